@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// What the command line asks for. Option errors and "-h" clear m_bGoOn: then no window is built.
+struct SCommandLine
+{
+    QString m_strModelFile;
+    QString m_strExportTarget;
+    QString m_strOptionsFile;
+    QString m_strTestFolder;
+    int m_nTestVersion = -1;
+    bool m_bGameExport = false;
+    bool m_bGoOn = true;
+    bool m_bInteractive = true;
+    bool m_bShowStartDialog = true;
+};
+
+// Reads the arguments after the program name, left to right; relative paths are resolved against
+// the start folder. Usage and option errors are written to the given stream.
+SCommandLine ParseCommandLine(const QString& strProgram, const QStringList& astrArguments,
+                              const QString& strStartFolder, FILE* pOut = stdout);
+
+// The usage text, with the program's name in place of "%s".
+void PrintUsage(const QString& strProgram, FILE* pOut = stdout);

@@ -1,0 +1,109 @@
+#include "app/CommandLine.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs the parser with its messages captured.
+struct SParsed
+{
+    SCommandLine sLine;
+    std::string strOutput;
+};
+
+SParsed Parse(const QStringList& astrArgs, const QString& strStart)
+{
+    SParsed sResult;
+    char* pBuffer = nullptr;
+    size_t nSize = 0;
+    FILE* pOut = open_memstream(&pBuffer, &nSize);
+    sResult.sLine = ParseCommandLine("grovix", astrArgs, strStart, pOut);
+    std::fclose(pOut);
+    sResult.strOutput.assign(pBuffer, nSize);
+    std::free(pBuffer);
+    return sResult;
+}
+} // namespace
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QFile file(m_dir.path() + "/tree.gxm");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CommandLineTest, OptionErrorsStopWithTheirMessage)
+{
+    struct SCase
+    {
+        QStringList astrArgs;
+        const char* pMessage;
+        bool bInteractive;
+    } aCases[] = {
+        {{"-export"}, "<grovix error> Option '-export' must be followed by a filename.\n", false},
+        {{"-export_game"}, "<grovix error> Option '-export' must be followed by a filename.\n", false},
+        {{"-export_options"}, "<grovix error> Option '-export_options' must be followed by a filename.\n", true},
+        {{"-test"}, "<grovix error> Option '-test' must be followed by a directory path.\n", false},
+        {{"-test_version"}, "<grovix error> Option '-test_version' must be followed by a version number.\n", true},
+    };
+    for (const SCase& c : aCases)
+    {
+        const SParsed s = Parse(c.astrArgs, m_dir.path());
+        EXPECT_EQ(s.strOutput, c.pMessage) << c.astrArgs.join(' ').toStdString();
+        EXPECT_FALSE(s.sLine.m_bGoOn);
+        EXPECT_EQ(s.sLine.m_bInteractive, c.bInteractive) << c.astrArgs.join(' ').toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, HelpPrintsUsageAndOpensNothing)
+{
+    const SParsed s = Parse({"-h", "tree.gxm"}, m_dir.path());
+    EXPECT_FALSE(s.sLine.m_bGoOn);
+    EXPECT_TRUE(s.sLine.m_strModelFile.isEmpty());
+    EXPECT_NE(s.strOutput.find("usage: grovix [options]\n"), std::string::npos);
+    EXPECT_EQ(s.strOutput.find("-test"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, ModelExportAndValues)
+{
+    const QString strModel = QFileInfo(m_dir.path() + "/tree.gxm").canonicalFilePath();
+    struct SCase
+    {
+        QStringList astrArgs;
+        QString strModel;
+        QString strTarget;
+        bool bInteractive;
+        bool bGame;
+        int nTestVersion;
+    } aCases[] = {
+        {{"tree.gxm"}, strModel, "", true, false, -1},
+        {{"-bogus", "tree.gxm"}, strModel, "", true, false, -1},
+        {{"missing.gxm", "tree.gxm"}, strModel, "", true, false, -1},
+        {{"tree.gxm", "missing.gxm"}, "", "", true, false, -1},
+        {{"tree.gxm", "-export", "out.fbx"}, strModel, m_dir.path() + "/out.fbx", false, false, -1},
+        {{"-export_game", "/abs/out.gx", "tree.gxm"}, strModel, "/abs/out.gx", false, true, -1},
+        {{"-test_version", "word"}, "", "", true, false, 0},
+        {{"-test_version", "12", "", "tree.gxm"}, strModel, "", true, false, 12},
+    };
+    for (const SCase& c : aCases)
+    {
+        const SParsed s = Parse(c.astrArgs, m_dir.path());
+        const std::string strWhat = c.astrArgs.join(' ').toStdString();
+        EXPECT_TRUE(s.sLine.m_bGoOn) << strWhat;
+        EXPECT_EQ(s.sLine.m_strModelFile, c.strModel) << strWhat;
+        EXPECT_EQ(s.sLine.m_strExportTarget, c.strTarget) << strWhat;
+        EXPECT_EQ(s.sLine.m_bInteractive, c.bInteractive) << strWhat;
+        EXPECT_EQ(s.sLine.m_bGameExport, c.bGame) << strWhat;
+        EXPECT_EQ(s.sLine.m_nTestVersion, c.nTestVersion) << strWhat;
+        EXPECT_TRUE(s.strOutput.empty()) << strWhat;
+    }
+}

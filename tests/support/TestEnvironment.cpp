@@ -1,0 +1,47 @@
+#include "support/TestEnvironment.h"
+#include "platform/GLContext.h"
+#include "platform/QtOpenGL.h"
+#include <QApplication>
+#include <memory>
+
+namespace
+{
+int g_nArgc = 1;
+char g_szProgram[] = "grovix_tests";
+char* g_apArgv[] = {g_szProgram, nullptr};
+std::unique_ptr<QApplication> g_pApplication;
+std::unique_ptr<COffscreenGLContext> g_pGLContext;
+} // namespace
+
+void CTestEnvironment::SetUp()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    g_pApplication = std::make_unique<QApplication>(g_nArgc, g_apArgv);
+    g_pGLContext = std::make_unique<COffscreenGLContext>();
+    if (!g_pGLContext->Create())
+        g_pGLContext.reset();
+}
+
+void CTestEnvironment::TearDown()
+{
+    g_pGLContext.reset();
+}
+
+void CTestEnvironment::ReleaseApplication()
+{
+    // Qt must be torn down before static destruction starts.
+    g_pApplication.reset();
+}
+
+COffscreenGLContext* CTestEnvironment::GetGLContext()
+{
+    return g_pGLContext.get();
+}
+
+void CGLTest::SetUp()
+{
+    COffscreenGLContext* pContext = CTestEnvironment::GetGLContext();
+    ASSERT_NE(pContext, nullptr) << "no OpenGL context";
+    ASSERT_TRUE(pContext->MakeCurrent());
+}
