@@ -14,18 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <fcntl.h>
 #include <locale.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Private data of EyeXMLInterface. The element handles point into the document and become invalid
 // when it is cleared.
 class EyeXMLInterfaceDef
 {
-public:
+  public:
     explicit EyeXMLInterfaceDef(EyeXMLInterface* pOwner) : m_pOwner(pOwner) {}
     virtual ~EyeXMLInterfaceDef() = default;
 
@@ -106,7 +106,7 @@ const char kIndent[] = "\t";
 // Output sink of the document writer that appends each chunk to an open gzip file.
 class GzipXmlWriter : public pugi::xml_writer
 {
-public:
+  public:
     explicit GzipXmlWriter(gzFile pFile) : m_pFile(pFile) {}
     void write(const void* pData, size_t nSize) override
     {
@@ -122,7 +122,7 @@ public:
     }
     bool Failed() const { return m_bFailed; }
 
-private:
+  private:
     gzFile m_pFile;
     bool m_bFailed = false;
 };
@@ -130,15 +130,18 @@ private:
 // Output sink that appends each chunk to a text it owns.
 class StringXmlWriter : public pugi::xml_writer
 {
-public:
-    void write(const void* pData, size_t nSize) override { m_strText.append(static_cast<const char*>(pData), nSize); }
+  public:
+    void write(const void* pData, size_t nSize) override
+    {
+        m_strText.append(static_cast<const char*>(pData), nSize);
+    }
     std::string m_strText;
 };
 
 // Output sink for a plain file; remembers a failed write.
 class FileXmlWriter : public pugi::xml_writer
 {
-public:
+  public:
     explicit FileXmlWriter(FILE* pFile) : m_pFile(pFile) {}
     void write(const void* pData, size_t nSize) override
     {
@@ -147,7 +150,7 @@ public:
     }
     bool Failed() const { return m_bFailed; }
 
-private:
+  private:
     FILE* m_pFile;
     bool m_bFailed = false;
 };
@@ -315,7 +318,7 @@ bool Base64Decode(const char* szText, size_t nCharacters, void* pBuffer, int nLe
 // regular files (devices, pipes) and folders where no temporary file can be made are written directly.
 class CReplacingFile
 {
-public:
+  public:
     explicit CReplacingFile(const std::string& strTarget) : m_strTarget(strTarget)
     {
         // Write through a link to the file it names.
@@ -377,7 +380,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string m_strTarget;
     std::string m_strTemporary;
     int m_nFd = -1;
@@ -619,8 +622,10 @@ bool EyeXMLInterface::ReadBinary(const std::string& strName, void* pBuffer, int 
     }
     if (!Base64Decode(szText, std::strlen(szText), pBuffer, nLength))
     {
-        EyePrintf(g_pSysApp, "<error>Damaged binary value '%s' in the document: its text does not decode into %d bytes.\n",
-                  strName.c_str(), nLength);
+        EyePrintf(
+            g_pSysApp,
+            "<error>Damaged binary value '%s' in the document: its text does not decode into %d bytes.\n",
+            strName.c_str(), nLength);
         return false;
     }
     return true;
@@ -650,7 +655,8 @@ float EyeXMLInterface::ReadFloatAttribute(const std::string& strName, float fDef
     return szText ? ParseFloat(szText) : fDefault;
 }
 
-std::string EyeXMLInterface::ReadStringAttribute(const std::string& strName, const std::string& strDefault) const
+std::string EyeXMLInterface::ReadStringAttribute(const std::string& strName,
+                                                 const std::string& strDefault) const
 {
     const char* szText = m_pDef->FindAttribute(strName);
     return szText ? std::string(szText) : strDefault;
@@ -722,7 +728,8 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
     case EReadResult::CannotOpen:
         return false;
     case EReadResult::ReadError:
-        EyePrintf(g_pSysApp, "<error>Failed to read XML file '%s': %s.\n", strFileName.c_str(), strError.c_str());
+        EyePrintf(g_pSysApp, "<error>Failed to read XML file '%s': %s.\n", strFileName.c_str(),
+                  strError.c_str());
         return false;
     case EReadResult::Ok:
         break;
@@ -747,8 +754,8 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
     if (!cResult || !m_pDef->TakeParsedDocument())
     {
         m_pDef->Reset();
-        EyePrintf(g_pSysApp, "<error>Failed to parse XML file '%s': %s (at byte %lld).\n", strFileName.c_str(),
-                  cResult ? "No document element found" : cResult.description(),
+        EyePrintf(g_pSysApp, "<error>Failed to parse XML file '%s': %s (at byte %lld).\n",
+                  strFileName.c_str(), cResult ? "No document element found" : cResult.description(),
                   static_cast<long long>(cResult.offset));
         return false;
     }
@@ -830,7 +837,8 @@ unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize) const
     const size_t nTextLength = std::strlen(strText.c_str());
     if (nTextLength > static_cast<size_t>(INT_MAX))
         return nullptr;
-    const QByteArray cCompressed = qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(nTextLength));
+    const QByteArray cCompressed =
+        qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(nTextLength));
     if (cCompressed.isEmpty())
         return nullptr;
     unsigned char* pResult = new unsigned char[static_cast<size_t>(cCompressed.size())];
@@ -850,7 +858,8 @@ bool EyeXMLInterface::LoadFromCompressedBuffer(const unsigned char* pData, int n
         const unsigned long long uAnnounced = (static_cast<unsigned long long>(pData[0]) << 24) |
                                               (static_cast<unsigned long long>(pData[1]) << 16) |
                                               (static_cast<unsigned long long>(pData[2]) << 8) | pData[3];
-        bPlausible = uAnnounced > 0 && uAnnounced <= static_cast<unsigned long long>(nSize - 4) * 1032ull + 64;
+        bPlausible =
+            uAnnounced > 0 && uAnnounced <= static_cast<unsigned long long>(nSize - 4) * 1032ull + 64;
     }
     QByteArray cText;
     if (bPlausible)

@@ -15,7 +15,7 @@ class EyeXMLInterfaceDef;
 // default or an empty text.
 class EyeXMLInterface
 {
-public:
+  public:
     EyeXMLInterface();
     virtual ~EyeXMLInterface();
     EyeXMLInterface(const EyeXMLInterface&) = delete;
@@ -111,7 +111,7 @@ public:
     // Undoes SaveToCompressedBuffer and parses the text; on any failure the document is cleared.
     bool LoadFromCompressedBuffer(const unsigned char* pData, int nSize);
 
-private:
+  private:
     bool m_bSmartSave = false;
     EyeXMLInterfaceDef* m_pDef;
 };

@@ -9,7 +9,7 @@
 // file is open.
 class EyeXMLStreamWriter
 {
-public:
+  public:
     EyeXMLStreamWriter();
     ~EyeXMLStreamWriter();
     EyeXMLStreamWriter(const EyeXMLStreamWriter&) = delete;
@@ -37,7 +37,7 @@ public:
 
     bool IsOpen() const { return m_pFile != nullptr; }
 
-private:
+  private:
     void Put(const char* szText);
 
     FILE* m_pFile = nullptr;
