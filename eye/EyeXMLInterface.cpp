@@ -21,6 +21,39 @@
 #include <unistd.h>
 #include <vector>
 
+namespace
+{
+// Element and attribute names the parser accepts: a letter, "_", ":" or a non-ASCII byte first, then
+// also digits, "-" and ".". Anything else would make the written document unreadable.
+bool IsNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsValidName(const std::string& strName)
+{
+    if (strName.empty() || !IsNameStart(static_cast<unsigned char>(strName[0])))
+        return false;
+    for (const char c : strName)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!IsNameStart(u) && !(u >= '0' && u <= '9') && u != '-' && u != '.')
+            return false;
+    }
+    return true;
+}
+
+// Refuses a name that would corrupt the document, with a message for the programmer.
+bool CheckName(const std::string& strName)
+{
+    if (IsValidName(strName))
+        return true;
+    EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR] '%s' is no valid XML name; nothing was written.\n",
+              strName.c_str());
+    return false;
+}
+} // namespace
+
 // Private data of EyeXMLInterface. The element handles point into the document and become invalid
 // when it is cleared.
 class EyeXMLInterfaceDef
@@ -51,22 +84,22 @@ class EyeXMLInterfaceDef
     }
     bool HasDocument() const { return !m_cRoot.empty(); }
     // New child element of the cursor holding a text (none when the text is empty).
-    bool AppendValue(const char* szName, const char* szText)
+    bool AppendValue(const std::string& strName, const char* szText)
     {
-        if (!HasDocument())
+        if (!HasDocument() || !CheckName(strName))
             return false;
-        pugi::xml_node cChild = m_cCursor.append_child(szName);
+        pugi::xml_node cChild = m_cCursor.append_child(strName.c_str());
         if (!cChild)
             return false;
         if (szText && *szText)
             cChild.append_child(pugi::node_pcdata).set_value(szText);
         return true;
     }
-    bool AppendAttribute(const char* szName, const char* szText)
+    bool AppendAttribute(const std::string& strName, const char* szText)
     {
-        if (!HasDocument())
+        if (!HasDocument() || !CheckName(strName))
             return false;
-        pugi::xml_attribute cAttribute = m_cCursor.append_attribute(szName);
+        pugi::xml_attribute cAttribute = m_cCursor.append_attribute(strName.c_str());
         return cAttribute && cAttribute.set_value(szText);
     }
     // The text of the named child element; null when the element is missing.
@@ -454,6 +487,9 @@ EyeXMLInterface::~EyeXMLInterface()
 void EyeXMLInterface::NewDocument(const std::string& strRootName, const std::string& strComment)
 {
     m_pDef->Reset();
+    // Without a valid root name there is no document: every later operation is refused.
+    if (!CheckName(strRootName))
+        return;
     pugi::xml_document& cDocument = m_pDef->m_cDocument;
     pugi::xml_node cDeclaration = cDocument.append_child(pugi::node_declaration);
     cDeclaration.append_attribute("version").set_value("1.0");
@@ -477,7 +513,7 @@ bool EyeXMLInterface::IsValid() const
 
 bool EyeXMLInterface::AppendChild(const std::string& strName)
 {
-    if (!m_pDef->HasDocument())
+    if (!m_pDef->HasDocument() || !CheckName(strName))
         return false;
     pugi::xml_node cChild = m_pDef->m_cCursor.append_child(strName.c_str());
     if (!cChild)
@@ -664,27 +700,27 @@ std::string EyeXMLInterface::ReadStringAttribute(const std::string& strName,
 
 bool EyeXMLInterface::WriteBool(const std::string& strName, bool bValue)
 {
-    return m_pDef->AppendValue(strName.c_str(), bValue ? "true" : "false");
+    return m_pDef->AppendValue(strName, bValue ? "true" : "false");
 }
 
 bool EyeXMLInterface::WriteInt(const std::string& strName, int nValue)
 {
-    return m_pDef->AppendValue(strName.c_str(), std::to_string(nValue).c_str());
+    return m_pDef->AppendValue(strName, std::to_string(nValue).c_str());
 }
 
 bool EyeXMLInterface::WriteFloat(const std::string& strName, float fValue)
 {
-    return m_pDef->AppendValue(strName.c_str(), FormatReal(fValue, 9).c_str());
+    return m_pDef->AppendValue(strName, FormatReal(fValue, 9).c_str());
 }
 
 bool EyeXMLInterface::WriteDouble(const std::string& strName, double dValue)
 {
-    return m_pDef->AppendValue(strName.c_str(), FormatReal(dValue, 17).c_str());
+    return m_pDef->AppendValue(strName, FormatReal(dValue, 17).c_str());
 }
 
 bool EyeXMLInterface::WriteString(const std::string& strName, const std::string& strText)
 {
-    return m_pDef->AppendValue(strName.c_str(), strText.c_str());
+    return m_pDef->AppendValue(strName, strText.c_str());
 }
 
 bool EyeXMLInterface::WriteBinary(const std::string& strName, const void* pData, int nLength)
@@ -693,27 +729,27 @@ bool EyeXMLInterface::WriteBinary(const std::string& strName, const void* pData,
         return false;
     std::string strText;
     EyeBase64Encode(pData, nLength, strText);
-    return m_pDef->AppendValue(strName.c_str(), strText.c_str());
+    return m_pDef->AppendValue(strName, strText.c_str());
 }
 
 bool EyeXMLInterface::WriteBoolAttribute(const std::string& strName, bool bValue)
 {
-    return m_pDef->AppendAttribute(strName.c_str(), bValue ? "true" : "false");
+    return m_pDef->AppendAttribute(strName, bValue ? "true" : "false");
 }
 
 bool EyeXMLInterface::WriteIntAttribute(const std::string& strName, int nValue)
 {
-    return m_pDef->AppendAttribute(strName.c_str(), std::to_string(nValue).c_str());
+    return m_pDef->AppendAttribute(strName, std::to_string(nValue).c_str());
 }
 
 bool EyeXMLInterface::WriteFloatAttribute(const std::string& strName, float fValue)
 {
-    return m_pDef->AppendAttribute(strName.c_str(), FormatReal(fValue, 9).c_str());
+    return m_pDef->AppendAttribute(strName, FormatReal(fValue, 9).c_str());
 }
 
 bool EyeXMLInterface::WriteStringAttribute(const std::string& strName, const std::string& strText)
 {
-    return m_pDef->AppendAttribute(strName.c_str(), strText.c_str());
+    return m_pDef->AppendAttribute(strName, strText.c_str());
 }
 
 // Files and buffers -------------------------------------------------------------------------------------

@@ -29,6 +29,8 @@ class EyeXMLInterface
     // Document and cursor ------------------------------------------------------------------------
     // Clears the document, adds the declaration (version 1.0, UTF-8, standalone "no"), the comment
     // when it is not empty and the root element; root and cursor point to the root.
+    // Element and attribute names that the reader would not accept (empty, blanks, a digit first ...)
+    // are refused with an internal-error message, so that a written document always loads again.
     void NewDocument(const std::string& strRootName, const std::string& strComment);
     // Empties the document and forgets root, cursor and base.
     void Clear();

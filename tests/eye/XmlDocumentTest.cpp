@@ -293,3 +293,34 @@ TEST(XmlDocumentTest, EscapeReplacesTheFiveCharactersEverywhere)
     EXPECT_EQ(EyeXMLEscape(std::string("ab\0<cd", 6)), "ab") << "the text ends at its first NUL";
     EXPECT_EQ(EyeXMLEscape(""), "");
 }
+
+TEST(XmlDocumentTest, NamesThatWouldCorruptTheDocumentAreRefused)
+{
+    EyeXMLInterface xml;
+    xml.NewDocument("Root", "");
+    const char* const kBadNames[] = {"", "Random Seeds", "1st", "-x", "a<b", "a\"b", "a/b", "a=b"};
+    for (const char* szName : kBadNames)
+    {
+        CCapturedOutput output(false);
+        EXPECT_FALSE(xml.WriteInt(szName, 1)) << szName;
+        EXPECT_FALSE(xml.WriteStringAttribute(szName, "x")) << szName;
+        EXPECT_FALSE(xml.AppendChild(szName)) << szName;
+        EXPECT_EQ(xml.GetName(), "Root");
+        EXPECT_NE(output.Text().find("<error>[INTERNAL ERROR]"), std::string::npos) << szName;
+    }
+    EXPECT_FALSE(xml.WriteInt(std::string("a\0b", 3), 1)) << "a name with a NUL inside";
+    // Names the parser accepts are written.
+    for (const char* szName : {"m_fValue", "Level2", "a.b-c", "_x", ":y",
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e"})
+        EXPECT_TRUE(xml.WriteInt(szName, 1)) << szName;
+    EyeXMLInterface copy;
+    ASSERT_TRUE(copy.LoadFromString(xml.SaveToString()));
+    EXPECT_EQ(copy.ReadInt("a.b-c", 0), 1);
+
+    // A document whose root name is refused does not exist.
+    CCapturedOutput output(false);
+    xml.NewDocument("Two words", "");
+    EXPECT_FALSE(xml.IsValid());
+    EXPECT_NE(output.Text().find("Two words"), std::string::npos);
+}
