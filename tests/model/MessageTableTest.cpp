@@ -56,8 +56,8 @@ TEST(MessageTableTest, LastEntryIsEmptyAndEveryOtherIsFilled)
 TEST(MessageTableTest, SortOrderFollowsSeverityExceptAtListedPositions)
 {
     const std::map<int, int> mapExceptions = {
-        {11, 1600}, {12, 1400}, {31, 1000}, {35, 1000}, {36, 1000}, {40, 3300}, {41, 2600}, {46, 900},
-        {47, 3100}, {48, 3000}, {50, 400},  {52, 2600}, {62, 1000}, {72, 1600}, {73, 1600}, {74, 1600},
+        {11, 1600}, {12, 1400}, {31, 1000}, {35, 1000}, {36, 1000},  {40, 3300},  {41, 2600},  {46, 900},
+        {47, 3100}, {48, 3000}, {50, 400},  {52, 2600}, {62, 1000},  {72, 1600},  {73, 1600},  {74, 1600},
         {81, 1600}, {82, 2400}, {84, 3510}, {99, 2300}, {100, 1100}, {101, 1000}, {103, 1000}, {104, 1000}};
     for (int nPosition = 0; nPosition < c_nEmptyGenerationMessage; ++nPosition)
     {
@@ -70,8 +70,8 @@ TEST(MessageTableTest, SortOrderFollowsSeverityExceptAtListedPositions)
 
 TEST(MessageTableTest, SeveritiesOfSelectedPositions)
 {
-    const std::map<int, int> mapSeverity = {{0, 0},  {1, 1},  {3, 3},  {4, 2},  {13, 3},  {21, 3},
-                                            {31, 1}, {46, 0}, {49, 0}, {50, 0}, {68, 2},  {69, 0},
+    const std::map<int, int> mapSeverity = {{0, 0},  {1, 1},  {3, 3},  {4, 2},   {13, 3}, {21, 3},
+                                            {31, 1}, {46, 0}, {49, 0}, {50, 0},  {68, 2}, {69, 0},
                                             {84, 3}, {96, 3}, {99, 2}, {103, 1}, {105, 1}};
     for (const auto& [nPosition, nSeverity] : mapSeverity)
         EXPECT_EQ(GetGenerationMessage(nPosition)->m_nSeverity, nSeverity) << "position " << nPosition;
@@ -96,14 +96,18 @@ TEST(MessageTableTest, TextsAreExact)
     };
     const SCase asCases[] = {
         {0, "Error in the message system",
-         "This message should never be seen and indicates a serious error.  Please save your work and restart the "
+         "This message should never be seen and indicates a serious error.  Please save your work and "
+         "restart the "
          "application."},
         {21, "Late noise disabled",
-         "This branch has a \"Spine:Late noise\" value greater than zero and is colliding with a Geometry Force.  "
-         "This type of noise is applied after mesh collision and can cause the branch to move off or through the "
+         "This branch has a \"Spine:Late noise\" value greater than zero and is colliding with a Geometry "
+         "Force.  "
+         "This type of noise is applied after mesh collision and can cause the branch to move off or through "
+         "the "
          "mesh unintentionally.  Consider using \"Early noise\" instead. "},
         {35, "[Internal erorr] Missed cut during UV patch creation",
-         "This message should never be seen and indicates a serious error.  Please save your work and restart the "
+         "This message should never be seen and indicates a serious error.  Please save your work and "
+         "restart the "
          "application."},
         {37, "Branch removed by geometry force (too bent)",
          "This branch had to bend farther than <b>\"Max bend angle\"</b> would allow when colliding with a "
@@ -112,25 +116,31 @@ TEST(MessageTableTest, TextsAreExact)
          "cracks</li><li>Change the <b>\"Failed\"</b> property to <b>\"Stop\"</b> to see where the problem "
          "is</li></ul>"},
         {39, "Mesh crawling error likely",
-         "This branch could not find a valid path along a <b>Geometry Force</b>.  Your <b>\"Failed\"</b> setting "
+         "This branch could not find a valid path along a <b>Geometry Force</b>.  Your <b>\"Failed\"</b> "
+         "setting "
          "is <b>\"Keep it\" so it remains, but it likely cuts through the geometry somewhere."},
         {48, "U offset and U twist disabled",
-         "Material based feature vertices are incompatible with \"U offset\" and \"U:Twist\".  Please consider "
+         "Material based feature vertices are incompatible with \"U offset\" and \"U:Twist\".  Please "
+         "consider "
          "replacing them with \"Skin:Roll\" and \"Spine:Twist\"."},
         {68, "No material passed the season test",
          "Materials are chosen from the set of all assigned materials and material sets based on the current "
          "season setting and the season curves associated with each material.  In this case, none of the "
          "materials were valid for the chosen season."},
         {69, "Anchor index out of bounds",
-         "This message should never be seen and indicates a serious error. Please save your work and restart the "
+         "This message should never be seen and indicates a serious error. Please save your work and restart "
+         "the "
          "application."},
-        {96, "Leaf removed because it was 'blown away'", "Season settings resulted in leaves that have been blown away."},
+        {96, "Leaf removed because it was 'blown away'",
+         "Season settings resulted in leaves that have been blown away."},
         {101, "Geometry Force is using a descendant",
-         "This node is using a Geometry Force that uses the geometry created by one of its descendants.   This is "
+         "This node is using a Geometry Force that uses the geometry created by one of its descendants.   "
+         "This is "
          "not legal.  Please check the geometry forces assigned to this node and make sure none of them use "
          "geometry from a descendant generator."},
         {105, "Empty mesh assigned",
-         "A material/cutout combination uses a mesh with no geometry.  Please check the assigned cutouts for empty "
+         "A material/cutout combination uses a mesh with no geometry.  Please check the assigned cutouts for "
+         "empty "
          "meshes."},
     };
     for (const SCase& sCase : asCases)
