@@ -34,6 +34,11 @@ public:
     EyeProperty* GetChildAt(int nIndex) const;
     std::vector<EyeProperty*> GetAllChildren() const;
 
+    // Reads "MultiPropertyChildren" at the cursor of the table's record and removes last rows or
+    // adds rows until the count matches. A count below 0 or above nMaxRows (a damaged document) is
+    // reported and leaves the table unchanged; answers false then.
+    bool LoadRowCount(EyeXMLInterface* pXml, size_t nMaxRows);
+
     // The cell name of a column for a row: table name + suffix formatted with the row number.
     std::string FormatCellName(const std::string& strBase, size_t nColumn, size_t nRow) const;
 

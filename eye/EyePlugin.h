@@ -22,3 +22,9 @@ public:
     virtual void Save(EyeMasterXMLInterface* pXml);
     virtual void Load(EyeMasterXMLInterface* pXml);
 };
+
+// A GUID as a base64 blob (24 characters) in the child element strName of the cursor.
+bool EyeWriteGuid(EyeXMLInterface* pXml, const std::string& strName, const EyeGuid& guid);
+// Reads a GUID written by EyeWriteGuid. A missing element answers false; an element that does not
+// decode to 16 bytes is reported. In both cases guid is left unchanged.
+bool EyeReadGuid(EyeXMLInterface* pXml, const std::string& strName, EyeGuid& guid);

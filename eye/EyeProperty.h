@@ -93,6 +93,15 @@ public:
     virtual bool IsModified();
     virtual bool IsMultiProperty();
     virtual bool IsSplineProperty();
+    // Document form of the value at the cursor of a property record: a "Value" element by type
+    // (Boolean "true"/"false", Integer decimal, Real with nine significant digits, texts as they
+    // are, Filename and Folder relative to the application's base folder and only when not empty,
+    // Color as lower-case "%x"); other types write nothing. Curve and UV-patch properties write
+    // their own elements here.
+    virtual bool SaveValue(EyeXMLInterface* pXml);
+    // Reads what SaveValue wrote; a missing "Value" keeps the value (Filename and Folder become
+    // empty, as an empty path is not written).
+    virtual bool LoadValue(EyeXMLInterface* pXml);
 
     // Readers (each refreshes first).
     bool GetBool();

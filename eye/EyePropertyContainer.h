@@ -6,6 +6,7 @@
 
 class EyeProperty;
 class EyeMultiProperty;
+class EyeXMLInterface;
 
 // An object that owns properties in an ordered list and turns their changes into recomputation:
 // a changed value marks the container dirty and Compute runs once before any property is next
@@ -62,6 +63,18 @@ public:
     bool IsBeingDestroyed() const { return m_bBeingDestroyed; }
     // Runs Compute now, then clears the dirty flag and every property's modified flag.
     void Update();
+
+    // Document form of the properties at the cursor of the object's record: a "Properties" element
+    // holding, in list order, one record per persistent property that is not driving:
+    // "SplineProperty" for curve properties, "UvPatchProperty" for UV-patch properties, "Property"
+    // otherwise, each with "Name", "MultiPropertyChildren" for tables, then EyeProperty::SaveValue.
+    // The cursor ends where it started.
+    bool SaveProperties(EyeXMLInterface* pXml);
+    // Reads a "Properties" element at the cursor: each record's property is found by name, tables
+    // get their row count first, and records whose property appears only later (cells of rows
+    // added meanwhile) are read in a second pass; interpolated colours are set last. Records of
+    // unknown properties are skipped. False when there is no "Properties" element.
+    bool LoadProperties(EyeXMLInterface* pXml);
 
 protected:
     std::vector<EyeProperty*> m_vProperties;
