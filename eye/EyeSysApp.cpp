@@ -1,4 +1,5 @@
 #include "eye/EyeSysApp.h"
+#include "eye/EyeMath.h"
 #include <cstdarg>
 #include <algorithm>
 #include <cstdio>
@@ -675,6 +676,16 @@ void EyeSysApp::EndProgress()
 bool EyeSysApp::GetMainWindowFlag()
 {
     return false;
+}
+
+EyeVec3 EyeSysApp::GetViewDirection()
+{
+    return EyeVec3(0.0f, 1.0f, 0.0f);
+}
+
+EyeVec3 EyeSysApp::GetCursorWorldPosition()
+{
+    return EyeVec3(0.0f, 0.0f, 0.0f);
 }
 
 void EyeSysApp::Reserved41()

@@ -9,6 +9,7 @@ class EyeProperty;
 class EyePropertyContainer;
 class Eye3dCamera;
 class CSceneCamera;
+struct EyeVec3;
 struct RTCDeviceTy;
 
 // The one door through which framework objects and every other part of the program reach the
@@ -177,6 +178,10 @@ public:
     virtual bool StepProgress(int nStep, const std::string& strText);
     virtual void EndProgress();
     virtual bool GetMainWindowFlag();
+    // The viewing direction of the active view's camera (world coordinates); (0, 1, 0) without one.
+    virtual EyeVec3 GetViewDirection();
+    // The world position under the mouse cursor; (0, 0, 0) without a view.
+    virtual EyeVec3 GetCursorWorldPosition();
     virtual void Reserved41();
     virtual bool IsLocalManipulatorSpace();
     virtual void UpdateToolHover();

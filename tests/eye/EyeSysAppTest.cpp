@@ -1,4 +1,5 @@
 #include "eye/EyeSysApp.h"
+#include "eye/EyeMath.h"
 #include "support/HeadlessApp.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -145,6 +146,8 @@ TEST(EyeSysAppTest, InterfaceDefaultsWithoutApplication)
     EXPECT_EQ(app.MakeAbsolutePath("a/b"), "");
     EXPECT_FALSE(app.IsNavigating(0));
     EXPECT_FALSE(app.IsKeyDown('A'));
+    EXPECT_EQ(app.GetViewDirection(), EyeVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(app.GetCursorWorldPosition(), EyeVec3(0.0f, 0.0f, 0.0f));
 }
 
 TEST(EyeSysAppTest, HeadlessMakeAbsolutePath)

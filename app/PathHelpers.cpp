@@ -1,0 +1,66 @@
+#include "app/PathHelpers.h"
+#include <QDir>
+#include <QFontMetrics>
+#include <QString>
+
+namespace
+{
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+} // namespace
+
+std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder)
+{
+    if (!strPath.empty() && strPath[0] == '*')
+        return strPath.substr(1);
+    if (strPath.find(':') != std::string::npos || strPath.rfind("//", 0) == 0)
+        return strPath;
+
+    // A model folder ends in a separator; the application folder does not, so one is put in between
+    // unless the stored text brings its own.
+    std::string strJoined = strBaseFolder;
+    if (!strJoined.empty() && !IsSeparator(strJoined.back()) && !strPath.empty() && !IsSeparator(strPath[0]))
+        strJoined += '/';
+    strJoined += strPath;
+    return QDir(QString::fromStdString(strJoined)).absolutePath().toStdString();
+}
+
+std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder)
+{
+    if (strPath.empty())
+        return std::string();
+    return QDir(QString::fromStdString(strBaseFolder))
+        .relativeFilePath(QString::fromStdString(strPath))
+        .toStdString();
+}
+
+QString ElideTextMiddle(const QString& strText, int nMaxWidth, const QFontMetrics& cMetrics)
+{
+    if (cMetrics.horizontalAdvance(strText) <= nMaxWidth)
+        return strText;
+
+    // The middle character goes at once; then one character from the end of the left part and one from
+    // the start of the right part in turn, until the joined text is narrower than the limit.
+    const int nHalf = strText.length() / 2;
+    QString strLeft = strText.left(nHalf);
+    QString strRight = strText.mid(nHalf + 1);
+    if (strLeft.isEmpty())
+        return strText;
+    const QString strEllipsis = QStringLiteral("...");
+    while (!strRight.isEmpty())
+    {
+        strLeft.chop(1);
+        QString strCandidate = strLeft + strEllipsis + strRight;
+        if (cMetrics.horizontalAdvance(strCandidate) < nMaxWidth)
+            return strCandidate;
+        strRight.remove(0, 1);
+        strCandidate = strLeft + strEllipsis + strRight;
+        if (cMetrics.horizontalAdvance(strCandidate) < nMaxWidth)
+            return strCandidate;
+        if (strLeft.isEmpty())
+            break;
+    }
+    return strText;
+}
