@@ -236,3 +236,33 @@ TEST(ContainerTest, DestroyingTheContainerDeletesPropertiesWithoutReports)
     }
     EXPECT_FALSE(bSawContainer);
 }
+
+namespace
+{
+class CReleaseCountingProperty : public EyeProperty
+{
+public:
+    CReleaseCountingProperty(EyePropertyContainer* pContainer, const char* szName, int* pReleases)
+        : EyeProperty(szName, pContainer, eInteger, true), m_pReleases(pReleases)
+    {
+    }
+    void Release() override { ++*m_pReleases; }
+    int* m_pReleases;
+};
+} // namespace
+
+TEST(ContainerTest, ReleaseReachesEveryPropertyAndPrecedesDeletion)
+{
+    int nReleasesA = 0;
+    int nReleasesB = 0;
+    CTestContainer container;
+    EyeProperty* pA = new CReleaseCountingProperty(&container, "A", &nReleasesA);
+    container.AddProperty(pA);
+    container.AddProperty(new CReleaseCountingProperty(&container, "B", &nReleasesB));
+    container.Release();
+    EXPECT_EQ(nReleasesA, 1);
+    EXPECT_EQ(nReleasesB, 1);
+    container.DeleteProperty(pA);
+    EXPECT_EQ(nReleasesA, 2);
+    EXPECT_EQ(PropertyNames(container), std::vector<std::string>{"B"});
+}
