@@ -8,7 +8,7 @@ struct EyeInterpColorPropertyDef;
 // EyePropertyContainer::CreateProperty with type 10; its own type is 9 (Color).
 class EyeInterpColorProperty : public EyeProperty
 {
-public:
+  public:
     EyeInterpColorProperty(const std::string& strName, EyePropertyContainer* pContainer, bool bPersistent);
     ~EyeInterpColorProperty() override;
 
@@ -22,6 +22,6 @@ public:
     // Deletes the three companions through the container; run before the owner is deleted.
     void DeleteChildren();
 
-private:
+  private:
     EyeInterpColorPropertyDef* m_pDef;
 };

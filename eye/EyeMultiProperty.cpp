@@ -113,9 +113,10 @@ EyeProperty* EyeMultiProperty::AddRow()
         if (eType > 21)
         {
             // Curve and UV-patch cells are made by the application for generator tables.
-            EyeProperty* pCell = g_pSysApp != nullptr
-                                     ? g_pSysApp->CreateRowProperty(eType, pContainer, strCellName, m_bPersistent)
-                                     : nullptr;
+            EyeProperty* pCell =
+                g_pSysApp != nullptr
+                    ? g_pSysApp->CreateRowProperty(eType, pContainer, strCellName, m_bPersistent)
+                    : nullptr;
             if (pCell != nullptr)
             {
                 pCell->SetLabel(strCellLabel);
@@ -133,8 +134,9 @@ EyeProperty* EyeMultiProperty::AddRow()
         if (itNames != m_mColumnChoiceNames.end())
         {
             auto itValues = m_mColumnChoiceValues.find(nColumn);
-            pCell->SetChoices(itNames->second,
-                              itValues != m_mColumnChoiceValues.end() ? itValues->second : std::vector<int32_t>());
+            pCell->SetChoices(itNames->second, itValues != m_mColumnChoiceValues.end()
+                                                   ? itValues->second
+                                                   : std::vector<int32_t>());
         }
         if (c < m_vDefaults.size())
             pCell->SetValue(m_vDefaults[c]);
@@ -184,7 +186,8 @@ void EyeMultiProperty::SetDefaultValues(const std::vector<EyePropertyValue>& vVa
     if (vValues.size() != m_vColumnSuffixes.size())
     {
         EyePrintf(g_pSysApp,
-                  "<error>EyeMultiProperty (%s): size of default values (%zd) does not match size of children (%zd).\n",
+                  "<error>EyeMultiProperty (%s): size of default values (%zd) does not match size of "
+                  "children (%zd).\n",
                   GetFullName().c_str(), vValues.size(), m_vColumnSuffixes.size());
         return;
     }
@@ -195,7 +198,8 @@ void EyeMultiProperty::SetColumnChoices(int nColumn, const std::vector<std::stri
                                         const std::vector<int32_t>& vValues,
                                         const std::vector<bool>& vKeepRowChoices)
 {
-    if (nColumn < 0 || static_cast<size_t>(nColumn) >= m_vColumnTypes.size() || m_vColumnTypes[nColumn] != eInteger)
+    if (nColumn < 0 || static_cast<size_t>(nColumn) >= m_vColumnTypes.size() ||
+        m_vColumnTypes[nColumn] != eInteger)
     {
         EyePrintf(g_pSysApp, "<error>EyeMultiProperty (%s): index %d is out of range or not an int type.\n",
                   GetFullName().c_str(), nColumn);

@@ -8,10 +8,10 @@
 // names the first row's cell "Behavior:Actions:Set 0:Name". The table's own Integer value is unused.
 class EyeMultiProperty : public EyeProperty
 {
-public:
+  public:
     EyeMultiProperty(const std::string& strName, EyePropertyContainer* pContainer,
-                     const std::vector<std::string>& vColumnSuffixes, const std::vector<int32_t>& vColumnTypes,
-                     bool bPersistent);
+                     const std::vector<std::string>& vColumnSuffixes,
+                     const std::vector<int32_t>& vColumnTypes, bool bPersistent);
     ~EyeMultiProperty() override;
 
     // Applies the state to every cell of every row; the table's own flag stays.
@@ -24,8 +24,8 @@ public:
     void RemoveRow(int nRow);
     // One raw value per column for new cells.
     void SetDefaultValues(const std::vector<EyePropertyValue>& vValues);
-    void SetColumnChoices(int nColumn, const std::vector<std::string>& vNames, const std::vector<int32_t>& vValues,
-                          const std::vector<bool>& vKeepRowChoices);
+    void SetColumnChoices(int nColumn, const std::vector<std::string>& vNames,
+                          const std::vector<int32_t>& vValues, const std::vector<bool>& vKeepRowChoices);
 
     size_t GetRowCount() const { return m_vRows.size(); }
     size_t GetColumnCount() const { return m_vColumnSuffixes.size(); }
@@ -53,7 +53,7 @@ public:
     uint16_t m_bUserRows : 1;
     uint16_t m_uSpareFlags : 13;
 
-private:
+  private:
     bool ValidateColumns() const;
 
     std::vector<std::vector<EyeProperty*>> m_vRows;

@@ -54,17 +54,11 @@ bool EyeBase::SetName(const std::string& strName)
     return true;
 }
 
-void EyeBase::Release()
-{
-}
+void EyeBase::Release() {}
 
-void EyeBase::OnObjectRemoved(EyeBase*)
-{
-}
+void EyeBase::OnObjectRemoved(EyeBase*) {}
 
-void EyeBase::OnSelectionChanged()
-{
-}
+void EyeBase::OnSelectionChanged() {}
 
 EyeSandboxIcon::EyeSandboxIcon() : m_bSelected(0), m_bEnabled(1), m_uSpareFlags(0)
 {
@@ -72,17 +66,11 @@ EyeSandboxIcon::EyeSandboxIcon() : m_bSelected(0), m_bEnabled(1), m_uSpareFlags(
         m_guid = g_pSysApp->CreateGuid();
 }
 
-void EyeSandboxIcon::InitResources()
-{
-}
+void EyeSandboxIcon::InitResources() {}
 
-void EyeSandboxIcon::ReleaseResources()
-{
-}
+void EyeSandboxIcon::ReleaseResources() {}
 
-void EyeSandboxIcon::ApplyDrawColor()
-{
-}
+void EyeSandboxIcon::ApplyDrawColor() {}
 
 EyeTexture* EyeSandboxIcon::GetIconTexture()
 {

@@ -10,7 +10,7 @@ class EyeTexture;
 // Root of every framework object and property: an optional name.
 class EyeBase
 {
-public:
+  public:
     EyeBase() = default;
     EyeBase(const EyeBase&) = delete;
     EyeBase& operator=(const EyeBase&) = delete;
@@ -30,7 +30,7 @@ public:
     // True when a name is stored (GetName answers "undefined" otherwise).
     bool HasName() const { return m_szName != nullptr; }
 
-protected:
+  protected:
     char* m_szName = nullptr;
 };
 
@@ -38,7 +38,7 @@ protected:
 // an on/off flag and the object message output.
 class EyeSandboxIcon : public EyeBase
 {
-public:
+  public:
     // Takes a new GUID from the registered application object (g_pSysApp must exist).
     EyeSandboxIcon();
 
@@ -67,11 +67,11 @@ public:
     // The object's identity; documents and undo snapshots read and replace it directly.
     EyeGuid m_guid;
 
-protected:
+  protected:
     uint8_t m_bSelected : 1;
     uint8_t m_bEnabled : 1;
     uint8_t m_uSpareFlags : 6;
 
-private:
+  private:
     void Report(const char* szTag, const char* szFormat, va_list args);
 };

@@ -15,10 +15,6 @@ bool EyePlugin::IsAnimating()
     return false;
 }
 
-void EyePlugin::Save(EyeMasterXMLInterface*)
-{
-}
+void EyePlugin::Save(EyeMasterXMLInterface*) {}
 
-void EyePlugin::Load(EyeMasterXMLInterface*)
-{
-}
+void EyePlugin::Load(EyeMasterXMLInterface*) {}

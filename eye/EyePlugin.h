@@ -7,7 +7,7 @@ class EyeXMLInterface;
 // The class identity every concrete object supplies and the document hooks.
 class EyePlugin : public EyeSandboxIcon
 {
-public:
+  public:
     // Answers GetClassName.
     std::string GetTypeName() const override;
 

@@ -230,7 +230,8 @@ bool EyeProperty::SetString(const std::string& strValue)
 void EyeProperty::SetClamp(int32_t nMin, int32_t nMax)
 {
     if (m_eType != eInteger)
-        EyePrintf(g_pSysApp, "<warning> Integer version of EyeProperty::SetClamp called on property [%s] of type [%s]\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> Integer version of EyeProperty::SetClamp called on property [%s] of type [%s]\n",
                   GetFullName().c_str(), GetTypeName(m_eType).c_str());
     m_fMin = static_cast<float>(nMin);
     m_fMax = static_cast<float>(nMax);
@@ -239,9 +240,10 @@ void EyeProperty::SetClamp(int32_t nMin, int32_t nMax)
 void EyeProperty::SetClamp(float fMin, float fMax)
 {
     if (m_eType != eReal)
-        EyePrintf(g_pSysApp,
-                  "<warning> Double/float version of EyeProperty::SetClamp called on property [%s] of type [%s]\n",
-                  GetFullName().c_str(), GetTypeName(m_eType).c_str());
+        EyePrintf(
+            g_pSysApp,
+            "<warning> Double/float version of EyeProperty::SetClamp called on property [%s] of type [%s]\n",
+            GetFullName().c_str(), GetTypeName(m_eType).c_str());
     m_fMin = fMin;
     m_fMax = fMax;
 }
@@ -425,7 +427,8 @@ std::string EyeProperty::ValueToText(int32_t eType, const EyePropertyValue& valu
                     }
                 }
             }
-            else if (nValue >= -1 && static_cast<int64_t>(nValue) + 1 < static_cast<int64_t>(choices.names.size()))
+            else if (nValue >= -1 &&
+                     static_cast<int64_t>(nValue) + 1 < static_cast<int64_t>(choices.names.size()))
             {
                 // Index lists start with a heading entry: value 0 names the second entry.
                 return choices.names[static_cast<size_t>(nValue) + 1];

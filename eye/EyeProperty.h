@@ -26,8 +26,14 @@ struct EyePropertyValue
     void SetFloat(double dValue);
     void SetColor(uint32_t uColor) { m_uBits = uColor; }
 
-    friend bool operator==(const EyePropertyValue& a, const EyePropertyValue& b) { return a.m_uBits == b.m_uBits; }
-    friend bool operator!=(const EyePropertyValue& a, const EyePropertyValue& b) { return a.m_uBits != b.m_uBits; }
+    friend bool operator==(const EyePropertyValue& a, const EyePropertyValue& b)
+    {
+        return a.m_uBits == b.m_uBits;
+    }
+    friend bool operator!=(const EyePropertyValue& a, const EyePropertyValue& b)
+    {
+        return a.m_uBits != b.m_uBits;
+    }
 
     uint32_t m_uBits = 0;
 };
@@ -44,7 +50,7 @@ struct EyePropertyChoices
 // container; reading it first lets a dirty container recompute.
 class EyeProperty : public EyeBase
 {
-public:
+  public:
     // Type numbers (m_eType).
     enum EType : int32_t
     {
@@ -75,7 +81,8 @@ public:
     };
 
     // Properties are made by their container (EyePropertyContainer::CreateProperty), which owns them.
-    EyeProperty(const std::string& strName, EyePropertyContainer* pContainer, int32_t eType, bool bPersistent);
+    EyeProperty(const std::string& strName, EyePropertyContainer* pContainer, int32_t eType,
+                bool bPersistent);
     ~EyeProperty() override;
 
     // Refuses a name that another property of the same container already has.
@@ -179,7 +186,7 @@ public:
     void* m_pUserData = nullptr;
     int32_t m_nUserTag = 0;
 
-protected:
+  protected:
     int32_t ClampInt(int32_t nValue) const;
     float ClampReal(double dValue) const;
 

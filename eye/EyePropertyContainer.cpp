@@ -25,13 +25,9 @@ void EyePropertyContainer::Release()
         pProperty->Release();
 }
 
-void EyePropertyContainer::Compute()
-{
-}
+void EyePropertyContainer::Compute() {}
 
-void EyePropertyContainer::OnPropertyChanged(EyeProperty*)
-{
-}
+void EyePropertyContainer::OnPropertyChanged(EyeProperty*) {}
 
 bool EyePropertyContainer::AddProperty(EyeProperty* pProperty)
 {
@@ -102,7 +98,8 @@ EyeMultiProperty* EyePropertyContainer::CreateMultiProperty(const std::string& s
                                                             const std::vector<int32_t>& vColumnTypes,
                                                             bool bPersistent)
 {
-    EyeMultiProperty* pProperty = new EyeMultiProperty(strName, this, vColumnSuffixes, vColumnTypes, bPersistent);
+    EyeMultiProperty* pProperty =
+        new EyeMultiProperty(strName, this, vColumnSuffixes, vColumnTypes, bPersistent);
     if (!AddProperty(pProperty))
     {
         DeleteProperty(pProperty);
@@ -146,7 +143,8 @@ void EyePropertyContainer::GetProperties(std::vector<EyeProperty*>& vProperties,
     {
         // std::string compares bytes as unsigned characters, a prefix first.
         std::stable_sort(vProperties.begin(), vProperties.end(),
-                         [](const EyeProperty* a, const EyeProperty* b) { return a->GetName() < b->GetName(); });
+                         [](const EyeProperty* a, const EyeProperty* b)
+                         { return a->GetName() < b->GetName(); });
     }
 }
 
@@ -166,7 +164,8 @@ void EyePropertyContainer::MoveProperty(EyeProperty* pProperty, int nIndex)
     const std::string strName = pProperty != nullptr ? pProperty->GetName() : std::string("(null)");
     if (nIndex < 0 || nIndex > static_cast<int>(m_vProperties.size()) - 1)
     {
-        EyePrintf(g_pSysApp, "<warning>Could not move property [%s] in list. Index passed [%i] is out of range.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning>Could not move property [%s] in list. Index passed [%i] is out of range.\n",
                   strName.c_str(), nIndex);
         return;
     }

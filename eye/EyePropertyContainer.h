@@ -13,7 +13,7 @@ class EyeXMLInterface;
 // read; a driving property runs OnPropertyChanged at once instead.
 class EyePropertyContainer : public EyePlugin
 {
-public:
+  public:
     EyePropertyContainer();
     // Deletes every property without any change report reaching the container.
     ~EyePropertyContainer() override;
@@ -38,7 +38,8 @@ public:
 
     // Creation: type 10 ("Interpolated Color") makes an EyeInterpColorProperty.
     EyeProperty* CreateProperty(const std::string& strName, int32_t eType, bool bPersistent);
-    EyeMultiProperty* CreateMultiProperty(const std::string& strName, const std::vector<std::string>& vColumnSuffixes,
+    EyeMultiProperty* CreateMultiProperty(const std::string& strName,
+                                          const std::vector<std::string>& vColumnSuffixes,
                                           const std::vector<int32_t>& vColumnTypes, bool bPersistent);
     // One column named ":" + the last part of the name + " %d".
     EyeMultiProperty* CreateIndexedMultiProperty(const std::string& strName, int32_t eType, bool bPersistent);
@@ -76,7 +77,7 @@ public:
     // unknown properties are skipped. False when there is no "Properties" element.
     bool LoadProperties(EyeXMLInterface* pXml);
 
-protected:
+  protected:
     std::vector<EyeProperty*> m_vProperties;
     uint8_t m_bDirty : 1;
     uint8_t m_bUpdating : 1;

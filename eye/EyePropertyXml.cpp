@@ -64,7 +64,8 @@ bool EyeProperty::SaveValue(EyeXMLInterface* pXml)
         const std::string strPath = GetString();
         if (strPath.empty())
             return true;
-        return pXml->WriteString("Value", g_pSysApp != nullptr ? g_pSysApp->MakeRelativePath(strPath) : strPath);
+        return pXml->WriteString("Value",
+                                 g_pSysApp != nullptr ? g_pSysApp->MakeRelativePath(strPath) : strPath);
     }
     case eColor:
     {
@@ -124,10 +125,11 @@ bool EyeMultiProperty::LoadRowCount(EyeXMLInterface* pXml, size_t nMaxRows)
     const int nRows = pXml->ReadInt("MultiPropertyChildren", 0);
     if (nRows < 0 || static_cast<size_t>(nRows) > nMaxRows)
     {
-        EyePrintf(g_pSysApp,
-                  "<error>Multiproperty [%s] has an invalid row count [%d] in the document (at most %zu); its rows "
-                  "are left unchanged.\n",
-                  GetFullName().c_str(), nRows, nMaxRows);
+        EyePrintf(
+            g_pSysApp,
+            "<error>Multiproperty [%s] has an invalid row count [%d] in the document (at most %zu); its rows "
+            "are left unchanged.\n",
+            GetFullName().c_str(), nRows, nMaxRows);
         return false;
     }
     while (m_vRows.size() > static_cast<size_t>(nRows))
@@ -237,7 +239,8 @@ bool EyeReadGuid(EyeXMLInterface* pXml, const std::string& strName, EyeGuid& gui
     EyeGuid read;
     if (!pXml->ReadBinary(strName, read.Bytes(), static_cast<int>(sizeof(EyeGuid))))
     {
-        EyePrintf(g_pSysApp, "<error>The value of [%s] is no valid GUID (\"%s\"); the GUID is left unchanged.\n",
+        EyePrintf(g_pSysApp,
+                  "<error>The value of [%s] is no valid GUID (\"%s\"); the GUID is left unchanged.\n",
                   strName.c_str(), pXml->ReadString(strName, std::string()).c_str());
         return false;
     }

@@ -23,7 +23,7 @@ struct RTCDeviceTy;
 // and keep inert defaults. Texts are UTF-8 std::strings (paths included).
 class EyeSysApp
 {
-public:
+  public:
     // Registers pObject (the implementer passes its own EyeSysApp part) unless another object is
     // registered already; a second registration is refused and reported through the first.
     explicit EyeSysApp(EyeSysApp* pObject);
@@ -160,8 +160,8 @@ public:
     virtual void* Reserved34();
     virtual void GetCameras(std::vector<Eye3dCamera*>& vCameras);
     // Types 22 (curve) and 23 (UV patch) for generator owners; null otherwise.
-    virtual EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                           bool bPersistent);
+    virtual EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner,
+                                           const std::string& strName, bool bPersistent);
     virtual bool Reserved35();
     virtual bool Reserved36();
     virtual bool IsControlDown();

@@ -9,8 +9,8 @@ TEST(CompoundPropertyTest, InterpolatedColourCreatesItsCompanionsFirst)
     CTestContainer container;
     EyeProperty* pTint = container.CreateProperty("Tint", EyeProperty::eInterpolatedColor, true);
     ASSERT_NE(dynamic_cast<EyeInterpColorProperty*>(pTint), nullptr);
-    EXPECT_EQ(PropertyNames(container), (std::vector<std::string>{"Tint:High color", "Tint:Low color",
-                                                                   "Tint:Interpolation", "Tint"}));
+    EXPECT_EQ(PropertyNames(container),
+              (std::vector<std::string>{"Tint:High color", "Tint:Low color", "Tint:Interpolation", "Tint"}));
     EXPECT_EQ(pTint->GetType(), EyeProperty::eColor);
     EXPECT_TRUE(pTint->m_bComposite);
     EXPECT_EQ(pTint->GetColor(), 0xFFFFFFFFu);
@@ -49,12 +49,12 @@ TEST(CompoundPropertyTest, InterpolatedColourRenameAndDelete)
 
     EXPECT_FALSE(pTint->SetName("Taken"));
     EXPECT_EQ(PropertyNames(container), (std::vector<std::string>{"Tint:High color", "Tint:Low color",
-                                                                   "Tint:Interpolation", "Tint", "Taken"}));
+                                                                  "Tint:Interpolation", "Tint", "Taken"}));
 
     // Renaming capitalises the companions' "Color"; lookups are case-sensitive.
     EXPECT_TRUE(pTint->SetName("Shade"));
     EXPECT_EQ(PropertyNames(container), (std::vector<std::string>{"Shade:High Color", "Shade:Low Color",
-                                                                   "Shade:Interpolation", "Shade", "Taken"}));
+                                                                  "Shade:Interpolation", "Shade", "Taken"}));
     EXPECT_EQ(container.FindProperty("Shade:High color"), nullptr);
 
     container.DeleteProperty(pTint);
@@ -89,7 +89,8 @@ TEST(CompoundPropertyTest, TableColumnValidation)
         EyeMultiProperty* pTable = container.CreateMultiProperty("Table", c.vSuffixes, c.vTypes, true);
         ASSERT_NE(pTable, nullptr);
         EXPECT_EQ(static_cast<bool>(pTable->m_bValid), c.bValid) << c.szCase;
-        EXPECT_EQ(output.Text(), c.bValid ? "" : "<error>Multiproperty [Table] in container [Owner] is invalid\n")
+        EXPECT_EQ(output.Text(),
+                  c.bValid ? "" : "<error>Multiproperty [Table] in container [Owner] is invalid\n")
             << c.szCase;
         // An invalid table ignores every row operation.
         EyeProperty* pFirst = pTable->AddRow();
@@ -102,8 +103,9 @@ TEST(CompoundPropertyTest, TableColumnValidation)
 TEST(CompoundPropertyTest, RowsAreNamedAndRenumbered)
 {
     CTestContainer container;
-    EyeMultiProperty* pTable = container.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
-                                                             {EyeProperty::eString, EyeProperty::eInteger}, true);
+    EyeMultiProperty* pTable =
+        container.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
+                                      {EyeProperty::eString, EyeProperty::eInteger}, true);
     pTable->SetLabel("Behaviour:Actions");
     container.Update();
 
@@ -167,7 +169,8 @@ TEST(CompoundPropertyTest, RowOperationsOutOfRangeDoNothing)
 TEST(CompoundPropertyTest, CellAddressing)
 {
     CTestContainer container;
-    EyeMultiProperty* pTable = container.CreateMultiProperty("T", {":R %d:A", ":R %d:B", ":R %d:C"}, {3, 4, 2}, true);
+    EyeMultiProperty* pTable =
+        container.CreateMultiProperty("T", {":R %d:A", ":R %d:B", ":R %d:C"}, {3, 4, 2}, true);
     pTable->AddRow();
     pTable->AddRow();
     EXPECT_EQ(pTable->GetChildAt(4)->GetName(), "T:R 1:B");
@@ -183,9 +186,8 @@ TEST(CompoundPropertyTest, CellAddressing)
 TEST(CompoundPropertyTest, NewCellsTakeColumnChoicesDefaultsAndEditability)
 {
     CTestContainer container;
-    EyeMultiProperty* pTable =
-        container.CreateMultiProperty("Mat", {":M %d:Id", ":M %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal},
-                                      true);
+    EyeMultiProperty* pTable = container.CreateMultiProperty(
+        "Mat", {":M %d:Id", ":M %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal}, true);
     EyePropertyValue id;
     id.SetInt(20);
     EyePropertyValue weight;
@@ -223,14 +225,13 @@ TEST(CompoundPropertyTest, NewCellsTakeColumnChoicesDefaultsAndEditability)
 TEST(CompoundPropertyTest, TableConfigurationErrors)
 {
     CTestContainer container("Gen");
-    EyeMultiProperty* pTable =
-        container.CreateMultiProperty("Mat", {":M %d:Id", ":M %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal},
-                                      true);
+    EyeMultiProperty* pTable = container.CreateMultiProperty(
+        "Mat", {":M %d:Id", ":M %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal}, true);
     pTable->AddRow();
     CCapturedOutput output(false);
     pTable->SetDefaultValues({EyePropertyValue()});
-    EXPECT_EQ(output.Text(),
-              "<error>EyeMultiProperty (Gen.Mat): size of default values (1) does not match size of children (2).\n");
+    EXPECT_EQ(output.Text(), "<error>EyeMultiProperty (Gen.Mat): size of default values (1) does not match "
+                             "size of children (2).\n");
     pTable->AddRow();
     EXPECT_EQ(pTable->GetChild(1, 0)->GetInt(), 0);
 
@@ -260,8 +261,8 @@ TEST(CompoundPropertyTest, ApplicationMadeColumnsNeedTheApplication)
 {
     // The headless application makes no curve cells, so a row with a curve column stays incomplete.
     CTestContainer container;
-    EyeMultiProperty* pTable =
-        container.CreateMultiProperty("Forces", {":F %d:Strength", ":F %d:On"}, {EyeProperty::eCurve, 2}, true);
+    EyeMultiProperty* pTable = container.CreateMultiProperty("Forces", {":F %d:Strength", ":F %d:On"},
+                                                             {EyeProperty::eCurve, 2}, true);
     EXPECT_EQ(pTable->AddRow(), nullptr);
     EXPECT_EQ(pTable->GetRowCount(), 0u);
     // The cell made by the container stays in it.

@@ -46,8 +46,8 @@ TEST(ContainerTest, ReadInsideComputeDoesNotNestAndChangesInsideComputeLeaveItCl
 TEST(ContainerTest, DrivingPropertyRunsOnPropertyChangedAndLeavesTheContainerClean)
 {
     CTestContainer container;
-    EyeProperty* pReset = container.CreateProperty("Transform:Translation:Reset translation", EyeProperty::eBoolean,
-                                                   false);
+    EyeProperty* pReset =
+        container.CreateProperty("Transform:Translation:Reset translation", EyeProperty::eBoolean, false);
     EyeProperty* pX = container.CreateProperty("Transform:Translation:X", EyeProperty::eReal, true);
     container.m_pDriving = pReset;
     EXPECT_TRUE(pReset->NotifyContainer());
@@ -123,11 +123,20 @@ TEST(ContainerTest, MoveProperty)
         {"to the front", 2, 0, {"C", "A", "B", "D"}, ""},
         {"forward by one", 1, 2, {"A", "C", "B", "D"}, ""},
         {"own position", 1, 1, {"A", "B", "C", "D"}, ""},
-        {"index too large", 0, 4, {"A", "B", "C", "D"},
+        {"index too large",
+         0,
+         4,
+         {"A", "B", "C", "D"},
          "<warning>Could not move property [A] in list. Index passed [4] is out of range.\n"},
-        {"negative index", 0, -1, {"A", "B", "C", "D"},
+        {"negative index",
+         0,
+         -1,
+         {"A", "B", "C", "D"},
          "<warning>Could not move property [A] in list. Index passed [-1] is out of range.\n"},
-        {"not in the list", -1, 1, {"A", "B", "C", "D"},
+        {"not in the list",
+         -1,
+         1,
+         {"A", "B", "C", "D"},
          "<warning>Property [Stranger] could not be found in current list of properties\n"},
     };
     for (const SCase& c : aCases)
@@ -187,7 +196,8 @@ TEST(ContainerTest, IndexedMultiPropertyNaming)
     for (const SCase& c : aCases)
     {
         CTestContainer container;
-        EyeMultiProperty* pTable = container.CreateIndexedMultiProperty(c.szName, EyeProperty::eInteger, true);
+        EyeMultiProperty* pTable =
+            container.CreateIndexedMultiProperty(c.szName, EyeProperty::eInteger, true);
         ASSERT_NE(pTable, nullptr);
         EXPECT_TRUE(pTable->m_bValid) << c.szName;
         EyeProperty* pCell = pTable->AddRow();
@@ -202,7 +212,7 @@ namespace
 // Records, while it is destroyed, whether it still sees its container.
 class CWatchedProperty : public EyeProperty
 {
-public:
+  public:
     CWatchedProperty(EyePropertyContainer* pContainer, bool* pSawContainer)
         : EyeProperty("Watched", pContainer, eReal, true), m_pSawContainer(pSawContainer)
     {
@@ -225,4 +235,34 @@ TEST(ContainerTest, DestroyingTheContainerDeletesPropertiesWithoutReports)
         container.CreateProperty("Tint", EyeProperty::eInterpolatedColor, true);
     }
     EXPECT_FALSE(bSawContainer);
+}
+
+namespace
+{
+class CReleaseCountingProperty : public EyeProperty
+{
+public:
+    CReleaseCountingProperty(EyePropertyContainer* pContainer, const char* szName, int* pReleases)
+        : EyeProperty(szName, pContainer, eInteger, true), m_pReleases(pReleases)
+    {
+    }
+    void Release() override { ++*m_pReleases; }
+    int* m_pReleases;
+};
+} // namespace
+
+TEST(ContainerTest, ReleaseReachesEveryPropertyAndPrecedesDeletion)
+{
+    int nReleasesA = 0;
+    int nReleasesB = 0;
+    CTestContainer container;
+    EyeProperty* pA = new CReleaseCountingProperty(&container, "A", &nReleasesA);
+    container.AddProperty(pA);
+    container.AddProperty(new CReleaseCountingProperty(&container, "B", &nReleasesB));
+    container.Release();
+    EXPECT_EQ(nReleasesA, 1);
+    EXPECT_EQ(nReleasesB, 1);
+    container.DeleteProperty(pA);
+    EXPECT_EQ(nReleasesA, 2);
+    EXPECT_EQ(PropertyNames(container), std::vector<std::string>{"B"});
 }

@@ -9,7 +9,7 @@
 // which properties were modified when Compute ran, and lets a test mark one property as driving.
 class CTestContainer : public EyePropertyContainer
 {
-public:
+  public:
     explicit CTestContainer(const std::string& strName = "Container") { SetName(strName); }
 
     EyeGuid GetClassGuid() const override

@@ -11,7 +11,7 @@ namespace
 // second registration.
 class CMinimalApp : public EyeSysApp
 {
-public:
+  public:
     CMinimalApp() : EyeSysApp(this) {}
     EyeGuid CreateGuid() override { return EyeGuid(); }
     void Print(const std::string& strText) override { m_strPrinted += strText; }

@@ -1,15 +1,15 @@
 #include "eye/EyePlugin.h"
 #include "eye/EyeSysApp.h"
 #include "support/HeadlessApp.h"
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace
 {
 class CTestPlugin : public EyePlugin
 {
-public:
+  public:
     EyeGuid GetClassGuid() const override
     {
         EyeGuid guid;

@@ -140,12 +140,13 @@ TEST(PropertyTest, ClampOfTheWrongKindWarnsAndStillApplies)
     EyeProperty* pInt = container.CreateProperty("Count", EyeProperty::eInteger, true);
     CCapturedOutput output(false);
     pReal->SetClamp(0, 2);
-    EXPECT_EQ(output.Text(),
-              "<warning> Integer version of EyeProperty::SetClamp called on property [Light1.Angle] of type [Real]\n");
+    EXPECT_EQ(output.Text(), "<warning> Integer version of EyeProperty::SetClamp called on property "
+                             "[Light1.Angle] of type [Real]\n");
     pInt->SetClamp(0.0f, 2.0f);
-    EXPECT_EQ(output.Text(), "<warning> Integer version of EyeProperty::SetClamp called on property [Light1.Angle] of "
-                             "type [Real]\n<warning> Double/float version of EyeProperty::SetClamp called on property "
-                             "[Light1.Count] of type [Integer]\n");
+    EXPECT_EQ(output.Text(),
+              "<warning> Integer version of EyeProperty::SetClamp called on property [Light1.Angle] of "
+              "type [Real]\n<warning> Double/float version of EyeProperty::SetClamp called on property "
+              "[Light1.Count] of type [Integer]\n");
     pReal->SetReal(9.0);
     EXPECT_EQ(pReal->GetReal(), 2.0);
 }
@@ -250,17 +251,20 @@ TEST(PropertyTest, ValueToText)
     pValues->SetChoices({"Low", "Also ten", "High"}, {10, 10, 20});
     EyeProperty* pPlain = container.CreateProperty("Count", EyeProperty::eInteger, true);
 
-    auto Int = [](int32_t n) {
+    auto Int = [](int32_t n)
+    {
         EyePropertyValue value;
         value.SetInt(n);
         return value;
     };
-    auto Float = [](double d) {
+    auto Float = [](double d)
+    {
         EyePropertyValue value;
         value.SetFloat(d);
         return value;
     };
-    auto Bool = [](bool b) {
+    auto Bool = [](bool b)
+    {
         EyePropertyValue value;
         value.SetBool(b);
         return value;
@@ -273,20 +277,13 @@ TEST(PropertyTest, ValueToText)
         std::string strExpected;
     };
     const SCase aCases[] = {
-        {2, Bool(true), nullptr, "True"},
-        {2, Bool(false), nullptr, "False"},
-        {4, Float(0.5), nullptr, "0.500"},
-        {4, Float(-1.23456), nullptr, "-1.235"},
-        {3, Int(0), pIndex, "Off"},
-        {3, Int(1), pIndex, "On"},
-        {3, Int(-1), pIndex, "Generated"},
-        {3, Int(2), pIndex, "2"},
-        {3, Int(10), pValues, "Also ten"},
-        {3, Int(20), pValues, "High"},
-        {3, Int(15), pValues, "15"},
-        {3, Int(-8), pPlain, "-8"},
-        {3, Int(5), nullptr, "5"},
-        {6, Int(5), nullptr, ""},
+        {2, Bool(true), nullptr, "True"},  {2, Bool(false), nullptr, "False"},
+        {4, Float(0.5), nullptr, "0.500"}, {4, Float(-1.23456), nullptr, "-1.235"},
+        {3, Int(0), pIndex, "Off"},        {3, Int(1), pIndex, "On"},
+        {3, Int(-1), pIndex, "Generated"}, {3, Int(2), pIndex, "2"},
+        {3, Int(10), pValues, "Also ten"}, {3, Int(20), pValues, "High"},
+        {3, Int(15), pValues, "15"},       {3, Int(-8), pPlain, "-8"},
+        {3, Int(5), nullptr, "5"},         {6, Int(5), nullptr, ""},
         {9, Int(5), nullptr, ""},
     };
     for (const SCase& c : aCases)

@@ -50,9 +50,10 @@ TEST(PropertyXmlTest, EveryTypeRoundTrips)
         {"Count", EyeProperty::eInteger, [](EyeProperty* p) { p->SetInt(-42); }, "-42"},
         {"Tenth", EyeProperty::eReal, [](EyeProperty* p) { p->SetReal(0.1); }, "0.100000001"},
         {"Large", EyeProperty::eReal, [](EyeProperty* p) { p->SetReal(123456.789); }, "123456.789"},
-        {"Text", EyeProperty::eString, [](EyeProperty* p) { p->SetString("a <b> & \"c\""); }, "a <b> & \"c\""},
-        {"Texture", EyeProperty::eFilename, [&](EyeProperty* p) { p->SetString(strFolder + "/maps/bark.png"); },
-         "maps/bark.png"},
+        {"Text", EyeProperty::eString, [](EyeProperty* p) { p->SetString("a <b> & \"c\""); },
+         "a <b> & \"c\""},
+        {"Texture", EyeProperty::eFilename,
+         [&](EyeProperty* p) { p->SetString(strFolder + "/maps/bark.png"); }, "maps/bark.png"},
         {"Folder", EyeProperty::eFolder, [&](EyeProperty* p) { p->SetString(strFolder + "/out"); }, "out"},
         {"EmptyPath", EyeProperty::eFilename, [](EyeProperty*) {}, ""},
         {"Colour", EyeProperty::eColor, [](EyeProperty* p) { p->SetColorRGBA(1, 0, 1, 0); }, "ff00ff"},
@@ -127,8 +128,8 @@ TEST(PropertyXmlTest, TablesAndInterpolatedColoursRoundTrip)
 
     // A target with one row too many and default colours.
     CTestContainer target;
-    EyeMultiProperty* pTargetTable = target.CreateMultiProperty("Mat", {":M %d:Id", ":M %d:Weight"},
-                                                                {EyeProperty::eInteger, EyeProperty::eReal}, true);
+    EyeMultiProperty* pTargetTable = target.CreateMultiProperty(
+        "Mat", {":M %d:Id", ":M %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal}, true);
     for (int i = 0; i < 4; ++i)
         pTargetTable->AddRow();
     EyeProperty* pTargetTint = target.CreateProperty("Tint", EyeProperty::eInterpolatedColor, true);
@@ -147,9 +148,10 @@ TEST(PropertyXmlTest, TablesAndInterpolatedColoursRoundTrip)
 TEST(PropertyXmlTest, RowsAddedByTheCountReceiveTheirValues)
 {
     // The cells' records come before the table's record: the second pass fills them.
-    const std::string strText = OneRecord("<Property><Name>Masks:Masks 1</Name><Value>7</Value></Property>"
-                                          "<Property><Name>Masks</Name><MultiPropertyChildren>2</MultiPropertyChildren>"
-                                          "<Value>0</Value></Property>");
+    const std::string strText =
+        OneRecord("<Property><Name>Masks:Masks 1</Name><Value>7</Value></Property>"
+                  "<Property><Name>Masks</Name><MultiPropertyChildren>2</MultiPropertyChildren>"
+                  "<Value>0</Value></Property>");
     CTestContainer target;
     EyeMultiProperty* pTable = target.CreateIndexedMultiProperty("Masks", EyeProperty::eInteger, true);
     ASSERT_TRUE(LoadFromText(target, strText));
@@ -165,11 +167,14 @@ TEST(PropertyXmlTest, DamagedRowCountsAreRefused)
         std::string strMessage;
     };
     const SCase aCases[] = {
-        {"-1", "<error>Multiproperty [Container.Masks] has an invalid row count [-1] in the document (at most 2); its "
+        {"-1", "<error>Multiproperty [Container.Masks] has an invalid row count [-1] in the document (at "
+               "most 2); its "
                "rows are left unchanged.\n"},
-        {"2000000000", "<error>Multiproperty [Container.Masks] has an invalid row count [2000000000] in the document "
-                       "(at most 2); its rows are left unchanged.\n"},
-        {"3", "<error>Multiproperty [Container.Masks] has an invalid row count [3] in the document (at most 2); its "
+        {"2000000000",
+         "<error>Multiproperty [Container.Masks] has an invalid row count [2000000000] in the document "
+         "(at most 2); its rows are left unchanged.\n"},
+        {"3", "<error>Multiproperty [Container.Masks] has an invalid row count [3] in the document (at most "
+              "2); its "
               "rows are left unchanged.\n"},
         {"2", ""},
     };
@@ -178,10 +183,10 @@ TEST(PropertyXmlTest, DamagedRowCountsAreRefused)
         CTestContainer target;
         EyeMultiProperty* pTable = target.CreateIndexedMultiProperty("Masks", EyeProperty::eInteger, true);
         pTable->AddRow();
-        const std::string strText =
-            OneRecord(std::string("<Property><Name>Masks</Name><MultiPropertyChildren>") + c.szCount +
-                      "</MultiPropertyChildren></Property><Property><Name>Masks:Masks 0</Name><Value>4</Value>"
-                      "</Property>");
+        const std::string strText = OneRecord(
+            std::string("<Property><Name>Masks</Name><MultiPropertyChildren>") + c.szCount +
+            "</MultiPropertyChildren></Property><Property><Name>Masks:Masks 0</Name><Value>4</Value>"
+            "</Property>");
         CCapturedOutput output(false);
         EXPECT_TRUE(LoadFromText(target, strText));
         EXPECT_EQ(output.Text(), c.strMessage) << c.szCount;
@@ -267,6 +272,7 @@ TEST(PropertyXmlTest, GuidsRoundTripAndBadOnesLeaveTheTargetUnchanged)
         CCapturedOutput output(false);
         EXPECT_FALSE(EyeReadGuid(&xml, c.szElement, target)) << c.szElement;
         EXPECT_EQ(target, guid) << c.szElement;
-        EXPECT_EQ(output.Text().rfind("<error>", 0) == 0, c.bReported) << c.szElement << ": " << output.Text();
+        EXPECT_EQ(output.Text().rfind("<error>", 0) == 0, c.bReported)
+            << c.szElement << ": " << output.Text();
     }
 }
