@@ -1,0 +1,39 @@
+#pragma once
+// The program's fixed table of pseudo-random numbers and the streams that read it. Every random draw
+// of the generation code comes from this table, so the same seeds grow the same plant on every run
+// and every machine.
+
+#include <cstdint>
+
+constexpr int c_nRandomTableSize = 10000;
+
+// 10,000 values strictly between 0 and 1, read-only.
+extern const float g_afRandomTable[c_nRandomTableSize];
+
+// A random stream is a position in g_afRandomTable, 0 to 9999. A draw first advances the position by
+// one (9999 is followed by 0) and then reads the table there.
+using SRandomStream = std::uint32_t;
+
+// The program-wide stream (seed 0): every constructed node draws its random number from it.
+extern SRandomStream g_nNodeRandomIndex;
+
+// Seeds a stream: its position becomes the seed modulo 9999 (unsigned arithmetic). Answers the stream.
+inline SRandomStream& ReduceSeed(SRandomStream& stream, std::uint32_t uiSeed)
+{
+    stream = uiSeed % 9999u;
+    return stream;
+}
+
+// One draw from the stream.
+inline float NextRandom(SRandomStream& stream)
+{
+    if (++stream > 9999u)
+        stream = 0;
+    return g_afRandomTable[stream];
+}
+
+constexpr int c_nOctaveNoiseTableSize = 75;
+
+// Fills the octave table (runs of 5, 10, 20 and 40 offsets with ranges +-1, +-0.5, +-0.25, +-0.125)
+// from 75 draws of the stream, interleaved across the runs.
+void BuildOctaveNoiseTable(float afTable[c_nOctaveNoiseTableSize], SRandomStream& stream);
