@@ -9,7 +9,14 @@
 class CRenderTestApp : public CHeadlessApp
 {
 public:
-    bool CanUseBufferedRendering() override { return m_bBufferedRendering; }
+    bool CanUseBufferedRendering() override
+    {
+        if (!m_bBufferedRendering || m_nTrueAnswersLeft == 0)
+            return false;
+        if (m_nTrueAnswersLeft > 0)
+            --m_nTrueAnswersLeft;
+        return true;
+    }
     void ReportRenderingFailure(const std::string& strReason) override
     {
         m_aFailures.push_back(strReason);
@@ -32,6 +39,8 @@ public:
     }
 
     bool m_bBufferedRendering = true;
+    // With a count >= 0 buffered rendering is answered true only that many more times.
+    int m_nTrueAnswersLeft = -1;
     bool m_bResample = true;
     std::vector<std::string> m_aFailures;
 };
@@ -49,6 +58,7 @@ public:
             return new CRenderTestApp;
         }();
         s_pApp->m_bBufferedRendering = true;
+        s_pApp->m_nTrueAnswersLeft = -1;
         s_pApp->m_bResample = true;
         s_pApp->m_aFailures.clear();
         m_pApp = s_pApp;
