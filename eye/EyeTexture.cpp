@@ -111,6 +111,10 @@ void UploadImage(const EyeImage& cImage, STextureRecord& sRecord)
     else
         sRecord.m_ucFlags &= uint8_t(~c_ucFlagAlpha);
 
+    // The pack row length is put back afterwards: left at the image width it would make every
+    // later glReadPixels write rows of that length, past the end of smaller buffers.
+    GLint nPackRowLength = 0;
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &nPackRowLength);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
     glPixelStorei(GL_PACK_ROW_LENGTH, nWidth);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
@@ -153,6 +157,7 @@ void UploadImage(const EyeImage& cImage, STextureRecord& sRecord)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, nLevel - 1);
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, nPackRowLength);
 
     sRecord.m_uiName = uiName;
     if (uiName == 0)

@@ -156,6 +156,11 @@ TEST_F(TextureTest, MipChainStopsAtTwoPixels)
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &nMinFilter);
     EXPECT_EQ(nMinFilter, GL_LINEAR_MIPMAP_LINEAR);
 
+    // Reading pixels back afterwards is not affected by the upload.
+    GLint nPackRowLength = -1;
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &nPackRowLength);
+    EXPECT_EQ(nPackRowLength, 0);
+
     // One pixel high: a texture name, but no level at all.
     const std::string strLine = WritePng(m_cDir, "line.png", 256, 1, Pattern);
     EyeTexture cLine;
