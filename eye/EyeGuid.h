@@ -20,9 +20,15 @@ struct EyeGuid
         return std::memcmp(this, &s_null, sizeof(EyeGuid)) == 0;
     }
 
-    friend bool operator==(const EyeGuid& a, const EyeGuid& b) { return std::memcmp(&a, &b, sizeof(EyeGuid)) == 0; }
+    friend bool operator==(const EyeGuid& a, const EyeGuid& b)
+    {
+        return std::memcmp(&a, &b, sizeof(EyeGuid)) == 0;
+    }
     friend bool operator!=(const EyeGuid& a, const EyeGuid& b) { return !(a == b); }
-    friend bool operator<(const EyeGuid& a, const EyeGuid& b) { return std::memcmp(&a, &b, sizeof(EyeGuid)) < 0; }
+    friend bool operator<(const EyeGuid& a, const EyeGuid& b)
+    {
+        return std::memcmp(&a, &b, sizeof(EyeGuid)) < 0;
+    }
 };
 
 static_assert(sizeof(EyeGuid) == 16, "EyeGuid must be exactly 16 bytes");

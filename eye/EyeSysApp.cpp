@@ -1,6 +1,7 @@
 #include "eye/EyeSysApp.h"
-#include <cstdarg>
+#include "eye/EyeMath.h"
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -70,25 +71,15 @@ void EyePrintf(EyeSysApp* pApp, const char* szFormat, ...)
     }
 }
 
-void EyeSysApp::Reserved1()
-{
-}
+void EyeSysApp::Reserved1() {}
 
-void EyeSysApp::Reserved2()
-{
-}
+void EyeSysApp::Reserved2() {}
 
-void EyeSysApp::SelectionChanged(bool)
-{
-}
+void EyeSysApp::SelectionChanged(bool) {}
 
-void EyeSysApp::SetAllSelected(bool)
-{
-}
+void EyeSysApp::SetAllSelected(bool) {}
 
-void EyeSysApp::Reserved3()
-{
-}
+void EyeSysApp::Reserved3() {}
 
 int EyeSysApp::Reserved4()
 {
@@ -130,141 +121,83 @@ int EyeSysApp::Reserved11()
     return 0;
 }
 
-void EyeSysApp::RequestPropertyBarUpdate(bool, bool)
-{
-}
+void EyeSysApp::RequestPropertyBarUpdate(bool, bool) {}
 
-void EyeSysApp::RequestFullRedraw()
-{
-}
+void EyeSysApp::RequestFullRedraw() {}
 
-void EyeSysApp::Reserved12()
-{
-}
+void EyeSysApp::Reserved12() {}
 
-void EyeSysApp::RequestRedraw()
-{
-}
+void EyeSysApp::RequestRedraw() {}
 
-void EyeSysApp::RequestUpdate(int)
-{
-}
+void EyeSysApp::RequestUpdate(int) {}
 
-void EyeSysApp::FlagActiveWindow()
-{
-}
+void EyeSysApp::FlagActiveWindow() {}
 
-void EyeSysApp::Reserved13()
-{
-}
+void EyeSysApp::Reserved13() {}
 
-void EyeSysApp::SetActiveWindowFrameFlag(bool)
-{
-}
+void EyeSysApp::SetActiveWindowFrameFlag(bool) {}
 
-void EyeSysApp::RequestStatusUpdate()
-{
-}
+void EyeSysApp::RequestStatusUpdate() {}
 
-void EyeSysApp::MakeGLContextCurrent()
-{
-}
+void EyeSysApp::MakeGLContextCurrent() {}
 
-void EyeSysApp::RequestMaterialPaneRefresh()
-{
-}
+void EyeSysApp::RequestMaterialPaneRefresh() {}
 
-void EyeSysApp::RequestMeshPaneRefresh(int)
-{
-}
+void EyeSysApp::RequestMeshPaneRefresh(int) {}
 
-void EyeSysApp::RefreshTimeline()
-{
-}
+void EyeSysApp::RefreshTimeline() {}
 
 bool EyeSysApp::CanUseBufferedRendering()
 {
     return false;
 }
 
-void EyeSysApp::ReportRenderingFailure(const std::string&)
-{
-}
+void EyeSysApp::ReportRenderingFailure(const std::string&) {}
 
-void EyeSysApp::Reserved14()
-{
-}
+void EyeSysApp::Reserved14() {}
 
-void EyeSysApp::Reserved15()
-{
-}
+void EyeSysApp::Reserved15() {}
 
-void EyeSysApp::ShowWindowProperties()
-{
-}
+void EyeSysApp::ShowWindowProperties() {}
 
-void EyeSysApp::SetPropertyBarFilter(const std::string&)
-{
-}
+void EyeSysApp::SetPropertyBarFilter(const std::string&) {}
 
-void EyeSysApp::ShowPropertyGroup(const std::string&)
-{
-}
+void EyeSysApp::ShowPropertyGroup(const std::string&) {}
 
 EyeDisplaySystem* EyeSysApp::GetActiveDisplaySystem()
 {
     return nullptr;
 }
 
-void EyeSysApp::Reserved16()
-{
-}
+void EyeSysApp::Reserved16() {}
 
-void EyeSysApp::Reserved17()
-{
-}
+void EyeSysApp::Reserved17() {}
 
-void EyeSysApp::Reserved18()
-{
-}
+void EyeSysApp::Reserved18() {}
 
-void EyeSysApp::SetBatchMode(bool)
-{
-}
+void EyeSysApp::SetBatchMode(bool) {}
 
-void EyeSysApp::RenameSelected()
-{
-}
+void EyeSysApp::RenameSelected() {}
 
-void EyeSysApp::LayoutGenerationEditor()
-{
-}
+void EyeSysApp::LayoutGenerationEditor() {}
 
-void EyeSysApp::UpdateActions()
-{
-}
+void EyeSysApp::UpdateActions() {}
 
 float EyeSysApp::GetSizeIndicator()
 {
     return 6.0f;
 }
 
-void EyeSysApp::ScheduleDegradationRecovery()
-{
-}
+void EyeSysApp::ScheduleDegradationRecovery() {}
 
 int EyeSysApp::GetShadowSampleCount()
 {
     return 1;
 }
 
-void EyeSysApp::BeginWaitCursor()
-{
-}
+void EyeSysApp::BeginWaitCursor() {}
 
-void EyeSysApp::EndWaitCursor()
-{
-}
+void EyeSysApp::EndWaitCursor() {}
 
 bool EyeSysApp::GetWarnAboutNodeEditLosses()
 {
@@ -281,9 +214,7 @@ bool EyeSysApp::GetUseSliders()
     return true;
 }
 
-void EyeSysApp::ToggleUseSliders()
-{
-}
+void EyeSysApp::ToggleUseSliders() {}
 
 bool EyeSysApp::IsDraggingValue()
 {
@@ -300,18 +231,14 @@ bool EyeSysApp::Reserved20()
     return false;
 }
 
-void EyeSysApp::RequestManipulatorUpdate()
-{
-}
+void EyeSysApp::RequestManipulatorUpdate() {}
 
 bool EyeSysApp::IsRenderingImage()
 {
     return false;
 }
 
-void EyeSysApp::SetMultithreading(bool)
-{
-}
+void EyeSysApp::SetMultithreading(bool) {}
 
 bool EyeSysApp::Reserved21()
 {
@@ -328,17 +255,11 @@ int EyeSysApp::GetEditMode()
     return 0;
 }
 
-void EyeSysApp::SetEditMode(int)
-{
-}
+void EyeSysApp::SetEditMode(int) {}
 
-void EyeSysApp::EnterGeneratorEditMode()
-{
-}
+void EyeSysApp::EnterGeneratorEditMode() {}
 
-void EyeSysApp::EnterNodeEditMode()
-{
-}
+void EyeSysApp::EnterNodeEditMode() {}
 
 bool EyeSysApp::Reserved22()
 {
@@ -350,13 +271,9 @@ bool EyeSysApp::IsBeautyRender()
     return false;
 }
 
-void EyeSysApp::NotifyCurvePropertyChanged(const std::string&)
-{
-}
+void EyeSysApp::NotifyCurvePropertyChanged(const std::string&) {}
 
-void EyeSysApp::RemoveAllControlPoints()
-{
-}
+void EyeSysApp::RemoveAllControlPoints() {}
 
 float EyeSysApp::GetLineWidth()
 {
@@ -368,21 +285,13 @@ int EyeSysApp::GetFreehandTool()
     return 5;
 }
 
-void EyeSysApp::RefreshMessageDialog()
-{
-}
+void EyeSysApp::RefreshMessageDialog() {}
 
-void EyeSysApp::RenderMaterialImage(CSceneCamera*)
-{
-}
+void EyeSysApp::RenderMaterialImage(CSceneCamera*) {}
 
-void EyeSysApp::RenderImage(CSceneCamera*)
-{
-}
+void EyeSysApp::RenderImage(CSceneCamera*) {}
 
-void EyeSysApp::RenderPhoto(CSceneCamera*)
-{
-}
+void EyeSysApp::RenderPhoto(CSceneCamera*) {}
 
 int EyeSysApp::ResolveNodeGeneratorConflict(const std::string&, const std::string&)
 {
@@ -399,9 +308,7 @@ int EyeSysApp::GetFanVisibility()
     return 0;
 }
 
-void EyeSysApp::SetFanVisibility(int)
-{
-}
+void EyeSysApp::SetFanVisibility(int) {}
 
 bool EyeSysApp::WarnUnsupportedExport(int)
 {
@@ -443,47 +350,31 @@ bool EyeSysApp::UsesMiddleButtonNavigation()
     return false;
 }
 
-void EyeSysApp::Print(const std::string&)
-{
-}
+void EyeSysApp::Print(const std::string&) {}
 
-void EyeSysApp::Reserved23()
-{
-}
+void EyeSysApp::Reserved23() {}
 
 bool EyeSysApp::IsBatchMode()
 {
     return false;
 }
 
-void EyeSysApp::Reserved24()
-{
-}
+void EyeSysApp::Reserved24() {}
 
-void EyeSysApp::AddFavoriteProperty(const std::string&, const std::string&)
-{
-}
+void EyeSysApp::AddFavoriteProperty(const std::string&, const std::string&) {}
 
-void EyeSysApp::RemoveFavoriteProperty(const std::string&, const std::string&)
-{
-}
+void EyeSysApp::RemoveFavoriteProperty(const std::string&, const std::string&) {}
 
-void EyeSysApp::ClearFavoriteProperties(const std::string&)
-{
-}
+void EyeSysApp::ClearFavoriteProperties(const std::string&) {}
 
 std::string EyeSysApp::GetPropertyBarTab()
 {
     return std::string();
 }
 
-void EyeSysApp::AddUndo(EyeBase*, const std::string&, bool)
-{
-}
+void EyeSysApp::AddUndo(EyeBase*, const std::string&, bool) {}
 
-void EyeSysApp::RevertToLastUndoState()
-{
-}
+void EyeSysApp::RevertToLastUndoState() {}
 
 bool EyeSysApp::IsReadingModelFile()
 {
@@ -555,9 +446,7 @@ unsigned char* EyeSysApp::ResampleImage(int, int, int, const unsigned char*, int
     return nullptr;
 }
 
-void EyeSysApp::Reserved29()
-{
-}
+void EyeSysApp::Reserved29() {}
 
 float EyeSysApp::GetElapsedSeconds()
 {
@@ -594,9 +483,7 @@ void* EyeSysApp::Reserved34()
     return nullptr;
 }
 
-void EyeSysApp::GetCameras(std::vector<Eye3dCamera*>&)
-{
-}
+void EyeSysApp::GetCameras(std::vector<Eye3dCamera*>&) {}
 
 EyeProperty* EyeSysApp::CreateRowProperty(int, EyePropertyContainer*, const std::string&, bool)
 {
@@ -668,36 +555,38 @@ bool EyeSysApp::StepProgress(int, const std::string&)
     return true;
 }
 
-void EyeSysApp::EndProgress()
-{
-}
+void EyeSysApp::EndProgress() {}
 
 bool EyeSysApp::GetMainWindowFlag()
 {
     return false;
 }
 
-void EyeSysApp::Reserved41()
+EyeVec3 EyeSysApp::GetViewDirection()
 {
+    return EyeVec3(0.0f, 1.0f, 0.0f);
 }
+
+EyeVec3 EyeSysApp::GetCursorWorldPosition()
+{
+    return EyeVec3(0.0f, 0.0f, 0.0f);
+}
+
+void EyeSysApp::Reserved41() {}
 
 bool EyeSysApp::IsLocalManipulatorSpace()
 {
     return false;
 }
 
-void EyeSysApp::UpdateToolHover()
-{
-}
+void EyeSysApp::UpdateToolHover() {}
 
 bool EyeSysApp::IsSpaceDown()
 {
     return false;
 }
 
-void EyeSysApp::UpdateFreehandPanel()
-{
-}
+void EyeSysApp::UpdateFreehandPanel() {}
 
 RTCDeviceTy* EyeSysApp::GetRayTracingDevice()
 {
@@ -709,9 +598,7 @@ int EyeSysApp::GetWindMode()
     return 9;
 }
 
-void EyeSysApp::NotifyPropertyEdited()
-{
-}
+void EyeSysApp::NotifyPropertyEdited() {}
 
 bool EyeSysApp::UseBackgroundComputing()
 {

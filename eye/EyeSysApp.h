@@ -9,6 +9,7 @@ class EyeProperty;
 class EyePropertyContainer;
 class Eye3dCamera;
 class CSceneCamera;
+struct EyeVec3;
 struct RTCDeviceTy;
 
 // The one door through which framework objects and every other part of the program reach the
@@ -22,7 +23,7 @@ struct RTCDeviceTy;
 // and keep inert defaults. Texts are UTF-8 std::strings (paths included).
 class EyeSysApp
 {
-public:
+  public:
     // Registers pObject (the implementer passes its own EyeSysApp part) unless another object is
     // registered already; a second registration is refused and reported through the first.
     explicit EyeSysApp(EyeSysApp* pObject);
@@ -159,8 +160,8 @@ public:
     virtual void* Reserved34();
     virtual void GetCameras(std::vector<Eye3dCamera*>& vCameras);
     // Types 22 (curve) and 23 (UV patch) for generator owners; null otherwise.
-    virtual EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                           bool bPersistent);
+    virtual EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner,
+                                           const std::string& strName, bool bPersistent);
     virtual bool Reserved35();
     virtual bool Reserved36();
     virtual bool IsControlDown();
@@ -177,6 +178,10 @@ public:
     virtual bool StepProgress(int nStep, const std::string& strText);
     virtual void EndProgress();
     virtual bool GetMainWindowFlag();
+    // The viewing direction of the active view's camera (world coordinates); (0, 1, 0) without one.
+    virtual EyeVec3 GetViewDirection();
+    // The world position under the mouse cursor; (0, 0, 0) without a view.
+    virtual EyeVec3 GetCursorWorldPosition();
     virtual void Reserved41();
     virtual bool IsLocalManipulatorSpace();
     virtual void UpdateToolHover();

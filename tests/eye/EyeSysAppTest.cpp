@@ -1,4 +1,5 @@
 #include "eye/EyeSysApp.h"
+#include "eye/EyeMath.h"
 #include "support/HeadlessApp.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -10,7 +11,7 @@ namespace
 // second registration.
 class CMinimalApp : public EyeSysApp
 {
-public:
+  public:
     CMinimalApp() : EyeSysApp(this) {}
     EyeGuid CreateGuid() override { return EyeGuid(); }
     void Print(const std::string& strText) override { m_strPrinted += strText; }
@@ -145,6 +146,8 @@ TEST(EyeSysAppTest, InterfaceDefaultsWithoutApplication)
     EXPECT_EQ(app.MakeAbsolutePath("a/b"), "");
     EXPECT_FALSE(app.IsNavigating(0));
     EXPECT_FALSE(app.IsKeyDown('A'));
+    EXPECT_EQ(app.GetViewDirection(), EyeVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(app.GetCursorWorldPosition(), EyeVec3(0.0f, 0.0f, 0.0f));
 }
 
 TEST(EyeSysAppTest, HeadlessMakeAbsolutePath)

@@ -6,9 +6,7 @@
 #include <QUuid>
 #include <cstdio>
 
-CHeadlessApp::CHeadlessApp() : EyeSysApp(this), m_tStart(std::chrono::steady_clock::now())
-{
-}
+CHeadlessApp::CHeadlessApp() : EyeSysApp(this), m_tStart(std::chrono::steady_clock::now()) {}
 
 CHeadlessApp::~CHeadlessApp() = default;
 

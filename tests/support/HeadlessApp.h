@@ -9,7 +9,7 @@
 // Messages can also be captured for inspection.
 class CHeadlessApp : public EyeSysApp
 {
-public:
+  public:
     CHeadlessApp();
     ~CHeadlessApp() override;
 
@@ -32,7 +32,7 @@ public:
     // Standard output can be silenced for tests that print a lot on purpose.
     void SetEcho(bool bEcho);
 
-private:
+  private:
     std::mutex m_mutex;
     bool m_bBatchMode = true;
     bool m_bCapturing = false;
@@ -44,12 +44,12 @@ private:
 // Captures everything printed through the application object while it is in scope.
 class CCapturedOutput
 {
-public:
+  public:
     explicit CCapturedOutput(bool bEcho = true);
     ~CCapturedOutput();
     // The text printed so far; capturing goes on.
     std::string Text();
 
-private:
+  private:
     std::string m_strText;
 };
