@@ -38,11 +38,14 @@ public:
         return pResult;
     }
 
+    bool IsNavigating(int nKind) override { return nKind >= 0 && nKind < 3 && m_abNavigating[nKind]; }
+
     bool m_bBufferedRendering = true;
     // With a count >= 0 buffered rendering is answered true only that many more times.
     int m_nTrueAnswersLeft = -1;
     bool m_bResample = true;
     std::vector<std::string> m_aFailures;
+    bool m_abNavigating[3] = {false, false, false};
 };
 
 class CScopedRenderApp
@@ -61,6 +64,8 @@ public:
         s_pApp->m_nTrueAnswersLeft = -1;
         s_pApp->m_bResample = true;
         s_pApp->m_aFailures.clear();
+        for (bool& bNavigating : s_pApp->m_abNavigating)
+            bNavigating = false;
         m_pApp = s_pApp;
         g_pSysApp = m_pApp;
     }
