@@ -20,7 +20,7 @@ SNavigationOptions& NavigationOptions()
 // Data of a camera and the defaults of its camera operations.
 class Eye3dCameraDef
 {
-public:
+  public:
     explicit Eye3dCameraDef(Eye3dCamera* pOwner) : m_pOwner(pOwner) {}
     ~Eye3dCameraDef() { m_pOwner = nullptr; }
 
@@ -28,9 +28,7 @@ public:
     int32_t m_nProjectionType = 0;
 };
 
-Eye3dCamera::Eye3dCamera() : m_pCameraDef(new Eye3dCameraDef(this))
-{
-}
+Eye3dCamera::Eye3dCamera() : m_pCameraDef(new Eye3dCameraDef(this)) {}
 
 Eye3dCamera::~Eye3dCamera()
 {
@@ -50,13 +48,9 @@ int32_t Eye3dCamera::IsFrozen()
     return 0;
 }
 
-void Eye3dCamera::CopyFrom(const Eye3dCamera*)
-{
-}
+void Eye3dCamera::CopyFrom(const Eye3dCamera*) {}
 
-void Eye3dCamera::ReservedHook4()
-{
-}
+void Eye3dCamera::ReservedHook4() {}
 
 bool Eye3dCamera::ReservedQuery5()
 {
@@ -73,42 +67,26 @@ void Eye3dCamera::SetProjectionType(int32_t nType)
     m_pCameraDef->m_nProjectionType = nType;
 }
 
-void Eye3dCamera::OnMouseDown(EyeMouseState*)
-{
-}
+void Eye3dCamera::OnMouseDown(EyeMouseState*) {}
 
-void Eye3dCamera::ReservedHook9()
-{
-}
+void Eye3dCamera::ReservedHook9() {}
 
-void Eye3dCamera::OnMouseUp(EyeMouseState*)
-{
-}
+void Eye3dCamera::OnMouseUp(EyeMouseState*) {}
 
-void Eye3dCamera::OnMouseWheel(EyeMouseState*, int16_t)
-{
-}
+void Eye3dCamera::OnMouseWheel(EyeMouseState*, int16_t) {}
 
-void Eye3dCamera::OnMouseMove(EyeMouseState*, EyeVec2, bool)
-{
-}
+void Eye3dCamera::OnMouseMove(EyeMouseState*, EyeVec2, bool) {}
 
-void Eye3dCamera::FrameBox(const EyeBounds&, const EyeVec3&, const EyeVec3&, float)
-{
-}
+void Eye3dCamera::FrameBox(const EyeBounds&, const EyeVec3&, const EyeVec3&, float) {}
 
-void Eye3dCamera::GetNavigationProperties(std::vector<EyeProperty*>&)
-{
-}
+void Eye3dCamera::GetNavigationProperties(std::vector<EyeProperty*>&) {}
 
 EyeDisplayObject* Eye3dCamera::GetFocalPoint()
 {
     return nullptr;
 }
 
-void Eye3dCamera::FrameTarget()
-{
-}
+void Eye3dCamera::FrameTarget() {}
 
 EyeProperty* Eye3dCamera::GetNavigationTypeProperty()
 {
@@ -120,18 +98,14 @@ float Eye3dCamera::GetGridHalfSize()
     return 10.0f;
 }
 
-void Eye3dCamera::DrawInView(SViewState*, int32_t)
-{
-}
+void Eye3dCamera::DrawInView(SViewState*, int32_t) {}
 
 CNavigation* Eye3dCamera::GetNavigation()
 {
     return nullptr;
 }
 
-void Eye3dCamera::ScaleScene(float)
-{
-}
+void Eye3dCamera::ScaleScene(float) {}
 
 void Eye3dCamera::SetNavigationOptions(bool bReversePanning, bool bReverseRotating, bool bReverseZooming)
 {

@@ -14,7 +14,7 @@ struct SViewState;
 // navigation options (reverse panning, rotating, zooming).
 class Eye3dCamera : public EyeDisplayObject
 {
-public:
+  public:
     Eye3dCamera();
     ~Eye3dCamera() override;
 
@@ -54,6 +54,6 @@ public:
     static void SetNavigationOptions(bool bReversePanning, bool bReverseRotating, bool bReverseZooming);
     static void GetNavigationOptions(bool& bReversePanning, bool& bReverseRotating, bool& bReverseZooming);
 
-private:
+  private:
     Eye3dCameraDef* m_pCameraDef;
 };

@@ -27,8 +27,8 @@ constexpr uint32_t c_uiMaxSide = 0xFFFF;
 
 uint32_t ReadWord(const unsigned char* pBytes, int32_t nOffset)
 {
-    return uint32_t(pBytes[nOffset]) | (uint32_t(pBytes[nOffset + 1]) << 8) | (uint32_t(pBytes[nOffset + 2]) << 16) |
-           (uint32_t(pBytes[nOffset + 3]) << 24);
+    return uint32_t(pBytes[nOffset]) | (uint32_t(pBytes[nOffset + 1]) << 8) |
+           (uint32_t(pBytes[nOffset + 2]) << 16) | (uint32_t(pBytes[nOffset + 3]) << 24);
 }
 
 enum class EBlockKind
@@ -42,7 +42,7 @@ enum class EBlockKind
 struct SDDSFormat
 {
     EBlockKind eBlocks = EBlockKind::None;
-    GLenum eFormat = 0;    // compressed internal format, or source format of uncompressed data
+    GLenum eFormat = 0; // compressed internal format, or source format of uncompressed data
     int32_t nBlockBytes = 0;
     int32_t nComponents = 0;
 };
@@ -139,7 +139,8 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
     usHeight = 0;
     if (pDamaged)
         *pDamaged = false;
-    if (!GLEW_ARB_texture_compression || pBytes == nullptr || nLength <= 124 || std::memcmp(pBytes, "DDS ", 4) != 0)
+    if (!GLEW_ARB_texture_compression || pBytes == nullptr || nLength <= 124 ||
+        std::memcmp(pBytes, "DDS ", 4) != 0)
         return 0;
     if (ReadWord(pBytes, c_nOffsetCaps3) & c_uiCapsRefused)
         return 0;
@@ -179,8 +180,8 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
     // header can never make the reader look past the end of the data.
     if (uiWidth > c_uiMaxSide || uiHeight > c_uiMaxSide)
     {
-        EyePrintf(g_pSysApp, "<error> DDS texture of %u x %u pixels refused (the largest side is %u)\n", uiWidth,
-                  uiHeight, c_uiMaxSide);
+        EyePrintf(g_pSysApp, "<error> DDS texture of %u x %u pixels refused (the largest side is %u)\n",
+                  uiWidth, uiHeight, c_uiMaxSide);
         if (pDamaged)
             *pDamaged = true;
         return 0;
@@ -195,7 +196,8 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
             if (nEnd > nLength)
             {
                 EyePrintf(g_pSysApp,
-                          "<error> DDS data of %d bytes is shorter than its header describes (%u x %u, %u levels)\n",
+                          "<error> DDS data of %d bytes is shorter than its header describes (%u x %u, %u "
+                          "levels)\n",
                           nLength, uiWidth, uiHeight, uiLevels);
                 if (pDamaged)
                     *pDamaged = true;
@@ -254,8 +256,8 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
                 pLevel = aLevel.data();
             }
             if (sFormat.eBlocks != EBlockKind::None)
-                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(uiLevel), sFormat.eFormat, GLsizei(w), GLsizei(h), 0,
-                                       GLsizei(nSize), pLevel);
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(uiLevel), sFormat.eFormat, GLsizei(w), GLsizei(h),
+                                       0, GLsizei(nSize), pLevel);
             else
                 glTexImage2D(GL_TEXTURE_2D, GLint(uiLevel), sFormat.nComponents, GLsizei(w), GLsizei(h), 0,
                              sFormat.eFormat, GL_UNSIGNED_BYTE, pLevel);
@@ -289,8 +291,8 @@ unsigned int EyeLoadDDSFile(const char* szFileName, int nMinFilter, int nMagFilt
         {
             std::vector<unsigned char> aBytes(static_cast<size_t>(nLength));
             if (std::fread(aBytes.data(), 1, aBytes.size(), pFile) == aBytes.size())
-                uiTexture = EyeLoadDDS(aBytes.data(), int32_t(nLength), nMinFilter, nMagFilter, usWidth, usHeight,
-                                       bFlip, pDamaged);
+                uiTexture = EyeLoadDDS(aBytes.data(), int32_t(nLength), nMinFilter, nMagFilter, usWidth,
+                                       usHeight, bFlip, pDamaged);
         }
     }
     std::fclose(pFile);

@@ -19,7 +19,7 @@ SViewportState& Viewport()
 // Data of a display system and the answers of the operations it keeps for itself.
 class EyeDisplaySystemDef
 {
-public:
+  public:
     explicit EyeDisplaySystemDef(EyeDisplaySystem* pOwner) : m_pOwner(pOwner)
     {
         m_pOwner->SetName("Display System Template");
@@ -41,55 +41,35 @@ public:
     SClearValues m_sClearValues;
 };
 
-EyeDisplaySystem::EyeDisplaySystem() : m_pDef(new EyeDisplaySystemDef(this))
-{
-}
+EyeDisplaySystem::EyeDisplaySystem() : m_pDef(new EyeDisplaySystemDef(this)) {}
 
 EyeDisplaySystem::~EyeDisplaySystem()
 {
     delete m_pDef;
 }
 
-void EyeDisplaySystem::OnWindowShown()
-{
-}
+void EyeDisplaySystem::OnWindowShown() {}
 
-void EyeDisplaySystem::InitializeGL()
-{
-}
+void EyeDisplaySystem::InitializeGL() {}
 
-void EyeDisplaySystem::ReleaseGraphics()
-{
-}
+void EyeDisplaySystem::ReleaseGraphics() {}
 
-void EyeDisplaySystem::OnMouseDown(EyeMouseState*)
-{
-}
+void EyeDisplaySystem::OnMouseDown(EyeMouseState*) {}
 
-void EyeDisplaySystem::OnMouseDoubleClick(EyeMouseState*)
-{
-}
+void EyeDisplaySystem::OnMouseDoubleClick(EyeMouseState*) {}
 
-void EyeDisplaySystem::OnMouseUp(EyeMouseState*)
-{
-}
+void EyeDisplaySystem::OnMouseUp(EyeMouseState*) {}
 
-void EyeDisplaySystem::OnMouseWheel(EyeMouseState*, int32_t)
-{
-}
+void EyeDisplaySystem::OnMouseWheel(EyeMouseState*, int32_t) {}
 
 bool EyeDisplaySystem::OnMouseMove(EyeMouseState*, EyeVec2, bool*)
 {
     return false;
 }
 
-void EyeDisplaySystem::ReservedHook9()
-{
-}
+void EyeDisplaySystem::ReservedHook9() {}
 
-void EyeDisplaySystem::Render()
-{
-}
+void EyeDisplaySystem::Render() {}
 
 void EyeDisplaySystem::SetSize(int32_t nWidth, int32_t nHeight)
 {
@@ -97,17 +77,11 @@ void EyeDisplaySystem::SetSize(int32_t nWidth, int32_t nHeight)
     m_pDef->m_nHeight = nHeight;
 }
 
-void EyeDisplaySystem::ReservedHook12()
-{
-}
+void EyeDisplaySystem::ReservedHook12() {}
 
-void EyeDisplaySystem::ReservedHook13()
-{
-}
+void EyeDisplaySystem::ReservedHook13() {}
 
-void EyeDisplaySystem::ReservedHook14()
-{
-}
+void EyeDisplaySystem::ReservedHook14() {}
 
 void EyeDisplaySystem::Activate()
 {
@@ -124,13 +98,9 @@ bool EyeDisplaySystem::ReservedQuery17()
     return m_pDef->ReservedQuery17();
 }
 
-void EyeDisplaySystem::RefreshVertexTarget()
-{
-}
+void EyeDisplaySystem::RefreshVertexTarget() {}
 
-void EyeDisplaySystem::SetRedrawPending(int32_t)
-{
-}
+void EyeDisplaySystem::SetRedrawPending(int32_t) {}
 
 bool EyeDisplaySystem::ReservedQuery20()
 {
@@ -147,17 +117,11 @@ std::vector<EyeDisplayObject*>* EyeDisplaySystem::GetRootObjectList()
     return nullptr;
 }
 
-void EyeDisplaySystem::GetObjects(std::vector<EyeDisplayObject*>&)
-{
-}
+void EyeDisplaySystem::GetObjects(std::vector<EyeDisplayObject*>&) {}
 
-void EyeDisplaySystem::AddDisplayObject(EyeDisplayObject*)
-{
-}
+void EyeDisplaySystem::AddDisplayObject(EyeDisplayObject*) {}
 
-void EyeDisplaySystem::ForgetObject(EyeDisplayObject*)
-{
-}
+void EyeDisplaySystem::ForgetObject(EyeDisplayObject*) {}
 
 void EyeDisplaySystem::GetSize(int32_t* pWidth, int32_t* pHeight, bool)
 {
@@ -187,17 +151,11 @@ bool EyeDisplaySystem::ReservedQuery30()
     return false;
 }
 
-void EyeDisplaySystem::ReservedHook31()
-{
-}
+void EyeDisplaySystem::ReservedHook31() {}
 
-void EyeDisplaySystem::ReservedHook32()
-{
-}
+void EyeDisplaySystem::ReservedHook32() {}
 
-void EyeDisplaySystem::UpdateToolbar()
-{
-}
+void EyeDisplaySystem::UpdateToolbar() {}
 
 void EyeDisplaySystem::Zoom(int32_t nKind)
 {
@@ -234,9 +192,7 @@ bool EyeDisplaySystem::GetSecondFlag()
     return m_pDef->m_bSecondFlag;
 }
 
-void EyeDisplaySystem::EndDrags()
-{
-}
+void EyeDisplaySystem::EndDrags() {}
 
 int32_t EyeDisplaySystem::ReservedQuery42()
 {

@@ -28,7 +28,7 @@ struct SClearValues
 // EyeMouseState and call the mouse operations; moves pass the change since the last move.
 class EyeDisplaySystem : public EyePropertyContainer
 {
-public:
+  public:
     EyeDisplaySystem();
     ~EyeDisplaySystem() override;
 
@@ -96,13 +96,14 @@ public:
     // One viewport state shared by every display system: origin and size of the area being
     // drawn, and the size of the window around it. Hosts set it at the start of each paint;
     // drawing code applies sub-rectangles relative to it.
-    static void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, int32_t nWindowWidth, int32_t nWindowHeight);
+    static void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h, int32_t nWindowWidth,
+                            int32_t nWindowHeight);
     static void GetViewport(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
     // Viewport and scissor box at (x, y) relative to the stored origin; nothing while either
     // stored window dimension is 0.
     static void ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h);
     static void WindowToViewport(int32_t x, int32_t y, int32_t& xOut, int32_t& yOut);
 
-private:
+  private:
     EyeDisplaySystemDef* m_pDef;
 };

@@ -50,15 +50,24 @@ GLenum PrimitiveMode(int32_t nKind)
 {
     switch (nKind)
     {
-    case 0: return GL_POINTS;
-    case 1: return GL_LINE_STRIP;
-    case 2: return GL_LINE_LOOP;
-    case 3: return GL_LINES;
-    case 4: return GL_TRIANGLE_STRIP;
-    case 5: return GL_TRIANGLE_FAN;
-    case 7: return GL_QUAD_STRIP;
-    case 8: return GL_QUADS;
-    default: return GL_TRIANGLES;
+    case 0:
+        return GL_POINTS;
+    case 1:
+        return GL_LINE_STRIP;
+    case 2:
+        return GL_LINE_LOOP;
+    case 3:
+        return GL_LINES;
+    case 4:
+        return GL_TRIANGLE_STRIP;
+    case 5:
+        return GL_TRIANGLE_FAN;
+    case 7:
+        return GL_QUAD_STRIP;
+    case 8:
+        return GL_QUADS;
+    default:
+        return GL_TRIANGLES;
     }
 }
 
@@ -75,7 +84,7 @@ void CopyValues(unsigned char* pOut, const std::vector<float>& a, size_t nFirst,
 
 class EyeGeometryBufferDef
 {
-public:
+  public:
     explicit EyeGeometryBufferDef(EyeGeometryBuffer* pOwner) : m_pOwner(pOwner)
     {
         std::fill(std::begin(m_anTexCoordSizes), std::end(m_anTexCoordSizes), 0);
@@ -83,8 +92,8 @@ public:
     }
     ~EyeGeometryBufferDef()
     {
-        if (m_uiVertexBuffer != 0 && CanUseBufferedRendering() && glIsBuffer != nullptr && glDeleteBuffers != nullptr &&
-            glIsBuffer(m_uiVertexBuffer))
+        if (m_uiVertexBuffer != 0 && CanUseBufferedRendering() && glIsBuffer != nullptr &&
+            glDeleteBuffers != nullptr && glIsBuffer(m_uiVertexBuffer))
             glDeleteBuffers(1, &m_uiVertexBuffer);
         m_uiVertexBuffer = 0;
         m_nBufferSize = 0;
@@ -110,7 +119,7 @@ public:
 
 class EyeImmediateModeBufferDef
 {
-public:
+  public:
     explicit EyeImmediateModeBufferDef(EyeGeometryBufferDef* pBase) : m_pBase(pBase) {}
 
     // Vertex count from the positions when they hold values; the stored count otherwise.
@@ -132,9 +141,7 @@ public:
 
 // ---------------------------------------------------------------------------------------------
 
-EyeGeometryBuffer::EyeGeometryBuffer() : m_pDef(new EyeGeometryBufferDef(this))
-{
-}
+EyeGeometryBuffer::EyeGeometryBuffer() : m_pDef(new EyeGeometryBufferDef(this)) {}
 
 EyeGeometryBuffer::~EyeGeometryBuffer()
 {
@@ -200,7 +207,8 @@ const unsigned char* EyeGeometryBuffer::GetCpuCopy() const
 
 // ---------------------------------------------------------------------------------------------
 
-EyeImmediateModeBuffer::EyeImmediateModeBuffer(int32_t n) : m_pImmediateDef(new EyeImmediateModeBufferDef(m_pDef))
+EyeImmediateModeBuffer::EyeImmediateModeBuffer(int32_t n)
+    : m_pImmediateDef(new EyeImmediateModeBufferDef(m_pDef))
 {
     if (n > 0)
     {
@@ -276,10 +284,18 @@ bool EyeImmediateModeBuffer::Draw(int32_t nPrimitive)
             const GLuint uiAttribute = c_uiTexCoordAttribute0 + GLuint(k);
             switch (nSize)
             {
-            case 1: glVertexAttrib1fv(uiAttribute, p); break;
-            case 2: glVertexAttrib2fv(uiAttribute, p); break;
-            case 3: glVertexAttrib3fv(uiAttribute, p); break;
-            default: glVertexAttrib4fv(uiAttribute, p); break;
+            case 1:
+                glVertexAttrib1fv(uiAttribute, p);
+                break;
+            case 2:
+                glVertexAttrib2fv(uiAttribute, p);
+                break;
+            case 3:
+                glVertexAttrib3fv(uiAttribute, p);
+                break;
+            default:
+                glVertexAttrib4fv(uiAttribute, p);
+                break;
             }
         }
         if (!sArrays.m_afNormals.empty() && reaches(sArrays.m_afNormals, int64_t(i) * 3, 3))
@@ -288,8 +304,8 @@ bool EyeImmediateModeBuffer::Draw(int32_t nPrimitive)
         {
             unsigned char aucColor[4];
             std::memcpy(aucColor, &sArrays.m_auiColors[size_t(i)], 4);
-            glVertexAttrib4f(c_uiColorAttribute, aucColor[0] / 255.0f, aucColor[1] / 255.0f, aucColor[2] / 255.0f,
-                             aucColor[3] / 255.0f);
+            glVertexAttrib4f(c_uiColorAttribute, aucColor[0] / 255.0f, aucColor[1] / 255.0f,
+                             aucColor[2] / 255.0f, aucColor[3] / 255.0f);
         }
         const int32_t nCoords = sBase.m_nMaxCoordSize;
         if (!sArrays.m_afPositions.empty() && (nCoords == 3 || nCoords == 4) &&
@@ -316,8 +332,8 @@ void EyeImmediateModeBuffer::FinishVertices()
     if (nCount <= 0)
         return;
     if (sBase.m_nMaxCoordSize < 1)
-        EyePrintf(g_pSysApp,
-                  "<warning> COrvImmediateModeBuffer::FinishVertices, m_nMaxCoordSize < 1, cannot run sanity test\n");
+        EyePrintf(g_pSysApp, "<warning> COrvImmediateModeBuffer::FinishVertices, m_nMaxCoordSize < 1, cannot "
+                             "run sanity test\n");
 
     const int32_t nCoords = std::max(sBase.m_nMaxCoordSize, 0);
     const bool bColors = !sArrays.m_auiColors.empty();
@@ -357,7 +373,8 @@ void EyeImmediateModeBuffer::FinishVertices()
         if (bColors)
         {
             record(eAttributeColor);
-            const uint32_t uiColor = size_t(i) < sArrays.m_auiColors.size() ? sArrays.m_auiColors[size_t(i)] : 0;
+            const uint32_t uiColor =
+                size_t(i) < sArrays.m_auiColors.size() ? sArrays.m_auiColors[size_t(i)] : 0;
             std::memcpy(pOut, &uiColor, 4);
             pOut += 4;
         }

@@ -11,7 +11,7 @@ class EyeImmediateModeBufferDef;
 // 0 to 7. GL thread only.
 class EyeGeometryBuffer
 {
-public:
+  public:
     // Positions of the byte offsets of the packed vertex (GetAttributeOffset).
     enum EAttribute
     {
@@ -53,14 +53,14 @@ public:
     int32_t GetBufferSize() const;
     const unsigned char* GetCpuCopy() const;
 
-protected:
+  protected:
     EyeGeometryBufferDef* m_pDef;
 };
 
 // The geometry buffer the framework uses: per-attribute arrays filled by the owner.
 class EyeImmediateModeBuffer : public EyeGeometryBuffer
 {
-public:
+  public:
     // With n > 0 room for n vertices of up to four components is reserved in every array.
     explicit EyeImmediateModeBuffer(int32_t n = 0);
     ~EyeImmediateModeBuffer() override;
@@ -83,6 +83,6 @@ public:
     std::vector<float>& GetNormals();
     std::vector<float>& GetTexCoords(int nArray);
 
-private:
+  private:
     EyeImmediateModeBufferDef* m_pImmediateDef;
 };

@@ -14,8 +14,8 @@ constexpr int64_t c_nMaxGridLines = 65536;
 // Valid and finite: a box fitted through a zero window size must not become infinite.
 bool IsUsable(const SGridBox& cBox)
 {
-    return cBox.IsValid() && std::isfinite(cBox.fMinX) && std::isfinite(cBox.fMinY) && std::isfinite(cBox.fMaxX) &&
-           std::isfinite(cBox.fMaxY);
+    return cBox.IsValid() && std::isfinite(cBox.fMinX) && std::isfinite(cBox.fMinY) &&
+           std::isfinite(cBox.fMaxX) && std::isfinite(cBox.fMaxY);
 }
 
 // Changes the box's height to its width x r around its vertical centre; when that makes it lower,
@@ -69,7 +69,8 @@ std::vector<float> GridPositions(float fMin, float fMax, float fStep)
     std::vector<float> afPositions;
     if (!(fStep > 0.0f) || !std::isfinite(fStep) || !std::isfinite(fMin) || !std::isfinite(fMax))
         return afPositions;
-    const double dFirst = fMin < 0.0f ? std::ceil(double(fMin) / fStep) : std::floor(double(fMin) / fStep) + 1.0;
+    const double dFirst =
+        fMin < 0.0f ? std::ceil(double(fMin) / fStep) : std::floor(double(fMin) / fStep) + 1.0;
     for (int64_t i = 0; i < c_nMaxGridLines; ++i)
     {
         const float fValue = float((dFirst + double(i)) * fStep);
@@ -94,8 +95,8 @@ SGridBox ReadBox(EyeMasterXMLInterface* pXml, const char* szName)
 {
     if (!pXml->EnterChild(szName))
         return SGridBox(0.0f, 0.0f, 0.0f, 0.0f);
-    SGridBox cBox(pXml->ReadFloat("min_x", 0.0f), pXml->ReadFloat("min_y", 0.0f), pXml->ReadFloat("max_x", 0.0f),
-                  pXml->ReadFloat("max_y", 0.0f));
+    SGridBox cBox(pXml->ReadFloat("min_x", 0.0f), pXml->ReadFloat("min_y", 0.0f),
+                  pXml->ReadFloat("max_x", 0.0f), pXml->ReadFloat("max_y", 0.0f));
     pXml->Parent();
     return cBox;
 }
@@ -127,7 +128,7 @@ bool SGridBox::IsValid() const
 
 class EyeGridDef
 {
-public:
+  public:
     explicit EyeGridDef(EyeGrid* pOwner) : m_pOwner(pOwner) {}
 
     void UpdateGridStep() { m_fGridDensity = m_fDensity * m_fUnits * float(m_nSpacing); }
@@ -135,10 +136,13 @@ public:
     float Aspect() const { return float(m_nMapHeight) / float(m_nMapWidth); }
     SGridBox PixelsToWorld(float x0, float y0, float x1, float y1) const
     {
-        const auto fx = [&](float x) { return m_nMapWidth > 0 && m_nMapHeight > 0 ? x / float(m_nMapWidth) : 0.0f; };
-        const auto fy = [&](float y) { return m_nMapWidth > 0 && m_nMapHeight > 0 ? y / float(m_nMapHeight) : 0.0f; };
-        return SGridBox(m_cView.fMinX + fx(x0) * m_cView.GetWidth(), m_cView.fMinY + fy(y0) * m_cView.GetHeight(),
-                        m_cView.fMinX + fx(x1) * m_cView.GetWidth(), m_cView.fMinY + fy(y1) * m_cView.GetHeight());
+        const auto fx = [&](float x)
+        { return m_nMapWidth > 0 && m_nMapHeight > 0 ? x / float(m_nMapWidth) : 0.0f; };
+        const auto fy = [&](float y)
+        { return m_nMapWidth > 0 && m_nMapHeight > 0 ? y / float(m_nMapHeight) : 0.0f; };
+        return SGridBox(
+            m_cView.fMinX + fx(x0) * m_cView.GetWidth(), m_cView.fMinY + fy(y0) * m_cView.GetHeight(),
+            m_cView.fMinX + fx(x1) * m_cView.GetWidth(), m_cView.fMinY + fy(y1) * m_cView.GetHeight());
     }
     // The rubber band went leftward or upward.
     bool IsReversedDrag() const { return m_cZoom.fMaxX < m_cZoom.fMinX || m_cZoom.fMaxY > m_cZoom.fMinY; }
@@ -216,7 +220,10 @@ public:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
     }
-    void SetGridColor() const { glColor4f(m_afGridColor[0], m_afGridColor[1], m_afGridColor[2], m_afGridColor[3]); }
+    void SetGridColor() const
+    {
+        glColor4f(m_afGridColor[0], m_afGridColor[1], m_afGridColor[2], m_afGridColor[3]);
+    }
 
     EyeGrid* m_pOwner;
     SGridBox m_cView{-50.0f, -50.0f, 50.0f, 50.0f};
@@ -248,9 +255,7 @@ public:
     bool m_bDashReversedDrag = true;
 };
 
-EyeGrid::EyeGrid() : m_pDef(new EyeGridDef(this))
-{
-}
+EyeGrid::EyeGrid() : m_pDef(new EyeGridDef(this)) {}
 
 EyeGrid::~EyeGrid()
 {
@@ -554,8 +559,8 @@ bool EyeGrid::Pan(float dx, float dy)
     const EyeGridDef& d = *m_pDef;
     const float fShiftX = -dx / float(d.m_nMapWidth) * d.m_cView.GetWidth();
     const float fShiftY = -dy / float(d.m_nMapHeight) * d.m_cView.GetHeight();
-    return SetViewBox(SGridBox(d.m_cView.fMinX + fShiftX, d.m_cView.fMinY + fShiftY, d.m_cView.fMaxX + fShiftX,
-                               d.m_cView.fMaxY + fShiftY));
+    return SetViewBox(SGridBox(d.m_cView.fMinX + fShiftX, d.m_cView.fMinY + fShiftY,
+                               d.m_cView.fMaxX + fShiftX, d.m_cView.fMaxY + fShiftY));
 }
 
 bool EyeGrid::Zoom(float dx, float dy)
@@ -563,7 +568,8 @@ bool EyeGrid::Zoom(float dx, float dy)
     const EyeGridDef& d = *m_pDef;
     const float g = (dy / float(d.m_nMapHeight) - dx / float(d.m_nMapWidth)) * d.m_cView.GetHeight();
     const float h = g * float(d.m_nMapWidth) / float(d.m_nMapHeight);
-    return SetViewBox(SGridBox(d.m_cView.fMinX - h, d.m_cView.fMinY - g, d.m_cView.fMaxX + h, d.m_cView.fMaxY + g));
+    return SetViewBox(
+        SGridBox(d.m_cView.fMinX - h, d.m_cView.fMinY - g, d.m_cView.fMaxX + h, d.m_cView.fMaxY + g));
 }
 
 bool EyeGrid::ApplyAspect()

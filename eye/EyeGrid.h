@@ -16,7 +16,10 @@ struct SGridBox
     float fMaxY = -3.4028235e38f;
 
     constexpr SGridBox() = default;
-    constexpr SGridBox(float fX0, float fY0, float fX1, float fY1) : fMinX(fX0), fMinY(fY0), fMaxX(fX1), fMaxY(fY1) {}
+    constexpr SGridBox(float fX0, float fY0, float fX1, float fY1)
+        : fMinX(fX0), fMinY(fY0), fMaxX(fX1), fMaxY(fY1)
+    {
+    }
     constexpr bool operator==(const SGridBox&) const = default;
 
     bool IsValid() const;
@@ -30,7 +33,7 @@ struct SGridBox
 // origin at the bottom left of the window.
 class EyeGrid
 {
-public:
+  public:
     EyeGrid();
     virtual ~EyeGrid();
     EyeGrid(const EyeGrid&) = delete;
@@ -120,6 +123,6 @@ public:
     // The rubber band in window pixels.
     void DrawOverlay(bool bPickPass);
 
-private:
+  private:
     EyeGridDef* m_pDef;
 };

@@ -6,7 +6,7 @@
 
 class EyeImageDef
 {
-public:
+  public:
     ~EyeImageDef() { delete[] m_pPixels; }
 
     void FreePixels()
@@ -90,9 +90,7 @@ SColor ReadPixel(FREE_IMAGE_TYPE eType, const BYTE* pLine, int x, bool bUseAlpha
 }
 } // namespace
 
-EyeImage::EyeImage() : m_pDef(new EyeImageDef)
-{
-}
+EyeImage::EyeImage() : m_pDef(new EyeImageDef) {}
 
 EyeImage::~EyeImage()
 {
@@ -174,8 +172,8 @@ bool EyeImage::Resize(int32_t nWidth, int32_t nHeight)
 {
     if (m_pDef->m_pPixels == nullptr || g_pSysApp == nullptr)
         return false;
-    unsigned char* pResized = g_pSysApp->ResampleImage(m_pDef->m_nWidth, m_pDef->m_nHeight, m_pDef->m_nChannels,
-                                                       m_pDef->m_pPixels, nWidth, nHeight);
+    unsigned char* pResized = g_pSysApp->ResampleImage(
+        m_pDef->m_nWidth, m_pDef->m_nHeight, m_pDef->m_nChannels, m_pDef->m_pPixels, nWidth, nHeight);
     if (pResized == nullptr)
         return false;
     m_pDef->FreePixels();

@@ -8,7 +8,7 @@ class EyeImageDef;
 // channels). Loaded through FreeImage; resized by the application's resampler.
 class EyeImage
 {
-public:
+  public:
     EyeImage();
     virtual ~EyeImage();
     EyeImage(const EyeImage&) = delete;
@@ -31,6 +31,6 @@ public:
     // Filter text of the file dialogs that open images.
     static std::string GetFileFilter();
 
-private:
+  private:
     EyeImageDef* m_pDef;
 };

@@ -4,16 +4,14 @@
 
 class EyeMouseStateDef
 {
-public:
+  public:
     bool m_abButtons[3] = {false, false, false};
     EyeVec2 m_vPosition;
     int32_t m_anValues[2] = {0, 0};
     int32_t m_nCurrentButton = 4;
 };
 
-EyeMouseState::EyeMouseState() : m_aucFlags{0, 0}, m_pDef(new EyeMouseStateDef)
-{
-}
+EyeMouseState::EyeMouseState() : m_aucFlags{0, 0}, m_pDef(new EyeMouseStateDef) {}
 
 EyeMouseState::~EyeMouseState()
 {

@@ -9,7 +9,7 @@ class EyeMouseStateDef;
 // button the current event concerns (4 for none).
 class EyeMouseState
 {
-public:
+  public:
     EyeMouseState();
     virtual ~EyeMouseState();
     EyeMouseState(const EyeMouseState& cOther);
@@ -38,6 +38,6 @@ public:
     // Two flag bytes of the host, cleared at construction.
     uint8_t m_aucFlags[2];
 
-private:
+  private:
     EyeMouseStateDef* m_pDef;
 };

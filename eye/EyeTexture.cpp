@@ -74,8 +74,8 @@ bool HasDDSExtension(const std::string& strFileName)
 }
 
 // Next mip level by a 2 x 2 box filter; an odd last row or column is dropped.
-void HalveLevel(const unsigned char* pSource, int nWidth, int nChannels, unsigned char* pTarget, int nNewWidth,
-                int nNewHeight)
+void HalveLevel(const unsigned char* pSource, int nWidth, int nChannels, unsigned char* pTarget,
+                int nNewWidth, int nNewHeight)
 {
     const size_t nSourceRow = size_t(nWidth) * size_t(nChannels);
     for (int y = 0; y < nNewHeight; ++y)
@@ -167,13 +167,11 @@ void UploadImage(const EyeImage& cImage, STextureRecord& sRecord)
 
 class EyeTextureDef
 {
-public:
+  public:
     STextureRecord m_sRecord;
 };
 
-EyeTexture::EyeTexture() : m_pDef(new EyeTextureDef)
-{
-}
+EyeTexture::EyeTexture() : m_pDef(new EyeTextureDef) {}
 
 EyeTexture::~EyeTexture()
 {
@@ -203,8 +201,8 @@ bool EyeTexture::Load(const std::string& strFileName, bool bReportFailure)
         if (HasDDSExtension(strFileName))
         {
             uint16_t usWidth = 0, usHeight = 0;
-            sRecord.m_uiName = EyeLoadDDSFile(strFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, usWidth,
-                                              usHeight, true, &bDamagedDDS);
+            sRecord.m_uiName = EyeLoadDDSFile(strFileName.c_str(), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR,
+                                              usWidth, usHeight, true, &bDamagedDDS);
             if (sRecord.m_uiName != 0)
             {
                 sRecord.m_usWidth = usWidth;

@@ -10,7 +10,7 @@ class EyeTextureDef;
 // files through FreeImage with a box-filtered mip chain. GL thread only, with the context current.
 class EyeTexture
 {
-public:
+  public:
     EyeTexture();
     // Gives the reference back to the cache.
     virtual ~EyeTexture();
@@ -40,6 +40,6 @@ public:
     // Reference count of the cache entry of this exact name; -1 when there is none.
     static int32_t GetCacheReferenceCount(const std::string& strFileName);
 
-private:
+  private:
     EyeTextureDef* m_pDef;
 };

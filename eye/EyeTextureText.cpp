@@ -72,16 +72,28 @@ EyeVec2 AlignedOrigin(int32_t nAlignment, float fWidth, float fHeight)
     {
         switch (nAlignment % 3)
         {
-        case 1: x = -fWidth / 2.0f; break;
-        case 2: x = -fWidth; break;
-        default: break;
+        case 1:
+            x = -fWidth / 2.0f;
+            break;
+        case 2:
+            x = -fWidth;
+            break;
+        default:
+            break;
         }
         switch (nAlignment / 3)
         {
-        case 0: y = -fHeight; break;
-        case 1: y = -fHeight / 2.0f; break;
-        case 2: y = -0.19f * fHeight; break;
-        default: break;
+        case 0:
+            y = -fHeight;
+            break;
+        case 1:
+            y = -fHeight / 2.0f;
+            break;
+        case 2:
+            y = -0.19f * fHeight;
+            break;
+        default:
+            break;
         }
     }
     return {x, y};
@@ -90,7 +102,7 @@ EyeVec2 AlignedOrigin(int32_t nAlignment, float fWidth, float fHeight)
 
 class EyeTextureTextDef
 {
-public:
+  public:
     explicit EyeTextureTextDef(EyeTextureText* pOwner) : m_pOwner(pOwner) {}
 
     float m_fSize = 1.0f;
@@ -99,9 +111,7 @@ public:
     EyeTextureText* m_pOwner;
 };
 
-EyeTextureText::EyeTextureText() : m_pDef(new EyeTextureTextDef(this))
-{
-}
+EyeTextureText::EyeTextureText() : m_pDef(new EyeTextureTextDef(this)) {}
 
 EyeTextureText::~EyeTextureText()
 {
@@ -115,7 +125,8 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
         return true;
     if (pBytes == nullptr || nLength < c_nHeaderBytes)
     {
-        EyePrintf(g_pSysApp, "<error> Font data of %d bytes is too short for a font header\n", pBytes ? nLength : 0);
+        EyePrintf(g_pSysApp, "<error> Font data of %d bytes is too short for a font header\n",
+                  pBytes ? nLength : 0);
         return false;
     }
     if (ReadWord(pBytes) != c_uiFontMagic)
@@ -127,14 +138,15 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
     const int64_t nNeeded = int64_t(c_nCoverageOffset) + int64_t(uiWidth) * int64_t(uiHeight);
     if (nLength < nNeeded)
     {
-        EyePrintf(g_pSysApp, "<error> Font data of %d bytes is too short for its %u x %u texture (%lld bytes needed)\n",
+        EyePrintf(g_pSysApp,
+                  "<error> Font data of %d bytes is too short for its %u x %u texture (%lld bytes needed)\n",
                   nLength, uiWidth, uiHeight, static_cast<long long>(nNeeded));
         return false;
     }
     if (uiWidth == 0 || uiHeight == 0 || uiFontHeight == 0)
     {
-        EyePrintf(g_pSysApp, "<error> Font data has an empty texture or glyph height (%u x %u, height %u)\n", uiWidth,
-                  uiHeight, uiFontHeight);
+        EyePrintf(g_pSysApp, "<error> Font data has an empty texture or glyph height (%u x %u, height %u)\n",
+                  uiWidth, uiHeight, uiFontHeight);
         return false;
     }
 
@@ -171,8 +183,8 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
     glGenTextures(1, &sFont.uiTexture);
     glBindTexture(GL_TEXTURE_2D, sFont.uiTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const GLint nBuildResult = gluBuild2DMipmaps(GL_TEXTURE_2D, 4, GLint(uiWidth), GLint(uiHeight), GL_LUMINANCE_ALPHA,
-                                                 GL_UNSIGNED_BYTE, aTexels.data());
+    const GLint nBuildResult = gluBuild2DMipmaps(GL_TEXTURE_2D, 4, GLint(uiWidth), GLint(uiHeight),
+                                                 GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, aTexels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint nWrap = (GLEW_VERSION_1_2 || GLEW_EXT_texture_edge_clamp) ? GL_CLAMP_TO_EDGE : GL_CLAMP;
@@ -251,26 +263,18 @@ int32_t EyeTextureText::GetAlignment() const
     return m_pDef->m_nAlignment;
 }
 
-void EyeTextureText::SetShadow(bool)
-{
-}
+void EyeTextureText::SetShadow(bool) {}
 
-void EyeTextureText::ReservedHook2()
-{
-}
+void EyeTextureText::ReservedHook2() {}
 
-void EyeTextureText::ReservedHook3()
-{
-}
+void EyeTextureText::ReservedHook3() {}
 
 int32_t EyeTextureText::ReservedHook4()
 {
     return 0;
 }
 
-void EyeTextureText::ReservedHook5()
-{
-}
+void EyeTextureText::ReservedHook5() {}
 
 void EyeTextureText::SetSize(float fSize)
 {

@@ -6,7 +6,7 @@
 // Abstract interface of a drawable text: size, alignment, measuring and drawing.
 class EyeBaseText
 {
-public:
+  public:
     virtual ~EyeBaseText() = default;
     virtual void SetAlignment(int32_t nAlignment) = 0;
     virtual int32_t GetAlignment() const = 0;
@@ -31,7 +31,7 @@ class EyeTextureTextDef;
 // each left, centre, right; 9 is the default. GL thread only.
 class EyeTextureText : public EyeBaseText
 {
-public:
+  public:
     EyeTextureText();
     ~EyeTextureText() override;
     EyeTextureText(const EyeTextureText&) = delete;
@@ -65,6 +65,6 @@ public:
     // Width at the current size; only character codes 32 to 127 advance.
     float GetTextWidth(const std::string& strText) const;
 
-private:
+  private:
     EyeTextureTextDef* m_pDef;
 };

@@ -9,7 +9,7 @@ namespace
 // A camera with only the operations every camera must supply.
 class CTestCamera : public Eye3dCamera
 {
-public:
+  public:
     EyeGuid GetClassGuid() const override { return EyeGuid{0x7e57ca3, 0x1, 0x2, {1, 1, 2, 3, 5, 8, 13, 21}}; }
     std::string GetClassName() const override { return "TestCamera"; }
     void SetupView(SViewState*) override { ++m_nSetups; }

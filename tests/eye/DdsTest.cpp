@@ -37,11 +37,16 @@ int Components(EKind eKind)
 {
     switch (eKind)
     {
-    case EKind::BGRA: return 4;
-    case EKind::BGR: return 3;
-    case EKind::Luminance: return 1;
-    case EKind::LuminanceAlpha: return 2;
-    default: return 0;
+    case EKind::BGRA:
+        return 4;
+    case EKind::BGR:
+        return 3;
+    case EKind::Luminance:
+        return 1;
+    case EKind::LuminanceAlpha:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -73,7 +78,11 @@ std::vector<unsigned char> MakeDDS(EKind eKind, uint32_t uiWidth, uint32_t uiHei
     if (IsCompressed(eKind))
     {
         PutWord(aBytes, 80, 0x4);
-        std::memcpy(aBytes.data() + 84, eKind == EKind::DXT1 ? "DXT1" : eKind == EKind::DXT3 ? "DXT3" : "DXT5", 4);
+        std::memcpy(aBytes.data() + 84,
+                    eKind == EKind::DXT1   ? "DXT1"
+                    : eKind == EKind::DXT3 ? "DXT3"
+                                           : "DXT5",
+                    4);
     }
     else
     {
@@ -110,8 +119,8 @@ struct SDecoded
 SDecoded Decode(const std::vector<unsigned char>& aBytes, bool bFlip)
 {
     SDecoded s;
-    s.uiName = EyeLoadDDS(aBytes.data(), int32_t(aBytes.size()), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, s.usWidth,
-                          s.usHeight, bFlip);
+    s.uiName = EyeLoadDDS(aBytes.data(), int32_t(aBytes.size()), GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR,
+                          s.usWidth, s.usHeight, bFlip);
     return s;
 }
 
@@ -131,7 +140,7 @@ std::vector<unsigned char> ReadLevel(GLuint uiName, int nLevel, int& nWidth, int
 
 class DdsTest : public CGLTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CGLTest::SetUp();
@@ -223,7 +232,8 @@ TEST_F(DdsTest, FlipTurnsEveryLevelUpsideDown)
             for (int y = 0; y < h; ++y)
             {
                 const int ySource = bKeptAsIs ? y : h - 1 - y;
-                ASSERT_EQ(0, std::memcmp(&aFlipped[size_t(y) * w * 4], &aPlain[size_t(ySource) * w * 4], size_t(w) * 4))
+                ASSERT_EQ(0, std::memcmp(&aFlipped[size_t(y) * w * 4], &aPlain[size_t(ySource) * w * 4],
+                                         size_t(w) * 4))
                     << "level " << nLevel << " row " << y;
             }
         }
@@ -287,12 +297,15 @@ TEST_F(DdsTest, RefusedHeaders)
         {"mip count beyond the data", [](auto& a) { PutWord(a, 28, 40); }, true},
         {"width larger than the data", [](auto& a) { PutWord(a, 16, 4096); }, true},
         // 65536 x 65536 x 4 bytes wraps to 0 in 32 bits
-        {"size that wraps in 32 bits", [](auto& a) {
+        {"size that wraps in 32 bits",
+         [](auto& a)
+         {
              PutWord(a, 80, 0x41);
              PutWord(a, 16, 65536);
              PutWord(a, 12, 65536);
              PutWord(a, 28, 1);
-         }, true},
+         },
+         true},
         {"huge width", [](auto& a) { PutWord(a, 16, 0xFFFFFFF0u); }, true},
     };
     for (const SCase& sCase : asCases)
@@ -363,11 +376,14 @@ TEST_F(DdsTest, TexturesLoadDdsFilesThroughTheReader)
         EXPECT_FALSE(cDamaged.Load(strName, true));
         const std::string strText = cOutput.Text();
         EXPECT_NE(strText.find("<warning> Texture [" + strName + "] failed to load\n"), std::string::npos);
-        EXPECT_EQ(strText.find("<error> DDS data of 200 bytes is shorter") == 0, strName == strShort) << strText;
+        EXPECT_EQ(strText.find("<error> DDS data of 200 bytes is shorter") == 0, strName == strShort)
+            << strText;
         EXPECT_EQ(EyeTexture::GetCacheReferenceCount(strName), -1);
     }
     uint16_t w = 0, h = 0;
-    EXPECT_EQ(EyeLoadDDSFile(cDir.filePath("missing.dds").toUtf8().constData(), GL_LINEAR, GL_LINEAR, w, h, true), 0u);
+    EXPECT_EQ(
+        EyeLoadDDSFile(cDir.filePath("missing.dds").toUtf8().constData(), GL_LINEAR, GL_LINEAR, w, h, true),
+        0u);
     EXPECT_EQ(EyeLoadDDSFile("", GL_LINEAR, GL_LINEAR, w, h, true), 0u);
     EyeTexture::PurgeCache(true);
 }

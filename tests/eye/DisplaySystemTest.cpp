@@ -9,7 +9,7 @@ namespace
 // The smallest concrete display system.
 class CTestDisplaySystem : public EyeDisplaySystem
 {
-public:
+  public:
     EyeGuid GetClassGuid() const override { return EyeGuid{0x7e57d15, 0x1, 0x2, {8, 7, 6, 5, 4, 3, 2, 1}}; }
     std::string GetClassName() const override { return "TestDisplaySystem"; }
 };

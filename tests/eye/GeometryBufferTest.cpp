@@ -86,7 +86,7 @@ SFeedback DrawWithFeedback(EyeImmediateModeBuffer& cBuffer, int nPrimitive)
 
 class GeometryBufferTest : public CGLTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CGLTest::SetUp();
@@ -108,24 +108,59 @@ TEST_F(GeometryBufferTest, PackedStrideAndOffsets)
         const char* szName;
         int nCoords;
         bool bColors, bNormals;
-        int anTexSizes[8];    // sizes of the texture-coordinate arrays
-        bool abTexValues[8];  // which of them hold values
+        int anTexSizes[8];   // sizes of the texture-coordinate arrays
+        bool abTexValues[8]; // which of them hold values
         int nStride;
-        int anOffsets[11];    // position, colour, normal, texture coordinates 0..7
+        int anOffsets[11]; // position, colour, normal, texture coordinates 0..7
     };
     const SCase asCases[] = {
-        {"positions, colours, normals", 3, true, true, {}, {}, 28,
+        {"positions, colours, normals",
+         3,
+         true,
+         true,
+         {},
+         {},
+         28,
          {0, 12, 16, -1, -1, -1, -1, -1, -1, -1, -1}},
-        {"a sized texture array without values adds nothing", 3, true, true, {2}, {false}, 28,
+        {"a sized texture array without values adds nothing",
+         3,
+         true,
+         true,
+         {2},
+         {false},
+         28,
          {0, 12, 16, -1, -1, -1, -1, -1, -1, -1, -1}},
-        {"texture coordinates 0 and 3", 3, false, true, {2, 0, 0, 4}, {true, false, false, true}, 12 + 12 + 8 + 16,
+        {"texture coordinates 0 and 3",
+         3,
+         false,
+         true,
+         {2, 0, 0, 4},
+         {true, false, false, true},
+         12 + 12 + 8 + 16,
          {0, -1, 12, 24, -1, -1, 32, -1, -1, -1, -1}},
-        {"four-component positions and a colour", 4, true, false, {}, {}, 20,
+        {"four-component positions and a colour",
+         4,
+         true,
+         false,
+         {},
+         {},
+         20,
          {0, 16, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
-        {"values without a size add nothing", 3, false, false, {0, 1}, {true, true}, 16,
+        {"values without a size add nothing",
+         3,
+         false,
+         false,
+         {0, 1},
+         {true, true},
+         16,
          {0, -1, -1, -1, 12, -1, -1, -1, -1, -1, -1}},
-        {"all eight texture arrays", 3, false, false, {1, 2, 3, 4, 1, 2, 3, 4},
-         {true, true, true, true, true, true, true, true}, 12 + 4 * 20,
+        {"all eight texture arrays",
+         3,
+         false,
+         false,
+         {1, 2, 3, 4, 1, 2, 3, 4},
+         {true, true, true, true, true, true, true, true},
+         12 + 4 * 20,
          {0, -1, -1, 12, 16, 24, 36, 52, 56, 64, 76}},
     };
     CScopedRenderApp cApp;
@@ -250,8 +285,9 @@ TEST_F(GeometryBufferTest, MissingPositionSizeOnlyWarns)
     cBuffer.SetCoordSize(0);
     CCapturedOutput cOutput(false);
     cBuffer.FinishVertices();
-    EXPECT_EQ(cOutput.Text(),
-              "<warning> COrvImmediateModeBuffer::FinishVertices, m_nMaxCoordSize < 1, cannot run sanity test\n");
+    EXPECT_EQ(
+        cOutput.Text(),
+        "<warning> COrvImmediateModeBuffer::FinishVertices, m_nMaxCoordSize < 1, cannot run sanity test\n");
     // The count of the last computation; colours and normals only.
     EXPECT_EQ(cBuffer.GetStride(), 16);
     EXPECT_EQ(cBuffer.GetAttributeOffset(EyeGeometryBuffer::eAttributePosition), -1);
@@ -323,7 +359,8 @@ TEST_F(GeometryBufferTest, PrimitiveKinds)
     {
         SCOPED_TRACE(nKind);
         const SFeedback s = DrawWithFeedback(cBuffer, nKind);
-        EXPECT_TRUE((s.nPolygons == 1 && s.nPolygonVertices == 4) || (s.nPolygons == 2 && s.nPolygonVertices == 6))
+        EXPECT_TRUE((s.nPolygons == 1 && s.nPolygonVertices == 4) ||
+                    (s.nPolygons == 2 && s.nPolygonVertices == 6))
             << s.nPolygons << " polygons, " << s.nPolygonVertices << " vertices";
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

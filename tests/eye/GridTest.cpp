@@ -146,7 +146,8 @@ TEST(GridTest, SnappingRoundsHalvesAwayFromZero)
         float x, y, fSnappedX, fSnappedY;
     };
     const SCase asCases[] = {
-        {2.9f, -3.0f, 2, -4}, {1.0f, -1.0f, 2, -2}, {0.99f, -0.99f, 0, 0}, {5.0f, 4.4f, 6, 4}, {-4.9f, 7.0f, -4, 8},
+        {2.9f, -3.0f, 2, -4}, {1.0f, -1.0f, 2, -2}, {0.99f, -0.99f, 0, 0},
+        {5.0f, 4.4f, 6, 4},   {-4.9f, 7.0f, -4, 8},
     };
     for (const SCase& sCase : asCases)
     {
@@ -357,11 +358,12 @@ TEST(GridTest, RecordRoundTrip)
     EXPECT_EQ(cLoaded.GetGridColor(), afColor);
 
     // The record's order and names.
-    const char* aszOrder[] = {"m_cView",         "m_cTarget",     "m_cOriginal",    "m_cZoom",       "m_fDensity",
-                              "m_fUnits",        "m_fGridDensity", "m_vecMouse",    "m_vecAnchor",   "m_nSpacing",
-                              "m_nMapWidth",     "m_nMapHeight",  "m_eGridType",    "m_vecGridColor", "m_bTransSnap",
-                              "m_bRotSnap",      "m_bScaleSnap",  "m_fRotUnits",    "m_fScaleUnits", "m_fNearClip",
-                              "m_fFarClip",      "m_fUnitsScale", "m_fZoomThreshhold", "m_bEnableRendering"};
+    const char* aszOrder[] = {"m_cView",      "m_cTarget",      "m_cOriginal",       "m_cZoom",
+                              "m_fDensity",   "m_fUnits",       "m_fGridDensity",    "m_vecMouse",
+                              "m_vecAnchor",  "m_nSpacing",     "m_nMapWidth",       "m_nMapHeight",
+                              "m_eGridType",  "m_vecGridColor", "m_bTransSnap",      "m_bRotSnap",
+                              "m_bScaleSnap", "m_fRotUnits",    "m_fScaleUnits",     "m_fNearClip",
+                              "m_fFarClip",   "m_fUnitsScale",  "m_fZoomThreshhold", "m_bEnableRendering"};
     size_t nAt = 0;
     for (const char* szName : aszOrder)
     {
@@ -376,8 +378,9 @@ TEST(GridTest, LoadingFillsDefaultsAndIgnoresDepth)
     EyeGrid cGrid;
     cGrid.SetGridColor({0.5f, 0.5f, 0.5f, 0.25f});
     cGrid.SetSpacing(3);
-    LoadText(cGrid, "<Grid><m_cView><min_x>-4</min_x><min_y>-2</min_y><min_z>-9</min_z><max_x>4</max_x>"
-                    "<max_y>2</max_y><max_z>9</max_z></m_cView><m_cTarget><min_x>1</min_x></m_cTarget></Grid>");
+    LoadText(cGrid,
+             "<Grid><m_cView><min_x>-4</min_x><min_y>-2</min_y><min_z>-9</min_z><max_x>4</max_x>"
+             "<max_y>2</max_y><max_z>9</max_z></m_cView><m_cTarget><min_x>1</min_x></m_cTarget></Grid>");
     ExpectBox(cGrid.GetView(), -4, -2, 4, 2);
     ExpectBox(cGrid.GetTarget(), 1, 0, 0, 0);
     ExpectBox(cGrid.GetOriginal(), 0, 0, 0, 0);
@@ -398,7 +401,7 @@ namespace
 {
 class GridDrawTest : public CGLTest
 {
-protected:
+  protected:
     void TearDown() override
     {
         glMatrixMode(GL_PROJECTION);

@@ -8,7 +8,7 @@
 // lives it stands in for the registered application object.
 class CRenderTestApp : public CHeadlessApp
 {
-public:
+  public:
     bool CanUseBufferedRendering() override
     {
         if (!m_bBufferedRendering || m_nTrueAnswersLeft == 0)
@@ -22,8 +22,8 @@ public:
         m_aFailures.push_back(strReason);
         m_bBufferedRendering = false;
     }
-    unsigned char* ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels, int nNewWidth,
-                                 int nNewHeight) override
+    unsigned char* ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels,
+                                 int nNewWidth, int nNewHeight) override
     {
         if (!m_bResample)
             return nullptr;
@@ -32,7 +32,8 @@ public:
             for (int x = 0; x < nNewWidth; ++x)
                 for (int c = 0; c < nChannels; ++c)
                     pResult[(size_t(y) * nNewWidth + x) * nChannels + c] =
-                        pPixels[((size_t(y) * nHeight / nNewHeight) * nWidth + size_t(x) * nWidth / nNewWidth) *
+                        pPixels[((size_t(y) * nHeight / nNewHeight) * nWidth +
+                                 size_t(x) * nWidth / nNewWidth) *
                                     nChannels +
                                 c];
         return pResult;
@@ -50,7 +51,7 @@ public:
 
 class CScopedRenderApp
 {
-public:
+  public:
     CScopedRenderApp() : m_pPrevious(g_pSysApp)
     {
         // Only one object can register: this one is created while the test application is
@@ -75,7 +76,7 @@ public:
 
     CRenderTestApp* operator->() const { return m_pApp; }
 
-private:
+  private:
     EyeSysApp* m_pPrevious;
     CRenderTestApp* m_pApp;
 };

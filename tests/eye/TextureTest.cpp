@@ -47,7 +47,7 @@ GLint LevelWidth(GLuint uiName, int nLevel)
 
 class TextureTest : public CGLTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CGLTest::SetUp();
@@ -208,9 +208,9 @@ TEST_F(TextureTest, MipLevelsAreTwoByTwoBoxMeans)
                 for (int c = 0; c < 4; ++c)
                 {
                     const auto at = [&](int xx, int yy) { return aAbove[(yy * nAbove + xx) * 4 + c]; };
-                    aExpected[(y * n + x) * 4 + c] =
-                        (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) /
-                        4;
+                    aExpected[(y * n + x) * 4 + c] = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) +
+                                                      at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) /
+                                                     4;
                     EXPECT_EQ(aLevel[(y * n + x) * 4 + c], aExpected[(y * n + x) * 4 + c])
                         << "level " << nLevel << " at " << x << "," << y << " channel " << c;
                 }
@@ -299,15 +299,34 @@ TEST(ImageTest, ConvertsEveryPixelTypeToBytes)
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
     const SImageCase asCases[] = {
-        {"grey16 full", FIT_UINT16, FIF_PNG, "g16.png",
-         [](BYTE* p) { *reinterpret_cast<uint16_t*>(p) = 65535; }, {255, 255, 255, 255}},
-        {"grey16 half", FIT_UINT16, FIF_PNG, "g16h.png",
-         [](BYTE* p) { *reinterpret_cast<uint16_t*>(p) = 32768; }, {127, 127, 127, 255}},
-        {"float grey clamps", FIT_FLOAT, FIF_EXR, "f.exr", [](BYTE* p) { *reinterpret_cast<float*>(p) = 2.5f; },
+        {"grey16 full",
+         FIT_UINT16,
+         FIF_PNG,
+         "g16.png",
+         [](BYTE* p) { *reinterpret_cast<uint16_t*>(p) = 65535; },
          {255, 255, 255, 255}},
-        {"float grey negative", FIT_FLOAT, FIF_EXR, "fn.exr",
-         [](BYTE* p) { *reinterpret_cast<float*>(p) = -1.0f; }, {0, 0, 0, 255}},
-        {"rgb16", FIT_RGB16, FIF_PNG, "rgb16.png",
+        {"grey16 half",
+         FIT_UINT16,
+         FIF_PNG,
+         "g16h.png",
+         [](BYTE* p) { *reinterpret_cast<uint16_t*>(p) = 32768; },
+         {127, 127, 127, 255}},
+        {"float grey clamps",
+         FIT_FLOAT,
+         FIF_EXR,
+         "f.exr",
+         [](BYTE* p) { *reinterpret_cast<float*>(p) = 2.5f; },
+         {255, 255, 255, 255}},
+        {"float grey negative",
+         FIT_FLOAT,
+         FIF_EXR,
+         "fn.exr",
+         [](BYTE* p) { *reinterpret_cast<float*>(p) = -1.0f; },
+         {0, 0, 0, 255}},
+        {"rgb16",
+         FIT_RGB16,
+         FIF_PNG,
+         "rgb16.png",
          [](BYTE* p)
          {
              auto* s = reinterpret_cast<FIRGB16*>(p);
@@ -316,7 +335,10 @@ TEST(ImageTest, ConvertsEveryPixelTypeToBytes)
              s->blue = 13107; // 0.2
          },
          {51, 0, 255, 255}},
-        {"rgba16", FIT_RGBA16, FIF_PNG, "rgba16.png",
+        {"rgba16",
+         FIT_RGBA16,
+         FIF_PNG,
+         "rgba16.png",
          [](BYTE* p)
          {
              auto* s = reinterpret_cast<FIRGBA16*>(p);
@@ -326,7 +348,10 @@ TEST(ImageTest, ConvertsEveryPixelTypeToBytes)
              s->alpha = 26214; // 0.4
          },
          {0, 255, 0, 102}},
-        {"rgbf", FIT_RGBF, FIF_EXR, "rgbf.exr",
+        {"rgbf",
+         FIT_RGBF,
+         FIF_EXR,
+         "rgbf.exr",
          [](BYTE* p)
          {
              auto* s = reinterpret_cast<FIRGBF*>(p);
@@ -335,7 +360,10 @@ TEST(ImageTest, ConvertsEveryPixelTypeToBytes)
              s->blue = 1.5f;
          },
          {255, 63, 127, 255}},
-        {"rgbaf", FIT_RGBAF, FIF_EXR, "rgbaf.exr",
+        {"rgbaf",
+         FIT_RGBAF,
+         FIF_EXR,
+         "rgbaf.exr",
          [](BYTE* p)
          {
              auto* s = reinterpret_cast<FIRGBAF*>(p);
@@ -367,7 +395,8 @@ TEST(ImageTest, ConvertsEveryPixelTypeToBytes)
         ASSERT_EQ(cImage.GetChannels(), 4);
         for (int i = 0; i < 6; ++i)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(cImage.GetPixels()[i * 4 + c], sCase.aucExpected[c]) << "pixel " << i << " channel " << c;
+                EXPECT_EQ(cImage.GetPixels()[i * 4 + c], sCase.aucExpected[c])
+                    << "pixel " << i << " channel " << c;
     }
 }
 

@@ -57,7 +57,7 @@ float ModelViewX()
 
 class TextureTextTest : public CGLTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CGLTest::SetUp();
@@ -122,11 +122,16 @@ TEST_F(TextureTextTest, DamagedFontFilesAreRefused)
     const auto aGood = MakeFont(8, 4, 16, 0.5f);
     const SCase asCases[] = {
         {"wrong magic", aWrongMagic, aWrongMagic.size(), ""},
-        {"shorter than the header", aGood, 15, "<error> Font data of 15 bytes is too short for a font header"},
-        {"shorter than the glyph table", aGood, 6159, "<error> Font data of 6159 bytes is too short for its 8 x 4"},
-        {"texture size wraps in 32 bits", aWrapping, aWrapping.size(), "<error> Font data of 6192 bytes is too short"},
-        {"glyph height 0", aNoHeight, aNoHeight.size(), "<error> Font data has an empty texture or glyph height"},
-        {"texture width 0", aNoWidth, aNoWidth.size(), "<error> Font data has an empty texture or glyph height"},
+        {"shorter than the header", aGood, 15,
+         "<error> Font data of 15 bytes is too short for a font header"},
+        {"shorter than the glyph table", aGood, 6159,
+         "<error> Font data of 6159 bytes is too short for its 8 x 4"},
+        {"texture size wraps in 32 bits", aWrapping, aWrapping.size(),
+         "<error> Font data of 6192 bytes is too short"},
+        {"glyph height 0", aNoHeight, aNoHeight.size(),
+         "<error> Font data has an empty texture or glyph height"},
+        {"texture width 0", aNoWidth, aNoWidth.size(),
+         "<error> Font data has an empty texture or glyph height"},
     };
     for (const SCase& sCase : asCases)
     {
@@ -189,9 +194,9 @@ TEST_F(TextureTextTest, BoundsFollowTheAlignment)
         int nAlignment;
         float fX, fY;
     };
-    const SCase asCases[] = {{0, 0, -10},   {1, -10, -10}, {2, -20, -10},  {3, 0, -5},   {4, -10, -5},
-                             {5, -20, -5},  {6, 0, -1.9f}, {7, -10, -1.9f}, {8, -20, -1.9f}, {9, 0, 0},
-                             {10, -10, 0},  {11, -20, 0},  {12, 0, 0},     {-1, 0, 0}};
+    const SCase asCases[] = {{0, 0, -10},  {1, -10, -10}, {2, -20, -10},   {3, 0, -5},      {4, -10, -5},
+                             {5, -20, -5}, {6, 0, -1.9f}, {7, -10, -1.9f}, {8, -20, -1.9f}, {9, 0, 0},
+                             {10, -10, 0}, {11, -20, 0},  {12, 0, 0},      {-1, 0, 0}};
     for (const SCase& sCase : asCases)
     {
         SCOPED_TRACE(sCase.nAlignment);
