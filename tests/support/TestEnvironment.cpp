@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/HeadlessApp.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include <QApplication>
@@ -15,6 +16,10 @@ std::unique_ptr<COffscreenGLContext> g_pGLContext;
 
 void CTestEnvironment::SetUp()
 {
+    // The one application object of the test run; framework objects take their GUIDs from it.
+    // It stays registered for the whole process, like the main window of the program.
+    static CHeadlessApp* s_pApp = new CHeadlessApp;
+    (void)s_pApp;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
     g_pApplication = std::make_unique<QApplication>(g_nArgc, g_apArgv);

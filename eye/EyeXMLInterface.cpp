@@ -1,0 +1,938 @@
+#include "eye/EyeXMLInterface.h"
+#include "eye/EyeSysApp.h"
+
+#include <QByteArray>
+#include <pugixml.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <fcntl.h>
+#include <locale.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Private data of EyeXMLInterface. The element handles point into the document and become invalid
+// when it is cleared.
+class EyeXMLInterfaceDef
+{
+public:
+    explicit EyeXMLInterfaceDef(EyeXMLInterface* pOwner) : m_pOwner(pOwner) {}
+    virtual ~EyeXMLInterfaceDef() = default;
+
+    void Reset()
+    {
+        m_cDocument.reset();
+        m_cCursor = pugi::xml_node();
+        m_cRoot = pugi::xml_node();
+        m_cBase = pugi::xml_node();
+    }
+    // After a successful parse: root and cursor are the document element, no base is saved.
+    bool TakeParsedDocument()
+    {
+        m_cRoot = m_cDocument.document_element();
+        m_cCursor = m_cRoot;
+        m_cBase = pugi::xml_node();
+        if (!m_cRoot)
+        {
+            Reset();
+            return false;
+        }
+        return true;
+    }
+    bool HasDocument() const { return !m_cRoot.empty(); }
+    // New child element of the cursor holding a text (none when the text is empty).
+    bool AppendValue(const char* szName, const char* szText)
+    {
+        if (!HasDocument())
+            return false;
+        pugi::xml_node cChild = m_cCursor.append_child(szName);
+        if (!cChild)
+            return false;
+        if (szText && *szText)
+            cChild.append_child(pugi::node_pcdata).set_value(szText);
+        return true;
+    }
+    bool AppendAttribute(const char* szName, const char* szText)
+    {
+        if (!HasDocument())
+            return false;
+        pugi::xml_attribute cAttribute = m_cCursor.append_attribute(szName);
+        return cAttribute && cAttribute.set_value(szText);
+    }
+    // The text of the named child element; null when the element is missing.
+    const char* FindValue(const std::string& strName) const
+    {
+        if (!HasDocument())
+            return nullptr;
+        pugi::xml_node cChild = m_cCursor.child(strName.c_str());
+        if (!cChild)
+            return nullptr;
+        return cChild.text().get();
+    }
+    const char* FindAttribute(const std::string& strName) const
+    {
+        if (!HasDocument())
+            return nullptr;
+        pugi::xml_attribute cAttribute = m_cCursor.attribute(strName.c_str());
+        if (!cAttribute)
+            return nullptr;
+        return cAttribute.value();
+    }
+
+    EyeXMLInterface* m_pOwner;
+    pugi::xml_document m_cDocument;
+    pugi::xml_node m_cCursor;
+    pugi::xml_node m_cRoot;
+    pugi::xml_node m_cBase;
+};
+
+namespace
+{
+const char kMarker[] = "GXR 06.0.0";
+const size_t kMarkerLength = 10;
+const int kReadBlockSize = 131072;
+const char kIndent[] = "\t";
+
+// Output sink of the document writer that appends each chunk to an open gzip file.
+class GzipXmlWriter : public pugi::xml_writer
+{
+public:
+    explicit GzipXmlWriter(gzFile pFile) : m_pFile(pFile) {}
+    void write(const void* pData, size_t nSize) override
+    {
+        const char* pBytes = static_cast<const char*>(pData);
+        while (nSize > 0 && !m_bFailed)
+        {
+            const unsigned nChunk = static_cast<unsigned>(std::min<size_t>(nSize, 1u << 30));
+            if (gzwrite(m_pFile, pBytes, nChunk) != static_cast<int>(nChunk))
+                m_bFailed = true;
+            pBytes += nChunk;
+            nSize -= nChunk;
+        }
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    gzFile m_pFile;
+    bool m_bFailed = false;
+};
+
+// Output sink that appends each chunk to a text it owns.
+class StringXmlWriter : public pugi::xml_writer
+{
+public:
+    void write(const void* pData, size_t nSize) override { m_strText.append(static_cast<const char*>(pData), nSize); }
+    std::string m_strText;
+};
+
+// Output sink for a plain file; remembers a failed write.
+class FileXmlWriter : public pugi::xml_writer
+{
+public:
+    explicit FileXmlWriter(FILE* pFile) : m_pFile(pFile) {}
+    void write(const void* pData, size_t nSize) override
+    {
+        if (std::fwrite(pData, 1, nSize, m_pFile) != nSize)
+            m_bFailed = true;
+    }
+    bool Failed() const { return m_bFailed; }
+
+private:
+    FILE* m_pFile;
+    bool m_bFailed = false;
+};
+
+// Number texts -------------------------------------------------------------------------------------
+
+// "%.*g" in the "C" locale.
+std::string FormatReal(double dValue, int nPrecision)
+{
+    char szBuffer[64];
+    const std::to_chars_result cResult =
+        std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), dValue, std::chars_format::general, nPrecision);
+    return std::string(szBuffer, cResult.ptr);
+}
+
+locale_t CLocale()
+{
+    static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return s_cLocale;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Decimal, or hexadecimal after "0x", with an optional sign; leading white space skipped, trailing
+// characters ignored, no digits 0, out-of-range values saturate.
+int ParseInt(const char* szText)
+{
+    if (!szText)
+        return 0;
+    while (IsSpace(*szText))
+        ++szText;
+    bool bNegative = false;
+    if (*szText == '+' || *szText == '-')
+    {
+        bNegative = *szText == '-';
+        ++szText;
+    }
+    int nBase = 10;
+    if (szText[0] == '0' && (szText[1] == 'x' || szText[1] == 'X'))
+    {
+        nBase = 16;
+        szText += 2;
+    }
+    const unsigned long long uLimit = bNegative ? 2147483648ull : 2147483647ull;
+    unsigned long long uValue = 0;
+    for (;; ++szText)
+    {
+        int nDigit;
+        const char c = *szText;
+        if (c >= '0' && c <= '9')
+            nDigit = c - '0';
+        else if (nBase == 16 && c >= 'a' && c <= 'f')
+            nDigit = c - 'a' + 10;
+        else if (nBase == 16 && c >= 'A' && c <= 'F')
+            nDigit = c - 'A' + 10;
+        else
+            break;
+        uValue = uValue * nBase + nDigit;
+        if (uValue > uLimit)
+            uValue = uLimit + 1; // keeps growing bounded; saturated below
+    }
+    if (uValue > uLimit)
+        uValue = uLimit;
+    return bNegative ? static_cast<int>(-static_cast<long long>(uValue)) : static_cast<int>(uValue);
+}
+
+double ParseDouble(const char* szText)
+{
+    if (!szText)
+        return 0.0;
+    return strtod_l(szText, nullptr, CLocale());
+}
+
+float ParseFloat(const char* szText)
+{
+    if (!szText)
+        return 0.0f;
+    return strtof_l(szText, nullptr, CLocale());
+}
+
+bool ParseBool(const char* szText)
+{
+    return szText && strcasecmp(szText, "true") == 0;
+}
+
+// Base64 ------------------------------------------------------------------------------------------
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The 6-bit value of a base64 character ("=" counts as 0); -1 outside the alphabet.
+int Base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    if (c == '=')
+        return 0;
+    return -1;
+}
+
+// Characters needed for nLength bytes: 6 x characters / 8 (rounded down) must reach nLength.
+size_t Base64CharactersNeeded(int nLength)
+{
+    return (static_cast<size_t>(nLength) * 8 + 5) / 6;
+}
+
+// Bytes a base64 text holds, its trailing padding not counted.
+int Base64ByteCount(const char* szText)
+{
+    size_t nCharacters = std::strlen(szText);
+    while (nCharacters > 0 && szText[nCharacters - 1] == '=')
+        --nCharacters;
+    const size_t nBytes = nCharacters * 6 / 8;
+    return nBytes > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(nBytes);
+}
+
+// Decoding of a text of nCharacters characters.
+bool Base64Decode(const char* szText, size_t nCharacters, void* pBuffer, int nLength)
+{
+    if (nLength < 0 || (nLength > 0 && !pBuffer))
+        return false;
+    const size_t nNeeded = Base64CharactersNeeded(nLength);
+    if (nCharacters < nNeeded)
+        return false;
+    // Check every character that will be used before touching the buffer, so that a damaged text
+    // leaves the caller's data as it was.
+    for (size_t i = 0; i < nNeeded; ++i)
+    {
+        if (Base64Value(static_cast<unsigned char>(szText[i])) < 0)
+            return false;
+    }
+    unsigned char* pBytes = static_cast<unsigned char*>(pBuffer);
+    std::memset(pBytes, 0, static_cast<size_t>(nLength));
+    unsigned uBits = 0;
+    int nBitCount = 0;
+    int nOut = 0;
+    for (size_t i = 0; i < nNeeded && nOut < nLength; ++i)
+    {
+        uBits = (uBits << 6) | static_cast<unsigned>(Base64Value(static_cast<unsigned char>(szText[i])));
+        nBitCount += 6;
+        if (nBitCount >= 8)
+        {
+            nBitCount -= 8;
+            pBytes[nOut++] = static_cast<unsigned char>(uBits >> nBitCount);
+            uBits &= (1u << nBitCount) - 1;
+        }
+    }
+    return true;
+}
+
+// Files ----------------------------------------------------------------------------------------------
+
+// A temporary file beside the target that replaces it only once it was written completely, so that a
+// failed save never leaves a half-written file in place of the previous one. Targets that are no
+// regular files (devices, pipes) and folders where no temporary file can be made are written directly.
+class CReplacingFile
+{
+public:
+    explicit CReplacingFile(const std::string& strTarget) : m_strTarget(strTarget)
+    {
+        // Write through a link to the file it names.
+        char* szResolved = realpath(strTarget.c_str(), nullptr);
+        if (szResolved)
+        {
+            m_strTarget = szResolved;
+            std::free(szResolved);
+        }
+        struct stat sInfo;
+        const bool bExists = stat(m_strTarget.c_str(), &sInfo) == 0;
+        if (bExists && !S_ISREG(sInfo.st_mode))
+        {
+            m_nFd = open(m_strTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            return;
+        }
+        std::string strTemplate = m_strTarget + ".XXXXXX";
+        m_nFd = mkostemp(strTemplate.data(), O_CLOEXEC);
+        if (m_nFd >= 0)
+        {
+            m_strTemporary = strTemplate;
+            mode_t uMode;
+            if (bExists)
+                uMode = sInfo.st_mode & 07777;
+            else
+            {
+                const mode_t uMask = umask(022);
+                umask(uMask);
+                uMode = 0666 & ~uMask;
+            }
+            fchmod(m_nFd, uMode);
+        }
+        else
+            m_nFd = open(m_strTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    ~CReplacingFile()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+        if (!m_strTemporary.empty())
+            unlink(m_strTemporary.c_str());
+    }
+    int GetFd() const { return m_nFd; }
+    // Makes the written data durable and puts it in place of the target.
+    bool Commit()
+    {
+        if (m_nFd < 0)
+            return false;
+        const bool bSynced = fsync(m_nFd) == 0 || errno == EINVAL || errno == EROFS;
+        const bool bClosed = close(m_nFd) == 0;
+        m_nFd = -1;
+        if (!bSynced || !bClosed)
+            return false;
+        if (m_strTemporary.empty())
+            return true;
+        if (std::rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0)
+            return false;
+        m_strTemporary.clear();
+        return true;
+    }
+
+private:
+    std::string m_strTarget;
+    std::string m_strTemporary;
+    int m_nFd = -1;
+};
+
+// Reads a whole file through zlib's gzip reader, which passes files that are not gzip-compressed
+// through unchanged. The data ends at the first marker. Answers false with a message on a read error
+// (a truncated or damaged gzip stream) unless the marker was already read.
+enum class EReadResult
+{
+    Ok,
+    CannotOpen,
+    ReadError,
+};
+
+EReadResult ReadWholeFile(const std::string& strFileName, std::vector<char>& vData, std::string& strError)
+{
+    vData.clear();
+    gzFile pFile = gzopen(strFileName.c_str(), "rb");
+    if (!pFile)
+        return EReadResult::CannotOpen;
+    bool bError = false;
+    for (;;)
+    {
+        const size_t nOld = vData.size();
+        vData.resize(nOld + kReadBlockSize);
+        const int nRead = gzread(pFile, vData.data() + nOld, kReadBlockSize);
+        vData.resize(nOld + std::max(nRead, 0));
+        if (nRead < kReadBlockSize)
+        {
+            int nErrorCode = Z_OK;
+            const char* szError = gzerror(pFile, &nErrorCode);
+            if (nRead < 0 || nErrorCode != Z_OK)
+            {
+                bError = true;
+                if (nErrorCode == Z_ERRNO)
+                    strError = std::strerror(errno);
+                else
+                    strError = szError ? szError : "read error";
+            }
+            break;
+        }
+    }
+    gzclose(pFile);
+    const auto itMarker = std::search(vData.begin(), vData.end(), kMarker, kMarker + kMarkerLength);
+    const bool bHasMarker = itMarker != vData.end();
+    vData.erase(itMarker, vData.end());
+    if (bError && !bHasMarker)
+        return EReadResult::ReadError;
+    return EReadResult::Ok;
+}
+
+// The document text, tab indented; the declaration of a document made by NewDocument is kept, a
+// loaded document gets the library's default one.
+void WriteDocument(const pugi::xml_document& cDocument, pugi::xml_writer& cWriter)
+{
+    cDocument.save(cWriter, kIndent, pugi::format_default, pugi::encoding_utf8);
+}
+
+} // namespace
+
+// EyeXMLInterface ---------------------------------------------------------------------------------------
+
+EyeXMLInterface::EyeXMLInterface() : m_pDef(new EyeXMLInterfaceDef(this)) {}
+
+EyeXMLInterface::~EyeXMLInterface()
+{
+    delete m_pDef;
+}
+
+void EyeXMLInterface::NewDocument(const std::string& strRootName, const std::string& strComment)
+{
+    m_pDef->Reset();
+    pugi::xml_document& cDocument = m_pDef->m_cDocument;
+    pugi::xml_node cDeclaration = cDocument.append_child(pugi::node_declaration);
+    cDeclaration.append_attribute("version").set_value("1.0");
+    cDeclaration.append_attribute("encoding").set_value("UTF-8");
+    cDeclaration.append_attribute("standalone").set_value("no");
+    if (!strComment.empty())
+        cDocument.append_child(pugi::node_comment).set_value(strComment.c_str());
+    m_pDef->m_cRoot = cDocument.append_child(strRootName.c_str());
+    m_pDef->m_cCursor = m_pDef->m_cRoot;
+}
+
+void EyeXMLInterface::Clear()
+{
+    m_pDef->Reset();
+}
+
+bool EyeXMLInterface::IsValid() const
+{
+    return m_pDef->HasDocument();
+}
+
+bool EyeXMLInterface::AppendChild(const std::string& strName)
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    pugi::xml_node cChild = m_pDef->m_cCursor.append_child(strName.c_str());
+    if (!cChild)
+        return false;
+    m_pDef->m_cCursor = cChild;
+    return true;
+}
+
+bool EyeXMLInterface::EnterChild(const std::string& strName)
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    pugi::xml_node cChild = m_pDef->m_cCursor.child(strName.c_str());
+    if (!cChild)
+        return false;
+    m_pDef->m_cCursor = cChild;
+    return true;
+}
+
+bool EyeXMLInterface::FirstChild()
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    pugi::xml_node cChild = m_pDef->m_cCursor.first_child();
+    if (!cChild)
+        return false;
+    m_pDef->m_cCursor = cChild;
+    return true;
+}
+
+bool EyeXMLInterface::NextSibling()
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    pugi::xml_node cSibling = m_pDef->m_cCursor.next_sibling();
+    if (!cSibling)
+        return false;
+    m_pDef->m_cCursor = cSibling;
+    return true;
+}
+
+bool EyeXMLInterface::Parent()
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    const pugi::xml_node cStop = m_pDef->m_cBase ? m_pDef->m_cBase : m_pDef->m_cRoot;
+    if (m_pDef->m_cCursor == cStop)
+        return false;
+    pugi::xml_node cParent = m_pDef->m_cCursor.parent();
+    // Never above the document element.
+    if (!cParent || cParent.type() != pugi::node_element)
+        return false;
+    m_pDef->m_cCursor = cParent;
+    return true;
+}
+
+void EyeXMLInterface::SetBase()
+{
+    if (m_pDef->HasDocument() && !m_pDef->m_cBase)
+        m_pDef->m_cBase = m_pDef->m_cCursor;
+}
+
+bool EyeXMLInterface::GoToBase()
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    m_pDef->m_cCursor = m_pDef->m_cBase ? m_pDef->m_cBase : m_pDef->m_cRoot;
+    return true;
+}
+
+void EyeXMLInterface::ClearBase()
+{
+    if (!m_pDef->HasDocument() || !m_pDef->m_cBase)
+        return;
+    m_pDef->m_cCursor = m_pDef->m_cBase;
+    m_pDef->m_cBase = pugi::xml_node();
+}
+
+std::string EyeXMLInterface::GetName() const
+{
+    if (!m_pDef->HasDocument())
+        return std::string();
+    return m_pDef->m_cCursor.name();
+}
+
+std::string EyeXMLInterface::GetText() const
+{
+    if (!m_pDef->HasDocument())
+        return std::string();
+    return m_pDef->m_cCursor.text().get();
+}
+
+std::string EyeXMLInterface::GetBaseName() const
+{
+    if (!m_pDef->HasDocument())
+        return std::string();
+    return (m_pDef->m_cBase ? m_pDef->m_cBase : m_pDef->m_cRoot).name();
+}
+
+// Typed values ------------------------------------------------------------------------------------------
+
+bool EyeXMLInterface::ReadBool(const std::string& strName, bool bDefault) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? ParseBool(szText) : bDefault;
+}
+
+int EyeXMLInterface::ReadInt(const std::string& strName, int nDefault) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? ParseInt(szText) : nDefault;
+}
+
+float EyeXMLInterface::ReadFloat(const std::string& strName, float fDefault) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? ParseFloat(szText) : fDefault;
+}
+
+double EyeXMLInterface::ReadDouble(const std::string& strName, double dDefault) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? ParseDouble(szText) : dDefault;
+}
+
+std::string EyeXMLInterface::ReadString(const std::string& strName, const std::string& strDefault) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? std::string(szText) : strDefault;
+}
+
+bool EyeXMLInterface::ReadBinary(const std::string& strName, void* pBuffer, int nLength) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    if (!szText || !*szText)
+        return false;
+    if (nLength < 0 || (nLength > 0 && !pBuffer))
+    {
+        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR] Binary value '%s' read with an invalid length %d.\n",
+                  strName.c_str(), nLength);
+        return false;
+    }
+    if (!Base64Decode(szText, std::strlen(szText), pBuffer, nLength))
+    {
+        EyePrintf(g_pSysApp, "<error>Damaged binary value '%s' in the document: its text does not decode into %d bytes.\n",
+                  strName.c_str(), nLength);
+        return false;
+    }
+    return true;
+}
+
+int EyeXMLInterface::GetBinaryLength(const std::string& strName) const
+{
+    const char* szText = m_pDef->FindValue(strName);
+    return szText ? Base64ByteCount(szText) : -1;
+}
+
+bool EyeXMLInterface::ReadBoolAttribute(const std::string& strName, bool bDefault) const
+{
+    const char* szText = m_pDef->FindAttribute(strName);
+    return szText ? ParseBool(szText) : bDefault;
+}
+
+int EyeXMLInterface::ReadIntAttribute(const std::string& strName, int nDefault) const
+{
+    const char* szText = m_pDef->FindAttribute(strName);
+    return szText ? ParseInt(szText) : nDefault;
+}
+
+float EyeXMLInterface::ReadFloatAttribute(const std::string& strName, float fDefault) const
+{
+    const char* szText = m_pDef->FindAttribute(strName);
+    return szText ? ParseFloat(szText) : fDefault;
+}
+
+std::string EyeXMLInterface::ReadStringAttribute(const std::string& strName, const std::string& strDefault) const
+{
+    const char* szText = m_pDef->FindAttribute(strName);
+    return szText ? std::string(szText) : strDefault;
+}
+
+bool EyeXMLInterface::WriteBool(const std::string& strName, bool bValue)
+{
+    return m_pDef->AppendValue(strName.c_str(), bValue ? "true" : "false");
+}
+
+bool EyeXMLInterface::WriteInt(const std::string& strName, int nValue)
+{
+    return m_pDef->AppendValue(strName.c_str(), std::to_string(nValue).c_str());
+}
+
+bool EyeXMLInterface::WriteFloat(const std::string& strName, float fValue)
+{
+    return m_pDef->AppendValue(strName.c_str(), FormatReal(fValue, 9).c_str());
+}
+
+bool EyeXMLInterface::WriteDouble(const std::string& strName, double dValue)
+{
+    return m_pDef->AppendValue(strName.c_str(), FormatReal(dValue, 17).c_str());
+}
+
+bool EyeXMLInterface::WriteString(const std::string& strName, const std::string& strText)
+{
+    return m_pDef->AppendValue(strName.c_str(), strText.c_str());
+}
+
+bool EyeXMLInterface::WriteBinary(const std::string& strName, const void* pData, int nLength)
+{
+    if (nLength < 0 || (nLength > 0 && !pData))
+        return false;
+    std::string strText;
+    EyeBase64Encode(pData, nLength, strText);
+    return m_pDef->AppendValue(strName.c_str(), strText.c_str());
+}
+
+bool EyeXMLInterface::WriteBoolAttribute(const std::string& strName, bool bValue)
+{
+    return m_pDef->AppendAttribute(strName.c_str(), bValue ? "true" : "false");
+}
+
+bool EyeXMLInterface::WriteIntAttribute(const std::string& strName, int nValue)
+{
+    return m_pDef->AppendAttribute(strName.c_str(), std::to_string(nValue).c_str());
+}
+
+bool EyeXMLInterface::WriteFloatAttribute(const std::string& strName, float fValue)
+{
+    return m_pDef->AppendAttribute(strName.c_str(), FormatReal(fValue, 9).c_str());
+}
+
+bool EyeXMLInterface::WriteStringAttribute(const std::string& strName, const std::string& strText)
+{
+    return m_pDef->AppendAttribute(strName.c_str(), strText.c_str());
+}
+
+// Files and buffers -------------------------------------------------------------------------------------
+
+bool EyeXMLInterface::Load(const std::string& strFileName)
+{
+    m_pDef->Reset();
+    std::vector<char> vData;
+    std::string strError;
+    switch (ReadWholeFile(strFileName, vData, strError))
+    {
+    case EReadResult::CannotOpen:
+        return false;
+    case EReadResult::ReadError:
+        EyePrintf(g_pSysApp, "<error>Failed to read XML file '%s': %s.\n", strFileName.c_str(), strError.c_str());
+        return false;
+    case EReadResult::Ok:
+        break;
+    }
+    if (vData.empty())
+    {
+        EyePrintf(g_pSysApp, "<error>XML file '%s' holds no document.\n", strFileName.c_str());
+        return false;
+    }
+    // Parsed in place: the buffer is handed to the document, which frees it.
+    void* pBuffer = pugi::get_memory_allocation_function()(vData.size() + 1);
+    if (!pBuffer)
+    {
+        EyePrintf(g_pSysApp, "<error>Failed to load XML file '%s': out of memory.\n", strFileName.c_str());
+        return false;
+    }
+    std::memcpy(pBuffer, vData.data(), vData.size());
+    static_cast<char*>(pBuffer)[vData.size()] = '\0';
+    const size_t nSize = vData.size();
+    std::vector<char>().swap(vData);
+    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer_inplace_own(pBuffer, nSize);
+    if (!cResult || !m_pDef->TakeParsedDocument())
+    {
+        m_pDef->Reset();
+        EyePrintf(g_pSysApp, "<error>Failed to parse XML file '%s': %s (at byte %lld).\n", strFileName.c_str(),
+                  cResult ? "No document element found" : cResult.description(),
+                  static_cast<long long>(cResult.offset));
+        return false;
+    }
+    return true;
+}
+
+bool EyeXMLInterface::Save(const std::string& strFileName, bool bCompressed) const
+{
+    if (!m_pDef->HasDocument())
+        return false;
+    CReplacingFile cFile(strFileName);
+    if (cFile.GetFd() < 0)
+        return false;
+    // The writers work on their own descriptor so that the original stays open for Commit.
+    const int nFd = dup(cFile.GetFd());
+    if (nFd < 0)
+        return false;
+    bool bWritten;
+    if (bCompressed)
+    {
+        gzFile pFile = gzdopen(nFd, "wb");
+        if (!pFile)
+        {
+            close(nFd);
+            return false;
+        }
+        GzipXmlWriter cWriter(pFile);
+        WriteDocument(m_pDef->m_cDocument, cWriter);
+        const bool bClosed = gzclose(pFile) == Z_OK;
+        bWritten = !cWriter.Failed() && bClosed;
+    }
+    else
+    {
+        FILE* pFile = fdopen(nFd, "wb");
+        if (!pFile)
+        {
+            close(nFd);
+            return false;
+        }
+        FileXmlWriter cWriter(pFile);
+        WriteDocument(m_pDef->m_cDocument, cWriter);
+        const bool bFlushed = std::fflush(pFile) == 0 && !std::ferror(pFile);
+        const bool bClosed = std::fclose(pFile) == 0;
+        bWritten = !cWriter.Failed() && bFlushed && bClosed;
+    }
+    return bWritten && cFile.Commit();
+}
+
+std::string EyeXMLInterface::SaveToString() const
+{
+    if (!m_pDef->HasDocument())
+        return std::string();
+    StringXmlWriter cWriter;
+    WriteDocument(m_pDef->m_cDocument, cWriter);
+    return std::move(cWriter.m_strText);
+}
+
+bool EyeXMLInterface::LoadFromString(const std::string& strText)
+{
+    m_pDef->Reset();
+    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer(strText.data(), strText.size());
+    if (!cResult || !m_pDef->TakeParsedDocument())
+    {
+        m_pDef->Reset();
+        EyePrintf(g_pSysApp, "<error>Failed to parse XML text: %s (at byte %lld).\n",
+                  cResult ? "No document element found" : cResult.description(),
+                  static_cast<long long>(cResult.offset));
+        return false;
+    }
+    return true;
+}
+
+unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize) const
+{
+    nSize = 0;
+    const std::string strText = SaveToString();
+    if (strText.empty())
+        return nullptr;
+    const size_t nTextLength = std::strlen(strText.c_str());
+    if (nTextLength > static_cast<size_t>(INT_MAX))
+        return nullptr;
+    const QByteArray cCompressed = qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(nTextLength));
+    if (cCompressed.isEmpty())
+        return nullptr;
+    unsigned char* pResult = new unsigned char[static_cast<size_t>(cCompressed.size())];
+    std::memcpy(pResult, cCompressed.constData(), static_cast<size_t>(cCompressed.size()));
+    nSize = cCompressed.size();
+    return pResult;
+}
+
+bool EyeXMLInterface::LoadFromCompressedBuffer(const unsigned char* pData, int nSize)
+{
+    m_pDef->Reset();
+    // The first four bytes announce the text length; a zlib stream cannot expand more than about
+    // 1032 times, so a larger figure marks a damaged buffer before anything is allocated for it.
+    bool bPlausible = pData && nSize > 4;
+    if (bPlausible)
+    {
+        const unsigned long long uAnnounced = (static_cast<unsigned long long>(pData[0]) << 24) |
+                                              (static_cast<unsigned long long>(pData[1]) << 16) |
+                                              (static_cast<unsigned long long>(pData[2]) << 8) | pData[3];
+        bPlausible = uAnnounced > 0 && uAnnounced <= static_cast<unsigned long long>(nSize - 4) * 1032ull + 64;
+    }
+    QByteArray cText;
+    if (bPlausible)
+        cText = qUncompress(pData, nSize);
+    if (cText.isEmpty())
+    {
+        EyePrintf(g_pSysApp, "<error>Failed to decompress an XML buffer of %d bytes.\n", nSize);
+        return false;
+    }
+    return LoadFromString(std::string(cText.constData(), static_cast<size_t>(cText.size())));
+}
+
+// Base64 and escaping -------------------------------------------------------------------------------------
+
+void EyeBase64Encode(const void* pData, int nLength, std::string& strText)
+{
+    strText.clear();
+    if (nLength <= 0 || !pData)
+        return;
+    const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
+    const size_t nBytes = static_cast<size_t>(nLength);
+    strText.reserve((nBytes + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= nBytes; i += 3)
+    {
+        const unsigned uGroup = (unsigned(pBytes[i]) << 16) | (unsigned(pBytes[i + 1]) << 8) | pBytes[i + 2];
+        strText += kBase64Alphabet[(uGroup >> 18) & 63];
+        strText += kBase64Alphabet[(uGroup >> 12) & 63];
+        strText += kBase64Alphabet[(uGroup >> 6) & 63];
+        strText += kBase64Alphabet[uGroup & 63];
+    }
+    const size_t nLeft = nBytes - i;
+    if (nLeft == 1)
+    {
+        const unsigned uGroup = unsigned(pBytes[i]) << 16;
+        strText += kBase64Alphabet[(uGroup >> 18) & 63];
+        strText += kBase64Alphabet[(uGroup >> 12) & 63];
+        strText += "==";
+    }
+    else if (nLeft == 2)
+    {
+        const unsigned uGroup = (unsigned(pBytes[i]) << 16) | (unsigned(pBytes[i + 1]) << 8);
+        strText += kBase64Alphabet[(uGroup >> 18) & 63];
+        strText += kBase64Alphabet[(uGroup >> 12) & 63];
+        strText += kBase64Alphabet[(uGroup >> 6) & 63];
+        strText += '=';
+    }
+}
+
+bool EyeBase64Decode(const std::string& strText, void* pBuffer, int nLength)
+{
+    return Base64Decode(strText.c_str(), std::strlen(strText.c_str()), pBuffer, nLength);
+}
+
+std::string EyeXMLEscape(const std::string& strText)
+{
+    std::string strResult;
+    strResult.reserve(strText.size());
+    for (const char c : strText)
+    {
+        switch (c)
+        {
+        case '\0':
+            return strResult;
+        case '&':
+            strResult += "&amp;";
+            break;
+        case '<':
+            strResult += "&lt;";
+            break;
+        case '>':
+            strResult += "&gt;";
+            break;
+        case '\'':
+            strResult += "&apos;";
+            break;
+        case '"':
+            strResult += "&quot;";
+            break;
+        default:
+            strResult += c;
+        }
+    }
+    return strResult;
+}
