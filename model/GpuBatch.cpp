@@ -43,30 +43,18 @@ struct SAttribute
 
 // Attributes 0 to 11 ("in_vPosition" to "in_vColor") over the 164-byte vertex.
 const SAttribute k_asAttributes[12] = {
-    {4, GL_FLOAT, GL_FALSE, 0},   {4, GL_FLOAT, GL_FALSE, 16},  {4, GL_FLOAT, GL_FALSE, 32},
-    {3, GL_FLOAT, GL_FALSE, 48},  {4, GL_FLOAT, GL_FALSE, 60},  {4, GL_FLOAT, GL_FALSE, 76},
-    {4, GL_FLOAT, GL_FALSE, 92},  {4, GL_FLOAT, GL_FALSE, 108}, {4, GL_FLOAT, GL_FALSE, 124},
+    {4, GL_FLOAT, GL_FALSE, 0},   {4, GL_FLOAT, GL_FALSE, 16},         {4, GL_FLOAT, GL_FALSE, 32},
+    {3, GL_FLOAT, GL_FALSE, 48},  {4, GL_FLOAT, GL_FALSE, 60},         {4, GL_FLOAT, GL_FALSE, 76},
+    {4, GL_FLOAT, GL_FALSE, 92},  {4, GL_FLOAT, GL_FALSE, 108},        {4, GL_FLOAT, GL_FALSE, 124},
     {4, GL_FLOAT, GL_FALSE, 140}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 156}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 160},
 };
 } // namespace
 
 CGpuBatch::CGpuBatch(uint32_t uiIndexReserve, uint32_t uiVertexReserve)
-    : m_nKind(0),
-      m_pSkin(nullptr),
-      m_bEdgesValid(false),
-      m_uiIndexBuffer(0),
-      m_uiVertexBuffer(0),
-      m_uiEdgeBuffer(0),
-      m_nStatistic0(0),
-      m_nStatistic1(0),
-      m_nPrimitiveCount(0),
-      m_nSkinCount(0),
-      m_nHiddenPrimitives(0),
-      m_eMode(k_eTriangles),
-      m_bDrawAsLines(false),
-      m_uiUploadedIndexCount(0),
-      m_nPickIndex(0),
-      m_nMaterialRecord(-1)
+    : m_nKind(0), m_pSkin(nullptr), m_bEdgesValid(false), m_uiIndexBuffer(0), m_uiVertexBuffer(0),
+      m_uiEdgeBuffer(0), m_nStatistic0(0), m_nStatistic1(0), m_nPrimitiveCount(0), m_nSkinCount(0),
+      m_nHiddenPrimitives(0), m_eMode(k_eTriangles), m_bDrawAsLines(false), m_uiUploadedIndexCount(0),
+      m_nPickIndex(0), m_nMaterialRecord(-1)
 {
     m_aIndices.reserve(uiIndexReserve);
     m_aVertices.reserve(static_cast<size_t>(uiVertexReserve) * k_uiVertexBytes);
@@ -124,7 +112,8 @@ void CGpuBatch::AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
     pSkin->m_uiBatchVertexStart = uiBase;
 
     // Grow the vertex bytes by doubling, so that a recompute refills without reallocating.
-    const size_t uiNeeded = m_aVertices.size() + static_cast<size_t>(pSkin->m_uiNumVertices) * k_uiVertexBytes;
+    const size_t uiNeeded =
+        m_aVertices.size() + static_cast<size_t>(pSkin->m_uiNumVertices) * k_uiVertexBytes;
     size_t uiCapacity = m_aVertices.capacity();
     if (uiCapacity != 0 && uiCapacity < uiNeeded)
     {
@@ -136,7 +125,8 @@ void CGpuBatch::AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
 
     if (!m_aVertices.empty())
     {
-        SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(m_aVertices.data() + static_cast<size_t>(uiBase) * k_uiVertexBytes);
+        SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(
+            m_aVertices.data() + static_cast<size_t>(uiBase) * k_uiVertexBytes);
         pSkin->CopyToGpuVertices(pDestination, m_cBounds, uiPickIndex, bAltCoords);
     }
     pSkin->m_uiBatchVertexEnd = static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
@@ -211,13 +201,15 @@ void CGpuBatch::Upload()
             return;
         const bool bQuads = m_eMode == k_eQuads && SkinHasQuads(*m_pSkin);
         const uint32_t* pIndices = bQuads ? m_pSkin->m_pQuadIndices : m_pSkin->m_pIndices;
-        const size_t uiIndexBytes = static_cast<size_t>(bQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices) * 4;
+        const size_t uiIndexBytes =
+            static_cast<size_t>(bQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices) * 4;
 
         if (m_uiIndexBuffer == 0)
             glGenBuffers(1, &m_uiIndexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
         ClearPendingErrors();
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexBytes), pIndices, GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexBytes), pIndices,
+                     GL_STATIC_DRAW);
         CheckUploadError(uiIndexBytes);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
@@ -226,7 +218,8 @@ void CGpuBatch::Upload()
             glGenBuffers(1, &m_uiVertexBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
         ClearPendingErrors();
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexBytes), m_pSkin->m_pVertices, GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexBytes), m_pSkin->m_pVertices,
+                     GL_STATIC_DRAW);
         CheckUploadError(uiVertexBytes);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return;
@@ -243,8 +236,10 @@ void CGpuBatch::Upload()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
     ClearPendingErrors();
     m_uiUploadedIndexCount = static_cast<uint32_t>(m_aIndices.size());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacityBytes), nullptr, GL_DYNAMIC_DRAW);
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_aIndices.size() * 4), m_aIndices.data());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacityBytes), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_aIndices.size() * 4),
+                    m_aIndices.data());
     CheckUploadError(uiIndexCapacityBytes);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
@@ -388,7 +383,8 @@ bool CGpuBatch::Draw()
         if (bBuffered)
             glDrawElements(eMode, static_cast<GLsizei>(m_uiUploadedIndexCount), GL_UNSIGNED_INT, nullptr);
         else
-            glDrawElements(eMode, static_cast<GLsizei>(m_aIndices.size()), GL_UNSIGNED_INT, m_aIndices.data());
+            glDrawElements(eMode, static_cast<GLsizei>(m_aIndices.size()), GL_UNSIGNED_INT,
+                           m_aIndices.data());
     }
     FinishDraw(bBuffered);
     return true;
@@ -446,7 +442,8 @@ bool CGpuBatch::DrawWireframe()
             glGenBuffers(1, &m_uiEdgeBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiEdgeBuffer);
         ClearPendingErrors();
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBytes), m_aEdgeIndices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBytes), m_aEdgeIndices.data(),
+                     GL_STATIC_DRAW);
         CheckUploadError(uiBytes);
         m_bEdgesValid = true;
     }
@@ -463,7 +460,8 @@ bool CGpuBatch::DrawRange(unsigned int uiElementBuffer, uint32_t uiCount)
     BindVertexAttributes();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiElementBuffer);
     if (bBuffered)
-        glDrawElements(m_bDrawAsLines ? GL_LINES : m_eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(m_bDrawAsLines ? GL_LINES : m_eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT,
+                       nullptr);
     FinishDraw(bBuffered);
     return true;
 }
@@ -488,8 +486,9 @@ int32_t CGpuBatch::GetVisiblePrimitiveCount() const
 {
     if (m_pSkin)
     {
-        const int32_t nPrimitives = m_eMode == k_eQuads ? static_cast<int32_t>(m_pSkin->m_uiNumQuadIndices / 4)
-                                                        : static_cast<int32_t>(m_pSkin->m_uiNumIndices / 3);
+        const int32_t nPrimitives = m_eMode == k_eQuads
+                                        ? static_cast<int32_t>(m_pSkin->m_uiNumQuadIndices / 4)
+                                        : static_cast<int32_t>(m_pSkin->m_uiNumIndices / 3);
         return nPrimitives - m_nHiddenPrimitives;
     }
     if (m_nPrimitiveCount != 0)

@@ -28,7 +28,7 @@ struct SBatchHighlightList
 // the GUI thread with the context current; appending, clearing and the counts touch no OpenGL.
 class CGpuBatch
 {
-public:
+  public:
     static constexpr unsigned int k_eTriangles = 0x0004; // GL_TRIANGLES
     static constexpr unsigned int k_eQuads = 0x0007;     // GL_QUADS
     static constexpr unsigned int k_uiVertexBytes = 164; // sizeof(SSkinVertex)
@@ -107,7 +107,7 @@ public:
     int32_t m_nMaterialRecord;
     SBatchHighlightList m_aHighlightLists[3];
 
-private:
+  private:
     // Buffer objects are drawn from only when the application allows it and they were uploaded.
     bool UsesBuffers() const;
     bool HasIndices() const;

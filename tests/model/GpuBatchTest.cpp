@@ -50,8 +50,8 @@ std::unique_ptr<CSkin> MakeSkin(const std::vector<EyeVec3>& vPositions, const st
 }
 
 // A rectangle from (x0, y0) to (x1, y1) as two triangles, optionally with its quad as well.
-std::unique_ptr<CSkin> MakeRectangle(float x0, float y0, float x1, float y1, uint32_t uiColor, bool bQuads = false,
-                                     bool bTriangles = true)
+std::unique_ptr<CSkin> MakeRectangle(float x0, float y0, float x1, float y1, uint32_t uiColor,
+                                     bool bQuads = false, bool bTriangles = true)
 {
     std::vector<uint32_t> vTriangles;
     if (bTriangles)
@@ -77,7 +77,7 @@ const SSkinVertex& BatchVertex(const CGpuBatch& c, uint32_t uiIndex)
     return *reinterpret_cast<const SSkinVertex*>(c.m_aVertices.data() + static_cast<size_t>(uiIndex) * 164);
 }
 
-constexpr uint32_t k_uiRed = 0xff0000ffu;   // bytes R, G, B, A from the lowest
+constexpr uint32_t k_uiRed = 0xff0000ffu; // bytes R, G, B, A from the lowest
 constexpr uint32_t k_uiGreen = 0xff00ff00u;
 } // namespace
 
@@ -167,7 +167,8 @@ TEST(GpuBatchTest, ModeFollowsTheSkinAppendedLast)
     EXPECT_EQ(c.m_eMode, 7u);
     // A skin with quads contributes its quads, offset like triangles.
     ASSERT_EQ(c.GetIndexCount(), 10u);
-    EXPECT_EQ(std::vector<uint32_t>(c.m_aIndices.begin() + 6, c.m_aIndices.end()), (std::vector<uint32_t>{4, 5, 6, 7}));
+    EXPECT_EQ(std::vector<uint32_t>(c.m_aIndices.begin() + 6, c.m_aIndices.end()),
+              (std::vector<uint32_t>{4, 5, 6, 7}));
     EXPECT_EQ(pQuads->m_uiBatchIndexStart, 6u);
     EXPECT_EQ(pQuads->m_uiBatchIndexEnd, 10u);
     c.AppendSkin(pTriangles.get(), 0, false);
@@ -196,7 +197,8 @@ TEST(GpuBatchTest, VisiblePrimitiveCount)
         CGpuBatch c(64, 64);
         std::unique_ptr<CSkin> pSkin;
         if (t.bQuads)
-            pSkin = MakeSkin({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {}, std::vector<uint32_t>(t.uiIndices, 0));
+            pSkin = MakeSkin({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {},
+                             std::vector<uint32_t>(t.uiIndices, 0));
         else
             pSkin = MakeStrip(4, t.uiIndices);
         c.AppendSkin(pSkin.get(), 0, false);
@@ -315,7 +317,7 @@ namespace
 // window does it.
 class CBatchTestApp : public CHeadlessApp
 {
-public:
+  public:
     bool CanUseBufferedRendering() override { return m_bBuffered; }
     void ReportRenderingFailure(const std::string& strReason) override
     {
@@ -358,7 +360,7 @@ void main()
 // position (0), texture coordinates (4), pick index (10) and colour (11).
 class CGpuBatchGLTest : public CGLTest
 {
-protected:
+  protected:
     static constexpr int k_nSize = 32;
 
     void SetUp() override
@@ -383,7 +385,8 @@ protected:
         glDisable(GL_BLEND);
 
         m_uiProgram = glCreateProgram();
-        for (auto [eType, pszSource] : {std::pair{GL_VERTEX_SHADER, k_pszVertexShader}, std::pair{GL_FRAGMENT_SHADER, k_pszFragmentShader}})
+        for (auto [eType, pszSource] : {std::pair{GL_VERTEX_SHADER, k_pszVertexShader},
+                                        std::pair{GL_FRAGMENT_SHADER, k_pszFragmentShader}})
         {
             const GLuint uiShader = glCreateShader(eType);
             glShaderSource(uiShader, 1, &pszSource, nullptr);
@@ -437,8 +440,7 @@ protected:
     }
 
     // Contents of a buffer object.
-    template <typename T>
-    std::vector<T> BufferContents(GLenum eTarget, GLuint uiBuffer, size_t uiCount)
+    template <typename T> std::vector<T> BufferContents(GLenum eTarget, GLuint uiBuffer, size_t uiCount)
     {
         std::vector<T> v(uiCount);
         glBindBuffer(eTarget, uiBuffer);
@@ -489,10 +491,12 @@ TEST_F(CGpuBatchGLTest, MergedUploadSpecifiesCapacityAndSendsUsedPart)
     ASSERT_NE(c.m_uiIndexBuffer, 0u);
     ASSERT_NE(c.m_uiVertexBuffer, 0u);
     EXPECT_EQ(c.m_uiUploadedIndexCount, 12u);
-    EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer), static_cast<GLint>(c.m_aIndices.capacity() * 4));
+    EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer),
+              static_cast<GLint>(c.m_aIndices.capacity() * 4));
     EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), static_cast<GLint>(c.m_aVertices.capacity()));
     EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, 12), c.m_aIndices);
-    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()), c.m_aVertices);
+    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
+              c.m_aVertices);
     EXPECT_TRUE(m_pApp->m_vFailures.empty());
 
     ClearFrame();
@@ -559,7 +563,8 @@ TEST_F(CGpuBatchGLTest, UploadVerticesResendsChangedVertices)
         reinterpret_cast<SSkinVertex*>(c.m_aVertices.data())[i].m_uiColor = 0xffff0000u;
     c.UploadVertices();
     EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), 8 * 164);
-    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()), c.m_aVertices);
+    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
+              c.m_aVertices);
     ClearFrame();
     c.Draw();
     EXPECT_EQ(Pixel(24, 16), 0xffff0000u);
@@ -658,7 +663,8 @@ TEST_F(CGpuBatchGLTest, DrawRangeDrawsASubRange)
     GLuint uiElements = 0;
     glGenBuffers(1, &uiElements);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiElements);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(vRange.size() * 4), vRange.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(vRange.size() * 4), vRange.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     ClearFrame();
     EXPECT_TRUE(c.DrawRange(uiElements, static_cast<uint32_t>(vRange.size())));
