@@ -42,12 +42,12 @@ void AccumulateFrameTerms(const CSkin& cSkin, SFrameTerms& sTerms, bool bFaceNor
         const SSkinVertex& v1 = cSkin.m_pVertices[b];
         const SSkinVertex& v2 = cSkin.m_pVertices[c];
 
-        const EyeVec3 e1 = Sub(v1.m_vPosition, v0.m_vPosition);
-        const EyeVec3 e2 = Sub(v2.m_vPosition, v0.m_vPosition);
-        const EyeVec3 n = Cross(e1, e2);
-        AddTo(sTerms.m_aFaceNormals[a], n);
-        AddTo(sTerms.m_aFaceNormals[b], n);
-        AddTo(sTerms.m_aFaceNormals[c], n);
+        const EyeVec3 e1 = v1.m_vPosition - v0.m_vPosition;
+        const EyeVec3 e2 = v2.m_vPosition - v0.m_vPosition;
+        const EyeVec3 n = e1.Cross(e2);
+        sTerms.m_aFaceNormals[a] += n;
+        sTerms.m_aFaceNormals[b] += n;
+        sTerms.m_aFaceNormals[c] += n;
         if (bFaceNormalsOnly)
             continue;
 
@@ -56,20 +56,20 @@ void AccumulateFrameTerms(const CSkin& cSkin, SFrameTerms& sTerms, bool bFaceNor
         const float du2 = v2.m_vTexCoords.x - v0.m_vTexCoords.x;
         const float dv2 = v2.m_vTexCoords.y - v0.m_vTexCoords.y;
         const float fDet = du1 * dv2 - du2 * dv1;
-        EyeVec3 t = Sub(Scale(e2, dv1), Scale(e1, dv2));
-        EyeVec3 bn = Sub(Scale(e2, du1), Scale(e1, du2));
+        EyeVec3 t = (e2 * dv1) - (e1 * dv2);
+        EyeVec3 bn = (e2 * du1) - (e1 * du2);
         if (fDet != 0.0f)
         {
             const float fInverse = 1.0f / fDet;
-            t = Scale(t, fInverse);
-            bn = Scale(bn, fInverse);
+            t = t * fInverse;
+            bn = bn * fInverse;
         }
-        AddTo(sTerms.m_aTangents[a], t);
-        AddTo(sTerms.m_aTangents[b], t);
-        AddTo(sTerms.m_aTangents[c], t);
-        AddTo(sTerms.m_aBinormals[a], bn);
-        AddTo(sTerms.m_aBinormals[b], bn);
-        AddTo(sTerms.m_aBinormals[c], bn);
+        sTerms.m_aTangents[a] += t;
+        sTerms.m_aTangents[b] += t;
+        sTerms.m_aTangents[c] += t;
+        sTerms.m_aBinormals[a] += bn;
+        sTerms.m_aBinormals[b] += bn;
+        sTerms.m_aBinormals[c] += bn;
     }
 }
 
@@ -78,43 +78,44 @@ void AccumulateFrameTerms(const CSkin& cSkin, SFrameTerms& sTerms, bool bFaceNor
 EyeVec3 ClosestPointWithEdges(const EyeVec3& a, const EyeVec3& b, const EyeVec3& c, const EyeVec3& ab,
                               const EyeVec3& ac, const EyeVec3& p)
 {
-    const EyeVec3 ap = Sub(p, a);
-    const float d1 = Dot(ab, ap);
-    const float d2 = Dot(ac, ap);
+    const EyeVec3 ap = p - a;
+    const float d1 = ab.Dot(ap);
+    const float d2 = ac.Dot(ap);
     if (d1 <= 0.0f && d2 <= 0.0f)
         return a;
 
-    const EyeVec3 bp = Sub(p, b);
-    const float d3 = Dot(ab, bp);
-    const float d4 = Dot(ac, bp);
+    const EyeVec3 bp = p - b;
+    const float d3 = ab.Dot(bp);
+    const float d4 = ac.Dot(bp);
     if (d3 >= 0.0f && d4 <= d3)
         return b;
 
     const float vc = d1 * d4 - d3 * d2;
     if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f)
-        return Add(a, Scale(ab, d1 / (d1 - d3)));
+        return a + (ab * (d1 / (d1 - d3)));
 
-    const EyeVec3 cp = Sub(p, c);
-    const float d5 = Dot(ab, cp);
-    const float d6 = Dot(ac, cp);
+    const EyeVec3 cp = p - c;
+    const float d5 = ab.Dot(cp);
+    const float d6 = ac.Dot(cp);
     if (d6 >= 0.0f && d5 <= d6)
         return c;
 
     const float vb = d5 * d2 - d1 * d6;
     if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f)
-        return Add(a, Scale(ac, d2 / (d2 - d6)));
+        return a + (ac * (d2 / (d2 - d6)));
 
     const float va = d3 * d6 - d5 * d4;
     if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f)
-        return Add(b, Scale(Sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+        return b + ((c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
 
     const float s = va + vb + vc;
-    return Add(Add(a, Scale(ab, vb / s)), Scale(ac, vc / s));
+    return (a + (ab * (vb / s))) + (ac * (vc / s));
 }
 
 // The first corner of the triangle, in corner order, that is neither end of the edge; -1 when
 // every corner is an end of it.
-std::int64_t FindThirdCorner(const std::uint32_t auiCorners[3], const std::pair<std::uint32_t, std::uint32_t>& cEdge)
+std::int64_t FindThirdCorner(const std::uint32_t auiCorners[3],
+                             const std::pair<std::uint32_t, std::uint32_t>& cEdge)
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -157,10 +158,10 @@ void CSkin::ComputeTangentFrames()
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         SSkinVertex& v = m_pVertices[i];
-        v.m_vNormal = Normalised(sTerms.m_aFaceNormals[i]);
-        v.m_vBinormal = Normalised(sTerms.m_aBinormals[i]);
-        const EyeVec3 vTangent = Normalised(sTerms.m_aTangents[i]);
-        v.m_vTangent = Make(-vTangent.x, -vTangent.y, -vTangent.z);
+        v.m_vNormal = sTerms.m_aFaceNormals[i].Normalized();
+        v.m_vBinormal = sTerms.m_aBinormals[i].Normalized();
+        const EyeVec3 vTangent = sTerms.m_aTangents[i].Normalized();
+        v.m_vTangent = -vTangent;
     }
 }
 
@@ -175,14 +176,14 @@ void CSkin::RecomputeNormals(float fAmount, bool bNegateTangents)
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         SSkinVertex& v = m_pVertices[i];
-        const EyeVec3 vDerivedNormal = Normalised(sTerms.m_aFaceNormals[i]);
-        const EyeVec3 vDerivedBinormal = Normalised(sTerms.m_aBinormals[i]);
-        const EyeVec3 vDerivedTangent = Scale(Normalised(sTerms.m_aTangents[i]), -1.0f);
-        v.m_vNormal = Normalised(Add(v.m_vNormal, Scale(Sub(vDerivedNormal, v.m_vNormal), a)));
-        v.m_vBinormal = Normalised(Add(v.m_vBinormal, Scale(Sub(vDerivedBinormal, v.m_vBinormal), a)));
-        v.m_vTangent = Normalised(Add(v.m_vTangent, Scale(Sub(vDerivedTangent, v.m_vTangent), a)));
+        const EyeVec3 vDerivedNormal = sTerms.m_aFaceNormals[i].Normalized();
+        const EyeVec3 vDerivedBinormal = sTerms.m_aBinormals[i].Normalized();
+        const EyeVec3 vDerivedTangent = -sTerms.m_aTangents[i].Normalized();
+        v.m_vNormal = (v.m_vNormal + ((vDerivedNormal - v.m_vNormal) * a)).Normalized();
+        v.m_vBinormal = (v.m_vBinormal + ((vDerivedBinormal - v.m_vBinormal) * a)).Normalized();
+        v.m_vTangent = (v.m_vTangent + ((vDerivedTangent - v.m_vTangent) * a)).Normalized();
         if (bNegateTangents)
-            v.m_vTangent = Make(-v.m_vTangent.x, -v.m_vTangent.y, -v.m_vTangent.z);
+            v.m_vTangent = -v.m_vTangent;
     }
 }
 
@@ -206,12 +207,12 @@ void CSkin::MakeBackside(CSkin& cSource, float fThickness)
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         EyeVec3& n = pBack[i].m_vNormal;
-        n = Make(-n.x, -n.y, -n.z);
+        n = -n;
         if (bThick)
         {
-            const EyeVec3 d = Normalised(sTerms.m_aFaceNormals[i]);
-            pFront[i].m_vPosition = Add(pFront[i].m_vPosition, Scale(d, h));
-            pBack[i].m_vPosition = Sub(pBack[i].m_vPosition, Scale(d, h));
+            const EyeVec3 d = sTerms.m_aFaceNormals[i].Normalized();
+            pFront[i].m_vPosition = pFront[i].m_vPosition + (d * h);
+            pBack[i].m_vPosition = pBack[i].m_vPosition - (d * h);
         }
     }
     FlipWinding();
@@ -232,10 +233,10 @@ void CSkin::BuildTriangleCache()
         const EyeVec3& p0 = m_pVertices[m_pIndices[3 * t]].m_vPosition;
         const EyeVec3& p1 = m_pVertices[m_pIndices[3 * t + 1]].m_vPosition;
         const EyeVec3& p2 = m_pVertices[m_pIndices[3 * t + 2]].m_vPosition;
-        const EyeVec3 vEdge01 = Sub(p1, p0);
-        const EyeVec3 vEdge02 = Sub(p2, p0);
-        const EyeVec3 n = Normalised(Cross(vEdge01, vEdge02));
-        cCache.m_aPlanes[t] = {n.x, n.y, n.z, -Dot(n, p0)};
+        const EyeVec3 vEdge01 = p1 - p0;
+        const EyeVec3 vEdge02 = p2 - p0;
+        const EyeVec3 n = vEdge01.Cross(vEdge02).Normalized();
+        cCache.m_aPlanes[t] = {n.x, n.y, n.z, -n.Dot(p0)};
         cCache.m_aNormals[t] = n;
         cCache.m_aEdges01[t] = vEdge01;
         cCache.m_aEdges02[t] = vEdge02;
@@ -259,15 +260,16 @@ std::int32_t CSkin::FindClosestTriangle(const EyeVec3& vPoint, EyeVec3& vClosest
         const std::uint32_t j = 3 * t;
         const EyeVec3& n = cCache.m_aNormals[t];
         const EyeVec3& p0 = m_pVertices[m_pIndices[j]].m_vPosition;
-        if (!bAllTriangles && Dot(Sub(p0, vPoint), n) > 0.0f)
+        if (!bAllTriangles && (p0 - vPoint).Dot(n) > 0.0f)
             continue;
-        const float s = Dot(n, vPoint) + cCache.m_aPlanes[t][3];
+        const float s = n.Dot(vPoint) + cCache.m_aPlanes[t][3];
         if (fBest < s * s)
             continue;
         const EyeVec3& p1 = m_pVertices[m_pIndices[j + 1]].m_vPosition;
         const EyeVec3& p2 = m_pVertices[m_pIndices[j + 2]].m_vPosition;
-        const EyeVec3 q = ClosestPointWithEdges(p0, p1, p2, cCache.m_aEdges01[t], cCache.m_aEdges02[t], vPoint);
-        const float fDistanceSq = LengthSq(Sub(q, vPoint));
+        const EyeVec3 q =
+            ClosestPointWithEdges(p0, p1, p2, cCache.m_aEdges01[t], cCache.m_aEdges02[t], vPoint);
+        const float fDistanceSq = (q - vPoint).LengthSquared();
         if (fDistanceSq < fBest)
         {
             fBest = fDistanceSq;
@@ -288,7 +290,7 @@ float CSkin::ComputeSurfaceArea() const
         const EyeVec3& p0 = m_pVertices[m_pIndices[j]].m_vPosition;
         const EyeVec3& p1 = m_pVertices[m_pIndices[j + 1]].m_vPosition;
         const EyeVec3& p2 = m_pVertices[m_pIndices[j + 2]].m_vPosition;
-        fArea += 0.5f * Length(Cross(Sub(p0, p1), Sub(p2, p1)));
+        fArea += 0.5f * ((p0 - p1).Cross(p2 - p1)).Length();
     }
     return fArea;
 }
@@ -365,25 +367,24 @@ void CSkin::BuildQuadIndices()
                 SQuadCandidate sCandidate;
                 sCandidate.m_uiTriangleA = static_cast<std::uint32_t>(t);
                 sCandidate.m_uiTriangleD = uiD;
-                if (k == 0)
-                    sCandidate.m_auiQuad[0] = c[0], sCandidate.m_auiQuad[1] = x, sCandidate.m_auiQuad[2] = c[1],
-                    sCandidate.m_auiQuad[3] = c[2];
-                else if (k == 1)
-                    sCandidate.m_auiQuad[0] = c[0], sCandidate.m_auiQuad[1] = c[1], sCandidate.m_auiQuad[2] = x,
-                    sCandidate.m_auiQuad[3] = c[2];
-                else
-                    sCandidate.m_auiQuad[0] = c[0], sCandidate.m_auiQuad[1] = c[1], sCandidate.m_auiQuad[2] = c[2],
-                    sCandidate.m_auiQuad[3] = x;
+                // A's corners with x inserted after corner k.
+                int nOut = 0;
+                for (int i = 0; i < 3; ++i)
+                {
+                    sCandidate.m_auiQuad[nOut++] = c[i];
+                    if (i == k)
+                        sCandidate.m_auiQuad[nOut++] = x;
+                }
 
                 EyeVec3 q[4];
                 for (int i = 0; i < 4; ++i)
                     q[i] = pVertices[sCandidate.m_auiQuad[i]].m_vPosition;
-                const EyeVec3 e0 = Normalised(Sub(q[0], q[1]));
-                const EyeVec3 e1 = Normalised(Sub(q[1], q[2]));
-                const EyeVec3 e2 = Normalised(Sub(q[2], q[3]));
-                const EyeVec3 e3 = Normalised(Sub(q[3], q[0]));
-                sCandidate.m_fScore = std::fabs(Dot(e0, e1)) + std::fabs(Dot(e1, e2)) + std::fabs(Dot(e2, e3)) +
-                                      std::fabs(Dot(e3, e0));
+                const EyeVec3 e0 = (q[0] - q[1]).Normalized();
+                const EyeVec3 e1 = (q[1] - q[2]).Normalized();
+                const EyeVec3 e2 = (q[2] - q[3]).Normalized();
+                const EyeVec3 e3 = (q[3] - q[0]).Normalized();
+                sCandidate.m_fScore = std::fabs(e0.Dot(e1)) + std::fabs(e1.Dot(e2)) + std::fabs(e2.Dot(e3)) +
+                                      std::fabs(e3.Dot(e0));
 #pragma omp critical
                 aCandidates.push_back(sCandidate);
             }
@@ -392,15 +393,18 @@ void CSkin::BuildQuadIndices()
 
     // Ascending score; equal scores are ordered by their triangles so that the result does not
     // depend on the order in which the threads appended them.
-    std::sort(aCandidates.begin(), aCandidates.end(), [](const SQuadCandidate& a, const SQuadCandidate& b) {
-        if (a.m_fScore != b.m_fScore)
-            return a.m_fScore < b.m_fScore;
-        if (a.m_uiTriangleA != b.m_uiTriangleA)
-            return a.m_uiTriangleA < b.m_uiTriangleA;
-        if (a.m_uiTriangleD != b.m_uiTriangleD)
-            return a.m_uiTriangleD < b.m_uiTriangleD;
-        return std::lexicographical_compare(a.m_auiQuad, a.m_auiQuad + 4, b.m_auiQuad, b.m_auiQuad + 4);
-    });
+    std::sort(aCandidates.begin(), aCandidates.end(),
+              [](const SQuadCandidate& a, const SQuadCandidate& b)
+              {
+                  if (a.m_fScore != b.m_fScore)
+                      return a.m_fScore < b.m_fScore;
+                  if (a.m_uiTriangleA != b.m_uiTriangleA)
+                      return a.m_uiTriangleA < b.m_uiTriangleA;
+                  if (a.m_uiTriangleD != b.m_uiTriangleD)
+                      return a.m_uiTriangleD < b.m_uiTriangleD;
+                  return std::lexicographical_compare(a.m_auiQuad, a.m_auiQuad + 4, b.m_auiQuad,
+                                                      b.m_auiQuad + 4);
+              });
 
     std::vector<std::uint32_t> aOutput;
     aOutput.reserve(std::size_t(m_uiNumIndices) * 2 / 3);
@@ -425,8 +429,10 @@ void CSkin::BuildQuadIndices()
         const EyeVec3& q1 = pVertices[pQuad[1]].m_vPosition;
         const EyeVec3& q2 = pVertices[pQuad[2]].m_vPosition;
         const EyeVec3& q3 = pVertices[pQuad[3]].m_vPosition;
-        const float s1 = LengthSq(Cross(Sub(q1, q0), Sub(q2, q0))) + LengthSq(Cross(Sub(q2, q0), Sub(q3, q0)));
-        const float s2 = LengthSq(Cross(Sub(q2, q1), Sub(q3, q1))) + LengthSq(Cross(Sub(q3, q1), Sub(q0, q1)));
+        const float s1 =
+            ((q1 - q0).Cross(q2 - q0)).LengthSquared() + ((q2 - q0).Cross(q3 - q0)).LengthSquared();
+        const float s2 =
+            ((q2 - q1).Cross(q3 - q1)).LengthSquared() + ((q3 - q1).Cross(q0 - q1)).LengthSquared();
         if (s1 > s2)
         {
             const std::uint32_t uiFirst = pQuad[0];

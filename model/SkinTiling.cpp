@@ -1,13 +1,10 @@
 #include "model/Skin.h"
-#include "model/SkinMath.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
 #include <utility>
-
-using namespace SkinMath;
 
 namespace
 {
@@ -123,7 +120,7 @@ void SplitPolygonAtLine(SSkinPolygon& sPolygon, ETileAxis eAxis, float fLine, st
     const EyeVec3& c2 = sPolygon.m_asVertices[2].m_vPosition;
     const EyeVec3& p0 = sPolygon.m_asVertices[3].m_vPosition;
     const EyeVec3& p1 = sPolygon.m_asVertices[4].m_vPosition;
-    if (LengthSq(Sub(c2, p0)) <= LengthSq(Sub(c0, p1)))
+    if ((c2 - p0).LengthSquared() <= (c0 - p1).LengthSquared())
     {
         aOut.push_back(MakePiece(sPolygon, 0, 3, 2));
         aOut.push_back(MakePiece(sPolygon, 2, 3, 4));
@@ -137,8 +134,8 @@ void SplitPolygonAtLine(SSkinPolygon& sPolygon, ETileAxis eAxis, float fLine, st
 }
 
 // Cuts every polygon of the list at the integer lines of one axis; pieces join the list.
-void CutAtGridLines(std::vector<SSkinPolygon>& aPolygons, ETileAxis eAxis, float fMin, float fMax, float fTolerance,
-                    int nWindMode)
+void CutAtGridLines(std::vector<SSkinPolygon>& aPolygons, ETileAxis eAxis, float fMin, float fMax,
+                    float fTolerance, int nWindMode)
 {
     const int nFirst = static_cast<int>(std::ceil(fMin + fTolerance));
     const int nEnd = static_cast<int>(std::ceil(fMax - fTolerance));
@@ -207,7 +204,8 @@ std::uint32_t PositionId(CPositionIds& mapIds, const EyeVec3& vPosition)
     return cResult.first->second;
 }
 
-void ScoreRefineTriangle(SRefineTriangle& sTriangle, const std::vector<SSkinVertex>& aVertices, CPositionIds& mapIds)
+void ScoreRefineTriangle(SRefineTriangle& sTriangle, const std::vector<SSkinVertex>& aVertices,
+                         CPositionIds& mapIds)
 {
     EyeVec3 p[3];
     std::uint32_t auiIds[3];
@@ -222,9 +220,9 @@ void ScoreRefineTriangle(SRefineTriangle& sTriangle, const std::vector<SSkinVert
         const std::uint32_t b = auiIds[(i + 1) % 3];
         sTriangle.m_acEdgeKeys[i] = {std::min(a, b), std::max(a, b)};
     }
-    const float l01 = LengthSq(Sub(p[1], p[0]));
-    const float l12 = LengthSq(Sub(p[2], p[1]));
-    const float l20 = LengthSq(Sub(p[0], p[2]));
+    const float l01 = (p[1] - p[0]).LengthSquared();
+    const float l12 = (p[2] - p[1]).LengthSquared();
+    const float l20 = (p[0] - p[2]).LengthSquared();
     const float fMin = std::min({l01, l12, l20});
     const float fMax = std::max({l01, l12, l20});
     // A triangle collapsed to a point has no shape to improve (and would score NaN).
@@ -234,24 +232,26 @@ void ScoreRefineTriangle(SRefineTriangle& sTriangle, const std::vector<SSkinVert
         return;
     }
     const float w = std::pow(fMin / fMax, 0.1f);
-    sTriangle.m_fScore = (1.0f - w) * LengthSq(Cross(Sub(p[1], p[0]), Sub(p[2], p[0])));
+    sTriangle.m_fScore = (1.0f - w) * ((p[1] - p[0]).Cross(p[2] - p[0])).LengthSquared();
 }
 
 bool VerticesNearlyEqual(const SSkinVertex& a, const SSkinVertex& b)
 {
     auto Near = [](const EyeVec3& u, const EyeVec3& v) {
-        return std::fabs(u.x - v.x) <= 1e-5f && std::fabs(u.y - v.y) <= 1e-5f && std::fabs(u.z - v.z) <= 1e-5f;
+        return std::fabs(u.x - v.x) <= 1e-5f && std::fabs(u.y - v.y) <= 1e-5f &&
+               std::fabs(u.z - v.z) <= 1e-5f;
     };
-    return Near(a.m_vPosition, b.m_vPosition) && Near(a.m_vAnchor, b.m_vAnchor) && Near(a.m_vNormal, b.m_vNormal) &&
-           Near(a.m_vBinormal, b.m_vBinormal) && Near(a.m_vTangent, b.m_vTangent) &&
-           std::fabs(a.m_vTexCoords.x - b.m_vTexCoords.x) <= 1e-5f &&
+    return Near(a.m_vPosition, b.m_vPosition) && Near(a.m_vAnchor, b.m_vAnchor) &&
+           Near(a.m_vNormal, b.m_vNormal) && Near(a.m_vBinormal, b.m_vBinormal) &&
+           Near(a.m_vTangent, b.m_vTangent) && std::fabs(a.m_vTexCoords.x - b.m_vTexCoords.x) <= 1e-5f &&
            std::fabs(a.m_vTexCoords.y - b.m_vTexCoords.y) <= 1e-5f && a.m_uiPickIndex == b.m_uiPickIndex &&
            a.m_uiColor == b.m_uiColor;
 }
 
 // A new vertex between two (midpoint) or three (centroid) parents.
 void MakeRefineVertex(const std::vector<SSkinVertex>& aVertices, const std::vector<SSkinVertexExtra>& aExtras,
-                      const std::uint32_t* pParents, int nParents, SSkinVertex& sVertex, SSkinVertexExtra& sExtra)
+                      const std::uint32_t* pParents, int nParents, SSkinVertex& sVertex,
+                      SSkinVertexExtra& sExtra)
 {
     sVertex = SSkinVertex();
     sExtra = SSkinVertexExtra();
@@ -265,11 +265,11 @@ void MakeRefineVertex(const std::vector<SSkinVertex>& aVertices, const std::vect
     for (int i = 0; i < nParents; ++i)
     {
         const SSkinVertex& v = aVertices[pParents[i]];
-        AddTo(vPosition, v.m_vPosition);
-        AddTo(vAnchor, v.m_vAnchor);
-        AddTo(vNormal, v.m_vNormal);
-        AddTo(vBinormal, v.m_vBinormal);
-        AddTo(vTangent, v.m_vTangent);
+        vPosition += v.m_vPosition;
+        vAnchor += v.m_vAnchor;
+        vNormal += v.m_vNormal;
+        vBinormal += v.m_vBinormal;
+        vTangent += v.m_vTangent;
         vTexCoords += v.m_vTexCoords;
         vTexCoords2 += aExtras[pParents[i]].m_vTexCoords2;
         fLodW += v.m_fLodDataW;
@@ -278,13 +278,13 @@ void MakeRefineVertex(const std::vector<SSkinVertex>& aVertices, const std::vect
             auiChannels[c] += (v.m_uiColor >> (8 * c)) & 0xFFu;
     }
 
-    sVertex.m_vPosition = Scale(vPosition, fMean);
-    sVertex.m_vAnchor = Scale(vAnchor, fMean);
+    sVertex.m_vPosition = vPosition * fMean;
+    sVertex.m_vAnchor = vAnchor * fMean;
     sVertex.m_vTexCoords = vTexCoords * fMean;
     sVertex.m_fLodDataW = nParents == 2 ? fLodW * 0.5f : fLodW / 3.0f;
-    sVertex.m_vNormal = Normalised(Scale(vNormal, fMean));
-    sVertex.m_vBinormal = Normalised(Scale(vBinormal, fMean));
-    sVertex.m_vTangent = Normalised(Scale(vTangent, fMean));
+    sVertex.m_vNormal = (vNormal * fMean).Normalized();
+    sVertex.m_vBinormal = (vBinormal * fMean).Normalized();
+    sVertex.m_vTangent = (vTangent * fMean).Normalized();
     sVertex.m_uiPickIndex = static_cast<std::uint32_t>(uiPickSum / static_cast<std::uint64_t>(nParents));
     std::uint32_t uiColor = 0;
     for (int c = 0; c < 4; ++c)
@@ -415,8 +415,8 @@ void CSkin::Refine(float fDensity)
 
     std::vector<std::uint32_t> aFrozen;
     std::vector<SRefineTriangle> aActive;
-    aActive.reserve(std::size_t(m_uiNumIndices) * static_cast<std::size_t>(std::max(0, static_cast<int>(fDensity + 1.5f))) /
-                    3);
+    aActive.reserve(std::size_t(m_uiNumIndices) *
+                    static_cast<std::size_t>(std::max(0, static_cast<int>(fDensity + 1.5f))) / 3);
     const std::uint32_t uiEnd = m_uiNumIndices / 3 * 3;
     for (std::uint32_t j = 0; j < uiEnd; j += 3)
     {
@@ -443,7 +443,7 @@ void CSkin::Refine(float fDensity)
 
         float afLengths[3];
         for (int k = 0; k < 3; ++k)
-            afLengths[k] = Length(Sub(aVertices[t[(k + 1) % 3]].m_vPosition, aVertices[t[k]].m_vPosition));
+            afLengths[k] = ((aVertices[t[(k + 1) % 3]].m_vPosition) - aVertices[t[k]].m_vPosition).Length();
         int nLongest = 0;
         for (int k = 1; k < 3; ++k)
         {
@@ -452,8 +452,7 @@ void CSkin::Refine(float fDensity)
         }
         const float fLongest = afLengths[nLongest];
         const float fShortest = std::min({afLengths[0], afLengths[1], afLengths[2]});
-        const bool bSplitEdge =
-            fLongest > 0.0f && (fShortest == 0.0f || fLongest / fShortest > 1.25f);
+        const bool bSplitEdge = fLongest > 0.0f && (fShortest == 0.0f || fLongest / fShortest > 1.25f);
 
         if (bSplitEdge)
         {

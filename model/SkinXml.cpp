@@ -28,7 +28,8 @@ bool WriteArray(EyeXMLInterface& cDocument, const char* szName, const std::vecto
 
 // Decodes an element into an array of exactly its size, zeros when it is absent or damaged.
 template <typename T>
-bool ReadArray(const EyeXMLInterface& cDocument, const char* szName, std::vector<T>& aValues, std::size_t nCount)
+bool ReadArray(const EyeXMLInterface& cDocument, const char* szName, std::vector<T>& aValues,
+               std::size_t nCount)
 {
     aValues.assign(nCount, T{});
     return cDocument.ReadBinary(szName, aValues.data(), static_cast<int>(nCount * sizeof(T)));
@@ -83,14 +84,17 @@ void CSkin::WriteXml(bool bWhole, EyeXMLInterface& cDocument, const std::string&
             aBinormals.insert(aBinormals.end(), {v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z});
             aTangents.insert(aTangents.end(), {v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z});
             aTexCoords.insert(aTexCoords.end(), {v.m_vTexCoords.x, v.m_vTexCoords.y});
-            aLodPositions.insert(aLodPositions.end(), {v.m_vLodPosition.x + vOffset.x, v.m_vLodPosition.y + vOffset.y,
-                                                       v.m_vLodPosition.z + vOffset.z});
+            aLodPositions.insert(aLodPositions.end(),
+                                 {v.m_vLodPosition.x + vOffset.x, v.m_vLodPosition.y + vOffset.y,
+                                  v.m_vLodPosition.z + vOffset.z});
             aOcclusion.insert(aOcclusion.end(), x.m_vAmbientOcclusion.begin(), x.m_vAmbientOcclusion.end());
             aBoneIds.push_back(x.m_uiBoneId);
             const float* w = v.m_sBranchWind.m_afWords;
-            aWindData.insert(aWindData.end(), {std::trunc(w[0]) / 1000.0f, w[1], std::trunc(w[2]) / 1000.0f, w[3]});
+            aWindData.insert(aWindData.end(),
+                             {std::trunc(w[0]) / 1000.0f, w[1], std::trunc(w[2]) / 1000.0f, w[3]});
             if (bWindExtra)
-                aWindExtra.insert(aWindExtra.end(), {v.m_vWindExtraXY.x, v.m_vWindExtraXY.y, v.m_fWindExtraZ});
+                aWindExtra.insert(aWindExtra.end(),
+                                  {v.m_vWindExtraXY.x, v.m_vWindExtraXY.y, v.m_fWindExtraZ});
         }
         WriteArray(cDocument, "Positions", aPositions);
         WriteArray(cDocument, "Normals", aNormals);
@@ -106,7 +110,8 @@ void CSkin::WriteXml(bool bWhole, EyeXMLInterface& cDocument, const std::string&
     }
     cDocument.WriteInt("m_uiNumIndices", static_cast<int>(m_uiNumIndices));
     if (m_uiNumIndices > 0)
-        cDocument.WriteBinary("m_pIndices", m_pIndices, static_cast<int>(m_uiNumIndices * sizeof(std::uint32_t)));
+        cDocument.WriteBinary("m_pIndices", m_pIndices,
+                              static_cast<int>(m_uiNumIndices * sizeof(std::uint32_t)));
     cDocument.Parent();
 }
 
@@ -129,8 +134,8 @@ void CSkin::WriteAmbientOcclusionXml(EyeXMLInterface& cDocument, const std::stri
     cDocument.Parent();
 }
 
-void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix, const std::string& strSecondPrefix,
-                    bool bWhole)
+void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
+                    const std::string& strSecondPrefix, bool bWhole)
 {
     std::string strElement = strPrefix + kSkinSuffix;
     if (!cDocument.EnterChild(strElement))
@@ -143,7 +148,8 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix, co
     const int nVertices = cDocument.ReadInt("m_uiNumVertices", 0);
     if (nVertices < 0 || static_cast<std::uint32_t>(nVertices) > kMaxDocumentElements)
     {
-        EyePrintf(g_pSysApp, "<error>The skin record [%s] has an invalid vertex count (%d) and was not read.\n",
+        EyePrintf(g_pSysApp,
+                  "<error>The skin record [%s] has an invalid vertex count (%d) and was not read.\n",
                   strElement.c_str(), nVertices);
         cDocument.Parent();
         return;
@@ -151,7 +157,8 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix, co
     const std::uint32_t n = static_cast<std::uint32_t>(nVertices);
 
     m_aAmbientOcclusion.resize(n, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
-    if (n > 0 && !cDocument.ReadBinary("AmbientOcclusion", m_aAmbientOcclusion.data(), static_cast<int>(n * 16)))
+    if (n > 0 &&
+        !cDocument.ReadBinary("AmbientOcclusion", m_aAmbientOcclusion.data(), static_cast<int>(n * 16)))
     {
         std::vector<std::uint8_t> aBytes(n);
         if (cDocument.ReadBinary("CompressedAO", aBytes.data(), static_cast<int>(n)))
@@ -223,8 +230,10 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix, co
     const int nIndices = cDocument.ReadInt("m_uiNumIndices", 0);
     if (nIndices < 0 || static_cast<std::uint32_t>(nIndices) > kMaxDocumentElements)
     {
-        EyePrintf(g_pSysApp, "<error>The skin record [%s] has an invalid index count (%d); its triangles were not read.\n",
-                  strElement.c_str(), nIndices);
+        EyePrintf(
+            g_pSysApp,
+            "<error>The skin record [%s] has an invalid index count (%d); its triangles were not read.\n",
+            strElement.c_str(), nIndices);
         ResizeTriangleIndices(0);
         cDocument.Parent();
         return;
@@ -240,9 +249,10 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix, co
         {
             if (m_pIndices[j] >= m_uiNumVertices)
             {
-                EyePrintf(g_pSysApp,
-                          "<error>The skin record [%s] refers to vertex %u of %u; its triangles were not read.\n",
-                          strElement.c_str(), m_pIndices[j], m_uiNumVertices);
+                EyePrintf(
+                    g_pSysApp,
+                    "<error>The skin record [%s] refers to vertex %u of %u; its triangles were not read.\n",
+                    strElement.c_str(), m_pIndices[j], m_uiNumVertices);
                 m_uiNumIndices = 0;
                 break;
             }
@@ -303,7 +313,8 @@ bool CSkin::ReadBinaryFile(const std::string& strPath)
 
     if (!bValid)
     {
-        EyePrintf(g_pSysApp, "<error>The skin file [%s] is damaged or incomplete and was not read.\n", strPath.c_str());
+        EyePrintf(g_pSysApp, "<error>The skin file [%s] is damaged or incomplete and was not read.\n",
+                  strPath.c_str());
         return false;
     }
 

@@ -1,5 +1,5 @@
-#include "model/Skin.h"
 #include "SkinTestHelpers.h"
+#include "model/Skin.h"
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
 
@@ -14,7 +14,7 @@ constexpr int kSize = 16;
 // Renders into a small framebuffer with identity matrices, so that positions are clip coordinates.
 class CSkinDrawTest : public CGLTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CGLTest::SetUp();
@@ -101,9 +101,9 @@ TEST_F(CSkinDrawTest, DebugLinesShowTheVertexFrame)
     FillSkin(cSkin, {v}, {0, 0, 0});
     cSkin.DrawDebugLines(false, nullptr, false, 0.5f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(Pixel(11, 8), (std::array<int, 3>{0, 0, 255}));  // normal, blue
-    EXPECT_EQ(Pixel(8, 11), (std::array<int, 3>{255, 0, 0}));  // tangent, red
-    EXPECT_EQ(Pixel(5, 8), (std::array<int, 3>{0, 255, 0}));   // binormal, green
+    EXPECT_EQ(Pixel(11, 8), (std::array<int, 3>{0, 0, 255})); // normal, blue
+    EXPECT_EQ(Pixel(8, 11), (std::array<int, 3>{255, 0, 0})); // tangent, red
+    EXPECT_EQ(Pixel(5, 8), (std::array<int, 3>{0, 255, 0}));  // binormal, green
     EXPECT_EQ(Pixel(8, 5), (std::array<int, 3>{0, 0, 0}));
 
     // An anchor offset moves the frame; a transform moves the base point only.

@@ -1,5 +1,5 @@
-#include "model/Skin.h"
 #include "SkinTestHelpers.h"
+#include "model/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,8 @@ TEST(SkinGeometry, TangentFramesFollowTextureDirections)
     CSkin cSkin;
     // A square in the xz plane (facing -y), u along +x and v along +z, plus a vertex no triangle uses.
     FillSkin(cSkin,
-             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(2, 0, 0, 1, 0), MakeVertex(2, 0, 2, 1, 1), MakeVertex(0, 0, 2, 0, 1),
-              MakeVertex(5, 5, 5)},
+             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(2, 0, 0, 1, 0), MakeVertex(2, 0, 2, 1, 1),
+              MakeVertex(0, 0, 2, 0, 1), MakeVertex(5, 5, 5)},
              {0, 1, 2, 0, 2, 3});
     cSkin.ComputeTangentFrames();
     for (std::uint32_t i = 0; i < 4; ++i)
@@ -93,8 +93,10 @@ TEST(SkinGeometry, TangentFramesFollowTextureDirections)
 
     // Equal texture coordinates (det = 0): a normal still, binormal and tangent stay zero.
     CSkin cFlat;
-    FillSkin(cFlat, {MakeVertex(0, 0, 0, 0.5f, 0.5f), MakeVertex(1, 0, 0, 0.5f, 0.5f), MakeVertex(0, 1, 0, 0.5f, 0.5f)},
-             {0, 1, 2});
+    FillSkin(
+        cFlat,
+        {MakeVertex(0, 0, 0, 0.5f, 0.5f), MakeVertex(1, 0, 0, 0.5f, 0.5f), MakeVertex(0, 1, 0, 0.5f, 0.5f)},
+        {0, 1, 2});
     cFlat.ComputeTangentFrames();
     ExpectNear(cFlat.m_pVertices[1].m_vNormal, EyeVec3(0, 0, 1), 1e-6f, "normal");
     EXPECT_EQ(cFlat.m_pVertices[1].m_vBinormal.LengthSquared(), 0.0f);
@@ -169,7 +171,8 @@ TEST(SkinGeometry, FindClosestTriangle)
     {
         EyeVec3 vClosest(-9, -9, -9);
         float fDistance = -1.0f;
-        EXPECT_EQ(cSkin.FindClosestTriangle(s.m_vPoint, vClosest, fDistance, s.m_bAll), s.m_iExpected) << s.m_szName;
+        EXPECT_EQ(cSkin.FindClosestTriangle(s.m_vPoint, vClosest, fDistance, s.m_bAll), s.m_iExpected)
+            << s.m_szName;
         ExpectNear(vClosest, s.m_vClosest, 1e-6f, s.m_szName);
         EXPECT_NEAR(fDistance, s.m_fDistance, 1e-6f) << s.m_szName;
     }
@@ -201,8 +204,9 @@ TEST(SkinGeometry, SurfaceAreaAndTextureRemap)
     // Corners of the unit square go to the four corners, points between bilinearly.
     const float afArea[8] = {1, 1, 3, 1, 4, 5, 0, 3};
     CSkin cArea;
-    FillSkin(cArea, {MakeVertex(0, 0, 0, 0, 0), MakeVertex(0, 0, 0, 1, 0), MakeVertex(0, 0, 0, 1, 1),
-                     MakeVertex(0, 0, 0, 0, 1), MakeVertex(0, 0, 0, 0.5f, 0.5f)},
+    FillSkin(cArea,
+             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(0, 0, 0, 1, 0), MakeVertex(0, 0, 0, 1, 1),
+              MakeVertex(0, 0, 0, 0, 1), MakeVertex(0, 0, 0, 0.5f, 0.5f)},
              {});
     cArea.RemapTexCoords(afArea);
     EXPECT_EQ(cArea.m_pVertices[0].m_vTexCoords, EyeVec2(1, 1));
@@ -246,12 +250,13 @@ TEST(SkinGeometry, QuadPairingPrefersRectanglesAndListsFiveTrianglesPerEdge)
     // A 2 x 1 grid of unit squares, split so that the best pairs are the two squares.
     CSkin cGrid;
     FillSkin(cGrid,
-             {MakeVertex(0, 0, 0), MakeVertex(1, 0, 0), MakeVertex(2, 0, 0), MakeVertex(0, 1, 0), MakeVertex(1, 1, 0),
-              MakeVertex(2, 1, 0)},
+             {MakeVertex(0, 0, 0), MakeVertex(1, 0, 0), MakeVertex(2, 0, 0), MakeVertex(0, 1, 0),
+              MakeVertex(1, 1, 0), MakeVertex(2, 1, 0)},
              {0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4});
     cGrid.BuildQuadIndices();
     ASSERT_EQ(cGrid.m_uiNumQuadIndices, 8u);
-    std::set<std::vector<std::uint32_t>> setQuads = {Canonical(cGrid.m_pQuadIndices), Canonical(cGrid.m_pQuadIndices + 4)};
+    std::set<std::vector<std::uint32_t>> setQuads = {Canonical(cGrid.m_pQuadIndices),
+                                                     Canonical(cGrid.m_pQuadIndices + 4)};
     EXPECT_EQ(setQuads, (std::set<std::vector<std::uint32_t>>{{0, 1, 4, 3}, {1, 2, 5, 4}}));
 
     // Seven triangles fanned around the edge 0-1: only the first five are offered as partners.

@@ -1,6 +1,6 @@
-#include "model/Skin.h"
 #include "SkinTestHelpers.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/Skin.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ void MakeRecordSkin(CSkin& cSkin)
 
 class CSkinFileTest : public ::testing::Test
 {
-protected:
+  protected:
     std::string Path(const char* szName) const { return m_cFolder.filePath(szName).toStdString(); }
 
     static void WriteFile(const std::string& strPath, const std::vector<char>& aBytes)
@@ -69,15 +69,15 @@ protected:
         std::fclose(pFile);
     }
 
-    template <typename T>
-    static void Append(std::vector<char>& aBytes, const T& value)
+    template <typename T> static void Append(std::vector<char>& aBytes, const T& value)
     {
         const char* p = reinterpret_cast<const char*>(&value);
         aBytes.insert(aBytes.end(), p, p + sizeof(T));
     }
 
     // The bytes of a skin file: vertex count, vertices, index count, indices.
-    static std::vector<char> FileBytes(const std::vector<SSkinVertex>& aVertices, const std::vector<std::uint32_t>& aIndices)
+    static std::vector<char> FileBytes(const std::vector<SSkinVertex>& aVertices,
+                                       const std::vector<std::uint32_t>& aIndices)
     {
         std::vector<char> aBytes;
         Append(aBytes, static_cast<std::uint32_t>(aVertices.size()));
@@ -104,10 +104,10 @@ TEST(SkinRecords, WholeSkinRoundTrip)
 
     ASSERT_TRUE(cDocument.EnterChild("CapSkin"));
     EXPECT_EQ(ChildNames(cDocument),
-              (std::vector<std::string>{"Material", "AnchorX", "AnchorY", "AnchorZ", "m_uiNumVertices", "Positions",
-                                        "Normals", "Binormals", "Tangents", "BaseTexCoords", "LodPositions",
-                                        "AmbientOcclusion", "BoneIDs", "WindData", "WindExtra", "m_uiNumIndices",
-                                        "m_pIndices"}));
+              (std::vector<std::string>{"Material", "AnchorX", "AnchorY", "AnchorZ", "m_uiNumVertices",
+                                        "Positions", "Normals", "Binormals", "Tangents", "BaseTexCoords",
+                                        "LodPositions", "AmbientOcclusion", "BoneIDs", "WindData",
+                                        "WindExtra", "m_uiNumIndices", "m_pIndices"}));
     EXPECT_EQ(cDocument.ReadInt("Material", -1), 3);
     EXPECT_EQ(cDocument.ReadFloat("AnchorZ", 0), 3.0f);
     cDocument.Parent();
@@ -254,8 +254,9 @@ TEST(SkinRecords, EmptySkinKeepsTheVertexBlockAndReadsIndices)
     cDocument.NewDocument("Node", "");
     cSource.WriteXml(true, cDocument, "Cap", 1, true);
     ASSERT_TRUE(cDocument.EnterChild("CapSkin"));
-    EXPECT_EQ(ChildNames(cDocument), (std::vector<std::string>{"Material", "AnchorX", "AnchorY", "AnchorZ",
-                                                               "m_uiNumVertices", "m_uiNumIndices", "m_pIndices"}));
+    EXPECT_EQ(ChildNames(cDocument),
+              (std::vector<std::string>{"Material", "AnchorX", "AnchorY", "AnchorZ", "m_uiNumVertices",
+                                        "m_uiNumIndices", "m_pIndices"}));
     cDocument.Parent();
 
     CSkin cRead;
@@ -299,8 +300,8 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
         {"negative vertex count", "<m_uiNumVertices>-4</m_uiNumVertices>", 4, 6, "invalid vertex count"},
         {"vertex count beyond any array", "<m_uiNumVertices>2000000000</m_uiNumVertices>", 4, 6,
          "invalid vertex count"},
-        {"negative index count", "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>-3</m_uiNumIndices>", 4, 0,
-         "invalid index count"},
+        {"negative index count", "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>-3</m_uiNumIndices>", 4,
+         0, "invalid index count"},
         // Indices 0, 1 and 7 (base64 of three little-endian words) address a skin of four vertices.
         {"index beyond the vertices",
          "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>3</m_uiNumIndices>"
@@ -310,7 +311,8 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
     for (const SCase& s : aCases)
     {
         EyeXMLInterface cDocument;
-        ASSERT_TRUE(cDocument.LoadFromString(std::string("<Node><CapSkin>") + s.m_szXml + "</CapSkin></Node>"))
+        ASSERT_TRUE(
+            cDocument.LoadFromString(std::string("<Node><CapSkin>") + s.m_szXml + "</CapSkin></Node>"))
             << s.m_szName;
         CSkin cSkin;
         MakeUnitSquare(cSkin);
@@ -369,13 +371,16 @@ TEST_F(CSkinFileTest, DamagedFilesAreRefusedAndTheSkinKept)
 {
     std::vector<SSkinVertex> aVertices(3);
     const std::vector<char> aGood = FileBytes(aVertices, {0, 1, 2});
-    auto Truncated = [&](std::size_t nBytes) { return std::vector<char>(aGood.begin(), aGood.begin() + nBytes); };
-    auto WithCount = [&](std::uint32_t uiVertices) {
+    auto Truncated = [&](std::size_t nBytes)
+    { return std::vector<char>(aGood.begin(), aGood.begin() + nBytes); };
+    auto WithCount = [&](std::uint32_t uiVertices)
+    {
         std::vector<char> a = aGood;
         std::memcpy(a.data(), &uiVertices, 4);
         return a;
     };
-    auto WithIndexCount = [&](std::uint32_t uiIndices) {
+    auto WithIndexCount = [&](std::uint32_t uiIndices)
+    {
         std::vector<char> a = aGood;
         std::memcpy(a.data() + 4 + 3 * 164, &uiIndices, 4);
         return a;

@@ -53,8 +53,8 @@ TEST(SkinContainer, DefaultSkinIsEmpty)
     EXPECT_EQ(cSkin.m_pVertexExtras, nullptr);
     EXPECT_EQ(cSkin.m_pIndices, nullptr);
     EXPECT_EQ(cSkin.m_pQuadIndices, nullptr);
-    EXPECT_EQ(cSkin.m_uiNumVertices + cSkin.m_uiVertexCapacity + cSkin.m_uiNumIndices + cSkin.m_uiIndexCapacity +
-                  cSkin.m_uiNumQuadIndices + cSkin.m_uiQuadIndexCapacity,
+    EXPECT_EQ(cSkin.m_uiNumVertices + cSkin.m_uiVertexCapacity + cSkin.m_uiNumIndices +
+                  cSkin.m_uiIndexCapacity + cSkin.m_uiNumQuadIndices + cSkin.m_uiQuadIndexCapacity,
               0u);
     EXPECT_FALSE(cSkin.m_cBounds.IsValid());
     EXPECT_EQ(cSkin.m_cBounds.vMin.x, FLT_MAX);
@@ -94,7 +94,8 @@ TEST(SkinContainer, ResizeKeepsOrReplacesTheBlock)
     cSkin.ResizeVertices(30);
     EXPECT_EQ(cSkin.m_uiVertexCapacity, 30u);
     EXPECT_EQ(cSkin.m_uiNumVertices, 30u);
-    EXPECT_EQ(reinterpret_cast<char*>(cSkin.m_pVertexExtras), reinterpret_cast<char*>(cSkin.m_pVertices) + 30 * 164);
+    EXPECT_EQ(reinterpret_cast<char*>(cSkin.m_pVertexExtras),
+              reinterpret_cast<char*>(cSkin.m_pVertices) + 30 * 164);
 
     cSkin.ResizeTriangleIndices(12);
     std::uint32_t* pIndices = cSkin.m_pIndices;
@@ -252,8 +253,9 @@ TEST(SkinContainer, TrimAndRemoveVertices)
     {
         CCapturedOutput cOutput(false);
         cSkin.TrimVertexCount(7);
-        EXPECT_NE(cOutput.Text().find("<error>[INTERNAL ERROR] Actual vertices used greater than number computed."),
-                  std::string::npos);
+        EXPECT_NE(
+            cOutput.Text().find("<error>[INTERNAL ERROR] Actual vertices used greater than number computed."),
+            std::string::npos);
     }
     EXPECT_EQ(cSkin.m_uiNumVertices, 6u);
     cSkin.TrimVertexCount(4);
@@ -302,7 +304,8 @@ TEST(SkinContainer, WholeSkinEdits)
 TEST(SkinContainer, CollapseOnlyReferencedVertices)
 {
     CSkin cSkin;
-    FillSkin(cSkin, {MakeVertex(1, 1, 1), MakeVertex(2, 0, 0), MakeVertex(0, 2, 0), MakeVertex(3, 3, 3)}, {0, 1, 2});
+    FillSkin(cSkin, {MakeVertex(1, 1, 1), MakeVertex(2, 0, 0), MakeVertex(0, 2, 0), MakeVertex(3, 3, 3)},
+             {0, 1, 2});
     cSkin.m_pVertices[0].m_sBranchWind.m_afWords[5] = 4.0f;
     cSkin.m_pVertices[0].m_fWindExtraZ = 2.0f;
     cSkin.m_pVertices[0].m_fNormalW = 1.0f;
@@ -327,8 +330,8 @@ TEST(SkinContainer, ApplyAmbientOcclusion)
         const char* m_szName;
         std::size_t m_nRecords;
         bool m_bApplyDefault, m_bClear;
-        bool m_bCopied;   // records copied into the side records
-        bool m_bOpened;   // every side record set to the open default
+        bool m_bCopied;      // records copied into the side records
+        bool m_bOpened;      // every side record set to the open default
         std::size_t m_nLeft; // records left in the list
     };
     const SCase aCases[] = {
@@ -445,8 +448,9 @@ TEST(SkinQueries, BoundsFollowReferencedVerticesAndAnchor)
 {
     CSkin cSkin;
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
-    FillSkin(cSkin, {MakeVertex(0, 0, 0), MakeVertex(2, 0, 0), MakeVertex(0, 3, 1), MakeVertex(fNaN, 0, 0),
-                     MakeVertex(100, 100, 100)},
+    FillSkin(cSkin,
+             {MakeVertex(0, 0, 0), MakeVertex(2, 0, 0), MakeVertex(0, 3, 1), MakeVertex(fNaN, 0, 0),
+              MakeVertex(100, 100, 100)},
              {0, 1, 2, 0, 3, 2});
     EyeBounds cBox;
     cSkin.ComputeBounds(cBox);

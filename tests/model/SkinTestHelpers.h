@@ -21,18 +21,14 @@ inline std::uint32_t FloatBits(float f)
 // object registered before is restored afterwards. Messages printed meanwhile are dropped.
 class CScopedWindMode : public EyeSysApp
 {
-public:
-    explicit CScopedWindMode(int nWindMode)
-        : EyeSysApp(Detach(this))
-        , m_nWindMode(nWindMode)
-    {
-    }
+  public:
+    explicit CScopedWindMode(int nWindMode) : EyeSysApp(Detach(this)), m_nWindMode(nWindMode) {}
     ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
 
     EyeGuid CreateGuid() override { return EyeGuid(); }
     int GetWindMode() override { return m_nWindMode; }
 
-private:
+  private:
     static EyeSysApp* Detach(EyeSysApp* pSelf)
     {
         s_pPrevious = g_pSysApp;
@@ -53,7 +49,8 @@ inline SSkinVertex MakeVertex(float x, float y, float z, float u = 0.0f, float v
 }
 
 // Fills a skin with the vertices (side records reset) and triangle indices given.
-inline void FillSkin(CSkin& cSkin, const std::vector<SSkinVertex>& aVertices, const std::vector<std::uint32_t>& aIndices)
+inline void FillSkin(CSkin& cSkin, const std::vector<SSkinVertex>& aVertices,
+                     const std::vector<std::uint32_t>& aIndices)
 {
     cSkin.Reset();
     cSkin.AppendVertices(aVertices, aIndices);
@@ -64,7 +61,8 @@ inline void FillSkin(CSkin& cSkin, const std::vector<SSkinVertex>& aVertices, co
 inline void MakeUnitSquare(CSkin& cSkin)
 {
     FillSkin(cSkin,
-             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(1, 0, 0, 1, 0), MakeVertex(1, 1, 0, 1, 1), MakeVertex(0, 1, 0, 0, 1)},
+             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(1, 0, 0, 1, 0), MakeVertex(1, 1, 0, 1, 1),
+              MakeVertex(0, 1, 0, 0, 1)},
              {0, 1, 2, 0, 2, 3});
 }
 

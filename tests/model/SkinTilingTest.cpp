@@ -1,5 +1,5 @@
-#include "model/Skin.h"
 #include "SkinTestHelpers.h"
+#include "model/Skin.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,9 @@ void MakeCube(CSkin& cSkin)
         EyeVec3 m_vOrigin, m_vU, m_vV;
     };
     const SFace aFaces[] = {
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}}, {{1, 0, 1}, {0, 0, -1}, {0, 1, 0}},
-        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 1}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 1}, {0, 0, -1}, {0, 1, 0}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 1}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
     };
     std::vector<SSkinVertex> aVertices;
     std::vector<std::uint32_t> aIndices;
@@ -76,8 +77,8 @@ TEST(SkinTiling, OneTileKeepsTheTrianglesAndMergesCorners)
     // A unit square whose second triangle uses its own copy of corner 0.
     CSkin cSkin;
     FillSkin(cSkin,
-             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(1, 0, 0, 1, 0), MakeVertex(1, 1, 0, 1, 1), MakeVertex(0, 1, 0, 0, 1),
-              MakeVertex(0, 0, 0, 0, 0)},
+             {MakeVertex(0, 0, 0, 0, 0), MakeVertex(1, 0, 0, 1, 0), MakeVertex(1, 1, 0, 1, 1),
+              MakeVertex(0, 1, 0, 0, 1), MakeVertex(0, 0, 0, 0, 0)},
              {0, 1, 2, 4, 2, 3});
     cSkin.m_pVertexExtras[1].m_uiBoneId = 8;
     const auto aTiles = Tiles(cSkin, 0.0001f);
@@ -137,8 +138,10 @@ TEST(SkinTiling, GridLinesCutTriangles)
             for (std::uint32_t i = 0; i < pTile->m_uiNumVertices; ++i)
             {
                 const SSkinVertex& v = pTile->m_pVertices[i];
-                EXPECT_NEAR(v.m_vTexCoords.x + static_cast<float>(pTile->m_iTileU), v.m_vPosition.x, 1e-4f) << s.m_szName;
-                EXPECT_NEAR(v.m_vTexCoords.y + static_cast<float>(pTile->m_iTileV), v.m_vPosition.y, 1e-4f) << s.m_szName;
+                EXPECT_NEAR(v.m_vTexCoords.x + static_cast<float>(pTile->m_iTileU), v.m_vPosition.x, 1e-4f)
+                    << s.m_szName;
+                EXPECT_NEAR(v.m_vTexCoords.y + static_cast<float>(pTile->m_iTileV), v.m_vPosition.y, 1e-4f)
+                    << s.m_szName;
             }
         }
         EXPECT_EQ(nTriangles, s.m_nTriangles) << s.m_szName;
@@ -150,11 +153,12 @@ TEST(SkinTiling, TilesComeRowByRow)
 {
     // Three small triangles in the tiles (0, 0), (1, 0) and (0, 1); no triangle crosses a line.
     CSkin cSkin;
-    FillSkin(cSkin,
-             {MakeVertex(0, 0, 0, 0.1f, 0.1f), MakeVertex(1, 0, 0, 0.4f, 0.1f), MakeVertex(0, 1, 0, 0.1f, 0.4f),
-              MakeVertex(0, 0, 1, 0.1f, 1.1f), MakeVertex(1, 0, 1, 0.4f, 1.1f), MakeVertex(0, 1, 1, 0.1f, 1.4f),
-              MakeVertex(0, 0, 2, 1.1f, 0.1f), MakeVertex(1, 0, 2, 1.4f, 0.1f), MakeVertex(0, 1, 2, 1.1f, 0.4f)},
-             {0, 1, 2, 3, 4, 5, 6, 7, 8});
+    FillSkin(
+        cSkin,
+        {MakeVertex(0, 0, 0, 0.1f, 0.1f), MakeVertex(1, 0, 0, 0.4f, 0.1f), MakeVertex(0, 1, 0, 0.1f, 0.4f),
+         MakeVertex(0, 0, 1, 0.1f, 1.1f), MakeVertex(1, 0, 1, 0.4f, 1.1f), MakeVertex(0, 1, 1, 0.1f, 1.4f),
+         MakeVertex(0, 0, 2, 1.1f, 0.1f), MakeVertex(1, 0, 2, 1.4f, 0.1f), MakeVertex(0, 1, 2, 1.1f, 0.4f)},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8});
 
     // A list of five loses its last two; reused skins keep their other members.
     std::vector<std::unique_ptr<CSkin>> aTiles;
@@ -217,8 +221,13 @@ TEST(SkinRefine, SplitsLongEdgesOrCentroids)
     const SCase aCases[] = {
         // Edge lengths 1.5, 1, 1: the long edge 0-1 is split at its midpoint.
         {"long edge", {{0, 0, 0}, {1.5f, 0, 0}, {0.75f, fHeight, 0}}, {0, 3, 2, 3, 1, 2}, {0.75f, 0, 0}},
-        {"long edge listed second", {{0.75f, fHeight, 0}, {0, 0, 0}, {1.5f, 0, 0}}, {1, 3, 0, 3, 2, 0}, {0.75f, 0, 0}},
-        {"equilateral", {{0, 0, 0}, {1, 0, 0}, {0.5f, fEquilateral, 0}}, {0, 1, 3, 1, 2, 3, 2, 0, 3},
+        {"long edge listed second",
+         {{0.75f, fHeight, 0}, {0, 0, 0}, {1.5f, 0, 0}},
+         {1, 3, 0, 3, 2, 0},
+         {0.75f, 0, 0}},
+        {"equilateral",
+         {{0, 0, 0}, {1, 0, 0}, {0.5f, fEquilateral, 0}},
+         {0, 1, 3, 1, 2, 3, 2, 0, 3},
          {0.5f, fEquilateral / 3.0f, 0}},
     };
     for (const SCase& s : aCases)
@@ -265,7 +274,8 @@ TEST(SkinRefine, SharedEdgeIsSplitOnBothSides)
     ASSERT_EQ(cSkin.m_uiNumVertices, 8u);
     EXPECT_EQ(cSkin.m_pVertices[7].m_vPosition, EyeVec3(0.75f, 0, 0));
     ASSERT_EQ(cSkin.m_uiNumIndices, 15u);
-    EXPECT_EQ(std::vector<std::uint32_t>(cSkin.m_pIndices, cSkin.m_pIndices + 3), (std::vector<std::uint32_t>{4, 5, 6}));
+    EXPECT_EQ(std::vector<std::uint32_t>(cSkin.m_pIndices, cSkin.m_pIndices + 3),
+              (std::vector<std::uint32_t>{4, 5, 6}));
     std::multiset<std::uint32_t> setUses;
     for (std::uint32_t j = 3; j < 15; ++j)
         setUses.insert(cSkin.m_pIndices[j]);
@@ -280,8 +290,9 @@ TEST(SkinRefine, SharedEdgeIsSplitOnBothSides)
 
     // Midpoints that disagree (different normals on the two sides) are not shared.
     CSkin cCrease;
-    FillSkin(cCrease, {MakeVertex(0, 0, 0), MakeVertex(1.5f, 0, 0), MakeVertex(0.75f, h, 0), MakeVertex(1.5f, 0, 0),
-                       MakeVertex(0, 0, 0), MakeVertex(0.75f, 0, -h)},
+    FillSkin(cCrease,
+             {MakeVertex(0, 0, 0), MakeVertex(1.5f, 0, 0), MakeVertex(0.75f, h, 0), MakeVertex(1.5f, 0, 0),
+              MakeVertex(0, 0, 0), MakeVertex(0.75f, 0, -h)},
              {0, 1, 2, 3, 4, 5});
     for (std::uint32_t i = 3; i < 6; ++i)
         cCrease.m_pVertices[i].m_vNormal = EyeVec3(0, 1, 0);

@@ -96,7 +96,8 @@ TEST(SkinVertexLayout, EveryFieldSitsAtItsWord)
         sCase.m_fnWrite(v, 123.5f);
         const SWord s = WordsOf(v);
         for (int i = 0; i < 41; ++i)
-            EXPECT_EQ(s.m_auiWords[i], i == sCase.m_nWord ? FloatBits(123.5f) : 0u) << sCase.m_szField << " word " << i;
+            EXPECT_EQ(s.m_auiWords[i], i == sCase.m_nWord ? FloatBits(123.5f) : 0u)
+                << sCase.m_szField << " word " << i;
     }
 
     SSkinVertex v;
@@ -136,7 +137,8 @@ TEST(SkinVertexLayout, SideRecordFieldsSitAtTheirWords)
         std::memset(static_cast<void*>(&x), 0, sizeof(x));
         sCase.m_fnWrite(x, -7.25f);
         for (int i = 0; i < 26; ++i)
-            EXPECT_EQ(ExtraWordAsFloat(x, i), i == sCase.m_nWord ? -7.25f : 0.0f) << sCase.m_szField << " word " << i;
+            EXPECT_EQ(ExtraWordAsFloat(x, i), i == sCase.m_nWord ? -7.25f : 0.0f)
+                << sCase.m_szField << " word " << i;
     }
     SSkinVertexExtra x;
     std::memset(static_cast<void*>(&x), 0, sizeof(x));
@@ -149,8 +151,8 @@ TEST(SkinVertexLayout, SideRecordFieldsSitAtTheirWords)
 TEST(SkinVertexDefaults, ConstructorAndInitWhite)
 {
     const SSkinVertex v;
-    const float afExpected[41] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const float afExpected[41] = {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 39; ++i)
         EXPECT_EQ(WordAsFloat(v, i), afExpected[i]) << "word " << i;
     EXPECT_EQ(v.m_uiPickIndex, 0u);
@@ -324,8 +326,10 @@ TEST(SkinVertexWind, GameAndEffectModes)
     EXPECT_EQ(r.m_afWords[8], QuantizeDirectionKey(UnpackDirection(50.5099f)));
 
     // Mode 7: spherical keys are blended as vectors, weights plainly.
-    const SBranchWind e = MakeWind({25.505f, 50.5099f, 2.0f, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0});
-    const SBranchWind f = MakeWind({0.0001f, 50.5099f, 4.0f, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0});
+    const SBranchWind e =
+        MakeWind({25.505f, 50.5099f, 2.0f, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0});
+    const SBranchWind f =
+        MakeWind({0.0001f, 50.5099f, 4.0f, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0});
     LerpBranchWind(r, e, f, 0.5f, 7);
     EXPECT_FLOAT_EQ(r.m_afWords[2], 3.0f);
     EXPECT_NEAR(SphericalKeyToDirection(r.m_afWords[0]).Length(), 1.2f, 1e-5f);
@@ -408,12 +412,9 @@ TEST(SkinVertexOrder, PositionLess)
         bool m_bLess, m_bGreater;
     };
     const SCase aCases[] = {
-        {{0, 0, 0}, {0.000009f, 0, 0}, false, false},
-        {{0, 0, 0}, {0.00002f, 0, 0}, true, false},
-        {{0, 0, 0}, {0.000005f, 1, 0}, true, false},
-        {{0, 5, 0}, {0.000005f, 1, 0}, false, true},
-        {{1, 1, 1}, {1, 1, 1}, false, false},
-        {{0, 0, -3}, {0, 0, 3}, true, false},
+        {{0, 0, 0}, {0.000009f, 0, 0}, false, false}, {{0, 0, 0}, {0.00002f, 0, 0}, true, false},
+        {{0, 0, 0}, {0.000005f, 1, 0}, true, false},  {{0, 5, 0}, {0.000005f, 1, 0}, false, true},
+        {{1, 1, 1}, {1, 1, 1}, false, false},         {{0, 0, -3}, {0, 0, 3}, true, false},
     };
     for (const SCase& s : aCases)
     {
