@@ -62,19 +62,13 @@ std::uint32_t LerpColor(std::uint32_t uiA, std::uint32_t uiB, float fT)
 
 SSkinVertex::SSkinVertex()
 {
-    m_vPosition = EyeVec3(0.0f, 0.0f, 0.0f);
-    m_fAmbientOcclusion = 1.0f;
-    m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+    // The white vertex with its fourth components, pick index and colour cleared and the wind
+    // defaults of the active wind mode.
+    InitWhite();
     m_fNormalW = 0.0f;
-    m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
     m_fBinormalW = 0.0f;
-    m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
-    m_vTexCoords = EyeVec2(0.0f, 0.0f);
-    m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
-    m_vLodPosition = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fLodDataW = 0.0f;
     DefaultBranchWind(m_sBranchWind);
-    m_vAnchor = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fWindExtraZ = 0.0f;
     m_uiPickIndex = 0;
     m_uiColor = 0;
