@@ -96,17 +96,10 @@ void SSkinVertex::InitWhite()
 
 SSkinVertexExtra::SSkinVertexExtra()
 {
-    m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
+    // The reset values, except the occlusion record (1, 0, 0, 1) and zeros in generator data 2.
+    Reset();
     m_vAmbientOcclusion = {1.0f, 0.0f, 0.0f, 1.0f};
-    m_uiBoneId = 0;
-    m_vSpineRange = EyeVec2(0.0f, 0.0f);
-    m_afGeneratorData0[0] = m_afGeneratorData0[1] = m_afGeneratorData0[2] = 0.0f;
-    m_vAltCoords = EyeVec2(0.0f, 0.0f);
-    m_afGeneratorData1[0] = m_afGeneratorData1[1] = 0.0f;
-    m_fBoneParameter = 0.0f;
     m_afGeneratorData2[0] = m_afGeneratorData2[1] = m_afGeneratorData2[2] = 0.0f;
-    for (float& f : m_afGeneratorData3)
-        f = 0.0f;
 }
 
 void SSkinVertexExtra::Reset()
