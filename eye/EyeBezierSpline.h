@@ -1,0 +1,178 @@
+#pragma once
+// Curve-valued settings: y(x) on 0 <= x <= 1 as a chain of cubic Bezier segments through control
+// points. Evaluation reads a cached table of 1000 samples (five simple shapes skip the table); the
+// same samples serve as a weight function for spreading and drawing positions.
+
+#include "eye/EyeMath.h"
+#include "eye/RandomTable.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class EyeBezierSpline
+{
+  public:
+    struct SControlPoint
+    {
+        EyeVec2 m_vPosition;
+        EyeVec2 m_vTangent; // unit length (or zero)
+        float m_fTangentLength = 0.0f;
+    };
+
+    // Shape modes: how EvaluateCurve answers.
+    enum EShapeMode
+    {
+        SHAPE_TABLE = 0,   // interpolate in the sample table
+        SHAPE_ONE = 1,     // constant 1
+        SHAPE_ZERO = 2,    // constant 0
+        SHAPE_RISING = 4,  // y = x
+        SHAPE_FALLING = 5, // y = 1 - x
+    };
+
+    static constexpr int c_nSampleCount = 1000;
+    static constexpr int c_nPresetCount = 24; // 0 "Custom" to 23
+
+    // An empty curve: a preset or AddControlPoint must follow before it is evaluated.
+    EyeBezierSpline();
+    // Two control points (0, start height) and (1, end height) with horizontal tangents.
+    EyeBezierSpline(float fStartHeight, float fStartTangentLength, float fEndHeight, float fEndTangentLength);
+    EyeBezierSpline(const EyeBezierSpline& cOther);
+    // Copies the curve but not its position-table cache; a copy with fewer than two control points
+    // becomes preset 1 ("Max").
+    EyeBezierSpline& operator=(const EyeBezierSpline& cOther);
+    virtual ~EyeBezierSpline();
+
+    // Appends a control point (the tangent is normalised) and its handles.
+    void AddControlPoint(const EyeVec2& vPosition, const EyeVec2& vTangent, float fTangentLength);
+    // Empties the curve: no control points, handles or samples, weight 0, table mode, not frozen.
+    void Clear();
+
+    // The point on the Bezier chain at parameter t (each segment gets an equal share of 0..1).
+    EyeVec2 GetPointAt(float t) const;
+    // The smallest position whose value (plus the second curve's) exceeds fValue; fValue itself when
+    // the curve never exceeds it.
+    float InverseEvaluate(float fValue, const EyeBezierSpline* pSecond = nullptr) const;
+    // True when the points at parameters i / nSteps (i = 0..nSteps) have strictly increasing x, the
+    // first above -0.00001.
+    bool IsMonotonic(int nSteps) const;
+
+    // Rebuilds the sample table when out of date, recognising the simple shapes when asked.
+    void BuildSamples(bool bDetectShape) const;
+    // Recomputes the total weight (sum of max(0, y) over the samples) when out of date.
+    void UpdateWeights() const;
+
+    // Positions in 0..1 spread by cumulative weight (of 1 - y when inverted, or of the sum with the
+    // second curve), starting with 0 and ending with 1. The first form answers sample positions,
+    // the second interpolates inside the sample steps. Both are cached per (count, second, inverted).
+    void GetSampleTable(unsigned int uiCount, std::vector<float>& aPositions,
+                        const EyeBezierSpline* pSecond = nullptr, bool bInverted = false) const;
+    void GetSampleTable2(unsigned int uiCount, std::vector<float>& aPositions,
+                         const EyeBezierSpline* pSecond = nullptr, bool bInverted = false) const;
+    // Raises the samples to the power in place (kept until the table is rebuilt: use a scratch
+    // curve), then answers positions spread by their cumulative weight. Not cached.
+    void BuildDistribution(unsigned int uiCount, std::vector<float>& aPositions, float fPower);
+    // Draws a position by weight: advances the random index by one, then walks the samples.
+    // vResult = (position, remainder of the draw at that sample). False, index untouched, when the
+    // total weight is not positive.
+    bool RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
+                      const EyeBezierSpline* pSecond = nullptr) const;
+
+    // Replaces the control points by preset nPreset (see GetPresetName).
+    void SetPreset(int nPreset);
+    static const char* GetPresetName(int nPreset);
+    // Exactly two control points (0, 1) and (1, 1) / (0, 0) and (1, 0) with tangents (1, 0).
+    bool IsFlatOne() const;
+    bool IsFlatZero() const;
+
+    // Frozen (drawn) curves keep their sample table whatever control points are added; unfreezing
+    // fits control points to the table.
+    void SetFrozen(bool bFrozen);
+    bool IsFrozen() const;
+    // Freezes the curve with a drawn table: sample i becomes (i / 1000, height i). False and nothing
+    // changes unless exactly 1000 heights are given.
+    bool SetDrawnSamples(const std::vector<float>& aHeights);
+
+    int GetControlPointCount() const { return static_cast<int>(m_aControlPoints.size()); }
+    const std::vector<SControlPoint>& GetControlPoints() const { return m_aControlPoints; }
+    // P0, out-handle of P0, in-handle of P1, P1, ...: 3(n - 1) + 1 points.
+    const std::vector<EyeVec2>& GetHandlePoints() const { return m_aHandlePoints; }
+    // The sample table as it stands (empty before a build and while a simple shape is recognised).
+    const std::vector<EyeVec2>& GetSamples() const { return m_aSamples; }
+    float GetTotalWeight() const { return m_fTotalWeight; }
+    float GetMinimum() const { return m_fMinimum; }
+    float GetMaximum() const { return m_fMaximum; }
+    int GetShapeMode() const { return m_nMode.load(std::memory_order_acquire); }
+
+  private:
+    friend float EvaluateCurve(const EyeBezierSpline* pCurve, float t, const EyeBezierSpline* pSecond);
+    friend float InverseCumulative(const EyeBezierSpline* pCurve, float fFraction,
+                                   const EyeBezierSpline* pSecond);
+
+    enum EFlags : std::uint8_t
+    {
+        FLAG_SAMPLES_DIRTY = 1 << 0,
+        FLAG_WEIGHTS_DIRTY = 1 << 1,
+        FLAG_RESERVED = 1 << 2,
+        FLAG_FROZEN = 1 << 3,
+    };
+
+    // Position tables of GetSampleTable and GetSampleTable2 differ for the same arguments, so the
+    // key also names the form.
+    struct SPositionTableKey
+    {
+        std::uint32_t m_uiCount;
+        const EyeBezierSpline* m_pSecond;
+        bool m_bInverted;
+        bool m_bInterpolated;
+        bool operator<(const SPositionTableKey& o) const;
+    };
+    struct SPositionTable
+    {
+        // Weight version of the second curve the table was computed with.
+        std::uint32_t m_uiSecondVersion;
+        std::vector<float> m_aPositions;
+    };
+
+    bool HasFlag(std::uint8_t uiFlag) const
+    {
+        return (m_uiFlags.load(std::memory_order_acquire) & uiFlag) != 0;
+    }
+    void SetFlags(std::uint8_t uiFlags) const { m_uiFlags.fetch_or(uiFlags, std::memory_order_acq_rel); }
+    void ClearFlags(std::uint8_t uiFlags) const
+    {
+        m_uiFlags.fetch_and(static_cast<std::uint8_t>(~uiFlags), std::memory_order_acq_rel);
+    }
+    // Empties the curve as a preset does; the frozen flag is left to the caller.
+    void Empty();
+    void EmptyCache() const;
+    // Prepares both curves' weights for a weighted query; empties this curve's cache when its own
+    // weights change.
+    void PrepareWeights(const EyeBezierSpline* pSecond) const;
+    bool FindCachedTable(const SPositionTableKey& cKey, const EyeBezierSpline* pSecond,
+                         std::vector<float>& aPositions) const;
+    void StoreCachedTable(const SPositionTableKey& cKey, const EyeBezierSpline* pSecond,
+                          const std::vector<float>& aPositions) const;
+
+    std::vector<SControlPoint> m_aControlPoints;
+    mutable std::map<SPositionTableKey, SPositionTable> m_mapPositionTables;
+    std::vector<EyeVec2> m_aHandlePoints;
+    mutable std::vector<EyeVec2> m_aSamples;
+    mutable float m_fTotalWeight = 0.0f;
+    mutable float m_fMinimum = 0.0f;
+    mutable float m_fMaximum = 1.0f;
+    // Read without the lock by evaluation, hence atomic.
+    mutable std::atomic<std::int32_t> m_nMode{SHAPE_TABLE};
+    mutable std::atomic<std::uint8_t> m_uiFlags{FLAG_SAMPLES_DIRTY | FLAG_WEIGHTS_DIRTY | FLAG_RESERVED};
+    // Counts recomputations of the total weight, so that other curves' cached tables that used this
+    // curve as their second curve notice a change.
+    mutable std::uint32_t m_uiWeightsVersion = 0;
+};
+
+// The curve's value at t (clamped to 0..1), plus the second curve's value at t when one is given.
+// A null curve counts as 0.
+float EvaluateCurve(const EyeBezierSpline* pCurve, float t, const EyeBezierSpline* pSecond = nullptr);
+// The position where the cumulative weight (with the second curve's) reaches the fraction.
+float InverseCumulative(const EyeBezierSpline* pCurve, float fFraction,
+                        const EyeBezierSpline* pSecond = nullptr);
