@@ -312,8 +312,6 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
         QSettings().setValue(c_strStateKey, saveState(0));
     const SPreferenceExtras sExtras;
     SavePreferences(m_sPreferences, sExtras);
-
-    MakeSharedGLContextCurrent();
     pEvent->accept();
 }
 
@@ -321,7 +319,8 @@ MainWindow::~MainWindow()
 {
     // The base classes hide and destroy the docks after this part of the window is gone; nothing may
     // reach it from then on.
-    qApp->removeEventFilter(this);
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
     for (QDockWidget* pDock : findChildren<QDockWidget*>())
         disconnect(pDock, nullptr, this, nullptr);
     m_pIdleTimer->stop();

@@ -9,6 +9,7 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -42,6 +43,8 @@ void RememberFolder(const QString& strFilter, const QString& strFile)
 
 bool MainWindow::OpenModelFile(const QString& strPath, bool, bool)
 {
+    if (!m_bBatchMode && m_pForm)
+        m_pForm->dockGenerationEditor->raise();
     const QByteArray strUtf8 = strPath.toUtf8();
     if (!QFileInfo(strPath).isFile())
     {

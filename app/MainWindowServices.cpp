@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
+#include <mutex>
 #include <omp.h>
 
 EyeGuid MainWindow::CreateGuid()
@@ -294,18 +295,18 @@ int MainWindow::GetControlScheme()
 
 void MainWindow::Print(const std::string& strText)
 {
-    // One critical section serialises the messages of OpenMP worker threads.
-#pragma omp critical(GrovixConsoleOutput)
+    // One lock serialises the messages of OpenMP worker threads. It is recursive: an alert box shown
+    // for one message runs an event loop in which the same thread may print again.
+    static std::recursive_mutex s_cOutputMutex;
+    std::lock_guard<std::recursive_mutex> cLock(s_cOutputMutex);
+    CConsoleView* pConsole = GetConsole();
+    if (m_bBatchMode || pConsole == nullptr)
     {
-        CConsoleView* pConsole = GetConsole();
-        if (m_bBatchMode || pConsole == nullptr)
-        {
-            std::fputs(strText.c_str(), stdout);
-            std::fflush(stdout);
-        }
-        else
-            pConsole->AppendText(strText);
+        std::fputs(strText.c_str(), stdout);
+        std::fflush(stdout);
     }
+    else
+        pConsole->AppendText(strText);
 }
 
 bool MainWindow::IsBatchMode()

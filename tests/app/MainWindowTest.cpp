@@ -14,6 +14,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <embree3/rtcore.h>
 #include <memory>
 #include <omp.h>
@@ -200,6 +201,19 @@ TEST_F(MainWindowTest, InteractiveWindowHasItsDocksInPlace)
     EXPECT_NE(strHtml.find("Ready."), std::string::npos);
     EXPECT_EQ(pWindow->windowTitle(), "Grovix Vurudiz 9.3.0 ");
     EXPECT_EQ(strHtml.find("Preferences reset"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, MessagesPrintedWhileAnAlertIsOpenStillArrive)
+{
+    std::unique_ptr<MainWindow> pWindow = MakeMainWindow(true);
+    CModalAnswerer cAnswerer;
+    // The alert box runs its own event loop; a message printed from inside it must not wait for the
+    // first message to finish.
+    QTimer::singleShot(0, pWindow.get(), [&] { EyePrintf(pWindow.get(), "printed meanwhile\n"); });
+    EyePrintf(pWindow.get(), "<alert>Something needs attention.\n");
+    ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrBoxes.first(), "Alert|Something needs attention.");
+    EXPECT_NE(pWindow->GetConsole()->GetHtml().find("printed meanwhile"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, DockTitlesShowNoContextMenu)
