@@ -216,7 +216,6 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QLineEdit* m_pSearchHelpEdit = nullptr;
     CTreeWindow* m_pLoadingTreeWindow = nullptr;
     CTreeWindow* m_pBatchTreeWindow = nullptr;
-    bool m_bRepaintNow = false;
     bool m_bAssetPanesPending = false;
     std::string m_strStatusText;
     bool m_bClosing = false;

@@ -113,41 +113,21 @@ void MainWindow::OnIdle()
             RearrangePendingTabBar();
     }
 
-    // No tree window animates, and neither the generation editor nor a timeline exists to animate.
-    const bool bTreeAnimates = false;
-    const bool bEditorAnimates = false;
-    const bool bOthersAnimate = false;
-
-    if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
+    // The selection, view, property-bar and status refreshes go to the tree windows, the generation
+    // editor, the property bar, the asset panes and the timeline; none of these exists in the window
+    // yet and nothing animates, so the pass settles the requests and does not re-arm itself.
+    if (m_bSelectionPending)
     {
-        m_bViewRefreshPending = false;
-        if (m_bSelectionPending)
-        {
-            m_bPropertyBarRebuild = false;
-            m_bAssetPanesPending = true;
-        }
-        m_bSelectionPending = false;
-        m_bViewRefreshPending = false;
-        m_nRedrawFlags = 1;
-        m_bEditorUpdatePending = true;
+        m_bPropertyBarRebuild = false;
+        m_bAssetPanesPending = true;
     }
-
+    m_bSelectionPending = false;
     if (m_bPropertyBarPending)
         m_bPropertyBarRebuild = false;
-
-    if (m_bStatusPending && GetCurrentTreeWindow(true) != nullptr)
-        m_bStatusPending = false;
-
-    m_bEditorUpdatePending = m_bEditorUpdatePending || bEditorAnimates;
-
-    if (!m_bImageDialogRunning && (bEditorAnimates || bTreeAnimates || bOthersAnimate))
-        ScheduleIdle(1);
-
-    m_bEditorUpdatePending = bEditorAnimates;
+    m_bEditorUpdatePending = false;
     m_bViewRefreshPending = false;
     m_nRedrawFlags = 0;
     m_bPropertyBarPending = false;
-
     m_bAssetPanesPending = false;
     m_strStatusText.clear();
 }
@@ -156,19 +136,8 @@ void MainWindow::OnIdleDraw()
 {
     if (m_bConstructing || m_bClosing)
         return;
-
-    const bool bTreeAnimates = false;
-    const bool bOthersAnimate = false;
-
-    if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
-    {
-        m_bViewRefreshPending = false;
-        m_nRedrawFlags = 1;
-        // The active view repaints here; the document area holds no views yet.
-    }
-    if (!m_bImageDialogRunning && (bTreeAnimates || bOthersAnimate))
-        ScheduleIdleDraw(1);
-
+    // The active view of the document area would repaint here; no sub-window holds a view yet, and
+    // nothing animates.
     m_bViewRefreshPending = false;
     m_nRedrawFlags = 0;
 }
