@@ -12,6 +12,7 @@ constexpr uint32_t k_uiHashMultiplier = 668265261u; // 0x27d4eb2d
 
 // Gradient and random-vector tables of FastNoiseLite (MIT licence, (c) 2023 Jordan Peck and
 // contributors), reproduced value for value so that seeds give the same fields.
+// clang-format off
 const float k_afGradients2D[256] = {
     0.130526192220052f, 0.99144486137381f, 0.38268343236509f, 0.923879532511287f, 0.608761429008721f, 0.793353340291235f, 0.793353340291235f, 0.608761429008721f,
     0.923879532511287f, 0.38268343236509f, 0.99144486137381f, 0.130526192220051f, 0.99144486137381f, -0.130526192220051f, 0.923879532511287f, -0.38268343236509f,
@@ -263,6 +264,7 @@ const float k_afRandVecs3D[1024] = {
     -0.1842489331f, -0.9777375055f, -0.1004076743f, 0.0f, 0.0775473789f, -0.9111505856f, 0.4047110257f, 0.0f,
     0.1399838409f, 0.7601631212f, -0.6344734459f, 0.0f, 0.4484419361f, -0.845289248f, 0.2904925424f, 0.0f,
 };
+// clang-format on
 
 // Lattice helpers -------------------------------------------------------------------------------
 
@@ -476,12 +478,14 @@ float OpenSimplex2S2D(int32_t nSeed, float x, float y)
     if (t > fG2)
     {
         if (xi + xmyi > 1)
-            fValue += Contribution2S(nSeed, uiI + (k_uiPrimeX << 1), uiJ + k_uiPrimeY, x0 + (3 * fG2 - 2), y0 + (3 * fG2 - 1));
+            fValue += Contribution2S(nSeed, uiI + (k_uiPrimeX << 1), uiJ + k_uiPrimeY, x0 + (3 * fG2 - 2),
+                                     y0 + (3 * fG2 - 1));
         else
             fValue += Contribution2S(nSeed, uiI, uiJ + k_uiPrimeY, x0 + fG2, y0 + (fG2 - 1));
 
         if (yi - xmyi > 1)
-            fValue += Contribution2S(nSeed, uiI + k_uiPrimeX, uiJ + (k_uiPrimeY << 1), x0 + (3 * fG2 - 1), y0 + (3 * fG2 - 2));
+            fValue += Contribution2S(nSeed, uiI + k_uiPrimeX, uiJ + (k_uiPrimeY << 1), x0 + (3 * fG2 - 1),
+                                     y0 + (3 * fG2 - 2));
         else
             fValue += Contribution2S(nSeed, uiI + k_uiPrimeX, uiJ, x0 + (fG2 - 1), y0 + fG2);
     }
@@ -618,8 +622,10 @@ float Perlin2D(int32_t nSeed, float x, float y)
     const uint32_t uiX1 = uiX0 + k_uiPrimeX;
     const uint32_t uiY1 = uiY0 + k_uiPrimeY;
 
-    const float xf0 = Lerp(GradCoord(nSeed, uiX0, uiY0, xd0, yd0), GradCoord(nSeed, uiX1, uiY0, xd1, yd0), xs);
-    const float xf1 = Lerp(GradCoord(nSeed, uiX0, uiY1, xd0, yd1), GradCoord(nSeed, uiX1, uiY1, xd1, yd1), xs);
+    const float xf0 =
+        Lerp(GradCoord(nSeed, uiX0, uiY0, xd0, yd0), GradCoord(nSeed, uiX1, uiY0, xd1, yd0), xs);
+    const float xf1 =
+        Lerp(GradCoord(nSeed, uiX0, uiY1, xd0, yd1), GradCoord(nSeed, uiX1, uiY1, xd1, yd1), xs);
 
     return Lerp(xf0, xf1, ys) * 1.4247691104677813f;
 }
@@ -778,9 +784,12 @@ float OpenSimplex2S_3D(int32_t nSeed, float x, float y, float z)
     const float ySign = static_cast<float>(yNMask | 1);
     const float zSign = static_cast<float>(zNMask | 1);
 
-    const uint32_t uiX0 = uiI + MaskPrime(xNMask, k_uiPrimeX), uiX0Flip = uiI + MaskPrime(~xNMask, k_uiPrimeX);
-    const uint32_t uiY0 = uiJ + MaskPrime(yNMask, k_uiPrimeY), uiY0Flip = uiJ + MaskPrime(~yNMask, k_uiPrimeY);
-    const uint32_t uiZ0 = uiK + MaskPrime(zNMask, k_uiPrimeZ), uiZ0Flip = uiK + MaskPrime(~zNMask, k_uiPrimeZ);
+    const uint32_t uiX0 = uiI + MaskPrime(xNMask, k_uiPrimeX),
+                   uiX0Flip = uiI + MaskPrime(~xNMask, k_uiPrimeX);
+    const uint32_t uiY0 = uiJ + MaskPrime(yNMask, k_uiPrimeY),
+                   uiY0Flip = uiJ + MaskPrime(~yNMask, k_uiPrimeY);
+    const uint32_t uiZ0 = uiK + MaskPrime(zNMask, k_uiPrimeZ),
+                   uiZ0Flip = uiK + MaskPrime(~zNMask, k_uiPrimeZ);
     const uint32_t uiX1 = uiI + k_uiPrimeX, uiX1Flip = uiI + MaskPrime(xNMask, k_uiPrimeX << 1);
     const uint32_t uiY1 = uiJ + k_uiPrimeY, uiY1Flip = uiJ + MaskPrime(yNMask, k_uiPrimeY << 1);
     const uint32_t uiZ1 = uiK + k_uiPrimeZ, uiZ1Flip = uiK + MaskPrime(zNMask, k_uiPrimeZ << 1);
@@ -966,10 +975,14 @@ float Perlin3D(int32_t nSeed, float x, float y, float z)
     const uint32_t uiY1 = uiY0 + k_uiPrimeY;
     const uint32_t uiZ1 = uiZ0 + k_uiPrimeZ;
 
-    const float xf00 = Lerp(GradCoord(nSeed, uiX0, uiY0, uiZ0, xd0, yd0, zd0), GradCoord(nSeed, uiX1, uiY0, uiZ0, xd1, yd0, zd0), xs);
-    const float xf10 = Lerp(GradCoord(nSeed, uiX0, uiY1, uiZ0, xd0, yd1, zd0), GradCoord(nSeed, uiX1, uiY1, uiZ0, xd1, yd1, zd0), xs);
-    const float xf01 = Lerp(GradCoord(nSeed, uiX0, uiY0, uiZ1, xd0, yd0, zd1), GradCoord(nSeed, uiX1, uiY0, uiZ1, xd1, yd0, zd1), xs);
-    const float xf11 = Lerp(GradCoord(nSeed, uiX0, uiY1, uiZ1, xd0, yd1, zd1), GradCoord(nSeed, uiX1, uiY1, uiZ1, xd1, yd1, zd1), xs);
+    const float xf00 = Lerp(GradCoord(nSeed, uiX0, uiY0, uiZ0, xd0, yd0, zd0),
+                            GradCoord(nSeed, uiX1, uiY0, uiZ0, xd1, yd0, zd0), xs);
+    const float xf10 = Lerp(GradCoord(nSeed, uiX0, uiY1, uiZ0, xd0, yd1, zd0),
+                            GradCoord(nSeed, uiX1, uiY1, uiZ0, xd1, yd1, zd0), xs);
+    const float xf01 = Lerp(GradCoord(nSeed, uiX0, uiY0, uiZ1, xd0, yd0, zd1),
+                            GradCoord(nSeed, uiX1, uiY0, uiZ1, xd1, yd0, zd1), xs);
+    const float xf11 = Lerp(GradCoord(nSeed, uiX0, uiY1, uiZ1, xd0, yd1, zd1),
+                            GradCoord(nSeed, uiX1, uiY1, uiZ1, xd1, yd1, zd1), xs);
 
     const float yf0 = Lerp(xf00, xf10, ys);
     const float yf1 = Lerp(xf01, xf11, ys);
@@ -1008,8 +1021,9 @@ float ValueCubic3D(int32_t nSeed, float x, float y, float z)
         float afRows[4];
         for (int r = 0; r < 4; r++)
         {
-            afRows[r] = CubicLerp(ValCoord(nSeed, auiX[0], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[1], auiY[r], auiZ[s]),
-                                  ValCoord(nSeed, auiX[2], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[3], auiY[r], auiZ[s]), xs);
+            afRows[r] = CubicLerp(
+                ValCoord(nSeed, auiX[0], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[1], auiY[r], auiZ[s]),
+                ValCoord(nSeed, auiX[2], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[3], auiY[r], auiZ[s]), xs);
         }
         afLayers[s] = CubicLerp(afRows[0], afRows[1], afRows[2], afRows[3], ys);
     }
@@ -1054,25 +1068,12 @@ inline int32_t OctaveSeed(int32_t nSeed, int32_t nOctave)
 // CGradientNoise ----------------------------------------------------------------------------------
 
 CGradientNoise::CGradientNoise()
-    : m_nSeed(1337),
-      m_fFrequency(1.4f),
-      m_eNoiseType(NOISE_VALUE_CUBIC),
-      m_eRotationType3D(ROTATION_NONE),
-      m_eTransformType3D(TRANSFORM_NONE),
-      m_eFractalType(FRACTAL_NONE),
-      m_nOctaves(3),
-      m_fLacunarity(2.0f),
-      m_fGain(0.5f),
-      m_fWeightedStrength(0.0f),
-      m_fPingPongStrength(2.0f),
-      m_fFractalBounding(1 / 1.75f),
-      m_eCellularDistance(CELLULAR_DISTANCE_EUCLIDEAN_SQ),
-      m_eCellularReturn(CELLULAR_RETURN_DISTANCE),
-      m_fCellularJitter(1.0f),
-      m_eDomainWarpType(DOMAIN_WARP_OPENSIMPLEX2),
-      m_eWarpTransformType3D(TRANSFORM_DEFAULT_OPENSIMPLEX2),
-      m_fDomainWarpAmp(1.0f),
-      m_fOutputScale(0.9f)
+    : m_nSeed(1337), m_fFrequency(1.4f), m_eNoiseType(NOISE_VALUE_CUBIC), m_eRotationType3D(ROTATION_NONE),
+      m_eTransformType3D(TRANSFORM_NONE), m_eFractalType(FRACTAL_NONE), m_nOctaves(3), m_fLacunarity(2.0f),
+      m_fGain(0.5f), m_fWeightedStrength(0.0f), m_fPingPongStrength(2.0f), m_fFractalBounding(1 / 1.75f),
+      m_eCellularDistance(CELLULAR_DISTANCE_EUCLIDEAN_SQ), m_eCellularReturn(CELLULAR_RETURN_DISTANCE),
+      m_fCellularJitter(1.0f), m_eDomainWarpType(DOMAIN_WARP_OPENSIMPLEX2),
+      m_eWarpTransformType3D(TRANSFORM_DEFAULT_OPENSIMPLEX2), m_fDomainWarpAmp(1.0f), m_fOutputScale(0.9f)
 {
 }
 
@@ -1306,7 +1307,8 @@ float CGradientNoise::FractalPingPong2D(float x, float y) const
     float fAmp = m_fFractalBounding;
     for (int32_t i = 0; i < m_nOctaves; i++)
     {
-        const float fNoise = PingPong((SingleNoise2D(OctaveSeed(m_nSeed, i), x, y) + 1) * m_fPingPongStrength);
+        const float fNoise =
+            PingPong((SingleNoise2D(OctaveSeed(m_nSeed, i), x, y) + 1) * m_fPingPongStrength);
         fSum += (fNoise - 0.5f) * 2 * fAmp;
         fAmp *= Lerp(1.0f, fNoise, m_fWeightedStrength);
         x *= m_fLacunarity;
@@ -1322,7 +1324,8 @@ float CGradientNoise::FractalPingPong3D(float x, float y, float z) const
     float fAmp = m_fFractalBounding;
     for (int32_t i = 0; i < m_nOctaves; i++)
     {
-        const float fNoise = PingPong((SingleNoise3D(OctaveSeed(m_nSeed, i), x, y, z) + 1) * m_fPingPongStrength);
+        const float fNoise =
+            PingPong((SingleNoise3D(OctaveSeed(m_nSeed, i), x, y, z) + 1) * m_fPingPongStrength);
         fSum += (fNoise - 0.5f) * 2 * fAmp;
         fAmp *= Lerp(1.0f, fNoise, m_fWeightedStrength);
         x *= m_fLacunarity;

@@ -13,7 +13,7 @@
 // once.
 class CGradientNoise
 {
-public:
+  public:
     enum ENoiseType : int32_t
     {
         NOISE_OPENSIMPLEX2 = 0,

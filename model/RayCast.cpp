@@ -26,9 +26,7 @@ struct SClosestPointRecord
     const CSkin* m_pSkin = nullptr;
 };
 
-void IgnoreDeviceError(void*, RTCError, const char*)
-{
-}
+void IgnoreDeviceError(void*, RTCError, const char*) {}
 
 // Column-major 4 x 4 matrix times a point.
 EyeVec3 TransformPoint(const float* m, const EyeVec3& v)
@@ -63,7 +61,8 @@ bool ClosestPointCallback(RTCPointQueryFunctionArguments* pArgs)
     if (!(pArgs->query->radius > fDistance))
         return false;
 
-    pRecord->m_vClosest = uiLevels > 0 ? TransformPoint(pArgs->context->inst2world[uiLevels - 1], vClosest) : vClosest;
+    pRecord->m_vClosest =
+        uiLevels > 0 ? TransformPoint(pArgs->context->inst2world[uiLevels - 1], vClosest) : vClosest;
     pRecord->m_fDistance = fDistance;
     pRecord->m_uiTriangle = pArgs->primID;
     pRecord->m_uiGeometryId = pArgs->geomID;
@@ -93,7 +92,8 @@ RTCDeviceTy* GetRayCastDevice()
     return s_pFallbackDevice;
 }
 
-CRayCast::CRayCast() : m_pScene(nullptr), m_pGeometry(nullptr), m_pSkin(nullptr), m_bBuilt(false), m_bHasGeometry(false)
+CRayCast::CRayCast()
+    : m_pScene(nullptr), m_pGeometry(nullptr), m_pSkin(nullptr), m_bBuilt(false), m_bHasGeometry(false)
 {
 }
 
@@ -109,8 +109,10 @@ bool CRayCast::BindSkin(CSkin* pSkin)
     {
         if (pSkin->m_pIndices[i] >= pSkin->m_uiNumVertices)
         {
-            EyePrintf(g_pSysApp, "<error>Ray casting skipped a mesh whose triangle index %u refers to vertex %u of %u.\n",
-                      i, pSkin->m_pIndices[i], pSkin->m_uiNumVertices);
+            EyePrintf(
+                g_pSysApp,
+                "<error>Ray casting skipped a mesh whose triangle index %u refers to vertex %u of %u.\n", i,
+                pSkin->m_pIndices[i], pSkin->m_uiNumVertices);
             return false;
         }
     }
@@ -122,16 +124,21 @@ bool CRayCast::BindSkin(CSkin* pSkin)
                                3 * sizeof(uint32_t), pSkin->m_uiNumIndices / 3);
 
     rtcSetGeometryVertexAttributeCount(m_pGeometry, 5);
-    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 0, RTC_FORMAT_FLOAT3, pSkin->m_pVertices,
-                               offsetof(SSkinVertex, m_vNormal), k_uiVertexStride, uiVertices);
-    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 1, RTC_FORMAT_FLOAT3, pSkin->m_pVertices,
-                               offsetof(SSkinVertex, m_vBinormal), k_uiVertexStride, uiVertices);
-    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 2, RTC_FORMAT_FLOAT3, pSkin->m_pVertices,
-                               offsetof(SSkinVertex, m_vTangent), k_uiVertexStride, uiVertices);
-    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 3, RTC_FORMAT_FLOAT2, pSkin->m_pVertices,
-                               offsetof(SSkinVertex, m_vTexCoords), k_uiVertexStride, uiVertices);
-    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 4, RTC_FORMAT_FLOAT2, pSkin->m_pVertexExtras,
-                               offsetof(SSkinVertexExtra, m_vSpineRange), k_uiExtraStride, uiVertices);
+    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 0, RTC_FORMAT_FLOAT3,
+                               pSkin->m_pVertices, offsetof(SSkinVertex, m_vNormal), k_uiVertexStride,
+                               uiVertices);
+    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 1, RTC_FORMAT_FLOAT3,
+                               pSkin->m_pVertices, offsetof(SSkinVertex, m_vBinormal), k_uiVertexStride,
+                               uiVertices);
+    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 2, RTC_FORMAT_FLOAT3,
+                               pSkin->m_pVertices, offsetof(SSkinVertex, m_vTangent), k_uiVertexStride,
+                               uiVertices);
+    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 3, RTC_FORMAT_FLOAT2,
+                               pSkin->m_pVertices, offsetof(SSkinVertex, m_vTexCoords), k_uiVertexStride,
+                               uiVertices);
+    rtcSetSharedGeometryBuffer(m_pGeometry, RTC_BUFFER_TYPE_VERTEX_ATTRIBUTE, 4, RTC_FORMAT_FLOAT2,
+                               pSkin->m_pVertexExtras, offsetof(SSkinVertexExtra, m_vSpineRange),
+                               k_uiExtraStride, uiVertices);
 
     rtcSetGeometryPointQueryFunction(m_pGeometry, ClosestPointCallback);
     rtcCommitGeometry(m_pGeometry);
@@ -199,7 +206,8 @@ void CRayCast::Release()
     }
 }
 
-bool CRayCast::Intersect(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& sHit, float fMaxDistance) const
+bool CRayCast::Intersect(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& sHit,
+                         float fMaxDistance) const
 {
     if (!IsBuilt() || !HasGeometry())
         return false;
@@ -257,7 +265,8 @@ bool CRayCast::IntersectInterpolated(const EyeVec3& vOrigin, const EyeVec3& vDir
     return true;
 }
 
-bool CRayCast::FindClosestPoint(const EyeVec3& vPoint, EyeVec3& vClosest, uint32_t& uiFirstIndex, float fRadius) const
+bool CRayCast::FindClosestPoint(const EyeVec3& vPoint, EyeVec3& vClosest, uint32_t& uiFirstIndex,
+                                float fRadius) const
 {
     // A scene without committed geometry has nothing to find (the ray tracer refuses the query).
     if (!IsBuilt() || !HasGeometry())
@@ -296,8 +305,8 @@ struct STriangleHit
     float m_afWeights[3]; // of the triangle's three index positions, in order
 };
 
-bool TestTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3 avCorners[3], bool bFromFront,
-                  STriangleHit& sHit)
+bool TestTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3 avCorners[3],
+                  bool bFromFront, STriangleHit& sHit)
 {
     const EyeVec3& a = avCorners[0];
     const EyeVec3 vNormal = (avCorners[1] - a).Cross(avCorners[2] - a);
@@ -343,7 +352,8 @@ void FillHitVertex(const CSkin& cSkin, uint32_t uiFirst, const float afWeights[3
     for (int k = 0; k < 3; k++)
     {
         const float w = afWeights[k];
-        const EyeVec3 vCorner = bAddAnchor ? apCorner[k]->m_vPosition + cSkin.m_vAnchor : apCorner[k]->m_vPosition;
+        const EyeVec3 vCorner =
+            bAddAnchor ? apCorner[k]->m_vPosition + cSkin.m_vAnchor : apCorner[k]->m_vPosition;
         vPosition += vCorner * w;
         vNormal += apCorner[k]->m_vNormal * w;
         vBinormal += apCorner[k]->m_vBinormal * w;
@@ -362,7 +372,8 @@ void FillHitVertex(const CSkin& cSkin, uint32_t uiFirst, const float afWeights[3
     {
         float fSum = 0.0f;
         for (int k = 0; k < 3; k++)
-            fSum += afWeights[k] * static_cast<float>((apCorner[k]->m_uiColor >> (8 * nByte)) & 0xffu) / 255.0f;
+            fSum +=
+                afWeights[k] * static_cast<float>((apCorner[k]->m_uiColor >> (8 * nByte)) & 0xffu) / 255.0f;
         const int nValue = static_cast<int>(fSum * 255.0f + 0.5f);
         uiColor |= (static_cast<uint32_t>(nValue) & 0xffu) << (8 * nByte);
     }
@@ -415,7 +426,8 @@ bool CSkin::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSki
     {
         EyeVec3 avCorners[3];
         STriangleHit sHit;
-        if (!LoadCorners(*this, i, bAddAnchor, avCorners) || !TestTriangle(vOrigin, vDirection, avCorners, false, sHit))
+        if (!LoadCorners(*this, i, bAddAnchor, avCorners) ||
+            !TestTriangle(vOrigin, vDirection, avCorners, false, sHit))
             continue;
         if (sHit.m_fDistance >= 0.0f && (!bFound || sHit.m_fDistance < sBest.m_fDistance))
         {
@@ -443,8 +455,9 @@ bool CSkin::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSki
 }
 
 bool CSkin::IntersectRayFrom(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& sVertex,
-                             SSkinVertexExtra& sExtra, float& fDistance, float fLimit, std::uint32_t uiFirstIndex,
-                             bool bAddAnchor, bool bStopEarly, float fFacingLimit) const
+                             SSkinVertexExtra& sExtra, float& fDistance, float fLimit,
+                             std::uint32_t uiFirstIndex, bool bAddAnchor, bool bStopEarly,
+                             float fFacingLimit) const
 {
     if (uiFirstIndex >= m_uiNumIndices || !m_pIndices || !m_pVertices)
         return false;
@@ -457,15 +470,17 @@ bool CSkin::IntersectRayFrom(const EyeVec3& vOrigin, const EyeVec3& vDirection, 
     {
         EyeVec3 avCorners[3];
         STriangleHit sHit;
-        if (!LoadCorners(*this, i, bAddAnchor, avCorners) || !TestTriangle(vOrigin, vDirection, avCorners, true, sHit))
+        if (!LoadCorners(*this, i, bAddAnchor, avCorners) ||
+            !TestTriangle(vOrigin, vDirection, avCorners, true, sHit))
             continue;
         if (!(sHit.m_fDistance >= 0.0f) || !(sHit.m_fDistance < sBest.m_fDistance))
             continue;
         if (fFacingLimit < 1.0f)
         {
-            const EyeVec3 vNormal = (m_pVertices[m_pIndices[i]].m_vNormal + m_pVertices[m_pIndices[i + 1]].m_vNormal +
-                                     m_pVertices[m_pIndices[i + 2]].m_vNormal)
-                                        .Normalized();
+            const EyeVec3 vNormal =
+                (m_pVertices[m_pIndices[i]].m_vNormal + m_pVertices[m_pIndices[i + 1]].m_vNormal +
+                 m_pVertices[m_pIndices[i + 2]].m_vNormal)
+                    .Normalized();
             if (!(vDirection.Dot(vNormal) < fFacingLimit))
                 continue;
         }

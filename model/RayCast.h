@@ -36,7 +36,7 @@ struct SRayHit
 // no lock.
 class CRayCast
 {
-public:
+  public:
     CRayCast();
     // Releases nothing: owners call Release first.
     virtual ~CRayCast();
@@ -57,14 +57,16 @@ public:
 
     // The first hit of the ray within fMaxDistance (in lengths of vDirection, which is used as
     // given, not normalised). False when not built, without geometry or on a miss.
-    bool Intersect(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& sHit, float fMaxDistance) const;
+    bool Intersect(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& sHit,
+                   float fMaxDistance) const;
     // As Intersect, and sets the vertex's position to the hit and its normal, binormal, tangent
     // (not normalised) and texture coordinates to the values interpolated there; with a side record,
     // also its spine range. Every other field is left as passed.
     bool IntersectInterpolated(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& sHit,
                                SSkinVertex& sVertex, SSkinVertexExtra* pExtra, float fMaxDistance) const;
     // The point of the skin nearest to vPoint within fRadius, and the first index of its triangle.
-    bool FindClosestPoint(const EyeVec3& vPoint, EyeVec3& vClosest, uint32_t& uiFirstIndex, float fRadius) const;
+    bool FindClosestPoint(const EyeVec3& vPoint, EyeVec3& vClosest, uint32_t& uiFirstIndex,
+                          float fRadius) const;
 
     RTCSceneTy* m_pScene;
     RTCGeometryTy* m_pGeometry;
@@ -72,7 +74,7 @@ public:
     std::atomic<bool> m_bBuilt;
     std::atomic<bool> m_bHasGeometry;
 
-private:
+  private:
     // Shares the skin's arrays with the geometry and commits geometry and scene; false (nothing
     // committed) for a skin without usable triangles.
     bool BindSkin(CSkin* pSkin);

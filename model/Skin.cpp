@@ -1,5 +1,4 @@
 #include "model/Skin.h"
-#include "model/SkinMath.h"
 
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
@@ -12,8 +11,6 @@
 #include <cstring>
 #include <new>
 #include <utility>
-
-using namespace SkinMath;
 
 namespace
 {
@@ -28,7 +25,8 @@ void CopyVertices(SSkinVertex* pDestination, const SSkinVertex* pSource, std::ui
 void CopyExtras(SSkinVertexExtra* pDestination, const SSkinVertexExtra* pSource, std::uint32_t uiCount)
 {
     if (uiCount > 0)
-        std::memcpy(static_cast<void*>(pDestination), pSource, std::size_t(uiCount) * sizeof(SSkinVertexExtra));
+        std::memcpy(static_cast<void*>(pDestination), pSource,
+                    std::size_t(uiCount) * sizeof(SSkinVertexExtra));
 }
 
 void CopyIndices(std::uint32_t* pDestination, const std::uint32_t* pSource, std::uint32_t uiCount)
@@ -86,37 +84,17 @@ void FeedVertexAttributes(const SSkinVertex& v, bool bAllAttributes)
 // Lifetime ---------------------------------------------------------------------------------------
 
 CSkin::CSkin()
-    : m_pVertices(nullptr)
-    , m_pVertexExtras(nullptr)
-    , m_pIndices(nullptr)
-    , m_pQuadIndices(nullptr)
-    , m_uiNumVertices(0)
-    , m_uiVertexCapacity(0)
-    , m_uiNumIndices(0)
-    , m_uiIndexCapacity(0)
-    , m_uiNumQuadIndices(0)
-    , m_uiQuadIndexCapacity(0)
-    , m_vAnchor(0.0f, 0.0f, 0.0f)
-    , m_iStripLast(-1)
-    , m_iStripPrevious(-1)
-    , m_uiBatchIndexStart(0)
-    , m_uiBatchIndexEnd(0)
-    , m_uiBatchVertexStart(0)
-    , m_uiBatchVertexEnd(0)
-    , m_pBatch(nullptr)
-    , m_uiInstanceIndexCount(0)
-    , m_uiInstanceQuadIndexCount(0)
-    , m_iTileU(0)
-    , m_iTileV(0)
-    , m_bHasWindExtra(false)
-    , m_bStripParity(true)
-    , m_bAnchorOffset(false)
-    , m_bKeepVertexAnchors(false)
+    : m_pVertices(nullptr), m_pVertexExtras(nullptr), m_pIndices(nullptr), m_pQuadIndices(nullptr),
+      m_uiNumVertices(0), m_uiVertexCapacity(0), m_uiNumIndices(0), m_uiIndexCapacity(0),
+      m_uiNumQuadIndices(0), m_uiQuadIndexCapacity(0), m_vAnchor(0.0f, 0.0f, 0.0f), m_iStripLast(-1),
+      m_iStripPrevious(-1), m_uiBatchIndexStart(0), m_uiBatchIndexEnd(0), m_uiBatchVertexStart(0),
+      m_uiBatchVertexEnd(0), m_pBatch(nullptr), m_uiInstanceIndexCount(0), m_uiInstanceQuadIndexCount(0),
+      m_iTileU(0), m_iTileV(0), m_bHasWindExtra(false), m_bStripParity(true), m_bAnchorOffset(false),
+      m_bKeepVertexAnchors(false)
 {
 }
 
-CSkin::CSkin(const CSkin& cSource)
-    : CSkin()
+CSkin::CSkin(const CSkin& cSource) : CSkin()
 {
     *this = cSource;
 }
@@ -230,7 +208,8 @@ void CSkin::ResizeVertices(std::uint32_t uiCount)
         FreeVertexBlock();
         char* pBlock = static_cast<char*>(::operator new(std::size_t(uiCount) * kVertexSlotBytes));
         m_pVertices = reinterpret_cast<SSkinVertex*>(pBlock);
-        m_pVertexExtras = reinterpret_cast<SSkinVertexExtra*>(pBlock + std::size_t(uiCount) * sizeof(SSkinVertex));
+        m_pVertexExtras =
+            reinterpret_cast<SSkinVertexExtra*>(pBlock + std::size_t(uiCount) * sizeof(SSkinVertex));
         m_uiVertexCapacity = uiCount;
     }
     m_uiNumVertices = uiCount;
@@ -294,7 +273,8 @@ void CSkin::SetVertices(const std::vector<SSkinVertex>& aVertices)
     CopyVertices(m_pVertices, aVertices.data(), uiCount);
 }
 
-void CSkin::AppendVertices(const std::vector<SSkinVertex>& aVertices, const std::vector<std::uint32_t>& aIndices)
+void CSkin::AppendVertices(const std::vector<SSkinVertex>& aVertices,
+                           const std::vector<std::uint32_t>& aIndices)
 {
     const std::uint32_t uiOldVertices = m_uiNumVertices;
     const std::uint32_t uiNewVertices = static_cast<std::uint32_t>(aVertices.size());
@@ -426,7 +406,7 @@ void CSkin::RestoreLodPositions()
     for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
     {
         const float* pSaved = m_pVertexExtras[i].m_afGeneratorData3;
-        m_pVertices[i].m_vLodPosition = Make(pSaved[0], pSaved[1], pSaved[2]);
+        m_pVertices[i].m_vLodPosition = EyeVec3(pSaved[0], pSaved[1], pSaved[2]);
     }
 }
 
@@ -437,7 +417,7 @@ void CSkin::ParallelCopyVertices()
     for (std::int64_t i = 0; i < nCount; ++i)
     {
         const float* pSaved = m_pVertexExtras[i].m_afGeneratorData2;
-        m_pVertices[i].m_vPosition = Make(pSaved[0], pSaved[1], pSaved[2]);
+        m_pVertices[i].m_vPosition = EyeVec3(pSaved[0], pSaved[1], pSaved[2]);
     }
 }
 
@@ -447,8 +427,8 @@ void CSkin::Translate(const EyeVec3& vOffset)
         return;
     for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
     {
-        m_pVertices[i].m_vPosition = Sub(m_pVertices[i].m_vPosition, vOffset);
-        m_pVertices[i].m_vLodPosition = Sub(m_pVertices[i].m_vLodPosition, vOffset);
+        m_pVertices[i].m_vPosition = m_pVertices[i].m_vPosition - vOffset;
+        m_pVertices[i].m_vLodPosition = m_pVertices[i].m_vLodPosition - vOffset;
     }
 }
 
@@ -458,8 +438,8 @@ void CSkin::CollapseIndexedVertices()
     for (std::uint32_t j = 0; j < uiEnd; ++j)
     {
         SSkinVertex& v = m_pVertices[m_pIndices[j]];
-        v.m_vPosition = Make(0.0f, 0.0f, 0.0f);
-        v.m_vNormal = Make(0.0f, 0.0f, 0.0f);
+        v.m_vPosition = EyeVec3(0.0f, 0.0f, 0.0f);
+        v.m_vNormal = EyeVec3(0.0f, 0.0f, 0.0f);
         v.m_fNormalW = 0.0f;
         ClearBranchWind(v.m_sBranchWind);
         v.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
@@ -514,7 +494,7 @@ void CSkin::TurnInsideOut()
     for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
     {
         EyeVec3& n = m_pVertices[i].m_vNormal;
-        n = Make(-n.x, -n.y, -n.z);
+        n = -n;
     }
     FlipWinding();
 }
@@ -548,7 +528,7 @@ void CSkin::MakeDoubleSided()
     for (std::uint32_t i = n; i < 2 * n; ++i)
     {
         EyeVec3& vNormal = m_pVertices[i].m_vNormal;
-        vNormal = Make(-vNormal.x, -vNormal.y, -vNormal.z);
+        vNormal = -vNormal;
     }
 
     for (std::uint32_t j = 0; j < t; ++j)
@@ -592,11 +572,11 @@ void CSkin::FixTriangleWinding(bool bMajority, bool* pFlipped, std::uint32_t uiS
         const SSkinVertex& v1 = m_pVertices[m_pIndices[j + 1]];
         const SSkinVertex& v2 = m_pVertices[m_pIndices[j + 2]];
         const EyeVec3 vFace =
-            Normalised(Cross(Sub(v1.m_vPosition, v0.m_vPosition), Sub(v2.m_vPosition, v0.m_vPosition)));
-        const EyeVec3 vSum = Normalised(Add(Add(v0.m_vNormal, v1.m_vNormal), v2.m_vNormal));
-        if (Length(vFace) * Length(vSum) == 0.0f)
+            ((v1.m_vPosition - v0.m_vPosition).Cross(v2.m_vPosition - v0.m_vPosition)).Normalized();
+        const EyeVec3 vSum = ((v0.m_vNormal + v1.m_vNormal) + v2.m_vNormal).Normalized();
+        if (vFace.Length() * vSum.Length() == 0.0f)
             continue;
-        const float c = Dot(vFace, vSum);
+        const float c = vFace.Dot(vSum);
         const bool bReversed = c < 1.0f && (c <= -1.0f || std::acos(c) * 57.2957763671875f > 90.0f);
         if (!bReversed)
             continue;
@@ -629,7 +609,7 @@ void CSkin::FixTriangleWinding(bool bMajority, bool* pFlipped, std::uint32_t uiS
 EyeVec3 CSkin::WorldPosition(std::uint32_t uiVertex) const
 {
     const EyeVec3& p = m_pVertices[uiVertex].m_vPosition;
-    return m_bAnchorOffset ? Add(p, m_vAnchor) : p;
+    return m_bAnchorOffset ? p + m_vAnchor : p;
 }
 
 void CSkin::ComputeBounds(EyeBounds& cBounds) const
@@ -653,8 +633,9 @@ void CSkin::ComputeTransformedBounds(EyeBounds& cBounds, const EyeMatrix4& m) co
         if (HasNaN(p))
             continue;
         const EyeVec3 w = WorldPosition(m_pIndices[j]);
-        cBounds.Include(Make(w.x * m[0] + w.y * m[4] + w.z * m[8] + m[12], w.x * m[1] + w.y * m[5] + w.z * m[9] + m[13],
-                             w.x * m[2] + w.y * m[6] + w.z * m[10] + m[14]));
+        cBounds.Include(EyeVec3(w.x * m[0] + w.y * m[4] + w.z * m[8] + m[12],
+                                w.x * m[1] + w.y * m[5] + w.z * m[9] + m[13],
+                                w.x * m[2] + w.y * m[6] + w.z * m[10] + m[14]));
     }
 }
 
@@ -665,11 +646,11 @@ float CSkin::ComputeBoundingSphere(float afSphere[4]) const
     if (m_uiNumVertices > 0)
     {
         for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
-            AddTo(vCentre, WorldPosition(i));
-        vCentre = Scale(vCentre, 1.0f / static_cast<float>(m_uiNumVertices));
+            vCentre += WorldPosition(i);
+        vCentre = vCentre * (1.0f / static_cast<float>(m_uiNumVertices));
         float fLargestSq = 0.0f;
         for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
-            fLargestSq = std::max(fLargestSq, LengthSq(Sub(WorldPosition(i), vCentre)));
+            fLargestSq = std::max(fLargestSq, (WorldPosition(i) - vCentre).LengthSquared());
         fRadius = std::sqrt(fLargestSq);
     }
     afSphere[0] = vCentre.x;
@@ -704,7 +685,7 @@ void CSkin::CopyToGpuVertices(SSkinVertex* pDestination, EyeBounds& cBatchBounds
         if (bAltCoords)
         {
             const EyeVec2& vAlt = m_pVertexExtras[i].m_vAltCoords;
-            pDestination[i].m_vBinormal = Make(vAlt.x, vAlt.y, 0.0f);
+            pDestination[i].m_vBinormal = EyeVec3(vAlt.x, vAlt.y, 0.0f);
         }
     }
     if (m_cBounds.IsValid())
@@ -713,7 +694,8 @@ void CSkin::CopyToGpuVertices(SSkinVertex* pDestination, EyeBounds& cBatchBounds
 
 // Debug drawing ----------------------------------------------------------------------------------
 
-void CSkin::DrawDebugLines(bool bAddAnchor, const EyeMatrix4* pTransform, bool bIgnoreVertexAnchors, float fScale)
+void CSkin::DrawDebugLines(bool bAddAnchor, const EyeMatrix4* pTransform, bool bIgnoreVertexAnchors,
+                           float fScale)
 {
     const float fLength = (g_pSysApp ? g_pSysApp->GetNormalsLength() : 1.0f) * fScale;
     glLineWidth(g_pSysApp ? g_pSysApp->GetLineWidth() : 1.0f);
@@ -728,21 +710,22 @@ void CSkin::DrawDebugLines(bool bAddAnchor, const EyeMatrix4* pTransform, bool b
         const SSkinVertex& v = m_pVertices[pIndices[j]];
         EyeVec3 vBase;
         if (m_bKeepVertexAnchors && !bIgnoreVertexAnchors)
-            vBase = Add(v.m_vPosition, v.m_vAnchor);
+            vBase = v.m_vPosition + v.m_vAnchor;
         else if (pTransform != nullptr)
         {
             const EyeMatrix4& m = *pTransform;
             const EyeVec3& p = v.m_vPosition;
-            vBase = Add(Make(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                             p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]),
-                        vOffset);
+            vBase = EyeVec3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
+                            p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                            p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]) +
+                    vOffset;
         }
         else
-            vBase = Add(v.m_vPosition, vOffset);
+            vBase = v.m_vPosition + vOffset;
 
-        const EyeVec3 vNormalEnd = Add(vBase, Scale(v.m_vNormal, fLength));
-        const EyeVec3 vTangentEnd = Add(vBase, Scale(v.m_vTangent, fLength));
-        const EyeVec3 vBinormalEnd = Add(vBase, Scale(v.m_vBinormal, fLength));
+        const EyeVec3 vNormalEnd = vBase + (v.m_vNormal * fLength);
+        const EyeVec3 vTangentEnd = vBase + (v.m_vTangent * fLength);
+        const EyeVec3 vBinormalEnd = vBase + (v.m_vBinormal * fLength);
         glColor4f(0.0f, 0.0f, 1.0f, 1.0f);
         glVertex3f(vBase.x, vBase.y, vBase.z);
         glVertex3f(vNormalEnd.x, vNormalEnd.y, vNormalEnd.z);

@@ -28,7 +28,7 @@ struct STriangleCache
 
 class CSkin
 {
-public:
+  public:
     CSkin();
     CSkin(const CSkin& cSource);
     CSkin& operator=(const CSkin& cSource);
@@ -56,7 +56,8 @@ public:
     // Filling ------------------------------------------------------------------------------------
     void SetVertices(const std::vector<SSkinVertex>& aVertices);
     // Appends vertices (side records reset) and indices that already address the combined array.
-    void AppendVertices(const std::vector<SSkinVertex>& aVertices, const std::vector<std::uint32_t>& aIndices);
+    void AppendVertices(const std::vector<SSkinVertex>& aVertices,
+                        const std::vector<std::uint32_t>& aIndices);
     // Triangles (a, b, c) and (a, c, d) per quad; with bKeep the quads are kept as well.
     void SetQuads(const std::vector<std::uint32_t>& aQuadIndices, bool bKeep);
     // Triangle-strip builder: start a strip, then feed its indices one by one.
@@ -95,7 +96,8 @@ public:
     void ReadBackFromBatch();
 
     // Debug drawing (immediate mode, current OpenGL context) -------------------------------------
-    void DrawDebugLines(bool bAddAnchor, const EyeMatrix4* pTransform, bool bIgnoreVertexAnchors, float fScale);
+    void DrawDebugLines(bool bAddAnchor, const EyeMatrix4* pTransform, bool bIgnoreVertexAnchors,
+                        float fScale);
     void DrawDebugPoints();
     void DrawImmediate(bool bAllAttributes);
 
@@ -134,14 +136,15 @@ public:
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& sVertex,
                       SSkinVertexExtra& sExtra, bool bAddAnchor) const;
     bool IntersectRayFrom(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& sVertex,
-                          SSkinVertexExtra& sExtra, float& fDistance, float fLimit, std::uint32_t uiFirstIndex,
-                          bool bAddAnchor, bool bStopEarly, float fFacingLimit) const;
+                          SSkinVertexExtra& sExtra, float& fDistance, float fLimit,
+                          std::uint32_t uiFirstIndex, bool bAddAnchor, bool bStopEarly,
+                          float fFacingLimit) const;
 
-public:
-    SSkinVertex* m_pVertices;            // vertex slots, followed in the same block by the side records
-    SSkinVertexExtra* m_pVertexExtras;   // points into the vertex block; never allocated by itself
-    std::uint32_t* m_pIndices;           // three per triangle
-    std::uint32_t* m_pQuadIndices;       // four per quad; may be null
+  public:
+    SSkinVertex* m_pVertices;          // vertex slots, followed in the same block by the side records
+    SSkinVertexExtra* m_pVertexExtras; // points into the vertex block; never allocated by itself
+    std::uint32_t* m_pIndices;         // three per triangle
+    std::uint32_t* m_pQuadIndices;     // four per quad; may be null
     std::uint32_t m_uiNumVertices;
     std::uint32_t m_uiVertexCapacity;
     std::uint32_t m_uiNumIndices;
@@ -168,7 +171,7 @@ public:
     bool m_bAnchorOffset : 1;      // positions are relative to m_vAnchor
     bool m_bKeepVertexAnchors : 1; // every vertex keeps its own anchor
 
-private:
+  private:
     void FreeVertexBlock();
     void FreeTriangleIndices();
     void FreeQuadIndices();

@@ -17,14 +17,6 @@ constexpr float kPackedUp = 50.5099f;
 constexpr float kZeroSphericalKey = 0.0001f;
 constexpr double kPi = 3.14159265358979323846;
 
-EyeVec2 MakeVec2(float fX, float fY)
-{
-    EyeVec2 v;
-    v.x = fX;
-    v.y = fY;
-    return v;
-}
-
 // Fractional part with the sign of its argument.
 double Frac(double d)
 {
@@ -45,7 +37,7 @@ float LerpPairPacked(float fA, float fB, float fT)
 
 float LerpPackedDirection(float fA, float fB, float fT)
 {
-    return QuantizeDirectionKey(Normalised(Lerp(UnpackDirection(fA), UnpackDirection(fB), fT)));
+    return QuantizeDirectionKey((Lerp(UnpackDirection(fA), UnpackDirection(fB), fT)).Normalized());
 }
 
 float LerpSphericalKey(float fA, float fB, float fT)
@@ -70,19 +62,13 @@ std::uint32_t LerpColor(std::uint32_t uiA, std::uint32_t uiB, float fT)
 
 SSkinVertex::SSkinVertex()
 {
-    m_vPosition = Make(0.0f, 0.0f, 0.0f);
-    m_fAmbientOcclusion = 1.0f;
-    m_vNormal = Make(0.0f, 0.0f, 1.0f);
+    // The white vertex with its fourth components, pick index and colour cleared and the wind
+    // defaults of the active wind mode.
+    InitWhite();
     m_fNormalW = 0.0f;
-    m_vBinormal = Make(0.0f, 1.0f, 0.0f);
     m_fBinormalW = 0.0f;
-    m_vTangent = Make(1.0f, 0.0f, 0.0f);
-    m_vTexCoords = MakeVec2(0.0f, 0.0f);
-    m_vWindExtraXY = MakeVec2(0.0f, 0.0f);
-    m_vLodPosition = Make(0.0f, 0.0f, 0.0f);
     m_fLodDataW = 0.0f;
     DefaultBranchWind(m_sBranchWind);
-    m_vAnchor = Make(0.0f, 0.0f, 0.0f);
     m_fWindExtraZ = 0.0f;
     m_uiPickIndex = 0;
     m_uiColor = 0;
@@ -90,19 +76,19 @@ SSkinVertex::SSkinVertex()
 
 void SSkinVertex::InitWhite()
 {
-    m_vPosition = Make(0.0f, 0.0f, 0.0f);
+    m_vPosition = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fAmbientOcclusion = 1.0f;
-    m_vNormal = Make(0.0f, 0.0f, 1.0f);
+    m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
     m_fNormalW = 1.0f;
-    m_vBinormal = Make(0.0f, 1.0f, 0.0f);
+    m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
     m_fBinormalW = 1.0f;
-    m_vTangent = Make(1.0f, 0.0f, 0.0f);
-    m_vTexCoords = MakeVec2(0.0f, 0.0f);
-    m_vWindExtraXY = MakeVec2(0.0f, 0.0f);
-    m_vLodPosition = Make(0.0f, 0.0f, 0.0f);
+    m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+    m_vTexCoords = EyeVec2(0.0f, 0.0f);
+    m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
+    m_vLodPosition = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fLodDataW = 1.0f;
     ClearBranchWind(m_sBranchWind);
-    m_vAnchor = Make(0.0f, 0.0f, 0.0f);
+    m_vAnchor = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fWindExtraZ = 1.0f;
     m_uiPickIndex = 0xFFFFFFFFu;
     m_uiColor = 0xFFFFFFFFu;
@@ -110,27 +96,20 @@ void SSkinVertex::InitWhite()
 
 SSkinVertexExtra::SSkinVertexExtra()
 {
-    m_vTexCoords2 = MakeVec2(0.0f, 0.0f);
+    // The reset values, except the occlusion record (1, 0, 0, 1) and zeros in generator data 2.
+    Reset();
     m_vAmbientOcclusion = {1.0f, 0.0f, 0.0f, 1.0f};
-    m_uiBoneId = 0;
-    m_vSpineRange = MakeVec2(0.0f, 0.0f);
-    m_afGeneratorData0[0] = m_afGeneratorData0[1] = m_afGeneratorData0[2] = 0.0f;
-    m_vAltCoords = MakeVec2(0.0f, 0.0f);
-    m_afGeneratorData1[0] = m_afGeneratorData1[1] = 0.0f;
-    m_fBoneParameter = 0.0f;
     m_afGeneratorData2[0] = m_afGeneratorData2[1] = m_afGeneratorData2[2] = 0.0f;
-    for (float& f : m_afGeneratorData3)
-        f = 0.0f;
 }
 
 void SSkinVertexExtra::Reset()
 {
-    m_vTexCoords2 = MakeVec2(0.0f, 0.0f);
+    m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
     m_vAmbientOcclusion = {0.0f, 0.0f, 1.0f, 1.0f};
     m_uiBoneId = 0;
-    m_vSpineRange = MakeVec2(0.0f, 0.0f);
+    m_vSpineRange = EyeVec2(0.0f, 0.0f);
     m_afGeneratorData0[0] = m_afGeneratorData0[1] = m_afGeneratorData0[2] = 0.0f;
-    m_vAltCoords = MakeVec2(0.0f, 0.0f);
+    m_vAltCoords = EyeVec2(0.0f, 0.0f);
     m_afGeneratorData1[0] = m_afGeneratorData1[1] = 0.0f;
     m_fBoneParameter = 0.0f;
     m_afGeneratorData2[0] = m_afGeneratorData2[1] = m_afGeneratorData2[2] = -FLT_MAX;
@@ -139,16 +118,12 @@ void SSkinVertexExtra::Reset()
 }
 
 SSubdFace::SSubdFace()
-    : m_anCorners{-1, -1, -1, -1}
-    , m_bEnabled(true)
-    , m_uiUserValue(0)
-    , m_aucData{}
-    , m_afWeights{1.0f, 1.0f, 1.0f, 1.0f}
+    : m_anCorners{-1, -1, -1, -1}, m_bEnabled(true),
+      m_uiUserValue(0), m_aucData{}, m_afWeights{1.0f, 1.0f, 1.0f, 1.0f}
 {
 }
 
-SSubdVertex::SSubdVertex()
-    : m_afValues{}
+SSubdVertex::SSubdVertex() : m_afValues{}
 {
     m_afValues[8] = 1.0f;
     m_afValues[13] = 1.0f;
@@ -236,10 +211,11 @@ SBranchWind& InterpolateBranchWind(SBranchWind& sOut, const SSkinVertex& sA, con
     float* r = sResult.m_afWords;
 
     auto WeightedSum = [&](int i) { return fWeightA * a[i] + fWeightB * b[i] + fWeightC * c[i]; };
-    auto WeightedDirection = [&](int i) {
-        EyeVec3 v = Scale(UnpackDirection(a[i]), fWeightA);
-        AddTo(v, Scale(UnpackDirection(b[i]), fWeightB));
-        AddTo(v, Scale(UnpackDirection(c[i]), fWeightC));
+    auto WeightedDirection = [&](int i)
+    {
+        EyeVec3 v = UnpackDirection(a[i]) * fWeightA;
+        v += UnpackDirection(b[i]) * fWeightB;
+        v += UnpackDirection(c[i]) * fWeightC;
         return v;
     };
 
@@ -252,11 +228,11 @@ SBranchWind& InterpolateBranchWind(SBranchWind& sOut, const SSkinVertex& sA, con
         for (int nTriple = 0; nTriple < 4; ++nTriple)
         {
             const int i = nTriple * 3;
-            EyeVec3 vOffset = Scale(SphericalKeyToDirection(a[i]), fWeightA);
-            AddTo(vOffset, Scale(SphericalKeyToDirection(b[i]), fWeightB));
-            AddTo(vOffset, Scale(SphericalKeyToDirection(c[i]), fWeightC));
+            EyeVec3 vOffset = SphericalKeyToDirection(a[i]) * fWeightA;
+            vOffset += SphericalKeyToDirection(b[i]) * fWeightB;
+            vOffset += SphericalKeyToDirection(c[i]) * fWeightC;
             r[i + 0] = DirectionToSphericalKey(vOffset);
-            r[i + 1] = QuantizeDirectionKey(Normalised(WeightedDirection(i + 1)));
+            r[i + 1] = QuantizeDirectionKey(WeightedDirection(i + 1).Normalized());
             r[i + 2] = WeightedSum(i + 2);
         }
     }
@@ -278,11 +254,11 @@ void LerpSkinVertex(SSkinVertex& sOut, const SSkinVertex& sA, const SSkinVertex&
 
     sOut.m_vPosition = Lerp(sA.m_vPosition, sB.m_vPosition, fT);
     sOut.m_fAmbientOcclusion = Lerp(sA.m_fAmbientOcclusion, sB.m_fAmbientOcclusion, fT);
-    sOut.m_vNormal = Normalised(Lerp(sA.m_vNormal, sB.m_vNormal, fT));
+    sOut.m_vNormal = Lerp(sA.m_vNormal, sB.m_vNormal, fT).Normalized();
     sOut.m_fNormalW = Lerp(sA.m_fNormalW, sB.m_fNormalW, fT);
-    sOut.m_vBinormal = Normalised(Lerp(sA.m_vBinormal, sB.m_vBinormal, fT));
+    sOut.m_vBinormal = Lerp(sA.m_vBinormal, sB.m_vBinormal, fT).Normalized();
     sOut.m_fBinormalW = Lerp(sA.m_fBinormalW, sB.m_fBinormalW, fT);
-    sOut.m_vTangent = Normalised(Lerp(sA.m_vTangent, sB.m_vTangent, fT));
+    sOut.m_vTangent = Lerp(sA.m_vTangent, sB.m_vTangent, fT).Normalized();
     sOut.m_vTexCoords = Lerp(sA.m_vTexCoords, sB.m_vTexCoords, fT);
     sOut.m_vWindExtraXY = Lerp(sA.m_vWindExtraXY, sB.m_vWindExtraXY, fT);
     sOut.m_vLodPosition = Lerp(sA.m_vLodPosition, sB.m_vLodPosition, fT);
@@ -309,7 +285,7 @@ EyeVec3 UnpackDirection(float fKey)
     const double dX = (Frac(dKey * 0.01) - 0.5) * 2.0;
     const double dY = (Frac(dKey) - 0.5) * 2.0;
     const double dZ = (Frac(dKey * 100.0) - 0.5) * 2.0;
-    return Normalised(Make(static_cast<float>(dX), static_cast<float>(dY), static_cast<float>(dZ)));
+    return (EyeVec3(static_cast<float>(dX), static_cast<float>(dY), static_cast<float>(dZ))).Normalized();
 }
 
 float DirectionToSphericalKey(const EyeVec3& vVector)
@@ -321,7 +297,7 @@ float DirectionToSphericalKey(const EyeVec3& vVector)
         (std::atan2(vVector.z, std::sqrt(vVector.x * vVector.x + vVector.y * vVector.y)) + fPi) / fTwoPi;
     fAzimuth = std::fmin(std::fmax(fAzimuth, 0.01f), 0.99f);
     fElevation = std::fmin(std::fmax(fElevation, 0.01f), 0.99f);
-    return std::floor(Length(vVector) * 10.0f) + std::floor(fAzimuth * 100.0f) / 100.0f +
+    return std::floor(vVector.Length() * 10.0f) + std::floor(fAzimuth * 100.0f) / 100.0f +
            fElevation * 100.0f / 10000.0f;
 }
 
@@ -334,9 +310,10 @@ EyeVec3 SphericalKeyToDirection(float fKey)
     const float fScaled = fFraction * 100.0f;
     const float fElevation = (fScaled - std::trunc(fScaled)) * fTwoPi - fPi;
     const float fAzimuth = fFraction * fTwoPi - fPi;
-    const EyeVec3 v = Normalised(Make(std::cos(fAzimuth) * std::cos(fElevation),
-                                      std::sin(fAzimuth) * std::cos(fElevation), std::sin(fElevation)));
-    return Scale(v, std::trunc(fKey) / 10.0f);
+    const EyeVec3 v = (EyeVec3(std::cos(fAzimuth) * std::cos(fElevation),
+                               std::sin(fAzimuth) * std::cos(fElevation), std::sin(fElevation)))
+                          .Normalized();
+    return v * (std::trunc(fKey) / 10.0f);
 }
 
 bool PositionLess(const EyeVec3& vA, const EyeVec3& vB)

@@ -19,22 +19,22 @@ struct SBranchWind
 
 struct SSkinVertex
 {
-    EyeVec3 m_vPosition;          // attribute 0 xyz
-    float m_fAmbientOcclusion;    // attribute 0 w
-    EyeVec3 m_vNormal;            // attribute 1 xyz
-    float m_fNormalW;             // attribute 1 w
-    EyeVec3 m_vBinormal;          // attribute 2 xyz
-    float m_fBinormalW;           // attribute 2 w
-    EyeVec3 m_vTangent;           // attribute 3
-    EyeVec2 m_vTexCoords;         // attribute 4 xy
-    EyeVec2 m_vWindExtraXY;       // attribute 4 zw
-    EyeVec3 m_vLodPosition;       // attribute 5 xyz
-    float m_fLodDataW;            // attribute 5 w
-    SBranchWind m_sBranchWind;    // attributes 6, 7, 8
-    EyeVec3 m_vAnchor;            // attribute 9 xyz
-    float m_fWindExtraZ;          // attribute 9 w
-    std::uint32_t m_uiPickIndex;  // attribute 10, four normalised bytes
-    std::uint32_t m_uiColor;      // attribute 11, bytes R, G, B, A from the lowest
+    EyeVec3 m_vPosition;         // attribute 0 xyz
+    float m_fAmbientOcclusion;   // attribute 0 w
+    EyeVec3 m_vNormal;           // attribute 1 xyz
+    float m_fNormalW;            // attribute 1 w
+    EyeVec3 m_vBinormal;         // attribute 2 xyz
+    float m_fBinormalW;          // attribute 2 w
+    EyeVec3 m_vTangent;          // attribute 3
+    EyeVec2 m_vTexCoords;        // attribute 4 xy
+    EyeVec2 m_vWindExtraXY;      // attribute 4 zw
+    EyeVec3 m_vLodPosition;      // attribute 5 xyz
+    float m_fLodDataW;           // attribute 5 w
+    SBranchWind m_sBranchWind;   // attributes 6, 7, 8
+    EyeVec3 m_vAnchor;           // attribute 9 xyz
+    float m_fWindExtraZ;         // attribute 9 w
+    std::uint32_t m_uiPickIndex; // attribute 10, four normalised bytes
+    std::uint32_t m_uiColor;     // attribute 11, bytes R, G, B, A from the lowest
 
     // Defaults; the wind block takes the defaults of the active window's wind mode.
     SSkinVertex();

@@ -34,9 +34,7 @@ float Cross2D(const EyeVec2& a, const EyeVec2& b)
 }
 } // namespace
 
-CTriangulator2D::CTriangulator2D() : m_fScaleX(1.0f), m_fScaleY(1.0f), m_nInputCount(0)
-{
-}
+CTriangulator2D::CTriangulator2D() : m_fScaleX(1.0f), m_fScaleY(1.0f), m_nInputCount(0) {}
 
 CTriangulator2D::~CTriangulator2D() = default;
 
@@ -152,9 +150,8 @@ void CTriangulator2D::RemoveTriangles(const std::vector<uint32_t>& vMask, int32_
 {
     if (nWidth <= 0 || nHeight <= 0)
         return;
-    std::erase_if(m_lTriangles, [&](const std::unique_ptr<STriangle2D>& pTriangle) {
-        return !TriangleTouchesMask(*pTriangle, vMask, nWidth, nHeight, bRequireInside);
-    });
+    std::erase_if(m_lTriangles, [&](const std::unique_ptr<STriangle2D>& pTriangle)
+                  { return !TriangleTouchesMask(*pTriangle, vMask, nWidth, nHeight, bRequireInside); });
 }
 
 bool CTriangulator2D::TriangleTouchesMask(const STriangle2D& sTriangle, const std::vector<uint32_t>& vMask,
@@ -171,8 +168,8 @@ bool CTriangulator2D::TriangleTouchesMask(const STriangle2D& sTriangle, const st
         if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_vPoints.size())
             return false;
         const EyeVec2& v = m_vPoints[nIndex];
-        avCorners[k] = EyeVec3(v.x * static_cast<float>(nWidth) / m_fScaleX, v.y * static_cast<float>(nHeight) / m_fScaleY,
-                               0.0f);
+        avCorners[k] = EyeVec3(v.x * static_cast<float>(nWidth) / m_fScaleX,
+                               v.y * static_cast<float>(nHeight) / m_fScaleY, 0.0f);
     }
 
     const float fMinX = std::min({avCorners[0].x, avCorners[1].x, avCorners[2].x});
@@ -192,7 +189,8 @@ bool CTriangulator2D::TriangleTouchesMask(const STriangle2D& sTriangle, const st
             if (bSet != bLookForSet)
                 continue;
             const EyeVec3 vCentre(static_cast<float>(j) + 0.5f, static_cast<float>(i) + 0.5f, 0.0f);
-            const EyeVec3 vClosest = ClosestPointOnTriangle(avCorners[0], avCorners[1], avCorners[2], vCentre);
+            const EyeVec3 vClosest =
+                ClosestPointOnTriangle(avCorners[0], avCorners[1], avCorners[2], vCentre);
             const bool bTouches = (vCentre - vClosest).LengthSquared() < 0.25f ||
                                   IsPointInTriangle(vCentre, avCorners[0], avCorners[1], avCorners[2]);
             if (bTouches)
@@ -266,9 +264,8 @@ void CTriangulator2D::Refine(int32_t nPoints, bool bUniform)
     {
         ComputeAllTriangles();
         std::sort(m_lTriangles.begin(), m_lTriangles.end(),
-                  [](const std::unique_ptr<STriangle2D>& a, const std::unique_ptr<STriangle2D>& b) {
-                      return a->m_fAreaKey > b->m_fAreaKey;
-                  });
+                  [](const std::unique_ptr<STriangle2D>& a, const std::unique_ptr<STriangle2D>& b)
+                  { return a->m_fAreaKey > b->m_fAreaKey; });
 
         // Split the biggest triangles first, stopping at the first whose circumcircle has less than
         // half the squared radius of the biggest one's.

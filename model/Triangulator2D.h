@@ -24,7 +24,7 @@ struct STriangle2D
 // proportions. Used on one thread; some operations run OpenMP loops inside.
 class CTriangulator2D
 {
-public:
+  public:
     CTriangulator2D();
     ~CTriangulator2D();
     CTriangulator2D(const CTriangulator2D&) = delete;
@@ -51,7 +51,8 @@ public:
     //
     // Deletes every triangle that does not touch the mask (TriangleTouchesMask). A width or height
     // of 0 does nothing.
-    void RemoveTriangles(const std::vector<uint32_t>& vMask, int32_t nWidth, int32_t nHeight, bool bRequireInside);
+    void RemoveTriangles(const std::vector<uint32_t>& vMask, int32_t nWidth, int32_t nHeight,
+                         bool bRequireInside);
     // A pixel touches the triangle when its centre lies inside it or less than half a pixel from it.
     // bRequireInside false: true when some set pixel of the triangle's pixel box touches it.
     // bRequireInside true: false when some clear pixel of the box touches it.
@@ -76,7 +77,7 @@ public:
     // Number of points last given to SetPoints.
     int32_t m_nInputCount;
 
-private:
+  private:
     void ComputeAllTriangles();
     void ResampleToGrid();
 };

@@ -37,9 +37,9 @@ CGradientNoise MakeNoise(const SNoiseSetup& s)
 }
 
 const SNoiseSetup k_asKinds[] = {
-    {"opensimplex2", 1337, 1.4f, 0, 0, 3, 0, 1, 1},   {"opensimplex2s", 99, 0.8f, 1, 0, 3, 0, 1, 1},
-    {"cellular", 1337, 1.4f, 2, 0, 3, 0, 1, 1},       {"perlin", -17, 1.4f, 3, 0, 3, 0, 1, 1},
-    {"valuecubic", 1337, 1.4f, 4, 0, 3, 0, 1, 1},     {"value", 1337, 1.4f, 5, 0, 3, 0, 1, 1},
+    {"opensimplex2", 1337, 1.4f, 0, 0, 3, 0, 1, 1}, {"opensimplex2s", 99, 0.8f, 1, 0, 3, 0, 1, 1},
+    {"cellular", 1337, 1.4f, 2, 0, 3, 0, 1, 1},     {"perlin", -17, 1.4f, 3, 0, 3, 0, 1, 1},
+    {"valuecubic", 1337, 1.4f, 4, 0, 3, 0, 1, 1},   {"value", 1337, 1.4f, 5, 0, 3, 0, 1, 1},
 };
 } // namespace
 
@@ -78,7 +78,7 @@ TEST(NoiseTest, FractalBoundingFollowsGainAndOctaves)
         float fBounding;
     };
     const SCase aCases[] = {
-        {0.5f, 3, 1 / 1.75f}, {0.5f, 2, 1 / 1.5f}, {0.5f, 1, 1.0f},        {0.5f, 0, 1.0f},
+        {0.5f, 3, 1 / 1.75f}, {0.5f, 2, 1 / 1.5f},     {0.5f, 1, 1.0f},  {0.5f, 0, 1.0f},
         {-0.5f, 2, 1 / 1.5f}, {0.25f, 3, 1 / 1.3125f}, {1.0f, 4, 0.25f},
     };
     for (const SCase& c : aCases)
@@ -87,7 +87,8 @@ TEST(NoiseTest, FractalBoundingFollowsGainAndOctaves)
         cNoise.m_fGain = c.fGain;
         cNoise.m_nOctaves = c.nOctaves;
         cNoise.UpdateFractalBounding();
-        EXPECT_FLOAT_EQ(cNoise.m_fFractalBounding, c.fBounding) << "gain " << c.fGain << " octaves " << c.nOctaves;
+        EXPECT_FLOAT_EQ(cNoise.m_fFractalBounding, c.fBounding)
+            << "gain " << c.fGain << " octaves " << c.nOctaves;
     }
 }
 
@@ -103,7 +104,8 @@ TEST(NoiseTest, TransformFollowsRotationAndType)
             cNoise.m_eRotationType3D = static_cast<CGradientNoise::ERotationType3D>(nRotation);
             cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(nType);
             cNoise.UpdateTransformType3D();
-            EXPECT_EQ(cNoise.m_eTransformType3D, aanExpected[nRotation][nType]) << "rotation " << nRotation << " type " << nType;
+            EXPECT_EQ(cNoise.m_eTransformType3D, aanExpected[nRotation][nType])
+                << "rotation " << nRotation << " type " << nType;
         }
     }
 }
@@ -187,7 +189,8 @@ TEST(NoiseTest, SingleSamplesStayNearUnitRangeAndVary)
         float fMin2 = 10, fMax2 = -10, fMin3 = 10, fMax3 = -10;
         for (int i = 0; i < 20000; i++)
         {
-            const float x = std::sin(i * 0.7f) * 40.0f, y = std::cos(i * 1.3f) * 40.0f + i * 0.01f, z = i * 0.013f - 100.0f;
+            const float x = std::sin(i * 0.7f) * 40.0f, y = std::cos(i * 1.3f) * 40.0f + i * 0.01f,
+                        z = i * 0.013f - 100.0f;
             const float f2 = cNoise.GetNoise2D(x, y), f3 = cNoise.GetNoise3D(x, y, z);
             fMin2 = std::min(fMin2, f2);
             fMax2 = std::max(fMax2, f2);
@@ -307,7 +310,8 @@ TEST(NoiseTest, EntryPointsScaleSkewAndTransformAsTheKernelsExpect)
             ry = r - fy;
             rz = r - fz;
         }
-        EXPECT_FLOAT_EQ(cNoise.GetNoise3D(x, y, z), cNoise.SingleNoise3D(cNoise.m_nSeed, rx, ry, rz)) << s.pszName;
+        EXPECT_FLOAT_EQ(cNoise.GetNoise3D(x, y, z), cNoise.SingleNoise3D(cNoise.m_nSeed, rx, ry, rz))
+            << s.pszName;
     }
 }
 
@@ -333,18 +337,21 @@ TEST(NoiseTest, FractalSumsLayerOctavesWithRisingSeeds)
     EXPECT_FLOAT_EQ(cNoise.FractalRidged2D(fx, fy), fRidged);
 
     // Ping-pong folds (n + 1) * strength into 0..1..0.
-    auto Fold = [](float t) {
+    auto Fold = [](float t)
+    {
         t -= static_cast<int>(t * 0.5f) * 2;
         return t < 1 ? t : 2 - t;
     };
     cNoise.m_eFractalType = CGradientNoise::FRACTAL_PINGPONG;
-    const float fPing = (Fold((n0 + 1) * 2) - 0.5f) * 2 * fBound + (Fold((n1 + 1) * 2) - 0.5f) * 2 * fBound * 0.5f;
+    const float fPing =
+        (Fold((n0 + 1) * 2) - 0.5f) * 2 * fBound + (Fold((n1 + 1) * 2) - 0.5f) * 2 * fBound * 0.5f;
     EXPECT_FLOAT_EQ(cNoise.GetNoise2D(x, y), fPing);
     EXPECT_FLOAT_EQ(cNoise.FractalPingPong2D(fx, fy), fPing);
 
     // The same in 3D.
     cNoise.m_eFractalType = CGradientNoise::FRACTAL_FBM;
     const float z = 0.9f, fz = z * cNoise.m_fFrequency;
-    EXPECT_FLOAT_EQ(cNoise.GetNoise3D(x, y, z), cNoise.SingleNoise3D(321, fx, fy, fz) * fBound +
-                                                    cNoise.SingleNoise3D(322, fx * 2, fy * 2, fz * 2) * fBound * 0.5f);
+    EXPECT_FLOAT_EQ(cNoise.GetNoise3D(x, y, z),
+                    cNoise.SingleNoise3D(321, fx, fy, fz) * fBound +
+                        cNoise.SingleNoise3D(322, fx * 2, fy * 2, fz * 2) * fBound * 0.5f);
 }

@@ -410,12 +410,15 @@ TEST(RayCastTest, SkinRayTestsAcceptOneFacingEach)
     EXPECT_TRUE(pSkin->IntersectRay({1.5f, 0.5f, -5}, {0, 0, 1}, sVertex, sExtra, false));
     EXPECT_FALSE(pSkin->IntersectRay({1.5f, 0.5f, 5}, k_vDown, sVertex, sExtra, false));
     // ... IntersectRayFrom those that meet its front.
-    EXPECT_TRUE(pSkin->IntersectRayFrom({1.5f, 0.5f, 5}, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 2));
+    EXPECT_TRUE(
+        pSkin->IntersectRayFrom({1.5f, 0.5f, 5}, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 2));
     EXPECT_NEAR(fDistance, 5.0f, 1e-5f);
-    EXPECT_FALSE(pSkin->IntersectRayFrom({1.5f, 0.5f, -5}, {0, 0, 1}, sVertex, sExtra, fDistance, 0, 0, false, false, 2));
+    EXPECT_FALSE(pSkin->IntersectRayFrom({1.5f, 0.5f, -5}, {0, 0, 1}, sVertex, sExtra, fDistance, 0, 0, false,
+                                         false, 2));
     // Seen edge-on, never.
     EXPECT_FALSE(pSkin->IntersectRay({-1, 0.5f, 0}, {1, 0, 0}, sVertex, sExtra, false));
-    EXPECT_FALSE(pSkin->IntersectRayFrom({-1, 0.5f, 0}, {1, 0, 0}, sVertex, sExtra, fDistance, 0, 0, false, false, 2));
+    EXPECT_FALSE(
+        pSkin->IntersectRayFrom({-1, 0.5f, 0}, {1, 0, 0}, sVertex, sExtra, fDistance, 0, 0, false, false, 2));
     // Hits behind the origin do not count.
     EXPECT_FALSE(pSkin->IntersectRay({1.5f, 0.5f, 5}, {0, 0, 1}, sVertex, sExtra, false));
 }
@@ -430,25 +433,28 @@ TEST(RayCastTest, SkinRayTestsCountCornersAndEdges)
         SSkinVertex sVertex;
         SSkinVertexExtra sExtra;
         float fDistance = 0;
-        EXPECT_TRUE(pSkin->IntersectRayFrom(p + EyeVec3(0, 0, 3), k_vDown, sVertex, sExtra, fDistance, 0, 0, false,
-                                            false, 2))
+        EXPECT_TRUE(pSkin->IntersectRayFrom(p + EyeVec3(0, 0, 3), k_vDown, sVertex, sExtra, fDistance, 0, 0,
+                                            false, false, 2))
             << p.x << ", " << p.y;
         ExpectNear(sVertex.m_vPosition, p, 1e-5f);
-        EXPECT_TRUE(pSkin->IntersectRay(p - EyeVec3(0, 0, 3), {0, 0, 1}, sVertex, sExtra, false)) << p.x << ", " << p.y;
+        EXPECT_TRUE(pSkin->IntersectRay(p - EyeVec3(0, 0, 3), {0, 0, 1}, sVertex, sExtra, false))
+            << p.x << ", " << p.y;
         ExpectNear(sVertex.m_vPosition, p, 1e-5f);
     }
     // Starting past the only triangle tests nothing.
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
     float fDistance = -1;
-    EXPECT_FALSE(pSkin->IntersectRayFrom({0.5f, 0.5f, 3}, k_vDown, sVertex, sExtra, fDistance, 0, 3, false, false, 2));
+    EXPECT_FALSE(
+        pSkin->IntersectRayFrom({0.5f, 0.5f, 3}, k_vDown, sVertex, sExtra, fDistance, 0, 3, false, false, 2));
     EXPECT_EQ(fDistance, -1);
 }
 
 TEST(RayCastTest, SkinRayFromStopsEarlyAndFiltersByFacing)
 {
     // Triangle 0 lies 3 below the origin, triangle 1 only 1 below it.
-    auto pSkin = MakeSkin({{0, 0, 7}, {2, 0, 7}, {0, 2, 7}, {0, 0, 9}, {2, 0, 9}, {0, 2, 9}}, {0, 1, 2, 3, 4, 5});
+    auto pSkin =
+        MakeSkin({{0, 0, 7}, {2, 0, 7}, {0, 2, 7}, {0, 0, 9}, {2, 0, 9}, {0, 2, 9}}, {0, 1, 2, 3, 4, 5});
     const EyeVec3 vOrigin(0.5f, 0.25f, 10);
     struct SCase
     {
@@ -479,13 +485,16 @@ TEST(RayCastTest, SkinRayFromStopsEarlyAndFiltersByFacing)
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
     float fDistance = 0;
-    ASSERT_TRUE(pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 0.0f));
+    ASSERT_TRUE(
+        pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 0.0f));
     EXPECT_NEAR(fDistance, 3.0f, 1e-5f); // triangle 1 refused, its averaged normal faces along the ray
-    ASSERT_TRUE(pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 1.0f));
+    ASSERT_TRUE(
+        pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 1.0f));
     EXPECT_NEAR(fDistance, 1.0f, 1e-5f); // a limit of 1 disables the test
     for (int i = 0; i < 3; i++)
         pSkin->m_pVertices[i].m_vNormal = EyeVec3(0, 0, -1);
-    EXPECT_FALSE(pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 0.0f));
+    EXPECT_FALSE(
+        pSkin->IntersectRayFrom(vOrigin, k_vDown, sVertex, sExtra, fDistance, 0, 0, false, false, 0.0f));
 }
 
 TEST(RayCastTest, SkinRayTestsBlendTheHitVertex)
@@ -516,10 +525,11 @@ TEST(RayCastTest, SkinRayTestsBlendTheHitVertex)
         float fDistance = 0;
         bool bHit;
         if (bFrom)
-            bHit = pSkin->IntersectRayFrom(vHitLocal + pSkin->m_vAnchor + EyeVec3(0, 0, 2), k_vDown, sVertex, sExtra,
-                                           fDistance, 0, 0, true, false, 2);
+            bHit = pSkin->IntersectRayFrom(vHitLocal + pSkin->m_vAnchor + EyeVec3(0, 0, 2), k_vDown, sVertex,
+                                           sExtra, fDistance, 0, 0, true, false, 2);
         else
-            bHit = pSkin->IntersectRay(vHitLocal + pSkin->m_vAnchor - EyeVec3(0, 0, 2), {0, 0, 1}, sVertex, sExtra, true);
+            bHit = pSkin->IntersectRay(vHitLocal + pSkin->m_vAnchor - EyeVec3(0, 0, 2), {0, 0, 1}, sVertex,
+                                       sExtra, true);
         ASSERT_TRUE(bHit);
 
         ExpectNear(sVertex.m_vPosition, vHitLocal + pSkin->m_vAnchor, 1e-4f);

@@ -10,7 +10,8 @@ namespace
 {
 double SignedArea2(const std::vector<double>& c, uint32_t a, uint32_t b, uint32_t d)
 {
-    return (c[2 * b] - c[2 * a]) * (c[2 * d + 1] - c[2 * a + 1]) - (c[2 * b + 1] - c[2 * a + 1]) * (c[2 * d] - c[2 * a]);
+    return (c[2 * b] - c[2 * a]) * (c[2 * d + 1] - c[2 * a + 1]) -
+           (c[2 * b + 1] - c[2 * a + 1]) * (c[2 * d] - c[2 * a]);
 }
 
 size_t Next(size_t e)
@@ -20,7 +21,8 @@ size_t Next(size_t e)
 
 // Structural checks every result must pass: clockwise triangles, symmetric half-edges joining the
 // same two points in opposite directions, and the empty-circumcircle property.
-void CheckTriangulation(const std::vector<double>& c, const std::vector<uint32_t>& t, const std::vector<int32_t>& h)
+void CheckTriangulation(const std::vector<double>& c, const std::vector<uint32_t>& t,
+                        const std::vector<int32_t>& h)
 {
     ASSERT_EQ(t.size() % 3, 0u);
     ASSERT_EQ(h.size(), t.size());
@@ -30,7 +32,8 @@ void CheckTriangulation(const std::vector<double>& c, const std::vector<uint32_t
         ASSERT_LT(t[i], nPoints);
         ASSERT_LT(t[i + 1], nPoints);
         ASSERT_LT(t[i + 2], nPoints);
-        EXPECT_LT(SignedArea2(c, t[i], t[i + 1], t[i + 2]), 0.0) << "triangle " << i / 3 << " is not clockwise";
+        EXPECT_LT(SignedArea2(c, t[i], t[i + 1], t[i + 2]), 0.0)
+            << "triangle " << i / 3 << " is not clockwise";
     }
     for (size_t e = 0; e < h.size(); e++)
     {
@@ -48,13 +51,18 @@ void CheckTriangulation(const std::vector<double>& c, const std::vector<uint32_t
         const double bx = c[2 * t[i + 1]], by = c[2 * t[i + 1] + 1];
         const double dx = c[2 * t[i + 2]], dy = c[2 * t[i + 2] + 1];
         const double d = 2 * (ax * (by - dy) + bx * (dy - ay) + dx * (ay - by));
-        const double ux = ((ax * ax + ay * ay) * (by - dy) + (bx * bx + by * by) * (dy - ay) + (dx * dx + dy * dy) * (ay - by)) / d;
-        const double uy = ((ax * ax + ay * ay) * (dx - bx) + (bx * bx + by * by) * (ax - dx) + (dx * dx + dy * dy) * (bx - ax)) / d;
+        const double ux = ((ax * ax + ay * ay) * (by - dy) + (bx * bx + by * by) * (dy - ay) +
+                           (dx * dx + dy * dy) * (ay - by)) /
+                          d;
+        const double uy = ((ax * ax + ay * ay) * (dx - bx) + (bx * bx + by * by) * (ax - dx) +
+                           (dx * dx + dy * dy) * (bx - ax)) /
+                          d;
         const double r2 = (ax - ux) * (ax - ux) + (ay - uy) * (ay - uy);
         for (size_t p = 0; p < nPoints; p++)
         {
             const double q2 = (c[2 * p] - ux) * (c[2 * p] - ux) + (c[2 * p + 1] - uy) * (c[2 * p + 1] - uy);
-            EXPECT_GE(q2, r2 * (1 - 1e-9)) << "point " << p << " inside the circumcircle of triangle " << i / 3;
+            EXPECT_GE(q2, r2 * (1 - 1e-9))
+                << "point " << p << " inside the circumcircle of triangle " << i / 3;
         }
     }
 }

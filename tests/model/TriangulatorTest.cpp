@@ -226,7 +226,8 @@ TEST(TriangulatorTest, RemoveTrianglesKeepsThoseNearSetPixels)
         if (!bRequireInside)
             SetMaskBit(vMask, nSize, 0, 4); // one set pixel at the left border
         else
-            vMask[(4 * nSize + 7) / 32] &= ~(1u << ((4 * nSize + 7) % 32)); // one clear pixel at the right border
+            vMask[(4 * nSize + 7) / 32] &=
+                ~(1u << ((4 * nSize + 7) % 32)); // one clear pixel at the right border
 
         c.RemoveTriangles(vMask, nSize, nSize, bRequireInside);
         if (!bRequireInside)
@@ -319,10 +320,14 @@ TEST(TriangulatorTest, RefineInsertsTheWholeBudgetInsideTheMesh)
     std::vector<EyeVec3> vPoints;
     c.GetPoints(vPoints);
     const EyeVec3 vNew = vPoints[4];
-    const bool bLowerRight = std::fabs(vNew.x - 2.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 1.0f / 3.0f) < 1e-5f;
-    const bool bUpperLeft = std::fabs(vNew.x - 1.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 2.0f / 3.0f) < 1e-5f;
-    const bool bLowerLeft = std::fabs(vNew.x - 1.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 1.0f / 3.0f) < 1e-5f;
-    const bool bUpperRight = std::fabs(vNew.x - 2.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 2.0f / 3.0f) < 1e-5f;
+    const bool bLowerRight =
+        std::fabs(vNew.x - 2.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 1.0f / 3.0f) < 1e-5f;
+    const bool bUpperLeft =
+        std::fabs(vNew.x - 1.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 2.0f / 3.0f) < 1e-5f;
+    const bool bLowerLeft =
+        std::fabs(vNew.x - 1.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 1.0f / 3.0f) < 1e-5f;
+    const bool bUpperRight =
+        std::fabs(vNew.x - 2.0f / 3.0f) < 1e-5f && std::fabs(vNew.y - 2.0f / 3.0f) < 1e-5f;
     EXPECT_TRUE(bLowerRight || bUpperLeft || bLowerLeft || bUpperRight) << vNew.x << ", " << vNew.y;
 
     c.Refine(40, false);
