@@ -45,6 +45,7 @@ SCommandLine ParseCommandLine(const QString& strProgram, const QStringList& astr
         std::fprintf(pOut, "%s", pMessage);
         std::fflush(pOut);
         sLine.m_bGoOn = false;
+        sLine.m_bOptionError = true;
         if (bClearsInteractive)
             sLine.m_bInteractive = false;
     };
@@ -109,6 +110,7 @@ SCommandLine ParseCommandLine(const QString& strProgram, const QStringList& astr
         }
         else
         {
+            sLine.m_strModelArgument = strArg;
             sLine.m_strModelFile = ResolveExisting(strArg, strStartFolder);
             sLine.m_bShowStartDialog = false;
         }

@@ -7,12 +7,14 @@
 struct SCommandLine
 {
     QString m_strModelFile;
+    QString m_strModelArgument; // the model file as given, before it was resolved
     QString m_strExportTarget;
     QString m_strOptionsFile;
     QString m_strTestFolder;
     int m_nTestVersion = -1;
     bool m_bGameExport = false;
     bool m_bGoOn = true;
+    bool m_bOptionError = false; // go on was cleared by an option error, not by "-h"
     bool m_bInteractive = true;
     bool m_bShowStartDialog = true;
 };

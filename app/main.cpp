@@ -1,22 +1,93 @@
+#include "app/Application.h"
 #include "app/CommandLine.h"
-#include <QCoreApplication>
+#include "app/MainWindow.h"
+#include "platform/GLContext.h"
+#include "platform/QtOpenGL.h"
+#include <FreeImage.h>
 #include <QDir>
 #include <cstdio>
 #include <iostream>
+
+namespace
+{
+// Exit statuses of the process.
+constexpr int c_nExitSuccess = 0;
+constexpr int c_nExitBatchFailed = 1;
+constexpr int c_nExitOptionError = 2;
+
+// A command-line export or test run: opens the model and runs the job. False when the model could not
+// be opened or the job did not produce its output.
+bool RunBatchJob(MainWindow& cMainWindow, const SCommandLine& sLine, const QString& strStartFolder)
+{
+    QString strModel = sLine.m_strModelFile;
+    // A relative name of a missing file resolves to nothing; the open then reports it under the name
+    // the user gave.
+    if (strModel.isEmpty() && !sLine.m_strModelArgument.isEmpty())
+        strModel = strStartFolder + "/" + sLine.m_strModelArgument;
+    if (strModel.isEmpty())
+        return false;
+
+    if (!sLine.m_strExportTarget.isEmpty())
+        return cMainWindow.OpenModelFile(strModel, false, false) &&
+               cMainWindow.ExportCommandLineTree(sLine.m_strExportTarget.toStdString(),
+                                                 sLine.m_strOptionsFile.toStdString(), sLine.m_bGameExport);
+    // A test dump always runs on one thread, so that its numbers do not depend on the machine.
+    cMainWindow.GetPreferences().m_bMultithreading = false;
+    return cMainWindow.OpenModelFile(strModel, false, false) &&
+           cMainWindow.ExportTestData(sLine.m_strTestFolder.toStdString(), sLine.m_nTestVersion);
+}
+
+void FlushStreams()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();
+    qInstallMessageHandler(HandleQtMessage);
+
+    // The command line is read before anything of Qt's user interface exists, so that "-h" and option
+    // errors also work without a display.
     QStringList astrArguments;
     for (int i = 1; i < argc; ++i)
         astrArguments << QString::fromLocal8Bit(argv[i]);
+    const SCommandLine sLine = ParseCommandLine(QString::fromLocal8Bit(argc > 0 ? argv[0] : "grovix"),
+                                                astrArguments, strStartFolder);
+    if (!sLine.m_bGoOn)
+    {
+        FlushStreams();
+        return sLine.m_bOptionError ? c_nExitOptionError : c_nExitSuccess;
+    }
 
-    const SCommandLine sLine =
-        ParseCommandLine(QString::fromLocal8Bit(argc > 0 ? argv[0] : "grovix"), astrArguments, strStartFolder);
-    (void)sLine; // the main window and batch jobs take it from here
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    // Qt never sees the command line.
+    int nQtArgc = 0;
+    CApplication cApplication(nQtArgc, nullptr);
+    QApplication::setFont(CApplication::ApplicationFont());
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    return 0;
+    FreeImage_Initialise(TRUE);
+    MainWindow* pMainWindow = new MainWindow(sLine.m_bInteractive, sLine.m_bShowStartDialog);
+    int nStatus = c_nExitSuccess;
+    if (!sLine.m_bInteractive)
+        nStatus = RunBatchJob(*pMainWindow, sLine, strStartFolder) ? c_nExitSuccess : c_nExitBatchFailed;
+    else
+    {
+        if (!sLine.m_strModelFile.isEmpty())
+            pMainWindow->OpenModelFile(sLine.m_strModelFile, false, false);
+        nStatus = cApplication.exec();
+    }
+    FreeImage_DeInitialise();
+    delete pMainWindow;
+
+    FlushStreams();
+    return nStatus;
 }

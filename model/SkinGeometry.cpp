@@ -1,5 +1,6 @@
 #include "model/Skin.h"
 #include "model/SkinMath.h"
+#include "model/TriangleHelpers.h"
 
 #include <omp.h>
 
@@ -71,45 +72,6 @@ void AccumulateFrameTerms(const CSkin& cSkin, SFrameTerms& sTerms, bool bFaceNor
         sTerms.m_aBinormals[b] += bn;
         sTerms.m_aBinormals[c] += bn;
     }
-}
-
-// Closest point of the triangle (a, b, c) to p by its vertex, edge and face regions, with the edges
-// ab and ac already known.
-EyeVec3 ClosestPointWithEdges(const EyeVec3& a, const EyeVec3& b, const EyeVec3& c, const EyeVec3& ab,
-                              const EyeVec3& ac, const EyeVec3& p)
-{
-    const EyeVec3 ap = p - a;
-    const float d1 = ab.Dot(ap);
-    const float d2 = ac.Dot(ap);
-    if (d1 <= 0.0f && d2 <= 0.0f)
-        return a;
-
-    const EyeVec3 bp = p - b;
-    const float d3 = ab.Dot(bp);
-    const float d4 = ac.Dot(bp);
-    if (d3 >= 0.0f && d4 <= d3)
-        return b;
-
-    const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f)
-        return a + (ab * (d1 / (d1 - d3)));
-
-    const EyeVec3 cp = p - c;
-    const float d5 = ab.Dot(cp);
-    const float d6 = ac.Dot(cp);
-    if (d6 >= 0.0f && d5 <= d6)
-        return c;
-
-    const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f)
-        return a + (ac * (d2 / (d2 - d6)));
-
-    const float va = d3 * d6 - d5 * d4;
-    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f)
-        return b + ((c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
-
-    const float s = va + vb + vc;
-    return (a + (ab * (vb / s))) + (ac * (vc / s));
 }
 
 // The first corner of the triangle, in corner order, that is neither end of the edge; -1 when
@@ -267,8 +229,7 @@ std::int32_t CSkin::FindClosestTriangle(const EyeVec3& vPoint, EyeVec3& vClosest
             continue;
         const EyeVec3& p1 = m_pVertices[m_pIndices[j + 1]].m_vPosition;
         const EyeVec3& p2 = m_pVertices[m_pIndices[j + 2]].m_vPosition;
-        const EyeVec3 q =
-            ClosestPointWithEdges(p0, p1, p2, cCache.m_aEdges01[t], cCache.m_aEdges02[t], vPoint);
+        const EyeVec3 q = ClosestPointOnTriangle(p0, p1, p2, vPoint);
         const float fDistanceSq = (q - vPoint).LengthSquared();
         if (fDistanceSq < fBest)
         {

@@ -1,4 +1,5 @@
 #include "model/Skin.h"
+#include "eye/PolylineFit.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -179,21 +180,6 @@ struct SRefineTriangle
     std::uint32_t m_auiCorners[3];
     std::pair<std::uint32_t, std::uint32_t> m_acEdgeKeys[3];
     float m_fScore;
-};
-
-// Strict order of points for ordered maps: coordinates within the tolerance are equal.
-struct CompareVec3WithTolerance
-{
-    float m_fTolerance;
-
-    bool operator()(const EyeVec3& a, const EyeVec3& b) const
-    {
-        if (std::fabs(a.x - b.x) > m_fTolerance)
-            return a.x < b.x;
-        if (std::fabs(a.y - b.y) > m_fTolerance)
-            return a.y < b.y;
-        return std::fabs(a.z - b.z) > m_fTolerance && a.z < b.z;
-    }
 };
 
 using CPositionIds = std::map<EyeVec3, std::uint32_t, CompareVec3WithTolerance>;
@@ -408,7 +394,7 @@ void CSkin::Refine(float fDensity)
         const EyeVec3 vSize = cBox.GetSize();
         fExtent = std::min({vSize.x, vSize.y, vSize.z});
     }
-    CPositionIds mapIds(CompareVec3WithTolerance{fExtent * 0.001f / fDensity});
+    CPositionIds mapIds(CompareVec3WithTolerance(fExtent * 0.001f / fDensity));
 
     std::vector<SSkinVertex> aVertices(m_pVertices, m_pVertices + m_uiNumVertices);
     std::vector<SSkinVertexExtra> aExtras(m_pVertexExtras, m_pVertexExtras + m_uiNumVertices);

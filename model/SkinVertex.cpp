@@ -62,19 +62,13 @@ std::uint32_t LerpColor(std::uint32_t uiA, std::uint32_t uiB, float fT)
 
 SSkinVertex::SSkinVertex()
 {
-    m_vPosition = EyeVec3(0.0f, 0.0f, 0.0f);
-    m_fAmbientOcclusion = 1.0f;
-    m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+    // The white vertex with its fourth components, pick index and colour cleared and the wind
+    // defaults of the active wind mode.
+    InitWhite();
     m_fNormalW = 0.0f;
-    m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
     m_fBinormalW = 0.0f;
-    m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
-    m_vTexCoords = EyeVec2(0.0f, 0.0f);
-    m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
-    m_vLodPosition = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fLodDataW = 0.0f;
     DefaultBranchWind(m_sBranchWind);
-    m_vAnchor = EyeVec3(0.0f, 0.0f, 0.0f);
     m_fWindExtraZ = 0.0f;
     m_uiPickIndex = 0;
     m_uiColor = 0;
@@ -102,17 +96,10 @@ void SSkinVertex::InitWhite()
 
 SSkinVertexExtra::SSkinVertexExtra()
 {
-    m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
+    // The reset values, except the occlusion record (1, 0, 0, 1) and zeros in generator data 2.
+    Reset();
     m_vAmbientOcclusion = {1.0f, 0.0f, 0.0f, 1.0f};
-    m_uiBoneId = 0;
-    m_vSpineRange = EyeVec2(0.0f, 0.0f);
-    m_afGeneratorData0[0] = m_afGeneratorData0[1] = m_afGeneratorData0[2] = 0.0f;
-    m_vAltCoords = EyeVec2(0.0f, 0.0f);
-    m_afGeneratorData1[0] = m_afGeneratorData1[1] = 0.0f;
-    m_fBoneParameter = 0.0f;
     m_afGeneratorData2[0] = m_afGeneratorData2[1] = m_afGeneratorData2[2] = 0.0f;
-    for (float& f : m_afGeneratorData3)
-        f = 0.0f;
 }
 
 void SSkinVertexExtra::Reset()

@@ -60,6 +60,7 @@ TEST_F(CommandLineTest, OptionErrorsStopWithTheirMessage)
         const SParsed s = Parse(c.astrArgs, m_dir.path());
         EXPECT_EQ(s.strOutput, c.pMessage) << c.astrArgs.join(' ').toStdString();
         EXPECT_FALSE(s.sLine.m_bGoOn);
+        EXPECT_TRUE(s.sLine.m_bOptionError);
         EXPECT_EQ(s.sLine.m_bInteractive, c.bInteractive) << c.astrArgs.join(' ').toStdString();
     }
 }
@@ -68,6 +69,7 @@ TEST_F(CommandLineTest, HelpPrintsUsageAndOpensNothing)
 {
     const SParsed s = Parse({"-h", "tree.gxm"}, m_dir.path());
     EXPECT_FALSE(s.sLine.m_bGoOn);
+    EXPECT_FALSE(s.sLine.m_bOptionError);
     EXPECT_TRUE(s.sLine.m_strModelFile.isEmpty());
     EXPECT_NE(s.strOutput.find("usage: grovix [options]\n"), std::string::npos);
     EXPECT_EQ(s.strOutput.find("-test"), std::string::npos);
@@ -84,26 +86,30 @@ TEST_F(CommandLineTest, ModelExportAndValues)
         bool bInteractive;
         bool bGame;
         int nTestVersion;
+        QString strArgument; // the model argument as given
     } aCases[] = {
-        {{"tree.gxm"}, strModel, "", true, false, -1},
-        {{"-bogus", "tree.gxm"}, strModel, "", true, false, -1},
-        {{"missing.gxm", "tree.gxm"}, strModel, "", true, false, -1},
-        {{"tree.gxm", "missing.gxm"}, "", "", true, false, -1},
-        {{"tree.gxm", "-export", "out.fbx"}, strModel, m_dir.path() + "/out.fbx", false, false, -1},
-        {{"-export_game", "/abs/out.gx", "tree.gxm"}, strModel, "/abs/out.gx", false, true, -1},
-        {{"-test_version", "word"}, "", "", true, false, 0},
-        {{"-test_version", "12", "", "tree.gxm"}, strModel, "", true, false, 12},
+        {{"tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
+        {{"-bogus", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
+        {{"missing.gxm", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
+        // The model argument is kept as given, also when it names no file.
+        {{"tree.gxm", "missing.gxm"}, "", "", true, false, -1, "missing.gxm"},
+        {{"tree.gxm", "-export", "out.fbx"}, strModel, m_dir.path() + "/out.fbx", false, false, -1, "tree.gxm"},
+        {{"-export_game", "/abs/out.gx", "tree.gxm"}, strModel, "/abs/out.gx", false, true, -1, "tree.gxm"},
+        {{"-test_version", "word"}, "", "", true, false, 0, ""},
+        {{"-test_version", "12", "", "tree.gxm"}, strModel, "", true, false, 12, "tree.gxm"},
     };
     for (const SCase& c : aCases)
     {
         const SParsed s = Parse(c.astrArgs, m_dir.path());
         const std::string strWhat = c.astrArgs.join(' ').toStdString();
         EXPECT_TRUE(s.sLine.m_bGoOn) << strWhat;
+        EXPECT_FALSE(s.sLine.m_bOptionError) << strWhat;
         EXPECT_EQ(s.sLine.m_strModelFile, c.strModel) << strWhat;
         EXPECT_EQ(s.sLine.m_strExportTarget, c.strTarget) << strWhat;
         EXPECT_EQ(s.sLine.m_bInteractive, c.bInteractive) << strWhat;
         EXPECT_EQ(s.sLine.m_bGameExport, c.bGame) << strWhat;
         EXPECT_EQ(s.sLine.m_nTestVersion, c.nTestVersion) << strWhat;
         EXPECT_TRUE(s.strOutput.empty()) << strWhat;
+        EXPECT_EQ(s.sLine.m_strModelArgument, c.strArgument) << strWhat;
     }
 }

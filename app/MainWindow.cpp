@@ -1,0 +1,332 @@
+// Construction, docks, closing and destruction of the main window.
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "app/TextFormat.h"
+#include "widgets/MessageConsole.h"
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
+#include <QTimer>
+#include <embree3/rtcore.h>
+#include <omp.h>
+
+namespace
+{
+constexpr char c_strStateKey[] = "MainWindow/State";
+constexpr int c_nOutputDockHeight = 250;
+
+// The ray tracer reports errors through this callback; they are ignored.
+void IgnoreRayTracingError(void*, RTCError, const char*) {}
+
+// Removes every top-level key and group of the settings store.
+void ClearSettingsStore(QSettings& cSettings)
+{
+    for (const QString& strKey : cSettings.childKeys())
+        cSettings.remove(strKey);
+    for (const QString& strGroup : cSettings.childGroups())
+        cSettings.remove(strGroup);
+}
+} // namespace
+
+MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParent)
+    : QMainWindow(pParent), EyeSysApp(this), m_bBatchMode(!bInteractive), m_bShowStartDialog(bShowStartDialog)
+{
+    SetPreferenceDefaults(m_sPreferences);
+
+    const QList<QScreen*> apScreens = QGuiApplication::screens();
+    if (!apScreens.isEmpty())
+        move(apScreens.first()->availableGeometry().topLeft());
+
+    m_pRayTracingDevice = rtcNewDevice("");
+    if (m_pRayTracingDevice != nullptr)
+        rtcSetDeviceErrorFunction(m_pRayTracingDevice, IgnoreRayTracingError, nullptr);
+
+    setAcceptDrops(true);
+    setUnifiedTitleAndToolBarOnMac(true);
+
+    m_pIdleTimer = new QTimer(this);
+    m_pIdleTimer->setObjectName("IdleTimer");
+    m_pIdleTimer->setSingleShot(true);
+    connect(m_pIdleTimer, &QTimer::timeout, this, &MainWindow::OnIdle);
+    m_pDrawTimer = new QTimer(this);
+    m_pDrawTimer->setObjectName("DrawTimer");
+    m_pDrawTimer->setSingleShot(true);
+    connect(m_pDrawTimer, &QTimer::timeout, this, &MainWindow::OnIdleDraw);
+
+    m_cTimer.Start();
+    m_strAppFolder = QCoreApplication::applicationDirPath().toStdString();
+
+    if (!m_bBatchMode)
+        BuildInteractive();
+
+    m_bConstructing = false;
+
+    // A batch run computes every model in one go.
+    if (m_bBatchMode)
+        m_sPreferences.m_bUseBackgroundComputing = false;
+}
+
+void MainWindow::BuildInteractive()
+{
+    m_pForm = std::make_unique<Ui_MainWindow>();
+    m_pForm->setupUi(this);
+
+    // The document area: tabbed sub-windows filling the centre.
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setObjectName("mdiArea");
+    m_pMdiArea->setFrameShape(QFrame::StyledPanel);
+    m_pMdiArea->setViewMode(QMdiArea::TabbedView);
+    m_pMdiArea->setDocumentMode(true);
+    m_pMdiArea->setTabShape(QTabWidget::Rounded);
+    m_pMdiArea->setTabPosition(QTabWidget::North);
+    m_pMdiArea->setTabsClosable(true);
+    if (QTabBar* pTabBar = m_pMdiArea->findChild<QTabBar*>())
+    {
+        pTabBar->setExpanding(false);
+        pTabBar->setDrawBase(false);
+    }
+    setCentralWidget(m_pMdiArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+
+    // Ctrl, Shift and Alt held at start: forget every stored setting.
+    const Qt::KeyboardModifiers eHeld = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers eAll = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    if ((eHeld & eAll) == eAll)
+    {
+        QSettings cSettings;
+        ClearSettingsStore(cSettings);
+        m_bPreferencesReset = true;
+    }
+
+    // The menu bar shares its row with the help search field.
+    QWidget* pWrapper = new QWidget(this);
+    pWrapper->setObjectName("MenuWrapper");
+    QHBoxLayout* pWrapperLayout = new QHBoxLayout(pWrapper);
+    pWrapperLayout->setContentsMargins(1, 1, 1, 1);
+    pWrapperLayout->addWidget(m_pForm->menuBar, 1);
+    pWrapperLayout->addWidget(new QLabel("Search Help:", pWrapper));
+    m_pSearchHelpEdit = new QLineEdit(pWrapper);
+    m_pSearchHelpEdit->setMinimumWidth(200);
+    pWrapperLayout->addWidget(m_pSearchHelpEdit);
+    setMenuWidget(pWrapper);
+
+    // Docks, in creation order. Those whose editors come with other parts of the program hold an
+    // empty contents widget until then.
+    QDockWidget* pGenerationDock = m_pForm->dockGenerationEditor;
+    pGenerationDock->setFloating(false);
+    addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
+    ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
+
+    m_pPropertyBarDock = CreateDock("dockPropertyBar", "Properties", QSize(400, 500));
+    splitDockWidget(pGenerationDock, m_pPropertyBarDock, Qt::Vertical);
+    ConnectDockToggle(m_pForm->actionProperties, m_pPropertyBarDock);
+
+    m_pMaterialPaneDock = CreateDock("AssetMaterialPane", "Materials", QSize(446, 613));
+    addDockWidget(Qt::RightDockWidgetArea, m_pMaterialPaneDock);
+    ConnectDockToggle(m_pForm->actionMaterials_2, m_pMaterialPaneDock);
+
+    QDockWidget* pOutputDock = m_pForm->dockOutput;
+    pOutputDock->setFloating(false);
+    pOutputDock->setFixedHeight(c_nOutputDockHeight);
+    splitDockWidget(m_pMaterialPaneDock, pOutputDock, Qt::Vertical);
+    if (QWidget* pParentWidget = pOutputDock->parentWidget())
+        pParentWidget->resize(pParentWidget->width(), c_nOutputDockHeight);
+    connect(m_pForm->actionOutput, &QAction::triggered, pOutputDock, &QDockWidget::setVisible);
+    connect(pOutputDock, &QDockWidget::visibilityChanged, this, &MainWindow::DockingBarsChanged);
+    m_pForm->textOutput->SetShowDockHandler([this] { ShowConsoleDock(); });
+    m_pForm->textOutput->SetSaveFileNameHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+        { return GetSaveFileNameRemembered(pParentWidget, strCaption, strFilter, QString()); });
+
+    m_pMaterialSetPaneDock = CreateDock("AssetMaterialSetPane", "Material Sets", QSize(425, 686));
+    tabifyDockWidget(m_pMaterialPaneDock, m_pMaterialSetPaneDock);
+    ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
+    m_pMeshPaneDock = CreateDock("AssetMeshPane", "Meshes", QSize(390, 680));
+    tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
+    ConnectDockToggle(m_pForm->actionMeshes_2, m_pMeshPaneDock);
+    m_pMaskPaneDock = CreateDock("AssetMaskPane", "Masks", QSize(557, 627));
+    tabifyDockWidget(m_pMaterialPaneDock, m_pMaskPaneDock);
+    ConnectDockToggle(m_pForm->actionMasks, m_pMaskPaneDock);
+    m_pDisplacementPaneDock = CreateDock("AssetDisplacementPane", "Displacements", QSize(610, 811));
+    tabifyDockWidget(m_pMaterialPaneDock, m_pDisplacementPaneDock);
+    ConnectDockToggle(m_pForm->actionDisplacements, m_pDisplacementPaneDock);
+
+    m_pTimelineDock = CreateDock("dockTimeline", "Timeline", QSize(1215, 147));
+    addDockWidget(Qt::BottomDockWidgetArea, m_pTimelineDock);
+    splitDockWidget(pOutputDock, m_pTimelineDock, Qt::Vertical);
+    m_pTimelineDock->hide();
+    connect(m_pForm->actionTimeline, &QAction::triggered, m_pTimelineDock, &QDockWidget::setVisible);
+    connect(m_pTimelineDock, &QDockWidget::visibilityChanged, this, &MainWindow::DockingBarsChanged);
+
+    m_pForm->actionScript_editor->setVisible(false);
+    m_pMaterialPaneDock->raise();
+
+    pGenerationDock->show();
+    showMaximized();
+    showNormal();
+    showMaximized();
+    QCoreApplication::processEvents();
+
+    // The console keeps its start height only until the window has been laid out.
+    pOutputDock->setMinimumHeight(113);
+    pOutputDock->setMaximumHeight(QWIDGETSIZE_MAX);
+
+    restoreState(QSettings().value(c_strStateKey).toByteArray(), 0);
+
+    const SPreferenceExtras sExtras;
+    LoadPreferences(m_sPreferences, sExtras);
+    ApplyThreadCount();
+
+    FormatVersionString(m_strVersion, m_strProductLine);
+    EyePrintf(this, "Grovix&reg; %s\n", m_strVersion.c_str());
+    setWindowTitle(QString::fromStdString("Grovix " + m_strVersion));
+    EyePrintf(this, "Copyright (c) Orv, Inc.  All rights reserved.\n");
+    EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n\n");
+
+    m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
+
+    qApp->installEventFilter(this);
+
+    EyePrintf(this, "\n");
+    if (m_bPreferencesReset)
+        EyePrintf(this, "\n<warning>Preferences reset.\n");
+
+    CompleteStartup();
+}
+
+QDockWidget* MainWindow::CreateDock(const char* pObjectName, const QString& strTitle,
+                                    const QSize& cInitialSize)
+{
+    QDockWidget* pDock = new QDockWidget(strTitle, this);
+    pDock->setObjectName(pObjectName);
+    pDock->setFloating(false);
+    QWidget* pContents = new CDockPlaceholder(cInitialSize, pDock);
+    pContents->setObjectName("dockWidgetContents");
+    pDock->setWidget(pContents);
+    return pDock;
+}
+
+void MainWindow::ConnectDockToggle(QAction* pAction, QDockWidget* pDock)
+{
+    connect(pAction, &QAction::triggered, this, &MainWindow::SlotToggleVisibilityAndRaise);
+    connect(pDock, &QDockWidget::visibilityChanged, this, &MainWindow::DockingBarsChanged);
+}
+
+void MainWindow::ApplyThreadCount()
+{
+    omp_set_num_threads(m_sPreferences.m_bMultithreading ? std::max(1, omp_get_num_procs()) : 1);
+}
+
+CConsoleView* MainWindow::GetConsole() const
+{
+    return m_pForm ? m_pForm->textOutput : nullptr;
+}
+
+void MainWindow::ShowConsoleDock()
+{
+    if (!m_pForm)
+        return;
+    m_pForm->dockOutput->show();
+    m_pForm->dockOutput->raise();
+}
+
+void MainWindow::SlotToggleVisibilityAndRaise()
+{
+    if (!m_pForm)
+        return;
+    const QObject* pSender = sender();
+    QDockWidget* pDock = nullptr;
+    if (pSender == m_pForm->actionProperties)
+        pDock = m_pPropertyBarDock;
+    else if (pSender == m_pForm->actionGeneration_Editor)
+        pDock = m_pForm->dockGenerationEditor;
+    else if (pSender == m_pForm->actionMaterials_2)
+        pDock = m_pMaterialPaneDock;
+    else if (pSender == m_pForm->actionMaterial_sets)
+        pDock = m_pMaterialSetPaneDock;
+    else if (pSender == m_pForm->actionMeshes_2)
+        pDock = m_pMeshPaneDock;
+    else if (pSender == m_pForm->actionDisplacements)
+        pDock = m_pDisplacementPaneDock;
+    else if (pSender == m_pForm->actionMasks)
+        pDock = m_pMaskPaneDock;
+    if (pDock == nullptr)
+        return;
+
+    // Visibility, not the entry's check mark, decides: a hidden dock is docked and shown, a dock behind
+    // another tab comes to the front.
+    if (!IsDockShown(pDock))
+    {
+        if (pDock->isHidden())
+            pDock->setFloating(false);
+        pDock->show();
+    }
+    else
+        pDock->hide();
+    if (pDock->isVisible())
+        pDock->raise();
+}
+
+bool MainWindow::IsDockShown(const QDockWidget* pDock)
+{
+    if (!pDock->isVisible())
+        return false;
+    // The layout moves the docks behind the current tab of a group out of sight.
+    return pDock->isFloating() || (pDock->geometry().right() >= 0 && pDock->geometry().bottom() >= 0);
+}
+
+QMenu* MainWindow::createPopupMenu()
+{
+    return nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent* pEvent)
+{
+    RequestPropertyBarUpdate(true, false);
+
+    m_bClosing = true;
+    m_pIdleTimer->stop();
+
+    // Every sub-window of the document area is closed in turn; none of them holds a tree that could
+    // ask to be saved.
+    while (m_pMdiArea != nullptr && m_pMdiArea->currentSubWindow() != nullptr)
+    {
+        QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow();
+        m_pMdiArea->removeSubWindow(pSubWindow);
+        delete pSubWindow;
+    }
+
+    if (!m_bLayoutReset)
+        QSettings().setValue(c_strStateKey, saveState(0));
+    const SPreferenceExtras sExtras;
+    SavePreferences(m_sPreferences, sExtras);
+    pEvent->accept();
+}
+
+MainWindow::~MainWindow()
+{
+    // The base classes hide and destroy the docks after this part of the window is gone; nothing may
+    // reach it from then on.
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
+    for (QDockWidget* pDock : findChildren<QDockWidget*>())
+        disconnect(pDock, nullptr, this, nullptr);
+    m_pIdleTimer->stop();
+    m_pDrawTimer->stop();
+    if (m_pRayTracingDevice != nullptr)
+        rtcReleaseDevice(m_pRayTracingDevice);
+    delete m_pRotateCursor;
+    delete m_pSizeAllCursor;
+}

@@ -1,0 +1,258 @@
+#pragma once
+#include "app/AppPreferences.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeTimer.h"
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CConsoleView;
+class CTreeModel;
+class CTreeWindow;
+class QCursor;
+class QDockWidget;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QSize;
+class QSurfaceFormat;
+class QTabBar;
+class QTimer;
+class Ui_MainWindow;
+struct SNavigationInput;
+
+// The one top-level window of the program and the one implementation of EyeSysApp. Interactively it
+// hosts the tabbed document area and the docks; in batch mode (command-line export and test runs) it
+// builds no user interface at all, prints to the standard output and offers an offscreen OpenGL
+// context. Deferred work runs from two single-shot timers (the idle and the draw pass).
+//
+// The class is large; its parts live in MainWindow.cpp (construction, docks, close), MainWindowIdle.cpp
+// (scheduling and application events), MainWindowServices.cpp (the EyeSysApp services),
+// MainWindowInput.cpp (input state and gestures), MainWindowTreeWindows.cpp (tree-window lookup and
+// OpenGL contexts) and MainWindowFiles.cpp (model files, recent files, titles and file dialogs).
+class MainWindow : public QMainWindow, public EyeSysApp
+{
+    Q_OBJECT
+
+  public:
+    MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParent = nullptr);
+    ~MainWindow() override;
+
+    // --- EyeSysApp ------------------------------------------------------------------------------
+    EyeGuid CreateGuid() override;
+    void SelectionChanged(bool bRebuildNow) override;
+    void SetAllSelected(bool bSelected) override;
+    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override;
+    void RequestFullRedraw() override;
+    void RequestRedraw() override;
+    void RequestUpdate(int nFlags) override;
+    void RequestStatusUpdate() override;
+    void MakeGLContextCurrent() override;
+    void RequestMeshPaneRefresh(int nValue) override;
+    bool CanUseBufferedRendering() override;
+    void ReportRenderingFailure(const std::string& strReason) override;
+    void ShowWindowProperties() override;
+    void SetPropertyBarFilter(const std::string& strFilter) override;
+    void ShowPropertyGroup(const std::string& strPropertyName) override;
+    void SetBatchMode(bool bBatchMode) override;
+    void UpdateActions() override;
+    float GetSizeIndicator() override;
+    void ScheduleDegradationRecovery() override;
+    int GetShadowSampleCount() override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    bool GetWarnAboutNodeEditLosses() override;
+    bool GetHighlightSelectedGeneratorsNodes() override;
+    bool GetUseSliders() override;
+    void ToggleUseSliders() override;
+    bool IsDraggingValue() override;
+    void SetMultithreading(bool bOn) override;
+    float GetLineWidth() override;
+    int ResolveNodeGeneratorConflict(const std::string& strMessage, const std::string& strDetail) override;
+    bool ConfirmNodeEditLoss(int nCount) override;
+    int GetFanVisibility() override;
+    void SetFanVisibility(int nVisibility) override;
+    int GetControlScheme() override;
+    bool IsRotateGesture() override;
+    bool IsPanGesture(bool bAlsoWithoutModifier) override;
+    bool IsZoomGesture(bool bAlsoWithoutModifier) override;
+    bool IsNavigationModifierDown() override;
+    bool UsesModifierNavigation() override;
+    bool UsesMiddleButtonNavigation() override;
+    void Print(const std::string& strText) override;
+    bool IsBatchMode() override;
+    void RevertToLastUndoState() override;
+    bool IsAutosaving() override;
+    std::string GetApplicationFolder() override;
+    std::string MakeRelativePath(const std::string& strPath) override;
+    std::string MakeAbsolutePath(const std::string& strPath) override;
+    bool CopyFile(const std::string& strFrom, const std::string& strTo) override;
+    unsigned char* ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels,
+                                 int nNewWidth, int nNewHeight) override;
+    float GetElapsedSeconds() override;
+    bool IsControlDown() override;
+    bool IsShiftDown() override;
+    bool IsAltDown() override;
+    bool IsNavigating(int nKind) override;
+    bool IsKeyDown(char cKey) override;
+    bool IsSpaceDown() override;
+    RTCDeviceTy* GetRayTracingDevice() override;
+    bool UseBackgroundComputing() override;
+
+    // --- Idle and draw scheduling ------------------------------------------------------------------
+    // Arm the single-shot idle or draw timer unless it runs already (an earlier deadline is kept).
+    // Nothing happens in batch mode, while the window closes, or on an OpenMP worker thread.
+    void ScheduleIdle(float fDelayMs);
+    void ScheduleIdleDraw(float fDelayMs);
+    void SchedulePropertyBarRedraw(float fDelayMs);
+    Q_INVOKABLE void ScheduledPropertyBarRedraw();
+
+    // --- Tree windows and OpenGL contexts ----------------------------------------------------------
+    // Batch mode: the batch tree window; otherwise the window being loaded (when asked for), else the
+    // tree window of the document area's current sub-window; null when there is none.
+    CTreeWindow* GetCurrentTreeWindow(bool bIncludeLoading);
+    CTreeWindow* FindTreeWindowOfModel(CTreeModel* pModel);
+    // Makes the program's shared OpenGL context current (created with an offscreen surface on first
+    // use); its objects are visible to every view. Answers whether the switch succeeded.
+    bool MakeSharedGLContextCurrent();
+
+    // --- Model files and command-line jobs ---------------------------------------------------------
+    // Opens a model file into a new tree window. Answers whether the model was opened.
+    bool OpenModelFile(const QString& strPath, bool bAsNew, bool bComputeDisabled);
+    // Export of the batch tree; false when nothing was exported.
+    Q_INVOKABLE bool ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
+                                           bool bGame);
+    // Test-data dump of the batch tree into a folder; false when nothing was written.
+    Q_INVOKABLE bool ExportTestData(const std::string& strDirectory, int iVersion);
+
+    // --- Recent files, titles and remembered file dialogs ------------------------------------------
+    void SetCurrentFile(const QString& strPath);
+    Q_INVOKABLE void UpdateRecentFileMenu();
+    // The last step of the interactive construction.
+    void CompleteStartup();
+    // nOptions are QFileDialog::Options. An empty result means the user cancelled.
+    QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption, const QString& strFilter,
+                                      const QString& strDefaultPath, int nOptions = 0);
+    QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
+                                           const QString& strFilter, const QString& strDefaultPath,
+                                           int nOptions = 0);
+    QString GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption, const QString& strFilter,
+                                      const QString& strDefaultPath, int nOptions = 0,
+                                      QString* pSelectedFilter = nullptr);
+    // Cursors of the viewport's manipulators, built on first request and owned by the window.
+    Q_INVOKABLE QCursor* GetRotateCursor();
+    Q_INVOKABLE QCursor* GetSizeAllCursor();
+
+    // --- Access for main and the program's other parts ---------------------------------------------
+    SAppPreferences& GetPreferences() { return m_sPreferences; }
+    // The output console; null in batch mode.
+    CConsoleView* GetConsole() const;
+    // The document area; null in batch mode.
+    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    // Shows and raises the dock of the output console.
+    void ShowConsoleDock();
+
+    // Watches every event of the application (installed on the application object interactively):
+    // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+  public slots:
+    void OnIdle();
+    void OnIdleDraw();
+    void SlotRearrangeTab(int nFrom, int nTo);
+    void DockingBarsChanged(bool bVisible);
+    void SlotToggleVisibilityAndRaise();
+    void SlotRecentFile();
+    void SlotRecoverFromInteractiveDegradation();
+
+  protected:
+    bool event(QEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void closeEvent(QCloseEvent* pEvent) override;
+    // No context menu on dock titles or the dock area.
+    QMenu* createPopupMenu() override;
+
+  private:
+    // Shown and in front of its tab group (a dock behind another tab counts as hidden).
+    static bool IsDockShown(const QDockWidget* pDock);
+    void BuildInteractive();
+    QDockWidget* CreateDock(const char* pObjectName, const QString& strTitle, const QSize& cInitialSize);
+    void ConnectDockToggle(QAction* pAction, QDockWidget* pDock);
+    void ApplyThreadCount();
+    void RearrangePendingTabBar();
+    SNavigationInput GetNavigationInput() const;
+    QCursor* LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY, int nFallbackShape);
+    void ClearInputState();
+
+    std::unique_ptr<Ui_MainWindow> m_pForm;
+    std::string m_strAppFolder;
+    QTimer* m_pIdleTimer = nullptr;
+    QTimer* m_pDrawTimer = nullptr;
+    QTimer* m_pDegradationTimer = nullptr;
+    QTimer* m_pPropertyBarTimer = nullptr;
+    bool m_bSelectionPending = false;
+    bool m_bViewRefreshPending = false;
+    SAppPreferences m_sPreferences;
+    std::uint8_t m_nRedrawFlags = 0;
+    bool m_bEditorUpdatePending = false;
+    EyeTimer m_cTimer;
+    bool m_bPropertyBarPending = false;
+    bool m_bPropertyBarRebuild = false;
+    bool m_bStatusPending = false;
+    bool m_bLayoutReset = false;
+    bool m_bAutosaving = false;
+    bool m_bImageDialogRunning = false; // an image, photo or file dialog runs: idle passes do nothing
+    QPointer<QTabBar> m_pPendingTabBar;
+    bool m_bMeshPaneRefreshPending = false;
+    bool m_bMeshPaneRefreshFull = false;
+    QCursor* m_pRotateCursor = nullptr;
+    QCursor* m_pSizeAllCursor = nullptr;
+    QLineEdit* m_pSearchHelpEdit = nullptr;
+    CTreeWindow* m_pLoadingTreeWindow = nullptr;
+    CTreeWindow* m_pBatchTreeWindow = nullptr;
+    bool m_bAssetPanesPending = false;
+    std::string m_strStatusText;
+    bool m_bClosing = false;
+    std::string m_strVersion;
+    std::string m_strProductLine;
+    bool m_abKeyDown[128] = {};
+    bool m_abButtonDown[3] = {};
+    bool m_bImmediateMode = false;
+    bool m_bBatchMode = false;
+    bool m_bConstructing = true;
+    bool m_bShowStartDialog = true;
+    bool m_bPreferencesReset = false;
+    RTCDeviceTy* m_pRayTracingDevice = nullptr;
+
+    // The document area and the docks whose contents come with their own editors.
+    QMdiArea* m_pMdiArea = nullptr;
+    QDockWidget* m_pPropertyBarDock = nullptr;
+    QDockWidget* m_pMaterialPaneDock = nullptr;
+    QDockWidget* m_pMaterialSetPaneDock = nullptr;
+    QDockWidget* m_pMeshPaneDock = nullptr;
+    QDockWidget* m_pMaskPaneDock = nullptr;
+    QDockWidget* m_pDisplacementPaneDock = nullptr;
+    QDockWidget* m_pTimelineDock = nullptr;
+
+    // The shared OpenGL context and its offscreen surface, created on first use.
+    QOpenGLContext* m_pSharedContext = nullptr;
+    QOffscreenSurface* m_pSharedSurface = nullptr;
+
+    // The recent-file actions of the last rebuild of the File menu.
+    QList<QAction*> m_apRecentFileActions;
+};
+
+// The surface format of every tree-window view and of the shared context: the compatibility
+// profile, multisampling from the preference m_nSamples (1, 2, 3 give 2, 4, 8 samples, any other
+// value none), 24-bit depth, 8-bit stencil and alpha, double buffering, swap interval 1.
+QSurfaceFormat GetSurfaceFormat(MainWindow* pMainWindow);
+
+// Delivers at once, through the application, a left-button release at (0, 0) with no buttons held,
+// so that every watcher of mouse state sees the buttons as released.
+void SendLeftButtonRelease(QWidget* pWidget);

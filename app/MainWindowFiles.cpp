@@ -1,0 +1,268 @@
+// Model files, command-line jobs, the recent-file list, window titles, remembered file dialogs and
+// the manipulator cursors.
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "app/PathHelpers.h"
+#include "app/RecentFiles.h"
+#include "app/TextFormat.h"
+#include <QAction>
+#include <QBitmap>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <cstdio>
+
+namespace
+{
+QString FilterKey(const QString& strFilter)
+{
+    return QString(c_strFilterDirectoriesGroup) + strFilter;
+}
+
+// The remembered folder of a filter; empty when none is stored.
+QString RememberedFolder(const QString& strFilter)
+{
+    const QString strNone = "&&NONE&&";
+    const QString strStored = QSettings().value(FilterKey(strFilter), strNone).toString();
+    return strStored == strNone ? QString() : strStored;
+}
+
+void RememberFolder(const QString& strFilter, const QString& strFile)
+{
+    QSettings().setValue(FilterKey(strFilter), QFileInfo(strFile).absolutePath());
+}
+} // namespace
+
+bool MainWindow::OpenModelFile(const QString& strPath, bool, bool)
+{
+    if (!m_bBatchMode && m_pForm)
+        m_pForm->dockGenerationEditor->raise();
+    const QByteArray strUtf8 = strPath.toUtf8();
+    if (!QFileInfo(strPath).isFile())
+    {
+        // A file that has gone away also leaves the recent-file list.
+        std::printf("<grovix error> File [%s] cannot be found.\n", strUtf8.constData());
+        std::fflush(stdout);
+        EyePrintf(this, "<alert>File [%s] cannot be found.\n", strUtf8.constData());
+        QSettings cSettings;
+        cSettings.setValue(c_strRecentFileListKey,
+                           RemoveRecentFile(cSettings.value(c_strRecentFileListKey).toStringList(), strPath));
+        UpdateRecentFileMenu();
+        SelectionChanged(false);
+    }
+    else
+    {
+        // This program has no reader of model files yet; the file itself is left alone, and so is
+        // its entry in the recent-file list.
+        EyePrintf(this,
+                  "<error>File [%s] cannot be opened: this version of Grovix does not read model files.\n",
+                  strUtf8.constData());
+    }
+    m_pLoadingTreeWindow = nullptr;
+    UpdateActions();
+    RequestRedraw();
+    return false;
+}
+
+// Both command-line jobs work on the batch tree window, which only a successfully opened model
+// creates; without it they do nothing and answer false.
+bool MainWindow::ExportCommandLineTree(const std::string&, const std::string&, bool)
+{
+    return false;
+}
+
+bool MainWindow::ExportTestData(const std::string&, int)
+{
+    if (m_pBatchTreeWindow == nullptr)
+    {
+        std::printf("<grovix error> Tree not loaded\n");
+        std::fflush(stdout);
+    }
+    return false;
+}
+
+void MainWindow::SetCurrentFile(const QString& strPath)
+{
+    if (m_bBatchMode)
+        return;
+    if (!strPath.isEmpty())
+    {
+        QSettings cSettings;
+        cSettings.setValue(c_strRecentFileListKey,
+                           AddRecentFile(cSettings.value(c_strRecentFileListKey).toStringList(), strPath));
+        UpdateRecentFileMenu();
+    }
+    if (m_pMdiArea != nullptr)
+    {
+        if (QMdiSubWindow* pSubWindow = m_pMdiArea->activeSubWindow())
+        {
+            if (strPath.isEmpty())
+                pSubWindow->setWindowTitle("New Grovix[*]");
+            else
+            {
+                QString strName = strPath;
+                strName = strName.mid(std::max(strName.lastIndexOf('/'), strName.lastIndexOf('\\')) + 1);
+                pSubWindow->setWindowTitle(strName + "[*]");
+                const QList<QTabBar*> apTabBars = m_pMdiArea->findChildren<QTabBar*>();
+                if (apTabBars.size() == 1)
+                    apTabBars.first()->setTabToolTip(apTabBars.first()->currentIndex(), strPath);
+            }
+        }
+    }
+    UpdateActions();
+}
+
+void MainWindow::UpdateRecentFileMenu()
+{
+    if (m_bBatchMode || !m_pForm)
+        return;
+    const QStringList astrFiles = QSettings().value(c_strRecentFileListKey).toStringList();
+    QAction* pPlaceholder = m_pForm->actionRecentFiles;
+    QMenu* pMenu = m_pForm->menuFile;
+
+    QList<QAction*> apActions;
+    if (astrFiles.isEmpty())
+    {
+        pPlaceholder->setVisible(true);
+        pPlaceholder->setEnabled(false);
+    }
+    else
+    {
+        const QFontMetrics cMetrics(pMenu->font());
+        for (int i = 0; i < astrFiles.size() && i < c_nMaxRecentFiles; ++i)
+        {
+            const QString strLabel = ElideTextMiddle(RecentFileLabel(i + 1, astrFiles[i]), 300, cMetrics);
+            QAction* pAction = new QAction(strLabel, this);
+            pAction->setData(astrFiles[i]);
+            connect(pAction, &QAction::triggered, this, &MainWindow::SlotRecentFile);
+            pMenu->insertAction(pPlaceholder, pAction);
+            apActions.append(pAction);
+        }
+        pPlaceholder->setVisible(false);
+        pPlaceholder->setEnabled(false);
+    }
+    qDeleteAll(m_apRecentFileActions);
+    m_apRecentFileActions = apActions;
+}
+
+void MainWindow::SlotRecentFile()
+{
+    if (const QAction* pAction = qobject_cast<const QAction*>(sender()))
+        OpenModelFile(pAction->data().toString(), false, false);
+}
+
+void MainWindow::CompleteStartup()
+{
+    FormatVersionString(m_strVersion, m_strProductLine);
+    setWindowTitle(QString::fromStdString("Grovix " + m_strProductLine));
+    UpdateRecentFileMenu();
+    SelectionChanged(false);
+    UpdateActions();
+    EyePrintf(this, "\nReady.\n<flush>");
+}
+
+QString MainWindow::GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
+                                              const QString& strFilter, const QString& strDefaultPath,
+                                              int nOptions)
+{
+    const QString strStart = OpenDialogStartFolder(strDefaultPath, RememberedFolder(strFilter),
+                                                   QString::fromStdString(m_strAppFolder));
+    QFileDialog::Options eOptions(nOptions);
+    // Without the preference for the platform's dialog, Qt's own dialog is used.
+    if (!m_sPreferences.m_bAlwaysUseNativeFileDialog)
+    {
+        eOptions |= QFileDialog::DontUseNativeDialog;
+        pParent = this;
+    }
+    m_bImageDialogRunning = true;
+    const QString strFile =
+        QFileDialog::getOpenFileName(pParent, strCaption, strStart, strFilter, nullptr, eOptions);
+    m_bImageDialogRunning = false;
+    if (!strFile.isEmpty())
+        RememberFolder(strFilter, strFile);
+    RequestRedraw();
+    QCoreApplication::processEvents();
+    return strFile;
+}
+
+QStringList MainWindow::GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
+                                                   const QString& strFilter, const QString& strDefaultPath,
+                                                   int nOptions)
+{
+    const QString strSamples = QString::fromStdString(m_strAppFolder) + "/../samples/";
+    QString strStart = OpenDialogStartFolder(strDefaultPath, RememberedFolder(strFilter),
+                                             QString::fromStdString(m_strAppFolder));
+    if (!QFileInfo::exists(strStart))
+        strStart = strSamples;
+    QFileDialog::Options eOptions(nOptions);
+    if (!m_sPreferences.m_bAlwaysUseNativeFileDialog)
+    {
+        eOptions |= QFileDialog::DontUseNativeDialog;
+        pParent = this;
+    }
+    m_bImageDialogRunning = true;
+    const QStringList astrFiles =
+        QFileDialog::getOpenFileNames(pParent, strCaption, strStart, strFilter, nullptr, eOptions);
+    m_bImageDialogRunning = false;
+    if (!astrFiles.isEmpty())
+        RememberFolder(strFilter, astrFiles.first());
+    RequestRedraw();
+    QCoreApplication::processEvents();
+    return astrFiles;
+}
+
+QString MainWindow::GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption,
+                                              const QString& strFilter, const QString& strDefaultPath,
+                                              int nOptions, QString* pSelectedFilter)
+{
+    const QString strStart =
+        SaveDialogStart(strDefaultPath, RememberedFolder(strFilter),
+                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    m_bImageDialogRunning = true;
+    const QString strFile = QFileDialog::getSaveFileName(pParent, strCaption, strStart, strFilter,
+                                                         pSelectedFilter, QFileDialog::Options(nOptions));
+    m_bImageDialogRunning = false;
+    if (!strFile.isEmpty())
+    {
+        RememberFolder(strFilter, strFile);
+        RequestRedraw();
+    }
+    QCoreApplication::processEvents();
+    return strFile;
+}
+
+QCursor* MainWindow::LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY,
+                                int nFallbackShape)
+{
+    const QString strFolder = QString::fromStdString(m_strAppFolder);
+    const QBitmap cImage(strFolder + pImage);
+    const QBitmap cMask(strFolder + pMask);
+    // Without its bitmaps the cursor takes the nearest standard shape.
+    if (cImage.isNull() || cMask.isNull())
+        return new QCursor(static_cast<Qt::CursorShape>(nFallbackShape));
+    return new QCursor(cImage, cMask, nHotX, nHotY);
+}
+
+QCursor* MainWindow::GetRotateCursor()
+{
+    if (m_pRotateCursor == nullptr)
+        m_pRotateCursor = LoadCursor("/../app_data/Cursors/rotate.bmp",
+                                     "/../app_data/Cursors/rotate_mask.bmp", 12, 12, Qt::ClosedHandCursor);
+    return m_pRotateCursor;
+}
+
+QCursor* MainWindow::GetSizeAllCursor()
+{
+    if (m_pSizeAllCursor == nullptr)
+        m_pSizeAllCursor = LoadCursor("/../app_data/Cursors/size_all.bmp",
+                                      "/../app_data/Cursors/size_all_mask.bmp", 13, 13, Qt::SizeAllCursor);
+    return m_pSizeAllCursor;
+}

@@ -1,0 +1,127 @@
+#include "app/MainWindowForm.h"
+#include "widgets/MessageConsole.h"
+#include <QAction>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace
+{
+QAction* CreateCheckableAction(QMainWindow* pWindow, const char* pName, const QString& strText)
+{
+    QAction* pAction = new QAction(strText, pWindow);
+    pAction->setObjectName(pName);
+    pAction->setCheckable(true);
+    return pAction;
+}
+} // namespace
+
+void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
+{
+    if (pMainWindow->objectName().isEmpty())
+        pMainWindow->setObjectName("MainWindow");
+    pMainWindow->resize(928, 910);
+    pMainWindow->setWindowTitle("Grovix Vurudiz");
+    pMainWindow->setTabShape(QTabWidget::Rounded);
+    pMainWindow->setDockNestingEnabled(true);
+    pMainWindow->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
+                                QMainWindow::AllowTabbedDocks);
+
+    // Actions.
+    actionRecentFiles = new QAction("&Recent files", pMainWindow);
+    actionRecentFiles->setObjectName("actionRecentFiles");
+    actionExit = new QAction("E&xit", pMainWindow);
+    actionExit->setObjectName("actionExit");
+    actionExit->setToolTip("Exit the Grovix Vurudiz application");
+    actionExit->setMenuRole(QAction::QuitRole);
+
+    actionProperties = CreateCheckableAction(pMainWindow, "actionProperties", "&Properties");
+    actionGeneration_Editor =
+        CreateCheckableAction(pMainWindow, "actionGeneration_Editor", "&Generation editor");
+    actionMaterials_2 = CreateCheckableAction(pMainWindow, "actionMaterials_2", "&Materials");
+    actionMaterial_sets = CreateCheckableAction(pMainWindow, "actionMaterial_sets", "Material sets");
+    actionMeshes_2 = CreateCheckableAction(pMainWindow, "actionMeshes_2", "M&eshes");
+    actionDisplacements = CreateCheckableAction(pMainWindow, "actionDisplacements", "&Displacements");
+    actionMasks = CreateCheckableAction(pMainWindow, "actionMasks", "M&asks");
+    actionOutput = CreateCheckableAction(pMainWindow, "actionOutput", "&Output");
+    actionTimeline = CreateCheckableAction(pMainWindow, "actionTimeline", "Timeline");
+    actionScript_editor = new QAction("Rules", pMainWindow);
+    actionScript_editor->setObjectName("actionScript_editor");
+
+    // Menus.
+    menuBar = new QMenuBar(pMainWindow);
+    menuBar->setObjectName("menuBar");
+    menuBar->setGeometry(0, 0, 928, 22);
+    menuBar->setNativeMenuBar(true);
+    menuFile = menuBar->addMenu("&File");
+    menuFile->setObjectName("menuFile");
+    menuEdit = menuBar->addMenu("&Edit");
+    menuEdit->setObjectName("menuEdit");
+    menuTools = menuBar->addMenu("&Tools");
+    menuTools->setObjectName("menuTools");
+    menuWindow = menuBar->addMenu("&Window");
+    menuWindow->setObjectName("menuWindow");
+    menuHelp = menuBar->addMenu("&Help ");
+    menuHelp->setObjectName("menuHelp");
+
+    menuFile->addAction(actionRecentFiles);
+    menuFile->addSeparator();
+    menuFile->addAction(actionExit);
+
+    menuWindow->addAction(actionProperties);
+    menuWindow->addAction(actionGeneration_Editor);
+    menuAssets = menuWindow->addMenu("&Assets");
+    menuAssets->setObjectName("menuAssets");
+    menuAssets->addAction(actionMaterials_2);
+    menuAssets->addAction(actionMaterial_sets);
+    menuAssets->addAction(actionMeshes_2);
+    menuAssets->addAction(actionDisplacements);
+    menuAssets->addAction(actionMasks);
+    menuWindow->addAction(actionOutput);
+    menuWindow->addAction(actionTimeline);
+    menuWindow->addAction(actionScript_editor);
+    pMainWindow->setMenuBar(menuBar);
+
+    // Status bar: a thin strip carrying the size grip.
+    statusBar = new QStatusBar(pMainWindow);
+    statusBar->setObjectName("statusBar");
+    statusBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    statusBar->setMinimumHeight(6);
+    statusBar->setMaximumHeight(6);
+    statusBar->setSizeGripEnabled(true);
+    pMainWindow->setStatusBar(statusBar);
+
+    // The output console.
+    dockOutput = new QDockWidget(pMainWindow);
+    dockOutput->setObjectName("dockOutput");
+    dockOutput->setWindowTitle("Output");
+    dockOutput->setMinimumSize(89, 113);
+    dockOutput->setFloating(false);
+    dockOutputContents = new QWidget();
+    dockOutputContents->setObjectName("dockOutputContents");
+    verticalLayout = new QVBoxLayout(dockOutputContents);
+    verticalLayout->setObjectName("verticalLayout");
+    verticalLayout->setSpacing(6);
+    verticalLayout->setContentsMargins(0, 0, 0, 4);
+    textOutput = new CConsoleView(dockOutputContents);
+    textOutput->setObjectName("textOutput");
+    verticalLayout->addWidget(textOutput);
+    dockOutput->setWidget(dockOutputContents);
+    pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockOutput);
+
+    // The generation editor's dock; its contents are added when the editor is built into it.
+    dockGenerationEditor = new QDockWidget(pMainWindow);
+    dockGenerationEditor->setObjectName("dockGenerationEditor");
+    dockGenerationEditor->setWindowTitle("Generation");
+    dockGenerationEditor->setAcceptDrops(true);
+    dockWidgetContents_3 = new CDockPlaceholder(QSize(400, 400));
+    dockWidgetContents_3->setObjectName("dockWidgetContents_3");
+    dockWidgetContents_3->setAcceptDrops(true);
+    dockGenerationEditor->setWidget(dockWidgetContents_3);
+    pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockGenerationEditor);
+
+    QObject::connect(actionExit, &QAction::triggered, pMainWindow, &QMainWindow::close);
+}

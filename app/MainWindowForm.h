@@ -1,0 +1,70 @@
+#pragma once
+#include <QSize>
+#include <QWidget>
+
+class CConsoleView;
+class QAction;
+class QDockWidget;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QVBoxLayout;
+
+// The contents of a dock whose editor is not built into it: empty, with the size the editor's form
+// gives the dock at first.
+class CDockPlaceholder : public QWidget
+{
+  public:
+    CDockPlaceholder(const QSize& cInitialSize, QWidget* pParent = nullptr)
+        : QWidget(pParent), m_cInitialSize(cInitialSize)
+    {
+    }
+    QSize sizeHint() const override { return m_cInitialSize; }
+
+  private:
+    QSize m_cInitialSize;
+};
+
+// The main window's form: the window's own settings, the menu bar with its menus, the status bar and
+// the two docks the form owns (the output console and the generation editor). The objects carry the
+// names other code finds them by. The document area and the remaining docks are created by the main
+// window itself.
+class Ui_MainWindow
+{
+  public:
+    void setupUi(QMainWindow* pMainWindow);
+
+    QMenuBar* menuBar = nullptr;
+    QMenu* menuFile = nullptr;
+    QMenu* menuEdit = nullptr;
+    QMenu* menuTools = nullptr;
+    QMenu* menuWindow = nullptr;
+    QMenu* menuAssets = nullptr;
+    QMenu* menuHelp = nullptr;
+    QStatusBar* statusBar = nullptr;
+
+    // File menu: the place of the recent-file entries, and Exit.
+    QAction* actionRecentFiles = nullptr;
+    QAction* actionExit = nullptr;
+
+    // Window menu: one checkable entry per dock.
+    QAction* actionProperties = nullptr;
+    QAction* actionGeneration_Editor = nullptr;
+    QAction* actionMaterials_2 = nullptr;
+    QAction* actionMaterial_sets = nullptr;
+    QAction* actionMeshes_2 = nullptr;
+    QAction* actionDisplacements = nullptr;
+    QAction* actionMasks = nullptr;
+    QAction* actionOutput = nullptr;
+    QAction* actionTimeline = nullptr;
+    QAction* actionScript_editor = nullptr;
+
+    QDockWidget* dockOutput = nullptr;
+    QWidget* dockOutputContents = nullptr;
+    QVBoxLayout* verticalLayout = nullptr;
+    CConsoleView* textOutput = nullptr;
+
+    QDockWidget* dockGenerationEditor = nullptr;
+    QWidget* dockWidgetContents_3 = nullptr;
+};

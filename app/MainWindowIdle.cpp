@@ -1,0 +1,303 @@
+// Idle and draw scheduling and the application events the main window watches.
+#include "app/MainWindow.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileOpenEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcutEvent>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <omp.h>
+
+namespace
+{
+// Set by a Tab press that the event filter took for itself; the matching release switches the edit
+// mode.
+bool g_bTabPressed = false;
+
+// Requests from OpenMP worker threads never touch the timers.
+bool IsOpenMPWorkerThread()
+{
+    return omp_in_parallel() && omp_get_thread_num() != 0;
+}
+
+// Arms a single-shot timer unless it runs already, so that an earlier deadline is kept.
+void ArmTimer(QTimer* pTimer, float fDelayMs)
+{
+    if (pTimer->isActive())
+        return;
+    pTimer->setSingleShot(true);
+    pTimer->start(static_cast<int>(fDelayMs));
+}
+
+// Widgets that use Tab themselves (to move the focus or to edit); over any other widget Tab switches
+// the edit mode of the current tree window.
+bool KeepsTabKey(const QWidget* pFocus)
+{
+    if (pFocus == nullptr)
+        return false;
+    return qobject_cast<const QLineEdit*>(pFocus) || qobject_cast<const QComboBox*>(pFocus) ||
+           qobject_cast<const QSlider*>(pFocus) || qobject_cast<const QDoubleSpinBox*>(pFocus) ||
+           qobject_cast<const QSpinBox*>(pFocus) || qobject_cast<const QTextEdit*>(pFocus) ||
+           qobject_cast<const QPushButton*>(pFocus) || qobject_cast<const QToolButton*>(pFocus) ||
+           qobject_cast<const QMenu*>(pFocus) || qobject_cast<const QCheckBox*>(pFocus) ||
+           qobject_cast<const QPlainTextEdit*>(pFocus) || pFocus->inherits("CThumbWheel") ||
+           pFocus->inherits("COptimalMeshDialog") || pFocus->inherits("COptimalMeshWidget");
+}
+} // namespace
+
+void MainWindow::ScheduleIdle(float fDelayMs)
+{
+    if (m_bBatchMode || m_bClosing || IsOpenMPWorkerThread())
+        return;
+    ArmTimer(m_pIdleTimer, fDelayMs);
+}
+
+void MainWindow::ScheduleIdleDraw(float fDelayMs)
+{
+    if (m_bBatchMode || m_bClosing || IsOpenMPWorkerThread())
+        return;
+    ArmTimer(m_pDrawTimer, fDelayMs);
+}
+
+void MainWindow::SchedulePropertyBarRedraw(float fDelayMs)
+{
+    if (m_pPropertyBarTimer == nullptr)
+    {
+        m_pPropertyBarTimer = new QTimer(this);
+        m_pPropertyBarTimer->setObjectName("PropertyBarTimer");
+        connect(m_pPropertyBarTimer, &QTimer::timeout, this, &MainWindow::ScheduledPropertyBarRedraw);
+    }
+    if (m_pPropertyBarTimer->isActive())
+        return;
+    m_pPropertyBarTimer->setInterval(static_cast<int>(fDelayMs + 0.5f));
+    m_pPropertyBarTimer->setSingleShot(true);
+    m_pPropertyBarTimer->start();
+}
+
+void MainWindow::ScheduledPropertyBarRedraw()
+{
+    RequestPropertyBarUpdate(false, false);
+}
+
+void MainWindow::OnIdle()
+{
+    if (m_bConstructing || m_bClosing || m_bImageDialogRunning)
+        return;
+
+    // The mesh pane's refresh is consumed here; the pane keeps no view yet.
+    if (m_bMeshPaneRefreshPending)
+    {
+        m_bMeshPaneRefreshPending = false;
+        m_bMeshPaneRefreshFull = false;
+    }
+
+    if (m_pPendingTabBar)
+    {
+        if (IsNavigating(0))
+            ScheduleIdle(1);
+        else
+            RearrangePendingTabBar();
+    }
+
+    // The selection, view, property-bar and status refreshes go to the tree windows, the generation
+    // editor, the property bar, the asset panes and the timeline; none of these exists in the window
+    // yet and nothing animates, so the pass settles the requests and does not re-arm itself.
+    if (m_bSelectionPending)
+    {
+        m_bPropertyBarRebuild = false;
+        m_bAssetPanesPending = true;
+    }
+    m_bSelectionPending = false;
+    if (m_bPropertyBarPending)
+        m_bPropertyBarRebuild = false;
+    m_bEditorUpdatePending = false;
+    m_bViewRefreshPending = false;
+    m_nRedrawFlags = 0;
+    m_bPropertyBarPending = false;
+    m_bAssetPanesPending = false;
+    m_strStatusText.clear();
+}
+
+void MainWindow::OnIdleDraw()
+{
+    if (m_bConstructing || m_bClosing)
+        return;
+    // The active view of the document area would repaint here; no sub-window holds a view yet, and
+    // nothing animates.
+    m_bViewRefreshPending = false;
+    m_nRedrawFlags = 0;
+}
+
+void MainWindow::RearrangePendingTabBar()
+{
+    QTabBar* pTabBar = m_pPendingTabBar;
+    m_pPendingTabBar = nullptr;
+    const int nCurrent = pTabBar->currentIndex();
+
+    // The docks in the tab bar's order: for each tab the first dock with that title.
+    const QList<QDockWidget*> apAllDocks = findChildren<QDockWidget*>();
+    QList<QDockWidget*> apOrdered;
+    for (int i = 0; i < pTabBar->count(); ++i)
+    {
+        const QString strText = pTabBar->tabText(i);
+        for (QDockWidget* pDock : apAllDocks)
+        {
+            if (pDock->windowTitle() == strText)
+            {
+                apOrdered.append(pDock);
+                break;
+            }
+        }
+    }
+    for (int i = 1; i < apOrdered.size(); ++i)
+        tabifyDockWidget(apOrdered.first(), apOrdered[i]);
+
+    pTabBar->updateGeometry();
+    if (nCurrent >= 0 && nCurrent < pTabBar->count())
+        pTabBar->setCurrentIndex(nCurrent);
+}
+
+void MainWindow::SlotRearrangeTab(int, int)
+{
+    m_pPendingTabBar = qobject_cast<QTabBar*>(sender());
+    ScheduleIdle(1);
+}
+
+void MainWindow::DockingBarsChanged(bool)
+{
+    UpdateActions();
+}
+
+void MainWindow::ClearInputState()
+{
+    std::fill(std::begin(m_abKeyDown), std::end(m_abKeyDown), false);
+    std::fill(std::begin(m_abButtonDown), std::end(m_abButtonDown), false);
+}
+
+bool MainWindow::event(QEvent* pEvent)
+{
+    switch (pEvent->type())
+    {
+    case QEvent::WindowDeactivate:
+        // Keys and buttons released while another window is active are never seen here.
+        ClearInputState();
+        break;
+    case QEvent::WindowActivate:
+        if (m_pMdiArea != nullptr)
+        {
+            if (QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow())
+            {
+                if (QWidget* pWidget = pSubWindow->widget())
+                {
+                    pWidget->raise();
+                    pWidget->activateWindow();
+                    pWidget->setFocus();
+                }
+            }
+        }
+        break;
+    case QEvent::WindowStateChange:
+        SendLeftButtonRelease(this);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(pEvent);
+}
+
+void MainWindow::changeEvent(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ActivationChange)
+        ScheduleIdle(0);
+    QMainWindow::changeEvent(pEvent);
+}
+
+bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    switch (pEvent->type())
+    {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    {
+        const Qt::MouseButtons eButtons = static_cast<QMouseEvent*>(pEvent)->buttons();
+        m_abButtonDown[0] = eButtons.testFlag(Qt::LeftButton);
+        m_abButtonDown[1] = (eButtons & (Qt::MiddleButton | Qt::BackButton | Qt::ForwardButton)) != 0;
+        m_abButtonDown[2] = eButtons.testFlag(Qt::RightButton);
+        if (pEvent->type() == QEvent::MouseButtonRelease)
+            ScheduleIdle(1);
+        return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    {
+        const QKeyEvent* pKey = static_cast<QKeyEvent*>(pEvent);
+        const int nKey = pKey->key();
+        const bool bPress = pEvent->type() == QEvent::KeyPress;
+        if (nKey >= 32 && nKey <= 126)
+            m_abKeyDown[nKey] = bPress;
+        if (nKey == Qt::Key_Tab || nKey == Qt::Key_Backtab)
+        {
+            if (bPress && !KeepsTabKey(QApplication::focusWidget()))
+            {
+                g_bTabPressed = true;
+                return true;
+            }
+            if (!bPress && g_bTabPressed)
+            {
+                // The current tree window would advance its edit mode here (generator, node,
+                // freehand); without one the key only ends.
+                g_bTabPressed = false;
+                return true;
+            }
+        }
+        g_bTabPressed = false;
+        return false;
+    }
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        m_abButtonDown[0] = m_abButtonDown[1] = m_abButtonDown[2] = false;
+        SendLeftButtonRelease(this);
+        return false;
+    case QEvent::FileOpen:
+        OpenModelFile(static_cast<QFileOpenEvent*>(pEvent)->file(), false, false);
+        return true;
+    case QEvent::Shortcut:
+    {
+        const QKeySequence cKeys = static_cast<QShortcutEvent*>(pEvent)->key();
+        for (int i = 0; i < cKeys.count(); ++i)
+        {
+            const int nKey = cKeys[i] & ~Qt::KeyboardModifierMask;
+            if (nKey >= 32 && nKey <= 126)
+                m_abKeyDown[nKey] = true;
+        }
+        return false;
+    }
+    default:
+        return QMainWindow::eventFilter(pWatched, pEvent);
+    }
+}
+
+void SendLeftButtonRelease(QWidget* pWidget)
+{
+    if (pWidget == nullptr)
+        return;
+    QMouseEvent cRelease(QEvent::MouseButtonRelease, QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
+                         Qt::NoModifier);
+    QCoreApplication::sendEvent(pWidget, &cRelease);
+}

@@ -1,0 +1,102 @@
+// Input state and navigation gestures: what the event filter recorded, combined with what the
+// platform reports at the moment of the question.
+#include "app/MainWindow.h"
+#include "app/NavigationGestures.h"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSlider>
+#include <cctype>
+
+SNavigationInput MainWindow::GetNavigationInput() const
+{
+    SNavigationInput sInput;
+    for (int i = 0; i < 3; ++i)
+        sInput.m_abRecorded[i] = m_abButtonDown[i];
+    const Qt::MouseButtons eHeld = QGuiApplication::mouseButtons();
+    sInput.m_abHeld[SNavigationInput::Left] = eHeld.testFlag(Qt::LeftButton);
+    sInput.m_abHeld[SNavigationInput::Middle] =
+        (eHeld & (Qt::MiddleButton | Qt::BackButton | Qt::ForwardButton)) != 0;
+    sInput.m_abHeld[SNavigationInput::Right] = eHeld.testFlag(Qt::RightButton);
+    const Qt::KeyboardModifiers eModifiers = QGuiApplication::queryKeyboardModifiers();
+    sInput.m_bAlt = eModifiers.testFlag(Qt::AltModifier);
+    sInput.m_bControl = eModifiers.testFlag(Qt::ControlModifier);
+    sInput.m_bShift = eModifiers.testFlag(Qt::ShiftModifier);
+    sInput.m_nControlScheme = m_sPreferences.m_eControlScheme;
+    return sInput;
+}
+
+bool MainWindow::IsKeyDown(char cKey)
+{
+    const int nCode = std::toupper(static_cast<unsigned char>(cKey));
+    return nCode >= 0 && nCode < 128 && m_abKeyDown[nCode];
+}
+
+bool MainWindow::IsSpaceDown()
+{
+    return IsKeyDown(' ');
+}
+
+bool MainWindow::IsControlDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool MainWindow::IsShiftDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool MainWindow::IsAltDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+}
+
+bool MainWindow::IsNavigating(int nKind)
+{
+    return GetNavigationInput().IsNavigating(nKind);
+}
+
+bool MainWindow::IsRotateGesture()
+{
+    return GetNavigationInput().IsRotateGesture();
+}
+
+bool MainWindow::IsPanGesture(bool bAlsoWithoutModifier)
+{
+    return GetNavigationInput().IsPanGesture(bAlsoWithoutModifier);
+}
+
+bool MainWindow::IsZoomGesture(bool bAlsoWithoutModifier)
+{
+    return GetNavigationInput().IsZoomGesture(bAlsoWithoutModifier);
+}
+
+bool MainWindow::IsNavigationModifierDown()
+{
+    return GetNavigationInput().IsNavigationModifierDown();
+}
+
+bool MainWindow::UsesModifierNavigation()
+{
+    return GetNavigationInput().UsesModifierNavigation();
+}
+
+bool MainWindow::UsesMiddleButtonNavigation()
+{
+    return GetNavigationInput().UsesMiddleButtonNavigation();
+}
+
+bool MainWindow::IsDraggingValue()
+{
+    if (!IsNavigating(0) || IsNavigating(1))
+        return false;
+    // Value widgets that are dragged with the left button.
+    const QWidget* pFocus = QApplication::focusWidget();
+    if (pFocus != nullptr && (qobject_cast<const QSlider*>(pFocus) || pFocus->inherits("CDoubleSpinBox") ||
+                              pFocus->inherits("CThumbWheel") || pFocus->inherits("CBezierSplineEditor") ||
+                              pFocus->inherits("CScrollableToolbox")))
+        return true;
+    // A manipulation in the current tree window's view would count too; without a tree window there
+    // is none.
+    return false;
+}

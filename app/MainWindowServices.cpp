@@ -1,0 +1,415 @@
+// The application services the main window offers to the rest of the program through EyeSysApp.
+// Services that act on a tree window, a model or a document answer as EyeSysApp does without one as
+// long as no such object exists; those are not overridden here.
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "app/PathHelpers.h"
+#include "widgets/MessageConsole.h"
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QUuid>
+#include <cstdio>
+#include <mutex>
+#include <omp.h>
+
+EyeGuid MainWindow::CreateGuid()
+{
+    const QUuid uuid = QUuid::createUuid();
+    EyeGuid guid;
+    guid.m_uData1 = uuid.data1;
+    guid.m_uData2 = uuid.data2;
+    guid.m_uData3 = uuid.data3;
+    for (int i = 0; i < 8; ++i)
+        guid.m_aData4[i] = uuid.data4[i];
+    return guid;
+}
+
+void MainWindow::SelectionChanged(bool bRebuildNow)
+{
+    m_bSelectionPending = true;
+    m_bStatusPending = true;
+    if (bRebuildNow)
+    {
+        // The property bar takes the active tree window's selection now instead of at the next pass.
+        m_bPropertyBarRebuild = false;
+        m_bAssetPanesPending = true;
+        m_bSelectionPending = false;
+    }
+    ScheduleIdle(1);
+}
+
+void MainWindow::SetAllSelected(bool)
+{
+    if (m_bBatchMode)
+        return;
+    SelectionChanged(false);
+}
+
+void MainWindow::RequestPropertyBarUpdate(bool bRebuild, bool bImmediate)
+{
+    if (m_bBatchMode || bImmediate)
+        return;
+    m_bPropertyBarRebuild = m_bPropertyBarRebuild || bRebuild;
+    m_bPropertyBarPending = true;
+    ScheduleIdle(1);
+}
+
+void MainWindow::RequestFullRedraw()
+{
+    m_bViewRefreshPending = true;
+    ScheduleIdleDraw(1);
+}
+
+void MainWindow::RequestRedraw()
+{
+    if (m_bBatchMode)
+        return;
+    m_nRedrawFlags = 1;
+    ScheduleIdleDraw(1);
+}
+
+void MainWindow::RequestUpdate(int nFlags)
+{
+    m_nRedrawFlags |= static_cast<std::uint8_t>(nFlags);
+    m_bEditorUpdatePending = true;
+    ScheduleIdle(1);
+}
+
+void MainWindow::RequestStatusUpdate()
+{
+    m_bStatusPending = true;
+    ScheduleIdle(1);
+}
+
+void MainWindow::RequestMeshPaneRefresh(int nValue)
+{
+    m_bMeshPaneRefreshPending = true;
+    m_bMeshPaneRefreshFull = nValue != 0;
+    ScheduleIdle(1);
+}
+
+void MainWindow::ShowWindowProperties()
+{
+    SetAllSelected(false);
+    if (m_pPropertyBarDock != nullptr)
+    {
+        m_pPropertyBarDock->show();
+        m_pPropertyBarDock->raise();
+    }
+}
+
+void MainWindow::SetPropertyBarFilter(const std::string& strFilter)
+{
+    m_strStatusText = strFilter;
+    ScheduleIdle(1);
+}
+
+void MainWindow::ShowPropertyGroup(const std::string&)
+{
+    RequestPropertyBarUpdate(false, false);
+}
+
+void MainWindow::SetBatchMode(bool bBatchMode)
+{
+    m_bBatchMode = bBatchMode;
+}
+
+void MainWindow::UpdateActions()
+{
+    if (m_bBatchMode || !m_pForm)
+        return;
+
+    // The Window menu's check marks follow the docks.
+    const struct
+    {
+        QAction* pAction;
+        QDockWidget* pDock;
+    } aEntries[] = {
+        {m_pForm->actionProperties, m_pPropertyBarDock},
+        {m_pForm->actionGeneration_Editor, m_pForm->dockGenerationEditor},
+        {m_pForm->actionMaterials_2, m_pMaterialPaneDock},
+        {m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock},
+        {m_pForm->actionMeshes_2, m_pMeshPaneDock},
+        {m_pForm->actionDisplacements, m_pDisplacementPaneDock},
+        {m_pForm->actionMasks, m_pMaskPaneDock},
+        {m_pForm->actionOutput, m_pForm->dockOutput},
+        {m_pForm->actionTimeline, m_pTimelineDock},
+    };
+    for (const auto& entry : aEntries)
+        if (entry.pAction != nullptr && entry.pDock != nullptr)
+            entry.pAction->setChecked(IsDockShown(entry.pDock));
+
+    // Tab bars of tabbed docks can be rearranged; each reports a move exactly once.
+    for (QTabBar* pTabBar : findChildren<QTabBar*>())
+    {
+        pTabBar->setElideMode(Qt::ElideNone);
+        if (pTabBar->parent() != this)
+            continue;
+        pTabBar->setMovable(true);
+        disconnect(pTabBar, &QTabBar::tabMoved, this, &MainWindow::SlotRearrangeTab);
+        connect(pTabBar, &QTabBar::tabMoved, this, &MainWindow::SlotRearrangeTab);
+    }
+}
+
+float MainWindow::GetSizeIndicator()
+{
+    return m_sPreferences.m_fSizeIndicator;
+}
+
+void MainWindow::ScheduleDegradationRecovery()
+{
+    if (m_pDegradationTimer == nullptr)
+    {
+        m_pDegradationTimer = new QTimer(this);
+        m_pDegradationTimer->setObjectName("DegradationTimer");
+        m_pDegradationTimer->setSingleShot(true);
+        connect(m_pDegradationTimer, &QTimer::timeout, this,
+                &MainWindow::SlotRecoverFromInteractiveDegradation);
+    }
+    if (!m_pDegradationTimer->isActive())
+        m_pDegradationTimer->start(2);
+}
+
+void MainWindow::SlotRecoverFromInteractiveDegradation()
+{
+    // Full detail returns only once the navigation drag has ended.
+    if (IsNavigating(0) || IsNavigating(1))
+        ScheduleDegradationRecovery();
+    else
+        RequestRedraw();
+}
+
+int MainWindow::GetShadowSampleCount()
+{
+    static const int c_anCounts[] = {1, 5, 9, 17, 25};
+    const int nChoice = m_sPreferences.m_nShadowSamples;
+    return nChoice >= 0 && nChoice < 5 ? c_anCounts[nChoice] : 1;
+}
+
+void MainWindow::BeginWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void MainWindow::EndWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+bool MainWindow::GetWarnAboutNodeEditLosses()
+{
+    return m_sPreferences.m_bWarnAboutNodeEditLosses;
+}
+
+bool MainWindow::GetHighlightSelectedGeneratorsNodes()
+{
+    return m_sPreferences.m_bHighlightSelectedGeneratorsNodes;
+}
+
+bool MainWindow::GetUseSliders()
+{
+    return m_sPreferences.m_bUseSliders;
+}
+
+void MainWindow::ToggleUseSliders()
+{
+    m_sPreferences.m_bUseSliders = !m_sPreferences.m_bUseSliders;
+    RequestPropertyBarUpdate(true, false);
+}
+
+void MainWindow::SetMultithreading(bool bOn)
+{
+    omp_set_num_threads(bOn && m_sPreferences.m_bMultithreading ? std::max(1, omp_get_num_procs()) : 1);
+}
+
+float MainWindow::GetLineWidth()
+{
+    return 2.0f * m_sPreferences.m_fDisplayScaling + 1.0f;
+}
+
+int MainWindow::ResolveNodeGeneratorConflict(const std::string& strMessage, const std::string& strDetail)
+{
+    // A batch run has nobody to ask; it leaves the conflict alone, as a cancel does.
+    if (m_bBatchMode)
+        return 3;
+    QMessageBox cBox(QMessageBox::Warning, "Resolve Node/Generator Conflict",
+                     QString::fromStdString(strMessage), QMessageBox::NoButton, this);
+    cBox.setInformativeText(QString::fromStdString(strDetail));
+    QPushButton* apButtons[] = {
+        cBox.addButton("Generator", QMessageBox::AcceptRole),
+        cBox.addButton("Generator (clearing the conflicting node edit)", QMessageBox::AcceptRole),
+        cBox.addButton("Node", QMessageBox::AcceptRole),
+        cBox.addButton("Cancel", QMessageBox::RejectRole),
+    };
+    cBox.exec();
+    for (int i = 0; i < 3; ++i)
+        if (cBox.clickedButton() == apButtons[i])
+            return i;
+    return 3;
+}
+
+bool MainWindow::ConfirmNodeEditLoss(int nCount)
+{
+    if (m_bBatchMode || !m_sPreferences.m_bWarnAboutNodeEditLosses)
+        return true;
+    const QString strText =
+        nCount == 1
+            ? QString("Warning: this action will result in the loss of 1 node/freehand edit.")
+            : QString("Warning: this action will result in the loss of %1 node/freehand edits.").arg(nCount);
+    QMessageBox cBox(QMessageBox::Warning, "Confirm Node Edit Loss", strText, QMessageBox::NoButton, this);
+    cBox.setInformativeText("Continue?");
+    QPushButton* pAlwaysYes = cBox.addButton("Always Yes", QMessageBox::AcceptRole);
+    QPushButton* pYes = cBox.addButton("Yes", QMessageBox::AcceptRole);
+    cBox.addButton("No", QMessageBox::RejectRole);
+    cBox.exec();
+    if (cBox.clickedButton() == pAlwaysYes)
+    {
+        m_sPreferences.m_bWarnAboutNodeEditLosses = false;
+        return true;
+    }
+    return cBox.clickedButton() == pYes;
+}
+
+int MainWindow::GetFanVisibility()
+{
+    return m_sPreferences.m_nFanVisibility;
+}
+
+void MainWindow::SetFanVisibility(int nVisibility)
+{
+    m_sPreferences.m_nFanVisibility = nVisibility;
+    UpdateActions();
+}
+
+int MainWindow::GetControlScheme()
+{
+    return m_sPreferences.m_eControlScheme;
+}
+
+void MainWindow::Print(const std::string& strText)
+{
+    // One lock serialises the messages of OpenMP worker threads. It is recursive: an alert box shown
+    // for one message runs an event loop in which the same thread may print again.
+    static std::recursive_mutex s_cOutputMutex;
+    std::lock_guard<std::recursive_mutex> cLock(s_cOutputMutex);
+    CConsoleView* pConsole = GetConsole();
+    if (m_bBatchMode || pConsole == nullptr)
+    {
+        std::fputs(strText.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    else
+        pConsole->AppendText(strText);
+}
+
+bool MainWindow::IsBatchMode()
+{
+    return m_bBatchMode;
+}
+
+void MainWindow::RevertToLastUndoState()
+{
+    SelectionChanged(false);
+    RequestPropertyBarUpdate(true, false);
+    RequestRedraw();
+}
+
+bool MainWindow::IsAutosaving()
+{
+    return m_bAutosaving;
+}
+
+std::string MainWindow::GetApplicationFolder()
+{
+    return m_strAppFolder;
+}
+
+// Stored paths are relative to the current tree's folder; without a tree, to the application folder.
+std::string MainWindow::MakeRelativePath(const std::string& strPath)
+{
+    return ::MakeRelativePath(strPath, m_strAppFolder);
+}
+
+std::string MainWindow::MakeAbsolutePath(const std::string& strPath)
+{
+    return ::MakeAbsolutePath(strPath, m_strAppFolder);
+}
+
+bool MainWindow::CopyFile(const std::string& strFrom, const std::string& strTo)
+{
+    return QFile::copy(QString::fromStdString(strFrom), QString::fromStdString(strTo));
+}
+
+unsigned char* MainWindow::ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels,
+                                         int nNewWidth, int nNewHeight)
+{
+    if (pPixels == nullptr || nWidth <= 0 || nHeight <= 0 || nNewWidth <= 0 || nNewHeight <= 0 ||
+        nChannels < 3)
+        return nullptr;
+
+    // The first three bytes of a pixel go into an opaque colour image in their own order; a fourth
+    // byte is scaled separately as a grey image.
+    const bool bAlpha = nChannels >= 4;
+    QImage cColour(nWidth, nHeight, QImage::Format_RGB32);
+    QImage cAlpha;
+    if (bAlpha)
+        cAlpha = QImage(nWidth, nHeight, QImage::Format_Grayscale8);
+    for (int y = 0; y < nHeight; ++y)
+    {
+        QRgb* pLine = reinterpret_cast<QRgb*>(cColour.scanLine(y));
+        uchar* pAlphaLine = bAlpha ? cAlpha.scanLine(y) : nullptr;
+        for (int x = 0; x < nWidth; ++x)
+        {
+            const unsigned char* pPixel = pPixels + (static_cast<size_t>(y) * nWidth + x) * nChannels;
+            pLine[x] = qRgb(pPixel[0], pPixel[1], pPixel[2]);
+            if (pAlphaLine != nullptr)
+                pAlphaLine[x] = pPixel[3];
+        }
+    }
+    // Smooth scaling may hand back another pixel format; the reading below expects the original ones.
+    cColour = cColour.scaled(nNewWidth, nNewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB32);
+    if (bAlpha)
+        cAlpha = cAlpha.scaled(nNewWidth, nNewHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_Grayscale8);
+
+    const int nOutChannels = bAlpha ? 4 : 3;
+    unsigned char* pResult = new unsigned char[static_cast<size_t>(nNewWidth) * nNewHeight * nOutChannels];
+    unsigned char* pOut = pResult;
+    for (int y = 0; y < nNewHeight; ++y)
+    {
+        const QRgb* pLine = reinterpret_cast<const QRgb*>(cColour.constScanLine(y));
+        const uchar* pAlphaLine = bAlpha ? cAlpha.constScanLine(y) : nullptr;
+        for (int x = 0; x < nNewWidth; ++x)
+        {
+            *pOut++ = static_cast<unsigned char>(qRed(pLine[x]));
+            *pOut++ = static_cast<unsigned char>(qGreen(pLine[x]));
+            *pOut++ = static_cast<unsigned char>(qBlue(pLine[x]));
+            if (pAlphaLine != nullptr)
+                *pOut++ = pAlphaLine[x];
+        }
+    }
+    return pResult;
+}
+
+float MainWindow::GetElapsedSeconds()
+{
+    return m_cTimer.GetMillisecondsSinceStart() / 1000.0f;
+}
+
+RTCDeviceTy* MainWindow::GetRayTracingDevice()
+{
+    return m_pRayTracingDevice;
+}
+
+bool MainWindow::UseBackgroundComputing()
+{
+    return m_sPreferences.m_bUseBackgroundComputing;
+}

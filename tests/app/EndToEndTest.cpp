@@ -1,0 +1,189 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+// The program under test: build/bin/grovix, beside this test program.
+QString ProgramPath()
+{
+    return QCoreApplication::applicationDirPath() + "/grovix";
+}
+
+struct SRun
+{
+    bool bFinished = false;
+    int nExitCode = -1;
+    std::string strOutput;
+    std::string strErrors;
+};
+
+// Runs the program in a folder of its own, with a settings folder of its own, and waits for it.
+class CProgramRun
+{
+  public:
+    CProgramRun()
+    {
+        m_cEnvironment = QProcessEnvironment::systemEnvironment();
+        m_cEnvironment.insert("XDG_CONFIG_HOME", m_cSettings.path());
+    }
+
+    bool IsValid() const { return m_cWork.isValid() && m_cSettings.isValid(); }
+    QString WorkFolder() const { return m_cWork.path(); }
+    QString SettingsFolder() const { return m_cSettings.path(); }
+
+    SRun Run(const QStringList& astrArguments, int nTimeoutMs = 60000)
+    {
+        QProcess cProcess;
+        cProcess.setProcessEnvironment(m_cEnvironment);
+        cProcess.setWorkingDirectory(m_cWork.path());
+        cProcess.start(ProgramPath(), astrArguments);
+        SRun sRun;
+        sRun.bFinished = cProcess.waitForStarted(10000) && cProcess.waitForFinished(nTimeoutMs);
+        if (!sRun.bFinished)
+        {
+            cProcess.kill();
+            cProcess.waitForFinished(5000);
+        }
+        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
+        sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
+        sRun.strErrors = cProcess.readAllStandardError().toStdString();
+        return sRun;
+    }
+
+  private:
+    QTemporaryDir m_cWork;
+    QTemporaryDir m_cSettings;
+    QProcessEnvironment m_cEnvironment;
+};
+
+class EndToEndTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(ProgramPath()).isExecutable()) << ProgramPath().toStdString();
+        ASSERT_TRUE(m_cProgram.IsValid());
+    }
+    CProgramRun m_cProgram;
+};
+} // namespace
+
+TEST_F(EndToEndTest, HelpPrintsTheUsageTextAndStops)
+{
+    for (const QStringList& astrArguments :
+         {QStringList({"-h"}), QStringList({"-h", "tree.gxm", "-export", "x.fbx"})})
+    {
+        const SRun sRun = m_cProgram.Run(astrArguments);
+        ASSERT_TRUE(sRun.bFinished);
+        EXPECT_EQ(sRun.nExitCode, 0);
+        const std::string strProgram = ProgramPath().toStdString();
+        EXPECT_EQ(
+            sRun.strOutput,
+            "\nGrovix Vurudiz by Orv, Inc.\n\n"
+            "usage: " +
+                strProgram +
+                " [options]\n\n"
+                "options:\n"
+                "   yourfilehere.gxm     - filename of .gxm tree file to open.\n"
+                "  -export file          - export the loaded gxm file to the specified mesh file (fbx, "
+                "obj, abc, usd, or xml)\n"
+                "  -export_game file     - export the loaded gxm file to the specified game format (fbx, "
+                "obj, gx, gxsdk, or xml)\n"
+                "  -export_options file  - set options for exporting using the indicated ini file\n"
+                "  -h                    - this help message.\n\n");
+        EXPECT_EQ(sRun.strErrors, "");
+    }
+}
+
+TEST_F(EndToEndTest, OptionErrorsPrintTheirMessageAndExitWithTwo)
+{
+    const struct
+    {
+        QStringList astrArguments;
+        const char* pMessage;
+    } asCases[] = {
+        {{"-export"}, "<grovix error> Option '-export' must be followed by a filename.\n"},
+        {{"tree.gxm", "-export_game"}, "<grovix error> Option '-export' must be followed by a filename.\n"},
+        {{"-export_options"}, "<grovix error> Option '-export_options' must be followed by a filename.\n"},
+        {{"-test"}, "<grovix error> Option '-test' must be followed by a directory path.\n"},
+        {{"-test_version"}, "<grovix error> Option '-test_version' must be followed by a version number.\n"},
+    };
+    for (const auto& c : asCases)
+    {
+        const SRun sRun = m_cProgram.Run(c.astrArguments);
+        const std::string strWhat = c.astrArguments.join(' ').toStdString();
+        ASSERT_TRUE(sRun.bFinished) << strWhat;
+        EXPECT_EQ(sRun.nExitCode, 2) << strWhat;
+        EXPECT_EQ(sRun.strOutput, c.pMessage) << strWhat;
+    }
+    // No run wrote any setting: no window was built.
+    EXPECT_TRUE(
+        QDir(m_cProgram.SettingsFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(EndToEndTest, BatchRunsFailWithoutAModel)
+{
+    const QString strMissing = m_cProgram.WorkFolder() + "/missing.gxm";
+    const struct
+    {
+        QStringList astrArguments;
+        std::string strOutput;
+    } asCases[] = {
+        // A relative name of a missing file is reported under the name given, made absolute.
+        {{"missing.gxm", "-export", "out.fbx"},
+         "<grovix error> File [" + strMissing.toStdString() + "] cannot be found.\n<alert>File [" +
+             strMissing.toStdString() + "] cannot be found.\n"},
+        {{"-export_game", "out.gx", strMissing},
+         "<grovix error> File [" + strMissing.toStdString() + "] cannot be found.\n<alert>File [" +
+             strMissing.toStdString() + "] cannot be found.\n"},
+        {{"missing.gxm", "-test", "dump"},
+         "<grovix error> File [" + strMissing.toStdString() + "] cannot be found.\n<alert>File [" +
+             strMissing.toStdString() + "] cannot be found.\n"},
+        // A batch option without a model exports nothing.
+        {{"-export", "out.fbx"}, ""},
+    };
+    for (const auto& c : asCases)
+    {
+        const SRun sRun = m_cProgram.Run(c.astrArguments);
+        const std::string strWhat = c.astrArguments.join(' ').toStdString();
+        ASSERT_TRUE(sRun.bFinished) << strWhat;
+        EXPECT_EQ(sRun.nExitCode, 1) << strWhat;
+        EXPECT_EQ(sRun.strOutput, c.strOutput) << strWhat;
+        EXPECT_FALSE(QFile::exists(m_cProgram.WorkFolder() + "/out.fbx")) << strWhat;
+    }
+}
+
+TEST_F(EndToEndTest, BatchRunFailsOnAModelItCannotRead)
+{
+    const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";
+    {
+        QFile cFile(strModel);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write("<Grovix/>");
+    }
+    const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.obj"});
+    ASSERT_TRUE(sRun.bFinished);
+    EXPECT_EQ(sRun.nExitCode, 1);
+    EXPECT_NE(sRun.strOutput.find("[" + strModel.toStdString() + "] cannot be opened"), std::string::npos)
+        << sRun.strOutput;
+    EXPECT_FALSE(QFile::exists(m_cProgram.WorkFolder() + "/out.obj"));
+    // The model file is left as it was.
+    QFile cFile(strModel);
+    ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cFile.readAll(), "<Grovix/>");
+}
+
+TEST_F(EndToEndTest, InteractiveRunWaitsInTheEventLoop)
+{
+    // Without a batch option the window is built and the program keeps running until it is closed.
+    const SRun sRun = m_cProgram.Run({"-unknown_option"}, 3000);
+    EXPECT_FALSE(sRun.bFinished);
+    // Its messages went to the console pane, not to the standard output.
+    EXPECT_EQ(sRun.strOutput, "");
+}

@@ -1,0 +1,69 @@
+#include "MainWindowTestSupport.h"
+#include "support/HeadlessApp.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <omp.h>
+
+std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
+{
+    CCapturedOutput cQuiet(false);
+    return std::make_unique<MainWindow>(bInteractive, false);
+}
+
+QTimer* FindTimer(MainWindow& cWindow, const char* pName)
+{
+    return cWindow.findChild<QTimer*>(pName, Qt::FindDirectChildrenOnly);
+}
+
+CModalAnswerer::CModalAnswerer()
+{
+    connect(&m_cTimer, &QTimer::timeout, this, &CModalAnswerer::Poll);
+    m_cTimer.start(5);
+}
+
+void CModalAnswerer::Poll()
+{
+    QWidget* pModal = QApplication::activeModalWidget();
+    if (QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal))
+    {
+        m_astrBoxes << pBox->windowTitle() + "|" + pBox->text();
+        for (QAbstractButton* pButton : pBox->buttons())
+        {
+            if (!m_strButton.isEmpty() && pButton->text() == m_strButton)
+            {
+                pButton->click();
+                return;
+            }
+        }
+        pBox->reject();
+    }
+    else if (QFileDialog* pDialog = qobject_cast<QFileDialog*>(pModal))
+    {
+        m_astrDialogFolders << pDialog->directory().absolutePath();
+        if (m_strFile.isEmpty())
+        {
+            pDialog->reject();
+            return;
+        }
+        pDialog->selectFile(m_strFile);
+        static_cast<QDialog*>(pDialog)->accept();
+    }
+}
+
+void MainWindowFixture::SetUp()
+{
+    const QString strSettings = QSettings().fileName();
+    ASSERT_TRUE(strSettings.startsWith(QDir::tempPath())) << strSettings.toStdString();
+    QSettings().clear();
+    m_nThreads = omp_get_max_threads();
+}
+
+void MainWindowFixture::TearDown()
+{
+    omp_set_num_threads(m_nThreads);
+    QSettings().clear();
+}
