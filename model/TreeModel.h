@@ -5,15 +5,16 @@
 // scheduling, documents) builds on this.
 
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeTimer.h"
 
 #include <cstdint>
 #include <vector>
 
+class CAssets;
 class CForceObject;
 class CGenerator;
 class CLink;
 class CNode;
-class EyeTimer;
 
 // The model's timeline settings the generator graph reads.
 struct STimelineData
@@ -59,6 +60,11 @@ class CTreeModel : public EyeDisplayObject
 
     // Compute state -----------------------------------------------------------------------------
     void SetNeedsCompute() { m_bNeedsCompute = true; }
+    bool NeedsCompute() const { return m_bNeedsCompute; }
+    // A node-level property was edited: a deferred compute starts now.
+    void OnPropertyEdited();
+    // The asset library; null while the model has none.
+    CAssets* GetAssets() const { return nullptr; }
     // Invalidates the root nodes and every generator's nodes and asks for a compute.
     void MarkAllDirty();
     // Clears the highlight state when the application highlights selected generators' nodes.
@@ -80,6 +86,8 @@ class CTreeModel : public EyeDisplayObject
     // One compute pass over every generator in pass order, all at once: each generator updates from
     // its properties, prepares the pass and updates its nodes. Answers whether any node changed.
     bool ComputeAll();
+    // The box of the nodes the last pass updated.
+    const EyeBounds& GetPassBounds() const { return m_cPassBounds; }
     // The same pass in time slices: returns false when the slice budget ran out before the last
     // generator finished (call again to resume), true when the pass is complete. bProgressive: the
     // model already works in slices (else the first 300 ms of the pass run without interruption).
@@ -98,8 +106,10 @@ class CTreeModel : public EyeDisplayObject
     int32_t m_nHighestDrawnLevel = 1000000;
     // Set while the model computes its generators.
     bool m_bGeneratorCompute = false;
-    int32_t m_nLodCount = 1;
+    int32_t m_nNumLods = 1;
     bool m_bNeedsCompute = false;
+    // A compute waits for the end of a node-level edit.
+    bool m_bDeferredCompute = false;
     // Only property assignments are pending (no placement changed).
     bool m_bAssignOnly = true;
     // While set, generators do not re-seed nodes.
@@ -116,6 +126,8 @@ class CTreeModel : public EyeDisplayObject
     // Progress of a time-sliced pass: the next generator and the timers.
     size_t m_nProgressiveGenerator = 0;
     bool m_bProgressivePass = false;
-    EyeTimer* m_pSliceTimer = nullptr;
-    EyeTimer* m_pComputeTimer = nullptr;
+    bool m_bCurrentGeneratorPrepared = false;
+    EyeTimer m_cSliceTimer;
+    EyeTimer m_cComputeTimer;
+    EyeBounds m_cPassBounds;
 };
