@@ -6,7 +6,9 @@
 #include "../support/HeadlessApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/FreehandData.h"
+#include "eye/EyePropertyContainer.h"
 #include "model/Node.h"
+#include "model/SplineProperty.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +46,16 @@ class CScopedApp : private SAppDetacher, public CHeadlessApp
     }
 
     bool IsRestoringUndo() override { return m_bRestoringUndo; }
+    // Curve cells as curve properties, UV-patch cells as Integer stand-ins, when asked to.
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool bPersistent) override
+    {
+        if (!m_bMakesRowProperties || pOwner == nullptr)
+            return CHeadlessApp::CreateRowProperty(nType, pOwner, strName, bPersistent);
+        if (nType == EyeProperty::eCurve)
+            return AddSplineProperty(pOwner, strName);
+        return pOwner->CreateProperty(strName, EyeProperty::eInteger, bPersistent);
+    }
     bool IsReadingModelFile() override { return m_bReadingModelFile; }
 
     // Everything printed since the last call.
@@ -55,6 +67,7 @@ class CScopedApp : private SAppDetacher, public CHeadlessApp
     }
 
     bool m_bRestoringUndo = false;
+    bool m_bMakesRowProperties = false;
     bool m_bReadingModelFile = false;
 };
 
