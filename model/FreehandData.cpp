@@ -172,7 +172,8 @@ bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOw
         EyePrintf(g_pSysApp,
                   "<error>Damaged paint layer in the record of '%s': %d x %d values but only %d bytes of "
                   "data. The layer is dropped.\n",
-                  szOwnerName ? szOwnerName : "", nWidth, nHeight, std::max(pXml->GetBinaryLength("m_pData"), 0));
+                  szOwnerName ? szOwnerName : "", nWidth, nHeight,
+                  std::max(pXml->GetBinaryLength("m_pData"), 0));
         rLayer.m_nWidth = 0;
         rLayer.m_nHeight = 0;
         return false;
@@ -185,8 +186,8 @@ bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOw
 }
 
 void CNode::PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadius, float fFalloff,
-                        float fStrength, float fValue, const float afColor[3], uint32_t uChannels, int32_t nLayer,
-                        int32_t nMode)
+                        float fStrength, float fValue, const float afColor[3], uint32_t uChannels,
+                        int32_t nLayer, int32_t nMode)
 {
     if (GetPaintSurface() == nullptr)
         return;
@@ -210,7 +211,8 @@ void CNode::PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadiu
         vLayers.emplace_back(&aLayers[SFreeHandData::ePaintVertices], fValue);
     else if (nLayer == 2)
     {
-        const int aColorLayers[3] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen, SFreeHandData::ePaintBlue};
+        const int aColorLayers[3] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen,
+                                     SFreeHandData::ePaintBlue};
         for (int c = 0; c < 3; ++c)
             if ((uChannels & (1u << c)) != 0)
                 vLayers.emplace_back(&aLayers[aColorLayers[c]], afColor ? afColor[c] : 0.0f);

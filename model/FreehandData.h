@@ -19,7 +19,8 @@ struct SVertexEditServices
     // A new, empty record for a skin and level of detail; the shared pointer owns it.
     std::shared_ptr<SVertexEdits> (*m_pfnCreate)(int32_t nSkin, int32_t nLod) = nullptr;
     // Binds the record to a generated mesh of the node; true when the edits had to be reset.
-    bool (*m_pfnBindToMesh)(SVertexEdits& rEdits, CNode* pNode, CSkin* pSkin, int32_t nSkin, int32_t nLod) = nullptr;
+    bool (*m_pfnBindToMesh)(SVertexEdits& rEdits, CNode* pNode, CSkin* pSkin, int32_t nSkin,
+                            int32_t nLod) = nullptr;
     // The record holds edits (only such records are saved).
     bool (*m_pfnHasEdits)(const SVertexEdits& rEdits) = nullptr;
     // The record's own elements at the document cursor.

@@ -107,8 +107,9 @@ void CGenerator::Load(EyeMasterXMLInterface* pXml)
     if (pXml->EnterChild("Batched"))
     {
         const std::string strType = pXml->ReadStringAttribute("Type", c_szUnknownType);
-        CNode* pTemplate =
-            strType != c_szUnknownType && m_pTreeModel != nullptr ? m_pTreeModel->FindNodeTemplate(strType) : nullptr;
+        CNode* pTemplate = strType != c_szUnknownType && m_pTreeModel != nullptr
+                               ? m_pTreeModel->FindNodeTemplate(strType)
+                               : nullptr;
         if (pTemplate != nullptr)
         {
             if (CNode* pNode = pTemplate->CreateInstance(1, this))
@@ -153,8 +154,9 @@ bool CGenerator::SkipsPropertyOnSave(EyeProperty* pProperty)
                 EyeProperty* pCell = pList->GetChild(static_cast<int>(nRow), 0);
                 if (pCell == nullptr)
                     continue;
-                const double fFirst =
-                    pCell->GetType() == EyeProperty::eReal ? pCell->GetReal() : static_cast<double>(pCell->GetInt());
+                const double fFirst = pCell->GetType() == EyeProperty::eReal
+                                          ? pCell->GetReal()
+                                          : static_cast<double>(pCell->GetInt());
                 if (fFirst < 1.0)
                     return false;
             }
@@ -177,7 +179,8 @@ void CGenerator::CopyEditorState(CGenerator* pTarget)
 
 void CGenerator::CopyForceStrengths(CGenerator* pTarget)
 {
-    if (pTarget == nullptr || pTarget == this || pTarget->m_vGeneratorForces.size() != m_vGeneratorForces.size())
+    if (pTarget == nullptr || pTarget == this ||
+        pTarget->m_vGeneratorForces.size() != m_vGeneratorForces.size())
         return;
     for (size_t i = 0; i < m_vGeneratorForces.size(); ++i)
     {

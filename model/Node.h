@@ -717,8 +717,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // One brush dab into the paint layers: nLayer 0 displacement, 1 vertices, 2 the colour layers
     // chosen by the bits 1, 2 and 4 of uChannels, each painted toward its entry of afColor; nMode 0
     // add, 1 smooth, 2 blend. fRadius is a fraction of the layer size, fFalloff of the radius.
-    void PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadius, float fFalloff, float fStrength,
-                     float fValue, const float afColor[3], uint32_t uChannels, int32_t nLayer, int32_t nMode);
+    void PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadius, float fFalloff,
+                     float fStrength, float fValue, const float afColor[3], uint32_t uChannels,
+                     int32_t nLayer, int32_t nMode);
     // Sizes the vertex-edit table: a row per skin the kind offers for vertex editing, an entry per
     // level of detail of the model; entries inside the new bounds stay.
     void EnsureVertexEditTable();

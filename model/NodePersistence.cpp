@@ -25,10 +25,21 @@ static_assert(std::endian::native == std::endian::little, "document blobs hold l
 namespace
 {
 // Element names of the fifteen common edit indices, in ECommonEdit order.
-const char* const c_aszCommonIndexNames[CNode::eCommonEditCount] = {
-    "position", "rotation", "size_scalar", "num_children",  "x",
-    "y",        "z",        "sink",        "anchor_x",      "anchor_y",
-    "anchor_z", "anchor_axis_x", "anchor_axis_y", "anchor_axis_z", "anchor_angle"};
+const char* const c_aszCommonIndexNames[CNode::eCommonEditCount] = {"position",
+                                                                    "rotation",
+                                                                    "size_scalar",
+                                                                    "num_children",
+                                                                    "x",
+                                                                    "y",
+                                                                    "z",
+                                                                    "sink",
+                                                                    "anchor_x",
+                                                                    "anchor_y",
+                                                                    "anchor_z",
+                                                                    "anchor_axis_x",
+                                                                    "anchor_axis_y",
+                                                                    "anchor_axis_z",
+                                                                    "anchor_angle"};
 
 // Element names of the five paint layers, in SFreeHandData::EPaintLayer order.
 const char* const c_aszPaintLayerNames[SFreeHandData::ePaintLayerCount] = {
@@ -188,10 +199,11 @@ void ReadClicks(EyeXMLInterface* pXml, const CNode& rNode, std::vector<SClickSpo
         rvSpots = ReadLegacyClicks(pXml, nCount);
         return;
     }
-    EyePrintf(g_pSysApp,
-              "<error>[INTERNAL ERROR - '%s'] Damaged node record: NumClicks is %d but \"Spots\" holds %d bytes.  "
-              "The clicks are dropped.\n",
-              ReporterName(rNode).c_str(), nCount, nAvailable > 0 ? nAvailable : 0);
+    EyePrintf(
+        g_pSysApp,
+        "<error>[INTERNAL ERROR - '%s'] Damaged node record: NumClicks is %d but \"Spots\" holds %d bytes.  "
+        "The clicks are dropped.\n",
+        ReporterName(rNode).c_str(), nCount, nAvailable > 0 ? nAvailable : 0);
 }
 
 // ---- Edits ---------------------------------------------------------------------------------------
@@ -241,7 +253,8 @@ EyeBezierSpline* ReadProfile(EyeXMLInterface* pXml)
                              static_cast<float>(pXml->ReadDouble("TangentY", 0.0)));
             if (vTangent.Length() != 0.0f)
                 vTangent.Normalize();
-            pCurve->AddControlPoint(vPosition, vTangent, static_cast<float>(pXml->ReadDouble("Length", 0.001)));
+            pCurve->AddControlPoint(vPosition, vTangent,
+                                    static_cast<float>(pXml->ReadDouble("Length", 0.001)));
         } while (pXml->NextSibling());
         pXml->Parent();
     }
@@ -259,7 +272,8 @@ void LoadEdits(EyeXMLInterface* pXml, TNodeEdits& vEdits)
             if (pXml->GetName() != "Edit")
                 continue;
             SNodeEdit sEdit;
-            sEdit.m_uOffset = std::bit_cast<uint32_t>(static_cast<int32_t>(pXml->ReadIntAttribute("offset", 0)));
+            sEdit.m_uOffset =
+                std::bit_cast<uint32_t>(static_cast<int32_t>(pXml->ReadIntAttribute("offset", 0)));
             sEdit.m_nOverride = static_cast<int16_t>(pXml->ReadIntAttribute("override", 0));
             if (pXml->EnterChild("profile"))
             {
@@ -336,25 +350,27 @@ void LoadIndices(EyeXMLInterface* pXml, CNode& rNode)
                 const int32_t nIndex = pXml->ReadIntAttribute("index", -1);
                 const TPropertyRecordMap& mapNames = rNode.GetPropertyRecordMap();
                 const auto it = mapNames.find(strWhich);
-                const int32_t nPosition = it != mapNames.end()
-                                              ? it->second
-                                              : rNode.MapLegacyPropertyIndex(pXml->ReadIntAttribute("which", -1));
+                const int32_t nPosition =
+                    it != mapNames.end() ? it->second
+                                         : rNode.MapLegacyPropertyIndex(pXml->ReadIntAttribute("which", -1));
                 if (nIndex >= 0 && !setDerivedTaken.insert(nIndex).second)
                 {
-                    EyePrintf(g_pSysApp,
-                              "<error>[INTERNAL ERROR - '%s'] Node edit index '%d' found on mulitple properties.  "
-                              "Edit removed for '%s'.\n",
-                              strReporter.c_str(), nIndex, strWhich.c_str());
+                    EyePrintf(
+                        g_pSysApp,
+                        "<error>[INTERNAL ERROR - '%s'] Node edit index '%d' found on mulitple properties.  "
+                        "Edit removed for '%s'.\n",
+                        strReporter.c_str(), nIndex, strWhich.c_str());
                     continue;
                 }
                 if (nPosition < 0 || nIndex < 0)
                     continue;
                 if (nPosition >= static_cast<int32_t>(rNode.GetPropertyRecords().size()))
                 {
-                    EyePrintf(g_pSysApp,
-                              "<error>[INTERNAL ERROR - '%s'] Node edit for unknown property '%s' (position %d).  "
-                              "Edit removed.\n",
-                              strReporter.c_str(), strWhich.c_str(), nPosition);
+                    EyePrintf(
+                        g_pSysApp,
+                        "<error>[INTERNAL ERROR - '%s'] Node edit for unknown property '%s' (position %d).  "
+                        "Edit removed.\n",
+                        strReporter.c_str(), strWhich.c_str(), nPosition);
                     continue;
                 }
                 rNode.EnsureDerivedValues();
@@ -362,10 +378,11 @@ void LoadIndices(EyeXMLInterface* pXml, CNode& rNode)
                     continue;
                 const int32_t nChecked = CheckedEditIndex(nIndex, nShortLimit);
                 if (nChecked != nIndex)
-                    EyePrintf(g_pSysApp,
-                              "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for property %s.  Edit "
-                              "removed.\n",
-                              strReporter.c_str(), strWhich.c_str());
+                    EyePrintf(
+                        g_pSysApp,
+                        "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for property %s.  Edit "
+                        "removed.\n",
+                        strReporter.c_str(), strWhich.c_str());
                 rNode.m_pDerivedValues[nPosition].m_nEditIndex = static_cast<int16_t>(nChecked);
             }
             else if (strName == "force")
@@ -376,18 +393,20 @@ void LoadIndices(EyeXMLInterface* pXml, CNode& rNode)
                     continue;
                 if (static_cast<size_t>(nWhich) >= rNode.m_vForces.size())
                 {
-                    EyePrintf(g_pSysApp,
-                              "<error>[INTERNAL ERROR - '%s'] Node edit for force %d, but the node has %d force "
-                              "bindings.  Edit removed.\n",
-                              strReporter.c_str(), nWhich, static_cast<int>(rNode.m_vForces.size()));
+                    EyePrintf(
+                        g_pSysApp,
+                        "<error>[INTERNAL ERROR - '%s'] Node edit for force %d, but the node has %d force "
+                        "bindings.  Edit removed.\n",
+                        strReporter.c_str(), nWhich, static_cast<int>(rNode.m_vForces.size()));
                     continue;
                 }
                 const int32_t nChecked = CheckedEditIndex(nIndex, nLimit);
                 if (nChecked != nIndex)
-                    EyePrintf(g_pSysApp,
-                              "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for force %d.  Edit "
-                              "removed.\n",
-                              strReporter.c_str(), nWhich);
+                    EyePrintf(
+                        g_pSysApp,
+                        "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for force %d.  Edit "
+                        "removed.\n",
+                        strReporter.c_str(), nWhich);
                 rNode.m_vForces[static_cast<size_t>(nWhich)].m_nEditIndex = nChecked;
             }
             else
@@ -399,10 +418,11 @@ void LoadIndices(EyeXMLInterface* pXml, CNode& rNode)
                     const int32_t nIndex = pXml->ReadIntAttribute("index", -1);
                     const int32_t nChecked = CheckedEditIndex(nIndex, nShortLimit);
                     if (nIndex >= 0 && nChecked != nIndex)
-                        EyePrintf(g_pSysApp,
-                                  "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for '%s'.  Edit "
-                                  "removed.\n",
-                                  strReporter.c_str(), strName.c_str());
+                        EyePrintf(
+                            g_pSysApp,
+                            "<error>[INTERNAL ERROR - '%s'] Node edit index out of range for '%s'.  Edit "
+                            "removed.\n",
+                            strReporter.c_str(), strName.c_str());
                     rNode.m_anEditIndex[i] = static_cast<int16_t>(nChecked);
                     break;
                 }
@@ -587,13 +607,15 @@ void LoadVertexEdits(EyeMasterXMLInterface* pXml, CNode& rNode, SFreeHandData& r
     if (nSkins < 0 || nLods < 0 || nSkins > c_nMaxVertexEditRows || nLods > c_nMaxVertexEditColumns ||
         static_cast<int64_t>(nSkins) * nLods > c_nMaxVertexEditEntries)
     {
-        EyePrintf(g_pSysApp,
-                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: a vertex-edit table of %d skins and %d "
-                  "levels of detail.  The vertex edits are dropped.\n",
-                  ReporterName(rNode).c_str(), nSkins, nLods);
+        EyePrintf(
+            g_pSysApp,
+            "<error>[INTERNAL ERROR - '%s'] Damaged node record: a vertex-edit table of %d skins and %d "
+            "levels of detail.  The vertex edits are dropped.\n",
+            ReporterName(rNode).c_str(), nSkins, nLods);
         return;
     }
-    vTable.assign(static_cast<size_t>(nSkins), std::vector<std::shared_ptr<SVertexEdits>>(static_cast<size_t>(nLods)));
+    vTable.assign(static_cast<size_t>(nSkins),
+                  std::vector<std::shared_ptr<SVertexEdits>>(static_cast<size_t>(nLods)));
     if (!pXml->EnterChild("Editors"))
         return;
     bool bUnsupported = false;
@@ -623,8 +645,9 @@ void LoadVertexEdits(EyeMasterXMLInterface* pXml, CNode& rNode, SFreeHandData& r
     }
     pXml->Parent();
     if (bUnsupported)
-        EyePrintf(g_pSysApp, "<warning>The vertex edits of a node of '%s' cannot be kept: vertex editing is not "
-                             "available.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning>The vertex edits of a node of '%s' cannot be kept: vertex editing is not "
+                  "available.\n",
                   ReporterName(rNode).c_str());
 }
 

@@ -22,7 +22,8 @@ class CPaintStick : public CTestStickNode
 {
   public:
     CSkin* GetPaintSurface() override { return m_bSurface ? &m_cSkin : nullptr; }
-    bool MapHitToLayer(const void*, float fHitU, float fHitV, float& rfU, float& rfV, float& rfAspect) override
+    bool MapHitToLayer(const void*, float fHitU, float fHitV, float& rfU, float& rfV,
+                       float& rfAspect) override
     {
         rfU = fHitU;
         rfV = fHitV;
@@ -55,7 +56,8 @@ constexpr int32_t N = c_nPaintLayerSize;
 float Cell(const CNode& rNode, int nLayer, int x, int y)
 {
     const SPaintLayer& rLayer = rNode.m_pFreeHand->m_aPaintLayers[nLayer];
-    return rLayer.m_vData.at(static_cast<size_t>(x) * static_cast<size_t>(rLayer.m_nHeight) + static_cast<size_t>(y));
+    return rLayer.m_vData.at(static_cast<size_t>(x) * static_cast<size_t>(rLayer.m_nHeight) +
+                             static_cast<size_t>(y));
 }
 
 float Sum(const SPaintLayer& rLayer)
@@ -95,7 +97,8 @@ TEST(FreehandDataTest, FirstDabCreatesTheRecordAndPaintsALogisticBrush)
     EXPECT_NEAR(Cell(node, ePaint, 512, 501), fRim, 1e-7f);
     // Eight columns out: d = 8 / 11, t = (d - 0.5) / 0.5.
     const float t = (8.0f / 11.0f - 0.5f) / 0.5f;
-    EXPECT_NEAR(Cell(node, ePaint, 520, 512), 0.5f * (1.0f - 1.0f / (1.0f + std::exp(-(12.0f * t - 6.0f)))), 1e-6f);
+    EXPECT_NEAR(Cell(node, ePaint, 520, 512), 0.5f * (1.0f - 1.0f / (1.0f + std::exp(-(12.0f * t - 6.0f)))),
+                1e-6f);
     EXPECT_EQ(Cell(node, ePaint, 524, 512), 0.0f);
     EXPECT_EQ(Cell(node, ePaint, 512, 524), 0.0f);
     EXPECT_EQ(Cell(node, ePaint, 520, 520), 0.0f); // d = sqrt(2) x 8 / 11 > 1
@@ -195,7 +198,8 @@ TEST(FreehandDataTest, SmoothAndBlendMoveCellsTowardTheirTarget)
         SPaintLayer& rLayer = node.m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
         rLayer.m_nWidth = rLayer.m_nHeight = N;
         rLayer.m_vData.assign(static_cast<size_t>(N) * N, fBefore);
-        node.PaintLayers(nullptr, 0.5f, 0.5f, 0.005f, 0.0f, c.m_fStrength, c.m_fValue, c_afNoColor, 0, 1, c.m_nMode);
+        node.PaintLayers(nullptr, 0.5f, 0.5f, 0.005f, 0.0f, c.m_fStrength, c.m_fValue, c_afNoColor, 0, 1,
+                         c.m_nMode);
         EXPECT_NEAR(Cell(node, SFreeHandData::ePaintVertices, 512, 512), c.m_fExpected, 1e-5f) << c.m_nMode;
         EXPECT_EQ(Cell(node, SFreeHandData::ePaintVertices, 100, 100), fBefore);
     }
@@ -315,7 +319,8 @@ TEST(FreehandDataTest, PaintedLayersTravelThroughTheNodeRecord)
     ASSERT_NE(loaded.m_pFreeHand, nullptr);
     for (int i = 0; i < SFreeHandData::ePaintLayerCount; ++i)
     {
-        const SPaintLayer &a = node.m_pFreeHand->m_aPaintLayers[i], &b = loaded.m_pFreeHand->m_aPaintLayers[i];
+        const SPaintLayer &a = node.m_pFreeHand->m_aPaintLayers[i],
+                          &b = loaded.m_pFreeHand->m_aPaintLayers[i];
         EXPECT_EQ(a.m_nWidth, b.m_nWidth) << i;
         EXPECT_EQ(a.m_nHeight, b.m_nHeight) << i;
         EXPECT_TRUE(a.m_vData == b.m_vData) << i;
@@ -329,7 +334,8 @@ TEST(FreehandDataTest, PaintedLayersTravelThroughTheNodeRecord)
     empty.NewDocument("Layer", std::string());
     EXPECT_FALSE(LoadPaintLayer(&empty, sLayer, "test"));
     EXPECT_EQ(sLayer.m_nWidth, 0);
-    EXPECT_NE(app.TakeOutput().find("Damaged paint layer in the record of 'test': 4 x 5 values"), std::string::npos);
+    EXPECT_NE(app.TakeOutput().find("Damaged paint layer in the record of 'test': 4 x 5 values"),
+              std::string::npos);
     sLayer = SPaintLayer{0, 0, {}};
     EyeMasterXMLInterface written;
     written.NewDocument("Layer", std::string());

@@ -41,7 +41,10 @@ class CMarkedStick : public CTestStickNode
         rbStop = m_bStop;
     }
     bool CarriesGraphMark() override { return m_bCarries; }
-    bool SkipsGeneratorProperty(EyeProperty* pProperty) override { return pProperty->GetName() == "Stick:Tag"; }
+    bool SkipsGeneratorProperty(EyeProperty* pProperty) override
+    {
+        return pProperty->GetName() == "Stick:Tag";
+    }
     void CopyKindSetting(const TGeneratorProperties& vFrom, const TGeneratorProperties& vTo) override
     {
         vTo.at(eRecordTag)->SetInt(vFrom.at(eRecordTag)->GetInt());
@@ -61,7 +64,8 @@ class CListStick : public CTestStickNode
     TPropertyRecords& GetPropertyRecords() override { return Records(); }
     TPropertyRecordMap& GetPropertyRecordMap() override
     {
-        static TPropertyRecordMap s_map = [] {
+        static TPropertyRecordMap s_map = []
+        {
             TPropertyRecordMap map;
             ::BuildRecordIndexMap(Records(), map);
             return map;
@@ -70,7 +74,8 @@ class CListStick : public CTestStickNode
     }
     static TPropertyRecords& Records()
     {
-        static TPropertyRecords s_vRecords = [] {
+        static TPropertyRecords s_vRecords = []
+        {
             TPropertyRecords vRecords = StickRecords();
             vRecords[eRecordLeaves].m_bGeometryColumn = true;
             vRecords[eRecordLeaves].m_bUvPatchColumn = true;
@@ -138,14 +143,27 @@ TEST(GeneratorPersistenceTest, RecordHoldsTheMembersInOrderAndReadsBackIntoANewG
     EyeMasterXMLInterface doc;
     doc.LoadFromString(strRecord);
     ASSERT_TRUE(doc.EnterChild("Extra"));
-    EXPECT_EQ(ChildNames(doc),
-              (std::vector<std::string>{
-                  "m_bHasDescendants", "m_bHandDrawn", "m_bHandDrawnTarget", "m_bHandDrawnSource", "m_bEverBeenLinked",
-                  "m_bCollapsed", "m_bHiddenByCollapse", "m_eFadePolicy", "m_nOrderValue", "m_nMaPass",
-                  "m_bSetForegroundIconColor", "m_vecForegroundIconColor_r", "m_vecForegroundIconColor_g",
-                  "m_vecForegroundIconColor_b", "m_vecForegroundIconColor_a", "m_bSetBackgroundIconColor",
-                  "m_vecBackgroundIconColor_r", "m_vecBackgroundIconColor_g", "m_vecBackgroundIconColor_b",
-                  "m_vecBackgroundIconColor_a", "Batched"}));
+    EXPECT_EQ(ChildNames(doc), (std::vector<std::string>{"m_bHasDescendants",
+                                                         "m_bHandDrawn",
+                                                         "m_bHandDrawnTarget",
+                                                         "m_bHandDrawnSource",
+                                                         "m_bEverBeenLinked",
+                                                         "m_bCollapsed",
+                                                         "m_bHiddenByCollapse",
+                                                         "m_eFadePolicy",
+                                                         "m_nOrderValue",
+                                                         "m_nMaPass",
+                                                         "m_bSetForegroundIconColor",
+                                                         "m_vecForegroundIconColor_r",
+                                                         "m_vecForegroundIconColor_g",
+                                                         "m_vecForegroundIconColor_b",
+                                                         "m_vecForegroundIconColor_a",
+                                                         "m_bSetBackgroundIconColor",
+                                                         "m_vecBackgroundIconColor_r",
+                                                         "m_vecBackgroundIconColor_g",
+                                                         "m_vecBackgroundIconColor_b",
+                                                         "m_vecBackgroundIconColor_a",
+                                                         "Batched"}));
     EXPECT_EQ(doc.ReadString("m_bHandDrawnSource", ""), "false");
     EXPECT_EQ(doc.ReadString("m_nOrderValue", ""), "-12");
     EXPECT_EQ(doc.ReadString("m_vecForegroundIconColor_b", ""), "0.300000012");
@@ -229,7 +247,8 @@ TEST(GeneratorPersistenceTest, LinkingStateIsReadOnlyFromModelFilesAndUndoSnapsh
     // A record without "m_bHandDrawnSource" leaves a new generator's true.
     app.m_bReadingModelFile = true;
     CGenerator* h = tree.AddSticks(tree.pRootGenerator);
-    LoadGeneratorExtra(*h, "<Generator><Extra><m_bHandDrawnTarget>true</m_bHandDrawnTarget></Extra></Generator>");
+    LoadGeneratorExtra(*h,
+                       "<Generator><Extra><m_bHandDrawnTarget>true</m_bHandDrawnTarget></Extra></Generator>");
     EXPECT_TRUE(h->m_bHandDrawnSource);
     EXPECT_TRUE(h->m_bHandDrawnTarget);
 }
@@ -283,7 +302,8 @@ TEST(GeneratorPersistenceTest, PropertiesKeptOutOfTheRecord)
     // Without a template every property is skipped, with the internal error.
     g->m_pTemplateNode = nullptr;
     EXPECT_TRUE(g->SkipsPropertyOnSave(g->m_pModeProperty));
-    EXPECT_NE(app.TakeOutput().find("No template node, computing for this generator disabled."), std::string::npos);
+    EXPECT_NE(app.TakeOutput().find("No template node, computing for this generator disabled."),
+              std::string::npos);
     g->m_pTemplateNode = pMarked;
     g->m_vGeneratorForces.clear();
     tree.model.m_vForces.clear();
@@ -301,9 +321,9 @@ TEST(GeneratorPersistenceTest, FadeFactorFollowsThePolicyAndEndsTheFade)
         int32_t m_nPolicyAfter;
     };
     const SCase aCases[] = {
-        {0, 0.5f, 1.0f, 0},        {0, 1.0f, 1.0f, 0},       {1, 0.5f, 0.64644661f, 1}, {1, 0.0f, 0.0f, 1},
-        {1, 1.0f, 1.0f, 0},        {2, 0.5f, 0.0f, 2},       {3, 0.5f, 0.35355339f, 3}, {3, 0.0f, 1.0f, 3},
-        {3, 1.5f, 0.0f, 2},        {7, 0.5f, 1.0f, 7},
+        {0, 0.5f, 1.0f, 0}, {0, 1.0f, 1.0f, 0}, {1, 0.5f, 0.64644661f, 1}, {1, 0.0f, 0.0f, 1},
+        {1, 1.0f, 1.0f, 0}, {2, 0.5f, 0.0f, 2}, {3, 0.5f, 0.35355339f, 3}, {3, 0.0f, 1.0f, 3},
+        {3, 1.5f, 0.0f, 2}, {7, 0.5f, 1.0f, 7},
     };
     for (const SCase& c : aCases)
     {
@@ -421,7 +441,8 @@ TEST(GeneratorPersistenceTest, EditorQueriesCountTimeColoursAndMarkers)
         uint32_t m_nNodes;
         const char* m_szText;
     };
-    for (const SCount& c : {SCount{0, "0"}, SCount{999, "999"}, SCount{1000, "1,000"}, SCount{1234567, "1,234,567"}})
+    for (const SCount& c :
+         {SCount{0, "0"}, SCount{999, "999"}, SCount{1000, "1,000"}, SCount{1234567, "1,234,567"}})
     {
         g->m_nNumNodes = c.m_nNodes;
         EXPECT_EQ(g->GetNodeCountText(), c.m_szText);

@@ -33,9 +33,9 @@ struct SStrokeGraph : STestGraph
     {
         EyeMatrix3 matAttach;
         float fPath = 0.0f, fRadius = 0.0f;
-        pNode->GetParentNode()->AttachChild(pNode->m_fAbsoluteStartPercent, pNode->m_fAngleStartPercent, -1, rvStart,
-                                            rmatFrame, matAttach, fPath, fRadius, nullptr, pNode->m_uiSeedId,
-                                            pNode->m_pGenerator, true);
+        pNode->GetParentNode()->AttachChild(pNode->m_fAbsoluteStartPercent, pNode->m_fAngleStartPercent, -1,
+                                            rvStart, rmatFrame, matAttach, fPath, fRadius, nullptr,
+                                            pNode->m_uiSeedId, pNode->m_pGenerator, true);
     }
 
     // Turns the node hand drawn at its current start and fits the stroke.
@@ -125,8 +125,8 @@ TEST(HandDrawnTest, RefitCarriesTheStrokeToTheNodesNewStart)
         bool m_bOffsets;
         bool m_bTurned;
     };
-    for (const SCase& c : {SCase{"moved", false, false}, SCase{"with offsets", true, false},
-                           SCase{"turned", false, true}})
+    for (const SCase& c :
+         {SCase{"moved", false, false}, SCase{"with offsets", true, false}, SCase{"turned", false, true}})
     {
         SCOPED_TRACE(c.m_szName);
         // A branch: the curve fit turns the first handle of level-1 nodes upward, which would bend
@@ -182,18 +182,19 @@ TEST(HandDrawnTest, RefitCarriesTheStrokeToTheNodesNewStart)
         ASSERT_EQ(rData.m_vHandDrawnPoints.size(), vStroke.size());
         const EyeVec3 vLift = c.m_bOffsets ? r2 * vOffset.z : EyeVec3();
         ExpectNear(rData.m_vHandDrawnPoints.front(), S1 + vLift, 1e-4f, "first");
-        ExpectNear(rData.m_vHandDrawnPoints.back(), Through(S1, vStroke.back() - S0, r0, r1, r2) + vLift, 1e-4f,
-                   "last");
+        ExpectNear(rData.m_vHandDrawnPoints.back(), Through(S1, vStroke.back() - S0, r0, r1, r2) + vLift,
+                   1e-4f, "last");
         // Every point lies on the carried line, evenly spaced.
         const EyeVec3 vCarried = Through(EyeVec3(), vDirection, r0, r1, r2);
         for (size_t i = 0; i < vStroke.size(); ++i)
-            ExpectNear(rData.m_vHandDrawnPoints[i], S1 + vLift + vCarried * (0.5f * static_cast<float>(i)), 1e-3f,
-                       "on the line");
+            ExpectNear(rData.m_vHandDrawnPoints[i], S1 + vLift + vCarried * (0.5f * static_cast<float>(i)),
+                       1e-3f, "on the line");
         // The stroke is fitted again at the new start with the kind's re-fit style.
         EXPECT_GE(rData.m_vTransformedControlPoints.size(), 2u);
         EXPECT_EQ(rData.m_vControlPointStyles,
                   std::vector<int32_t>(rData.m_vTransformedControlPoints.size(), pNode->GetRefitStyle()));
-        ExpectNear(S1 + rData.m_vTransformedControlPoints.front().x * r0 + rData.m_vTransformedControlPoints.front().y * r1 +
+        ExpectNear(S1 + rData.m_vTransformedControlPoints.front().x * r0 +
+                       rData.m_vTransformedControlPoints.front().y * r1 +
                        rData.m_vTransformedControlPoints.front().z * r2,
                    rData.m_vHandDrawnPoints.front(), 1e-4f, "first control point");
     }
@@ -257,7 +258,8 @@ TEST(HandDrawnTest, StrokeReadFromARecordFollowsTheNewParent)
     EXPECT_EQ(app.TakeOutput(), "");
     ASSERT_NE(b.m_pTrunkNode->m_pHandDrawn, nullptr);
     EXPECT_EQ(b.m_pTrunkNode->m_fAbsoluteStartPercent, a.m_pTrunkNode->m_fAbsoluteStartPercent);
-    EXPECT_EQ(b.m_pTrunkNode->m_pHandDrawn->m_vControlPointStyles, a.m_pTrunkNode->m_pHandDrawn->m_vControlPointStyles);
+    EXPECT_EQ(b.m_pTrunkNode->m_pHandDrawn->m_vControlPointStyles,
+              a.m_pTrunkNode->m_pHandDrawn->m_vControlPointStyles);
     EXPECT_EQ(b.m_pTrunkNode->GetLastControlPointIndex(), a.m_pTrunkNode->GetLastControlPointIndex());
 
     std::vector<EyeVec3> vA, vB;

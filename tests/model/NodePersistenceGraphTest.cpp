@@ -117,7 +117,8 @@ std::string WriteModel(CTreeModel& rModel, CNode* pRoot)
 // the generators that had it (named in vForceGenerators by GUID text) before their properties load.
 struct SReadModel
 {
-    SReadModel(const std::string& strText, CForceObject* pForce, const std::set<std::string>& setForceGenerators)
+    SReadModel(const std::string& strText, CForceObject* pForce,
+               const std::set<std::string>& setForceGenerators)
     {
         model.AddNodeTemplate(new CTestRootNode);
         model.AddNodeTemplate(new CTestStickNode);
@@ -161,7 +162,8 @@ struct SReadModel
             do
             {
                 CGenerator* pGenerator = mapGenerators.at(doc.ReadString("GeneratorGUID", ""));
-                CNode* pNode = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""))->CreateInstance(1, pGenerator);
+                CNode* pNode = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""))
+                                   ->CreateInstance(1, pGenerator);
                 EyeReadGuid(&doc, "GUID", pNode->m_guid);
                 const std::string strParent = doc.ReadString("ParentGUID", "");
                 if (strParent.empty())
@@ -284,7 +286,8 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         pDrawn->SetHandDrawn(true, vStart, pDrawn->m_matStartFrame, 1.0f);
         std::vector<EyeVec3> vStroke;
         for (int i = 0; i < 10; ++i)
-            vStroke.push_back(vStart + EyeVec3(0.1f * static_cast<float>(i * i), 0.0f, 0.5f * static_cast<float>(i)));
+            vStroke.push_back(vStart +
+                              EyeVec3(0.1f * static_cast<float>(i * i), 0.0f, 0.5f * static_cast<float>(i)));
         pDrawn->FitHandDrawnStroke(vStroke, 1.0f, 2);
         pDrawn->m_pFreeHand = new SFreeHandData();
         pDrawn->m_pFreeHand->m_vBends.resize(2);

@@ -65,7 +65,8 @@ struct SRichNode
 
         node.m_pHandDrawn = new SHandDrawnData();
         SHandDrawnData& h = *node.m_pHandDrawn;
-        h.m_vHandDrawnPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.1f, 0.2f, 1.0f), EyeVec3(0.3f, 0.1f, 2.0f)};
+        h.m_vHandDrawnPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.1f, 0.2f, 1.0f),
+                                EyeVec3(0.3f, 0.1f, 2.0f)};
         h.m_vTransformedControlPoints = {EyeVec3(1.0f, 2.0f, 3.0f), EyeVec3(4.0f, 5.0f, 6.0f)};
         h.m_vControlPointStyles = {2, -3};
         h.m_vecStartPos = EyeVec3(0.5f, -1.5f, 2.25f);
@@ -181,38 +182,55 @@ TEST(NodePersistenceTest, RecordElementsComeInTheDocumentedOrder)
     SRichNode rich;
     const std::string strRecord = SaveNodeRecord(rich.node);
 
-    EXPECT_EQ(ChildNamesOf(strRecord, {}),
-              (std::vector<std::string>{"Edits", "Indices", "m_bHasSkin", "m_bValidPosition", "m_bDeleted",
-                                        "m_bCulled", "m_bAllowForces", "m_nAnchorIndex", "m_bParentGeneration",
-                                        "m_bSiblingExtensions", "HandDrawn", "FreeHand"}));
+    EXPECT_EQ(
+        ChildNamesOf(strRecord, {}),
+        (std::vector<std::string>{"Edits", "Indices", "m_bHasSkin", "m_bValidPosition", "m_bDeleted",
+                                  "m_bCulled", "m_bAllowForces", "m_nAnchorIndex", "m_bParentGeneration",
+                                  "m_bSiblingExtensions", "HandDrawn", "FreeHand"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"Edits"}), std::vector<std::string>(4, "Edit"));
     EXPECT_EQ(ChildNamesOf(strRecord, {"Indices"}),
               (std::vector<std::string>{"position", "anchor_angle", "derived", "force"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"HandDrawn"}),
-              (std::vector<std::string>{"NumHandDrawnPoints", "HandDrawnPoints", "NumTransformedControlPoints",
-                                        "TransformedControlPoints", "NumControlPointOffsets", "NumControlPointStyles",
-                                        "ControlPointStyles", "m_vecStartPos", "m_matStart", "m_matStartInverse",
-                                        "m_fStartSizeScalar", "m_fControlPointScalar", "m_fAbsoluteStartPercent",
-                                        "m_fRelativeStartPercent", "m_fRelativeStartPercentForParentCurve",
-                                        "m_fAngleStartPercent", "m_uiSeedId", "m_fLocalSizeScalar", "m_fSink",
+              (std::vector<std::string>{"NumHandDrawnPoints",
+                                        "HandDrawnPoints",
+                                        "NumTransformedControlPoints",
+                                        "TransformedControlPoints",
+                                        "NumControlPointOffsets",
+                                        "NumControlPointStyles",
+                                        "ControlPointStyles",
+                                        "m_vecStartPos",
+                                        "m_matStart",
+                                        "m_matStartInverse",
+                                        "m_fStartSizeScalar",
+                                        "m_fControlPointScalar",
+                                        "m_fAbsoluteStartPercent",
+                                        "m_fRelativeStartPercent",
+                                        "m_fRelativeStartPercentForParentCurve",
+                                        "m_fAngleStartPercent",
+                                        "m_uiSeedId",
+                                        "m_fLocalSizeScalar",
+                                        "m_fSink",
                                         "m_fInheritedSizeScalar"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand"}),
               (std::vector<std::string>{"Bends", "PaintVertices", "PaintBlue", "VertexEdits", "Clicks"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "Bends"}),
               (std::vector<std::string>{"m_nCurrentBendIndex", "Bend", "Bend"}));
-    EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "Bends", "Bend"}),
-              (std::vector<std::string>{"m_fPivot", "m_fGrab", "m_fCurvature", "m_fTwist", "m_bTwist", "m_bShift",
-                                        "m_matStartWhenApplied", "m_matInverseWhenApplied", "m_vecStartPos",
-                                        "m_vecGrabAtBend", "m_vecBendPos", "m_matPivotWhenApplied",
-                                        "m_matPivotInverseWhenApplied", "m_vecPivotPosWhenApplied"}));
+    EXPECT_EQ(
+        ChildNamesOf(strRecord, {"FreeHand", "Bends", "Bend"}),
+        (std::vector<std::string>{"m_fPivot", "m_fGrab", "m_fCurvature", "m_fTwist", "m_bTwist", "m_bShift",
+                                  "m_matStartWhenApplied", "m_matInverseWhenApplied", "m_vecStartPos",
+                                  "m_vecGrabAtBend", "m_vecBendPos", "m_matPivotWhenApplied",
+                                  "m_matPivotInverseWhenApplied", "m_vecPivotPosWhenApplied"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "PaintVertices"}),
               (std::vector<std::string>{"m_nWidth", "m_nHeight", "m_pData"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "VertexEdits"}),
               (std::vector<std::string>{"NumSkins", "NumLods", "Editors"}));
-    EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "VertexEdits", "Editors"}), std::vector<std::string>{"Editor"});
+    EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "VertexEdits", "Editors"}),
+              std::vector<std::string>{"Editor"});
     EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "VertexEdits", "Editors", "Editor"}),
               (std::vector<std::string>{"Skin", "Lod", "Count", "Moved"}));
-    EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "Clicks"}), (std::vector<std::string>{"NumClicks", "Spots"}));
+    EXPECT_EQ(ChildNamesOf(strRecord, {"FreeHand", "Clicks"}),
+              (std::vector<std::string>{"NumClicks", "Spots"}));
     EXPECT_EQ(ChildNamesOf(strRecord, {"Edits", "Edit"}), std::vector<std::string>{});
 
     // Attributes, values and blobs as they stand in the document.
@@ -300,7 +318,8 @@ TEST(NodePersistenceTest, RecordReadBackGivesTheSameNode)
     EXPECT_EQ(fb.m_vBends[1].m_fPivot, 0.25f);
     EXPECT_EQ(fb.m_vBends[1].m_fCurvature, 3.5f);
     EXPECT_EQ(fb.m_vBends[1].m_vecBendPos, EyeVec3(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(MatrixValues(fb.m_vBends[1].m_matPivotWhenApplied), MatrixValues(fa.m_vBends[1].m_matPivotWhenApplied));
+    EXPECT_EQ(MatrixValues(fb.m_vBends[1].m_matPivotWhenApplied),
+              MatrixValues(fa.m_vBends[1].m_matPivotWhenApplied));
     EXPECT_TRUE(fb.m_vBends[1].m_bShift);
     EXPECT_FALSE(fb.m_vBends[1].m_bTwist);
     for (int i = 0; i < SFreeHandData::ePaintLayerCount; ++i)
@@ -320,10 +339,10 @@ TEST(NodePersistenceTest, RecordReadBackGivesTheSameNode)
     for (size_t i = 0; i < 2; ++i)
     {
         const SClickSpot &sa = fa.m_vClickSpots[i], &sb = fb.m_vClickSpots[i];
-        EXPECT_EQ(std::make_tuple(sa.m_fPercent, sa.m_fAngle, sa.m_nGroup, sa.m_nTriangle, sa.m_fBaryU, sa.m_fBaryV,
-                                  sa.m_bOnMesh),
-                  std::make_tuple(sb.m_fPercent, sb.m_fAngle, sb.m_nGroup, sb.m_nTriangle, sb.m_fBaryU, sb.m_fBaryV,
-                                  sb.m_bOnMesh));
+        EXPECT_EQ(std::make_tuple(sa.m_fPercent, sa.m_fAngle, sa.m_nGroup, sa.m_nTriangle, sa.m_fBaryU,
+                                  sa.m_fBaryV, sa.m_bOnMesh),
+                  std::make_tuple(sb.m_fPercent, sb.m_fAngle, sb.m_nGroup, sb.m_nTriangle, sb.m_fBaryU,
+                                  sb.m_fBaryV, sb.m_bOnMesh));
     }
 
     // Written again, the loaded node gives the same record.
@@ -338,8 +357,9 @@ TEST(NodePersistenceTest, NodeWithoutEditsWritesNoEditsAndKeepsItsPlacementOutOf
     a.m_uiSeedId = 9;
     const std::string strRecord = SaveNodeRecord(a);
     EXPECT_EQ(ChildNamesOf(strRecord, {}),
-              (std::vector<std::string>{"m_bHasSkin", "m_bValidPosition", "m_bDeleted", "m_bCulled", "m_bAllowForces",
-                                        "m_nAnchorIndex", "m_bParentGeneration", "m_bSiblingExtensions"}));
+              (std::vector<std::string>{"m_bHasSkin", "m_bValidPosition", "m_bDeleted", "m_bCulled",
+                                        "m_bAllowForces", "m_nAnchorIndex", "m_bParentGeneration",
+                                        "m_bSiblingExtensions"}));
 
     CTestStickNode b;
     b.m_fAbsoluteStartPercent = 0.2f;
@@ -411,11 +431,13 @@ TEST(NodePersistenceTest, LoadingAppendsEditsExceptWhenAnUndoStepIsRestored)
     CTestStickNode appended;
     appended.m_vEdits.resize(1);
     appended.m_anEditIndex[CNode::eEditX] = 0;
-    LoadNodeXml(appended, "<Edits><Edit offset=\"5\"/></Edits><Indices><x index=\"1\"/><y index=\"2\"/></Indices>");
+    LoadNodeXml(appended,
+                "<Edits><Edit offset=\"5\"/></Edits><Indices><x index=\"1\"/><y index=\"2\"/></Indices>");
     EXPECT_EQ(appended.m_vEdits.size(), 2u);
     EXPECT_EQ(appended.m_anEditIndex[CNode::eEditX], 1);
     EXPECT_EQ(appended.m_anEditIndex[CNode::eEditY], -1);
-    EXPECT_NE(app.TakeOutput().find("Node edit index out of range for 'y'.  Edit removed."), std::string::npos);
+    EXPECT_NE(app.TakeOutput().find("Node edit index out of range for 'y'.  Edit removed."),
+              std::string::npos);
 
     // Restoring an undo step replaces the edits; the record's deleted flag survives the clearing.
     CTestStickNode restored;
@@ -472,7 +494,8 @@ TEST(NodePersistenceTest, DerivedEntriesFindTheirRecordByNameOrByTheKindsLegacyP
 // on, and nothing is written outside the node's tables.
 TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
 {
-    const std::string strPoints = [] {
+    const std::string strPoints = []
+    {
         const float af[6] = {1, 2, 3, 4, 5, 6};
         return Base64(af, sizeof(af));
     }();
@@ -485,7 +508,8 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
         std::function<void(CTestStickNode&)> m_fnCheck;
     };
     const std::vector<SCase> vCases = {
-        {"common index past the edits", "<Edits><Edit/></Edits><Indices><rotation index=\"1\"/><z index=\"0\"/></Indices>",
+        {"common index past the edits",
+         "<Edits><Edit/></Edits><Indices><rotation index=\"1\"/><z index=\"0\"/></Indices>",
          "Node edit index out of range for 'rotation'.  Edit removed.",
          [](CTestStickNode& n)
          {
@@ -493,7 +517,8 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
              EXPECT_EQ(n.m_anEditIndex[CNode::eEditZ], 0);
          }},
         {"common index beyond 16 bits", "<Edits><Edit/></Edits><Indices><sink index=\"65536\"/></Indices>",
-         "out of range for 'sink'", [](CTestStickNode& n) { EXPECT_EQ(n.m_anEditIndex[CNode::eEditSink], -1); }},
+         "out of range for 'sink'",
+         [](CTestStickNode& n) { EXPECT_EQ(n.m_anEditIndex[CNode::eEditSink], -1); }},
         {"derived index claimed twice",
          "<Edits><Edit/><Edit/></Edits><Indices><derived which_name=\"Stick:Tag\" index=\"1\"/>"
          "<derived which_name=\"Stick:Twist\" index=\"1\"/></Indices>",
@@ -506,9 +531,11 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
         {"derived index past the edits",
          "<Edits><Edit/></Edits><Indices><derived which_name=\"Stick:Tag\" index=\"4\"/></Indices>",
          "Node edit index out of range for property Stick:Tag.  Edit removed.",
-         [](CTestStickNode& n) { EXPECT_EQ(n.m_pDerivedValues[CTestStickNode::eRecordTag].m_nEditIndex, -1); }},
+         [](CTestStickNode& n)
+         { EXPECT_EQ(n.m_pDerivedValues[CTestStickNode::eRecordTag].m_nEditIndex, -1); }},
         {"derived position past the records",
-         "<Edits><Edit/></Edits><Indices><derived which_name=\"No:Such\" which=\"900\" index=\"0\"/></Indices>",
+         "<Edits><Edit/></Edits><Indices><derived which_name=\"No:Such\" which=\"900\" "
+         "index=\"0\"/></Indices>",
          "Node edit for unknown property 'No:Such' (position 900).  Edit removed.",
          [](CTestStickNode& n)
          {
@@ -519,11 +546,12 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
          "<Edits><Edit/></Edits><Indices><force which=\"2\" index=\"0\"/></Indices>",
          "Node edit for force 2, but the node has 1 force bindings.  Edit removed.",
          [](CTestStickNode& n) { EXPECT_EQ(n.m_vForces.at(0).m_nEditIndex, -1); }},
-        {"force index past the edits", "<Edits><Edit/></Edits><Indices><force which=\"0\" index=\"1\"/></Indices>",
+        {"force index past the edits",
+         "<Edits><Edit/></Edits><Indices><force which=\"0\" index=\"1\"/></Indices>",
          "Node edit index out of range for force 0.  Edit removed.",
          [](CTestStickNode& n) { EXPECT_EQ(n.m_vForces.at(0).m_nEditIndex, -1); }},
-        {"negative indices are no edits", "<Edits><Edit/></Edits><Indices><x index=\"-5\"/><force which=\"0\" index=\"-3\"/></Indices>",
-         "",
+        {"negative indices are no edits",
+         "<Edits><Edit/></Edits><Indices><x index=\"-5\"/><force which=\"0\" index=\"-3\"/></Indices>", "",
          [](CTestStickNode& n)
          {
              EXPECT_EQ(n.m_anEditIndex[CNode::eEditX], -1);
@@ -532,7 +560,8 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
         {"stroke count beyond its blob",
          "<HandDrawn><NumHandDrawnPoints>1000000000</NumHandDrawnPoints><HandDrawnPoints>" + strPoints +
              "</HandDrawnPoints><NumTransformedControlPoints>2</NumTransformedControlPoints>"
-             "<TransformedControlPoints>" + strPoints + "</TransformedControlPoints></HandDrawn>",
+             "<TransformedControlPoints>" +
+             strPoints + "</TransformedControlPoints></HandDrawn>",
          "NumHandDrawnPoints is 1000000000 but \"HandDrawnPoints\" holds 24 bytes",
          [](CTestStickNode& n)
          {
@@ -541,15 +570,17 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
              EXPECT_EQ(n.m_pHandDrawn->m_vTransformedControlPoints,
                        (std::vector<EyeVec3>{EyeVec3(1, 2, 3), EyeVec3(4, 5, 6)}));
          }},
-        {"negative stroke count", "<HandDrawn><NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
+        {"negative stroke count",
+         "<HandDrawn><NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
          "NumControlPointOffsets is -2",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointOffsets.empty()); }},
         {"style count whose bytes overflow 32 bits",
-         "<HandDrawn><NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" + strPoints +
-             "</ControlPointStyles></HandDrawn>",
+         "<HandDrawn><NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" +
+             strPoints + "</ControlPointStyles></HandDrawn>",
          "NumControlPointStyles is 1073741825",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointStyles.empty()); }},
-        {"stroke blob missing", "<HandDrawn><NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
+        {"stroke blob missing",
+         "<HandDrawn><NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
          "\"TransformedControlPoints\" holds 0 bytes",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vTransformedControlPoints.empty()); }},
         {"paint layer larger than its data",
@@ -607,7 +638,8 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
              EXPECT_NE(vTable[0][1], nullptr);
          }},
         {"click count beyond its blob",
-         "<FreeHand><Clicks><NumClicks>1000000000</NumClicks><Spots>" + strSixFloats + "</Spots></Clicks></FreeHand>",
+         "<FreeHand><Clicks><NumClicks>1000000000</NumClicks><Spots>" + strSixFloats +
+             "</Spots></Clicks></FreeHand>",
          "NumClicks is 1000000000 but \"Spots\" holds 24 bytes",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pFreeHand->m_vClickSpots.empty()); }},
         {"negative click count",

@@ -4,9 +4,9 @@
 // services, and document helpers.
 
 #include "../support/HeadlessApp.h"
+#include "eye/EyePropertyContainer.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/FreehandData.h"
-#include "eye/EyePropertyContainer.h"
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 
@@ -101,8 +101,8 @@ class CScopedVertexEditServices
             return std::shared_ptr<SVertexEdits>(reinterpret_cast<SVertexEdits*>(pEdits), [](SVertexEdits* p)
                                                  { delete reinterpret_cast<STestVertexEdits*>(p); });
         };
-        g_sVertexEditServices.m_pfnBindToMesh = [](SVertexEdits& rEdits, CNode* pNode, CSkin* pSkin, int32_t,
-                                                   int32_t)
+        g_sVertexEditServices.m_pfnBindToMesh =
+            [](SVertexEdits& rEdits, CNode* pNode, CSkin* pSkin, int32_t, int32_t)
         {
             AsTest(rEdits).m_pBoundNode = pNode;
             AsTest(rEdits).m_pBoundSkin = pSkin;
