@@ -214,6 +214,39 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void SetCollapsed(bool bCollapse, const EyeVec2& vPosition);
     void UpdateCollapseAnimation(float x);
 
+    // Persistence and editor state ----------------------------------------------------------------
+    // The generator's own block of the model file (cursor inside its "Extra" element).
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // True: the object writer leaves the property out of the generator's record.
+    bool SkipsPropertyOnSave(EyeProperty* pProperty);
+    // Legacy-generator upgrade: hidden state, name, collapse flags and the descendants flag.
+    void CopyEditorState(CGenerator* pTarget);
+    // The force strength curves, position by position, when both have as many force bindings.
+    void CopyForceStrengths(CGenerator* pTarget);
+    // The template kind's chosen setting from the other generator (same template only).
+    void CopyTemplateSetting(CGenerator* pOther);
+    // RGBA: the chosen colour, else the template's default (foreground) or kind colour (background).
+    void GetForegroundIconColor(float afColor[4]);
+    void GetBackgroundIconColor(float afColor[4]);
+    void SetForegroundIconColor(const float afColor[4]);
+    void SetBackgroundIconColor(const float afColor[4]);
+    // Starts a move of the generator's box toward vPosition (there at once with bImmediate).
+    void SetGraphPosition(const EyeVec2& vPosition, bool bImmediate);
+    // The box position at animation fraction t; it becomes the shown position.
+    EyeVec2 GetGraphPosition(float t);
+    void ToggleCollapse(float t);
+    // The box's opacity at animation fraction t; the fade ends itself at t >= 1.
+    float GetFadeFactor(float t);
+    // Marks this generator and, recursively, its child generators for the generation editor's ring.
+    void UpdateGraphMark(bool bInherited);
+    bool GetGraphMarkFlag() const { return m_bGraphMark; }
+    float GetComputeTimePerNode();
+    std::string GetNodeCountText();
+    int32_t GetEditorNodeValue();
+    // The angle of the next force marker beside the box; each call advances it by 29.
+    float NextForceMarkerAngle();
+
     // Accessors ---------------------------------------------------------------------------------
     CTreeModel* GetTreeModel() const { return m_pTreeModel; }
     CNode* GetTemplateNode() const { return m_pTemplateNode; }
