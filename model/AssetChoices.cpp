@@ -32,8 +32,9 @@ bool IsLoadingDocument()
 
 CAssets* AssetsOf(const CGenerator* pGenerator)
 {
-    return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr ? pGenerator->GetTreeModel()->GetAssets()
-                                                                          : nullptr;
+    return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr
+               ? pGenerator->GetTreeModel()->GetAssets()
+               : nullptr;
 }
 
 bool HasId(const TAssetNameList& vList, int32_t nId)
@@ -43,8 +44,8 @@ bool HasId(const TAssetNameList& vList, int32_t nId)
 }
 
 // The fixed choices followed by every asset of the list.
-void BuildChoices(const TAssetNameList& vFixed, const TAssetNameList& vAssets, std::vector<std::string>& vNames,
-                  std::vector<int32_t>& vValues)
+void BuildChoices(const TAssetNameList& vFixed, const TAssetNameList& vAssets,
+                  std::vector<std::string>& vNames, std::vector<int32_t>& vValues)
 {
     vNames.clear();
     vValues.clear();
@@ -70,7 +71,8 @@ float RowWeight(const CGenerator* pGenerator, CNode* pNode, EyeProperty* pWeight
     if (pWeight == nullptr)
         return 0.0f;
     if (pWeight->IsSplineProperty())
-        return pGenerator->EvaluatePropertyForParent(pNode, static_cast<CSplineProperty*>(pWeight), nullptr, 0.0f);
+        return pGenerator->EvaluatePropertyForParent(pNode, static_cast<CSplineProperty*>(pWeight), nullptr,
+                                                     0.0f);
     return pWeight->GetValue().GetFloat();
 }
 
@@ -106,7 +108,8 @@ struct SListColumns
 
 void ReportNotMultiProperty(const CGenerator* pGenerator, int32_t nRecord)
 {
-    EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
+    EyePrintf(g_pSysApp,
+              "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
               pGenerator->GetName().c_str(), static_cast<int>(nRecord));
 }
 } // namespace
@@ -231,10 +234,11 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
         const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(i));
         if (vRow.size() <= columns.m_nWeight)
         {
-            EyePrintf(g_pSysApp,
-                      "<error>[INTERNAL ERROR - '%s']GetSeasonMaterialForNode( ) : Multi-material property group "
-                      "has incorrect property count (%d)\n",
-                      pGenerator->GetName().c_str(), static_cast<int>(vRow.size()));
+            EyePrintf(
+                g_pSysApp,
+                "<error>[INTERNAL ERROR - '%s']GetSeasonMaterialForNode( ) : Multi-material property group "
+                "has incorrect property count (%d)\n",
+                pGenerator->GetName().c_str(), static_cast<int>(vRow.size()));
             continue;
         }
         const float w = RowWeight(pGenerator, pNode, vRow[columns.m_nWeight]);
@@ -252,8 +256,9 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
             int32_t nCutout = ResolveCutoutMesh(pAssets, member.m_nId, -10, nRunning);
             if (nCutout == -1)
                 nCutout = rnGeometry;
-            const float e =
-                member.m_pSeasonCurve != nullptr ? EvaluateCurve(member.m_pSeasonCurve, sSeason.m_fSeasonPosition) * w : w;
+            const float e = member.m_pSeasonCurve != nullptr
+                                ? EvaluateCurve(member.m_pSeasonCurve, sSeason.m_fSeasonPosition) * w
+                                : w;
             g += std::max(e, 0.0f);
             vEntries.push_back(SEntry{member.m_nId, nUvArea, nCutout, nMesh, g});
         }
@@ -278,7 +283,8 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
     if (rRecord.m_nSeedIndex >= 0 && static_cast<size_t>(rRecord.m_nSeedIndex) < vSeeds.size())
     {
         if (vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty != nullptr)
-            uiSeed = static_cast<uint32_t>(vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty->GetValue().GetInt());
+            uiSeed = static_cast<uint32_t>(
+                vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty->GetValue().GetInt());
         pStream = pNode->GetSeedSlot(rRecord.m_nSeedIndex);
     }
     const uint32_t uiIndex = (uiSeed * pNode->GetHierarchySeed()) % 9999u + 1u;
@@ -309,9 +315,9 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
     {
         rnRemembered = nChosen;
     }
-    else if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->SharesMaterialChoice() &&
-             rnRemembered >= 0 && static_cast<size_t>(rnRemembered) < nRows &&
-             static_cast<size_t>(rnRemembered) < vEntries.size())
+    else if (pGenerator->GetTemplateNode() != nullptr &&
+             pGenerator->GetTemplateNode()->SharesMaterialChoice() && rnRemembered >= 0 &&
+             static_cast<size_t>(rnRemembered) < nRows && static_cast<size_t>(rnRemembered) < vEntries.size())
     {
         nChosen = rnRemembered;
     }
@@ -326,8 +332,8 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
 // ---------------------------------------------------------------------------------------------
 // Choice refreshes of single properties
 
-void UpdateMaterialAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, const SPropertyRecord& rRecord,
-                                 const TAssetNameList& vMaterials)
+void UpdateMaterialAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
+                                 const SPropertyRecord& rRecord, const TAssetNameList& vMaterials)
 {
     if (pGenerator == nullptr || pProperty == nullptr)
         return;
@@ -355,11 +361,12 @@ void UpdateMaterialAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
         const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(i));
         if (vRow.size() != columns.m_nExpected)
         {
-            EyePrintf(g_pSysApp,
-                      "<error>[INTERNAL ERROR - '%s']Multi-material property group has incorrect property count "
-                      "(%d instead of %d)\n",
-                      pGenerator->GetName().c_str(), static_cast<int>(vRow.size()),
-                      static_cast<int>(columns.m_nExpected));
+            EyePrintf(
+                g_pSysApp,
+                "<error>[INTERNAL ERROR - '%s']Multi-material property group has incorrect property count "
+                "(%d instead of %d)\n",
+                pGenerator->GetName().c_str(), static_cast<int>(vRow.size()),
+                static_cast<int>(columns.m_nExpected));
             continue;
         }
         vValid[i] = IsKnown(RawInt(vRow[columns.m_nMaterial]));
@@ -424,7 +431,8 @@ void UpdateMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, con
         if (vRow.size() != columns.m_nExpected)
         {
             EyePrintf(g_pSysApp,
-                      "<error>[INTERNAL ERROR - '%s']UpdateMeshAssetProperty( ) : Multi-material property group has "
+                      "<error>[INTERNAL ERROR - '%s']UpdateMeshAssetProperty( ) : Multi-material property "
+                      "group has "
                       "incorrect property count (%d instead of %d)\n",
                       pGenerator->GetName().c_str(), static_cast<int>(vRow.size()),
                       static_cast<int>(columns.m_nExpected));
@@ -441,8 +449,8 @@ void UpdateMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, con
     }
 }
 
-void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, const SPropertyRecord& rRecord,
-                                 bool bKeepMaterial)
+void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
+                                 const SPropertyRecord& rRecord, bool bKeepMaterial)
 {
     if (pGenerator == nullptr || pProperty == nullptr)
         return;
@@ -467,7 +475,8 @@ void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
         if (vRow.size() < 3)
         {
             EyePrintf(g_pSysApp,
-                      "<error>[INTERNAL ERROR - '%s']UpdateManyMeshAssetProperty( ) : Multi-material property group "
+                      "<error>[INTERNAL ERROR - '%s']UpdateManyMeshAssetProperty( ) : Multi-material "
+                      "property group "
                       "has incorrect property count (%d)\n",
                       pGenerator->GetName().c_str(), static_cast<int>(vRow.size()));
             continue;

@@ -51,7 +51,8 @@ struct SAssetServices
     int32_t (*m_pfnResolveCutoutMesh)(CAssets* pAssets, int32_t nMaterial, int32_t nChoice,
                                       int32_t& rnRunningIndex) = nullptr;
     // The names of the material's UV areas, in area order; nothing for an unknown id.
-    void (*m_pfnGetMaterialUvAreas)(CAssets* pAssets, int32_t nMaterial, std::vector<std::string>& vNames) = nullptr;
+    void (*m_pfnGetMaterialUvAreas)(CAssets* pAssets, int32_t nMaterial,
+                                    std::vector<std::string>& vNames) = nullptr;
     // Names and ids of the material's cutout meshes.
     void (*m_pfnGetCutoutMeshes)(CAssets* pAssets, int32_t nMaterial, TAssetNameList& vMeshes) = nullptr;
     // The library's lists of materials, meshes, displacement assets and masks.
@@ -79,12 +80,12 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
                               int32_t& rnGeometry, bool bQuiet, int32_t* pnUvArea);
 
 // Choice refreshes of one derived property of a generator.
-void UpdateMaterialAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, const SPropertyRecord& rRecord,
-                                 const TAssetNameList& vMaterials);
+void UpdateMaterialAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
+                                 const SPropertyRecord& rRecord, const TAssetNameList& vMaterials);
 void UpdateMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, const SPropertyRecord& rRecord,
                              const TAssetNameList& vMeshes);
 // The mesh column of a material list: per row the cutout meshes of the row's material. Rows whose
 // mesh no longer exists go back to "Any" (and, unless bKeepMaterial, to material 0).
-void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty, const SPropertyRecord& rRecord,
-                                 bool bKeepMaterial);
+void UpdateManyMeshAssetProperty(CGenerator* pGenerator, EyeProperty* pProperty,
+                                 const SPropertyRecord& rRecord, bool bKeepMaterial);
 void UpdateDisplacementAssetProperty(EyeProperty* pProperty, const TAssetNameList& vDisplacements);

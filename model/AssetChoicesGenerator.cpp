@@ -51,7 +51,8 @@ EyeMultiProperty* ListAt(CGenerator& rGenerator, int32_t nRecord)
     EyeProperty* P = vDerived[static_cast<size_t>(nRecord)];
     if (!P->IsMultiProperty())
     {
-        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
                   rGenerator.GetName().c_str(), static_cast<int>(nRecord));
         return nullptr;
     }
@@ -113,8 +114,8 @@ void CGenerator::UpdateDisplacementChoices(const std::vector<std::pair<std::stri
 // ---------------------------------------------------------------------------------------------
 // Candidates of a material list
 
-float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, std::vector<SMaterialCandidate>& vList,
-                                               bool bFirst)
+float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode,
+                                               std::vector<SMaterialCandidate>& vList, bool bFirst)
 {
     vList.clear();
     if (pNode == nullptr || nRecord < 0 || static_cast<size_t>(nRecord) >= m_vDerivedProperties.size() ||
@@ -122,7 +123,8 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, st
         m_vDerivedProperties[static_cast<size_t>(nRecord)] == nullptr ||
         !m_vDerivedProperties[static_cast<size_t>(nRecord)]->IsMultiProperty())
         return 0.0f;
-    EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(m_vDerivedProperties[static_cast<size_t>(nRecord)]);
+    EyeMultiProperty* pList =
+        static_cast<EyeMultiProperty*>(m_vDerivedProperties[static_cast<size_t>(nRecord)]);
     const SPropertyRecord& rRecord = m_vPropertyRecords[static_cast<size_t>(nRecord)];
     const bool bSecondColumn = rRecord.m_bGeometryColumn || rRecord.m_bMeshColumn;
     const size_t nMaterialColumn = rRecord.m_bGeometryColumn ? 1 : 0;
@@ -139,16 +141,18 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, st
         const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(i));
         if (vRow.size() <= nPatchColumn)
         {
-            EyePrintf(g_pSysApp,
-                      "<error>[INTERNAL ERROR - '%s']GetSeasonMaterialForNode( ) : Multi-material property group "
-                      "has incorrect property count (%d)\n",
-                      GetName().c_str(), static_cast<int>(vRow.size()));
+            EyePrintf(
+                g_pSysApp,
+                "<error>[INTERNAL ERROR - '%s']GetSeasonMaterialForNode( ) : Multi-material property group "
+                "has incorrect property count (%d)\n",
+                GetName().c_str(), static_cast<int>(vRow.size()));
             continue;
         }
         EyeProperty* pWeight = vRow[nWeightColumn];
-        const float w = pWeight->IsSplineProperty()
-                            ? EvaluatePropertyForParent(pNode, static_cast<CSplineProperty*>(pWeight), nullptr, 0.0f)
-                            : pWeight->GetValue().GetFloat();
+        const float w =
+            pWeight->IsSplineProperty()
+                ? EvaluatePropertyForParent(pNode, static_cast<CSplineProperty*>(pWeight), nullptr, 0.0f)
+                : pWeight->GetValue().GetFloat();
         if (w <= 0.0f)
             continue;
         const CUvPatchProperty* pPatch = dynamic_cast<const CUvPatchProperty*>(vRow[nPatchColumn]);
@@ -160,7 +164,8 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, st
         GetMaterialSetMembers(pAssets, RawInt(vRow[nMaterialColumn]), vMembers);
         for (const SMaterialSetMember& member : vMembers)
         {
-            const float m = (member.m_pSeasonCurve != nullptr ? EvaluateCurve(member.m_pSeasonCurve, s) : 1.0f) * w;
+            const float m =
+                (member.m_pSeasonCurve != nullptr ? EvaluateCurve(member.m_pSeasonCurve, s) : 1.0f) * w;
             if (nArea == -9)
             {
                 vAreas.clear();
@@ -172,8 +177,8 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, st
             {
                 vAreas.clear();
                 GetMaterialUvAreas(pAssets, member.m_nId, vAreas);
-                vList.push_back(
-                    SMaterialCandidate{member.m_nId, m, static_cast<size_t>(nArea) < vAreas.size() ? nArea : -10});
+                vList.push_back(SMaterialCandidate{member.m_nId, m,
+                                                   static_cast<size_t>(nArea) < vAreas.size() ? nArea : -10});
             }
             else
             {
@@ -227,7 +232,8 @@ void CGenerator::SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecor
         pList->AddRow();
         if (pList->GetRowCount() > 0)
         {
-            if (EyeProperty* pCell = pList->GetChild(static_cast<int>(pList->GetRowCount()) - 1, nMaterialColumn))
+            if (EyeProperty* pCell =
+                    pList->GetChild(static_cast<int>(pList->GetRowCount()) - 1, nMaterialColumn))
                 pCell->SetInt(nNew);
         }
     }
@@ -286,7 +292,8 @@ void CGenerator::DropMask(int32_t nMask)
         return;
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(this, "dropped mask", false);
-    if (EyeProperty* pItem = m_pMasksProperty->GetChild(static_cast<int>(m_pMasksProperty->GetRowCount()) - 1, 0))
+    if (EyeProperty* pItem =
+            m_pMasksProperty->GetChild(static_cast<int>(m_pMasksProperty->GetRowCount()) - 1, 0))
         pItem->SetInt(nMask);
 }
 

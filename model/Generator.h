@@ -78,7 +78,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool HasRandomizeButton(EyeProperty* pProperty) override;
     SThreadMessageLists* GetMessageLists() override;
     // The template's tabs, asked with the derived properties.
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     // The template's class name.
     std::string GetTypeName() const override;
 
@@ -94,7 +95,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Asset-refresh operations: the choice lists of the asset properties from the library's
     // (name, id) lists; stored values that no longer name an asset fall back.
     virtual void UpdateMaterialChoices(const std::vector<std::pair<std::string, int32_t>>& vMaterials);
-    virtual void UpdateDisplacementChoices(const std::vector<std::pair<std::string, int32_t>>& vDisplacements);
+    virtual void
+    UpdateDisplacementChoices(const std::vector<std::pair<std::string, int32_t>>& vDisplacements);
     virtual void UpdateMeshChoices(const std::vector<std::pair<std::string, int32_t>>& vMeshes);
     virtual void UpdateMaskChoices(const std::vector<std::pair<std::string, int32_t>>& vMasks);
 
@@ -259,8 +261,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void ApplyToBatchedLeaves(uint32_t uiValue);
     void CollectExportBatches(CExportContext* pContext);
     void ComputeLeafCollision(void* pCollisionContext, bool bFlag);
-    void GatherBatchedLeafStatistics(SGeometryStatistics& rModel, SGeometryStatistics& rSelection, void* pThird,
-                                     void* pFourth);
+    void GatherBatchedLeafStatistics(SGeometryStatistics& rModel, SGeometryStatistics& rSelection,
+                                     void* pThird, void* pFourth);
     TGeometryBatchTable m_vGeometryBatches;
 
     // Asset choices -----------------------------------------------------------------------------

@@ -76,8 +76,9 @@ void SetDefaultMaterialParameters(CTreeModel* pModel)
 
 int32_t GetMaterialValue()
 {
-    return g_sBatchDrawServices.m_pfnGetMaterialValue != nullptr ? g_sBatchDrawServices.m_pfnGetMaterialValue()
-                                                                 : s_nDefaultMaterialValue;
+    return g_sBatchDrawServices.m_pfnGetMaterialValue != nullptr
+               ? g_sBatchDrawServices.m_pfnGetMaterialValue()
+               : s_nDefaultMaterialValue;
 }
 
 void SetMaterialValue(int32_t nValue)
@@ -119,8 +120,9 @@ bool UsesAlphaToCoverage()
 
 int32_t GetSelectionStyle()
 {
-    return g_sBatchDrawServices.m_pfnGetSelectionStyle != nullptr ? g_sBatchDrawServices.m_pfnGetSelectionStyle()
-                                                                  : 0;
+    return g_sBatchDrawServices.m_pfnGetSelectionStyle != nullptr
+               ? g_sBatchDrawServices.m_pfnGetSelectionStyle()
+               : 0;
 }
 
 // Application state -------------------------------------------------------------------------------
@@ -235,7 +237,8 @@ void EnableOverlayBlending()
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 }
 // Pass 0: the render state of the batch's kind, its material, the draw, and the state back.
-void DrawRenderPassBatch(CGenerator& rGenerator, uint32_t uiMaterial, CGpuBatch* pBatch, int32_t& rnPickCounter)
+void DrawRenderPassBatch(CGenerator& rGenerator, uint32_t uiMaterial, CGpuBatch* pBatch,
+                         int32_t& rnPickCounter)
 {
     CTreeModel* pModel = rGenerator.m_pTreeModel;
     const int32_t nKind = pBatch->m_nKind;
@@ -318,9 +321,9 @@ void DrawRenderPassBatch(CGenerator& rGenerator, uint32_t uiMaterial, CGpuBatch*
 // ---------------------------------------------------------------------------------------------
 // The batch table
 
-void CGenerator::AddToGeometryBatch(int32_t nKind, uint32_t uiNodeIndex, int32_t nMaterialRecord, int32_t nRow,
-                                    int32_t nBucket, uint32_t uiMaterial, CSkin* pSkin, int32_t nProxies,
-                                    int32_t nBones, int32_t nHidden)
+void CGenerator::AddToGeometryBatch(int32_t nKind, uint32_t uiNodeIndex, int32_t nMaterialRecord,
+                                    int32_t nRow, int32_t nBucket, uint32_t uiMaterial, CSkin* pSkin,
+                                    int32_t nProxies, int32_t nBones, int32_t nHidden)
 {
     if (nRow < 0 || static_cast<size_t>(nRow) >= m_vGeometryBatches.size())
     {
@@ -335,7 +338,8 @@ void CGenerator::AddToGeometryBatch(int32_t nKind, uint32_t uiNodeIndex, int32_t
                   GetName().c_str(), static_cast<int>(nBucket));
         return;
     }
-    std::unique_ptr<CGpuBatch>& rpBatch = rRow[static_cast<size_t>(nBucket)][SGeometryBatchKey{nKind, uiMaterial}];
+    std::unique_ptr<CGpuBatch>& rpBatch =
+        rRow[static_cast<size_t>(nBucket)][SGeometryBatchKey{nKind, uiMaterial}];
     if (!rpBatch)
         rpBatch = std::make_unique<CGpuBatch>(c_uiInitialIndices, c_uiInitialVertices);
     CGpuBatch& rBatch = *rpBatch;
@@ -436,10 +440,10 @@ bool CGenerator::DrawGeometryBatches(int32_t nPass, int32_t nRow, int32_t nLayer
     {
         if (nLayer != 0)
             return false;
-        const bool bSelectionPass = (nPass == eBatchPassSelectionFill || nPass == eBatchPassSelectionOutline) &&
-                                    IsSelected();
-        const bool bPlainPass = nPass == eBatchPassRender || nPass == eBatchPassPick || nPass == eBatchPassDepth ||
-                                nPass == eBatchPassWireframe;
+        const bool bSelectionPass =
+            (nPass == eBatchPassSelectionFill || nPass == eBatchPassSelectionOutline) && IsSelected();
+        const bool bPlainPass = nPass == eBatchPassRender || nPass == eBatchPassPick ||
+                                nPass == eBatchPassDepth || nPass == eBatchPassWireframe;
         const bool bHighlightPass = nPass == eBatchPassHighlightFill && m_pTreeModel != nullptr &&
                                     m_pTreeModel->m_pHighlighted == static_cast<EyeBase*>(this);
         if (bSelectionPass || bPlainPass || bHighlightPass)
@@ -658,12 +662,14 @@ void CGenerator::DrawHighlightList(int32_t nPass, int32_t nKind, CGpuBatch* pBat
 // ---------------------------------------------------------------------------------------------
 // Highlight, selection and current-node lists
 
-void CGenerator::UpdateHighlightBatches(int32_t nRow, CNode* pHighlightedNode, CGenerator* pHighlightedGenerator)
+void CGenerator::UpdateHighlightBatches(int32_t nRow, CNode* pHighlightedNode,
+                                        CGenerator* pHighlightedGenerator)
 {
     const bool bRowValid = nRow >= 0 && static_cast<size_t>(nRow) < m_vGeometryBatches.size();
     if (bRowValid)
     {
-        ForEachBatch(m_vGeometryBatches[static_cast<size_t>(nRow)], [](const SGeometryBatchKey&, CGpuBatch& rBatch)
+        ForEachBatch(m_vGeometryBatches[static_cast<size_t>(nRow)],
+                     [](const SGeometryBatchKey&, CGpuBatch& rBatch)
                      { EmptyList(rBatch.m_aHighlightLists[eBatchListHighlight]); });
     }
     if (pHighlightedGenerator == this)
@@ -676,7 +682,8 @@ void CGenerator::UpdateHighlightBatches(int32_t nRow, CNode* pHighlightedNode, C
         return;
 
     AddNodeRanges(pHighlightedNode, nRow, eBatchListHighlight, false);
-    ForEachBatch(m_vGeometryBatches[static_cast<size_t>(nRow)], [](const SGeometryBatchKey&, CGpuBatch& rBatch)
+    ForEachBatch(m_vGeometryBatches[static_cast<size_t>(nRow)],
+                 [](const SGeometryBatchKey&, CGpuBatch& rBatch)
                  { UploadList(rBatch.m_aHighlightLists[eBatchListHighlight]); });
 }
 
@@ -708,7 +715,8 @@ void CGenerator::UpdateSelectionBatches(int32_t nRow, CNode* pCurrentNode)
 // ---------------------------------------------------------------------------------------------
 // Picking
 
-bool CGenerator::FindPickedBatch(int32_t nRow, int32_t nPickIndex, int32_t& rnMaterial, int32_t& rnMaterialRecord)
+bool CGenerator::FindPickedBatch(int32_t nRow, int32_t nPickIndex, int32_t& rnMaterial,
+                                 int32_t& rnMaterialRecord)
 {
     if (IsHiddenOrIsolated())
         return false;
@@ -749,7 +757,8 @@ CNode* CGenerator::PickNode(int32_t nRow, int32_t nPickIndex, int32_t x, int32_t
             glFinish();
             unsigned char aucPixel[4] = {0, 0, 0, 0};
             glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aucPixel);
-            const uint32_t uiNode = static_cast<uint32_t>(aucPixel[0]) | (static_cast<uint32_t>(aucPixel[1]) << 8) |
+            const uint32_t uiNode = static_cast<uint32_t>(aucPixel[0]) |
+                                    (static_cast<uint32_t>(aucPixel[1]) << 8) |
                                     (static_cast<uint32_t>(aucPixel[2]) << 16);
             if (uiNode < m_nNumNodes && uiNode < m_vNodes.size())
                 return m_vNodes[uiNode];
@@ -783,57 +792,57 @@ void CGenerator::GatherStatistics(int32_t nRow, SGeometryStatistics& rModel, SGe
     if (nRow < 0 || static_cast<size_t>(nRow) >= m_vGeometryBatches.size())
         return;
 
-    ForEachBatch(
-        m_vGeometryBatches[static_cast<size_t>(nRow)],
-        [&](const SGeometryBatchKey&, CGpuBatch& rBatch)
-        {
-            const int32_t nKind = rBatch.m_nKind;
-            if (!IsKindVisible(m_pTreeModel, nKind))
-                return;
-            const bool bKindIndex = IsKindIndex(nKind);
-            const int32_t eMode = static_cast<int32_t>(rBatch.m_eMode);
-            rModel.m_nBones += rBatch.m_nStatistic1;
-            if (!rBatch.IsEmpty())
-            {
-                const int32_t n = rBatch.GetVisiblePrimitiveCount();
-                if (bKindIndex)
-                {
-                    rModel.m_anPrimitives[nKind] += n;
-                    rModel.m_anPrimitiveModes[nKind] = eMode;
-                }
-                if (CountsTowardTotal(nKind))
-                    m_nPrimitiveTotal += n;
-                if (rBatch.m_cBounds.IsValid())
-                    rModel.m_cBounds.Include(rBatch.m_cBounds);
-                rModel.m_nProxies += rBatch.m_nStatistic0;
-            }
+    ForEachBatch(m_vGeometryBatches[static_cast<size_t>(nRow)],
+                 [&](const SGeometryBatchKey&, CGpuBatch& rBatch)
+                 {
+                     const int32_t nKind = rBatch.m_nKind;
+                     if (!IsKindVisible(m_pTreeModel, nKind))
+                         return;
+                     const bool bKindIndex = IsKindIndex(nKind);
+                     const int32_t eMode = static_cast<int32_t>(rBatch.m_eMode);
+                     rModel.m_nBones += rBatch.m_nStatistic1;
+                     if (!rBatch.IsEmpty())
+                     {
+                         const int32_t n = rBatch.GetVisiblePrimitiveCount();
+                         if (bKindIndex)
+                         {
+                             rModel.m_anPrimitives[nKind] += n;
+                             rModel.m_anPrimitiveModes[nKind] = eMode;
+                         }
+                         if (CountsTowardTotal(nKind))
+                             m_nPrimitiveTotal += n;
+                         if (rBatch.m_cBounds.IsValid())
+                             rModel.m_cBounds.Include(rBatch.m_cBounds);
+                         rModel.m_nProxies += rBatch.m_nStatistic0;
+                     }
 
-            const SBatchHighlightList& rList = rBatch.m_aHighlightLists[eBatchListSelection];
-            if (m > 0)
-                rSelection.m_nBones += rList.m_nBoneCount;
-            if (!rList.m_vIndices.empty())
-            {
-                const int32_t nPerPrimitive = rBatch.m_eMode == CGpuBatch::k_eQuads ? 4 : 3;
-                if (bKindIndex)
-                {
-                    rSelection.m_anPrimitiveModes[nKind] = eMode;
-                    rSelection.m_anPrimitives[nKind] += static_cast<int32_t>(rList.m_vIndices.size()) / nPerPrimitive;
-                }
-                rSelection.m_nProxies += rList.m_nProxyCount;
-            }
-            if (m == 0 && bGeneratorSelected)
-            {
-                if (bKindIndex)
-                {
-                    rSelection.m_anPrimitives[nKind] += rBatch.GetVisiblePrimitiveCount();
-                    rSelection.m_anPrimitiveModes[nKind] = eMode;
-                }
-                if (rBatch.m_cBounds.IsValid())
-                    rSelection.m_cBounds.Include(rBatch.m_cBounds);
-                rSelection.m_nProxies += rBatch.m_nStatistic0;
-                rSelection.m_nBones += rBatch.m_nStatistic1;
-            }
-        });
+                     const SBatchHighlightList& rList = rBatch.m_aHighlightLists[eBatchListSelection];
+                     if (m > 0)
+                         rSelection.m_nBones += rList.m_nBoneCount;
+                     if (!rList.m_vIndices.empty())
+                     {
+                         const int32_t nPerPrimitive = rBatch.m_eMode == CGpuBatch::k_eQuads ? 4 : 3;
+                         if (bKindIndex)
+                         {
+                             rSelection.m_anPrimitiveModes[nKind] = eMode;
+                             rSelection.m_anPrimitives[nKind] +=
+                                 static_cast<int32_t>(rList.m_vIndices.size()) / nPerPrimitive;
+                         }
+                         rSelection.m_nProxies += rList.m_nProxyCount;
+                     }
+                     if (m == 0 && bGeneratorSelected)
+                     {
+                         if (bKindIndex)
+                         {
+                             rSelection.m_anPrimitives[nKind] += rBatch.GetVisiblePrimitiveCount();
+                             rSelection.m_anPrimitiveModes[nKind] = eMode;
+                         }
+                         if (rBatch.m_cBounds.IsValid())
+                             rSelection.m_cBounds.Include(rBatch.m_cBounds);
+                         rSelection.m_nProxies += rBatch.m_nStatistic0;
+                         rSelection.m_nBones += rBatch.m_nStatistic1;
+                     }
+                 });
 }
 
 void CGenerator::GetGeometryBatches(std::vector<CGpuBatch*>& vBatches, std::vector<uint32_t>& vMaterials,

@@ -49,7 +49,8 @@ std::vector<std::pair<int32_t, std::string>> GetForceBehaviorSets(CForceObject* 
 }
 
 // The strength property of a new binding: "Forces:" + name, labelled "Forces:Forces:" + name.
-CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pForce, const std::string& strName)
+CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pForce,
+                                        const std::string& strName)
 {
     CSplineProperty* pProperty = AddSplineProperty(&rGenerator, rGenerator.m_strForcePrefix + strName);
     if (pProperty == nullptr)
@@ -70,8 +71,8 @@ CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pF
     pProperty->EnsureParentCurveCount(1);
     pProperty->m_vParentCurves.front().SetPreset(c_nPresetMax);
     pProperty->EnsureProfileCurve();
-    pProperty->m_pProfileCurve->SetPreset(pForce->GetForceType() == c_nForceTypeKnockout ? c_nPresetMax
-                                                                                          : c_nPresetLinearGrowth);
+    pProperty->m_pProfileCurve->SetPreset(
+        pForce->GetForceType() == c_nForceTypeKnockout ? c_nPresetMax : c_nPresetLinearGrowth);
     pProperty->m_fValue = c_fDefaultStrength;
     pProperty->NotifyChanged();
     pProperty->m_bModified = 1;
@@ -137,7 +138,8 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
             const float x = EvaluatePropertyForParent(pNode, pStrength, &pNode->m_uiForceRandom, 0.0f);
             if (pStrength != nullptr)
                 pStrength->EnsureProfileCurve();
-            pNode->SetForceBinding(nPosition, bEnabled, x, pStrength != nullptr ? pStrength->m_pProfileCurve : nullptr);
+            pNode->SetForceBinding(nPosition, bEnabled, x,
+                                   pStrength != nullptr ? pStrength->m_pProfileCurve : nullptr);
         }
     }
 }

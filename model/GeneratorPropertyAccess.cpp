@@ -54,7 +54,8 @@ void CGenerator::SetPropertyInt(int32_t nValue, int32_t nRecord)
     InvalidateAllNodes();
 }
 
-void CGenerator::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CGenerator::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                 const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     if (m_pTemplateNode != nullptr)

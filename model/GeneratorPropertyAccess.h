@@ -14,7 +14,7 @@ void CopySplinePropertyValue(EyePropertyContainer* pSource, EyePropertyContainer
                              const std::string& strName);
 
 // The cell a generator's table row needs for an application-made column type: 22 a curve property
-// (preset "Max", marked as a row cell), 23 a UV-patch property (marked as a row cell). Null for any
-// other type or when the container refuses the property. The application's
+// whose first parent-level curve is the preset "Max", 23 a UV-patch property, each marked as a row
+// cell. Null for any other type or when the container refuses the property. The application's
 // EyeSysApp::CreateRowProperty answers with this for generator owners.
 EyeProperty* CreateGeneratorRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName);

@@ -231,8 +231,9 @@ CLink* CreateLink(CTreeModel* pModel, CGenerator* pParent, CGenerator* pChild)
         if (!vOldLinks.empty())
         {
             SSceneObjectFactories& rTable = GetSceneObjectFactories();
-            bDeleted = rTable.m_pfnDeleteObjects != nullptr ? rTable.m_pfnDeleteObjects(pModel, vOldLinks, true)
-                                                            : DefaultDeleteObjects(pModel, vOldLinks, true);
+            bDeleted = rTable.m_pfnDeleteObjects != nullptr
+                           ? rTable.m_pfnDeleteObjects(pModel, vOldLinks, true)
+                           : DefaultDeleteObjects(pModel, vOldLinks, true);
         }
         if (bDeleted && pChild->m_bHandDrawn)
         {

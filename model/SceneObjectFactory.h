@@ -50,7 +50,8 @@ struct SSceneObjectFactories
     void (*m_pfnRefreshChoices)(CTreeModel* pModel, EAssetChoiceKind eKind) = nullptr;
     // CTreeModel::DeleteObjects: false when nothing was deleted. Default: links only, each taken off
     // the link list, released and deleted.
-    bool (*m_pfnDeleteObjects)(CTreeModel* pModel, const std::vector<EyeBase*>& vObjects, bool bFlag) = nullptr;
+    bool (*m_pfnDeleteObjects)(CTreeModel* pModel, const std::vector<EyeBase*>& vObjects,
+                               bool bFlag) = nullptr;
 };
 
 // The program-wide table: the providing subsystems fill their entries at start-up.

@@ -63,7 +63,8 @@ bool HasMessage(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
     pGenerator->m_cMessages.Collect();
     for (const SMessageSet& set : pGenerator->m_cMessages.m_vMessages)
     {
-        if (set.m_nMessage == nMessage && set.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
+        if (set.m_nMessage == nMessage &&
+            set.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
             return true;
     }
     return false;
@@ -90,7 +91,8 @@ TEST_F(AssetChoiceTest, SingleRowWithoutMaterialGivesNothingWithoutDrawing)
     pNode->m_uiLeafSeed = 777;
 
     int32_t nMaterial = -1, nGeometry = -1, nUv = 5;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false, &nUv);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false,
+                             &nUv);
     EXPECT_EQ(nMaterial, 0);
     EXPECT_EQ(nGeometry, 0);
     EXPECT_EQ(nUv, -10);
@@ -99,7 +101,8 @@ TEST_F(AssetChoiceTest, SingleRowWithoutMaterialGivesNothingWithoutDrawing)
     // With a material the node's stream is set for the pick.
     SetRows(pList, 0, {5});
     SetSeed(tree.pLeaves, 31);
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false, &nUv);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false,
+                             &nUv);
     EXPECT_EQ(nMaterial, 5);
     EXPECT_EQ(pNode->m_uiLeafSeed, PickPosition(31, *pNode));
 }
@@ -118,15 +121,16 @@ TEST_F(AssetChoiceTest, WeightedPickFollowsTheTableValue)
         float fLow, fHigh;
         int32_t nExpected;
     };
-    const SCase aCases[] = {{0.19f, 0.21f, 5}, {0.29f, 0.31f, 6}, {0.23f, 0.249f, 5}, {0.26f, 0.27f, 6},
-                            {0.9f, 0.99f, 6}, {0.0f, 0.05f, 5}};
+    const SCase aCases[] = {{0.19f, 0.21f, 5}, {0.29f, 0.31f, 6}, {0.23f, 0.249f, 5},
+                            {0.26f, 0.27f, 6}, {0.9f, 0.99f, 6},  {0.0f, 0.05f, 5}};
     for (const SCase& c : aCases)
     {
         const int32_t nSeed = SeedForTableValue(*pNode, c.fLow, c.fHigh);
         ASSERT_GE(nSeed, 0);
         SetSeed(tree.pLeaves, nSeed);
         int32_t nMaterial = -1, nGeometry = -1;
-        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                                 nullptr);
         EXPECT_EQ(nMaterial, c.nExpected) << "table value in [" << c.fLow << ", " << c.fHigh << "]";
         EXPECT_EQ(nGeometry, 0);
     }
@@ -141,22 +145,26 @@ TEST_F(AssetChoiceTest, NoWeightGivesMinusNineAndMessage)
     SetWeight(pList, 1, 1, -2.0f);
 
     int32_t nMaterial = 0, nGeometry = 0;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false,
+                             nullptr);
     EXPECT_EQ(nMaterial, -9);
     EXPECT_EQ(nGeometry, -9);
     EXPECT_TRUE(HasMessage(tree.pLeaves, pNode, 68));
 
     tree.pLeaves->m_cMessages.Clear();
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             nullptr);
     EXPECT_EQ(nMaterial, -9);
     EXPECT_FALSE(HasMessage(tree.pLeaves, pNode, 68)) << "quiet raises nothing";
 
     // No rows: a kind that may go without material gets 0, any other kind -9.
     SetRows(pList, 0, {});
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             nullptr);
     EXPECT_EQ(nMaterial, -9);
     pNode->m_bOptional = true;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             nullptr);
     EXPECT_EQ(nMaterial, 0);
     EXPECT_EQ(nGeometry, 0);
 }
@@ -167,7 +175,8 @@ TEST_F(AssetChoiceTest, BlownAwayNodeLosesItsMaterial)
     SetRows(tree.List(ERecord::eRecordMaterials), 0, {5});
     pNode->m_sSeason.m_bBlownAway = true;
     int32_t nMaterial = 0, nGeometry = 0;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, false,
+                             nullptr);
     EXPECT_EQ(nMaterial, -9);
     EXPECT_EQ(nGeometry, -9);
     EXPECT_TRUE(HasMessage(tree.pLeaves, pNode, 96));
@@ -188,7 +197,8 @@ TEST_F(AssetChoiceTest, MaterialSetMembersAreSeparateEntries)
     {
         SetSeed(tree.pLeaves, SeedForTableValue(*pNode, c.fLow, c.fHigh));
         int32_t nMaterial = 0, nGeometry = 0;
-        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                                 nullptr);
         EXPECT_EQ(nMaterial, c.nExpected);
     }
 }
@@ -206,7 +216,8 @@ TEST_F(AssetChoiceTest, SeasonCurvesWeighMembers)
     {
         SetSeed(tree.pLeaves, SeedForTableValue(*pNode, fLow, fLow + 0.05f));
         int32_t nMaterial = 0, nGeometry = 0;
-        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                                 nullptr);
         EXPECT_EQ(nMaterial, 62);
     }
 }
@@ -219,12 +230,14 @@ TEST_F(AssetChoiceTest, GeometryComesFromCutoutOrMeshColumnAndUvFromPatch)
     // Plain list: the geometry is the material's primary cutout mesh (0 without one).
     SetRows(tree.List(ERecord::eRecordMaterials), 0, {5});
     int32_t nMaterial = 0, nGeometry = 0, nUv = 0;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, &nUv);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             &nUv);
     EXPECT_EQ(nMaterial, 5);
     EXPECT_EQ(nGeometry, 300);
     EXPECT_EQ(nUv, -10);
     SetRows(tree.List(ERecord::eRecordMaterials), 0, {6});
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, &nUv);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             &nUv);
     EXPECT_EQ(nMaterial, 6);
     EXPECT_EQ(nGeometry, 0);
 
@@ -242,7 +255,8 @@ TEST_F(AssetChoiceTest, GeometryComesFromCutoutOrMeshColumnAndUvFromPatch)
     EXPECT_EQ(nGeometry, -9);
     EXPECT_EQ(nUv, 2);
     // Without a UV output nothing is read from the patch.
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMeshes, nMaterial, nGeometry, true, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMeshes, nMaterial, nGeometry, true,
+                             nullptr);
     EXPECT_EQ(nMaterial, 5);
 }
 
@@ -266,9 +280,11 @@ TEST_F(AssetChoiceTest, KindsThatShareTheChoiceFollowTheFirstList)
     {
         tree.pTemplate->m_bShares = bShares;
         int32_t nMaterial = 0, nGeometry = 0;
-        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                                 nullptr);
         EXPECT_EQ(nMaterial, 6);
-        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordGeometry, nMaterial, nGeometry, true, nullptr);
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordGeometry, nMaterial, nGeometry, true,
+                                 nullptr);
         EXPECT_EQ(nMaterial, bShares ? 5 : 7) << (bShares ? "shared" : "own choice");
     }
 }
@@ -294,17 +310,19 @@ TEST_F(AssetChoiceTest, CandidateListExpandsAreasAndSplitsFirstRows)
     }
 
     std::vector<SMaterialCandidate> vList;
-    EXPECT_FLOAT_EQ(tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMeshes, pNode, vList, false), 3.0f);
+    EXPECT_FLOAT_EQ(tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMeshes, pNode, vList, false),
+                    3.0f);
     EXPECT_EQ(vList, (std::vector<SMaterialCandidate>{{5, 1.0f, -10}, {6, 2.0f, 0}, {6, 2.0f, 1}}));
 
     // Area 1 of a material with one area falls back to the whole texture.
-    EXPECT_FLOAT_EQ(tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMeshes, pNode, vList, true), 1.0f);
+    EXPECT_FLOAT_EQ(tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMeshes, pNode, vList, true),
+                    1.0f);
     EXPECT_EQ(vList, (std::vector<SMaterialCandidate>{{7, 1.0f, -10}}));
 
     // A list without a UV-patch column has no candidates; an index outside the records answers 0.
     CCapturedOutput output(false);
-    EXPECT_FLOAT_EQ(tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMaterials, pNode, vList, false),
-                    0.0f);
+    EXPECT_FLOAT_EQ(
+        tree.pLeaves->GetSeasonMaterialListForNode(ERecord::eRecordMaterials, pNode, vList, false), 0.0f);
     EXPECT_TRUE(vList.empty());
     EXPECT_NE(output.Text().find("Multi-material property group has incorrect property count (2)"),
               std::string::npos);
@@ -556,8 +574,8 @@ TEST_F(AssetChoiceTest, DroppingAMeshSetsMatchingGeometry)
             pList->GetChild(i, 0)->SetValue(value);
         }
         app->m_bAltDown = c.bAlt;
-        tree.pLeaves->SetMultiPropertyItemsMatching(c.nMaterial, c.nOld, c.nNew, ERecord::eRecordGeometry, c.bAll,
-                                                    false);
+        tree.pLeaves->SetMultiPropertyItemsMatching(c.nMaterial, c.nOld, c.nNew, ERecord::eRecordGeometry,
+                                                    c.bAll, false);
         EXPECT_EQ(Column(pList, 0), c.vGeometry) << c.szName;
     }
     app->m_bAltDown = false;

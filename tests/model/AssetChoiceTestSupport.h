@@ -3,6 +3,7 @@
 // an application object that records what the generator code asks of the application, a small asset
 // library registered through the model's asset services, and a node kind with asset records.
 
+#include "GeneratorTestKinds.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
@@ -12,7 +13,6 @@
 #include "model/Node.h"
 #include "model/TreeModel.h"
 #include "support/HeadlessApp.h"
-#include "GeneratorTestKinds.h"
 
 #include <map>
 #include <memory>
@@ -94,7 +94,8 @@ struct SFakeAssets
     SFakeAssets()
     {
         s_pCurrent = this;
-        g_sAssetServices.m_pfnGetMaterialSetMembers = [](CAssets*, int32_t nId, std::vector<SMaterialSetMember>& v)
+        g_sAssetServices.m_pfnGetMaterialSetMembers =
+            [](CAssets*, int32_t nId, std::vector<SMaterialSetMember>& v)
         {
             auto it = s_pCurrent->m_mapSets.find(nId);
             if (it != s_pCurrent->m_mapSets.end())
@@ -104,12 +105,14 @@ struct SFakeAssets
             else
                 v.push_back(SMaterialSetMember{0, 1.0f, nullptr});
         };
-        g_sAssetServices.m_pfnResolveCutoutMesh = [](CAssets*, int32_t nMaterial, int32_t, int32_t&) -> int32_t
+        g_sAssetServices.m_pfnResolveCutoutMesh = [](CAssets*, int32_t nMaterial, int32_t,
+                                                     int32_t&) -> int32_t
         {
             auto it = s_pCurrent->m_mapPrimaryCutout.find(nMaterial);
             return it != s_pCurrent->m_mapPrimaryCutout.end() ? it->second : -1;
         };
-        g_sAssetServices.m_pfnGetMaterialUvAreas = [](CAssets*, int32_t nMaterial, std::vector<std::string>& v)
+        g_sAssetServices.m_pfnGetMaterialUvAreas =
+            [](CAssets*, int32_t nMaterial, std::vector<std::string>& v)
         {
             auto it = s_pCurrent->m_mapUvAreas.find(nMaterial);
             if (it != s_pCurrent->m_mapUvAreas.end())
@@ -121,7 +124,8 @@ struct SFakeAssets
             if (it != s_pCurrent->m_mapCutouts.end())
                 v.insert(v.end(), it->second.begin(), it->second.end());
         };
-        g_sAssetServices.m_pfnGetMaterialNames = [](CAssets*, TAssetNameList& v) { v = s_pCurrent->m_vMaterials; };
+        g_sAssetServices.m_pfnGetMaterialNames = [](CAssets*, TAssetNameList& v)
+        { v = s_pCurrent->m_vMaterials; };
         g_sAssetServices.m_pfnGetMeshNames = [](CAssets*, TAssetNameList& v) { v = s_pCurrent->m_vMeshes; };
         g_sAssetServices.m_pfnGetDisplacementNames = [](CAssets*, TAssetNameList& v)
         { v = s_pCurrent->m_vDisplacements; };
@@ -216,7 +220,10 @@ class CAssetNode : public CTestStickNode
         }();
         return s_map;
     }
-    uint32_t* GetSeedSlot(int32_t nSeedPosition) override { return nSeedPosition == 0 ? &m_uiLeafSeed : nullptr; }
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override
+    {
+        return nSeedPosition == 0 ? &m_uiLeafSeed : nullptr;
+    }
     bool MaterialOptional() override { return m_bOptional; }
     bool SharesMaterialChoice() override { return m_bShares; }
     SNodeSeasonState GetSeasonState() override { return m_sSeason; }
@@ -307,7 +314,10 @@ struct SAssetTree
     {
         return static_cast<EyeMultiProperty*>(pLeaves->GetDerivedProperties()[static_cast<size_t>(nRecord)]);
     }
-    EyeProperty* Single(int32_t nRecord) const { return pLeaves->GetDerivedProperties()[static_cast<size_t>(nRecord)]; }
+    EyeProperty* Single(int32_t nRecord) const
+    {
+        return pLeaves->GetDerivedProperties()[static_cast<size_t>(nRecord)];
+    }
 
     STestTree tree;
     CAssetNode* pTemplate = new CAssetNode;

@@ -79,7 +79,8 @@ class ForceBindingTest : public ::testing::Test
     {
         std::vector<std::string> v;
         for (const SGeneratorForce& binding : pSticks->m_vGeneratorForces)
-            v.push_back(binding.m_pStrengthProperty != nullptr ? binding.m_pStrengthProperty->GetName() : "?");
+            v.push_back(binding.m_pStrengthProperty != nullptr ? binding.m_pStrengthProperty->GetName()
+                                                               : "?");
         return v;
     }
     void ExpectNodesAligned(const std::vector<CForceObject*>& vForces) const
@@ -167,7 +168,8 @@ TEST_F(ForceBindingTest, SwitchStateOfANewForce)
         pSticks->SyncForces({pForce});
         app->m_bLoading = false;
         ASSERT_EQ(pSticks->m_vGeneratorForces.size(), 1u) << c.szName;
-        EXPECT_EQ(static_cast<bool>(pSticks->m_vGeneratorForces[0].m_pStrengthProperty->m_bEnabled), c.bPropertyOn)
+        EXPECT_EQ(static_cast<bool>(pSticks->m_vGeneratorForces[0].m_pStrengthProperty->m_bEnabled),
+                  c.bPropertyOn)
             << c.szName;
         for (CNode* pNode : pSticks->GetNodes())
             EXPECT_EQ(pNode->m_vForces[0].GetDefaultEnabled(), c.bNodesOn) << c.szName;

@@ -28,9 +28,9 @@ class CBatchNode : public CTestStickNode
     {
         ++m_nUploads;
         m_bLastForce = bForce;
-        m_pGenerator->AddToGeometryBatch(m_nKind, static_cast<uint32_t>(nNodeIndex), m_nMaterialRecord, nRow, nBucket,
-                                         m_uiMaterial, m_bNoSkin ? nullptr : &m_cSkin, m_nProxies, m_nBones,
-                                         m_nHidden);
+        m_pGenerator->AddToGeometryBatch(m_nKind, static_cast<uint32_t>(nNodeIndex), m_nMaterialRecord, nRow,
+                                         nBucket, m_uiMaterial, m_bNoSkin ? nullptr : &m_cSkin, m_nProxies,
+                                         m_nBones, m_nHidden);
     }
     void CollectGeometryBatches(int32_t, std::vector<CSkin*>& vSkins) override
     {
@@ -173,7 +173,8 @@ class GeometryBatchTest : public CGLTest
             return true;
         };
         s.m_pfnGetKindDrawLayer = [](CTreeModel*, int32_t) { return s_pRecord->m_nLayer; };
-        s.m_pfnIsKindVisible = [](CTreeModel*, int32_t nKind) { return nKind != s_pRecord->m_nInvisibleKind; };
+        s.m_pfnIsKindVisible = [](CTreeModel*, int32_t nKind)
+        { return nKind != s_pRecord->m_nInvisibleKind; };
         s.m_pfnHidesOverlayGeometry = [](CTreeModel*) { return s_pRecord->m_bHideOverlays; };
         s.m_pfnSetDrawMaterial = [](CTreeModel*, uint32_t uiMaterial, int32_t nKind)
         { s_pRecord->m_vMaterials.emplace_back(uiMaterial, nKind); };
@@ -364,8 +365,8 @@ TEST_F(GeometryBatchTest, KeysOrderSignedKindsThenUnsignedMaterials)
     AddNode(0, 5, -1, 0);
     AddNode(eGeometryOverlayLines, 0, -1, 0);
     Rebuild();
-    EXPECT_EQ(Keys(),
-              (std::vector<std::pair<int32_t, uint32_t>>{{-1, 9}, {0, 5}, {0, 0x80000000u}, {eGeometryOverlayLines, 0}}));
+    EXPECT_EQ(Keys(), (std::vector<std::pair<int32_t, uint32_t>>{
+                          {-1, 9}, {0, 5}, {0, 0x80000000u}, {eGeometryOverlayLines, 0}}));
     EXPECT_TRUE(Batch(eGeometryOverlayLines, 0)->m_bDrawAsLines);
     EXPECT_FALSE(Batch(0, 5)->m_bDrawAsLines);
 }
@@ -561,11 +562,13 @@ TEST_F(GeometryBatchTest, RenderPassDrawsEachBatchInItsLayer)
         bool bResult;
         bool bDraws;
     };
-    for (const SCase& c : {SCase{0, true, false}, SCase{1, true, false}, SCase{2, false, true}, SCase{3, false, false}})
+    for (const SCase& c :
+         {SCase{0, true, false}, SCase{1, true, false}, SCase{2, false, true}, SCase{3, false, false}})
     {
         m_sRecord.m_vBound.clear();
         int32_t nCounter = 0;
-        EXPECT_EQ(g->DrawGeometryBatches(eBatchPassRender, 0, c.nLayer, nCounter, false), c.bResult) << c.nLayer;
+        EXPECT_EQ(g->DrawGeometryBatches(eBatchPassRender, 0, c.nLayer, nCounter, false), c.bResult)
+            << c.nLayer;
         EXPECT_EQ(m_sRecord.m_vBound.size(), c.bDraws ? 3u : 0u) << c.nLayer;
         for (const auto& bound : m_sRecord.m_vBound)
             EXPECT_EQ(bound.second, eBatchProgramRender);
@@ -592,15 +595,20 @@ TEST_F(GeometryBatchTest, KindRulesOfTheRenderPass)
         {"dark overlay not asked for", eGeometryDarkOverlay, 5, 0, 0, false, false, false, false, false},
         {"dark overlay asked for", eGeometryDarkOverlay, 5, 0, 0, true, false, false, false, true},
         {"dark overlay in the depth pass", eGeometryDarkOverlay, 5, 4, 0, false, false, false, false, false},
-        {"dark overlay in the wireframe pass", eGeometryDarkOverlay, 5, 7, 0, false, false, false, false, false},
+        {"dark overlay in the wireframe pass", eGeometryDarkOverlay, 5, 7, 0, false, false, false, false,
+         false},
         {"dark overlay in the pick pass", eGeometryDarkOverlay, 5, 3, 0, false, false, false, false, true},
-        {"overlay lines hidden by the model", eGeometryOverlayLines, 5, 0, 0, false, false, true, false, false},
+        {"overlay lines hidden by the model", eGeometryOverlayLines, 5, 0, 0, false, false, true, false,
+         false},
         {"overlay lines", eGeometryOverlayLines, 5, 0, 0, false, false, false, false, true},
         {"overlay lines while rendering an image", eGeometryOverlayLines, 5, 0, 0, false, false, false, true,
          false},
-        {"overlay lines in a beauty render", eGeometryOverlayLines, 5, 0, 0, false, true, false, false, false},
-        {"overlay lines in the depth pass", eGeometryOverlayLines, 5, 4, 0, false, false, false, false, false},
-        {"zone without material in a beauty render", eGeometryZone, 0, 0, 0, false, true, false, false, false},
+        {"overlay lines in a beauty render", eGeometryOverlayLines, 5, 0, 0, false, true, false, false,
+         false},
+        {"overlay lines in the depth pass", eGeometryOverlayLines, 5, 4, 0, false, false, false, false,
+         false},
+        {"zone without material in a beauty render", eGeometryZone, 0, 0, 0, false, true, false, false,
+         false},
         {"zone with material in a beauty render", eGeometryZone, 5, 0, 0, false, true, false, false, true},
         {"zone without material", eGeometryZone, 0, 0, 0, false, false, false, false, true},
         {"invisible kind", 9, 5, 0, 0, false, false, false, false, false},
@@ -780,8 +788,8 @@ TEST_F(GeometryBatchTest, BatchesForAmbientOcclusion)
     std::vector<uint32_t> vMaterials;
     std::vector<bool> vFlags;
     g->GetGeometryBatches(vBatches, vMaterials, vFlags);
-    EXPECT_EQ(vBatches, (std::vector<CGpuBatch*>{Batch(0, 5), Batch(0, 6), Batch(4, 5), Batch(0, 5, 1), Batch(0, 6, 1),
-                                                 Batch(4, 5, 1)}));
+    EXPECT_EQ(vBatches, (std::vector<CGpuBatch*>{Batch(0, 5), Batch(0, 6), Batch(4, 5), Batch(0, 5, 1),
+                                                 Batch(0, 6, 1), Batch(4, 5, 1)}));
     EXPECT_EQ(vMaterials, (std::vector<uint32_t>{5, 6, 5, 5, 6, 5}));
     EXPECT_EQ(vFlags, std::vector<bool>(6, true));
 
@@ -821,4 +829,42 @@ TEST_F(GeometryBatchTest, BatchedNodeDrawsItselfInLayerZero)
     EXPECT_FALSE(g->HasBatchedLeaves());
     g->SetHidden(false);
     EXPECT_EQ(g->PickNode(0, 0, 0, 0), nullptr);
+}
+
+TEST_F(GeometryBatchTest, OutlineSelectionStyleForBlendedBranches)
+{
+    g_sBatchDrawServices.m_pfnGetSelectionStyle = []() -> int32_t { return 1; };
+    CBatchNode* pBlended = AddNode(eGeometryBlendedBranch, 5, -1, 0);
+    AddNode(0, 5, 0, 1);
+    Rebuild();
+
+    // Generator mode, selected generator: the whole blended batch with the solid program.
+    g->SetSelected(true);
+    int32_t nCounter = 0;
+    g->DrawGeometryBatches(eBatchPassSelectionFill, 0, 0, nCounter, false);
+    EXPECT_EQ(m_sRecord.m_vBound,
+              (std::vector<std::pair<int32_t, int32_t>>{{0, eBatchProgramSolid},
+                                                        {eGeometryBlendedBranch, eBatchProgramSolid}}));
+    g->SetSelected(false);
+
+    // Node mode: only the selected node's list; the fill state is back afterwards.
+    (*m_pApp)->m_nEditMode = 1;
+    pBlended->SetSelected(true);
+    g->UpdateSelectionBatches(0, pBlended);
+    m_sRecord.m_vBound.clear();
+    g->DrawGeometryBatches(eBatchPassSelectionOutline, 0, 0, nCounter, false);
+    EXPECT_EQ(m_sRecord.m_vBound,
+              (std::vector<std::pair<int32_t, int32_t>>{{eGeometryBlendedBranch, eBatchProgramSolid}}));
+    GLint anMode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, anMode);
+    EXPECT_EQ(anMode[0], GL_FILL);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+
+    // The current node's list as points.
+    m_sRecord.m_vBound.clear();
+    g->DrawGeometryBatches(eBatchPassCurrentNode, 0, 0, nCounter, false);
+    EXPECT_FALSE(m_sRecord.m_vBound.empty());
+    glGetIntegerv(GL_POLYGON_MODE, anMode);
+    EXPECT_EQ(anMode[0], GL_FILL);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

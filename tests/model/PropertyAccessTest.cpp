@@ -239,11 +239,11 @@ TEST_F(PropertyAccessTest, RootGeneratorHidesPlacementAndForces)
         const char* szProperty;
         bool bShown;
     };
-    for (const SCase& c : {SCase{"Generation:Mode", false}, SCase{"Generation:First", false},
-                           SCase{"Forces:Wind", false}, SCase{"Forces:Allow forces", false},
-                           SCase{"Generation:Shared:Mesh alignment", false}, SCase{"Generation:Shared:Pass", false},
-                           SCase{"Random Seeds:Randomize all", false}, SCase{"Generation:Size scalar", true},
-                           SCase{"Random Seeds:Forces", false}})
+    for (const SCase& c :
+         {SCase{"Generation:Mode", false}, SCase{"Generation:First", false}, SCase{"Forces:Wind", false},
+          SCase{"Forces:Allow forces", false}, SCase{"Generation:Shared:Mesh alignment", false},
+          SCase{"Generation:Shared:Pass", false}, SCase{"Random Seeds:Randomize all", false},
+          SCase{"Generation:Size scalar", true}, SCase{"Random Seeds:Forces", false}})
     {
         EXPECT_EQ(g->IsPropertyVisible(g->FindProperty(c.szProperty)), c.bShown) << c.szProperty;
     }
@@ -272,7 +272,8 @@ TEST_F(PropertyAccessTest, RandomizeFromAStreamIsRepeatable)
     SAccessTree b;
     auto Seeds = [](CGenerator* g)
     {
-        return std::vector<int32_t>{g->m_pGenerationSeedProperty->GetInt(), g->m_pForcesSeedProperty->GetInt(),
+        return std::vector<int32_t>{g->m_pGenerationSeedProperty->GetInt(),
+                                    g->m_pForcesSeedProperty->GetInt(),
                                     g->GetSeedProperties()[0].m_pProperty->GetInt()};
     };
     SRandomStream s1 = 4321;
@@ -302,8 +303,9 @@ TEST_F(PropertyAccessTest, RandomizeKeepsTheGenerationSeedOfStitchedGenerators)
         const char* szName;
         bool bHandDrawn, bModifiesParent, bChildModifies;
     };
-    for (const SCase& c : {SCase{"hand drawn", true, false, false}, SCase{"modifies its parent", false, true, false},
-                           SCase{"next to a stitch", false, false, true}})
+    for (const SCase& c :
+         {SCase{"hand drawn", true, false, false}, SCase{"modifies its parent", false, true, false},
+          SCase{"next to a stitch", false, false, true}})
     {
         SAccessTree t;
         CGenerator* g = t.pGenerator;
@@ -438,7 +440,8 @@ TEST_F(PropertyAccessTest, RowCellsForGeneratorTables)
     ASSERT_TRUE(pCurve->IsSplineProperty());
     EXPECT_TRUE(pCurve->m_bRowCell);
     EXPECT_TRUE(static_cast<CSplineProperty*>(pCurve)->m_vParentCurves.at(0).IsFlatOne());
-    EyeProperty* pPatch = CreateGeneratorRowProperty(EyeProperty::eUvPatch, t.pGenerator, "Test:Row:UV patch");
+    EyeProperty* pPatch =
+        CreateGeneratorRowProperty(EyeProperty::eUvPatch, t.pGenerator, "Test:Row:UV patch");
     ASSERT_NE(dynamic_cast<CUvPatchProperty*>(pPatch), nullptr);
     EXPECT_TRUE(pPatch->m_bRowCell);
     EXPECT_EQ(pPatch->GetType(), EyeProperty::eUvPatch);
@@ -463,7 +466,8 @@ TEST_F(PropertyAccessTest, CopyingACurvePropertyBetweenObjects)
     EXPECT_FLOAT_EQ(pTo->m_fValue, 3.5f);
     EXPECT_FLOAT_EQ(pTo->m_fVariance, 0.5f);
     ASSERT_FALSE(pTo->m_vParentCurves.empty());
-    EXPECT_FLOAT_EQ(EvaluateCurve(&pTo->m_vParentCurves[0], 0.3f), EvaluateCurve(&pFrom->m_vParentCurves[0], 0.3f));
+    EXPECT_FLOAT_EQ(EvaluateCurve(&pTo->m_vParentCurves[0], 0.3f),
+                    EvaluateCurve(&pFrom->m_vParentCurves[0], 0.3f));
     ASSERT_NE(pTo->m_pProfileCurve, nullptr);
     EXPECT_TRUE(pTo->m_pProfileCurve->IsFlatZero());
 

@@ -157,8 +157,9 @@ TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndAdded)
     CForceObject* pSecond = CreateForce(&m_pTree->model, c_nForceTypeKnockout);
     EXPECT_EQ(pSecond->GetName(), "Force 2");
     EXPECT_EQ(m_pTree->model.m_vForces, (std::vector<CForceObject*>{pFirst, pSecond}));
-    EXPECT_EQ(m_sRecord.m_vRefreshes, (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceMeshes,
-                                                                     eAssetChoiceMaterials, eAssetChoiceMeshes}));
+    EXPECT_EQ(m_sRecord.m_vRefreshes,
+              (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceMeshes, eAssetChoiceMaterials,
+                                             eAssetChoiceMeshes}));
 
     // A registered force class and model service take over construction and naming.
     GetSceneObjectFactories().m_pfnCreateForce = [](CTreeModel* pModel) -> CForceObject*
@@ -166,7 +167,8 @@ TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndAdded)
         ++s_pFactoryRecord->m_nForcesMade;
         return new CForceObject(pModel);
     };
-    GetSceneObjectFactories().m_pfnAddForce = [](CTreeModel* pModel, CForceObject* pForce, const std::string& strName)
+    GetSceneObjectFactories().m_pfnAddForce =
+        [](CTreeModel* pModel, CForceObject* pForce, const std::string& strName)
     {
         pForce->SetName(strName + " from the model");
         pModel->m_vForces.push_back(pForce);
@@ -192,8 +194,9 @@ TEST_F(SceneObjectCreationTest, NewGeneratorsAreBoundToEveryForce)
     EXPECT_EQ(pGenerator->m_vGeneratorForces[0].m_pForce, pWind);
     EXPECT_EQ(pGenerator->m_vGeneratorForces[1].m_pForce, pGust);
     EXPECT_NE(pGenerator->FindProperty("Forces:Force 2"), nullptr);
-    EXPECT_EQ(m_sRecord.m_vRefreshes, (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceDisplacements,
-                                                                     eAssetChoiceMeshes}));
+    EXPECT_EQ(m_sRecord.m_vRefreshes,
+              (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceDisplacements,
+                                             eAssetChoiceMeshes}));
 }
 
 TEST_F(SceneObjectCreationTest, DefaultRefreshGivesNewGeneratorsTheLibrarysChoices)
