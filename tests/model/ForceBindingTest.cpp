@@ -367,6 +367,12 @@ TEST_F(ForceBindingTest, GeneratorSetResolvesSavesAndLoads)
     loaded.SetModel(&tree.model);
     loaded.Load(&xml);
     EXPECT_EQ(loaded.m_setGuids, set.m_setGuids);
+    // The same through the document's text form, with its indentation between the elements.
+    EyeXMLInterface reread;
+    ASSERT_TRUE(reread.LoadFromString(xml.SaveToString()));
+    SGeneratorSet fromText;
+    fromText.Load(&reread);
+    EXPECT_EQ(fromText.m_setGuids, set.m_setGuids);
     // Loading without "Generators" adds nothing.
     EyeXMLInterface empty;
     empty.NewDocument("Force", "");
