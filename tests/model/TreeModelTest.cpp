@@ -31,6 +31,77 @@ std::string GuidBytes(const EyeGuid& guid)
 }
 } // namespace
 
+TEST(TreeModelTest, NewModelHasItsNamesFlagsAndDefaults)
+{
+    CTreeModel model;
+    EXPECT_EQ(model.GetName(), "Tree Model");
+    EXPECT_EQ(model.GetClassName(), "TreeModel");
+    EXPECT_EQ(GuidBytes(model.GetClassGuid()), "E6899E8435EE1449A555902DE4483991");
+    EXPECT_TRUE(model.m_bNeedsCompute);
+    EXPECT_EQ(model.m_uiDrawFlags, 7711u);
+    EXPECT_EQ(model.m_eCollisionQuality, 0);
+    EXPECT_TRUE(model.m_bComputeVertexColors);
+    EXPECT_EQ(model.m_eComputeStyle, 0);
+    EXPECT_FALSE(model.m_bHasComputed);
+    EXPECT_TRUE(model.m_bPostComputeDue);
+    EXPECT_TRUE(model.m_bDrawDataDirty);
+    EXPECT_TRUE(model.m_bProxyCullInitial);
+    EXPECT_EQ(model.m_nDrawMaterial, -1);
+    EXPECT_EQ(model.m_nLodCount, 1);
+    EXPECT_FLOAT_EQ(model.m_fLodGrowScale, 2.0f);
+    EXPECT_FLOAT_EQ(model.m_fFormatVersion, 8.0f);
+    EXPECT_FLOAT_EQ(model.m_fSceneUnitScale, -1.0f);
+    EXPECT_TRUE(model.Supports3DRendering());
+    EXPECT_TRUE(model.SkipsChildTraversal());
+}
+
+TEST(TreeModelTest, NewModelHasItsTwentyOneTemplatesInOrder)
+{
+    CTreeModel model;
+    ASSERT_EQ(model.m_vNodeTemplates.size(), 21u);
+    static const char* const s_aKeys[21] = {
+        "Tree", "Branch", "Leaf Mesh",  "BatchedLeaf",      "Frond",  "Cap",
+        "Fin",  "Knot",   "BranchMesh", "Conversion-Tools", "Stitch", "Target",
+        "Zone", "Card",   "Cage",       "MeshDetail",       "Decal",  "Spine",
+        "Leaf", "Proxy",  "SubDiv"};
+    for (int i = 0; i < 21; ++i)
+    {
+        CNode* pTemplate = model.m_vNodeTemplates[static_cast<size_t>(i)];
+        ASSERT_NE(pTemplate, nullptr) << i;
+        EXPECT_EQ(pTemplate->GetTypeName(), s_aKeys[i]) << i;
+        EXPECT_EQ(pTemplate->GetClassName(), s_aKeys[i]) << i;
+        EXPECT_EQ(std::string(g_aNodeTemplateKinds[i].m_szTypeKey), s_aKeys[i]);
+        // Every template is its own object of its kind.
+        EXPECT_EQ(pTemplate->GetGenerator(), nullptr) << i;
+    }
+    EXPECT_EQ(model.FindNodeTemplate("Leaf Mesh"), model.m_vNodeTemplates[2]);
+    EXPECT_EQ(model.FindNodeTemplate("LeafMesh"), nullptr);
+    EXPECT_EQ(model.FindNodeTemplate("Target"), model.m_vNodeTemplates[11]);
+    EXPECT_EQ(std::string(g_aNodeTemplateKinds[11].m_szClassName), "CTargetNode");
+}
+
+TEST(TreeModelTest, NewModelHasOneTreeGeneratorWithItsRootNode)
+{
+    CTreeModel model;
+    ASSERT_EQ(model.m_vGenerators.size(), 1u);
+    CGenerator* pTree = model.m_vGenerators.front();
+    EXPECT_TRUE(pTree->IsRootGenerator());
+    EXPECT_EQ(model.FindTreeGenerator(), pTree);
+    EXPECT_EQ(pTree->GetLevel(), 0);
+    EXPECT_EQ(pTree->GetTemplateNode(), model.m_vNodeTemplates.front());
+    ASSERT_EQ(pTree->GetNodeCount(), 1u);
+    ASSERT_NE(model.m_pRootNode, nullptr);
+    EXPECT_EQ(pTree->GetNodes().front(), model.m_pRootNode);
+    EXPECT_EQ(model.m_pRootNode->GetTypeName(), "Tree");
+    EXPECT_EQ(model.m_pRootNode->GetGenerator(), pTree);
+    EXPECT_EQ(model.m_pRootNode->GetParent(), &model);
+    EXPECT_TRUE(model.m_vLinks.empty());
+    // The compute order of a fresh model is the Tree generator alone.
+    model.RebuildGeneratorOrder();
+    ASSERT_EQ(model.m_vComputeOrder.size(), 1u);
+    EXPECT_EQ(model.m_vComputeOrder.front(), pTree);
+}
+
 TEST(TreeModelTest, CurvePropertiesHaveTheirNamesAndProfiles)
 {
     CTreeModel model;
