@@ -1,55 +1,163 @@
 #pragma once
-// The model of one open tree as the generator graph sees it: the generator and link lists, the
-// graph queries between generators, the compute flags the generators and nodes set and read, and a
-// plain compute pass over all generators. The full model (node factory and templates, assets,
-// scheduling, documents) builds on this.
+// CTreeModel: the model of one open tree. It holds the generator graph (generators, links), the scene
+// objects of the tree, the node templates every new generator is made from, and the working state of
+// computing and drawing; it creates the root node and drives the computation of its generators, in
+// one go or in time slices spread over several paints, and the level-of-detail assignment after it.
+// Each tree document holds exactly one model.
 
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeTimer.h"
 
+#include <climits>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+class CAssets;
+class CCollisionObject;
+class CControlPoint;
 class CForceObject;
 class CGenerator;
 class CLink;
+class CModelCollisionThread;
+class CModelOcclusion;
+class CModelRuleScript;
 class CNode;
-class EyeTimer;
+class CSceneCamera;
+class CSplineProperty;
 
-// The model's timeline settings the generator graph reads.
+// Number of geometry kinds: every GPU batch of a generator has one kind, which selects its shader
+// slot, its draw-flag bit and its statistics counter.
+constexpr int c_nGeometryKindCount = 22;
+// The draw-flag word of a new model: bits 0 to 4 and 9 to 12.
+constexpr uint32_t c_uiDefaultDrawFlags = 7711;
+// The draw-flag group of the extra geometry kinds (bits 5 to 8), toggled together.
+constexpr uint32_t c_uiExtraDrawFlags = 0x1E0;
+
+// The model's timeline settings the compute reads.
 struct STimelineData
 {
     // The timeline animates growth.
     bool m_bGrowth = false;
+    uint32_t m_uiCurrentFrame = 0;
+    uint32_t m_uiEndFrame = 0;
+    // The growth frame the current timeline position maps to through the growth curve.
+    float m_fGrowthFrame = 0.0f;
+    // Copies of the model's curve properties; not owned.
+    CSplineProperty* m_pGrowthCurve = nullptr;
+    CSplineProperty* m_pWindCurve = nullptr;
+};
+
+// One render-mode shader slot per geometry kind: the draw-flag bit that must be set for batches of
+// the kind to be drawn and the draw pass in which they are drawn. The shader builder adds the
+// slot's programs.
+struct SBatchKindPrograms
+{
+    uint32_t m_uiDrawFlagBit = 0;
+    int32_t m_nDrawPass = 0;
+};
+
+// The geometry counts of one set of generators. A default record is in the reset state.
+struct SModelStatistics
+{
+    // Primitives per geometry kind at the shown level of detail (kinds whose draw bit is set).
+    int32_t m_anPrimitives[c_nGeometryKindCount] = {};
+    // The OpenGL primitive of each kind's batches; 4 (triangles) in the reset state.
+    int32_t m_anPrimitiveModes[c_nGeometryKindCount] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                         4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    int32_t m_nProxies = 0;
+    int32_t m_nGeometryForcePrimitives = 0;
+    int32_t m_nGeometryForcePrimitiveMode = 4;
+    int32_t m_nBones = 0;
+    int32_t m_nCages = 0;
+    // The bounding box of the counted geometry; empty in the reset state.
+    EyeBounds m_cBounds;
+};
+
+// A diagnostic arrow a generator adds while it computes; the viewport draws them on request.
+struct SDebugArrow
+{
+    EyeVec3 m_vStart;
+    // The tip is start + vector.
+    EyeVec3 m_vVector;
+    // Drawn only when not empty.
+    std::string m_strLabel;
+    bool m_bFlag = false;
+    float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_afLabelColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_fPointSize = 10.0f;
+    float m_fLineWidth = 1.0f;
+};
+
+// What the level-of-detail pass decided for one node at one level: whether it is present and, for
+// leaves, how much it grows there and towards the next level.
+struct SNodeLodState
+{
+    // The level's position in the level range, 0 (full tree) to 1 (last level).
+    float m_fPosition = 0.0f;
+    bool m_bRemoved = false;
+    // The centre the leaf grows around (the average position of its occlusion sample).
+    EyeVec3 m_vCentre;
+    float m_fGrowHere = 0.0f;
+    float m_fGrowNext = 0.0f;
+    bool m_bFlag = false;
 };
 
 class CTreeModel : public EyeDisplayObject
 {
   public:
+    // Builds the complete new model: the curve properties, the node templates, the Tree generator
+    // with the root node, the draw flags and the shader slots.
     CTreeModel();
-    // Deletes the links, every generator's nodes, the generators and the node templates.
+    // Stops the collision pass, then deletes the links, the generators with their nodes, the
+    // forces, the collision objects and the node templates.
     ~CTreeModel() override;
+    CTreeModel(const CTreeModel&) = delete;
+    CTreeModel& operator=(const CTreeModel&) = delete;
 
+    // Framework overrides --------------------------------------------------------------------------
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
+    // True while a finished compute has not been drawn yet.
+    bool IsAnimating() override;
+    // The container's compute hook for the model's own properties: a changed growth curve recomputes
+    // the tree while growth is animated. (The full compute of the tree is ComputeModel.)
+    void Compute() override;
+    bool Supports3DRendering() override;
+    // The model draws no bounds of its own.
+    void DrawBoundingBox(SViewState* pView, bool bPicking) override;
+    // Scene-graph walks stop here: the model reaches its nodes through its own drawing.
+    bool SkipsChildTraversal() override;
 
-    // Object lists, owned by the model ----------------------------------------------------------
-    // Takes ownership of a generator (appended in pass order).
+    // Object lists ---------------------------------------------------------------------------------
+    // Takes ownership of a generator (appended to the generator list).
     void AddGenerator(CGenerator* pGenerator);
-    // Takes ownership of a node template (the templates the generators refer to).
+    // Takes ownership of an extra node template (tests and legacy conversions; the 21 templates of
+    // the node kinds are built by the constructor).
     void AddNodeTemplate(CNode* pTemplate);
     // A link from parent to child generator, appended to the link list; the child's level becomes
     // the parent's plus one.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
-    // The node template whose type name equals the text, or null.
+    // The first node template whose type key equals the text exactly, or null.
     CNode* FindNodeTemplate(const std::string& strTypeName) const;
+    // The generator flagged as the Tree generator, null when there is none.
+    CGenerator* FindTreeGenerator() const;
+    // The asset library; null while the model has none.
+    CAssets* GetAssets() const { return m_pAssets; }
 
-    // Graph queries (links run from the parent generator to the child generator) -----------------
+    // Graph interface of the generator core (links run from the parent generator to the child) ----
     void GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     void GetParentGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     void GetIncomingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     void GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
-    // Every generator downstream, children first, then their children; marks generators that have
-    // children with m_bHasDescendants.
+    // Every generator downstream: the children, then for each appended generator in turn its own
+    // children; marks generators that have children with m_bHasDescendants. A generator reached
+    // twice is listed once.
     void GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     // Every generator upstream: the parents, then their parents, nearest first.
     void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
@@ -57,49 +165,274 @@ class CTreeModel : public EyeDisplayObject
     // A child or parent generator's template modifies its parent's geometry (a stitch).
     bool IsNextToStitch(const CGenerator* pGenerator) const;
 
-    // Compute state -----------------------------------------------------------------------------
+    // Small services ---------------------------------------------------------------------------------
+    // Remembers that a hand-drawn point is to be inserted into the node's spine at the segment before
+    // the next compute (a second call for the node replaces the index).
+    void AddHandDrawnInsert(CNode* pNode, int nSegment);
+    // Appends a copy; generator worker threads call it.
+    void AddDebugArrow(const SDebugArrow& sArrow);
+    // True when any generator is selected.
+    bool AnySelected() const;
+    // For every generator of the compute order whose template lists its nodes for display, appends
+    // all of its nodes.
+    void AppendNodesForDisplay(std::vector<CNode*>& vNodes) const;
+    // A node is about to be destroyed: the model forgets what it kept about it.
+    void OnNodeRemoved(CNode* pNode);
+    // Drops the model's control-point handles of a node (the model lists none yet).
+    void RemoveControlPoints(CNode* pNode, bool bForce);
+    // Lists a node whose control points the next render pass removes unless it is selected again.
+    void AddDeselectedHandDrawnNode(CNode* pNode);
+
+    // Compute ----------------------------------------------------------------------------------------
     void SetNeedsCompute() { m_bNeedsCompute = true; }
-    // Invalidates the root nodes and every generator's nodes and asks for a compute.
+    bool NeedsCompute() const { return m_bNeedsCompute; }
+    // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
+    // starts the leaf-collision pass when it is due.
+    void IdleStep(bool bCullProxies);
+    // After a property edit: a running progressive pass is abandoned and a new compute requested.
+    void OnPropertyEdited();
+    // The full compute of the tree; false when the application's progress refused the compute.
+    bool ComputeModel();
+    // One compute of the generator graph; rbPending is set when work remains (a progressive pass
+    // yielded) or the pass changed something. False when the progress refused the compute.
+    bool ComputeGenerators(bool& rbPending);
+    // All generators in one go, wave by wave from the Tree generator; always true.
+    bool ComputeAll(bool& rbChanged);
+    // One slice of a progressive pass (see BeginProgressivePass); always true. rbChanged is set
+    // while the pass is still under way afterwards or something changed.
+    bool ComputeProgressive(bool& rbChanged);
+    // The generators that compute before the walk of the graph.
+    void ComputePrepassGenerators();
+    // Per-generator flags before a compute (skip flags, force sources, descendants).
+    void PrepareGeneratorFlags();
+    // Batched-leaf generators whose inputs were computed rebuild their batch; true when any did.
+    bool UpdateBatchedLeafGenerators();
+    // The growth-animation pass, level by level from the root; false when the progress cancelled it.
+    bool GenerateBreadthFirst();
+    // Gathers the tree's extents for the wind.
+    void UpdateWind();
+    // The bookkeeping at the end of every compute; always true.
+    bool FinishComputePass(bool bChanged);
+    // Cancels a running leaf-collision pass and waits for it (not in batch mode).
+    void StopCollisionThread();
+    // Milliseconds one time slice may take: 20 while a navigation button is held, else 300.
+    float GetSliceBudget() const;
+    // The overlay text of a running progressive pass.
+    const std::string& GetComputeStatus() const { return m_strComputeStatus; }
+    // Invalidates the root node and every generator and asks for a compute; abandons a running
+    // progressive pass.
     void MarkAllDirty();
     // Clears the highlight state when the application highlights selected generators' nodes.
     void ApplyHighlightPreference();
     // Generators above a pre-pass generator (all generators for null) whose template computes before
     // the walk invalidate all their nodes.
     void InvalidatePrepassAncestors(CGenerator* pGenerator);
-    // Milliseconds one time slice may take: 20 while a navigation button is held, else 300.
-    float GetSliceBudget() const;
-    // A node is about to be destroyed.
-    void OnNodeRemoved(CNode* pNode);
-    // Drops the model's control-point handles of a node (the model holds none yet).
-    void RemoveControlPoints(CNode* pNode, bool bForce);
-    void AddDeselectedHandDrawnNode(CNode* pNode);
+    // The box the last compute accumulated over the nodes.
+    const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
 
-    // Orders the generators parents first and gives each its graph level (0 for generators without a
-    // parent generator).
-    void OrderGenerators();
-    // One compute pass over every generator in pass order, all at once: each generator updates from
-    // its properties, prepares the pass and updates its nodes. Answers whether any node changed.
-    bool ComputeAll();
-    // The same pass in time slices: returns false when the slice budget ran out before the last
-    // generator finished (call again to resume), true when the pass is complete. bProgressive: the
-    // model already works in slices (else the first 300 ms of the pass run without interruption).
-    bool ComputeProgressive(bool bProgressive, bool& rbAnyChanged);
+    // Compute bookkeeping ------------------------------------------------------------------------------
+    // The compute order: the Tree generator, its children, then the generators below each child.
+    void RebuildGeneratorOrder();
+    // Prepares the state of a progressive pass.
+    void BeginProgressivePass();
+    // Moves the generators whose pass has come from the waiting set into the pass list.
+    void TakeNextComputePass();
+    // Every generator hears of every changed force object; the set is emptied.
+    void ApplyDirtyObjects();
+    // The interactive level limit and the low-detail navigation state.
+    void UpdateInteractiveLevelLimit();
 
+    // Levels of detail -------------------------------------------------------------------------------
+    // Decides for every participating node and every level of detail whether it is present and how
+    // much leaves grow (runs only when levels of detail are on and there is more than one).
+    void ComputeLods();
+    // The longest branch chain per branch level 1 to 4 (pafOut may be null).
+    void GetMaxValuePerLevel(float* pafOut) const;
+    // The state the last level-of-detail pass gave a node at a level; null when it gave none.
+    const SNodeLodState* GetNodeLodState(const CNode* pNode, int nLod) const;
+
+    // Data ------------------------------------------------------------------------------------------
+    // Object lists.
+    std::vector<CNode*> m_vNodeTemplates;
     std::vector<CGenerator*> m_vGenerators;
+    std::vector<CGenerator*> m_vComputeOrder;
     std::vector<CLink*> m_vLinks;
     std::vector<CForceObject*> m_vForces;
-    std::vector<CNode*> m_vNodeTemplates;
-    std::vector<CNode*> m_vDeselectedHandDrawnNodes;
+    std::set<EyeBase*> m_setChangedForces;
+    std::set<EyeBase*> m_setChangedForcesDeferred;
+    std::vector<CCollisionObject*> m_vCollisionObjects;
+    std::vector<CSceneCamera*> m_vSceneCameras;
+    bool m_bRebuildGeneratorBatches = false;
+
+    // Object counts of the counting pass.
+    int32_t m_nSelectedGenerators = 0;
+    int32_t m_nSelectedLinks = 0;
+    int32_t m_nSelectedNodes = 0;
+    int32_t m_nSelectedForces = 0;
+    int32_t m_nSelectedCollisionObjects = 0;
+    int32_t m_nSelectedControlPoints = 0;
+    int32_t m_nSelectedActiveControlPoints = 0;
+    int32_t m_nSelectedGeometryForces = 0;
+    int32_t m_nSelectedOtherForces = 0;
+    int32_t m_nForces = 0;
+    int32_t m_nGeometryForces = 0;
+
+    // State flags.
+    bool m_bCountedSelection = false;
+    bool m_bPrepassSelected = false;
+    bool m_bNeedsCompute = false;
+    bool m_bProxyCullPending = false;
+    bool m_bRefreshForceBindings = false;
+    bool m_bComputeStarted = false;
+    bool m_bComputedSinceDraw = false;
+    bool m_bRefreshDisplacementChoices = false;
+    bool m_bProxyCullInitial = true;
+    bool m_bComputeDisabled = false;
+
+    // Render-mode shader slots, one per geometry kind.
+    SBatchKindPrograms m_aShaderSlots[c_nGeometryKindCount];
+    uint32_t m_uiDrawFlags = 0;
+    bool m_bBatchesDirty = false;
+    bool m_bResourcesReady = false;
+    bool m_bUseQuadsForBranches = false;
+    bool m_bUseQuadsForMeshes = false;
+
+    CAssets* m_pAssets = nullptr;
+    int32_t m_nDrawMaterial = -1;
+    int32_t m_nPickedAssetId = -1;
+    int32_t m_nPickedPropertyIndex = -1;
+    int32_t m_anDrawMaterialParams[4] = {};
+
+    // The root node "Tree" (a CStartNode); it belongs to the Tree generator's node list.
+    CNode* m_pRootNode = nullptr;
+
+    // Drawing and compute state.
+    bool m_bWindOff = false;
+    bool m_bInvalidateRendering = false;
+    bool m_bHasGeneratorForce = false;
+    float m_fFormatVersion = 8.0f;
+    float m_fLastComputeMs = 0.0f;
+    float m_fLastFrameMs = 0.0f;
+    EyeTimer m_cFrameTimer;
+    bool m_bStatisticsDirty = false;
+    SModelStatistics m_sModelStatistics;
+    SModelStatistics m_sSelectionStatistics;
+    bool m_bHighlightActive = false;
+    EyeBase* m_pHoverObject = nullptr;
+    // Level-of-detail preview: the level that is drawn and counted (0 = full tree).
+    float m_fLodManualPosition = 0.0f;
+    int32_t m_nShownLod = 0;
+    float m_fLodPreviewPosition = 0.0f;
+    int32_t m_nLodPreviewMode = 0;
+    float m_fLodBlend = 0.0f;
+
+    // Wind inputs gathered after a compute.
+    bool m_bWindUpdateDue = false;
+    float m_afTreeExtents[4] = {};
+    float m_fLeafExtent = 0.0f;
+
+    // Interactive degradation: while a value is dragged (or a compute-focus node is set) only the
+    // generators up to m_nMaxLevel are computed.
+    struct
+    {
+        bool m_bEnabled = false;
+        bool m_bWhileNavigating = false;
+        bool m_bDegradedPass = false;
+        bool m_bFullPassRequested = false;
+        bool m_bNavigating = false;
+        int32_t m_nMaxLevel = INT_MAX;
+        CNode* m_pComputeFocusNode = nullptr;
+        CNode* m_pFocusNodeInUse = nullptr;
+    } m_sDegradation;
+    bool m_bDegradedResult = false;
+    // The node of a hand-drawn stroke in progress.
+    CNode* m_pDrawnNode = nullptr;
+
+    // Control points and hand-drawn edits.
+    std::vector<CControlPoint*> m_vControlPoints;
+    std::vector<CNode*> m_vControlPointRemovals;
+    std::map<CNode*, int> m_mapHandDrawnInserts;
+
+    bool m_bHasProxies = false;
+    bool m_bDrawDataDirty = true;
+    bool m_bHoverChanged = false;
+    float m_fProxySpacing = 1.0f;
+    bool m_bHasComputed = false;
+    bool m_bHighlightRequested = false;
 
     STimelineData m_sTimelineData;
+    // The model's own properties "Growth" and "Wind Strength" (owned).
+    CSplineProperty* m_pGrowthCurve = nullptr;
+    CSplineProperty* m_pWindCurve = nullptr;
+    bool m_bQuietProgress = false;
+
+    // Ray casting: the node whose skin the ray caster holds.
+    CNode* m_pRayCastTarget = nullptr;
+    bool m_bRayCastTargetChanged = false;
+    float m_fPreviewResolution = 0.0f;
+
+    // Leaf collision.
+    int32_t m_eCollisionQuality = 0;
+    bool m_bSphericalTests = false;
+    std::mutex m_cMutex;
+    bool m_bStopCollision = false;
+    CModelCollisionThread* m_pCollisionThread = nullptr;
+    bool m_bCollisionPassDue = false;
+    int32_t m_nCollisionRemovedLeafFaces = 0;
+    int32_t m_nCollisionRemovedFrondFaces = 0;
+    float m_fClusterPlaneScale = 0.0f;
+
+    // Level-of-detail settings, copies of the Tree generator's "Dynamic LOD:" properties.
+    bool m_bLodEnabled = false;
+    int32_t m_nLodCount = 1;
+    EyeBezierSpline m_cLodBranchesCurve;
+    EyeBezierSpline m_cLodDecorationsCurve;
+    EyeBezierSpline m_cLodLeavesCurve;
+    EyeBezierSpline m_cLodFrondsCurve;
+    EyeBezierSpline m_cLodGrowScaleCurve;
+    float m_fLodGrowScale = 2.0f;
+    int32_t m_nLodSeed = 0;
+    float m_fLodJumble = 0.0f;
+
+    bool m_bPostComputeDue = true;
+    bool m_bGeneratorsUnchanged = false;
+    bool m_bOcclusionVolumeValid = false;
+    bool m_bVertexAoPending = false;
+    bool m_bComputeVertexColors = true;
+
+    CModelRuleScript* m_pRuleScript = nullptr;
+    CModelOcclusion* m_pOcclusion = nullptr;
+
+    // Progressive compute.
+    bool m_bComputing = false;
+    bool m_bShowDebugArrows = false;
+    std::vector<SDebugArrow> m_vDebugArrows;
+    float m_fSceneUnitScale = -1.0f;
+    bool m_bDeferredCompute = false;
+    int32_t m_nComputePass = 0;
+    int32_t m_nComputeOrderCount = 0;
+    bool m_bPromotePending = false;
+    int32_t m_nResumeIndex = 0;
+    int32_t m_nWaveSize = 0;
+    // 0 computes in one go, 1 progressively.
+    int32_t m_eComputeStyle = 0;
+    std::set<CGenerator*> m_setWaitingGenerators;
+    std::vector<CGenerator*> m_vWaveQueue;
+    std::vector<CGenerator*> m_vWaveDone;
+    std::vector<CForceObject*> m_vPassForces;
+    EyeTimer m_cPassTimer;
+    EyeTimer m_cComputeTimer;
+    bool m_bPassChanged = false;
+    std::string m_strComputeStatus;
+    bool m_bSlowSlices = false;
+
+    // Flags the generator core reads and sets while it computes.
     // Every node computes and rebuilds its geometry in this pass.
     bool m_bComputeAll = false;
     // Nodes of generators at or above this level are not drawn.
     int32_t m_nHighestDrawnLevel = 1000000;
     // Set while the model computes its generators.
     bool m_bGeneratorCompute = false;
-    int32_t m_nLodCount = 1;
-    bool m_bNeedsCompute = false;
     // Only property assignments are pending (no placement changed).
     bool m_bAssignOnly = true;
     // While set, generators do not re-seed nodes.
@@ -107,15 +440,44 @@ class CTreeModel : public EyeDisplayObject
     bool m_bDisplayRefresh = false;
     // The switch passed to the node kinds' IsGeneratorPropertyVisible.
     bool m_bPropertyDisplay = false;
-    // The node the model keeps a ray-cast scene for.
-    CNode* m_pTrackedNode = nullptr;
     // The generator or node shown highlighted, null for none.
     EyeBase* m_pHighlighted = nullptr;
 
   private:
-    // Progress of a time-sliced pass: the next generator and the timers.
-    size_t m_nProgressiveGenerator = 0;
-    bool m_bProgressivePass = false;
-    EyeTimer* m_pSliceTimer = nullptr;
-    EyeTimer* m_pComputeTimer = nullptr;
+    // Construction steps.
+    void CreateCurveProperties();
+    void CreateNodeTemplates();
+    void CreateTreeGenerator();
+    void InitShaderSlots();
+
+    // Parts of the compute.
+    // The degradation decision of a generator compute.
+    void DecideDegradation();
+    // Appends the forces of m_vForces that affect the generator and that it uses.
+    void CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const;
+    // After a wave: the children of its generators are queued for the pass or wait.
+    void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass, std::vector<CGenerator*>& vQueue,
+                            std::set<CGenerator*>& setWaiting) const;
+    // Forces build their scenes over force-source generators that asked for one.
+    void BuildForceScenes(int32_t nOrderCount);
+    // The status text of a progressive pass for a generator.
+    void UpdateComputeStatus(CGenerator* pGenerator);
+
+    // The model's bounds accumulated by the current compute.
+    EyeBounds m_cModelBounds;
+    // Generators whose geometry feeds a geometry force in this compute.
+    std::set<CGenerator*> m_setForceSources;
+    // Generators computed in the current pass.
+    std::set<CGenerator*> m_setComputedThisPass;
+    // Generators that started stepping in the current progressive pass.
+    std::set<CGenerator*> m_setSteppingGenerators;
+    // The slice timer of the progressive compute.
+    EyeTimer m_cSliceTimer;
+    // What the last level-of-detail pass decided, per node and level.
+    std::unordered_map<const CNode*, std::vector<SNodeLodState>> m_mapLodStates;
+    // Guards m_vDebugArrows against generator worker threads.
+    std::mutex m_cDebugArrowMutex;
+
+  public:
+    // Graph queries, visibility, settings and editing --------------------------------------------------
 };

@@ -1,0 +1,25 @@
+#include "model/NodeTemplates.h"
+
+const SNodeTemplateKind g_aNodeTemplateKinds[c_nNodeTemplateCount] = {
+    {"CStartNode", "Tree"},
+    {"CBranchNode", "Branch"},
+    {"CLeafMeshNode", "Leaf Mesh"},
+    {"CBatchedLeafNode", "BatchedLeaf"},
+    {"CFrondNode", "Frond"},
+    {"CCapNode", "Cap"},
+    {"CFinNode", "Fin"},
+    {"CKnotNode", "Knot"},
+    {"CBranchMeshNode", "BranchMesh"},
+    {"CConversionToolsNode", "Conversion-Tools"},
+    {"CStitchNode", "Stitch"},
+    {"CTargetNode", "Target"},
+    {"CZoneNode", "Zone"},
+    {"CCardNode", "Card"},
+    {"CCageNode", "Cage"},
+    {"CMeshDetailNode", "MeshDetail"},
+    {"CDecalNode", "Decal"},
+    {"CSpineNode", "Spine"},
+    {"CLeafNode", "Leaf"},
+    {"CProxyNode", "Proxy"},
+    {"CSubDivNode", "SubDiv"},
+};
