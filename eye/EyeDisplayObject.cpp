@@ -1,12 +1,8 @@
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeDisplaySystem.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include <algorithm>
-
-#if __has_include("eye/EyeDisplaySystem.h")
-#include "eye/EyeDisplaySystem.h"
-#define GROVIX_HAS_DISPLAY_SYSTEM 1
-#endif
 
 namespace
 {
@@ -369,13 +365,7 @@ void EyeDisplayObject::SetLocalMatrix(const EyeMatrix4& cMatrix)
 void EyeDisplayObject::BeginDepthPick(int32_t nX, int32_t nY)
 {
     s_pPickedObject = nullptr;
-#ifdef GROVIX_HAS_DISPLAY_SYSTEM
     EyeDisplaySystem::WindowToViewport(nX, nY, s_nPickX, s_nPickY);
-#else
-    // Without display systems the window and the viewport share their origin.
-    s_nPickX = nX;
-    s_nPickY = nY;
-#endif
     s_fPickDepth = ReadDepthAt(s_nPickX, s_nPickY);
 }
 

@@ -15,8 +15,8 @@ class CGenAlgClassic : public CGenerationAlgorithm
     void CreateProperties() override;
     void SetDefaults() override;
     void UpdateChangeFlags() override;
-    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent, float* pFirst,
-                  float* pLast) override;
+    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
+                  float* pFirst, float* pLast) override;
     bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
     // Defaults, then Frequency = uiCount in the Absolute style without steps.
     void SetClassicCount(uint32_t uiCount) override;
@@ -52,8 +52,6 @@ class CGenAlgClassic : public CGenerationAlgorithm
     EyeProperty* m_pPerStepFrequencyProperty = nullptr;
 
   private:
-    // The twelve properties in creation order.
-    EyeProperty* const* GetProperties(size_t& rnCount) const;
     // The property that a density step changes and whether it counts whole children.
     CSplineProperty* GetDensityProperty() const;
     void StepDensity(bool bIncrease);

@@ -111,21 +111,23 @@ class CGenerationAlgorithm
     static float EvaluateRawProfile(CSplineProperty* pProperty, float x);
     // Sets up a curve property of a mode in the shared order: options (each change notified),
     // Value, Variance, range, first parent curve "Max", profile preset (0 for none).
+    // Options of SetDefaults: -1 leaves an option as it is, 0 switches it off, 1 on.
     struct SCurveDefaults
     {
         float m_fValue = 0.0f;
         float m_fVariance = 0.0f;
-        bool m_bVariance = false;
-        bool m_bParentCurves = false;
-        bool m_bProfile = false;
-        bool m_bDistribution = false;
-        bool m_bInteger = false;
-        bool m_bClampProfile = false;
-        bool m_bClampProduct = false;
-        bool m_bPerParentLevels = false;
+        int8_t m_nVariance = -1;
+        int8_t m_nParentCurves = -1;
+        int8_t m_nProfile = -1;
+        int8_t m_nDistribution = -1;
+        int8_t m_nInteger = -1;
+        int8_t m_nClampProfile = -1;
+        int8_t m_nClampProduct = -1;
+        int8_t m_nPerParentLevels = -1;
         bool m_bRange = false;
         float m_fRangeMin = 0.0f;
         float m_fRangeMax = 0.0f;
+        // Preset of the profile curve; 0 for none.
         int m_nProfilePreset = 0;
     };
     static void ApplyCurveDefaults(CSplineProperty* pProperty, const SCurveDefaults& defaults);
@@ -138,6 +140,12 @@ class CGenerationAlgorithm
     bool m_bRegenerate = false;
     bool m_bRebuildPropertyBar = false;
 };
+
+// Reading a property from node computation: on OpenMP workers the stored value is read as it is (the
+// generator refreshed its properties before the workers started), elsewhere the property is refreshed
+// first as every reader does.
+int32_t ReadPropertyInt(EyeProperty* pProperty);
+bool ReadPropertyBool(EyeProperty* pProperty);
 
 // Creates the algorithm of a mode for a generator; null for a mode that has no algorithm yet.
 using TGenerationAlgorithmFactory = CGenerationAlgorithm* (*)(CGenerator* pGenerator);

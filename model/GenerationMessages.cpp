@@ -42,8 +42,9 @@ void SThreadMessageLists::Collect()
                     cSet.m_setReporters.erase(cEntry.m_pReporter);
                 continue;
             }
-            auto it = std::find_if(m_vMessages.begin(), m_vMessages.end(), [&](const SMessageSet& cSet)
-                                   { return cSet.m_nMessage == cEntry.m_nMessage; });
+            auto it =
+                std::find_if(m_vMessages.begin(), m_vMessages.end(),
+                             [&](const SMessageSet& cSet) { return cSet.m_nMessage == cEntry.m_nMessage; });
             if (it == m_vMessages.end())
             {
                 SMessageSet cSet;
@@ -60,7 +61,8 @@ void SThreadMessageLists::Collect()
     m_vMessages.erase(std::remove_if(m_vMessages.begin(), m_vMessages.end(),
                                      [](const SMessageSet& cSet) { return cSet.m_setReporters.empty(); }),
                       m_vMessages.end());
-    std::stable_sort(m_vMessages.begin(), m_vMessages.end(), [](const SMessageSet& a, const SMessageSet& b)
+    std::stable_sort(m_vMessages.begin(), m_vMessages.end(),
+                     [](const SMessageSet& a, const SMessageSet& b)
                      { return GenerationMessageLess(a.m_nMessage, b.m_nMessage); });
 }
 

@@ -178,8 +178,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
 
     // Placement ---------------------------------------------------------------------------------
     // Appends the placements of this generator's instances on one parent node.
-    bool GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
-                            bool bForce);
+    bool GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,
+                            CNode* pParent, bool bForce);
     // A new instance of the template's kind; null (with a message) without a template.
     CNode* CreateNode(int32_t nCountHint);
     // A generator property's value for a child about to be placed on pParent at (u, v).
@@ -281,6 +281,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     int32_t m_eFadePolicy = 0;
     int32_t m_nFirstMaterialListIndex = 0;
     int32_t m_nChosenMaterialRow = -1;
+    // The same per OpenMP worker while nodes are assigned in parallel.
+    std::vector<int32_t> m_vChosenMaterialRows;
     std::vector<SCollectionProperty> m_vCollections;
     int32_t m_nOrderValue = 0;
     CGenerationAlgorithm* m_apAlgorithms[eGenerationModeCount] = {};
@@ -344,10 +346,20 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Material-list and plain assignment of one record (parts of AssignNodeProperty).
     void AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
     void AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
+    // The rows' weights for the node, cumulated, and their total (negative weights become 0).
+    void UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList, float& rfSum,
+                                  std::vector<float>& vSums);
+    // The force objects named in a space-separated list of the model's forces.
+    void FindForceContainers(const std::string& strNames, std::vector<CForceObject*>& vOut) const;
     // Deletes every node as a changed generation seed does (nodes first leave their parents).
     void DeleteNodesForNewSeed();
     // The walk of parent-level curves shared by the evaluations (curve 0 at u).
     float ParentCurveProduct(CNode* pNode, CSplineProperty* pProperty, float u) const;
     void ReportNoTemplate() const;
+    // Brings every property up to date on the calling thread before OpenMP workers read them, and
+    // makes one remembered list row per worker.
+    void RefreshPropertiesForWorkers();
+    // The remembered list row of the calling thread.
+    int32_t& ChosenMaterialRowSlot();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);
 };

@@ -54,7 +54,8 @@ class CModelOcclusion
   public:
     virtual ~CModelOcclusion();
     virtual void BuildOcclusionVolume(int nQuality) = 0;
-    virtual void ComputeOcclusionStatistics(SOcclusionStatistics& rStatistics, const std::vector<CSkin*>& vSkins) = 0;
+    virtual void ComputeOcclusionStatistics(SOcclusionStatistics& rStatistics,
+                                            const std::vector<CSkin*>& vSkins) = 0;
 };
 
 // The factories of the services; null entries leave the service out. A model asks for its services

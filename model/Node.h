@@ -24,6 +24,7 @@ class CExportContext;
 class EyeBezierSpline;
 class EyeProperty;
 class EyeTexture;
+class EyeMultiProperty;
 struct SHandDrawnData;
 struct SFreeHandData;
 struct SClickSpot;
@@ -296,11 +297,14 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                              bool bFlag) = 0;
     virtual float MapChildPercent(float fPercent);
     virtual bool ChildrenInheritStartFrame();
-    virtual bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
-                                      float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator);
+    virtual bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,
+                                      EyeMatrix3& rmatStartFrame, float& rfPathValue, uint32_t uiSeedId,
+                                      CGenerator* pGenerator);
     virtual void GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
-    virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit, float& rfDistance);
-    virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit, float& rfDistance);
+    virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                              float& rfDistance);
+    virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                               float& rfDistance);
     // Closest point of the level-0 skin; the distance, or false (0) when nothing was found.
     virtual float FindClosestSkinPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, float& rfDistance,
                                        uint32_t& ruiTriangle);
@@ -317,7 +321,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetReferenceRecord();
 
     // ---- Wind, levels of detail, properties and collections ----------------------------------
-    virtual void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode);
+    virtual void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                           int32_t nWindMode);
     virtual void ResetWindPropertyEdits();
     virtual bool UsesCollections();
     virtual void CollectCollections(std::vector<int32_t>& vCollections);
@@ -353,13 +358,14 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ClearNodeEdits();
     virtual void ClearKindEdits();
     virtual void ClearMeshEdits();
-    virtual bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
-                                            bool bDisplay);
+    virtual bool IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties, bool bDisplay);
     virtual bool IsSeedPropertyVisible(EyeProperty* pProperty);
     virtual bool SkipsGeneratorProperty(EyeProperty* pProperty);
     virtual bool SharesMaterialChoice();
     virtual int32_t GetListGateRecord();
-    virtual void OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties);
+    virtual void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties);
     virtual bool IsStructuralProperty(EyeProperty* pProperty);
     virtual void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties);
     virtual void RefreshPropertyLabels();
@@ -446,12 +452,15 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool SupportsClickPlace(int32_t nKind);
     virtual bool IsMeshBranch();
     // Writes -1.0, -1 and 0 and answers false.
-    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex, float& rfDistance);
+    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
+                                       float& rfDistance);
     virtual EyeMatrix3 GetHandDrawnFrame();
     virtual void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn);
-    virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale);
+    virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                              float fScale);
     virtual void AnnounceNewStart(const EyeVec3& vPosition, float fScale, const EyeVec3& vDirection);
-    virtual void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, const EyeVec3& vTargetPoint);
+    virtual void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,
+                                           const EyeVec3& vTargetPoint);
     virtual void UpdateHandDrawnStart();
     virtual void FitHandDrawnStroke(const std::vector<EyeVec3>& vPoints, float fScale, int32_t nStyle);
     virtual EyeVec3 GetUpVector(float& rfScalar);
@@ -530,8 +539,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter);
     virtual void ApplyBatchedLeafSetting(const TGeneratorProperties& vGeneratorProperties, int32_t nRecord,
                                          int32_t nValue);
-    virtual void ApplyBatchedLeafSecondSetting(const TGeneratorProperties& vGeneratorProperties, int32_t nRecord,
-                                               int32_t nValue);
+    virtual void ApplyBatchedLeafSecondSetting(const TGeneratorProperties& vGeneratorProperties,
+                                               int32_t nRecord, int32_t nValue);
     virtual bool FindBatchedLeaf(int32_t nPickId, int32_t& rnBatch, int32_t& rnLeaf);
     virtual void ReleaseBatchedLeaves();
     virtual int32_t CountBatchedLeaves();
@@ -567,7 +576,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetBendCount();
     virtual bool SupportsBends();
     virtual CSkin* GetPaintSurface();
-    virtual bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV, float& rfAspect);
+    virtual bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV,
+                               float& rfAspect);
     virtual float GetBendDistance(float fPercent);
     // Whether the paint brush wraps across U and across V.
     virtual void GetLayerWrap(bool& rbWrapU, bool& rbWrapV);
@@ -621,6 +631,14 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     float EvaluateEditedCurve(float t, int32_t nPosition);
     // The node-level property of one of the fifteen common edits.
     EyeProperty* GetCommonProperty(int32_t nCommonEdit);
+    // The record linked to the record at nPosition (its companion), -1 outside the records.
+    int32_t GetRecordLinkIndex(int32_t nPosition);
+    // Set the node-level property of a record to an integer (the material cell of a list record, the
+    // first cell of its row, or the property itself), creating the node-level properties when needed,
+    // then invalidate and update the node.
+    void SetRecordListValue(int32_t nValue, int32_t nPosition);
+    void SetRecordFirstRowValue(int32_t nValue, int32_t nPosition);
+    void SetRecordValue(int32_t nValue, int32_t nPosition);
     void LoadPropertiesFromEdits(TPropertyRecords& vRecords);
     void DeleteNodeProperties();
     bool NeedsAnchorHandles();
@@ -632,13 +650,22 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void ResetDerivedEdit(int32_t nPosition);
     // Rebuilds the kind's record-name map from its record list.
     void BuildRecordIndexMap();
+    // The same for any record list and map (node kinds building their static lists call it).
+    static void BuildRecordIndexMap(const TPropertyRecords& vRecords, TPropertyRecordMap& rMap)
+    {
+        ::BuildRecordIndexMap(vRecords, rMap);
+    }
     // Removes edit nEdit from the list; every owner's higher index is lowered by one and the owner of
     // nEdit loses it. Nothing for a position outside the list.
     void RemoveEdit(int32_t nEdit);
     // Drops the edits that no longer change anything.
     void PruneNeutralEdits();
+    // Allocates the derived values (one reset value per record of the kind) when they are missing.
+    void EnsureDerivedValues();
 
     // ---- Compute walk ------------------------------------------------------------------------
+    // The property container's update stays reachable beside the per-pass update.
+    using EyePropertyContainer::Update;
     // The per-pass update: pass -1 prepass nodes only, 0 or more ordinary nodes only, below -1 all.
     // True when the node computed or rebuilt its geometry.
     bool Update(int32_t nPass);
@@ -751,8 +778,23 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
   private:
     // Child generation without the critical section (the caller serialises it).
     void GenerateChildrenUnlocked();
+    // The node-level property of one property record, bound to the node's value.
+    EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
+    // Shows the node's edit of one record in its node-level property.
+    void LoadRecordProperty(const SEditableValue& rValue, const SPropertyRecord& rRecord,
+                            EyeProperty* pProperty);
+    // Runs an operation on every child node in child-list order.
     void ForEachChildNode(void (CNode::*pfnOperation)());
+    // The node-level property of a record (null without one).
+    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
+    // The common edit a common property records, -1 for the button and the forces switch.
+    static int32_t CommonEditOfPropertyIndex(int32_t nProperty);
 };
+
+// A node-level table property of exactly one row that the user cannot extend.
+void ConfigureSingleRowTable(EyeMultiProperty* pTable);
+// The common node-level property that shows a common edit, -1 for none.
+int32_t CommonPropertyOfEdit(int32_t nCommonEdit);
 
 // Nodes of a kind draw their icon from this 4 x 4 white texture unless they bind their own.
 EyeTexture* GetDefaultNodeIconTexture();

@@ -23,8 +23,8 @@ bool CNodeFactory::RegisterNodeKind(const std::string& strTypeKey, const std::st
     }
     if (FindNodeKind(strTypeKey) != nullptr)
     {
-        EyePrintf(g_pSysApp, "<error>Node kind [%s] is registered twice (type key [%s]).\n", strClassName.c_str(),
-                  strTypeKey.c_str());
+        EyePrintf(g_pSysApp, "<error>Node kind [%s] is registered twice (type key [%s]).\n",
+                  strClassName.c_str(), strTypeKey.c_str());
         return false;
     }
     NodeKinds().push_back({strTypeKey, strClassName, pfnCreate});

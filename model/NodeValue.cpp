@@ -196,8 +196,8 @@ uint32_t SEditableValue::GetEditOffset(uint32_t& ruWord, const TNodeEdits& vEdit
 namespace
 {
 // The curve and the second curve of a curve query on a value.
-void ChooseCurves(const SNodeEdit* pEdit, const EyeBezierSpline* pPropertyCurve, const EyeBezierSpline*& rpCurve,
-                  const EyeBezierSpline*& rpSecond)
+void ChooseCurves(const SNodeEdit* pEdit, const EyeBezierSpline* pPropertyCurve,
+                  const EyeBezierSpline*& rpCurve, const EyeBezierSpline*& rpSecond)
 {
     if (pEdit && pEdit->m_pProfile)
     {

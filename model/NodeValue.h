@@ -80,7 +80,8 @@ struct SEditableValue
                      const TNodeEdits& vEdits, bool bSecondTable) const;
     float InverseCumulative(float fFraction, const EyeBezierSpline* pPropertyCurve,
                             const TNodeEdits& vEdits) const;
-    float EvaluateCurve(float fPosition, const EyeBezierSpline* pPropertyCurve, const TNodeEdits& vEdits) const;
+    float EvaluateCurve(float fPosition, const EyeBezierSpline* pPropertyCurve,
+                        const TNodeEdits& vEdits) const;
 
     uint32_t m_uValue = 0;
     int16_t m_nEditIndex = -1;

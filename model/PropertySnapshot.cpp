@@ -96,7 +96,8 @@ void ApplyPropertyValue(const SPropertyValue& value, std::vector<EyeProperty*>& 
 }
 
 void UpdateCollectionProperties(EyePropertyContainer* pObject, std::vector<SCollectionProperty>& vList,
-                                const std::vector<SCollectionRecord>& vCollections, const std::string& strPrefix)
+                                const std::vector<SCollectionRecord>& vCollections,
+                                const std::string& strPrefix)
 {
     if (pObject == nullptr)
         return;
@@ -114,7 +115,8 @@ void UpdateCollectionProperties(EyePropertyContainer* pObject, std::vector<SColl
 
     for (const SCollectionRecord& record : vCollections)
     {
-        EyeProperty* pProperty = pObject->CreateProperty(strPrefix + record.m_strName, EyeProperty::eBoolean, true);
+        EyeProperty* pProperty =
+            pObject->CreateProperty(strPrefix + record.m_strName, EyeProperty::eBoolean, true);
         if (pProperty == nullptr)
             continue;
         for (const SCollectionProperty& entry : vRemembered)

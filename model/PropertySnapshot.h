@@ -59,7 +59,8 @@ struct SCollectionRecord
 // Replaces the object's collection switches (prefix + collection name) with one per collection, in
 // the collections' order, keeping every tick with its collection id.
 void UpdateCollectionProperties(EyePropertyContainer* pObject, std::vector<SCollectionProperty>& vList,
-                                const std::vector<SCollectionRecord>& vCollections, const std::string& strPrefix);
+                                const std::vector<SCollectionRecord>& vCollections,
+                                const std::string& strPrefix);
 // True as soon as one switch is on.
 bool AnyCollectionTicked(const std::vector<SCollectionProperty>& vList);
 // Appends the ids of the ticked collections in list order.

@@ -88,11 +88,11 @@ std::vector<float> ParseDrawnCurve(const std::string& strText)
 
 CSplineProperty::CSplineProperty(const std::string& strName, EyePropertyContainer* pContainer)
     : EyeProperty(strName, pContainer, eReal, true), m_fValueMin(-FLT_MAX), m_fValueMax(FLT_MAX),
-      m_fVarianceMin(-FLT_MAX), m_fVarianceMax(FLT_MAX), m_bUseValue(1), m_bUseVariance(0), m_bUseParentCurves(0),
-      m_bUseProfileCurve(0), m_bProfileIsDistribution(0), m_bClampParentProduct(0), m_bClampProfile(0),
-      m_bUseEnabled(0), m_bEnabled(0), m_bIntegerValued(0), m_bHighlightParent(0), m_bHighlightProfile(0),
-      m_bNoVariance(0), m_bForceCurve(0), m_bUseEnabledCombo(0), m_bLodCurve(0), m_bWindCurve(0),
-      m_bGenerationCurve(0), m_bLockFirstPoint(0), m_bLodOnly(0), m_uSpareOptions(0)
+      m_fVarianceMin(-FLT_MAX), m_fVarianceMax(FLT_MAX), m_bUseValue(1), m_bUseVariance(0),
+      m_bUseParentCurves(0), m_bUseProfileCurve(0), m_bProfileIsDistribution(0), m_bClampParentProduct(0),
+      m_bClampProfile(0), m_bUseEnabled(0), m_bEnabled(0), m_bIntegerValued(0), m_bHighlightParent(0),
+      m_bHighlightProfile(0), m_bNoVariance(0), m_bForceCurve(0), m_bUseEnabledCombo(0), m_bLodCurve(0),
+      m_bWindCurve(0), m_bGenerationCurve(0), m_bLockFirstPoint(0), m_bLodOnly(0), m_uSpareOptions(0)
 {
 }
 
@@ -490,7 +490,8 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
             }
             else
             {
-                EyePrintf(g_pSysApp, "<error>Curve property [%s] has an invalid parent level [%d]; its curves are "
+                EyePrintf(g_pSysApp,
+                          "<error>Curve property [%s] has an invalid parent level [%d]; its curves are "
                           "left unchanged.\n",
                           GetName().c_str(), nParentLevel);
             }
@@ -505,7 +506,8 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
             }
             else if (nCount > c_nMaxParentLevels)
             {
-                EyePrintf(g_pSysApp, "<error>Curve property [%s] has an invalid parent curve count [%d]; its curves "
+                EyePrintf(g_pSysApp,
+                          "<error>Curve property [%s] has an invalid parent curve count [%d]; its curves "
                           "are left unchanged.\n",
                           GetName().c_str(), nCount);
             }

@@ -85,8 +85,8 @@ class CSplineProperty : public EyeProperty
     // The value of one instance: fCurve (the caller's parent-curve product) x Value, plus a random term
     // from the stream (none without one), blended with coherent noise at the noise coordinates by the
     // cohesion, pushed toward +-Variance by the outliers, plus 0.5 for integer properties.
-    float SampleValue(float fCurve, float fNoiseX, float fNoiseY, float fNoiseSeed, SRandomStream* pRandomIndex,
-                      const CGradientNoise* pNoise) const;
+    float SampleValue(float fCurve, float fNoiseX, float fNoiseY, float fNoiseSeed,
+                      SRandomStream* pRandomIndex, const CGradientNoise* pNoise) const;
 
     // Children of the "SplineProperty" element (the caller wrote "Name").
     void Save(EyeXMLInterface* pXml);

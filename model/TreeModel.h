@@ -69,7 +69,7 @@ struct SModelStatistics
     int32_t m_anPrimitives[c_nGeometryKindCount] = {};
     // The OpenGL primitive of each kind's batches; 4 (triangles) in the reset state.
     int32_t m_anPrimitiveModes[c_nGeometryKindCount] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-                                                         4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+                                                        4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
     int32_t m_nProxies = 0;
     int32_t m_nGeometryForcePrimitives = 0;
     int32_t m_nGeometryForcePrimitiveMode = 4;
@@ -229,6 +229,19 @@ class CTreeModel : public EyeDisplayObject
     void InvalidatePrepassAncestors(CGenerator* pGenerator);
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
+
+    // Plain pass of the generator core ------------------------------------------------------------
+    // A compute of every generator of the generator list without scheduling, for models built
+    // generator by generator (no Tree generator needed): the generators are ordered parents first,
+    // each gets its graph level (0 without a parent generator), then every generator updates from its
+    // properties and updates its nodes.
+    void OrderGenerators();
+    // All at once; answers whether any node changed.
+    bool ComputeAll();
+    // The same pass in time slices: false when the slice budget ran out before the last generator
+    // finished (call again to resume), true when the pass is complete. bProgressive: the model
+    // already works in slices (else the first 300 ms of the pass run without interruption).
+    bool ComputeProgressive(bool bProgressive, bool& rbAnyChanged);
 
     // Compute bookkeeping ------------------------------------------------------------------------------
     // The compute order: the Tree generator, its children, then the generators below each child.
@@ -456,17 +469,15 @@ class CTreeModel : public EyeDisplayObject
     // Appends the forces of m_vForces that affect the generator and that it uses.
     void CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const;
     // After a wave: the children of its generators are queued for the pass or wait.
-    void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass, std::vector<CGenerator*>& vQueue,
-                            std::set<CGenerator*>& setWaiting) const;
-    // Forces build their scenes over force-source generators that asked for one.
-    void BuildForceScenes(int32_t nOrderCount);
+    void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
+                            std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const;
+    // The pass after nPass at which a waiting generator takes part.
+    static int32_t NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass);
     // The status text of a progressive pass for a generator.
     void UpdateComputeStatus(CGenerator* pGenerator);
 
     // The model's bounds accumulated by the current compute.
     EyeBounds m_cModelBounds;
-    // Generators whose geometry feeds a geometry force in this compute.
-    std::set<CGenerator*> m_setForceSources;
     // Generators computed in the current pass.
     std::set<CGenerator*> m_setComputedThisPass;
     // Generators that started stepping in the current progressive pass.
@@ -475,6 +486,10 @@ class CTreeModel : public EyeDisplayObject
     EyeTimer m_cSliceTimer;
     // What the last level-of-detail pass decided, per node and level.
     std::unordered_map<const CNode*, std::vector<SNodeLodState>> m_mapLodStates;
+    // Progress of a plain time-sliced pass: the next generator, and whether it has begun its pass.
+    size_t m_nPlainPassGenerator = 0;
+    bool m_bPlainPassRunning = false;
+    bool m_bPlainPassGeneratorPrepared = false;
     // Guards m_vDebugArrows against generator worker threads.
     std::mutex m_cDebugArrowMutex;
 

@@ -24,8 +24,9 @@ class IdleTest : public MainWindowFixture
         m_pDrawTimer = FindTimer(*m_pWindow, "DrawTimer");
         ASSERT_NE(m_pIdleTimer, nullptr);
         ASSERT_NE(m_pDrawTimer, nullptr);
-        // Let the passes that start-up scheduled run out.
-        QTest::qWait(30);
+        // Let the passes that start-up scheduled run out (a loaded machine may take a while).
+        for (int i = 0; i < 500 && (m_pIdleTimer->isActive() || m_pDrawTimer->isActive()); ++i)
+            QTest::qWait(10);
         ASSERT_FALSE(m_pIdleTimer->isActive());
         ASSERT_FALSE(m_pDrawTimer->isActive());
     }
@@ -58,7 +59,9 @@ TEST_F(IdleTest, RequestsCoalesceIntoOnePass)
         m_pWindow->SetPropertyBarFilter("Leaf");
     }
     EXPECT_TRUE(m_pIdleTimer->isActive());
-    QTest::qWait(60);
+    for (int i = 0; i < 500 && (cDraws.count() == 0 || cIdles.count() == 0); ++i)
+        QTest::qWait(10);
+    QTest::qWait(50);
     EXPECT_EQ(cDraws.count(), 1);
     EXPECT_EQ(cIdles.count(), 1);
     // Nothing animates, so the passes do not re-arm themselves.
@@ -162,7 +165,8 @@ TEST_F(IdleTest, RearrangedDockTabsAreTabifiedInTheirNewOrder)
     ASSERT_EQ(m_pWindow->tabifiedDockWidgets(dock("AssetMaterialSetPane")).first(), pMaterials);
     emit pTabBar->tabMoved(2, 2);
     EXPECT_TRUE(m_pIdleTimer->isActive());
-    QTest::qWait(40);
+    for (int i = 0; i < 500 && m_pIdleTimer->isActive(); ++i)
+        QTest::qWait(10);
 
     QStringList astrOrder;
     for (QDockWidget* pDock : m_pWindow->tabifiedDockWidgets(dock("AssetMaterialSetPane")))

@@ -1,5 +1,5 @@
-#include "eye/EyeBezierSpline.h"
 #include "model/NodeValue.h"
+#include "eye/EyeBezierSpline.h"
 
 #include <gtest/gtest.h>
 
@@ -68,23 +68,16 @@ struct SIntCase
 TEST(NodeValueTest, IntegerGettersCombineValueAndEditByTheirCodes)
 {
     const SIntCase aCases[] = {
-        {"GetIntPlusOffset", 5, false, 0, 5},
-        {"GetIntPlusOffset", 5, true, 3, 8},
-        {"GetIntPlusOffset", 5, true, -7, -2},
-        {"GetChoice", 4, false, 0, 4},
-        {"GetChoice", 4, true, 0, 4},   // not raw: 0 means generated
-        {"GetChoice", 4, true, 3, 2},   // not raw: code - 1
-        {"GetChoice", 4, true, -1, -2}, // not raw: -1 - 1
-        {"GetChoiceRaw", 4, true, 0, 0},
-        {"GetChoiceRaw", 4, true, -1, 4}, // raw: -1 means generated
-        {"GetChoiceRaw", 4, true, 9, 9},
-        {"GetIntOverride", 5, false, 0, 5},
-        {"GetIntOverride", 5, true, -1, 0},
-        {"GetIntOverride", 5, true, 0, 5},
-        {"GetIntOverride", 5, true, 12, 12},
-        {"GetIntOverride", 5, true, -2, -2},
-        {"GetIntReplace", 5, true, -1, 5},
-        {"GetIntReplace", 5, true, 0, 0},
+        {"GetIntPlusOffset", 5, false, 0, 5},  {"GetIntPlusOffset", 5, true, 3, 8},
+        {"GetIntPlusOffset", 5, true, -7, -2}, {"GetChoice", 4, false, 0, 4},
+        {"GetChoice", 4, true, 0, 4},                                            // not raw: 0 means generated
+        {"GetChoice", 4, true, 3, 2},                                            // not raw: code - 1
+        {"GetChoice", 4, true, -1, -2},                                          // not raw: -1 - 1
+        {"GetChoiceRaw", 4, true, 0, 0},       {"GetChoiceRaw", 4, true, -1, 4}, // raw: -1 means generated
+        {"GetChoiceRaw", 4, true, 9, 9},       {"GetIntOverride", 5, false, 0, 5},
+        {"GetIntOverride", 5, true, -1, 0},    {"GetIntOverride", 5, true, 0, 5},
+        {"GetIntOverride", 5, true, 12, 12},   {"GetIntOverride", 5, true, -2, -2},
+        {"GetIntReplace", 5, true, -1, 5},     {"GetIntReplace", 5, true, 0, 0},
         {"GetIntReplace", 5, true, 7, 7},
     };
     for (const SIntCase& c : aCases)
@@ -116,8 +109,8 @@ TEST(NodeValueTest, BooleanEditCodesGeneratedTrueFalseAndAnythingElseFalse)
         int32_t m_nCode;
         bool m_bExpected;
     };
-    const SCase aCases[] = {{true, false, 0, true}, {false, false, 0, false}, {true, true, 0, true},
-                            {false, true, 0, false}, {false, true, 1, true},  {true, true, 2, false},
+    const SCase aCases[] = {{true, false, 0, true},  {false, false, 0, false}, {true, true, 0, true},
+                            {false, true, 0, false}, {false, true, 1, true},   {true, true, 2, false},
                             {true, true, 7, false},  {true, true, -1, false}};
     for (const SCase& c : aCases)
     {
@@ -238,7 +231,8 @@ TEST(NodeValueTest, CurveQueriesUseTheEditProfileOnlyWhenThereIsOne)
     EXPECT_NEAR(sValue.EvaluateCurve(0.25f, &cProperty, vEdits), EvaluateCurve(&cProperty, 0.25f), 1e-6f);
     // A profile is the curve and the property curve is added to it.
     sValue.m_nEditIndex = 1;
-    EXPECT_NEAR(sValue.EvaluateCurve(0.25f, &cProperty, vEdits), 1.0f + EvaluateCurve(&cProperty, 0.25f), 1e-5f);
+    EXPECT_NEAR(sValue.EvaluateCurve(0.25f, &cProperty, vEdits), 1.0f + EvaluateCurve(&cProperty, 0.25f),
+                1e-5f);
 
     std::vector<float> vAlone, vCombined;
     sValue.m_nEditIndex = 0;

@@ -1,0 +1,32 @@
+#pragma once
+// Services of the viewport and the wind object that nodes call. Those subsystems sit above the model,
+// so they register their implementations here at start-up; until they do, the defaults below run
+// (no anchor handles, neutral wind blocks).
+
+#include "eye/EyeMath.h"
+
+class CNode;
+struct SBranchWindBlock;
+
+struct SNodeServices
+{
+    // The active tree window drops and deletes the anchor manipulator attached to the node.
+    void (*m_pfnRemoveAnchorManipulator)(CNode* pNode) = nullptr;
+    // The active tree window updates the node's anchor handles (nothing when bSkip is set).
+    void (*m_pfnUpdateAnchorHandles)(CNode* pNode, bool bSkip) = nullptr;
+    // Fills a branch-wind block with the defaults of the current wind mode; all zeros without one.
+    void (*m_pfnDefaultBranchWind)(SBranchWindBlock& rBlock) = nullptr;
+};
+
+extern SNodeServices g_sNodeServices;
+
+// The defaults of the current wind mode (zeros until the wind object registers its defaults).
+void DefaultBranchWind(SBranchWindBlock& rBlock);
+
+// Rotates the frame's rows about vAxis by the smaller angle that brings vTurn (usually one of the rows)
+// toward the projection of vTarget onto the plane normal to the axis; nothing for 0.001 degrees or less.
+void RollFrameTowardVector(const EyeVec3& vTarget, const EyeVec3& vTurn, const EyeVec3& vAxis,
+                           EyeMatrix3& rmatFrame);
+// Rotates the frame's rows by the rotation that carries vSource onto vTarget; nothing when either has
+// zero length or the angle is 0.001 degrees or less; opposite vectors turn 180 degrees.
+void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeMatrix3& rmatFrame);

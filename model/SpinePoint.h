@@ -1,0 +1,38 @@
+#pragma once
+// One sample of a generated node's spine: a local frame, a position and what the geometry builders
+// hang on it. Spine and branch nodes fill arrays of these; generators attached to a spine read them
+// (the placement reads the radius of a spine end).
+
+#include "eye/EyeMath.h"
+
+#include <cstdint>
+
+struct SSpinePoint
+{
+    // Rows: two cross-section axes, then the growth direction.
+    EyeMatrix3 m_mOrientation;
+    // The branch-wind block of twelve floats (zeros until the spine's wind data fills it).
+    float m_sBranchWind[12] = {};
+    EyeVec3 m_vPosition;
+    EyeVec3 m_vOffset;
+    float m_fAuxiliary = 0.0f;
+    // Length of the spine from point 0 to here, and that over the whole length.
+    float m_fDistance = 0.0f;
+    float m_fPercent = 0.0f;
+    float m_fDisplacementScale = 1.0f;
+    float m_fRadius = 0.0f;
+    float m_fUnscaledRadius = 0.0f;
+    int32_t m_nRingStart = -1;
+    int32_t m_nRingCount = 0;
+    int32_t m_nFrondStart = -1;
+    int32_t m_nFrondCount = 0;
+    float m_fTexV = 0.0f;
+    float m_fTexVBase = 0.0f;
+    float m_fTexVDetail = 0.0f;
+    uint32_t m_uiFirstIndex = 0;
+    uint32_t m_uiColor = 0xFF000000u;
+    uint8_t m_bFrondSkipped : 1 = 0;
+    uint8_t m_bFlag1 : 1 = 0;
+};
+
+static_assert(sizeof(SSpinePoint) == 172, "SSpinePoint is a 172-byte record");

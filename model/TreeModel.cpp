@@ -1,0 +1,543 @@
+#include "model/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/ForceObject.h"
+#include "model/Generator.h"
+#include "model/Link.h"
+#include "model/ModelServices.h"
+#include "model/Node.h"
+#include "model/NodeFactory.h"
+#include "model/NodeTemplates.h"
+#include "model/SplineProperty.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The draw-flag bit and draw pass of every geometry kind.
+constexpr SBatchKindPrograms c_aShaderSlotDefaults[c_nGeometryKindCount] = {
+    {4, 0},  {4, 1},   {4, 0},   {4, 0},  {4, 0},   {4, 0},   {8, 0},   {1, 0},    {2, 0}, {1, 0},    {2, 0},
+    {16, 0}, {128, 0}, {256, 0}, {32, 0}, {512, 0}, {512, 0}, {512, 0}, {4096, 0}, {2, 0}, {1024, 1}, {4, 1},
+};
+
+// The built-in profile shapes of the model's two curve properties.
+constexpr int c_nGrowthCurvePreset = 4; // "Linear growth"
+constexpr int c_nWindCurvePreset = 1;   // "Max"
+} // namespace
+
+CTreeModel::CTreeModel()
+{
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (sServices.m_pfnCreateCollisionThread != nullptr)
+        m_pCollisionThread = sServices.m_pfnCreateCollisionThread(this);
+    if (sServices.m_pfnCreateRuleScript != nullptr)
+        m_pRuleScript = sServices.m_pfnCreateRuleScript(this);
+    if (sServices.m_pfnCreateOcclusion != nullptr)
+        m_pOcclusion = sServices.m_pfnCreateOcclusion(this);
+
+    SetName("Tree Model");
+    // The level-of-detail curves keep everything until the Tree generator's settings arrive.
+    for (EyeBezierSpline* pCurve : {&m_cLodBranchesCurve, &m_cLodDecorationsCurve, &m_cLodLeavesCurve,
+                                    &m_cLodFrondsCurve, &m_cLodGrowScaleCurve})
+        pCurve->SetPreset(1);
+    CreateCurveProperties();
+    CreateNodeTemplates();
+    CreateTreeGenerator();
+    if (m_pRootNode != nullptr)
+        m_bNeedsCompute = true;
+    m_uiDrawFlags = c_uiDefaultDrawFlags;
+    InitShaderSlots();
+}
+
+CTreeModel::~CTreeModel()
+{
+    StopCollisionThread();
+    delete m_pCollisionThread;
+    m_pCollisionThread = nullptr;
+
+    // Links first (they would touch the generators' nodes when released), then every node, then the
+    // generators, the forces and the templates.
+    for (CLink* pLink : m_vLinks)
+        delete pLink;
+    m_vLinks.clear();
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->DestroyAllNodes();
+    m_pRootNode = nullptr;
+    for (CGenerator* pGenerator : m_vGenerators)
+        delete pGenerator;
+    m_vGenerators.clear();
+    m_vComputeOrder.clear();
+    for (CForceObject* pForce : m_vForces)
+        delete pForce;
+    m_vForces.clear();
+    for (CNode* pTemplate : m_vNodeTemplates)
+        delete pTemplate;
+    m_vNodeTemplates.clear();
+
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    delete m_pGrowthCurve;
+    m_pGrowthCurve = nullptr;
+    delete m_pWindCurve;
+    m_pWindCurve = nullptr;
+    m_sTimelineData.m_pGrowthCurve = nullptr;
+    m_sTimelineData.m_pWindCurve = nullptr;
+
+    delete m_pRuleScript;
+    m_pRuleScript = nullptr;
+    delete m_pOcclusion;
+    m_pOcclusion = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction steps
+
+void CTreeModel::CreateCurveProperties()
+{
+    auto Create = [this](const char* szName, int nPreset)
+    {
+        CSplineProperty* pCurve = new CSplineProperty(szName, this);
+        pCurve->m_bUseParentCurves = 0;
+        pCurve->m_bUseProfileCurve = 1;
+        pCurve->NotifyChanged();
+        pCurve->EnsureProfileCurve();
+        pCurve->GetProfileSpline().SetPreset(nPreset);
+        return pCurve;
+    };
+    m_pGrowthCurve = Create("Growth", c_nGrowthCurvePreset);
+    m_sTimelineData.m_pGrowthCurve = m_pGrowthCurve;
+    m_pWindCurve = Create("Wind Strength", c_nWindCurvePreset);
+    m_sTimelineData.m_pWindCurve = m_pWindCurve;
+}
+
+void CTreeModel::CreateTreeGenerator()
+{
+    CNode* pTemplate = m_vNodeTemplates.empty() ? nullptr : m_vNodeTemplates.front();
+    if (pTemplate == nullptr)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>The tree model has no template of the node kind [%s]; it has no Tree generator.\n",
+                  g_aNodeTemplateKinds[0].m_szTypeKey);
+        return;
+    }
+    CGenerator* pTreeGenerator = new CGenerator(this, pTemplate);
+    AddGenerator(pTreeGenerator);
+    pTreeGenerator->SetLevel(0);
+
+    CNode* pRoot = CNodeFactory::CreateNode(g_aNodeTemplateKinds[0].m_szTypeKey);
+    if (pRoot == nullptr)
+        return;
+    pRoot->SetName("Tree");
+    AddChild(pRoot, true);
+    pRoot->SetGenerator(pTreeGenerator);
+    pTreeGenerator->AddNode(pRoot);
+    pTreeGenerator->AssignNodeSeeds(pRoot, false, true);
+    m_pRootNode = pRoot;
+    pRoot->Invalidate();
+}
+
+void CTreeModel::InitShaderSlots()
+{
+    std::copy(std::begin(c_aShaderSlotDefaults), std::end(c_aShaderSlotDefaults), std::begin(m_aShaderSlots));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework overrides
+
+EyeGuid CTreeModel::GetClassGuid() const
+{
+    static const unsigned char s_aBytes[16] = {0xE6, 0x89, 0x9E, 0x84, 0x35, 0xEE, 0x14, 0x49,
+                                               0xA5, 0x55, 0x90, 0x2D, 0xE4, 0x48, 0x39, 0x91};
+    EyeGuid guid;
+    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
+    return guid;
+}
+
+std::string CTreeModel::GetClassName() const
+{
+    return "TreeModel";
+}
+
+bool CTreeModel::IsAnimating()
+{
+    return m_bComputedSinceDraw;
+}
+
+bool CTreeModel::Supports3DRendering()
+{
+    return true;
+}
+
+void CTreeModel::DrawBoundingBox(SViewState*, bool) {}
+
+bool CTreeModel::SkipsChildTraversal()
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object lists
+
+void CTreeModel::AddGenerator(CGenerator* pGenerator)
+{
+    if (pGenerator != nullptr &&
+        std::find(m_vGenerators.begin(), m_vGenerators.end(), pGenerator) == m_vGenerators.end())
+        m_vGenerators.push_back(pGenerator);
+}
+
+void CTreeModel::AddNodeTemplate(CNode* pTemplate)
+{
+    if (pTemplate != nullptr &&
+        std::find(m_vNodeTemplates.begin(), m_vNodeTemplates.end(), pTemplate) == m_vNodeTemplates.end())
+        m_vNodeTemplates.push_back(pTemplate);
+}
+
+CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
+{
+    CLink* pLink = new CLink(this);
+    pLink->SetParent(pParent);
+    pLink->SetChild(pChild);
+    m_vLinks.push_back(pLink);
+    if (pParent != nullptr && pChild != nullptr)
+    {
+        pChild->SetLevel(pParent->GetLevel() + 1);
+        pChild->m_bEverBeenLinked = true;
+    }
+    return pLink;
+}
+
+CNode* CTreeModel::FindNodeTemplate(const std::string& strTypeName) const
+{
+    for (CNode* pTemplate : m_vNodeTemplates)
+    {
+        if (pTemplate != nullptr && pTemplate->GetTypeName() == strTypeName)
+            return pTemplate;
+    }
+    return nullptr;
+}
+
+CGenerator* CTreeModel::FindTreeGenerator() const
+{
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsRootGenerator())
+            return pGenerator;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph interface
+
+void CTreeModel::GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
+{
+    for (CLink* pLink : m_vLinks)
+    {
+        if (pLink->GetParent() == pGenerator && pLink->GetChild() != nullptr)
+            vOut.push_back(pLink->GetChild());
+    }
+}
+
+void CTreeModel::GetParentGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
+{
+    for (CLink* pLink : m_vLinks)
+    {
+        if (pLink->GetChild() == pGenerator && pLink->GetParent() != nullptr)
+            vOut.push_back(pLink->GetParent());
+    }
+}
+
+void CTreeModel::GetIncomingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
+{
+    for (CLink* pLink : m_vLinks)
+    {
+        if (pLink->GetChild() == pGenerator)
+            vOut.push_back(pLink);
+    }
+}
+
+void CTreeModel::GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
+{
+    for (CLink* pLink : m_vLinks)
+    {
+        if (pLink->GetParent() == pGenerator)
+            vOut.push_back(pLink);
+    }
+}
+
+void CTreeModel::GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
+{
+    // Breadth first from the children; a generator reached twice is listed once, which also ends
+    // cycles.
+    const size_t nFirst = vOut.size();
+    std::vector<CGenerator*> vLevel = {pGenerator};
+    while (!vLevel.empty())
+    {
+        std::vector<CGenerator*> vNext;
+        for (CGenerator* pCurrent : vLevel)
+        {
+            std::vector<CGenerator*> vChildren;
+            GetChildGenerators(pCurrent, vChildren);
+            if (!vChildren.empty())
+                pCurrent->m_bHasDescendants = true;
+            for (CGenerator* pChild : vChildren)
+            {
+                if (pChild == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                                                      vOut.end(), pChild) != vOut.end())
+                    continue;
+                vOut.push_back(pChild);
+                vNext.push_back(pChild);
+            }
+        }
+        vLevel.swap(vNext);
+    }
+}
+
+void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
+{
+    const size_t nFirst = vOut.size();
+    std::vector<const CGenerator*> vLevel = {pGenerator};
+    while (!vLevel.empty())
+    {
+        std::vector<const CGenerator*> vNext;
+        for (const CGenerator* pCurrent : vLevel)
+        {
+            std::vector<CGenerator*> vParents;
+            GetParentGenerators(pCurrent, vParents);
+            for (CGenerator* pParent : vParents)
+            {
+                if (pParent == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                                                       vOut.end(), pParent) != vOut.end())
+                    continue;
+                vOut.push_back(pParent);
+                vNext.push_back(pParent);
+            }
+        }
+        vLevel.swap(vNext);
+    }
+}
+
+bool CTreeModel::HasParentGenerator(const CGenerator* pGenerator) const
+{
+    return std::any_of(m_vLinks.begin(), m_vLinks.end(),
+                       [pGenerator](CLink* pLink) { return pLink->GetChild() == pGenerator; });
+}
+
+bool CTreeModel::IsNextToStitch(const CGenerator* pGenerator) const
+{
+    std::vector<CGenerator*> vNeighbours;
+    GetChildGenerators(pGenerator, vNeighbours);
+    GetParentGenerators(pGenerator, vNeighbours);
+    return std::any_of(vNeighbours.begin(), vNeighbours.end(),
+                       [](CGenerator* p) {
+                           return p->GetTemplateNode() != nullptr &&
+                                  p->GetTemplateNode()->ModifiesParentGeometry();
+                       });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small services
+
+void CTreeModel::AddHandDrawnInsert(CNode* pNode, int nSegment)
+{
+    m_mapHandDrawnInserts[pNode] = nSegment;
+}
+
+void CTreeModel::AddDebugArrow(const SDebugArrow& sArrow)
+{
+    std::lock_guard<std::mutex> cLock(m_cDebugArrowMutex);
+    m_vDebugArrows.push_back(sArrow);
+}
+
+bool CTreeModel::AnySelected() const
+{
+    return std::any_of(m_vGenerators.begin(), m_vGenerators.end(),
+                       [](CGenerator* pGenerator) { return pGenerator->IsSelected(); });
+}
+
+void CTreeModel::AppendNodesForDisplay(std::vector<CNode*>& vNodes) const
+{
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate != nullptr && pTemplate->ListsNodesForSelection())
+            vNodes.insert(vNodes.end(), pGenerator->GetNodes().begin(), pGenerator->GetNodes().end());
+    }
+}
+
+void CTreeModel::OnNodeRemoved(CNode* pNode)
+{
+    if (pNode == nullptr)
+        return;
+    // Nothing the model keeps may point at a node that is gone.
+    if (pNode == m_pRayCastTarget)
+    {
+        pNode->ReleaseRayCast();
+        m_pRayCastTarget = nullptr;
+        m_bRayCastTargetChanged = true;
+    }
+    if (pNode == m_pRootNode)
+        m_pRootNode = nullptr;
+    if (pNode == m_pDrawnNode)
+        m_pDrawnNode = nullptr;
+    if (m_sDegradation.m_pComputeFocusNode == pNode)
+        m_sDegradation.m_pComputeFocusNode = nullptr;
+    if (m_sDegradation.m_pFocusNodeInUse == pNode)
+        m_sDegradation.m_pFocusNodeInUse = nullptr;
+    if (m_pHoverObject == pNode)
+        m_pHoverObject = nullptr;
+    if (m_pHighlighted == pNode)
+        m_pHighlighted = nullptr;
+    m_mapHandDrawnInserts.erase(pNode);
+    std::erase(m_vControlPointRemovals, pNode);
+    m_mapLodStates.erase(pNode);
+}
+
+void CTreeModel::RemoveControlPoints(CNode*, bool) {}
+
+void CTreeModel::AddDeselectedHandDrawnNode(CNode* pNode)
+{
+    m_vControlPointRemovals.push_back(pNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain pass of the generator core
+
+void CTreeModel::OrderGenerators()
+{
+    std::vector<CGenerator*> vOrdered;
+    std::vector<CGenerator*> vLevel;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (!HasParentGenerator(pGenerator))
+        {
+            pGenerator->SetLevel(0);
+            vLevel.push_back(pGenerator);
+        }
+    }
+    // A generator comes after all of its parents; its level is one below its deepest parent.
+    while (!vLevel.empty())
+    {
+        vOrdered.insert(vOrdered.end(), vLevel.begin(), vLevel.end());
+        std::vector<CGenerator*> vNext;
+        for (CGenerator* pGenerator : m_vGenerators)
+        {
+            if (std::find(vOrdered.begin(), vOrdered.end(), pGenerator) != vOrdered.end())
+                continue;
+            std::vector<CGenerator*> vParents;
+            GetParentGenerators(pGenerator, vParents);
+            const bool bReady =
+                std::all_of(vParents.begin(), vParents.end(),
+                            [&vOrdered](CGenerator* p)
+                            { return std::find(vOrdered.begin(), vOrdered.end(), p) != vOrdered.end(); });
+            if (!bReady)
+                continue;
+            int32_t nLevel = 0;
+            for (CGenerator* pParent : vParents)
+                nLevel = std::max(nLevel, pParent->GetLevel() + 1);
+            pGenerator->SetLevel(nLevel);
+            vNext.push_back(pGenerator);
+        }
+        vLevel.swap(vNext);
+    }
+    // Generators on a cycle keep their place after the others.
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (std::find(vOrdered.begin(), vOrdered.end(), pGenerator) == vOrdered.end())
+            vOrdered.push_back(pGenerator);
+    }
+    m_vGenerators.swap(vOrdered);
+}
+
+namespace
+{
+// Before any node computes, edited generators react to their properties (so that what they invalidate
+// upstream, their parents' placements, is computed in the same pass) and every generator prepares
+// its pass.
+void PreparePlainPass(const std::vector<CGenerator*>& vGenerators)
+{
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        if (pGenerator->IsDirty())
+            pGenerator->Update();
+    }
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        pGenerator->m_nDepthBelow = pGenerator->GetDepthBelow(true, false) - 1;
+        pGenerator->UpdateActiveState();
+        pGenerator->PrepareCompute();
+    }
+}
+
+// A generator's own start of the pass, when its turn comes (its parents have placed its nodes).
+void BeginPlainGeneratorPass(CGenerator* pGenerator)
+{
+    if (pGenerator->IsDirty())
+        pGenerator->Update();
+    pGenerator->CollectVisibleNodes();
+    pGenerator->BeginPass(false);
+}
+} // namespace
+
+bool CTreeModel::ComputeAll()
+{
+    m_bGeneratorCompute = true;
+    OrderGenerators();
+    bool bAnyChanged = false;
+    m_cModelBounds.SetEmpty();
+    PreparePlainPass(m_vGenerators);
+    const std::vector<CForceObject*> vNoForces;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        BeginPlainGeneratorPass(pGenerator);
+        pGenerator->UpdateNodes(m_cModelBounds, vNoForces, bAnyChanged);
+    }
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->m_cMessages.Collect();
+    m_bGeneratorCompute = false;
+    m_bNeedsCompute = false;
+    return bAnyChanged;
+}
+
+bool CTreeModel::ComputeProgressive(bool bProgressive, bool& rbAnyChanged)
+{
+    m_bGeneratorCompute = true;
+    if (!m_bPlainPassRunning)
+    {
+        OrderGenerators();
+        m_cModelBounds.SetEmpty();
+        m_cComputeTimer.Start();
+        m_nPlainPassGenerator = 0;
+        m_bPlainPassRunning = true;
+        m_bPlainPassGeneratorPrepared = false;
+        PreparePlainPass(m_vGenerators);
+    }
+    m_cSliceTimer.Start();
+    const std::vector<CForceObject*> vNoForces;
+    while (m_nPlainPassGenerator < m_vGenerators.size())
+    {
+        CGenerator* pGenerator = m_vGenerators[m_nPlainPassGenerator];
+        if (!m_bPlainPassGeneratorPrepared)
+        {
+            BeginPlainGeneratorPass(pGenerator);
+            m_bPlainPassGeneratorPrepared = true;
+        }
+        bool bDone = false;
+        pGenerator->UpdateNodesProgressive(m_cModelBounds, vNoForces, rbAnyChanged, m_cSliceTimer, bDone,
+                                           m_cComputeTimer, bProgressive);
+        if (!bDone)
+        {
+            m_bGeneratorCompute = false;
+            return false;
+        }
+        ++m_nPlainPassGenerator;
+        m_bPlainPassGeneratorPrepared = false;
+    }
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->m_cMessages.Collect();
+    m_bPlainPassRunning = false;
+    m_bGeneratorCompute = false;
+    m_bNeedsCompute = false;
+    return true;
+}
