@@ -609,7 +609,6 @@ class CTreeModel : public EyeDisplayObject
     void SetAutomaticProxyCollision(bool bAutomatic);
     void SetProxyCollisionScale(float fScale, bool bCullNow);
     void SetComputeVertexColors(bool bCompute);
-    void SetUseQuadsForSubdivision(bool bQuads);
     bool UseQuadsForBranches() const { return m_bUseQuadsForBranches; }
     bool UseQuadsForMeshes() const { return m_bUseQuadsForMeshes; }
     bool UseQuadsForSubdivision() const { return m_bUseQuadsForSubdivision; }

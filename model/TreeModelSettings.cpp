@@ -67,11 +67,6 @@ void CTreeModel::SetComputeVertexColors(bool bCompute)
     RequestRedraw();
 }
 
-void CTreeModel::SetUseQuadsForSubdivision(bool bQuads)
-{
-    m_bUseQuadsForSubdivision = bQuads;
-}
-
 bool CTreeModel::IsSmartSave() const
 {
     CGenerator* pTree = FindTreeGenerator();

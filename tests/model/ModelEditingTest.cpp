@@ -429,6 +429,21 @@ TEST_F(CModelEditingTest, ClearingFreehandEditsRecordsOnlyEditedNodesOfSelectedG
     EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
 }
 
+TEST_F(CModelEditingTest, GrowthWizardReachesEveryTemplateInComputeOrder)
+{
+    // An unlinked generator is not in the compute order.
+    CGenerator* pLoose = AddGenerator(m_cLeafKind, nullptr, "Loose");
+    m_pModel->ApplyGrowthWizard(true);
+    auto* pBranchTemplate = static_cast<CQueryTestNode*>(m_pA->GetTemplateNode());
+    auto* pTreeTemplate = static_cast<CQueryTestNode*>(m_pTree->GetTemplateNode());
+    const std::vector<const TGeneratorProperties*> vExpected = {
+        &m_pA->GetDerivedProperties(), &m_pD->GetDerivedProperties(), &m_pB->GetDerivedProperties(),
+        &m_pC->GetDerivedProperties()};
+    EXPECT_EQ(pBranchTemplate->m_vDefaultsApplied, vExpected);
+    EXPECT_EQ(pTreeTemplate->m_vDefaultsApplied.size(), 1u);
+    EXPECT_TRUE(static_cast<CQueryTestNode*>(pLoose->GetTemplateNode())->m_vDefaultsApplied.empty());
+}
+
 class CProxyCullingTest : public CTreeModelTest
 {
   protected:

@@ -112,11 +112,17 @@ class CQueryTestNode : public CNode
             m_bCulled = bCulled;
     }
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override { vPoints = m_vSpine; }
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vProperties) override
+    {
+        m_vDefaultsApplied.push_back(&vProperties);
+    }
 
     SQueryKind* m_pKind;
     float m_fProxyRadius = 0.0f;
     float m_fProxyPriority = 0.0f;
     std::vector<EyeVec3> m_vSpine;
+    // The generator property lists the kind was asked to apply its growth defaults to.
+    std::vector<const TGeneratorProperties*> m_vDefaultsApplied;
 };
 
 // Records the objects the model tells it about.

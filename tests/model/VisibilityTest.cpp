@@ -17,6 +17,8 @@ class CVisibilityTest : public CTreeModelTest
         m_pL2 = AddGenerator(m_cBranchKind, m_pL1a, "L2");
         m_pL3 = AddGenerator(m_cBranchKind, m_pL2, "L3");
         m_pL4 = AddGenerator(m_cBranchKind, m_pL3, "L4");
+        // Only the requests of the commands under test count.
+        m_pApp->m_vUpdates.clear();
     }
 
     // "h" for a generator hidden (or isolated), "-" for a shown one, in the order L1a L1b L2 L3 L4.
@@ -213,6 +215,30 @@ TEST_F(CFocusTest, ToggleHiddenFlipsGeneratorsOrNodesByEditMode)
     EXPECT_EQ(NodesShown(), "----h-");
     EXPECT_FALSE(pForce->IsHidden());
     EXPECT_EQ(m_pL2->GetVisibleNodeCount(), 1u);
+}
+
+TEST_F(CFocusTest, ShowingAHiddenPrepassGeneratorInvalidatesAllItsNodes)
+{
+    CGenerator* pCage = AddGenerator(m_cCageKind, m_pL1a, "Cage");
+    CNode* pCageNode = AddNode(pCage, m_pA1);
+    for (CGenerator* pGenerator : {pCage, m_pL2})
+    {
+        pGenerator->SetHidden(true);
+        pGenerator->SetSelected(true);
+    }
+    for (CNode* pNode : {pCageNode, m_pB1})
+    {
+        pNode->m_bNeedsCompute = false;
+        pNode->m_bNeedsChildren = false;
+    }
+    m_pModel->ApplyVisibilityCommand(0);
+    EXPECT_FALSE(pCage->IsHidden());
+    EXPECT_FALSE(m_pL2->IsHidden());
+    // Both are placed again; only the prepass generator's nodes compute again.
+    EXPECT_TRUE(pCageNode->m_bNeedsChildren);
+    EXPECT_TRUE(m_pB1->m_bNeedsChildren);
+    EXPECT_TRUE(pCageNode->m_bNeedsCompute);
+    EXPECT_FALSE(m_pB1->m_bNeedsCompute);
 }
 
 TEST_F(CFocusTest, ShowAllClearsBothFlagsOfEverythingButCameras)
