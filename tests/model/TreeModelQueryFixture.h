@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the tree-model query, visibility, settings, editing and asset tests: a node kind
+// Shared helpers of the tree-model query, visibility, settings, editing and asset tests: a node kind
 // whose answers the test chooses, an application object that records what the model asks of it, a
 // display system that records the objects it is told about, and a fixture with a model holding a
 // small graph built from these kinds.
