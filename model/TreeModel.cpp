@@ -1,35 +1,137 @@
 #include "model/TreeModel.h"
+
 #include "eye/EyeSysApp.h"
+#include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/ModelServices.h"
 #include "model/Node.h"
+#include "model/NodeFactory.h"
+#include "model/NodeTemplates.h"
+#include "model/SplineProperty.h"
 
 #include <algorithm>
 #include <cstring>
 
-CTreeModel::CTreeModel() = default;
+namespace
+{
+// The draw-flag bit and draw pass of every geometry kind.
+constexpr SBatchKindPrograms c_aShaderSlotDefaults[c_nGeometryKindCount] = {
+    {4, 0},  {4, 1},   {4, 0},   {4, 0},  {4, 0},   {4, 0},   {8, 0},   {1, 0},    {2, 0}, {1, 0},    {2, 0},
+    {16, 0}, {128, 0}, {256, 0}, {32, 0}, {512, 0}, {512, 0}, {512, 0}, {4096, 0}, {2, 0}, {1024, 1}, {4, 1},
+};
+
+// The built-in profile shapes of the model's two curve properties.
+constexpr int c_nGrowthCurvePreset = 4; // "Linear growth"
+constexpr int c_nWindCurvePreset = 1;   // "Max"
+} // namespace
+
+CTreeModel::CTreeModel()
+{
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (sServices.m_pfnCreateCollisionThread != nullptr)
+        m_pCollisionThread = sServices.m_pfnCreateCollisionThread(this);
+    if (sServices.m_pfnCreateRuleScript != nullptr)
+        m_pRuleScript = sServices.m_pfnCreateRuleScript(this);
+    if (sServices.m_pfnCreateOcclusion != nullptr)
+        m_pOcclusion = sServices.m_pfnCreateOcclusion(this);
+
+    SetName("Tree Model");
+    // The level-of-detail curves keep everything until the Tree generator's settings arrive.
+    for (EyeBezierSpline* pCurve : {&m_cLodBranchesCurve, &m_cLodDecorationsCurve, &m_cLodLeavesCurve,
+                                    &m_cLodFrondsCurve, &m_cLodGrowScaleCurve})
+        pCurve->SetPreset(1);
+    CreateCurveProperties();
+    CreateNodeTemplates();
+    CreateTreeGenerator();
+    if (m_pRootNode != nullptr)
+        m_bNeedsCompute = true;
+    m_uiDrawFlags = c_uiDefaultDrawFlags;
+    InitShaderSlots();
+}
 
 CTreeModel::~CTreeModel()
 {
-    // Links first (they would touch the generators' nodes when released), then every node, then the
-    // generators and the templates.
-    for (CLink* pLink : m_vLinks)
-        delete pLink;
-    m_vLinks.clear();
-    for (CGenerator* pGenerator : m_vGenerators)
-        pGenerator->DestroyAllNodes();
-    for (CGenerator* pGenerator : m_vGenerators)
-        delete pGenerator;
-    m_vGenerators.clear();
-    for (CNode* pTemplate : m_vNodeTemplates)
-        delete pTemplate;
-    m_vNodeTemplates.clear();
+    StopCollisionThread();
+    delete m_pCollisionThread;
+    m_pCollisionThread = nullptr;
+
+    DeleteAllObjects(true, true);
+
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    delete m_pGrowthCurve;
+    m_pGrowthCurve = nullptr;
+    delete m_pWindCurve;
+    m_pWindCurve = nullptr;
+    m_sTimelineData.m_pGrowthCurve = nullptr;
+    m_sTimelineData.m_pWindCurve = nullptr;
+
+    delete m_pRuleScript;
+    m_pRuleScript = nullptr;
+    delete m_pOcclusion;
+    m_pOcclusion = nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Construction steps
+
+void CTreeModel::CreateCurveProperties()
+{
+    auto Create = [this](const char* szName, int nPreset)
+    {
+        CSplineProperty* pCurve = new CSplineProperty(szName, this);
+        pCurve->m_bUseParentCurves = 0;
+        pCurve->m_bUseProfileCurve = 1;
+        pCurve->NotifyChanged();
+        pCurve->EnsureProfileCurve();
+        pCurve->GetProfileSpline().SetPreset(nPreset);
+        return pCurve;
+    };
+    m_pGrowthCurve = Create("Growth", c_nGrowthCurvePreset);
+    m_sTimelineData.m_pGrowthCurve = m_pGrowthCurve;
+    m_pWindCurve = Create("Wind Strength", c_nWindCurvePreset);
+    m_sTimelineData.m_pWindCurve = m_pWindCurve;
+}
+
+void CTreeModel::CreateTreeGenerator()
+{
+    CNode* pTemplate = m_vNodeTemplates.empty() ? nullptr : m_vNodeTemplates.front();
+    if (pTemplate == nullptr)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>The tree model has no template of the node kind [%s]; it has no Tree generator.\n",
+                  g_aNodeTemplateKinds[0].m_szTypeKey);
+        return;
+    }
+    CGenerator* pTreeGenerator = new CGenerator(this, pTemplate);
+    AddGenerator(pTreeGenerator);
+    pTreeGenerator->SetLevel(0);
+
+    CNode* pRoot = CNodeFactory::CreateNode(g_aNodeTemplateKinds[0].m_szTypeKey);
+    if (pRoot == nullptr)
+        return;
+    pRoot->SetName("Tree");
+    AddChild(pRoot, true);
+    pRoot->SetGenerator(pTreeGenerator);
+    pTreeGenerator->AddNode(pRoot);
+    pTreeGenerator->AssignNodeSeeds(pRoot, false, true);
+    m_pRootNode = pRoot;
+    pRoot->Invalidate();
+}
+
+void CTreeModel::InitShaderSlots()
+{
+    std::copy(std::begin(c_aShaderSlotDefaults), std::end(c_aShaderSlotDefaults), std::begin(m_aShaderSlots));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework overrides
 
 EyeGuid CTreeModel::GetClassGuid() const
 {
-    static const unsigned char s_aBytes[16] = {0x6B, 0x1E, 0x52, 0x0C, 0x9A, 0x3D, 0x41, 0x47,
-                                               0xA2, 0x55, 0x0E, 0x7C, 0x31, 0xB8, 0x94, 0x21};
+    static const unsigned char s_aBytes[16] = {0xE6, 0x89, 0x9E, 0x84, 0x35, 0xEE, 0x14, 0x49,
+                                               0xA5, 0x55, 0x90, 0x2D, 0xE4, 0x48, 0x39, 0x91};
     EyeGuid guid;
     std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
     return guid;
@@ -39,6 +141,26 @@ std::string CTreeModel::GetClassName() const
 {
     return "TreeModel";
 }
+
+bool CTreeModel::IsAnimating()
+{
+    return m_bComputedSinceDraw;
+}
+
+bool CTreeModel::Supports3DRendering()
+{
+    return true;
+}
+
+void CTreeModel::DrawBoundingBox(SViewState*, bool) {}
+
+bool CTreeModel::SkipsChildTraversal()
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object lists
 
 void CTreeModel::AddGenerator(CGenerator* pGenerator)
 {
@@ -72,11 +194,24 @@ CNode* CTreeModel::FindNodeTemplate(const std::string& strTypeName) const
 {
     for (CNode* pTemplate : m_vNodeTemplates)
     {
-        if (pTemplate->GetTypeName() == strTypeName)
+        if (pTemplate != nullptr && pTemplate->GetTypeName() == strTypeName)
             return pTemplate;
     }
     return nullptr;
 }
+
+CGenerator* CTreeModel::FindTreeGenerator() const
+{
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsRootGenerator())
+            return pGenerator;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graph interface
 
 void CTreeModel::GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
 {
@@ -116,7 +251,9 @@ void CTreeModel::GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLin
 
 void CTreeModel::GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
 {
-    // Breadth first; a generator reached twice is listed once, which also ends cycles.
+    // Breadth first from the children; a generator reached twice is listed once, which also ends
+    // cycles.
+    const size_t nFirst = vOut.size();
     std::vector<CGenerator*> vLevel = {pGenerator};
     while (!vLevel.empty())
     {
@@ -129,7 +266,8 @@ void CTreeModel::GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGe
                 pCurrent->m_bHasDescendants = true;
             for (CGenerator* pChild : vChildren)
             {
-                if (pChild == pGenerator || std::find(vOut.begin(), vOut.end(), pChild) != vOut.end())
+                if (pChild == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                                                      vOut.end(), pChild) != vOut.end())
                     continue;
                 vOut.push_back(pChild);
                 vNext.push_back(pChild);
@@ -141,6 +279,7 @@ void CTreeModel::GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGe
 
 void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
 {
+    const size_t nFirst = vOut.size();
     std::vector<const CGenerator*> vLevel = {pGenerator};
     while (!vLevel.empty())
     {
@@ -151,7 +290,8 @@ void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerat
             GetParentGenerators(pCurrent, vParents);
             for (CGenerator* pParent : vParents)
             {
-                if (pParent == pGenerator || std::find(vOut.begin(), vOut.end(), pParent) != vOut.end())
+                if (pParent == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                                                       vOut.end(), pParent) != vOut.end())
                     continue;
                 vOut.push_back(pParent);
                 vNext.push_back(pParent);
@@ -179,79 +319,54 @@ bool CTreeModel::IsNextToStitch(const CGenerator* pGenerator) const
                        });
 }
 
-void CTreeModel::OnPropertyEdited()
+// ---------------------------------------------------------------------------------------------
+// Small services
+
+void CTreeModel::AddHandDrawnInsert(CNode* pNode, int nSegment)
 {
-    if (!m_bDeferredCompute)
-        return;
-    m_bDeferredCompute = false;
-    m_bNeedsCompute = true;
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestRedraw();
+    m_mapHandDrawnInserts[pNode] = nSegment;
 }
 
-void CTreeModel::MarkAllDirty()
+void CTreeModel::AddDebugArrow(const SDebugArrow& sArrow)
 {
-    for (CGenerator* pGenerator : m_vGenerators)
+    std::lock_guard<std::mutex> cLock(m_cDebugArrowMutex);
+    m_vDebugArrows.push_back(sArrow);
+}
+
+bool CTreeModel::AnySelected() const
+{
+    return std::any_of(m_vGenerators.begin(), m_vGenerators.end(),
+                       [](CGenerator* pGenerator) { return pGenerator->IsSelected(); });
+}
+
+void CTreeModel::AppendNodesForDisplay(std::vector<CNode*>& vNodes) const
+{
+    for (CGenerator* pGenerator : m_vComputeOrder)
     {
-        pGenerator->MarkFullUpdate();
-        pGenerator->InvalidateAllNodes();
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate != nullptr && pTemplate->ListsNodesForSelection())
+            vNodes.insert(vNodes.end(), pGenerator->GetNodes().begin(), pGenerator->GetNodes().end());
     }
-    m_bNeedsCompute = true;
-}
-
-void CTreeModel::ApplyHighlightPreference()
-{
-    if (g_pSysApp != nullptr && g_pSysApp->GetHighlightSelectedGeneratorsNodes())
-        m_pHighlighted = nullptr;
-}
-
-void CTreeModel::InvalidatePrepassAncestors(CGenerator* pGenerator)
-{
-    auto ComputesBeforeWalk = [](CGenerator* p)
-    { return p->GetTemplateNode() != nullptr && p->GetTemplateNode()->ComputesBeforeWalk(-1); };
-    if (pGenerator == nullptr)
-    {
-        for (CGenerator* p : m_vGenerators)
-        {
-            if (ComputesBeforeWalk(p))
-                p->InvalidateAllNodes();
-        }
-        return;
-    }
-    if (!pGenerator->IsPrepassGenerator())
-        return;
-    std::vector<CGenerator*> vAncestors;
-    GetAncestors(pGenerator, vAncestors);
-    for (CGenerator* p : vAncestors)
-    {
-        if (ComputesBeforeWalk(p))
-            p->InvalidateAllNodes();
-    }
-}
-
-float CTreeModel::GetSliceBudget() const
-{
-    if (g_pSysApp != nullptr &&
-        (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1) || g_pSysApp->IsNavigating(2)))
-        return 20.0f;
-    return 300.0f;
 }
 
 void CTreeModel::OnNodeRemoved(CNode* pNode)
 {
-    if (pNode != nullptr && pNode == m_pTrackedNode)
-    {
-        pNode->ReleaseRayCast();
-        m_pTrackedNode = nullptr;
-    }
+    if (pNode == nullptr)
+        return;
+    // Nothing the model keeps may point at a node that is gone.
+    ForgetObject(pNode);
+    m_mapLodStates.erase(pNode);
 }
 
 void CTreeModel::RemoveControlPoints(CNode*, bool) {}
 
 void CTreeModel::AddDeselectedHandDrawnNode(CNode* pNode)
 {
-    m_vDeselectedHandDrawnNodes.push_back(pNode);
+    m_vControlPointRemovals.push_back(pNode);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Plain pass of the generator core
 
 void CTreeModel::OrderGenerators()
 {
@@ -304,7 +419,7 @@ namespace
 // Before any node computes, edited generators react to their properties (so that what they invalidate
 // upstream, their parents' placements, is computed in the same pass) and every generator prepares
 // its pass.
-void PrepareGenerators(const std::vector<CGenerator*>& vGenerators)
+void PreparePlainPass(const std::vector<CGenerator*>& vGenerators)
 {
     for (CGenerator* pGenerator : vGenerators)
     {
@@ -320,7 +435,7 @@ void PrepareGenerators(const std::vector<CGenerator*>& vGenerators)
 }
 
 // A generator's own start of the pass, when its turn comes (its parents have placed its nodes).
-void BeginGeneratorPass(CGenerator* pGenerator)
+void BeginPlainGeneratorPass(CGenerator* pGenerator)
 {
     if (pGenerator->IsDirty())
         pGenerator->Update();
@@ -334,13 +449,13 @@ bool CTreeModel::ComputeAll()
     m_bGeneratorCompute = true;
     OrderGenerators();
     bool bAnyChanged = false;
-    m_cPassBounds = EyeBounds();
-    PrepareGenerators(m_vGenerators);
+    m_cModelBounds.SetEmpty();
+    PreparePlainPass(m_vGenerators);
     const std::vector<CForceObject*> vNoForces;
     for (CGenerator* pGenerator : m_vGenerators)
     {
-        BeginGeneratorPass(pGenerator);
-        pGenerator->UpdateNodes(m_cPassBounds, vNoForces, bAnyChanged);
+        BeginPlainGeneratorPass(pGenerator);
+        pGenerator->UpdateNodes(m_cModelBounds, vNoForces, bAnyChanged);
     }
     for (CGenerator* pGenerator : m_vGenerators)
         pGenerator->m_cMessages.Collect();
@@ -352,39 +467,40 @@ bool CTreeModel::ComputeAll()
 bool CTreeModel::ComputeProgressive(bool bProgressive, bool& rbAnyChanged)
 {
     m_bGeneratorCompute = true;
-    if (!m_bProgressivePass)
+    if (!m_bPlainPassRunning)
     {
         OrderGenerators();
-        m_cPassBounds = EyeBounds();
+        m_cModelBounds.SetEmpty();
         m_cComputeTimer.Start();
-        m_nProgressiveGenerator = 0;
-        m_bProgressivePass = true;
-        m_bCurrentGeneratorPrepared = false;
-        PrepareGenerators(m_vGenerators);
+        m_nPlainPassGenerator = 0;
+        m_bPlainPassRunning = true;
+        m_bPlainPassGeneratorPrepared = false;
+        PreparePlainPass(m_vGenerators);
     }
     m_cSliceTimer.Start();
     const std::vector<CForceObject*> vNoForces;
-    while (m_nProgressiveGenerator < m_vGenerators.size())
+    while (m_nPlainPassGenerator < m_vGenerators.size())
     {
-        if (!m_bCurrentGeneratorPrepared)
+        CGenerator* pGenerator = m_vGenerators[m_nPlainPassGenerator];
+        if (!m_bPlainPassGeneratorPrepared)
         {
-            BeginGeneratorPass(m_vGenerators[m_nProgressiveGenerator]);
-            m_bCurrentGeneratorPrepared = true;
+            BeginPlainGeneratorPass(pGenerator);
+            m_bPlainPassGeneratorPrepared = true;
         }
         bool bDone = false;
-        m_vGenerators[m_nProgressiveGenerator]->UpdateNodesProgressive(
-            m_cPassBounds, vNoForces, rbAnyChanged, m_cSliceTimer, bDone, m_cComputeTimer, bProgressive);
+        pGenerator->UpdateNodesProgressive(m_cModelBounds, vNoForces, rbAnyChanged, m_cSliceTimer, bDone,
+                                           m_cComputeTimer, bProgressive);
         if (!bDone)
         {
             m_bGeneratorCompute = false;
             return false;
         }
-        ++m_nProgressiveGenerator;
-        m_bCurrentGeneratorPrepared = false;
+        ++m_nPlainPassGenerator;
+        m_bPlainPassGeneratorPrepared = false;
     }
     for (CGenerator* pGenerator : m_vGenerators)
         pGenerator->m_cMessages.Collect();
-    m_bProgressivePass = false;
+    m_bPlainPassRunning = false;
     m_bGeneratorCompute = false;
     m_bNeedsCompute = false;
     return true;

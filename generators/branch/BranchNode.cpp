@@ -1,0 +1,19 @@
+#include "generators/branch/BranchNode.h"
+
+#include "model/NodeFactory.h"
+
+namespace
+{
+const SNodeKindIdentity c_sIdentity = {
+    "Branch",
+    {0xF8, 0xB9, 0x6F, 0x49, 0xE7, 0xCA, 0x05, 0x42, 0xBA, 0xB0, 0xEA, 0xEC, 0x4B, 0x90, 0x17, 0x32},
+    {0x71, 0xD9, 0xFB, 0x96, 0x1D, 0x93, 0x72, 0x44, 0x94, 0x6C, 0x55, 0xEA, 0x0B, 0x2E, 0x31, 0x93}};
+
+const SNodeKindRegistration s_cRegistration("Branch", "CBranchNode",
+                                            []() -> CNode* { return new CBranchNode; });
+} // namespace
+
+const SNodeKindIdentity& CBranchNode::GetIdentity() const
+{
+    return c_sIdentity;
+}

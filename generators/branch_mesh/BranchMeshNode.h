@@ -1,0 +1,11 @@
+#pragma once
+// CBranchMeshNode: branches made of mesh assets, node kind "BranchMesh". The kind is registered with the node
+// factory with its identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CBranchMeshNode : public TPlainNodeKind<CBranchMeshNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

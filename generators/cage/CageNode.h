@@ -1,0 +1,11 @@
+#pragma once
+// CCageNode: subdivision cages, node kind "Cage". The kind is registered with the node factory with its
+// identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CCageNode : public TPlainNodeKind<CCageNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// CFrondNode: fronds, node kind "Frond". The kind is registered with the node factory with its identity;
+// its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CFrondNode : public TPlainNodeKind<CFrondNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

@@ -1,0 +1,19 @@
+#include "generators/leaf/LeafMeshNode.h"
+
+#include "model/NodeFactory.h"
+
+namespace
+{
+const SNodeKindIdentity c_sIdentity = {
+    "Leaf Mesh",
+    {0x86, 0xD0, 0x94, 0xA0, 0x8E, 0xEF, 0x16, 0x49, 0x93, 0x03, 0x28, 0xD2, 0x39, 0x13, 0xA5, 0x49},
+    {0x37, 0x25, 0x2D, 0x67, 0x01, 0xF7, 0xD4, 0x48, 0xA6, 0x08, 0x4F, 0xDC, 0xC7, 0x9F, 0xCF, 0x9F}};
+
+const SNodeKindRegistration s_cRegistration("Leaf Mesh", "CLeafMeshNode",
+                                            []() -> CNode* { return new CLeafMeshNode; });
+} // namespace
+
+const SNodeKindIdentity& CLeafMeshNode::GetIdentity() const
+{
+    return c_sIdentity;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// CMeshDetailNode: mesh details, node kind "MeshDetail". The kind is registered with the node factory with
+// its identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CMeshDetailNode : public TPlainNodeKind<CMeshDetailNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

@@ -1,0 +1,19 @@
+#include "generators/spine/TargetNode.h"
+
+#include "model/NodeFactory.h"
+
+namespace
+{
+const SNodeKindIdentity c_sIdentity = {
+    "Target",
+    {0xA2, 0x13, 0x30, 0xA5, 0x84, 0xE5, 0x84, 0x4C, 0x90, 0x43, 0x7D, 0xD6, 0xCB, 0x2F, 0x9F, 0x1C},
+    {0xBA, 0x3B, 0xB7, 0xFA, 0xCA, 0xF2, 0xF6, 0x45, 0xA5, 0x71, 0x60, 0x49, 0xA2, 0x46, 0x1A, 0x9C}};
+
+const SNodeKindRegistration s_cRegistration("Target", "CTargetNode",
+                                            []() -> CNode* { return new CTargetNode; });
+} // namespace
+
+const SNodeKindIdentity& CTargetNode::GetIdentity() const
+{
+    return c_sIdentity;
+}

@@ -1,0 +1,19 @@
+#include "generators/stitch/StitchNode.h"
+
+#include "model/NodeFactory.h"
+
+namespace
+{
+const SNodeKindIdentity c_sIdentity = {
+    "Stitch",
+    {0xA2, 0x13, 0x30, 0xA5, 0x84, 0xE5, 0x84, 0x4C, 0x90, 0x43, 0x7D, 0xD6, 0xCB, 0x2F, 0x9F, 0x1C},
+    {0x07, 0xE1, 0xD0, 0xEC, 0x1E, 0xA5, 0xCD, 0x4C, 0xBA, 0x06, 0x58, 0xBE, 0x5D, 0xE9, 0x48, 0x67}};
+
+const SNodeKindRegistration s_cRegistration("Stitch", "CStitchNode",
+                                            []() -> CNode* { return new CStitchNode; });
+} // namespace
+
+const SNodeKindIdentity& CStitchNode::GetIdentity() const
+{
+    return c_sIdentity;
+}

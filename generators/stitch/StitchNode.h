@@ -1,0 +1,11 @@
+#pragma once
+// CStitchNode: joins between parent and child geometry, node kind "Stitch". The kind is registered with the
+// node factory with its identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CStitchNode : public TPlainNodeKind<CStitchNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

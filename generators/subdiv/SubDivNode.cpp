@@ -1,0 +1,19 @@
+#include "generators/subdiv/SubDivNode.h"
+
+#include "model/NodeFactory.h"
+
+namespace
+{
+const SNodeKindIdentity c_sIdentity = {
+    "SubDiv",
+    {0xA5, 0xC6, 0x3C, 0xA6, 0x86, 0xA2, 0xAE, 0x48, 0x9E, 0xFD, 0x0B, 0x12, 0xE2, 0xB8, 0xB3, 0x0F},
+    {0xE7, 0x2F, 0x61, 0x03, 0x31, 0xAE, 0xAA, 0x43, 0xB8, 0x87, 0x56, 0x36, 0xB7, 0x17, 0xEB, 0xC3}};
+
+const SNodeKindRegistration s_cRegistration("SubDiv", "CSubDivNode",
+                                            []() -> CNode* { return new CSubDivNode; });
+} // namespace
+
+const SNodeKindIdentity& CSubDivNode::GetIdentity() const
+{
+    return c_sIdentity;
+}

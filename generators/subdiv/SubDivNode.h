@@ -1,0 +1,11 @@
+#pragma once
+// CSubDivNode: subdivision-surface branches, node kind "SubDiv". The kind is registered with the node factory
+// with its identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CSubDivNode : public TPlainNodeKind<CSubDivNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// CZoneNode: meshes placed in zones, node kind "Zone". The kind is registered with the node factory with its
+// identity; its placement and geometry are not built yet.
+
+#include "model/PlainNodeKind.h"
+
+class CZoneNode : public TPlainNodeKind<CZoneNode>
+{
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override;
+};

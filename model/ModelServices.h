@@ -1,0 +1,71 @@
+#pragma once
+// What the tree model asks of subsystems that sit above it (the scene side's leaf-collision thread
+// and occlusion volume, the rule-script engine). The model reaches them only through these small
+// interfaces; the subsystem that provides one registers its factory at start-up. Without a factory
+// the model runs without the service (no collision pass, no occlusion volume, no rule script).
+
+#include "eye/EyeMath.h"
+
+#include <vector>
+
+class CSkin;
+class CTreeModel;
+class EyeMasterXMLInterface;
+
+// The model's background leaf-collision pass: a thread whose body runs the model's leaf collision
+// and whose end is reported back to the model on the GUI thread.
+class CModelCollisionThread
+{
+  public:
+    virtual ~CModelCollisionThread();
+    // Starts the pass with the priority of the starting thread.
+    virtual void Start() = 0;
+    virtual bool IsRunning() const = 0;
+    // Blocks until the pass has ended (returns at once when it is not running).
+    virtual void Wait() = 0;
+};
+
+// The model's rule script: its own record in the model file.
+class CModelRuleScript
+{
+  public:
+    virtual ~CModelRuleScript();
+    virtual void Save(EyeMasterXMLInterface* pXml) = 0;
+    virtual void Load(EyeMasterXMLInterface* pXml) = 0;
+};
+
+// The occlusion statistics of a set of skins sampled in the model's occlusion volume, 15 floats.
+struct SOcclusionStatistics
+{
+    float m_fMinOpenness = 0.0f;
+    float m_fMaxOpenness = 0.0f;
+    // The importance measure of the level-of-detail ranking; -1 when the skins have no vertices.
+    float m_fMeanOpenness = 0.0f;
+    // The average position of the sampled vertices.
+    EyeVec3 m_vCentre;
+    EyeVec3 m_vOpenDirection;
+    EyeVec3 m_vSecondDirection;
+    EyeVec3 m_vThirdDirection;
+};
+
+// The model's occlusion volume: built from the tree's depth and sampled over skins.
+class CModelOcclusion
+{
+  public:
+    virtual ~CModelOcclusion();
+    virtual void BuildOcclusionVolume(int nQuality) = 0;
+    virtual void ComputeOcclusionStatistics(SOcclusionStatistics& rStatistics,
+                                            const std::vector<CSkin*>& vSkins) = 0;
+};
+
+// The factories of the services; null entries leave the service out. A model asks for its services
+// when it is constructed.
+struct SModelServiceFactories
+{
+    CModelCollisionThread* (*m_pfnCreateCollisionThread)(CTreeModel* pModel) = nullptr;
+    CModelRuleScript* (*m_pfnCreateRuleScript)(CTreeModel* pModel) = nullptr;
+    CModelOcclusion* (*m_pfnCreateOcclusion)(CTreeModel* pModel) = nullptr;
+};
+
+// The program-wide factories: the providing subsystems fill their entry during static initialisation.
+SModelServiceFactories& GetModelServiceFactories();
