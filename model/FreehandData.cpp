@@ -26,7 +26,7 @@ namespace
 int32_t ModelLodCount(const CNode& rNode)
 {
     const CTreeModel* pModel = rNode.GetTreeModel();
-    return pModel != nullptr ? std::max(pModel->m_nNumLods, 1) : 1;
+    return pModel != nullptr ? std::max(pModel->m_nLodCount, 1) : 1;
 }
 
 // Makes the layer the brush's square size, all zeros, unless it is that already.

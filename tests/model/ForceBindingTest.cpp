@@ -250,12 +250,15 @@ TEST_F(ForceBindingTest, QueriesByIndexAndName)
     pB->CreateProperty("Force:Color", EyeProperty::eColor, true)->SetColor(0x80C0FF40u);
     EXPECT_EQ(pSticks->GetForceColorByName("B"), 0x80C0FF40u);
 
+    // Building the model may already have reported selection changes: count from here.
+    const int nSelectionChanges = app->m_nSelectionChanged;
     pSticks->SelectForceByName("Nothing");
     EXPECT_TRUE(app->m_vSetAllSelected.empty());
+    EXPECT_EQ(app->m_nSelectionChanged, nSelectionChanges);
     pSticks->SelectForceByName("B");
     EXPECT_EQ(app->m_vSetAllSelected, (std::vector<bool>{false}));
     EXPECT_TRUE(pB->IsSelected());
-    EXPECT_EQ(app->m_nSelectionChanged, 1);
+    EXPECT_EQ(app->m_nSelectionChanged, nSelectionChanges + 1);
 
     // Only forces of switched-on bindings are marked in use.
     pSticks->m_vGeneratorForces[0].m_pStrengthProperty->m_bEnabled = 0;

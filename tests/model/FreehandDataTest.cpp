@@ -231,7 +231,7 @@ TEST(FreehandDataTest, VertexEditTableFollowsTheSkinsAndLevelsOfDetail)
     CScopedApp app;
     CScopedVertexEditServices services;
     STestTree tree;
-    tree.model.m_nNumLods = 3;
+    tree.model.m_nLodCount = 3;
     CPaintStick node;
     node.SetGenerator(tree.pRootGenerator);
 
@@ -260,7 +260,7 @@ TEST(FreehandDataTest, VertexEditTableFollowsTheSkinsAndLevelsOfDetail)
         EXPECT_EQ(node.GetMeshEdits(nSkin, nLod, true), nullptr);
 
     // Resizing keeps the entries inside the new bounds.
-    tree.model.m_nNumLods = 4;
+    tree.model.m_nLodCount = 4;
     node.m_nSkins = 3;
     node.EnsureVertexEditTable();
     ASSERT_EQ(node.m_pFreeHand->m_vVertexEdits.size(), 3u);

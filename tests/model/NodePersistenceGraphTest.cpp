@@ -120,6 +120,7 @@ struct SReadModel
     SReadModel(const std::string& strText, CForceObject* pForce,
                const std::set<std::string>& setForceGenerators)
     {
+        nInitialGenerators = model.m_vGenerators.size();
         model.AddNodeTemplate(new CTestRootNode);
         model.AddNodeTemplate(new CTestStickNode);
         EyeMasterXMLInterface doc;
@@ -186,6 +187,7 @@ struct SReadModel
     }
 
     CTreeModel model;
+    size_t nInitialGenerators = 0;
     CNode* pRoot = nullptr;
 };
 
@@ -251,6 +253,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
     CForceObject force(nullptr);
     std::vector<SNodeState> vUnedited, vBefore;
     std::string strDocument;
+    size_t nWrittenGenerators = 0;
     std::set<std::string> setForceGenerators;
     {
         STestTree tree;
@@ -295,6 +298,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         tree.model.ComputeAll();
 
         vBefore = Snapshot(tree.pRoot);
+        nWrittenGenerators = tree.model.m_vGenerators.size();
         strDocument = WriteModel(tree.model, tree.pRoot);
         pBranches->m_vGeneratorForces.clear();
     }
@@ -302,7 +306,8 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
 
     SReadModel read(strDocument, &force, setForceGenerators);
     ASSERT_NE(read.pRoot, nullptr);
-    EXPECT_EQ(read.model.m_vGenerators.size(), 3u);
+    // A new model starts with its own Tree generator; the written ones come on top.
+    EXPECT_EQ(read.model.m_vGenerators.size(), read.nInitialGenerators + nWrittenGenerators);
     EXPECT_EQ(read.model.m_vLinks.size(), 2u);
     read.model.ComputeAll();
     EXPECT_EQ(app.TakeOutput(), "");

@@ -51,11 +51,8 @@ class SceneObjectCreationTest : public ::testing::Test
     {
         GetSceneObjectFactories() = SSceneObjectFactories();
         s_pFactoryRecord = nullptr;
-        // The model does not own forces in this state of the code; they go after it.
-        std::vector<CForceObject*> vForces = m_pTree->model.m_vForces;
+        // The model deletes its forces with itself.
         m_pTree.reset();
-        for (CForceObject* pForce : vForces)
-            delete pForce;
     }
 
     static void RegisterCameras()
