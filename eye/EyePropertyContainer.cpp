@@ -42,11 +42,16 @@ void EyePropertyContainer::DeleteProperty(EyeProperty* pProperty)
         EyePrintf(g_pSysApp, "<warning> EyePropertyContainer - NULL passed to DeleteProperty\n");
         return;
     }
-    if (EyeInterpColorProperty* pInterp = dynamic_cast<EyeInterpColorProperty*>(pProperty))
-        pInterp->DeleteChildren();
     auto it = std::find(m_vProperties.begin(), m_vProperties.end(), pProperty);
     if (it != m_vProperties.end())
         m_vProperties.erase(it);
+    if (pProperty == m_pDispatchedProperty)
+    {
+        m_bDeleteDispatched = true;
+        return;
+    }
+    if (EyeInterpColorProperty* pInterp = dynamic_cast<EyeInterpColorProperty*>(pProperty))
+        pInterp->DeleteChildren();
     pProperty->Release();
     delete pProperty;
 }
@@ -199,8 +204,19 @@ void EyePropertyContainer::DispatchChange(uint32_t uReasons, EyeProperty* pPrope
         EyePropertyContainer* pContainer = pProperty->GetContainer();
         if (pContainer != nullptr && pContainer->IsDrivingProperty(pProperty))
         {
+            // The handler may delete the property (a reset that rebuilds the properties): it stays
+            // alive until the handler has returned.
+            EyeProperty* pOuterProperty = pContainer->m_pDispatchedProperty;
+            const bool bOuterDelete = pContainer->m_bDeleteDispatched;
+            pContainer->m_pDispatchedProperty = pProperty;
+            pContainer->m_bDeleteDispatched = false;
             pContainer->OnPropertyChanged(pProperty);
             pProperty->m_bModified = 1;
+            const bool bDelete = pContainer->m_bDeleteDispatched;
+            pContainer->m_pDispatchedProperty = pOuterProperty;
+            pContainer->m_bDeleteDispatched = bOuterDelete;
+            if (bDelete)
+                pContainer->DeleteProperty(pProperty);
         }
     }
 }

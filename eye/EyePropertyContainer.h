@@ -84,4 +84,8 @@ class EyePropertyContainer : public EyePlugin
     uint8_t m_bFlag2 : 1;
     uint8_t m_bBeingDestroyed : 1;
     uint8_t m_uSpareFlags : 4;
+    // The driving property whose change the handler is running on: deleting it only takes it off
+    // the list, and the dispatch deletes it once the handler has returned.
+    EyeProperty* m_pDispatchedProperty = nullptr;
+    bool m_bDeleteDispatched = false;
 };

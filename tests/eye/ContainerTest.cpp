@@ -266,3 +266,50 @@ TEST(ContainerTest, ReleaseReachesEveryPropertyAndPrecedesDeletion)
     EXPECT_EQ(nReleasesA, 2);
     EXPECT_EQ(PropertyNames(container), std::vector<std::string>{"B"});
 }
+
+namespace
+{
+// Records when it is destroyed.
+class CDeletionWatchedProperty : public EyeProperty
+{
+  public:
+    CDeletionWatchedProperty(EyePropertyContainer* pContainer, bool* pDestroyed)
+        : EyeProperty("Reset", pContainer, eBoolean, false), m_pDestroyed(pDestroyed)
+    {
+    }
+    ~CDeletionWatchedProperty() override { *m_pDestroyed = true; }
+    bool* m_pDestroyed;
+};
+} // namespace
+
+TEST(ContainerTest, DrivingPropertyDeletedByItsHandlerOutlivesTheDispatch)
+{
+    bool bDestroyed = false;
+    bool bDestroyedInHandler = true;
+    CTestContainer container;
+    EyeProperty* pReset = new CDeletionWatchedProperty(&container, &bDestroyed);
+    container.AddProperty(pReset);
+    container.CreateProperty("Other", EyeProperty::eReal, true);
+    container.m_pDriving = pReset;
+    container.m_fnOnChanged = [&](EyeProperty* pProperty)
+    {
+        container.m_pDriving = nullptr;
+        container.DeleteProperty(pProperty);
+        // Off the list at once, so a fresh property may take its name.
+        EXPECT_EQ(PropertyNames(container), std::vector<std::string>{"Other"});
+        container.CreateProperty("Reset", EyeProperty::eBoolean, false);
+        bDestroyedInHandler = bDestroyed;
+    };
+    pReset->SetBool(true);
+    EXPECT_EQ(container.m_nPropertyChangedCount, 1);
+    EXPECT_FALSE(bDestroyedInHandler);
+    EXPECT_TRUE(bDestroyed);
+    EXPECT_EQ(PropertyNames(container), (std::vector<std::string>{"Other", "Reset"}));
+
+    // Outside a dispatch deleting is immediate as before.
+    bDestroyed = false;
+    EyeProperty* pPlain = new CDeletionWatchedProperty(&container, &bDestroyed);
+    container.AddProperty(pPlain);
+    container.DeleteProperty(pPlain);
+    EXPECT_TRUE(bDestroyed);
+}
