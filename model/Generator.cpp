@@ -8,6 +8,7 @@
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 #include "model/TreeModel.h"
+#include "model/UvPatchProperty.h"
 
 #include <omp.h>
 
@@ -441,7 +442,7 @@ void CGenerator::CreateTemplateProperties()
             if (record.m_bUvPatchColumn)
                 vTypes.push_back(EyeProperty::eUvPatch);
             pProperty = CreateMultiProperty(record.m_strName, vSuffixes, vTypes, true);
-            if (m_nFirstMaterialListIndex == 0)
+            if (m_nFirstMaterialListIndex == -1)
                 m_nFirstMaterialListIndex = r;
         }
         else
@@ -1025,9 +1026,9 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
     }
     else if (record.m_bUvPatchColumn && record.m_nSecondValueRecord != -1 && pList->GetColumnCount() >= 3)
     {
-        EyeProperty* pPatch = pList->GetChild(nChosen, static_cast<int>(pList->GetColumnCount()) - 1);
-        pNode->SetSecondValueByRow(record.m_nSecondValueRecord,
-                                   pPatch != nullptr ? pPatch->GetValue().GetInt() : 0);
+        const CUvPatchProperty* pPatch = dynamic_cast<const CUvPatchProperty*>(
+            pList->GetChild(nChosen, static_cast<int>(pList->GetColumnCount()) - 1));
+        pNode->SetSecondValueByRow(record.m_nSecondValueRecord, pPatch != nullptr ? pPatch->m_nAreaIndex : 0);
     }
 }
 

@@ -398,7 +398,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bCollapsed = false;
     bool m_bHiddenByCollapse = false;
     int32_t m_eFadePolicy = 0;
-    int32_t m_nFirstMaterialListIndex = 0;
+    // -1 until a material list is created.
+    int32_t m_nFirstMaterialListIndex = -1;
     int32_t m_nChosenMaterialRow = -1;
     // The same per OpenMP worker while nodes are assigned in parallel.
     std::vector<int32_t> m_vChosenMaterialRows;

@@ -8,6 +8,7 @@
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 #include "model/TreeModel.h"
+#include "model/UvPatchProperty.h"
 
 #include <omp.h>
 
@@ -195,7 +196,8 @@ void CGenerator::Compute()
                 if (record.m_bUvPatchColumn && !vRow.empty())
                 {
                     EyeProperty* pMaterial = vRow[record.m_bGeometryColumn && vRow.size() > 1 ? 1 : 0];
-                    vRow.back()->SetInt(pMaterial->GetInt());
+                    if (CUvPatchProperty* pPatch = dynamic_cast<CUvPatchProperty*>(vRow.back()))
+                        pPatch->SetMaterialId(pMaterial->GetInt());
                 }
                 break;
             }

@@ -263,7 +263,8 @@ TEST_F(AssetChoiceTest, GeometryComesFromCutoutOrMeshColumnAndUvFromPatch)
 TEST_F(AssetChoiceTest, KindsThatShareTheChoiceFollowTheFirstList)
 {
     CAssetNode* pNode = tree.AddNode();
-    tree.pLeaves->m_nFirstMaterialListIndex = ERecord::eRecordMaterials;
+    // The first list is record 0.
+    EXPECT_EQ(tree.pLeaves->m_nFirstMaterialListIndex, ERecord::eRecordMaterials);
     EyeMultiProperty* pFirst = tree.List(ERecord::eRecordMaterials);
     SetRows(pFirst, 0, {5, 6});
     SetWeight(pFirst, 0, 1, 1.0f);
@@ -287,6 +288,38 @@ TEST_F(AssetChoiceTest, KindsThatShareTheChoiceFollowTheFirstList)
                                  nullptr);
         EXPECT_EQ(nMaterial, bShares ? 5 : 7) << (bShares ? "shared" : "own choice");
     }
+}
+
+TEST_F(AssetChoiceTest, AssignedListGivesTheNodeTheChosenRowsUvArea)
+{
+    CAssetNode* pNode = tree.AddNode();
+    tree.pLeaves->m_vPropertyRecords[ERecord::eRecordMeshes].m_nSecondValueRecord = ERecord::eRecordShape;
+    EyeMultiProperty* pMeshes = tree.List(ERecord::eRecordMeshes);
+    SetRows(pMeshes, 0, {6});
+    ASSERT_NE(Patch(pMeshes, 0), nullptr);
+    for (int32_t nArea : {2, -9, -10})
+    {
+        Patch(pMeshes, 0)->m_nAreaIndex = nArea;
+        Patch(pMeshes, 0)->Touch();
+        pNode->m_mapSecondValues.clear();
+        tree.pLeaves->AssignNodeProperty(pNode, ERecord::eRecordMeshes);
+        EXPECT_EQ(pNode->m_pDerivedValues[ERecord::eRecordMeshes].GetRawInt(), 6);
+        ASSERT_EQ(pNode->m_mapSecondValues.count(ERecord::eRecordShape), 1u);
+        EXPECT_EQ(pNode->m_mapSecondValues[ERecord::eRecordShape], nArea);
+    }
+}
+
+TEST_F(AssetChoiceTest, EditedRowTellsItsUvPatchTheRowsMaterial)
+{
+    EyeMultiProperty* pMeshes = tree.List(ERecord::eRecordMeshes);
+    tree.pLeaves->EyePropertyContainer::Update();
+    CUvPatchProperty* pPatch = Patch(pMeshes, 0);
+    ASSERT_NE(pPatch, nullptr);
+    pPatch->m_nAreaIndex = 1;
+    SetRows(pMeshes, 0, {7});
+    tree.pLeaves->EyePropertyContainer::Update();
+    EXPECT_EQ(pPatch->m_nMaterialId, 7);
+    EXPECT_EQ(pPatch->m_nAreaIndex, 1);
 }
 
 // ---- Candidate lists ------------------------------------------------------------------------------------

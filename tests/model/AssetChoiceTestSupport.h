@@ -228,6 +228,7 @@ class CAssetNode : public CTestStickNode
     bool SharesMaterialChoice() override { return m_bShares; }
     SNodeSeasonState GetSeasonState() override { return m_sSeason; }
     bool IsLeafLike() override { return true; }
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override { m_mapSecondValues[nRow] = nValue; }
 
     static TPropertyRecords& Records()
     {
@@ -286,6 +287,8 @@ class CAssetNode : public CTestStickNode
     bool m_bOptional = false;
     bool m_bShares = false;
     SNodeSeasonState m_sSeason;
+    // Second values the generator gave the node, by record.
+    std::map<int32_t, int32_t> m_mapSecondValues;
 };
 
 // A tree whose second generator makes CAssetNode nodes; nodes are added by hand.
