@@ -1,5 +1,7 @@
 #include "model/NodeValue.h"
 #include "eye/EyeBezierSpline.h"
+#include "model/AssetChoices.h"
+#include "model/Node.h"
 
 #include <cstring>
 
@@ -290,4 +292,19 @@ void BuildRecordIndexMap(const TPropertyRecords& vRecords, TPropertyRecordMap& r
     rMap.clear();
     for (size_t i = 0; i < vRecords.size(); ++i)
         rMap[vRecords[i].m_strName] = static_cast<int32_t>(i);
+}
+
+void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord, const TNodeEdits& vEdits,
+                             int32_t nMeshOverride, int32_t& rnMaterial, int32_t& rnMesh, bool bQuiet,
+                             int32_t* pnUvArea)
+{
+    if (pNode != nullptr && pNode->GetGenerator() != nullptr)
+        GetSeasonMaterialForNode(pNode->GetGenerator(), pNode, nRecord, rnMaterial, rnMesh, bQuiet, pnUvArea);
+    if (const SNodeEdit* pEdit = rValue.GetEdit(vEdits))
+    {
+        const int32_t nEdit = pEdit->GetOffsetInt();
+        if (nEdit != 0)
+            rnMaterial = nEdit == -1 ? 0 : nEdit;
+    }
+    rnMesh = ResolveIntOverride(rnMesh, nMeshOverride);
 }

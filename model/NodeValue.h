@@ -90,6 +90,14 @@ struct SEditableValue
 // Code -2: -2; -1: 0; 0: the own value; any other code: the code.
 int32_t ResolveIntOverride(int32_t nOwn, int32_t nCode);
 
+// The node's season material and mesh from material list nRecord of its generator
+// (GetSeasonMaterialForNode), then the node's own choices: the value's edit, when not 0, replaces the
+// material (-1: none, 0); a mesh override code, when not 0, replaces the mesh (-2 stays, -1: 0).
+// Without a generator the outputs keep what they held before the edits are applied.
+void GetEditedSeasonMaterial(const SEditableValue& rValue, CNode* pNode, int32_t nRecord, const TNodeEdits& vEdits,
+                             int32_t nMeshOverride, int32_t& rnMaterial, int32_t& rnMesh, bool bQuiet = false,
+                             int32_t* pnUvArea = nullptr);
+
 // One generator property a node kind declares. New records have the values below; a record list is
 // copied member by member, so a generator's copy is independent of the kind's list.
 struct SPropertyRecord

@@ -322,6 +322,64 @@ TEST_F(AssetChoiceTest, EditedRowTellsItsUvPatchTheRowsMaterial)
     EXPECT_EQ(pPatch->m_nAreaIndex, 1);
 }
 
+TEST_F(AssetChoiceTest, EditedSeasonMaterialAppliesTheNodesMaterialEditAndMeshOverride)
+{
+    CAssetNode* pNode = tree.AddNode();
+    EyeMultiProperty* pMeshes = tree.List(ERecord::eRecordMeshes);
+    SetRows(pMeshes, 0, {5});
+    EyePropertyValue mesh;
+    mesh.SetInt(3);
+    pMeshes->GetChild(0, 1)->SetValue(mesh);
+    ASSERT_NE(Patch(pMeshes, 0), nullptr);
+    Patch(pMeshes, 0)->m_nAreaIndex = 1;
+
+    struct SCase
+    {
+        const char* szCase;
+        int16_t nEditIndex;
+        int32_t nEdit;
+        int32_t nMeshCode;
+        int32_t nMaterial;
+        int32_t nMesh;
+    };
+    const SCase aCases[] = {
+        {"unedited", -1, 0, 0, 5, 3},
+        {"edit 0 keeps the season material", 0, 0, 0, 5, 3},
+        {"edit -1 means no material", 0, -1, 0, 0, 3},
+        {"edit names a material", 0, 7, 0, 7, 3},
+        {"edit index outside the list", 4, 7, 0, 5, 3},
+        {"mesh code -2 stays", -1, 0, -2, 5, -2},
+        {"mesh code -1 means no mesh", -1, 0, -1, 5, 0},
+        {"mesh code names a mesh", 0, 6, 4, 6, 4},
+    };
+    TNodeEdits vEdits(1);
+    for (const SCase& c : aCases)
+    {
+        SEditableValue value;
+        value.m_nEditIndex = c.nEditIndex;
+        vEdits[0].SetOffsetInt(c.nEdit);
+        int32_t nMaterial = -5, nMesh = -5, nUv = -5;
+        GetEditedSeasonMaterial(value, pNode, ERecord::eRecordMeshes, vEdits, c.nMeshCode, nMaterial, nMesh, true,
+                                &nUv);
+        EXPECT_EQ(nMaterial, c.nMaterial) << c.szCase;
+        EXPECT_EQ(nMesh, c.nMesh) << c.szCase;
+        EXPECT_EQ(nUv, 1) << c.szCase;
+    }
+
+    // A blown-away node has -9 for both unless its own choices replace them.
+    pNode->m_sSeason.m_bBlownAway = true;
+    SEditableValue value;
+    int32_t nMaterial = 0, nMesh = 0;
+    GetEditedSeasonMaterial(value, pNode, ERecord::eRecordMeshes, vEdits, 0, nMaterial, nMesh, true);
+    EXPECT_EQ(nMaterial, -9);
+    EXPECT_EQ(nMesh, -9);
+    value.m_nEditIndex = 0;
+    vEdits[0].SetOffsetInt(7);
+    GetEditedSeasonMaterial(value, pNode, ERecord::eRecordMeshes, vEdits, -1, nMaterial, nMesh, true);
+    EXPECT_EQ(nMaterial, 7);
+    EXPECT_EQ(nMesh, 0);
+}
+
 // ---- Candidate lists ------------------------------------------------------------------------------------
 
 TEST_F(AssetChoiceTest, CandidateListExpandsAreasAndSplitsFirstRows)
