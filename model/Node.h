@@ -710,6 +710,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The generator's tree model, null without one.
     CTreeModel* GetTreeModel() const;
     bool IsHandDrawn() const { return m_pHandDrawn != nullptr; }
+    // The position of the last control point of the hand-drawn stroke, -1 without one.
+    int32_t GetLastControlPointIndex() const;
 
     // ---- Data ----------------------------------------------------------------------------------
     EyeMatrix3 m_matStartFrame;

@@ -274,3 +274,10 @@ void CNode::MarkHandDrawnForRefit()
     if (m_pHandDrawn)
         m_pHandDrawn->m_bReanchorPending = 1;
 }
+
+int32_t CNode::GetLastControlPointIndex() const
+{
+    if (!m_pHandDrawn)
+        return -1;
+    return static_cast<int32_t>(m_pHandDrawn->m_vTransformedControlPoints.size()) - 1;
+}

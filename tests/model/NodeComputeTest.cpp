@@ -495,3 +495,24 @@ TEST(NodeComputeTest, FindAncestorByDepthFractionClimbsByKind)
     ASSERT_TRUE(g.m_pRootNode->FindAncestorByDepthFraction(1, vPoint, 0.5f, 1.0f));
     EXPECT_EQ(vPoint, g.m_pRootNode->m_vecStart);
 }
+
+TEST(NodeComputeTest, TheModelsComputePassGrowsTheSameTreeAsTheNodeWalk)
+{
+    auto Build = [](STestGraph& g)
+    {
+        g.m_pRootConfig->m_fnChildCount = [](const CNode&) { return 6; };
+        g.m_pTrunkConfig->m_fnChildCount = [](const CNode& rNode)
+        { return 2 + static_cast<int>(rNode.m_uiSeedId % 3); };
+        g.m_pRootNode->Invalidate();
+    };
+    STestGraph a;
+    Build(a);
+    a.RunPass(1);
+    STestGraph b;
+    Build(b);
+    b.m_pModel->ComputeAll();
+    EXPECT_EQ(DescribeTree(a.m_pRootNode), DescribeTree(b.m_pRootNode));
+    EXPECT_EQ(b.m_pBranch->GetNodeCount(), 2u + 3u + 4u + 2u + 3u + 4u);
+    for (CNode* pNode : b.m_pBranch->GetNodes())
+        EXPECT_EQ(static_cast<CTestNode*>(pNode)->m_nComputeCount, 1);
+}

@@ -1,0 +1,263 @@
+#pragma once
+// CStartNode: the root node of every tree, kind "Tree". Its generator carries the model-wide
+// settings (ground disk, levels of detail, leaf and proxy collision, interactive degradation, file,
+// lightmap and compile options, subdivision, vertex colour, rule scripts, a global randomise seed);
+// the node passes changes of them on to the tree model, stores the model's tree information and owns
+// the cage node that drives model-wide subdivision.
+
+#include "model/Node.h"
+#include "model/Skin.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CStartNode;
+
+// The interactive-degradation switches the root hands to the tree model when one of them changes.
+struct SDegradationSettings
+{
+    bool m_bEnabled = false;
+    bool m_bLowDetailNavigation = false;
+};
+
+// The tree-model operations the root's reactions call: the model keeps its own copy of the leaf- and
+// proxy-collision, degradation, geometry-kind, dynamic-LOD and vertex-colour settings. The tree model
+// registers the object that answers for one model with CStartNode::SetModelLinkLookup.
+class CRootModelLink
+{
+  public:
+    virtual ~CRootModelLink() = default;
+
+    virtual void SetLeafCullTolerance(float fTolerance) = 0;
+    virtual void SetLeafSpreadFactor(float fFactor) = 0;
+    // Restores culled leaves and leaf positions, then stores the mode.
+    virtual void SetAutomaticLeafCollision(int32_t nMode) = 0;
+    // Restores culled leaves and leaf positions, then stores the style.
+    virtual void SetLeafCollisionStyle(int32_t nStyle) = 0;
+    // Stores the switch when it changed; switching off restores culled leaves and leaf positions.
+    virtual void SetLeafCollisionEnabled(bool bEnabled) = 0;
+    // On: culls proxies at once; off: restores them.
+    virtual void SetAutomaticProxyCollision(bool bAutomatic) = 0;
+    virtual void SetProxyCollisionScale(float fScale, bool bCullNow) = 0;
+    virtual void CullProxies() = 0;
+    virtual void RestoreProxies() = 0;
+    virtual void RestoreCulledLeaves() = 0;
+    virtual void RestoreLeafPositions() = 0;
+    virtual void IdleStep(bool bForce) = 0;
+    virtual void ResetDegradationState(const SDegradationSettings& sSettings, bool bMarkDirty) = 0;
+    // Each stores the choice, marks what depends on it dirty and asks for a redraw.
+    virtual void SetQuadsForBranches(bool bQuads) = 0;
+    virtual void SetQuadsForMeshes(bool bQuads) = 0;
+    virtual void SetQuadsForSubdivision(bool bQuads) = 0;
+    virtual void RandomizeWithSeed(uint32_t uiSeed) = 0;
+    // Re-reads the root generator's dynamic-LOD properties.
+    virtual void UpdateDynamicLodSettings() = 0;
+    virtual void SetComputeVertexColors(bool bCompute) = 0;
+};
+
+class CStartNode : public CNode
+{
+  public:
+    // Record positions of the kind's property records.
+    enum ERecord : int32_t
+    {
+        eShapeRadius = 0,
+        eShapeSink = 1,
+        eShapeRoll = 2,
+        eLodCount = 3,
+        eLodNear = 4,
+        eLodFar = 5,
+        eLodBillboardStart = 6,
+        eLodBillboardEnd = 7,
+        eLodPreviewStyle = 8,
+        eLodTransitionRange = 9,
+        eLodEnabled = 10,
+        eLeafCullTolerance = 11,
+        eLeafCull = 12,
+        eLeafSpreadOut = 13,
+        eLeafRestoreCulled = 14,
+        eLeafSpreadFactor = 15,
+        eLeafAutomatic = 16,
+        eLeafRestoreSpread = 17,
+        eLeafCollisionEnabled = 18,
+        eDegradationEnabled = 19,
+        eLowDetailNavigation = 20,
+        eFileUseCompression = 21,
+        eFileEmbedGeometry = 22,
+        eFileComputeAoOnLoad = 23,
+        eFileFixLeafWinding = 24,
+        eFileMaximizeCompatibility = 25,
+        eProxyAutomatic = 26,
+        eProxyCull = 27,
+        eProxyRestoreCulled = 28,
+        eProxyScale = 29,
+        eGeometryBranches = 30,
+        eGeometryLeaves = 31,
+        eGeometrySubdivision = 32,
+        eLeafCollisionStyle = 33,
+        eCompileMakeBillboards = 34,
+        eCompileHorizontalBillboard = 35,
+        eCompileBillboardAtlasSize = 36,
+        eLeafViewBased = 37,
+        eLeafCollisionTest = 38,
+        eLodScreenAreaScale = 39,
+        eLightmapTargetResolution = 40,
+        eLightmapDisplayMultiplier = 41,
+        eLightmapWorldUnitsScale = 42,
+        eRandomizeWithSeed = 43,
+        eLeafCullSiblings = 44,
+        eSubdivisionRelax = 45,
+        eSubdivisionLevel = 46,
+        eDynamicLodNumber = 47,
+        eDynamicLodBranches = 48,
+        eDynamicLodLeaves = 49,
+        eDynamicLodFronds = 50,
+        eDynamicLodEnabled = 51,
+        eDynamicLodGrowScale = 52,
+        eDynamicLodDecorations = 53,
+        eVertexColorsCompute = 54,
+        eVertexColorRed = 55,
+        eVertexColorGreen = 56,
+        eVertexColorBlue = 57,
+        eDynamicLodJumble = 58,
+        eDynamicLodSeed = 59,
+        eSdkUserData = 60,
+        eRulesEditScript = 61,
+        eUnifyChildOrientations = 62,
+        eRecordCount = 63
+    };
+
+    // Finds the link to the tree model's settings for a model (which may be null); null: no link.
+    using TModelLinkLookup = CRootModelLink* (*)(CTreeModel* pModel);
+    // Makes the cage node a root drives for model-wide subdivision; its subdivision level and relax
+    // are the root generator's properties at the two record positions given.
+    using TSubdivisionNodeFactory = CNode* (*)(CStartNode* pRoot, int32_t nLevelRecord, int32_t nRelaxRecord);
+
+    CStartNode();
+    ~CStartNode() override;
+    CStartNode(const CStartNode&) = delete;
+    CStartNode& operator=(const CStartNode&) = delete;
+
+    // The tree model's node factory: a root template with the kind's tables filled.
+    static CStartNode* CreateTemplateNode();
+    // Registration points of the layers above: the tree model's settings link and the cage kind.
+    static void SetModelLinkLookup(TModelLinkLookup pfnLookup);
+    static void SetSubdivisionNodeFactory(TSubdivisionNodeFactory pfnFactory);
+
+    // ---- Framework identity, selection and persistence -----------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // The root never changes its own selected state through this path.
+    void SetSelected(bool bSelected) override;
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // The root is never removed.
+    bool IsInactive() override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+
+    // ---- Node interface ------------------------------------------------------------------------
+    bool IsStartNode() override;
+    bool IsRootOrZoneKind() override;
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    void SetGenerator(CGenerator* pGenerator) override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    EyeTexture* GetIconTexture() override;
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+    void SetDerivedInt(int32_t nPosition, int32_t nValue) override;
+    void SetDerivedFloat(int32_t nPosition, float fValue) override;
+    // The radius children see: the ground radius plus 0.001.
+    float GetLength() override;
+    float GetBaseRadius() override;
+    // The generator's "Shape:Radius".
+    float GetNominalLength() override;
+    // Scales the size scalar, the sink and the level-of-detail distances of the generator first.
+    void ScalePositionEdits(float fFactor, const std::string& strActionName) override;
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    // "Shape:Unify child orientations".
+    bool ChildrenInheritStartFrame() override;
+    bool UsesCollections() override;
+    bool DependsOnTimeline() override;
+    // Whether a generator property is offered to rule scripts.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    bool IsSeedPropertyVisible(EyeProperty* pProperty) override;
+    // The buttons of the generator's property bar.
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // Enables and disables the generator's rows by the switches they depend on.
+    void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties) override;
+    bool IsSelectable(bool bWithAncestors) override;
+    // The default block of the current wind mode, level 0.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    bool AcceptsChildGenerators() override;
+    bool CanBeHandDrawn() override;
+    // The ground plane: normal (0, 0, 1), offset "Shape:Sink".
+    EyeVec3 GetUpVector(float& rfScalar) override;
+    // Growth set-up switches leaf collision off.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    bool ComputesBeforeWalk(int32_t nPass) override;
+    CNode* GetCageNode() override;
+    float GetCageSize() override;
+    int32_t GetShaderKind() override;
+
+    // ---- Services of the tree model, the tree window and the main window -----------------------
+    // Texels of "Lightmap:Target resolution".
+    int GetLightmapResolution();
+    // 1, 2, 4 or 8 by "Lightmap:Display multiplier".
+    int GetLightmapMultiplier();
+    // The compile command's billboard options; true when billboards are made (and LOD is on).
+    bool GetCompileBillboardSettings(bool& rbHorizontal, unsigned& ruiAtlasChoice);
+    std::string GetSdkUserData();
+    void SetDegradationEnabled(bool bEnabled);
+    void SetLowDetailNavigation(bool bEnabled);
+    void ToggleDegradation();
+    void ToggleDynamicLod();
+    void ToggleLowDetailNavigation();
+
+    // Ground radius of the last compute or load; 0 before.
+    float m_fRadius = 0.0f;
+    // Outline and filled ground disk.
+    CSkin m_cRingSkin;
+    CSkin m_cDiskSkin;
+    // The cage node of model-wide subdivision; owned, not part of the scene graph.
+    CNode* m_pSubdivisionNode = nullptr;
+    // One entry per extra seed name ("Random Seeds:Physics").
+    std::vector<uint32_t> m_aSeedValues;
+    // Tree-information metadata, edited by the main window's tree-info dialog.
+    std::map<std::string, std::string> m_mapTreeInfo;
+
+  private:
+    // The derived values, one per record; the base node's derived-value pointer refers to them.
+    SEditableValue m_aDerivedValues[eRecordCount];
+
+    // The root's own value of a record with its edit applied.
+    float GetValueFloat(int32_t nRecord) const;
+    bool GetValueBool(int32_t nRecord) const;
+    int32_t GetValueChoice(int32_t nRecord) const;
+    // The link to the settings of the generator's tree model; null without one.
+    CRootModelLink* GetModelLink() const;
+    // A generator property by its record name; null without a generator or such a property.
+    EyeProperty* FindGeneratorProperty(const std::string& strName) const;
+    // Sets a Boolean generator property and updates the generator; nothing when it is missing.
+    void SetGeneratorSwitch(const std::string& strName, bool bValue);
+    void ToggleGeneratorSwitch(const std::string& strName);
+    // The reactions of SetDerivedInt and SetDerivedFloat after the value is stored.
+    void ReactToValue(int32_t nPosition, uint32_t uValue);
+    void ReactToDynamicLod(int32_t nPosition);
+};

@@ -1,0 +1,272 @@
+#pragma once
+// Shared pieces of the root-node tests: a tree model with the root generator and its one root node,
+// a tree-model link that records what the root asks of it, a cage kind that records what the root
+// forwards to it, and an application stand-in that can pretend a document is loading.
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "generators/spine/StartNode.h"
+#include "model/Generator.h"
+#include "model/TreeModel.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace StartNodeTest
+{
+// Records every call as text, e.g. "SetLeafCullTolerance(0.5)".
+class CRecordingModelLink : public CRootModelLink
+{
+  public:
+    void SetLeafCullTolerance(float f) override { Add("SetLeafCullTolerance(" + Num(f) + ")"); }
+    void SetLeafSpreadFactor(float f) override { Add("SetLeafSpreadFactor(" + Num(f) + ")"); }
+    void SetAutomaticLeafCollision(int32_t n) override
+    {
+        Add("SetAutomaticLeafCollision(" + std::to_string(n) + ")");
+    }
+    void SetLeafCollisionStyle(int32_t n) override
+    {
+        Add("SetLeafCollisionStyle(" + std::to_string(n) + ")");
+    }
+    void SetLeafCollisionEnabled(bool b) override
+    {
+        Add(std::string("SetLeafCollisionEnabled(") + Bool(b) + ")");
+    }
+    void SetAutomaticProxyCollision(bool b) override
+    {
+        Add(std::string("SetAutomaticProxyCollision(") + Bool(b) + ")");
+    }
+    void SetProxyCollisionScale(float f, bool b) override
+    {
+        Add("SetProxyCollisionScale(" + Num(f) + ", " + Bool(b) + ")");
+    }
+    void CullProxies() override { Add("CullProxies()"); }
+    void RestoreProxies() override { Add("RestoreProxies()"); }
+    void RestoreCulledLeaves() override { Add("RestoreCulledLeaves()"); }
+    void RestoreLeafPositions() override { Add("RestoreLeafPositions()"); }
+    void IdleStep(bool b) override { Add(std::string("IdleStep(") + Bool(b) + ")"); }
+    void ResetDegradationState(const SDegradationSettings& s, bool b) override
+    {
+        Add(std::string("ResetDegradationState(") + Bool(s.m_bEnabled) + ", " +
+            Bool(s.m_bLowDetailNavigation) + ", " + Bool(b) + ")");
+    }
+    void SetQuadsForBranches(bool b) override { Add(std::string("SetQuadsForBranches(") + Bool(b) + ")"); }
+    void SetQuadsForMeshes(bool b) override { Add(std::string("SetQuadsForMeshes(") + Bool(b) + ")"); }
+    void SetQuadsForSubdivision(bool b) override
+    {
+        Add(std::string("SetQuadsForSubdivision(") + Bool(b) + ")");
+    }
+    void RandomizeWithSeed(uint32_t u) override { Add("RandomizeWithSeed(" + std::to_string(u) + ")"); }
+    void UpdateDynamicLodSettings() override { Add("UpdateDynamicLodSettings()"); }
+    void SetComputeVertexColors(bool b) override
+    {
+        Add(std::string("SetComputeVertexColors(") + Bool(b) + ")");
+    }
+
+    std::vector<std::string> m_vCalls;
+
+  private:
+    void Add(const std::string& strCall) { m_vCalls.push_back(strCall); }
+    static const char* Bool(bool b) { return b ? "true" : "false"; }
+    static std::string Num(float f)
+    {
+        char sz[32];
+        std::snprintf(sz, sizeof(sz), "%g", static_cast<double>(f));
+        return sz;
+    }
+};
+
+// Answers every model with one recording link while it lives.
+class CScopedModelLink
+{
+  public:
+    CScopedModelLink()
+    {
+        s_pLink = &m_cLink;
+        CStartNode::SetModelLinkLookup([](CTreeModel*) -> CRootModelLink* { return s_pLink; });
+    }
+    ~CScopedModelLink()
+    {
+        CStartNode::SetModelLinkLookup(nullptr);
+        s_pLink = nullptr;
+    }
+    CScopedModelLink(const CScopedModelLink&) = delete;
+    CScopedModelLink& operator=(const CScopedModelLink&) = delete;
+
+    std::vector<std::string>& Calls() { return m_cLink.m_vCalls; }
+
+  private:
+    static inline CRecordingModelLink* s_pLink = nullptr;
+    CRecordingModelLink m_cLink;
+};
+
+// A cage kind that records what reaches it.
+struct SCageLog
+{
+    int m_nCreated = 0;
+    int m_nDestroyed = 0;
+    int32_t m_nLevelRecord = -1;
+    int32_t m_nRelaxRecord = -1;
+    CStartNode* m_pRoot = nullptr;
+    std::vector<std::string> m_vEvents;
+};
+
+class CTestCageNode : public CNode
+{
+  public:
+    explicit CTestCageNode(SCageLog* pLog) : m_pLog(pLog) { ++m_pLog->m_nCreated; }
+    ~CTestCageNode() override { ++m_pLog->m_nDestroyed; }
+
+    EyeGuid GetClassGuid() const override { return EyeGuid{0x0c0c0c0c, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}; }
+    std::string GetClassName() const override { return "TestCage"; }
+    std::string GetTypeName() const override { return "TestCage"; }
+    EyeGuid GetKindGuid() const override { return GetClassGuid(); }
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CTestCageNode(m_pLog); }
+    CNode** CreateInstanceArray(int32_t) override { return nullptr; }
+    size_t GetInstanceSize() override { return sizeof(CTestCageNode); }
+    const std::vector<std::string>& GetRandomSeedNames() override
+    {
+        static const std::vector<std::string> s_vNames;
+        return s_vNames;
+    }
+    TPropertyRecords& GetPropertyRecords() override
+    {
+        static TPropertyRecords s_vRecords;
+        return s_vRecords;
+    }
+    const std::vector<int32_t>& GetPropertyOrder() override
+    {
+        static const std::vector<int32_t> s_vOrder;
+        return s_vOrder;
+    }
+    TPropertyRecordMap& GetPropertyRecordMap() override
+    {
+        static TPropertyRecordMap s_map;
+        return s_map;
+    }
+    bool AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&, void*,
+                     uint32_t, CGenerator*, bool) override
+    {
+        return false;
+    }
+
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void*) override
+    {
+        m_pLog->m_vEvents.push_back("cage draw " + std::to_string(bChildren) + " " + std::to_string(nPass) +
+                                    " " + std::to_string(nLod));
+    }
+    void SetGenerator(CGenerator* pGenerator) override
+    {
+        CNode::SetGenerator(pGenerator);
+        m_pLog->m_vEvents.push_back(pGenerator != nullptr ? "cage generator" : "cage no generator");
+    }
+    float GetCageSize() override { return 42.0f; }
+
+    SCageLog* m_pLog;
+};
+
+// A drawable child of the root that logs its drawing next to the cage's.
+class CDrawLogNode : public CTestCageNode
+{
+  public:
+    using CTestCageNode::CTestCageNode;
+    void DrawNode(bool, int32_t, int32_t, void*) override { m_pLog->m_vEvents.push_back("child draw"); }
+};
+
+// Root nodes made while it lives get a recording cage node.
+class CScopedCageKind
+{
+  public:
+    CScopedCageKind()
+    {
+        s_pLog = &m_sLog;
+        CStartNode::SetSubdivisionNodeFactory(
+            [](CStartNode* pRoot, int32_t nLevel, int32_t nRelax) -> CNode*
+            {
+                s_pLog->m_pRoot = pRoot;
+                s_pLog->m_nLevelRecord = nLevel;
+                s_pLog->m_nRelaxRecord = nRelax;
+                return new CTestCageNode(s_pLog);
+            });
+    }
+    ~CScopedCageKind()
+    {
+        CStartNode::SetSubdivisionNodeFactory(nullptr);
+        s_pLog = nullptr;
+    }
+    CScopedCageKind(const CScopedCageKind&) = delete;
+    CScopedCageKind& operator=(const CScopedCageKind&) = delete;
+
+    SCageLog m_sLog;
+
+  private:
+    static inline SCageLog* s_pLog = nullptr;
+};
+
+// Stands in for the application while it lives: a chosen wind mode, and a document that can be
+// loading or restoring an undo step. The application registered before is restored afterwards.
+class CScopedAppState : public EyeSysApp
+{
+  public:
+    CScopedAppState() : EyeSysApp(Detach(this)) {}
+    ~CScopedAppState() override { g_pSysApp = s_pPrevious; }
+
+    EyeGuid CreateGuid() override { return EyeGuid(); }
+    int GetWindMode() override { return m_nWindMode; }
+    bool IsLoadingDocument() override { return m_bLoading; }
+    bool IsRestoringUndo() override { return m_bRestoringUndo; }
+    void Print(const std::string&) override {}
+
+    int m_nWindMode = 9;
+    bool m_bLoading = false;
+    bool m_bRestoringUndo = false;
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+};
+
+// A tree model holding the root template, the root generator and its single root node, which has
+// received every generator property.
+struct SRootGraph
+{
+    SRootGraph()
+    {
+        m_pModel = new CTreeModel();
+        m_pTemplate = CStartNode::CreateTemplateNode();
+        m_pModel->AddNodeTemplate(m_pTemplate);
+        m_pGenerator = new CGenerator(m_pModel, m_pTemplate);
+        m_pModel->AddGenerator(m_pGenerator);
+        m_pRoot = static_cast<CStartNode*>(m_pGenerator->CreateNode(1));
+        m_pRoot->SetGenerator(m_pGenerator);
+        m_pGenerator->AddNode(m_pRoot);
+        m_pGenerator->EyePropertyContainer::Update();
+        m_pGenerator->AssignNodeSeeds(m_pRoot, true, true);
+    }
+    ~SRootGraph() { delete m_pModel; }
+    SRootGraph(const SRootGraph&) = delete;
+    SRootGraph& operator=(const SRootGraph&) = delete;
+
+    // The generator's property of a record position.
+    EyeProperty* Property(int32_t nRecord) const
+    {
+        return m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord));
+    }
+    // Changes a generator property the way the property bar does and lets the generator react.
+    void SetBool(int32_t nRecord, bool b) { Property(nRecord)->SetBool(b), Update(); }
+    void SetInt(int32_t nRecord, int32_t n) { Property(nRecord)->SetInt(n), Update(); }
+    void SetReal(int32_t nRecord, double d) { Property(nRecord)->SetReal(d), Update(); }
+    void Update() { m_pGenerator->EyePropertyContainer::Update(); }
+
+    CTreeModel* m_pModel = nullptr;
+    CStartNode* m_pTemplate = nullptr;
+    CGenerator* m_pGenerator = nullptr;
+    CStartNode* m_pRoot = nullptr;
+};
+} // namespace StartNodeTest
