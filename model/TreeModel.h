@@ -517,7 +517,223 @@ class CTreeModel : public EyeDisplayObject
 
   public:
     // Graph queries, visibility, settings and editing --------------------------------------------------
+    // The display object's own parent, child and ancestor accessors stay reachable beside the graph
+    // queries of the same names.
+    using EyeDisplayObject::GetAncestors;
+    using EyeDisplayObject::GetChildren;
+    using EyeDisplayObject::GetParent;
 
+    // Graph queries. Links run from the parent generator (source) to the child generator (target);
+    // lists are appended to in link-list order, never cleared.
+    void GetChildren(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void GetParents(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    // All children, then the descendants of the first child, of the second ...; sets m_bHasDescendants
+    // on every generator visited that has children.
+    void GetDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
+    void GetLinksInto(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
+    // The source of the first link into the generator, null when none.
+    CGenerator* GetParent(const CGenerator* pGenerator) const;
+    bool HasParent(const CGenerator* pGenerator) const;
+    // A child or a parent generator is made from the stitch template.
+    bool HasStitchNeighbour(const CGenerator* pGenerator) const;
+
+    // Selection and target queries.
+    void GetSelectedGenerators(std::vector<CGenerator*>& vOut) const;
+    // The selection counters of the last count, plus the selected ones of light, wind and axis.
+    int32_t GetSelectedObjectCount() const;
+    // The union of the node boxes of the selected generators; empty when none is selected.
+    EyeBounds GetSelectedGeneratorBounds() const;
+    // The objects an edit of one object applies to: every selected one when it is selected, else the
+    // object alone (a generator then goes to the front of the list).
+    void CollectTargetGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void CollectTargetNodes(CNode* pNode, std::vector<CNode*>& vOut);
+    void CollectTargetForces(CForceObject* pForce, std::vector<CForceObject*>& vOut) const;
+    // Depth-first, pre-order from pStart: appends every selected object; a selected node raises the
+    // selection-content flags and marks the forces bound to it.
+    void CollectSelectedObjects(EyeDisplayObject* pStart, std::vector<EyeDisplayObject*>& vOut);
+
+    // Lookups.
+    // Null with an internal-error message when the index is out of range.
+    CNode* GetNodeTemplate(unsigned int uIndex) const;
+    uint32_t GetNodeTemplateCount() const;
+    // The first template whose class name equals the text exactly ("Branch", "Leaf Mesh" ...).
+    CNode* FindNodeTemplateByClassName(const std::string& strClassName) const;
+    // Null when the index is negative or not below the count.
+    CSceneCamera* GetSceneCamera(int32_t nIndex) const;
+    // -1 when the camera is not the model's.
+    int32_t GetSceneCameraIndex(const CSceneCamera* pCamera) const;
+
+    // Edit-mode helpers: the ray-cast target (or its generator), else the first generator in compute
+    // order with selected nodes / the first node of the first selected generator that has nodes.
+    CGenerator* GetEditGenerator() const;
+    CNode* GetEditNode() const;
+
+    // Values read by other parts of the program.
+    // Faces the last leaf-collision pass culled; 0 while a reduced level of detail is shown.
+    int32_t GetCollisionCulledLeafFaces() const;
+    int32_t GetCollisionCulledFrondFaces() const;
+    // The root node's "File:Embed geometry" (with its node edits).
+    bool IsGeometryEmbedded() const;
+    // The root node's lightmap resolution choice in pixels (16 x 2^choice, 128 for choice 3 or any
+    // unknown value).
+    int32_t GetTextureResolution() const;
+    // Every object read from a file or the clipboard gets a chance to settle.
+    void CallNodeLoadHooks();
+
+    // Repairs after a model file was read. Drops stray generators and those hidden by a collapse that
+    // no longer exists (with their links) and refreshes the collapse flags.
+    void RepairCollapsedGenerators();
+    // Files of version 8.0 and 8.1 ("major.minor..."): every Frond generator gets "Collision:Style" 3.
+    void UpgradeFrondCollisionStyle(const std::string& strVersion);
+
+    // Visibility by level, isolation and compute focus.
+    // Hides the deepest shown level below the selection (below level 1 without a selection).
+    void Conceal();
+    // Shows the shallowest hidden level at or below the selection (the deepest shown level).
+    void Expose();
+    void ToggleIsolateSelection();
+    // Shows only the nodes with their ancestors and, by mode, their descendants (0), their siblings
+    // (1) or nothing more (2).
+    void SetComputeFocus(const std::vector<CNode*>& vNodes, int32_t nMode);
+    // Shows every node of every generator but the Tree generator again.
+    void RevealAllNodes();
+    void MarkAllDirtyAndRedraw();
+    // The object is recomputed at the next compute (the set ignores duplicates).
+    void AddDirtyObject(EyeBase* pObject);
+    void SetLeafCollisionEnabled(bool bEnabled);
+
+    // Visibility commands: kind 0 toggles the selection's hidden flag, 1 isolation, 2 shows all.
+    void ApplyVisibilityCommand(int32_t nKind);
+    void ToggleSelectedHidden();
+    void ShowAllObjects();
+    // The group is hidden when any of it is shown, else shown.
+    void ToggleMeshForceVisibility();
+    void ToggleForceVisibility();
+    // Recomputes m_bIsolationActive after a load.
+    void UpdateIsolationFlag();
+    // m_bHandDrawnSource of the selected generators flips.
+    void ToggleGeneratorLock();
+    // A selected hand-drawn generator becomes (or stops being) the hand-drawn target of its siblings.
+    void ToggleHandDrawnTarget();
+
+    // Unique names: on a clash the last word counts up ("Force 2" -> "Force 3") or " 2" is appended.
+    // The object being named (may be null) is no clash.
+    std::string MakeUniqueForceName(const std::string& strName, const CForceObject* pForce) const;
+    std::string MakeUniqueGeneratorName(const std::string& strName, const CGenerator* pGenerator) const;
+
+    // Settings the Tree generator's properties pass on, and state setters.
+    void SetLeafCullTolerance(float fTolerance);
+    void SetLeafSpreadFactor(float fFactor);
+    void SetAutomaticLeafCollision(int32_t nMode);
+    void SetLeafCollisionStyle(int32_t nStyle);
+    // On: culls the proxies now.
+    void SetAutomaticProxyCollision(bool bAutomatic);
+    void SetProxyCollisionScale(float fScale, bool bCullNow);
+    void SetComputeVertexColors(bool bCompute);
+    bool UseQuadsForBranches() const { return m_bUseQuadsForBranches; }
+    bool UseQuadsForMeshes() const { return m_bUseQuadsForMeshes; }
+    bool UseQuadsForSubdivision() const { return m_bUseQuadsForSubdivision; }
+    // True when the Tree generator's "File:Embed geometry" is off.
+    bool IsSmartSave() const;
+    // Turns interactive degradation and low-detail navigation off (the record is not read).
+    void ResetDegradationState(const decltype(m_sDegradation)& rSettings, bool bMarkDirty);
+    void SetDrawFlags(uint32_t uiFlags);
+    // The selection style shared by every open model.
+    void SetSelectionStyle(int32_t nStyle);
+    static int32_t GetSelectionStyle();
+    void ToggleDisableCompute();
+    void ToggleComputeStyle();
+    // With bClearModelFirst the model's own flag is cleared first; then the model and everything
+    // below it, every generator, link and force get the flag.
+    void SetAllSelected(bool bSelected, bool bClearModelFirst);
+    void SetHoverObject(EyeBase* pObject);
+    // Builds the model's ray-cast scene over the node's level-0 skin.
+    void SetRayCastTarget(CNode* pNode);
+    // The root node's notification hook; nothing to do.
+    void OnRootNodeNotify();
+    // The ray (origin then direction) against the ray-cast target's scene.
+    bool IntersectRayCastTarget(const float afRay[6], struct SRayHit& rHit) const;
+
+    // Editing operations.
+    // Deletes generators, links, nodes and forces (a collapsed generator takes its descendants). Asks
+    // before node edits are lost (not while an undo step is restored); false when refused, with
+    // nothing deleted. bUndo records an "object deletion" step per object.
+    bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo);
+    // The tree window's delete of the selection.
+    void DeleteSelection();
+    // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when
+    // the application does not warn about such losses.
+    int32_t CountNodeEditLosses(const std::vector<CGenerator*>& vGenerators, bool bRecursive) const;
+    void ToggleHandDrawn(CGenerator* pGenerator);
+    // bExplicit: switch to bOn, else toggle. True only when hand drawing was switched off and the
+    // node had a hand-drawn record.
+    bool SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool bFlag);
+    void ConvertSelectionToHandDrawn();
+    void ClearFreehandEdits();
+    // Keeps the proxies of highest priority that do not overlap one kept before.
+    void CullProxies();
+    void ApplyGrowthWizard(bool bOption);
+
+    // Used assets, counting and render data.
+    // Inserts the asset ids (above 0) the object references into the four sets.
+    static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
+                                  std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
+                                  std::set<int32_t>& setMasks);
+    // bObjects: generators with their nodes, links, forces; bTemplates: the node templates.
+    void DeleteAllObjects(bool bObjects, bool bTemplates);
+    static void ResetStatistics(SModelStatistics& rStatistics);
+    // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
+    // entry points exist).
+    void InvalidateRendering();
+    // Refreshes the selection counters and appends the selected objects: forces, links, then
+    // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
+    void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);
+
+    // Selection-content flags of the last count.
+    bool m_bSelectionHasSubdivision = false;
+    bool m_bSelectionHasCageOrRoot = false;
+    // Some object is hidden by isolation.
+    bool m_bIsolationActive = false;
+    // The Tree generator's leaf-collision switch.
+    bool m_bLeafCollisionEnabled = false;
+    // Leaf- and proxy-collision settings of the Tree generator.
+    float m_fLeafCullTolerance = 0.45f;
+    float m_fLeafSpreadFactor = 1.0f;
+    int32_t m_nAutomaticLeafCollision = 4;
+    int32_t m_nLeafCollisionStyle = 2;
+    bool m_bAutomaticProxyCollision = false;
+    bool m_bUseQuadsForSubdivision = false;
+    // The selection outline must be rebuilt before it is drawn again.
+    bool m_bOutlineDirty = false;
+    // Points the tools placed on the ray-cast target.
+    std::vector<EyeVec3> m_vRayCastTargetPoints;
+
+  private:
+    void CollectDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut,
+                            std::vector<const CGenerator*>& vPath) const;
+    // A value of the root node's record (with its edits); the Tree generator's property when the root
+    // has no such record.
+    int32_t ReadRootNodeInt(const std::string& strRecord, int32_t nDefault) const;
+    bool ReadRootNodeBool(const std::string& strRecord, bool bDefault) const;
+    void GatherIsolationObjects(bool bGenerators, std::vector<EyeDisplayObject*>& vObjects);
+    void ToggleForceGroupVisibility(bool bGeometryForces);
+    // Destroys one object and forgets every pointer to it the model keeps (hover, compute focus,
+    // pending lists) and tells the active display system.
+    void DestroyLink(CLink* pLink);
+    void DestroyGenerator(CGenerator* pGenerator);
+    void DestroyForce(CForceObject* pForce);
+    void ForgetObject(EyeBase* pObject);
+    void ForgetNodesOf(CGenerator* pGenerator);
+    // Deletes the node with its subtree; every object of the subtree goes into setDeleted.
+    void DeleteNodeSubtree(CNode* pNode, std::set<EyeBase*>& setDeleted);
+
+    // While objects are deleted: every object forgotten so far (deleted or about to be).
+    std::set<EyeBase*>* m_pDeletedObjects = nullptr;
+    // The scene of the ray-cast target's skin (released with the model).
+    std::shared_ptr<class CRayCast> m_pRayCast;
+
+  public:
     // Document and file support --------------------------------------------------------------------
     // The model's own record in documents: the timeline settings and the model settings beside them.
     void Save(EyeMasterXMLInterface* pXml) override;
