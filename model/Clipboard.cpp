@@ -44,7 +44,7 @@ void CTreeDocument::CopySelection(EyeMasterXMLInterface* pTarget, bool bCut)
         if (pGenerator->m_bCollapsed)
         {
             std::vector<CGenerator*> vBelow;
-            rModel.GetDescendantGenerators(pGenerator, vBelow);
+            rModel.GetDescendants(pGenerator, vBelow);
             for (CGenerator* pBelow : vBelow)
             {
                 pBelow->SetSelected(true);
@@ -237,7 +237,7 @@ CGenerator* CTreeDocument::PasteFromXml(EyePropertyContainer* pObject)
         if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
         {
             std::vector<CGenerator*> vParents;
-            m_cTreeModel.GetParentGenerators(pGenerator, vParents);
+            m_cTreeModel.GetParents(pGenerator, vParents);
             if (!vParents.empty())
                 m_cTreeModel.CreateLink(vParents.front(), pResult);
         }

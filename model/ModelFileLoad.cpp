@@ -92,18 +92,6 @@ std::string AbsoluteFolder(const std::string& strPath)
     return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
 }
 
-// Frond generators of files older than 8.2 collide in the style that version introduced.
-void UpgradeFrondCollisionStyle(CTreeModel& rModel)
-{
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-    {
-        CNode* pTemplate = pGenerator->GetTemplateNode();
-        if (pTemplate == nullptr || pTemplate->GetTypeName() != "Frond")
-            continue;
-        if (EyeProperty* pStyle = pGenerator->FindProperty("Collision:Style"))
-            pStyle->SetInt(3);
-    }
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -112,6 +100,7 @@ void UpgradeFrondCollisionStyle(CTreeModel& rModel)
 void CTreeDocument::PrepareCheckDocument(const CTreeDocument& rOriginal)
 {
     m_bCheckOnly = true;
+    m_pCheckedDocument = const_cast<CTreeDocument*>(&rOriginal);
     // The scratch model knows every node kind the document's model knows.
     for (CNode* pTemplate : rOriginal.m_cTreeModel.m_vNodeTemplates)
     {
@@ -233,7 +222,7 @@ bool CTreeDocument::ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& 
         ForEachRecord(xml, aszSection[0], aszSection[1], [&]() { ReadObjects(xml, false, true, nullptr, nullptr); });
     m_mapGuidToObject.clear();
     if (IsVersionBefore82(strVersion))
-        UpgradeFrondCollisionStyle(m_cTreeModel);
+        m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);
     // A model needs its Tree generator and root node; a file without them is no working model.
     return m_cTreeModel.FindTreeGenerator() != nullptr && m_cTreeModel.m_pRootNode != nullptr;
 }
@@ -409,7 +398,7 @@ bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string
     }
     m_mapGuidToObject.clear();
     if (IsVersionBefore82(strVersion))
-        UpgradeFrondCollisionStyle(m_cTreeModel);
+        m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);
     return true;
 }
 

@@ -138,7 +138,7 @@ void CTreeDocument::WriteStatistics(EyeMasterXMLInterface& xml)
     for (int nKind : c_anKinds)
         nTotal += sStatistics.m_anPrimitives[nKind];
     nTotal += sStatistics.m_nGeometryForcePrimitives;
-    nTotal -= m_cTreeModel.m_nCollisionRemovedLeafFaces;
+    nTotal -= m_cTreeModel.GetCollisionCulledLeafFaces();
     xml.GoToBase();
     xml.AppendChild("Statistics");
     xml.WriteInt("TotalTriangles", static_cast<int>(nTotal));
@@ -156,13 +156,30 @@ void CTreeDocument::WriteStatistics(EyeMasterXMLInterface& xml)
 void CTreeDocument::WriteTreeInfo(EyeMasterXMLInterface& xml)
 {
     // The copy of the tree-information record that other readers of the file see. The root node keeps
-    // the record itself (in its own record); this document adds the figures of the save.
+    // the record in its own record ("TreeInfo" with "Item" children); this document adds the figures of
+    // the save.
     std::map<std::string, std::string> mapInfo;
+    if (CNode* pRoot = m_cTreeModel.m_pRootNode)
+    {
+        EyeMasterXMLInterface xmlRoot;
+        xmlRoot.NewDocument("Node", std::string());
+        pRoot->Save(&xmlRoot);
+        xmlRoot.GoToBase();
+        if (xmlRoot.EnterChild("TreeInfo") && xmlRoot.FirstChild())
+        {
+            do
+            {
+                if (xmlRoot.GetName() == "Item")
+                    mapInfo[xmlRoot.ReadStringAttribute("Key", std::string())] =
+                        xmlRoot.ReadStringAttribute("Value", std::string());
+            } while (xmlRoot.NextSibling());
+        }
+    }
     int nTotal = 0;
     {
         const SModelStatistics& sStatistics = m_cTreeModel.m_sModelStatistics;
         static const int c_anKinds[] = {0, 1, 3, 4, 5, 6, 7, 9, 8, 10, 15, 18};
-        int64_t nSum = sStatistics.m_nGeometryForcePrimitives - m_cTreeModel.m_nCollisionRemovedLeafFaces;
+        int64_t nSum = sStatistics.m_nGeometryForcePrimitives - m_cTreeModel.GetCollisionCulledLeafFaces();
         for (int nKind : c_anKinds)
             nSum += sStatistics.m_anPrimitives[nKind];
         nTotal = static_cast<int>(nSum);
@@ -511,7 +528,8 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
     if (m_bSmartSave)
     {
         xml.WriteBool("SmartSave", true);
-        if (m_cTreeModel.m_pRootNode != nullptr)
+        // Leaf collision depends on every node: the tree is then written whole.
+        if (m_cTreeModel.m_pRootNode != nullptr && !m_cTreeModel.m_bLeafCollisionEnabled)
             MarkRegenerableNodes(m_cTreeModel.m_pRootNode, setRegenerable);
     }
     xml.WriteBool("RecoverWindFromV8", false);

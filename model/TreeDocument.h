@@ -259,8 +259,14 @@ class CTreeDocument : public EyeDisplaySystem
     void FinishModelRead();
     void ApplyWarning(const std::string& strText) const;
 
+    // Checks the values of the property records at the cursor against the types of the object's
+    // properties, without setting anything.
+    void CheckPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject);
+
     // A scratch document checking a file prints nothing and records nothing.
     bool m_bCheckOnly = false;
+    // The document a scratch document checks for: its own record is checked against its properties.
+    CTreeDocument* m_pCheckedDocument = nullptr;
 };
 
 // The name of the next incremental save: "oak.gxm" -> "oak_001.gxm", "oak_12.gxm" -> "oak_013.gxm".

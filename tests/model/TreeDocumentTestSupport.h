@@ -78,10 +78,15 @@ class CDocumentTestApp : public CHeadlessApp
     bool IsAutosaving() override { return m_bAutosaving; }
     float GetSizeIndicator() override { return m_fSizeIndicator; }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
+    std::string GetApplicationFolder() override
+    {
+        return m_strApplicationFolder.empty() ? CHeadlessApp::GetApplicationFolder() : m_strApplicationFolder;
+    }
 
     CTreeDocument* m_pDocument = nullptr;
     bool m_bAutosaving = false;
     float m_fSizeIndicator = 6.0f;
+    std::string m_strApplicationFolder;
 
   private:
     explicit CDocumentTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
