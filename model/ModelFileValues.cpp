@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <omp.h>
 
 namespace
 {
@@ -164,6 +165,16 @@ CNumericLocaleScope::CNumericLocaleScope()
 CNumericLocaleScope::~CNumericLocaleScope()
 {
     std::setlocale(LC_NUMERIC, m_strPrevious.c_str());
+}
+
+CSingleThreadScope::CSingleThreadScope() : m_nPreviousThreads(omp_get_max_threads())
+{
+    omp_set_num_threads(1);
+}
+
+CSingleThreadScope::~CSingleThreadScope()
+{
+    omp_set_num_threads(m_nPreviousThreads);
 }
 
 void ReportReadDamage(const std::string& strKey, const std::string& strText)

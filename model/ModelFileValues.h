@@ -50,6 +50,22 @@ class CNumericLocaleScope
     std::string m_strPrevious;
 };
 
+// Runs OpenMP regions of the calling thread on that thread alone while the scope lasts. Reading and
+// writing object records lets objects compute (a property read refreshes its dirty container), and the
+// compute hooks of generators open parallel regions even for empty node lists; a record has no parallel
+// work, and starting thread teams for every object would dominate reads and writes of large models.
+class CSingleThreadScope
+{
+  public:
+    CSingleThreadScope();
+    ~CSingleThreadScope();
+    CSingleThreadScope(const CSingleThreadScope&) = delete;
+    CSingleThreadScope& operator=(const CSingleThreadScope&) = delete;
+
+  private:
+    int m_nPreviousThreads;
+};
+
 // Text parsers: the whole text (blanks around it allowed) must be the value.
 // Decimal, or hexadecimal after "0x", with an optional sign, within 32 bits.
 bool ParseIntText(const std::string& strText, int32_t& rnValue);

@@ -312,6 +312,7 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     if (pObject == nullptr)
         return;
     CGuard cGuard(m_bSerializerBusy);
+    CSingleThreadScope cThreads;
     xml.GoToBase();
 
     ERecordKind eKind = ERecordKind::eNone;

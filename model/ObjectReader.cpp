@@ -54,6 +54,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
                                                  CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
     CTreeModel& rModel = m_cTreeModel;
+    CSingleThreadScope cThreads;
     const std::string strElement = xml.GetName();
     EyePropertyContainer* pObject = nullptr;
     bool bCreated = false;
@@ -292,8 +293,13 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         }
         if (EyeNode* pDisplayObject = dynamic_cast<EyeNode*>(pObject))
         {
-            pDisplayObject->SetHidden(xml.ReadBool("Hidden", false));
-            pDisplayObject->SetIsolateHidden(xml.ReadBool("IsolateHidden", false));
+            // The setters tell the object's nodes and batches; an unchanged flag has nothing to tell.
+            const bool bHidden = xml.ReadBool("Hidden", false);
+            if (bHidden != pDisplayObject->IsHidden())
+                pDisplayObject->SetHidden(bHidden);
+            const bool bIsolateHidden = xml.ReadBool("IsolateHidden", false);
+            if (bIsolateHidden != pDisplayObject->IsIsolateHidden())
+                pDisplayObject->SetIsolateHidden(bIsolateHidden);
         }
         if (xml.EnterChild("Extra"))
         {
