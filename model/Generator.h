@@ -11,6 +11,7 @@
 #include "eye/RandomTable.h"
 #include "model/GenerationAlgorithm.h"
 #include "model/GenerationMessages.h"
+#include "model/GeneratorBatches.h"
 #include "model/GeneratorForce.h"
 #include "model/GradientNoise.h"
 #include "model/GrovixBaseObject.h"
@@ -23,12 +24,14 @@
 #include <utility>
 #include <vector>
 
+class CExportContext;
 class CForceObject;
 class CNode;
 class CSplineProperty;
 class CTreeModel;
 class EyeBezierSpline;
 class EyeMultiProperty;
+struct SMaterialCandidate;
 
 // One named random seed of the template's kind.
 struct SSeedProperty
@@ -74,12 +77,27 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool ShowsProperty(EyeProperty* pProperty) override;
     bool HasRandomizeButton(EyeProperty* pProperty) override;
     SThreadMessageLists* GetMessageLists() override;
+    // The template's tabs, asked with the derived properties.
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // The template's class name.
+    std::string GetTypeName() const override;
 
     // Own virtual operations --------------------------------------------------------------------
     virtual int32_t GetLevel();
     virtual void SetLevel(int32_t nLevel);
     // The template binds its icon texture (chosen from the derived properties).
     virtual void BindIconTexture();
+    // Reacts to an edit of one scene force.
+    virtual void OnForceChanged(CForceObject* pForce);
+    // Brings the force bindings of the generator and of its nodes in line with the scene's forces.
+    virtual void SyncForces(const std::vector<CForceObject*>& vForces);
+    // Asset-refresh operations: the choice lists of the asset properties from the library's
+    // (name, id) lists; stored values that no longer name an asset fall back.
+    virtual void UpdateMaterialChoices(const std::vector<std::pair<std::string, int32_t>>& vMaterials);
+    virtual void
+    UpdateDisplacementChoices(const std::vector<std::pair<std::string, int32_t>>& vDisplacements);
+    virtual void UpdateMeshChoices(const std::vector<std::pair<std::string, int32_t>>& vMeshes);
     virtual void UpdateMaskChoices(const std::vector<std::pair<std::string, int32_t>>& vMasks);
 
     // Construction steps ------------------------------------------------------------------------
@@ -210,9 +228,110 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool UsesForce(const CForceObject* pForce) const;
     bool HasCollections() const;
 
+    // Geometry batches and drawing --------------------------------------------------------------
+    // Adds a skin (may be null) to the batch of (kind, material) in a row's bucket, creating it.
+    void AddToGeometryBatch(int32_t nKind, uint32_t uiNodeIndex, int32_t nMaterialRecord, int32_t nRow,
+                            int32_t nBucket, uint32_t uiMaterial, CSkin* pSkin, int32_t nProxies,
+                            int32_t nBones, int32_t nHidden);
+    // Refills the batches of one row from the nodes; bKeep keeps them unless a pass asked to clear.
+    void RebuildGeometryBatches(int32_t nRow, int32_t nRowCount, bool bKeep);
+    // Deletes every batch and leaves no rows (the GL context is made current first).
+    void ReleaseGeometryBatches();
+    // Sets the number of rows and flags everything for a rebuild.
+    void ResizeGeometryBatches(int32_t nRowCount);
+    // Draws one pass; answers whether some batch waits for a later draw layer.
+    bool DrawGeometryBatches(int32_t nPass, int32_t nRow, int32_t nLayer, int32_t& rnPickCounter,
+                             bool bDarkOverlay);
+    void DrawBatch(int32_t nPass, int32_t nKind, CGpuBatch* pBatch, int32_t& rnPickCounter);
+    void DrawHighlightList(int32_t nPass, int32_t nKind, CGpuBatch* pBatch, unsigned int uiBuffer,
+                           uint32_t uiCount);
+    // Fills the highlight lists of a row (the whole generator when it is the highlighted one).
+    void UpdateHighlightBatches(int32_t nRow, CNode* pHighlightedNode, CGenerator* pHighlightedGenerator);
+    // Fills the selection and current-node lists of a row.
+    void UpdateSelectionBatches(int32_t nRow, CNode* pCurrentNode);
+    // The node under a window pixel of the batches that got the pick index; null for none.
+    CNode* PickNode(int32_t nRow, int32_t nPickIndex, int32_t x, int32_t y);
+    bool FindPickedBatch(int32_t nRow, int32_t nPickIndex, int32_t& rnMaterial, int32_t& rnMaterialRecord);
+    void GatherStatistics(int32_t nRow, SGeometryStatistics& rModel, SGeometryStatistics& rSelection);
+    // The non-empty batches of every row for the ambient-occlusion bake, with their material ids and
+    // one flag per batch.
+    void GetGeometryBatches(std::vector<CGpuBatch*>& vBatches, std::vector<uint32_t>& vMaterials,
+                            std::vector<bool>& vFlags);
+    bool HasBatchedLeaves();
+    void ApplyToBatchedLeaves(uint32_t uiValue);
+    void CollectExportBatches(CExportContext* pContext);
+    void ComputeLeafCollision(void* pCollisionContext, bool bFlag);
+    void GatherBatchedLeafStatistics(SGeometryStatistics& rModel, SGeometryStatistics& rSelection,
+                                     void* pThird, void* pFourth);
+    TGeometryBatchTable m_vGeometryBatches;
+
+    // Asset choices -----------------------------------------------------------------------------
+    // Every candidate material of a list for a node with its weight; answers the total weight.
+    float GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode, std::vector<SMaterialCandidate>& vList,
+                                       bool bFirst);
+    // Dropping a material onto the generator or a node: replaces old by new in a material list.
+    void SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecord, bool bAll, bool bAppend);
+    void SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGeometry, int32_t nNewGeometry,
+                                       int32_t nRecord, bool bAll, bool bAppend);
+    void DropMask(int32_t nMask);
+    void GetMaskIndices(std::vector<int32_t>& vOut);
+    void AddToCollection(int32_t nCollectionId);
+    void GetCollectionIndices(std::vector<int32_t>& vOut) const;
+
+    // Force bindings ----------------------------------------------------------------------------
+    void MarkForcesInUse();
+    // The profile curve of a binding's strength property at x; 1 without such a binding.
+    float EvaluateForceCurve(uint32_t nBinding, float x) const;
+    CSplineProperty* GetForceProperty(int32_t nBinding) const;
+    CForceObject* FindForceByName(const std::string& strName) const;
+    // Packed RGBA of the named force's colour; 0xFFFFFFFF when there is none.
+    uint32_t GetForceColorByName(const std::string& strName) const;
+    void SelectForceByName(const std::string& strName);
+
+    // Property access ---------------------------------------------------------------------------
+    // The profile curve of the curve property of a record, created on first use.
+    EyeBezierSpline* GetPropertyCurve(uint32_t nRecord);
+    // Sets an Integer derived property, updates and invalidates every node.
+    void SetPropertyInt(int32_t nValue, int32_t nRecord);
+    std::string GetDetailedTypeName();
+    void SetWindApply(uint32_t uiMode, bool bFlag);
+
     // Generation editor -------------------------------------------------------------------------
     void SetCollapsed(bool bCollapse, const EyeVec2& vPosition);
     void UpdateCollapseAnimation(float x);
+
+    // Persistence and editor state ----------------------------------------------------------------
+    // The generator's own block of the model file (cursor inside its "Extra" element).
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // True: the object writer leaves the property out of the generator's record.
+    bool SkipsPropertyOnSave(EyeProperty* pProperty);
+    // Legacy-generator upgrade: hidden state, name, collapse flags and the descendants flag.
+    void CopyEditorState(CGenerator* pTarget);
+    // The force strength curves, position by position, when both have as many force bindings.
+    void CopyForceStrengths(CGenerator* pTarget);
+    // The template kind's chosen setting from the other generator (same template only).
+    void CopyTemplateSetting(CGenerator* pOther);
+    // RGBA: the chosen colour, else the template's default (foreground) or kind colour (background).
+    void GetForegroundIconColor(float afColor[4]);
+    void GetBackgroundIconColor(float afColor[4]);
+    void SetForegroundIconColor(const float afColor[4]);
+    void SetBackgroundIconColor(const float afColor[4]);
+    // Starts a move of the generator's box toward vPosition (there at once with bImmediate).
+    void SetGraphPosition(const EyeVec2& vPosition, bool bImmediate);
+    // The box position at animation fraction t; it becomes the shown position.
+    EyeVec2 GetGraphPosition(float t);
+    void ToggleCollapse(float t);
+    // The box's opacity at animation fraction t; the fade ends itself at t >= 1.
+    float GetFadeFactor(float t);
+    // Marks this generator and, recursively, its child generators for the generation editor's ring.
+    void UpdateGraphMark(bool bInherited);
+    bool GetGraphMarkFlag() const { return m_bGraphMark; }
+    float GetComputeTimePerNode();
+    std::string GetNodeCountText();
+    int32_t GetEditorNodeValue();
+    // The angle of the next force marker beside the box; each call advances it by 29.
+    float NextForceMarkerAngle();
 
     // Accessors ---------------------------------------------------------------------------------
     CTreeModel* GetTreeModel() const { return m_pTreeModel; }

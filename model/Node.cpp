@@ -240,16 +240,6 @@ void CNode::SetSelected(bool bSelected)
         g_sNodeServices.m_pfnUpdateAnchorHandles(this, false);
 }
 
-void CNode::Save(EyeMasterXMLInterface* pXml)
-{
-    EyeDisplayObject::Save(pXml);
-}
-
-void CNode::Load(EyeMasterXMLInterface* pXml)
-{
-    EyeDisplayObject::Load(pXml);
-}
-
 void CNode::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (!m_apNodeProperties || pProperty != m_apNodeProperties[ePropClearNodeEdits])

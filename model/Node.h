@@ -713,6 +713,23 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The position of the last control point of the hand-drawn stroke, -1 without one.
     int32_t GetLastControlPointIndex() const;
 
+    // ---- Persistence and freehand editing ----------------------------------------------------
+    // One brush dab into the paint layers: nLayer 0 displacement, 1 vertices, 2 the colour layers
+    // chosen by the bits 1, 2 and 4 of uChannels, each painted toward its entry of afColor; nMode 0
+    // add, 1 smooth, 2 blend. fRadius is a fraction of the layer size, fFalloff of the radius.
+    void PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadius, float fFalloff,
+                     float fStrength, float fValue, const float afColor[3], uint32_t uChannels,
+                     int32_t nLayer, int32_t nMode);
+    // Sizes the vertex-edit table: a row per skin the kind offers for vertex editing, an entry per
+    // level of detail of the model; entries inside the new bounds stay.
+    void EnsureVertexEditTable();
+    // The vertex-edit record of a skin and level of detail, null outside the table or without
+    // freehand data; with bCreate an empty entry gets a new record bound to that skin.
+    SVertexEdits* GetMeshEdits(int32_t nSkin, int32_t nLod, bool bCreate);
+    // Copies the kind's chosen setting from one generator's derived properties into another's
+    // (generators of the same template); nothing by default.
+    virtual void CopyKindSetting(const TGeneratorProperties& vFrom, const TGeneratorProperties& vTo);
+
     // ---- Data ----------------------------------------------------------------------------------
     EyeMatrix3 m_matStartFrame;
     EyeMatrix3 m_matAttachFrame;

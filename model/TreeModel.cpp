@@ -56,24 +56,7 @@ CTreeModel::~CTreeModel()
     delete m_pCollisionThread;
     m_pCollisionThread = nullptr;
 
-    // Links first (they would touch the generators' nodes when released), then every node, then the
-    // generators, the forces and the templates.
-    for (CLink* pLink : m_vLinks)
-        delete pLink;
-    m_vLinks.clear();
-    for (CGenerator* pGenerator : m_vGenerators)
-        pGenerator->DestroyAllNodes();
-    m_pRootNode = nullptr;
-    for (CGenerator* pGenerator : m_vGenerators)
-        delete pGenerator;
-    m_vGenerators.clear();
-    m_vComputeOrder.clear();
-    for (CForceObject* pForce : m_vForces)
-        delete pForce;
-    m_vForces.clear();
-    for (CNode* pTemplate : m_vNodeTemplates)
-        delete pTemplate;
-    m_vNodeTemplates.clear();
+    DeleteAllObjects(true, true);
 
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
@@ -371,26 +354,7 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
     if (pNode == nullptr)
         return;
     // Nothing the model keeps may point at a node that is gone.
-    if (pNode == m_pRayCastTarget)
-    {
-        pNode->ReleaseRayCast();
-        m_pRayCastTarget = nullptr;
-        m_bRayCastTargetChanged = true;
-    }
-    if (pNode == m_pRootNode)
-        m_pRootNode = nullptr;
-    if (pNode == m_pDrawnNode)
-        m_pDrawnNode = nullptr;
-    if (m_sDegradation.m_pComputeFocusNode == pNode)
-        m_sDegradation.m_pComputeFocusNode = nullptr;
-    if (m_sDegradation.m_pFocusNodeInUse == pNode)
-        m_sDegradation.m_pFocusNodeInUse = nullptr;
-    if (m_pHoverObject == pNode)
-        m_pHoverObject = nullptr;
-    if (m_pHighlighted == pNode)
-        m_pHighlighted = nullptr;
-    m_mapHandDrawnInserts.erase(pNode);
-    std::erase(m_vControlPointRemovals, pNode);
+    ForgetObject(pNode);
     m_mapLodStates.erase(pNode);
 }
 

@@ -136,8 +136,8 @@ class CTreeModel : public EyeDisplayObject
     // Builds the complete new model: the curve properties, the node templates, the Tree generator
     // with the root node, the draw flags and the shader slots.
     CTreeModel();
-    // Stops the collision pass, then deletes the links, the generators with their nodes, the
-    // forces, the collision objects and the node templates.
+    // Stops the collision pass, then deletes the links, the generators with their nodes, the forces
+    // and the node templates, then the curve properties and the services.
     ~CTreeModel() override;
     CTreeModel(const CTreeModel&) = delete;
     CTreeModel& operator=(const CTreeModel&) = delete;
@@ -220,8 +220,8 @@ class CTreeModel : public EyeDisplayObject
     bool ComputeGenerators(bool& rbPending);
     // All generators in one go, wave by wave from the Tree generator; always true.
     bool ComputeAll(bool& rbChanged);
-    // One slice of a progressive pass (see BeginProgressivePass); always true. rbChanged is set
-    // while the pass is still under way afterwards or something changed.
+    // One slice of a progressive pass (see BeginProgressivePass); always true. rbChanged is set when
+    // a generator changed something in the slice; m_bDeferredCompute stays set while the pass goes on.
     bool ComputeProgressive(bool& rbChanged);
     // The generators that compute before the walk of the graph.
     void ComputePrepassGenerators();

@@ -9,6 +9,7 @@
 #include "model/Generator.h"
 #include "model/ModelServices.h"
 #include "model/Node.h"
+#include "model/RayCast.h"
 #include "model/SplineProperty.h"
 
 #include <omp.h>
@@ -89,6 +90,8 @@ void CTreeModel::IdleStep(bool bCullProxies)
     }
     if (m_bProxyCullPending || bCullProxies)
     {
+        if (m_bHasProxies)
+            CullProxies();
         m_bProxyCullPending = false;
         m_bProxyCullInitial = false;
     }
@@ -131,6 +134,14 @@ bool CTreeModel::ComputeModel()
     if (bResult && m_sTimelineData.m_bGrowth && !m_bHasGeneratorForce && !m_bCollisionPassDue)
         bResult = GenerateBreadthFirst();
     m_bGeneratorsUnchanged = true;
+
+    // The ray caster follows the target node's new geometry.
+    if (m_pRayCastTarget != nullptr && m_pRayCast)
+    {
+        m_pRayCast->Release();
+        if (CSkin* pSkin = m_pRayCastTarget->GetSkin(0, 0))
+            m_pRayCast->Build(pSkin);
+    }
 
     if (g_pSysApp != nullptr)
     {
@@ -294,7 +305,7 @@ void CTreeModel::DistributeChildren(const std::vector<CGenerator*>& vWave, int32
         if (pGenerator->m_bSkipNodeUpdates && !pGenerator->m_bForceMarked)
             continue;
         std::vector<CGenerator*> vChildren;
-        GetChildGenerators(pGenerator, vChildren);
+        GetChildren(pGenerator, vChildren);
         for (CGenerator* pChild : vChildren)
         {
             if (pChild->SetComputePass(nPass))
@@ -552,13 +563,13 @@ void CTreeModel::PrepareGeneratorFlags()
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         std::vector<CGenerator*> vBelow;
-        GetChildGenerators(pGenerator, vBelow);
+        GetChildren(pGenerator, vBelow);
         if (!vBelow.empty())
         {
             pGenerator->m_bHasDescendants = true;
             const size_t nChildren = vBelow.size();
             for (size_t i = 0; i < nChildren; ++i)
-                GetDescendantGenerators(vBelow[i], vBelow);
+                GetDescendants(vBelow[i], vBelow);
         }
         const bool bAllBelowHidden =
             std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
@@ -639,8 +650,7 @@ bool CTreeModel::GenerateBreadthFirst()
     }
     if (m_pRootNode != nullptr)
         m_pRootNode->UpdateShownState(true, false);
-    m_bInvalidateRendering = true;
-    m_bBatchesDirty = true;
+    InvalidateRendering();
     return true;
 }
 

@@ -17,12 +17,12 @@ void CTreeModel::RebuildGeneratorOrder()
     if (pTreeGenerator == nullptr)
         return;
     m_vComputeOrder.push_back(pTreeGenerator);
-    GetChildGenerators(pTreeGenerator, m_vComputeOrder);
+    GetChildren(pTreeGenerator, m_vComputeOrder);
     const size_t nChildEnd = m_vComputeOrder.size();
     if (nChildEnd > 1)
         pTreeGenerator->m_bHasDescendants = true;
     for (size_t i = 1; i < nChildEnd; ++i)
-        GetDescendantGenerators(m_vComputeOrder[i], m_vComputeOrder);
+        GetDescendants(m_vComputeOrder[i], m_vComputeOrder);
 }
 
 void CTreeModel::BeginProgressivePass()
@@ -36,13 +36,13 @@ void CTreeModel::BeginProgressivePass()
             continue;
         // A generator that recomputes makes every generator below it recompute.
         std::vector<CGenerator*> vBelow;
-        GetChildGenerators(pGenerator, vBelow);
+        GetChildren(pGenerator, vBelow);
         if (!vBelow.empty())
         {
             pGenerator->m_bHasDescendants = true;
             const size_t nChildren = vBelow.size();
             for (size_t j = 0; j < nChildren; ++j)
-                GetDescendantGenerators(vBelow[j], vBelow);
+                GetDescendants(vBelow[j], vBelow);
         }
         for (CGenerator* pBelow : vBelow)
             pBelow->BeginPass(true);

@@ -28,14 +28,12 @@ void RecordUndo(EyeBase* pObject, const char* szAction)
         g_pSysApp->AddUndo(pObject, szAction, false);
 }
 
-template <typename T>
-bool Contains(const std::vector<T*>& vList, const T* pObject)
+template <typename T> bool Contains(const std::vector<T*>& vList, const T* pObject)
 {
     return std::find(vList.begin(), vList.end(), pObject) != vList.end();
 }
 
-template <typename T>
-void Erase(std::vector<T*>& vList, const T* pObject)
+template <typename T> void Erase(std::vector<T*>& vList, const T* pObject)
 {
     vList.erase(std::remove(vList.begin(), vList.end(), pObject), vList.end());
 }
@@ -285,7 +283,8 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         const std::vector<CLink*> vAllLinks = m_vLinks;
         for (CLink* pLink : vAllLinks)
         {
-            if ((pLink->GetParent() != pGenerator && pLink->GetChild() != pGenerator) || Contains(vLinks, pLink))
+            if ((pLink->GetParent() != pGenerator && pLink->GetChild() != pGenerator) ||
+                Contains(vLinks, pLink))
                 continue;
             if (bUndo)
                 RecordUndo(pLink, c_szDeletionAction);
@@ -461,7 +460,8 @@ void CTreeModel::DeleteSelection()
     }
 }
 
-// Hand-drawn mode --------------------------------------------------------------------------------------------
+// Hand-drawn mode
+// --------------------------------------------------------------------------------------------
 
 bool CTreeModel::SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool /*bFlag*/)
 {
@@ -587,7 +587,8 @@ void CTreeModel::ClearFreehandEdits()
         g_pSysApp->RequestRedraw();
 }
 
-// Collision proxies --------------------------------------------------------------------------------------------
+// Collision proxies
+// --------------------------------------------------------------------------------------------
 
 void CTreeModel::CullProxies()
 {
@@ -629,11 +630,13 @@ void CTreeModel::CullProxies()
         }
         const EyeVec3 vPosition = pNode->GetStartPosition();
         const float fRadius = pNode->GetProxyFirstValue();
-        const bool bOverlaps = std::any_of(vKept.begin(), vKept.end(), [&](CNode* pKept)
-        {
-            const float fDistance = (pKept->GetStartPosition() - vPosition).Length();
-            return fDistance < (fRadius + pKept->GetProxyFirstValue()) * m_fProxySpacing;
-        });
+        const bool bOverlaps =
+            std::any_of(vKept.begin(), vKept.end(),
+                        [&](CNode* pKept)
+                        {
+                            const float fDistance = (pKept->GetStartPosition() - vPosition).Length();
+                            return fDistance < (fRadius + pKept->GetProxyFirstValue()) * m_fProxySpacing;
+                        });
         if (!bOverlaps)
             vKept.push_back(pNode);
     }
@@ -650,7 +653,8 @@ void CTreeModel::CullProxies()
         g_pSysApp->RequestRedraw();
 }
 
-// Growth wizard ----------------------------------------------------------------------------------------------------
+// Growth wizard
+// ----------------------------------------------------------------------------------------------------
 
 void CTreeModel::ApplyGrowthWizard(bool /*bOption*/)
 {

@@ -58,7 +58,8 @@ void CountUp(std::vector<std::string>& vWords)
 
 // pSelf (may be null) is the object being named: its own name is no clash.
 template <typename TObject>
-std::string MakeUniqueName(const std::string& strWanted, const std::vector<TObject*>& vObjects, const TObject* pSelf)
+std::string MakeUniqueName(const std::string& strWanted, const std::vector<TObject*>& vObjects,
+                           const TObject* pSelf)
 {
     std::vector<std::string> vWords = SplitWords(strWanted);
     std::string strCandidate = JoinWords(vWords);
@@ -83,7 +84,8 @@ std::string CTreeModel::MakeUniqueForceName(const std::string& strName, const CF
     return MakeUniqueName<CForceObject>(strName, m_vForces, pForce);
 }
 
-std::string CTreeModel::MakeUniqueGeneratorName(const std::string& strName, const CGenerator* pGenerator) const
+std::string CTreeModel::MakeUniqueGeneratorName(const std::string& strName,
+                                                const CGenerator* pGenerator) const
 {
     return MakeUniqueName<CGenerator>(strName, m_vGenerators, pGenerator);
 }

@@ -111,7 +111,8 @@ bool CTreeModel::HasParent(const CGenerator* pGenerator) const
 
 bool CTreeModel::HasStitchNeighbour(const CGenerator* pGenerator) const
 {
-    auto IsStitch = [](CGenerator* p) { return p->GetTemplateNode() != nullptr && p->GetTemplateNode()->IsStitchKind(); };
+    auto IsStitch = [](CGenerator* p)
+    { return p->GetTemplateNode() != nullptr && p->GetTemplateNode()->IsStitchKind(); };
     std::vector<CGenerator*> vNeighbours;
     GetChildren(pGenerator, vNeighbours);
     if (std::any_of(vNeighbours.begin(), vNeighbours.end(), IsStitch))
@@ -228,7 +229,8 @@ CNode* CTreeModel::GetNodeTemplate(unsigned int uIndex) const
     if (uIndex >= m_vNodeTemplates.size())
     {
         EyePrintf(g_pSysApp,
-                  "<error>[INTERNAL ERROR - CTreeModel::GetNodeTemplate( )]Node template index out of range (%d not "
+                  "<error>[INTERNAL ERROR - CTreeModel::GetNodeTemplate( )]Node template index out of range "
+                  "(%d not "
                   "int [0, %d))",
                   static_cast<int>(uIndex), static_cast<int>(m_vNodeTemplates.size()));
         return nullptr;
@@ -388,8 +390,8 @@ void CTreeModel::RepairCollapsedGenerators()
         const size_t nParents = vAncestors.size();
         for (size_t i = 0; i < nParents; ++i)
             GetAncestors(vAncestors[i], vAncestors);
-        const bool bCollapsedAbove = std::any_of(vAncestors.begin(), vAncestors.end(),
-                                                 [](CGenerator* p) { return p->m_bCollapsed; });
+        const bool bCollapsedAbove =
+            std::any_of(vAncestors.begin(), vAncestors.end(), [](CGenerator* p) { return p->m_bCollapsed; });
 
         bool bDrop = false;
         if (pGenerator->m_eFadePolicy == 2 && !pGenerator->m_bEverBeenLinked && vAncestors.empty() &&
@@ -460,7 +462,8 @@ void CTreeModel::UpgradeFrondCollisionStyle(const std::string& strVersion)
         return;
     for (CGenerator* pGenerator : m_vGenerators)
     {
-        if (pGenerator->GetTemplateNode() == nullptr || pGenerator->GetTemplateNode()->GetClassName() != "Frond")
+        if (pGenerator->GetTemplateNode() == nullptr ||
+            pGenerator->GetTemplateNode()->GetClassName() != "Frond")
             continue;
         if (EyeProperty* pStyle = pGenerator->FindProperty("Collision:Style"))
         {

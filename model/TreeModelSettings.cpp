@@ -157,7 +157,8 @@ void CTreeModel::SetHoverObject(EyeBase* pObject)
         // While the Space key navigates only hand-editable nodes of unlocked generators are hovered.
         CNode* pNode = dynamic_cast<CNode*>(pObject);
         CGenerator* pGenerator = pNode != nullptr ? pNode->GetGenerator() : nullptr;
-        if (pNode == nullptr || !pNode->CanBeHandDrawn() || pGenerator == nullptr || !pGenerator->m_bHandDrawnSource)
+        if (pNode == nullptr || !pNode->CanBeHandDrawn() || pGenerator == nullptr ||
+            !pGenerator->m_bHandDrawnSource)
             pObject = nullptr;
     }
     m_pHoverObject = pObject;
@@ -177,10 +178,12 @@ void CTreeModel::SetRayCastTarget(CNode* pNode)
     if (pNode != nullptr)
     {
         if (!m_pRayCast)
-            m_pRayCast = std::shared_ptr<CRayCast>(new CRayCast(), [](CRayCast* p) {
-                p->Release();
-                delete p;
-            });
+            m_pRayCast = std::shared_ptr<CRayCast>(new CRayCast(),
+                                                   [](CRayCast* p)
+                                                   {
+                                                       p->Release();
+                                                       delete p;
+                                                   });
         if (CSkin* pSkin = pNode->GetSkin(0, 0))
             m_pRayCast->Build(pSkin);
     }

@@ -113,10 +113,10 @@ void CTreeModel::ToggleIsolateSelection()
     GatherIsolationObjects(bGeneratorMode, vObjects);
     vObjects.insert(vObjects.end(), m_vForces.begin(), m_vForces.end());
 
-    const bool bAnySelected = std::any_of(vObjects.begin(), vObjects.end(),
-                                          [](EyeDisplayObject* p) { return p->IsSelected(); });
-    const bool bAnyOtherShown = std::any_of(vObjects.begin(), vObjects.end(), [](EyeDisplayObject* p)
-                                            { return !p->IsSelected() && IsShown(p); });
+    const bool bAnySelected =
+        std::any_of(vObjects.begin(), vObjects.end(), [](EyeDisplayObject* p) { return p->IsSelected(); });
+    const bool bAnyOtherShown = std::any_of(
+        vObjects.begin(), vObjects.end(), [](EyeDisplayObject* p) { return !p->IsSelected() && IsShown(p); });
     if (bAnySelected && bAnyOtherShown)
     {
         for (EyeDisplayObject* pObject : vObjects)
@@ -343,7 +343,8 @@ namespace
 // Hides the whole group when any of it is shown, else shows it all; the isolation flags stay.
 void ToggleGroupHidden(const std::vector<EyeDisplayObject*>& vGroup)
 {
-    const bool bAnyShown = std::any_of(vGroup.begin(), vGroup.end(), [](EyeDisplayObject* p) { return IsShown(p); });
+    const bool bAnyShown =
+        std::any_of(vGroup.begin(), vGroup.end(), [](EyeDisplayObject* p) { return IsShown(p); });
     for (EyeDisplayObject* pObject : vGroup)
         pObject->SetHidden(bAnyShown);
 }

@@ -97,7 +97,8 @@ void CTreeModel::CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32
     const TPropertyRecords& vRecords = pNode->GetPropertyRecords();
     if (pNode->m_pDerivedValues != nullptr)
     {
-        const size_t nValues = std::min(vRecords.size(), static_cast<size_t>(std::max(0, pNode->m_nNumDerivedValues)));
+        const size_t nValues =
+            std::min(vRecords.size(), static_cast<size_t>(std::max(0, pNode->m_nNumDerivedValues)));
         for (size_t i = 0; i < nValues; ++i)
         {
             const SPropertyRecord& rRecord = vRecords[i];

@@ -60,6 +60,10 @@ TEST(ComputeOrderTest, OrderIsTreeThenChildrenThenEachChildsDescendants)
          {{"Root", "A"}, {"Root", "B"}, {"A", "C"}, {"B", "D"}, {"C", "E"}},
          {},
          {"Root", "A", "B", "C", "E", "D"}},
+        {"each child's whole subtree before the next child's",
+         {{"Root", "A"}, {"A", "B"}, {"A", "C"}, {"B", "D"}, {"D", "F"}, {"C", "E"}},
+         {},
+         {"Root", "A", "B", "C", "D", "F", "E"}},
         {"unlinked generators stay out", {{"Root", "A"}}, {"X"}, {"Root", "A"}},
     };
     for (const SCase& sCase : aCases)

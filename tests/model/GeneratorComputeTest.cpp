@@ -157,9 +157,14 @@ TEST(GeneratorComputeTest, ModeChangeReplacesTheChildren)
     tree.pSticks->Update();
     EXPECT_EQ(tree.pSticks->GetMode(), 3);
     EXPECT_TRUE(tree.pRoot->m_bNeedsChildren);
-    // Mode 3 has no algorithm yet: its parent places nothing and the children go.
+    // Mode 3 ("Absolute") places its own number of children on the one parent.
+    EyeProperty* pNumber = tree.pSticks->FindProperty("Generation:Absolute:Number");
+    ASSERT_NE(pNumber, nullptr);
+    ASSERT_TRUE(pNumber->IsSplineProperty());
+    static_cast<CSplineProperty*>(pNumber)->SetValue(2.0f);
+    tree.pSticks->Update();
     tree.model.ComputeAll();
-    EXPECT_EQ(tree.pSticks->GetNodeCount(), 0u);
+    EXPECT_EQ(tree.pSticks->GetNodeCount(), 2u);
 }
 
 TEST(GeneratorComputeTest, MoreChildrenReuseTheExistingNodes)

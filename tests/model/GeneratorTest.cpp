@@ -91,7 +91,39 @@ TEST(GeneratorTest, PropertiesStandInTheirOrder)
     EXPECT_FALSE(pSticks->IsRootGenerator());
     EXPECT_TRUE(tree.pRootGenerator->IsRootGenerator());
 
-    const std::vector<std::string> vNames = Names(*pSticks);
+    // The other generation modes' groups stand together, in mode order, right after Classic's rows.
+    const std::vector<std::string> vAllNames = Names(*pSticks);
+    const std::vector<std::string> vModeGroups = {
+        "Generation:Proportional:", "Generation:Proportional Steps:", "Generation:Absolute:",
+        "Generation:Absolute Steps:", "Generation:Phyllotaxy:", "Generation:Interval:",
+        "Generation:Bifurcation:", "Generation:Flood:", "Generation:Parent:"};
+    auto ModeGroupOf = [&](const std::string& strName) -> int
+    {
+        for (size_t i = 0; i < vModeGroups.size(); ++i)
+            if (strName.rfind(vModeGroups[i], 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<std::string> vNames;
+    int nLastGroup = -1;
+    size_t nFirstModeRow = 0, nModeRows = 0;
+    for (size_t i = 0; i < vAllNames.size(); ++i)
+    {
+        const int nGroup = ModeGroupOf(vAllNames[i]);
+        if (nGroup < 0)
+        {
+            vNames.push_back(vAllNames[i]);
+            continue;
+        }
+        if (nModeRows++ == 0)
+            nFirstModeRow = i;
+        EXPECT_GE(nGroup, nLastGroup) << vAllNames[i];
+        nLastGroup = nGroup;
+    }
+    ASSERT_GT(nModeRows, 0u);
+    EXPECT_EQ(vAllNames.at(nFirstModeRow - 1), "Generation:Steps:Per step frequency");
+    EXPECT_EQ(vAllNames.at(nFirstModeRow + nModeRows), "Generation:Anchors");
+
     const std::vector<std::string> vExpectedStart = {
         "Generation:Mode", "Generation:Style", "Generation:Frequency", "Generation:Orientation:Balanced",
         "Generation:Orientation:Alignment", "Generation:Orientation:Offset", "Generation:Orientation:Sweep",

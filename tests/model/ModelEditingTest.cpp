@@ -130,7 +130,8 @@ TEST_F(CModelEditingTest, NodeEditLossIsConfirmedBeforeAnythingIsDeleted)
     };
     for (const SConfirmCase& rCase : aCases)
     {
-        SCOPED_TRACE(std::string(rCase.m_bWarn ? "warn " : "") + (rCase.m_bRestoringUndo ? "restoring " : "") +
+        SCOPED_TRACE(std::string(rCase.m_bWarn ? "warn " : "") +
+                     (rCase.m_bRestoringUndo ? "restoring " : "") +
                      (rCase.m_bConfirm ? "confirm" : "refuse"));
         TearDown();
         SetUp();
@@ -164,7 +165,8 @@ TEST_F(CModelEditingTest, EditLossesCountSelectedDescendantsOnlyAtTheFirstLevel)
         bool m_bRecursive;
         bool m_bWarn;
         int32_t m_nExpected;
-    } aCases[] = {{false, true, true, 3}, {true, true, true, 2}, {false, false, true, 1}, {false, true, false, 0}};
+    } aCases[] = {
+        {false, true, true, 3}, {true, true, true, 2}, {false, false, true, 1}, {false, true, false, 0}};
     for (const auto& rCase : aCases)
     {
         m_pB->SetSelected(rCase.m_bSelectB);
@@ -470,7 +472,7 @@ TEST_F(CProxyCullingTest, GreedyCullKeepsTheHighestPriorityProxiesThatDoNotOverl
     EXPECT_TRUE(p2->IsCulled());
     EXPECT_FALSE(p3->IsCulled());
     EXPECT_EQ(m_pApp->m_vProgress, std::vector<std::string>({"begin Culling Proxies 3", "0 Pass 0 of 3",
-                                                              "1 Pass 1 of 3", "2 Pass 2 of 3", "end"}));
+                                                             "1 Pass 1 of 3", "2 Pass 2 of 3", "end"}));
     EXPECT_TRUE(m_pModel->m_bBatchesDirty);
     EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
 

@@ -182,8 +182,9 @@ TEST_F(CModelSettingsTest, HoverDuringSpaceNavigationKeepsOnlyEditableNodesOfUnl
         EyeBase* m_pHovered;
         EyeBase* m_pExpected;
     } aCases[] = {
-        {false, false, pProxy, pProxy}, {false, true, pBranches, pBranches}, {true, true, pBranch, pBranch},
-        {true, false, pBranch, nullptr}, {true, true, pProxy, nullptr},      {true, true, pBranches, nullptr},
+        {false, false, pProxy, pProxy}, {false, true, pBranches, pBranches},
+        {true, true, pBranch, pBranch}, {true, false, pBranch, nullptr},
+        {true, true, pProxy, nullptr},  {true, true, pBranches, nullptr},
     };
     for (const auto& rCase : aCases)
     {

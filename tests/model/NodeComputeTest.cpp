@@ -45,6 +45,19 @@ int TrunkCount(const CNode&)
 {
     return 3;
 }
+
+// New generators seed themselves from the clock: fix the seeds so that graphs built apart share them.
+void FixSeeds(STestGraph& g)
+{
+    for (CGenerator* pGenerator : {g.m_pRoot, g.m_pTrunk, g.m_pBranch})
+        for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
+        {
+            EyeProperty* pProperty = pGenerator->GetProperty(i);
+            if (pProperty->GetName().rfind("Random Seeds:", 0) == 0 &&
+                pProperty->GetType() == EyeProperty::eInteger)
+                pProperty->SetInt(static_cast<int32_t>(1000 + i));
+        }
+}
 } // namespace
 
 TEST(NodeComputeTest, APassCreatesChildrenRootDownAndPlacesThem)
@@ -221,6 +234,7 @@ TEST(NodeComputeTest, ResultsAreTheSameOnOneThreadAndOnMany)
         g.m_pRootConfig->m_fnChildCount = [](const CNode&) { return 9; };
         g.m_pTrunkConfig->m_fnChildCount = [](const CNode& rNode)
         { return 3 + static_cast<int>(rNode.m_uiSeedId % 4); };
+        FixSeeds(g);
         g.m_pRootNode->Invalidate();
     };
     const int nMany = std::max(4, omp_get_num_procs());
@@ -503,6 +517,7 @@ TEST(NodeComputeTest, TheModelsComputePassGrowsTheSameTreeAsTheNodeWalk)
         g.m_pRootConfig->m_fnChildCount = [](const CNode&) { return 6; };
         g.m_pTrunkConfig->m_fnChildCount = [](const CNode& rNode)
         { return 2 + static_cast<int>(rNode.m_uiSeedId % 3); };
+        FixSeeds(g);
         g.m_pRootNode->Invalidate();
     };
     STestGraph a;

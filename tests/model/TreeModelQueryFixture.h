@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the tree-model query, visibility, settings, editing and asset tests: a node kind
+// Shared helpers of the tree-model query, visibility, settings, editing and asset tests: a node kind
 // whose answers the test chooses, an application object that records what the model asks of it, a
 // display system that records the objects it is told about, and a fixture with a model holding a
 // small graph built from these kinds.
@@ -89,8 +89,8 @@ class CQueryTestNode : public CNode
     TPropertyRecords& GetPropertyRecords() override { return m_pKind->m_vRecords; }
     const std::vector<int32_t>& GetPropertyOrder() override { return m_pKind->m_vOrder; }
     TPropertyRecordMap& GetPropertyRecordMap() override { return m_pKind->m_mapRecords; }
-    bool AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&, void*, uint32_t,
-                     CGenerator*, bool) override
+    bool AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&, void*,
+                     uint32_t, CGenerator*, bool) override
     {
         return false;
     }
@@ -243,7 +243,8 @@ class CTreeModelTest : public ::testing::Test
         m_cCageKind.m_strName = "TestCage";
         m_cCageKind.m_bComputesBeforeWalk = true;
         m_cLeafKind.m_strName = "TestLeaf";
-        for (SQueryKind* pKind : {&m_cTreeKind, &m_cBranchKind, &m_cStitchKind, &m_cProxyKind, &m_cCageKind, &m_cLeafKind})
+        for (SQueryKind* pKind :
+             {&m_cTreeKind, &m_cBranchKind, &m_cStitchKind, &m_cProxyKind, &m_cCageKind, &m_cLeafKind})
         {
             pKind->IndexRecords();
             pKind->m_pTemplate = nullptr;
@@ -272,7 +273,8 @@ class CTreeModelTest : public ::testing::Test
         return rKind.m_pTemplate;
     }
 
-    CGenerator* AddGenerator(SQueryKind& rKind, CGenerator* pParent, const std::string& strName = std::string())
+    CGenerator* AddGenerator(SQueryKind& rKind, CGenerator* pParent,
+                             const std::string& strName = std::string())
     {
         CGenerator* pGenerator = new CGenerator(m_pModel.get(), TemplateOf(rKind));
         if (!strName.empty())

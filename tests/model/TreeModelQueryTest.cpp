@@ -27,7 +27,8 @@ class CTreeModelQueryTest : public CTreeModelTest
     {
         std::string strNames;
         for (CGenerator* pGenerator : vGenerators)
-            strNames += (strNames.empty() ? "" : " ") + (pGenerator != nullptr ? pGenerator->GetName() : "null");
+            strNames +=
+                (strNames.empty() ? "" : " ") + (pGenerator != nullptr ? pGenerator->GetName() : "null");
         return strNames;
     }
 
@@ -62,12 +63,9 @@ TEST_F(CTreeModelQueryTest, GraphWalksFollowTheLinksInLinkOrder)
 {
     m_pTree->SetName("Tree");
     const SGraphCase aCases[] = {
-        {"Tree", "A D", "", "A D B E C", "", "null"},
-        {"A", "B E", "Tree", "B E C", "Tree", "Tree"},
-        {"B", "C", "A", "C", "A Tree", "A"},
-        {"C", "", "B", "", "B A Tree", "B"},
-        {"D", "", "Tree", "", "Tree", "Tree"},
-        {"E", "", "A", "", "A Tree", "A"},
+        {"Tree", "A D", "", "A D B E C", "", "null"}, {"A", "B E", "Tree", "B E C", "Tree", "Tree"},
+        {"B", "C", "A", "C", "A Tree", "A"},          {"C", "", "B", "", "B A Tree", "B"},
+        {"D", "", "Tree", "", "Tree", "Tree"},        {"E", "", "A", "", "A Tree", "A"},
     };
     for (const SGraphCase& rCase : aCases)
     {
@@ -164,7 +162,8 @@ TEST_F(CTreeModelQueryTest, StitchNeighbourIsAChildOrAParentMadeFromTheStitchTem
         bool m_bExpected;
     } aCases[] = {{m_pB, true}, {pOnStitch, true}, {pStitch, false}, {m_pA, false}, {m_pC, false}};
     for (const auto& rCase : aCases)
-        EXPECT_EQ(m_pModel->HasStitchNeighbour(rCase.m_pGenerator), rCase.m_bExpected) << rCase.m_pGenerator->GetName();
+        EXPECT_EQ(m_pModel->HasStitchNeighbour(rCase.m_pGenerator), rCase.m_bExpected)
+            << rCase.m_pGenerator->GetName();
 }
 
 TEST_F(CTreeModelQueryTest, TargetGeneratorsAreTheSelectionOrTheGeneratorAlone)
@@ -274,10 +273,10 @@ TEST_F(CTreeModelQueryTest, NodeTemplateLookupByIndexAndClassName)
     {
         m_pApp->BeginCapture();
         EXPECT_EQ(m_pModel->GetNodeTemplate(rCase.m_uIndex), nullptr);
-        EXPECT_EQ(m_pApp->EndCapture(), "<error>[INTERNAL ERROR - CTreeModel::GetNodeTemplate( )]Node template "
-                                        "index out of range (" +
-                                            std::to_string(rCase.m_nShown) + " not int [0, " +
-                                            std::to_string(nNewCount) + "))");
+        EXPECT_EQ(m_pApp->EndCapture(),
+                  "<error>[INTERNAL ERROR - CTreeModel::GetNodeTemplate( )]Node template "
+                  "index out of range (" +
+                      std::to_string(rCase.m_nShown) + " not int [0, " + std::to_string(nNewCount) + "))");
     }
 }
 
@@ -360,8 +359,9 @@ class CTreeModelRootValueTest : public CTreeModelTest
 
 TEST_F(CTreeModelRootValueTest, TextureResolutionMapsTheChoiceToPixels)
 {
-    const std::pair<int32_t, int32_t> aCases[] = {{0, 16},   {1, 32},    {2, 64},    {3, 128}, {4, 256}, {5, 512},
-                                                 {6, 1024}, {7, 2048}, {8, 4096}, {9, 128}, {-1, 128}};
+    const std::pair<int32_t, int32_t> aCases[] = {{0, 16},   {1, 32},  {2, 64},   {3, 128},
+                                                  {4, 256},  {5, 512}, {6, 1024}, {7, 2048},
+                                                  {8, 4096}, {9, 128}, {-1, 128}};
     for (const auto& rCase : aCases)
     {
         m_pRoot->m_pDerivedValues[0].SetInt(rCase.first);
@@ -443,8 +443,8 @@ TEST_F(CTreeModelFrondTest, OldFilesGetTheNewFrondCollisionStyle)
     {
         const char* m_szVersion;
         bool m_bUpgraded;
-    } aCases[] = {{"8.0", true}, {"8.1", true}, {"8.1.3", true}, {"8.2", false}, {"9.0", false}, {"7.5", false},
-                  {"8", false}};
+    } aCases[] = {{"8.0", true},  {"8.1", true},  {"8.1.3", true}, {"8.2", false},
+                  {"9.0", false}, {"7.5", false}, {"8", false}};
     for (const auto& rCase : aCases)
     {
         SCOPED_TRACE(rCase.m_szVersion);

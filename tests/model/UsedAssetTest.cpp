@@ -222,8 +222,8 @@ TEST_F(CUsedAssetCountTest, CountListsForcesLinksGeneratorsThenNodes)
 
     std::vector<EyeDisplayObject*> vSelected;
     m_pModel->UpdateCounts(vSelected, false);
-    const std::vector<EyeDisplayObject*> vExpected = {m_pGeometry, m_pOther, pLink, m_pB, m_vNodesA[1],
-                                                      m_vNodesA[2]};
+    const std::vector<EyeDisplayObject*> vExpected = {m_pGeometry, m_pOther,     pLink,
+                                                      m_pB,        m_vNodesA[1], m_vNodesA[2]};
     EXPECT_EQ(vSelected, vExpected);
     EXPECT_EQ(m_pModel->m_nForces, 2);
     EXPECT_EQ(m_pModel->m_nGeometryForces, 1);

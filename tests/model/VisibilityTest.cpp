@@ -45,9 +45,15 @@ TEST_F(CVisibilityTest, ConcealHidesTheDeepestShownLevelAndExposeBringsItBack)
         bool m_bConceal;
         const char* m_szAfter;
     } aSteps[] = {
-        {true, "----h"}, {true, "---hh"}, {true, "--hhh"},
+        {true, "----h"},
+        {true, "---hh"},
+        {true, "--hhh"},
         // Level 1 is never concealed without a selection.
-        {true, "--hhh"}, {false, "---hh"}, {false, "----h"}, {false, "-----"}, {false, "-----"},
+        {true, "--hhh"},
+        {false, "---hh"},
+        {false, "----h"},
+        {false, "-----"},
+        {false, "-----"},
     };
     int nStep = 0;
     for (const auto& rStep : aSteps)
