@@ -13,6 +13,7 @@
 #include "model/ModelFileValues.h"
 #include "model/ModelServices.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 #include "model/TreeDocument.h"
 
@@ -163,8 +164,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pGenerator = FindGenerator(guid);
         if (pGenerator == nullptr)
         {
-            pGenerator = new CGenerator(&rModel, pPrototype);
-            rModel.AddGenerator(pGenerator);
+            pGenerator = CreateGenerator(&rModel, pPrototype);
+            if (pGenerator == nullptr)
+                return nullptr;
             bCreated = true;
             if (bKeepGuids && bHasGuid)
                 pGenerator->m_guid = guid;
@@ -184,7 +186,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pLink = ReadLinkRef(xml.ReadString("GUID", c_szAbsent));
         if (pLink == nullptr)
         {
-            pLink = rModel.CreateLink(nullptr, nullptr);
+            pLink = CreateLink(&rModel, nullptr, nullptr);
+            if (pLink == nullptr)
+                return nullptr;
             bCreated = true;
             // Opening keeps identities, of links as of generators, so that a file saves again as it was.
             EyeGuid guid;
@@ -221,9 +225,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pForce = ReadForceRef(xml.ReadString("GUID", c_szAbsent));
         if (pForce == nullptr)
         {
-            pForce = new CForceObject(&rModel);
-            pForce->SetName("Force");
-            rModel.m_vForces.push_back(pForce);
+            pForce = CreateForce(&rModel, 0);
+            if (pForce == nullptr)
+                return nullptr;
             rModel.m_bRefreshForceBindings = true;
             bCreated = true;
             EyeGuid guid;

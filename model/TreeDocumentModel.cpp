@@ -66,6 +66,9 @@ void CTreeDocument::FinishModelRead()
 {
     CTreeModel& rModel = m_cTreeModel;
     rModel.RepairCollapsedGenerators();
+    // Every generator's force entries follow the model's forces as read.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SyncForces(rModel.m_vForces);
     rModel.m_bRefreshForceBindings = true;
     rModel.CallNodeLoadHooks();
     rModel.UpdateIsolationFlag();

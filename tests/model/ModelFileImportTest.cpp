@@ -38,9 +38,8 @@ class ModelFileImportTest : public CTreeDocumentTestBase
 TEST_F(ModelFileImportTest, ImportedObjectsGetNewIdentitiesAndUniqueNames)
 {
     const std::string strPath = WriteSourceFile("source.gxm");
-    CForceObject* pOwnForce = new CForceObject(&Model());
+    CForceObject* pOwnForce = CreateForce(&Model(), 0);
     pOwnForce->SetName("Wind Gust");
-    Model().m_vForces.push_back(pOwnForce);
 
     ASSERT_TRUE(m_pDocument->ImportFile(strPath, STreeImportOptions()));
     EXPECT_EQ(GeneratorNames(), (std::vector<std::string>{"Tree", "Trunk", "Limbs", "Twigs"}));
@@ -64,6 +63,17 @@ TEST_F(ModelFileImportTest, ImportedObjectsGetNewIdentitiesAndUniqueNames)
     ASSERT_EQ(Model().m_vForces.size(), 2u);
     EXPECT_EQ(Model().m_vForces[1]->GetName(), "Wind Gust 2");
     EXPECT_NE(Model().m_vForces[1]->m_guid, m_pSource->m_cTreeModel.m_vForces[0]->m_guid);
+    // The strength the file gave its force belongs to the renamed force.
+    CGenerator* pTrunk = FindGeneratorByName(*m_pDocument, "Trunk");
+    auto Strength = [&](const char* szName)
+    {
+        EyeProperty* pProperty = pTrunk->FindProperty(szName);
+        return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)->m_fValue
+                                                                     : -1.0f;
+    };
+    EXPECT_EQ(Strength("Forces:Wind Gust 2"), 0.75f);
+    EXPECT_NE(Strength("Forces:Wind Gust"), 0.75f);
+    EXPECT_NE(Strength("Forces:Wind Gust"), -1.0f);
     EXPECT_EQ(FindGeneratorByName(*m_pDocument, "Limbs")->m_pGenerationSeedProperty->GetInt(), 4242);
 
     // A second import of the same file: unique names, new identities again.

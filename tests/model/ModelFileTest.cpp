@@ -114,6 +114,13 @@ TEST_F(ModelFileTest, SaveOpenSaveGivesTheSameDocument)
     EXPECT_EQ(FindGeneratorByName(rOther, "Limbs")->m_pGenerationSeedProperty->GetInt(), 4242);
     ASSERT_NE(rModel.m_pRootNode, nullptr);
     EXPECT_EQ(rModel.m_pRootNode->m_guid, Model().m_pRootNode->m_guid);
+    // The root node's edits.
+    ASSERT_EQ(rModel.m_pRootNode->m_vEdits.size(), 2u);
+    EXPECT_EQ(rModel.m_pRootNode->m_vEdits[0].GetOffsetFloat(), 1.5f);
+    EXPECT_EQ(rModel.m_pRootNode->m_anEditIndex[CNode::eEditPosition], 0);
+    ASSERT_NE(rModel.m_pRootNode->m_vEdits[1].m_pProfile, nullptr);
+    EXPECT_EQ(rModel.m_pRootNode->m_vEdits[1].m_pProfile->GetControlPoints().size(), 2u);
+    EXPECT_EQ(rModel.m_pRootNode->m_pDerivedValues[0].m_nEditIndex, 1);
     EXPECT_EQ(rModel.m_pRootNode->GetGenerator(), rModel.FindTreeGenerator());
 }
 

@@ -10,8 +10,10 @@
 #include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/Node.h"
 #include "model/NodeFactory.h"
 #include "model/PlainNodeKind.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 #include "model/TreeDocument.h"
 #include "support/HeadlessApp.h"
@@ -132,7 +134,7 @@ inline std::string FirstDifference(const std::string& strA, const std::string& s
     if (i == strA.size() && i == strB.size())
         return std::string();
     const size_t nFrom = i > 80 ? i - 80 : 0;
-    return "at byte " + std::to_string(i) + ":\n<<<" + strA.substr(nFrom, 160) + "\n>>>" + strB.substr(nFrom, 160);
+    return "at byte " + std::to_string(i) + ":\n<<<" + strA.substr(nFrom, 700) + "\n>>>" + strB.substr(nFrom, 700);
 }
 
 // The names of the child elements of the root (or of the element at the path of child names).
@@ -211,8 +213,7 @@ class CTreeDocumentTestBase : public ::testing::Test
         CNode* pTemplate = rModel.FindNodeTemplate(strKind);
         if (pTemplate == nullptr)
             return nullptr;
-        CGenerator* pGenerator = new CGenerator(&rModel, pTemplate);
-        rModel.AddGenerator(pGenerator);
+        CGenerator* pGenerator = CreateGenerator(&rModel, pTemplate);
         pGenerator->SetName(strName);
         if (pParent != nullptr)
             rModel.CreateLink(pParent, pGenerator);
@@ -263,9 +264,15 @@ class CTreeDocumentTestBase : public ::testing::Test
         if (pLimbs->m_pGenerationSeedProperty != nullptr)
             pLimbs->m_pGenerationSeedProperty->SetInt(4242);
 
-        CForceObject* pForce = new CForceObject(&rModel);
+        CForceObject* pForce = CreateForce(&rModel, 0);
         pForce->SetName("Wind Gust");
-        rModel.m_vForces.push_back(pForce);
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            pGenerator->SyncForces(rModel.m_vForces);
+        if (EyeProperty* pStrength = pTrunk->FindProperty("Forces:Wind Gust"))
+        {
+            if (pStrength->IsSplineProperty())
+                static_cast<CSplineProperty*>(pStrength)->SetValue(0.75f);
+        }
 
         STimelineData& s = rModel.m_sTimelineData;
         s.m_bGrowth = true;
@@ -284,6 +291,20 @@ class CTreeDocumentTestBase : public ::testing::Test
         rModel.m_uiDrawFlags = 0x1234;
         rModel.m_sCollisionGenerationSettings.m_nBranchCapsules = 5;
         rDocument.m_mapQuickSaveSettings["gx"] = "options=1";
+        // Node edits of the root node: a position offset and a record edit with a profile curve.
+        CNode* pRoot = rModel.m_pRootNode;
+        pRoot->m_vEdits.resize(2);
+        pRoot->m_vEdits[0].SetOffsetFloat(1.5f);
+        pRoot->m_anEditIndex[CNode::eEditPosition] = 0;
+        pRoot->m_vEdits[1].SetOffsetFloat(-0.25f);
+        pRoot->m_vEdits[1].m_pProfile = new EyeBezierSpline();
+        pRoot->m_vEdits[1].m_pProfile->AddControlPoint(EyeVec2(0.0f, 0.5f), EyeVec2(1.0f, 0.0f), 0.2f);
+        pRoot->m_vEdits[1].m_pProfile->AddControlPoint(EyeVec2(1.0f, 0.1f), EyeVec2(1.0f, 0.0f), 0.3f);
+        if (pRoot->m_nNumDerivedValues > 0)
+            pRoot->m_pDerivedValues[0].m_nEditIndex = 1;
+
+        // The derived graph flags as the next compute leaves them.
+        rModel.RebuildGeneratorOrder();
     }
 
     std::unique_ptr<CDocumentTestApp> m_pApp;
