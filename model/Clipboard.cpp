@@ -10,6 +10,7 @@
 #include "model/Link.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 
 #include <algorithm>
 
@@ -239,7 +240,7 @@ CGenerator* CTreeDocument::PasteFromXml(EyePropertyContainer* pObject)
             std::vector<CGenerator*> vParents;
             m_cTreeModel.GetParents(pGenerator, vParents);
             if (!vParents.empty())
-                m_cTreeModel.CreateLink(vParents.front(), pResult);
+                CreateLink(&m_cTreeModel, vParents.front(), pResult);
         }
     }
     m_bLoading = false;

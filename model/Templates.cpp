@@ -9,6 +9,7 @@
 #include "model/Link.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -156,7 +157,7 @@ void CTreeDocument::ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplate
                                             [&](CLink* pLink) { return pLink->GetChild() == pGenerator; });
         if (bHasParent)
             continue;
-        CLink* pLink = rModel.CreateLink(sRead.m_pParent, pGenerator);
+        CLink* pLink = CreateLink(&rModel, sRead.m_pParent, pGenerator);
         if (pLink == nullptr)
             continue;
         pGenerator->SetLevel(sRead.m_pParent->GetLevel() + 1);
@@ -374,7 +375,7 @@ CGenerator* CTreeModel::LoadInternalTemplate(const std::string& strFileName, boo
     {
         pResult->SetLevel(1);
         if (CGenerator* pTreeGenerator = FindTreeGenerator())
-            CreateLink(pTreeGenerator, pResult);
+            ::CreateLink(this, pTreeGenerator, pResult);
         pResult->SetLevel(1);
         pResult->m_bEverBeenLinked = true;
         RebuildGeneratorOrder();
