@@ -8,6 +8,8 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeTimer.h"
+#include "model/ModelFileSettings.h"
+#include "model/TimelineData.h"
 
 #include <climits>
 #include <cstdint>
@@ -51,6 +53,26 @@ struct STimelineData
     // Copies of the model's curve properties; not owned.
     CSplineProperty* m_pGrowthCurve = nullptr;
     CSplineProperty* m_pWindCurve = nullptr;
+
+    // Document and file support ------------------------------------------------------------------
+    // The rates as the timeline dock shows them, and the rates the generators use.
+    float m_fBranchRateGUI = 1.0f;
+    float m_fLeafRateGUI = 1.0f;
+    float m_fBranchRate = 0.1f;
+    float m_fLeafRate = 0.01f;
+    // Frames per second as text; the wind update reads it as a number.
+    std::string m_strPlaybackFPS;
+    // Season position 0..1 and whether the leaves it drops are shown.
+    float m_fSeason = 0.0f;
+    bool m_bSeasonShowDroppedLeaves = false;
+    std::vector<SSeasonLabel> m_vSeasonLabels = DefaultSeasonLabels();
+    // Forces follow the timeline (never kept across a load).
+    bool m_bForces = false;
+    int32_t m_nForceIterations = 1;
+    // The wind follows the timeline and its curve.
+    bool m_bWind = false;
+    // The record owns its curves (never so for the model's own record).
+    bool m_bOwnsCurves = false;
 };
 
 // One render-mode shader slot per geometry kind: the draw-flag bit that must be set for batches of
@@ -710,4 +732,24 @@ class CTreeModel : public EyeDisplayObject
     std::set<EyeBase*>* m_pDeletedObjects = nullptr;
     // The scene of the ray-cast target's skin (released with the model).
     std::shared_ptr<class CRayCast> m_pRayCast;
+
+  public:
+    // Document and file support --------------------------------------------------------------------
+    // The model's own record in documents: the timeline settings and the model settings beside them.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Every key missing from the record keeps its value (the playback rate becomes empty and forces
+    // stop following the timeline).
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // Moves the timeline; with growth on the tree is computed again.
+    void SetTimelineTime(uint32_t uiFrame);
+    // Takes over a timeline record (the dock's edits) and recomputes what it changes.
+    void SetTimelineData(const STimelineData& sRecord);
+    // Loads a template of the "internal_templates" folder into the active tree document without
+    // selection or undo; answers the template's top generator (linked under the Tree generator with
+    // bLinkUnderRoot), null when nothing was added.
+    CGenerator* LoadInternalTemplate(const std::string& strFileName, bool bLinkUnderRoot);
+    // Texture placements of the game export's atlas, by texture name.
+    std::map<std::string, SAtlasAdjustment> m_mapAtlasAdjustments;
+    // The remembered choices of the collision-object generation.
+    SCollisionGenerationSettings m_sCollisionGenerationSettings;
 };

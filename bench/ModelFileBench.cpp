@@ -1,0 +1,157 @@
+// Saving and opening a model file of 500 generators with their links, and recording an undo step of all
+// of them.
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/Generator.h"
+#include "model/Link.h"
+#include "model/SplineProperty.h"
+#include "model/TreeDocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// The application object of the benchmark: GUIDs, and messages kept quiet.
+class CBenchApp : public EyeSysApp
+{
+  public:
+    CBenchApp() : EyeSysApp(this) {}
+    EyeGuid CreateGuid() override
+    {
+        const QUuid uuid = QUuid::createUuid();
+        EyeGuid guid;
+        guid.m_uData1 = uuid.data1;
+        guid.m_uData2 = uuid.data2;
+        guid.m_uData3 = uuid.data3;
+        for (int i = 0; i < 8; ++i)
+            guid.m_aData4[i] = uuid.data4[i];
+        return guid;
+    }
+    void Print(const std::string&) override {}
+    bool IsBatchMode() override { return true; }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+    bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+
+    CTreeDocument* m_pDocument = nullptr;
+};
+
+constexpr int c_nGenerators = 500;
+
+// A model of 500 branch generators below the Tree generator, each linked under an earlier one, with
+// edited values and curves.
+void BuildModel(CTreeDocument& rDocument)
+{
+    CTreeModel& rModel = rDocument.m_cTreeModel;
+    CNode* pTemplate = rModel.FindNodeTemplate("Branch");
+    std::vector<CGenerator*> vGenerators = {rModel.FindTreeGenerator()};
+    std::srand(7);
+    for (int i = 0; i < c_nGenerators; ++i)
+    {
+        CGenerator* pGenerator = new CGenerator(&rModel, pTemplate);
+        rModel.AddGenerator(pGenerator);
+        pGenerator->SetName("Branch " + std::to_string(i));
+        CGenerator* pParent = vGenerators[static_cast<size_t>(std::rand()) % vGenerators.size()];
+        rModel.CreateLink(pParent, pGenerator);
+        if (pGenerator->m_pFirstProperty != nullptr)
+        {
+            pGenerator->m_pFirstProperty->SetValue(0.001f * static_cast<float>(i));
+            pGenerator->m_pFirstProperty->EnsureParentCurve();
+            pGenerator->m_pFirstProperty->m_vParentCurves.front().SetPreset(2 + i % 3);
+            pGenerator->m_pFirstProperty->NotifyChanged();
+        }
+        vGenerators.push_back(pGenerator);
+    }
+}
+
+struct SBenchState
+{
+    std::unique_ptr<QTemporaryDir> m_pFolder;
+    std::unique_ptr<CTreeDocument> m_pDocument;
+    std::string m_strPath;
+};
+
+SBenchState& State()
+{
+    static SBenchState s_sState;
+    if (!s_sState.m_pDocument)
+    {
+        s_sState.m_pFolder = std::make_unique<QTemporaryDir>();
+        s_sState.m_pDocument = std::make_unique<CTreeDocument>();
+        static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = s_sState.m_pDocument.get();
+        BuildModel(*s_sState.m_pDocument);
+        s_sState.m_strPath = s_sState.m_pFolder->filePath("bench.gxm").toStdString();
+        s_sState.m_pDocument->Save(s_sState.m_strPath, false, false);
+    }
+    return s_sState;
+}
+
+void BM_SaveModelFile(benchmark::State& state)
+{
+    SBenchState& s = State();
+    for (auto _ : state)
+    {
+        if (!s.m_pDocument->Save(s.m_strPath, false, false))
+            state.SkipWithError("save failed");
+    }
+    state.counters["generators"] = static_cast<double>(s.m_pDocument->m_cTreeModel.m_vGenerators.size());
+    state.counters["bytes"] = static_cast<double>(QFileInfo(QString::fromStdString(s.m_strPath)).size());
+}
+BENCHMARK(BM_SaveModelFile)->Unit(benchmark::kMillisecond);
+
+void BM_OpenModelFile(benchmark::State& state)
+{
+    SBenchState& s = State();
+    CTreeDocument cDocument;
+    static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = &cDocument;
+    for (auto _ : state)
+    {
+        if (!cDocument.Open(s.m_strPath, false))
+            state.SkipWithError("open failed");
+    }
+    state.counters["generators"] = static_cast<double>(cDocument.m_cTreeModel.m_vGenerators.size());
+    state.counters["links"] = static_cast<double>(cDocument.m_cTreeModel.m_vLinks.size());
+    static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = s.m_pDocument.get();
+}
+BENCHMARK(BM_OpenModelFile)->Unit(benchmark::kMillisecond);
+
+// One undo step that records every generator, closed, then undone and redone.
+void BM_UndoStepOfAllGenerators(benchmark::State& state)
+{
+    SBenchState& s = State();
+    CTreeDocument& rDocument = *s.m_pDocument;
+    for (auto _ : state)
+    {
+        for (CGenerator* pGenerator : rDocument.m_cTreeModel.m_vGenerators)
+            rDocument.AddUndo(pGenerator, "property change", false);
+        rDocument.FlushPendingUndo();
+        rDocument.Undo();
+        rDocument.Redo();
+    }
+}
+BENCHMARK(BM_UndoStepOfAllGenerators)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication cApplication(argc, argv);
+    CBenchApp cApp;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    State().m_pDocument.reset();
+    State().m_pFolder.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,314 @@
+// The undo buffer of a tree document: recording objects before they change, closing a step, and
+// restoring a step while building its opposite for the other stack.
+
+#include "model/UndoBuffer.h"
+
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/ForceObject.h"
+#include "model/Generator.h"
+#include "model/Link.h"
+#include "model/ModelFileValues.h"
+#include "model/Node.h"
+#include "model/TreeDocument.h"
+
+namespace
+{
+const char* const c_szAbsent = "&$UNKNOWN&$";
+
+// The sections of a snapshot in reading order, with their record names.
+const char* const c_aszSnapshotSections[][2] = {{"Forces", "Force"},
+                                                 {"Generators", "Generator"},
+                                                 {"Links", "Link"},
+                                                 {"Nodes", "Node"},
+                                                 {"CollisionObjects", "CollisionObject"},
+                                                 {"SceneCameras", "SceneCamera"}};
+
+// Compresses an open record's snapshot and frees the document.
+void CloseRecord(SUndoRecord& rRecord)
+{
+    if (rRecord.m_pSnapshot == nullptr)
+        return;
+    int nSize = 0;
+    rRecord.m_pCompressed = rRecord.m_pSnapshot->SaveToCompressedBuffer(nSize);
+    rRecord.m_nCompressedSize = rRecord.m_pCompressed != nullptr ? nSize : 0;
+    delete rRecord.m_pSnapshot;
+    rRecord.m_pSnapshot = nullptr;
+}
+} // namespace
+
+int32_t GetUndoObjectKind(EyePropertyContainer* pObject)
+{
+    if (dynamic_cast<CGenerator*>(pObject) != nullptr)
+        return eUndoGenerator;
+    if (dynamic_cast<CLink*>(pObject) != nullptr)
+        return eUndoLink;
+    if (dynamic_cast<CForceObject*>(pObject) != nullptr)
+        return eUndoForce;
+    if (dynamic_cast<CNode*>(pObject) != nullptr)
+        return eUndoNode;
+    return eUndoOther;
+}
+
+void FreeUndoRecord(SUndoRecord& rRecord)
+{
+    delete rRecord.m_pSnapshot;
+    rRecord.m_pSnapshot = nullptr;
+    delete[] rRecord.m_pCompressed;
+    rRecord.m_pCompressed = nullptr;
+    rRecord.m_nCompressedSize = 0;
+}
+
+void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& strName, bool bCreated)
+{
+    if (m_bSerializerBusy)
+    {
+        if (pObject != nullptr)
+            EyePrintf(g_pSysApp, "<error> Object [%s] tried to be added to the undo buffer during a save or load.\n",
+                      pObject->GetName().c_str());
+        else
+            EyePrintf(g_pSysApp, "<error> Null object tried to be added to the undo buffer during a save or load.\n");
+        return;
+    }
+    if (pObject == nullptr)
+        return;
+
+    if (m_mapPendingUndo.empty() || m_vUndo.empty())
+    {
+        SUndoRecord sRecord;
+        sRecord.m_pSnapshot = new EyeMasterXMLInterface;
+        WriteHeader(*sRecord.m_pSnapshot);
+        sRecord.m_strName = strName;
+        sRecord.m_nState = m_nNextUndoState++;
+        m_vUndo.push_back(sRecord);
+        while (m_vUndo.size() > c_nMaxUndoSteps)
+        {
+            FreeUndoRecord(m_vUndo.front());
+            m_vUndo.erase(m_vUndo.begin());
+        }
+        ClearUndoStacks(false, true);
+    }
+    SUndoRecord& rRecord = m_vUndo.back();
+
+    if (!bCreated && m_mapPendingUndo.find(pObject) == m_mapPendingUndo.end())
+    {
+        if (BeginSerialization() && rRecord.m_pSnapshot != nullptr)
+            WriteObject(pObject, *rRecord.m_pSnapshot, 0, false);
+        m_strBaseFolder.clear();
+        m_mapPendingUndo[pObject] = false;
+    }
+    if (rRecord.m_strName != strName)
+        rRecord.m_strName = "multiple actions";
+    if (bCreated)
+    {
+        SUndoObjectRef sRef;
+        sRef.m_eKind = GetUndoObjectKind(pObject);
+        sRef.m_aGuid = pObject->m_guid;
+        rRecord.m_vCreated.push_back(sRef);
+        m_mapPendingUndo.emplace(pObject, true);
+    }
+}
+
+void CTreeDocument::FlushPendingUndo()
+{
+    if (!m_mapPendingUndo.empty() && !m_vUndo.empty())
+    {
+        CloseRecord(m_vUndo.back());
+        m_bModified = true;
+    }
+    m_mapPendingUndo.clear();
+}
+
+void CTreeDocument::ClearUndoStacks(bool bUndo, bool bRedo)
+{
+    if (bUndo)
+    {
+        for (SUndoRecord& rRecord : m_vUndo)
+            FreeUndoRecord(rRecord);
+        m_vUndo.clear();
+        // No step can stay open without its record.
+        m_mapPendingUndo.clear();
+    }
+    if (bRedo)
+    {
+        for (SUndoRecord& rRecord : m_vRedo)
+            FreeUndoRecord(rRecord);
+        m_vRedo.clear();
+    }
+}
+
+void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut)
+{
+    xmlSnapshot.GoToBase();
+    if (xmlSnapshot.EnterChild("Window"))
+    {
+        WriteObject(this, xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
+    for (const auto& aszSection : c_aszSnapshotSections)
+    {
+        xmlSnapshot.GoToBase();
+        if (!xmlSnapshot.EnterChild(aszSection[0]))
+            continue;
+        if (xmlSnapshot.FirstChild())
+        {
+            do
+            {
+                if (xmlSnapshot.GetName() != aszSection[1])
+                    continue;
+                const std::string strGuid = xmlSnapshot.ReadString("GUID", c_szAbsent);
+                EyePropertyContainer* pObject = nullptr;
+                const std::string strSection = aszSection[0];
+                if (strSection == "Forces")
+                    pObject = ReadForceRef(strGuid);
+                else if (strSection == "Generators")
+                    pObject = ReadGeneratorRef(strGuid);
+                else if (strSection == "Links")
+                    pObject = ReadLinkRef(strGuid);
+                else if (strSection == "Nodes")
+                {
+                    EyeGuid guid;
+                    if (ParseGuidText(strGuid, guid.Bytes()))
+                        pObject = FindNodeByGuid(guid);
+                }
+                if (pObject != nullptr)
+                    WriteObject(pObject, xmlOut, 0, false);
+            } while (xmlSnapshot.NextSibling());
+        }
+    }
+    xmlSnapshot.GoToBase();
+}
+
+void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::vector<SUndoRecord>* pTo)
+{
+    // A step still being recorded is closed first, so that it is restored like every other step.
+    FlushPendingUndo();
+    const size_t nGenerators = m_cTreeModel.m_vGenerators.size();
+
+    if (!vFrom.empty())
+    {
+        SUndoRecord sTaken = vFrom.back();
+        vFrom.pop_back();
+        CNumericLocaleScope cLocale;
+        EyeMasterXMLInterface xmlSnapshot;
+        if (sTaken.m_pCompressed != nullptr)
+            xmlSnapshot.LoadFromCompressedBuffer(sTaken.m_pCompressed, sTaken.m_nCompressedSize);
+        else if (sTaken.m_pSnapshot != nullptr)
+            xmlSnapshot.LoadFromString(sTaken.m_pSnapshot->SaveToString());
+        FreeUndoRecord(sTaken);
+
+        SUndoRecord sOpposite;
+        if (pTo != nullptr)
+        {
+            sOpposite.m_pSnapshot = new EyeMasterXMLInterface;
+            WriteHeader(*sOpposite.m_pSnapshot);
+            sOpposite.m_strName = sTaken.m_strName;
+            sOpposite.m_nState = sTaken.m_nState;
+            m_bRestoringUndo = true;
+            m_bSerializing = true;
+            BeginSerialization();
+            if (xmlSnapshot.IsValid())
+                CopyObjectStates(xmlSnapshot, *sOpposite.m_pSnapshot);
+            // Objects the step created are written into the opposite step and go.
+            std::vector<EyeBase*> vCreated;
+            for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
+            {
+                EyePropertyContainer* pObject = nullptr;
+                switch (sRef.m_eKind)
+                {
+                case eUndoGenerator:
+                    pObject = FindGenerator(sRef.m_aGuid);
+                    break;
+                case eUndoLink:
+                    pObject = FindLink(sRef.m_aGuid);
+                    break;
+                case eUndoForce:
+                    pObject = FindForce(sRef.m_aGuid);
+                    break;
+                case eUndoNode:
+                    pObject = FindNodeByGuid(sRef.m_aGuid);
+                    break;
+                default:
+                    break;
+                }
+                if (pObject == nullptr || std::find(vCreated.begin(), vCreated.end(), pObject) != vCreated.end())
+                    continue;
+                WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
+                vCreated.push_back(pObject);
+            }
+            if (!vCreated.empty())
+                DeleteModelObjects(vCreated);
+        }
+        m_bSerializing = false;
+        m_bLoading = true;
+        m_mapGuidToObject.clear();
+        // File names in snapshots are relative to the application folder.
+        BeginSerialization();
+
+        std::vector<SUndoObjectRef> vRecreated;
+        if (xmlSnapshot.IsValid())
+        {
+            for (const char* szSingleton : {"Window", "Assets", "Light", "Fan"})
+            {
+                xmlSnapshot.GoToBase();
+                if (xmlSnapshot.EnterChild(szSingleton))
+                    ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
+            }
+            for (const auto& aszSection : c_aszSnapshotSections)
+            {
+                xmlSnapshot.GoToBase();
+                if (!xmlSnapshot.EnterChild(aszSection[0]))
+                    continue;
+                if (xmlSnapshot.FirstChild())
+                {
+                    do
+                    {
+                        if (xmlSnapshot.GetName() != aszSection[1])
+                            continue;
+                        EyePropertyContainer* pCreated = ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
+                        if (pCreated == nullptr)
+                            continue;
+                        // A re-created object takes its former identity.
+                        EyeGuid guid;
+                        if (ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                            pCreated->m_guid = guid;
+                        SUndoObjectRef sRef;
+                        sRef.m_eKind = GetUndoObjectKind(pCreated);
+                        sRef.m_aGuid = pCreated->m_guid;
+                        vRecreated.push_back(sRef);
+                    } while (xmlSnapshot.NextSibling());
+                }
+                // Generators read afterwards see the restored forces.
+                if (std::string(aszSection[0]) == "Forces")
+                    m_cTreeModel.m_bRefreshForceBindings = true;
+            }
+        }
+        m_mapGuidToObject.clear();
+
+        if (pTo != nullptr)
+        {
+            sOpposite.m_vCreated = vRecreated;
+            CloseRecord(sOpposite);
+            pTo->push_back(sOpposite);
+        }
+        m_bLoading = false;
+        m_bRestoringUndo = false;
+    }
+
+    m_strBaseFolder.clear();
+    FinishModelRead();
+    if (&vFrom == &m_vUndo)
+        m_bModified = GetUndoState() != m_nSavedUndoState;
+    else
+        m_bModified = true;
+    if (m_cTreeModel.m_vGenerators.size() != nGenerators && g_pSysApp != nullptr)
+        g_pSysApp->LayoutGenerationEditor();
+}
+
+void CTreeDocument::RevertToLastUndoState()
+{
+    FlushPendingUndo();
+    m_mapPendingUndo.clear();
+    RestoreUndoSnapshot(m_vUndo, nullptr);
+    ClearUndoStacks(false, true);
+}
