@@ -4,6 +4,7 @@
 // these record undo steps.
 
 #include "model/TreeModel.h"
+#include "model/LightmapResolution.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -311,27 +312,7 @@ int32_t CTreeModel::GetCollisionCulledFrondFaces() const
 
 int32_t CTreeModel::GetTextureResolution() const
 {
-    switch (ReadRootNodeInt("Lightmap:Target resolution", 3))
-    {
-    case 0:
-        return 16;
-    case 1:
-        return 32;
-    case 2:
-        return 64;
-    case 4:
-        return 256;
-    case 5:
-        return 512;
-    case 6:
-        return 1024;
-    case 7:
-        return 2048;
-    case 8:
-        return 4096;
-    default:
-        return 128;
-    }
+    return LightmapResolutionFromChoice(ReadRootNodeInt("Lightmap:Target resolution", 3));
 }
 
 bool CTreeModel::IsGeometryEmbedded() const

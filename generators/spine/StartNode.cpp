@@ -1,4 +1,5 @@
 #include "generators/spine/StartNode.h"
+#include "model/LightmapResolution.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -926,27 +927,7 @@ int32_t CStartNode::GetShaderKind()
 
 int CStartNode::GetLightmapResolution()
 {
-    switch (GetValueChoice(eLightmapTargetResolution))
-    {
-    case 0:
-        return 16;
-    case 1:
-        return 32;
-    case 2:
-        return 64;
-    case 4:
-        return 256;
-    case 5:
-        return 512;
-    case 6:
-        return 1024;
-    case 7:
-        return 2048;
-    case 8:
-        return 4096;
-    default:
-        return 128;
-    }
+    return LightmapResolutionFromChoice(GetValueChoice(eLightmapTargetResolution));
 }
 
 int CStartNode::GetLightmapMultiplier()
