@@ -47,7 +47,7 @@ struct STimelineData
     // The timeline animates growth.
     bool m_bGrowth = false;
     uint32_t m_uiCurrentFrame = 0;
-    uint32_t m_uiEndFrame = 0;
+    uint32_t m_uiEndFrame = 300;
     // The growth frame the current timeline position maps to through the growth curve.
     float m_fGrowthFrame = 0.0f;
     // Copies of the model's curve properties; not owned.

@@ -111,6 +111,7 @@ TEST(TreeModelTest, CurvePropertiesHaveTheirNamesAndProfiles)
     EXPECT_EQ(model.m_pWindCurve->GetName(), "Wind Strength");
     EXPECT_EQ(model.m_sTimelineData.m_pGrowthCurve, model.m_pGrowthCurve);
     EXPECT_EQ(model.m_sTimelineData.m_pWindCurve, model.m_pWindCurve);
+    EXPECT_EQ(model.m_sTimelineData.m_uiEndFrame, 300u);
     // Neither is one of the container's own properties.
     EXPECT_EQ(model.FindProperty("Growth"), nullptr);
     EXPECT_EQ(model.FindProperty("Wind Strength"), nullptr);
