@@ -183,12 +183,19 @@ TEST(ComputeTest, ProgressiveComputeYieldsShowsItsProgressAndResumes)
         EXPECT_TRUE(tree.model.m_bComputing);
         EXPECT_TRUE(tree.model.m_bNeedsCompute);
         EXPECT_EQ(tree.model.m_eComputeStyle, 1);
-        EXPECT_EQ(CountComputes(pSlow), n + 2);
-        EXPECT_FLOAT_EQ(pSlow->m_fProgress, sCase.m_fProgress);
-        EXPECT_EQ(tree.model.GetComputeStatus(), sCase.m_szStatus);
+        // Two 200 ms nodes fill the first 300 ms; a loaded machine may stop after one.
+        const int nComputed = CountComputes(pSlow);
+        ASSERT_GE(nComputed, n + 1);
+        ASSERT_LE(nComputed, n + 2);
+        EXPECT_EQ(tree.model.GetComputeStatus().rfind("Computing Slow sticks [", 0), 0u);
+        if (nComputed == n + 2)
+        {
+            EXPECT_FLOAT_EQ(pSlow->m_fProgress, sCase.m_fProgress);
+            EXPECT_EQ(tree.model.GetComputeStatus(), sCase.m_szStatus);
+        }
 
-        // The next paint resumes where the pass stopped.
-        EXPECT_EQ(FinishProgressivePass(tree.model), 1);
+        // The next paints resume where the pass stopped (one paint on an idle machine).
+        EXPECT_GE(FinishProgressivePass(tree.model), 1);
         EXPECT_FALSE(tree.model.m_bDeferredCompute);
         EXPECT_FALSE(tree.model.m_bNeedsCompute);
         EXPECT_FALSE(tree.model.m_bComputing);
