@@ -19,19 +19,17 @@ static_assert(offsetof(SMeshVertex, m_vLightmapTexCoords) == 76);
 static_assert(offsetof(SMeshVertex, m_aucExtra) == 84);
 static_assert(offsetof(SMeshVertex, m_nGroup) == 144);
 
-SMeshVertex::SMeshVertex() : m_vColor(1.0f, 1.0f, 1.0f), m_aucExtra{}, m_nGroup(0)
-{
-}
+SMeshVertex::SMeshVertex() : m_vColor(1.0f, 1.0f, 1.0f), m_aucExtra{}, m_nGroup(0) {}
 
 bool SMeshVertex::operator<(const SMeshVertex& sOther) const
 {
-    const float afMine[] = {m_vPosition.x,   m_vPosition.y,   m_vPosition.z,    m_vNormal.x,      m_vNormal.y,
-                            m_vNormal.z,     m_vTexCoords.x,  m_vTexCoords.y,   m_vTexCoords2.x,  m_vTexCoords2.y,
-                            m_vColor.x,      m_vColor.y,      m_vColor.z};
-    const float afOther[] = {sOther.m_vPosition.x,  sOther.m_vPosition.y,  sOther.m_vPosition.z,
-                             sOther.m_vNormal.x,    sOther.m_vNormal.y,    sOther.m_vNormal.z,
-                             sOther.m_vTexCoords.x, sOther.m_vTexCoords.y, sOther.m_vTexCoords2.x,
-                             sOther.m_vTexCoords2.y, sOther.m_vColor.x,    sOther.m_vColor.y,
+    const float afMine[] = {m_vPosition.x, m_vPosition.y,  m_vPosition.z,  m_vNormal.x,     m_vNormal.y,
+                            m_vNormal.z,   m_vTexCoords.x, m_vTexCoords.y, m_vTexCoords2.x, m_vTexCoords2.y,
+                            m_vColor.x,    m_vColor.y,     m_vColor.z};
+    const float afOther[] = {sOther.m_vPosition.x,   sOther.m_vPosition.y,  sOther.m_vPosition.z,
+                             sOther.m_vNormal.x,     sOther.m_vNormal.y,    sOther.m_vNormal.z,
+                             sOther.m_vTexCoords.x,  sOther.m_vTexCoords.y, sOther.m_vTexCoords2.x,
+                             sOther.m_vTexCoords2.y, sOther.m_vColor.x,     sOther.m_vColor.y,
                              sOther.m_vColor.z};
     for (size_t i = 0; i < std::size(afMine); ++i)
     {
@@ -100,6 +98,4 @@ void SMeshData::CopyGeometry(const SMeshData& sOther)
     m_fSnapTolerance = sOther.m_fSnapTolerance;
 }
 
-SMeshInfo::SMeshInfo() : m_vLods(3)
-{
-}
+SMeshInfo::SMeshInfo() : m_vLods(3) {}

@@ -29,8 +29,8 @@ struct SMeshVertex
     EyeVec2 m_vLightmapTexCoords; // byte 76; a copy of the first pair after every load
     // Further per-vertex values that nothing here interprets; they are carried unchanged so that
     // model files keep them.
-    uint8_t m_aucExtra[60];       // byte 84
-    int32_t m_nGroup;             // byte 144, the group index the mesh readers assign
+    uint8_t m_aucExtra[60]; // byte 84
+    int32_t m_nGroup;       // byte 144, the group index the mesh readers assign
 
     // Order used to weld identical vertices: position, normal, texture coordinates, second texture
     // coordinates and colour, component by component; binormal, tangent, lightmap coordinates, the
