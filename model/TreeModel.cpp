@@ -42,6 +42,7 @@ CTreeModel::CTreeModel()
                                     &m_cLodFrondsCurve, &m_cLodGrowScaleCurve})
         pCurve->SetPreset(1);
     CreateCurveProperties();
+    CreateLeafMeshes();
     CreateNodeTemplates();
     CreateTreeGenerator();
     if (m_pRootNode != nullptr)

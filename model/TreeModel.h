@@ -8,6 +8,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeTimer.h"
+#include "model/MeshInfo.h"
 #include "model/ModelFileSettings.h"
 #include "model/TimelineData.h"
 
@@ -393,6 +394,10 @@ class CTreeModel : public EyeDisplayObject
     bool m_bHoverChanged = false;
     float m_fProxySpacing = 1.0f;
     bool m_bHasComputed = false;
+    // The built-in "Simple leaf" meshes for leaf geometry without a mesh asset: the quad hanging
+    // down from the origin and the one standing up.
+    SMeshInfo m_sLeafMeshDown;
+    SMeshInfo m_sLeafMeshUp;
     bool m_bHighlightRequested = false;
 
     STimelineData m_sTimelineData;
@@ -481,6 +486,7 @@ class CTreeModel : public EyeDisplayObject
   private:
     // Construction steps.
     void CreateCurveProperties();
+    void CreateLeafMeshes();
     void CreateNodeTemplates();
     void CreateTreeGenerator();
     void InitShaderSlots();
@@ -633,6 +639,9 @@ class CTreeModel : public EyeDisplayObject
     void SetComputeVertexColors(bool bCompute);
     bool UseQuadsForBranches() const { return m_bUseQuadsForBranches; }
     bool UseQuadsForMeshes() const { return m_bUseQuadsForMeshes; }
+    // Stores the choice; the down leaf mesh's first level gets its quad (or loses it), everything is
+    // marked dirty and redrawn, and the mesh pane refreshed.
+    void SetQuadsForMeshes(bool bQuads);
     bool UseQuadsForSubdivision() const { return m_bUseQuadsForSubdivision; }
     // True when the Tree generator's "File:Embed geometry" is off.
     bool IsSmartSave() const;
