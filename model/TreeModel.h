@@ -643,6 +643,10 @@ class CTreeModel : public EyeDisplayObject
     // marked dirty and redrawn, and the mesh pane refreshed.
     void SetQuadsForMeshes(bool bQuads);
     bool UseQuadsForSubdivision() const { return m_bUseQuadsForSubdivision; }
+    // Store the choice; branches mark everything dirty, subdivision recomputes from the root node.
+    // Both redraw and refresh the mesh pane.
+    void SetQuadsForBranches(bool bQuads);
+    void SetQuadsForSubdivision(bool bQuads);
     // True when the Tree generator's "File:Embed geometry" is off.
     bool IsSmartSave() const;
     // Turns interactive degradation and low-detail navigation off (the record is not read).

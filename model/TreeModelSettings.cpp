@@ -210,3 +210,27 @@ void CTreeModel::OnRootNodeNotify()
 {
     // The root node reports its changes here; the model keeps nothing that depends on them.
 }
+
+void CTreeModel::SetQuadsForBranches(bool bQuads)
+{
+    m_bUseQuadsForBranches = bQuads;
+    MarkAllDirty();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestMeshPaneRefresh(1);
+    }
+}
+
+void CTreeModel::SetQuadsForSubdivision(bool bQuads)
+{
+    m_bUseQuadsForSubdivision = bQuads;
+    if (m_pRootNode != nullptr)
+        m_pRootNode->Invalidate();
+    m_bNeedsCompute = true;
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestMeshPaneRefresh(1);
+    }
+}

@@ -328,6 +328,11 @@ void CStartNode::SetModelLinkLookup(TModelLinkLookup pfnLookup)
     s_pfnModelLinkLookup = pfnLookup;
 }
 
+CStartNode::TModelLinkLookup CStartNode::GetModelLinkLookup()
+{
+    return s_pfnModelLinkLookup;
+}
+
 void CStartNode::SetSubdivisionNodeFactory(TSubdivisionNodeFactory pfnFactory)
 {
     s_pfnSubdivisionNodeFactory = pfnFactory;

@@ -144,6 +144,7 @@ class CStartNode : public CNode
     static CStartNode* CreateTemplateNode();
     // Registration points of the layers above: the tree model's settings link and the cage kind.
     static void SetModelLinkLookup(TModelLinkLookup pfnLookup);
+    static TModelLinkLookup GetModelLinkLookup();
     static void SetSubdivisionNodeFactory(TSubdivisionNodeFactory pfnFactory);
 
     // ---- Framework identity, selection and persistence -----------------------------------------

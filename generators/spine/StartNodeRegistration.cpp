@@ -1,10 +1,66 @@
 // The root node kind "Tree" in the node factory: the tree model makes its template and every model's
-// root node through it.
+// root node through it. The root's reactions reach the settings of the tree model that owns it.
 
 #include "generators/spine/StartNode.h"
 #include "model/NodeFactory.h"
+#include "model/TreeModel.h"
 
 namespace
 {
 const SNodeKindRegistration s_cRegistration("Tree", "CStartNode", []() -> CNode* { return new CStartNode; });
+
+// Hands the root's settings to one tree model.
+class CTreeModelRootLink final : public CRootModelLink
+{
+  public:
+    CTreeModel* m_pModel = nullptr;
+
+    void SetLeafCullTolerance(float fTolerance) override { m_pModel->SetLeafCullTolerance(fTolerance); }
+    void SetLeafSpreadFactor(float fFactor) override { m_pModel->SetLeafSpreadFactor(fFactor); }
+    void SetAutomaticLeafCollision(int32_t nMode) override { m_pModel->SetAutomaticLeafCollision(nMode); }
+    void SetLeafCollisionStyle(int32_t nStyle) override { m_pModel->SetLeafCollisionStyle(nStyle); }
+    void SetLeafCollisionEnabled(bool bEnabled) override { m_pModel->SetLeafCollisionEnabled(bEnabled); }
+    void SetAutomaticProxyCollision(bool bAutomatic) override { m_pModel->SetAutomaticProxyCollision(bAutomatic); }
+    void SetProxyCollisionScale(float fScale, bool bCullNow) override
+    {
+        m_pModel->SetProxyCollisionScale(fScale, bCullNow);
+    }
+    void CullProxies() override { m_pModel->CullProxies(); }
+    void IdleStep(bool bForce) override { m_pModel->IdleStep(bForce); }
+    void ResetDegradationState(const SDegradationSettings& sSettings, bool bMarkDirty) override
+    {
+        // The model turns degradation off whatever the switches say; it is handed them all the same.
+        decltype(m_pModel->m_sDegradation) sModelSettings;
+        sModelSettings.m_bEnabled = sSettings.m_bEnabled;
+        sModelSettings.m_bWhileNavigating = sSettings.m_bLowDetailNavigation;
+        m_pModel->ResetDegradationState(sModelSettings, bMarkDirty);
+    }
+    void SetQuadsForBranches(bool bQuads) override { m_pModel->SetQuadsForBranches(bQuads); }
+    void SetQuadsForMeshes(bool bQuads) override { m_pModel->SetQuadsForMeshes(bQuads); }
+    void SetQuadsForSubdivision(bool bQuads) override { m_pModel->SetQuadsForSubdivision(bQuads); }
+    void SetComputeVertexColors(bool bCompute) override { m_pModel->SetComputeVertexColors(bCompute); }
+
+    // The leaf-collision restores, seeded randomizing and the dynamic-LOD copy belong to model
+    // operations that do not exist yet; until then these reactions change nothing in the model.
+    void RestoreProxies() override {}
+    void RestoreCulledLeaves() override {}
+    void RestoreLeafPositions() override {}
+    void RandomizeWithSeed(uint32_t) override {}
+    void UpdateDynamicLodSettings() override {}
+};
+
+// Root reactions run on the GUI thread, one at a time: one link object serves every model.
+CRootModelLink* FindTreeModelLink(CTreeModel* pModel)
+{
+    static CTreeModelRootLink s_cLink;
+    if (pModel == nullptr)
+        return nullptr;
+    s_cLink.m_pModel = pModel;
+    return &s_cLink;
+}
+
+const bool s_bLinkRegistered = []() {
+    CStartNode::SetModelLinkLookup(&FindTreeModelLink);
+    return true;
+}();
 } // namespace

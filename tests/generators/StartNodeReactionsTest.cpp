@@ -551,3 +551,28 @@ TEST(StartNodeServices, CompileBillboardsNeedLevelOfDetailButFillBothOutputs)
     cNode.GetCompileBillboardSettings(bHorizontal, uiAtlas);
     EXPECT_EQ(uiAtlas, 3u);
 }
+
+// Without a test link the root's reactions reach the real tree model that owns the node.
+TEST(StartNodeModelLink, RootSettingsChangeTheOwningTreeModel)
+{
+    SRootGraph g;
+    CTreeModel& rModel = *g.m_pModel;
+    g.SetReal(CStartNode::eLeafCullTolerance, 0.8);
+    EXPECT_FLOAT_EQ(rModel.m_fLeafCullTolerance, 0.8f);
+
+    g.SetInt(CStartNode::eGeometryLeaves, 1);
+    EXPECT_TRUE(rModel.UseQuadsForMeshes());
+    EXPECT_EQ(rModel.m_sLeafMeshDown.m_vLods[0].m_vQuadIndices, (std::vector<uint32_t>{0, 1, 2, 3}));
+    g.SetInt(CStartNode::eGeometryLeaves, 0);
+    EXPECT_FALSE(rModel.UseQuadsForMeshes());
+    EXPECT_TRUE(rModel.m_sLeafMeshDown.m_vLods[0].m_vQuadIndices.empty());
+
+    g.SetInt(CStartNode::eGeometryBranches, 1);
+    EXPECT_TRUE(rModel.UseQuadsForBranches());
+    g.SetInt(CStartNode::eGeometrySubdivision, 1);
+    EXPECT_TRUE(rModel.UseQuadsForSubdivision());
+    EXPECT_TRUE(rModel.NeedsCompute());
+
+    g.SetBool(CStartNode::eVertexColorsCompute, false);
+    EXPECT_FALSE(rModel.m_bComputeVertexColors);
+}

@@ -82,13 +82,14 @@ class CScopedModelLink
 {
   public:
     CScopedModelLink()
+        : m_pfnPrevious(CStartNode::GetModelLinkLookup())
     {
         s_pLink = &m_cLink;
         CStartNode::SetModelLinkLookup([](CTreeModel*) -> CRootModelLink* { return s_pLink; });
     }
     ~CScopedModelLink()
     {
-        CStartNode::SetModelLinkLookup(nullptr);
+        CStartNode::SetModelLinkLookup(m_pfnPrevious);
         s_pLink = nullptr;
     }
     CScopedModelLink(const CScopedModelLink&) = delete;
@@ -97,6 +98,7 @@ class CScopedModelLink
     std::vector<std::string>& Calls() { return m_cLink.m_vCalls; }
 
   private:
+    CStartNode::TModelLinkLookup m_pfnPrevious;
     static inline CRecordingModelLink* s_pLink = nullptr;
     CRecordingModelLink m_cLink;
 };
