@@ -177,8 +177,10 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
             pKeyEvent->ignore();
             return false;
         }
-        // Every other key, Tab included, stays with the view.
+        // Every other key, Tab included, stays with the view: it is not passed on to the parents, so
+        // Tab never moves the focus out of the view.
         keyPressEvent(pKeyEvent);
+        pKeyEvent->accept();
         return true;
     }
     case QEvent::DragEnter:
