@@ -55,6 +55,14 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
     {
         m_vCalls.push_back("DoubleClick " + std::to_string(pMouse->GetMode()));
     }
+    bool OnMouseMove(EyeMouseState*, EyeVec2 vDelta, bool* pResetReference) override
+    {
+        m_vCalls.push_back("Move " + std::to_string(static_cast<int>(vDelta.x)) + "," +
+                           std::to_string(static_cast<int>(vDelta.y)));
+        *pResetReference = m_bAskResync;
+        m_bAskResync = false;
+        return true;
+    }
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override
     {
         m_vCalls.push_back("Wheel " + std::to_string(pMouse->GetMode()) + " " + std::to_string(nDelta));
@@ -62,6 +70,7 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
 
     std::vector<std::string> m_vCalls;
     int m_nRenders = 0;
+    bool m_bAskResync = false;
 
   private:
     bool* m_pDeleted;
@@ -223,6 +232,54 @@ TEST_F(DisplaySystemWidgetTest, ButtonEdgesReachTheDisplaySystemInButtonOrder)
                        Qt::NoScrollPhase, false);
     QApplication::sendEvent(pView, &cWheel);
     EXPECT_EQ(rCalls, (std::vector<std::string>{"Wheel 1 120"}));
+}
+
+TEST_F(DisplaySystemWidgetTest, MovesReportTheirChangeOnlyInTheActiveWindow)
+{
+    CRecordingDisplaySystem* pDisplaySystem = new CRecordingDisplaySystem;
+    CDisplaySystemGroupWidget cGroup(pDisplaySystem, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    CDisplaySystemWidget* pView = cGroup.GetView();
+    cGroup.resize(300, 400);
+    cGroup.show();
+    QApplication::setActiveWindow(&cGroup);
+    ASSERT_TRUE(cGroup.isActiveWindow());
+    const int nHeight = pView->height();
+    std::vector<std::string>& rCalls = pDisplaySystem->m_vCalls;
+    auto Move = [&](int x, int y)
+    {
+        QMouseEvent cEvent(QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cEvent);
+    };
+    Move(10, 10);
+    rCalls.clear();
+
+    Move(15, 7);
+    EXPECT_EQ(rCalls, (std::vector<std::string>{"Move 5,3"}));
+    rCalls.clear();
+    // The same pixel again is no move.
+    Move(15, 7);
+    EXPECT_TRUE(rCalls.empty());
+
+    // After the display system asks for a resynchronisation the next move only takes its position.
+    pDisplaySystem->m_bAskResync = true;
+    Move(20, 7);
+    EXPECT_EQ(rCalls, (std::vector<std::string>{"Move 5,0"}));
+    rCalls.clear();
+    Move(40, 17);
+    EXPECT_TRUE(rCalls.empty());
+    EXPECT_EQ(pView->GetMouseState().GetX(), 40);
+    EXPECT_EQ(pView->GetMouseState().GetY(), nHeight - 17);
+    Move(41, 17);
+    EXPECT_EQ(rCalls, (std::vector<std::string>{"Move 1,0"}));
+    rCalls.clear();
+
+    // Another window becomes active: moves are not reported.
+    QWidget cOther;
+    cOther.show();
+    QApplication::setActiveWindow(&cOther);
+    ASSERT_FALSE(cGroup.isActiveWindow());
+    Move(60, 60);
+    EXPECT_TRUE(rCalls.empty());
 }
 
 TEST_F(DisplaySystemWidgetTest, KeysStayInTheViewExceptAltReturn)
