@@ -1,0 +1,58 @@
+#pragma once
+// CDisplaySystemWidget: the OpenGL view that puts one display system on screen. It initialises GLEW,
+// lets the display system set up its GL resources, paints it and passes size changes and mouse input
+// on. The widget owns its display system: deleting the widget deletes it.
+
+#include "platform/QtOpenGL.h"
+
+#include <cstdint>
+#include <memory>
+
+class EyeDisplaySystem;
+class EyeMouseState;
+
+class CDisplaySystemWidget : public QOpenGLWidget
+{
+  public:
+    CDisplaySystemWidget(QWidget* pParent, const QSurfaceFormat& cFormat);
+    // Deletes the display system (with the widget's context current, so it can free GL objects).
+    ~CDisplaySystemWidget() override;
+    CDisplaySystemWidget(const CDisplaySystemWidget&) = delete;
+    CDisplaySystemWidget& operator=(const CDisplaySystemWidget&) = delete;
+
+    // Takes ownership of the display system.
+    void SetDisplaySystem(EyeDisplaySystem* pDisplaySystem) { m_pDisplaySystem = pDisplaySystem; }
+    EyeDisplaySystem* GetDisplaySystem() const { return m_pDisplaySystem; }
+    EyeMouseState& GetMouseState() { return *m_pMouseState; }
+    // Grey frames still to paint before the display system is drawn.
+    int GetStartFrames() const { return m_nStartFrames; }
+
+    // Whether GLEW has been initialised in this process.
+    static bool IsGlewInitialized();
+
+  protected:
+    bool event(QEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void wheelEvent(QWheelEvent* pEvent) override;
+    void initializeGL() override;
+    void resizeGL(int nWidth, int nHeight) override;
+    void paintGL() override;
+
+  private:
+    // Position (y from the bottom edge) and held buttons of a mouse event into the mouse state.
+    void StoreMouseEvent(QMouseEvent* pEvent);
+    // Reports every button whose held state differs from the one last reported.
+    void ReportButtonChanges(Qt::MouseButtons eButtons);
+
+    EyeDisplaySystem* m_pDisplaySystem = nullptr;
+    std::unique_ptr<EyeMouseState> m_pMouseState;
+    // The next move only re-reads the position.
+    bool m_bResyncMouse = false;
+    int m_nStartFrames = 4;
+    bool m_bPainting = false;
+    // Left, middle, right as last reported.
+    bool m_abButtonDown[3] = {false, false, false};
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};

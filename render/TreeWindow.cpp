@@ -1,0 +1,202 @@
+// The tree window: construction, identity, its document block and how changed window settings take
+// effect. The property table itself is in TreeWindowProperties.cpp.
+#include "render/TreeWindow.h"
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+
+#include <cstring>
+
+namespace
+{
+void RequestRedraw()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+} // namespace
+
+CTreeWindow::CTreeWindow() : QObject(nullptr)
+{
+    SetName("New Grovix");
+    m_vProperties.assign(eWindowPropertyCount, nullptr);
+    CreateWindowProperties();
+    m_bRememberedLowDetailNav = true;
+    m_bRememberedDegradation = false;
+    m_nRememberedExtras = 32;
+    m_bRenderingImage = false;
+}
+
+CTreeWindow::~CTreeWindow()
+{
+    // The properties belong to the container, which deletes them after this.
+    m_vProperties.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+EyeGuid CTreeWindow::GetClassGuid() const
+{
+    static const unsigned char s_aBytes[16] = {0xBF, 0xB3, 0xA2, 0xC6, 0x74, 0xA2, 0xB1, 0x4B,
+                                               0x82, 0x71, 0xF0, 0x16, 0xB2, 0x2D, 0x26, 0x29};
+    EyeGuid guid;
+    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
+    return guid;
+}
+
+std::string CTreeWindow::GetClassName() const
+{
+    return "Tree Window";
+}
+
+std::string CTreeWindow::GetHelpFile() const
+{
+    return "Scene_Graph_Renderer_User_Manual.chm";
+}
+
+bool CTreeWindow::IsManipulatorLocal()
+{
+    EyeProperty* pSpace = GetWindowProperty(ePropManipulatorSpace);
+    return pSpace != nullptr && pSpace->GetInt() == 2;
+}
+
+bool CTreeWindow::ShowsProperty(EyeProperty* pProperty)
+{
+    return IsPropertyVisible(pProperty);
+}
+
+EyeProperty* CTreeWindow::GetWindowProperty(int nEntry) const
+{
+    if (nEntry < 0 || static_cast<size_t>(nEntry) >= m_vProperties.size())
+        return nullptr;
+    return m_vProperties[static_cast<size_t>(nEntry)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document block
+
+void CTreeWindow::Save(EyeMasterXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return;
+    CTreeDocument::Save(pXml);
+    pXml->WriteBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
+    pXml->WriteBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
+    pXml->WriteInt("RestoreExtras", m_nRememberedExtras);
+}
+
+void CTreeWindow::Load(EyeMasterXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return;
+    CTreeDocument::Load(pXml);
+    m_bRememberedLowDetailNav = pXml->ReadBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
+    m_bRememberedDegradation = pXml->ReadBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
+    m_nRememberedExtras = pXml->ReadInt("RestoreExtras", m_nRememberedExtras);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window properties
+
+void CTreeWindow::Compute()
+{
+    if (m_vProperties.size() < eWindowPropertyCount)
+        return;
+    auto Modified = [this](int nEntry) { return m_vProperties[static_cast<size_t>(nEntry)]->IsModified(); };
+
+    if (Modified(ePropConserveMemory) && m_cTreeModel.m_pRootNode != nullptr)
+    {
+        // Geometry is kept in other buffers now: everything is built again.
+        m_cTreeModel.MarkAllDirty();
+        RequestRedraw();
+    }
+    if (Modified(ePropShowOverlay))
+        m_vProperties[ePropReportVertices]->SetEditable(m_vProperties[ePropShowOverlay]->GetBool());
+
+    // Automatic clipping planes make the scales and the update button apply; manual ones the planes.
+    const bool bAutomatic = m_vProperties[ePropAutomaticPlanes]->GetBool();
+    m_vProperties[ePropUpdatePlanesNow]->SetEditable(bAutomatic);
+    m_vProperties[ePropNearScale]->SetEditable(bAutomatic);
+    m_vProperties[ePropFarScale]->SetEditable(bAutomatic);
+    m_vProperties[ePropManualNear]->SetEditable(!bAutomatic);
+    m_vProperties[ePropManualFar]->SetEditable(!bAutomatic);
+    RequestRedraw();
+}
+
+void CTreeWindow::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr || m_vProperties.size() < eWindowPropertyCount)
+        return;
+    if (pProperty == m_vProperties[ePropResetToDefaults])
+        ResetViewportDefaults();
+}
+
+bool CTreeWindow::IsDrivingProperty(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr || m_vProperties.size() < eWindowPropertyCount)
+        return false;
+    return pProperty == m_vProperties[ePropUpdatePlanesNow] || pProperty == m_vProperties[ePropResetToDefaults];
+}
+
+bool CTreeWindow::IsConservingGraphicsMemory()
+{
+    if (m_vProperties.size() < 64)
+        return false;
+    EyeProperty* pConserve = m_vProperties[ePropConserveMemory];
+    return pConserve != nullptr && pConserve->GetBool();
+}
+
+bool CTreeWindow::IsOverlayShown()
+{
+    EyeProperty* pOverlay = GetWindowProperty(ePropShowOverlay);
+    return pOverlay != nullptr && pOverlay->GetBool();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display system
+
+void CTreeWindow::InitializeGL()
+{
+    m_cTreeModel.InitResources();
+    m_bRedrawPending = true;
+}
+
+void CTreeWindow::SetSize(int32_t nWidth, int32_t nHeight)
+{
+    CTreeDocument::SetSize(nWidth, nHeight);
+    m_nWidth = nWidth;
+    m_nHeight = nHeight;
+    // A window without height keeps its last ratio instead of an infinite or undefined one.
+    if (nHeight != 0)
+        m_dAspect = static_cast<double>(nWidth) / static_cast<double>(nHeight);
+}
+
+void CTreeWindow::Activate()
+{
+    RequestRedraw();
+}
+
+bool CTreeWindow::ReservedQuery16()
+{
+    return true;
+}
+
+bool CTreeWindow::ReservedQuery17()
+{
+    return true;
+}
+
+void CTreeWindow::SetRedrawPending(int32_t)
+{
+    m_bRedrawPending = true;
+}
+
+std::array<float, 4> CTreeWindow::GetBackgroundColor()
+{
+    EyeProperty* pColor = GetWindowProperty(ePropBackgroundColor);
+    const uint32_t uColor = pColor != nullptr ? pColor->GetColor() : 0xFF8E7E6Fu;
+    return {static_cast<float>(uColor & 0xFFu) / 255.0f, static_cast<float>((uColor >> 8) & 0xFFu) / 255.0f,
+            static_cast<float>((uColor >> 16) & 0xFFu) / 255.0f, static_cast<float>((uColor >> 24) & 0xFFu) / 255.0f};
+}

@@ -1,0 +1,193 @@
+#pragma once
+// CTreeWindow: the document window of one open tree. It is the tree document (undo buffer, file input
+// and output, the embedded model), the display system its viewport widget shows, a Qt object for its
+// slots and the container of the window's user settings: the window properties, which the property bar
+// shows when the window itself is selected and the model file stores in its "Window" record.
+
+#include "model/GrovixBaseObject.h"
+#include "model/TreeDocument.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EyeMasterXMLInterface;
+class EyeProperty;
+
+class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocument
+{
+    Q_OBJECT
+
+  public:
+    // Positions in the window property table (m_vProperties). Entries 8 to 13 are never created.
+    enum EWindowProperty : int
+    {
+        ePropIcons3d = 0,               // "General Rendering:3D icons"
+        ePropIconScale = 1,             // "General Rendering:3D icon scale"
+        ePropNormalsScale = 2,          // "General Rendering:Normals scale"
+        ePropFrustumCulling = 3,        // "General Rendering:Frustum culling"
+        ePropLevelOfDetail = 4,         // "General Rendering:Level of detail"
+        ePropInitialize = 5,            // "General Rendering:Initialize"
+        ePropAnisotropicFiltering = 6,  // "General Rendering:Anisotropic filtering"
+        ePropLighting = 7,              // "General Rendering:Render States:Lighting"
+        ePropWireframe = 14,            // "General Rendering:Render States:Wireframe"
+        ePropTextureMapping = 15,       // "General Rendering:Render States:Texture mapping"
+        ePropBlending = 16,             // "General Rendering:Render States:Blending"
+        ePropBackfaceCulling = 17,      // "General Rendering:Render States:Backface culling"
+        ePropLineWidth = 18,            // "General Rendering:Render States:Line width"
+        ePropLineSmooth = 19,           // "General Rendering:Render States:Line smooth"
+        ePropPointSize = 20,            // "General Rendering:Render States:Point size"
+        ePropPointSmooth = 21,          // "General Rendering:Render States:Point smooth"
+        ePropAlphaTest = 22,            // "General Rendering:Render States:Alpha test"
+        ePropAlphaTestValue = 23,       // "General Rendering:Alpha test value"
+        ePropTransparency = 24,         // "General Rendering:Transparency"
+        ePropManipulatorMode = 25,      // "Manipulator:Mode"
+        ePropManipulatorSpace = 26,     // "Manipulator:Coordinate system"
+        ePropManipulatorShowText = 27,  // "Manipulator:Show text"
+        ePropManipulatorSmooth = 28,    // "Manipulator:Smooth lines"
+        ePropManipulatorScale = 29,     // "Manipulator:Size scale"
+        ePropAutomaticPlanes = 30,      // "Frustum:Automatic clipping planes"
+        ePropUpdatePlanesNow = 31,      // "Frustum:Update automatic planes now"
+        ePropManualNear = 32,           // "Frustum:Manual near clipping plane"
+        ePropManualFar = 33,            // "Frustum:Manual far clipping plane"
+        ePropNearScale = 34,            // "Frustum:Near clipping plane scale"
+        ePropFarScale = 35,             // "Frustum:Far clipping plane scale"
+        ePropLayout = 36,               // "Viewport:Layout"
+        ePropBackgroundColor = 37,      // "Viewport:Background:Color"
+        ePropGridLinesColor = 38,       // "Viewport:Grid lines color"
+        ePropLabelColor = 39,           // "Viewport:Label color"
+        ePropShowLabels = 40,           // "Viewport:Show labels"
+        ePropShowLight = 41,            // "Viewport:Show light"
+        ePropShowOverlay = 42,          // "Viewport:Show overlay"
+        ePropResetToDefaults = 43,      // "Viewport:Reset to defaults"
+        ePropShowGrid = 44,             // "Viewport:Show grid"
+        ePropGridLineStyle = 45,        // "Viewport:Grid:Line style"
+        ePropTranslationSnap = 46,      // "Viewport:Grid:Translation snap enabled"
+        ePropTranslationSpacing = 47,   // "Viewport:Grid:Translation snap spacing"
+        ePropGridSpacing = 48,          // "Viewport:Grid spacing"
+        ePropRotationSnap = 49,         // "Viewport:Grid:Rotation snap enabled"
+        ePropRotationUnits = 50,        // "Viewport:Grid:Rotation snap units"
+        ePropScaleSnap = 51,            // "Viewport:Grid:Scale snap enabled"
+        ePropScaleUnits = 52,           // "Viewport:Grid:Scale snap units"
+        ePropApplyToAllGrids = 53,      // "Viewport:Grid:Apply changes to all projections"
+        ePropHoverObject = 54,          // "Hover:Object"
+        ePropHoverX = 55,               // "Hover:X"
+        ePropHoverY = 56,               // "Hover:Y"
+        ePropHoverXPercent = 57,        // "Hover:X percent"
+        ePropHoverYPercent = 58,        // "Hover:Y percent"
+        ePropPrintSceneGraph = 59,      // "Miscellaneous:Print scene graph"
+        ePropZoomSelectedBias = 60,     // "Miscellaneous:Zoom selected bias"
+        ePropCheckGLErrors = 61,        // "Miscellaneous:Check for OpenGL errors on each object"
+        ePropShowGround = 62,           // "Viewport:Show ground"
+        ePropConserveMemory = 63,       // "General Rendering:Conserve graphics card memory"
+        ePropReportVertices = 64,       // "Viewport:Report vertices"
+        ePropUserConstant1X = 65,       // "User Shader Constant 1:X" (Y, Z, W follow)
+        ePropUserConstant2X = 69,       // "User Shader Constant 2:X" (Y, Z, W follow)
+        ePropShowHeight = 73,           // "Viewport:Show height"
+        ePropCameraFbxFile = 74,        // "Viewport:Camera FBX file"
+        ePropShowAxisIndicator = 75,    // "Viewport:Show axis indicator"
+        ePropBackgroundImage = 76,      // "Viewport:Background:Image"
+        ePropBackgroundStyle = 77,      // "Viewport:Background:Style"
+        ePropFogStart = 78,             // "Frustum:Fog start"
+        ePropFogExponent = 79,          // "Frustum:Fog exponent"
+        ePropSafeFrameShow = 80,        // "Screenshot Safe Frame:Show"
+        ePropSafeFrameWidth = 81,       // "Screenshot Safe Frame:Width"
+        ePropSafeFrameHeight = 82,      // "Screenshot Safe Frame:Height"
+        ePropAssistEnabled = 83,        // "Screenshot Assist:Enabled"
+        ePropAssistSeed = 84,           // "Screenshot Assist:Seed"
+        ePropAssistVariationHue = 85,   // "Screenshot Assist:Variations:Hue" (to 88 "...:Chance")
+        ePropAssistBoostHue = 89,       // "Screenshot Assist:Boosts:Hue" (to 92 "...:Normal")
+        ePropLightmapView = 93,         // "Viewport:Lightmap view %"
+        ePropSequenceLeftX = 94,        // "Sequence Camera:Left X" (to 97 "Right Y")
+        ePropPanoramaBrightness = 98,   // "Viewport:Background:Panorama Adjustments:Brightness"
+        ePropPanoramaContrast = 99,     // "Viewport:Background:Panorama Adjustments:Contrast"
+        ePropPanoramaRotation = 100,    // "Viewport:Background:Panorama Adjustments:Rotation"
+        ePropCaptureStyle = 101,        // "Capture Camera:Style"
+        ePropCaptureLeftX = 102,        // "Capture Camera:Left X"
+        ePropCaptureLeftY = 103,        // "Capture Camera:Left Y"
+        ePropCaptureMiddleX = 104,      // "Capture Camera:Middle X"
+        ePropCaptureMiddleY = 105,      // "Capture Camera:Middle Y"
+        ePropCaptureLightAzimuth = 106, // "Capture Camera:Light azimuth"
+        ePropCaptureLightPitch = 107,   // "Capture Camera:Light pitch"
+        ePropForceDebug = 108,          // "Force debug:Enabled"
+        eWindowPropertyCount = 109,
+    };
+
+    // A window with a new, empty model, untitled.
+    CTreeWindow();
+    ~CTreeWindow() override;
+    CTreeWindow(const CTreeWindow&) = delete;
+    CTreeWindow& operator=(const CTreeWindow&) = delete;
+
+    // The document's file operations stay visible beside the record overrides below.
+    using CTreeDocument::Load;
+    using CTreeDocument::Save;
+
+    // True when the manipulator works in local space ("Manipulator:Coordinate system" 2).
+    virtual bool IsManipulatorLocal();
+
+    // Object side: the property bar shows the same window properties as IsPropertyVisible.
+    bool ShowsProperty(EyeProperty* pProperty) override;
+
+    // Framework identity.
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetHelpFile() const override;
+
+    // The window's own block in its "Window" record: the model's record, then the toolbar memories.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+
+    // Applies the changed window properties.
+    void Compute() override;
+    // The two button properties.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+
+    // Display-system side.
+    // The host's GL context exists: the scene's drawing resources are due; the window asks for a frame.
+    void InitializeGL() override;
+    // Stores the size and the aspect ratio.
+    void SetSize(int32_t nWidth, int32_t nHeight) override;
+    // Activation only asks for a redraw.
+    void Activate() override;
+    bool ReservedQuery16() override;
+    bool ReservedQuery17() override;
+    void SetRedrawPending(int32_t nPending) override;
+    // "Viewport:Background:Color" as four floats 0..1.
+    std::array<float, 4> GetBackgroundColor() override;
+
+    // "General Rendering:Conserve graphics card memory"; false before the table is filled.
+    bool IsConservingGraphicsMemory();
+    // "Viewport:Show overlay".
+    bool IsOverlayShown();
+    // The property at a table entry; null for entries that are not created.
+    EyeProperty* GetWindowProperty(int nEntry) const;
+
+    // Data ------------------------------------------------------------------------------------------
+    // The window property table, indexed by EWindowProperty. The properties belong to the container
+    // (whose own list is EyePropertyContainer::m_vProperties).
+    std::vector<EyeProperty*> m_vProperties;
+    // Pixel size of the window and its width / height ratio.
+    int32_t m_nWidth = 1;
+    int32_t m_nHeight = 1;
+    double m_dAspect = 1.0;
+    // A frame was asked for; the host widget reads it.
+    bool m_bRedrawPending = false;
+    // Toolbar memories, stored with the document.
+    bool m_bRememberedLowDetailNav = true;
+    bool m_bRememberedDegradation = false;
+    int32_t m_nRememberedExtras = 32;
+    // Set while the window renders an offscreen image.
+    bool m_bRenderingImage = false;
+
+  private:
+    // Creates the window properties in their list order, with defaults, limits and choices.
+    void CreateWindowProperties();
+    // The construction defaults of "Viewport:Reset to defaults".
+    void ResetViewportDefaults();
+};

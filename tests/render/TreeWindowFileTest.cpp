@@ -1,0 +1,190 @@
+// The tree window in model files: its settings and toolbar memories travel in the "Window" record and
+// come back when the file is opened into another window.
+
+#include "eye/EyeProperty.h"
+#include "model/TreeDocumentTestSupport.h"
+#include "render/TreeWindow.h"
+
+#include <memory>
+
+namespace
+{
+class TreeWindowFileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        EnsureTreeKindRegistered();
+        m_pApp = CDocumentTestApp::Install();
+        ASSERT_TRUE(m_cFolder.isValid());
+    }
+    void TearDown() override
+    {
+        m_pApp->m_pDocument = nullptr;
+        m_pApp.reset();
+    }
+
+    std::string Path(const std::string& strName) const
+    {
+        return m_cFolder.filePath(QString::fromStdString(strName)).toStdString();
+    }
+    // The application answers for the document that reads or writes.
+    void Activate(CTreeDocument& rDocument) { m_pApp->m_pDocument = &rDocument; }
+
+    // Changes settings of every stored type away from their defaults.
+    void ChangeSettings(CTreeWindow& rWindow)
+    {
+        rWindow.FindProperty("Viewport:Layout")->SetInt(3);
+        rWindow.FindProperty("Viewport:Background:Color")->SetColor(0xFF302010u);
+        rWindow.FindProperty("Viewport:Label color")->SetColor(0x40FFEEDDu);
+        rWindow.FindProperty("Viewport:Background:Image")->SetString(Path("sky.png"));
+        rWindow.FindProperty("Frustum:Automatic clipping planes")->SetBool(false);
+        rWindow.FindProperty("Frustum:Manual far clipping plane")->SetReal(250.5);
+        rWindow.FindProperty("Screenshot Safe Frame:Width")->SetInt(2048);
+        rWindow.FindProperty("Screenshot Assist:Seed")->SetInt(-5);
+        rWindow.FindProperty("User Shader Constant 2:W")->SetReal(0.25);
+        rWindow.FindProperty("Hover:X")->SetInt(17);
+        rWindow.FindProperty("Viewport:Show ground")->SetBool(false);
+        rWindow.FindProperty("General Rendering:Conserve graphics card memory")->SetBool(true);
+        rWindow.m_bRememberedLowDetailNav = false;
+        rWindow.m_bRememberedDegradation = true;
+        rWindow.m_nRememberedExtras = 7;
+    }
+
+    std::unique_ptr<CDocumentTestApp> m_pApp;
+    QTemporaryDir m_cFolder;
+};
+
+TEST_F(TreeWindowFileTest, SavedSettingsComeBackInAnotherWindow)
+{
+    CTreeWindow cSaved;
+    ChangeSettings(cSaved);
+    Activate(cSaved);
+    const std::string strPath = Path("settings.gxm");
+    ASSERT_TRUE(cSaved.Save(strPath, false, false));
+
+    CTreeWindow cOpened;
+    const CTreeWindow cFresh;
+    Activate(cOpened);
+    ASSERT_TRUE(cOpened.Open(strPath, false));
+
+    ASSERT_EQ(cOpened.GetPropertyCount(), cSaved.GetPropertyCount());
+    size_t nChanged = 0;
+    for (size_t nIndex = 0; nIndex < cSaved.GetPropertyCount(); ++nIndex)
+    {
+        EyeProperty* pSaved = cSaved.GetProperty(nIndex);
+        EyeProperty* pOpened = cOpened.GetProperty(nIndex);
+        SCOPED_TRACE(pSaved->GetName());
+        ASSERT_EQ(pOpened->GetName(), pSaved->GetName());
+        EXPECT_EQ(pOpened->GetValue().m_uBits, pSaved->GetValue().m_uBits);
+        EXPECT_EQ(pOpened->GetString(), pSaved->GetString());
+        nChanged += pSaved->GetValue() != cFresh.GetProperty(nIndex)->GetValue() ? 1 : 0;
+    }
+    // The comparison covers the changed settings, not only defaults.
+    EXPECT_EQ(nChanged, 11u);
+    EXPECT_EQ(cOpened.FindProperty("Viewport:Background:Image")->GetString(), Path("sky.png"));
+    EXPECT_FLOAT_EQ(static_cast<float>(cOpened.FindProperty("Frustum:Manual far clipping plane")->GetReal()), 250.5f);
+    EXPECT_TRUE(cOpened.IsConservingGraphicsMemory());
+    // The settings' effects are applied after the read: manual planes are editable, scales not.
+    EXPECT_TRUE(cOpened.FindProperty("Frustum:Manual far clipping plane")->m_bEditable);
+    EXPECT_FALSE(cOpened.FindProperty("Frustum:Near clipping plane scale")->m_bEditable);
+
+    EXPECT_FALSE(cOpened.m_bRememberedLowDetailNav);
+    EXPECT_TRUE(cOpened.m_bRememberedDegradation);
+    EXPECT_EQ(cOpened.m_nRememberedExtras, 7);
+    EXPECT_EQ(cOpened.GetFileName(), strPath);
+}
+
+TEST_F(TreeWindowFileTest, WindowRecordHoldsTheSettingsButNotTheButtons)
+{
+    CTreeWindow cWindow;
+    ChangeSettings(cWindow);
+    Activate(cWindow);
+    const std::string strPath = Path("record.gxm");
+    ASSERT_TRUE(cWindow.Save(strPath, false, false));
+
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strPath));
+    xml.GoToBase();
+    ASSERT_TRUE(xml.EnterChild("Window"));
+    ASSERT_TRUE(xml.EnterChild("Extra"));
+    EXPECT_TRUE(xml.EnterChild("TreeModel"));
+    xml.Parent();
+    EXPECT_FALSE(xml.ReadBool("RestoreLowDetailNavState", true));
+    EXPECT_TRUE(xml.ReadBool("RestoreInteractiveDegradationState", false));
+    EXPECT_EQ(xml.ReadInt("RestoreExtras", 0), 7);
+    xml.Parent();
+    ASSERT_TRUE(xml.EnterChild("Properties"));
+    std::vector<std::string> vNames;
+    if (xml.FirstChild())
+    {
+        do
+            vNames.push_back(xml.ReadString("Name", ""));
+        while (xml.NextSibling());
+    }
+    // Every window property but the two buttons, in list order.
+    std::vector<std::string> vExpected;
+    for (size_t nIndex = 0; nIndex < cWindow.GetPropertyCount(); ++nIndex)
+    {
+        EyeProperty* pProperty = cWindow.GetProperty(nIndex);
+        if (!cWindow.IsDrivingProperty(pProperty))
+            vExpected.push_back(pProperty->GetName());
+    }
+    EXPECT_EQ(vExpected.size(), 101u);
+    EXPECT_EQ(vNames, vExpected);
+}
+
+TEST_F(TreeWindowFileTest, FileWithoutWindowValuesLeavesTheWindowAsItWas)
+{
+    // A document without window settings or toolbar memories writes a bare "Window" record.
+    CTreeDocument cPlain;
+    Activate(cPlain);
+    const std::string strPath = Path("plain.gxm");
+    ASSERT_TRUE(cPlain.Save(strPath, false, false));
+
+    CTreeWindow cWindow;
+    ChangeSettings(cWindow);
+    std::vector<uint32_t> vBefore;
+    for (size_t nIndex = 0; nIndex < cWindow.GetPropertyCount(); ++nIndex)
+        vBefore.push_back(cWindow.GetProperty(nIndex)->GetValue().m_uBits);
+    Activate(cWindow);
+    ASSERT_TRUE(cWindow.Open(strPath, false));
+
+    for (size_t nIndex = 0; nIndex < cWindow.GetPropertyCount(); ++nIndex)
+        EXPECT_EQ(cWindow.GetProperty(nIndex)->GetValue().m_uBits, vBefore[nIndex]) << cWindow.GetProperty(nIndex)->GetName();
+    EXPECT_FALSE(cWindow.m_bRememberedLowDetailNav);
+    EXPECT_TRUE(cWindow.m_bRememberedDegradation);
+    EXPECT_EQ(cWindow.m_nRememberedExtras, 7);
+
+    // A new window reading the same file keeps its construction values.
+    CTreeWindow cNew;
+    Activate(cNew);
+    ASSERT_TRUE(cNew.Open(strPath, false));
+    EXPECT_TRUE(cNew.m_bRememberedLowDetailNav);
+    EXPECT_FALSE(cNew.m_bRememberedDegradation);
+    EXPECT_EQ(cNew.m_nRememberedExtras, 32);
+}
+
+TEST_F(TreeWindowFileTest, DamagedWindowSettingIsRefusedAndChangesNothing)
+{
+    CTreeWindow cSaved;
+    ChangeSettings(cSaved);
+    Activate(cSaved);
+    const std::string strPath = Path("damaged.gxm");
+    ASSERT_TRUE(cSaved.Save(strPath, false, false));
+    std::string strText = ReadDocumentText(strPath);
+    const std::string strColor = "ff302010";
+    const size_t nAt = strText.find(strColor);
+    ASSERT_NE(nAt, std::string::npos);
+    strText.replace(nAt, strColor.size(), "not a colour");
+    WriteFileBytes(strPath, strText);
+
+    CTreeWindow cWindow;
+    Activate(cWindow);
+    CCapturedOutput cOutput(false);
+    EXPECT_FALSE(cWindow.Open(strPath, false));
+    EXPECT_EQ(cWindow.FindProperty("Viewport:Background:Color")->GetColor(), 0xFF8E7E6Fu);
+    EXPECT_EQ(cWindow.FindProperty("Viewport:Layout")->GetInt(), 0);
+    EXPECT_TRUE(cWindow.GetFileName().empty());
+}
+} // namespace
