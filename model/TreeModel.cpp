@@ -49,6 +49,7 @@ CTreeModel::CTreeModel()
         m_bNeedsCompute = true;
     m_uiDrawFlags = c_uiDefaultDrawFlags;
     InitShaderSlots();
+    m_bConstructing = false;
 }
 
 CTreeModel::~CTreeModel()

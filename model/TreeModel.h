@@ -317,6 +317,9 @@ class CTreeModel : public EyeDisplayObject
     bool m_bCountedSelection = false;
     bool m_bPrepassSelected = false;
     bool m_bNeedsCompute = false;
+    // Set until the constructor has made the Tree generator: the root's first values do not reach
+    // the model's own settings, which keep their construction defaults.
+    bool m_bConstructing = true;
     bool m_bProxyCullPending = false;
     bool m_bRefreshForceBindings = false;
     bool m_bComputeStarted = false;

@@ -53,7 +53,7 @@ class CTreeModelRootLink final : public CRootModelLink
 CRootModelLink* FindTreeModelLink(CTreeModel* pModel)
 {
     static CTreeModelRootLink s_cLink;
-    if (pModel == nullptr)
+    if (pModel == nullptr || pModel->m_bConstructing)
         return nullptr;
     s_cLink.m_pModel = pModel;
     return &s_cLink;
