@@ -190,16 +190,6 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
     return pLink;
 }
 
-CNode* CTreeModel::FindNodeTemplate(const std::string& strTypeName) const
-{
-    for (CNode* pTemplate : m_vNodeTemplates)
-    {
-        if (pTemplate != nullptr && pTemplate->GetTypeName() == strTypeName)
-            return pTemplate;
-    }
-    return nullptr;
-}
-
 CGenerator* CTreeModel::FindTreeGenerator() const
 {
     for (CGenerator* pGenerator : m_vGenerators)
@@ -208,115 +198,6 @@ CGenerator* CTreeModel::FindTreeGenerator() const
             return pGenerator;
     }
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Graph interface
-
-void CTreeModel::GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
-{
-    for (CLink* pLink : m_vLinks)
-    {
-        if (pLink->GetParent() == pGenerator && pLink->GetChild() != nullptr)
-            vOut.push_back(pLink->GetChild());
-    }
-}
-
-void CTreeModel::GetParentGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
-{
-    for (CLink* pLink : m_vLinks)
-    {
-        if (pLink->GetChild() == pGenerator && pLink->GetParent() != nullptr)
-            vOut.push_back(pLink->GetParent());
-    }
-}
-
-void CTreeModel::GetIncomingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
-{
-    for (CLink* pLink : m_vLinks)
-    {
-        if (pLink->GetChild() == pGenerator)
-            vOut.push_back(pLink);
-    }
-}
-
-void CTreeModel::GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
-{
-    for (CLink* pLink : m_vLinks)
-    {
-        if (pLink->GetParent() == pGenerator)
-            vOut.push_back(pLink);
-    }
-}
-
-void CTreeModel::GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
-{
-    // Breadth first from the children; a generator reached twice is listed once, which also ends
-    // cycles.
-    const size_t nFirst = vOut.size();
-    std::vector<CGenerator*> vLevel = {pGenerator};
-    while (!vLevel.empty())
-    {
-        std::vector<CGenerator*> vNext;
-        for (CGenerator* pCurrent : vLevel)
-        {
-            std::vector<CGenerator*> vChildren;
-            GetChildGenerators(pCurrent, vChildren);
-            if (!vChildren.empty())
-                pCurrent->m_bHasDescendants = true;
-            for (CGenerator* pChild : vChildren)
-            {
-                if (pChild == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
-                                                      vOut.end(), pChild) != vOut.end())
-                    continue;
-                vOut.push_back(pChild);
-                vNext.push_back(pChild);
-            }
-        }
-        vLevel.swap(vNext);
-    }
-}
-
-void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
-{
-    const size_t nFirst = vOut.size();
-    std::vector<const CGenerator*> vLevel = {pGenerator};
-    while (!vLevel.empty())
-    {
-        std::vector<const CGenerator*> vNext;
-        for (const CGenerator* pCurrent : vLevel)
-        {
-            std::vector<CGenerator*> vParents;
-            GetParentGenerators(pCurrent, vParents);
-            for (CGenerator* pParent : vParents)
-            {
-                if (pParent == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
-                                                       vOut.end(), pParent) != vOut.end())
-                    continue;
-                vOut.push_back(pParent);
-                vNext.push_back(pParent);
-            }
-        }
-        vLevel.swap(vNext);
-    }
-}
-
-bool CTreeModel::HasParentGenerator(const CGenerator* pGenerator) const
-{
-    return std::any_of(m_vLinks.begin(), m_vLinks.end(),
-                       [pGenerator](CLink* pLink) { return pLink->GetChild() == pGenerator; });
-}
-
-bool CTreeModel::IsNextToStitch(const CGenerator* pGenerator) const
-{
-    std::vector<CGenerator*> vNeighbours;
-    GetChildGenerators(pGenerator, vNeighbours);
-    GetParentGenerators(pGenerator, vNeighbours);
-    return std::any_of(vNeighbours.begin(), vNeighbours.end(),
-                       [](CGenerator* p) {
-                           return p->GetTemplateNode() != nullptr &&
-                                  p->GetTemplateNode()->ModifiesParentGeometry();
-                       });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,7 +241,7 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
 
 void CTreeModel::RemoveControlPoints(CNode*, bool) {}
 
-void CTreeModel::AddDeselectedHandDrawnNode(CNode* pNode)
+void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {
     m_vControlPointRemovals.push_back(pNode);
 }
@@ -374,7 +255,7 @@ void CTreeModel::OrderGenerators()
     std::vector<CGenerator*> vLevel;
     for (CGenerator* pGenerator : m_vGenerators)
     {
-        if (!HasParentGenerator(pGenerator))
+        if (!HasParent(pGenerator))
         {
             pGenerator->SetLevel(0);
             vLevel.push_back(pGenerator);
@@ -390,7 +271,7 @@ void CTreeModel::OrderGenerators()
             if (std::find(vOrdered.begin(), vOrdered.end(), pGenerator) != vOrdered.end())
                 continue;
             std::vector<CGenerator*> vParents;
-            GetParentGenerators(pGenerator, vParents);
+            GetParents(pGenerator, vParents);
             const bool bReady =
                 std::all_of(vParents.begin(), vParents.end(),
                             [&vOrdered](CGenerator* p)

@@ -165,27 +165,10 @@ class CTreeModel : public EyeDisplayObject
     // A link from parent to child generator, appended to the link list; the child's level becomes
     // the parent's plus one.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
-    // The first node template whose type key equals the text exactly, or null.
-    CNode* FindNodeTemplate(const std::string& strTypeName) const;
     // The generator flagged as the Tree generator, null when there is none.
     CGenerator* FindTreeGenerator() const;
     // The asset library; null while the model has none.
     CAssets* GetAssets() const { return m_pAssets; }
-
-    // Graph interface of the generator core (links run from the parent generator to the child) ----
-    void GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    void GetParentGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    void GetIncomingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
-    void GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
-    // Every generator downstream: the children, then for each appended generator in turn its own
-    // children; marks generators that have children with m_bHasDescendants. A generator reached
-    // twice is listed once.
-    void GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    // Every generator upstream: the parents, then their parents, nearest first.
-    void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    bool HasParentGenerator(const CGenerator* pGenerator) const;
-    // A child or parent generator's template modifies its parent's geometry (a stitch).
-    bool IsNextToStitch(const CGenerator* pGenerator) const;
 
     // Small services ---------------------------------------------------------------------------------
     // Remembers that a hand-drawn point is to be inserted into the node's spine at the segment before
@@ -203,7 +186,7 @@ class CTreeModel : public EyeDisplayObject
     // Drops the model's control-point handles of a node (the model lists none yet).
     void RemoveControlPoints(CNode* pNode, bool bForce);
     // Lists a node whose control points the next render pass removes unless it is selected again.
-    void AddDeselectedHandDrawnNode(CNode* pNode);
+    void QueueControlPointRemoval(CNode* pNode);
 
     // Compute ----------------------------------------------------------------------------------------
     void SetNeedsCompute() { m_bNeedsCompute = true; }
@@ -248,7 +231,7 @@ class CTreeModel : public EyeDisplayObject
     void ApplyHighlightPreference();
     // Generators above a pre-pass generator (all generators for null) whose template computes before
     // the walk invalidate all their nodes.
-    void InvalidatePrepassAncestors(CGenerator* pGenerator);
+    void InvalidatePrepassGenerators(CGenerator* pGenerator);
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
 
@@ -530,6 +513,8 @@ class CTreeModel : public EyeDisplayObject
     // All children, then the descendants of the first child, of the second ...; sets m_bHasDescendants
     // on every generator visited that has children.
     void GetDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    // Every generator upstream: the parents, then their parents, nearest first.
+    void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     void GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     void GetLinksInto(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     // The source of the first link into the generator, null when none.

@@ -116,7 +116,7 @@ TEST(GeneratorNodesTest, DeletingAllNodesTakesTheirSubtrees)
     SGrown other;
     ClearWork(other.pSticks);
     std::vector<CLink*> vLinks;
-    other.model.GetIncomingLinks(other.pTwigs, vLinks);
+    other.model.GetLinksInto(other.pTwigs, vLinks);
     ASSERT_EQ(vLinks.size(), 1u);
     EXPECT_EQ(vLinks[0]->GetName(), "TestStick->TestStick");
     vLinks[0]->Release();

@@ -130,7 +130,7 @@ struct SReadModel
         {
             do
             {
-                CNode* pTemplate = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""));
+                CNode* pTemplate = model.FindNodeTemplateByClassName(doc.ReadStringAttribute("Type", ""));
                 EXPECT_NE(pTemplate, nullptr);
                 CGenerator* pGenerator = new CGenerator(&model, pTemplate);
                 EyeReadGuid(&doc, "GUID", pGenerator->m_guid);
@@ -163,7 +163,7 @@ struct SReadModel
             do
             {
                 CGenerator* pGenerator = mapGenerators.at(doc.ReadString("GeneratorGUID", ""));
-                CNode* pNode = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""))
+                CNode* pNode = model.FindNodeTemplateByClassName(doc.ReadStringAttribute("Type", ""))
                                    ->CreateInstance(1, pGenerator);
                 EyeReadGuid(&doc, "GUID", pNode->m_guid);
                 const std::string strParent = doc.ReadString("ParentGUID", "");
