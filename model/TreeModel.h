@@ -235,19 +235,6 @@ class CTreeModel : public EyeDisplayObject
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
 
-    // Plain pass of the generator core ------------------------------------------------------------
-    // A compute of every generator of the generator list without scheduling, for models built
-    // generator by generator (no Tree generator needed): the generators are ordered parents first,
-    // each gets its graph level (0 without a parent generator), then every generator updates from its
-    // properties and updates its nodes.
-    void OrderGenerators();
-    // All at once; answers whether any node changed.
-    bool ComputeAll();
-    // The same pass in time slices: false when the slice budget ran out before the last generator
-    // finished (call again to resume), true when the pass is complete. bProgressive: the model
-    // already works in slices (else the first 300 ms of the pass run without interruption).
-    bool ComputeProgressive(bool bProgressive, bool& rbAnyChanged);
-
     // Compute bookkeeping ------------------------------------------------------------------------------
     // The compute order: the Tree generator, its children, then the generators below each child.
     void RebuildGeneratorOrder();
@@ -491,10 +478,6 @@ class CTreeModel : public EyeDisplayObject
     EyeTimer m_cSliceTimer;
     // What the last level-of-detail pass decided, per node and level.
     std::unordered_map<const CNode*, std::vector<SNodeLodState>> m_mapLodStates;
-    // Progress of a plain time-sliced pass: the next generator, and whether it has begun its pass.
-    size_t m_nPlainPassGenerator = 0;
-    bool m_bPlainPassRunning = false;
-    bool m_bPlainPassGeneratorPrepared = false;
     // Guards m_vDebugArrows against generator worker threads.
     std::mutex m_cDebugArrowMutex;
 

@@ -156,7 +156,6 @@ struct SReadModel
             doc.Parent();
             doc.Parent();
         }
-        model.OrderGenerators();
         std::map<std::string, CNode*> mapNodes;
         if (doc.EnterChild("Nodes") && doc.FirstChild())
         {
@@ -184,6 +183,9 @@ struct SReadModel
             doc.Parent();
             doc.Parent();
         }
+        // The test root read back heads the model's compute.
+        if (pRoot != nullptr)
+            model.m_pRootNode = pRoot;
     }
 
     CTreeModel model;
@@ -264,7 +266,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         static_cast<CSplineProperty*>(pBranches->FindProperty("Stick:Length"))->SetValue(2.5f);
         BindForce(pBranches, &force);
         setForceGenerators.insert(GuidText(pBranches->m_guid));
-        tree.model.ComputeAll();
+        tree.Compute();
         ASSERT_EQ(pTrunks->GetNodeCount(), 2u);
         ASSERT_EQ(pBranches->GetNodeCount(), 6u);
         vUnedited = Snapshot(tree.pRoot);
@@ -295,7 +297,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         pDrawn->m_pFreeHand = new SFreeHandData();
         pDrawn->m_pFreeHand->m_vBends.resize(2);
         pTrunks->GetNodes()[0]->AddClickSpot(0.5f, 0.25f, 2);
-        tree.model.ComputeAll();
+        tree.Compute();
 
         vBefore = Snapshot(tree.pRoot);
         nWrittenGenerators = tree.model.m_vGenerators.size();
@@ -309,7 +311,8 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
     // A new model starts with its own Tree generator; the written ones come on top.
     EXPECT_EQ(read.model.m_vGenerators.size(), read.nInitialGenerators + nWrittenGenerators);
     EXPECT_EQ(read.model.m_vLinks.size(), 2u);
-    read.model.ComputeAll();
+    bool bChanged = false;
+    read.model.ComputeGenerators(bChanged);
     EXPECT_EQ(app.TakeOutput(), "");
 
     const std::vector<SNodeState> vAfter = Snapshot(read.pRoot);
