@@ -53,7 +53,7 @@ constexpr int c_nGenerators = 500;
 void BuildModel(CTreeDocument& rDocument)
 {
     CTreeModel& rModel = rDocument.m_cTreeModel;
-    CNode* pTemplate = rModel.FindNodeTemplate("Branch");
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName("Branch");
     std::vector<CGenerator*> vGenerators = {rModel.FindTreeGenerator()};
     std::srand(7);
     for (int i = 0; i < c_nGenerators; ++i)

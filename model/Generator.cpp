@@ -899,7 +899,7 @@ void CGenerator::Randomize(SRandomStream* pStream)
             return static_cast<int32_t>(static_cast<double>(NextRandom(*pStream)) * 1073741824.0);
         return std::rand();
     };
-    const bool bNextToStitch = m_pTreeModel != nullptr && m_pTreeModel->IsNextToStitch(this);
+    const bool bNextToStitch = m_pTreeModel != nullptr && m_pTreeModel->HasStitchNeighbour(this);
     const bool bKeepsGeneration = m_bHandDrawn || bNextToStitch ||
                                   (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry());
     if (!bKeepsGeneration && m_pGenerationSeedProperty != nullptr)
@@ -1257,7 +1257,7 @@ int32_t CGenerator::GetDepthBelow(bool bFirstCall, bool bFlag)
     if (m_pTreeModel != nullptr)
     {
         std::vector<CGenerator*> vChildren;
-        m_pTreeModel->GetChildGenerators(this, vChildren);
+        m_pTreeModel->GetChildren(this, vChildren);
         for (CGenerator* pChild : vChildren)
             nDeepest = std::max(nDeepest, pChild->GetDepthBelow(false, bFlag));
     }

@@ -886,7 +886,7 @@ void CGenerator::GetGeometryBatches(std::vector<CGpuBatch*>& vBatches, std::vect
 bool CGenerator::HasBatchedLeaves()
 {
     return !IsHiddenOrIsolated() && m_pTemplateNode != nullptr && m_pTemplateNode->IsBatched() &&
-           m_pTreeModel != nullptr && m_pTreeModel->HasParentGenerator(this);
+           m_pTreeModel != nullptr && m_pTreeModel->HasParent(this);
 }
 
 void CGenerator::ApplyToBatchedLeaves(uint32_t uiValue)
@@ -907,7 +907,7 @@ void CGenerator::ComputeLeafCollision(void* pCollisionContext, bool /*bFlag*/)
     if (IsHiddenOrIsolated() || m_pTemplateNode == nullptr)
         return;
     // The node operation takes the context alone; the flag has no counterpart there.
-    if (m_pTemplateNode->IsBatched() && m_pTreeModel != nullptr && m_pTreeModel->HasParentGenerator(this))
+    if (m_pTemplateNode->IsBatched() && m_pTreeModel != nullptr && m_pTreeModel->HasParent(this))
     {
         if (m_pBatchedNode != nullptr)
             m_pBatchedNode->ComputeLeafCollision(pCollisionContext);

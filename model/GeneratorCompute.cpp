@@ -290,7 +290,7 @@ void CGenerator::Compute()
         if (m_pTreeModel != nullptr)
         {
             std::vector<CGenerator*> vParents;
-            m_pTreeModel->GetParentGenerators(this, vParents);
+            m_pTreeModel->GetParents(this, vParents);
             for (CGenerator* pParent : vParents)
             {
                 pParent->m_cMessages.Clear();
@@ -308,11 +308,11 @@ void CGenerator::Compute()
     }
 
     if (bPrepass && IsPrepassGenerator() && m_pTreeModel != nullptr)
-        m_pTreeModel->InvalidatePrepassAncestors(this);
+        m_pTreeModel->InvalidatePrepassGenerators(this);
 
     if (m_pTemplateNode != nullptr && m_pTemplateNode->IsBatched())
     {
-        if (!IsHidden() && m_pTreeModel != nullptr && m_pTreeModel->HasParentGenerator(this))
+        if (!IsHidden() && m_pTreeModel != nullptr && m_pTreeModel->HasParent(this))
             m_pTreeModel->SetNeedsCompute();
         m_bNodesChanged = true;
     }
@@ -704,7 +704,7 @@ void CGenerator::SetCollapsed(bool bCollapse, const EyeVec2& vPosition)
 {
     std::vector<CGenerator*> vChildren;
     if (m_pTreeModel != nullptr)
-        m_pTreeModel->GetChildGenerators(this, vChildren);
+        m_pTreeModel->GetChildren(this, vChildren);
     if (bCollapse)
     {
         if (!m_bHiddenByCollapse)
@@ -735,7 +735,7 @@ void CGenerator::UpdateCollapseAnimation(float x)
 {
     std::vector<CGenerator*> vChildren;
     if (m_pTreeModel != nullptr)
-        m_pTreeModel->GetChildGenerators(this, vChildren);
+        m_pTreeModel->GetChildren(this, vChildren);
     if (m_bCollapsed)
     {
         m_vecShownGraphPosition =
@@ -744,7 +744,7 @@ void CGenerator::UpdateCollapseAnimation(float x)
         if (m_pTreeModel != nullptr)
         {
             std::vector<CGenerator*> vDescendants;
-            m_pTreeModel->GetDescendantGenerators(this, vDescendants);
+            m_pTreeModel->GetDescendants(this, vDescendants);
             for (CGenerator* pDescendant : vDescendants)
             {
                 pDescendant->m_vecPreviousGraphPosition = pDescendant->m_vecShownGraphPosition;

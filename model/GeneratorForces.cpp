@@ -202,7 +202,7 @@ void CGenerator::OnForceChanged(CForceObject* pForce)
         }
     }
     if (bNodeNeedsCompute && m_pTreeModel != nullptr)
-        m_pTreeModel->InvalidatePrepassAncestors(this);
+        m_pTreeModel->InvalidatePrepassGenerators(this);
 }
 
 void CGenerator::MarkForcesInUse()

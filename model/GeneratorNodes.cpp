@@ -207,7 +207,7 @@ void CGenerator::InvalidatePlacement()
     if (m_pTemplateNode != nullptr && m_pTemplateNode->IsBranchMeshKind() && m_pTreeModel != nullptr)
     {
         std::vector<CGenerator*> vChildren;
-        m_pTreeModel->GetChildGenerators(this, vChildren);
+        m_pTreeModel->GetChildren(this, vChildren);
         for (CGenerator* pChild : vChildren)
         {
             CNode* pTemplate = pChild->GetTemplateNode();
@@ -229,7 +229,7 @@ void CGenerator::InvalidateChildPlacements()
     if (m_pTreeModel == nullptr)
         return;
     std::vector<CLink*> vLinks;
-    m_pTreeModel->GetIncomingLinks(this, vLinks);
+    m_pTreeModel->GetLinksInto(this, vLinks);
     for (CLink* pLink : vLinks)
     {
         if (CGenerator* pParent = pLink->GetParent())
@@ -242,7 +242,7 @@ void CGenerator::RefreshParentChildData()
     if (m_pTreeModel == nullptr)
         return;
     std::vector<CLink*> vLinks;
-    m_pTreeModel->GetIncomingLinks(this, vLinks);
+    m_pTreeModel->GetLinksInto(this, vLinks);
     for (CLink* pLink : vLinks)
     {
         if (CGenerator* pParent = pLink->GetParent())

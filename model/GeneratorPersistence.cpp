@@ -108,7 +108,7 @@ void CGenerator::Load(EyeMasterXMLInterface* pXml)
     {
         const std::string strType = pXml->ReadStringAttribute("Type", c_szUnknownType);
         CNode* pTemplate = strType != c_szUnknownType && m_pTreeModel != nullptr
-                               ? m_pTreeModel->FindNodeTemplate(strType)
+                               ? m_pTreeModel->FindNodeTemplateByClassName(strType)
                                : nullptr;
         if (pTemplate != nullptr)
         {
@@ -257,7 +257,7 @@ void CGenerator::ToggleCollapse(float t)
     if (m_pTreeModel == nullptr)
         return;
     std::vector<CGenerator*> vChildren;
-    m_pTreeModel->GetChildGenerators(this, vChildren);
+    m_pTreeModel->GetChildren(this, vChildren);
     if (vChildren.empty())
         return;
     m_bCollapsed = !m_bCollapsed;
@@ -311,7 +311,7 @@ void CGenerator::UpdateGraphMark(bool bInherited)
     if (m_pTreeModel == nullptr)
         return;
     std::vector<CGenerator*> vChildren;
-    m_pTreeModel->GetChildGenerators(this, vChildren);
+    m_pTreeModel->GetChildren(this, vChildren);
     for (CGenerator* pChild : vChildren)
         if (pChild != nullptr && pChild != this)
             pChild->UpdateGraphMark(bMark);

@@ -442,7 +442,7 @@ void CGenerator::UpdateActiveState()
     else
     {
         std::vector<CGenerator*> vChildren;
-        m_pTreeModel->GetChildGenerators(this, vChildren);
+        m_pTreeModel->GetChildren(this, vChildren);
         m_bChildrenHidden = std::all_of(vChildren.begin(), vChildren.end(),
                                         [](CGenerator* pChild) { return pChild->IsHiddenOrIsolated(); });
     }
@@ -480,6 +480,6 @@ bool CGenerator::HasDescendant(CGenerator* pGenerator) const
     if (m_pTreeModel == nullptr || pGenerator == nullptr)
         return false;
     std::vector<CGenerator*> vDescendants;
-    m_pTreeModel->GetDescendantGenerators(const_cast<CGenerator*>(this), vDescendants);
+    m_pTreeModel->GetDescendants(const_cast<CGenerator*>(this), vDescendants);
     return std::find(vDescendants.begin(), vDescendants.end(), pGenerator) != vDescendants.end();
 }

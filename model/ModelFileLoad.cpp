@@ -104,7 +104,7 @@ void CTreeDocument::PrepareCheckDocument(const CTreeDocument& rOriginal)
     // The scratch model knows every node kind the document's model knows.
     for (CNode* pTemplate : rOriginal.m_cTreeModel.m_vNodeTemplates)
     {
-        if (pTemplate == nullptr || m_cTreeModel.FindNodeTemplate(pTemplate->GetTypeName()) != nullptr)
+        if (pTemplate == nullptr || m_cTreeModel.FindNodeTemplateByClassName(pTemplate->GetClassName()) != nullptr)
             continue;
         CNode* pCopy = pTemplate->CreateInstance(0, nullptr);
         if (pCopy == nullptr)

@@ -229,7 +229,7 @@ void CNode::SetSelected(bool bSelected)
     {
         if (IsHandDrawn())
             if (CTreeModel* pModel = GetTreeModel())
-                pModel->AddDeselectedHandDrawnNode(this);
+                pModel->QueueControlPointRemoval(this);
         DeleteNodeProperties();
         if (IsSelected())
             PruneNeutralEdits();
@@ -452,7 +452,7 @@ void CNode::MarkDeleted()
         // The child generators' nodes on this node are placed again.
         std::vector<CGenerator*> vChildren;
         if (CTreeModel* pModel = GetTreeModel())
-            pModel->GetChildGenerators(m_pGenerator, vChildren);
+            pModel->GetChildren(m_pGenerator, vChildren);
         for (CGenerator* pChild : vChildren)
             pChild->InvalidateChildPlacements();
     }

@@ -144,7 +144,7 @@ void CNode::GenerateChildrenUnlocked()
     }
 
     std::vector<CLink*> vLinks;
-    pModel->GetOutgoingLinks(m_pGenerator, vLinks);
+    pModel->GetLinksFrom(m_pGenerator, vLinks);
     if (vLinks.empty())
     {
         const std::vector<EyeDisplayObject*> vChildren = m_lChildren;

@@ -91,7 +91,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         if (pGenerator == nullptr)
             return nullptr;
-        CNode* pPrototype = rModel.FindNodeTemplate(strType);
+        CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
         if (pPrototype == nullptr)
             return nullptr;
 
@@ -137,7 +137,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     else if (strElement == "Generator")
     {
         const std::string strType = xml.ReadStringAttribute("Type", c_szAbsent);
-        CNode* pPrototype = rModel.FindNodeTemplate(strType);
+        CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
         if (pTargetGenerator != nullptr)
         {
             CNode* pTargetTemplate = pTargetGenerator->GetTemplateNode();

@@ -241,7 +241,7 @@ CLink* CreateLink(CTreeModel* pModel, CGenerator* pParent, CGenerator* pChild)
             if (pParent != nullptr)
             {
                 std::vector<CGenerator*> vSiblings;
-                pModel->GetChildGenerators(pParent, vSiblings);
+                pModel->GetChildren(pParent, vSiblings);
                 for (CGenerator* pSibling : vSiblings)
                 {
                     if (pSibling != pChild)

@@ -166,27 +166,10 @@ class CTreeModel : public EyeDisplayObject
     // A link from parent to child generator, appended to the link list; the child's level becomes
     // the parent's plus one.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
-    // The first node template whose type key equals the text exactly, or null.
-    CNode* FindNodeTemplate(const std::string& strTypeName) const;
     // The generator flagged as the Tree generator, null when there is none.
     CGenerator* FindTreeGenerator() const;
     // The asset library; null while the model has none.
     CAssets* GetAssets() const { return m_pAssets; }
-
-    // Graph interface of the generator core (links run from the parent generator to the child) ----
-    void GetChildGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    void GetParentGenerators(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    void GetIncomingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
-    void GetOutgoingLinks(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
-    // Every generator downstream: the children, then for each appended generator in turn its own
-    // children; marks generators that have children with m_bHasDescendants. A generator reached
-    // twice is listed once.
-    void GetDescendantGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    // Every generator upstream: the parents, then their parents, nearest first.
-    void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
-    bool HasParentGenerator(const CGenerator* pGenerator) const;
-    // A child or parent generator's template modifies its parent's geometry (a stitch).
-    bool IsNextToStitch(const CGenerator* pGenerator) const;
 
     // Small services ---------------------------------------------------------------------------------
     // Remembers that a hand-drawn point is to be inserted into the node's spine at the segment before
@@ -204,7 +187,7 @@ class CTreeModel : public EyeDisplayObject
     // Drops the model's control-point handles of a node (the model lists none yet).
     void RemoveControlPoints(CNode* pNode, bool bForce);
     // Lists a node whose control points the next render pass removes unless it is selected again.
-    void AddDeselectedHandDrawnNode(CNode* pNode);
+    void QueueControlPointRemoval(CNode* pNode);
 
     // Compute ----------------------------------------------------------------------------------------
     void SetNeedsCompute() { m_bNeedsCompute = true; }
@@ -249,22 +232,9 @@ class CTreeModel : public EyeDisplayObject
     void ApplyHighlightPreference();
     // Generators above a pre-pass generator (all generators for null) whose template computes before
     // the walk invalidate all their nodes.
-    void InvalidatePrepassAncestors(CGenerator* pGenerator);
+    void InvalidatePrepassGenerators(CGenerator* pGenerator);
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
-
-    // Plain pass of the generator core ------------------------------------------------------------
-    // A compute of every generator of the generator list without scheduling, for models built
-    // generator by generator (no Tree generator needed): the generators are ordered parents first,
-    // each gets its graph level (0 without a parent generator), then every generator updates from its
-    // properties and updates its nodes.
-    void OrderGenerators();
-    // All at once; answers whether any node changed.
-    bool ComputeAll();
-    // The same pass in time slices: false when the slice budget ran out before the last generator
-    // finished (call again to resume), true when the pass is complete. bProgressive: the model
-    // already works in slices (else the first 300 ms of the pass run without interruption).
-    bool ComputeProgressive(bool bProgressive, bool& rbAnyChanged);
 
     // Compute bookkeeping ------------------------------------------------------------------------------
     // The compute order: the Tree generator, its children, then the generators below each child.
@@ -517,10 +487,6 @@ class CTreeModel : public EyeDisplayObject
     EyeTimer m_cSliceTimer;
     // What the last level-of-detail pass decided, per node and level.
     std::unordered_map<const CNode*, std::vector<SNodeLodState>> m_mapLodStates;
-    // Progress of a plain time-sliced pass: the next generator, and whether it has begun its pass.
-    size_t m_nPlainPassGenerator = 0;
-    bool m_bPlainPassRunning = false;
-    bool m_bPlainPassGeneratorPrepared = false;
     // Guards m_vDebugArrows against generator worker threads.
     std::mutex m_cDebugArrowMutex;
 
@@ -539,6 +505,8 @@ class CTreeModel : public EyeDisplayObject
     // All children, then the descendants of the first child, of the second ...; sets m_bHasDescendants
     // on every generator visited that has children.
     void GetDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    // Every generator upstream: the parents, then their parents, nearest first.
+    void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     void GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     void GetLinksInto(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     // The source of the first link into the generator, null when none.

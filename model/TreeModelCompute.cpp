@@ -763,7 +763,7 @@ void CTreeModel::ApplyHighlightPreference()
     }
 }
 
-void CTreeModel::InvalidatePrepassAncestors(CGenerator* pGenerator)
+void CTreeModel::InvalidatePrepassGenerators(CGenerator* pGenerator)
 {
     auto ComputesBeforeWalk = [](CGenerator* p)
     { return p->GetTemplateNode() != nullptr && p->GetTemplateNode()->ComputesBeforeWalk(-1); };

@@ -68,6 +68,30 @@ void CTreeModel::CollectDescendants(CGenerator* pGenerator, std::vector<CGenerat
     vPath.pop_back();
 }
 
+void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const
+{
+    const size_t nFirst = vOut.size();
+    std::vector<const CGenerator*> vLevel = {pGenerator};
+    while (!vLevel.empty())
+    {
+        std::vector<const CGenerator*> vNext;
+        for (const CGenerator* pCurrent : vLevel)
+        {
+            std::vector<CGenerator*> vParents;
+            GetParents(pCurrent, vParents);
+            for (CGenerator* pParent : vParents)
+            {
+                if (pParent == pGenerator || std::find(vOut.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                                                       vOut.end(), pParent) != vOut.end())
+                    continue;
+                vOut.push_back(pParent);
+                vNext.push_back(pParent);
+            }
+        }
+        vLevel.swap(vNext);
+    }
+}
+
 void CTreeModel::GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
 {
     if (pGenerator == nullptr)

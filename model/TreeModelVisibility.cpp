@@ -297,7 +297,7 @@ void CTreeModel::ToggleSelectedHidden()
             if (bWasHidden && IsShown(pGenerator) && pGenerator->IsPrepassGenerator())
             {
                 pGenerator->InvalidateAllNodes();
-                InvalidatePrepassAncestors(pGenerator);
+                InvalidatePrepassGenerators(pGenerator);
             }
         }
         return;

@@ -20,7 +20,7 @@ struct SClassic : STestTree
     {
         pSticks = AddSticks(pRootGenerator, &pTemplate);
         pClassic = static_cast<CGenAlgClassic*>(pSticks->GetAlgorithm(eModeClassic));
-        model.ComputeAll();
+        Compute();
         pSticks->Update();
     }
     // Places on the root as the compute walk does (length over size scalar).

@@ -61,7 +61,7 @@ TEST(GenerationModeTreeTest, EachModePlacesItsChildrenOnTheRoot)
         }
         pSticks->Update();
         ASSERT_EQ(pSticks->GetMode(), c.m_nMode);
-        tree.model.ComputeAll();
+        tree.Compute();
 
         ASSERT_EQ(pSticks->GetNodeCount(), c.m_nExpected);
         for (CNode* pNode : pSticks->GetNodes())

@@ -1,4 +1,5 @@
 #include "GeneratorTestKinds.h"
+#include "TreeModelTestSupport.h"
 #include "model/ClassicGeneration.h"
 #include "model/SplineProperty.h"
 #include "support/HeadlessApp.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -24,6 +26,27 @@ class CSlowStickNode : public CTestStickNode
     bool UpdatesSerially() override { return true; }
 };
 
+// A compute of a model that computed before and already works in time slices: the first slice runs
+// on the progressive road of the generator compute, the others as later paints run them, with
+// fnBetween called after each slice that left the pass unfinished. Answers the number of slices.
+int ComputeInSlices(STestTree& rTree, const std::function<void()>& fnBetween = {})
+{
+    rTree.model.m_bHasComputed = true;
+    rTree.model.m_eComputeStyle = 1;
+    bool bPending = false;
+    rTree.model.ComputeGenerators(bPending);
+    int nSlices = 1;
+    while (rTree.model.m_bDeferredCompute && nSlices < 20)
+    {
+        if (fnBetween)
+            fnBetween();
+        bool bChanged = false;
+        rTree.model.ComputeProgressive(bChanged);
+        ++nSlices;
+    }
+    return nSlices;
+}
+
 // A tree with one stick generator of three children on the root, computed once.
 struct SComputedTree : STestTree
 {
@@ -31,7 +54,7 @@ struct SComputedTree : STestTree
     {
         pSticks = AddSticks(pRootGenerator, &pTemplate);
         Frequency()->SetValue(3.0f);
-        model.ComputeAll();
+        Compute();
     }
     CSplineProperty* Frequency()
     {
@@ -90,7 +113,7 @@ TEST(GeneratorComputeTest, FirstPassPlacesAndComputesEveryChildOnce)
     EXPECT_FALSE(tree.pSticks->TakeUpdateDone());
 
     // A second pass without changes computes nothing.
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.ComputeCounts(), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(tree.GeometryCounts(), (std::vector<int>{1, 1, 1}));
 }
@@ -108,7 +131,7 @@ TEST(GeneratorComputeTest, UnseededRecordReachesEveryNodeAtOnce)
     for (CNode* pNode : tree.pSticks->GetNodes())
         EXPECT_EQ(pNode->m_pDerivedValues[CTestStickNode::eRecordTag].GetRawInt(), 7);
     EXPECT_FALSE(tree.model.m_bAssignOnly);
-    tree.model.ComputeAll();
+    tree.Compute();
     // Only the geometry was rebuilt, on the same nodes.
     EXPECT_EQ(tree.pSticks->GetNodes(), vBefore);
     EXPECT_EQ(tree.ComputeCounts(), (std::vector<int>{1, 1, 1}));
@@ -121,7 +144,7 @@ TEST(GeneratorComputeTest, SeededRecordReseedsAndRecomputesTheNodes)
     const std::vector<CNode*> vBefore = tree.pSticks->GetNodes();
     const std::vector<int> vComputed = tree.ComputeCounts();
     tree.Curve("Stick:Length")->SetValue(6.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodes(), vBefore);
     EXPECT_EQ(tree.ComputeCounts(), Plus(vComputed, 1));
     for (CNode* pNode : tree.pSticks->GetNodes())
@@ -141,7 +164,7 @@ TEST(GeneratorComputeTest, AssignmentOnlyRecordKeepsTheModelInAssignmentState)
     for (CNode* pNode : tree.pSticks->GetNodes())
         EXPECT_FLOAT_EQ(pNode->m_pDerivedValues[CTestStickNode::eRecordTwist].GetRawFloat(), 2.0f);
     // The twist record neither recomputes nor rebuilds anything.
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.ComputeCounts(), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(tree.GeometryCounts(), (std::vector<int>{1, 1, 1}));
 }
@@ -163,7 +186,7 @@ TEST(GeneratorComputeTest, ModeChangeReplacesTheChildren)
     ASSERT_TRUE(pNumber->IsSplineProperty());
     static_cast<CSplineProperty*>(pNumber)->SetValue(2.0f);
     tree.pSticks->Update();
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodeCount(), 2u);
 }
 
@@ -172,7 +195,7 @@ TEST(GeneratorComputeTest, MoreChildrenReuseTheExistingNodes)
     SComputedTree tree;
     const std::vector<CNode*> vBefore = tree.pSticks->GetNodes();
     tree.Frequency()->SetValue(5.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     ASSERT_EQ(tree.pSticks->GetNodeCount(), 5u);
     std::set<CNode*> setAfter(tree.pSticks->GetNodes().begin(), tree.pSticks->GetNodes().end());
     for (CNode* pNode : vBefore)
@@ -182,7 +205,7 @@ TEST(GeneratorComputeTest, MoreChildrenReuseTheExistingNodes)
         EXPECT_GE(static_cast<CTestStickNode*>(pNode)->m_nComputeCount, 1);
 
     tree.Frequency()->SetValue(2.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodeCount(), 2u);
     EXPECT_EQ(tree.pRoot->GetChildCount(), 2);
 }
@@ -198,7 +221,7 @@ TEST(GeneratorComputeTest, NewGenerationSeedDeletesAndRegrowsTheNodes)
     EXPECT_EQ(tree.pSticks->GetNodeCount(), 0u);
     EXPECT_EQ(tree.pRoot->GetChildCount(), 0);
     EXPECT_TRUE(tree.pRoot->m_bNeedsChildren);
-    tree.model.ComputeAll();
+    tree.Compute();
     ASSERT_EQ(tree.pSticks->GetNodeCount(), 3u);
     EXPECT_EQ(tree.ComputeCounts(), (std::vector<int>{1, 1, 1}));
     std::vector<float> vNew;
@@ -212,7 +235,7 @@ TEST(GeneratorComputeTest, SharedSettingInvalidatesEveryNode)
     SComputedTree tree;
     const std::vector<CNode*> vBefore = tree.pSticks->GetNodes();
     tree.Curve("Generation:Sink")->SetValue(0.2f);
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodes(), vBefore);
     EXPECT_EQ(tree.ComputeCounts(), (std::vector<int>{2, 2, 2}));
     for (CNode* pNode : tree.pSticks->GetNodes())
@@ -230,7 +253,7 @@ TEST(GeneratorComputeTest, RootSizeScalarResizesTheRootWithoutReplacing)
     tree.pRootGenerator->Update();
     EXPECT_FLOAT_EQ(tree.pRoot->GetSizeScalar(), 2.0f);
     EXPECT_FLOAT_EQ(tree.pRoot->GetLength(), 20.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodeCount(), 3u);
     // The children inherit the new size.
     for (CNode* pNode : tree.pSticks->GetNodes())
@@ -242,7 +265,7 @@ TEST(GeneratorComputeTest, HandDrawnGeneratorGetsSizeAndSinkDirectly)
     SComputedTree tree;
     tree.pSticks->SetHandDrawn(true);
     EXPECT_FALSE(tree.pSticks->m_pAllowForcesProperty->GetBool());
-    tree.model.ComputeAll();
+    tree.Compute();
     const std::vector<CNode*> vBefore = tree.pSticks->GetNodes();
     tree.Curve("Generation:Sink")->SetValue(0.3f);
     tree.Curve("Generation:Size scalar")->SetValue(0.5f);
@@ -253,7 +276,7 @@ TEST(GeneratorComputeTest, HandDrawnGeneratorGetsSizeAndSinkDirectly)
         EXPECT_FLOAT_EQ(pNode->GetBaseSizeScalar(), 0.5f);
         EXPECT_TRUE(pNode->m_bNeedsCompute);
     }
-    tree.model.ComputeAll();
+    tree.Compute();
     // Hand-drawn nodes are kept, not placed again.
     EXPECT_EQ(tree.pSticks->GetNodes(), vBefore);
 }
@@ -302,7 +325,7 @@ TEST(GeneratorComputeTest, ManyNodesUpdateInParallelExactlyOnce)
     STestTree tree;
     CGenerator* pSticks = tree.AddSticks(tree.pRootGenerator);
     static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(60.0f);
-    EXPECT_TRUE(tree.model.ComputeAll());
+    EXPECT_TRUE(tree.Compute());
     ASSERT_EQ(pSticks->GetNodeCount(), 60u);
     EyeBounds cExpected;
     for (CNode* pNode : pSticks->GetNodes())
@@ -316,11 +339,13 @@ TEST(GeneratorComputeTest, ManyNodesUpdateInParallelExactlyOnce)
         EXPECT_LE(cPass.vMin[i], cExpected.vMin[i]);
         EXPECT_GE(cPass.vMax[i], cExpected.vMax[i]);
     }
-    EXPECT_FALSE(tree.model.ComputeAll());
+    EXPECT_FALSE(tree.Compute());
 }
 
 TEST(GeneratorComputeTest, TimeSlicedPassResumesWhereItStopped)
 {
+    TreeModelTest::CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
     STestTree tree;
     CSlowStickNode* pTemplate = new CSlowStickNode;
     tree.model.AddNodeTemplate(pTemplate);
@@ -329,21 +354,20 @@ TEST(GeneratorComputeTest, TimeSlicedPassResumesWhereItStopped)
     tree.model.CreateLink(tree.pRootGenerator, pSticks);
     static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
 
-    int nSlices = 0;
-    bool bChanged = false;
     std::vector<float> vProgress;
     std::vector<int> vResume;
-    while (!tree.model.ComputeProgressive(true, bChanged))
-    {
-        ++nSlices;
-        vProgress.push_back(pSticks->m_fProgress);
-        vResume.push_back(pSticks->m_nResumeIndex);
-        ASSERT_LT(nSlices, 20);
-    }
-    EXPECT_TRUE(bChanged);
+    const int nSlices = ComputeInSlices(tree,
+                                        [&]()
+                                        {
+                                            vProgress.push_back(pSticks->m_fProgress);
+                                            vResume.push_back(pSticks->m_nResumeIndex);
+                                        });
+    ASSERT_LT(nSlices, 20);
+    EXPECT_FALSE(tree.model.m_bDeferredCompute);
+    EXPECT_TRUE(tree.model.m_bPassChanged);
     // At least 130 ms per node against 300 ms per slice: at most three nodes per slice, and a serial
     // pass resumes after the node that used the time up.
-    ASSERT_GE(nSlices, 1);
+    ASSERT_GE(nSlices, 2);
     EXPECT_GE(vResume.front(), 1);
     EXPECT_LE(vResume.front(), 3);
     EXPECT_NEAR(vProgress.front(), static_cast<float>(vResume.front() - 1) / 6.0f, 1e-6f);
@@ -406,6 +430,8 @@ TEST(GeneratorComputeTest, CollapseAnimationOfTheEditorBoxes)
 
 TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
 {
+    TreeModelTest::CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
     STestTree tree;
     CSlowStickNode* pTemplate = new CSlowStickNode;
     tree.model.AddNodeTemplate(pTemplate);
@@ -413,14 +439,13 @@ TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
     tree.model.AddGenerator(pSticks);
     tree.model.CreateLink(tree.pRootGenerator, pSticks);
     static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     const std::vector<CNode*> vNodes = pSticks->GetNodes();
     ASSERT_EQ(vNodes.size(), 6u);
 
     // Geometry only: no node computes again, the pass needs one slice.
     pSticks->FindProperty("Stick:Tag")->SetInt(5);
-    bool bChanged = false;
-    EXPECT_TRUE(tree.model.ComputeProgressive(true, bChanged));
+    EXPECT_EQ(ComputeInSlices(tree), 1);
     for (CNode* pNode : vNodes)
     {
         EXPECT_EQ(static_cast<CTestStickNode*>(pNode)->m_nComputeCount, 1);
@@ -430,13 +455,9 @@ TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
     // A seeded record: every stick computes again, the same nodes, the root untouched. At most three
     // nodes fit in a slice, and the slice that computes the last node still ends on time.
     static_cast<CSplineProperty*>(pSticks->FindProperty("Stick:Length"))->SetValue(3.0f);
-    int nSlices = 1;
-    while (!tree.model.ComputeProgressive(true, bChanged))
-    {
-        ++nSlices;
-        ASSERT_LT(nSlices, 10);
-    }
+    const int nSlices = ComputeInSlices(tree);
     EXPECT_GE(nSlices, 3);
+    EXPECT_LT(nSlices, 10);
     EXPECT_EQ(pSticks->GetNodes(), vNodes);
     for (CNode* pNode : vNodes)
     {

@@ -19,7 +19,7 @@ struct SGrown : STestTree
         pTwigs = AddSticks(pSticks, &pTwigKind);
         Frequency(pSticks)->SetValue(fSticks);
         Frequency(pTwigs)->SetValue(2.0f);
-        model.ComputeAll();
+        Compute();
     }
     static CSplineProperty* Frequency(CGenerator* g)
     {
@@ -103,7 +103,7 @@ TEST(GeneratorNodesTest, DeletingAllNodesTakesTheirSubtrees)
     EXPECT_TRUE(tree.pSticks->m_bBatchesDirty);
     // The next pass grows them again.
     tree.pSticks->InvalidateChildPlacements();
-    tree.model.ComputeAll();
+    tree.Compute();
     EXPECT_EQ(tree.pSticks->GetNodeCount(), 4u);
     EXPECT_EQ(tree.pTwigs->GetNodeCount(), 8u);
 
@@ -116,7 +116,7 @@ TEST(GeneratorNodesTest, DeletingAllNodesTakesTheirSubtrees)
     SGrown other;
     ClearWork(other.pSticks);
     std::vector<CLink*> vLinks;
-    other.model.GetIncomingLinks(other.pTwigs, vLinks);
+    other.model.GetLinksInto(other.pTwigs, vLinks);
     ASSERT_EQ(vLinks.size(), 1u);
     EXPECT_EQ(vLinks[0]->GetName(), "TestStick->TestStick");
     vLinks[0]->Release();
@@ -232,7 +232,7 @@ TEST(GeneratorNodesTest, SelectionHelpers)
     // Stored positions wrap around a smaller node count.
     tree.pSticks->m_vSelectedNodeIndices = {1, 3, 7};
     SGrown::Frequency(tree.pSticks)->SetValue(3.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     ASSERT_EQ(tree.pSticks->GetNodeCount(), 3u);
     std::vector<CNode*> vOut;
     tree.pSticks->GetNodesByStoredIndices(vOut);

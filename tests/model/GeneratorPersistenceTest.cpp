@@ -21,6 +21,7 @@ namespace
 class CBatchedStick : public CTestStickNode
 {
   public:
+    std::string GetClassName() const override { return "TestBatched"; }
     std::string GetTypeName() const override { return "TestBatched"; }
     CNode* CreateInstance(int32_t, CGenerator*) override { return new CBatchedStick; }
     bool IsBatched() override { return true; }

@@ -405,7 +405,7 @@ TEST(GeneratorTest, AssignNodePropertyByRecordKind)
     STestTree tree;
     CGenerator* g = tree.AddSticks(tree.pRootGenerator);
     static_cast<CSplineProperty*>(g->FindProperty("Generation:Frequency"))->SetValue(2.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
     ASSERT_EQ(g->GetNodeCount(), 2u);
     CTestStickNode* pNode = static_cast<CTestStickNode*>(g->GetNodes()[0]);
 
@@ -513,7 +513,7 @@ TEST(GeneratorTest, WhichPropertiesTheBarShows)
     STestTree tree;
     CGenerator* g = tree.AddSticks(tree.pRootGenerator);
     static_cast<CSplineProperty*>(g->FindProperty("Generation:Frequency"))->SetValue(1.0f);
-    tree.model.ComputeAll();
+    tree.Compute();
 
     EXPECT_FALSE(g->IsPropertyVisible(g->FindProperty("Generation:Shared:Active")));
     EXPECT_FALSE(g->IsPropertyVisible(g->FindProperty("Generation:Resolution")));
@@ -640,7 +640,7 @@ TEST(GeneratorTest, ForceBindingsReachTheNodes)
     g->m_vGeneratorForces.push_back(binding);
     EXPECT_TRUE(g->UsesForce(&force));
 
-    tree.model.ComputeAll();
+    tree.Compute();
     ASSERT_EQ(g->GetNodeCount(), 2u);
     for (CNode* pNode : g->GetNodes())
     {

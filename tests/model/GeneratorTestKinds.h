@@ -307,6 +307,16 @@ struct STestTree
         pRoot->SetGenerator(pRootGenerator);
         model.AddChild(pRoot, true);
         pRootGenerator->AddNode(pRoot);
+        // The test root heads the model's compute in place of the Tree generator's root node.
+        model.m_pRootNode = pRoot;
+    }
+
+    // One compute of the model in one go, as a paint runs it; answers whether any node changed.
+    bool Compute()
+    {
+        bool bChanged = false;
+        model.ComputeGenerators(bChanged);
+        return bChanged;
     }
 
     // A stick generator below pParent with its own template (so that a test can shape the kind).

@@ -186,7 +186,6 @@ TEST(NodeComputeTest, ANewGeneratorsFirstChildrenGoToTheFrontOfTheList)
     pLeafConfig->m_strTypeName = "Leaf";
     CGenerator* pLeaf = g.AddGenerator(pLeafConfig);
     g.m_pModel->CreateLink(g.m_pTrunk, pLeaf);
-    g.m_pModel->OrderGenerators();
     pTrunk->InvalidatePlacement();
     g.RunPass(2);
 
@@ -274,7 +273,6 @@ TEST(NodeComputeTest, TheLaterLinksExtensionWinsATieAndTheLoserIsStillCreatedRej
     pSecondConfig->m_bExtensionPlacements = true;
     CGenerator* pSecond = g.AddGenerator(pSecondConfig);
     g.m_pModel->CreateLink(g.m_pTrunk, pSecond);
-    g.m_pModel->OrderGenerators();
     g.m_pRootNode->Invalidate();
     g.RunPass(2);
 
@@ -481,7 +479,6 @@ TEST(NodeComputeTest, FindAncestorByDepthFractionClimbsByKind)
     g.m_pBranchConfig->m_fnChildCount = [](const CNode&) { return 1; };
     CGenerator* pLeaf = g.AddGenerator(pLeafConfig);
     g.m_pModel->CreateLink(g.m_pBranch, pLeaf);
-    g.m_pModel->OrderGenerators();
     g.m_pRootNode->Invalidate();
     g.RunPass(1);
     CTestNode* pTrunk = ChildNodes(g.m_pRootNode).at(0);
@@ -525,7 +522,9 @@ TEST(NodeComputeTest, TheModelsComputePassGrowsTheSameTreeAsTheNodeWalk)
     a.RunPass(1);
     STestGraph b;
     Build(b);
-    b.m_pModel->ComputeAll();
+    bool bChanged = false;
+    b.m_pModel->ComputeGenerators(bChanged);
+    EXPECT_TRUE(bChanged);
     EXPECT_EQ(DescribeTree(a.m_pRootNode), DescribeTree(b.m_pRootNode));
     EXPECT_EQ(b.m_pBranch->GetNodeCount(), 2u + 3u + 4u + 2u + 3u + 4u);
     for (CNode* pNode : b.m_pBranch->GetNodes())

@@ -130,7 +130,7 @@ struct SReadModel
         {
             do
             {
-                CNode* pTemplate = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""));
+                CNode* pTemplate = model.FindNodeTemplateByClassName(doc.ReadStringAttribute("Type", ""));
                 EXPECT_NE(pTemplate, nullptr);
                 CGenerator* pGenerator = new CGenerator(&model, pTemplate);
                 EyeReadGuid(&doc, "GUID", pGenerator->m_guid);
@@ -156,14 +156,13 @@ struct SReadModel
             doc.Parent();
             doc.Parent();
         }
-        model.OrderGenerators();
         std::map<std::string, CNode*> mapNodes;
         if (doc.EnterChild("Nodes") && doc.FirstChild())
         {
             do
             {
                 CGenerator* pGenerator = mapGenerators.at(doc.ReadString("GeneratorGUID", ""));
-                CNode* pNode = model.FindNodeTemplate(doc.ReadStringAttribute("Type", ""))
+                CNode* pNode = model.FindNodeTemplateByClassName(doc.ReadStringAttribute("Type", ""))
                                    ->CreateInstance(1, pGenerator);
                 EyeReadGuid(&doc, "GUID", pNode->m_guid);
                 const std::string strParent = doc.ReadString("ParentGUID", "");
@@ -184,6 +183,9 @@ struct SReadModel
             doc.Parent();
             doc.Parent();
         }
+        // The test root read back heads the model's compute.
+        if (pRoot != nullptr)
+            model.m_pRootNode = pRoot;
     }
 
     CTreeModel model;
@@ -264,7 +266,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         static_cast<CSplineProperty*>(pBranches->FindProperty("Stick:Length"))->SetValue(2.5f);
         BindForce(pBranches, &force);
         setForceGenerators.insert(GuidText(pBranches->m_guid));
-        tree.model.ComputeAll();
+        tree.Compute();
         ASSERT_EQ(pTrunks->GetNodeCount(), 2u);
         ASSERT_EQ(pBranches->GetNodeCount(), 6u);
         vUnedited = Snapshot(tree.pRoot);
@@ -295,7 +297,7 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         pDrawn->m_pFreeHand = new SFreeHandData();
         pDrawn->m_pFreeHand->m_vBends.resize(2);
         pTrunks->GetNodes()[0]->AddClickSpot(0.5f, 0.25f, 2);
-        tree.model.ComputeAll();
+        tree.Compute();
 
         vBefore = Snapshot(tree.pRoot);
         nWrittenGenerators = tree.model.m_vGenerators.size();
@@ -309,7 +311,8 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
     // A new model starts with its own Tree generator; the written ones come on top.
     EXPECT_EQ(read.model.m_vGenerators.size(), read.nInitialGenerators + nWrittenGenerators);
     EXPECT_EQ(read.model.m_vLinks.size(), 2u);
-    read.model.ComputeAll();
+    bool bChanged = false;
+    read.model.ComputeGenerators(bChanged);
     EXPECT_EQ(app.TakeOutput(), "");
 
     const std::vector<SNodeState> vAfter = Snapshot(read.pRoot);

@@ -181,10 +181,11 @@ struct STestGraph
         m_pBranch = AddGenerator(m_pBranchConfig);
         m_pModel->CreateLink(m_pRoot, m_pTrunk);
         m_pModel->CreateLink(m_pTrunk, m_pBranch);
-        m_pModel->OrderGenerators();
         m_pRootNode = static_cast<CTestNode*>(m_pRoot->CreateNode(1));
         m_pRootNode->SetGenerator(m_pRoot);
         m_pRoot->AddNode(m_pRootNode);
+        // The test root heads the model's compute order in place of the Tree generator's root node.
+        m_pModel->m_pRootNode = m_pRootNode;
     }
     ~STestGraph() { delete m_pModel; }
     STestGraph(const STestGraph&) = delete;
@@ -203,13 +204,15 @@ struct STestGraph
         return pGenerator;
     }
 
-    // One pass root-down: every generator brings its properties up to date, then its nodes update in a
-    // parallel loop on nThreads threads; the messages are collected at the end.
+    // One pass root-down in the model's compute order: every generator brings its properties up to
+    // date, then its nodes update in a parallel loop on nThreads threads; the messages are collected at
+    // the end.
     void RunPass(int nThreads)
     {
-        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        m_pModel->RebuildGeneratorOrder();
+        for (CGenerator* pGenerator : m_pModel->m_vComputeOrder)
             pGenerator->EyePropertyContainer::Update();
-        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        for (CGenerator* pGenerator : m_pModel->m_vComputeOrder)
         {
             const std::vector<CNode*> vNodes = pGenerator->GetNodes();
             const int nCount = static_cast<int>(vNodes.size());

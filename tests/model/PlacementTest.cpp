@@ -18,7 +18,7 @@ struct SPlacing : STestTree
     SPlacing()
     {
         pSticks = AddSticks(pRootGenerator, &pTemplate);
-        model.ComputeAll();
+        Compute();
         pSticks->Update();
     }
     std::vector<SPlacement> Place(uint32_t nSeed = 3, bool bForce = false, bool* pbResult = nullptr)
@@ -410,7 +410,7 @@ TEST(PlacementTest, ActiveStateAndHiddenChildren)
 {
     SPlacing p;
     p.Curve("Generation:Frequency")->SetValue(3.0f);
-    p.model.ComputeAll();
+    p.Compute();
     ASSERT_EQ(p.pSticks->GetNodeCount(), 3u);
     p.pRootGenerator->UpdateActiveState();
     EXPECT_FALSE(p.pRootGenerator->m_bChildrenHidden);
@@ -434,7 +434,7 @@ TEST(PlacementTest, ActiveStateAndHiddenChildren)
         EXPECT_TRUE(pNode->m_bNeedsCompute);
     // The edit of "Generation:Shared:Active" has the parent place again: an inactive generator
     // places nothing, so its nodes go.
-    p.model.ComputeAll();
+    p.Compute();
     EXPECT_EQ(p.pSticks->GetNodeCount(), 0u);
     EXPECT_EQ(p.pRoot->GetChildCount(), 0);
 }
@@ -446,7 +446,7 @@ TEST(PlacementTest, EvaluationAlongTheParents)
     CGenerator* pTwigs = p.AddSticks(p.pSticks, &pTwigTemplate);
     p.Curve("Generation:Frequency")->SetValue(2.0f);
     static_cast<CSplineProperty*>(pTwigs->FindProperty("Generation:Frequency"))->SetValue(2.0f);
-    p.model.ComputeAll();
+    p.Compute();
     ASSERT_EQ(pTwigs->GetNodeCount(), 4u);
     CNode* pTwig = pTwigs->GetNodes()[0];
     CNode* pStick = pTwig->GetParentNode();

@@ -56,7 +56,9 @@ class CAccessNode : public CTestStickNode
     {
         return pProperty->GetName() != m_strHidden;
     }
+    // With the flag the kind stands for a stitch, which modifies its parent's geometry.
     bool ModifiesParentGeometry() override { return m_bModifiesParent; }
+    bool IsStitchKind() override { return m_bModifiesParent; }
 
     const std::vector<EyeProperty*>* m_pTabContext = nullptr;
     const TGeneratorProperties* m_pWindProperties = nullptr;

@@ -229,7 +229,7 @@ TEST_F(SceneObjectCreationTest, LinksReplaceTheChildsFormerLinks)
     EXPECT_EQ(t.model.m_vLinks.back(), pLink);
     EXPECT_EQ(t.model.m_vLinks.size(), 3u) << "the former link is gone";
     std::vector<CGenerator*> vParents;
-    t.model.GetParentGenerators(pChild, vParents);
+    t.model.GetParents(pChild, vParents);
     EXPECT_EQ(vParents, std::vector<CGenerator*>{pB});
     ASSERT_EQ(app->m_vUndo.size(), 1u);
     EXPECT_EQ(app->m_vUndo[0].first, pOld);

@@ -210,7 +210,7 @@ class CTreeDocumentTestBase : public ::testing::Test
                                     const std::string& strName)
     {
         CTreeModel& rModel = rDocument.m_cTreeModel;
-        CNode* pTemplate = rModel.FindNodeTemplate(strKind);
+        CNode* pTemplate = rModel.FindNodeTemplateByClassName(strKind);
         if (pTemplate == nullptr)
             return nullptr;
         CGenerator* pGenerator = CreateGenerator(&rModel, pTemplate);

@@ -74,9 +74,9 @@ TEST(TreeModelTest, NewModelHasItsTwentyOneTemplatesInOrder)
         // Every template is its own object of its kind.
         EXPECT_EQ(pTemplate->GetGenerator(), nullptr) << i;
     }
-    EXPECT_EQ(model.FindNodeTemplate("Leaf Mesh"), model.m_vNodeTemplates[2]);
-    EXPECT_EQ(model.FindNodeTemplate("LeafMesh"), nullptr);
-    EXPECT_EQ(model.FindNodeTemplate("Target"), model.m_vNodeTemplates[11]);
+    EXPECT_EQ(model.FindNodeTemplateByClassName("Leaf Mesh"), model.m_vNodeTemplates[2]);
+    EXPECT_EQ(model.FindNodeTemplateByClassName("LeafMesh"), nullptr);
+    EXPECT_EQ(model.FindNodeTemplateByClassName("Target"), model.m_vNodeTemplates[11]);
     EXPECT_EQ(std::string(g_aNodeTemplateKinds[11].m_szClassName), "CTargetNode");
 }
 
@@ -199,7 +199,7 @@ TEST(TreeModelTest, RemovedNodesLeaveNothingBehindInTheModel)
     ASSERT_EQ(pSticks->GetNodeCount(), 2u);
     CNode* pNode = pSticks->GetNodes().front();
     tree.model.AddHandDrawnInsert(pNode, 1);
-    tree.model.AddDeselectedHandDrawnNode(pNode);
+    tree.model.QueueControlPointRemoval(pNode);
     tree.model.m_pRayCastTarget = pNode;
     tree.model.m_pDrawnNode = pNode;
     tree.model.m_sDegradation.m_pComputeFocusNode = pNode;
