@@ -38,7 +38,8 @@ struct SNavigationInput;
 // The class is large; its parts live in MainWindow.cpp (construction, docks, close), MainWindowIdle.cpp
 // (scheduling and application events), MainWindowServices.cpp (the EyeSysApp services),
 // MainWindowInput.cpp (input state and gestures), MainWindowTreeWindows.cpp (tree-window lookup and
-// OpenGL contexts) and MainWindowFiles.cpp (model files, recent files, titles and file dialogs).
+// OpenGL contexts), MainWindowFiles.cpp (opening model files, recent files, titles and file dialogs)
+// and MainWindowSave.cpp (saving, closing, save-and-exit, autosave and backup recovery).
 class MainWindow : public QMainWindow, public EyeSysApp
 {
     Q_OBJECT

@@ -59,6 +59,7 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         m_pBatchTreeWindow = pTreeWindow;
     else
         m_pLoadingTreeWindow = pTreeWindow;
+    pTreeWindow->AddDisplayObject(&pTreeWindow->m_cTreeModel);
 
     const bool bOpened = pTreeWindow->Open(strPath.toUtf8().toStdString(), bComputeDisabled);
     if (bOpened)
