@@ -1,7 +1,9 @@
 // Construction, docks, closing and destruction of the main window.
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/ModelFileNames.h"
 #include "app/TextFormat.h"
+#include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -188,6 +190,7 @@ void MainWindow::BuildInteractive()
     const SPreferenceExtras sExtras;
     LoadPreferences(m_sPreferences, sExtras);
     ApplyThreadCount();
+    RestartAutosaveTimer();
 
     FormatVersionString(m_strVersion, m_strProductLine);
     EyePrintf(this, "Grovix&reg; %s\n", m_strVersion.c_str());
@@ -195,7 +198,10 @@ void MainWindow::BuildInteractive()
     EyePrintf(this, "Copyright (c) Orv, Inc.  All rights reserved.\n");
     EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n\n");
 
+    ConnectFileActions();
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
+
+    OfferBackupRecovery();
 
     qApp->installEventFilter(this);
 
@@ -222,6 +228,26 @@ void MainWindow::ConnectDockToggle(QAction* pAction, QDockWidget* pDock)
 {
     connect(pAction, &QAction::triggered, this, &MainWindow::SlotToggleVisibilityAndRaise);
     connect(pDock, &QDockWidget::visibilityChanged, this, &MainWindow::DockingBarsChanged);
+}
+
+void MainWindow::ConnectFileActions()
+{
+    connect(m_pForm->actionOpen, &QAction::triggered, this, &MainWindow::fileOpen);
+    connect(m_pForm->actionClose, &QAction::triggered, this, &MainWindow::SlotClose);
+    connect(m_pForm->actionSave, &QAction::triggered, this, &MainWindow::SlotSave);
+    connect(m_pForm->actionSaveIncremental, &QAction::triggered, this, &MainWindow::SlotSaveIncremental);
+    connect(m_pForm->actionSaveAs, &QAction::triggered, this, &MainWindow::SlotSaveAs);
+    connect(m_pForm->actionSaveAsWithAssets, &QAction::triggered, this, &MainWindow::SlotSaveAsWithAssets);
+    connect(m_pForm->actionImport_tree_parts, &QAction::triggered, this, &MainWindow::fileImport);
+    connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this, &MainWindow::fileOpenComputeDisabled);
+
+    // A tab's close button asks about unsaved changes like the Close command; the document area's
+    // own handler would close the sub-window without asking.
+    if (QTabBar* pTabBar = m_pMdiArea->findChild<QTabBar*>())
+    {
+        disconnect(pTabBar, SIGNAL(tabCloseRequested(int)), m_pMdiArea, SLOT(_q_closeTab(int)));
+        connect(pTabBar, &QTabBar::tabCloseRequested, this, &MainWindow::SlotCloseTab);
+    }
 }
 
 void MainWindow::ApplyThreadCount()
@@ -299,19 +325,34 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     m_bClosing = true;
     m_pIdleTimer->stop();
 
-    // Every sub-window of the document area is closed in turn; none of them holds a tree that could
-    // ask to be saved.
-    while (m_pMdiArea != nullptr && m_pMdiArea->currentSubWindow() != nullptr)
+    // Each tree is asked about in turn; a cancelled question ends the close, and the trees closed
+    // before it stay closed.
+    bool bCancelled = false;
+    while (QMdiSubWindow* pSubWindow = GetClosingCandidate())
     {
-        QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow();
-        m_pMdiArea->removeSubWindow(pSubWindow);
-        delete pSubWindow;
+        m_pMdiArea->setActiveSubWindow(pSubWindow);
+        if (!ConfirmClose())
+        {
+            bCancelled = true;
+            break;
+        }
+        if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+            DeleteBackupCopy(QString::fromStdString(pTreeWindow->m_strFileName));
+        DeleteSubWindow(pSubWindow);
     }
 
     if (!m_bLayoutReset)
         QSettings().setValue(c_strStateKey, saveState(0));
     const SPreferenceExtras sExtras;
     SavePreferences(m_sPreferences, sExtras);
+    if (bCancelled)
+    {
+        m_bClosing = false;
+        pEvent->ignore();
+        return;
+    }
+    if (m_pAutosaveTimer != nullptr)
+        m_pAutosaveTimer->stop();
     pEvent->accept();
 }
 
@@ -321,6 +362,14 @@ MainWindow::~MainWindow()
     // reach it from then on.
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
+    // Tree windows go while the application services they may call on are still whole.
+    m_bClosing = true;
+    if (m_pAutosaveTimer != nullptr)
+        m_pAutosaveTimer->stop();
+    while (m_pMdiArea != nullptr && !m_pMdiArea->subWindowList().isEmpty())
+        DeleteSubWindow(m_pMdiArea->subWindowList().last());
+    delete m_pBatchTreeWindow;
+    m_pBatchTreeWindow = nullptr;
     for (QDockWidget* pDock : findChildren<QDockWidget*>())
         disconnect(pDock, nullptr, this, nullptr);
     m_pIdleTimer->stop();

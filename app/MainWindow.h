@@ -11,10 +11,13 @@
 #include <string>
 
 class CConsoleView;
+class CDisplaySystemGroupWidget;
 class CTreeModel;
 class CTreeWindow;
 class QCursor;
 class QDockWidget;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -35,7 +38,8 @@ struct SNavigationInput;
 // The class is large; its parts live in MainWindow.cpp (construction, docks, close), MainWindowIdle.cpp
 // (scheduling and application events), MainWindowServices.cpp (the EyeSysApp services),
 // MainWindowInput.cpp (input state and gestures), MainWindowTreeWindows.cpp (tree-window lookup and
-// OpenGL contexts) and MainWindowFiles.cpp (model files, recent files, titles and file dialogs).
+// OpenGL contexts), MainWindowFiles.cpp (opening model files, recent files, titles and file dialogs)
+// and MainWindowSave.cpp (saving, closing, save-and-exit, autosave and backup recovery).
 class MainWindow : public QMainWindow, public EyeSysApp
 {
     Q_OBJECT
@@ -87,7 +91,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool UsesMiddleButtonNavigation() override;
     void Print(const std::string& strText) override;
     bool IsBatchMode() override;
+    void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override;
     void RevertToLastUndoState() override;
+    bool IsReadingModelFile() override;
+    bool IsSavingDocument() override;
+    bool IsLoadingDocument() override;
+    bool IsRestoringUndo() override;
     bool IsAutosaving() override;
     std::string GetApplicationFolder() override;
     std::string MakeRelativePath(const std::string& strPath) override;
@@ -96,6 +105,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     unsigned char* ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels,
                                  int nNewWidth, int nNewHeight) override;
     float GetElapsedSeconds() override;
+    EyeDisplaySystem* GetActiveDisplaySystem() override;
     bool IsControlDown() override;
     bool IsShiftDown() override;
     bool IsAltDown() override;
@@ -118,13 +128,40 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // tree window of the document area's current sub-window; null when there is none.
     CTreeWindow* GetCurrentTreeWindow(bool bIncludeLoading);
     CTreeWindow* FindTreeWindowOfModel(CTreeModel* pModel);
+    // Shows a new tree window in a new maximised sub-window of the document area, with focus; answers
+    // its display widget.
+    CDisplaySystemGroupWidget* AddTreeWindowWidget(CTreeWindow* pTreeWindow);
     // Makes the program's shared OpenGL context current (created with an offscreen surface on first
     // use); its objects are visible to every view. Answers whether the switch succeeded.
     bool MakeSharedGLContextCurrent();
 
     // --- Model files and command-line jobs ---------------------------------------------------------
-    // Opens a model file into a new tree window. Answers whether the model was opened.
+    // Opens a model file into a new tree window (in batch mode: the batch tree window, without a
+    // widget). With bAsNew the tree stays untitled. A file that cannot be opened leaves no window and
+    // leaves the recent-file list. Answers whether the model was opened.
     bool OpenModelFile(const QString& strPath, bool bAsNew, bool bComputeDisabled);
+    // The open dialog started in the samples folder.
+    void BrowseSamples();
+    // The current tree forgets its file: the next save asks for a name.
+    void MarkCurrentTreeUntitled();
+    // Saves the active tree under its own name; an untitled tree or an autosave copy asks for a name.
+    // Answers whether the tree was written.
+    Q_INVOKABLE bool Save();
+    // Asks for a name and saves the active tree under it (with bWithAssets, the asset files are copied
+    // beside it). Answers whether the tree was written.
+    bool SaveAs(bool bWithAssets);
+    // Asks the next idle pass to save the active tree and close the program; the program ends with
+    // status 0 only when the save succeeded.
+    Q_INVOKABLE void SaveAndExit();
+    // Asks about unsaved changes of the active tree; true when it may be closed.
+    bool ConfirmClose();
+    // The exit status a save-and-exit asked for; false when none was asked for.
+    bool GetRequestedExitStatus(int& rStatus) const;
+    // (Re)arms the autosave timer from the preferences; a disabled autosave or an interval of less
+    // than a millisecond leaves it stopped.
+    void RestartAutosaveTimer();
+    // Offers to open the autosave copy a previous run left behind.
+    void OfferBackupRecovery();
     // Export of the batch tree; false when nothing was exported.
     Q_INVOKABLE bool ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
                                            bool bGame);
@@ -170,11 +207,23 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotToggleVisibilityAndRaise();
     void SlotRecentFile();
     void SlotRecoverFromInteractiveDegradation();
+    void fileOpen();
+    void fileOpenComputeDisabled();
+    void fileImport();
+    void SlotSave();
+    void SlotSaveAs();
+    void SlotSaveAsWithAssets();
+    void SlotSaveIncremental();
+    void SlotClose();
+    void SlotCloseTab(int nWhich);
+    void SlotAutoSave();
 
   protected:
     bool event(QEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
     // No context menu on dock titles or the dock area.
     QMenu* createPopupMenu() override;
 
@@ -185,10 +234,19 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* CreateDock(const char* pObjectName, const QString& strTitle, const QSize& cInitialSize);
     void ConnectDockToggle(QAction* pAction, QDockWidget* pDock);
     void ApplyThreadCount();
+    void ConnectFileActions();
     void RearrangePendingTabBar();
     SNavigationInput GetNavigationInput() const;
     QCursor* LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY, int nFallbackShape);
     void ClearInputState();
+    // The tree window services act on: none in batch mode, else the current one (loading included).
+    CTreeWindow* GetActiveTreeWindow();
+    // The open dialog of model files, then an open of each chosen file.
+    void OpenChosenModelFiles(const QString& strDefaultPath, bool bComputeDisabled);
+    // The current sub-window of the document area, or the newest one when the area has no current one.
+    QMdiSubWindow* GetClosingCandidate() const;
+    // Deletes a sub-window and the tree window it shows.
+    void DeleteSubWindow(QMdiSubWindow* pSubWindow);
 
     std::unique_ptr<Ui_MainWindow> m_pForm;
     std::string m_strAppFolder;
@@ -216,6 +274,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QLineEdit* m_pSearchHelpEdit = nullptr;
     CTreeWindow* m_pLoadingTreeWindow = nullptr;
     CTreeWindow* m_pBatchTreeWindow = nullptr;
+    QTimer* m_pAutosaveTimer = nullptr;
+    bool m_bSaveAndExit = false;
+    bool m_bRepaintOncePending = false;
+    bool m_bExitStatusRequested = false;
+    int m_nRequestedExitStatus = 0;
     bool m_bAssetPanesPending = false;
     std::string m_strStatusText;
     bool m_bClosing = false;

@@ -2,22 +2,28 @@
 // the manipulator cursors.
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/ModelFileNames.h"
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
 #include "app/TextFormat.h"
+#include "render/TreeWindow.h"
 #include <QAction>
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QUrl>
 #include <cstdio>
 
 namespace
@@ -41,35 +47,130 @@ void RememberFolder(const QString& strFilter, const QString& strFile)
 }
 } // namespace
 
-bool MainWindow::OpenModelFile(const QString& strPath, bool, bool)
+bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComputeDisabled)
 {
+    CTreeWindow* pTreeWindow = new CTreeWindow;
     if (!m_bBatchMode && m_pForm)
         m_pForm->dockGenerationEditor->raise();
-    const QByteArray strUtf8 = strPath.toUtf8();
-    if (!QFileInfo(strPath).isFile())
+
+    // While the document loads, everything it asks of the application concerns this window.
+    CTreeWindow* pPreviousBatchWindow = m_pBatchTreeWindow;
+    if (m_bBatchMode)
+        m_pBatchTreeWindow = pTreeWindow;
+    else
+        m_pLoadingTreeWindow = pTreeWindow;
+    pTreeWindow->AddDisplayObject(&pTreeWindow->m_cTreeModel);
+
+    const bool bOpened = pTreeWindow->Open(strPath.toUtf8().toStdString(), bComputeDisabled);
+    if (bOpened)
     {
-        // A file that has gone away also leaves the recent-file list.
-        std::printf("<grovix error> File [%s] cannot be found.\n", strUtf8.constData());
-        std::fflush(stdout);
-        EyePrintf(this, "<alert>File [%s] cannot be found.\n", strUtf8.constData());
+        if (!m_bBatchMode)
+            AddTreeWindowWidget(pTreeWindow);
+        if (bAsNew)
+        {
+            pTreeWindow->m_strFileName.clear();
+            pTreeWindow->SetName("New Grovix");
+        }
+        else
+            SetCurrentFile(strPath);
+        // The generation editor would recount the generators' descendants and look for legacy
+        // generators here; the program has no generation editor yet.
+        m_bRepaintOncePending = true;
+        // The next model-file dialog starts in this folder; batch runs leave the user's dialogs alone.
+        if (!bAsNew && !m_bBatchMode)
+            RememberFolder(c_strModelFileFilter, QFileInfo(strPath).absoluteFilePath());
+        m_bAssetPanesPending = true;
+        // A batch run works on exactly one tree.
+        if (m_bBatchMode)
+            delete pPreviousBatchWindow;
+    }
+    else
+    {
+        // The document has reported why; a file that has gone away also leaves the recent-file list.
+        if (m_bBatchMode)
+            m_pBatchTreeWindow = pPreviousBatchWindow;
+        m_pLoadingTreeWindow = nullptr;
         QSettings cSettings;
         cSettings.setValue(c_strRecentFileListKey,
                            RemoveRecentFile(cSettings.value(c_strRecentFileListKey).toStringList(), strPath));
         UpdateRecentFileMenu();
+        delete pTreeWindow;
         SelectionChanged(false);
-    }
-    else
-    {
-        // This program has no reader of model files yet; the file itself is left alone, and so is
-        // its entry in the recent-file list.
-        EyePrintf(this,
-                  "<error>File [%s] cannot be opened: this version of Grovix does not read model files.\n",
-                  strUtf8.constData());
     }
     m_pLoadingTreeWindow = nullptr;
     UpdateActions();
     RequestRedraw();
-    return false;
+    return bOpened;
+}
+
+void MainWindow::OpenChosenModelFiles(const QString& strDefaultPath, bool bComputeDisabled)
+{
+    const QStringList astrFiles =
+        GetOpenFileNamesRemembered(this, "Open Grovix Model File", c_strModelFileFilter, strDefaultPath);
+    for (const QString& strFile : astrFiles)
+        OpenModelFile(strFile, false, bComputeDisabled);
+}
+
+void MainWindow::fileOpen()
+{
+    OpenChosenModelFiles(QString(), false);
+}
+
+void MainWindow::fileOpenComputeDisabled()
+{
+    OpenChosenModelFiles(QString(), true);
+}
+
+void MainWindow::BrowseSamples()
+{
+    OpenChosenModelFiles(QString::fromStdString(m_strAppFolder) + "/../samples/", false);
+}
+
+void MainWindow::fileImport()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow == nullptr)
+        return;
+    const QString strFile =
+        GetOpenFileNameRemembered(this, "Import Grovix Model File", c_strModelFileFilter, QString());
+    if (strFile.isEmpty())
+        return;
+    // Without the import dialog, whose choices of parts come with the generation editor, everything
+    // the other file holds is imported.
+    const STreeImportOptions sOptions;
+    m_pLoadingTreeWindow = pTreeWindow;
+    pTreeWindow->ImportFile(strFile.toUtf8().toStdString(), sOptions);
+    m_pLoadingTreeWindow = nullptr;
+    UpdateActions();
+    RequestRedraw();
+}
+
+void MainWindow::MarkCurrentTreeUntitled()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->m_strFileName.clear();
+    SetCurrentFile(QString());
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    pEvent->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* pEvent)
+{
+    const QMimeData* pData = pEvent->mimeData();
+    if (pData == nullptr || !pData->hasUrls())
+        return;
+    bool bOpened = false;
+    for (const QUrl& cUrl : pData->urls())
+    {
+        const QString strPath = cUrl.toLocalFile();
+        if (LowerCaseExtension(strPath) == "gxm" && !QFileInfo(strPath).isDir())
+            bOpened = OpenModelFile(strPath, false, false) || bOpened;
+    }
+    if (bOpened)
+        pEvent->acceptProposedAction();
 }
 
 // Both command-line jobs work on the batch tree window, which only a successfully opened model

@@ -2,6 +2,7 @@
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QDockWidget>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,15 @@
 
 namespace
 {
+QAction* CreateAction(QMainWindow* pWindow, const char* pName, const QString& strText,
+                      const QKeySequence& cShortcut = QKeySequence())
+{
+    QAction* pAction = new QAction(strText, pWindow);
+    pAction->setObjectName(pName);
+    pAction->setShortcut(cShortcut);
+    return pAction;
+}
+
 QAction* CreateCheckableAction(QMainWindow* pWindow, const char* pName, const QString& strText)
 {
     QAction* pAction = new QAction(strText, pWindow);
@@ -31,6 +41,18 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
                                 QMainWindow::AllowTabbedDocks);
 
     // Actions.
+    actionOpen = CreateAction(pMainWindow, "actionOpen", "&Open...", QKeySequence("Ctrl+O"));
+    actionOpen->setToolTip("Open a new Grovix file");
+    actionClose = CreateAction(pMainWindow, "actionClose", "&Close", QKeySequence("Ctrl+W"));
+    actionSave = CreateAction(pMainWindow, "actionSave", "&Save", QKeySequence("Ctrl+S"));
+    actionSaveIncremental = CreateAction(pMainWindow, "actionSaveIncremental", "Sa&ve incremental");
+    actionSaveAs = CreateAction(pMainWindow, "actionSaveAs", "S&ave as...", QKeySequence("Ctrl+Shift+S"));
+    actionSaveAsWithAssets = CreateAction(pMainWindow, "actionSaveAsWithAssets", "Save as &with assets...",
+                                          QKeySequence("Ctrl+Alt+Shift+S"));
+    actionImport_tree_parts =
+        CreateAction(pMainWindow, "actionImport_tree_parts", "Import tree parts...", QKeySequence("Ctrl+I"));
+    actionOpen_compute_disabled =
+        CreateAction(pMainWindow, "actionOpen_compute_disabled", "Open (compute disabled)...");
     actionRecentFiles = new QAction("&Recent files", pMainWindow);
     actionRecentFiles->setObjectName("actionRecentFiles");
     actionExit = new QAction("E&xit", pMainWindow);
@@ -67,6 +89,20 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuHelp = menuBar->addMenu("&Help ");
     menuHelp->setObjectName("menuHelp");
 
+    menuFile->addAction(actionOpen);
+    menuFile->addAction(actionClose);
+    menuFile->addSeparator();
+    menuFile->addAction(actionSave);
+    menuFile->addAction(actionSaveIncremental);
+    menuFile->addAction(actionSaveAs);
+    menuFile->addAction(actionSaveAsWithAssets);
+    menuFile->addSeparator();
+    menuFile->addAction(actionImport_tree_parts);
+    menuFile->addSeparator();
+    menuAdvanced = menuFile->addMenu("Advanced");
+    menuAdvanced->setObjectName("menuAdvanced");
+    menuAdvanced->addAction(actionOpen_compute_disabled);
+    menuFile->addSeparator();
     menuFile->addAction(actionRecentFiles);
     menuFile->addSeparator();
     menuFile->addAction(actionExit);

@@ -37,6 +37,7 @@ class Ui_MainWindow
 
     QMenuBar* menuBar = nullptr;
     QMenu* menuFile = nullptr;
+    QMenu* menuAdvanced = nullptr;
     QMenu* menuEdit = nullptr;
     QMenu* menuTools = nullptr;
     QMenu* menuWindow = nullptr;
@@ -44,7 +45,16 @@ class Ui_MainWindow
     QMenu* menuHelp = nullptr;
     QStatusBar* statusBar = nullptr;
 
-    // File menu: the place of the recent-file entries, and Exit.
+    // File menu: opening, closing, saving and importing model files, the place of the recent-file
+    // entries, and Exit.
+    QAction* actionOpen = nullptr;
+    QAction* actionClose = nullptr;
+    QAction* actionSave = nullptr;
+    QAction* actionSaveIncremental = nullptr;
+    QAction* actionSaveAs = nullptr;
+    QAction* actionSaveAsWithAssets = nullptr;
+    QAction* actionImport_tree_parts = nullptr;
+    QAction* actionOpen_compute_disabled = nullptr;
     QAction* actionRecentFiles = nullptr;
     QAction* actionExit = nullptr;
 

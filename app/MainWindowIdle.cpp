@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcutEvent>
 #include <QSlider>
@@ -130,6 +131,18 @@ void MainWindow::OnIdle()
     m_bPropertyBarPending = false;
     m_bAssetPanesPending = false;
     m_strStatusText.clear();
+
+    if (m_bSaveAndExit)
+    {
+        // The program ends through the regular close, so that no other tree is lost unasked; it
+        // reports success only when the tree was written.
+        m_bSaveAndExit = false;
+        const bool bSaved = Save();
+        m_bExitStatusRequested = true;
+        m_nRequestedExitStatus = bSaved ? 0 : 1;
+        if (!close())
+            m_bExitStatusRequested = false;
+    }
 }
 
 void MainWindow::OnIdleDraw()
@@ -274,6 +287,26 @@ bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
         m_abButtonDown[0] = m_abButtonDown[1] = m_abButtonDown[2] = false;
         SendLeftButtonRelease(this);
         return false;
+    case QEvent::Close:
+    {
+        // A sub-window closed by other means than the Close command (its system menu, a shortcut)
+        // is closed through that command, which asks about unsaved changes. The close is deferred:
+        // the sub-window must not be deleted while it handles this event.
+        QMdiSubWindow* pSubWindow = qobject_cast<QMdiSubWindow*>(pWatched);
+        if (pSubWindow == nullptr || m_pMdiArea == nullptr || pSubWindow->mdiArea() != m_pMdiArea)
+            return QMainWindow::eventFilter(pWatched, pEvent);
+        pEvent->ignore();
+        const QPointer<QMdiSubWindow> pTarget(pSubWindow);
+        QTimer::singleShot(0, this,
+                           [this, pTarget]
+                           {
+                               if (pTarget.isNull())
+                                   return;
+                               m_pMdiArea->setActiveSubWindow(pTarget);
+                               SlotClose();
+                           });
+        return true;
+    }
     case QEvent::FileOpen:
         OpenModelFile(static_cast<QFileOpenEvent*>(pEvent)->file(), false, false);
         return true;

@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
+#include "eye/EyePropertyContainer.h"
+#include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -314,11 +316,48 @@ bool MainWindow::IsBatchMode()
     return m_bBatchMode;
 }
 
+void MainWindow::AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated)
+{
+    // Batch runs record nothing: there is no active tree window then.
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+        pTreeWindow->AddUndo(dynamic_cast<EyePropertyContainer*>(pObject), strActionName, bCreated);
+}
+
 void MainWindow::RevertToLastUndoState()
 {
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+    {
+        pTreeWindow->m_cTreeModel.SetAllSelected(false, true);
+        pTreeWindow->RevertToLastUndoState();
+    }
     SelectionChanged(false);
     RequestPropertyBarUpdate(true, false);
     RequestRedraw();
+}
+
+// The document-state queries answer for the current document, the one being opened included.
+bool MainWindow::IsReadingModelFile()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr && pTreeWindow->IsLoadingFile();
+}
+
+bool MainWindow::IsSavingDocument()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr && pTreeWindow->IsSerializing();
+}
+
+bool MainWindow::IsLoadingDocument()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr && pTreeWindow->IsLoading();
+}
+
+bool MainWindow::IsRestoringUndo()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr && pTreeWindow->IsRestoringUndo();
 }
 
 bool MainWindow::IsAutosaving()

@@ -1,9 +1,28 @@
 // Which tree window the application works on, and the OpenGL contexts.
 #include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+namespace
+{
+// The tree window a sub-window of the document area shows; null for any other sub-window.
+CTreeWindow* TreeWindowOfSubWindow(QMdiSubWindow* pSubWindow)
+{
+    if (pSubWindow == nullptr)
+        return nullptr;
+    CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget());
+    if (pWidget == nullptr || pWidget->GetView() == nullptr)
+        return nullptr;
+    return dynamic_cast<CTreeWindow*>(pWidget->GetView()->GetDisplaySystem());
+}
+} // namespace
 
 CTreeWindow* MainWindow::GetCurrentTreeWindow(bool bIncludeLoading)
 {
@@ -11,16 +30,68 @@ CTreeWindow* MainWindow::GetCurrentTreeWindow(bool bIncludeLoading)
         return m_pBatchTreeWindow;
     if (bIncludeLoading && m_pLoadingTreeWindow != nullptr)
         return m_pLoadingTreeWindow;
-    // A sub-window shows a tree window through a display widget; no sub-window of the document area
-    // holds one yet, so the current sub-window never yields a tree window.
-    return nullptr;
+    return m_pMdiArea != nullptr ? TreeWindowOfSubWindow(m_pMdiArea->currentSubWindow()) : nullptr;
 }
 
-CTreeWindow* MainWindow::FindTreeWindowOfModel(CTreeModel*)
+CTreeWindow* MainWindow::GetActiveTreeWindow()
+{
+    return m_bBatchMode ? nullptr : GetCurrentTreeWindow(true);
+}
+
+EyeDisplaySystem* MainWindow::GetActiveDisplaySystem()
+{
+    return GetActiveTreeWindow();
+}
+
+CTreeWindow* MainWindow::FindTreeWindowOfModel(CTreeModel* pModel)
 {
     if (m_bBatchMode)
         return m_pBatchTreeWindow;
+    if (m_pMdiArea == nullptr)
+        return nullptr;
+    for (QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+    {
+        CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow);
+        if (pTreeWindow != nullptr && &pTreeWindow->m_cTreeModel == pModel)
+            return pTreeWindow;
+    }
     return nullptr;
+}
+
+CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWindow)
+{
+    // The widget's view owns the tree window from now on: deleting the sub-window deletes both.
+    // Every view shares its objects with the others through the application's shared context, so
+    // the generation editor's view is only named when it exists.
+    QOpenGLWidget* pShareView =
+        m_pForm ? m_pForm->dockGenerationEditor->findChild<QOpenGLWidget*>() : nullptr;
+    CDisplaySystemGroupWidget* pWidget =
+        new CDisplaySystemGroupWidget(pTreeWindow, this, GetSurfaceFormat(this), pShareView);
+    QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
+    pSubWindow->setWindowTitle("New Grovix[*]");
+    pSubWindow->showMaximized();
+    m_pMdiArea->setActiveSubWindow(pSubWindow);
+    pWidget->update();
+    pWidget->setFocus();
+    return pWidget;
+}
+
+QMdiSubWindow* MainWindow::GetClosingCandidate() const
+{
+    if (m_pMdiArea == nullptr)
+        return nullptr;
+    if (QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow())
+        return pSubWindow;
+    const QList<QMdiSubWindow*> apSubWindows = m_pMdiArea->subWindowList(QMdiArea::CreationOrder);
+    return apSubWindows.isEmpty() ? nullptr : apSubWindows.last();
+}
+
+void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
+{
+    if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
+        pWidget->SetClosing(true);
+    m_pMdiArea->removeSubWindow(pSubWindow);
+    delete pSubWindow;
 }
 
 QSurfaceFormat GetSurfaceFormat(MainWindow* pMainWindow)
@@ -101,5 +172,10 @@ void MainWindow::ReportRenderingFailure(const std::string& strReason)
 
 bool MainWindow::CanUseBufferedRendering()
 {
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+    {
+        if (pTreeWindow->IsConservingGraphicsMemory())
+            return false;
+    }
     return !m_bImmediateMode;
 }

@@ -3,8 +3,12 @@
 #include "app/MainWindow.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
+#include "widgets/MessageConsole.h"
 #include <FreeImage.h>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <cstdio>
 #include <iostream>
 
@@ -35,6 +39,25 @@ bool RunBatchJob(MainWindow& cMainWindow, const SCommandLine& sLine, const QStri
     cMainWindow.GetPreferences().m_bMultithreading = false;
     return cMainWindow.OpenModelFile(strModel, false, false) &&
            cMainWindow.ExportTestData(sLine.m_strTestFolder.toStdString(), sLine.m_nTestVersion);
+}
+
+// Test runs of the interactive program: with GROVIX_TEST_QUIT_WHEN_IDLE set, the first pass of the
+// event loop after start-up lists the open trees and the console's text on the standard output and
+// closes the main window through its regular close handling.
+void ReportAndClose(MainWindow& cMainWindow)
+{
+    if (QMdiArea* pArea = cMainWindow.GetMdiArea())
+    {
+        for (QMdiSubWindow* pSubWindow : pArea->subWindowList(QMdiArea::CreationOrder))
+            std::printf("tree window: %s\n", pSubWindow->windowTitle().toUtf8().constData());
+    }
+    if (CConsoleView* pConsole = cMainWindow.GetConsole())
+    {
+        pConsole->UpdateConsole();
+        std::printf("console:\n%s\n", pConsole->toPlainText().toUtf8().constData());
+    }
+    std::fflush(stdout);
+    cMainWindow.close();
 }
 
 void FlushStreams()
@@ -83,7 +106,11 @@ int main(int argc, char** argv)
     {
         if (!sLine.m_strModelFile.isEmpty())
             pMainWindow->OpenModelFile(sLine.m_strModelFile, false, false);
+        if (qEnvironmentVariableIsSet("GROVIX_TEST_QUIT_WHEN_IDLE"))
+            QTimer::singleShot(0, pMainWindow, [pMainWindow] { ReportAndClose(*pMainWindow); });
         nStatus = cApplication.exec();
+        // A save-and-exit decides the status itself.
+        pMainWindow->GetRequestedExitStatus(nStatus);
     }
     FreeImage_DeInitialise();
     delete pMainWindow;

@@ -1,3 +1,4 @@
+#include "model/TreeDocument.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +37,9 @@ class CProgramRun
     bool IsValid() const { return m_cWork.isValid() && m_cSettings.isValid(); }
     QString WorkFolder() const { return m_cWork.path(); }
     QString SettingsFolder() const { return m_cSettings.path(); }
+
+    // Sets a variable of the program's environment for the following runs.
+    void SetVariable(const QString& strName, const QString& strValue) { m_cEnvironment.insert(strName, strValue); }
 
     SRun Run(const QStringList& astrArguments, int nTimeoutMs = 60000)
     {
@@ -170,7 +174,8 @@ TEST_F(EndToEndTest, BatchRunFailsOnAModelItCannotRead)
     const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.obj"});
     ASSERT_TRUE(sRun.bFinished);
     EXPECT_EQ(sRun.nExitCode, 1);
-    EXPECT_NE(sRun.strOutput.find("[" + strModel.toStdString() + "] cannot be opened"), std::string::npos)
+    EXPECT_NE(sRun.strOutput.find("<alert>File [" + strModel.toStdString() + "] is not a valid Grovix file.\n"),
+              std::string::npos)
         << sRun.strOutput;
     EXPECT_FALSE(QFile::exists(m_cProgram.WorkFolder() + "/out.obj"));
     // The model file is left as it was.
@@ -186,4 +191,50 @@ TEST_F(EndToEndTest, InteractiveRunWaitsInTheEventLoop)
     EXPECT_FALSE(sRun.bFinished);
     // Its messages went to the console pane, not to the standard output.
     EXPECT_EQ(sRun.strOutput, "");
+}
+
+TEST_F(EndToEndTest, BatchRunOpensAModelWithoutMessages)
+{
+    const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";
+    {
+        CTreeDocument cDocument;
+        ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
+    }
+    // The model opens into the batch tree without a word. (The export itself is a job of its own; its
+    // status says whether a file was written.)
+    const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.fbx"});
+    ASSERT_TRUE(sRun.bFinished);
+    EXPECT_EQ(sRun.strOutput, "");
+    EXPECT_EQ(sRun.strErrors, "");
+    // Batch runs keep no recent files: nothing was stored.
+    EXPECT_TRUE(
+        QDir(m_cProgram.SettingsFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+TEST_F(EndToEndTest, InteractiveRunOpensTheModelOfTheCommandLine)
+{
+    const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";
+    {
+        CTreeDocument cDocument;
+        ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
+    }
+    // The test hook lists the open trees and the console once the program idles, then closes it.
+    m_cProgram.SetVariable("GROVIX_TEST_QUIT_WHEN_IDLE", "1");
+    const SRun sRun = m_cProgram.Run({"tree.gxm"});
+    ASSERT_TRUE(sRun.bFinished);
+    EXPECT_EQ(sRun.nExitCode, 0);
+    EXPECT_NE(sRun.strOutput.find("tree window: tree.gxm[*]\n"), std::string::npos) << sRun.strOutput;
+    EXPECT_EQ(sRun.strOutput.find("tree window:"), sRun.strOutput.rfind("tree window:")) << sRun.strOutput;
+    const size_t nConsole = sRun.strOutput.find("console:\n");
+    ASSERT_NE(nConsole, std::string::npos) << sRun.strOutput;
+    const std::string strConsole = sRun.strOutput.substr(nConsole);
+    EXPECT_NE(strConsole.find("Ready."), std::string::npos) << strConsole;
+    for (const char* pWord : {"rror", "arning", "cannot", "invalid", "lert"})
+        EXPECT_EQ(strConsole.find(pWord), std::string::npos) << pWord << " in " << strConsole;
+
+    // Without a model the program starts with no tree.
+    const SRun sEmpty = m_cProgram.Run({});
+    ASSERT_TRUE(sEmpty.bFinished);
+    EXPECT_EQ(sEmpty.nExitCode, 0);
+    EXPECT_EQ(sEmpty.strOutput.find("tree window:"), std::string::npos) << sEmpty.strOutput;
 }

@@ -267,6 +267,7 @@ TEST_F(IdleTest, FileOpenEventsOpenModels)
     QSettings().setValue("recentFileList", QStringList({"/trees/oak.gxm", strMissing}));
 
     CModalAnswerer cAnswerer;
+    const CSysAppScope cApp(m_pWindow.get());
     QFileOpenEvent cOpen(strMissing);
     EXPECT_TRUE(m_pWindow->eventFilter(qApp, &cOpen));
     // The console raises an alert box for the failed open.

@@ -31,9 +31,10 @@ void CModalAnswerer::Poll()
     if (QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal))
     {
         m_astrBoxes << pBox->windowTitle() + "|" + pBox->text();
+        const QString strButton = m_astrButtons.isEmpty() ? m_strButton : m_astrButtons.takeFirst();
         for (QAbstractButton* pButton : pBox->buttons())
         {
-            if (!m_strButton.isEmpty() && pButton->text() == m_strButton)
+            if (!strButton.isEmpty() && pButton->text() == strButton)
             {
                 pButton->click();
                 return;

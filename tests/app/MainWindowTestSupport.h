@@ -20,6 +20,20 @@ inline void PrintTo(const QString& strText, std::ostream* pStream)
 // window's own registration is refused; that report is kept out of the test output.
 std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive);
 
+// Makes an application object the registered one while it lives (documents, nodes and models reach
+// the application through g_pSysApp, which in this test program is the headless application).
+class CSysAppScope
+{
+  public:
+    explicit CSysAppScope(EyeSysApp* pApp) : m_pPrevious(g_pSysApp) { g_pSysApp = pApp; }
+    ~CSysAppScope() { g_pSysApp = m_pPrevious; }
+    CSysAppScope(const CSysAppScope&) = delete;
+    CSysAppScope& operator=(const CSysAppScope&) = delete;
+
+  private:
+    EyeSysApp* m_pPrevious;
+};
+
 // One of the main window's named timers ("IdleTimer", "DrawTimer", "PropertyBarTimer").
 QTimer* FindTimer(MainWindow& cWindow, const char* pName);
 
@@ -29,7 +43,9 @@ class CModalAnswerer : public QObject
   public:
     CModalAnswerer();
 
-    // Message boxes: the button with this text is clicked (the rejecting button when empty).
+    // Message boxes: the first entry of m_astrButtons answers the next box and is removed; once the list
+    // is empty, the button with the text m_strButton is clicked (the rejecting button when empty).
+    QStringList m_astrButtons;
     QString m_strButton;
     // File dialogs: this file is chosen (the dialog is cancelled when empty).
     QString m_strFile;

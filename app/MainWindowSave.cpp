@@ -1,0 +1,218 @@
+// Saving and closing tree windows, save-and-exit, and the autosave copy with its recovery at start.
+#include "app/MainWindow.h"
+#include "app/ModelFileNames.h"
+#include "render/TreeWindow.h"
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+bool MainWindow::Save()
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return false;
+    const QString strPath = QString::fromStdString(pTreeWindow->m_strFileName);
+    // An untitled tree and a tree opened from an autosave copy need a real file name first.
+    if (strPath.isEmpty() || IsBackupCopyName(strPath))
+        return SaveAs(false);
+    if (!pTreeWindow->Save(std::string(), false, false))
+        return false;
+    SetCurrentFile(strPath);
+    RestartAutosaveTimer();
+    return true;
+}
+
+bool MainWindow::SaveAs(bool bWithAssets)
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return false;
+    const QString strCurrent = QString::fromStdString(pTreeWindow->m_strFileName);
+    const QString strChosen = GetSaveFileNameRemembered(this, tr("Save Grovix Model File"), c_strModelFileFilter,
+                                                        SaveAsProposal(strCurrent));
+    if (strChosen.isEmpty())
+        return false;
+    const QString strTarget = WithModelExtension(strChosen);
+    if (!pTreeWindow->Save(strTarget.toUtf8().toStdString(), bWithAssets, false))
+        return false;
+    // The copy of the old name goes only once the tree is safely on disk under the new one: a failed
+    // write keeps it as the last good state.
+    DeleteBackupCopy(strCurrent);
+    SetCurrentFile(strTarget);
+    return true;
+}
+
+void MainWindow::SlotSave()
+{
+    Save();
+}
+
+void MainWindow::SlotSaveAs()
+{
+    SaveAs(false);
+}
+
+void MainWindow::SlotSaveAsWithAssets()
+{
+    SaveAs(true);
+}
+
+void MainWindow::SlotSaveIncremental()
+{
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+    {
+        if (pTreeWindow->SaveIncremental())
+            SetCurrentFile(QString::fromStdString(pTreeWindow->m_strFileName));
+    }
+    UpdateActions();
+}
+
+void MainWindow::SaveAndExit()
+{
+    m_bSaveAndExit = true;
+    // The flag is read by the idle pass; make sure one comes.
+    ScheduleIdle(1);
+}
+
+bool MainWindow::GetRequestedExitStatus(int& rStatus) const
+{
+    if (m_bExitStatusRequested)
+        rStatus = m_nRequestedExitStatus;
+    return m_bExitStatusRequested;
+}
+
+bool MainWindow::ConfirmClose()
+{
+    if (isMinimized())
+        showMaximized();
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return true;
+    // The warning about unembedded meshes without files comes with the asset library, which the
+    // program does not have yet.
+    if (!pTreeWindow->m_bModified)
+        return true;
+    // Nobody could answer in a batch run; the tree is kept as it is on disk.
+    if (m_bBatchMode)
+        return true;
+    QMessageBox cBox(QMessageBox::Warning, QString(),
+                     ModifiedTreeQuestion(QString::fromStdString(pTreeWindow->m_strFileName)),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    cBox.setDefaultButton(QMessageBox::Cancel);
+    switch (cBox.exec())
+    {
+    case QMessageBox::Yes:
+        return Save();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::SlotClose()
+{
+    // The question and the close concern the same sub-window.
+    QMdiSubWindow* pSubWindow = GetClosingCandidate();
+    if (pSubWindow != nullptr)
+        m_pMdiArea->setActiveSubWindow(pSubWindow);
+    if (!ConfirmClose())
+        return;
+    m_bClosing = true;
+    RequestPropertyBarUpdate(true, false);
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        DeleteBackupCopy(QString::fromStdString(pTreeWindow->m_strFileName));
+    if (pSubWindow != nullptr)
+    {
+        if (QWidget* pWidget = pSubWindow->widget())
+            pWidget->setFocus();
+        DeleteSubWindow(pSubWindow);
+    }
+    m_bClosing = false;
+    SelectionChanged(false);
+    // With the last tree closed the start dialog would open here (setting "ShowNewOnStart"); the
+    // program has no start dialog yet.
+}
+
+void MainWindow::SlotCloseTab(int nWhich)
+{
+    if (m_pMdiArea == nullptr || nWhich < 0)
+        return;
+    const QList<QMdiSubWindow*> apSubWindows = m_pMdiArea->subWindowList();
+    if (nWhich >= apSubWindows.size())
+        return;
+    m_pMdiArea->setActiveSubWindow(apSubWindows[nWhich]);
+    SlotClose();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Autosave
+
+void MainWindow::RestartAutosaveTimer()
+{
+    if (m_pAutosaveTimer != nullptr)
+        m_pAutosaveTimer->stop();
+    if (!m_sPreferences.m_bEnableAutosave)
+        return;
+    // An interval of 0 or less would fire the timer continuously: it means off.
+    const int nIntervalMs = AutosaveIntervalMs(m_sPreferences.m_fAutosaveInterval);
+    if (nIntervalMs <= 0)
+        return;
+    if (m_pAutosaveTimer == nullptr)
+    {
+        m_pAutosaveTimer = new QTimer(this);
+        m_pAutosaveTimer->setObjectName("AutosaveTimer");
+        connect(m_pAutosaveTimer, &QTimer::timeout, this, &MainWindow::SlotAutoSave);
+    }
+    m_pAutosaveTimer->setSingleShot(true);
+    m_pAutosaveTimer->start(nIntervalMs);
+}
+
+void MainWindow::SlotAutoSave()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    // An untitled tree gets no copy.
+    if (pTreeWindow != nullptr && !pTreeWindow->m_strFileName.empty())
+    {
+        const QString strCopy = BackupCopyPath(QString::fromStdString(pTreeWindow->m_strFileName));
+        const bool bNotify = m_sPreferences.m_bNotifyInConsole;
+        if (bNotify)
+            EyePrintf(this, "Autosaving '%s' ... ", FileNameOfPath(strCopy).toUtf8().constData());
+        m_bAutosaving = true;
+        const bool bWritten = pTreeWindow->Save(strCopy.toUtf8().toStdString(), false, false);
+        m_bAutosaving = false;
+        if (bNotify)
+            EyePrintf(this, bWritten ? "success.\n" : "failed.\n");
+        QSettings().setValue(c_strLastBackupFileKey, bWritten ? strCopy : QString());
+    }
+    RestartAutosaveTimer();
+}
+
+void MainWindow::OfferBackupRecovery()
+{
+    QSettings cSettings;
+    if (!cSettings.contains(c_strLastBackupFileKey))
+        return;
+    const QString strCopy = cSettings.value(c_strLastBackupFileKey).toString();
+    if (strCopy.isEmpty() || !QFile::exists(strCopy))
+        return;
+
+    QMessageBox cBox(this);
+    cBox.setWindowTitle("Backup File Detected");
+    cBox.setText(QString("The Grovix Vurudiz has detected the presence of the following recovery file: '%1'")
+                     .arg(strCopy));
+    cBox.setInformativeText("Would you like to load this file now?");
+    cBox.setIcon(QMessageBox::Information);
+    cBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    QPushButton* pDeleteButton = cBox.addButton("No (and delete the file)", QMessageBox::RejectRole);
+    cBox.setDefaultButton(QMessageBox::Yes);
+    cBox.exec();
+    if (cBox.clickedButton() == cBox.button(QMessageBox::Yes))
+        OpenModelFile(strCopy, false, false);
+    else if (cBox.clickedButton() == pDeleteButton)
+        QFile::remove(strCopy);
+}

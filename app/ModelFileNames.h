@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+
+// File-name rules of opening, saving and autosaving model files.
+
+// The one file-dialog filter of model files; its text also keys the remembered folder.
+inline constexpr char c_strModelFileFilter[] = "Grovix Model Files (*.gxm)";
+// Settings key of the last autosave copy written.
+inline constexpr char c_strLastBackupFileKey[] = "LastBackupFile";
+// Settings key of the start dialog's "Show this dialog on startup".
+inline constexpr char c_strShowNewOnStartKey[] = "ShowNewOnStart";
+
+// The file name of a path: the text after its last "/" or "\".
+QString FileNameOfPath(const QString& strPath);
+
+// The autosave copy of a model file: same folder, "~" + the file name up to its last "." + ".gxb".
+// "C:/trees/oak.gxm" -> "C:/trees/~oak.gxb"; "C:/trees/oak" -> "C:/trees/~oak.gxb".
+QString BackupCopyPath(const QString& strModelPath);
+
+// Removes the autosave copy of a model file when there is one; failures are not reported.
+void DeleteBackupCopy(const QString& strModelPath);
+
+// A file whose name begins with "~" is an autosave copy.
+bool IsBackupCopyName(const QString& strPath);
+
+// The text after the last "." of a path, lower-cased; empty without a ".".
+QString LowerCaseExtension(const QString& strPath);
+
+// What the save dialog of "save as" proposes: the path before its last "." (the whole path without
+// one); empty when that is empty or names an autosave copy.
+QString SaveAsProposal(const QString& strCurrentPath);
+
+// A chosen save path with ".gxm" appended when nothing follows its last ".".
+QString WithModelExtension(const QString& strChosenPath);
+
+// The autosave interval in milliseconds for an interval in minutes: single precision, truncated toward
+// zero. 0 or less means that autosave is off (an interval too small to be a whole millisecond counts
+// as off, so that the timer never runs flat out).
+int AutosaveIntervalMs(float fMinutes);
+
+// The save question of a modified tree.
+QString ModifiedTreeQuestion(const QString& strPath);
