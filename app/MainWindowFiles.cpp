@@ -203,7 +203,9 @@ void MainWindow::SetCurrentFile(const QString& strPath)
     }
     if (m_pMdiArea != nullptr)
     {
-        if (QMdiSubWindow* pSubWindow = m_pMdiArea->activeSubWindow())
+        // The current sub-window is the active one, or the last active one while another program
+        // has the focus: the tree just saved or opened is titled either way.
+        if (QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow())
         {
             if (strPath.isEmpty())
                 pSubWindow->setWindowTitle("New Grovix[*]");
