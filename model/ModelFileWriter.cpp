@@ -31,6 +31,7 @@ enum class ERecordKind
 {
     eNone,
     eWindow,
+    eLight,
     eRuleScript,
     eForce,
     eGenerator,
@@ -327,6 +328,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
         if (pObject == this)
             eKind = ERecordKind::eWindow;
+        else if (pObject == m_cTreeModel.GetLightObject())
+            eKind = ERecordKind::eLight;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -337,6 +340,9 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
     case ERecordKind::eWindow:
         xml.AppendChild("Window");
+        break;
+    case ERecordKind::eLight:
+        xml.AppendChild("Light");
         break;
     case ERecordKind::eForce:
         EnterSection(xml, "Forces");
@@ -544,6 +550,8 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
 
     CTreeModel& rModel = m_cTreeModel;
     WriteObject(this, xml, 0, false);
+    if (EyeDisplayObject* pLight = rModel.GetLightObject())
+        WriteObject(pLight, xml, 0, false);
     if (rModel.m_pRuleScript != nullptr)
     {
         // The rule script keeps its whole state in its own record.

@@ -244,6 +244,17 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
             m_guid = guid;
     }
+    else if (strElement == "Light")
+    {
+        // The model's own light takes the record (and, as the document does, its identity); a model
+        // without one passes it over.
+        pObject = rModel.GetLightObject();
+        if (pObject == nullptr)
+            return nullptr;
+        EyeGuid guid;
+        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+            pObject->m_guid = guid;
+    }
     else if (strElement == "RuleScript")
     {
         // The rule script is no property container: its record is its own part alone.
@@ -251,7 +262,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         bRuleScript = true;
     }
-    else if (strElement == "Light" || strElement == "Fan" || strElement == "Assets" || strElement == "CollisionObject" ||
+    else if (strElement == "Fan" || strElement == "Assets" || strElement == "CollisionObject" ||
              strElement == "SceneCamera")
     {
         // Kinds whose objects this model does not hold: the record is passed over.

@@ -22,6 +22,8 @@ class CNode;
 class CSceneCamera;
 class CTreeModel;
 class EyeBase;
+class EyeDisplayObject;
+class EyeLight;
 
 // The asset kinds whose choice lists a creation refreshes.
 enum EAssetChoiceKind : int32_t
@@ -40,6 +42,10 @@ struct SSceneObjectFactories
     CForceObject* (*m_pfnCreateForce)(CTreeModel* pModel) = nullptr;
     // A camera as the framework object that carries its name (required with m_pfnCreateSceneCamera).
     EyeBase* (*m_pfnSceneCameraObject)(CSceneCamera* pCamera) = nullptr;
+    // The model's light; a model has none without it.
+    EyeLight* (*m_pfnCreateLight)() = nullptr;
+    // The light as the framework object that carries its properties (required with m_pfnCreateLight).
+    EyeDisplayObject* (*m_pfnLightObject)(EyeLight* pLight) = nullptr;
 
     // CTreeModel::AddForce: names the force uniquely among the model's objects and appends it to the
     // force list. Default: unique among the generators, links and forces (words of the name, a

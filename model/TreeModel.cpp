@@ -8,6 +8,7 @@
 #include "model/Node.h"
 #include "model/NodeFactory.h"
 #include "model/NodeTemplates.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 
 #include <algorithm>
@@ -48,6 +49,9 @@ CTreeModel::CTreeModel()
     if (m_pRootNode != nullptr)
         m_bNeedsCompute = true;
     m_uiDrawFlags = c_uiDefaultDrawFlags;
+    const SSceneObjectFactories& sScene = GetSceneObjectFactories();
+    if (sScene.m_pfnCreateLight != nullptr && sScene.m_pfnLightObject != nullptr)
+        m_pLight = sScene.m_pfnCreateLight();
     InitShaderSlots();
     m_bConstructing = false;
 }
@@ -57,6 +61,8 @@ CTreeModel::~CTreeModel()
     StopCollisionThread();
     delete m_pCollisionThread;
     m_pCollisionThread = nullptr;
+    delete GetLightObject();
+    m_pLight = nullptr;
 
     DeleteAllObjects(true, true);
 
@@ -125,6 +131,12 @@ void CTreeModel::CreateTreeGenerator()
 void CTreeModel::InitShaderSlots()
 {
     std::copy(std::begin(c_aShaderSlotDefaults), std::end(c_aShaderSlotDefaults), std::begin(m_aShaderSlots));
+}
+
+EyeDisplayObject* CTreeModel::GetLightObject() const
+{
+    const SSceneObjectFactories& sScene = GetSceneObjectFactories();
+    return m_pLight != nullptr && sScene.m_pfnLightObject != nullptr ? sScene.m_pfnLightObject(m_pLight) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class CModelRuleScript;
 class CNode;
 class CSceneCamera;
 class CSplineProperty;
+class EyeLight;
 
 // Number of geometry kinds: every GPU batch of a generator has one kind, which selects its shader
 // slot, its draw-flag bit and its statistics counter.
@@ -361,6 +362,11 @@ class CTreeModel : public EyeDisplayObject
     std::vector<CControlPoint*> m_vControlPoints;
     std::vector<CNode*> m_vControlPointRemovals;
     std::map<CNode*, int> m_mapHandDrawnInserts;
+
+    // The model's light (owned); null when no light class is registered.
+    EyeLight* m_pLight = nullptr;
+    // The light as the framework object that carries its properties; null without a light.
+    EyeDisplayObject* GetLightObject() const;
 
     bool m_bHasProxies = false;
     bool m_bDrawDataDirty = true;

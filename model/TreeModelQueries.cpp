@@ -161,8 +161,10 @@ void CTreeModel::GetSelectedGenerators(std::vector<CGenerator*>& vOut) const
 int32_t CTreeModel::GetSelectedObjectCount() const
 {
     // A selected anchor control point is counted twice: as a control point and as an active one.
+    const EyeDisplayObject* pLight = GetLightObject();
     return m_nSelectedGenerators + m_nSelectedNodes + m_nSelectedLinks + m_nSelectedForces +
-           m_nSelectedCollisionObjects + m_nSelectedControlPoints + m_nSelectedActiveControlPoints;
+           m_nSelectedCollisionObjects + m_nSelectedControlPoints + m_nSelectedActiveControlPoints +
+           (pLight != nullptr && pLight->IsSelected() ? 1 : 0);
 }
 
 EyeBounds CTreeModel::GetSelectedGeneratorBounds() const

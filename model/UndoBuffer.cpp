@@ -145,6 +145,12 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
         WriteObject(this, xmlOut, 0, false);
         xmlSnapshot.GoToBase();
     }
+    if (xmlSnapshot.EnterChild("Light"))
+    {
+        if (EyeDisplayObject* pLight = m_cTreeModel.GetLightObject())
+            WriteObject(pLight, xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
     for (const auto& aszSection : c_aszSnapshotSections)
     {
         xmlSnapshot.GoToBase();

@@ -1,0 +1,129 @@
+#pragma once
+// EyeLight: the one light of a tree model. A directional key light (colour and intensity, its
+// direction being the object's rotation) plus an ambient environment (three colours or an HDRI
+// image), the image-based-lighting scales, the tone mapper, the shadow settings and the
+// ambient-occlusion settings. The settings of the older point and spot light stay as hidden
+// properties: they are saved, loaded and drive the fixed-function OpenGL light of scene widgets.
+
+#include "eye/EyeDisplayObject.h"
+#include "model/GrovixBaseObject.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One lighting preset of the preset file.
+struct SLightPreset
+{
+    std::string m_strName = "Unknown";
+    std::array<float, 3> m_afDirectionalColor = {1.0f, 1.0f, 1.0f};
+    float m_fDirectionalIntensity = 1.0f;
+    // Kept with the preset; applying it does not turn the light.
+    float m_fDirectionalAzimuth = 0.0f;
+    float m_fDirectionalAltitude = 0.5f;
+    std::array<float, 3> m_afAmbientSky = {1.0f, 1.0f, 1.0f};
+    std::array<float, 3> m_afAmbientHorizon = {1.0f, 1.0f, 1.0f};
+    std::array<float, 3> m_afAmbientGround = {1.0f, 1.0f, 1.0f};
+    float m_fAmbientIntensity = 0.25f;
+    // A file name, tried as it stands and then inside the presets folder; empty for none.
+    std::string m_strAmbientHDRI;
+    float m_fAmbientDirectionalTint = 0.25f;
+    float m_fAmbientSpecularScale = 1.0f;
+    float m_fAmbientSubsurfaceScale = 1.0f;
+};
+
+// Red, green and blue (0..1) of a colour text in any form Qt's colour parser accepts; a text it
+// cannot parse gives the components of Qt's invalid colour.
+std::array<float, 3> ParseColorText(const std::string& strText);
+
+class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
+{
+  public:
+    // The number of "Shadows:Quality" choices.
+    static constexpr int32_t c_nShadowQualityCount = 6;
+
+    EyeLight();
+    ~EyeLight() override;
+
+    // Framework overrides ------------------------------------------------------------------------
+    // The light has no icon image: a shared texture that is never loaded.
+    EyeTexture* GetIconTexture() override;
+    // Selecting the light switches the active tree window to generator editing first.
+    void SetSelected(bool bSelected) override;
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // The light's own record: "UpdatedTo9" and "PresetHDRI".
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Reads "PresetHDRI"; a record without "UpdatedTo9" makes the next two computes apply the first
+    // preset.
+    void Load(EyeMasterXMLInterface* pXml) override;
+    void Compute() override;
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    std::string GetPropertyDescription(EyeProperty* pProperty) override;
+    std::string GetFileFilter(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    bool ContributesToBounds() override;
+    bool Supports3DRendering() override;
+    // Sets up the fixed-function light (the direction widget is not drawn); nothing while picking or
+    // while images are rendered.
+    void Draw(SViewState* pView, bool bPicking) override;
+    bool WantsFrontOfChildList() override;
+
+    // "Environment:Directional:Intensity", or 1 when the light has no such property.
+    virtual float GetIntensity();
+
+    // Queries -------------------------------------------------------------------------------------
+    // "Ambient Occlusion:Quality": 1 "Low" to 4 "Ultra".
+    int32_t GetAmbientOcclusionQuality();
+    // Brightness, contrast factor (-1..0 maps to 0..1, 0..1 to 1..5), minimum, maximum.
+    std::array<float, 4> GetAmbientOcclusionAdjustments();
+    // Ground value, lowest tree height, ground start, ground blur width, from the tree heights of
+    // the active tree document's model (FLT_MAX and -FLT_MAX without one).
+    std::array<float, 4> GetGroundEffectParams();
+    // The shadow-map edge in texels for "Shadows:Quality"; 32 for "Disabled" or an unknown value.
+    int32_t GetShadowMapSize();
+    // "Rendering:Tonemapper" (0 to 6) and its shader define ("TONEMAP_ACES" ...).
+    int32_t GetTonemapper();
+    std::string GetTonemapperDefine();
+    // The choice name of a shadow quality index 0 to 5 (empty outside).
+    static std::string GetShadowQualityName(int32_t nIndex);
+    void SetShadowQuality(int32_t nQuality);
+    // Sets one OpenGL fixed-function light from the light's settings, in the light's local frame.
+    void ApplyFixedFunctionLight();
+    // The cached ambient, diffuse and specular colours (RGBA 0..1) the last compute made.
+    const float* GetFixedFunctionColor(int nIndex) const { return m_aafColorCache[nIndex]; }
+
+    // Presets -------------------------------------------------------------------------------------
+    // Appends the presets of the application's preset file to the preset list.
+    void LoadPresets();
+    // Copies one preset into the light's environment properties; an index outside the list does
+    // nothing.
+    void ApplyPreset(int32_t nIndex);
+    const std::vector<SLightPreset>& GetPresets() const { return m_vPresets; }
+    const std::string& GetPresetHdri() const { return m_strPresetHdri; }
+    // Computes left that still apply the first preset after an old model file was read.
+    int32_t GetUpgradeCounter() const { return m_nUpgradeCounter; }
+
+    // Reads the presets of one file into vPresets (appended); false when the file cannot be read or
+    // its root has no child.
+    static bool ReadPresetFile(const std::string& strFileName, std::vector<SLightPreset>& vPresets);
+
+  private:
+    // Rotation 45 degrees about X: the light's rest direction.
+    void ResetRotation();
+    float GetRealValue(const char* szName, float fDefault);
+    int32_t GetIntValue(const char* szName, int32_t nDefault);
+    void SetEditable(const char* szName, bool bEditable);
+    bool IsModified(const char* szName);
+
+    std::vector<SLightPreset> m_vPresets;
+    std::string m_strPresetHdri;
+    int32_t m_nUpgradeCounter = 0;
+    // Set while a preset is applied: the compute then keeps the ambient type the preset gives.
+    bool m_bApplying = false;
+    // Ambient, diffuse, specular.
+    float m_aafColorCache[3][4] = {};
+};
