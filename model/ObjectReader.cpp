@@ -164,9 +164,11 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pGenerator = FindGenerator(guid);
         if (pGenerator == nullptr)
         {
-            pGenerator = CreateGenerator(&rModel, pPrototype);
+            // Every read ends in FinishModelRead, which refreshes the choice lists of all generators once.
+            pGenerator = CreateGeneratorForRead(&rModel, pPrototype);
             if (pGenerator == nullptr)
                 return nullptr;
+            m_bAssetChoicesStale = true;
             bCreated = true;
             if (bKeepGuids && bHasGuid)
                 pGenerator->m_guid = guid;
