@@ -403,7 +403,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             EyeProperty* pProperty = Find(strName);
             if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
             {
-                CheckCurveRecord(xml);
+                // The check only reports: without a collector (a read after its file passed the check)
+                // it has nobody to tell.
+                if (IsCollectingReadDamage())
+                    CheckCurveRecord(xml);
                 pProperty->LoadValue(&xml);
                 rRecord.m_bApplied = bAnyApplied = true;
                 continue;
