@@ -81,19 +81,26 @@ struct SBenchState
     std::string m_strPath;
 };
 
-SBenchState& State()
+// The state without building it.
+SBenchState& StateStorage()
 {
     static SBenchState s_sState;
-    if (!s_sState.m_pDocument)
-    {
-        s_sState.m_pFolder = std::make_unique<QTemporaryDir>();
-        s_sState.m_pDocument = std::make_unique<CTreeDocument>();
-        static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = s_sState.m_pDocument.get();
-        BuildModel(*s_sState.m_pDocument);
-        s_sState.m_strPath = s_sState.m_pFolder->filePath("bench.gxm").toStdString();
-        s_sState.m_pDocument->Save(s_sState.m_strPath, false, false);
-    }
     return s_sState;
+}
+
+SBenchState& State()
+{
+    SBenchState& rState = StateStorage();
+    if (!rState.m_pDocument)
+    {
+        rState.m_pFolder = std::make_unique<QTemporaryDir>();
+        rState.m_pDocument = std::make_unique<CTreeDocument>();
+        static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = rState.m_pDocument.get();
+        BuildModel(*rState.m_pDocument);
+        rState.m_strPath = rState.m_pFolder->filePath("bench.gxm").toStdString();
+        rState.m_pDocument->Save(rState.m_strPath, false, false);
+    }
+    return rState;
 }
 
 void BM_SaveModelFile(benchmark::State& state)
@@ -150,8 +157,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
-    State().m_pDocument.reset();
-    State().m_pFolder.reset();
+    // The application stops answering for the document before it goes; State() would build a new one.
+    cApp.m_pDocument = nullptr;
+    StateStorage().m_pDocument.reset();
+    StateStorage().m_pFolder.reset();
     benchmark::Shutdown();
     return 0;
 }

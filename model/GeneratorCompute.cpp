@@ -425,7 +425,10 @@ void CGenerator::ReseedNodes(bool bForces, bool bAll)
 {
     RefreshPropertiesForWorkers();
     const int nCount = static_cast<int>(m_vVisibleNodes.size());
-#pragma omp parallel for schedule(static)
+    // Every property update of a generator comes here, most often with no nodes at all (while a model
+    // is read): a thread team is started only when there is enough work to share.
+    constexpr int c_nMinParallelNodes = 64;
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelNodes)
     for (int i = 0; i < nCount; ++i)
         AssignNodeSeeds(m_vVisibleNodes[static_cast<size_t>(i)], bForces, bAll);
 }

@@ -2,6 +2,7 @@
 
 #include "eye/EyeXMLInterface.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -96,14 +97,54 @@ bool ParseFloatText(const std::string& strText, float& rfValue)
     return true;
 }
 
-// Checks the child elements of the cursor that are numbers.
+// Checks the child elements of the cursor that are numbers: the first element of each name, as a read
+// finds it, reals first and then integers, each in the order given. One pass over the children finds
+// them all (curve records hold many numbers, and a model many curves).
 void CheckNumberElements(EyeXMLInterface& xml, std::initializer_list<const char*> aszReals,
                          std::initializer_list<const char*> aszIntegers)
 {
-    for (const char* szName : aszReals)
-        ReadCheckedDouble(xml, szName, 0.0);
-    for (const char* szName : aszIntegers)
-        ReadCheckedInt(xml, szName, 0);
+    constexpr size_t c_nMaxNames = 16;
+    const size_t nReals = aszReals.size();
+    const size_t nNames = nReals + aszIntegers.size();
+    if (nNames > c_nMaxNames)
+    {
+        for (const char* szName : aszReals)
+            ReadCheckedDouble(xml, szName, 0.0);
+        for (const char* szName : aszIntegers)
+            ReadCheckedInt(xml, szName, 0);
+        return;
+    }
+    const char* aszNames[c_nMaxNames];
+    std::copy(aszReals.begin(), aszReals.end(), aszNames);
+    std::copy(aszIntegers.begin(), aszIntegers.end(), aszNames + nReals);
+    std::string astrTexts[c_nMaxNames];
+    bool abFound[c_nMaxNames] = {};
+    if (xml.FirstChild())
+    {
+        do
+        {
+            const std::string strName = xml.GetName();
+            for (size_t i = 0; i < nNames; ++i)
+            {
+                if (!abFound[i] && strName == aszNames[i])
+                {
+                    abFound[i] = true;
+                    astrTexts[i] = xml.GetText();
+                    break;
+                }
+            }
+        } while (xml.NextSibling());
+        xml.Parent();
+    }
+    for (size_t i = 0; i < nNames; ++i)
+    {
+        if (!abFound[i])
+            continue;
+        if (i < nReals)
+            ReadChecked<double>(astrTexts[i], aszNames[i], 0.0, ParseRealText);
+        else
+            ReadChecked<int32_t>(astrTexts[i], aszNames[i], 0, ParseIntText);
+    }
 }
 
 // The control points and drawn samples of one curve element at the cursor.

@@ -164,9 +164,11 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pGenerator = FindGenerator(guid);
         if (pGenerator == nullptr)
         {
-            pGenerator = CreateGenerator(&rModel, pPrototype);
+            // Every read ends in FinishModelRead, which refreshes the choice lists of all generators once.
+            pGenerator = CreateGeneratorForRead(&rModel, pPrototype);
             if (pGenerator == nullptr)
                 return nullptr;
+            m_bAssetChoicesStale = true;
             bCreated = true;
             if (bKeepGuids && bHasGuid)
                 pGenerator->m_guid = guid;
@@ -412,7 +414,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             EyeProperty* pProperty = Find(strName);
             if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
             {
-                CheckCurveRecord(xml);
+                // The check only reports: without a collector (a read after its file passed the check)
+                // it has nobody to tell.
+                if (IsCollectingReadDamage())
+                    CheckCurveRecord(xml);
                 pProperty->LoadValue(&xml);
                 rRecord.m_bApplied = bAnyApplied = true;
                 continue;

@@ -66,27 +66,33 @@ void DefaultAddForce(CTreeModel* pModel, CForceObject* pForce, const std::string
     pModel->m_vForces.push_back(pForce);
 }
 
-void DefaultRefreshChoices(CTreeModel* pModel, EAssetChoiceKind eKind)
+// The choice lists of one asset kind of the given generators, from the model's asset library.
+void RefreshGeneratorChoices(CTreeModel* pModel, const std::vector<CGenerator*>& vGenerators, EAssetChoiceKind eKind)
 {
     TAssetNameList vList;
     switch (eKind)
     {
     case eAssetChoiceMaterials:
         GetMaterialNames(pModel->GetAssets(), vList);
-        for (CGenerator* pGenerator : pModel->m_vGenerators)
+        for (CGenerator* pGenerator : vGenerators)
             pGenerator->UpdateMaterialChoices(vList);
         break;
     case eAssetChoiceDisplacements:
         GetDisplacementNames(pModel->GetAssets(), vList);
-        for (CGenerator* pGenerator : pModel->m_vGenerators)
+        for (CGenerator* pGenerator : vGenerators)
             pGenerator->UpdateDisplacementChoices(vList);
         break;
     case eAssetChoiceMeshes:
         GetMeshNames(pModel->GetAssets(), vList);
-        for (CGenerator* pGenerator : pModel->m_vGenerators)
+        for (CGenerator* pGenerator : vGenerators)
             pGenerator->UpdateMeshChoices(vList);
         break;
     }
+}
+
+void DefaultRefreshChoices(CTreeModel* pModel, EAssetChoiceKind eKind)
+{
+    RefreshGeneratorChoices(pModel, pModel->m_vGenerators, eKind);
 }
 
 bool DefaultDeleteObjects(CTreeModel* pModel, const std::vector<EyeBase*>& vObjects, bool /*bFlag*/)
@@ -204,10 +210,29 @@ CGenerator* CreateGenerator(CTreeModel* pModel, CNode* pTemplate)
     CGenerator* pGenerator = new CGenerator(pModel, pTemplate);
     pModel->AddGenerator(pGenerator);
     pGenerator->SyncForces(pModel->m_vForces);
+    RefreshAllAssetChoices(pModel);
+    return pGenerator;
+}
+
+CGenerator* CreateGeneratorForRead(CTreeModel* pModel, CNode* pTemplate)
+{
+    if (pModel == nullptr)
+        return nullptr;
+    CGenerator* pGenerator = new CGenerator(pModel, pTemplate);
+    pModel->AddGenerator(pGenerator);
+    pGenerator->SyncForces(pModel->m_vForces);
+    for (EAssetChoiceKind eKind : {eAssetChoiceMaterials, eAssetChoiceDisplacements, eAssetChoiceMeshes})
+        RefreshGeneratorChoices(pModel, {pGenerator}, eKind);
+    return pGenerator;
+}
+
+void RefreshAllAssetChoices(CTreeModel* pModel)
+{
+    if (pModel == nullptr)
+        return;
     RefreshChoices(pModel, eAssetChoiceMaterials);
     RefreshChoices(pModel, eAssetChoiceDisplacements);
     RefreshChoices(pModel, eAssetChoiceMeshes);
-    return pGenerator;
 }
 
 CLink* CreateLink(CTreeModel* pModel, CGenerator* pParent, CGenerator* pChild)

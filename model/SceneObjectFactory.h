@@ -74,6 +74,13 @@ CForceObject* CreateForce(CTreeModel* pModel, int32_t nType);
 // A generator for the template, appended to the model's generators and bound to every force of the
 // model; then the material, displacement and mesh choice lists are refreshed.
 CGenerator* CreateGenerator(CTreeModel* pModel, CNode* pTemplate);
+// CreateGenerator for a reader that creates many generators: only the new generator's choice lists are
+// filled, so that a read stays linear in the generator count. The reader must call
+// RefreshAllAssetChoices once it is done, since values read afterwards are validated only by it.
+CGenerator* CreateGeneratorForRead(CTreeModel* pModel, CNode* pTemplate);
+// Refreshes the material, displacement and mesh choice lists of the whole model (through the table's
+// refresh entry when one is registered).
+void RefreshAllAssetChoices(CTreeModel* pModel);
 // A link from parent to child (either may be null). A child keeps at most one incoming link: its
 // former links are deleted (each recorded as "link creation" first), and a hand-drawn child becomes
 // the hand-drawn target among the parent's children. The parent re-places its nodes' children.

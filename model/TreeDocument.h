@@ -265,6 +265,8 @@ class CTreeDocument : public EyeDisplaySystem
 
     // A scratch document checking a file prints nothing and records nothing.
     bool m_bCheckOnly = false;
+    // A read created generators: FinishModelRead refreshes the asset choice lists of the whole model.
+    bool m_bAssetChoicesStale = false;
     // The document a scratch document checks for: its own record is checked against its properties.
     CTreeDocument* m_pCheckedDocument = nullptr;
 };

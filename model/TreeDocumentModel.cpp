@@ -9,6 +9,7 @@
 #include "model/Generator.h"
 #include "model/Link.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -70,6 +71,13 @@ void CTreeDocument::FinishModelRead()
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         pGenerator->SyncForces(rModel.m_vForces);
     rModel.m_bRefreshForceBindings = true;
+    // Generators made by the read got their own choice lists only; the values read since then are
+    // checked against the library here, once for all.
+    if (m_bAssetChoicesStale)
+    {
+        m_bAssetChoicesStale = false;
+        RefreshAllAssetChoices(&rModel);
+    }
     rModel.CallNodeLoadHooks();
     rModel.UpdateIsolationFlag();
     rModel.RebuildGeneratorOrder();

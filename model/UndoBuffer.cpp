@@ -12,6 +12,11 @@
 #include "model/Node.h"
 #include "model/TreeDocument.h"
 
+#include <QByteArray>
+
+#include <climits>
+#include <cstring>
+
 namespace
 {
 const char* const c_szAbsent = "&$UNKNOWN&$";
@@ -24,16 +29,28 @@ const char* const c_aszSnapshotSections[][2] = {{"Forces", "Force"},
                                                  {"CollisionObjects", "CollisionObject"},
                                                  {"SceneCameras", "SceneCamera"}};
 
-// Compresses an open record's snapshot and frees the document.
+// Compresses an open record's snapshot and frees the document. The text is compressed in the same
+// qCompress form as EyeXMLInterface::SaveToCompressedBuffer writes, but at zlib's fastest level: a step
+// of a large model closes on the idle handler and is compressed again for every undo and redo, where
+// the default level costs several times as long for a record only somewhat smaller.
 void CloseRecord(SUndoRecord& rRecord)
 {
     if (rRecord.m_pSnapshot == nullptr)
         return;
-    int nSize = 0;
-    rRecord.m_pCompressed = rRecord.m_pSnapshot->SaveToCompressedBuffer(nSize);
-    rRecord.m_nCompressedSize = rRecord.m_pCompressed != nullptr ? nSize : 0;
+    const std::string strText = rRecord.m_pSnapshot->SaveToString();
     delete rRecord.m_pSnapshot;
     rRecord.m_pSnapshot = nullptr;
+    rRecord.m_pCompressed = nullptr;
+    rRecord.m_nCompressedSize = 0;
+    if (strText.empty() || strText.size() > static_cast<size_t>(INT_MAX))
+        return;
+    const QByteArray cCompressed =
+        qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(strText.size()), 1);
+    if (cCompressed.isEmpty())
+        return;
+    rRecord.m_pCompressed = new unsigned char[static_cast<size_t>(cCompressed.size())];
+    std::memcpy(rRecord.m_pCompressed, cCompressed.constData(), static_cast<size_t>(cCompressed.size()));
+    rRecord.m_nCompressedSize = cCompressed.size();
 }
 } // namespace
 

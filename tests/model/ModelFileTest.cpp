@@ -386,6 +386,12 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
          { return ReplaceFirst(t, "<Value>4242</Value>", "<Value>42z42</Value>"); }, c_szCorrupt},
         {"garbage in a curve point", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<X>0</X>", "<X>zero</X>"); }, c_szCorrupt},
+        {"garbage in the last number of a curve point", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Length>0</Length>", "<Length>0..</Length>"); }, c_szCorrupt},
+        {"garbage in a curve's variance", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Variance>0</Variance>", "<Variance>0,5</Variance>"); }, c_szCorrupt},
+        {"garbage in a curve's integer", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<ForceBehaviorID>-1</ForceBehaviorID>", "<ForceBehaviorID>-1q</ForceBehaviorID>"); }, c_szCorrupt},
         {"garbage in the scene unit", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<SceneUnitScale>6</SceneUnitScale>", "<SceneUnitScale>six</SceneUnitScale>"); }, c_szCorrupt},
         {"garbage in the draw flags", [](const std::string& t, const std::string&)
