@@ -32,6 +32,7 @@ enum class ERecordKind
     eNone,
     eWindow,
     eRuleScript,
+    eAssets,
     eForce,
     eGenerator,
     eLink,
@@ -327,6 +328,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
         if (pObject == this)
             eKind = ERecordKind::eWindow;
+        else if (pObject == GetAssetsObject(m_cTreeModel))
+            eKind = ERecordKind::eAssets;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -337,6 +340,13 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
     case ERecordKind::eWindow:
         xml.AppendChild("Window");
+        break;
+    case ERecordKind::eAssets:
+        // The library writes its whole own record into the element, in place of an Extra element.
+        xml.AppendChild("Assets");
+        xml.SetBase();
+        WriteModelAssets(m_cTreeModel, *this, xml, m_bCopyAssets, m_bWriteEngineBlock);
+        xml.ClearBase();
         break;
     case ERecordKind::eForce:
         EnterSection(xml, "Forces");
@@ -385,7 +395,7 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         xml.WriteBool("Hidden", pDisplayObject->IsHidden());
         xml.WriteBool("IsolateHidden", pDisplayObject->IsIsolateHidden());
     }
-    if (xml.AppendChild("Extra"))
+    if (eKind != ERecordKind::eAssets && xml.AppendChild("Extra"))
     {
         // The kind's own writer sees Extra as its root.
         xml.SetBase();
@@ -544,6 +554,7 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
 
     CTreeModel& rModel = m_cTreeModel;
     WriteObject(this, xml, 0, false);
+    WriteObject(GetAssetsObject(rModel), xml, 0, false);
     if (rModel.m_pRuleScript != nullptr)
     {
         // The rule script keeps its whole state in its own record.

@@ -251,6 +251,19 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         bRuleScript = true;
     }
+    else if (strElement == "Assets")
+    {
+        // The asset library reads its whole own record; an import reads it before every object, with
+        // the import's choices (ReadImportBody).
+        if (pImport == nullptr)
+            ReadModelAssets(rModel, *this, xml, nullptr, nullptr);
+        EyeGuid guid;
+        EyePropertyContainer* pAssets = GetAssetsObject(rModel);
+        if (pAssets != nullptr && pImport == nullptr && bKeepGuids &&
+            DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+            pAssets->m_guid = guid;
+        return nullptr;
+    }
     else if (strElement == "Light" || strElement == "Fan" || strElement == "Assets" || strElement == "CollisionObject" ||
              strElement == "SceneCamera")
     {

@@ -132,7 +132,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vNewOutline = {
         "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Generators",     "Nodes"};
+        "Window",        "Assets",         "Generators",        "Nodes"};
     EXPECT_EQ(ChildNames(strNew), vNewOutline);
 
     // With forces and links, and as an engine file with its block.
@@ -142,8 +142,8 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vRichOutline = {
         "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Forces",     "Generators",               "Links",          "GXE",
-        "Nodes"};
+        "Window",        "Assets",     "Forces",                   "Generators",     "Links",
+        "GXE",           "Nodes"};
     EXPECT_EQ(ChildNames(strRich), vRichOutline);
 
     // Object records.
@@ -158,6 +158,9 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     EXPECT_EQ(ChildNames(strRich, {"Nodes", "Node"}), vNode);
     const std::vector<std::string> vWindow = {"Name", "GUID", "Extra", "Properties"};
     EXPECT_EQ(ChildNames(strRich, {"Window"}), vWindow);
+    // The asset library's own record (a new library holds the mask "Terrain") stands before Name, with no Extra.
+    const std::vector<std::string> vAssets = {"Mask", "Name", "GUID", "Hidden", "IsolateHidden", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Assets"}), vAssets);
     const std::vector<std::string> vStatistics = {"TotalTriangles", "Bounds"};
     EXPECT_EQ(ChildNames(strRich, {"Statistics"}), vStatistics);
     const std::vector<std::string> vCollision = {"ClearExisting", "Capsules",     "BranchCapsules", "EncompassPercentage",
