@@ -269,8 +269,11 @@ void ReadCutoutLevel(EyeMasterXMLInterface& xml, SMeshData& rLevel)
         for (uint32_t& ruiColor : rLevel.m_vColors)
             ruiColor = uiColor;
     }
-    else
-        ReadBlob(xml, "Color", rLevel.m_vColors.data(), rLevel.m_vColors.size() * 4);
+    else if (xml.GetBinaryLength("Color") == static_cast<int>(rLevel.m_vColors.size() * 4) && !rLevel.m_vColors.empty())
+    {
+        // The grid keeps its size; a blob of another size leaves it as it was.
+        xml.ReadBinary("Color", rLevel.m_vColors.data(), static_cast<int>(rLevel.m_vColors.size() * 4));
+    }
 }
 } // namespace
 
