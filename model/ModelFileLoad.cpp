@@ -11,6 +11,7 @@
 #include "model/Generator.h"
 #include "model/Link.h"
 #include "model/ModelFileValues.h"
+#include "model/ModelServices.h"
 #include "model/Node.h"
 #include "model/ObjectReader.h"
 
@@ -365,6 +366,12 @@ bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string
         {"CollisionObjects", "CollisionObject", sOptions.m_bCollisionObjects},
         {"SceneCameras", "SceneCamera", sOptions.m_bCaptureCameras},
     };
+    // The asset library adds the chosen kinds of assets first and fills the context's id maps, which the
+    // object readers then apply to the asset ids of the imported objects.
+    xml.GoToBase();
+    if (xml.EnterChild("Assets"))
+        ReadModelAssets(m_cTreeModel, *this, xml, &sContext, &sOptions);
+    xml.GoToBase();
     CGenerator* pTreeGenerator = m_cTreeModel.FindTreeGenerator();
     for (const SSection& sSection : asSections)
     {

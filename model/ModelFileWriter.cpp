@@ -33,6 +33,7 @@ enum class ERecordKind
     eWindow,
     eLight,
     eRuleScript,
+    eAssets,
     eForce,
     eGenerator,
     eLink,
@@ -330,6 +331,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
             eKind = ERecordKind::eWindow;
         else if (pObject == m_cTreeModel.GetLightObject())
             eKind = ERecordKind::eLight;
+        else if (pObject == GetAssetsObject(m_cTreeModel))
+            eKind = ERecordKind::eAssets;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -343,6 +346,13 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         break;
     case ERecordKind::eLight:
         xml.AppendChild("Light");
+        break;
+    case ERecordKind::eAssets:
+        // The library writes its whole own record into the element, in place of an Extra element.
+        xml.AppendChild("Assets");
+        xml.SetBase();
+        WriteModelAssets(m_cTreeModel, *this, xml, m_bCopyAssets, m_bWriteEngineBlock);
+        xml.ClearBase();
         break;
     case ERecordKind::eForce:
         EnterSection(xml, "Forces");
@@ -391,7 +401,7 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         xml.WriteBool("Hidden", pDisplayObject->IsHidden());
         xml.WriteBool("IsolateHidden", pDisplayObject->IsIsolateHidden());
     }
-    if (xml.AppendChild("Extra"))
+    if (eKind != ERecordKind::eAssets && xml.AppendChild("Extra"))
     {
         // The kind's own writer sees Extra as its root.
         xml.SetBase();
@@ -552,6 +562,7 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
     WriteObject(this, xml, 0, false);
     if (EyeDisplayObject* pLight = rModel.GetLightObject())
         WriteObject(pLight, xml, 0, false);
+    WriteObject(GetAssetsObject(rModel), xml, 0, false);
     if (rModel.m_pRuleScript != nullptr)
     {
         // The rule script keeps its whole state in its own record.

@@ -8,9 +8,14 @@
 
 #include <vector>
 
+class CAssets;
 class CSkin;
+class CTreeDocument;
 class CTreeModel;
 class EyeMasterXMLInterface;
+class EyePropertyContainer;
+struct STreeImportContext;
+struct STreeImportOptions;
 
 // The model's background leaf-collision pass: a thread whose body runs the model's leaf collision
 // and whose end is reported back to the model on the GUI thread.
@@ -65,7 +70,25 @@ struct SModelServiceFactories
     CModelCollisionThread* (*m_pfnCreateCollisionThread)(CTreeModel* pModel) = nullptr;
     CModelRuleScript* (*m_pfnCreateRuleScript)(CTreeModel* pModel) = nullptr;
     CModelOcclusion* (*m_pfnCreateOcclusion)(CTreeModel* pModel) = nullptr;
+    // The model's asset library: made and deleted with the model, the object its document record
+    // stands for, and that record: the library writes and reads its whole own record at the cursor
+    // (the "Assets" element), with file names relative to the document's folder.
+    CAssets* (*m_pfnCreateAssets)(CTreeModel* pModel) = nullptr;
+    void (*m_pfnDeleteAssets)(CAssets* pAssets) = nullptr;
+    EyePropertyContainer* (*m_pfnAssetsObject)(CAssets* pAssets) = nullptr;
+    void (*m_pfnWriteAssetsXml)(CAssets* pAssets, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
+                                bool bCopyAssets, bool bWriteEngineBlock) = nullptr;
+    void (*m_pfnReadAssetsXml)(CAssets* pAssets, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
+                               STreeImportContext* pImport, const STreeImportOptions* pOptions) = nullptr;
 };
 
 // The program-wide factories: the providing subsystems fill their entry during static initialisation.
 SModelServiceFactories& GetModelServiceFactories();
+
+// The model's asset library as the object of its document record; null without a library.
+EyePropertyContainer* GetAssetsObject(const CTreeModel& rModel);
+// The library's own record at the cursor; nothing without a library.
+void WriteModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXMLInterface& xml, bool bCopyAssets,
+                      bool bWriteEngineBlock);
+void ReadModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
+                     STreeImportContext* pImport, const STreeImportOptions* pOptions);

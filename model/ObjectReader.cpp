@@ -264,7 +264,20 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         bRuleScript = true;
     }
-    else if (strElement == "Fan" || strElement == "Assets" || strElement == "CollisionObject" ||
+    else if (strElement == "Assets")
+    {
+        // The asset library reads its whole own record; an import reads it before every object, with
+        // the import's choices (ReadImportBody).
+        if (pImport == nullptr)
+            ReadModelAssets(rModel, *this, xml, nullptr, nullptr);
+        EyeGuid guid;
+        EyePropertyContainer* pAssets = GetAssetsObject(rModel);
+        if (pAssets != nullptr && pImport == nullptr && bKeepGuids &&
+            DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+            pAssets->m_guid = guid;
+        return nullptr;
+    }
+    else if (strElement == "Fan" || strElement == "CollisionObject" ||
              strElement == "SceneCamera")
     {
         // Kinds whose objects this model does not hold: the record is passed over.

@@ -36,6 +36,8 @@ CTreeModel::CTreeModel()
         m_pRuleScript = sServices.m_pfnCreateRuleScript(this);
     if (sServices.m_pfnCreateOcclusion != nullptr)
         m_pOcclusion = sServices.m_pfnCreateOcclusion(this);
+    if (sServices.m_pfnCreateAssets != nullptr)
+        m_pAssets = sServices.m_pfnCreateAssets(this);
 
     SetName("Tree Model");
     // The level-of-detail curves keep everything until the Tree generator's settings arrive.
@@ -79,6 +81,9 @@ CTreeModel::~CTreeModel()
     m_pRuleScript = nullptr;
     delete m_pOcclusion;
     m_pOcclusion = nullptr;
+    if (m_pAssets != nullptr && GetModelServiceFactories().m_pfnDeleteAssets != nullptr)
+        GetModelServiceFactories().m_pfnDeleteAssets(m_pAssets);
+    m_pAssets = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

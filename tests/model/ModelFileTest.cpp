@@ -132,7 +132,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vNewOutline = {
         "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",          "Generators",        "Nodes"};
+        "Window",        "Light",          "Assets",            "Generators",        "Nodes"};
     EXPECT_EQ(ChildNames(strNew), vNewOutline);
 
     // With forces and links, and as an engine file with its block.
@@ -142,7 +142,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vRichOutline = {
         "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",      "Forces",                   "Generators",     "Links",
+        "Window",        "Light",      "Assets",                   "Forces",         "Generators",     "Links",
         "GXE",           "Nodes"};
     EXPECT_EQ(ChildNames(strRich), vRichOutline);
 
@@ -162,6 +162,9 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     EXPECT_EQ(ChildNames(strRich, {"Light"}), vLight);
     const std::vector<std::string> vLightExtra = {"UpdatedTo9", "PresetHDRI"};
     EXPECT_EQ(ChildNames(strRich, {"Light", "Extra"}), vLightExtra);
+    // The asset library's own record (a new library holds the mask "Terrain") stands before Name, with no Extra.
+    const std::vector<std::string> vAssets = {"Mask", "Name", "GUID", "Hidden", "IsolateHidden", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Assets"}), vAssets);
     const std::vector<std::string> vStatistics = {"TotalTriangles", "Bounds"};
     EXPECT_EQ(ChildNames(strRich, {"Statistics"}), vStatistics);
     const std::vector<std::string> vCollision = {"ClearExisting", "Capsules",     "BranchCapsules", "EncompassPercentage",

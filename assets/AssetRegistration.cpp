@@ -1,0 +1,104 @@
+// Hands the asset library to the model: every tree model makes its own library through the model's
+// service table, and the model's asset choices ask the library through its asset services.
+
+#include "assets/Assets.h"
+
+#include "model/AssetChoices.h"
+#include "model/ModelServices.h"
+#include "model/TreeDocument.h"
+
+namespace
+{
+// The document's folder applies while the library's own record is written or read.
+class CFileDocumentScope
+{
+  public:
+    CFileDocumentScope(CAssets* pAssets, CTreeDocument& rDocument) : m_pAssets(pAssets)
+    {
+        m_pAssets->SetFileDocument(&rDocument);
+    }
+    ~CFileDocumentScope() { m_pAssets->SetFileDocument(nullptr); }
+    CFileDocumentScope(const CFileDocumentScope&) = delete;
+    CFileDocumentScope& operator=(const CFileDocumentScope&) = delete;
+
+  private:
+    CAssets* m_pAssets;
+};
+
+const bool s_bRegistered = []()
+{
+    SModelServiceFactories& rFactories = GetModelServiceFactories();
+    rFactories.m_pfnCreateAssets = [](CTreeModel* pModel) { return new CAssets(pModel); };
+    rFactories.m_pfnDeleteAssets = [](CAssets* pAssets) { delete pAssets; };
+    rFactories.m_pfnAssetsObject = [](CAssets* pAssets) -> EyePropertyContainer* { return pAssets; };
+    rFactories.m_pfnWriteAssetsXml = [](CAssets* pAssets, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
+                                        bool bCopyAssets, bool bWriteEngineBlock)
+    {
+        CFileDocumentScope cScope(pAssets, rDocument);
+        pAssets->WriteAssetsXml(xml, bCopyAssets, bWriteEngineBlock);
+    };
+    rFactories.m_pfnReadAssetsXml = [](CAssets* pAssets, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
+                                       STreeImportContext* pImport, const STreeImportOptions* pOptions)
+    {
+        CFileDocumentScope cScope(pAssets, rDocument);
+        pAssets->ReadAssetsXml(xml, pImport, pOptions);
+    };
+
+    SAssetServices& rServices = g_sAssetServices;
+    rServices.m_pfnGetMaterialSetMembers = [](CAssets* pAssets, int32_t nMaterial, std::vector<SMaterialSetMember>& vMembers)
+    {
+        if (pAssets == nullptr)
+        {
+            vMembers.push_back(SMaterialSetMember{nMaterial, 1.0f, nullptr});
+            return;
+        }
+        std::vector<std::pair<CAssets::SMaterialMember, const EyeBezierSpline*>> vFound;
+        pAssets->GetMaterialSetMembers(nMaterial, vFound);
+        for (const auto& [sMember, pCurve] : vFound)
+            vMembers.push_back(SMaterialSetMember{sMember.m_nID, sMember.m_fWeight, pCurve});
+    };
+    rServices.m_pfnResolveCutoutMesh = [](CAssets* pAssets, int32_t nMaterial, int32_t nChoice,
+                                          int32_t& rnRunningIndex) -> int32_t
+    { return pAssets == nullptr ? -1 : pAssets->ResolveCutoutMesh(nMaterial, nChoice, rnRunningIndex); };
+    rServices.m_pfnGetMaterialUvAreas = [](CAssets* pAssets, int32_t nMaterial, std::vector<std::string>& vNames)
+    {
+        if (pAssets == nullptr)
+            return;
+        std::vector<CAssets::SUVArea> vAreas;
+        pAssets->GetMaterialUvAreas(nMaterial, vAreas);
+        for (const CAssets::SUVArea& sArea : vAreas)
+            vNames.push_back(sArea.m_strName);
+    };
+    rServices.m_pfnGetCutoutMeshes = [](CAssets* pAssets, int32_t nMaterial, TAssetNameList& vMeshes)
+    {
+        if (pAssets == nullptr)
+            return;
+        std::vector<std::string> vNames;
+        std::vector<int32_t> vIds;
+        pAssets->GetCutoutMeshNames(nMaterial, vNames, vIds);
+        for (size_t i = 0; i < vNames.size(); ++i)
+            vMeshes.emplace_back(vNames[i], vIds[i]);
+    };
+    rServices.m_pfnGetMaterialNames = [](CAssets* pAssets, TAssetNameList& vList)
+    {
+        if (pAssets != nullptr)
+            pAssets->GetMaterialNames(vList);
+    };
+    rServices.m_pfnGetMeshNames = [](CAssets* pAssets, TAssetNameList& vList)
+    {
+        if (pAssets != nullptr)
+            pAssets->GetMeshNames(vList);
+    };
+    rServices.m_pfnGetDisplacementNames = [](CAssets* pAssets, TAssetNameList& vList)
+    {
+        if (pAssets != nullptr)
+            pAssets->GetDisplacementNames(vList);
+    };
+    rServices.m_pfnGetMaskNames = [](CAssets* pAssets, TAssetNameList& vList)
+    {
+        if (pAssets != nullptr)
+            pAssets->GetMaskNames(vList);
+    };
+    return true;
+}();
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Shared by the readers and writers of the asset section: checked values and blobs. A value whose text
+// is no number, or a blob whose length does not match the count stored beside it, is reported to the
+// damage record of the running read, so that a damaged model file is refused as a whole.
+
+#include <cstddef>
+#include <string>
+
+class EyeXMLInterface;
+
+namespace AssetXml
+{
+// The record's element name as an attribute: "Name" and "ID" with the skip rules applied. False when
+// the record is to be skipped (no usable name or id); nMinimumId is 0 for most kinds, 1 for masks and
+// colour sets.
+bool ReadRecordKey(const EyeXMLInterface& xml, std::string& rstrName, int& rnID, int nMinimumId);
+// Decodes exactly nBytes bytes of the blob into pBuffer. False when the element is missing; a blob of
+// another length is damage (reported) and leaves the buffer untouched.
+bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes);
+// A count read from an attribute: negative or too large for the blob it announces is damage (reported)
+// and reads 0.
+int ReadCount(const EyeXMLInterface& xml, const char* szKey, size_t nRecordSize);
+} // namespace AssetXml

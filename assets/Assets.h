@@ -1,0 +1,389 @@
+#pragma once
+// The asset library of one tree model: materials (and material sets), mesh assets, displacement assets
+// and masks. The library hands out ids, keeps names unique, maps ids to vector positions and answers
+// the lookups generators, panes and exporters make by id. The records are plain values.
+
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeDisplayObject.h"
+#include "model/GrovixBaseObject.h"
+#include "model/MeshInfo.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CTreeDocument;
+class CTreeModel;
+class EyeMasterXMLInterface;
+struct STreeImportContext;
+struct STreeImportOptions;
+
+// Four floats in [0, 1] to four bytes (each value x 255 + 0.5, truncated), red in the lowest byte.
+uint32_t PackColorRGBA(float fRed, float fGreen, float fBlue, float fAlpha);
+// The first three bytes of a packed colour (red lowest), each divided by 255.
+EyeVec3 UnpackColorRGB(uint32_t uiColor);
+// Slot names of the twelve material maps ("Color" ... "Custom2"); empty outside 0 to 11.
+std::string GetMaterialMapName(int nMap);
+// The text after the last occurrence of the character (empty when it does not occur or ends the text)
+// and the text before it (the whole text when it does not occur).
+std::string GetSuffixAfterLast(const std::string& strText, char cCharacter);
+std::string GetPrefixBeforeLast(const std::string& strText, char cCharacter);
+// The first of the three corners that is neither end of the edge; -1 when there is none.
+int FindThirdCorner(const int anCorners[3], int nEdgeStart, int nEdgeEnd);
+// Bilinear sample of a row-major float image that tiles; u and v wrap into [0, 1).
+float SampleImageBilinear(const float* pfImage, int nWidth, int nHeight, float fU, float fV);
+
+class CAssets : public EyeDisplayObject
+{
+  public:
+    // Material map slots.
+    enum EMaterialMap : int
+    {
+        eMapColor,
+        eMapOpacity,
+        eMapNormal,
+        eMapGloss,
+        eMapSpecular,
+        eMapMetallic,
+        eMapSubsurfaceColor,
+        eMapSubsurfaceAmount,
+        eMapAO,
+        eMapHeight,
+        eMapCustom,
+        eMapCustom2,
+        eMapCount
+    };
+    // The six RGBA textures the maps are combined into, pairwise (RGB from the first, alpha from the second).
+    enum ECombinedTexture : int
+    {
+        eTexColorOpacity,
+        eTexNormalGloss,
+        eTexSpecularMetal,
+        eTexSubsurface,
+        eTexCustomAO,
+        eTexCustom2Height,
+        eTexCount
+    };
+
+    // Bits of SMaterialMap::m_uiFlags. Bits 0 to 6 are stored; 7 to 9 are working state.
+    static constexpr uint32_t c_uiTexEnabled = 1u << 0;
+    static constexpr uint32_t c_uiTexToLinear = 1u << 1;
+    static constexpr uint32_t c_uiNormalize = 1u << 2;
+    static constexpr uint32_t c_uiTexInvert = 1u << 3;
+    static constexpr uint32_t c_uiTexInvertRed = 1u << 4;
+    static constexpr uint32_t c_uiTexInvertGreen = 1u << 5;
+    static constexpr uint32_t c_uiTexInvertBlue = 1u << 6;
+    static constexpr uint32_t c_uiRebuild = 1u << 7;
+    static constexpr uint32_t c_uiLoadFailed = 1u << 8;
+    static constexpr uint32_t c_uiLoadNow = 1u << 9;
+    static constexpr uint32_t c_uiStoredFlags = 0x7Fu;
+
+    // A named UV rectangle of a material: four corners, x and y each.
+    struct SUVArea
+    {
+        std::string m_strName;
+        float m_afCorners[8] = {};
+    };
+
+    // A member of a material set.
+    struct SMaterialMember
+    {
+        int32_t m_nID = -1;
+        float m_fWeight = 1.0f;
+    };
+
+    // One texture map of a material.
+    struct SMaterialMap
+    {
+        SMaterialMap() = default;
+        SMaterialMap(const SMaterialMap&) = default;
+        // Copies one map's settings onto another: the colour, file, source, adjustments, image statistics
+        // and flag bits 0 to 6; sets the rebuild bit and clears load-failed and load-now. The target keeps
+        // its own image size.
+        SMaterialMap& operator=(const SMaterialMap& sOther);
+
+        EyeVec3 m_vColor;
+        std::string m_strTexFilename;
+        int32_t m_nTexSource = 1;
+        float m_fTexBrightness = 0.0f;
+        float m_fTexContrast = 0.0f;
+        float m_fTexSaturation = 0.0f;
+        EyeVec3 m_vTexTint;
+        float m_fTexMin = 0.0f;
+        float m_fTexMax = 1.0f;
+        uint32_t m_uiFlags = c_uiTexEnabled | c_uiRebuild | c_uiLoadNow;
+        float m_fImageMin = 0.0f;
+        float m_fImageMax = 1.0f;
+        float m_fImageMean = 0.5f;
+        float m_fTexSizeX = 0.0f;
+        float m_fTexSizeY = 0.0f;
+    };
+
+    // A displacement asset; also the height image a material makes from its Height map.
+    struct SRoughness : SMessageReporterObject
+    {
+        std::string m_strName;
+        int32_t m_nID = -1;
+        std::string m_strFilename;
+        int32_t m_nChannel = 0;
+        float m_fSmooth = 0.0f;
+        float m_fBrightness = 0.0f;
+        float m_fContrast = 0.0f;
+        bool m_bNormalize = true;
+        // Processed image, row-major; owned by the library (freed on removal and clearing).
+        float* m_pfImage = nullptr;
+        int32_t m_nImageWidth = 0;
+        int32_t m_nImageHeight = 0;
+    };
+
+    // A material, or a material set when m_bIsGroup is set.
+    struct SMaterial : SMessageReporterObject
+    {
+        // One-sided, id -1, every map enabled without a file, with its slot's defaults.
+        SMaterial();
+        SMaterial(const SMaterial&) = default;
+        // Copies every stored field (preview and placeholder too); of each map the values, file,
+        // adjustments and image statistics (not the image size) and flag bits 0 to 6, then flags every
+        // map for rebuild and immediate load and marks the height image dirty. The target keeps its
+        // own GL texture names and sizes and its height image.
+        SMaterial& operator=(const SMaterial& sOther);
+        // Whether the two render alike (exports merge such materials).
+        bool IsEquivalent(const SMaterial& sOther) const;
+
+        std::string m_strName;
+        int32_t m_nID = -1;
+        bool m_bTwoSided = false;
+        EyeVec3 m_avVariationColors[3];
+        float m_fVariationAmount = 0.0f;
+        float m_fUnwrapScale = 1.0f;
+        std::string m_strUserData;
+        EyeBezierSpline m_cSeasonCurve;
+        int32_t m_nCutoutMeshID = -1;
+        int32_t m_nBackMaterialID = -1;
+        float m_fBackSpacing = 0.001f;
+        std::vector<int32_t> m_vSupplementalCutoutMeshIDs;
+        int32_t m_nUnwrapAction = 0;
+        int32_t m_eResolution = 0;
+        int32_t m_nAtlas = 0;
+        std::string m_strAtlasName;
+        std::vector<SUVArea> m_vUVAreas;
+        SMaterialMap m_aMaps[eMapCount];
+        // GL names of the six combined textures (0: not created) and their pixel sizes.
+        uint32_t m_auiTextures[eTexCount] = {};
+        EyeVec2 m_avTextureSizes[eTexCount];
+        std::vector<uint8_t> m_vPreview;
+        int32_t m_nPlaceholderSizeX = 0;
+        int32_t m_nPlaceholderSizeY = 0;
+        std::vector<uint8_t> m_vPlaceholder;
+        uint32_t m_uiPlaceholderSpecularMetal = 0xFFFFFFFFu;
+        uint32_t m_uiPlaceholderSubsurface = 0xFFFFFFFFu;
+        uint32_t m_uiPlaceholderNormalGloss = 0xFF8080FFu;
+        bool m_bIsGroup = false;
+        bool m_bOverrideSeason = false;
+        std::vector<SMaterialMember> m_vMembers;
+        SRoughness m_cHeightDisplacement;
+        bool m_bHeightImageDirty = true;
+    };
+
+    // A mask asset.
+    struct SMask : SMessageReporterObject
+    {
+        std::string m_strName;
+        int32_t m_nID = -1;
+        bool m_bExclusive = false;
+        float m_fFuzziness = 0.0f;
+        int32_t m_eType = 0;
+        float m_fMinElevation = 0.0f;
+        float m_fMaxElevation = 1.0f;
+        float m_fMinSlope = 0.0f;
+        float m_fMaxSlope = 1.0f;
+        float m_fMinU = 0.0f;
+        float m_fMaxU = 1.0f;
+        float m_fMinV = 0.0f;
+        float m_fMaxV = 1.0f;
+        std::string m_strFilename;
+        int32_t m_nChannel = 0;
+        float m_fAbsMinElevation = 0.0f;
+        float m_fAbsMaxElevation = 50.0f;
+        bool m_bUseRelative = true;
+        int32_t m_nLayer = 0;
+        // The mask file's chosen channel; owned by the library.
+        float* m_pfImage = nullptr;
+        int32_t m_nImageWidth = 0;
+        int32_t m_nImageHeight = 0;
+    };
+
+    // A mesh asset: its description with three levels, and the asset's own settings.
+    struct SMesh : SMessageReporterObject, SMeshInfo
+    {
+        int32_t m_nID = -1;
+        bool m_bFixWinding = false;
+        bool m_bFlipNormals = false;
+        bool m_bEmbedded = false;
+        // Legacy kind: converted to geometry forces after loading and removed.
+        bool m_bCollection = false;
+        int32_t m_nCutoutMaterialID = -1;
+        int32_t m_nMoreLodsMeshID = -1;
+        // The combined levels of a chain of meshes; owned by the library, present only while
+        // m_nMoreLodsMeshID is not -1.
+        SMeshInfo* m_pMoreLodsInfo = nullptr;
+    };
+
+    // A set of assets' ids of each kind.
+    struct SUsedAssets
+    {
+        std::set<int32_t> m_setMaterials;
+        std::set<int32_t> m_setMeshes;
+        std::set<int32_t> m_setDisplacements;
+        std::set<int32_t> m_setMasks;
+    };
+
+    // The library of the model (not owned); starts with the mask "Terrain".
+    explicit CAssets(CTreeModel* pModel);
+    ~CAssets() override;
+    CAssets(const CAssets&) = delete;
+    CAssets& operator=(const CAssets&) = delete;
+
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    void Compute() override;
+    bool IsModified() const { return m_bModified; }
+    CTreeModel* GetTreeModel() const { return m_pModel; }
+
+    // Asset XML ---------------------------------------------------------------------------------------
+    // Appends one element per record to the cursor element ("Assets"); the cursor ends where it was.
+    // bCollectFiles copies every asset file beside the saved model and stores the bare names;
+    // bEmbedAllMeshes writes every mesh with its geometry.
+    void WriteAssetsXml(EyeMasterXMLInterface& xml, bool bCollectFiles, bool bEmbedAllMeshes);
+    // Reads the children of the cursor element into the library. Without pImport the library is replaced
+    // (updated in place during an undo restore); with it the chosen kinds are added under new ids and the
+    // context's id maps record file id -> library id. The cursor ends on the section element.
+    void ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImport, const STreeImportOptions* pOptions);
+    // The document whose folder stored file names are relative to while a write or read runs (null:
+    // names are stored as they are); its restore flag selects the in-place undo read.
+    void SetFileDocument(CTreeDocument* pDocument) { m_pDocument = pDocument; }
+    // The text stored for a file path: relative to the model's folder, or with bCollect the name of a
+    // copy beside the model (the path itself then points at the copy). mapCollected: path -> stored name
+    // of the files copied by the running write.
+    std::string MakeStoredFilename(std::string& strPath, bool bCollect, std::map<std::string, std::string>& mapCollected);
+
+    // Adding, renaming, removing ------------------------------------------------------------------------
+    // Adds a record with the name (made unique) and id (-1: the next free id); answers its index. An id
+    // that a record of the kind has already answers that record, renamed when the name differs.
+    unsigned AddMask(std::string strName, int32_t nID);
+    unsigned AddMaterial(std::string strName, int32_t nID);
+    unsigned AddMesh(std::string strName, int32_t nID);
+    unsigned AddDisplacement(std::string strName, int32_t nID);
+    // The name made unique among the names of the records: a trailing number counted up, else " 2".
+    template <class TRecord> static std::string MakeUniqueName(std::string strName, const std::vector<TRecord>& vRecords);
+
+    void RemoveMaterial(unsigned nIndex);
+    void RemoveMesh(unsigned nIndex);
+    void RemoveDisplacement(unsigned nIndex);
+    void RemoveMask(unsigned nIndex);
+    // Removes every collection mesh; true when any was removed.
+    bool RemoveCollectionMeshes();
+    // Removes every asset whose id is not in the set of its kind.
+    void RemoveUnusedAssets(const SUsedAssets& sUsed);
+    // Frees every image, skin, scene and combined-level record, then destroys all records.
+    void ClearAll();
+    void RebuildIndexMaps();
+
+    // Records by index and count ---------------------------------------------------------------------------
+    std::vector<SMaterial>& GetMaterials() { return m_vMaterials; }
+    std::vector<SMesh>& GetMeshes() { return m_vMeshes; }
+    std::vector<SRoughness>& GetDisplacements() { return m_vDisplacements; }
+    std::vector<SMask>& GetMasks() { return m_vMasks; }
+    const std::vector<SMaterial>& GetMaterials() const { return m_vMaterials; }
+    const std::vector<SMesh>& GetMeshes() const { return m_vMeshes; }
+    const std::vector<SRoughness>& GetDisplacements() const { return m_vDisplacements; }
+    const std::vector<SMask>& GetMasks() const { return m_vMasks; }
+
+    // Lookups by id (null or the neutral result for an unknown id) -----------------------------------------
+    SMaterial* GetMaterial(int32_t nID);
+    SMesh* GetMesh(int32_t nID);
+    SRoughness* GetDisplacement(int32_t nID);
+    SMask* GetMask(int32_t nID);
+    int GetMaterialIndex(int32_t nID) const;
+    int GetMeshIndex(int32_t nID) const;
+    int GetDisplacementIndex(int32_t nID) const;
+    int GetMaskIndex(int32_t nID) const;
+    std::string GetMaterialName(int32_t nID) const;
+    // The combined levels when set, else the mesh's own description; stale vertex radii are recomputed.
+    SMeshInfo* GetMeshInfo(int32_t nID);
+    bool IsMeshCollection(int32_t nID) const;
+    int32_t GetBackMaterial(int32_t nID, float& rfSpacing) const;
+    float GetMaterialAspect(int32_t nID, int nUvArea) const;
+    EyeVec2 GetMaterialMaxMapSize(int32_t nID) const;
+    void GetMaterialUvAreas(int32_t nID, std::vector<SUVArea>& vAreas) const;
+    // (member id, weight, season curve) of a set's members; a plain material is its own single member.
+    void GetMaterialSetMembers(int32_t nID, std::vector<std::pair<SMaterialMember, const EyeBezierSpline*>>& vMembers) const;
+    void GetCutoutMeshIds(int32_t nID, int32_t nCode, std::vector<int32_t>& vIds) const;
+    int32_t ResolveCutoutMesh(int32_t nID, int32_t nCode, int32_t nRunningIndex) const;
+    void GetCutoutMeshNames(int32_t nID, std::vector<std::string>& vNames, std::vector<int32_t>& vIds) const;
+    EyeBounds GetMaterialCutoutBounds(int32_t nID) const;
+    float SampleDisplacement(int32_t nDisplacement, int32_t nMaterial, float fU, float fV) const;
+    static float SampleMask(const SMask& sMask, float fU, float fV);
+    const SMaterial& GetDefaultMaterial() const { return m_sDefaultMaterial; }
+    const SMaterial& GetErrorMaterial() const { return m_sErrorMaterial; }
+
+    // (name, id) lists in library order.
+    void GetMaskNames(std::vector<std::pair<std::string, int32_t>>& vList) const;
+    void GetMaterialNames(std::vector<std::pair<std::string, int32_t>>& vList) const;
+    void GetMeshNames(std::vector<std::pair<std::string, int32_t>>& vList) const;
+    void GetDisplacementNames(std::vector<std::pair<std::string, int32_t>>& vList) const;
+
+    // Other operations ------------------------------------------------------------------------------------
+    // "mesh name: file" for every level file of a non-embedded mesh that did not load and is missing.
+    void FindMissingMeshFiles(std::vector<std::string>& vMissing) const;
+    // A material named after the image with its companion maps found by suffix; its id or -1.
+    int32_t AddMaterialFromTexture(const std::string& strImagePath, bool bVertexDisplacement);
+    static bool FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix, SMaterial& rMaterial,
+                                 int nMap, bool bAssign);
+    void SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient);
+    void MarkMaterialTexturesDirty(int32_t nMaterial);
+
+    // The model's asset choice lists follow the library.
+    void RefreshModelChoices();
+
+  private:
+    template <class TRecord> unsigned AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName,
+                                                int32_t nID);
+    // Releases what the library owns of a mesh level / a mesh.
+    static void ReleaseMeshLevels(SMesh& sMesh);
+    // After a mesh left: cut-out references to meshes that no longer exist become -1.
+    void ClearStaleCutoutReferences();
+
+    // XML parts (AssetXml.cpp, MeshAssetXml.cpp).
+    void WriteMaterialXml(EyeMasterXMLInterface& xml, SMaterial& sMaterial, bool bCollectFiles, bool bSavingToFile,
+                          std::map<std::string, std::string>& mapCollected);
+    void WriteMeshXml(EyeMasterXMLInterface& xml, SMesh& sMesh, bool bCollectFiles, bool bEmbedAllMeshes,
+                      std::map<std::string, std::string>& mapCollected);
+    void ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& sMaterial);
+    void ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& sMesh);
+    std::string ReadFilename(EyeMasterXMLInterface& xml, const char* szKey, const std::string& strDefault) const;
+    std::string AbsolutePath(const std::string& strStored) const;
+
+    CTreeModel* m_pModel = nullptr;
+    CTreeDocument* m_pDocument = nullptr;
+    bool m_bModified = false;
+    std::vector<SMaterial> m_vMaterials;
+    std::map<int32_t, int> m_mapMaterialIndices;
+    SMaterial m_sErrorMaterial;
+    SMaterial m_sDefaultMaterial;
+    std::vector<SMesh> m_vMeshes;
+    std::map<int32_t, int> m_mapMeshIndices;
+    std::vector<SRoughness> m_vDisplacements;
+    std::map<int32_t, int> m_mapDisplacementIndices;
+    std::vector<SMask> m_vMasks;
+    std::map<int32_t, int> m_mapMaskIndices;
+
+    // Process-wide id counters, one per kind; they never decrease.
+    static int32_t s_nNextMaterialID;
+    static int32_t s_nNextDisplacementID;
+    static int32_t s_nNextMeshID;
+    static int32_t s_nNextMaskID;
+};
