@@ -13,6 +13,7 @@
 #include "model/ModelFileValues.h"
 #include "model/ModelServices.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 
 #include <QCryptographicHash>
@@ -31,6 +32,7 @@ enum class ERecordKind
 {
     eNone,
     eWindow,
+    eFan,
     eRuleScript,
     eForce,
     eGenerator,
@@ -327,6 +329,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
         if (pObject == this)
             eKind = ERecordKind::eWindow;
+        else if (pObject == GetFanObject(m_cTreeModel.m_pFan))
+            eKind = ERecordKind::eFan;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -337,6 +341,9 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
     case ERecordKind::eWindow:
         xml.AppendChild("Window");
+        break;
+    case ERecordKind::eFan:
+        xml.AppendChild("Fan");
         break;
     case ERecordKind::eForce:
         EnterSection(xml, "Forces");
@@ -544,6 +551,7 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
 
     CTreeModel& rModel = m_cTreeModel;
     WriteObject(this, xml, 0, false);
+    WriteObject(GetFanObject(rModel.m_pFan), xml, 0, false);
     if (rModel.m_pRuleScript != nullptr)
     {
         // The rule script keeps its whole state in its own record.

@@ -251,7 +251,19 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         bRuleScript = true;
     }
-    else if (strElement == "Light" || strElement == "Fan" || strElement == "Assets" || strElement == "CollisionObject" ||
+    else if (strElement == "Fan")
+    {
+        // The model's own wind object: its settings are read by name into it.
+        EyeDisplayObject* pFan = GetFanObject(rModel.m_pFan);
+        if (pFan == nullptr)
+            return nullptr;
+        pObject = pFan;
+        // Like the document, it takes over the identity its file gives it.
+        EyeGuid guid;
+        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+            pFan->m_guid = guid;
+    }
+    else if (strElement == "Light" || strElement == "Assets" || strElement == "CollisionObject" ||
              strElement == "SceneCamera")
     {
         // Kinds whose objects this model does not hold: the record is passed over.

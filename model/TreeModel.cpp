@@ -8,6 +8,7 @@
 #include "model/Node.h"
 #include "model/NodeFactory.h"
 #include "model/NodeTemplates.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ CTreeModel::CTreeModel()
     if (m_pRootNode != nullptr)
         m_bNeedsCompute = true;
     m_uiDrawFlags = c_uiDefaultDrawFlags;
+    m_pFan = CreateFan(this);
     InitShaderSlots();
     m_bConstructing = false;
 }
@@ -57,6 +59,9 @@ CTreeModel::~CTreeModel()
     StopCollisionThread();
     delete m_pCollisionThread;
     m_pCollisionThread = nullptr;
+
+    delete GetFanObject(m_pFan);
+    m_pFan = nullptr;
 
     DeleteAllObjects(true, true);
 

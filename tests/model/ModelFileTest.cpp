@@ -132,7 +132,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vNewOutline = {
         "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Generators",     "Nodes"};
+        "Window",        "Fan",            "Generators",     "Nodes"};
     EXPECT_EQ(ChildNames(strNew), vNewOutline);
 
     // With forces and links, and as an engine file with its block.
@@ -142,8 +142,8 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vRichOutline = {
         "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Forces",     "Generators",               "Links",          "GXE",
-        "Nodes"};
+        "Window",        "Fan",        "Forces",                   "Generators",     "Links",
+        "GXE",           "Nodes"};
     EXPECT_EQ(ChildNames(strRich), vRichOutline);
 
     // Object records.
@@ -158,6 +158,9 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     EXPECT_EQ(ChildNames(strRich, {"Nodes", "Node"}), vNode);
     const std::vector<std::string> vWindow = {"Name", "GUID", "Extra", "Properties"};
     EXPECT_EQ(ChildNames(strRich, {"Window"}), vWindow);
+    const std::vector<std::string> vFan = {"Name", "GUID", "Hidden", "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Fan"}), vFan);
+    EXPECT_TRUE(ChildNames(strRich, {"Fan", "Extra"}).empty());
     const std::vector<std::string> vStatistics = {"TotalTriangles", "Bounds"};
     EXPECT_EQ(ChildNames(strRich, {"Statistics"}), vStatistics);
     const std::vector<std::string> vCollision = {"ClearExisting", "Capsules",     "BranchCapsules", "EncompassPercentage",
