@@ -13,6 +13,7 @@
 #include "model/ModelFileValues.h"
 #include "model/ModelServices.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 #include "model/SplineProperty.h"
 
 #include <QCryptographicHash>
@@ -32,6 +33,7 @@ enum class ERecordKind
     eNone,
     eWindow,
     eLight,
+    eFan,
     eRuleScript,
     eAssets,
     eForce,
@@ -333,6 +335,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
             eKind = ERecordKind::eLight;
         else if (pObject == GetAssetsObject(m_cTreeModel))
             eKind = ERecordKind::eAssets;
+        else if (pObject == GetFanObject(m_cTreeModel.m_pFan))
+            eKind = ERecordKind::eFan;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -346,6 +350,9 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         break;
     case ERecordKind::eLight:
         xml.AppendChild("Light");
+        break;
+    case ERecordKind::eFan:
+        xml.AppendChild("Fan");
         break;
     case ERecordKind::eAssets:
         // The library writes its whole own record into the element, in place of an Extra element.
@@ -562,6 +569,7 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
     WriteObject(this, xml, 0, false);
     if (EyeDisplayObject* pLight = rModel.GetLightObject())
         WriteObject(pLight, xml, 0, false);
+    WriteObject(GetFanObject(rModel.m_pFan), xml, 0, false);
     WriteObject(GetAssetsObject(rModel), xml, 0, false);
     if (rModel.m_pRuleScript != nullptr)
     {

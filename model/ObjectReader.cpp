@@ -264,6 +264,18 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         bRuleScript = true;
     }
+    else if (strElement == "Fan")
+    {
+        // The model's own wind object: its settings are read by name into it.
+        EyeDisplayObject* pFan = GetFanObject(rModel.m_pFan);
+        if (pFan == nullptr)
+            return nullptr;
+        pObject = pFan;
+        // Like the document, it takes over the identity its file gives it.
+        EyeGuid guid;
+        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+            pFan->m_guid = guid;
+    }
     else if (strElement == "Assets")
     {
         // The asset library reads its whole own record; an import reads it before every object, with
@@ -277,7 +289,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pAssets->m_guid = guid;
         return nullptr;
     }
-    else if (strElement == "Fan" || strElement == "CollisionObject" ||
+    else if (strElement == "CollisionObject" ||
              strElement == "SceneCamera")
     {
         // Kinds whose objects this model does not hold: the record is passed over.

@@ -169,6 +169,22 @@ CSceneCamera* CreateSceneCamera(CTreeModel* pModel, std::vector<CSceneCamera*>& 
     return pCamera;
 }
 
+CFan* CreateFan(CTreeModel* pModel)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (rTable.m_pfnCreateFan == nullptr || rTable.m_pfnFanObject == nullptr)
+        return nullptr;
+    return rTable.m_pfnCreateFan(pModel);
+}
+
+EyeDisplayObject* GetFanObject(CFan* pFan)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pFan == nullptr || rTable.m_pfnFanObject == nullptr)
+        return nullptr;
+    return rTable.m_pfnFanObject(pFan);
+}
+
 CCollisionObject* CreateCollisionObject(CTreeModel* pModel, std::vector<CCollisionObject*>& vObjects)
 {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();

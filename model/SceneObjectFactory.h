@@ -15,6 +15,7 @@
 #include <vector>
 
 class CCollisionObject;
+class CFan;
 class CForceObject;
 class CGenerator;
 class CLink;
@@ -46,6 +47,9 @@ struct SSceneObjectFactories
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).
     EyeDisplayObject* (*m_pfnLightObject)(EyeLight* pLight) = nullptr;
+    // The model's wind object and the framework object it is (both required for a model to have one).
+    CFan* (*m_pfnCreateFan)(CTreeModel* pModel) = nullptr;
+    EyeDisplayObject* (*m_pfnFanObject)(CFan* pFan) = nullptr;
 
     // CTreeModel::AddForce: names the force uniquely among the model's objects and appends it to the
     // force list. Default: unique among the generators, links and forces (words of the name, a
@@ -66,6 +70,10 @@ SSceneObjectFactories& GetSceneObjectFactories();
 // A camera named "Ortho camera" or "Perspective camera", made unique among vCameras (the model's
 // camera list) and appended to it; null without a registered camera class.
 CSceneCamera* CreateSceneCamera(CTreeModel* pModel, std::vector<CSceneCamera*>& vCameras, bool bOrthographic);
+// The wind object of a new model; null without a registered class.
+CFan* CreateFan(CTreeModel* pModel);
+// The wind object as the framework object that carries its properties; null for null.
+EyeDisplayObject* GetFanObject(CFan* pFan);
 // A collision object appended to vObjects (the model's list); null without a registered class.
 CCollisionObject* CreateCollisionObject(CTreeModel* pModel, std::vector<CCollisionObject*>& vObjects);
 // A force of the type ("Force:Type"), added to the model as "Force" made unique; then the material

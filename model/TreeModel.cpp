@@ -54,6 +54,7 @@ CTreeModel::CTreeModel()
     const SSceneObjectFactories& sScene = GetSceneObjectFactories();
     if (sScene.m_pfnCreateLight != nullptr && sScene.m_pfnLightObject != nullptr)
         m_pLight = sScene.m_pfnCreateLight();
+    m_pFan = CreateFan(this);
     InitShaderSlots();
     m_bConstructing = false;
 }
@@ -65,6 +66,9 @@ CTreeModel::~CTreeModel()
     m_pCollisionThread = nullptr;
     delete GetLightObject();
     m_pLight = nullptr;
+
+    delete GetFanObject(m_pFan);
+    m_pFan = nullptr;
 
     DeleteAllObjects(true, true);
 

@@ -24,6 +24,7 @@
 class CAssets;
 class CCollisionObject;
 class CControlPoint;
+class CFan;
 class CForceObject;
 class CGenerator;
 class CLink;
@@ -420,6 +421,8 @@ class CTreeModel : public EyeDisplayObject
     bool m_bComputeVertexColors = true;
 
     CModelRuleScript* m_pRuleScript = nullptr;
+    // The wind object (owned); null when no wind object class is registered.
+    CFan* m_pFan = nullptr;
     CModelOcclusion* m_pOcclusion = nullptr;
 
     // Progressive compute.

@@ -10,6 +10,7 @@
 #include "model/Link.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 #include "model/TreeDocument.h"
 
 #include <QByteArray>
@@ -166,6 +167,11 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
     {
         if (EyeDisplayObject* pLight = m_cTreeModel.GetLightObject())
             WriteObject(pLight, xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
+    if (xmlSnapshot.EnterChild("Fan"))
+    {
+        WriteObject(GetFanObject(m_cTreeModel.m_pFan), xmlOut, 0, false);
         xmlSnapshot.GoToBase();
     }
     for (const auto& aszSection : c_aszSnapshotSections)

@@ -132,7 +132,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vNewOutline = {
         "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",          "Assets",            "Generators",        "Nodes"};
+        "Window",        "Light",          "Fan",               "Assets",         "Generators",        "Nodes"};
     EXPECT_EQ(ChildNames(strNew), vNewOutline);
 
     // With forces and links, and as an engine file with its block.
@@ -142,7 +142,7 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     const std::vector<std::string> vRichOutline = {
         "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
         "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",      "Assets",                   "Forces",         "Generators",     "Links",
+        "Window",        "Light",      "Fan",                      "Assets",         "Forces",         "Generators",     "Links",
         "GXE",           "Nodes"};
     EXPECT_EQ(ChildNames(strRich), vRichOutline);
 
@@ -165,6 +165,9 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     // The asset library's own record (a new library holds the mask "Terrain") stands before Name, with no Extra.
     const std::vector<std::string> vAssets = {"Mask", "Name", "GUID", "Hidden", "IsolateHidden", "Properties"};
     EXPECT_EQ(ChildNames(strRich, {"Assets"}), vAssets);
+    const std::vector<std::string> vFan = {"Name", "GUID", "Hidden", "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Fan"}), vFan);
+    EXPECT_TRUE(ChildNames(strRich, {"Fan", "Extra"}).empty());
     const std::vector<std::string> vStatistics = {"TotalTriangles", "Bounds"};
     EXPECT_EQ(ChildNames(strRich, {"Statistics"}), vStatistics);
     const std::vector<std::string> vCollision = {"ClearExisting", "Capsules",     "BranchCapsules", "EncompassPercentage",

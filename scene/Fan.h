@@ -1,0 +1,180 @@
+#pragma once
+// CFan: the wind object of a tree model, one per model. All of its settings are typed properties
+// (wind family and style, strength and response times, the visual-effects, games, legacy and
+// Lumberyard groups, gusting and rolling) stored by name in the model file; the object reacts to
+// their changes (commands, style presets, property-bar refreshes) and answers which of them the
+// property bar shows in the chosen wind mode.
+
+#include "eye/EyeDisplayObject.h"
+#include "model/GrovixBaseObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSplineProperty;
+class CTreeModel;
+
+class CFan : public EyeDisplayObject, public CGrovixBaseObject
+{
+  public:
+    // Property references of one visual-effects branch group (the shared group and levels 1 to 4).
+    // The shared group's m_pFlexibility is its twist curve and m_pIndependence its start value; it has
+    // no select button.
+    struct SVfxBranchRecord
+    {
+        CSplineProperty* m_pFrequency = nullptr;
+        CSplineProperty* m_pBend = nullptr;
+        CSplineProperty* m_pTurbulence = nullptr;
+        CSplineProperty* m_pFlexibility = nullptr;
+        EyeProperty* m_pIndependence = nullptr;
+        EyeProperty* m_pDisable = nullptr;
+        EyeProperty* m_pSelect = nullptr;
+        EyeProperty* m_pChaos = nullptr;
+    };
+    struct SVfxLeafGroupRecord
+    {
+        CSplineProperty* m_pBend = nullptr;
+        CSplineProperty* m_pTurbulenceFrequency = nullptr;
+        CSplineProperty* m_pTurbulence = nullptr;
+        EyeProperty* m_pTurbulenceIndependence = nullptr;
+        CSplineProperty* m_pFlutterFrequency = nullptr;
+        CSplineProperty* m_pFlutter = nullptr;
+        EyeProperty* m_pShimmer = nullptr;
+    };
+    // m_pTurbulenceFlexibility is the group's "Turbulence:Ripple" value.
+    struct SVfxFrondGroupRecord
+    {
+        CSplineProperty* m_pBend = nullptr;
+        CSplineProperty* m_pTurbulenceFrequency = nullptr;
+        CSplineProperty* m_pTurbulence = nullptr;
+        EyeProperty* m_pTurbulenceIndependence = nullptr;
+        EyeProperty* m_pTurbulenceFlexibility = nullptr;
+    };
+
+    // Wind families of "Settings:Mode".
+    enum EMode
+    {
+        eModeVisualEffects = 0,
+        eModeGames = 1,
+        eModeLegacy = 2,
+        eModeLumberyard = 3,
+    };
+
+    // Creates every property, the rotation group of the transform and the defaults.
+    explicit CFan(CTreeModel* pModel);
+    ~CFan() override;
+    CFan(const CFan&) = delete;
+    CFan& operator=(const CFan&) = delete;
+
+    // Framework overrides ----------------------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // The record's own part is empty: nothing is read; the object notes that it was loaded.
+    void Load(EyeMasterXMLInterface* pXml) override;
+    void Compute() override;
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    // The fan gizmo is not drawn yet; the default cube of a display object is not wanted either.
+    void Draw(SViewState* pView, bool bPicking) override;
+
+    // Property creation ------------------------------------------------------------------------------
+    void CreateProperties();
+    void CreateModeProperties();
+    void CreateVfxProperties();
+    void CreateGamesProperties();
+    void CreateLumberyardProperties();
+    // A curve property with Value on and Variance off: with the check, the enabled check on and the
+    // profile curve as asked; without it, the profile curve on. Null when the name is refused.
+    CSplineProperty* AddCurveProperty(const std::string& strName, bool bCheck, bool bCurve);
+    // A curve property with Value and Variance and no curves. Null when the name is refused.
+    CSplineProperty* AddGustCurveProperty(const std::string& strName);
+
+    // Defaults ---------------------------------------------------------------------------------------
+    // Every wind property back to its default value, range and curve (not the mode, algorithm,
+    // style or command properties).
+    void ResetToDefaults();
+    void SetVfxDefaults();
+    void SetGamesWindDefaults();
+
+    // Settings and commands --------------------------------------------------------------------------
+    int GetMode();
+    bool IsEnabled();
+    // False in the Lumberyard family, else "Gusting:Enabled".
+    bool IsGustingEnabled();
+    float GetGustFrequency();
+    float GetGustStrengthValue();
+    float GetGustStrengthVariance();
+    void SetGustFrequencyValue(float fValue);
+    void SetGustStrengthValue(float fValue);
+    void SetGustStrengthVariance(float fValue);
+    // Detail frequency, branch amplitude, edges amplitude, bending.
+    void GetLumberyardValues(float& rfDetailFrequency, float& rfBranchAmplitude, float& rfEdgesAmplitude,
+                             float& rfBending);
+    void ToggleEnabled();
+    void ToggleGusting();
+    void TurnOffGusting();
+    // Strength range by the kept algorithm, and the legacy switches of the chosen style.
+    void ApplyStylePreset();
+    // "Settings:Mode" from the "Settings:Algorithm" older files stored.
+    void UpgradeAlgorithmToMode();
+    // Wind condition presets 0 to 4 of the wind wizard's conditions list; any other index sets nothing.
+    void ApplyWindPreset(int nIndex);
+    // Makes every "Rolling:" property read-only.
+    void DisableRolling();
+    // The model was rescaled: distances scale with it.
+    void ScaleObject(float fFactor);
+
+    // The wind clipboard: copies of every property, tagged as wind settings.
+    void CopyWindSettings();
+    static bool CanPasteWindSettings();
+    void PasteWindSettings();
+
+    bool IsLoaded() const { return m_bLoaded; }
+    bool IsRollingUnavailable() const { return m_bRollingUnavailable; }
+    CTreeModel* GetTreeModel() const { return m_pModel; }
+
+    SVfxBranchRecord m_asVfxBranches[5];
+    SVfxLeafGroupRecord m_asVfxLeafGroups[2];
+    SVfxFrondGroupRecord m_asVfxFrondGroups[1];
+
+  private:
+    // The property of that name (or label); null when there is none.
+    EyeProperty* Find(const std::string& strName) const;
+    CSplineProperty* FindCurve(const std::string& strName) const;
+    EyeProperty* CreateReal(const std::string& strName);
+    EyeProperty* CreateBool(const std::string& strName);
+    EyeProperty* CreateButton(const std::string& strName);
+    EyeProperty* CreateChoice(const std::string& strName, const std::vector<std::string>& vNames,
+                              const std::vector<int32_t>& vValues);
+    // "Settings:Strength" opens to 0..FLT_MAX for the kept Lumberyard algorithm, else 0..1.
+    void ApplyStrengthRange();
+    CSplineProperty* AddGamesCurve(const std::string& strName);
+    CSplineProperty* AddEffectsCurve(const std::string& strName);
+    bool IsVisibleInVfxMode(EyeProperty* pProperty);
+    bool IsVisibleInGamesMode(EyeProperty* pProperty);
+    bool IsVisibleInLegacyMode(EyeProperty* pProperty);
+
+    CTreeModel* m_pModel;
+    float m_fBladeAngle = 0.0f;
+    float m_fLastDrawTime = 0.0f;
+    bool m_bApplyAtNextDraw = true;
+    bool m_bLoaded = false;
+    uint32_t m_uiFanBodyList = 0;
+    uint32_t m_uiFanBladesList = 0;
+    float m_fGizmoBottom = 0.0f;
+    bool m_bRollingUnavailable = false;
+    bool m_bApplying = false;
+    // Set while the constructor builds the object: its compute then does only the base part.
+    bool m_bConstructing = true;
+
+    EyeProperty* m_pMode = nullptr;
+    EyeProperty* m_pAlgorithm = nullptr;
+    EyeProperty* m_pStyle = nullptr;
+    EyeProperty* m_pEnabled = nullptr;
+    EyeProperty* m_pVfxQuality = nullptr;
+    EyeProperty* m_pGamesQuality = nullptr;
+    EyeProperty* m_pGamesType = nullptr;
+};
