@@ -92,6 +92,7 @@ class CScopedGraphApp
 struct SFakeAssets
 {
     SFakeAssets()
+        : m_sPrevious(g_sAssetServices)
     {
         s_pCurrent = this;
         g_sAssetServices.m_pfnGetMaterialSetMembers =
@@ -133,7 +134,8 @@ struct SFakeAssets
     }
     ~SFakeAssets()
     {
-        g_sAssetServices = SAssetServices();
+        // The program's own library answers again for the tests that follow.
+        g_sAssetServices = m_sPrevious;
         s_pCurrent = nullptr;
     }
     SFakeAssets(const SFakeAssets&) = delete;
@@ -147,6 +149,7 @@ struct SFakeAssets
         return false;
     }
 
+    SAssetServices m_sPrevious;
     TAssetNameList m_vMaterials = {{"Bark", 5}, {"Leaf", 6}, {"Needle", 7}};
     TAssetNameList m_vMeshes = {{"Twig", 3}, {"Cone", 4}};
     TAssetNameList m_vDisplacements = {{"Rough", 11}, {"Smooth", 12}};
