@@ -768,18 +768,7 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     else
     {
         // After an undo restore this drops the assets the snapshot does not hold.
-        for (size_t i = m_vMaterials.size(); i-- > 0;)
-            if (sRead.m_setMaterials.count(m_vMaterials[i].m_nID) == 0)
-                RemoveMaterial(static_cast<unsigned>(i));
-        for (size_t i = m_vMeshes.size(); i-- > 0;)
-            if (sRead.m_setMeshes.count(m_vMeshes[i].m_nID) == 0)
-                RemoveMesh(static_cast<unsigned>(i));
-        for (size_t i = m_vDisplacements.size(); i-- > 0;)
-            if (sRead.m_setDisplacements.count(m_vDisplacements[i].m_nID) == 0)
-                RemoveDisplacement(static_cast<unsigned>(i));
-        for (size_t i = m_vMasks.size(); i-- > 0;)
-            if (sRead.m_setMasks.count(m_vMasks[i].m_nID) == 0)
-                RemoveMask(static_cast<unsigned>(i));
+        RemoveAssetsOutside(sRead);
     }
     RebuildIndexMaps();
     for (SMaterial& rMaterial : m_vMaterials)

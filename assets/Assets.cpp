@@ -385,28 +385,33 @@ bool CAssets::RemoveCollectionMeshes()
     return bRemoved;
 }
 
-void CAssets::RemoveUnusedAssets(const SUsedAssets& sUsed)
+void CAssets::RemoveAssetsOutside(const SUsedAssets& sKeep)
 {
     for (size_t i = m_vMaterials.size(); i-- > 0;)
     {
-        if (sUsed.m_setMaterials.count(m_vMaterials[i].m_nID) == 0)
+        if (sKeep.m_setMaterials.count(m_vMaterials[i].m_nID) == 0)
             RemoveMaterial(static_cast<unsigned>(i));
     }
     for (size_t i = m_vMeshes.size(); i-- > 0;)
     {
-        if (sUsed.m_setMeshes.count(m_vMeshes[i].m_nID) == 0)
+        if (sKeep.m_setMeshes.count(m_vMeshes[i].m_nID) == 0)
             RemoveMesh(static_cast<unsigned>(i));
     }
     for (size_t i = m_vDisplacements.size(); i-- > 0;)
     {
-        if (sUsed.m_setDisplacements.count(m_vDisplacements[i].m_nID) == 0)
+        if (sKeep.m_setDisplacements.count(m_vDisplacements[i].m_nID) == 0)
             RemoveDisplacement(static_cast<unsigned>(i));
     }
     for (size_t i = m_vMasks.size(); i-- > 0;)
     {
-        if (sUsed.m_setMasks.count(m_vMasks[i].m_nID) == 0)
+        if (sKeep.m_setMasks.count(m_vMasks[i].m_nID) == 0)
             RemoveMask(static_cast<unsigned>(i));
     }
+}
+
+void CAssets::RemoveUnusedAssets(const SUsedAssets& sUsed)
+{
+    RemoveAssetsOutside(sUsed);
     RebuildIndexMaps();
     if (m_pModel != nullptr)
         m_pModel->m_bNeedsCompute = true;

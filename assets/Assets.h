@@ -350,6 +350,8 @@ class CAssets : public EyeDisplayObject
     void RefreshModelChoices();
 
   private:
+    // Removes the records whose ids are not in the set of their kind; the index maps stay to be rebuilt.
+    void RemoveAssetsOutside(const SUsedAssets& sKeep);
     template <class TRecord> unsigned AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName,
                                                 int32_t nID);
     // Releases what the library owns of a mesh level / a mesh.
