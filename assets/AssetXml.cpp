@@ -771,15 +771,11 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
         RemoveAssetsOutside(sRead);
     }
     RebuildIndexMaps();
+    ClearStaleCutoutReferences();
     for (SMaterial& rMaterial : m_vMaterials)
     {
         if (rMaterial.m_bIsGroup)
             continue;
-        if (rMaterial.m_nCutoutMeshID >= 0 && GetMeshIndex(rMaterial.m_nCutoutMeshID) < 0)
-            rMaterial.m_nCutoutMeshID = -1;
-        for (int32_t& rnMesh : rMaterial.m_vSupplementalCutoutMeshIDs)
-            if (rnMesh >= 0 && GetMeshIndex(rnMesh) < 0)
-                rnMesh = -1;
         // The Height texture is built first from these bits when a GL context builds the textures.
         rMaterial.m_aMaps[eMapHeight].m_uiFlags |= c_uiLoadNow;
         rMaterial.m_bHeightImageDirty = true;
