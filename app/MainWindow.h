@@ -12,6 +12,7 @@
 
 class CConsoleView;
 class CDisplaySystemGroupWidget;
+class CDisplaySystemWidget;
 class CTreeModel;
 class CTreeWindow;
 class QCursor;
@@ -247,6 +248,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QMdiSubWindow* GetClosingCandidate() const;
     // Deletes a sub-window and the tree window it shows.
     void DeleteSubWindow(QMdiSubWindow* pSubWindow);
+    // The view of the document area's active sub-window and the tree window it shows (either may be
+    // null): what the idle and draw passes work on.
+    CDisplaySystemWidget* FindActiveView(CTreeWindow*& rpTreeWindow) const;
+    // Runs the animation step of every tree window in the document area; true when any animates.
+    bool AnimateAllTreeWindows();
 
     std::unique_ptr<Ui_MainWindow> m_pForm;
     std::string m_strAppFolder;
@@ -276,7 +282,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CTreeWindow* m_pBatchTreeWindow = nullptr;
     QTimer* m_pAutosaveTimer = nullptr;
     bool m_bSaveAndExit = false;
-    bool m_bRepaintOncePending = false;
+    bool m_bRepaintNow = false;
     bool m_bExitStatusRequested = false;
     int m_nRequestedExitStatus = 0;
     bool m_bAssetPanesPending = false;

@@ -75,7 +75,7 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
             SetCurrentFile(strPath);
         // The generation editor would recount the generators' descendants and look for legacy
         // generators here; the program has no generation editor yet.
-        m_bRepaintOncePending = true;
+        m_bRepaintNow = true;
         // The next model-file dialog starts in this folder; batch runs leave the user's dialogs alone.
         if (!bAsNew && !m_bBatchMode)
             RememberFolder(c_strModelFileFilter, QFileInfo(strPath).absoluteFilePath());

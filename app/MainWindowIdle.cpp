@@ -1,5 +1,7 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,23 +116,73 @@ void MainWindow::OnIdle()
             RearrangePendingTabBar();
     }
 
-    // The selection, view, property-bar and status refreshes go to the tree windows, the generation
-    // editor, the property bar, the asset panes and the timeline; none of these exists in the window
-    // yet and nothing animates, so the pass settles the requests and does not re-arm itself.
-    if (m_bSelectionPending)
+    CTreeWindow* pTreeWindow = nullptr;
+    CDisplaySystemWidget* pView = FindActiveView(pTreeWindow);
+    bool bTreeAnimates = false;
+    bool bOthersAnimate = false;
+    if (pTreeWindow != nullptr)
     {
-        m_bPropertyBarRebuild = false;
-        m_bAssetPanesPending = true;
+        // An edit that opened an undo step since the last pass ends its step here.
+        if (pTreeWindow->HasPendingUndo())
+            UpdateActions();
+        pTreeWindow->FlushPendingUndo();
+        bTreeAnimates = pTreeWindow->IsAnimating();
+        // No computing while the camera is dragged.
+        if (!IsNavigating(0) && !IsNavigating(1))
+        {
+            MakeGLContextCurrent();
+            pTreeWindow->m_cTreeModel.IdleStep(false);
+        }
     }
-    m_bSelectionPending = false;
+    else
+    {
+        bOthersAnimate = AnimateAllTreeWindows();
+    }
+
+    // The generation editor, the property bar, the asset panes and the timeline come later; their
+    // steps of the pass are left out until they exist.
+    if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
+    {
+        m_bViewRefreshPending = false;
+        if (m_bSelectionPending)
+        {
+            if (EyeDisplaySystem* pActive = GetActiveDisplaySystem())
+                pActive->OnSelectionChanged();
+            if (pTreeWindow != nullptr)
+            {
+                pTreeWindow->UpdateSelectionHistory();
+                UpdateActions();
+            }
+            m_bPropertyBarRebuild = false;
+            m_bAssetPanesPending = true;
+        }
+        m_bSelectionPending = false;
+        m_bViewRefreshPending = false;
+        m_nRedrawFlags = 1;
+        m_bEditorUpdatePending = true;
+    }
     if (m_bPropertyBarPending)
         m_bPropertyBarRebuild = false;
+
+    if (m_nRedrawFlags != 0 && pView != nullptr)
+    {
+        pView->update();
+        if (m_bRepaintNow && pTreeWindow != nullptr)
+        {
+            m_bRepaintNow = false;
+            pView->repaint();
+        }
+    }
+    m_bStatusPending = false;
+    if (!m_bImageDialogRunning && (bTreeAnimates || bOthersAnimate))
+        ScheduleIdle(1);
     m_bEditorUpdatePending = false;
     m_bViewRefreshPending = false;
     m_nRedrawFlags = 0;
     m_bPropertyBarPending = false;
     m_bAssetPanesPending = false;
     m_strStatusText.clear();
+    // The view asks for its start frames itself (see CDisplaySystemWidget::paintGL).
 
     if (m_bSaveAndExit)
     {
@@ -149,8 +201,23 @@ void MainWindow::OnIdleDraw()
 {
     if (m_bConstructing || m_bClosing)
         return;
-    // The active view of the document area would repaint here; no sub-window holds a view yet, and
-    // nothing animates.
+    CTreeWindow* pTreeWindow = nullptr;
+    CDisplaySystemWidget* pView = FindActiveView(pTreeWindow);
+    bool bTreeAnimates = false;
+    bool bOthersAnimate = false;
+    if (pTreeWindow != nullptr)
+        bTreeAnimates = pTreeWindow->IsAnimating();
+    else
+        bOthersAnimate = AnimateAllTreeWindows();
+    if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
+    {
+        m_bViewRefreshPending = false;
+        m_nRedrawFlags = 1;
+        if (pView != nullptr)
+            pView->update();
+    }
+    if (!m_bImageDialogRunning && (bTreeAnimates || bOthersAnimate))
+        ScheduleIdleDraw(1);
     m_bViewRefreshPending = false;
     m_nRedrawFlags = 0;
 }

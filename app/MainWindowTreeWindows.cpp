@@ -33,6 +33,35 @@ CTreeWindow* MainWindow::GetCurrentTreeWindow(bool bIncludeLoading)
     return m_pMdiArea != nullptr ? TreeWindowOfSubWindow(m_pMdiArea->currentSubWindow()) : nullptr;
 }
 
+CDisplaySystemWidget* MainWindow::FindActiveView(CTreeWindow*& rpTreeWindow) const
+{
+    rpTreeWindow = nullptr;
+    if (m_bBatchMode || m_pMdiArea == nullptr)
+        return nullptr;
+    // A playing timeline would make the current sub-window the active view; the program has no
+    // timeline dock yet, so the active sub-window decides.
+    QMdiSubWindow* pSubWindow = m_pMdiArea->activeSubWindow();
+    CDisplaySystemGroupWidget* pWidget =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    if (pWidget == nullptr || pWidget->GetView() == nullptr)
+        return nullptr;
+    rpTreeWindow = dynamic_cast<CTreeWindow*>(pWidget->GetView()->GetDisplaySystem());
+    return pWidget->GetView();
+}
+
+bool MainWindow::AnimateAllTreeWindows()
+{
+    if (m_pMdiArea == nullptr)
+        return false;
+    bool bAnimates = false;
+    for (QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+    {
+        if (CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow))
+            bAnimates = pTreeWindow->IsAnimating() || bAnimates;
+    }
+    return bAnimates;
+}
+
 CTreeWindow* MainWindow::GetActiveTreeWindow()
 {
     return m_bBatchMode ? nullptr : GetCurrentTreeWindow(true);

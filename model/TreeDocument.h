@@ -149,6 +149,8 @@ class CTreeDocument : public EyeDisplaySystem
     void AddUndo(EyePropertyContainer* pObject, const std::string& strName, bool bCreated);
     // Closes the open step.
     void FlushPendingUndo();
+    // An undo step is open (objects were recorded since the last close).
+    bool HasPendingUndo() const { return !m_mapPendingUndo.empty(); }
     // Restores the newest step of vFrom; with pTo, first pushes the opposite step onto it.
     void RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::vector<SUndoRecord>* pTo);
     // The application's undo and redo.

@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -655,4 +656,40 @@ TEST_F(ModelFilesTest, ImportWithoutATreeShowsNoDialog)
     cAnswerer.m_strFile = m_strModel;
     m_pWindow->fileImport();
     EXPECT_EQ(cAnswerer.m_astrDialogFolders.size(), 1);
+}
+
+TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
+{
+    MakeInteractive();
+    m_pWindow->show();
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->activeSubWindow();
+    ASSERT_NE(pSubWindow, nullptr);
+    auto* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget());
+    ASSERT_NE(pWidget, nullptr);
+
+    // An edit opens a step; the next idle pass closes it and the tree counts as changed.
+    m_pWindow->AddUndo(&pTree->m_cTreeModel, "edit", false);
+    EXPECT_TRUE(pTree->HasPendingUndo());
+    EXPECT_FALSE(pTree->m_bModified);
+    m_pWindow->OnIdle();
+    EXPECT_FALSE(pTree->HasPendingUndo());
+    EXPECT_TRUE(pTree->m_bModified);
+    const uint64_t nState = pTree->GetUndoState();
+    EXPECT_NE(nState, 0u);
+
+    // Once the view has settled, a tree that still has to compute asks for a frame in the idle pass,
+    // and the draw pass hands it to the active view.
+    QTRY_COMPARE(pWidget->GetView()->GetStartFrames(), 0);
+    QTest::qWait(50);
+    QSignalSpy cFrames(pWidget->GetView(), &QOpenGLWidget::frameSwapped);
+    pTree->m_cTreeModel.SetNeedsCompute();
+    m_pWindow->OnIdle();
+    EXPECT_TRUE(cFrames.wait(5000));
+    // A pass without an edit adds no step.
+    EXPECT_EQ(pTree->GetUndoState(), nState);
 }
