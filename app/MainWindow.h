@@ -63,6 +63,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool CanUseBufferedRendering() override;
     void ReportRenderingFailure(const std::string& strReason) override;
     void ShowWindowProperties() override;
+    bool IsRenderingImage() override;
+    bool IsLocalManipulatorSpace() override;
+    void NotifyPropertyEdited() override;
     void SetPropertyBarFilter(const std::string& strFilter) override;
     void ShowPropertyGroup(const std::string& strPropertyName) override;
     void SetBatchMode(bool bBatchMode) override;

@@ -1,6 +1,6 @@
 // The application services the main window offers to the rest of the program through EyeSysApp.
-// Services that act on a tree window, a model or a document answer as EyeSysApp does without one as
-// long as no such object exists; those are not overridden here.
+// Services that act on parts of a tree window the program does not have yet (its 3D display system,
+// edit modes, manipulators, panes) answer as EyeSysApp does; those are not overridden here.
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
@@ -100,6 +100,9 @@ void MainWindow::RequestMeshPaneRefresh(int nValue)
 void MainWindow::ShowWindowProperties()
 {
     SetAllSelected(false);
+    // The property bar then lists the window's own settings.
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
+        pTreeWindow->SetSelected(true);
     if (m_pPropertyBarDock != nullptr)
     {
         m_pPropertyBarDock->show();
@@ -358,6 +361,25 @@ bool MainWindow::IsRestoringUndo()
 {
     const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
     return pTreeWindow != nullptr && pTreeWindow->IsRestoringUndo();
+}
+
+bool MainWindow::IsRenderingImage()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    return pTreeWindow != nullptr && pTreeWindow->m_bRenderingImage;
+}
+
+bool MainWindow::IsLocalManipulatorSpace()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    return pTreeWindow != nullptr && pTreeWindow->IsManipulatorLocal();
+}
+
+void MainWindow::NotifyPropertyEdited()
+{
+    // A compute deferred while a value was dragged runs now that the edit is complete.
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+        pTreeWindow->m_cTreeModel.OnPropertyEdited();
 }
 
 bool MainWindow::IsAutosaving()

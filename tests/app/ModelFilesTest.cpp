@@ -2,6 +2,7 @@
 // its recovery offer at the next start.
 #include "MainWindowTestSupport.h"
 #include "app/ModelFileNames.h"
+#include "eye/EyeProperty.h"
 #include "model/TreeDocument.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
@@ -692,4 +693,37 @@ TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
     EXPECT_TRUE(cFrames.wait(5000));
     // A pass without an edit adds no step.
     EXPECT_EQ(pTree->GetUndoState(), nState);
+}
+
+TEST_F(ModelFilesTest, ServicesAnswerForTheCurrentTreeWindow)
+{
+    MakeInteractive();
+    EXPECT_FALSE(m_pWindow->IsLocalManipulatorSpace());
+    EXPECT_FALSE(m_pWindow->IsRenderingImage());
+    m_pWindow->NotifyPropertyEdited();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+
+    // "Manipulator:Coordinate system": Global, Parent, Local.
+    for (int nSpace : {0, 1, 2})
+    {
+        pTree->GetWindowProperty(CTreeWindow::ePropManipulatorSpace)->SetInt(nSpace);
+        EXPECT_EQ(m_pWindow->IsLocalManipulatorSpace(), nSpace == 2) << nSpace;
+    }
+    pTree->m_bRenderingImage = true;
+    EXPECT_TRUE(m_pWindow->IsRenderingImage());
+    pTree->m_bRenderingImage = false;
+
+    // A compute held back while a value was dragged is due once the edit ends.
+    pTree->m_cTreeModel.m_bNeedsCompute = false;
+    pTree->m_cTreeModel.m_bDeferredCompute = true;
+    m_pWindow->NotifyPropertyEdited();
+    EXPECT_TRUE(pTree->m_cTreeModel.m_bNeedsCompute);
+    EXPECT_FALSE(pTree->m_cTreeModel.m_bDeferredCompute);
+
+    // The window's own settings are what the property bar shows next.
+    EXPECT_FALSE(pTree->IsSelected());
+    m_pWindow->ShowWindowProperties();
+    EXPECT_TRUE(pTree->IsSelected());
 }
