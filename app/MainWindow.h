@@ -251,6 +251,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QMdiSubWindow* GetClosingCandidate() const;
     // Deletes a sub-window and the tree window it shows.
     void DeleteSubWindow(QMdiSubWindow* pSubWindow);
+    // Warns about mesh assets whose files are neither embedded nor on disk; false when the user keeps
+    // the tree open.
+    bool ConfirmMissingMeshFiles(CTreeWindow& rTreeWindow);
     // The view of the document area's active sub-window and the tree window it shows (either may be
     // null): what the idle and draw passes work on.
     CDisplaySystemWidget* FindActiveView(CTreeWindow*& rpTreeWindow) const;

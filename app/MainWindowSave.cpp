@@ -1,6 +1,7 @@
 // Saving and closing tree windows, save-and-exit, and the autosave copy with its recovery at start.
 #include "app/MainWindow.h"
 #include "app/ModelFileNames.h"
+#include "assets/Assets.h"
 #include "render/TreeWindow.h"
 #include <QFile>
 #include <QMdiArea>
@@ -92,8 +93,8 @@ bool MainWindow::ConfirmClose()
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();
     if (pTreeWindow == nullptr)
         return true;
-    // The warning about unembedded meshes without files comes with the asset library, which the
-    // program does not have yet.
+    if (!ConfirmMissingMeshFiles(*pTreeWindow))
+        return false;
     if (!pTreeWindow->m_bModified)
         return true;
     // Nobody could answer in a batch run; the tree is kept as it is on disk.
@@ -112,6 +113,32 @@ bool MainWindow::ConfirmClose()
     default:
         return false;
     }
+}
+
+bool MainWindow::ConfirmMissingMeshFiles(CTreeWindow& rTreeWindow)
+{
+    CAssets* pAssets = rTreeWindow.m_cTreeModel.GetAssets();
+    if (pAssets == nullptr)
+        return true;
+    std::vector<std::string> vMissing;
+    pAssets->FindMissingMeshFiles(vMissing);
+    if (vMissing.empty())
+        return true;
+    QString strText = QStringLiteral("The following meshes were unembedded but their ") +
+                      QStringLiteral("associated files have not been confirmed via ") +
+                      QStringLiteral("reloading or reassigning.\n\n");
+    for (const std::string& strFile : vMissing)
+        strText += QString::fromStdString(strFile) + "\n";
+    // Nobody could answer in a batch run: the warning is printed and the tree closes.
+    if (m_bBatchMode)
+    {
+        Print("<warning>" + strText.toStdString());
+        return true;
+    }
+    QMessageBox cBox(QMessageBox::Warning, QString(), strText, QMessageBox::Close | QMessageBox::Cancel, this);
+    cBox.setWindowModality(Qt::ApplicationModal);
+    cBox.setInformativeText("Close anyway?");
+    return cBox.exec() != QMessageBox::Cancel;
 }
 
 void MainWindow::SlotClose()

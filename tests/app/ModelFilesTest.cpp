@@ -2,6 +2,7 @@
 // its recovery offer at the next start.
 #include "MainWindowTestSupport.h"
 #include "app/ModelFileNames.h"
+#include "assets/Assets.h"
 #include "eye/EyeProperty.h"
 #include "model/TreeDocument.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -726,4 +727,36 @@ TEST_F(ModelFilesTest, ServicesAnswerForTheCurrentTreeWindow)
     EXPECT_FALSE(pTree->IsSelected());
     m_pWindow->ShowWindowProperties();
     EXPECT_TRUE(pTree->IsSelected());
+}
+
+TEST_F(ModelFilesTest, CloseWarnsAboutMeshFilesThatAreGone)
+{
+    MakeInteractive();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
+    CAssets* pAssets = Current()->m_cTreeModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const unsigned nIndex = pAssets->AddMesh("Twig", -1);
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[nIndex];
+    rMesh.m_bEmbedded = false;
+    rMesh.m_vLods[0].m_strFilename = Path("gone/twig.obj").toStdString();
+    rMesh.m_vLods[0].m_bLoaded = false;
+    const QString strWarning = "|The following meshes were unembedded but their associated files have not been "
+                               "confirmed via reloading or reassigning.\n\nTwig: " +
+                               Path("gone/twig.obj") + "\n";
+
+    // Cancel keeps the tree open; Close goes on to the (unmodified) tree and closes it.
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strButton = c_pCancel;
+        m_pWindow->SlotClose();
+        EXPECT_EQ(cAnswerer.m_astrBoxes, QStringList({strWarning}));
+        EXPECT_EQ(m_pWindow->GetMdiArea()->subWindowList().size(), 1);
+    }
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strButton = "&Close";
+        m_pWindow->SlotClose();
+        EXPECT_EQ(cAnswerer.m_astrBoxes, QStringList({strWarning}));
+        EXPECT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
+    }
 }
