@@ -3,6 +3,7 @@
 #include "eye/PolylineFit.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <tuple>
 
@@ -136,7 +137,12 @@ EyeBezierSpline::~EyeBezierSpline() = default;
 void EyeBezierSpline::AddControlPoint(const EyeVec2& vPosition, const EyeVec2& vTangent, float fTangentLength)
 {
     EyeVec2 vDirection = vTangent;
-    vDirection.Normalize();
+    // A tangent that is of unit length already (as every tangent read back from a saved curve is) stays
+    // exactly as it is: normalising it again can move it by a rounding step, and a curve saved and read
+    // again would then differ from the one that was saved.
+    const float fLengthSq = vDirection.x * vDirection.x + vDirection.y * vDirection.y;
+    if (std::fabs(fLengthSq - 1.0f) > 4.0f * FLT_EPSILON)
+        vDirection.Normalize();
     if (!m_aControlPoints.empty())
     {
         const SControlPoint& cLast = m_aControlPoints.back();

@@ -57,22 +57,6 @@ bool StartsWith(const std::string& strText, const std::string& strPrefix)
     return strText.compare(0, strPrefix.size(), strPrefix) == 0;
 }
 
-// A tangent that normalising leaves as it is, so that a curve saved and read back (which normalises
-// every tangent again) keeps its exact points.
-EyeVec2 StableTangent(float tx, float ty)
-{
-    EyeVec2 vTangent(tx, ty);
-    for (int i = 0; i < 8; ++i)
-    {
-        EyeVec2 vNormalised = vTangent;
-        vNormalised.Normalize();
-        if (vNormalised.x == vTangent.x && vNormalised.y == vTangent.y)
-            break;
-        vTangent = vNormalised;
-    }
-    return vTangent;
-}
-
 // The two point lists the legacy defaults copy into their curves.
 EyeBezierSpline MakeBumpCurve()
 {
@@ -87,7 +71,7 @@ EyeBezierSpline MakeRiseCurve()
 {
     EyeBezierSpline cCurve;
     cCurve.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.5f);
-    cCurve.AddControlPoint(EyeVec2(1.0f, 1.0f), StableTangent(0.25f, 1.0f), 0.75f);
+    cCurve.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(0.25f, 1.0f), 0.75f);
     return cCurve;
 }
 
@@ -101,7 +85,7 @@ EyeBezierSpline MakeCurve(std::initializer_list<SCurvePoint> lPoints)
 {
     EyeBezierSpline cCurve;
     for (const SCurvePoint& p : lPoints)
-        cCurve.AddControlPoint(EyeVec2(p.x, p.y), StableTangent(p.tx, p.ty), p.w);
+        cCurve.AddControlPoint(EyeVec2(p.x, p.y), EyeVec2(p.tx, p.ty), p.w);
     return cCurve;
 }
 

@@ -1,6 +1,7 @@
 #include "eye/EyeBezierSpline.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <cmath>
 #include <ostream>
@@ -639,5 +640,32 @@ TEST(BezierThreadTest, WorkersUsingFreshCurvesAgreeWithSerialResults)
     {
         EXPECT_EQ(aEvaluateFailures[i], 0) << i;
         EXPECT_EQ(aTableFailures[i], 0) << i;
+    }
+}
+
+// A curve rebuilt from its own control points (as reading a saved curve does) has the same points, bit
+// for bit: a unit tangent is not normalised a second time.
+TEST(BezierControlPointTest, RebuildingFromStoredPointsKeepsTangentsExactly)
+{
+    const EyeVec2 avTangents[] = {{0.25f, 1.0f}, {1.0f, 0.0f}, {0.3f, -0.7f}, {3.0f, 4.0f}, {-0.001f, 2.5f}};
+    for (const EyeVec2& vTangent : avTangents)
+    {
+        EyeBezierSpline cFirst;
+        cFirst.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.2f);
+        cFirst.AddControlPoint(EyeVec2(1.0f, 1.0f), vTangent, 0.5f);
+        EyeBezierSpline cCurve = cFirst;
+        // Several save-and-read cycles.
+        for (int nCycle = 0; nCycle < 3; ++nCycle)
+        {
+            EyeBezierSpline cRead;
+            for (const auto& sPoint : cCurve.GetControlPoints())
+                cRead.AddControlPoint(sPoint.m_vPosition, sPoint.m_vTangent, sPoint.m_fTangentLength);
+            cCurve = cRead;
+        }
+        const EyeVec2 vStored = cFirst.GetControlPoints()[1].m_vTangent;
+        const EyeVec2 vRead = cCurve.GetControlPoints()[1].m_vTangent;
+        EXPECT_EQ(std::memcmp(&vStored, &vRead, sizeof(EyeVec2)), 0) << vTangent.x << ", " << vTangent.y;
+        // The first addition still makes the tangent a unit vector.
+        EXPECT_NEAR(vStored.x * vStored.x + vStored.y * vStored.y, 1.0f, 1e-6f);
     }
 }
