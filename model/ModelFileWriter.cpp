@@ -3,6 +3,7 @@
 
 #include "model/TreeDocument.h"
 
+#include "eye/EyeMath.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -40,6 +41,8 @@ enum class ERecordKind
     eGenerator,
     eLink,
     eNode,
+    eCollisionObject,
+    eSceneCamera,
 };
 
 // A serializer guard held for the duration of one object write.
@@ -209,9 +212,36 @@ void CTreeDocument::WriteTreeInfo(EyeMasterXMLInterface& xml)
 
 void CTreeDocument::WriteCoreCollisionObjects(EyeMasterXMLInterface& xml)
 {
-    // One element per collision object of the model; the model has no collision objects yet.
+    // One element per collision object of the model, its core shape for engine-side readers.
     xml.GoToBase();
-    xml.AppendChild("CoreCollisionObjects");
+    if (!xml.AppendChild("CoreCollisionObjects"))
+        return;
+    for (CCollisionObject* pObject : m_cTreeModel.m_vCollisionObjects)
+    {
+        EyeVec3 vCentre;
+        EyeVec3 vCentre2;
+        float fRadius = 0.0f;
+        bool bCapsule = false;
+        std::string strUserData;
+        if (!GetCollisionCoreData(pObject, vCentre, fRadius, bCapsule, vCentre2, strUserData))
+            continue;
+        xml.AppendChild(bCapsule ? "Capsule" : "Sphere");
+        const auto WritePoint = [&xml](const char* szName, const EyeVec3& v)
+        {
+            xml.AppendChild(szName);
+            xml.WriteFloatAttribute("X", v.x);
+            xml.WriteFloatAttribute("Y", v.y);
+            xml.WriteFloatAttribute("Z", v.z);
+            xml.Parent();
+        };
+        WritePoint("Position", vCentre);
+        if (bCapsule)
+            WritePoint("Position2", vCentre2);
+        xml.WriteFloat("Radius", fRadius);
+        if (!strUserData.empty())
+            xml.WriteString("UserData", strUserData);
+        xml.Parent();
+    }
     xml.GoToBase();
 }
 
@@ -337,6 +367,10 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
             eKind = ERecordKind::eAssets;
         else if (pObject == GetFanObject(m_cTreeModel.m_pFan))
             eKind = ERecordKind::eFan;
+        else if (FindCollisionObjectFor(m_cTreeModel.m_vCollisionObjects, pObject) != nullptr)
+            eKind = ERecordKind::eCollisionObject;
+        else if (FindSceneCameraFor(m_cTreeModel.m_vSceneCameras, pObject) != nullptr)
+            eKind = ERecordKind::eSceneCamera;
         else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
             eKind = ERecordKind::eForce;
         else if ((pNode = dynamic_cast<CNode*>(pObject)) != nullptr)
@@ -393,6 +427,14 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         if (pLink->GetChild() != nullptr)
             EyeWriteGuid(&xml, "TargetGUID", pLink->GetChild()->m_guid);
         break;
+    case ERecordKind::eCollisionObject:
+        EnterSection(xml, "CollisionObjects");
+        xml.AppendChild("CollisionObject");
+        break;
+    case ERecordKind::eSceneCamera:
+        EnterSection(xml, "SceneCameras");
+        xml.AppendChild("SceneCamera");
+        break;
     case ERecordKind::eRuleScript:
     case ERecordKind::eNone:
         xml.GoToBase();
@@ -411,8 +453,10 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     if (eKind != ERecordKind::eAssets && xml.AppendChild("Extra"))
     {
         // The kind's own writer sees Extra as its root.
+        // Collision objects and cameras keep everything in their properties: their Extra stays empty.
         xml.SetBase();
-        pObject->Save(&xml);
+        if (eKind != ERecordKind::eCollisionObject && eKind != ERecordKind::eSceneCamera)
+            pObject->Save(&xml);
         xml.ClearBase();
         xml.Parent();
     }
@@ -592,6 +636,10 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
         WriteObject(pGenerator, xml, 0, false);
     for (CLink* pLink : rModel.m_vLinks)
         WriteObject(pLink, xml, 0, false);
+    for (CCollisionObject* pObject : rModel.m_vCollisionObjects)
+        WriteObject(GetCollisionObjectObject(pObject), xml, 0, false);
+    for (CSceneCamera* pCamera : rModel.m_vSceneCameras)
+        WriteObject(GetSceneCameraObject(pCamera), xml, 0, false);
     if (m_bWriteEngineBlock)
     {
         xml.GoToBase();

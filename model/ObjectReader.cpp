@@ -289,11 +289,37 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pAssets->m_guid = guid;
         return nullptr;
     }
-    else if (strElement == "CollisionObject" ||
-             strElement == "SceneCamera")
+    else if (strElement == "CollisionObject" || strElement == "SceneCamera")
     {
-        // Kinds whose objects this model does not hold: the record is passed over.
-        return nullptr;
+        // The scene's kinds: without a registered class the record is passed over.
+        const bool bCollision = strElement == "CollisionObject";
+        const std::string strGuid = xml.ReadString("GUID", c_szAbsent);
+        EyeDisplayObject* pFramework = nullptr;
+        if (bFindExisting)
+            pFramework = bCollision ? GetCollisionObjectObject(ReadCollisionObjectRef(strGuid))
+                                    : GetSceneCameraObject(ReadSceneCameraRef(strGuid));
+        if (pFramework == nullptr)
+        {
+            if (bCollision)
+            {
+                if (GetSceneObjectFactories().m_pfnCreateCollisionObject == nullptr)
+                    return nullptr;
+                pFramework = GetCollisionObjectObject(CreateCollisionObject(&rModel, rModel.m_vCollisionObjects));
+            }
+            else
+            {
+                if (GetSceneObjectFactories().m_pfnCreateSceneCamera == nullptr)
+                    return nullptr;
+                pFramework = GetSceneCameraObject(CreateSceneCamera(&rModel, rModel.m_vSceneCameras, false));
+            }
+            if (pFramework == nullptr)
+                return nullptr;
+            bCreated = true;
+            EyeGuid guid;
+            if (bKeepGuids && DecodeRecordGuid(strGuid, "GUID", guid))
+                pFramework->m_guid = guid;
+        }
+        pObject = pFramework;
     }
     else
     {

@@ -1,5 +1,7 @@
 #include "model/SceneObjectFactory.h"
 
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeMath.h"
 #include "eye/EyeSysApp.h"
 #include "model/AssetChoices.h"
 #include "model/ForceObject.h"
@@ -188,7 +190,7 @@ EyeDisplayObject* GetFanObject(CFan* pFan)
 CCollisionObject* CreateCollisionObject(CTreeModel* pModel, std::vector<CCollisionObject*>& vObjects)
 {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
-    if (rTable.m_pfnCreateCollisionObject == nullptr)
+    if (rTable.m_pfnCreateCollisionObject == nullptr || rTable.m_pfnCollisionObject == nullptr)
     {
         EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR]No collision object class is registered.\n");
         return nullptr;
@@ -197,6 +199,61 @@ CCollisionObject* CreateCollisionObject(CTreeModel* pModel, std::vector<CCollisi
     if (pObject != nullptr)
         vObjects.push_back(pObject);
     return pObject;
+}
+
+EyeDisplayObject* GetCollisionObjectObject(CCollisionObject* pObject)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pObject == nullptr || rTable.m_pfnCollisionObject == nullptr)
+        return nullptr;
+    return rTable.m_pfnCollisionObject(pObject);
+}
+
+EyeDisplayObject* GetSceneCameraObject(CSceneCamera* pCamera)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pCamera == nullptr || rTable.m_pfnSceneCameraObject == nullptr)
+        return nullptr;
+    return rTable.m_pfnSceneCameraObject(pCamera);
+}
+
+CCollisionObject* FindCollisionObjectFor(const std::vector<CCollisionObject*>& vObjects, const EyeBase* pObject)
+{
+    if (pObject == nullptr)
+        return nullptr;
+    for (CCollisionObject* pEntry : vObjects)
+    {
+        if (GetCollisionObjectObject(pEntry) == pObject)
+            return pEntry;
+    }
+    return nullptr;
+}
+
+CSceneCamera* FindSceneCameraFor(const std::vector<CSceneCamera*>& vCameras, const EyeBase* pObject)
+{
+    if (pObject == nullptr)
+        return nullptr;
+    for (CSceneCamera* pEntry : vCameras)
+    {
+        if (GetSceneCameraObject(pEntry) == pObject)
+            return pEntry;
+    }
+    return nullptr;
+}
+
+bool GetCollisionCoreData(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
+                          EyeVec3& vCentre2, std::string& strUserData)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pObject == nullptr || rTable.m_pfnCollisionCoreData == nullptr)
+        return false;
+    vCentre = EyeVec3();
+    vCentre2 = EyeVec3();
+    fRadius = 0.0f;
+    bCapsule = false;
+    strUserData.clear();
+    rTable.m_pfnCollisionCoreData(pObject, vCentre, fRadius, bCapsule, vCentre2, strUserData);
+    return true;
 }
 
 CForceObject* CreateForce(CTreeModel* pModel, int32_t nType)

@@ -25,6 +25,7 @@ class CTreeModel;
 class EyeBase;
 class EyeDisplayObject;
 class EyeLight;
+struct EyeVec3;
 
 // The asset kinds whose choice lists a creation refreshes.
 enum EAssetChoiceKind : int32_t
@@ -41,8 +42,16 @@ struct SSceneObjectFactories
     CSceneCamera* (*m_pfnCreateSceneCamera)(CTreeModel* pModel, bool bOrthographic) = nullptr;
     CCollisionObject* (*m_pfnCreateCollisionObject)(CTreeModel* pModel) = nullptr;
     CForceObject* (*m_pfnCreateForce)(CTreeModel* pModel) = nullptr;
-    // A camera as the framework object that carries its name (required with m_pfnCreateSceneCamera).
-    EyeBase* (*m_pfnSceneCameraObject)(CSceneCamera* pCamera) = nullptr;
+    // A camera as the framework object that carries its name, properties and identity (required with
+    // m_pfnCreateSceneCamera). The model deletes a camera by deleting this object.
+    EyeDisplayObject* (*m_pfnSceneCameraObject)(CSceneCamera* pCamera) = nullptr;
+    // A collision object as the framework object that carries its name, properties and identity
+    // (required with m_pfnCreateCollisionObject). The model deletes a collision object by deleting it.
+    EyeDisplayObject* (*m_pfnCollisionObject)(CCollisionObject* pObject) = nullptr;
+    // CCollisionObject::GetCoreData: the centre, radius, capsule flag, the centre of a capsule's other
+    // end and the user text. Without it the model writes no core shapes.
+    void (*m_pfnCollisionCoreData)(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
+                                   EyeVec3& vCentre2, std::string& strUserData) = nullptr;
     // The model's light; a model has none without it.
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).
@@ -76,6 +85,15 @@ CFan* CreateFan(CTreeModel* pModel);
 EyeDisplayObject* GetFanObject(CFan* pFan);
 // A collision object appended to vObjects (the model's list); null without a registered class.
 CCollisionObject* CreateCollisionObject(CTreeModel* pModel, std::vector<CCollisionObject*>& vObjects);
+// The framework objects of a collision object and a camera; null for null or without a registered class.
+EyeDisplayObject* GetCollisionObjectObject(CCollisionObject* pObject);
+EyeDisplayObject* GetSceneCameraObject(CSceneCamera* pCamera);
+// The entry of the list whose framework object is pObject; null when none.
+CCollisionObject* FindCollisionObjectFor(const std::vector<CCollisionObject*>& vObjects, const EyeBase* pObject);
+CSceneCamera* FindSceneCameraFor(const std::vector<CSceneCamera*>& vCameras, const EyeBase* pObject);
+// The core shape of a collision object (see m_pfnCollisionCoreData); false without a registered reader.
+bool GetCollisionCoreData(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
+                          EyeVec3& vCentre2, std::string& strUserData);
 // A force of the type ("Force:Type"), added to the model as "Force" made unique; then the material
 // and mesh choice lists are refreshed.
 CForceObject* CreateForce(CTreeModel* pModel, int32_t nType);

@@ -7,6 +7,7 @@
 #include "model/Link.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
+#include "model/SceneObjectFactory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,18 @@ template <class T> T* FindByGuid(const std::vector<T*>& vObjects, const EyeGuid&
     for (T* pObject : vObjects)
     {
         if (pObject != nullptr && pObject->m_guid == guid)
+            return pObject;
+    }
+    return nullptr;
+}
+
+// The same for the scene's kinds, whose identity is their framework object's.
+template <class T, class F> T* FindSceneObjectByGuid(const std::vector<T*>& vObjects, const EyeGuid& guid, F fnObject)
+{
+    for (T* pObject : vObjects)
+    {
+        const EyeDisplayObject* pFramework = fnObject(pObject);
+        if (pFramework != nullptr && pFramework->m_guid == guid)
             return pObject;
     }
     return nullptr;
@@ -171,6 +184,16 @@ CForceObject* CTreeDocument::FindForce(const EyeGuid& guid) const
     return FindByGuid(m_cTreeModel.m_vForces, guid);
 }
 
+CCollisionObject* CTreeDocument::FindCollisionObject(const EyeGuid& guid) const
+{
+    return FindSceneObjectByGuid(m_cTreeModel.m_vCollisionObjects, guid, GetCollisionObjectObject);
+}
+
+CSceneCamera* CTreeDocument::FindSceneCamera(const EyeGuid& guid) const
+{
+    return FindSceneObjectByGuid(m_cTreeModel.m_vSceneCameras, guid, GetSceneCameraObject);
+}
+
 CGenerator* CTreeDocument::ReadGeneratorRef(const std::string& strGuid) const
 {
     EyeGuid guid;
@@ -193,6 +216,22 @@ CForceObject* CTreeDocument::ReadForceRef(const std::string& strGuid) const
     if (m_cTreeModel.m_vForces.empty() || !DecodeGuid(strGuid, guid))
         return nullptr;
     return FindForce(guid);
+}
+
+CCollisionObject* CTreeDocument::ReadCollisionObjectRef(const std::string& strGuid) const
+{
+    EyeGuid guid;
+    if (m_cTreeModel.m_vCollisionObjects.empty() || !DecodeGuid(strGuid, guid))
+        return nullptr;
+    return FindCollisionObject(guid);
+}
+
+CSceneCamera* CTreeDocument::ReadSceneCameraRef(const std::string& strGuid) const
+{
+    EyeGuid guid;
+    if (m_cTreeModel.m_vSceneCameras.empty() || !DecodeGuid(strGuid, guid))
+        return nullptr;
+    return FindSceneCamera(guid);
 }
 
 EyeDisplayObject* CTreeDocument::FindNodeByGuid(const EyeGuid& guid) const

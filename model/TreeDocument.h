@@ -69,10 +69,15 @@ class CTreeDocument : public EyeDisplaySystem
     CGenerator* FindGenerator(const EyeGuid& guid) const;
     CLink* FindLink(const EyeGuid& guid) const;
     CForceObject* FindForce(const EyeGuid& guid) const;
+    // Collision objects and cameras by the GUID of their framework objects.
+    CCollisionObject* FindCollisionObject(const EyeGuid& guid) const;
+    CSceneCamera* FindSceneCamera(const EyeGuid& guid) const;
     // The same for a GUID given as base64 text; null when the text is no GUID.
     CGenerator* ReadGeneratorRef(const std::string& strGuid) const;
     CLink* ReadLinkRef(const std::string& strGuid) const;
     CForceObject* ReadForceRef(const std::string& strGuid) const;
+    CCollisionObject* ReadCollisionObjectRef(const std::string& strGuid) const;
+    CSceneCamera* ReadSceneCameraRef(const std::string& strGuid) const;
     // A node of the model (the root node included) with that GUID; the file-read cache first.
     EyeDisplayObject* FindNodeByGuid(const EyeGuid& guid) const;
 

@@ -27,6 +27,8 @@ void CTreeDocument::DeleteAllModelObjects()
 {
     m_cTreeModel.StopCollisionThread();
     m_cTreeModel.DeleteAllObjects(true, false);
+    // The document's content is replaced as a whole: the file brings its own cameras.
+    m_cTreeModel.DeleteSceneCameras();
     m_cTreeModel.m_setChangedForces.clear();
     m_cTreeModel.m_setChangedForcesDeferred.clear();
     m_cTreeModel.m_setWaitingGenerators.clear();

@@ -71,6 +71,7 @@ CTreeModel::~CTreeModel()
     m_pFan = nullptr;
 
     DeleteAllObjects(true, true);
+    DeleteSceneCameras();
 
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();

@@ -673,8 +673,11 @@ class CTreeModel : public EyeDisplayObject
     static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
                                   std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
                                   std::set<int32_t>& setMasks);
-    // bObjects: generators with their nodes, links, forces; bTemplates: the node templates.
+    // bObjects: generators with their nodes, links, forces and collision objects; bTemplates: the node
+    // templates. Scene cameras stay (DeleteSceneCameras).
     void DeleteAllObjects(bool bObjects, bool bTemplates);
+    // Deletes every scene camera and empties the list.
+    void DeleteSceneCameras();
     static void ResetStatistics(SModelStatistics& rStatistics);
     // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
     // entry points exist).
@@ -716,6 +719,9 @@ class CTreeModel : public EyeDisplayObject
     void DestroyLink(CLink* pLink);
     void DestroyGenerator(CGenerator* pGenerator);
     void DestroyForce(CForceObject* pForce);
+    // Takes the object off its list and deletes it through its framework object.
+    void DestroyCollisionObject(CCollisionObject* pObject);
+    void DestroySceneCamera(CSceneCamera* pCamera);
     void ForgetObject(EyeBase* pObject);
     void ForgetNodesOf(CGenerator* pGenerator);
     // Deletes the node with its subtree; every object of the subtree goes into setDeleted.

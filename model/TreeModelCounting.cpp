@@ -9,9 +9,18 @@
 #include "model/Link.h"
 #include "model/Node.h"
 #include "model/RayCast.h"
+#include "model/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 
 #include <set>
+
+void CTreeModel::DeleteSceneCameras()
+{
+    const std::vector<CSceneCamera*> vCameras = m_vSceneCameras;
+    for (CSceneCamera* pCamera : vCameras)
+        DestroySceneCamera(pCamera);
+    m_vSceneCameras.clear();
+}
 
 void CTreeModel::DeleteAllObjects(bool bObjects, bool bTemplates)
 {
@@ -26,6 +35,8 @@ void CTreeModel::DeleteAllObjects(bool bObjects, bool bTemplates)
             ForgetObject(pGenerator);
         for (CForceObject* pForce : m_vForces)
             ForgetObject(pForce);
+        for (CCollisionObject* pObject : m_vCollisionObjects)
+            ForgetObject(GetCollisionObjectObject(pObject));
 
         for (CGenerator* pGenerator : m_vGenerators)
             pGenerator->DestroyAllNodes();
@@ -47,6 +58,16 @@ void CTreeModel::DeleteAllObjects(bool bObjects, bool bTemplates)
             delete pForce;
         }
         m_vForces.clear();
+        // A collision object goes with its framework object (it has no other owner).
+        for (CCollisionObject* pObject : m_vCollisionObjects)
+        {
+            if (EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject))
+            {
+                pFramework->Release();
+                delete pFramework;
+            }
+        }
+        m_vCollisionObjects.clear();
         m_vComputeOrder.clear();
     }
     if (bTemplates)

@@ -13,6 +13,7 @@
 #include "model/Link.h"
 #include "model/Node.h"
 #include "model/RayCast.h"
+#include "model/SceneObjectFactory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +176,30 @@ void CTreeModel::DestroyForce(CForceObject* pForce)
     delete pForce;
 }
 
+void CTreeModel::DestroyCollisionObject(CCollisionObject* pObject)
+{
+    EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject);
+    ForgetObject(pFramework);
+    Erase(m_vCollisionObjects, pObject);
+    if (pFramework != nullptr)
+    {
+        pFramework->Release();
+        delete pFramework;
+    }
+}
+
+void CTreeModel::DestroySceneCamera(CSceneCamera* pCamera)
+{
+    EyeDisplayObject* pFramework = GetSceneCameraObject(pCamera);
+    ForgetObject(pFramework);
+    Erase(m_vSceneCameras, pCamera);
+    if (pFramework != nullptr)
+    {
+        pFramework->Release();
+        delete pFramework;
+    }
+}
+
 // Deleting objects ----------------------------------------------------------------------------------------
 
 int32_t CTreeModel::CountNodeEditLosses(const std::vector<CGenerator*>& vGenerators, bool bRecursive) const
@@ -257,6 +282,8 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
     std::vector<CLink*> vLinks;
     std::vector<CGenerator*> vGenerators;
     std::vector<CForceObject*> vForces;
+    std::vector<CCollisionObject*> vCollisionObjects;
+    std::vector<CSceneCamera*> vCameras;
     for (EyeBase* pObject : vList)
     {
         if (CNode* pNode = dynamic_cast<CNode*>(pObject))
@@ -267,6 +294,10 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
             vGenerators.push_back(pGenerator);
         else if (CForceObject* pForce = dynamic_cast<CForceObject*>(pObject))
             vForces.push_back(pForce);
+        else if (CCollisionObject* pCollision = FindCollisionObjectFor(m_vCollisionObjects, pObject))
+            vCollisionObjects.push_back(pCollision);
+        else if (CSceneCamera* pCamera = FindSceneCameraFor(m_vSceneCameras, pObject))
+            vCameras.push_back(pCamera);
     }
     std::set<EyeBase*> setDeleted;
     m_pDeletedObjects = &setDeleted;
@@ -343,6 +374,18 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         if (bUndo)
             RecordUndo(pForce, c_szDeletionAction);
         DestroyForce(pForce);
+    }
+    for (CCollisionObject* pObject : vCollisionObjects)
+    {
+        if (bUndo)
+            RecordUndo(GetCollisionObjectObject(pObject), c_szDeletionAction);
+        DestroyCollisionObject(pObject);
+    }
+    for (CSceneCamera* pCamera : vCameras)
+    {
+        if (bUndo)
+            RecordUndo(GetSceneCameraObject(pCamera), c_szDeletionAction);
+        DestroySceneCamera(pCamera);
     }
     m_pDeletedObjects = nullptr;
 

@@ -55,7 +55,7 @@ void CloseRecord(SUndoRecord& rRecord)
 }
 } // namespace
 
-int32_t GetUndoObjectKind(EyePropertyContainer* pObject)
+int32_t GetUndoObjectKind(EyePropertyContainer* pObject, const CTreeModel* pModel)
 {
     if (dynamic_cast<CGenerator*>(pObject) != nullptr)
         return eUndoGenerator;
@@ -65,6 +65,10 @@ int32_t GetUndoObjectKind(EyePropertyContainer* pObject)
         return eUndoForce;
     if (dynamic_cast<CNode*>(pObject) != nullptr)
         return eUndoNode;
+    if (pModel != nullptr && FindCollisionObjectFor(pModel->m_vCollisionObjects, pObject) != nullptr)
+        return eUndoCollisionObject;
+    if (pModel != nullptr && FindSceneCameraFor(pModel->m_vSceneCameras, pObject) != nullptr)
+        return eUndoSceneCamera;
     return eUndoOther;
 }
 
@@ -120,7 +124,7 @@ void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& st
     if (bCreated)
     {
         SUndoObjectRef sRef;
-        sRef.m_eKind = GetUndoObjectKind(pObject);
+        sRef.m_eKind = GetUndoObjectKind(pObject, &m_cTreeModel);
         sRef.m_aGuid = pObject->m_guid;
         rRecord.m_vCreated.push_back(sRef);
         m_mapPendingUndo.emplace(pObject, true);
@@ -200,6 +204,10 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
                     if (ParseGuidText(strGuid, guid.Bytes()))
                         pObject = FindNodeByGuid(guid);
                 }
+                else if (strSection == "CollisionObjects")
+                    pObject = GetCollisionObjectObject(ReadCollisionObjectRef(strGuid));
+                else if (strSection == "SceneCameras")
+                    pObject = GetSceneCameraObject(ReadSceneCameraRef(strGuid));
                 if (pObject != nullptr)
                     WriteObject(pObject, xmlOut, 0, false);
             } while (xmlSnapshot.NextSibling());
@@ -257,6 +265,12 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                 case eUndoNode:
                     pObject = FindNodeByGuid(sRef.m_aGuid);
                     break;
+                case eUndoCollisionObject:
+                    pObject = GetCollisionObjectObject(FindCollisionObject(sRef.m_aGuid));
+                    break;
+                case eUndoSceneCamera:
+                    pObject = GetSceneCameraObject(FindSceneCamera(sRef.m_aGuid));
+                    break;
                 default:
                     break;
                 }
@@ -302,7 +316,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                         if (ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
                             pCreated->m_guid = guid;
                         SUndoObjectRef sRef;
-                        sRef.m_eKind = GetUndoObjectKind(pCreated);
+                        sRef.m_eKind = GetUndoObjectKind(pCreated, &m_cTreeModel);
                         sRef.m_aGuid = pCreated->m_guid;
                         vRecreated.push_back(sRef);
                     } while (xmlSnapshot.NextSibling());

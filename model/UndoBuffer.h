@@ -12,6 +12,8 @@
 class EyeMasterXMLInterface;
 class EyePropertyContainer;
 
+class CTreeModel;
+
 // The kind codes of objects a step created, found again by kind and GUID.
 enum EUndoObjectKind : int32_t
 {
@@ -32,8 +34,9 @@ struct SUndoObjectRef
 };
 
 // The kind code of an object (the first matching class of generator, link, force, node, collision
-// object, scene camera; eUndoOther otherwise).
-int32_t GetUndoObjectKind(EyePropertyContainer* pObject);
+// object, scene camera; eUndoOther otherwise). Collision objects and cameras are recognised as the
+// framework objects of the model's entries, so only with a model.
+int32_t GetUndoObjectKind(EyePropertyContainer* pObject, const CTreeModel* pModel = nullptr);
 
 // One undo or redo step. Records do not free their buffers themselves: the document frees them when it
 // drops a record (so that records can be moved between the stacks by value).

@@ -63,7 +63,7 @@ class SceneObjectCreationTest : public ::testing::Test
             s_pFactoryRecord->m_vObjects.push_back(std::make_unique<CTestSceneObject>(bOrthographic));
             return AsCamera(s_pFactoryRecord->m_vObjects.back().get());
         };
-        t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeBase* { return FromCamera(pCamera); };
+        t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeDisplayObject* { return FromCamera(pCamera); };
     }
 
     static void RecordRefreshes()
@@ -139,6 +139,11 @@ TEST_F(SceneObjectCreationTest, WithoutRegisteredClassesNothingIsMade)
         s_pFactoryRecord->m_vObjects.push_back(std::make_unique<CTestSceneObject>());
         return reinterpret_cast<CCollisionObject*>(s_pFactoryRecord->m_vObjects.back().get());
     };
+    // Without the framework-object entry the model could neither store nor delete the object.
+    EXPECT_EQ(CreateCollisionObject(&m_pTree->model, vObjects), nullptr);
+    EXPECT_TRUE(vObjects.empty());
+    GetSceneObjectFactories().m_pfnCollisionObject = [](CCollisionObject* p) -> EyeDisplayObject*
+    { return reinterpret_cast<CTestSceneObject*>(p); };
     CCollisionObject* pObject = CreateCollisionObject(&m_pTree->model, vObjects);
     ASSERT_NE(pObject, nullptr);
     EXPECT_EQ(vObjects, std::vector<CCollisionObject*>{pObject});
