@@ -57,6 +57,17 @@ bool DecodeGuid(const std::string& strText, EyeGuid& guid)
 {
     return ParseGuidText(strText, guid.Bytes());
 }
+
+// The object of a list named by a GUID given as base64 text; null for an empty list or text that is no
+// GUID.
+template <class T, class TFind>
+T* FindByGuidText(const std::vector<T*>& vObjects, const std::string& strGuid, TFind fnFind)
+{
+    EyeGuid guid;
+    if (vObjects.empty() || !DecodeGuid(strGuid, guid))
+        return nullptr;
+    return fnFind(guid);
+}
 } // namespace
 
 CTreeDocument::CTreeDocument()
@@ -196,42 +207,27 @@ CSceneCamera* CTreeDocument::FindSceneCamera(const EyeGuid& guid) const
 
 CGenerator* CTreeDocument::ReadGeneratorRef(const std::string& strGuid) const
 {
-    EyeGuid guid;
-    if (m_cTreeModel.m_vGenerators.empty() || !DecodeGuid(strGuid, guid))
-        return nullptr;
-    return FindGenerator(guid);
+    return FindByGuidText(m_cTreeModel.m_vGenerators, strGuid, [this](const EyeGuid& guid) { return FindGenerator(guid); });
 }
 
 CLink* CTreeDocument::ReadLinkRef(const std::string& strGuid) const
 {
-    EyeGuid guid;
-    if (m_cTreeModel.m_vLinks.empty() || !DecodeGuid(strGuid, guid))
-        return nullptr;
-    return FindLink(guid);
+    return FindByGuidText(m_cTreeModel.m_vLinks, strGuid, [this](const EyeGuid& guid) { return FindLink(guid); });
 }
 
 CForceObject* CTreeDocument::ReadForceRef(const std::string& strGuid) const
 {
-    EyeGuid guid;
-    if (m_cTreeModel.m_vForces.empty() || !DecodeGuid(strGuid, guid))
-        return nullptr;
-    return FindForce(guid);
+    return FindByGuidText(m_cTreeModel.m_vForces, strGuid, [this](const EyeGuid& guid) { return FindForce(guid); });
 }
 
 CCollisionObject* CTreeDocument::ReadCollisionObjectRef(const std::string& strGuid) const
 {
-    EyeGuid guid;
-    if (m_cTreeModel.m_vCollisionObjects.empty() || !DecodeGuid(strGuid, guid))
-        return nullptr;
-    return FindCollisionObject(guid);
+    return FindByGuidText(m_cTreeModel.m_vCollisionObjects, strGuid, [this](const EyeGuid& guid) { return FindCollisionObject(guid); });
 }
 
 CSceneCamera* CTreeDocument::ReadSceneCameraRef(const std::string& strGuid) const
 {
-    EyeGuid guid;
-    if (m_cTreeModel.m_vSceneCameras.empty() || !DecodeGuid(strGuid, guid))
-        return nullptr;
-    return FindSceneCamera(guid);
+    return FindByGuidText(m_cTreeModel.m_vSceneCameras, strGuid, [this](const EyeGuid& guid) { return FindSceneCamera(guid); });
 }
 
 EyeDisplayObject* CTreeDocument::FindNodeByGuid(const EyeGuid& guid) const
