@@ -207,27 +207,32 @@ CSceneCamera* CTreeDocument::FindSceneCamera(const EyeGuid& guid) const
 
 CGenerator* CTreeDocument::ReadGeneratorRef(const std::string& strGuid) const
 {
-    return FindByGuidText(m_cTreeModel.m_vGenerators, strGuid, [this](const EyeGuid& guid) { return FindGenerator(guid); });
+    return FindByGuidText(m_cTreeModel.m_vGenerators, strGuid,
+                          [this](const EyeGuid& guid) { return FindGenerator(guid); });
 }
 
 CLink* CTreeDocument::ReadLinkRef(const std::string& strGuid) const
 {
-    return FindByGuidText(m_cTreeModel.m_vLinks, strGuid, [this](const EyeGuid& guid) { return FindLink(guid); });
+    return FindByGuidText(m_cTreeModel.m_vLinks, strGuid,
+                          [this](const EyeGuid& guid) { return FindLink(guid); });
 }
 
 CForceObject* CTreeDocument::ReadForceRef(const std::string& strGuid) const
 {
-    return FindByGuidText(m_cTreeModel.m_vForces, strGuid, [this](const EyeGuid& guid) { return FindForce(guid); });
+    return FindByGuidText(m_cTreeModel.m_vForces, strGuid,
+                          [this](const EyeGuid& guid) { return FindForce(guid); });
 }
 
 CCollisionObject* CTreeDocument::ReadCollisionObjectRef(const std::string& strGuid) const
 {
-    return FindByGuidText(m_cTreeModel.m_vCollisionObjects, strGuid, [this](const EyeGuid& guid) { return FindCollisionObject(guid); });
+    return FindByGuidText(m_cTreeModel.m_vCollisionObjects, strGuid,
+                          [this](const EyeGuid& guid) { return FindCollisionObject(guid); });
 }
 
 CSceneCamera* CTreeDocument::ReadSceneCameraRef(const std::string& strGuid) const
 {
-    return FindByGuidText(m_cTreeModel.m_vSceneCameras, strGuid, [this](const EyeGuid& guid) { return FindSceneCamera(guid); });
+    return FindByGuidText(m_cTreeModel.m_vSceneCameras, strGuid,
+                          [this](const EyeGuid& guid) { return FindSceneCamera(guid); });
 }
 
 EyeDisplayObject* CTreeDocument::FindNodeByGuid(const EyeGuid& guid) const
