@@ -42,7 +42,8 @@ template <class T> T* FindByGuid(const std::vector<T*>& vObjects, const EyeGuid&
 }
 
 // The same for the scene's kinds, whose identity is their framework object's.
-template <class T, class F> T* FindSceneObjectByGuid(const std::vector<T*>& vObjects, const EyeGuid& guid, F fnObject)
+template <class T, class F>
+T* FindSceneObjectByGuid(const std::vector<T*>& vObjects, const EyeGuid& guid, F fnObject)
 {
     for (T* pObject : vObjects)
     {
