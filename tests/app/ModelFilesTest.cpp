@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -664,34 +665,58 @@ TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
 {
     MakeInteractive();
     m_pWindow->show();
-    m_pWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
     CTreeWindow* pTree = Current();
     ASSERT_NE(pTree, nullptr);
-    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->activeSubWindow();
+    QMdiArea* pArea = m_pWindow->GetMdiArea();
+    QMdiSubWindow* pSubWindow = pArea->currentSubWindow();
     ASSERT_NE(pSubWindow, nullptr);
     auto* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget());
     ASSERT_NE(pWidget, nullptr);
 
+    // The passes act on the active sub-window only, which exists only while the main window holds
+    // the focus. Other test programs share the virtual display and may take the focus at any time:
+    // a step that lost the activation on the way is run again; one that kept it must succeed.
+    QSignalSpy cActivations(pArea, &QMdiArea::subWindowActivated);
+    const auto RunWhileActive = [&](const std::function<bool()>& fnStep) {
+        for (int nAttempt = 0; nAttempt < 5; ++nAttempt)
+        {
+            m_pWindow->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_pWindow.get()) || !QTest::qWaitFor([&] {
+                    return pArea->activeSubWindow() == pSubWindow;
+                }))
+                continue;
+            cActivations.clear();
+            const bool bDone = fnStep();
+            if (cActivations.isEmpty() && pArea->activeSubWindow() == pSubWindow)
+                return bDone;
+        }
+        ADD_FAILURE() << "the main window never kept the focus";
+        return false;
+    };
+
     // An edit opens a step; the next idle pass closes it and the tree counts as changed.
-    m_pWindow->AddUndo(&pTree->m_cTreeModel, "edit", false);
-    EXPECT_TRUE(pTree->HasPendingUndo());
-    EXPECT_FALSE(pTree->m_bModified);
-    m_pWindow->OnIdle();
-    EXPECT_FALSE(pTree->HasPendingUndo());
-    EXPECT_TRUE(pTree->m_bModified);
-    const uint64_t nState = pTree->GetUndoState();
+    uint64_t nState = 0;
+    EXPECT_TRUE(RunWhileActive([&] {
+        pTree->m_bModified = false;
+        m_pWindow->AddUndo(&pTree->m_cTreeModel, "edit", false);
+        const bool bOpened = pTree->HasPendingUndo() && !pTree->m_bModified;
+        m_pWindow->OnIdle();
+        nState = pTree->GetUndoState();
+        return bOpened && !pTree->HasPendingUndo() && pTree->m_bModified;
+    }));
     EXPECT_NE(nState, 0u);
 
     // Once the view has settled, a tree that still has to compute asks for a frame in the idle pass,
     // and the draw pass hands it to the active view.
     QTRY_COMPARE(pWidget->GetView()->GetStartFrames(), 0);
     QTest::qWait(50);
-    QSignalSpy cFrames(pWidget->GetView(), &QOpenGLWidget::frameSwapped);
-    pTree->m_cTreeModel.SetNeedsCompute();
-    m_pWindow->OnIdle();
-    EXPECT_TRUE(cFrames.wait(5000));
+    EXPECT_TRUE(RunWhileActive([&] {
+        QSignalSpy cFrames(pWidget->GetView(), &QOpenGLWidget::frameSwapped);
+        pTree->m_cTreeModel.SetNeedsCompute();
+        m_pWindow->OnIdle();
+        return cFrames.wait(5000);
+    }));
     // A pass without an edit adds no step.
     EXPECT_EQ(pTree->GetUndoState(), nState);
 }
