@@ -127,10 +127,11 @@ void MainWindow::OnIdle()
             UpdateActions();
         pTreeWindow->FlushPendingUndo();
         bTreeAnimates = pTreeWindow->IsAnimating();
-        // No computing while the camera is dragged.
+        // No computing while the camera is dragged. The active view is the current sub-window's, so
+        // its context is made current directly instead of being looked up again.
         if (!IsNavigating(0) && !IsNavigating(1))
         {
-            MakeGLContextCurrent();
+            pView->makeCurrent();
             pTreeWindow->m_cTreeModel.IdleStep(false);
         }
     }
@@ -143,7 +144,6 @@ void MainWindow::OnIdle()
     // steps of the pass are left out until they exist.
     if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
     {
-        m_bViewRefreshPending = false;
         if (m_bSelectionPending)
         {
             if (EyeDisplaySystem* pActive = GetActiveDisplaySystem())
@@ -157,7 +157,6 @@ void MainWindow::OnIdle()
             m_bAssetPanesPending = true;
         }
         m_bSelectionPending = false;
-        m_bViewRefreshPending = false;
         m_nRedrawFlags = 1;
         m_bEditorUpdatePending = true;
     }
@@ -209,13 +208,9 @@ void MainWindow::OnIdleDraw()
         bTreeAnimates = pTreeWindow->IsAnimating();
     else
         bOthersAnimate = AnimateAllTreeWindows();
-    if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
-    {
-        m_bViewRefreshPending = false;
-        m_nRedrawFlags = 1;
-        if (pView != nullptr)
-            pView->update();
-    }
+    if ((m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates) &&
+        pView != nullptr)
+        pView->update();
     if (!m_bImageDialogRunning && (bTreeAnimates || bOthersAnimate))
         ScheduleIdleDraw(1);
     m_bViewRefreshPending = false;
