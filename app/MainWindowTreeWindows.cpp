@@ -12,15 +12,19 @@
 
 namespace
 {
+// The view a sub-window of the document area shows; null for any other sub-window.
+CDisplaySystemWidget* ViewOfSubWindow(QMdiSubWindow* pSubWindow)
+{
+    CDisplaySystemGroupWidget* pWidget =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    return pWidget != nullptr ? pWidget->GetView() : nullptr;
+}
+
 // The tree window a sub-window of the document area shows; null for any other sub-window.
 CTreeWindow* TreeWindowOfSubWindow(QMdiSubWindow* pSubWindow)
 {
-    if (pSubWindow == nullptr)
-        return nullptr;
-    CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget());
-    if (pWidget == nullptr || pWidget->GetView() == nullptr)
-        return nullptr;
-    return dynamic_cast<CTreeWindow*>(pWidget->GetView()->GetDisplaySystem());
+    CDisplaySystemWidget* pView = ViewOfSubWindow(pSubWindow);
+    return pView != nullptr ? dynamic_cast<CTreeWindow*>(pView->GetDisplaySystem()) : nullptr;
 }
 } // namespace
 
@@ -40,13 +44,10 @@ CDisplaySystemWidget* MainWindow::FindActiveView(CTreeWindow*& rpTreeWindow) con
         return nullptr;
     // A playing timeline would make the current sub-window the active view; the program has no
     // timeline dock yet, so the active sub-window decides.
-    QMdiSubWindow* pSubWindow = m_pMdiArea->activeSubWindow();
-    CDisplaySystemGroupWidget* pWidget =
-        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
-    if (pWidget == nullptr || pWidget->GetView() == nullptr)
-        return nullptr;
-    rpTreeWindow = dynamic_cast<CTreeWindow*>(pWidget->GetView()->GetDisplaySystem());
-    return pWidget->GetView();
+    CDisplaySystemWidget* pView = ViewOfSubWindow(m_pMdiArea->activeSubWindow());
+    if (pView != nullptr)
+        rpTreeWindow = dynamic_cast<CTreeWindow*>(pView->GetDisplaySystem());
+    return pView;
 }
 
 bool MainWindow::AnimateAllTreeWindows()
