@@ -43,7 +43,6 @@ CDisplaySystemGroupWidget::CDisplaySystemGroupWidget(EyeDisplaySystem* pDisplayS
     m_pDisplayWidget = new CDisplaySystemWidget(pFrame, cFormat);
     m_pDisplayWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pDisplayWidget->SetDisplaySystem(pDisplaySystem);
-    m_pDisplayWidget->setAcceptDrops(true);
     pFrameLayout->addWidget(m_pDisplayWidget);
 
     pLayout->addWidget(m_pToolBar);

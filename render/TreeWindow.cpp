@@ -22,10 +22,6 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     SetName("New Grovix");
     m_vProperties.assign(eWindowPropertyCount, nullptr);
     CreateWindowProperties();
-    m_bRememberedLowDetailNav = true;
-    m_bRememberedDegradation = false;
-    m_nRememberedExtras = 32;
-    m_bRenderingImage = false;
 }
 
 CTreeWindow::~CTreeWindow()
@@ -142,9 +138,7 @@ bool CTreeWindow::IsDrivingProperty(EyeProperty* pProperty)
 
 bool CTreeWindow::IsConservingGraphicsMemory()
 {
-    if (m_vProperties.size() < 64)
-        return false;
-    EyeProperty* pConserve = m_vProperties[ePropConserveMemory];
+    EyeProperty* pConserve = GetWindowProperty(ePropConserveMemory);
     return pConserve != nullptr && pConserve->GetBool();
 }
 
