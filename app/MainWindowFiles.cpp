@@ -211,9 +211,7 @@ void MainWindow::SetCurrentFile(const QString& strPath)
                 pSubWindow->setWindowTitle("New Grovix[*]");
             else
             {
-                QString strName = strPath;
-                strName = strName.mid(std::max(strName.lastIndexOf('/'), strName.lastIndexOf('\\')) + 1);
-                pSubWindow->setWindowTitle(strName + "[*]");
+                pSubWindow->setWindowTitle(FileNameOfPath(strPath) + "[*]");
                 const QList<QTabBar*> apTabBars = m_pMdiArea->findChildren<QTabBar*>();
                 if (apTabBars.size() == 1)
                     apTabBars.first()->setTabToolTip(apTabBars.first()->currentIndex(), strPath);

@@ -7,8 +7,6 @@
 inline constexpr char c_strModelFileFilter[] = "Grovix Model Files (*.gxm)";
 // Settings key of the last autosave copy written.
 inline constexpr char c_strLastBackupFileKey[] = "LastBackupFile";
-// Settings key of the start dialog's "Show this dialog on startup".
-inline constexpr char c_strShowNewOnStartKey[] = "ShowNewOnStart";
 
 // The file name of a path: the text after its last "/" or "\".
 QString FileNameOfPath(const QString& strPath);
