@@ -22,8 +22,7 @@ QAction* CreateAction(QMainWindow* pWindow, const char* pName, const QString& st
 
 QAction* CreateCheckableAction(QMainWindow* pWindow, const char* pName, const QString& strText)
 {
-    QAction* pAction = new QAction(strText, pWindow);
-    pAction->setObjectName(pName);
+    QAction* pAction = CreateAction(pWindow, pName, strText);
     pAction->setCheckable(true);
     return pAction;
 }

@@ -140,7 +140,7 @@ void EyeBezierSpline::AddControlPoint(const EyeVec2& vPosition, const EyeVec2& v
     // A tangent that is of unit length already (as every tangent read back from a saved curve is) stays
     // exactly as it is: normalising it again can move it by a rounding step, and a curve saved and read
     // again would then differ from the one that was saved.
-    const float fLengthSq = vDirection.x * vDirection.x + vDirection.y * vDirection.y;
+    const float fLengthSq = vDirection.Dot(vDirection);
     if (std::fabs(fLengthSq - 1.0f) > 4.0f * FLT_EPSILON)
         vDirection.Normalize();
     if (!m_aControlPoints.empty())
