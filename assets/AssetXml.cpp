@@ -75,6 +75,24 @@ bool ChildNameIs(const EyeXMLInterface& xml, const char* szName)
 {
     return xml.GetName() == szName;
 }
+
+// Calls fnReadItem at every szItem element inside the szList child, if there is one.
+template <class TReadItem>
+void ReadListItems(EyeMasterXMLInterface& xml, const char* szList, const char* szItem, TReadItem fnReadItem)
+{
+    if (!xml.EnterChild(szList))
+        return;
+    if (xml.FirstChild())
+    {
+        do
+        {
+            if (ChildNameIs(xml, szItem))
+                fnReadItem();
+        } while (xml.NextSibling());
+        xml.Parent();
+    }
+    xml.Parent();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -380,23 +398,14 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
         rMaterial.m_bIsGroup = true;
         rMaterial.m_bOverrideSeason = xml.ReadBool("OverrideSeason", rMaterial.m_bOverrideSeason);
         rMaterial.m_vMembers.clear();
-        if (xml.EnterChild("Members"))
-        {
-            if (xml.FirstChild())
-            {
-                do
-                {
-                    if (!ChildNameIs(xml, "Member"))
-                        continue;
-                    SMaterialMember sMember;
-                    sMember.m_nID = ReadCheckedInt(xml, "ID", -1);
-                    sMember.m_fWeight = ReadCheckedFloat(xml, "Weight", 1.0f);
-                    rMaterial.m_vMembers.push_back(sMember);
-                } while (xml.NextSibling());
-                xml.Parent();
-            }
-            xml.Parent();
-        }
+        ReadListItems(xml, "Members", "Member",
+                      [&]()
+                      {
+                          SMaterialMember sMember;
+                          sMember.m_nID = ReadCheckedInt(xml, "ID", -1);
+                          sMember.m_fWeight = ReadCheckedFloat(xml, "Weight", 1.0f);
+                          rMaterial.m_vMembers.push_back(sMember);
+                      });
         return;
     }
     rMaterial.m_bTwoSided = xml.ReadBool("TwoSided", rMaterial.m_bTwoSided);
@@ -427,40 +436,22 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
     rMaterial.m_bHeightImageDirty = true;
 
     rMaterial.m_vSupplementalCutoutMeshIDs.clear();
-    if (xml.EnterChild("SupplementalCutoutMeshIDs"))
-    {
-        if (xml.FirstChild())
-        {
-            do
-            {
-                if (ChildNameIs(xml, "CutoutMesh"))
-                    rMaterial.m_vSupplementalCutoutMeshIDs.push_back(ReadCheckedIntAttribute(xml, "ID", -1));
-            } while (xml.NextSibling());
-            xml.Parent();
-        }
-        xml.Parent();
-    }
+    ReadListItems(
+        xml, "SupplementalCutoutMeshIDs", "CutoutMesh",
+        [&]() { rMaterial.m_vSupplementalCutoutMeshIDs.push_back(ReadCheckedIntAttribute(xml, "ID", -1)); });
     rMaterial.m_vUVAreas.clear();
-    if (xml.EnterChild("UVAreas"))
-    {
-        static const char* const c_aszCornerKeys[8] = {"Corner0X", "Corner0Y", "Corner1X", "Corner1Y",
-                                                        "Corner2X", "Corner2Y", "Corner3X", "Corner3Y"};
-        if (xml.FirstChild())
-        {
-            do
-            {
-                if (!ChildNameIs(xml, "UVArea"))
-                    continue;
-                SUVArea sArea;
-                sArea.m_strName = xml.ReadStringAttribute("Name", std::string());
-                for (int i = 0; i < 8; ++i)
-                    sArea.m_afCorners[i] = ReadCheckedFloatAttribute(xml, c_aszCornerKeys[i], 0.0f);
-                rMaterial.m_vUVAreas.push_back(sArea);
-            } while (xml.NextSibling());
-            xml.Parent();
-        }
-        xml.Parent();
-    }
+    ReadListItems(xml, "UVAreas", "UVArea",
+                  [&]()
+                  {
+                      static const char* const c_aszCornerKeys[8] = {"Corner0X", "Corner0Y", "Corner1X",
+                                                                     "Corner1Y", "Corner2X", "Corner2Y",
+                                                                     "Corner3X", "Corner3Y"};
+                      SUVArea sArea;
+                      sArea.m_strName = xml.ReadStringAttribute("Name", std::string());
+                      for (int i = 0; i < 8; ++i)
+                          sArea.m_afCorners[i] = ReadCheckedFloatAttribute(xml, c_aszCornerKeys[i], 0.0f);
+                      rMaterial.m_vUVAreas.push_back(sArea);
+                  });
     for (SMaterialMap& rMap : rMaterial.m_aMaps)
         rMap.m_uiFlags &= ~c_uiLoadNow;
     if (xml.EnterChild("Preview"))
@@ -601,24 +592,13 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 SRoughness& rDisplacement = m_vDisplacements[nIndex];
                 Remember(sRead.m_setDisplacements, &STreeImportContext::m_mapDisplacementIds, nStoredID,
                          rDisplacement.m_nID);
-                const std::string strFile = ReadFilename(xml, "Filename", std::string());
-                const int32_t nChannel = ReadCheckedInt(xml, "Channel", 0);
-                const float fSmooth = ReadCheckedFloat(xml, "Smooth", 0.0f);
-                const float fBrightness = ReadCheckedFloat(xml, "Brightness", 0.0f);
-                const float fContrast = ReadCheckedFloat(xml, "Contrast", 0.0f);
-                const bool bNormalize = xml.ReadBool("Normalize", !bLegacy);
-                if (strFile != rDisplacement.m_strFilename || nChannel != rDisplacement.m_nChannel ||
-                    fSmooth != rDisplacement.m_fSmooth || fBrightness != rDisplacement.m_fBrightness ||
-                    fContrast != rDisplacement.m_fContrast || bNormalize != rDisplacement.m_bNormalize)
-                {
-                    rDisplacement.m_strFilename = strFile;
-                    rDisplacement.m_nChannel = nChannel;
-                    rDisplacement.m_fSmooth = fSmooth;
-                    rDisplacement.m_fBrightness = fBrightness;
-                    rDisplacement.m_fContrast = fContrast;
-                    rDisplacement.m_bNormalize = bNormalize;
-                    // The displacement image is rebuilt by the image loaders from these values.
-                }
+                // The displacement image is rebuilt by the image loaders from these values.
+                rDisplacement.m_strFilename = ReadFilename(xml, "Filename", std::string());
+                rDisplacement.m_nChannel = ReadCheckedInt(xml, "Channel", 0);
+                rDisplacement.m_fSmooth = ReadCheckedFloat(xml, "Smooth", 0.0f);
+                rDisplacement.m_fBrightness = ReadCheckedFloat(xml, "Brightness", 0.0f);
+                rDisplacement.m_fContrast = ReadCheckedFloat(xml, "Contrast", 0.0f);
+                rDisplacement.m_bNormalize = xml.ReadBool("Normalize", !bLegacy);
             }
             else if (strElement == "Mask" && bMasks)
             {

@@ -57,24 +57,6 @@ bool StartsWith(const std::string& strText, const std::string& strPrefix)
     return strText.compare(0, strPrefix.size(), strPrefix) == 0;
 }
 
-// The two point lists the legacy defaults copy into their curves.
-EyeBezierSpline MakeBumpCurve()
-{
-    EyeBezierSpline cCurve;
-    cCurve.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.15f);
-    cCurve.AddControlPoint(EyeVec2(0.3f, 1.0f), EyeVec2(1.0f, 0.0f), 0.2f);
-    cCurve.AddControlPoint(EyeVec2(1.0f, 0.2f), EyeVec2(1.0f, 0.0f), 0.4f);
-    return cCurve;
-}
-
-EyeBezierSpline MakeRiseCurve()
-{
-    EyeBezierSpline cCurve;
-    cCurve.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.5f);
-    cCurve.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(0.25f, 1.0f), 0.75f);
-    return cCurve;
-}
-
 // One control point of a default curve: position, tangent, tangent length.
 struct SCurvePoint
 {
@@ -254,24 +236,13 @@ CSplineProperty* CFan::AddGustCurveProperty(const std::string& strName)
     return pCurve;
 }
 
-CSplineProperty* CFan::AddGamesCurve(const std::string& strName)
+CSplineProperty* CFan::AddWindCurve(const std::string& strName, bool bUseValue)
 {
     CSplineProperty* pCurve = AddCurveProperty(strName, false, false);
     if (pCurve == nullptr)
         return nullptr;
     pCurve->m_bUseProfileCurve = 1;
-    pCurve->SetUseValue(true);
-    pCurve->SetWindCurve(true);
-    return pCurve;
-}
-
-CSplineProperty* CFan::AddEffectsCurve(const std::string& strName)
-{
-    CSplineProperty* pCurve = AddCurveProperty(strName, false, false);
-    if (pCurve == nullptr)
-        return nullptr;
-    pCurve->m_bUseProfileCurve = 1;
-    pCurve->SetUseValue(false);
+    pCurve->SetUseValue(bUseValue);
     pCurve->SetWindCurve(true);
     return pCurve;
 }
@@ -296,20 +267,20 @@ void CFan::CreateVfxProperties()
         CreateReal(std::string("VFX Branch Motion:Scalars:") + szScalar);
 
     SVfxBranchRecord& rShared = m_asVfxBranches[0];
-    rShared.m_pBend = AddEffectsCurve("VFX Branch Motion:Shared:Bend");
-    rShared.m_pTurbulence = AddEffectsCurve("VFX Branch Motion:Shared:Turbulence");
-    rShared.m_pFrequency = AddEffectsCurve("VFX Branch Motion:Shared:Frequency");
-    rShared.m_pFlexibility = AddEffectsCurve("VFX Branch Motion:Shared:Twist");
+    rShared.m_pBend = AddWindCurve("VFX Branch Motion:Shared:Bend", false);
+    rShared.m_pTurbulence = AddWindCurve("VFX Branch Motion:Shared:Turbulence", false);
+    rShared.m_pFrequency = AddWindCurve("VFX Branch Motion:Shared:Frequency", false);
+    rShared.m_pFlexibility = AddWindCurve("VFX Branch Motion:Shared:Twist", false);
     rShared.m_pIndependence = CreateReal("VFX Branch Motion:Shared:Start");
     rShared.m_pChaos = CreateReal("VFX Branch Motion:Shared:Chaos");
     rShared.m_pDisable = CreateBool("VFX Branch Motion:Shared:Disable");
     for (int nLevel = 1; nLevel <= 4; ++nLevel)
     {
         SVfxBranchRecord& rLevel = m_asVfxBranches[nLevel];
-        rLevel.m_pBend = AddEffectsCurve(Numbered("VFX Branch Motion:Level %d:Bend", nLevel));
-        rLevel.m_pTurbulence = AddEffectsCurve(Numbered("VFX Branch Motion:Level %d:Turbulence", nLevel));
-        rLevel.m_pFrequency = AddEffectsCurve(Numbered("VFX Branch Motion:Level %d:Frequency", nLevel));
-        rLevel.m_pFlexibility = AddEffectsCurve(Numbered("VFX Branch Motion:Level %d:Flexibility", nLevel));
+        rLevel.m_pBend = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Bend", nLevel), false);
+        rLevel.m_pTurbulence = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Turbulence", nLevel), false);
+        rLevel.m_pFrequency = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Frequency", nLevel), false);
+        rLevel.m_pFlexibility = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Flexibility", nLevel), false);
         rLevel.m_pIndependence = CreateReal(Numbered("VFX Branch Motion:Level %d:Independence", nLevel));
         rLevel.m_pChaos = CreateReal(Numbered("VFX Branch Motion:Level %d:Chaos", nLevel));
         rLevel.m_pSelect = CreateButton(Numbered("VFX Branch Motion:Level %d:Select", nLevel));
@@ -321,19 +292,19 @@ void CFan::CreateVfxProperties()
     for (int nGroup = 1; nGroup <= 2; ++nGroup)
     {
         SVfxLeafGroupRecord& rGroup = m_asVfxLeafGroups[nGroup - 1];
-        rGroup.m_pBend = AddEffectsCurve(Numbered("VFX Leaf Motion:Group %d:Bend", nGroup));
-        rGroup.m_pTurbulenceFrequency = AddEffectsCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Frequency", nGroup));
-        rGroup.m_pTurbulence = AddEffectsCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Amount", nGroup));
+        rGroup.m_pBend = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Bend", nGroup), false);
+        rGroup.m_pTurbulenceFrequency = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Frequency", nGroup), false);
+        rGroup.m_pTurbulence = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Amount", nGroup), false);
         rGroup.m_pTurbulenceIndependence = CreateReal(Numbered("VFX Leaf Motion:Group %d:Turbulence:Independence", nGroup));
-        rGroup.m_pFlutterFrequency = AddEffectsCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Frequency", nGroup));
-        rGroup.m_pFlutter = AddEffectsCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Amount", nGroup));
+        rGroup.m_pFlutterFrequency = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Frequency", nGroup), false);
+        rGroup.m_pFlutter = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Amount", nGroup), false);
         rGroup.m_pShimmer = CreateReal(Numbered("VFX Leaf Motion:Group %d:Shimmer", nGroup));
     }
 
     SVfxFrondGroupRecord& rFronds = m_asVfxFrondGroups[0];
-    rFronds.m_pBend = AddEffectsCurve(Numbered("VFX Frond Motion:Group %d:Bend", 1));
-    rFronds.m_pTurbulenceFrequency = AddEffectsCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Frequency", 1));
-    rFronds.m_pTurbulence = AddEffectsCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Amount", 1));
+    rFronds.m_pBend = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Bend", 1), false);
+    rFronds.m_pTurbulenceFrequency = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Frequency", 1), false);
+    rFronds.m_pTurbulence = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Amount", 1), false);
     rFronds.m_pTurbulenceIndependence = CreateReal(Numbered("VFX Frond Motion:Group %d:Turbulence:Independence", 1));
     rFronds.m_pTurbulenceFlexibility = CreateReal(Numbered("VFX Frond Motion:Group %d:Turbulence:Ripple", 1));
 }
@@ -345,7 +316,7 @@ void CFan::CreateGamesProperties()
 
     auto Curve = [this](const std::string& strName, float fMax, bool bRange)
     {
-        CSplineProperty* pCurve = AddGamesCurve(strName);
+        CSplineProperty* pCurve = AddWindCurve(strName, true);
         if (bRange)
             SetValueRange(pCurve, 0.0f, fMax);
     };
@@ -522,8 +493,12 @@ void CFan::ResetToDefaults()
     SetRealWithRange(Find("Lumberyard:Edges amplitude"), 0.1, 0.0f, 1.0f);
     SetRealWithRange(Find("Lumberyard:Detail frequency"), 5.0, 0.0f, 10.0f);
 
-    const EyeBezierSpline cBump = MakeBumpCurve();
-    const EyeBezierSpline cRise = MakeRiseCurve();
+    // The two point lists the legacy defaults copy into their curves.
+    const EyeBezierSpline cBump = MakeCurve({{0.0f, 0.0f, 1.0f, 0.0f, 0.15f},
+                                             {0.3f, 1.0f, 1.0f, 0.0f, 0.2f},
+                                             {1.0f, 0.2f, 1.0f, 0.0f, 0.4f}});
+    const EyeBezierSpline cRise =
+        MakeCurve({{0.0f, 0.0f, 1.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.25f, 1.0f, 0.75f}});
 
     SetBool(Find("Global Motion:Enabled"), true);
     SetBool(Find("Global Motion:Preserve shape"), true);

@@ -151,8 +151,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
                               const std::vector<int32_t>& vValues);
     // "Settings:Strength" opens to 0..FLT_MAX for the kept Lumberyard algorithm, else 0..1.
     void ApplyStrengthRange();
-    CSplineProperty* AddGamesCurve(const std::string& strName);
-    CSplineProperty* AddEffectsCurve(const std::string& strName);
+    // A wind curve with the profile curve on; Value as asked, Variance off.
+    CSplineProperty* AddWindCurve(const std::string& strName, bool bUseValue);
     bool IsVisibleInVfxMode(EyeProperty* pProperty);
     bool IsVisibleInGamesMode(EyeProperty* pProperty);
     bool IsVisibleInLegacyMode(EyeProperty* pProperty);

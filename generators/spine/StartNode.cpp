@@ -292,8 +292,6 @@ const int32_t c_anPropertyOrder[CStartNode::eRecordCount] = {
 
 CStartNode::CStartNode()
 {
-    for (SEditableValue& rValue : m_aDerivedValues)
-        rValue.Reset();
     m_aSeedValues.resize(1);
     m_pDerivedValues = m_aDerivedValues;
     m_nNumDerivedValues = eRecordCount;
@@ -304,12 +302,6 @@ CStartNode::CStartNode()
 CStartNode::~CStartNode()
 {
     delete m_pSubdivisionNode;
-    m_pSubdivisionNode = nullptr;
-    m_mapTreeInfo.clear();
-    m_aSeedValues.clear();
-    m_aSeedValues.shrink_to_fit();
-    m_cRingSkin.Release();
-    m_cDiskSkin.Release();
     // The derived values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;

@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "generators/spine/StartNode.h"
 #include "model/Generator.h"
+#include "model/PlainNodeKind.h"
 #include "model/TreeModel.h"
 
 #include <cstdio>
@@ -114,44 +115,15 @@ struct SCageLog
     std::vector<std::string> m_vEvents;
 };
 
-class CTestCageNode : public CNode
+class CTestCageNode : public CPlainNodeKind
 {
   public:
     explicit CTestCageNode(SCageLog* pLog) : m_pLog(pLog) { ++m_pLog->m_nCreated; }
     ~CTestCageNode() override { ++m_pLog->m_nDestroyed; }
 
-    EyeGuid GetClassGuid() const override { return EyeGuid{0x0c0c0c0c, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}; }
-    std::string GetClassName() const override { return "TestCage"; }
-    std::string GetTypeName() const override { return "TestCage"; }
-    EyeGuid GetKindGuid() const override { return GetClassGuid(); }
     CNode* CreateInstance(int32_t, CGenerator*) override { return new CTestCageNode(m_pLog); }
     CNode** CreateInstanceArray(int32_t) override { return nullptr; }
     size_t GetInstanceSize() override { return sizeof(CTestCageNode); }
-    const std::vector<std::string>& GetRandomSeedNames() override
-    {
-        static const std::vector<std::string> s_vNames;
-        return s_vNames;
-    }
-    TPropertyRecords& GetPropertyRecords() override
-    {
-        static TPropertyRecords s_vRecords;
-        return s_vRecords;
-    }
-    const std::vector<int32_t>& GetPropertyOrder() override
-    {
-        static const std::vector<int32_t> s_vOrder;
-        return s_vOrder;
-    }
-    TPropertyRecordMap& GetPropertyRecordMap() override
-    {
-        static TPropertyRecordMap s_map;
-        return s_map;
-    }
-    bool AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&, void*,
-                     uint32_t, CGenerator*, bool) override
-    {
-        return false;
-    }
 
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void*) override
     {
@@ -166,6 +138,15 @@ class CTestCageNode : public CNode
     float GetCageSize() override { return 42.0f; }
 
     SCageLog* m_pLog;
+
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override
+    {
+        static const SNodeKindIdentity s_sIdentity = {"TestCage",
+                                                      {12, 12, 12, 12, 1, 0, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10},
+                                                      {12, 12, 12, 12, 1, 0, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10}};
+        return s_sIdentity;
+    }
 };
 
 // A drawable child of the root that logs its drawing next to the cage's.
