@@ -255,6 +255,9 @@ class CTreeDocument : public EyeDisplaySystem
     // A Filename value of a save that copies assets: copies the file beside the model and answers the
     // name to store.
     std::string CopyAssetForSave(const std::string& strPath);
+    // Moves the current selection onto vTo and selects the newest recorded one of vFrom (none: nothing).
+    void StepSelectionHistory(std::vector<std::set<EyeDisplayObject*>>& vFrom,
+                              std::vector<std::set<EyeDisplayObject*>>& vTo);
     // The model's operations a document needs, in one place.
     void DeleteModelObjects(const std::vector<EyeBase*>& vObjects);
     void DeleteAllModelObjects();
