@@ -166,7 +166,6 @@ class CTreeDocument : public EyeDisplaySystem
     // Writes the present state of every live object the snapshot has a record for.
     void CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut);
     void ClearUndoStacks(bool bUndo, bool bRedo);
-    bool HasOpenUndoStep() const { return !m_mapPendingUndo.empty(); }
     // The state the newest undo step leads to (0 without one).
     uint64_t GetUndoState() const { return m_vUndo.empty() ? 0 : m_vUndo.back().m_nState; }
 
