@@ -37,11 +37,6 @@ bool IsTreeGenerator(CGenerator* pGenerator)
     return pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->GetTypeName() == "Tree";
 }
 
-std::string AbsoluteFolder(const std::string& strPath)
-{
-    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
-}
-
 // "<alert>" or, for quiet reads, "<error>" before a file message.
 void PrintFileMessage(bool bQuiet, const char* szMessage, const std::string& strPath)
 {
@@ -62,7 +57,7 @@ bool CTreeDocument::SaveAsTemplate(const std::string& strPath)
     {
         m_bSerializerBusy = true;
         m_bSerializing = true;
-        m_strBaseFolder = AbsoluteFolder(strPath);
+        m_strBaseFolder = GetAbsoluteFolder(strPath);
         {
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
@@ -211,7 +206,7 @@ bool CTreeDocument::LoadTemplate(const std::string& strPath, bool bQuiet, bool b
         else
         {
             m_bLoading = true;
-            m_strBaseFolder = AbsoluteFolder(strPath);
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
             bResult = xml.Load(strPath);
@@ -284,7 +279,7 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
         else
         {
             m_bLoading = true;
-            m_strBaseFolder = AbsoluteFolder(strPath);
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
             bResult = xml.Load(strPath);

@@ -327,3 +327,8 @@ std::string GetDocumentFolder(const std::string& strPath)
     const size_t nSeparator = strPath.find_last_of("/\\");
     return nSeparator == std::string::npos ? std::string() : strPath.substr(0, nSeparator + 1);
 }
+
+std::string GetAbsoluteFolder(const std::string& strPath)
+{
+    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
+}

@@ -284,6 +284,8 @@ class CTreeDocument : public EyeDisplaySystem
 std::string IncrementFileName(const std::string& strPath);
 // The folder part of a path: up to and including the last "/" or "\", empty without one.
 std::string GetDocumentFolder(const std::string& strPath);
+// The absolute folder of a path, with a trailing "/".
+std::string GetAbsoluteFolder(const std::string& strPath);
 
 // The clipboard of generators and scene objects, shared by every tree document.
 extern EyeMasterXMLInterface g_cClipboard;
