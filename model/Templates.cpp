@@ -257,6 +257,9 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
     bool bResult = false;
     bool bReported = false;
     SReadDamage sDamage;
+    // The file is loaded and checked once, for the first parent; every parent then reads the same document.
+    EyeMasterXMLInterface xml;
+    bool bChecked = false;
     for (CGenerator* pParent : vParents)
     {
         SetAllModelSelected(false);
@@ -269,7 +272,7 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
         m_bSerializerBusy = true;
         bool bStop = false;
         bReported = false;
-        if (!QFile::exists(QString::fromStdString(strPath)))
+        if (!bChecked && !QFile::exists(QString::fromStdString(strPath)))
         {
             PrintFileMessage(false, "cannot be found.", strPath);
             bReported = true;
@@ -281,21 +284,24 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
             m_bLoading = true;
             m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
-            EyeMasterXMLInterface xml;
-            bResult = xml.Load(strPath);
-            xml.GoToBase();
-            if (!bResult || xml.GetName() != "Grovix")
+            if (!bChecked)
             {
-                EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix template file.\n", strPath.c_str());
-                bReported = true;
-                bStop = true;
+                bResult = xml.Load(strPath);
+                xml.GoToBase();
+                if (!bResult || xml.GetName() != "Grovix")
+                {
+                    EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix template file.\n", strPath.c_str());
+                    bReported = true;
+                    bStop = true;
+                }
+                else if (!CheckFileBody(xml, EFileRead::eTemplate, nullptr, sDamage))
+                {
+                    bResult = false;
+                    bStop = true;
+                }
+                bChecked = true;
             }
-            else if (!CheckFileBody(xml, EFileRead::eTemplate, nullptr, sDamage))
-            {
-                bResult = false;
-                bStop = true;
-            }
-            else
+            if (!bStop)
             {
                 STemplateRead sRead;
                 sRead.m_bNoSelect = true;
