@@ -16,7 +16,6 @@
 #include "model/ObjectReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cfloat>
 #include <cmath>
@@ -86,13 +85,6 @@ template <class TRead> void ForEachRecord(EyeMasterXMLInterface& xml, const char
     }
     xml.GoToBase();
 }
-
-// The absolute folder of a file path, with a trailing "/".
-std::string AbsoluteFolder(const std::string& strPath)
-{
-    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -253,7 +245,7 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
     m_bSerializerBusy = true;
     m_bLoading = true;
     m_bLoadingFile = true;
-    m_strBaseFolder = AbsoluteFolder(strPath);
+    m_strBaseFolder = GetAbsoluteFolder(strPath);
     const std::string strPreviousDocumentFolder = m_strDocumentFolder;
     bool bRead = false;
     bool bReported = false;
@@ -430,7 +422,7 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
         {
             m_bLoading = true;
             m_bLoadingFile = true;
-            m_strBaseFolder = AbsoluteFolder(strPath);
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
             const bool bLoaded = xml.Load(strPath);

@@ -22,12 +22,6 @@ std::string ErrorText(int nError)
 {
     return std::strerror(nError);
 }
-
-// The folder of a path, absolute and with a trailing "/".
-std::string AbsoluteFolderOf(const std::string& strPath)
-{
-    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
-}
 } // namespace
 
 bool CTreeDocument::WriteDocumentFile(const EyeMasterXMLInterface& xml, const std::string& strPath,
@@ -48,7 +42,7 @@ bool CTreeDocument::WriteDocumentFile(const EyeMasterXMLInterface& xml, const st
         strError = "the path names no regular file";
         return false;
     }
-    const std::string strFolder = AbsoluteFolderOf(strTarget);
+    const std::string strFolder = GetAbsoluteFolder(strTarget);
     const std::string strName = cTarget.fileName().toStdString();
 
     // The temporary file lives in the target's folder, so that the final rename stays on one file system.
@@ -110,7 +104,7 @@ bool CTreeDocument::Save(const std::string& strPath, bool bCopyAssets, bool bWri
     {
         m_bSerializerBusy = true;
         m_bSerializing = true;
-        m_strBaseFolder = AbsoluteFolderOf(strTarget);
+        m_strBaseFolder = GetAbsoluteFolder(strTarget);
         m_strDocumentFolder = GetDocumentFolder(strTarget);
         {
             CNumericLocaleScope cLocale;

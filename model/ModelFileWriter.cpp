@@ -110,6 +110,20 @@ bool MarkRegenerableNodes(CNode* pNode, std::set<CNode*>& setRegenerable)
         setRegenerable.insert(pNode);
     return bRegenerable;
 }
+
+// The triangles of the model's statistics: branches (two kinds), sub-d branches, caps, sub-d caps, fronds
+// and fins, leaf cards (two kinds), leaf meshes (two kinds), zones, proxies and geometry forces, less the
+// leaf faces collision removed.
+int64_t CountTotalTriangles(const CTreeModel& rModel)
+{
+    const SModelStatistics& sStatistics = rModel.m_sModelStatistics;
+    static const int c_anKinds[] = {0, 1, 3, 4, 5, 6, 7, 9, 8, 10, 15, 18};
+    int64_t nTotal = static_cast<int64_t>(sStatistics.m_nGeometryForcePrimitives);
+    nTotal -= rModel.GetCollisionCulledLeafFaces();
+    for (int nKind : c_anKinds)
+        nTotal += sStatistics.m_anPrimitives[nKind];
+    return nTotal;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -137,20 +151,11 @@ void CTreeDocument::WriteThumbnail(EyeMasterXMLInterface& xml)
 
 void CTreeDocument::WriteStatistics(EyeMasterXMLInterface& xml)
 {
-    const SModelStatistics& sStatistics = m_cTreeModel.m_sModelStatistics;
-    // The triangle counters: branches (two kinds), sub-d branches, caps, sub-d caps, fronds and fins,
-    // leaf cards (two kinds), leaf meshes (two kinds), zones, proxies and geometry forces.
-    static const int c_anKinds[] = {0, 1, 3, 4, 5, 6, 7, 9, 8, 10, 15, 18};
-    int64_t nTotal = 0;
-    for (int nKind : c_anKinds)
-        nTotal += sStatistics.m_anPrimitives[nKind];
-    nTotal += sStatistics.m_nGeometryForcePrimitives;
-    nTotal -= m_cTreeModel.GetCollisionCulledLeafFaces();
     xml.GoToBase();
     xml.AppendChild("Statistics");
-    xml.WriteInt("TotalTriangles", static_cast<int>(nTotal));
+    xml.WriteInt("TotalTriangles", static_cast<int>(CountTotalTriangles(m_cTreeModel)));
     xml.AppendChild("Bounds");
-    const EyeBounds& cBounds = sStatistics.m_cBounds;
+    const EyeBounds& cBounds = m_cTreeModel.m_sModelStatistics.m_cBounds;
     xml.WriteFloatAttribute("MinX", cBounds.vMin.x);
     xml.WriteFloatAttribute("MinY", cBounds.vMin.y);
     xml.WriteFloatAttribute("MinZ", cBounds.vMin.z);
@@ -182,15 +187,7 @@ void CTreeDocument::WriteTreeInfo(EyeMasterXMLInterface& xml)
             } while (xmlRoot.NextSibling());
         }
     }
-    int nTotal = 0;
-    {
-        const SModelStatistics& sStatistics = m_cTreeModel.m_sModelStatistics;
-        static const int c_anKinds[] = {0, 1, 3, 4, 5, 6, 7, 9, 8, 10, 15, 18};
-        int64_t nSum = sStatistics.m_nGeometryForcePrimitives - m_cTreeModel.GetCollisionCulledLeafFaces();
-        for (int nKind : c_anKinds)
-            nSum += sStatistics.m_anPrimitives[nKind];
-        nTotal = static_cast<int>(nSum);
-    }
+    const int nTotal = static_cast<int>(CountTotalTriangles(m_cTreeModel));
     char szNumber[32];
     std::snprintf(szNumber, sizeof(szNumber), "%d", nTotal);
     mapInfo["PolygonsAccurate"] = szNumber;

@@ -38,6 +38,14 @@ bool DecodeRecordGuid(const std::string& strText, const char* szKey, EyeGuid& gu
     return true;
 }
 
+// With bKeepGuids the object takes over the identity its record gives it (a readable "GUID").
+void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon* pObject)
+{
+    EyeGuid guid;
+    if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+        pObject->m_guid = guid;
+}
+
 bool Contains(const std::string& strText, const char* szPart)
 {
     return strText.find(szPart) != std::string::npos;
@@ -193,9 +201,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
                 return nullptr;
             bCreated = true;
             // Opening keeps identities, of links as of generators, so that a file saves again as it was.
-            EyeGuid guid;
-            if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-                pLink->m_guid = guid;
+            KeepRecordGuid(xml, bKeepGuids, pLink);
         }
         auto FindEnd = [&](const char* szKey)
         {
@@ -232,9 +238,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
                 return nullptr;
             rModel.m_bRefreshForceBindings = true;
             bCreated = true;
-            EyeGuid guid;
-            if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-                pForce->m_guid = guid;
+            KeepRecordGuid(xml, bKeepGuids, pForce);
         }
         pObject = pForce;
     }
@@ -242,9 +246,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     {
         // The document takes over the identity its file gives it.
         pObject = this;
-        EyeGuid guid;
-        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-            m_guid = guid;
+        KeepRecordGuid(xml, bKeepGuids, this);
     }
     else if (strElement == "Light")
     {
@@ -253,9 +255,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         pObject = rModel.GetLightObject();
         if (pObject == nullptr)
             return nullptr;
-        EyeGuid guid;
-        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-            pObject->m_guid = guid;
+        KeepRecordGuid(xml, bKeepGuids, pObject);
     }
     else if (strElement == "RuleScript")
     {
@@ -272,9 +272,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
         pObject = pFan;
         // Like the document, it takes over the identity its file gives it.
-        EyeGuid guid;
-        if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-            pFan->m_guid = guid;
+        KeepRecordGuid(xml, bKeepGuids, pFan);
     }
     else if (strElement == "Assets")
     {
@@ -282,11 +280,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         // the import's choices (ReadImportBody).
         if (pImport == nullptr)
             ReadModelAssets(rModel, *this, xml, nullptr, nullptr);
-        EyeGuid guid;
         EyePropertyContainer* pAssets = GetAssetsObject(rModel);
-        if (pAssets != nullptr && pImport == nullptr && bKeepGuids &&
-            DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
-            pAssets->m_guid = guid;
+        if (pAssets != nullptr && pImport == nullptr)
+            KeepRecordGuid(xml, bKeepGuids, pAssets);
         return nullptr;
     }
     else if (strElement == "CollisionObject" || strElement == "SceneCamera")
@@ -315,9 +311,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             if (pFramework == nullptr)
                 return nullptr;
             bCreated = true;
-            EyeGuid guid;
-            if (bKeepGuids && DecodeRecordGuid(strGuid, "GUID", guid))
-                pFramework->m_guid = guid;
+            KeepRecordGuid(xml, bKeepGuids, pFramework);
         }
         pObject = pFramework;
     }

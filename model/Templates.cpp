@@ -37,11 +37,6 @@ bool IsTreeGenerator(CGenerator* pGenerator)
     return pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->GetTypeName() == "Tree";
 }
 
-std::string AbsoluteFolder(const std::string& strPath)
-{
-    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
-}
-
 // "<alert>" or, for quiet reads, "<error>" before a file message.
 void PrintFileMessage(bool bQuiet, const char* szMessage, const std::string& strPath)
 {
@@ -62,7 +57,7 @@ bool CTreeDocument::SaveAsTemplate(const std::string& strPath)
     {
         m_bSerializerBusy = true;
         m_bSerializing = true;
-        m_strBaseFolder = AbsoluteFolder(strPath);
+        m_strBaseFolder = GetAbsoluteFolder(strPath);
         {
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
@@ -211,7 +206,7 @@ bool CTreeDocument::LoadTemplate(const std::string& strPath, bool bQuiet, bool b
         else
         {
             m_bLoading = true;
-            m_strBaseFolder = AbsoluteFolder(strPath);
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
             EyeMasterXMLInterface xml;
             bResult = xml.Load(strPath);
@@ -262,6 +257,9 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
     bool bResult = false;
     bool bReported = false;
     SReadDamage sDamage;
+    // The file is loaded and checked once, for the first parent; every parent then reads the same document.
+    EyeMasterXMLInterface xml;
+    bool bChecked = false;
     for (CGenerator* pParent : vParents)
     {
         SetAllModelSelected(false);
@@ -274,7 +272,7 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
         m_bSerializerBusy = true;
         bool bStop = false;
         bReported = false;
-        if (!QFile::exists(QString::fromStdString(strPath)))
+        if (!bChecked && !QFile::exists(QString::fromStdString(strPath)))
         {
             PrintFileMessage(false, "cannot be found.", strPath);
             bReported = true;
@@ -284,23 +282,26 @@ bool CTreeDocument::ReadTemplate(const std::string& strPath, std::vector<CGenera
         else
         {
             m_bLoading = true;
-            m_strBaseFolder = AbsoluteFolder(strPath);
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
             CNumericLocaleScope cLocale;
-            EyeMasterXMLInterface xml;
-            bResult = xml.Load(strPath);
-            xml.GoToBase();
-            if (!bResult || xml.GetName() != "Grovix")
+            if (!bChecked)
             {
-                EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix template file.\n", strPath.c_str());
-                bReported = true;
-                bStop = true;
+                bResult = xml.Load(strPath);
+                xml.GoToBase();
+                if (!bResult || xml.GetName() != "Grovix")
+                {
+                    EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix template file.\n", strPath.c_str());
+                    bReported = true;
+                    bStop = true;
+                }
+                else if (!CheckFileBody(xml, EFileRead::eTemplate, nullptr, sDamage))
+                {
+                    bResult = false;
+                    bStop = true;
+                }
+                bChecked = true;
             }
-            else if (!CheckFileBody(xml, EFileRead::eTemplate, nullptr, sDamage))
-            {
-                bResult = false;
-                bStop = true;
-            }
-            else
+            if (!bStop)
             {
                 STemplateRead sRead;
                 sRead.m_bNoSelect = true;

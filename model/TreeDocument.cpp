@@ -137,29 +137,22 @@ void CTreeDocument::UpdateSelectionHistory()
 
 void CTreeDocument::UndoSelection()
 {
-    if (m_vSelectionUndo.empty())
-        return;
-    m_vSelectionRedo.push_back(m_setSelection);
-    m_setSelection = m_vSelectionUndo.back();
-    m_vSelectionUndo.pop_back();
-    SetAllModelSelected(false);
-    for (EyeDisplayObject* pObject : m_setSelection)
-        pObject->SetSelected(true);
-    m_cTreeModel.m_bBatchesDirty = true;
-    if (g_pSysApp != nullptr)
-    {
-        g_pSysApp->RequestFullRedraw();
-        g_pSysApp->RequestPropertyBarUpdate(true, false);
-    }
+    StepSelectionHistory(m_vSelectionUndo, m_vSelectionRedo);
 }
 
 void CTreeDocument::RedoSelection()
 {
-    if (m_vSelectionRedo.empty())
+    StepSelectionHistory(m_vSelectionRedo, m_vSelectionUndo);
+}
+
+void CTreeDocument::StepSelectionHistory(std::vector<std::set<EyeDisplayObject*>>& vFrom,
+                                         std::vector<std::set<EyeDisplayObject*>>& vTo)
+{
+    if (vFrom.empty())
         return;
-    m_vSelectionUndo.push_back(m_setSelection);
-    m_setSelection = m_vSelectionRedo.back();
-    m_vSelectionRedo.pop_back();
+    vTo.push_back(m_setSelection);
+    m_setSelection = vFrom.back();
+    vFrom.pop_back();
     SetAllModelSelected(false);
     for (EyeDisplayObject* pObject : m_setSelection)
         pObject->SetSelected(true);
@@ -333,4 +326,9 @@ std::string GetDocumentFolder(const std::string& strPath)
 {
     const size_t nSeparator = strPath.find_last_of("/\\");
     return nSeparator == std::string::npos ? std::string() : strPath.substr(0, nSeparator + 1);
+}
+
+std::string GetAbsoluteFolder(const std::string& strPath)
+{
+    return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
 }

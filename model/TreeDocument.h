@@ -166,7 +166,6 @@ class CTreeDocument : public EyeDisplaySystem
     // Writes the present state of every live object the snapshot has a record for.
     void CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut);
     void ClearUndoStacks(bool bUndo, bool bRedo);
-    bool HasOpenUndoStep() const { return !m_mapPendingUndo.empty(); }
     // The state the newest undo step leads to (0 without one).
     uint64_t GetUndoState() const { return m_vUndo.empty() ? 0 : m_vUndo.back().m_nState; }
 
@@ -255,6 +254,9 @@ class CTreeDocument : public EyeDisplaySystem
     // A Filename value of a save that copies assets: copies the file beside the model and answers the
     // name to store.
     std::string CopyAssetForSave(const std::string& strPath);
+    // Moves the current selection onto vTo and selects the newest recorded one of vFrom (none: nothing).
+    void StepSelectionHistory(std::vector<std::set<EyeDisplayObject*>>& vFrom,
+                              std::vector<std::set<EyeDisplayObject*>>& vTo);
     // The model's operations a document needs, in one place.
     void DeleteModelObjects(const std::vector<EyeBase*>& vObjects);
     void DeleteAllModelObjects();
@@ -282,6 +284,8 @@ class CTreeDocument : public EyeDisplaySystem
 std::string IncrementFileName(const std::string& strPath);
 // The folder part of a path: up to and including the last "/" or "\", empty without one.
 std::string GetDocumentFolder(const std::string& strPath);
+// The absolute folder of a path, with a trailing "/".
+std::string GetAbsoluteFolder(const std::string& strPath);
 
 // The clipboard of generators and scene objects, shared by every tree document.
 extern EyeMasterXMLInterface g_cClipboard;

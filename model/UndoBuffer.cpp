@@ -22,13 +22,41 @@ namespace
 {
 const char* const c_szAbsent = "&$UNKNOWN&$";
 
-// The sections of a snapshot in reading order, with their record names.
-const char* const c_aszSnapshotSections[][2] = {{"Forces", "Force"},
-                                                 {"Generators", "Generator"},
-                                                 {"Links", "Link"},
-                                                 {"Nodes", "Node"},
-                                                 {"CollisionObjects", "CollisionObject"},
-                                                 {"SceneCameras", "SceneCamera"}};
+// The sections of a snapshot in reading order, with their record names and the kind of their objects.
+struct SSnapshotSection
+{
+    const char* m_szSection;
+    const char* m_szRecord;
+    EUndoObjectKind m_eKind;
+};
+const SSnapshotSection c_asSnapshotSections[] = {{"Forces", "Force", eUndoForce},
+                                                 {"Generators", "Generator", eUndoGenerator},
+                                                 {"Links", "Link", eUndoLink},
+                                                 {"Nodes", "Node", eUndoNode},
+                                                 {"CollisionObjects", "CollisionObject", eUndoCollisionObject},
+                                                 {"SceneCameras", "SceneCamera", eUndoSceneCamera}};
+
+// The document's live object of that kind and GUID; null when there is none.
+EyePropertyContainer* FindUndoObject(const CTreeDocument& rDocument, int32_t eKind, const EyeGuid& guid)
+{
+    switch (eKind)
+    {
+    case eUndoGenerator:
+        return rDocument.FindGenerator(guid);
+    case eUndoLink:
+        return rDocument.FindLink(guid);
+    case eUndoForce:
+        return rDocument.FindForce(guid);
+    case eUndoNode:
+        return rDocument.FindNodeByGuid(guid);
+    case eUndoCollisionObject:
+        return GetCollisionObjectObject(rDocument.FindCollisionObject(guid));
+    case eUndoSceneCamera:
+        return GetSceneCameraObject(rDocument.FindSceneCamera(guid));
+    default:
+        return nullptr;
+    }
+}
 
 // Compresses an open record's snapshot and frees the document. The text is compressed in the same
 // qCompress form as EyeXMLInterface::SaveToCompressedBuffer writes, but at zlib's fastest level: a step
@@ -178,37 +206,20 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
         WriteObject(GetFanObject(m_cTreeModel.m_pFan), xmlOut, 0, false);
         xmlSnapshot.GoToBase();
     }
-    for (const auto& aszSection : c_aszSnapshotSections)
+    for (const SSnapshotSection& sSection : c_asSnapshotSections)
     {
         xmlSnapshot.GoToBase();
-        if (!xmlSnapshot.EnterChild(aszSection[0]))
+        if (!xmlSnapshot.EnterChild(sSection.m_szSection))
             continue;
         if (xmlSnapshot.FirstChild())
         {
             do
             {
-                if (xmlSnapshot.GetName() != aszSection[1])
+                EyeGuid guid;
+                if (xmlSnapshot.GetName() != sSection.m_szRecord ||
+                    !ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
                     continue;
-                const std::string strGuid = xmlSnapshot.ReadString("GUID", c_szAbsent);
-                EyePropertyContainer* pObject = nullptr;
-                const std::string strSection = aszSection[0];
-                if (strSection == "Forces")
-                    pObject = ReadForceRef(strGuid);
-                else if (strSection == "Generators")
-                    pObject = ReadGeneratorRef(strGuid);
-                else if (strSection == "Links")
-                    pObject = ReadLinkRef(strGuid);
-                else if (strSection == "Nodes")
-                {
-                    EyeGuid guid;
-                    if (ParseGuidText(strGuid, guid.Bytes()))
-                        pObject = FindNodeByGuid(guid);
-                }
-                else if (strSection == "CollisionObjects")
-                    pObject = GetCollisionObjectObject(ReadCollisionObjectRef(strGuid));
-                else if (strSection == "SceneCameras")
-                    pObject = GetSceneCameraObject(ReadSceneCameraRef(strGuid));
-                if (pObject != nullptr)
+                if (EyePropertyContainer* pObject = FindUndoObject(*this, sSection.m_eKind, guid))
                     WriteObject(pObject, xmlOut, 0, false);
             } while (xmlSnapshot.NextSibling());
         }
@@ -250,30 +261,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             std::vector<EyeBase*> vCreated;
             for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
             {
-                EyePropertyContainer* pObject = nullptr;
-                switch (sRef.m_eKind)
-                {
-                case eUndoGenerator:
-                    pObject = FindGenerator(sRef.m_aGuid);
-                    break;
-                case eUndoLink:
-                    pObject = FindLink(sRef.m_aGuid);
-                    break;
-                case eUndoForce:
-                    pObject = FindForce(sRef.m_aGuid);
-                    break;
-                case eUndoNode:
-                    pObject = FindNodeByGuid(sRef.m_aGuid);
-                    break;
-                case eUndoCollisionObject:
-                    pObject = GetCollisionObjectObject(FindCollisionObject(sRef.m_aGuid));
-                    break;
-                case eUndoSceneCamera:
-                    pObject = GetSceneCameraObject(FindSceneCamera(sRef.m_aGuid));
-                    break;
-                default:
-                    break;
-                }
+                EyePropertyContainer* pObject = FindUndoObject(*this, sRef.m_eKind, sRef.m_aGuid);
                 if (pObject == nullptr || std::find(vCreated.begin(), vCreated.end(), pObject) != vCreated.end())
                     continue;
                 WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
@@ -297,16 +285,16 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                 if (xmlSnapshot.EnterChild(szSingleton))
                     ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
             }
-            for (const auto& aszSection : c_aszSnapshotSections)
+            for (const SSnapshotSection& sSection : c_asSnapshotSections)
             {
                 xmlSnapshot.GoToBase();
-                if (!xmlSnapshot.EnterChild(aszSection[0]))
+                if (!xmlSnapshot.EnterChild(sSection.m_szSection))
                     continue;
                 if (xmlSnapshot.FirstChild())
                 {
                     do
                     {
-                        if (xmlSnapshot.GetName() != aszSection[1])
+                        if (xmlSnapshot.GetName() != sSection.m_szRecord)
                             continue;
                         EyePropertyContainer* pCreated = ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
                         if (pCreated == nullptr)
@@ -322,7 +310,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     } while (xmlSnapshot.NextSibling());
                 }
                 // Generators read afterwards see the restored forces.
-                if (std::string(aszSection[0]) == "Forces")
+                if (sSection.m_eKind == eUndoForce)
                     m_cTreeModel.m_bRefreshForceBindings = true;
             }
         }

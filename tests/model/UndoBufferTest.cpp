@@ -136,7 +136,7 @@ TEST_F(UndoBufferTest, RecordingIsRefusedWhileTheSerializerIsBusy)
               "<error> Object [Oak document] tried to be added to the undo buffer during a save or load.\n"
               "<error> Null object tried to be added to the undo buffer during a save or load.\n");
     EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
-    EXPECT_FALSE(m_pDocument->HasOpenUndoStep());
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
 
     // An object that records itself while a save writes it.
     CRecordingForce* pForce = new CRecordingForce(&Model());
@@ -147,7 +147,7 @@ TEST_F(UndoBufferTest, RecordingIsRefusedWhileTheSerializerIsBusy)
     EXPECT_EQ(cSaveOutput.Text(),
               "<error> Object [Eager] tried to be added to the undo buffer during a save or load.\n");
     EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
-    EXPECT_FALSE(m_pDocument->HasOpenUndoStep());
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
 }
 
 TEST_F(UndoBufferTest, UndoOfACreationDeletesItAndRedoBringsItBack)
@@ -275,9 +275,9 @@ TEST_F(UndoBufferTest, AnOpenStepIsClosedBeforeUndo)
 {
     Count()->SetInt(3);
     EditCount(4);
-    ASSERT_TRUE(m_pDocument->HasOpenUndoStep());
+    ASSERT_TRUE(m_pDocument->HasPendingUndo());
     m_pDocument->Undo();
-    EXPECT_FALSE(m_pDocument->HasOpenUndoStep());
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
     EXPECT_EQ(Count()->GetInt(), 3);
     m_pDocument->Redo();
     EXPECT_EQ(Count()->GetInt(), 4);
