@@ -32,64 +32,6 @@ float WrapTowardAngle(float t, float y)
         t += std::ceil(-0.5f - (t - y));
     return t;
 }
-
-// Extra children of the parent's edit inside the boundaries.
-void AppendEditedChildren(const CGenerationAlgorithm& alg, std::vector<SPlacement>& vList, CNode* pParent,
-                          CGenerationAlgorithm::SStreams& streams, float fFirst, float fLast)
-{
-    const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
-    for (int i = 0; i < e; ++i)
-    {
-        const float r1 = NextRandom(streams.m_nPlacement);
-        const float r2 = NextRandom(streams.m_nPlacement);
-        SPlacement placement = alg.MakePlacement(r1, fFirst, fLast, r2);
-        alg.FillSizeAndSink(placement, pParent, streams);
-        vList.push_back(placement);
-    }
-}
-
-// Flood and Parent ------------------------------------------------------------------------------
-
-void CreateCountProperties(CGenerator* g, const std::string& strPrefix, SParentCountProperties& p)
-{
-    p.m_pAbsolute = AddSplineProperty(g, strPrefix + "Absolute");
-    p.m_pRelative = AddSplineProperty(g, strPrefix + "+ Relative");
-}
-
-void SetCountDefaults(const SParentCountProperties& p)
-{
-    CGenerationAlgorithm::ApplyCurveDefaults(
-        p.m_pAbsolute,
-        MakeCurveDefaults(1.0f, eParentCurves | eInteger | eVariance | ePerParentLevels,
-                          eProfile | eClampProfile | eClampProduct, c_nNoProfile, true, 0.0f, FLT_MAX));
-    CGenerationAlgorithm::ApplyCurveDefaults(
-        p.m_pRelative, MakeCurveDefaults(0.0f, eParentCurves | eVariance | ePerParentLevels,
-                                         eProfile | eClampProfile | eClampProduct | eInteger, c_nNoProfile,
-                                         true, 0.0f, FLT_MAX));
-}
-
-bool CountModeHidesProperty(const CGenerationAlgorithm& alg, const SParentCountProperties& p,
-                            EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    if (pProperty == nullptr)
-        return false;
-    if ((!bActive || bHideAll) && IsOneOf(pProperty, {p.m_pAbsolute, p.m_pRelative}))
-        return true;
-    // The mode ignores the boundaries and the shared offsets.
-    CGenerator* g = alg.GetGenerator();
-    return (bActive || bHideAll) &&
-           IsOneOf(pProperty, {g->m_pFirstProperty, g->m_pLastProperty, g->m_pClipProperty,
-                               g->m_pPositionProperty, g->m_pRotationProperty});
-}
-
-// The two count values for the parent, Absolute first.
-std::pair<float, float> EvaluateCounts(const CGenerationAlgorithm& alg, const SParentCountProperties& p,
-                                       CNode* pParent, SRandomStream& stream)
-{
-    const float A = alg.EvaluateForParent(p.m_pAbsolute, pParent, stream);
-    const float R = alg.EvaluateForParent(p.m_pRelative, pParent, stream);
-    return {A, R};
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -186,12 +128,7 @@ bool CGenAlgBifurcation::Generate(uint32_t nSeed, std::vector<SPlacement>& vList
     SStreams streams = StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const float fFirst = EvaluateForParent(m_pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = EvaluateForParent(m_pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
     if (fFirst == fLast)
         return true;
 
@@ -239,10 +176,71 @@ bool CGenAlgBifurcation::Generate(uint32_t nSeed, std::vector<SPlacement>& vList
         fPreviousAngle = y;
     }
 
-    AppendEditedChildren(*this, vList, pParent, streams, fFirst, fLast);
+    AppendEditedChildren(vList, pParent, streams, fFirst, fLast);
 
     ApplyPruning(vList, nStart, vList.size(), streams.m_nPlacement, pParent);
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flood and Parent
+
+CGenAlgCountMode::CGenAlgCountMode(CGenerator* pGenerator, const char* szPrefix)
+    : CGenerationAlgorithm(pGenerator), m_szPrefix(szPrefix)
+{
+}
+
+CGenAlgCountMode::~CGenAlgCountMode() = default;
+
+void CGenAlgCountMode::CreateProperties()
+{
+    const std::string strPrefix = m_szPrefix;
+    m_cProperties.m_pAbsolute = AddSplineProperty(m_pGenerator, strPrefix + "Absolute");
+    m_cProperties.m_pRelative = AddSplineProperty(m_pGenerator, strPrefix + "+ Relative");
+}
+
+void CGenAlgCountMode::SetDefaults()
+{
+    ApplyCurveDefaults(m_cProperties.m_pAbsolute,
+                       MakeCurveDefaults(1.0f, eParentCurves | eInteger | eVariance | ePerParentLevels,
+                                         eProfile | eClampProfile | eClampProduct, c_nNoProfile, true, 0.0f,
+                                         FLT_MAX));
+    ApplyCurveDefaults(m_cProperties.m_pRelative,
+                       MakeCurveDefaults(0.0f, eParentCurves | eVariance | ePerParentLevels,
+                                         eProfile | eClampProfile | eClampProduct | eInteger, c_nNoProfile,
+                                         true, 0.0f, FLT_MAX));
+}
+
+void CGenAlgCountMode::UpdateChangeFlags()
+{
+    m_bReplaceNodes = false;
+    m_bRebuildPropertyBar = false;
+    m_bRegenerate = AnyModified({m_cProperties.m_pAbsolute, m_cProperties.m_pRelative});
+}
+
+bool CGenAlgCountMode::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
+{
+    if (pProperty == nullptr)
+        return false;
+    if ((!bActive || bHideAll) && IsOneOf(pProperty, {m_cProperties.m_pAbsolute, m_cProperties.m_pRelative}))
+        return true;
+    // The mode ignores the boundaries and the shared offsets.
+    CGenerator* g = m_pGenerator;
+    return (bActive || bHideAll) &&
+           IsOneOf(pProperty, {g->m_pFirstProperty, g->m_pLastProperty, g->m_pClipProperty,
+                               g->m_pPositionProperty, g->m_pRotationProperty});
+}
+
+bool CGenAlgCountMode::DependsOnParentDetail()
+{
+    return true;
+}
+
+std::pair<float, float> CGenAlgCountMode::EvaluateCounts(CNode* pParent, SRandomStream& stream) const
+{
+    const float A = EvaluateForParent(m_cProperties.m_pAbsolute, pParent, stream);
+    const float R = EvaluateForParent(m_cProperties.m_pRelative, pParent, stream);
+    return {A, R};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,36 +251,9 @@ CGenerationAlgorithm* CreateFloodAlgorithm(CGenerator* pGenerator)
     return new CGenAlgFlood(pGenerator);
 }
 
-CGenAlgFlood::CGenAlgFlood(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator) {}
+CGenAlgFlood::CGenAlgFlood(CGenerator* pGenerator) : CGenAlgCountMode(pGenerator, "Generation:Flood:") {}
 
 CGenAlgFlood::~CGenAlgFlood() = default;
-
-void CGenAlgFlood::CreateProperties()
-{
-    CreateCountProperties(m_pGenerator, "Generation:Flood:", m_cProperties);
-}
-
-void CGenAlgFlood::SetDefaults()
-{
-    SetCountDefaults(m_cProperties);
-}
-
-void CGenAlgFlood::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRebuildPropertyBar = false;
-    m_bRegenerate = AnyModified({m_cProperties.m_pAbsolute, m_cProperties.m_pRelative});
-}
-
-bool CGenAlgFlood::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return CountModeHidesProperty(*this, m_cProperties, pProperty, bHideAll, bActive);
-}
-
-bool CGenAlgFlood::DependsOnParentDetail()
-{
-    return true;
-}
 
 bool CGenAlgFlood::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
                             float*, float*)
@@ -294,7 +265,7 @@ bool CGenAlgFlood::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, floa
     SStreams streams = StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const auto [A, R] = EvaluateCounts(*this, m_cProperties, pParent, streams.m_nPlacement);
+    const auto [A, R] = EvaluateCounts(pParent, streams.m_nPlacement);
     const int nCount = TruncateToCount(L * R + static_cast<float>(TruncateToInt(A)));
     for (int i = 0; i < nCount; ++i)
     {
@@ -321,36 +292,9 @@ CGenerationAlgorithm* CreateParentAlgorithm(CGenerator* pGenerator)
     return new CGenAlgParent(pGenerator);
 }
 
-CGenAlgParent::CGenAlgParent(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator) {}
+CGenAlgParent::CGenAlgParent(CGenerator* pGenerator) : CGenAlgCountMode(pGenerator, "Generation:Parent:") {}
 
 CGenAlgParent::~CGenAlgParent() = default;
-
-void CGenAlgParent::CreateProperties()
-{
-    CreateCountProperties(m_pGenerator, "Generation:Parent:", m_cProperties);
-}
-
-void CGenAlgParent::SetDefaults()
-{
-    SetCountDefaults(m_cProperties);
-}
-
-void CGenAlgParent::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRebuildPropertyBar = false;
-    m_bRegenerate = AnyModified({m_cProperties.m_pAbsolute, m_cProperties.m_pRelative});
-}
-
-bool CGenAlgParent::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return CountModeHidesProperty(*this, m_cProperties, pProperty, bHideAll, bActive);
-}
-
-bool CGenAlgParent::DependsOnParentDetail()
-{
-    return true;
-}
 
 bool CGenAlgParent::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
                              float*, float*)
@@ -362,7 +306,7 @@ bool CGenAlgParent::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, flo
     SStreams streams = StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const auto [A, R] = EvaluateCounts(*this, m_cProperties, pParent, streams.m_nPlacement);
+    const auto [A, R] = EvaluateCounts(pParent, streams.m_nPlacement);
     const long long nSum = static_cast<long long>(TruncateToInt(A)) + TruncateToInt(L * R);
     const int nCount = static_cast<int>(std::min<long long>(nSum, INT_MAX));
     for (int i = 0; i < nCount; ++i)

@@ -6,6 +6,8 @@
 
 #include "model/GenerationAlgorithm.h"
 
+#include <utility>
+
 // "Generation:Bifurcation" (mode 7).
 class CGenAlgBifurcation : public CGenerationAlgorithm
 {
@@ -48,42 +50,51 @@ struct SParentCountProperties
     CSplineProperty* m_pRelative = nullptr;
 };
 
+// What Flood and Parent share: their two count properties (under strPrefix) and how the properties
+// are set up, watched and hidden. Both ignore the boundaries and depend on the parent's detail.
+class CGenAlgCountMode : public CGenerationAlgorithm
+{
+  public:
+    CGenAlgCountMode(CGenerator* pGenerator, const char* szPrefix);
+    ~CGenAlgCountMode() override;
+
+    void CreateProperties() override;
+    void SetDefaults() override;
+    void UpdateChangeFlags() override;
+    // Also hides the generator's boundaries, clip, position and rotation while the mode is active.
+    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
+    bool DependsOnParentDetail() override;
+
+    SParentCountProperties m_cProperties;
+
+  protected:
+    // The two count values for the parent, Absolute first.
+    std::pair<float, float> EvaluateCounts(CNode* pParent, SRandomStream& stream) const;
+
+  private:
+    const char* m_szPrefix;
+};
+
 // "Generation:Flood" (mode 8): random positions and angles over the whole parent, boundaries ignored.
-class CGenAlgFlood : public CGenerationAlgorithm
+class CGenAlgFlood : public CGenAlgCountMode
 {
   public:
     explicit CGenAlgFlood(CGenerator* pGenerator);
     ~CGenAlgFlood() override;
 
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
     bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
                   float* pFirst, float* pLast) override;
-    // Also hides the generator's boundaries, clip, position and rotation while the mode is active.
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    bool DependsOnParentDetail() override;
-
-    SParentCountProperties m_cProperties;
 };
 
 // "Generation:Parent" (mode 9): children at the parent's start, flagged as made by this mode.
-class CGenAlgParent : public CGenerationAlgorithm
+class CGenAlgParent : public CGenAlgCountMode
 {
   public:
     explicit CGenAlgParent(CGenerator* pGenerator);
     ~CGenAlgParent() override;
 
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
     bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
                   float* pFirst, float* pLast) override;
-    // Also hides the generator's boundaries, clip, position and rotation while the mode is active.
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    bool DependsOnParentDetail() override;
-
-    SParentCountProperties m_cProperties;
 };
 
 CGenerationAlgorithm* CreateBifurcationAlgorithm(CGenerator* pGenerator);

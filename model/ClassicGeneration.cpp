@@ -1,13 +1,13 @@
 #include "model/ClassicGeneration.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/GenerationModeSupport.h"
 #include "model/Generator.h"
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 
 CGenerationAlgorithm* CreateClassicAlgorithm(CGenerator* pGenerator)
 {
@@ -130,15 +130,11 @@ void CGenAlgClassic::UpdateChangeFlags()
     m_bRegenerate = false;
     m_bRebuildPropertyBar = false;
 
-    const EyeProperty* apProperties[] = {
-        m_pStyleProperty,       m_pFrequencyProperty,   m_pBalancedProperty,  m_pAlignmentProperty,
-        m_pOffsetProperty,      m_pSweepProperty,       m_pRollProperty,      m_pStepsEnabledProperty,
-        m_pStepsNumberProperty, m_pStepsSpreadProperty, m_pStepsRollProperty, m_pPerStepFrequencyProperty};
-    bool bModified = false;
-    for (const EyeProperty* pProperty : apProperties)
-        bModified = bModified || (pProperty != nullptr && pProperty->m_bModified);
-
-    if (bModified)
+    if (GenerationMode::AnyModified({m_pStyleProperty, m_pFrequencyProperty, m_pBalancedProperty,
+                                     m_pAlignmentProperty, m_pOffsetProperty, m_pSweepProperty,
+                                     m_pRollProperty, m_pStepsEnabledProperty, m_pStepsNumberProperty,
+                                     m_pStepsSpreadProperty, m_pStepsRollProperty,
+                                     m_pPerStepFrequencyProperty}))
     {
         m_bRegenerate = true;
         const bool bInteger = m_pStyleProperty != nullptr && m_pStyleProperty->GetInt() == eStyleAbsolute;
@@ -166,13 +162,12 @@ void CGenAlgClassic::UpdateChangeFlags()
 
 bool CGenAlgClassic::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
 {
-    if (pProperty == nullptr || (bActive && !bHideAll))
-        return false;
-    const EyeProperty* apProperties[] = {
-        m_pStyleProperty,       m_pFrequencyProperty,   m_pBalancedProperty,  m_pAlignmentProperty,
-        m_pOffsetProperty,      m_pSweepProperty,       m_pRollProperty,      m_pStepsEnabledProperty,
-        m_pStepsNumberProperty, m_pStepsSpreadProperty, m_pStepsRollProperty, m_pPerStepFrequencyProperty};
-    return std::find(std::begin(apProperties), std::end(apProperties), pProperty) != std::end(apProperties);
+    return (!bActive || bHideAll) &&
+           GenerationMode::IsOneOf(pProperty, {m_pStyleProperty, m_pFrequencyProperty, m_pBalancedProperty,
+                                               m_pAlignmentProperty, m_pOffsetProperty, m_pSweepProperty,
+                                               m_pRollProperty, m_pStepsEnabledProperty,
+                                               m_pStepsNumberProperty, m_pStepsSpreadProperty,
+                                               m_pStepsRollProperty, m_pPerStepFrequencyProperty});
 }
 
 void CGenAlgClassic::SetClassicCount(uint32_t uiCount)
@@ -245,12 +240,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
     const int n =
         bRelative ? std::max(0, e + static_cast<int>(L * B * 0.025f)) : std::max(0, e + static_cast<int>(B));
 
-    const float fFirst = EvaluateForParent(m_pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = EvaluateForParent(m_pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
     int k = 1;
     float f = 1.0f;

@@ -117,10 +117,8 @@ float CGenerationAlgorithm::ComputeAlignAngle(float p, CNode* pParent) const
     const EyeVec3 vY = matFrame.GetRow(1);
     const EyeVec3 vZ = matFrame.GetRow(2);
     const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
-    if (vY.Length() * vUp.Length() == 0.0f)
-        return 0.0f;
-    const float fCos = vY.Dot(vUp) / (vY.Length() * vUp.Length());
-    if (fCos >= 1.0f || AngleBetween(vY, vUp) <= 0.001f)
+    // Nothing to turn when Y points up already (or has no length).
+    if (AngleBetween(vY, vUp) <= 0.001f)
         return 0.0f;
 
     // The part of up that is perpendicular to the frame's Z axis.
@@ -245,6 +243,33 @@ SPlacement CGenerationAlgorithm::MakePlacement(float u, float fFirst, float fLas
     placement.m_fAnglePercent = fAngle;
     placement.m_pGenerator = m_pGenerator;
     return placement;
+}
+
+CGenerationAlgorithm::SBoundaries CGenerationAlgorithm::EvaluateBoundaries(CNode* pParent, SStreams& streams,
+                                                                           float* pFirst, float* pLast) const
+{
+    SBoundaries b;
+    b.m_fFirst = EvaluateForParent(m_pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
+    b.m_fLast = EvaluateForParent(m_pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
+    if (pFirst != nullptr)
+        *pFirst = b.m_fFirst;
+    if (pLast != nullptr)
+        *pLast = b.m_fLast;
+    return b;
+}
+
+void CGenerationAlgorithm::AppendEditedChildren(std::vector<SPlacement>& vList, CNode* pParent,
+                                                SStreams& streams, float fFirst, float fLast) const
+{
+    const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
+    for (int i = 0; i < e; ++i)
+    {
+        const float r1 = NextRandom(streams.m_nPlacement);
+        const float r2 = NextRandom(streams.m_nPlacement);
+        SPlacement placement = MakePlacement(r1, fFirst, fLast, r2);
+        FillSizeAndSink(placement, pParent, streams);
+        vList.push_back(placement);
+    }
 }
 
 void CGenerationAlgorithm::RecentreAngles(std::vector<SPlacement>& vList, size_t nFirst, size_t nEnd,

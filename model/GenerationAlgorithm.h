@@ -105,6 +105,18 @@ class CGenerationAlgorithm
     // A record at relative position u inside [fFirst, fLast] with the given angle (size and sink not
     // yet filled).
     SPlacement MakePlacement(float u, float fFirst, float fLast, float fAngle) const;
+    // The generator's First and Last for the parent, drawn from the placement stream; also stored
+    // through pFirst and pLast when given.
+    struct SBoundaries
+    {
+        float m_fFirst = 0.0f;
+        float m_fLast = 0.0f;
+    };
+    SBoundaries EvaluateBoundaries(CNode* pParent, SStreams& streams, float* pFirst, float* pLast) const;
+    // Appends the extra children of the parent's edit at random positions inside [fFirst, fLast] and
+    // random angles.
+    void AppendEditedChildren(std::vector<SPlacement>& vList, CNode* pParent, SStreams& streams, float fFirst,
+                              float fLast) const;
     // Recentres the angles of the records [nFirst, nEnd) around 0 and adds fOffset.
     static void RecentreAngles(std::vector<SPlacement>& vList, size_t nFirst, size_t nEnd, float fOffset);
     // The profile curve's raw value at x (created with "Max" first), ignoring the clamp option.

@@ -27,6 +27,13 @@ enum ECurveOption : uint32_t
     ePerParentLevels = 1u << 7,
 };
 
+// Values of the "Align style" choice properties.
+enum EAlignStyle
+{
+    eAlignIndividual = 0,
+    eAlignGroup = 1
+};
+
 // Presets of the profile curve (EyeBezierSpline preset numbers).
 constexpr int c_nNoProfile = 0;
 constexpr int c_nPresetMax = 1;

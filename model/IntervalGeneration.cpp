@@ -12,12 +12,6 @@ using namespace GenerationMode;
 namespace
 {
 [[maybe_unused]] const bool s_bRegistered = RegisterAlgorithm(eModeInterval, &CreateIntervalAlgorithm);
-
-enum EAlignStyle
-{
-    eAlignIndividual = 0,
-    eAlignGroup = 1
-};
 } // namespace
 
 CGenerationAlgorithm* CreateIntervalAlgorithm(CGenerator* pGenerator)
@@ -120,12 +114,7 @@ bool CGenAlgInterval::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, f
     SStreams streams = StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const float fFirst = EvaluateForParent(m_pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = EvaluateForParent(m_pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
     // The interval between groups as a fraction of the parent: Frequency groups per ten units.
     const float F = EvaluateForParent(m_pFrequencyProperty, pParent, streams.m_nPlacement);
@@ -190,15 +179,7 @@ bool CGenAlgInterval::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, f
     }
 
     // Extra children of the parent's edit, anywhere inside the boundaries.
-    const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
-    for (int i = 0; i < e; ++i)
-    {
-        const float r1 = NextRandom(streams.m_nPlacement);
-        const float r2 = NextRandom(streams.m_nPlacement);
-        SPlacement placement = MakePlacement(r1, fFirst, fLast, r2);
-        FillSizeAndSink(placement, pParent, streams);
-        vList.push_back(placement);
-    }
+    AppendEditedChildren(vList, pParent, streams, fFirst, fLast);
 
     ApplyPruning(vList, nStart, vList.size(), streams.m_nPlacement, pParent);
     return false;

@@ -12,12 +12,6 @@ using namespace GenerationMode;
 namespace
 {
 [[maybe_unused]] const bool s_bRegistered = RegisterAlgorithm(eModePhyllotaxy, &CreatePhyllotaxyAlgorithm);
-
-enum EAlignStyle
-{
-    eAlignIndividual = 0,
-    eAlignGroup = 1
-};
 } // namespace
 
 CGenerationAlgorithm* CreatePhyllotaxyAlgorithm(CGenerator* pGenerator)
@@ -124,12 +118,7 @@ bool CGenAlgPhyllotaxy::Generate(uint32_t nSeed, std::vector<SPlacement>& vList,
     SStreams streams = StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const float fFirst = EvaluateForParent(m_pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = EvaluateForParent(m_pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
     // The internode distance as a fraction of the parent; its variance is not drawn.
     const float a =
@@ -243,17 +232,9 @@ bool CGenAlgPhyllotaxy::Generate(uint32_t nSeed, std::vector<SPlacement>& vList,
         }
     }
 
-    // Extra children of the parent's edit, anywhere inside the boundaries.
-    const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
-    for (int i = 0; i < e; ++i)
-    {
-        const float r1 = NextRandom(streams.m_nPlacement);
-        const float r2 = NextRandom(streams.m_nPlacement);
-        SPlacement placement = MakePlacement(r1, fFirst, fLast, r2);
-        placement.m_nFlip = 2;
-        FillSizeAndSink(placement, pParent, streams);
-        vList.push_back(placement);
-    }
+    // Extra children of the parent's edit, anywhere inside the boundaries (they decide their own
+    // mirroring).
+    AppendEditedChildren(vList, pParent, streams, fFirst, fLast);
 
     ApplyPruning(vList, nStart, vList.size(), streams.m_nPlacement, pParent);
     return false;

@@ -17,12 +17,6 @@ namespace
 [[maybe_unused]] const bool s_bProportionalRegistered =
     RegisterAlgorithm(eModeProportional, &CreateProportionalAlgorithm);
 
-enum EAlignStyle
-{
-    eAlignIndividual = 0,
-    eAlignGroup = 1
-};
-
 void CreateNumberProperties(CGenerator* g, const std::string& strPrefix, SNumberModeProperties& p)
 {
     p.m_pNumber = AddSplineProperty(g, strPrefix + "Number");
@@ -96,7 +90,6 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
     const float L = alg.GetUsableLength(fLength);
     if (!(L > 0.0f) || pParent == nullptr || p.m_pNumber == nullptr)
         return true;
-    CGenerator* pGenerator = alg.GetGenerator();
 
     CGenerationAlgorithm::SStreams streams = alg.StartStreams(nSeed);
     const size_t nStart = vList.size();
@@ -116,12 +109,7 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
         d = e + TruncateToInt(b);
     }
 
-    const float fFirst = alg.EvaluateForParent(pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = alg.EvaluateForParent(pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = alg.EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
     int k = 1;
     float f = 1.0f;
@@ -195,6 +183,63 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Both modes
+
+CGenAlgNumberMode::CGenAlgNumberMode(CGenerator* pGenerator, const char* szPrefix, float fDefaultNumber,
+                                     bool bProportional)
+    : CGenerationAlgorithm(pGenerator), m_szPrefix(szPrefix), m_fDefaultNumber(fDefaultNumber),
+      m_bProportional(bProportional)
+{
+}
+
+CGenAlgNumberMode::~CGenAlgNumberMode() = default;
+
+void CGenAlgNumberMode::CreateProperties()
+{
+    CreateNumberProperties(m_pGenerator, m_szPrefix, m_cProperties);
+}
+
+void CGenAlgNumberMode::SetDefaults()
+{
+    SetNumberDefaults(m_cProperties, m_fDefaultNumber);
+}
+
+void CGenAlgNumberMode::UpdateChangeFlags()
+{
+    m_bReplaceNodes = false;
+    m_bRegenerate = AnyNumberPropertyModified(m_cProperties);
+    m_bRebuildPropertyBar = false;
+}
+
+bool CGenAlgNumberMode::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength,
+                                 CNode* pParent, float* pFirst, float* pLast)
+{
+    return GenerateNumber(*this, m_cProperties, m_bProportional, nSeed, vList, fLength, pParent, pFirst,
+                          pLast);
+}
+
+bool CGenAlgNumberMode::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
+{
+    return (!bActive || bHideAll) && IsNumberProperty(m_cProperties, pProperty);
+}
+
+void CGenAlgNumberMode::ResetAlign()
+{
+    if (m_cProperties.m_pAlign != nullptr)
+        m_cProperties.m_pAlign->SetBool(false);
+}
+
+void CGenAlgNumberMode::DecreaseDensity()
+{
+    StepNumber(m_cProperties, false);
+}
+
+void CGenAlgNumberMode::IncreaseDensity()
+{
+    StepNumber(m_cProperties, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Absolute
 
 CGenerationAlgorithm* CreateAbsoluteNumberAlgorithm(CGenerator* pGenerator)
@@ -202,53 +247,12 @@ CGenerationAlgorithm* CreateAbsoluteNumberAlgorithm(CGenerator* pGenerator)
     return new CGenAlgAbsoluteNumber(pGenerator);
 }
 
-CGenAlgAbsoluteNumber::CGenAlgAbsoluteNumber(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator) {}
+CGenAlgAbsoluteNumber::CGenAlgAbsoluteNumber(CGenerator* pGenerator)
+    : CGenAlgNumberMode(pGenerator, "Generation:Absolute:", 1.0f, false)
+{
+}
 
 CGenAlgAbsoluteNumber::~CGenAlgAbsoluteNumber() = default;
-
-void CGenAlgAbsoluteNumber::CreateProperties()
-{
-    CreateNumberProperties(m_pGenerator, "Generation:Absolute:", m_cProperties);
-}
-
-void CGenAlgAbsoluteNumber::SetDefaults()
-{
-    SetNumberDefaults(m_cProperties, 1.0f);
-}
-
-void CGenAlgAbsoluteNumber::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRegenerate = AnyNumberPropertyModified(m_cProperties);
-    m_bRebuildPropertyBar = false;
-}
-
-bool CGenAlgAbsoluteNumber::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength,
-                                     CNode* pParent, float* pFirst, float* pLast)
-{
-    return GenerateNumber(*this, m_cProperties, false, nSeed, vList, fLength, pParent, pFirst, pLast);
-}
-
-bool CGenAlgAbsoluteNumber::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return (!bActive || bHideAll) && IsNumberProperty(m_cProperties, pProperty);
-}
-
-void CGenAlgAbsoluteNumber::ResetAlign()
-{
-    if (m_cProperties.m_pAlign != nullptr)
-        m_cProperties.m_pAlign->SetBool(false);
-}
-
-void CGenAlgAbsoluteNumber::DecreaseDensity()
-{
-    StepNumber(m_cProperties, false);
-}
-
-void CGenAlgAbsoluteNumber::IncreaseDensity()
-{
-    StepNumber(m_cProperties, true);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Proportional
@@ -258,50 +262,9 @@ CGenerationAlgorithm* CreateProportionalAlgorithm(CGenerator* pGenerator)
     return new CGenAlgProportional(pGenerator);
 }
 
-CGenAlgProportional::CGenAlgProportional(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator) {}
+CGenAlgProportional::CGenAlgProportional(CGenerator* pGenerator)
+    : CGenAlgNumberMode(pGenerator, "Generation:Proportional:", 2.0f, true)
+{
+}
 
 CGenAlgProportional::~CGenAlgProportional() = default;
-
-void CGenAlgProportional::CreateProperties()
-{
-    CreateNumberProperties(m_pGenerator, "Generation:Proportional:", m_cProperties);
-}
-
-void CGenAlgProportional::SetDefaults()
-{
-    SetNumberDefaults(m_cProperties, 2.0f);
-}
-
-void CGenAlgProportional::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRegenerate = AnyNumberPropertyModified(m_cProperties);
-    m_bRebuildPropertyBar = false;
-}
-
-bool CGenAlgProportional::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength,
-                                   CNode* pParent, float* pFirst, float* pLast)
-{
-    return GenerateNumber(*this, m_cProperties, true, nSeed, vList, fLength, pParent, pFirst, pLast);
-}
-
-bool CGenAlgProportional::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return (!bActive || bHideAll) && IsNumberProperty(m_cProperties, pProperty);
-}
-
-void CGenAlgProportional::ResetAlign()
-{
-    if (m_cProperties.m_pAlign != nullptr)
-        m_cProperties.m_pAlign->SetBool(false);
-}
-
-void CGenAlgProportional::DecreaseDensity()
-{
-    StepNumber(m_cProperties, false);
-}
-
-void CGenAlgProportional::IncreaseDensity()
-{
-    StepNumber(m_cProperties, true);
-}

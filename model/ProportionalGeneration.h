@@ -18,44 +18,46 @@ struct SNumberModeProperties
     EyeProperty* m_pAlign = nullptr;
 };
 
+// What Absolute and Proportional share: their seven properties (under szPrefix) and everything done
+// with them; the two differ only in the default Number and whether the count is scaled.
+class CGenAlgNumberMode : public CGenerationAlgorithm
+{
+  public:
+    CGenAlgNumberMode(CGenerator* pGenerator, const char* szPrefix, float fDefaultNumber, bool bProportional);
+    ~CGenAlgNumberMode() override;
+
+    void CreateProperties() override;
+    void SetDefaults() override;
+    void UpdateChangeFlags() override;
+    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
+                  float* pFirst, float* pLast) override;
+    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
+    void ResetAlign() override;
+    void DecreaseDensity() override;
+    void IncreaseDensity() override;
+
+    SNumberModeProperties m_cProperties;
+
+  private:
+    const char* m_szPrefix;
+    float m_fDefaultNumber;
+    bool m_bProportional;
+};
+
 // "Generation:Absolute" (mode 3).
-class CGenAlgAbsoluteNumber : public CGenerationAlgorithm
+class CGenAlgAbsoluteNumber : public CGenAlgNumberMode
 {
   public:
     explicit CGenAlgAbsoluteNumber(CGenerator* pGenerator);
     ~CGenAlgAbsoluteNumber() override;
-
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
-    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
-                  float* pFirst, float* pLast) override;
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    void ResetAlign() override;
-    void DecreaseDensity() override;
-    void IncreaseDensity() override;
-
-    SNumberModeProperties m_cProperties;
 };
 
 // "Generation:Proportional" (mode 1).
-class CGenAlgProportional : public CGenerationAlgorithm
+class CGenAlgProportional : public CGenAlgNumberMode
 {
   public:
     explicit CGenAlgProportional(CGenerator* pGenerator);
     ~CGenAlgProportional() override;
-
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
-    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
-                  float* pFirst, float* pLast) override;
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    void ResetAlign() override;
-    void DecreaseDensity() override;
-    void IncreaseDensity() override;
-
-    SNumberModeProperties m_cProperties;
 };
 
 CGenerationAlgorithm* CreateAbsoluteNumberAlgorithm(CGenerator* pGenerator);

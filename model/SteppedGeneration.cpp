@@ -17,12 +17,6 @@ namespace
 [[maybe_unused]] const bool s_bProportionalStepsRegistered =
     RegisterAlgorithm(eModeProportionalSteps, &CreateProportionalStepsAlgorithm);
 
-enum EAlignStyle
-{
-    eAlignIndividual = 0,
-    eAlignGroup = 1
-};
-
 void CreateStepProperties(CGenerator* g, const std::string& strPrefix, const char* szSpreadName,
                           SStepModeProperties& p)
 {
@@ -104,17 +98,11 @@ bool GenerateSteps(const CGenerationAlgorithm& alg, const SStepModeProperties& p
     const float L = alg.GetUsableLength(fLength);
     if (!(L > 0.0f) || pParent == nullptr || p.m_pSteps == nullptr)
         return true;
-    CGenerator* pGenerator = alg.GetGenerator();
 
     CGenerationAlgorithm::SStreams streams = alg.StartStreams(nSeed);
     const size_t nStart = vList.size();
 
-    const float fFirst = alg.EvaluateForParent(pGenerator->m_pFirstProperty, pParent, streams.m_nPlacement);
-    const float fLast = alg.EvaluateForParent(pGenerator->m_pLastProperty, pParent, streams.m_nPlacement);
-    if (pFirst != nullptr)
-        *pFirst = fFirst;
-    if (pLast != nullptr)
-        *pLast = fLast;
+    const auto [fFirst, fLast] = alg.EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
     int k = 1;
     float f = 1.0f;
@@ -204,6 +192,63 @@ bool GenerateSteps(const CGenerationAlgorithm& alg, const SStepModeProperties& p
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Both modes
+
+CGenAlgStepMode::CGenAlgStepMode(CGenerator* pGenerator, const char* szPrefix, const char* szSpreadName,
+                                 bool bProportional)
+    : CGenerationAlgorithm(pGenerator), m_szPrefix(szPrefix), m_szSpreadName(szSpreadName),
+      m_bProportional(bProportional)
+{
+}
+
+CGenAlgStepMode::~CGenAlgStepMode() = default;
+
+void CGenAlgStepMode::CreateProperties()
+{
+    CreateStepProperties(m_pGenerator, m_szPrefix, m_szSpreadName, m_cProperties);
+}
+
+void CGenAlgStepMode::SetDefaults()
+{
+    SetStepDefaults(m_cProperties);
+}
+
+void CGenAlgStepMode::UpdateChangeFlags()
+{
+    m_bReplaceNodes = false;
+    m_bRegenerate = AnyStepPropertyModified(m_cProperties);
+    m_bRebuildPropertyBar = false;
+}
+
+bool CGenAlgStepMode::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
+                               float* pFirst, float* pLast)
+{
+    return GenerateSteps(*this, m_cProperties, m_bProportional, nSeed, vList, fLength, pParent, pFirst,
+                         pLast);
+}
+
+bool CGenAlgStepMode::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
+{
+    return (!bActive || bHideAll) && IsStepProperty(m_cProperties, pProperty);
+}
+
+void CGenAlgStepMode::ResetAlign()
+{
+    if (m_cProperties.m_pAlign != nullptr)
+        m_cProperties.m_pAlign->SetBool(false);
+}
+
+void CGenAlgStepMode::DecreaseDensity()
+{
+    StepSteps(m_cProperties, false);
+}
+
+void CGenAlgStepMode::IncreaseDensity()
+{
+    StepSteps(m_cProperties, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Absolute steps
 
 CGenerationAlgorithm* CreateAbsoluteStepsAlgorithm(CGenerator* pGenerator)
@@ -211,53 +256,12 @@ CGenerationAlgorithm* CreateAbsoluteStepsAlgorithm(CGenerator* pGenerator)
     return new CGenAlgAbsoluteSteps(pGenerator);
 }
 
-CGenAlgAbsoluteSteps::CGenAlgAbsoluteSteps(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator) {}
+CGenAlgAbsoluteSteps::CGenAlgAbsoluteSteps(CGenerator* pGenerator)
+    : CGenAlgStepMode(pGenerator, "Generation:Absolute Steps:", "Per Step:Spread", false)
+{
+}
 
 CGenAlgAbsoluteSteps::~CGenAlgAbsoluteSteps() = default;
-
-void CGenAlgAbsoluteSteps::CreateProperties()
-{
-    CreateStepProperties(m_pGenerator, "Generation:Absolute Steps:", "Per Step:Spread", m_cProperties);
-}
-
-void CGenAlgAbsoluteSteps::SetDefaults()
-{
-    SetStepDefaults(m_cProperties);
-}
-
-void CGenAlgAbsoluteSteps::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRegenerate = AnyStepPropertyModified(m_cProperties);
-    m_bRebuildPropertyBar = false;
-}
-
-bool CGenAlgAbsoluteSteps::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength,
-                                    CNode* pParent, float* pFirst, float* pLast)
-{
-    return GenerateSteps(*this, m_cProperties, false, nSeed, vList, fLength, pParent, pFirst, pLast);
-}
-
-bool CGenAlgAbsoluteSteps::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return (!bActive || bHideAll) && IsStepProperty(m_cProperties, pProperty);
-}
-
-void CGenAlgAbsoluteSteps::ResetAlign()
-{
-    if (m_cProperties.m_pAlign != nullptr)
-        m_cProperties.m_pAlign->SetBool(false);
-}
-
-void CGenAlgAbsoluteSteps::DecreaseDensity()
-{
-    StepSteps(m_cProperties, false);
-}
-
-void CGenAlgAbsoluteSteps::IncreaseDensity()
-{
-    StepSteps(m_cProperties, true);
-}
 
 EyeProperty* CGenAlgAbsoluteSteps::GetJumbleProperty()
 {
@@ -277,52 +281,9 @@ CGenerationAlgorithm* CreateProportionalStepsAlgorithm(CGenerator* pGenerator)
     return new CGenAlgProportionalSteps(pGenerator);
 }
 
-CGenAlgProportionalSteps::CGenAlgProportionalSteps(CGenerator* pGenerator) : CGenerationAlgorithm(pGenerator)
+CGenAlgProportionalSteps::CGenAlgProportionalSteps(CGenerator* pGenerator)
+    : CGenAlgStepMode(pGenerator, "Generation:Proportional Steps:", "Per Step:Offset", true)
 {
 }
 
 CGenAlgProportionalSteps::~CGenAlgProportionalSteps() = default;
-
-void CGenAlgProportionalSteps::CreateProperties()
-{
-    CreateStepProperties(m_pGenerator, "Generation:Proportional Steps:", "Per Step:Offset", m_cProperties);
-}
-
-void CGenAlgProportionalSteps::SetDefaults()
-{
-    SetStepDefaults(m_cProperties);
-}
-
-void CGenAlgProportionalSteps::UpdateChangeFlags()
-{
-    m_bReplaceNodes = false;
-    m_bRegenerate = AnyStepPropertyModified(m_cProperties);
-    m_bRebuildPropertyBar = false;
-}
-
-bool CGenAlgProportionalSteps::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength,
-                                        CNode* pParent, float* pFirst, float* pLast)
-{
-    return GenerateSteps(*this, m_cProperties, true, nSeed, vList, fLength, pParent, pFirst, pLast);
-}
-
-bool CGenAlgProportionalSteps::HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive)
-{
-    return (!bActive || bHideAll) && IsStepProperty(m_cProperties, pProperty);
-}
-
-void CGenAlgProportionalSteps::ResetAlign()
-{
-    if (m_cProperties.m_pAlign != nullptr)
-        m_cProperties.m_pAlign->SetBool(false);
-}
-
-void CGenAlgProportionalSteps::DecreaseDensity()
-{
-    StepSteps(m_cProperties, false);
-}
-
-void CGenAlgProportionalSteps::IncreaseDensity()
-{
-    StepSteps(m_cProperties, true);
-}

@@ -21,47 +21,52 @@ struct SStepModeProperties
     EyeProperty* m_pAlign = nullptr;
 };
 
+// What Absolute steps and Proportional steps share: their nine properties (under szPrefix, the
+// per-step spread named szSpreadName) and everything done with them; the two differ only in whether
+// the number of steps is scaled.
+class CGenAlgStepMode : public CGenerationAlgorithm
+{
+  public:
+    CGenAlgStepMode(CGenerator* pGenerator, const char* szPrefix, const char* szSpreadName,
+                    bool bProportional);
+    ~CGenAlgStepMode() override;
+
+    void CreateProperties() override;
+    void SetDefaults() override;
+    void UpdateChangeFlags() override;
+    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
+                  float* pFirst, float* pLast) override;
+    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
+    void ResetAlign() override;
+    void DecreaseDensity() override;
+    void IncreaseDensity() override;
+
+    SStepModeProperties m_cProperties;
+
+  private:
+    const char* m_szPrefix;
+    const char* m_szSpreadName;
+    bool m_bProportional;
+};
+
 // "Generation:Absolute Steps" (mode 4).
-class CGenAlgAbsoluteSteps : public CGenerationAlgorithm
+class CGenAlgAbsoluteSteps : public CGenAlgStepMode
 {
   public:
     explicit CGenAlgAbsoluteSteps(CGenerator* pGenerator);
     ~CGenAlgAbsoluteSteps() override;
 
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
-    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
-                  float* pFirst, float* pLast) override;
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    void ResetAlign() override;
-    void DecreaseDensity() override;
-    void IncreaseDensity() override;
     // Its jumble and its per-step spread.
     EyeProperty* GetJumbleProperty() override;
     EyeProperty* GetSpreadProperty() override;
-
-    SStepModeProperties m_cProperties;
 };
 
 // "Generation:Proportional Steps" (mode 2).
-class CGenAlgProportionalSteps : public CGenerationAlgorithm
+class CGenAlgProportionalSteps : public CGenAlgStepMode
 {
   public:
     explicit CGenAlgProportionalSteps(CGenerator* pGenerator);
     ~CGenAlgProportionalSteps() override;
-
-    void CreateProperties() override;
-    void SetDefaults() override;
-    void UpdateChangeFlags() override;
-    bool Generate(uint32_t nSeed, std::vector<SPlacement>& vList, float fLength, CNode* pParent,
-                  float* pFirst, float* pLast) override;
-    bool HidesProperty(EyeProperty* pProperty, bool bHideAll, bool bActive) override;
-    void ResetAlign() override;
-    void DecreaseDensity() override;
-    void IncreaseDensity() override;
-
-    SStepModeProperties m_cProperties;
 };
 
 CGenerationAlgorithm* CreateAbsoluteStepsAlgorithm(CGenerator* pGenerator);
