@@ -16,15 +16,14 @@ void WriteVector(EyeXMLInterface& xml, const char* szName, const EyeVec3& v)
     xml.Parent();
 }
 
-bool ReadVector(EyeXMLInterface& xml, const char* szName, EyeVec3& v)
+void ReadVector(EyeXMLInterface& xml, const char* szName, EyeVec3& v)
 {
     if (!xml.EnterChild(szName))
-        return true;
+        return;
     v.x = ReadCheckedFloat(xml, "X", v.x);
     v.y = ReadCheckedFloat(xml, "Y", v.y);
     v.z = ReadCheckedFloat(xml, "Z", v.z);
     xml.Parent();
-    return true;
 }
 } // namespace
 

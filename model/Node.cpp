@@ -85,8 +85,8 @@ int32_t CommonPropertyType(int32_t nProperty)
         return EyeProperty::eReal;
     }
 }
+} // namespace
 
-// The common edit a common property shows, -1 for the button and the forces switch.
 int32_t CommonEditOfProperty(int32_t nProperty)
 {
     switch (nProperty)
@@ -125,7 +125,6 @@ int32_t CommonEditOfProperty(int32_t nProperty)
         return -1;
     }
 }
-} // namespace
 
 int32_t CommonPropertyOfEdit(int32_t nCommonEdit)
 {
@@ -565,37 +564,33 @@ void CNode::InsertControlPoints(int32_t nPosition)
 
 void CNode::AddClickSpotOnMesh(int32_t nTriangle, float fU, float fV, int32_t nGroup)
 {
-    if (!m_pFreeHand)
-        m_pFreeHand = new SFreeHandData();
     SClickSpot sSpot;
     sSpot.m_nGroup = nGroup;
     sSpot.m_nTriangle = nTriangle;
     sSpot.m_fBaryU = fU;
     sSpot.m_fBaryV = fV;
     sSpot.m_bOnMesh = true;
-    m_pFreeHand->m_vClickSpots.push_back(sSpot);
-    if (m_pGenerator)
-        m_pGenerator->SetClickGroup(nGroup);
-    Invalidate();
-    if (g_pSysApp)
-        g_pSysApp->RequestRedraw();
+    AppendClickSpot(sSpot);
 }
 
 void CNode::AddClickSpot(float fPercent, float fAngle, int32_t nGroup)
 {
-    if (!m_pFreeHand)
-        m_pFreeHand = new SFreeHandData();
     SClickSpot sSpot;
     sSpot.m_fPercent = fPercent;
     sSpot.m_fAngle = fAngle;
     sSpot.m_nGroup = nGroup;
-    sSpot.m_nTriangle = 0;
     sSpot.m_fBaryU = 0.3f;
     sSpot.m_fBaryV = 0.3f;
-    sSpot.m_bOnMesh = false;
+    AppendClickSpot(sSpot);
+}
+
+void CNode::AppendClickSpot(const SClickSpot& sSpot)
+{
+    if (!m_pFreeHand)
+        m_pFreeHand = new SFreeHandData();
     m_pFreeHand->m_vClickSpots.push_back(sSpot);
     if (m_pGenerator)
-        m_pGenerator->SetClickGroup(nGroup);
+        m_pGenerator->SetClickGroup(sSpot.m_nGroup);
     Invalidate();
     if (g_pSysApp)
         g_pSysApp->RequestRedraw();
@@ -615,19 +610,7 @@ void CNode::AppendClickPlacements(std::vector<SPlacement>& vPlacements, CGenerat
         sPlacement.m_fRelativePercent =
             fLast != fFirst ? (sSpot.m_fPercent - fFirst) / (fLast - fFirst) : 0.0f;
         sPlacement.m_fAnglePercent = sSpot.m_fAngle;
-        sPlacement.m_fSizeScalar = 1.0f;
         sPlacement.m_pGenerator = pGenerator;
-        sPlacement.m_pParentNode = nullptr;
-        sPlacement.m_fSinkAmount = 0.0f;
-        sPlacement.m_nReserved = -1;
-        sPlacement.m_nVariant = -1;
-        sPlacement.m_nFlip = 2;
-        sPlacement.m_fBatchValue = 0.0f;
-        sPlacement.m_nExtensionIndex = 0;
-        sPlacement.m_fPriority = 0.5f;
-        sPlacement.m_nIndex = 0;
-        sPlacement.m_iSeed = 0;
-        sPlacement.m_nAnchor = -1;
         sPlacement.m_nTriangle = sSpot.m_nTriangle;
         sPlacement.m_fBaryU = sSpot.m_fBaryU;
         sPlacement.m_fBaryV = sSpot.m_fBaryV;
@@ -702,22 +685,21 @@ void CNode::ExtendBounds(EyeBounds& rBox)
 
 void CNode::ApplyPositionEdits(EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
 {
-    const EyeVec3 R0 = rmatFrame.GetRow(0), R1 = rmatFrame.GetRow(1), R2 = rmatFrame.GetRow(2);
-    rvPoint +=
-        R0 * GetCommonEditFloat(eEditX) + R1 * GetCommonEditFloat(eEditY) + R2 * GetCommonEditFloat(eEditZ);
+    const EyeVec3 vEdit(GetCommonEditFloat(eEditX), GetCommonEditFloat(eEditY), GetCommonEditFloat(eEditZ));
+    if (vEdit.x != 0.0f || vEdit.y != 0.0f || vEdit.z != 0.0f)
+        rvPoint += rmatFrame.TransformVector(vEdit);
 
-    const float fAnchorX = GetCommonEditFloat(eEditAnchorX);
-    const float fAnchorY = GetCommonEditFloat(eEditAnchorY);
-    const float fAnchorZ = GetCommonEditFloat(eEditAnchorZ);
+    const EyeVec3 vAnchor(GetCommonEditFloat(eEditAnchorX), GetCommonEditFloat(eEditAnchorY),
+                          GetCommonEditFloat(eEditAnchorZ));
     const float fAngle = GetCommonEditFloat(eEditAnchorAngle);
-    if (fAnchorX == 0.0f && fAnchorY == 0.0f && fAnchorZ == 0.0f && fAngle == 0.0f)
+    if (vAnchor.x == 0.0f && vAnchor.y == 0.0f && vAnchor.z == 0.0f && fAngle == 0.0f)
         return;
-    rvPoint += R0 * fAnchorX + R1 * fAnchorY + R2 * fAnchorZ;
+    rvPoint += rmatFrame.TransformVector(vAnchor);
     if (fAngle == 0.0f)
         return;
     EyeVec3 vAxis(GetCommonEditFloat(eEditAnchorAxisX), GetCommonEditFloat(eEditAnchorAxisY),
                   GetCommonEditFloat(eEditAnchorAxisZ));
-    if (vAxis.Length() != 0.0f)
+    if (vAxis.LengthSquared() != 0.0f)
         vAxis.Normalize();
     EyeMatrix3 M;
     M.RotateAxisAngle({vAxis, fAngle});

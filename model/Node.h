@@ -806,14 +806,17 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void ForEachChildNode(void (CNode::*pfnOperation)());
     // The node-level property of a record (null without one).
     EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
-    // The common edit a common property records, -1 for the button and the forces switch.
-    static int32_t CommonEditOfPropertyIndex(int32_t nProperty);
+    // Stores a click spot in the freehand data, makes its group the generator's current one and
+    // redraws.
+    void AppendClickSpot(const SClickSpot& sSpot);
 };
 
 // A node-level table property of exactly one row that the user cannot extend.
 void ConfigureSingleRowTable(EyeMultiProperty* pTable);
 // The common node-level property that shows a common edit, -1 for none.
 int32_t CommonPropertyOfEdit(int32_t nCommonEdit);
+// The common edit a common node-level property shows, -1 for the button and the forces switch.
+int32_t CommonEditOfProperty(int32_t nProperty);
 
 // Nodes of a kind draw their icon from this 4 x 4 white texture unless they bind their own.
 EyeTexture* GetDefaultNodeIconTexture();

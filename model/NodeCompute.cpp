@@ -40,16 +40,6 @@ bool CNode::Update(int32_t nPass)
 
     if (!(m_pGenerator && m_pGenerator->m_bForceMarked))
     {
-        if (IsHiddenOrIsolated())
-        {
-            if (m_bRejected)
-            {
-                m_bNeedsCompute = false;
-                m_bNeedsGeometry = false;
-                m_bNeedsChildren = false;
-            }
-            return false;
-        }
         if (m_bRejected)
         {
             m_bNeedsCompute = false;
@@ -57,7 +47,7 @@ bool CNode::Update(int32_t nPass)
             m_bNeedsChildren = false;
             return false;
         }
-        if (GeneratorBlocksCompute(m_pGenerator))
+        if (IsHiddenOrIsolated() || GeneratorBlocksCompute(m_pGenerator))
             return false;
     }
 

@@ -184,7 +184,7 @@ void CNode::Compute()
                 bChanged = true;
                 continue;
             }
-            const int32_t nCommonEdit = CommonEditOfPropertyIndex(nProperty);
+            const int32_t nCommonEdit = CommonEditOfProperty(nProperty);
             if (nCommonEdit < 0)
                 continue;
             SNodeEdit& rEdit = EnsureCommonEdit(nCommonEdit);
@@ -311,14 +311,6 @@ void CNode::Compute()
         g_pSysApp->SelectionChanged(false);
         g_pSysApp->RequestUpdate(0);
     }
-}
-
-int32_t CNode::CommonEditOfPropertyIndex(int32_t nProperty)
-{
-    for (int32_t nEdit = 0; nEdit < eCommonEditCount; ++nEdit)
-        if (CommonPropertyOfEdit(nEdit) == nProperty)
-            return nEdit;
-    return -1;
 }
 
 void CNode::LoadPropertiesFromEdits(TPropertyRecords& vRecords)

@@ -13,12 +13,6 @@
 
 namespace
 {
-// v through the frame: v.x row 0 + v.y row 1 + v.z row 2.
-EyeVec3 Through(const EyeVec3& v, const EyeMatrix3& matFrame)
-{
-    return matFrame.GetRow(0) * v.x + matFrame.GetRow(1) * v.y + matFrame.GetRow(2) * v.z;
-}
-
 EyeMatrix3 Inverse(EyeMatrix3 m)
 {
     m.Invert();
@@ -278,8 +272,8 @@ bool CNode::AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pP
     EyeVec3 u1, u2;
     int32_t nMode = 2;
     GetAlignmentAxes(u1, u2, nMode);
-    const EyeVec3 a = Through(u1, rmatReference);
-    const EyeVec3 b = Through(u2, rmatReference);
+    const EyeVec3 a = rmatReference.TransformVector(u1);
+    const EyeVec3 b = rmatReference.TransformVector(u2);
 
     EyeMatrix3 F = bUseReference ? rmatReference : rmatStart;
     if (bSelfBranch)

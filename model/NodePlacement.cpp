@@ -20,12 +20,6 @@ namespace
 constexpr float c_fRadiansToDegrees = 57.29577951308232f;
 constexpr float c_fMinimumTurnDegrees = 0.001f;
 
-// v through the frame: v.x row 0 + v.y row 1 + v.z row 2.
-EyeVec3 Through(const EyeVec3& v, const EyeMatrix3& matFrame)
-{
-    return matFrame.GetRow(0) * v.x + matFrame.GetRow(1) * v.y + matFrame.GetRow(2) * v.z;
-}
-
 // Turns every row of the frame by the rotation about the unit axis.
 void RotateRows(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegrees)
 {
@@ -131,7 +125,7 @@ bool CNode::ComputeStartFrame(void* pContext)
     auto AddPositionEdits = [&]()
     {
         if (bPositionEdits)
-            m_vecStart += Through(EyeVec3(fEditX, fEditY, fEditZ), m_matStartFrame);
+            m_vecStart += m_matStartFrame.TransformVector(EyeVec3(fEditX, fEditY, fEditZ));
     };
 
     if (m_bParentGeneration)
@@ -198,7 +192,7 @@ bool CNode::ComputeStartFrame(void* pContext)
             for (int i = 0; i < 3; ++i)
                 fExtent = std::max(fExtent, cBox.vMax[i] - cBox.vMin[i]);
         m_fParentRadius = 0.2f * fExtent;
-        m_vecStart += Through(GetParentObjectOffset(), m_matStartFrame);
+        m_vecStart += m_matStartFrame.TransformVector(GetParentObjectOffset());
     }
     else if (m_bOnParentMesh)
     {
@@ -275,25 +269,7 @@ bool CNode::ComputeStartFrame(void* pContext)
     // Edits after placing on the parent object or along the parent.
     m_fParentRadius2 = m_fParentRadius;
     bResult = true;
-    AddPositionEdits();
-    const float fAnchorX = GetCommonEditFloat(eEditAnchorX);
-    const float fAnchorY = GetCommonEditFloat(eEditAnchorY);
-    const float fAnchorZ = GetCommonEditFloat(eEditAnchorZ);
-    const float fAnchorAngle = GetCommonEditFloat(eEditAnchorAngle);
-    if (fAnchorX != 0.0f || fAnchorY != 0.0f || fAnchorZ != 0.0f || fAnchorAngle != 0.0f)
-    {
-        m_vecStart += Through(EyeVec3(fAnchorX, fAnchorY, fAnchorZ), m_matStartFrame);
-        if (fAnchorAngle != 0.0f)
-        {
-            EyeVec3 vAxis(GetCommonEditFloat(eEditAnchorAxisX), GetCommonEditFloat(eEditAnchorAxisY),
-                          GetCommonEditFloat(eEditAnchorAxisZ));
-            if (vAxis.LengthSquared() != 0.0f)
-                vAxis.Normalize();
-            EyeMatrix3 matRotation;
-            matRotation.RotateAxisAngle({vAxis, fAnchorAngle});
-            m_matStartFrame = m_matStartFrame.Multiply(matRotation);
-        }
-    }
+    ApplyPositionEdits(m_vecStart, m_matStartFrame);
 
     CTreeModel* pModel = GetTreeModel();
     if (pModel && pModel->m_sTimelineData.m_bGrowth && m_nComputeMarker == c_nNeverComputed)

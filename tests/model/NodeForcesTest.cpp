@@ -46,13 +46,6 @@ std::shared_ptr<STestKindConfig> Config()
 {
     return std::make_shared<STestKindConfig>();
 }
-
-void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const char* szWhat)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance) << szWhat;
-    EXPECT_NEAR(a.y, b.y, fTolerance) << szWhat;
-    EXPECT_NEAR(a.z, b.z, fTolerance) << szWhat;
-}
 } // namespace
 
 TEST(NodeForcesTest, BindingsAreOnByOverrideOrDefaultAndActiveOnlyWithForcesAllowed)

@@ -17,25 +17,11 @@ class CSpacedNode : public CTestNode
     float GetControlPointSpacing() override { return m_fSpacing; }
     float m_fSpacing;
 };
-
-// A graph with one trunk node on the root.
-struct SHandGraph : STestGraph
-{
-    SHandGraph()
-    {
-        m_pRootConfig->m_fnChildCount = [](const CNode&) { return 1; };
-        m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-        m_pRootNode->Invalidate();
-        RunPass(1);
-        m_pTrunkNode = ChildNodes(m_pRootNode).at(0);
-    }
-    CTestNode* m_pTrunkNode = nullptr;
-};
 } // namespace
 
 TEST(NodeHandDrawnTest, TurningHandDrawingOnKeepsAnExistingRecordAndOffClearsIt)
 {
-    SHandGraph g;
+    STrunkGraph g;
     CTestNode* pNode = g.m_pTrunkNode;
     EyeMatrix3 matFrame;
     matFrame.RotateZ(90.0f);
@@ -64,7 +50,7 @@ TEST(NodeHandDrawnTest, UpdatingTheStartBringsTheAngleIntoOneTurnAndEmptiesTheSt
                                  {1.5f, 0.5f}, {-0.25f, 0.75f}, {0.3f, 0.3f}};
     for (const auto& c : aafCases)
     {
-        SHandGraph g;
+        STrunkGraph g;
         CTestNode* pNode = g.m_pTrunkNode;
         pNode->SetHandDrawn(true, EyeVec3(), EyeMatrix3(), 1.0f);
         pNode->m_pHandDrawn->m_vHandDrawnPoints = {EyeVec3(), EyeVec3(0.0f, 0.0f, 1.0f)};
@@ -84,7 +70,7 @@ TEST(NodeHandDrawnTest, UpdatingTheStartBringsTheAngleIntoOneTurnAndEmptiesTheSt
 
 TEST(NodeHandDrawnTest, FittingDividesTheScaleByTheKindsSpacing)
 {
-    SHandGraph g;
+    STrunkGraph g;
     for (float fSpacing : {2.0f, 0.0f})
     {
         CSpacedNode cNode(g.m_pTrunkConfig, fSpacing);
@@ -109,7 +95,7 @@ TEST(NodeHandDrawnTest, FittingDividesTheScaleByTheKindsSpacing)
 
 TEST(NodeHandDrawnTest, ControlPointOffsetsAreStoredInTheStrokesOwnScale)
 {
-    SHandGraph g;
+    STrunkGraph g;
     CTestNode* pNode = g.m_pTrunkNode;
     pNode->SetHandDrawn(true, EyeVec3(), EyeMatrix3(), 1.0f);
     pNode->m_pHandDrawn->m_fStartSizeScalar = 0.5f;

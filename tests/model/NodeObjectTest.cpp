@@ -21,13 +21,6 @@ std::shared_ptr<STestKindConfig> Config()
     return std::make_shared<STestKindConfig>();
 }
 
-void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const std::string& strWhat)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance) << strWhat;
-    EXPECT_NEAR(a.y, b.y, fTolerance) << strWhat;
-    EXPECT_NEAR(a.z, b.z, fTolerance) << strWhat;
-}
-
 // A node with a hand-drawn record of n control points (i, 0, 0).
 void MakeStroke(CTestNode& rNode, int n)
 {

@@ -13,27 +13,6 @@ namespace
 {
 constexpr float c_fPi = 3.14159265358979f;
 
-void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const std::string& strWhat)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance) << strWhat;
-    EXPECT_NEAR(a.y, b.y, fTolerance) << strWhat;
-    EXPECT_NEAR(a.z, b.z, fTolerance) << strWhat;
-}
-
-// A graph with one trunk node on the root, placed but not yet computed.
-struct STrunkGraph : STestGraph
-{
-    STrunkGraph()
-    {
-        m_pRootConfig->m_fnChildCount = [](const CNode&) { return 1; };
-        m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-        m_pRootNode->Invalidate();
-        RunPass(1);
-        m_pTrunkNode = ChildNodes(m_pRootNode).at(0);
-    }
-    CTestNode* m_pTrunkNode = nullptr;
-};
-
 // A skin of one triangle with distinct normals, binormals and tangents per vertex.
 void MakeTriangleSkin(CSkin& rSkin)
 {

@@ -9,6 +9,8 @@
 #include "model/Placement.h"
 #include "model/TreeModel.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -242,4 +244,25 @@ inline std::vector<CTestNode*> ChildNodes(const CNode* pNode)
         if (pChild && pChild->IsNode())
             vChildren.push_back(static_cast<CTestNode*>(pChild));
     return vChildren;
+}
+
+// A graph with one trunk node on the root, placed but not yet computed.
+struct STrunkGraph : STestGraph
+{
+    STrunkGraph()
+    {
+        m_pRootConfig->m_fnChildCount = [](const CNode&) { return 1; };
+        m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
+        m_pRootNode->Invalidate();
+        RunPass(1);
+        m_pTrunkNode = ChildNodes(m_pRootNode).at(0);
+    }
+    CTestNode* m_pTrunkNode = nullptr;
+};
+
+inline void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const std::string& strWhat)
+{
+    EXPECT_NEAR(a.x, b.x, fTolerance) << strWhat;
+    EXPECT_NEAR(a.y, b.y, fTolerance) << strWhat;
+    EXPECT_NEAR(a.z, b.z, fTolerance) << strWhat;
 }
