@@ -292,12 +292,7 @@ void CGenerator::Compute()
             std::vector<CGenerator*> vParents;
             m_pTreeModel->GetParents(this, vParents);
             for (CGenerator* pParent : vParents)
-            {
-                pParent->m_cMessages.Clear();
-                pParent->m_bBatchesDirty = true;
-                for (CNode* pNode : pParent->m_vVisibleNodes)
-                    pNode->Invalidate();
-            }
+                pParent->InvalidateAllNodes();
         }
     }
 
@@ -533,12 +528,9 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     m_bPassRunning = false;
     m_bUpdateDone = false;
     m_bAnyNodeChanged = false;
-    EyeTimer cLocalTimer;
-    cLocalTimer.Start();
 
     if (m_bSkipNodeUpdates)
     {
-        cLocalTimer.Stop();
         m_cTimer.Stop();
         m_fUpdateMilliseconds = 0.0f;
         rbDone = true;
@@ -661,7 +653,6 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         }
     }
 
-    cLocalTimer.Stop();
     m_cTimer.Stop();
     m_fUpdateMilliseconds = m_cTimer.GetElapsedMilliseconds();
     m_bNodesChanged = true;

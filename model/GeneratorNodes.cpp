@@ -114,11 +114,7 @@ void CGenerator::SetHidden(bool bHidden)
     m_bBatchesDirty = true;
     MarkNodesForUpload();
     if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
 }
 
 void CGenerator::ToggleHidden()
@@ -127,11 +123,7 @@ void CGenerator::ToggleHidden()
     m_bBatchesDirty = true;
     MarkNodesForUpload();
     if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
 }
 
 void CGenerator::HideAllNodes()
@@ -213,10 +205,7 @@ void CGenerator::InvalidatePlacement()
             CNode* pTemplate = pChild->GetTemplateNode();
             if (pTemplate != nullptr && pTemplate->ModifiesParentGeometry())
             {
-                m_cMessages.Clear();
-                m_bBatchesDirty = true;
-                for (CNode* pNode : m_vVisibleNodes)
-                    pNode->Invalidate();
+                InvalidateAllNodes();
                 break;
             }
         }
@@ -359,11 +348,7 @@ bool CGenerator::BeginPass(bool bForce)
     m_fProgress = 0.0f;
     m_bForceGeometryUpload = true;
     if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() != 0)
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
     return true;
 }
 

@@ -201,64 +201,35 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         }
     }
 
-    // Force mesh containers: every placement of the list is tested, not only the new ones.
-    if (m_bUseIncludeContainers || m_bUseExcludeContainers)
+    // Force mesh containers: every placement of the list is tested, not only the new ones. A placement
+    // whose attachment point cannot be computed counts as outside every container.
+    auto HeldByContainer = [&](size_t j, const std::vector<CForceObject*>& vContainers)
+    {
+        const SPlacement& placement = vList[j];
+        EyeVec3 vPosition;
+        EyeMatrix3 matFrame;
+        EyeMatrix3 matAttach;
+        float fPathValue = 0.0f;
+        float fRadius = 0.0f;
+        if (!pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
+                                  placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue, fRadius,
+                                  nullptr, static_cast<uint32_t>(j), this, true))
+            return false;
+        return std::any_of(vContainers.begin(), vContainers.end(),
+                           [&](CForceObject* pContainer)
+                           { return ContainerHoldsPoint(pContainer, vPosition); });
+    };
+    if (m_bUseIncludeContainers)
     {
         for (size_t j = 0; j < vList.size(); ++j)
-        {
-            SPlacement& placement = vList[j];
-            if (placement.m_bRejected)
-                continue;
-            EyeVec3 vPosition;
-            EyeMatrix3 matFrame;
-            EyeMatrix3 matAttach;
-            float fPathValue = 0.0f;
-            float fRadius = 0.0f;
-            if (m_bUseIncludeContainers)
-            {
-                placement.m_bRejected = 1;
-                if (pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
-                                         placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue,
-                                         fRadius, nullptr, static_cast<uint32_t>(j), this, true))
-                {
-                    for (CForceObject* pContainer : m_vIncludeContainers)
-                    {
-                        if (ContainerHoldsPoint(pContainer, vPosition))
-                        {
-                            placement.m_bRejected = 0;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        if (m_bUseExcludeContainers)
-        {
-            for (size_t j = 0; j < vList.size(); ++j)
-            {
-                SPlacement& placement = vList[j];
-                if (placement.m_bRejected)
-                    continue;
-                EyeVec3 vPosition;
-                EyeMatrix3 matFrame;
-                EyeMatrix3 matAttach;
-                float fPathValue = 0.0f;
-                float fRadius = 0.0f;
-                if (pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
-                                         placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue,
-                                         fRadius, nullptr, static_cast<uint32_t>(j), this, true))
-                {
-                    for (CForceObject* pContainer : m_vExcludeContainers)
-                    {
-                        if (ContainerHoldsPoint(pContainer, vPosition))
-                        {
-                            placement.m_bRejected = 1;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
+            if (!vList[j].m_bRejected && !HeldByContainer(j, m_vIncludeContainers))
+                vList[j].m_bRejected = 1;
+    }
+    if (m_bUseExcludeContainers)
+    {
+        for (size_t j = 0; j < vList.size(); ++j)
+            if (!vList[j].m_bRejected && HeldByContainer(j, m_vExcludeContainers))
+                vList[j].m_bRejected = 1;
     }
 
     // Additional placements: the single instance of a one-per-parent kind, or extensions.
@@ -427,12 +398,7 @@ void CGenerator::UpdateActiveState()
 {
     const bool bActive = m_pActiveProperty->EvaluateProfileCurve(0.0f) >= 0.5f;
     if (bActive != m_bActive)
-    {
-        m_cMessages.Clear();
-        m_bBatchesDirty = true;
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
     m_bActive = bActive;
 
     if (m_pTreeModel == nullptr)
