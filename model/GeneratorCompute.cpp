@@ -4,7 +4,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/ForceObject.h"
 #include "model/Generator.h"
-#include "model/Link.h"
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 #include "model/TreeModel.h"
@@ -732,9 +731,7 @@ void CGenerator::UpdateCollapseAnimation(float x)
         m_pTreeModel->GetChildren(this, vChildren);
     if (m_bCollapsed)
     {
-        m_vecShownGraphPosition =
-            EyeVec2(m_vecPreviousGraphPosition.x + (m_vecGraphPosition.x - m_vecPreviousGraphPosition.x) * x,
-                    m_vecPreviousGraphPosition.y + (m_vecGraphPosition.y - m_vecPreviousGraphPosition.y) * x);
+        GetGraphPosition(x);
         if (m_pTreeModel != nullptr)
         {
             std::vector<CGenerator*> vDescendants;

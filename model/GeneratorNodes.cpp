@@ -1,11 +1,8 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
 #include "eye/EyeSysApp.h"
-#include "model/ForceObject.h"
 #include "model/Generator.h"
-#include "model/Link.h"
 #include "model/Node.h"
-#include "model/SplineProperty.h"
 #include "model/TreeModel.h"
 
 #include <algorithm>
@@ -217,28 +214,22 @@ void CGenerator::InvalidateChildPlacements()
     m_cMessages.Clear();
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CLink*> vLinks;
-    m_pTreeModel->GetLinksInto(this, vLinks);
-    for (CLink* pLink : vLinks)
-    {
-        if (CGenerator* pParent = pLink->GetParent())
-            pParent->InvalidatePlacement();
-    }
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
+        pParent->InvalidatePlacement();
 }
 
 void CGenerator::RefreshParentChildData()
 {
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CLink*> vLinks;
-    m_pTreeModel->GetLinksInto(this, vLinks);
-    for (CLink* pLink : vLinks)
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
     {
-        if (CGenerator* pParent = pLink->GetParent())
-        {
-            for (CNode* pNode : pParent->m_vVisibleNodes)
-                pNode->RefreshChildData();
-        }
+        for (CNode* pNode : pParent->m_vVisibleNodes)
+            pNode->RefreshChildData();
     }
 }
 

@@ -24,6 +24,17 @@ bool ContainerHoldsPoint(CForceObject*, const EyeVec3&)
     return false;
 }
 
+// The noise coordinate of a property sample: the parent node's hierarchy seed, the caller's key and
+// the generation seed.
+float NoiseKey(const CGenerator& rGenerator, CNode* pParent, float fKey)
+{
+    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
+    const float fSeed = rGenerator.m_pGenerationSeedProperty != nullptr
+                            ? static_cast<float>(ReadPropertyInt(rGenerator.m_pGenerationSeedProperty))
+                            : 0.0f;
+    return fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
+}
+
 // A placement the driver appends itself (single instance and extensions).
 SPlacement MakeDriverPlacement(CGenerator* pGenerator, float fPercent)
 {
@@ -64,12 +75,7 @@ float CGenerator::EvaluatePropertyForNode(CNode* pParent, CSplineProperty* pProp
     if (!pProperty->m_bUseParentCurves)
         return pProperty->m_fValue;
     const float f = ParentCurveProduct(pParent, pProperty, u);
-    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
-    const float fSeed = m_pGenerationSeedProperty != nullptr
-                            ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty))
-                            : 0.0f;
-    const float fNoiseKey = fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
-    return pProperty->SampleValue(f, u, v, fNoiseKey, pStream, &m_cNoise);
+    return pProperty->SampleValue(f, u, v, NoiseKey(*this, pParent, fKey), pStream, &m_cNoise);
 }
 
 float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProperty, SRandomStream* pStream,
@@ -93,12 +99,7 @@ float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProp
         pCurrent = pCurrent->GetParentNode();
     }
 
-    CNode* pParent = pNode != nullptr ? pNode->GetParentNode() : nullptr;
-    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
-    const float fSeed = m_pGenerationSeedProperty != nullptr
-                            ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty))
-                            : 0.0f;
-    const float fNoiseKey = fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
+    const float fNoiseKey = NoiseKey(*this, pNode != nullptr ? pNode->GetParentNode() : nullptr, fKey);
 
     float u = 0.0f;
     float v = 0.0f;
