@@ -13,8 +13,6 @@
 #include "model/TreeModel.h"
 #include "model/UvPatchProperty.h"
 
-#include <omp.h>
-
 #include <algorithm>
 
 SAssetServices g_sAssetServices;
@@ -81,16 +79,6 @@ const CUvPatchProperty* PatchOf(EyeProperty* pCell)
     return dynamic_cast<const CUvPatchProperty*>(pCell);
 }
 
-// The remembered row of the first material list, one slot per OpenMP worker while nodes are
-// assigned in parallel (the generator makes the slots before such a loop).
-int32_t& ChosenRowSlot(CGenerator* pGenerator)
-{
-    if (!omp_in_parallel() || pGenerator->m_vChosenMaterialRows.empty())
-        return pGenerator->m_nChosenMaterialRow;
-    const size_t nThread = static_cast<size_t>(omp_get_thread_num());
-    return pGenerator->m_vChosenMaterialRows[std::min(nThread, pGenerator->m_vChosenMaterialRows.size() - 1)];
-}
-
 // Column positions of a material list.
 struct SListColumns
 {
@@ -106,12 +94,6 @@ struct SListColumns
     size_t m_nExpected;
 };
 
-void ReportNotMultiProperty(const CGenerator* pGenerator, int32_t nRecord)
-{
-    EyePrintf(g_pSysApp,
-              "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
-              pGenerator->GetName().c_str(), static_cast<int>(nRecord));
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -174,6 +156,24 @@ void GetMaskNames(CAssets* pAssets, TAssetNameList& vList)
 // ---------------------------------------------------------------------------------------------
 // A node's material from a material list
 
+EyeMultiProperty* GetMaterialListProperty(CGenerator* pGenerator, int32_t nRecord)
+{
+    const std::vector<EyeProperty*>& vDerived = pGenerator->GetDerivedProperties();
+    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vDerived.size() ||
+        static_cast<size_t>(nRecord) >= pGenerator->GetPropertyRecords().size() ||
+        vDerived[static_cast<size_t>(nRecord)] == nullptr)
+        return nullptr;
+    EyeProperty* P = vDerived[static_cast<size_t>(nRecord)];
+    if (!P->IsMultiProperty())
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
+                  pGenerator->GetName().c_str(), static_cast<int>(nRecord));
+        return nullptr;
+    }
+    return static_cast<EyeMultiProperty*>(P);
+}
+
 void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRecord, int32_t& rnMaterial,
                               int32_t& rnGeometry, bool bQuiet, int32_t* pnUvArea)
 {
@@ -183,19 +183,10 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
         *pnUvArea = -10;
     if (pGenerator == nullptr || pNode == nullptr)
         return;
-    const std::vector<EyeProperty*>& vDerived = pGenerator->GetDerivedProperties();
-    const std::vector<SPropertyRecord>& vRecords = pGenerator->GetPropertyRecords();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vDerived.size() ||
-        static_cast<size_t>(nRecord) >= vRecords.size() || vDerived[static_cast<size_t>(nRecord)] == nullptr)
+    EyeMultiProperty* pList = GetMaterialListProperty(pGenerator, nRecord);
+    if (pList == nullptr)
         return;
-    EyeProperty* P = vDerived[static_cast<size_t>(nRecord)];
-    if (!P->IsMultiProperty())
-    {
-        ReportNotMultiProperty(pGenerator, nRecord);
-        return;
-    }
-    EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(P);
-    const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(nRecord)];
+    const SPropertyRecord& rRecord = pGenerator->GetPropertyRecords()[static_cast<size_t>(nRecord)];
     const SListColumns columns(rRecord);
     const size_t nRows = pList->GetRowCount();
 
@@ -310,7 +301,7 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
     }
 
     // Lists after the first follow the first list's choice for kinds that share it.
-    int32_t& rnRemembered = ChosenRowSlot(pGenerator);
+    int32_t& rnRemembered = pGenerator->ChosenMaterialRowSlot();
     if (nRecord == pGenerator->m_nFirstMaterialListIndex)
     {
         rnRemembered = nChosen;

@@ -15,6 +15,7 @@ class CAssets;
 class CGenerator;
 class CNode;
 class EyeBezierSpline;
+class EyeMultiProperty;
 class EyeProperty;
 struct SPropertyRecord;
 
@@ -73,6 +74,10 @@ void GetMaterialNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMeshNames(CAssets* pAssets, TAssetNameList& vList);
 void GetDisplacementNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMaskNames(CAssets* pAssets, TAssetNameList& vList);
+
+// The derived property of record nRecord of the generator as a material list; null for a record
+// without a derived property, and null with an error for one that is not a list.
+EyeMultiProperty* GetMaterialListProperty(CGenerator* pGenerator, int32_t nRecord);
 
 // The node's material, geometry and UV area from the material list of record nRecord of the
 // generator, by the node's season and the rows' weights (see AssetChoices.cpp). pnUvArea may be null.

@@ -11,6 +11,8 @@
 #include "model/TreeModel.h"
 #include "model/UvPatchProperty.h"
 
+#include <algorithm>
+
 namespace
 {
 bool IsLoadingDocument()
@@ -38,25 +40,6 @@ bool RecordsMatch(const CGenerator& rGenerator)
 int32_t RawInt(const EyeProperty* pProperty)
 {
     return pProperty != nullptr ? pProperty->GetValue().GetInt() : 0;
-}
-
-// The derived property of a record as a material list; null (with the error) when it is none.
-EyeMultiProperty* ListAt(CGenerator& rGenerator, int32_t nRecord)
-{
-    const std::vector<EyeProperty*>& vDerived = rGenerator.GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vDerived.size() ||
-        static_cast<size_t>(nRecord) >= rGenerator.GetPropertyRecords().size() ||
-        vDerived[static_cast<size_t>(nRecord)] == nullptr)
-        return nullptr;
-    EyeProperty* P = vDerived[static_cast<size_t>(nRecord)];
-    if (!P->IsMultiProperty())
-    {
-        EyePrintf(g_pSysApp,
-                  "<error>[INTERNAL ERROR - '%s'] property index %d should be a multiproperty but isn't.\n",
-                  rGenerator.GetName().c_str(), static_cast<int>(nRecord));
-        return nullptr;
-    }
-    return static_cast<EyeMultiProperty*>(P);
 }
 } // namespace
 
@@ -108,6 +91,29 @@ void CGenerator::UpdateDisplacementChoices(const std::vector<std::pair<std::stri
     {
         if (m_vPropertyRecords[r].m_bDisplacementSource && m_vDerivedProperties[r] != nullptr)
             UpdateDisplacementAssetProperty(m_vDerivedProperties[r], vDisplacements);
+    }
+}
+
+void CGenerator::UpdateMaskChoices(const std::vector<std::pair<std::string, int32_t>>& vMasks)
+{
+    if (!RecordsMatch(*this))
+        return;
+    if (m_pMasksProperty == nullptr)
+        return;
+    std::vector<std::string> vNames = {"None"};
+    std::vector<int32_t> vIds = {-1};
+    for (const std::pair<std::string, int32_t>& mask : vMasks)
+    {
+        vNames.push_back(mask.first);
+        vIds.push_back(mask.second);
+    }
+    for (EyeProperty* pItem : m_pMasksProperty->GetAllChildren())
+    {
+        // Read the stored value before the new list can bend it.
+        const int32_t nValue = pItem->GetValue().GetInt();
+        pItem->SetChoices(vNames, vIds);
+        if (nValue >= 0 && std::find(vIds.begin() + 1, vIds.end(), nValue) == vIds.end())
+            pItem->SetInt(-1);
     }
 }
 
@@ -195,7 +201,7 @@ float CGenerator::GetSeasonMaterialListForNode(int32_t nRecord, CNode* pNode,
 
 void CGenerator::SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecord, bool bAll, bool bAppend)
 {
-    EyeMultiProperty* pList = ListAt(*this, nRecord);
+    EyeMultiProperty* pList = GetMaterialListProperty(this, nRecord);
     if (pList == nullptr)
         return;
     const int nMaterialColumn = m_vPropertyRecords[static_cast<size_t>(nRecord)].m_bGeometryColumn ? 1 : 0;
@@ -248,7 +254,7 @@ void CGenerator::SetMultiPropertyItem(int32_t nOld, int32_t nNew, int32_t nRecor
 void CGenerator::SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGeometry, int32_t nNewGeometry,
                                                int32_t nRecord, bool bAll, bool bAppend)
 {
-    EyeMultiProperty* pList = ListAt(*this, nRecord);
+    EyeMultiProperty* pList = GetMaterialListProperty(this, nRecord);
     if (pList == nullptr)
         return;
     if (!IsAltDown() && !bAppend && pList->GetRowCount() > 0)

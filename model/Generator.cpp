@@ -47,6 +47,15 @@ bool NameStartsWith(EyeProperty* pProperty, const char* szPrefix)
 {
     return pProperty != nullptr && pProperty->GetName().rfind(szPrefix, 0) == 0;
 }
+
+void ReportRecordOutOfRange(const CGenerator& rGenerator, uint32_t nRecord)
+{
+    EyePrintf(g_pSysApp,
+              "<error>[INTERNAL ERROR - '%s'] property index out of range (%d not int [0, %d)) in generator "
+              "'%s'\n",
+              rGenerator.GetName().c_str(), static_cast<int>(nRecord),
+              static_cast<int>(rGenerator.m_nNumPropertyRecords), rGenerator.GetName().c_str());
+}
 } // namespace
 
 CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
@@ -54,25 +63,8 @@ CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
 {
     m_bRootGenerator = pTemplateNode != nullptr && pTemplateNode->IsStartNode();
 
-    // The coherent noise behind the cohesion of curve properties.
-    m_cNoise.m_nSeed = 1337;
-    m_cNoise.m_fFrequency = 1.4f;
-    m_cNoise.m_eNoiseType = CGradientNoise::NOISE_VALUE_CUBIC;
-    m_cNoise.m_eRotationType3D = CGradientNoise::ROTATION_NONE;
-    m_cNoise.m_eTransformType3D = CGradientNoise::TRANSFORM_NONE;
-    m_cNoise.m_eFractalType = CGradientNoise::FRACTAL_NONE;
-    m_cNoise.m_nOctaves = 3;
-    m_cNoise.m_fLacunarity = 2.0f;
-    m_cNoise.m_fGain = 0.5f;
-    m_cNoise.m_fWeightedStrength = 0.0f;
-    m_cNoise.m_fPingPongStrength = 2.0f;
-    m_cNoise.m_fFractalBounding = 1.0f / 1.75f;
-    m_cNoise.m_eCellularDistance = CGradientNoise::CELLULAR_DISTANCE_EUCLIDEAN_SQ;
-    m_cNoise.m_eCellularReturn = CGradientNoise::CELLULAR_RETURN_DISTANCE;
-    m_cNoise.m_fCellularJitter = 1.0f;
-    m_cNoise.m_eDomainWarpType = CGradientNoise::DOMAIN_WARP_OPENSIMPLEX2;
-    m_cNoise.m_eWarpTransformType3D = CGradientNoise::TRANSFORM_DEFAULT_OPENSIMPLEX2;
-    m_cNoise.m_fDomainWarpAmp = 1.0f;
+    // The coherent noise behind the cohesion of curve properties: the noise's defaults, scaled by
+    // the generator's amplitude.
     m_cNoise.m_fOutputScale = m_fNoiseAmplitude;
     m_cTimer.Start();
 
@@ -847,36 +839,6 @@ void CGenerator::BindIconTexture()
     m_pTemplateNode->GetIconTexture();
 }
 
-void CGenerator::UpdateMaskChoices(const std::vector<std::pair<std::string, int32_t>>& vMasks)
-{
-    if (m_vPropertyRecords.size() != m_vDerivedProperties.size())
-    {
-        EyePrintf(
-            g_pSysApp,
-            "<error>[INTERNAL ERROR - '%s']Property records do not match derived properties, computing for "
-            "this generator disabled.\n",
-            GetName().c_str());
-        return;
-    }
-    if (m_pMasksProperty == nullptr)
-        return;
-    std::vector<std::string> vNames = {"None"};
-    std::vector<int32_t> vIds = {-1};
-    for (const std::pair<std::string, int32_t>& mask : vMasks)
-    {
-        vNames.push_back(mask.first);
-        vIds.push_back(mask.second);
-    }
-    for (EyeProperty* pItem : m_pMasksProperty->GetAllChildren())
-    {
-        // Read the stored value before the new list can bend it.
-        const int32_t nValue = pItem->GetValue().GetInt();
-        pItem->SetChoices(vNames, vIds);
-        if (nValue >= 0 && std::find(vIds.begin() + 1, vIds.end(), nValue) == vIds.end())
-            pItem->SetInt(-1);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Property access and randomize
 
@@ -920,12 +882,7 @@ void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
 {
     if (nRecord >= m_nNumPropertyRecords || nRecord >= m_vDerivedProperties.size())
     {
-        EyePrintf(
-            g_pSysApp,
-            "<error>[INTERNAL ERROR - '%s'] property index out of range (%d not int [0, %d)) in generator "
-            "'%s'\n",
-            GetName().c_str(), static_cast<int>(nRecord), static_cast<int>(m_nNumPropertyRecords),
-            GetName().c_str());
+        ReportRecordOutOfRange(*this, nRecord);
         return;
     }
     if (pNode == nullptr)
@@ -1142,12 +1099,7 @@ void CGenerator::AssignPropertyToAllNodes(uint32_t nRecord)
 {
     if (nRecord >= m_nNumPropertyRecords)
     {
-        EyePrintf(
-            g_pSysApp,
-            "<error>[INTERNAL ERROR - '%s'] property index out of range (%d not int [0, %d)) in generator "
-            "'%s'\n",
-            GetName().c_str(), static_cast<int>(nRecord), static_cast<int>(m_nNumPropertyRecords),
-            GetName().c_str());
+        ReportRecordOutOfRange(*this, nRecord);
         return;
     }
     for (CNode* pNode : m_vVisibleNodes)

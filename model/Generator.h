@@ -403,6 +403,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     int32_t m_nChosenMaterialRow = -1;
     // The same per OpenMP worker while nodes are assigned in parallel.
     std::vector<int32_t> m_vChosenMaterialRows;
+    // The remembered list row of the calling thread (m_nChosenMaterialRow outside parallel loops).
+    int32_t& ChosenMaterialRowSlot();
     std::vector<SCollectionProperty> m_vCollections;
     int32_t m_nOrderValue = 0;
     CGenerationAlgorithm* m_apAlgorithms[eGenerationModeCount] = {};
@@ -479,7 +481,5 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Brings every property up to date on the calling thread before OpenMP workers read them, and
     // makes one remembered list row per worker.
     void RefreshPropertiesForWorkers();
-    // The remembered list row of the calling thread.
-    int32_t& ChosenMaterialRowSlot();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);
 };

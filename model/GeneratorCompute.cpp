@@ -4,7 +4,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/ForceObject.h"
 #include "model/Generator.h"
-#include "model/Link.h"
 #include "model/Node.h"
 #include "model/SplineProperty.h"
 #include "model/TreeModel.h"
@@ -292,12 +291,7 @@ void CGenerator::Compute()
             std::vector<CGenerator*> vParents;
             m_pTreeModel->GetParents(this, vParents);
             for (CGenerator* pParent : vParents)
-            {
-                pParent->m_cMessages.Clear();
-                pParent->m_bBatchesDirty = true;
-                for (CNode* pNode : pParent->m_vVisibleNodes)
-                    pNode->Invalidate();
-            }
+                pParent->InvalidateAllNodes();
         }
     }
 
@@ -533,12 +527,9 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     m_bPassRunning = false;
     m_bUpdateDone = false;
     m_bAnyNodeChanged = false;
-    EyeTimer cLocalTimer;
-    cLocalTimer.Start();
 
     if (m_bSkipNodeUpdates)
     {
-        cLocalTimer.Stop();
         m_cTimer.Stop();
         m_fUpdateMilliseconds = 0.0f;
         rbDone = true;
@@ -661,7 +652,6 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         }
     }
 
-    cLocalTimer.Stop();
     m_cTimer.Stop();
     m_fUpdateMilliseconds = m_cTimer.GetElapsedMilliseconds();
     m_bNodesChanged = true;
@@ -741,9 +731,7 @@ void CGenerator::UpdateCollapseAnimation(float x)
         m_pTreeModel->GetChildren(this, vChildren);
     if (m_bCollapsed)
     {
-        m_vecShownGraphPosition =
-            EyeVec2(m_vecPreviousGraphPosition.x + (m_vecGraphPosition.x - m_vecPreviousGraphPosition.x) * x,
-                    m_vecPreviousGraphPosition.y + (m_vecGraphPosition.y - m_vecPreviousGraphPosition.y) * x);
+        GetGraphPosition(x);
         if (m_pTreeModel != nullptr)
         {
             std::vector<CGenerator*> vDescendants;

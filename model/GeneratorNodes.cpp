@@ -1,11 +1,8 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
 #include "eye/EyeSysApp.h"
-#include "model/ForceObject.h"
 #include "model/Generator.h"
-#include "model/Link.h"
 #include "model/Node.h"
-#include "model/SplineProperty.h"
 #include "model/TreeModel.h"
 
 #include <algorithm>
@@ -114,11 +111,7 @@ void CGenerator::SetHidden(bool bHidden)
     m_bBatchesDirty = true;
     MarkNodesForUpload();
     if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
 }
 
 void CGenerator::ToggleHidden()
@@ -127,11 +120,7 @@ void CGenerator::ToggleHidden()
     m_bBatchesDirty = true;
     MarkNodesForUpload();
     if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
 }
 
 void CGenerator::HideAllNodes()
@@ -213,10 +202,7 @@ void CGenerator::InvalidatePlacement()
             CNode* pTemplate = pChild->GetTemplateNode();
             if (pTemplate != nullptr && pTemplate->ModifiesParentGeometry())
             {
-                m_cMessages.Clear();
-                m_bBatchesDirty = true;
-                for (CNode* pNode : m_vVisibleNodes)
-                    pNode->Invalidate();
+                InvalidateAllNodes();
                 break;
             }
         }
@@ -228,28 +214,22 @@ void CGenerator::InvalidateChildPlacements()
     m_cMessages.Clear();
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CLink*> vLinks;
-    m_pTreeModel->GetLinksInto(this, vLinks);
-    for (CLink* pLink : vLinks)
-    {
-        if (CGenerator* pParent = pLink->GetParent())
-            pParent->InvalidatePlacement();
-    }
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
+        pParent->InvalidatePlacement();
 }
 
 void CGenerator::RefreshParentChildData()
 {
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CLink*> vLinks;
-    m_pTreeModel->GetLinksInto(this, vLinks);
-    for (CLink* pLink : vLinks)
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
     {
-        if (CGenerator* pParent = pLink->GetParent())
-        {
-            for (CNode* pNode : pParent->m_vVisibleNodes)
-                pNode->RefreshChildData();
-        }
+        for (CNode* pNode : pParent->m_vVisibleNodes)
+            pNode->RefreshChildData();
     }
 }
 
@@ -359,11 +339,7 @@ bool CGenerator::BeginPass(bool bForce)
     m_fProgress = 0.0f;
     m_bForceGeometryUpload = true;
     if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() != 0)
-    {
-        m_cMessages.Clear();
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
     return true;
 }
 

@@ -247,8 +247,7 @@ void CGenerator::SetGraphPosition(const EyeVec2& vPosition, bool bImmediate)
 EyeVec2 CGenerator::GetGraphPosition(float t)
 {
     m_vecShownGraphPosition =
-        EyeVec2(m_vecPreviousGraphPosition.x + (m_vecGraphPosition.x - m_vecPreviousGraphPosition.x) * t,
-                m_vecPreviousGraphPosition.y + (m_vecGraphPosition.y - m_vecPreviousGraphPosition.y) * t);
+        m_vecPreviousGraphPosition + (m_vecGraphPosition - m_vecPreviousGraphPosition) * t;
     return m_vecShownGraphPosition;
 }
 

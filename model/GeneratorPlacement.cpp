@@ -24,6 +24,17 @@ bool ContainerHoldsPoint(CForceObject*, const EyeVec3&)
     return false;
 }
 
+// The noise coordinate of a property sample: the parent node's hierarchy seed, the caller's key and
+// the generation seed.
+float NoiseKey(const CGenerator& rGenerator, CNode* pParent, float fKey)
+{
+    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
+    const float fSeed = rGenerator.m_pGenerationSeedProperty != nullptr
+                            ? static_cast<float>(ReadPropertyInt(rGenerator.m_pGenerationSeedProperty))
+                            : 0.0f;
+    return fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
+}
+
 // A placement the driver appends itself (single instance and extensions).
 SPlacement MakeDriverPlacement(CGenerator* pGenerator, float fPercent)
 {
@@ -64,12 +75,7 @@ float CGenerator::EvaluatePropertyForNode(CNode* pParent, CSplineProperty* pProp
     if (!pProperty->m_bUseParentCurves)
         return pProperty->m_fValue;
     const float f = ParentCurveProduct(pParent, pProperty, u);
-    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
-    const float fSeed = m_pGenerationSeedProperty != nullptr
-                            ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty))
-                            : 0.0f;
-    const float fNoiseKey = fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
-    return pProperty->SampleValue(f, u, v, fNoiseKey, pStream, &m_cNoise);
+    return pProperty->SampleValue(f, u, v, NoiseKey(*this, pParent, fKey), pStream, &m_cNoise);
 }
 
 float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProperty, SRandomStream* pStream,
@@ -93,12 +99,7 @@ float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProp
         pCurrent = pCurrent->GetParentNode();
     }
 
-    CNode* pParent = pNode != nullptr ? pNode->GetParentNode() : nullptr;
-    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
-    const float fSeed = m_pGenerationSeedProperty != nullptr
-                            ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty))
-                            : 0.0f;
-    const float fNoiseKey = fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
+    const float fNoiseKey = NoiseKey(*this, pNode != nullptr ? pNode->GetParentNode() : nullptr, fKey);
 
     float u = 0.0f;
     float v = 0.0f;
@@ -201,64 +202,35 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         }
     }
 
-    // Force mesh containers: every placement of the list is tested, not only the new ones.
-    if (m_bUseIncludeContainers || m_bUseExcludeContainers)
+    // Force mesh containers: every placement of the list is tested, not only the new ones. A placement
+    // whose attachment point cannot be computed counts as outside every container.
+    auto HeldByContainer = [&](size_t j, const std::vector<CForceObject*>& vContainers)
+    {
+        const SPlacement& placement = vList[j];
+        EyeVec3 vPosition;
+        EyeMatrix3 matFrame;
+        EyeMatrix3 matAttach;
+        float fPathValue = 0.0f;
+        float fRadius = 0.0f;
+        if (!pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
+                                  placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue, fRadius,
+                                  nullptr, static_cast<uint32_t>(j), this, true))
+            return false;
+        return std::any_of(vContainers.begin(), vContainers.end(),
+                           [&](CForceObject* pContainer)
+                           { return ContainerHoldsPoint(pContainer, vPosition); });
+    };
+    if (m_bUseIncludeContainers)
     {
         for (size_t j = 0; j < vList.size(); ++j)
-        {
-            SPlacement& placement = vList[j];
-            if (placement.m_bRejected)
-                continue;
-            EyeVec3 vPosition;
-            EyeMatrix3 matFrame;
-            EyeMatrix3 matAttach;
-            float fPathValue = 0.0f;
-            float fRadius = 0.0f;
-            if (m_bUseIncludeContainers)
-            {
-                placement.m_bRejected = 1;
-                if (pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
-                                         placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue,
-                                         fRadius, nullptr, static_cast<uint32_t>(j), this, true))
-                {
-                    for (CForceObject* pContainer : m_vIncludeContainers)
-                    {
-                        if (ContainerHoldsPoint(pContainer, vPosition))
-                        {
-                            placement.m_bRejected = 0;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
-        if (m_bUseExcludeContainers)
-        {
-            for (size_t j = 0; j < vList.size(); ++j)
-            {
-                SPlacement& placement = vList[j];
-                if (placement.m_bRejected)
-                    continue;
-                EyeVec3 vPosition;
-                EyeMatrix3 matFrame;
-                EyeMatrix3 matAttach;
-                float fPathValue = 0.0f;
-                float fRadius = 0.0f;
-                if (pParent->AttachChild(placement.m_fAbsolutePercent, placement.m_fAnglePercent,
-                                         placement.m_nAnchor, vPosition, matFrame, matAttach, fPathValue,
-                                         fRadius, nullptr, static_cast<uint32_t>(j), this, true))
-                {
-                    for (CForceObject* pContainer : m_vExcludeContainers)
-                    {
-                        if (ContainerHoldsPoint(pContainer, vPosition))
-                        {
-                            placement.m_bRejected = 1;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
+            if (!vList[j].m_bRejected && !HeldByContainer(j, m_vIncludeContainers))
+                vList[j].m_bRejected = 1;
+    }
+    if (m_bUseExcludeContainers)
+    {
+        for (size_t j = 0; j < vList.size(); ++j)
+            if (!vList[j].m_bRejected && HeldByContainer(j, m_vExcludeContainers))
+                vList[j].m_bRejected = 1;
     }
 
     // Additional placements: the single instance of a one-per-parent kind, or extensions.
@@ -427,12 +399,7 @@ void CGenerator::UpdateActiveState()
 {
     const bool bActive = m_pActiveProperty->EvaluateProfileCurve(0.0f) >= 0.5f;
     if (bActive != m_bActive)
-    {
-        m_cMessages.Clear();
-        m_bBatchesDirty = true;
-        for (CNode* pNode : m_vVisibleNodes)
-            pNode->Invalidate();
-    }
+        InvalidateAllNodes();
     m_bActive = bActive;
 
     if (m_pTreeModel == nullptr)

@@ -26,6 +26,18 @@ class CSlowStickNode : public CTestStickNode
     bool UpdatesSerially() override { return true; }
 };
 
+// A generator of six slow sticks on the root generator.
+CGenerator* AddSixSlowSticks(STestTree& rTree)
+{
+    CSlowStickNode* pTemplate = new CSlowStickNode;
+    rTree.model.AddNodeTemplate(pTemplate);
+    CGenerator* pSticks = new CGenerator(&rTree.model, pTemplate);
+    rTree.model.AddGenerator(pSticks);
+    rTree.model.CreateLink(rTree.pRootGenerator, pSticks);
+    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
+    return pSticks;
+}
+
 // A compute of a model that computed before and already works in time slices: the first slice runs
 // on the progressive road of the generator compute, the others as later paints run them, with
 // fnBetween called after each slice that left the pass unfinished. Answers the number of slices.
@@ -347,12 +359,7 @@ TEST(GeneratorComputeTest, TimeSlicedPassResumesWhereItStopped)
     TreeModelTest::CScopedComputeApp app;
     app.m_bBackgroundComputing = true;
     STestTree tree;
-    CSlowStickNode* pTemplate = new CSlowStickNode;
-    tree.model.AddNodeTemplate(pTemplate);
-    CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-    tree.model.AddGenerator(pSticks);
-    tree.model.CreateLink(tree.pRootGenerator, pSticks);
-    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
+    CGenerator* pSticks = AddSixSlowSticks(tree);
 
     std::vector<float> vProgress;
     std::vector<int> vResume;
@@ -433,12 +440,7 @@ TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
     TreeModelTest::CScopedComputeApp app;
     app.m_bBackgroundComputing = true;
     STestTree tree;
-    CSlowStickNode* pTemplate = new CSlowStickNode;
-    tree.model.AddNodeTemplate(pTemplate);
-    CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-    tree.model.AddGenerator(pSticks);
-    tree.model.CreateLink(tree.pRootGenerator, pSticks);
-    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
+    CGenerator* pSticks = AddSixSlowSticks(tree);
     tree.Compute();
     const std::vector<CNode*> vNodes = pSticks->GetNodes();
     ASSERT_EQ(vNodes.size(), 6u);
