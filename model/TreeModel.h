@@ -481,6 +481,9 @@ class CTreeModel : public EyeDisplayObject
     // After a wave: the children of its generators are queued for the pass or wait.
     void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
                             std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const;
+    // Moves the waiting generators that take part in pass nPass to the end of vQueue.
+    static void TakeWaitingGenerators(std::set<CGenerator*>& setWaiting, int32_t nPass,
+                                      std::vector<CGenerator*>& vQueue);
     // The pass after nPass at which a waiting generator takes part.
     static int32_t NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass);
     // The status text of a progressive pass for a generator.
