@@ -725,6 +725,8 @@ class CTreeModel : public EyeDisplayObject
     // Takes the object off its list and deletes it through its framework object.
     void DestroyCollisionObject(CCollisionObject* pObject);
     void DestroySceneCamera(CSceneCamera* pCamera);
+    template <typename T>
+    void DestroySceneObject(std::vector<T*>& vList, T* pObject, EyeDisplayObject* (*pfnFramework)(T*));
     void ForgetObject(EyeBase* pObject);
     void ForgetNodesOf(CGenerator* pGenerator);
     // Deletes the node with its subtree; every object of the subtree goes into setDeleted.
