@@ -114,6 +114,20 @@ bool DefaultDeleteObjects(CTreeModel* pModel, const std::vector<EyeBase*>& vObje
     return bDeleted;
 }
 
+// The entry of the list whose framework object is pObject.
+template <typename T>
+T* FindEntryFor(const std::vector<T*>& vEntries, const EyeBase* pObject, EyeDisplayObject* (*pfnFramework)(T*))
+{
+    if (pObject == nullptr)
+        return nullptr;
+    for (T* pEntry : vEntries)
+    {
+        if (pfnFramework(pEntry) == pObject)
+            return pEntry;
+    }
+    return nullptr;
+}
+
 void RefreshChoices(CTreeModel* pModel, EAssetChoiceKind eKind)
 {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
@@ -219,26 +233,12 @@ EyeDisplayObject* GetSceneCameraObject(CSceneCamera* pCamera)
 
 CCollisionObject* FindCollisionObjectFor(const std::vector<CCollisionObject*>& vObjects, const EyeBase* pObject)
 {
-    if (pObject == nullptr)
-        return nullptr;
-    for (CCollisionObject* pEntry : vObjects)
-    {
-        if (GetCollisionObjectObject(pEntry) == pObject)
-            return pEntry;
-    }
-    return nullptr;
+    return FindEntryFor(vObjects, pObject, GetCollisionObjectObject);
 }
 
 CSceneCamera* FindSceneCameraFor(const std::vector<CSceneCamera*>& vCameras, const EyeBase* pObject)
 {
-    if (pObject == nullptr)
-        return nullptr;
-    for (CSceneCamera* pEntry : vCameras)
-    {
-        if (GetSceneCameraObject(pEntry) == pObject)
-            return pEntry;
-    }
-    return nullptr;
+    return FindEntryFor(vCameras, pObject, GetSceneCameraObject);
 }
 
 bool GetCollisionCoreData(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,

@@ -1,7 +1,6 @@
 #include "model/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
-#include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
 #include "model/ModelServices.h"

@@ -481,6 +481,9 @@ class CTreeModel : public EyeDisplayObject
     // After a wave: the children of its generators are queued for the pass or wait.
     void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
                             std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const;
+    // Moves the waiting generators that take part in pass nPass to the end of vQueue.
+    static void TakeWaitingGenerators(std::set<CGenerator*>& setWaiting, int32_t nPass,
+                                      std::vector<CGenerator*>& vQueue);
     // The pass after nPass at which a waiting generator takes part.
     static int32_t NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass);
     // The status text of a progressive pass for a generator.
@@ -722,6 +725,8 @@ class CTreeModel : public EyeDisplayObject
     // Takes the object off its list and deletes it through its framework object.
     void DestroyCollisionObject(CCollisionObject* pObject);
     void DestroySceneCamera(CSceneCamera* pCamera);
+    template <typename T>
+    void DestroySceneObject(std::vector<T*>& vList, T* pObject, EyeDisplayObject* (*pfnFramework)(T*));
     void ForgetObject(EyeBase* pObject);
     void ForgetNodesOf(CGenerator* pGenerator);
     // Deletes the node with its subtree; every object of the subtree goes into setDeleted.

@@ -332,18 +332,7 @@ bool CTreeModel::ComputeAll(bool& rbChanged)
     while (!setWaiting.empty())
     {
         vQueue.clear();
-        for (auto it = setWaiting.begin(); it != setWaiting.end();)
-        {
-            if ((*it)->SetComputePass(nPass))
-            {
-                vQueue.push_back(*it);
-                it = setWaiting.erase(it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
+        TakeWaitingGenerators(setWaiting, nPass, vQueue);
         while (!vQueue.empty())
         {
             for (CGenerator* pGenerator : vQueue)
@@ -563,14 +552,7 @@ void CTreeModel::PrepareGeneratorFlags()
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         std::vector<CGenerator*> vBelow;
-        GetChildren(pGenerator, vBelow);
-        if (!vBelow.empty())
-        {
-            pGenerator->m_bHasDescendants = true;
-            const size_t nChildren = vBelow.size();
-            for (size_t i = 0; i < nChildren; ++i)
-                GetDescendants(vBelow[i], vBelow);
-        }
+        GetDescendants(pGenerator, vBelow);
         const bool bAllBelowHidden =
             std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
         pGenerator->m_bSkipNodeUpdates = pGenerator->IsHidden() && bAllBelowHidden;

@@ -36,14 +36,7 @@ void CTreeModel::BeginProgressivePass()
             continue;
         // A generator that recomputes makes every generator below it recompute.
         std::vector<CGenerator*> vBelow;
-        GetChildren(pGenerator, vBelow);
-        if (!vBelow.empty())
-        {
-            pGenerator->m_bHasDescendants = true;
-            const size_t nChildren = vBelow.size();
-            for (size_t j = 0; j < nChildren; ++j)
-                GetDescendants(vBelow[j], vBelow);
-        }
+        GetDescendants(pGenerator, vBelow);
         for (CGenerator* pBelow : vBelow)
             pBelow->BeginPass(true);
     }
@@ -72,24 +65,30 @@ void CTreeModel::TakeNextComputePass()
     m_vWaveQueue.clear();
     while (!m_setWaitingGenerators.empty())
     {
-        for (auto it = m_setWaitingGenerators.begin(); it != m_setWaitingGenerators.end();)
-        {
-            if ((*it)->SetComputePass(m_nComputePass))
-            {
-                m_vWaveQueue.push_back(*it);
-                it = m_setWaitingGenerators.erase(it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
+        TakeWaitingGenerators(m_setWaitingGenerators, m_nComputePass, m_vWaveQueue);
         if (!m_vWaveQueue.empty())
             break;
         m_nComputePass = NextComputePass(m_setWaitingGenerators, m_nComputePass);
     }
     m_nResumeIndex = 0;
     m_bPromotePending = false;
+}
+
+void CTreeModel::TakeWaitingGenerators(std::set<CGenerator*>& setWaiting, int32_t nPass,
+                                       std::vector<CGenerator*>& vQueue)
+{
+    for (auto it = setWaiting.begin(); it != setWaiting.end();)
+    {
+        if ((*it)->SetComputePass(nPass))
+        {
+            vQueue.push_back(*it);
+            it = setWaiting.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
 }
 
 int32_t CTreeModel::NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass)

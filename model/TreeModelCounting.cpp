@@ -8,7 +8,6 @@
 #include "model/Generator.h"
 #include "model/Link.h"
 #include "model/Node.h"
-#include "model/RayCast.h"
 #include "model/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 

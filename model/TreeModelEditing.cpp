@@ -176,11 +176,12 @@ void CTreeModel::DestroyForce(CForceObject* pForce)
     delete pForce;
 }
 
-void CTreeModel::DestroyCollisionObject(CCollisionObject* pObject)
+template <typename T>
+void CTreeModel::DestroySceneObject(std::vector<T*>& vList, T* pObject, EyeDisplayObject* (*pfnFramework)(T*))
 {
-    EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject);
+    EyeDisplayObject* pFramework = pfnFramework(pObject);
     ForgetObject(pFramework);
-    Erase(m_vCollisionObjects, pObject);
+    Erase(vList, pObject);
     if (pFramework != nullptr)
     {
         pFramework->Release();
@@ -188,16 +189,14 @@ void CTreeModel::DestroyCollisionObject(CCollisionObject* pObject)
     }
 }
 
+void CTreeModel::DestroyCollisionObject(CCollisionObject* pObject)
+{
+    DestroySceneObject(m_vCollisionObjects, pObject, GetCollisionObjectObject);
+}
+
 void CTreeModel::DestroySceneCamera(CSceneCamera* pCamera)
 {
-    EyeDisplayObject* pFramework = GetSceneCameraObject(pCamera);
-    ForgetObject(pFramework);
-    Erase(m_vSceneCameras, pCamera);
-    if (pFramework != nullptr)
-    {
-        pFramework->Release();
-        delete pFramework;
-    }
+    DestroySceneObject(m_vSceneCameras, pCamera, GetSceneCameraObject);
 }
 
 // Deleting objects ----------------------------------------------------------------------------------------
@@ -229,13 +228,8 @@ int32_t CTreeModel::CountNodeEditLosses(const std::vector<CGenerator*>& vGenerat
 
 bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo)
 {
-    if (m_bDeferredCompute)
-    {
-        m_bDeferredCompute = false;
-        m_bNeedsCompute = true;
-        if (g_pSysApp != nullptr)
-            g_pSysApp->RequestRedraw();
-    }
+    // A running progressive pass is abandoned for a full compute, as after a property edit.
+    OnPropertyEdited();
     StopCollisionThread();
 
     // A collapsed generator takes everything below it along.

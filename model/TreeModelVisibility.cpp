@@ -8,7 +8,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/ForceObject.h"
 #include "model/Generator.h"
-#include "model/Link.h"
 #include "model/Node.h"
 
 #include <algorithm>
