@@ -42,9 +42,12 @@ std::vector<std::string> SplitAtBlanks(const std::string& strText)
     }
 }
 
-// Deletes a material's combined textures (none exist before a GL context built them).
-void DeleteMaterialTextures(CAssets::SMaterial& rMaterial)
+// Frees what a material owns: its combined textures (none exist before a GL context built them)
+// and its height image.
+void ReleaseMaterial(CAssets::SMaterial& rMaterial)
 {
+    delete[] rMaterial.m_cHeightDisplacement.m_pfImage;
+    rMaterial.m_cHeightDisplacement.m_pfImage = nullptr;
     bool bAny = false;
     for (uint32_t uiTexture : rMaterial.m_auiTextures)
         bAny = bAny || uiTexture != 0;
@@ -147,8 +150,8 @@ CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel)
 CAssets::~CAssets()
 {
     ClearAll();
-    DeleteMaterialTextures(m_sErrorMaterial);
-    DeleteMaterialTextures(m_sDefaultMaterial);
+    ReleaseMaterial(m_sErrorMaterial);
+    ReleaseMaterial(m_sDefaultMaterial);
 }
 
 EyeGuid CAssets::GetClassGuid() const
@@ -306,7 +309,7 @@ void CAssets::RemoveMaterial(unsigned nIndex)
             bBackChanged = true;
         }
     }
-    DeleteMaterialTextures(m_vMaterials[nIndex]);
+    ReleaseMaterial(m_vMaterials[nIndex]);
     m_vMaterials.erase(m_vMaterials.begin() + nIndex);
     RebuildIndexMaps();
     if (bBackChanged)
@@ -433,11 +436,7 @@ void CAssets::ClearAll()
     for (SMesh& rMesh : m_vMeshes)
         ReleaseMeshLevels(rMesh);
     for (SMaterial& rMaterial : m_vMaterials)
-    {
-        DeleteMaterialTextures(rMaterial);
-        delete[] rMaterial.m_cHeightDisplacement.m_pfImage;
-        rMaterial.m_cHeightDisplacement.m_pfImage = nullptr;
-    }
+        ReleaseMaterial(rMaterial);
     m_vMaterials.clear();
     m_vMeshes.clear();
     m_vDisplacements.clear();
