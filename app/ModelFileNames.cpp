@@ -7,14 +7,17 @@ QString FileNameOfPath(const QString& strPath)
     return strPath.mid(std::max(strPath.lastIndexOf('/'), strPath.lastIndexOf('\\')) + 1);
 }
 
+QString FolderOfPath(const QString& strPath)
+{
+    return strPath.left(std::max(strPath.lastIndexOf('/'), strPath.lastIndexOf('\\')) + 1);
+}
+
 QString BackupCopyPath(const QString& strModelPath)
 {
-    const int nSeparator = std::max(strModelPath.lastIndexOf('/'), strModelPath.lastIndexOf('\\'));
-    const QString strFolder = strModelPath.left(nSeparator + 1);
-    const QString strName = strModelPath.mid(nSeparator + 1);
+    const QString strName = FileNameOfPath(strModelPath);
     const int nDot = strName.lastIndexOf('.');
     const QString strStem = nDot < 0 ? strName : strName.left(nDot);
-    return strFolder + "~" + strStem + ".gxb";
+    return FolderOfPath(strModelPath) + "~" + strStem + ".gxb";
 }
 
 void DeleteBackupCopy(const QString& strModelPath)

@@ -10,6 +10,9 @@ inline constexpr char c_strLastBackupFileKey[] = "LastBackupFile";
 
 // The file name of a path: the text after its last "/" or "\".
 QString FileNameOfPath(const QString& strPath);
+// The folder part of a path: the text up to and including its last "/" or "\"; empty without one.
+// FolderOfPath(p) + FileNameOfPath(p) == p.
+QString FolderOfPath(const QString& strPath);
 
 // The autosave copy of a model file: same folder, "~" + the file name up to its last "." + ".gxb".
 // "C:/trees/oak.gxm" -> "C:/trees/~oak.gxb"; "C:/trees/oak" -> "C:/trees/~oak.gxb".

@@ -1,15 +1,8 @@
 #include "app/RecentFiles.h"
-#include <algorithm>
+#include "app/ModelFileNames.h"
 
 namespace
 {
-// The text up to and including the last "/" or "\"; empty without one.
-QString FolderPart(const QString& strPath)
-{
-    const int nSeparator = std::max(strPath.lastIndexOf('/'), strPath.lastIndexOf('\\'));
-    return nSeparator < 0 ? QString() : strPath.left(nSeparator + 1);
-}
-
 QString AppendDefaultPath(QString strStart, const QString& strDefaultPath)
 {
     if (!strDefaultPath.isEmpty())
@@ -44,7 +37,7 @@ QString RecentFileLabel(int nNumber, const QString& strPath)
 QString OpenDialogStartFolder(const QString& strDefaultPath, const QString& strRemembered,
                               const QString& strApplicationFolder)
 {
-    const QString strFolder = FolderPart(strDefaultPath);
+    const QString strFolder = FolderOfPath(strDefaultPath);
     if (!strFolder.isEmpty())
         return strFolder;
     const QString strStart = strRemembered.isEmpty() ? strApplicationFolder + "/../samples/" : strRemembered;
@@ -54,7 +47,7 @@ QString OpenDialogStartFolder(const QString& strDefaultPath, const QString& strR
 QString SaveDialogStart(const QString& strDefaultPath, const QString& strRemembered,
                         const QString& strDocumentsFolder)
 {
-    if (!FolderPart(strDefaultPath).isEmpty())
+    if (!FolderOfPath(strDefaultPath).isEmpty())
         return strDefaultPath;
     const QString strStart = strRemembered.isEmpty() ? strDocumentsFolder : strRemembered;
     return AppendDefaultPath(strStart, strDefaultPath);

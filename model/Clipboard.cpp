@@ -8,6 +8,7 @@
 #include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/ModelFileRecords.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
 #include "model/SceneObjectFactory.h"
@@ -114,30 +115,26 @@ void CTreeDocument::Paste(EyeMasterXMLInterface* pSource)
     CNumericLocaleScope cLocale;
     for (const auto& aszSection : c_aszPasteSections)
     {
-        xml.GoToBase();
-        if (!xml.EnterChild(aszSection[0]) || !xml.FirstChild())
-            continue;
-        do
-        {
-            if (xml.GetName() != aszSection[1])
-                continue;
-            if (xml.ReadStringAttribute("Type", std::string()) == "Tree")
-            {
-                EyePrintf(g_pSysApp,
-                          "<warning> The 'Tree' generator cannot be pasted or duplicated - use 'Paste into' instead.\n");
-                continue;
-            }
-            EyePropertyContainer* pObject = ReadObjects(xml, false, false, nullptr, nullptr);
-            if (pObject == nullptr)
-                continue;
-            pObject->SetSelected(true);
-            m_bLoading = false;
-            AddUndo(pObject, "paste", true);
-            m_strBaseFolder = strBase;
-            m_bLoading = true;
-        } while (xml.NextSibling());
+        ForEachRecord(xml, aszSection[0], aszSection[1],
+                      [&]()
+                      {
+                          if (xml.ReadStringAttribute("Type", std::string()) == "Tree")
+                          {
+                              EyePrintf(g_pSysApp,
+                                        "<warning> The 'Tree' generator cannot be pasted or duplicated - "
+                                        "use 'Paste into' instead.\n");
+                              return;
+                          }
+                          EyePropertyContainer* pObject = ReadObjects(xml, false, false, nullptr, nullptr);
+                          if (pObject == nullptr)
+                              return;
+                          pObject->SetSelected(true);
+                          m_bLoading = false;
+                          AddUndo(pObject, "paste", true);
+                          m_strBaseFolder = strBase;
+                          m_bLoading = true;
+                      });
     }
-    xml.GoToBase();
     m_bLoading = false;
     m_mapGuidToObject.clear();
     m_strBaseFolder.clear();
@@ -213,24 +210,23 @@ CGenerator* CTreeDocument::PasteFromXml(EyePropertyContainer* pObject)
         CNumericLocaleScope cLocale;
         for (const auto& aszSection : c_aszPasteSections)
         {
-            xml.GoToBase();
-            if (!xml.EnterChild(aszSection[0]) || !xml.FirstChild())
-                continue;
-            do
-            {
-                if (xml.GetName() != aszSection[1] || xml.ReadStringAttribute("Type", std::string()) == "Tree")
-                    continue;
-                EyePropertyContainer* pCreated = ReadObjects(xml, false, false, nullptr, nullptr);
-                if (pCreated == nullptr)
-                    continue;
-                if (pCreated->GetName() == strName && dynamic_cast<CGenerator*>(pCreated) != nullptr)
-                    pResult = static_cast<CGenerator*>(pCreated);
-                pCreated->SetSelected(true);
-                m_bLoading = false;
-                AddUndo(pCreated, "paste", true);
-                m_strBaseFolder = strBase;
-                m_bLoading = true;
-            } while (xml.NextSibling());
+            ForEachRecord(
+                xml, aszSection[0], aszSection[1],
+                [&]()
+                {
+                    if (xml.ReadStringAttribute("Type", std::string()) == "Tree")
+                        return;
+                    EyePropertyContainer* pCreated = ReadObjects(xml, false, false, nullptr, nullptr);
+                    if (pCreated == nullptr)
+                        return;
+                    if (pCreated->GetName() == strName && dynamic_cast<CGenerator*>(pCreated) != nullptr)
+                        pResult = static_cast<CGenerator*>(pCreated);
+                    pCreated->SetSelected(true);
+                    m_bLoading = false;
+                    AddUndo(pCreated, "paste", true);
+                    m_strBaseFolder = strBase;
+                    m_bLoading = true;
+                });
         }
     }
     if (pResult != nullptr)

@@ -5,14 +5,20 @@
 
 CForceObject::CForceObject(CTreeModel* pModel) : m_pTreeModel(pModel)
 {
-    if (EyeProperty* pType = CreateProperty("Force:Type", EyeProperty::eInteger, true))
-        pType->SetChoices({"Direction", "Magnet", "Gnarl", "Twist", "Curl", "Planar", "Geometry", "Return",
-                           "Season light", "Season wind", "Knockout"});
-    if (EyeProperty* pEnabled = CreateProperty("Force:Enabled", EyeProperty::eBoolean, true))
-        pEnabled->SetBool(true);
-    CreateProperty("Force:Align strength", EyeProperty::eReal, true);
-    if (EyeProperty* pMesh = CreateProperty("Mesh:Mesh", EyeProperty::eInteger, true))
-        pMesh->SetInt(-1);
+    // These properties live as long as the object (nothing deletes, replaces or renames them), so the
+    // readers below, run for every force binding during placement, keep pointers instead of looking up
+    // names.
+    m_pTypeProperty = CreateProperty("Force:Type", EyeProperty::eInteger, true);
+    if (m_pTypeProperty)
+        m_pTypeProperty->SetChoices({"Direction", "Magnet", "Gnarl", "Twist", "Curl", "Planar", "Geometry",
+                                     "Return", "Season light", "Season wind", "Knockout"});
+    m_pEnabledProperty = CreateProperty("Force:Enabled", EyeProperty::eBoolean, true);
+    if (m_pEnabledProperty)
+        m_pEnabledProperty->SetBool(true);
+    m_pAlignStrengthProperty = CreateProperty("Force:Align strength", EyeProperty::eReal, true);
+    m_pMeshProperty = CreateProperty("Mesh:Mesh", EyeProperty::eInteger, true);
+    if (m_pMeshProperty)
+        m_pMeshProperty->SetInt(-1);
     m_pLifetimeProperty = AddSplineProperty(this, "Animation:Growth:Lifetime %");
 }
 
@@ -47,26 +53,22 @@ int32_t CForceObject::GetBehaviorSetAction(int32_t)
 
 int32_t CForceObject::GetForceType()
 {
-    EyeProperty* pProperty = FindProperty("Force:Type");
-    return pProperty ? pProperty->GetInt() : -1;
+    return m_pTypeProperty ? m_pTypeProperty->GetInt() : -1;
 }
 
 bool CForceObject::IsForceEnabled()
 {
-    EyeProperty* pProperty = FindProperty("Force:Enabled");
-    return pProperty && pProperty->GetBool();
+    return m_pEnabledProperty && m_pEnabledProperty->GetBool();
 }
 
 float CForceObject::GetAlignStrength()
 {
-    EyeProperty* pProperty = FindProperty("Force:Align strength");
-    return pProperty ? static_cast<float>(pProperty->GetReal()) : 0.0f;
+    return m_pAlignStrengthProperty ? static_cast<float>(m_pAlignStrengthProperty->GetReal()) : 0.0f;
 }
 
 int32_t CForceObject::GetMeshId()
 {
-    EyeProperty* pProperty = FindProperty("Mesh:Mesh");
-    return pProperty ? pProperty->GetInt() : -1;
+    return m_pMeshProperty ? m_pMeshProperty->GetInt() : -1;
 }
 
 float CForceObject::GetLifetimeFactor(float fLifetime)

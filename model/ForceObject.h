@@ -12,6 +12,7 @@
 class CGenerator;
 class CTreeModel;
 class CSplineProperty;
+class EyeProperty;
 
 class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
 {
@@ -51,5 +52,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
 
   protected:
     CTreeModel* m_pTreeModel;
+    EyeProperty* m_pTypeProperty = nullptr;
+    EyeProperty* m_pEnabledProperty = nullptr;
+    EyeProperty* m_pAlignStrengthProperty = nullptr;
+    EyeProperty* m_pMeshProperty = nullptr;
     CSplineProperty* m_pLifetimeProperty = nullptr;
 };

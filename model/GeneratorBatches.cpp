@@ -185,9 +185,7 @@ void UploadList(SBatchHighlightList& rList)
     if (rList.m_uiBuffer == 0)
         glGenBuffers(1, &rList.m_uiBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, rList.m_uiBuffer);
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++)
-    {
-    }
+    CGpuBatch::ClearPendingErrors();
     const size_t uiBytes = (rList.m_vIndices.size() * sizeof(uint32_t)) & ~static_cast<size_t>(3);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBytes), rList.m_vIndices.data(),
                  GL_STATIC_DRAW);

@@ -18,15 +18,6 @@ bool IsBufferedRenderingAllowed()
     return g_pSysApp && g_pSysApp->CanUseBufferedRendering();
 }
 
-// Empties the OpenGL error queue so that the next check sees only the upload's own error.
-void ClearPendingErrors()
-{
-    // Bounded: without a context glGetError may never answer GL_NO_ERROR.
-    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++)
-    {
-    }
-}
-
 bool SkinHasQuads(const CSkin& cSkin)
 {
     return cSkin.m_uiNumQuadIndices > 0 && cSkin.m_pQuadIndices;
@@ -178,6 +169,14 @@ void CGpuBatch::ReportUploadError(unsigned int eError, size_t uiBytes)
     }
     if (g_pSysApp)
         g_pSysApp->ReportRenderingFailure(strReason);
+}
+
+void CGpuBatch::ClearPendingErrors()
+{
+    // Bounded: without a context glGetError may never answer GL_NO_ERROR.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++)
+    {
+    }
 }
 
 unsigned int CGpuBatch::CheckUploadError(size_t uiBytes)

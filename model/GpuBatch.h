@@ -76,6 +76,9 @@ class CGpuBatch
     uint32_t GetVertexCount() const;
     int32_t GetVisiblePrimitiveCount() const;
 
+    // Empties the OpenGL error queue (at most 64 reads) so that the check after an upload sees only
+    // the upload's own error.
+    static void ClearPendingErrors();
     // Reads the OpenGL error after a buffer upload of uiBytes bytes and reports a failure through
     // EyeSysApp::ReportRenderingFailure. Answers the error read (0 when none).
     static unsigned int CheckUploadError(size_t uiBytes);

@@ -10,6 +10,7 @@
 #include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/ModelFileRecords.h"
 #include "model/ModelFileValues.h"
 #include "model/ModelServices.h"
 #include "model/Node.h"
@@ -66,25 +67,6 @@ class CNodeGuidCacheScope
     std::map<EyeGuid, EyeDisplayObject*> m_mapCache;
     std::map<EyeGuid, EyeDisplayObject*>* m_pPrevious;
 };
-
-// Calls fnRead for each child of the section that carries the record name (other children are passed
-// over). The cursor starts and ends at the root.
-template <class TRead> void ForEachRecord(EyeMasterXMLInterface& xml, const char* szSection, const char* szRecord, TRead fnRead)
-{
-    xml.GoToBase();
-    if (!xml.EnterChild(szSection))
-        return;
-    if (xml.FirstChild())
-    {
-        do
-        {
-            if (xml.GetName() == szRecord)
-                fnRead();
-        } while (xml.NextSibling());
-        xml.Parent();
-    }
-    xml.GoToBase();
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/ModelFileRecords.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
 #include "model/SceneObjectFactory.h"
@@ -113,22 +114,17 @@ void CTreeDocument::ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplate
     static const char* const c_aszSections[][2] = {{"Generators", "Generator"}, {"Links", "Link"}};
     for (const auto& aszSection : c_aszSections)
     {
-        xml.GoToBase();
-        if (!xml.EnterChild(aszSection[0]) || !xml.FirstChild())
-            continue;
-        do
-        {
-            if (xml.GetName() != aszSection[1])
-                continue;
-            EyePropertyContainer* pObject = ReadObjects(xml, false, false, nullptr, nullptr);
-            if (pObject == nullptr || !sRead.m_bRecordUndo)
-                continue;
-            if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
-                pGenerator->SetName(MakeUniqueGeneratorName(pGenerator->GetName(), pGenerator));
-            RecordDuringRead(pObject, "load template", true);
-        } while (xml.NextSibling());
+        ForEachRecord(xml, aszSection[0], aszSection[1],
+                      [&]()
+                      {
+                          EyePropertyContainer* pObject = ReadObjects(xml, false, false, nullptr, nullptr);
+                          if (pObject == nullptr || !sRead.m_bRecordUndo)
+                              return;
+                          if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
+                              pGenerator->SetName(MakeUniqueGeneratorName(pGenerator->GetName(), pGenerator));
+                          RecordDuringRead(pObject, "load template", true);
+                      });
     }
-    xml.GoToBase();
 
     // The map orders the loaded generators by their GUID text.
     std::vector<CGenerator*> vLoaded;

@@ -229,18 +229,9 @@ void CTreeModel::SetTimelineData(const STimelineData& sRecord)
     s.m_fBranchRate = s.m_fBranchRateGUI / 10.0f;
     s.m_fLeafRate = s.m_fBranchRateGUI / 100.0f;
 
-    auto StopProgressivePass = [this]()
-    {
-        if (!m_bDeferredCompute)
-            return;
-        m_bDeferredCompute = false;
-        m_bNeedsCompute = true;
-        if (g_pSysApp != nullptr)
-            g_pSysApp->RequestRedraw();
-    };
     if (s.m_bGrowth)
     {
-        StopProgressivePass();
+        OnPropertyEdited();
         MarkAllDirty();
         if (g_pSysApp != nullptr)
             g_pSysApp->RequestRedraw();
@@ -250,7 +241,7 @@ void CTreeModel::SetTimelineData(const STimelineData& sRecord)
         // No node kind tells yet whether it depends on the season: every generator recomputes its nodes.
         for (CGenerator* pGenerator : m_vComputeOrder)
             pGenerator->InvalidateAllNodes();
-        StopProgressivePass();
+        OnPropertyEdited();
         m_bNeedsCompute = true;
         if (g_pSysApp != nullptr)
             g_pSysApp->RequestRedraw();

@@ -8,6 +8,7 @@
 #include "model/ForceObject.h"
 #include "model/Generator.h"
 #include "model/Link.h"
+#include "model/ModelFileRecords.h"
 #include "model/ModelFileValues.h"
 #include "model/Node.h"
 #include "model/SceneObjectFactory.h"
@@ -208,23 +209,16 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
     }
     for (const SSnapshotSection& sSection : c_asSnapshotSections)
     {
-        xmlSnapshot.GoToBase();
-        if (!xmlSnapshot.EnterChild(sSection.m_szSection))
-            continue;
-        if (xmlSnapshot.FirstChild())
-        {
-            do
-            {
-                EyeGuid guid;
-                if (xmlSnapshot.GetName() != sSection.m_szRecord ||
-                    !ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
-                    continue;
-                if (EyePropertyContainer* pObject = FindUndoObject(*this, sSection.m_eKind, guid))
-                    WriteObject(pObject, xmlOut, 0, false);
-            } while (xmlSnapshot.NextSibling());
-        }
+        ForEachRecord(xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
+                      [&]()
+                      {
+                          EyeGuid guid;
+                          if (!ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                              return;
+                          if (EyePropertyContainer* pObject = FindUndoObject(*this, sSection.m_eKind, guid))
+                              WriteObject(pObject, xmlOut, 0, false);
+                      });
     }
-    xmlSnapshot.GoToBase();
 }
 
 void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::vector<SUndoRecord>* pTo)
@@ -287,18 +281,13 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             }
             for (const SSnapshotSection& sSection : c_asSnapshotSections)
             {
-                xmlSnapshot.GoToBase();
-                if (!xmlSnapshot.EnterChild(sSection.m_szSection))
-                    continue;
-                if (xmlSnapshot.FirstChild())
-                {
-                    do
+                const bool bSection = ForEachRecord(
+                    xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
+                    [&]()
                     {
-                        if (xmlSnapshot.GetName() != sSection.m_szRecord)
-                            continue;
                         EyePropertyContainer* pCreated = ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
                         if (pCreated == nullptr)
-                            continue;
+                            return;
                         // A re-created object takes its former identity.
                         EyeGuid guid;
                         if (ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
@@ -307,10 +296,9 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                         sRef.m_eKind = GetUndoObjectKind(pCreated, &m_cTreeModel);
                         sRef.m_aGuid = pCreated->m_guid;
                         vRecreated.push_back(sRef);
-                    } while (xmlSnapshot.NextSibling());
-                }
+                    });
                 // Generators read afterwards see the restored forces.
-                if (sSection.m_eKind == eUndoForce)
+                if (bSection && sSection.m_eKind == eUndoForce)
                     m_cTreeModel.m_bRefreshForceBindings = true;
             }
         }

@@ -76,6 +76,28 @@ TEST(ModelFileNamesTest, BackupCopyNames)
     EXPECT_FALSE(IsBackupCopyName("C:/~trees/oak.gxm"));
 }
 
+TEST(ModelFileNamesTest, FolderAndFileNameSplitAtTheLastSeparator)
+{
+    const struct
+    {
+        const char* pPath;
+        const char* pFolder;
+        const char* pName;
+    } asCases[] = {
+        {"C:/trees/oak.gxm", "C:/trees/", "oak.gxm"},
+        {"C:\\trees\\oak.gxm", "C:\\trees\\", "oak.gxm"},
+        {"C:\\trees/young\\oak.gxm", "C:\\trees/young\\", "oak.gxm"},
+        {"/trees/", "/trees/", ""},
+        {"oak.gxm", "", "oak.gxm"},
+        {"", "", ""},
+    };
+    for (const auto& c : asCases)
+    {
+        EXPECT_EQ(FolderOfPath(c.pPath), QString(c.pFolder)) << c.pPath;
+        EXPECT_EQ(FileNameOfPath(c.pPath), QString(c.pName)) << c.pPath;
+    }
+}
+
 TEST(ModelFileNamesTest, SaveAsNamesAndExtensions)
 {
     EXPECT_EQ(SaveAsProposal("C:/trees/oak.gxm"), "C:/trees/oak");
