@@ -75,24 +75,6 @@ bool ChildNameIs(const EyeXMLInterface& xml, const char* szName)
 {
     return xml.GetName() == szName;
 }
-
-// Calls fnReadItem at every szItem element inside the szList child, if there is one.
-template <class TReadItem>
-void ReadListItems(EyeMasterXMLInterface& xml, const char* szList, const char* szItem, TReadItem fnReadItem)
-{
-    if (!xml.EnterChild(szList))
-        return;
-    if (xml.FirstChild())
-    {
-        do
-        {
-            if (ChildNameIs(xml, szItem))
-                fnReadItem();
-        } while (xml.NextSibling());
-        xml.Parent();
-    }
-    xml.Parent();
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -398,14 +380,14 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
         rMaterial.m_bIsGroup = true;
         rMaterial.m_bOverrideSeason = xml.ReadBool("OverrideSeason", rMaterial.m_bOverrideSeason);
         rMaterial.m_vMembers.clear();
-        ReadListItems(xml, "Members", "Member",
-                      [&]()
-                      {
-                          SMaterialMember sMember;
-                          sMember.m_nID = ReadCheckedInt(xml, "ID", -1);
-                          sMember.m_fWeight = ReadCheckedFloat(xml, "Weight", 1.0f);
-                          rMaterial.m_vMembers.push_back(sMember);
-                      });
+        xml.ReadListItems("Members", "Member",
+                          [&]()
+                          {
+                              SMaterialMember sMember;
+                              sMember.m_nID = ReadCheckedInt(xml, "ID", -1);
+                              sMember.m_fWeight = ReadCheckedFloat(xml, "Weight", 1.0f);
+                              rMaterial.m_vMembers.push_back(sMember);
+                          });
         return;
     }
     rMaterial.m_bTwoSided = xml.ReadBool("TwoSided", rMaterial.m_bTwoSided);
@@ -436,22 +418,22 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
     rMaterial.m_bHeightImageDirty = true;
 
     rMaterial.m_vSupplementalCutoutMeshIDs.clear();
-    ReadListItems(
-        xml, "SupplementalCutoutMeshIDs", "CutoutMesh",
+    xml.ReadListItems(
+        "SupplementalCutoutMeshIDs", "CutoutMesh",
         [&]() { rMaterial.m_vSupplementalCutoutMeshIDs.push_back(ReadCheckedIntAttribute(xml, "ID", -1)); });
     rMaterial.m_vUVAreas.clear();
-    ReadListItems(xml, "UVAreas", "UVArea",
-                  [&]()
-                  {
-                      static const char* const c_aszCornerKeys[8] = {"Corner0X", "Corner0Y", "Corner1X",
-                                                                     "Corner1Y", "Corner2X", "Corner2Y",
-                                                                     "Corner3X", "Corner3Y"};
-                      SUVArea sArea;
-                      sArea.m_strName = xml.ReadStringAttribute("Name", std::string());
-                      for (int i = 0; i < 8; ++i)
-                          sArea.m_afCorners[i] = ReadCheckedFloatAttribute(xml, c_aszCornerKeys[i], 0.0f);
-                      rMaterial.m_vUVAreas.push_back(sArea);
-                  });
+    xml.ReadListItems("UVAreas", "UVArea",
+                      [&]()
+                      {
+                          static const char* const c_aszCornerKeys[8] = {"Corner0X", "Corner0Y", "Corner1X",
+                                                                         "Corner1Y", "Corner2X", "Corner2Y",
+                                                                         "Corner3X", "Corner3Y"};
+                          SUVArea sArea;
+                          sArea.m_strName = xml.ReadStringAttribute("Name", std::string());
+                          for (int i = 0; i < 8; ++i)
+                              sArea.m_afCorners[i] = ReadCheckedFloatAttribute(xml, c_aszCornerKeys[i], 0.0f);
+                          rMaterial.m_vUVAreas.push_back(sArea);
+                      });
     for (SMaterialMap& rMap : rMaterial.m_aMaps)
         rMap.m_uiFlags &= ~c_uiLoadNow;
     if (xml.EnterChild("Preview"))

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -25,17 +24,7 @@ class CBenchApp : public EyeSysApp
 {
   public:
     CBenchApp() : EyeSysApp(this) {}
-    EyeGuid CreateGuid() override
-    {
-        const QUuid uuid = QUuid::createUuid();
-        EyeGuid guid;
-        guid.m_uData1 = uuid.data1;
-        guid.m_uData2 = uuid.data2;
-        guid.m_uData3 = uuid.data3;
-        for (int i = 0; i < 8; ++i)
-            guid.m_aData4[i] = uuid.data4[i];
-        return guid;
-    }
+    EyeGuid CreateGuid() override { return EyeGuid::CreateRandom(); }
     void Print(const std::string&) override {}
     bool IsBatchMode() override { return true; }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }

@@ -22,11 +22,6 @@ float ReadDepthAt(int32_t nX, int32_t nY)
     return fDepth;
 }
 
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
 // Removes the first occurrence of pObject from the list; false when it is not there.
 bool RemoveFirst(std::vector<EyeDisplayObject*>& vList, const EyeDisplayObject* pObject)
 {

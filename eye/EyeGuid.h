@@ -12,6 +12,16 @@ struct EyeGuid
     uint16_t m_uData3 = 0;
     uint8_t m_aData4[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
+    // The GUID whose 16 bytes in memory order are pBytes[0..15].
+    static EyeGuid FromBytes(const unsigned char* pBytes)
+    {
+        EyeGuid guid;
+        std::memcpy(&guid, pBytes, sizeof(EyeGuid));
+        return guid;
+    }
+    // A new random (version 4) GUID, taken field by field from QUuid.
+    static EyeGuid CreateRandom();
+
     const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }
     unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this); }
     bool IsNull() const

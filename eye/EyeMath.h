@@ -190,6 +190,13 @@ class EyeMatrix3
     EyeAxisAngle ToAxisAngle() const;
     // Replaces the matrix by its inverse; false, matrix unchanged, when a row is all zero.
     bool Invert();
+    // A copy passed through Invert (so the matrix itself when it cannot be inverted).
+    EyeMatrix3 GetInverse() const
+    {
+        EyeMatrix3 m = *this;
+        m.Invert();
+        return m;
+    }
     // Answers cOther * this: in row-vector use cOther acts first.
     EyeMatrix3 Multiply(const EyeMatrix3& cOther) const;
     // v * M.

@@ -604,3 +604,19 @@ bool EyeSysApp::UseBackgroundComputing()
 {
     return false;
 }
+
+bool IsLoadingDocument()
+{
+    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
+}
+
+bool IsRestoringUndo()
+{
+    return g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo();
+}
+
+void RequestRedraw()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}

@@ -196,6 +196,12 @@ class EyeSysApp
 // The registered application object; null until the first registration and never cleared.
 extern EyeSysApp* g_pSysApp;
 
+// The application object's document-state queries; false without an application object.
+bool IsLoadingDocument();
+bool IsRestoringUndo();
+// Asks the application object, if there is one, for a redraw.
+void RequestRedraw();
+
 // printf-style front end of EyeSysApp::Print: formats without a length limit and hands the text
 // (up to its first NUL) to pApp->Print. A null or empty format prints nothing. Without an
 // application object the text goes to the standard output.

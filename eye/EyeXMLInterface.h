@@ -59,6 +59,24 @@ class EyeXMLInterface
     std::string GetName() const;
     std::string GetText() const;
     std::string GetBaseName() const;
+    // Enters the strList child, if there is one, and calls fnReadItem with the cursor on each of its
+    // child nodes named strItem; the cursor ends where it started.
+    template <class TReadItem>
+    void ReadListItems(const std::string& strList, const std::string& strItem, TReadItem fnReadItem)
+    {
+        if (!EnterChild(strList))
+            return;
+        if (FirstChild())
+        {
+            do
+            {
+                if (GetName() == strItem)
+                    fnReadItem();
+            } while (NextSibling());
+            Parent();
+        }
+        Parent();
+    }
 
     // Typed values -------------------------------------------------------------------------------
     // Readers look up the first child element of the cursor with that name and answer the default

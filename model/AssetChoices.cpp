@@ -23,11 +23,6 @@ namespace
 constexpr int32_t c_nMessageNoSeasonMaterial = 68;
 constexpr int32_t c_nMessageBlownAway = 96;
 
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
 CAssets* AssetsOf(const CGenerator* pGenerator)
 {
     return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr

@@ -15,11 +15,6 @@
 
 namespace
 {
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
 bool IsAltDown()
 {
     return g_pSysApp != nullptr && g_pSysApp->IsAltDown();

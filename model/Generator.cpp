@@ -22,11 +22,6 @@ namespace
 {
 constexpr double c_dTwoTo31 = 2147483648.0;
 
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
 // A seed drawn from the random table: the table value at the position times 2^31, truncated.
 int32_t SeedFromTable(uint32_t nPosition)
 {

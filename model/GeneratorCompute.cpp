@@ -17,16 +17,6 @@
 
 namespace
 {
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
-bool IsRestoringUndo()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo();
-}
-
 bool Modified(const EyeProperty* pProperty)
 {
     return pProperty != nullptr && pProperty->m_bModified;

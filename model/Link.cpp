@@ -1,8 +1,6 @@
 #include "model/Link.h"
 #include "model/Generator.h"
 
-#include <cstring>
-
 CLink::CLink(CTreeModel* pOwner) : m_pOwner(pOwner) {}
 
 CLink::~CLink() = default;
@@ -20,9 +18,7 @@ EyeGuid CLink::GetClassGuid() const
 {
     static const unsigned char s_aBytes[16] = {0xDE, 0x91, 0xF5, 0x91, 0x54, 0x01, 0x57, 0x4C,
                                                0x87, 0x38, 0xC8, 0x59, 0x91, 0x19, 0x90, 0x4F};
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
-    return guid;
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string CLink::GetClassName() const

@@ -11,15 +11,6 @@
 
 #include <algorithm>
 
-namespace
-{
-EyeMatrix3 Inverse(EyeMatrix3 m)
-{
-    m.Invert();
-    return m;
-}
-} // namespace
-
 // ---- SNodeForce
 // --------------------------------------------------------------------------------------------
 
@@ -325,11 +316,11 @@ bool CNode::AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pP
         const EyeMatrix3 matReference0 = rmatReference;
         Turn(rmatReference);
         // Delta = R x inverse(R0); S = Delta x S.
-        const EyeMatrix3 matDelta = Inverse(matReference0).Multiply(rmatReference);
+        const EyeMatrix3 matDelta = matReference0.GetInverse().Multiply(rmatReference);
         rmatStart = rmatStart.Multiply(matDelta);
     }
     else
         Turn(rmatStart);
-    m_matForceRotation = Inverse(matStart0).Multiply(rmatStart);
+    m_matForceRotation = matStart0.GetInverse().Multiply(rmatStart);
     return true;
 }

@@ -16,12 +16,6 @@ SFreeHandData::~SFreeHandData() = default;
 
 namespace
 {
-EyeMatrix3 Inverse(EyeMatrix3 m)
-{
-    m.Invert();
-    return m;
-}
-
 // (P - start) x inverse(frame): a model-space point in the stroke's start frame.
 EyeVec3 ToLocal(const EyeVec3& vPoint, const SHandDrawnData& rData)
 {
@@ -47,7 +41,7 @@ void CNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatri
     m_pHandDrawn->m_vecStartPos = vStartPosition;
     // Each row of the combined frame is matFrame's rows weighted by the kind's frame row.
     m_pHandDrawn->m_matStart = matFrame.Multiply(GetHandDrawnFrame());
-    m_pHandDrawn->m_matStartInverse = Inverse(m_pHandDrawn->m_matStart);
+    m_pHandDrawn->m_matStartInverse = m_pHandDrawn->m_matStart.GetInverse();
     m_pHandDrawn->m_fControlPointScalar = fScale;
     CNode* pParent = GetParentNode();
     m_pHandDrawn->m_fStartSizeScalar = pParent ? pParent->GetSizeScalar() : 1.0f;
@@ -101,7 +95,7 @@ void CNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, co
         fRadius = 1.0f;
     rData.m_vecStartPos = S;
     rData.m_matStart = F;
-    rData.m_matStartInverse = Inverse(F);
+    rData.m_matStartInverse = F.GetInverse();
     rData.m_fStartSizeScalar = pParent->GetSizeScalar();
     const float fSpacing = GetControlPointSpacing();
     rData.m_fControlPointScalar = fSpacing != 0.0f ? fScale / fSpacing : fScale;
@@ -167,7 +161,7 @@ void CNode::UpdateHandDrawnStart()
                                  fRadius, nullptr, m_uiSeedId, m_pGenerator, true);
         }
     }
-    rData.m_matStartInverse = Inverse(rData.m_matStart);
+    rData.m_matStartInverse = rData.m_matStart.GetInverse();
     rData.m_vHandDrawnPoints.clear();
     rData.m_vTransformedControlPoints.clear();
 }
@@ -232,7 +226,7 @@ void CNode::RefitHandDrawn()
         rData.m_vHandDrawnPoints = vStroke;
         rData.m_vecStartPos = S;
         rData.m_matStart = matFrame;
-        rData.m_matStartInverse = Inverse(matFrame);
+        rData.m_matStartInverse = matFrame.GetInverse();
         rData.m_bReanchorPending = 0;
     }
 

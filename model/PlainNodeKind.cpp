@@ -1,21 +1,10 @@
 #include "model/PlainNodeKind.h"
 
-#include <cstring>
 #include <new>
-
-namespace
-{
-EyeGuid GuidFromBytes(const unsigned char aBytes[16])
-{
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), aBytes, 16);
-    return guid;
-}
-} // namespace
 
 EyeGuid CPlainNodeKind::GetClassGuid() const
 {
-    return GuidFromBytes(GetIdentity().m_aClassGuid);
+    return EyeGuid::FromBytes(GetIdentity().m_aClassGuid);
 }
 
 std::string CPlainNodeKind::GetClassName() const
@@ -30,7 +19,7 @@ std::string CPlainNodeKind::GetTypeName() const
 
 EyeGuid CPlainNodeKind::GetKindGuid() const
 {
-    return GuidFromBytes(GetIdentity().m_aGeneratorGuid);
+    return EyeGuid::FromBytes(GetIdentity().m_aGeneratorGuid);
 }
 
 CNode** CPlainNodeKind::CreateInstanceArray(int32_t nCount)

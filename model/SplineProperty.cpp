@@ -19,11 +19,6 @@ namespace
 // More parent levels than any tree has; a document asking for more is damaged.
 constexpr int c_nMaxParentLevels = 1024;
 
-bool IsLoadingDocument()
-{
-    return g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument();
-}
-
 // Random-table position after m, wrapping past 9999 as often as needed.
 uint32_t WrapIndex(uint32_t m)
 {

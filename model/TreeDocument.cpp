@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace
 {
 // Searches the node and its subtree, depth first in pre-order, children in list order.
@@ -85,9 +83,7 @@ EyeGuid CTreeDocument::GetClassGuid() const
 {
     static const unsigned char s_aBytes[16] = {0x3B, 0x71, 0x0C, 0x5A, 0x92, 0xD4, 0x4E, 0x1F,
                                                0x8A, 0x36, 0x57, 0xC1, 0x0E, 0xB9, 0x42, 0x6D};
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
-    return guid;
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string CTreeDocument::GetClassName() const

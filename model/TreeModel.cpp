@@ -11,7 +11,6 @@
 #include "model/SplineProperty.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -155,9 +154,7 @@ EyeGuid CTreeModel::GetClassGuid() const
 {
     static const unsigned char s_aBytes[16] = {0xE6, 0x89, 0x9E, 0x84, 0x35, 0xEE, 0x14, 0x49,
                                                0xA5, 0x55, 0x90, 0x2D, 0xE4, 0x48, 0x39, 0x91};
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
-    return guid;
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string CTreeModel::GetClassName() const

@@ -18,12 +18,6 @@ namespace
 {
 // The selection style shared by every open model.
 int32_t g_nSelectionStyle = 0;
-
-void RequestRedraw()
-{
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestRedraw();
-}
 } // namespace
 
 void CTreeModel::SetLeafCullTolerance(float fTolerance)

@@ -6,17 +6,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 
-#include <cstring>
-
-namespace
-{
-void RequestRedraw()
-{
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestRedraw();
-}
-} // namespace
-
 CTreeWindow::CTreeWindow() : QObject(nullptr)
 {
     SetName("New Grovix");
@@ -37,9 +26,7 @@ EyeGuid CTreeWindow::GetClassGuid() const
 {
     static const unsigned char s_aBytes[16] = {0xBF, 0xB3, 0xA2, 0xC6, 0x74, 0xA2, 0xB1, 0x4B,
                                                0x82, 0x71, 0xF0, 0x16, 0xB2, 0x2D, 0x26, 0x29};
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
-    return guid;
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string CTreeWindow::GetClassName() const

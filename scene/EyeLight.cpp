@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <cfloat>
-#include <cstring>
 
 namespace
 {
@@ -221,9 +220,7 @@ EyeGuid EyeLight::GetClassGuid() const
 {
     static const unsigned char s_aBytes[16] = {0x0A, 0x1D, 0xC4, 0xB8, 0x21, 0x49, 0x97, 0x43,
                                                0xBF, 0x9D, 0x19, 0x46, 0x2E, 0xE2, 0x24, 0xB0};
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), s_aBytes, sizeof(s_aBytes));
-    return guid;
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string EyeLight::GetClassName() const

@@ -26,18 +26,11 @@ constexpr const char* c_szSdkUserData = "Grovix SDK:User data";
 CStartNode::TModelLinkLookup s_pfnModelLinkLookup = nullptr;
 CStartNode::TSubdivisionNodeFactory s_pfnSubdivisionNodeFactory = nullptr;
 
-EyeGuid GuidFromBytes(const uint8_t (&aBytes)[16])
-{
-    EyeGuid guid;
-    std::memcpy(guid.Bytes(), aBytes, sizeof(aBytes));
-    return guid;
-}
-
 // Reactions that change other objects wait while a document reads objects in or an undo step is
 // restored: the values arrive then as stored state, not as the user's edits.
 bool IsDocumentBusy()
 {
-    return g_pSysApp != nullptr && (g_pSysApp->IsLoadingDocument() || g_pSysApp->IsRestoringUndo());
+    return IsLoadingDocument() || IsRestoringUndo();
 }
 
 bool IsDynamicLodRecord(int32_t nPosition)
@@ -336,7 +329,7 @@ EyeGuid CStartNode::GetClassGuid() const
 {
     static const uint8_t s_aBytes[16] = {0x0C, 0xED, 0x80, 0x1D, 0xC0, 0xBD, 0xA7, 0x48,
                                          0x82, 0x8D, 0x1D, 0x6D, 0xF3, 0x25, 0xD6, 0xB2};
-    return GuidFromBytes(s_aBytes);
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 std::string CStartNode::GetClassName() const
@@ -378,23 +371,15 @@ void CStartNode::Load(EyeMasterXMLInterface* pXml)
     {
         m_fRadius = pXml->ReadFloat("m_fRadius", 0.0f);
         m_mapTreeInfo.clear();
-        if (pXml->EnterChild("TreeInfo"))
-        {
-            if (pXml->FirstChild())
-            {
-                do
-                {
-                    if (pXml->GetName() != "Item")
-                        continue;
-                    const std::string strKey = pXml->ReadStringAttribute("Key", std::string());
-                    const std::string strValue = pXml->ReadStringAttribute("Value", std::string());
-                    if (!strKey.empty() && !strValue.empty())
-                        m_mapTreeInfo[strKey] = strValue;
-                } while (pXml->NextSibling());
-                pXml->Parent();
-            }
-            pXml->Parent();
-        }
+        pXml->ReadListItems("TreeInfo", "Item",
+                            [&]()
+                            {
+                                const std::string strKey = pXml->ReadStringAttribute("Key", std::string());
+                                const std::string strValue =
+                                    pXml->ReadStringAttribute("Value", std::string());
+                                if (!strKey.empty() && !strValue.empty())
+                                    m_mapTreeInfo[strKey] = strValue;
+                            });
     }
     CNode::Load(pXml);
 }
@@ -449,7 +434,7 @@ EyeGuid CStartNode::GetKindGuid() const
 {
     static const uint8_t s_aBytes[16] = {0xC2, 0x68, 0x1B, 0xC6, 0x75, 0x97, 0x96, 0x46,
                                          0xB7, 0x3B, 0x20, 0x2A, 0xED, 0x75, 0xAB, 0x80};
-    return GuidFromBytes(s_aBytes);
+    return EyeGuid::FromBytes(s_aBytes);
 }
 
 CNode* CStartNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGenerator*/)

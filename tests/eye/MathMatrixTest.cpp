@@ -91,6 +91,20 @@ TEST(MathInvertTest, Matrix3InverseAndDoubleInverse)
     ExpectMatrixNear(cTwice, cStart, 1e-5f, 9);
 }
 
+TEST(MathInvertTest, Matrix3GetInverseAnswersTheInverseOrTheCopy)
+{
+    // A shear and a scale with an exact inverse.
+    const float af[9] = {1, 2, 0, 0, 1, 0, 0, 0, 2};
+    const float afInverse[9] = {1, -2, 0, 0, 1, 0, 0, 0, 0.5f};
+    const EyeMatrix3 cStart(af);
+    EXPECT_EQ(cStart.GetInverse(), EyeMatrix3(afInverse));
+    EXPECT_EQ(cStart, EyeMatrix3(af));
+
+    // A matrix that cannot be inverted comes back as it is.
+    const float afSingular[9] = {1, 2, 3, 0, 0, 0, 4, 5, 6};
+    EXPECT_EQ(EyeMatrix3(afSingular).GetInverse(), EyeMatrix3(afSingular));
+}
+
 TEST(MathInvertTest, AllZeroRowAnswersFalseAndLeavesMatrixUnchanged)
 {
     const float afZero4[16] = {};

@@ -88,6 +88,30 @@ TEST(XmlDocumentTest, CursorWalksChildrenAndSiblings)
     EXPECT_EQ(xml.GetName(), "a");
 }
 
+TEST(XmlDocumentTest, ReadListItemsVisitsNamedItemsAndRestoresTheCursor)
+{
+    EyeXMLInterface xml;
+    // R sits below the document element, so that a cursor left one level off would show.
+    Parse(xml, "<Doc><R><List><Item v='1'/><Other v='9'/><Item v='2'><Item v='7'/></Item></List>"
+               "<Empty/><List><Item v='5'/></List></R></Doc>");
+    ASSERT_TRUE(xml.EnterChild("R"));
+
+    struct SCase
+    {
+        const char* szList;
+        std::string strRead;
+    };
+    // Only the first list of that name counts; nested items of the same name are not visited.
+    const SCase aCases[] = {{"List", "12"}, {"Empty", ""}, {"Missing", ""}};
+    for (const SCase& c : aCases)
+    {
+        std::string strRead;
+        xml.ReadListItems(c.szList, "Item", [&]() { strRead += xml.ReadStringAttribute("v", "?"); });
+        EXPECT_EQ(strRead, c.strRead) << c.szList;
+        EXPECT_EQ(xml.GetName(), "R") << c.szList;
+    }
+}
+
 TEST(XmlDocumentTest, BaseBoundsParentAndIsKeptUntilCleared)
 {
     EyeXMLInterface xml;

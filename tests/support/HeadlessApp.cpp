@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <cstdio>
 
 CHeadlessApp::CHeadlessApp() : EyeSysApp(this), m_tStart(std::chrono::steady_clock::now()) {}
@@ -17,14 +16,7 @@ CHeadlessApp* CHeadlessApp::Get()
 
 EyeGuid CHeadlessApp::CreateGuid()
 {
-    const QUuid uuid = QUuid::createUuid();
-    EyeGuid guid;
-    guid.m_uData1 = uuid.data1;
-    guid.m_uData2 = uuid.data2;
-    guid.m_uData3 = uuid.data3;
-    for (int i = 0; i < 8; ++i)
-        guid.m_aData4[i] = uuid.data4[i];
-    return guid;
+    return EyeGuid::CreateRandom();
 }
 
 void CHeadlessApp::SetBatchMode(bool bBatchMode)
