@@ -276,7 +276,7 @@ void CNode::SetHidden(bool bHidden)
     if (ModifiesParentGeometry())
         if (CNode* pParent = GetParentNode())
             pParent->Invalidate();
-    if (!bHidden && m_pGenerator && !(g_pSysApp && g_pSysApp->IsLoadingDocument()))
+    if (!bHidden && m_pGenerator && !IsLoadingDocument())
         m_pGenerator->AssignNodeSeeds(this, true, true);
 }
 
@@ -286,7 +286,7 @@ void CNode::ToggleHidden()
     Invalidate();
     if (m_pGenerator)
         m_pGenerator->m_bBatchesDirty = true;
-    if (!IsHidden() && m_pGenerator && !(g_pSysApp && g_pSysApp->IsLoadingDocument()))
+    if (!IsHidden() && m_pGenerator && !IsLoadingDocument())
         m_pGenerator->AssignNodeSeeds(this, true, true);
 }
 

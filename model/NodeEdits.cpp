@@ -448,7 +448,7 @@ void CNode::ClearNodeEdits()
     if (g_pSysApp)
         g_pSysApp->RequestPropertyBarUpdate(true, false);
     Invalidate();
-    if (!(g_pSysApp && g_pSysApp->IsRestoringUndo()))
+    if (!IsRestoringUndo())
     {
         const bool bWasRefreshing = m_bRefreshingProperties;
         m_bRefreshingProperties = true;

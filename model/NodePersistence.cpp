@@ -750,7 +750,7 @@ void CNode::Load(EyeMasterXMLInterface* pXml)
 
     // Restoring an undo step replaces the edits; any other load adds to them. Clearing the edits also
     // clears the deleted flag, which the record has just set.
-    if (g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo())
+    if (IsRestoringUndo())
     {
         const bool bDeleted = m_bDeleted;
         ClearNodeEdits();

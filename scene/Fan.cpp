@@ -931,7 +931,7 @@ void CFan::Compute()
     {
         // A model file brings the switches the style once set, and the user's changes after it: while
         // a document loads only the strength range follows the kept algorithm.
-        if (g_pSysApp != nullptr && g_pSysApp->IsLoadingDocument())
+        if (IsLoadingDocument())
             ApplyStrengthRange();
         else
             ApplyStylePreset();
