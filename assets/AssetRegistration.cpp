@@ -3,9 +3,9 @@
 
 #include "assets/Assets.h"
 
-#include "model/AssetChoices.h"
-#include "model/ModelServices.h"
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/AssetChoices.h"
+#include "model/tree/ModelServices.h"
 
 namespace
 {

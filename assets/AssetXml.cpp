@@ -7,11 +7,11 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
-#include "model/ModelFile.h"
-#include "model/ModelFileValues.h"
-#include "model/ObjectReader.h"
-#include "model/SplineProperty.h"
-#include "model/TreeDocument.h"
+#include "model/file/ModelFile.h"
+#include "model/file/ModelFileValues.h"
+#include "model/file/ObjectReader.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/SplineProperty.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "assets/Assets.h"
 
 #include "eye/EyeSysApp.h"
-#include "model/Generator.h"
-#include "model/SceneObjectFactory.h"
-#include "model/Skin.h"
-#include "model/TreeModel.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
-#include "model/GrovixBaseObject.h"
-#include "model/MeshInfo.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/GrovixBaseObject.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "assets/Assets.h"
 
 #include "eye/EyeXMLInterface.h"
-#include "model/ModelFileValues.h"
+#include "model/file/ModelFileValues.h"
 
 #include <cfloat>
 #include <cmath>

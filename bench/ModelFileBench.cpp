@@ -1,14 +1,13 @@
 // Saving and opening a model file of 500 generators with their links, and recording an undo step of all
 // of them.
 
+#include "bench/BenchApp.h"
 #include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
-#include "model/Generator.h"
-#include "model/Link.h"
-#include "model/SplineProperty.h"
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/SplineProperty.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -19,22 +18,6 @@
 
 namespace
 {
-// The application object of the benchmark: GUIDs, and messages kept quiet.
-class CBenchApp : public EyeSysApp
-{
-  public:
-    CBenchApp() : EyeSysApp(this) {}
-    EyeGuid CreateGuid() override { return EyeGuid::CreateRandom(); }
-    void Print(const std::string&) override {}
-    bool IsBatchMode() override { return true; }
-    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
-    bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
-    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
-    bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
-
-    CTreeDocument* m_pDocument = nullptr;
-};
-
 constexpr int c_nGenerators = 500;
 
 // A model of 500 branch generators below the Tree generator, each linked under an earlier one, with
@@ -140,16 +123,13 @@ BENCHMARK(BM_UndoStepOfAllGenerators)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication cApplication(argc, argv);
-    CBenchApp cApp;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    // The application stops answering for the document before it goes; State() would build a new one.
-    cApp.m_pDocument = nullptr;
-    StateStorage().m_pDocument.reset();
-    StateStorage().m_pFolder.reset();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         [](CBenchApp& rApp)
+                         {
+                             // The application stops answering for the document before it goes; State()
+                             // would build a new one.
+                             rApp.m_pDocument = nullptr;
+                             StateStorage().m_pDocument.reset();
+                             StateStorage().m_pFolder.reset();
+                         });
 }

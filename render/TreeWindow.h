@@ -4,8 +4,8 @@
 // slots and the container of the window's user settings: the window properties, which the property bar
 // shows when the window itself is selected and the model file stores in its "Window" record.
 
-#include "model/GrovixBaseObject.h"
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/GrovixBaseObject.h"
 
 #include <QObject>
 

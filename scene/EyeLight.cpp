@@ -6,7 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
 #include "platform/OpenGL.h"
 
 #include <QColor>

@@ -6,7 +6,7 @@
 // properties: they are saved, loaded and drive the fixed-function OpenGL light of scene widgets.
 
 #include "eye/EyeDisplayObject.h"
-#include "model/GrovixBaseObject.h"
+#include "model/graph/GrovixBaseObject.h"
 
 #include <array>
 #include <cstdint>

@@ -3,9 +3,9 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
-#include "model/PropertySnapshot.h"
-#include "model/SplineProperty.h"
-#include "model/TreeModel.h"
+#include "model/graph/PropertySnapshot.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <cfloat>
 #include <cstdio>

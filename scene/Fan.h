@@ -6,7 +6,7 @@
 // property bar shows in the chosen wind mode.
 
 #include "eye/EyeDisplayObject.h"
-#include "model/GrovixBaseObject.h"
+#include "model/graph/GrovixBaseObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The wind object in the scene-object table: every tree model creates its own through it.
 
-#include "model/SceneObjectFactory.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "scene/Fan.h"
 
 namespace

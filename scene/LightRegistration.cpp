@@ -1,6 +1,6 @@
 // The scene light in the scene-object table: every tree model makes its light through it.
 
-#include "model/SceneObjectFactory.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "scene/EyeLight.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "generators/batched_leaf/BatchedLeafNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "generators/branch/BranchNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "generators/branch_mesh/BranchMeshNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

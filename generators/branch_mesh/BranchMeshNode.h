@@ -2,7 +2,7 @@
 // CBranchMeshNode: branches made of mesh assets, node kind "BranchMesh". The kind is registered with the node
 // factory with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CBranchMeshNode : public TPlainNodeKind<CBranchMeshNode>
 {

@@ -2,7 +2,7 @@
 // CCageNode: subdivision cages, node kind "Cage". The kind is registered with the node factory with its
 // identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CCageNode : public TPlainNodeKind<CCageNode>
 {

@@ -1,6 +1,6 @@
 #include "generators/cap/CapNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

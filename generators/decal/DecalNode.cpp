@@ -1,6 +1,6 @@
 #include "generators/decal/DecalNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

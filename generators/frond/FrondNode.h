@@ -2,7 +2,7 @@
 // CFrondNode: fronds, node kind "Frond". The kind is registered with the node factory with its identity;
 // its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CFrondNode : public TPlainNodeKind<CFrondNode>
 {

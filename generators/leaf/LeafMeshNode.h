@@ -2,7 +2,7 @@
 // CLeafMeshNode: leaves made of meshes, node kind "Leaf Mesh". The kind is registered with the node factory
 // with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CLeafMeshNode : public TPlainNodeKind<CLeafMeshNode>
 {

@@ -2,7 +2,7 @@
 // CLeafNode: leaves of the older leaf generator, node kind "Leaf". The kind is registered with the node
 // factory with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CLeafNode : public TPlainNodeKind<CLeafNode>
 {

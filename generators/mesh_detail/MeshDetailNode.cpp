@@ -1,6 +1,6 @@
 #include "generators/mesh_detail/MeshDetailNode.h"
 
-#include "model/NodeFactory.h"
+#include "model/graph/NodeFactory.h"
 
 namespace
 {

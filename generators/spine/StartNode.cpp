@@ -1,13 +1,13 @@
 #include "generators/spine/StartNode.h"
-#include "model/LightmapResolution.h"
+#include "model/graph/LightmapResolution.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
-#include "model/Generator.h"
-#include "model/SkinVertex.h"
-#include "model/SplineProperty.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 
 #include <bit>
 #include <cfloat>

@@ -5,8 +5,8 @@
 // the node passes changes of them on to the tree model, stores the model's tree information and owns
 // the cage node that drives model-wide subdivision.
 
-#include "model/Node.h"
-#include "model/Skin.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
 
 #include <cstdint>
 #include <map>

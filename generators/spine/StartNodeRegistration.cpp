@@ -2,8 +2,8 @@
 // root node through it. The root's reactions reach the settings of the tree model that owns it.
 
 #include "generators/spine/StartNode.h"
-#include "model/NodeFactory.h"
-#include "model/TreeModel.h"
+#include "model/graph/NodeFactory.h"
+#include "model/tree/TreeModel.h"
 
 namespace
 {

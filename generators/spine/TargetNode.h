@@ -2,7 +2,7 @@
 // CTargetNode: targets that hand-drawn branches grow towards, node kind "Target". The kind is registered with
 // the node factory with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CTargetNode : public TPlainNodeKind<CTargetNode>
 {

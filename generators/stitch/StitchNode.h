@@ -2,7 +2,7 @@
 // CStitchNode: joins between parent and child geometry, node kind "Stitch". The kind is registered with the
 // node factory with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CStitchNode : public TPlainNodeKind<CStitchNode>
 {

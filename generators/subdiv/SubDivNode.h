@@ -2,7 +2,7 @@
 // CSubDivNode: subdivision-surface branches, node kind "SubDiv". The kind is registered with the node factory
 // with its identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CSubDivNode : public TPlainNodeKind<CSubDivNode>
 {

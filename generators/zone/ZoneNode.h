@@ -2,7 +2,7 @@
 // CZoneNode: meshes placed in zones, node kind "Zone". The kind is registered with the node factory with its
 // identity; its placement and geometry are not built yet.
 
-#include "model/PlainNodeKind.h"
+#include "model/graph/PlainNodeKind.h"
 
 class CZoneNode : public TPlainNodeKind<CZoneNode>
 {

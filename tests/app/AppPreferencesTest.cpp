@@ -1,5 +1,5 @@
 #include "app/AppPreferences.h"
-#include "app/LengthUnits.h"
+#include "eye/LengthUnits.h"
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

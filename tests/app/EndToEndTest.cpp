@@ -1,4 +1,4 @@
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

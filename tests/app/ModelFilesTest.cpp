@@ -4,7 +4,7 @@
 #include "app/ModelFileNames.h"
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
-#include "model/TreeDocument.h"
+#include "model/file/TreeDocument.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"

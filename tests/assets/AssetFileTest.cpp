@@ -4,10 +4,10 @@
 // make the whole file be refused.
 
 #include "assets/Assets.h"
-#include "model/TreeDocumentTestSupport.h"
+#include "model/file/TreeDocumentTestSupport.h"
 
-#include "model/AssetChoices.h"
-#include "model/ModelFile.h"
+#include "model/file/ModelFile.h"
+#include "model/graph/AssetChoices.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,5 @@
 #include "eye/EyeMath.h"
+#include "support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ void ExpectMatrixNear(const TMatrix& a, const TMatrix& b, float fTolerance, int 
 {
     for (int i = 0; i < nCount; ++i)
         EXPECT_NEAR(a[i], b[i], fTolerance * std::max(1.0f, std::fabs(b[i]))) << "element " << i;
-}
-
-void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance);
-    EXPECT_NEAR(a.y, b.y, fTolerance);
-    EXPECT_NEAR(a.z, b.z, fTolerance);
 }
 
 EyeMatrix4 TranslationMatrix(const EyeVec3& v)

@@ -1,4 +1,5 @@
 #include "eye/PolylineFit.h"
+#include "support/VectorChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 
 namespace
 {
-void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance);
-    EXPECT_NEAR(a.y, b.y, fTolerance);
-    EXPECT_NEAR(a.z, b.z, fTolerance);
-}
-
 // 21 points along +x to (20, 0, 0), then 20 more up +y to (20, 20, 0): one sharp corner at index 20.
 std::vector<EyeVec3> CornerPolyline()
 {

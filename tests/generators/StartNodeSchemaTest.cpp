@@ -3,7 +3,7 @@
 
 #include "StartNodeTestSupport.h"
 
-#include "model/SplineProperty.h"
+#include "model/graph/SplineProperty.h"
 
 #include <gtest/gtest.h>
 

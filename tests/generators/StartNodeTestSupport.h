@@ -6,9 +6,9 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "generators/spine/StartNode.h"
-#include "model/Generator.h"
-#include "model/PlainNodeKind.h"
-#include "model/TreeModel.h"
+#include "model/graph/Generator.h"
+#include "model/graph/PlainNodeKind.h"
+#include "model/tree/TreeModel.h"
 
 #include <cstdio>
 #include <string>

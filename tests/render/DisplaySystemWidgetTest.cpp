@@ -2,13 +2,13 @@
 // the grey start frames before the display system draws, the tree window's background, and how mouse,
 // key and drag events reach the display system.
 
+#include "render/DisplaySystemWidget.h"
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
-#include "model/TreeDocumentTestSupport.h"
+#include "model/file/TreeDocumentTestSupport.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
-#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 
 #include <QApplication>

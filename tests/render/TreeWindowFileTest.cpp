@@ -2,7 +2,7 @@
 // come back when the file is opened into another window.
 
 #include "eye/EyeProperty.h"
-#include "model/TreeDocumentTestSupport.h"
+#include "model/file/TreeDocumentTestSupport.h"
 #include "render/TreeWindow.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // limits, choices), how its settings depend on each other, the reset button and the window's identity.
 
 #include "eye/EyeProperty.h"
-#include "model/TreeDocumentTestSupport.h"
+#include "model/file/TreeDocumentTestSupport.h"
 #include "render/TreeWindow.h"
 
 #include <cfloat>

@@ -2,9 +2,9 @@
 // property bar's view of it per wind mode, its reactions to changes and commands, and its record in
 // the model file.
 
-#include "model/TreeDocumentTestSupport.h"
+#include "model/file/TreeDocumentTestSupport.h"
 
-#include "model/SplineProperty.h"
+#include "model/graph/SplineProperty.h"
 #include "scene/Fan.h"
 
 #include <gtest/gtest.h>

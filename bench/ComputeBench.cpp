@@ -1,0 +1,140 @@
+// Computing a three-level generator graph of 10,021 stick nodes (20 sticks on the root node, 20 on each
+// of those and 24 on each of those): from scratch, and again after one property of the last level
+// changed. The argument is the program's OpenMP thread count.
+
+#include "bench/BenchApp.h"
+#include "model/graph/SplineProperty.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Children per parent node on each level below the root.
+constexpr float c_afChildrenPerParent[] = {20.0f, 20.0f, 24.0f};
+
+struct SBenchTree : STestTree
+{
+    SBenchTree()
+    {
+        CGenerator* pParent = pRootGenerator;
+        for (float fChildren : c_afChildrenPerParent)
+        {
+            CGenerator* pLevel = AddSticks(pParent);
+            Curve(pLevel, "Generation:Frequency")->SetValue(fChildren);
+            m_vLevels.push_back(pLevel);
+            pParent = pLevel;
+        }
+    }
+
+    static CSplineProperty* Curve(CGenerator* pGenerator, const char* szName)
+    {
+        return static_cast<CSplineProperty*>(pGenerator->FindProperty(szName));
+    }
+
+    int64_t NodeCount() const
+    {
+        int64_t nNodes = 0;
+        for (CGenerator* pGenerator : model.m_vGenerators)
+            nNodes += static_cast<int64_t>(pGenerator->GetNodes().size());
+        return nNodes;
+    }
+
+    // The compute steps the nodes of one generator have run so far.
+    static int64_t ComputeSteps(const CGenerator* pGenerator)
+    {
+        int64_t nSteps = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+            nSteps += static_cast<CTestStickNode*>(pNode)->m_nComputeCount;
+        return nSteps;
+    }
+
+    int64_t AllComputeSteps() const
+    {
+        int64_t nSteps = 0;
+        for (CGenerator* pGenerator : model.m_vGenerators)
+            nSteps += ComputeSteps(pGenerator);
+        return nSteps;
+    }
+
+    std::vector<CGenerator*> m_vLevels;
+};
+
+void BM_ComputeFromScratch(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    int64_t nNodes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto pTree = std::make_unique<SBenchTree>();
+        state.ResumeTiming();
+        pTree->Compute();
+        state.PauseTiming();
+        nNodes = pTree->NodeCount();
+        pTree.reset();
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = static_cast<double>(nNodes);
+}
+BENCHMARK(BM_ComputeFromScratch)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The length of the last level's sticks toggles between two values, and the model computes again.
+// Counters: the nodes of the changed generator, and the compute steps per change run by its nodes
+// and by the nodes of every other generator.
+void BM_RecomputeAfterOneChange(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    SBenchTree cTree;
+    cTree.Compute();
+    CGenerator* pLast = cTree.m_vLevels.back();
+    CSplineProperty* pLength = SBenchTree::Curve(pLast, "Stick:Length");
+    float fLength = pLength->m_fValue;
+    const float fOther = fLength + 0.5f;
+    int64_t nChangedSteps = 0;
+    int64_t nOtherSteps = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fLength = fLength == fOther ? fOther - 0.5f : fOther;
+        pLength->SetValue(fLength);
+        const int64_t nLastBefore = SBenchTree::ComputeSteps(pLast);
+        const int64_t nAllBefore = cTree.AllComputeSteps();
+        state.ResumeTiming();
+        cTree.Compute();
+        state.PauseTiming();
+        const int64_t nLast = SBenchTree::ComputeSteps(pLast) - nLastBefore;
+        nChangedSteps += nLast;
+        nOtherSteps += cTree.AllComputeSteps() - nAllBefore - nLast;
+        state.ResumeTiming();
+    }
+    const double fIterations = static_cast<double>(state.iterations());
+    state.counters["generator_nodes"] = static_cast<double>(pLast->GetNodes().size());
+    state.counters["recomputed_in_generator"] = static_cast<double>(nChangedSteps) / fIterations;
+    state.counters["recomputed_elsewhere"] = static_cast<double>(nOtherSteps) / fIterations;
+}
+BENCHMARK(BM_RecomputeAfterOneChange)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

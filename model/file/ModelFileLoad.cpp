@@ -1,0 +1,465 @@
+// Opening and importing model files. A file is first read completely into a scratch document with
+// every value checked; only a file that reads without damage then replaces (open) or extends (import)
+// the document, so that a damaged file never leaves a half-read model behind.
+
+#include "model/file/TreeDocument.h"
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/file/ModelFileRecords.h"
+#include "model/file/ModelFileValues.h"
+#include "model/file/ObjectReader.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
+
+#include <QFile>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace
+{
+const char* const c_szAbsent = "&$UNKNOWN&$";
+
+// The scene units and the height of the six-foot reference figure in each.
+struct SSceneUnit
+{
+    const char* m_szName;
+    float m_fReferenceHeight;
+};
+constexpr SSceneUnit c_asSceneUnits[] = {{"Kilometer", 0.0018288f}, {"Meter", 1.8288f}, {"Centimeter", 182.88f},
+                                         {"Mile", 0.00113636f},      {"Yard", 2.0f},     {"Foot", 6.0f},
+                                         {"Inch", 72.0f}};
+
+// The name of the unit whose reference height lies closest to the scale.
+const char* ClosestUnitName(float fScale)
+{
+    float fBest = FLT_MAX;
+    const char* szBest = "Foot";
+    for (const SSceneUnit& sUnit : c_asSceneUnits)
+    {
+        const float fDistance = std::fabs(sUnit.m_fReferenceHeight - fScale);
+        if (fDistance < fBest)
+        {
+            fBest = fDistance;
+            szBest = sUnit.m_szName;
+        }
+    }
+    return szBest;
+}
+
+// Keeps the node lookup of one whole-file read and puts back the one that was there before.
+class CNodeGuidCacheScope
+{
+  public:
+    CNodeGuidCacheScope() : m_pPrevious(g_pNodeGuidCache) { g_pNodeGuidCache = &m_mapCache; }
+    ~CNodeGuidCacheScope() { g_pNodeGuidCache = m_pPrevious; }
+    CNodeGuidCacheScope(const CNodeGuidCacheScope&) = delete;
+    CNodeGuidCacheScope& operator=(const CNodeGuidCacheScope&) = delete;
+
+  private:
+    std::map<EyeGuid, EyeDisplayObject*> m_mapCache;
+    std::map<EyeGuid, EyeDisplayObject*>* m_pPrevious;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Checking a file on a scratch document
+
+void CTreeDocument::PrepareCheckDocument(const CTreeDocument& rOriginal)
+{
+    m_bCheckOnly = true;
+    m_pCheckedDocument = const_cast<CTreeDocument*>(&rOriginal);
+    // The scratch model knows every node kind the document's model knows.
+    for (CNode* pTemplate : rOriginal.m_cTreeModel.m_vNodeTemplates)
+    {
+        if (pTemplate == nullptr || m_cTreeModel.FindNodeTemplateByClassName(pTemplate->GetClassName()) != nullptr)
+            continue;
+        CNode* pCopy = pTemplate->CreateInstance(0, nullptr);
+        if (pCopy == nullptr)
+            continue;
+        pCopy->BuildPropertyRecords();
+        pCopy->BuildRecordIndexMap();
+        pCopy->SetName(pTemplate->GetName());
+        m_cTreeModel.AddNodeTemplate(pCopy);
+    }
+    m_strBaseFolder = rOriginal.m_strBaseFolder;
+    m_bLoading = true;
+}
+
+bool CTreeDocument::CheckFileBody(EyeMasterXMLInterface& xml, EFileRead eRead, const STreeImportOptions* pOptions,
+                                  SReadDamage& rDamage)
+{
+    CReadDamageScope cScope(rDamage);
+    bool bComplete = true;
+    {
+        CTreeDocument cCheck;
+        cCheck.PrepareCheckDocument(*this);
+        cCheck.m_bLoadingFile = eRead != EFileRead::eTemplate;
+        const std::string strVersion = xml.ReadStringAttribute("VersionString", std::string());
+        switch (eRead)
+        {
+        case EFileRead::eOpen:
+            CheckHeaderValues(xml);
+            bComplete = cCheck.ReadOpenBody(xml, strVersion);
+            break;
+        case EFileRead::eImport:
+            bComplete = cCheck.ReadImportBody(xml, std::string(), strVersion, *pOptions);
+            break;
+        case EFileRead::eTemplate:
+        {
+            STemplateRead sRead;
+            sRead.m_bQuiet = true;
+            sRead.m_bNoSelect = true;
+            cCheck.ReadTemplateBody(xml, sRead);
+            break;
+        }
+        }
+    }
+    xml.GoToBase();
+    return bComplete && rDamage.m_nCount == 0;
+}
+
+void CTreeDocument::CheckHeaderValues(EyeMasterXMLInterface& xml)
+{
+    xml.GoToBase();
+    ReadCheckedFloat(xml, "SceneUnitScale", -1.0f);
+    ReadCheckedFloatAttribute(xml, "Version", 8.0f);
+    // The thumbnail's size must match its data.
+    const int32_t nSize = ReadCheckedInt(xml, "ThumbnailSize", -1);
+    const int nData = xml.GetBinaryLength("Thumbnail");
+    if (nSize != -1 || nData != -1)
+    {
+        std::vector<unsigned char> vData(nData > 0 ? static_cast<size_t>(nData) : 0);
+        if (nSize < 0 || nSize != nData || (nData > 0 && !xml.ReadBinary("Thumbnail", vData.data(), nData)))
+            ReportReadDamage("ThumbnailSize", std::to_string(nSize));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open
+
+bool CTreeDocument::ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& strVersion)
+{
+    CNodeGuidCacheScope cCache;
+    DeleteAllModelObjects();
+
+    xml.GoToBase();
+    if (xml.EnterChild("Window"))
+    {
+        ReadObjects(xml, true, true, nullptr, nullptr);
+        xml.GoToBase();
+    }
+    SerializeCollisionDialogSettings(xml, false);
+    SerializeDrawFlags(xml, false);
+    SerializeQuickSaveSettings(xml, false);
+    if (xml.EnterChild("Statistics"))
+    {
+        if (xml.EnterChild("Bounds"))
+        {
+            EyeBounds& rBounds = m_cTreeModel.m_sModelStatistics.m_cBounds;
+            rBounds.SetEmpty();
+            rBounds.vMin.x = ReadCheckedFloatAttribute(xml, "MinX", 0.0f);
+            rBounds.vMin.y = ReadCheckedFloatAttribute(xml, "MinY", 0.0f);
+            rBounds.vMin.z = ReadCheckedFloatAttribute(xml, "MinZ", 0.0f);
+            rBounds.vMax.x = ReadCheckedFloatAttribute(xml, "MaxX", 0.0f);
+            rBounds.vMax.y = ReadCheckedFloatAttribute(xml, "MaxY", 0.0f);
+            rBounds.vMax.z = ReadCheckedFloatAttribute(xml, "MaxZ", 0.0f);
+        }
+        xml.GoToBase();
+    }
+    for (const char* szSingleton : {"Light", "Fan", "Assets", "RuleScript"})
+    {
+        if (xml.EnterChild(szSingleton))
+        {
+            ReadObjects(xml, true, true, nullptr, nullptr);
+            xml.GoToBase();
+        }
+    }
+    if (xml.EnterChild("GXE"))
+    {
+        m_strTextureSaveFormat = xml.ReadString("TextureSaveFormat", "PNG");
+        xml.GoToBase();
+    }
+
+    m_mapGuidToObject.clear();
+    static const char* const c_aszSections[][2] = {{"Forces", "Force"},   {"Generators", "Generator"},
+                                                    {"Links", "Link"},     {"Nodes", "Node"},
+                                                    {"CollisionObjects", "CollisionObject"},
+                                                    {"SceneCameras", "SceneCamera"}};
+    for (const auto& aszSection : c_aszSections)
+        ForEachRecord(xml, aszSection[0], aszSection[1], [&]() { ReadObjects(xml, false, true, nullptr, nullptr); });
+    m_mapGuidToObject.clear();
+    if (IsVersionBefore82(strVersion))
+        m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);
+    // A model needs its Tree generator and root node; a file without them is no working model.
+    return m_cTreeModel.FindTreeGenerator() != nullptr && m_cTreeModel.m_pRootNode != nullptr;
+}
+
+bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
+{
+    const size_t nDot = strPath.find_last_of('.');
+    if (nDot != std::string::npos && strPath.compare(nDot + 1, std::string::npos, "gxr") == 0)
+        return RefuseCompiledFile();
+
+    if (m_bSerializerBusy)
+    {
+        EyePrintf(g_pSysApp, "<error>Serializer should not be used during another serialization.\n");
+        EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
+        return false;
+    }
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+    {
+        std::printf("<grovix error> File [%s] cannot be found.\n", strPath.c_str());
+        std::fflush(stdout);
+        EyePrintf(g_pSysApp, "<alert>File [%s] cannot be found.\n", strPath.c_str());
+        return false;
+    }
+    std::fclose(pFile);
+
+    m_bSerializerBusy = true;
+    m_bLoading = true;
+    m_bLoadingFile = true;
+    m_strBaseFolder = GetAbsoluteFolder(strPath);
+    const std::string strPreviousDocumentFolder = m_strDocumentFolder;
+    bool bRead = false;
+    bool bReported = false;
+    bool bRecoverWind = true;
+    float fSceneUnitScale = -1.0f;
+    SReadDamage sDamage;
+    {
+        CNumericLocaleScope cLocale;
+        EyeMasterXMLInterface xml;
+        if (xml.Load(strPath))
+        {
+            bRecoverWind = xml.ReadBool("RecoverWindFromV8", true);
+            const std::string strVersion = xml.ReadStringAttribute("VersionString", std::string());
+            if (!strVersion.empty() && IsNewerVersion(strVersion))
+                EyePrintf(g_pSysApp, "<alert>File [%s] was created in a newer version of Grovix and may not load correctly.\n",
+                          strPath.c_str());
+            fSceneUnitScale = ReadCheckedFloat(xml, "SceneUnitScale", -1.0f);
+            const float fCurrentScale = g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 6.0f;
+            if (fSceneUnitScale > 0.0f && std::fabs(fSceneUnitScale - fCurrentScale) >= 0.0001f)
+            {
+                const std::string strWarning =
+                    std::string("This file was created with the scene unit [") + ClosestUnitName(fSceneUnitScale) +
+                    "], which is different from the current scene unit [" + ClosestUnitName(fCurrentScale) + "].\n\n" +
+                    "You may wish to change the current scene unit in the application preferences or rescale the tree "
+                    "to current units with \"Scene unit conversion\" in the Tools menu.\n";
+                ApplyWarning(strWarning);
+            }
+            xml.GoToBase();
+            if (xml.GetName() != "Grovix" || !xml.EnterChild("Window"))
+            {
+                EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix file.\n", strPath.c_str());
+                bReported = true;
+            }
+            else
+            {
+                xml.GoToBase();
+                // The whole file is read once into a scratch document; the model is touched only when
+                // nothing in it was damaged.
+                if (CheckFileBody(xml, EFileRead::eOpen, nullptr, sDamage))
+                {
+                    m_strDocumentFolder = GetDocumentFolder(strPath);
+                    bRead = ReadOpenBody(xml, strVersion);
+                    SetFileName(strPath);
+                }
+            }
+        }
+    }
+    m_strBaseFolder.clear();
+    m_bSerializerBusy = false;
+
+    if (!bRead)
+    {
+        m_strDocumentFolder = strPreviousDocumentFolder;
+        if (!bReported)
+        {
+            EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
+            if (sDamage.m_nCount > 0)
+                EyePrintf(g_pSysApp, "<error>%d damaged value(s), the first: %s. The open model was left unchanged.\n",
+                          sDamage.m_nCount, sDamage.m_strFirst.c_str());
+        }
+        m_bLoading = false;
+        m_bLoadingFile = false;
+        return false;
+    }
+
+    // The steps of the old content refer to objects that are gone.
+    ClearUndoStacks(true, true);
+    m_nSavedUndoState = 0;
+    m_cTreeModel.m_fSceneUnitScale = fSceneUnitScale;
+    if (bComputeDisabled)
+        m_cTreeModel.m_bComputeDisabled = true;
+    FinishModelRead();
+    m_bModified = false;
+    UpdateTitle();
+    m_cTreeModel.m_bNeedsCompute = false;
+    if (m_cTreeModel.m_pRootNode != nullptr)
+        m_cTreeModel.m_pRootNode->Invalidate();
+    // Wind settings of files before version 8.2 are converted by the wind object, which this model does
+    // not hold yet; the flag is kept for it.
+    (void)bRecoverWind;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
+    m_bLoading = false;
+    m_bLoadingFile = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strPath, const std::string& strVersion,
+                                   const STreeImportOptions& sOptions)
+{
+    (void)strPath;
+    STreeImportContext sContext;
+    m_mapGuidToObject.clear();
+    CNodeGuidCacheScope cCache;
+
+    struct SSection
+    {
+        const char* m_szSection;
+        const char* m_szRecord;
+        bool m_bRead;
+    };
+    const SSection asSections[] = {
+        {"Forces", "Force", sOptions.m_bForces},
+        {"Generators", "Generator", sOptions.m_bGenerators},
+        {"Links", "Link", true},
+        {"Nodes", "Node", sOptions.m_bNodeEdits},
+        {"CollisionObjects", "CollisionObject", sOptions.m_bCollisionObjects},
+        {"SceneCameras", "SceneCamera", sOptions.m_bCaptureCameras},
+    };
+    // The asset library adds the chosen kinds of assets first and fills the context's id maps, which the
+    // object readers then apply to the asset ids of the imported objects.
+    xml.GoToBase();
+    if (xml.EnterChild("Assets"))
+        ReadModelAssets(m_cTreeModel, *this, xml, &sContext, &sOptions);
+    xml.GoToBase();
+    CGenerator* pTreeGenerator = m_cTreeModel.FindTreeGenerator();
+    for (const SSection& sSection : asSections)
+    {
+        if (!sSection.m_bRead)
+            continue;
+        ForEachRecord(xml, sSection.m_szSection, sSection.m_szRecord,
+                      [&]()
+                      {
+                          EyePropertyContainer* pObject = ReadObjects(xml, false, false, nullptr, &sContext);
+                          if (pObject == nullptr || pObject == pTreeGenerator || dynamic_cast<CNode*>(pObject) != nullptr)
+                              return;
+                          if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
+                              pGenerator->SetName(MakeUniqueGeneratorName(pGenerator->GetName(), pGenerator));
+                          RecordDuringRead(pObject, "import file", true);
+                      });
+    }
+    // Force lists name the imported forces by the names they carry now.
+    for (const auto& [pProperty, strText] : sContext.m_vForceListValues)
+    {
+        std::istringstream cWords(strText);
+        std::string strWord;
+        std::string strResult;
+        while (cWords >> strWord)
+        {
+            const auto it = sContext.m_mapForceNames.find(strWord);
+            if (!strResult.empty())
+                strResult += " ";
+            strResult += it != sContext.m_mapForceNames.end() ? it->second : strWord;
+        }
+        pProperty->SetString(strResult);
+    }
+    m_mapGuidToObject.clear();
+    if (IsVersionBefore82(strVersion))
+        m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);
+    return true;
+}
+
+bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOptions& sOptions)
+{
+    SetAllModelSelected(false);
+    bool bRead = false;
+    bool bReported = false;
+    SReadDamage sDamage;
+    const bool bBusy = m_bSerializerBusy;
+    if (bBusy)
+        EyePrintf(g_pSysApp, "<error>Serializer should not be used during another serialization.\n");
+    else
+    {
+        m_bSerializerBusy = true;
+        if (!QFile::exists(QString::fromStdString(strPath)))
+        {
+            EyePrintf(g_pSysApp, "<alert>File [%s] cannot be found.\n", strPath.c_str());
+            bReported = true;
+        }
+        else
+        {
+            m_bLoading = true;
+            m_bLoadingFile = true;
+            m_strBaseFolder = GetAbsoluteFolder(strPath);
+            CNumericLocaleScope cLocale;
+            EyeMasterXMLInterface xml;
+            const bool bLoaded = xml.Load(strPath);
+            const std::string strVersion = bLoaded ? xml.ReadStringAttribute("VersionString", std::string()) : std::string();
+            if (!strVersion.empty() && IsNewerVersion(strVersion))
+                EyePrintf(g_pSysApp, "<alert>File [%s] was created in a newer version of Grovix and may not load correctly.\n",
+                          strPath.c_str());
+            xml.GoToBase();
+            if (!bLoaded || xml.GetName() != "Grovix")
+            {
+                EyePrintf(g_pSysApp, "<alert>File [%s] is not a valid Grovix template file.\n", strPath.c_str());
+                bReported = true;
+            }
+            else if (CheckFileBody(xml, EFileRead::eImport, &sOptions, sDamage))
+                bRead = ReadImportBody(xml, strPath, strVersion, sOptions);
+            m_strBaseFolder.clear();
+        }
+        m_bSerializerBusy = false;
+    }
+    if (bRead)
+        FinishModelRead();
+    else if (!bReported)
+    {
+        EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
+        if (sDamage.m_nCount > 0)
+            EyePrintf(g_pSysApp, "<error>%d damaged value(s), the first: %s. Nothing was imported.\n", sDamage.m_nCount,
+                      sDamage.m_strFirst.c_str());
+    }
+    m_cTreeModel.m_bNeedsCompute = false;
+    if (m_cTreeModel.m_pRootNode != nullptr)
+        m_cTreeModel.m_pRootNode->Invalidate();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
+    // A nested call leaves the flags of the running operation alone.
+    if (!bBusy)
+    {
+        m_bLoading = false;
+        m_bLoadingFile = false;
+    }
+    return bRead;
+}
+
+void CTreeDocument::RecordDuringRead(EyePropertyContainer* pObject, const std::string& strName, bool bCreated)
+{
+    if (m_bCheckOnly)
+        return;
+    // The undo buffer refuses records while the serializer is busy: the guard and the loading flag are
+    // lifted around the recording.
+    const bool bBusy = m_bSerializerBusy;
+    const bool bLoading = m_bLoading;
+    const std::string strBase = m_strBaseFolder;
+    m_bSerializerBusy = false;
+    m_bLoading = false;
+    AddUndo(pObject, strName, bCreated);
+    m_strBaseFolder = strBase;
+    m_bSerializerBusy = bBusy;
+    m_bLoading = bLoading;
+}

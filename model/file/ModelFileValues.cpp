@@ -1,0 +1,414 @@
+#include "model/file/ModelFileValues.h"
+
+#include "eye/EyeXMLInterface.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <omp.h>
+
+namespace
+{
+// The record checked readers report to; per thread, as reads run on the thread that started them.
+thread_local SReadDamage* t_pReadDamage = nullptr;
+
+// Text of a missing key: no writer produces it.
+const char* const c_szMissing = "&$UNKNOWN&$";
+
+// Curves hold far fewer parent levels than this; a count above it is damage.
+constexpr int c_nMaxCurveLevels = 1024;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The text without blanks at either end.
+std::string Trimmed(const std::string& strText)
+{
+    size_t nBegin = 0;
+    size_t nEnd = strText.size();
+    while (nBegin < nEnd && IsBlank(strText[nBegin]))
+        ++nBegin;
+    while (nEnd > nBegin && IsBlank(strText[nEnd - 1]))
+        --nEnd;
+    return strText.substr(nBegin, nEnd - nBegin);
+}
+
+locale_t CNumericLocale()
+{
+    static const locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return s_cLocale;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int Base64Digit(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// A checked element or attribute value: absent, valid or damaged.
+template <class T, class Parse>
+T ReadChecked(const std::string& strText, const std::string& strName, T tDefault, Parse parse)
+{
+    if (strText == c_szMissing)
+        return tDefault;
+    T tValue{};
+    if (!parse(strText, tValue))
+    {
+        ReportReadDamage(strName, strText);
+        return tDefault;
+    }
+    return tValue;
+}
+
+bool ParseFloatText(const std::string& strText, float& rfValue)
+{
+    double dValue = 0.0;
+    if (!ParseRealText(strText, dValue))
+        return false;
+    // A float key holds a float: a magnitude beyond its range is no value written by a writer.
+    if (std::fabs(dValue) > 3.4028235e38)
+        return false;
+    rfValue = static_cast<float>(dValue);
+    return true;
+}
+
+// Checks the child elements of the cursor that are numbers: the first element of each name, as a read
+// finds it, reals first and then integers, each in the order given. One pass over the children finds
+// them all (curve records hold many numbers, and a model many curves).
+void CheckNumberElements(EyeXMLInterface& xml, std::initializer_list<const char*> aszReals,
+                         std::initializer_list<const char*> aszIntegers)
+{
+    constexpr size_t c_nMaxNames = 16;
+    const size_t nReals = aszReals.size();
+    const size_t nNames = nReals + aszIntegers.size();
+    if (nNames > c_nMaxNames)
+    {
+        for (const char* szName : aszReals)
+            ReadCheckedDouble(xml, szName, 0.0);
+        for (const char* szName : aszIntegers)
+            ReadCheckedInt(xml, szName, 0);
+        return;
+    }
+    const char* aszNames[c_nMaxNames];
+    std::copy(aszReals.begin(), aszReals.end(), aszNames);
+    std::copy(aszIntegers.begin(), aszIntegers.end(), aszNames + nReals);
+    std::string astrTexts[c_nMaxNames];
+    bool abFound[c_nMaxNames] = {};
+    if (xml.FirstChild())
+    {
+        do
+        {
+            const std::string strName = xml.GetName();
+            for (size_t i = 0; i < nNames; ++i)
+            {
+                if (!abFound[i] && strName == aszNames[i])
+                {
+                    abFound[i] = true;
+                    astrTexts[i] = xml.GetText();
+                    break;
+                }
+            }
+        } while (xml.NextSibling());
+        xml.Parent();
+    }
+    for (size_t i = 0; i < nNames; ++i)
+    {
+        if (!abFound[i])
+            continue;
+        if (i < nReals)
+            ReadChecked<double>(astrTexts[i], aszNames[i], 0.0, ParseRealText);
+        else
+            ReadChecked<int32_t>(astrTexts[i], aszNames[i], 0, ParseIntText);
+    }
+}
+
+// The control points and drawn samples of one curve element at the cursor.
+void CheckCurveElement(EyeXMLInterface& xml)
+{
+    if (xml.FirstChild())
+    {
+        do
+        {
+            if (xml.GetName() == "ControlPoint")
+                CheckNumberElements(xml, {"X", "Y", "TangentX", "TangentY", "Length"}, {});
+        } while (xml.NextSibling());
+        xml.Parent();
+    }
+    const std::string strDrawn = xml.ReadString("DrawnCurve", c_szMissing);
+    if (strDrawn == c_szMissing)
+        return;
+    // Blank-separated heights.
+    size_t nPosition = 0;
+    while (nPosition < strDrawn.size())
+    {
+        while (nPosition < strDrawn.size() && IsBlank(strDrawn[nPosition]))
+            ++nPosition;
+        size_t nEnd = nPosition;
+        while (nEnd < strDrawn.size() && !IsBlank(strDrawn[nEnd]))
+            ++nEnd;
+        if (nEnd > nPosition)
+        {
+            double dValue = 0.0;
+            const std::string strNumber = strDrawn.substr(nPosition, nEnd - nPosition);
+            if (!ParseRealText(strNumber, dValue))
+            {
+                ReportReadDamage("DrawnCurve", strNumber);
+                return;
+            }
+        }
+        nPosition = nEnd;
+    }
+}
+} // namespace
+
+CReadDamageScope::CReadDamageScope(SReadDamage& rDamage) : m_pPrevious(t_pReadDamage)
+{
+    t_pReadDamage = &rDamage;
+}
+
+CReadDamageScope::~CReadDamageScope()
+{
+    t_pReadDamage = m_pPrevious;
+}
+
+CNumericLocaleScope::CNumericLocaleScope()
+{
+    const char* szPrevious = std::setlocale(LC_NUMERIC, nullptr);
+    m_strPrevious = szPrevious != nullptr ? szPrevious : "C";
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+CNumericLocaleScope::~CNumericLocaleScope()
+{
+    std::setlocale(LC_NUMERIC, m_strPrevious.c_str());
+}
+
+CSingleThreadScope::CSingleThreadScope() : m_nPreviousThreads(omp_get_max_threads())
+{
+    omp_set_num_threads(1);
+}
+
+CSingleThreadScope::~CSingleThreadScope()
+{
+    omp_set_num_threads(m_nPreviousThreads);
+}
+
+void ReportReadDamage(const std::string& strKey, const std::string& strText)
+{
+    if (t_pReadDamage == nullptr)
+        return;
+    if (t_pReadDamage->m_nCount++ == 0)
+    {
+        // Long texts (blobs) are cut: the message names the key, not the data.
+        std::string& rFirst = t_pReadDamage->m_strFirst;
+        rFirst.assign(strKey).append(" = \"").append(strText, 0, 40);
+        if (strText.size() > 40)
+            rFirst.append("...");
+        rFirst.append("\"");
+    }
+}
+
+bool IsCollectingReadDamage()
+{
+    return t_pReadDamage != nullptr;
+}
+
+bool ParseIntText(const std::string& strText, int32_t& rnValue)
+{
+    const std::string strValue = Trimmed(strText);
+    size_t i = 0;
+    bool bNegative = false;
+    if (i < strValue.size() && (strValue[i] == '+' || strValue[i] == '-'))
+    {
+        bNegative = strValue[i] == '-';
+        ++i;
+    }
+    int nBase = 10;
+    if (i + 1 < strValue.size() && strValue[i] == '0' && (strValue[i + 1] == 'x' || strValue[i + 1] == 'X'))
+    {
+        nBase = 16;
+        i += 2;
+    }
+    if (i >= strValue.size())
+        return false;
+    const uint64_t uLimit = bNegative ? 2147483648ull : (nBase == 16 ? 4294967295ull : 2147483647ull);
+    uint64_t uValue = 0;
+    for (; i < strValue.size(); ++i)
+    {
+        const int nDigit = HexDigit(strValue[i]);
+        if (nDigit < 0 || nDigit >= nBase)
+            return false;
+        uValue = uValue * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit);
+        if (uValue > uLimit)
+            return false;
+    }
+    // Hexadecimal texts name the 32 bits (0xFFFFFFFF is -1).
+    if (bNegative)
+        rnValue = static_cast<int32_t>(-static_cast<int64_t>(uValue));
+    else
+        rnValue = static_cast<int32_t>(static_cast<uint32_t>(uValue));
+    return true;
+}
+
+bool ParseRealText(const std::string& strText, double& rdValue)
+{
+    const std::string strValue = Trimmed(strText);
+    if (strValue.empty())
+        return false;
+    // Only the characters of decimal notation: strtod would also take "inf", "nan" and hex floats.
+    for (char c : strValue)
+    {
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    char* pEnd = nullptr;
+    const double dValue = strtod_l(strValue.c_str(), &pEnd, CNumericLocale());
+    if (pEnd != strValue.c_str() + strValue.size() || !std::isfinite(dValue))
+        return false;
+    rdValue = dValue;
+    return true;
+}
+
+bool ParseColorText(const std::string& strText, uint32_t& ruColor)
+{
+    const std::string strValue = Trimmed(strText);
+    size_t i = 0;
+    if (i < strValue.size() && strValue[i] == '#')
+        ++i;
+    if (strValue.size() - i > 8)
+        return false;
+    uint32_t uColor = 0;
+    for (; i < strValue.size(); ++i)
+    {
+        const int nDigit = HexDigit(strValue[i]);
+        if (nDigit < 0)
+            return false;
+        uColor = (uColor << 4) | static_cast<uint32_t>(nDigit);
+    }
+    ruColor = uColor;
+    return true;
+}
+
+bool ParseGuidText(const std::string& strText, unsigned char aBytes[16])
+{
+    const std::string strValue = Trimmed(strText);
+    // 16 bytes are 22 digits, padded with "==" to 24 characters.
+    size_t nDigits = strValue.size();
+    while (nDigits > 0 && strValue[nDigits - 1] == '=')
+        --nDigits;
+    if (nDigits != 22 || strValue.size() - nDigits > 2)
+        return false;
+    for (size_t i = 0; i < nDigits; ++i)
+    {
+        if (Base64Digit(strValue[i]) < 0)
+            return false;
+    }
+    // The last digit carries 2 bits of data and 4 bits that must be zero.
+    if ((Base64Digit(strValue[21]) & 0x0F) != 0)
+        return false;
+    return EyeBase64Decode(strValue, aBytes, 16);
+}
+
+int32_t ReadCheckedInt(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault)
+{
+    return ReadChecked<int32_t>(xml.ReadString(strName, c_szMissing), strName, nDefault, ParseIntText);
+}
+
+float ReadCheckedFloat(const EyeXMLInterface& xml, const std::string& strName, float fDefault)
+{
+    return ReadChecked<float>(xml.ReadString(strName, c_szMissing), strName, fDefault, ParseFloatText);
+}
+
+double ReadCheckedDouble(const EyeXMLInterface& xml, const std::string& strName, double dDefault)
+{
+    return ReadChecked<double>(xml.ReadString(strName, c_szMissing), strName, dDefault, ParseRealText);
+}
+
+int32_t ReadCheckedIntAttribute(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault)
+{
+    return ReadChecked<int32_t>(xml.ReadStringAttribute(strName, c_szMissing), strName, nDefault,
+                                ParseIntText);
+}
+
+float ReadCheckedFloatAttribute(const EyeXMLInterface& xml, const std::string& strName, float fDefault)
+{
+    return ReadChecked<float>(xml.ReadStringAttribute(strName, c_szMissing), strName, fDefault,
+                              ParseFloatText);
+}
+
+bool CheckCurveRecord(EyeXMLInterface& xml)
+{
+    SReadDamage* pOuter = t_pReadDamage;
+    SReadDamage sLocal;
+    {
+        CReadDamageScope cScope(sLocal);
+        CheckNumberElements(xml,
+                            {"Value", "Variance", "Cohesion", "Outliers", "CohesionScale", "CohesionOffset",
+                             "ParentCascade"},
+                            {"Distribution", "ForceBehaviorID", "EnabledCombo"});
+        const int32_t nParentLevel = ReadCheckedInt(xml, "ParentLevel", 0);
+        if (nParentLevel < 0 || nParentLevel >= c_nMaxCurveLevels)
+            ReportReadDamage("ParentLevel", std::to_string(nParentLevel));
+        if (xml.EnterChild("CompoundParentSpline"))
+        {
+            const int32_t nCount = ReadCheckedIntAttribute(xml, "Count", 0);
+            int nSplines = 0;
+            if (xml.FirstChild())
+            {
+                do
+                {
+                    if (xml.GetName() == "Spline")
+                    {
+                        ++nSplines;
+                        CheckCurveElement(xml);
+                    }
+                } while (xml.NextSibling());
+                xml.Parent();
+            }
+            // The count names the curves that follow; it cannot exceed them.
+            if (nCount < 0 || nCount > nSplines || nCount > c_nMaxCurveLevels)
+                ReportReadDamage("CompoundParentSpline Count", std::to_string(nCount));
+            xml.Parent();
+        }
+        for (const char* szCurve : {"ParentSpline", "ProfileSpline"})
+        {
+            if (xml.EnterChild(szCurve))
+            {
+                CheckCurveElement(xml);
+                xml.Parent();
+            }
+        }
+    }
+    if (sLocal.m_nCount > 0 && pOuter != nullptr)
+    {
+        if (pOuter->m_nCount == 0)
+            pOuter->m_strFirst = sLocal.m_strFirst;
+        pOuter->m_nCount += sLocal.m_nCount;
+    }
+    return sLocal.m_nCount == 0;
+}

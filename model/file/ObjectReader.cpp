@@ -1,0 +1,691 @@
+// Reading one object record of the model-file layout into a live object of the document: model files,
+// imports, templates, the clipboard and undo snapshots all come through here.
+
+#include "model/file/ObjectReader.h"
+
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/file/ModelFileValues.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
+#include "model/tree/SceneObjectFactory.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace
+{
+// Default of every text read: a value equal to it counts as absent.
+const char* const c_szAbsent = "&$UNKNOWN&$";
+
+// The record's GUID text decoded; a text that is present but no GUID is damage.
+bool DecodeRecordGuid(const std::string& strText, const char* szKey, EyeGuid& guid)
+{
+    if (strText == c_szAbsent)
+        return false;
+    if (!ParseGuidText(strText, guid.Bytes()))
+    {
+        ReportReadDamage(szKey, strText);
+        return false;
+    }
+    return true;
+}
+
+// With bKeepGuids the object takes over the identity its record gives it (a readable "GUID").
+void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon* pObject)
+{
+    EyeGuid guid;
+    if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+        pObject->m_guid = guid;
+}
+
+bool Contains(const std::string& strText, const char* szPart)
+{
+    return strText.find(szPart) != std::string::npos;
+}
+
+// The property records of a Properties element: their element names and whether each was applied.
+struct SPropertyRecordState
+{
+    std::string m_strElement;
+    bool m_bApplied = false;
+};
+} // namespace
+
+EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, bool bFindExisting, bool bKeepGuids,
+                                                 CGenerator* pTargetGenerator, STreeImportContext* pImport)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    CSingleThreadScope cThreads;
+    const std::string strElement = xml.GetName();
+    EyePropertyContainer* pObject = nullptr;
+    bool bCreated = false;
+    CNode* pNode = nullptr;
+    CForceObject* pForce = nullptr;
+    bool bRuleScript = false;
+
+    if (strElement == "Node")
+    {
+        EyeDisplayObject* pParent = nullptr;
+        EyeGuid guidParent;
+        if (DecodeRecordGuid(xml.ReadString("ParentGUID", c_szAbsent), "ParentGUID", guidParent))
+            pParent = FindNodeByGuid(guidParent);
+        const std::string strGenerator = xml.ReadString("GeneratorGUID", c_szAbsent);
+        CGenerator* pGenerator = nullptr;
+        const auto itGenerator = m_mapGuidToObject.find(strGenerator);
+        if (itGenerator != m_mapGuidToObject.end())
+            pGenerator = dynamic_cast<CGenerator*>(itGenerator->second);
+        if (pGenerator == nullptr)
+            pGenerator = ReadGeneratorRef(strGenerator);
+        const std::string strType = xml.ReadStringAttribute("Type", c_szAbsent);
+
+        if (pImport != nullptr && strType == "Tree")
+        {
+            // The imported file's root node is the document's own.
+            EyeGuid guid;
+            if (g_pNodeGuidCache != nullptr && rModel.m_pRootNode != nullptr &&
+                DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+                (*g_pNodeGuidCache)[guid] = rModel.m_pRootNode;
+            return rModel.m_pRootNode;
+        }
+        if (pParent == nullptr && strType != "Tree")
+            return nullptr;
+        if (pGenerator == nullptr)
+            return nullptr;
+        CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
+        if (pPrototype == nullptr)
+            return nullptr;
+
+        EyeGuid guid;
+        const bool bHasGuid = DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid);
+        if (bFindExisting && bHasGuid)
+            pNode = dynamic_cast<CNode*>(FindNodeByGuid(guid));
+        if (pNode == nullptr)
+        {
+            pNode = pPrototype->CreateInstance(0, pGenerator);
+            if (pNode == nullptr)
+                return nullptr;
+            bCreated = true;
+            if (g_pNodeGuidCache != nullptr && bHasGuid)
+                (*g_pNodeGuidCache)[guid] = pNode;
+            // A record without a readable GUID keeps the new node's own.
+            if (pImport != nullptr && g_pSysApp != nullptr)
+                pNode->m_guid = g_pSysApp->CreateGuid();
+            else if (bHasGuid)
+                pNode->m_guid = guid;
+        }
+        if (pParent != nullptr)
+        {
+            if (pNode->GetParent() != pParent)
+                pParent->AddChild(pNode, true);
+        }
+        else if (pNode != rModel.m_pRootNode)
+        {
+            rModel.m_pRootNode = pNode;
+            rModel.AddChild(pNode, true);
+            // The root node's parent is the model object of the file: the model takes over its identity.
+            EyeGuid guidModel;
+            if (pImport == nullptr && DecodeRecordGuid(xml.ReadString("ParentGUID", c_szAbsent), "ParentGUID", guidModel))
+                rModel.m_guid = guidModel;
+        }
+        if (pNode->GetGenerator() == nullptr)
+        {
+            pNode->SetGenerator(pGenerator);
+            pGenerator->AddNode(pNode);
+        }
+        pObject = pNode;
+    }
+    else if (strElement == "Generator")
+    {
+        const std::string strType = xml.ReadStringAttribute("Type", c_szAbsent);
+        CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
+        if (pTargetGenerator != nullptr)
+        {
+            CNode* pTargetTemplate = pTargetGenerator->GetTemplateNode();
+            if (pTargetTemplate == nullptr || pTargetTemplate->GetTypeName() != strType)
+                return nullptr;
+        }
+        if (pPrototype == nullptr)
+            return nullptr;
+        const std::string strGuid = xml.ReadString("GUID", c_szAbsent);
+        EyeGuid guid;
+        const bool bHasGuid = DecodeRecordGuid(strGuid, "GUID", guid);
+
+        if (pImport != nullptr && strType == "Tree")
+        {
+            // The imported file's Tree generator is the document's own.
+            CGenerator* pTreeGenerator = rModel.FindTreeGenerator();
+            if (pTreeGenerator != nullptr)
+                m_mapGuidToObject[strGuid] = pTreeGenerator;
+            return pTreeGenerator;
+        }
+
+        CGenerator* pGenerator = pTargetGenerator;
+        if (pGenerator == nullptr && bFindExisting && bHasGuid)
+            pGenerator = FindGenerator(guid);
+        if (pGenerator == nullptr)
+        {
+            // Every read ends in FinishModelRead, which refreshes the choice lists of all generators once.
+            pGenerator = CreateGeneratorForRead(&rModel, pPrototype);
+            if (pGenerator == nullptr)
+                return nullptr;
+            m_bAssetChoicesStale = true;
+            bCreated = true;
+            if (bKeepGuids && bHasGuid)
+                pGenerator->m_guid = guid;
+        }
+        if (pTargetGenerator == nullptr)
+        {
+            if (strGuid != c_szAbsent)
+                m_mapGuidToObject[strGuid] = pGenerator;
+            pGenerator->SetLevel(ReadCheckedInt(xml, "Level", 1));
+        }
+        pObject = pGenerator;
+    }
+    else if (strElement == "Link")
+    {
+        CLink* pLink = nullptr;
+        if (bFindExisting)
+            pLink = ReadLinkRef(xml.ReadString("GUID", c_szAbsent));
+        if (pLink == nullptr)
+        {
+            pLink = CreateLink(&rModel, nullptr, nullptr);
+            if (pLink == nullptr)
+                return nullptr;
+            bCreated = true;
+            // Opening keeps identities, of links as of generators, so that a file saves again as it was.
+            KeepRecordGuid(xml, bKeepGuids, pLink);
+        }
+        auto FindEnd = [&](const char* szKey)
+        {
+            const std::string strGuid = xml.ReadString(szKey, c_szAbsent);
+            EyeGuid guid;
+            DecodeRecordGuid(strGuid, szKey, guid);
+            const auto it = m_mapGuidToObject.find(strGuid);
+            CGenerator* pEnd = it != m_mapGuidToObject.end() ? dynamic_cast<CGenerator*>(it->second) : nullptr;
+            if (pEnd == nullptr && bFindExisting)
+                pEnd = ReadGeneratorRef(strGuid);
+            return pEnd;
+        };
+        CGenerator* pSource = FindEnd("SourceGUID");
+        CGenerator* pTarget = FindEnd("TargetGUID");
+        if (pSource == nullptr || pTarget == nullptr)
+        {
+            // A link needs both ends: it goes again at once.
+            DeleteModelObjects({pLink});
+            return nullptr;
+        }
+        pLink->SetParent(pSource);
+        pLink->SetChild(pTarget);
+        pSource->InvalidatePlacement();
+        pObject = pLink;
+    }
+    else if (strElement == "Force")
+    {
+        if (bFindExisting)
+            pForce = ReadForceRef(xml.ReadString("GUID", c_szAbsent));
+        if (pForce == nullptr)
+        {
+            pForce = CreateForce(&rModel, 0);
+            if (pForce == nullptr)
+                return nullptr;
+            rModel.m_bRefreshForceBindings = true;
+            bCreated = true;
+            KeepRecordGuid(xml, bKeepGuids, pForce);
+        }
+        pObject = pForce;
+    }
+    else if (strElement == "Window")
+    {
+        // The document takes over the identity its file gives it.
+        pObject = this;
+        KeepRecordGuid(xml, bKeepGuids, this);
+    }
+    else if (strElement == "Light")
+    {
+        // The model's own light takes the record (and, as the document does, its identity); a model
+        // without one passes it over.
+        pObject = rModel.GetLightObject();
+        if (pObject == nullptr)
+            return nullptr;
+        KeepRecordGuid(xml, bKeepGuids, pObject);
+    }
+    else if (strElement == "RuleScript")
+    {
+        // The rule script is no property container: its record is its own part alone.
+        if (rModel.m_pRuleScript == nullptr)
+            return nullptr;
+        bRuleScript = true;
+    }
+    else if (strElement == "Fan")
+    {
+        // The model's own wind object: its settings are read by name into it.
+        EyeDisplayObject* pFan = GetFanObject(rModel.m_pFan);
+        if (pFan == nullptr)
+            return nullptr;
+        pObject = pFan;
+        // Like the document, it takes over the identity its file gives it.
+        KeepRecordGuid(xml, bKeepGuids, pFan);
+    }
+    else if (strElement == "Assets")
+    {
+        // The asset library reads its whole own record; an import reads it before every object, with
+        // the import's choices (ReadImportBody).
+        if (pImport == nullptr)
+            ReadModelAssets(rModel, *this, xml, nullptr, nullptr);
+        EyePropertyContainer* pAssets = GetAssetsObject(rModel);
+        if (pAssets != nullptr && pImport == nullptr)
+            KeepRecordGuid(xml, bKeepGuids, pAssets);
+        return nullptr;
+    }
+    else if (strElement == "CollisionObject" || strElement == "SceneCamera")
+    {
+        // The scene's kinds: without a registered class the record is passed over.
+        const bool bCollision = strElement == "CollisionObject";
+        const std::string strGuid = xml.ReadString("GUID", c_szAbsent);
+        EyeDisplayObject* pFramework = nullptr;
+        if (bFindExisting)
+            pFramework = bCollision ? GetCollisionObjectObject(ReadCollisionObjectRef(strGuid))
+                                    : GetSceneCameraObject(ReadSceneCameraRef(strGuid));
+        if (pFramework == nullptr)
+        {
+            if (bCollision)
+            {
+                if (GetSceneObjectFactories().m_pfnCreateCollisionObject == nullptr)
+                    return nullptr;
+                pFramework = GetCollisionObjectObject(CreateCollisionObject(&rModel, rModel.m_vCollisionObjects));
+            }
+            else
+            {
+                if (GetSceneObjectFactories().m_pfnCreateSceneCamera == nullptr)
+                    return nullptr;
+                pFramework = GetSceneCameraObject(CreateSceneCamera(&rModel, rModel.m_vSceneCameras, false));
+            }
+            if (pFramework == nullptr)
+                return nullptr;
+            bCreated = true;
+            KeepRecordGuid(xml, bKeepGuids, pFramework);
+        }
+        pObject = pFramework;
+    }
+    else
+    {
+        if (!m_bCheckOnly)
+            EyePrintf(g_pSysApp, "<error>Unknown object [%s] found in XML file.\n", strElement.c_str());
+        return nullptr;
+    }
+
+    if (bRuleScript)
+    {
+        if (xml.EnterChild("Extra"))
+        {
+            xml.SetBase();
+            rModel.m_pRuleScript->Load(&xml);
+            xml.ClearBase();
+            xml.Parent();
+        }
+        return nullptr;
+    }
+
+    // The common part.
+    if (pTargetGenerator == nullptr)
+    {
+        const std::string strName = xml.ReadString("Name", c_szAbsent);
+        if (strName != c_szAbsent)
+        {
+            const std::string strFileName = strName;
+            // Forces carry names unique among the model's forces (force lists name them).
+            if (pForce != nullptr)
+                pObject->SetName(rModel.MakeUniqueForceName(strName, pForce));
+            else
+                pObject->SetName(strName);
+            if (pImport != nullptr && pForce != nullptr)
+            {
+                const std::string strNewName = pForce->GetName();
+                pImport->m_mapForceNames[strFileName] = strNewName;
+                pImport->m_mapForcePropertyNames["Forces:" + strFileName] = "Forces:" + strNewName;
+            }
+        }
+        if (EyeNode* pDisplayObject = dynamic_cast<EyeNode*>(pObject))
+        {
+            // The setters tell the object's nodes and batches; an unchanged flag has nothing to tell.
+            const bool bHidden = xml.ReadBool("Hidden", false);
+            if (bHidden != pDisplayObject->IsHidden())
+                pDisplayObject->SetHidden(bHidden);
+            const bool bIsolateHidden = xml.ReadBool("IsolateHidden", false);
+            if (bIsolateHidden != pDisplayObject->IsIsolateHidden())
+                pDisplayObject->SetIsolateHidden(bIsolateHidden);
+        }
+        if (xml.EnterChild("Extra"))
+        {
+            xml.SetBase();
+            pObject->Load(&xml);
+            xml.ClearBase();
+            xml.Parent();
+        }
+    }
+    if (xml.EnterChild("Properties"))
+    {
+        // A document checking a file for another has not got that document's own properties: their
+        // values are checked against the other document's types.
+        if (pObject == this && m_pCheckedDocument != nullptr)
+            CheckPropertyRecords(xml, m_pCheckedDocument);
+        else
+            ReadPropertyRecords(xml, pObject, pTargetGenerator, pImport);
+        xml.Parent();
+    }
+    if (pNode != nullptr && pNode->GetGenerator() != nullptr)
+        pNode->GetGenerator()->AssignNodeSeeds(pNode, false, true);
+    if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
+    {
+        // Leaves that face the camera are drawn with the camera-facing orientation.
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate != nullptr && pTemplate->GetTypeName() == "Leaf")
+        {
+            EyeProperty* pFaceCamera = pGenerator->FindProperty("Meshes:Face camera");
+            EyeProperty* pOrientation = pGenerator->FindProperty("Meshes:Orientation");
+            if (pFaceCamera != nullptr && pOrientation != nullptr && pFaceCamera->GetType() == EyeProperty::eBoolean &&
+                pFaceCamera->GetBool())
+                pOrientation->SetInt(2);
+        }
+    }
+    pObject->Update();
+    return bCreated ? pObject : nullptr;
+}
+
+void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject,
+                                        CGenerator* pTargetGenerator, STreeImportContext* pImport)
+{
+    std::vector<SPropertyRecordState> vRecords;
+    if (xml.FirstChild())
+    {
+        do
+            vRecords.push_back({xml.GetName(), false});
+        while (xml.NextSibling());
+        xml.Parent();
+    }
+    if (vRecords.empty())
+        return;
+
+    std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
+    for (int nPass = 0; nPass < 2; ++nPass)
+    {
+        // Lookup by name for this pass (the object's list changes between passes).
+        std::unordered_map<std::string, EyeProperty*> mapProperties;
+        {
+            std::vector<EyeProperty*> vProperties;
+            pObject->GetProperties(vProperties, false);
+            mapProperties.reserve(vProperties.size());
+            for (EyeProperty* pProperty : vProperties)
+                mapProperties.emplace(pProperty->GetName(), pProperty);
+        }
+        auto Find = [&](const std::string& strName) -> EyeProperty*
+        {
+            const auto it = mapProperties.find(strName);
+            return it != mapProperties.end() ? it->second : pObject->FindProperty(strName);
+        };
+
+        bool bAnyApplied = false;
+        size_t nIndex = 0;
+        xml.FirstChild();
+        do
+        {
+            SPropertyRecordState& rRecord = vRecords[nIndex];
+            if (rRecord.m_bApplied)
+                continue;
+            const bool bCurveRecord = rRecord.m_strElement == "SplineProperty";
+            const bool bPatchRecord = rRecord.m_strElement == "UvPatchProperty";
+            if (!bCurveRecord && !bPatchRecord && rRecord.m_strElement != "Property")
+            {
+                rRecord.m_bApplied = true;
+                continue;
+            }
+            std::string strName = xml.ReadString("Name", c_szAbsent);
+            if (strName == c_szAbsent)
+                continue;
+            if (bCurveRecord && pImport != nullptr)
+            {
+                const auto it = pImport->m_mapForcePropertyNames.find(strName);
+                if (it != pImport->m_mapForcePropertyNames.end())
+                    strName = it->second;
+            }
+            EyeProperty* pProperty = Find(strName);
+            if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
+            {
+                // The check only reports: without a collector (a read after its file passed the check)
+                // it has nobody to tell.
+                if (IsCollectingReadDamage())
+                    CheckCurveRecord(xml);
+                pProperty->LoadValue(&xml);
+                rRecord.m_bApplied = bAnyApplied = true;
+                continue;
+            }
+            if (bPatchRecord && pProperty != nullptr && pProperty->GetType() == EyeProperty::eUvPatch)
+            {
+                pProperty->LoadValue(&xml);
+                rRecord.m_bApplied = bAnyApplied = true;
+                continue;
+            }
+            // Pasting into a generator keeps its generation settings and seeds.
+            if (pTargetGenerator != nullptr && (Contains(strName, "Random Seeds:") || Contains(strName, "Generation:")))
+            {
+                rRecord.m_bApplied = true;
+                continue;
+            }
+            if (pProperty == nullptr || pObject->IsDrivingProperty(pProperty))
+                continue;
+            if (pProperty->IsMultiProperty())
+            {
+                EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
+                const int32_t nRows = ReadCheckedInt(xml, "MultiPropertyChildren", 0);
+                // A table has at most as many rows as the block has records.
+                if (nRows < 0 || static_cast<size_t>(nRows) > vRecords.size())
+                    ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
+                else
+                {
+                    while (pTable->GetRowCount() > static_cast<size_t>(nRows))
+                        pTable->RemoveRow(-1);
+                    while (pTable->GetRowCount() < static_cast<size_t>(nRows))
+                    {
+                        if (pTable->AddRow() == nullptr)
+                            break;
+                    }
+                }
+            }
+            switch (pProperty->GetType())
+            {
+            case EyeProperty::eBoolean:
+                pProperty->SetBool(xml.ReadBool("Value", false));
+                break;
+            case EyeProperty::eInteger:
+            {
+                const int32_t nValue = ReadCheckedInt(xml, "Value", 0);
+                if (pImport != nullptr)
+                    ResolveAssetReferences(*pProperty, static_cast<uint32_t>(nValue), *pImport);
+                else
+                    pProperty->SetInt(nValue);
+                break;
+            }
+            case EyeProperty::eReal:
+            case EyeProperty::eCurve:
+            {
+                const double dValue = ReadCheckedDouble(xml, "Value", 0.0);
+                if (pProperty->IsSplineProperty())
+                {
+                    // A curve parameter stored as a plain number (older files): that value, no variance,
+                    // a flat parent curve.
+                    CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+                    pCurve->SetValue(static_cast<float>(dValue));
+                    pCurve->SetVariance(0.0f);
+                    pCurve->EnsureParentCurve();
+                    pCurve->m_vParentCurves.front().SetPreset(1);
+                }
+                else
+                    pProperty->SetReal(dValue);
+                break;
+            }
+            case EyeProperty::eString:
+            {
+                const std::string strValue = xml.ReadString("Value", std::string());
+                if (pImport != nullptr && !strValue.empty() && Contains(strName, "forces"))
+                    pImport->m_vForceListValues.emplace_back(pProperty, strValue);
+                else
+                    pProperty->SetString(strValue);
+                break;
+            }
+            case EyeProperty::eFilename:
+            case EyeProperty::eFolder:
+            {
+                const std::string strValue = xml.ReadString("Value", c_szAbsent);
+                pProperty->SetString(strValue == c_szAbsent ? std::string() : MakeAbsolutePath(strValue));
+                break;
+            }
+            case EyeProperty::eColor:
+            {
+                const std::string strValue = xml.ReadString("Value", std::string());
+                uint32_t uColor = 0;
+                if (!ParseColorText(strValue, uColor))
+                {
+                    ReportReadDamage("Color " + strName, strValue);
+                    break;
+                }
+                if (pProperty->m_bComposite)
+                    vComposite.emplace_back(pProperty, uColor);
+                else
+                    pProperty->SetColor(uColor);
+                break;
+            }
+            default:
+                break;
+            }
+            rRecord.m_bApplied = bAnyApplied = true;
+        } while (++nIndex < vRecords.size() && xml.NextSibling());
+        xml.Parent();
+        if (bAnyApplied)
+            pObject->Update();
+    }
+    if (!vComposite.empty())
+    {
+        std::vector<EyeProperty*> vProperties;
+        pObject->GetProperties(vProperties, false);
+        for (const auto& [pProperty, uColor] : vComposite)
+        {
+            if (std::find(vProperties.begin(), vProperties.end(), pProperty) != vProperties.end())
+                pProperty->SetColor(uColor);
+        }
+        pObject->Update();
+    }
+}
+
+void CTreeDocument::CheckPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject)
+{
+    size_t nRecords = 0;
+    if (xml.FirstChild())
+    {
+        do
+            ++nRecords;
+        while (xml.NextSibling());
+        xml.Parent();
+    }
+    if (nRecords == 0 || !xml.FirstChild())
+        return;
+    do
+    {
+        const std::string strName = xml.ReadString("Name", c_szAbsent);
+        EyeProperty* pProperty = strName != c_szAbsent ? pObject->FindProperty(strName) : nullptr;
+        if (pProperty == nullptr)
+            continue;
+        if (xml.GetName() == "SplineProperty")
+        {
+            CheckCurveRecord(xml);
+            continue;
+        }
+        if (xml.GetName() != "Property")
+            continue;
+        if (pProperty->IsMultiProperty())
+        {
+            const int32_t nRows = ReadCheckedInt(xml, "MultiPropertyChildren", 0);
+            if (nRows < 0 || static_cast<size_t>(nRows) > nRecords)
+                ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
+        }
+        switch (pProperty->GetType())
+        {
+        case EyeProperty::eInteger:
+            ReadCheckedInt(xml, "Value", 0);
+            break;
+        case EyeProperty::eReal:
+        case EyeProperty::eCurve:
+            ReadCheckedDouble(xml, "Value", 0.0);
+            break;
+        case EyeProperty::eColor:
+        {
+            const std::string strValue = xml.ReadString("Value", std::string());
+            uint32_t uColor = 0;
+            if (!ParseColorText(strValue, uColor))
+                ReportReadDamage("Color " + strName, strValue);
+            break;
+        }
+        default:
+            break;
+        }
+    } while (xml.NextSibling());
+    xml.Parent();
+}
+
+void CTreeDocument::ResolveAssetReferences(EyeProperty& rProperty, uint32_t uValue, const STreeImportContext& sContext)
+{
+    struct SRule
+    {
+        const char* m_szFirst;
+        const char* m_szSecond;
+        const std::map<uint32_t, uint32_t> STreeImportContext::*m_pMap;
+    };
+    static const SRule c_asRules[] = {
+        {"Materials:Branch:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Materials:Extension:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Materials:Cap:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Materials:Frond:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Material:Frond:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Material:Inner:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Material:Core:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Leaves:Type:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Fins:Type:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Cap:Material:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Geometry:Mesh:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Leaves:Type:", ":Geometry", &STreeImportContext::m_mapMeshIds},
+        {"Leaves:Type:", ":Mesh", &STreeImportContext::m_mapMeshIds},
+        {"Materials:Frond:", ":Geometry", &STreeImportContext::m_mapMeshIds},
+        {"Geometry:Mesh:", ":Geometry", &STreeImportContext::m_mapMeshIds},
+        {"Masks:", ":Mask", &STreeImportContext::m_mapMaskIds},
+        {"Displacement:", ":Source", &STreeImportContext::m_mapDisplacementIds},
+        {"Mesh:Material:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Mesh:", ":Mesh", &STreeImportContext::m_mapMeshIds},
+        {"Meshes:Meshes:", ":Material", &STreeImportContext::m_mapMaterialIds},
+        {"Meshes:Meshes:", ":Geometry", &STreeImportContext::m_mapMeshIds},
+    };
+    const std::string strName = rProperty.GetName();
+    for (const SRule& sRule : c_asRules)
+    {
+        const size_t nFirst = strName.find(sRule.m_szFirst);
+        if (nFirst == std::string::npos)
+            continue;
+        // The colon ending the first text may also begin the second.
+        const size_t nFrom = nFirst + std::char_traits<char>::length(sRule.m_szFirst) - 1;
+        if (strName.find(sRule.m_szSecond, nFrom) == std::string::npos)
+            continue;
+        const std::map<uint32_t, uint32_t>& rMap = sContext.*sRule.m_pMap;
+        const auto it = rMap.find(uValue);
+        // An asset that was not imported leaves the value the new object was made with.
+        if (it != rMap.end())
+            rProperty.SetInt(static_cast<int32_t>(it->second));
+        return;
+    }
+    rProperty.SetInt(static_cast<int32_t>(uValue));
+}

@@ -1,0 +1,333 @@
+// The undo buffer of a tree document: recording objects before they change, closing a step, and
+// restoring a step while building its opposite for the other stack.
+
+#include "model/file/UndoBuffer.h"
+
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/file/ModelFileRecords.h"
+#include "model/file/ModelFileValues.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/tree/SceneObjectFactory.h"
+
+#include <QByteArray>
+
+#include <climits>
+#include <cstring>
+
+namespace
+{
+const char* const c_szAbsent = "&$UNKNOWN&$";
+
+// The sections of a snapshot in reading order, with their record names and the kind of their objects.
+struct SSnapshotSection
+{
+    const char* m_szSection;
+    const char* m_szRecord;
+    EUndoObjectKind m_eKind;
+};
+const SSnapshotSection c_asSnapshotSections[] = {{"Forces", "Force", eUndoForce},
+                                                 {"Generators", "Generator", eUndoGenerator},
+                                                 {"Links", "Link", eUndoLink},
+                                                 {"Nodes", "Node", eUndoNode},
+                                                 {"CollisionObjects", "CollisionObject", eUndoCollisionObject},
+                                                 {"SceneCameras", "SceneCamera", eUndoSceneCamera}};
+
+// The document's live object of that kind and GUID; null when there is none.
+EyePropertyContainer* FindUndoObject(const CTreeDocument& rDocument, int32_t eKind, const EyeGuid& guid)
+{
+    switch (eKind)
+    {
+    case eUndoGenerator:
+        return rDocument.FindGenerator(guid);
+    case eUndoLink:
+        return rDocument.FindLink(guid);
+    case eUndoForce:
+        return rDocument.FindForce(guid);
+    case eUndoNode:
+        return rDocument.FindNodeByGuid(guid);
+    case eUndoCollisionObject:
+        return GetCollisionObjectObject(rDocument.FindCollisionObject(guid));
+    case eUndoSceneCamera:
+        return GetSceneCameraObject(rDocument.FindSceneCamera(guid));
+    default:
+        return nullptr;
+    }
+}
+
+// Compresses an open record's snapshot and frees the document. The text is compressed in the same
+// qCompress form as EyeXMLInterface::SaveToCompressedBuffer writes, but at zlib's fastest level: a step
+// of a large model closes on the idle handler and is compressed again for every undo and redo, where
+// the default level costs several times as long for a record only somewhat smaller.
+void CloseRecord(SUndoRecord& rRecord)
+{
+    if (rRecord.m_pSnapshot == nullptr)
+        return;
+    const std::string strText = rRecord.m_pSnapshot->SaveToString();
+    delete rRecord.m_pSnapshot;
+    rRecord.m_pSnapshot = nullptr;
+    rRecord.m_pCompressed = nullptr;
+    rRecord.m_nCompressedSize = 0;
+    if (strText.empty() || strText.size() > static_cast<size_t>(INT_MAX))
+        return;
+    const QByteArray cCompressed =
+        qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(strText.size()), 1);
+    if (cCompressed.isEmpty())
+        return;
+    rRecord.m_pCompressed = new unsigned char[static_cast<size_t>(cCompressed.size())];
+    std::memcpy(rRecord.m_pCompressed, cCompressed.constData(), static_cast<size_t>(cCompressed.size()));
+    rRecord.m_nCompressedSize = cCompressed.size();
+}
+} // namespace
+
+int32_t GetUndoObjectKind(EyePropertyContainer* pObject, const CTreeModel* pModel)
+{
+    if (dynamic_cast<CGenerator*>(pObject) != nullptr)
+        return eUndoGenerator;
+    if (dynamic_cast<CLink*>(pObject) != nullptr)
+        return eUndoLink;
+    if (dynamic_cast<CForceObject*>(pObject) != nullptr)
+        return eUndoForce;
+    if (dynamic_cast<CNode*>(pObject) != nullptr)
+        return eUndoNode;
+    if (pModel != nullptr && FindCollisionObjectFor(pModel->m_vCollisionObjects, pObject) != nullptr)
+        return eUndoCollisionObject;
+    if (pModel != nullptr && FindSceneCameraFor(pModel->m_vSceneCameras, pObject) != nullptr)
+        return eUndoSceneCamera;
+    return eUndoOther;
+}
+
+void FreeUndoRecord(SUndoRecord& rRecord)
+{
+    delete rRecord.m_pSnapshot;
+    rRecord.m_pSnapshot = nullptr;
+    delete[] rRecord.m_pCompressed;
+    rRecord.m_pCompressed = nullptr;
+    rRecord.m_nCompressedSize = 0;
+}
+
+void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& strName, bool bCreated)
+{
+    if (m_bSerializerBusy)
+    {
+        if (pObject != nullptr)
+            EyePrintf(g_pSysApp, "<error> Object [%s] tried to be added to the undo buffer during a save or load.\n",
+                      pObject->GetName().c_str());
+        else
+            EyePrintf(g_pSysApp, "<error> Null object tried to be added to the undo buffer during a save or load.\n");
+        return;
+    }
+    if (pObject == nullptr)
+        return;
+
+    if (m_mapPendingUndo.empty() || m_vUndo.empty())
+    {
+        SUndoRecord sRecord;
+        sRecord.m_pSnapshot = new EyeMasterXMLInterface;
+        WriteHeader(*sRecord.m_pSnapshot);
+        sRecord.m_strName = strName;
+        sRecord.m_nState = m_nNextUndoState++;
+        m_vUndo.push_back(sRecord);
+        while (m_vUndo.size() > c_nMaxUndoSteps)
+        {
+            FreeUndoRecord(m_vUndo.front());
+            m_vUndo.erase(m_vUndo.begin());
+        }
+        ClearUndoStacks(false, true);
+    }
+    SUndoRecord& rRecord = m_vUndo.back();
+
+    if (!bCreated && m_mapPendingUndo.find(pObject) == m_mapPendingUndo.end())
+    {
+        if (BeginSerialization() && rRecord.m_pSnapshot != nullptr)
+            WriteObject(pObject, *rRecord.m_pSnapshot, 0, false);
+        m_strBaseFolder.clear();
+        m_mapPendingUndo[pObject] = false;
+    }
+    if (rRecord.m_strName != strName)
+        rRecord.m_strName = "multiple actions";
+    if (bCreated)
+    {
+        SUndoObjectRef sRef;
+        sRef.m_eKind = GetUndoObjectKind(pObject, &m_cTreeModel);
+        sRef.m_aGuid = pObject->m_guid;
+        rRecord.m_vCreated.push_back(sRef);
+        m_mapPendingUndo.emplace(pObject, true);
+    }
+}
+
+void CTreeDocument::FlushPendingUndo()
+{
+    if (!m_mapPendingUndo.empty() && !m_vUndo.empty())
+    {
+        CloseRecord(m_vUndo.back());
+        m_bModified = true;
+    }
+    m_mapPendingUndo.clear();
+}
+
+void CTreeDocument::ClearUndoStacks(bool bUndo, bool bRedo)
+{
+    if (bUndo)
+    {
+        for (SUndoRecord& rRecord : m_vUndo)
+            FreeUndoRecord(rRecord);
+        m_vUndo.clear();
+        // No step can stay open without its record.
+        m_mapPendingUndo.clear();
+    }
+    if (bRedo)
+    {
+        for (SUndoRecord& rRecord : m_vRedo)
+            FreeUndoRecord(rRecord);
+        m_vRedo.clear();
+    }
+}
+
+void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut)
+{
+    xmlSnapshot.GoToBase();
+    if (xmlSnapshot.EnterChild("Window"))
+    {
+        WriteObject(this, xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
+    if (xmlSnapshot.EnterChild("Light"))
+    {
+        if (EyeDisplayObject* pLight = m_cTreeModel.GetLightObject())
+            WriteObject(pLight, xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
+    if (xmlSnapshot.EnterChild("Fan"))
+    {
+        WriteObject(GetFanObject(m_cTreeModel.m_pFan), xmlOut, 0, false);
+        xmlSnapshot.GoToBase();
+    }
+    for (const SSnapshotSection& sSection : c_asSnapshotSections)
+    {
+        ForEachRecord(xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
+                      [&]()
+                      {
+                          EyeGuid guid;
+                          if (!ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                              return;
+                          if (EyePropertyContainer* pObject = FindUndoObject(*this, sSection.m_eKind, guid))
+                              WriteObject(pObject, xmlOut, 0, false);
+                      });
+    }
+}
+
+void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::vector<SUndoRecord>* pTo)
+{
+    // A step still being recorded is closed first, so that it is restored like every other step.
+    FlushPendingUndo();
+    const size_t nGenerators = m_cTreeModel.m_vGenerators.size();
+
+    if (!vFrom.empty())
+    {
+        SUndoRecord sTaken = vFrom.back();
+        vFrom.pop_back();
+        CNumericLocaleScope cLocale;
+        EyeMasterXMLInterface xmlSnapshot;
+        if (sTaken.m_pCompressed != nullptr)
+            xmlSnapshot.LoadFromCompressedBuffer(sTaken.m_pCompressed, sTaken.m_nCompressedSize);
+        else if (sTaken.m_pSnapshot != nullptr)
+            xmlSnapshot.LoadFromString(sTaken.m_pSnapshot->SaveToString());
+        FreeUndoRecord(sTaken);
+
+        SUndoRecord sOpposite;
+        if (pTo != nullptr)
+        {
+            sOpposite.m_pSnapshot = new EyeMasterXMLInterface;
+            WriteHeader(*sOpposite.m_pSnapshot);
+            sOpposite.m_strName = sTaken.m_strName;
+            sOpposite.m_nState = sTaken.m_nState;
+            m_bRestoringUndo = true;
+            m_bSerializing = true;
+            BeginSerialization();
+            if (xmlSnapshot.IsValid())
+                CopyObjectStates(xmlSnapshot, *sOpposite.m_pSnapshot);
+            // Objects the step created are written into the opposite step and go.
+            std::vector<EyeBase*> vCreated;
+            for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
+            {
+                EyePropertyContainer* pObject = FindUndoObject(*this, sRef.m_eKind, sRef.m_aGuid);
+                if (pObject == nullptr || std::find(vCreated.begin(), vCreated.end(), pObject) != vCreated.end())
+                    continue;
+                WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
+                vCreated.push_back(pObject);
+            }
+            if (!vCreated.empty())
+                DeleteModelObjects(vCreated);
+        }
+        m_bSerializing = false;
+        m_bLoading = true;
+        m_mapGuidToObject.clear();
+        // File names in snapshots are relative to the application folder.
+        BeginSerialization();
+
+        std::vector<SUndoObjectRef> vRecreated;
+        if (xmlSnapshot.IsValid())
+        {
+            for (const char* szSingleton : {"Window", "Assets", "Light", "Fan"})
+            {
+                xmlSnapshot.GoToBase();
+                if (xmlSnapshot.EnterChild(szSingleton))
+                    ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
+            }
+            for (const SSnapshotSection& sSection : c_asSnapshotSections)
+            {
+                const bool bSection = ForEachRecord(
+                    xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
+                    [&]()
+                    {
+                        EyePropertyContainer* pCreated = ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
+                        if (pCreated == nullptr)
+                            return;
+                        // A re-created object takes its former identity.
+                        EyeGuid guid;
+                        if (ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                            pCreated->m_guid = guid;
+                        SUndoObjectRef sRef;
+                        sRef.m_eKind = GetUndoObjectKind(pCreated, &m_cTreeModel);
+                        sRef.m_aGuid = pCreated->m_guid;
+                        vRecreated.push_back(sRef);
+                    });
+                // Generators read afterwards see the restored forces.
+                if (bSection && sSection.m_eKind == eUndoForce)
+                    m_cTreeModel.m_bRefreshForceBindings = true;
+            }
+        }
+        m_mapGuidToObject.clear();
+
+        if (pTo != nullptr)
+        {
+            sOpposite.m_vCreated = vRecreated;
+            CloseRecord(sOpposite);
+            pTo->push_back(sOpposite);
+        }
+        m_bLoading = false;
+        m_bRestoringUndo = false;
+    }
+
+    m_strBaseFolder.clear();
+    FinishModelRead();
+    if (&vFrom == &m_vUndo)
+        m_bModified = GetUndoState() != m_nSavedUndoState;
+    else
+        m_bModified = true;
+    if (m_cTreeModel.m_vGenerators.size() != nGenerators && g_pSysApp != nullptr)
+        g_pSysApp->LayoutGenerationEditor();
+}
+
+void CTreeDocument::RevertToLastUndoState()
+{
+    FlushPendingUndo();
+    m_mapPendingUndo.clear();
+    RestoreUndoSnapshot(m_vUndo, nullptr);
+    ClearUndoStacks(false, true);
+}

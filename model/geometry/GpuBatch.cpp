@@ -1,0 +1,501 @@
+#include "model/geometry/GpuBatch.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
+#include "platform/OpenGL.h"
+
+#include <cstdio>
+#include <string>
+
+static_assert(CGpuBatch::k_uiVertexBytes == sizeof(SSkinVertex));
+static_assert(CGpuBatch::k_eTriangles == GL_TRIANGLES && CGpuBatch::k_eQuads == GL_QUADS);
+
+namespace
+{
+bool IsBufferedRenderingAllowed()
+{
+    return g_pSysApp && g_pSysApp->CanUseBufferedRendering();
+}
+
+bool SkinHasQuads(const CSkin& cSkin)
+{
+    return cSkin.m_uiNumQuadIndices > 0 && cSkin.m_pQuadIndices;
+}
+
+// One vertex attribute of the stream: components, type, normalised, byte offset.
+struct SAttribute
+{
+    GLint m_nComponents;
+    GLenum m_eType;
+    GLboolean m_bNormalized;
+    size_t m_uiOffset;
+};
+
+// Attributes 0 to 11 ("in_vPosition" to "in_vColor") over the 164-byte vertex.
+const SAttribute k_asAttributes[12] = {
+    {4, GL_FLOAT, GL_FALSE, 0},   {4, GL_FLOAT, GL_FALSE, 16},         {4, GL_FLOAT, GL_FALSE, 32},
+    {3, GL_FLOAT, GL_FALSE, 48},  {4, GL_FLOAT, GL_FALSE, 60},         {4, GL_FLOAT, GL_FALSE, 76},
+    {4, GL_FLOAT, GL_FALSE, 92},  {4, GL_FLOAT, GL_FALSE, 108},        {4, GL_FLOAT, GL_FALSE, 124},
+    {4, GL_FLOAT, GL_FALSE, 140}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 156}, {4, GL_UNSIGNED_BYTE, GL_TRUE, 160},
+};
+} // namespace
+
+CGpuBatch::CGpuBatch(uint32_t uiIndexReserve, uint32_t uiVertexReserve)
+    : m_nKind(0), m_pSkin(nullptr), m_bEdgesValid(false), m_uiIndexBuffer(0), m_uiVertexBuffer(0),
+      m_uiEdgeBuffer(0), m_nStatistic0(0), m_nStatistic1(0), m_nPrimitiveCount(0), m_nSkinCount(0),
+      m_nHiddenPrimitives(0), m_eMode(k_eTriangles), m_bDrawAsLines(false), m_uiUploadedIndexCount(0),
+      m_nPickIndex(0), m_nMaterialRecord(-1)
+{
+    m_aIndices.reserve(uiIndexReserve);
+    m_aVertices.reserve(static_cast<size_t>(uiVertexReserve) * k_uiVertexBytes);
+}
+
+CGpuBatch::~CGpuBatch()
+{
+    for (GLuint uiBuffer : {m_uiIndexBuffer, m_uiVertexBuffer, m_uiEdgeBuffer})
+    {
+        if (uiBuffer != 0)
+            glDeleteBuffers(1, &uiBuffer);
+    }
+    for (SBatchHighlightList& sList : m_aHighlightLists)
+    {
+        if (sList.m_uiBuffer != 0)
+            glDeleteBuffers(1, &sList.m_uiBuffer);
+    }
+}
+
+void CGpuBatch::SetSkin(CSkin* pSkin, bool bAltCoords)
+{
+    if (!pSkin)
+        return;
+    m_nSkinCount++;
+    m_bEdgesValid = false;
+    m_pSkin = pSkin;
+    m_eMode = SkinHasQuads(*pSkin) ? k_eQuads : k_eTriangles;
+    // The batch draws from the skin's own array, so the copy goes onto itself.
+    pSkin->CopyToGpuVertices(pSkin->m_pVertices, m_cBounds, 0, bAltCoords);
+}
+
+void CGpuBatch::AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
+{
+    if (!pSkin)
+        return;
+    m_nSkinCount++;
+    m_bEdgesValid = false;
+    m_pSkin = nullptr;
+
+    const uint32_t uiBase = static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
+    pSkin->m_uiBatchIndexStart = static_cast<uint32_t>(m_aIndices.size());
+    if (SkinHasQuads(*pSkin))
+    {
+        m_eMode = k_eQuads;
+        for (uint32_t i = 0; i < pSkin->m_uiNumQuadIndices; i++)
+            m_aIndices.push_back(pSkin->m_pQuadIndices[i] + uiBase);
+    }
+    else
+    {
+        m_eMode = k_eTriangles;
+        for (uint32_t i = 0; i < pSkin->m_uiNumIndices; i++)
+            m_aIndices.push_back(pSkin->m_pIndices[i] + uiBase);
+    }
+    pSkin->m_uiBatchIndexEnd = static_cast<uint32_t>(m_aIndices.size());
+    pSkin->m_uiBatchVertexStart = uiBase;
+
+    // Grow the vertex bytes by doubling, so that a recompute refills without reallocating.
+    const size_t uiNeeded =
+        m_aVertices.size() + static_cast<size_t>(pSkin->m_uiNumVertices) * k_uiVertexBytes;
+    size_t uiCapacity = m_aVertices.capacity();
+    if (uiCapacity != 0 && uiCapacity < uiNeeded)
+    {
+        while (uiCapacity < uiNeeded)
+            uiCapacity *= 2;
+        m_aVertices.reserve(uiCapacity);
+    }
+    m_aVertices.resize(uiNeeded);
+
+    if (!m_aVertices.empty())
+    {
+        SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(
+            m_aVertices.data() + static_cast<size_t>(uiBase) * k_uiVertexBytes);
+        pSkin->CopyToGpuVertices(pDestination, m_cBounds, uiPickIndex, bAltCoords);
+    }
+    pSkin->m_uiBatchVertexEnd = static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
+}
+
+void CGpuBatch::Clear()
+{
+    m_aIndices.clear();
+    m_aVertices.clear();
+    m_cBounds.SetEmpty();
+    m_nStatistic0 = 0;
+    m_nStatistic1 = 0;
+    m_nPrimitiveCount = 0;
+    m_nSkinCount = 0;
+    m_nHiddenPrimitives = 0;
+    m_uiUploadedIndexCount = 0;
+}
+
+bool CGpuBatch::IsEmpty() const
+{
+    return m_aIndices.empty() || m_aVertices.empty();
+}
+
+void CGpuBatch::CopyIndexRange(std::vector<uint32_t>& vDestination, uint32_t uiFirst, uint32_t uiLast) const
+{
+    if (uiLast > m_aIndices.size() || uiFirst >= uiLast)
+        return;
+    vDestination.insert(vDestination.end(), m_aIndices.begin() + uiFirst, m_aIndices.begin() + uiLast);
+}
+
+// Uploads -----------------------------------------------------------------------------------------
+
+void CGpuBatch::ReportUploadError(unsigned int eError, size_t uiBytes)
+{
+    if (eError == GL_NO_ERROR)
+        return;
+    std::string strReason;
+    if (eError == GL_OUT_OF_MEMORY)
+    {
+        char szText[128];
+        std::snprintf(szText, sizeof(szText), "OpenGL failed to allocate %.1f MB of video RAM\n",
+                      static_cast<double>(static_cast<float>(uiBytes) / 1048576.0f));
+        strReason = szText;
+    }
+    else
+    {
+        const GLubyte* pText = gluErrorString(eError);
+        strReason = pText ? reinterpret_cast<const char*>(pText) : "unknown OpenGL error";
+    }
+    if (g_pSysApp)
+        g_pSysApp->ReportRenderingFailure(strReason);
+}
+
+void CGpuBatch::ClearPendingErrors()
+{
+    // Bounded: without a context glGetError may never answer GL_NO_ERROR.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; i++)
+    {
+    }
+}
+
+unsigned int CGpuBatch::CheckUploadError(size_t uiBytes)
+{
+    const GLenum eError = glGetError();
+    ReportUploadError(eError, uiBytes);
+    return eError;
+}
+
+void CGpuBatch::UploadIfEnabled()
+{
+    if (IsBufferedRenderingAllowed())
+        Upload();
+}
+
+void CGpuBatch::Upload()
+{
+    if (m_pSkin)
+    {
+        if (m_pSkin->m_uiNumIndices == 0)
+            return;
+        const bool bQuads = m_eMode == k_eQuads && SkinHasQuads(*m_pSkin);
+        const uint32_t* pIndices = bQuads ? m_pSkin->m_pQuadIndices : m_pSkin->m_pIndices;
+        const size_t uiIndexBytes =
+            static_cast<size_t>(bQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices) * 4;
+
+        if (m_uiIndexBuffer == 0)
+            glGenBuffers(1, &m_uiIndexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
+        ClearPendingErrors();
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexBytes), pIndices,
+                     GL_STATIC_DRAW);
+        CheckUploadError(uiIndexBytes);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+        const size_t uiVertexBytes = static_cast<size_t>(m_pSkin->m_uiNumVertices) * k_uiVertexBytes;
+        if (m_uiVertexBuffer == 0)
+            glGenBuffers(1, &m_uiVertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
+        ClearPendingErrors();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexBytes), m_pSkin->m_pVertices,
+                     GL_STATIC_DRAW);
+        CheckUploadError(uiVertexBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return;
+    }
+
+    if (m_aIndices.empty() || m_aVertices.empty())
+        return;
+
+    // The buffers are specified at the CPU capacity, so that refills of a recompute fit, and only
+    // the used part is sent.
+    const size_t uiIndexCapacityBytes = m_aIndices.capacity() * 4;
+    if (m_uiIndexBuffer == 0)
+        glGenBuffers(1, &m_uiIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
+    ClearPendingErrors();
+    m_uiUploadedIndexCount = static_cast<uint32_t>(m_aIndices.size());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacityBytes), nullptr,
+                 GL_DYNAMIC_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_aIndices.size() * 4),
+                    m_aIndices.data());
+    CheckUploadError(uiIndexCapacityBytes);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    const size_t uiVertexCapacityBytes = m_aVertices.capacity();
+    if (m_uiVertexBuffer == 0)
+        glGenBuffers(1, &m_uiVertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
+    ClearPendingErrors();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexCapacityBytes), nullptr, GL_DYNAMIC_DRAW);
+    // A failed allocation is a rendering failure; anything else the sub-upload reports below.
+    if (glGetError() == GL_OUT_OF_MEMORY)
+    {
+        ReportUploadError(GL_OUT_OF_MEMORY, uiVertexCapacityBytes);
+    }
+    else
+    {
+        ClearPendingErrors();
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_aVertices.size()), m_aVertices.data());
+        const GLenum eError = glGetError();
+        if (eError == GL_OUT_OF_MEMORY)
+            ReportUploadError(eError, uiVertexCapacityBytes);
+        else if (eError != GL_NO_ERROR)
+            EyePrintf(g_pSysApp, "<error>VB!!!!!\n");
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CGpuBatch::UploadVertices()
+{
+    // Only an existing array buffer is refilled: without one the data would go to no buffer.
+    if (m_uiVertexBuffer == 0)
+        return;
+    const void* pData = nullptr;
+    size_t uiBytes = 0;
+    if (m_pSkin)
+    {
+        if (m_pSkin->m_uiNumIndices == 0)
+            return;
+        pData = m_pSkin->m_pVertices;
+        uiBytes = static_cast<size_t>(m_pSkin->m_uiNumVertices) * k_uiVertexBytes;
+    }
+    else
+    {
+        if (m_aIndices.empty())
+            return;
+        pData = m_aVertices.data();
+        uiBytes = m_aVertices.size();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
+    ClearPendingErrors();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBytes), pData, GL_STATIC_DRAW);
+    CheckUploadError(uiBytes);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// Drawing -----------------------------------------------------------------------------------------
+
+bool CGpuBatch::UsesBuffers() const
+{
+    return IsBufferedRenderingAllowed() && m_uiIndexBuffer != 0 && m_uiVertexBuffer != 0;
+}
+
+bool CGpuBatch::HasIndices() const
+{
+    return m_pSkin ? m_pSkin->m_uiNumIndices > 0 : !m_aIndices.empty();
+}
+
+const unsigned char* CGpuBatch::GetVertexData() const
+{
+    return m_pSkin ? reinterpret_cast<const unsigned char*>(m_pSkin->m_pVertices) : m_aVertices.data();
+}
+
+bool CGpuBatch::BindVertexAttributes()
+{
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const unsigned char* pBase = nullptr;
+    if (UsesBuffers())
+        glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
+    else
+        pBase = GetVertexData();
+    for (GLuint i = 0; i < 12; i++)
+    {
+        const SAttribute& s = k_asAttributes[i];
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, s.m_nComponents, s.m_eType, s.m_bNormalized, k_uiVertexBytes,
+                              pBase ? static_cast<const void*>(pBase + s.m_uiOffset)
+                                    : reinterpret_cast<const void*>(s.m_uiOffset));
+    }
+    return true;
+}
+
+bool CGpuBatch::BindIndexBuffer()
+{
+    if (UsesBuffers())
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
+    return true;
+}
+
+void CGpuBatch::UnbindIndexBuffer()
+{
+    if (IsBufferedRenderingAllowed())
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void CGpuBatch::EndDraw()
+{
+    if (IsBufferedRenderingAllowed())
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopClientAttrib();
+}
+
+// Closes a draw: the array buffer, the client state and the element buffer back to their defaults.
+void CGpuBatch::FinishDraw(bool bBuffered)
+{
+    if (bBuffered)
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopClientAttrib();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+bool CGpuBatch::Draw()
+{
+    if (!HasIndices())
+        return true;
+    const GLenum eMode = m_bDrawAsLines ? GL_LINES : m_eMode;
+    const bool bBuffered = UsesBuffers();
+
+    BindVertexAttributes();
+    if (bBuffered)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
+
+    if (m_pSkin)
+    {
+        const bool bQuads = m_eMode == k_eQuads && SkinHasQuads(*m_pSkin);
+        const uint32_t uiCount = bQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices;
+        const uint32_t* pIndices = bQuads ? m_pSkin->m_pQuadIndices : m_pSkin->m_pIndices;
+        glDrawElements(eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT, bBuffered ? nullptr : pIndices);
+    }
+    else if (!m_aVertices.empty())
+    {
+        if (bBuffered)
+            glDrawElements(eMode, static_cast<GLsizei>(m_uiUploadedIndexCount), GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawElements(eMode, static_cast<GLsizei>(m_aIndices.size()), GL_UNSIGNED_INT,
+                           m_aIndices.data());
+    }
+    FinishDraw(bBuffered);
+    return true;
+}
+
+void CGpuBatch::BuildEdgeList()
+{
+    const uint32_t* pIndices = m_aIndices.data();
+    size_t uiCount = m_aIndices.size();
+    bool bQuads = m_eMode == k_eQuads;
+    if (m_pSkin)
+    {
+        bQuads = bQuads && SkinHasQuads(*m_pSkin);
+        pIndices = bQuads ? m_pSkin->m_pQuadIndices : m_pSkin->m_pIndices;
+        uiCount = bQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices;
+    }
+
+    m_aEdgeIndices.clear();
+    m_aEdgeIndices.reserve(uiCount * 2);
+    if (bQuads)
+    {
+        for (size_t i = 0; i + 3 < uiCount; i += 4)
+        {
+            const uint32_t a = pIndices[i], b = pIndices[i + 1], c = pIndices[i + 2], d = pIndices[i + 3];
+            m_aEdgeIndices.insert(m_aEdgeIndices.end(), {a, b, b, c, c, d, d, a});
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i + 2 < uiCount; i += 3)
+        {
+            const uint32_t a = pIndices[i], b = pIndices[i + 1], c = pIndices[i + 2];
+            m_aEdgeIndices.insert(m_aEdgeIndices.end(), {a, b, b, c, a, c});
+        }
+    }
+}
+
+bool CGpuBatch::DrawWireframe()
+{
+    if (m_bDrawAsLines || !HasIndices())
+        return true;
+    const bool bBuffered = UsesBuffers();
+
+    BindVertexAttributes();
+    if (m_bEdgesValid)
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiEdgeBuffer);
+    }
+    else
+    {
+        BuildEdgeList();
+        // The edge buffer object is used in both rendering modes.
+        const size_t uiBytes = m_aEdgeIndices.size() * 4;
+        if (m_uiEdgeBuffer == 0)
+            glGenBuffers(1, &m_uiEdgeBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiEdgeBuffer);
+        ClearPendingErrors();
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiBytes), m_aEdgeIndices.data(),
+                     GL_STATIC_DRAW);
+        CheckUploadError(uiBytes);
+        m_bEdgesValid = true;
+    }
+    glDrawElements(GL_LINES, static_cast<GLsizei>(m_aEdgeIndices.size()), GL_UNSIGNED_INT, nullptr);
+    FinishDraw(bBuffered);
+    return true;
+}
+
+bool CGpuBatch::DrawRange(unsigned int uiElementBuffer, uint32_t uiCount)
+{
+    if (m_pSkin)
+        return true;
+    const bool bBuffered = UsesBuffers();
+    BindVertexAttributes();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiElementBuffer);
+    if (bBuffered)
+        glDrawElements(m_bDrawAsLines ? GL_LINES : m_eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT,
+                       nullptr);
+    FinishDraw(bBuffered);
+    return true;
+}
+
+// Counts ------------------------------------------------------------------------------------------
+
+uint32_t CGpuBatch::GetIndexCount() const
+{
+    if (m_pSkin)
+        return m_eMode == k_eQuads ? m_pSkin->m_uiNumQuadIndices : m_pSkin->m_uiNumIndices;
+    return static_cast<uint32_t>(m_aIndices.size());
+}
+
+uint32_t CGpuBatch::GetVertexCount() const
+{
+    if (m_pSkin)
+        return m_pSkin->m_uiNumVertices;
+    return static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
+}
+
+int32_t CGpuBatch::GetVisiblePrimitiveCount() const
+{
+    if (m_pSkin)
+    {
+        const int32_t nPrimitives = m_eMode == k_eQuads
+                                        ? static_cast<int32_t>(m_pSkin->m_uiNumQuadIndices / 4)
+                                        : static_cast<int32_t>(m_pSkin->m_uiNumIndices / 3);
+        return nPrimitives - m_nHiddenPrimitives;
+    }
+    if (m_nPrimitiveCount != 0)
+        return m_nPrimitiveCount - m_nHiddenPrimitives;
+    const int32_t nIndices = static_cast<int32_t>(m_aIndices.size());
+    if (m_eMode == k_eTriangles)
+        return nIndices / 3 - m_nHiddenPrimitives;
+    if (m_eMode == k_eQuads)
+        return nIndices / 4 - m_nHiddenPrimitives;
+    return -m_nHiddenPrimitives;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A force or collision object of the scene as the generator graph core sees it: the properties nodes
+// read, the in-use mark, the generator set of mesh forces and the force evaluation. The force kinds
+// themselves (direction, magnet, gnarl ... knockout) replace the virtual operations.
+
+#include "eye/EyeDisplayObject.h"
+#include "model/graph/GrovixBaseObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class CGenerator;
+class CTreeModel;
+class CSplineProperty;
+class EyeProperty;
+
+class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
+{
+  public:
+    // Creates "Force:Type", "Force:Enabled", "Force:Align strength", "Mesh:Mesh" and the curve property
+    // "Animation:Growth:Lifetime %".
+    explicit CForceObject(CTreeModel* pModel);
+    ~CForceObject() override;
+
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+
+    // Adds the force's effect at a point into rvOut; the base adds nothing.
+    virtual void ApplyForce(int32_t nModeFlag, int32_t nMode, float fStrength, const EyeVec3& vPosition,
+                            const EyeMatrix3& matFrame, const EyeVec3& vReferencePosition,
+                            const EyeMatrix3& matReferenceFrame, const EyeVec3& vDirection,
+                            const EyeVec3& vSecondDirection, EyeVec3& rvOut, int32_t nBehaviorSet);
+    // A Geometry force built from generators whose set includes the generator.
+    virtual bool UsesNodeAsGeometry(const CGenerator* pGenerator);
+    // Appends the generators of the force's generator set.
+    virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
+    // The action code of a behaviour set, 0 for a set that does not exist.
+    virtual int32_t GetBehaviorSetAction(int32_t nSet);
+
+    // Property readers (defaults when a property is missing: type -1, disabled, 0, -1).
+    int32_t GetForceType();
+    bool IsForceEnabled();
+    float GetAlignStrength();
+    int32_t GetMeshId();
+    // The lifetime factor at a lifetime fraction: the profile curve of "Animation:Growth:Lifetime %".
+    float GetLifetimeFactor(float fLifetime);
+
+    CTreeModel* GetTreeModel() const { return m_pTreeModel; }
+
+    // Set by nodes whose binding is active.
+    bool m_bInUse = false;
+
+  protected:
+    CTreeModel* m_pTreeModel;
+    EyeProperty* m_pTypeProperty = nullptr;
+    EyeProperty* m_pEnabledProperty = nullptr;
+    EyeProperty* m_pAlignStrengthProperty = nullptr;
+    EyeProperty* m_pMeshProperty = nullptr;
+    CSplineProperty* m_pLifetimeProperty = nullptr;
+};

@@ -1,0 +1,738 @@
+// What a generator does with its own property edits, the seeding of its nodes, and the two node
+// update drivers of a compute pass (all at once, or in time slices).
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/graph/UvPatchProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+namespace
+{
+bool Modified(const EyeProperty* pProperty)
+{
+    return pProperty != nullptr && pProperty->m_bModified;
+}
+
+// Nodes of serial updates go by seed id, so that force-dependent results do not depend on list order.
+std::vector<CNode*> SortedBySeedId(const std::vector<CNode*>& vNodes)
+{
+    std::vector<CNode*> vSorted = vNodes;
+    std::stable_sort(vSorted.begin(), vSorted.end(),
+                     [](const CNode* a, const CNode* b) { return a->m_uiSeedId < b->m_uiSeedId; });
+    return vSorted;
+}
+
+void GrowBounds(EyeBounds& rBounds, CNode* pNode)
+{
+    const EyeBounds cBox = pNode->GetBoundingBox();
+    if (cBox.IsValid())
+        rBounds.Include(cBox);
+}
+
+// The force rebuilds what it holds of a changed node. Forces have no such data yet.
+void TellForces(const std::vector<CForceObject*>&, CNode*) {}
+} // namespace
+
+void CGenerator::Compute()
+{
+    m_bAssigningProperties = false;
+    const bool bPrepass = IsPrepassGenerator();
+    bool bRebuildPropertyBar = false;
+
+    // Masks.
+    bool bMasksModified = Modified(m_pMasksProperty);
+    if (m_pMasksProperty != nullptr)
+    {
+        for (EyeProperty* pItem : m_pMasksProperty->GetAllChildren())
+            bMasksModified = bMasksModified || Modified(pItem);
+    }
+    // The mask names come from the model's asset library; without one the choices stay as they are
+    // (an empty list would turn every chosen mask into "None").
+
+    // Mode and anchors.
+    if (Modified(m_pModeProperty))
+    {
+        m_nMode = m_pModeProperty->GetInt();
+        InvalidateChildPlacements();
+        bRebuildPropertyBar = true;
+    }
+    if (Modified(m_pAnchorsProperty))
+        InvalidateChildPlacements();
+
+    CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode);
+    if (m_pGenerationSeedProperty != nullptr)
+    {
+        if (m_bRootGenerator)
+        {
+            if (Modified(m_pSizeScalarProperty) && !m_vNodes.empty())
+                m_vNodes.front()->SetSizeScalar(
+                    EvaluatePropertyForParent(m_vNodes.front(), m_pSizeScalarProperty, nullptr, 0.0f));
+        }
+        else if (Modified(m_pGenerationSeedProperty) && !IsRestoringUndo())
+        {
+            m_bBatchesDirty = true;
+            InvalidateChildPlacements();
+            DeleteNodesForNewSeed();
+        }
+
+        const EyeProperty* apShared[] = {m_pFirstProperty,
+                                         m_pLastProperty,
+                                         m_pActiveProperty,
+                                         m_pRotationProperty,
+                                         m_pPositionProperty,
+                                         m_pClipProperty,
+                                         m_pPassProperty,
+                                         m_pSizeScalarProperty,
+                                         m_pSinkProperty,
+                                         m_pIncludeContainersProperty,
+                                         m_pExcludeContainersProperty,
+                                         m_pExtendParentProperty,
+                                         m_pExtendParentCountProperty,
+                                         m_pClickPlaceProperty,
+                                         m_pPruningProperty,
+                                         m_pKnockoutProperty,
+                                         m_pProximityRangeProperty,
+                                         m_pProximityWeightProperty,
+                                         m_pResolutionProperty,
+                                         m_pMeshAlignmentProperty};
+        const bool bSharedChanged = std::any_of(std::begin(apShared), std::end(apShared), Modified);
+        if (bSharedChanged && m_bHandDrawn)
+        {
+            // Hand-drawn nodes are never re-placed: the new values reach them directly.
+            for (CNode* pNode : m_vNodes)
+            {
+                SRandomStream stream = 0;
+                ReduceSeed(stream, pNode->GetHierarchySeed());
+                CNode* pParent = pNode->GetParentNode();
+                if (Modified(m_pSizeScalarProperty))
+                    pNode->SetSizeScalar(EvaluatePropertyForNode(pParent, m_pSizeScalarProperty, &stream,
+                                                                 pNode->GetRelativeStartPercent(), 0.0f,
+                                                                 22.0f));
+                if (Modified(m_pSinkProperty))
+                {
+                    ReduceSeed(stream, pNode->GetHierarchySeed());
+                    pNode->SetSink(EvaluatePropertyForNode(pParent, m_pSinkProperty, &stream,
+                                                           pNode->GetRelativeStartPercent(), 0.0f, 25.0f));
+                }
+            }
+        }
+
+        if (pAlgorithm != nullptr)
+            pAlgorithm->UpdateChangeFlags();
+        if (bSharedChanged || (pAlgorithm != nullptr && pAlgorithm->GetRegenerate()))
+        {
+            InvalidateChildPlacements();
+            InvalidateAllNodes();
+        }
+        if (Modified(m_pGenerationSeedProperty) || (pAlgorithm != nullptr && pAlgorithm->GetReplaceNodes()))
+            InvalidatePlacement();
+        if (pAlgorithm != nullptr && pAlgorithm->GetRebuildPropertyBar())
+            bRebuildPropertyBar = true;
+    }
+
+    // Template properties.
+    bool bSeedChanged = false;
+    bool bAllKeepAssigning = true;
+    bool bNotifySelection = false;
+    bool bInvalidateParent = false;
+    const int32_t nGate = m_pTemplateNode != nullptr ? m_pTemplateNode->GetListGateRecord() : -1;
+    const bool bGateModified = nGate >= 0 && static_cast<size_t>(nGate) < m_vDerivedProperties.size() &&
+                               Modified(m_vDerivedProperties[static_cast<size_t>(nGate)]);
+    auto SeedReferenceError = [](EyeProperty* P)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR] '%s' seed reference greater than the number of reported "
+                  "seeds.\n",
+                  P != nullptr ? P->GetName().c_str() : "undefined");
+    };
+    for (size_t r = 0; r < m_vDerivedProperties.size() && r < m_vPropertyRecords.size(); ++r)
+    {
+        EyeProperty* P = m_vDerivedProperties[r];
+        if (P == nullptr)
+            continue;
+        const SPropertyRecord& record = m_vPropertyRecords[r];
+        const bool bModified = Modified(P) || (record.m_bMaterialList && bGateModified);
+        if (!bModified)
+        {
+            if (!record.m_bMaterialList || !P->IsMultiProperty())
+                continue;
+            // An edited row of a list reaches the nodes through the record's seed.
+            EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(P);
+            for (size_t nRow = 0; nRow < pList->GetRowCount(); ++nRow)
+            {
+                const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(nRow));
+                if (std::none_of(vRow.begin(), vRow.end(), Modified))
+                    continue;
+                if (record.m_nSeedIndex != -1)
+                {
+                    if (record.m_nSeedIndex < 0 || static_cast<uint32_t>(record.m_nSeedIndex) >= m_nNumSeeds)
+                    {
+                        SeedReferenceError(P);
+                        return;
+                    }
+                    m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_bChanged = true;
+                    bSeedChanged = true;
+                }
+                if (record.m_bUvPatchColumn && !vRow.empty())
+                {
+                    EyeProperty* pMaterial = vRow[record.m_bGeometryColumn && vRow.size() > 1 ? 1 : 0];
+                    if (CUvPatchProperty* pPatch = dynamic_cast<CUvPatchProperty*>(vRow.back()))
+                        pPatch->SetMaterialId(pMaterial->GetInt());
+                }
+                break;
+            }
+            continue;
+        }
+
+        if (!record.m_bKeepAssigning)
+        {
+            bAllKeepAssigning = false;
+            if (m_pTreeModel != nullptr)
+                m_pTreeModel->SetNeedsCompute();
+        }
+        if (record.m_bInvalidateParent)
+            bInvalidateParent = true;
+        if (record.m_bFullRecompute && m_pTreeModel != nullptr)
+            m_pTreeModel->MarkAllDirty();
+        if (record.m_bReplaceChildren && !IsLoadingDocument())
+            InvalidateChildPlacements();
+        if (record.m_bNotifySelection)
+            bNotifySelection = true;
+        if (record.m_bRefreshWhenSelected)
+            bRebuildPropertyBar = true;
+        if (record.m_bPlainChoices && g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+        if (record.m_bPrepassEdit && m_pTreeModel != nullptr)
+        {
+            m_pTreeModel->ApplyHighlightPreference();
+            m_pTreeModel->m_bDisplayRefresh = true;
+        }
+        if (record.m_nSeedIndex == -1)
+        {
+            AssignPropertyToAllNodes(static_cast<uint32_t>(r));
+        }
+        else if (record.m_nSeedIndex < 0 || static_cast<uint32_t>(record.m_nSeedIndex) >= m_nNumSeeds)
+        {
+            SeedReferenceError(P);
+            return;
+        }
+        else
+        {
+            m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_bChanged = true;
+            bSeedChanged = true;
+        }
+    }
+
+    m_bAssigningProperties = bAllKeepAssigning;
+    for (SSeedProperty& seed : m_vSeedProperties)
+    {
+        if (Modified(seed.m_pProperty))
+        {
+            seed.m_bChanged = true;
+            bSeedChanged = true;
+            m_bAssigningProperties = false;
+        }
+    }
+
+    // Forces.
+    bool bForcesChanged = Modified(m_pForcesSeedProperty) || Modified(m_pAllowForcesProperty);
+    if (Modified(m_pAllowForcesProperty) && g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    if (!bForcesChanged)
+    {
+        for (SGeneratorForce& force : m_vGeneratorForces)
+        {
+            force.Refresh();
+            bForcesChanged = bForcesChanged || force.IsStrengthModified();
+        }
+    }
+
+    if (bNotifySelection)
+    {
+        if (m_pTemplateNode != nullptr)
+            m_pTemplateNode->OnGeneratorPropertiesApplied(m_vDerivedProperties);
+        if (g_pSysApp != nullptr)
+        {
+            g_pSysApp->SelectionChanged(false);
+            g_pSysApp->RequestUpdate(0);
+        }
+    }
+    if (bSeedChanged || bForcesChanged || bNotifySelection)
+    {
+        ReseedNodes(bForcesChanged, bNotifySelection);
+        for (SSeedProperty& seed : m_vSeedProperties)
+            seed.m_bChanged = false;
+    }
+
+    if (bInvalidateParent)
+    {
+        m_cMessages.Clear();
+        if (m_pTreeModel != nullptr)
+        {
+            std::vector<CGenerator*> vParents;
+            m_pTreeModel->GetParents(this, vParents);
+            for (CGenerator* pParent : vParents)
+                pParent->InvalidateAllNodes();
+        }
+    }
+
+    if (bMasksModified)
+    {
+        RefreshParentChildData();
+        InvalidateChildPlacements();
+    }
+
+    if (bPrepass && IsPrepassGenerator() && m_pTreeModel != nullptr)
+        m_pTreeModel->InvalidatePrepassGenerators(this);
+
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->IsBatched())
+    {
+        if (!IsHidden() && m_pTreeModel != nullptr && m_pTreeModel->HasParent(this))
+            m_pTreeModel->SetNeedsCompute();
+        m_bNodesChanged = true;
+    }
+
+    if ((bSeedChanged || bAllKeepAssigning) && m_pTreeModel != nullptr)
+    {
+        m_pTreeModel->SetNeedsCompute();
+        m_pTreeModel->m_bAssignOnly = m_pTreeModel->m_bAssignOnly && bAllKeepAssigning;
+    }
+
+    if (bForcesChanged)
+    {
+        const bool bEditable = m_pAllowForcesProperty != nullptr && m_pAllowForcesProperty->GetBool() &&
+                               !(m_pTemplateNode != nullptr && m_pTemplateNode->IsStartNode());
+        for (SGeneratorForce& force : m_vGeneratorForces)
+        {
+            if (force.m_pStrengthProperty != nullptr)
+                force.m_pStrengthProperty->SetEditable(bEditable);
+        }
+    }
+
+    m_bAssigningProperties = false;
+    if (g_pSysApp != nullptr)
+    {
+        if (bRebuildPropertyBar)
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+        g_pSysApp->RequestRedraw();
+    }
+}
+
+void CGenerator::DeleteNodesForNewSeed()
+{
+    const std::vector<CNode*> vNodes = m_vNodes;
+    for (CNode* pNode : vNodes)
+    {
+        if (std::find(m_vNodes.begin(), m_vNodes.end(), pNode) == m_vNodes.end())
+            continue;
+        // A node on a parent node leaves the parent's children first.
+        if (CNode* pParent = pNode->GetParentNode())
+            pParent->RemoveChild(pNode, true);
+        pNode->DeleteSubtree(true, false);
+    }
+    m_vNodes.clear();
+    m_vVisibleNodes.clear();
+    m_nNumNodes = 0;
+    m_nNumVisibleNodes = 0;
+}
+
+void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
+{
+    if (pNode == nullptr || pNode->IsHiddenOrIsolated())
+        return;
+    if (m_pTreeModel != nullptr && m_pTreeModel->m_bComputingSuspended)
+        return;
+    const uint32_t h = pNode->GetHierarchySeed();
+    for (uint32_t i = 0; i < m_nNumSeeds; ++i)
+    {
+        if (!bAll && !m_vSeedProperties[i].m_bChanged)
+            continue;
+        uint32_t* pSlot = pNode->GetSeedSlot(static_cast<int32_t>(i));
+        EyeProperty* pSeed = m_vSeedProperties[i].m_pProperty;
+        if (pSlot != nullptr && pSeed != nullptr)
+            *pSlot = (h * static_cast<uint32_t>(ReadPropertyInt(pSeed))) % 9999u;
+    }
+    if (pNode->IsStartNode())
+        pNode->SetSizeScalar(EvaluatePropertyForParent(pNode, m_pSizeScalarProperty, nullptr, 0.0f));
+
+    for (size_t r = 0; r < m_vPropertyRecords.size(); ++r)
+    {
+        const int32_t nSeed = m_vPropertyRecords[r].m_nSeedIndex;
+        const bool bSeedChanged = nSeed >= 0 && static_cast<uint32_t>(nSeed) < m_nNumSeeds &&
+                                  m_vSeedProperties[static_cast<size_t>(nSeed)].m_bChanged;
+        if (bAll || bSeedChanged)
+            AssignNodeProperty(pNode, static_cast<uint32_t>(r));
+    }
+
+    if (bForces || bAll)
+    {
+        const uint32_t uForcesSeed = m_pForcesSeedProperty != nullptr
+                                         ? static_cast<uint32_t>(ReadPropertyInt(m_pForcesSeedProperty))
+                                         : 0u;
+        pNode->m_uiForceRandom = (h * uForcesSeed) % 9999u;
+        const bool bEnabled = ReadPropertyBool(m_pAllowForcesProperty) &&
+                              !(m_pTemplateNode != nullptr && m_pTemplateNode->IsStartNode());
+        for (size_t j = 0; j < m_vGeneratorForces.size(); ++j)
+        {
+            CSplineProperty* pStrength = m_vGeneratorForces[j].m_pStrengthProperty;
+            if (pStrength == nullptr)
+                continue;
+            const float fStrength =
+                EvaluatePropertyForParent(pNode, pStrength, &pNode->m_uiForceRandom, 0.0f);
+            pStrength->EnsureProfileCurve();
+            pNode->SetForceBinding(static_cast<int32_t>(j), pStrength->m_bEnabled && bEnabled, fStrength,
+                                   pStrength->m_pProfileCurve);
+        }
+        pNode->Invalidate();
+    }
+}
+
+void CGenerator::RefreshPropertiesForWorkers()
+{
+    for (EyeProperty* pProperty : m_vProperties)
+        pProperty->Refresh();
+    const size_t nSlots = static_cast<size_t>(std::max(1, omp_get_max_threads()));
+    if (m_vChosenMaterialRows.size() < nSlots)
+        m_vChosenMaterialRows.resize(nSlots, -1);
+}
+
+void CGenerator::ReseedNodes(bool bForces, bool bAll)
+{
+    RefreshPropertiesForWorkers();
+    const int nCount = static_cast<int>(m_vVisibleNodes.size());
+    // Every property update of a generator comes here, most often with no nodes at all (while a model
+    // is read): a thread team is started only when there is enough work to share.
+    constexpr int c_nMinParallelNodes = 64;
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelNodes)
+    for (int i = 0; i < nCount; ++i)
+        AssignNodeSeeds(m_vVisibleNodes[static_cast<size_t>(i)], bForces, bAll);
+}
+
+bool CGenerator::IsSerialUpdate(const std::vector<CForceObject*>& vForces)
+{
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->UpdatesSerially())
+        return true;
+    if (!m_vNodes.empty())
+    {
+        CNode* pParent = m_vNodes.front()->GetParentNode();
+        if (pParent != nullptr && pParent->ChildrenUpdateSerially())
+            return true;
+    }
+    return std::any_of(vForces.begin(), vForces.end(),
+                       [this](CForceObject* pForce) { return UsesForce(pForce); });
+}
+
+void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceObject*>& vForces,
+                             bool& rbAnyChanged)
+{
+    m_bPassRunning = false;
+    m_bAnyNodeChanged = false;
+    EyeTimer cTimer;
+    cTimer.Start();
+
+    if (m_bSkipNodeUpdates)
+    {
+        cTimer.Stop();
+        m_fUpdateMilliseconds = cTimer.GetElapsedMilliseconds();
+        return;
+    }
+
+    if (IsSerialUpdate(vForces))
+    {
+        for (CNode* pNode : SortedBySeedId(m_vNodes))
+        {
+            const bool bChanged = pNode->Update(0);
+            if (bChanged)
+                m_bAnyNodeChanged = true;
+            GrowBounds(rModelBounds, pNode);
+            if (bChanged)
+                TellForces(vForces, pNode);
+        }
+    }
+    else
+    {
+        const int W = std::max(1, omp_get_max_threads() / 2);
+        const int nCount = static_cast<int>(m_vNodes.size());
+        if (nCount > W / 4)
+        {
+            RefreshPropertiesForWorkers();
+            std::vector<uint8_t> vChanged(static_cast<size_t>(W), 0);
+            std::vector<EyeBounds> vBounds(static_cast<size_t>(W));
+            // The node list does not change while the nodes update (children belong to other generators).
+            const std::vector<CNode*> vNodes = m_vNodes;
+#pragma omp parallel for num_threads(W) schedule(dynamic, 1)
+            for (int i = 0; i < nCount; ++i)
+            {
+                const size_t t = static_cast<size_t>(omp_get_thread_num());
+                CNode* pNode = vNodes[static_cast<size_t>(i)];
+                if (pNode->Update(0))
+                    vChanged[t] = 1;
+                GrowBounds(vBounds[t], pNode);
+            }
+            for (int t = 0; t < W; ++t)
+            {
+                if (vChanged[static_cast<size_t>(t)])
+                    m_bAnyNodeChanged = true;
+                rModelBounds.Include(vBounds[static_cast<size_t>(t)]);
+            }
+        }
+        else
+        {
+            const std::vector<CNode*> vNodes = m_vNodes;
+            for (CNode* pNode : vNodes)
+            {
+                if (pNode->Update(0))
+                    m_bAnyNodeChanged = true;
+                GrowBounds(rModelBounds, pNode);
+            }
+        }
+    }
+
+    cTimer.Stop();
+    m_fUpdateMilliseconds = cTimer.GetElapsedMilliseconds();
+    m_bNodesChanged = true;
+    rbAnyChanged = rbAnyChanged || m_bAnyNodeChanged;
+    m_bUpdateDone = true;
+    m_bFullUpdate = false;
+}
+
+void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vector<CForceObject*>& vForces,
+                                        bool& rbAnyChanged, EyeTimer& rSliceTimer, bool& rbDone,
+                                        const EyeTimer& rComputeTimer, bool bProgressive)
+{
+    if (m_bProgressiveStarted && m_bProgressiveDone)
+    {
+        rbDone = true;
+        return;
+    }
+    m_bPassRunning = false;
+    m_bUpdateDone = false;
+    m_bAnyNodeChanged = false;
+
+    if (m_bSkipNodeUpdates)
+    {
+        m_cTimer.Stop();
+        m_fUpdateMilliseconds = 0.0f;
+        rbDone = true;
+        return;
+    }
+
+    const int nCount = static_cast<int>(m_vNodes.size());
+    if (!m_bProgressiveStarted)
+    {
+        m_cTimer.Start();
+        m_bSerialUpdate = IsSerialUpdate(vForces);
+        m_nUpdateThreads = std::max(1, omp_get_max_threads());
+        m_bFewNodes = nCount <= m_nUpdateThreads / 4;
+        if (!m_bSerialUpdate && !m_bFewNodes)
+        {
+            m_vThreadChanged.assign(static_cast<size_t>(m_nUpdateThreads), 0);
+            m_vThreadBounds.assign(static_cast<size_t>(m_nUpdateThreads), EyeBounds());
+        }
+        m_bProgressiveStarted = true;
+        m_nResumeIndex = 0;
+    }
+
+    // The slice ends only after a node that changed.
+    const float fBudget = m_pTreeModel != nullptr ? m_pTreeModel->GetSliceBudget() : 300.0f;
+    auto TimeIsUp = [&]()
+    {
+        if (!bProgressive)
+            return rComputeTimer.GetMillisecondsSinceStart() > 300.0f;
+        return rSliceTimer.GetMillisecondsSinceStart() > fBudget;
+    };
+
+    if (!m_bSerialUpdate && !m_bFewNodes)
+    {
+        RefreshPropertiesForWorkers();
+        const int nThreads = m_nUpdateThreads;
+        const std::vector<CNode*> vNodes = m_vNodes;
+        if (m_vThreadChanged.size() != static_cast<size_t>(nThreads))
+        {
+            m_vThreadChanged.assign(static_cast<size_t>(nThreads), 0);
+            m_vThreadBounds.assign(static_cast<size_t>(nThreads), EyeBounds());
+        }
+        std::atomic<bool> bStop{false};
+        std::atomic<int> nLowestChanged{nCount};
+        int nStart = m_nResumeIndex;
+        while (nStart < nCount)
+        {
+            const int nEnd = std::min(nStart + nThreads, nCount);
+#pragma omp parallel for num_threads(nThreads) schedule(dynamic)
+            for (int i = nStart; i < nEnd; ++i)
+            {
+                if (bStop.load())
+                    continue;
+                const size_t t = static_cast<size_t>(omp_get_thread_num());
+                CNode* pNode = vNodes[static_cast<size_t>(i)];
+                if (pNode->Update(0))
+                {
+                    m_vThreadChanged[t] = 1;
+                    GrowBounds(m_vThreadBounds[t], pNode);
+                    int nLowest = nLowestChanged.load();
+                    while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
+                    {
+                    }
+                    if (TimeIsUp())
+                        bStop.exchange(true);
+                }
+                else
+                {
+                    GrowBounds(m_vThreadBounds[t], pNode);
+                }
+            }
+            for (int t = 0; t < nThreads; ++t)
+            {
+                if (m_vThreadChanged[static_cast<size_t>(t)])
+                {
+                    m_bAnyNodeChanged = true;
+                    rbAnyChanged = true;
+                }
+                m_vThreadChanged[static_cast<size_t>(t)] = 0;
+                rModelBounds.Include(m_vThreadBounds[static_cast<size_t>(t)]);
+                m_vThreadBounds[static_cast<size_t>(t)].SetEmpty();
+            }
+            m_bBatchesDirty = m_bBatchesDirty || m_bAnyNodeChanged;
+            // An interrupted slice resumes at the lowest node that changed in it.
+            m_nResumeIndex = nLowestChanged.load();
+            m_fProgress = nCount > 0 ? static_cast<float>(m_nResumeIndex) / static_cast<float>(nCount) : 1.0f;
+            if (bStop.load())
+            {
+                m_fUpdateMilliseconds = m_cTimer.GetMillisecondsSinceStart();
+                return;
+            }
+            nStart = nEnd;
+        }
+    }
+    else
+    {
+        const std::vector<CNode*> vNodes = m_bSerialUpdate ? SortedBySeedId(m_vNodes) : m_vNodes;
+        for (int i = m_nResumeIndex; i < nCount; ++i)
+        {
+            CNode* pNode = vNodes[static_cast<size_t>(i)];
+            const bool bChanged = pNode->Update(0);
+            if (bChanged)
+                m_bAnyNodeChanged = true;
+            if (m_bSerialUpdate || bChanged)
+                GrowBounds(rModelBounds, pNode);
+            if (!bChanged)
+                continue;
+            TellForces(vForces, pNode);
+            if (TimeIsUp())
+            {
+                m_bBatchesDirty = true;
+                // A serial pass resumes after this node, a few-nodes pass at it.
+                m_nResumeIndex = m_bSerialUpdate ? i + 1 : i;
+                m_fProgress = static_cast<float>(i) / static_cast<float>(nCount);
+                rbAnyChanged = true;
+                if (!m_bSerialUpdate)
+                    m_bNodesChanged = true;
+                m_fUpdateMilliseconds = m_cTimer.GetMillisecondsSinceStart();
+                return;
+            }
+        }
+    }
+
+    m_cTimer.Stop();
+    m_fUpdateMilliseconds = m_cTimer.GetElapsedMilliseconds();
+    m_bNodesChanged = true;
+    rbAnyChanged = rbAnyChanged || m_bAnyNodeChanged;
+    rbDone = true;
+    m_bProgressiveDone = true;
+    m_bFullUpdate = false;
+    m_bUpdateDone = true;
+}
+
+void CGenerator::ComputeBatchedNode()
+{
+    if (m_pTemplateNode == nullptr || !m_pTemplateNode->IsBatched() || IsHidden())
+        return;
+    EyeTimer cTimer;
+    cTimer.Start();
+    if (m_pBatchedNode == nullptr)
+    {
+        m_pBatchedNode = m_pTemplateNode->CreateInstance(1, this);
+        if (m_pBatchedNode != nullptr)
+            m_pBatchedNode->SetGenerator(this);
+    }
+    m_bBatchesDirty = true;
+    if (m_pBatchedNode != nullptr)
+        m_pBatchedNode->ComputeBatched();
+    cTimer.Stop();
+    m_fUpdateMilliseconds = cTimer.GetElapsedMilliseconds();
+}
+
+void CGenerator::ComputeBatchedNodePrepass()
+{
+    if (m_pTemplateNode == nullptr || !m_pTemplateNode->IsBatched() || IsHidden() ||
+        m_pBatchedNode == nullptr)
+        return;
+    m_bBatchesDirty = true;
+    m_pBatchedNode->ComputePrepass(-1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collapse animation of the generation editor
+
+void CGenerator::SetCollapsed(bool bCollapse, const EyeVec2& vPosition)
+{
+    std::vector<CGenerator*> vChildren;
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->GetChildren(this, vChildren);
+    if (bCollapse)
+    {
+        if (!m_bHiddenByCollapse)
+            m_eFadePolicy = 3;
+        m_bHiddenByCollapse = true;
+        m_vecPreviousGraphPosition = m_vecShownGraphPosition;
+        m_vecGraphPosition = vPosition;
+        for (CGenerator* pChild : vChildren)
+            pChild->SetCollapsed(true, vPosition);
+    }
+    else
+    {
+        if (m_bHiddenByCollapse)
+            m_eFadePolicy = 1;
+        m_bHiddenByCollapse = false;
+        m_vecPreviousGraphPosition = vPosition;
+        m_vecShownGraphPosition = vPosition;
+        m_vecGraphPosition = vPosition;
+        if (!m_bCollapsed)
+        {
+            for (CGenerator* pChild : vChildren)
+                pChild->SetCollapsed(false, vPosition);
+        }
+    }
+}
+
+void CGenerator::UpdateCollapseAnimation(float x)
+{
+    std::vector<CGenerator*> vChildren;
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->GetChildren(this, vChildren);
+    if (m_bCollapsed)
+    {
+        GetGraphPosition(x);
+        if (m_pTreeModel != nullptr)
+        {
+            std::vector<CGenerator*> vDescendants;
+            m_pTreeModel->GetDescendants(this, vDescendants);
+            for (CGenerator* pDescendant : vDescendants)
+            {
+                pDescendant->m_vecPreviousGraphPosition = pDescendant->m_vecShownGraphPosition;
+                pDescendant->m_vecGraphPosition = m_vecShownGraphPosition;
+            }
+        }
+    }
+    for (CGenerator* pChild : vChildren)
+        pChild->UpdateCollapseAnimation(x);
+}

@@ -1,0 +1,394 @@
+// A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
+// of a compute pass.
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+
+void CGenerator::AddNode(CNode* pNode)
+{
+    if (pNode == nullptr)
+        return;
+    m_vNodes.push_back(pNode);
+    m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
+    m_vVisibleNodes.push_back(pNode);
+    m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+    const bool bAllowed = m_pAllowForcesProperty != nullptr && m_pAllowForcesProperty->GetBool() &&
+                          (m_pTemplateNode == nullptr || !m_pTemplateNode->IsStartNode());
+    for (const SGeneratorForce& force : m_vGeneratorForces)
+        pNode->AddForceBinding(force.m_pForce, force.IsEnabled() && bAllowed);
+}
+
+void CGenerator::RemoveNode(CNode* pNode)
+{
+    auto it = std::find(m_vNodes.begin(), m_vNodes.end(), pNode);
+    if (it != m_vNodes.end())
+    {
+        m_vNodes.erase(it);
+        m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
+        m_bBatchesDirty = true;
+    }
+    it = std::find(m_vVisibleNodes.begin(), m_vVisibleNodes.end(), pNode);
+    if (it != m_vVisibleNodes.end())
+    {
+        m_vVisibleNodes.erase(it);
+        m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+        m_bBatchesDirty = true;
+    }
+}
+
+void CGenerator::AppendNodes(size_t& rnIndex, std::vector<CNode*>& vOut) const
+{
+    if (vOut.size() < rnIndex + m_vNodes.size())
+        vOut.resize(rnIndex + m_vNodes.size());
+    for (CNode* pNode : m_vNodes)
+        vOut[rnIndex++] = pNode;
+}
+
+void CGenerator::CollectSelectableNodes(std::vector<CNode*>& vOut) const
+{
+    if (m_pTemplateNode == nullptr || !m_pTemplateNode->ListsNodesForSelection())
+        return;
+    vOut.insert(vOut.end(), m_vNodes.begin(), m_vNodes.end());
+}
+
+void CGenerator::UnionNodeBounds(EyeBounds& rBounds) const
+{
+    for (CNode* pNode : m_vNodes)
+    {
+        const EyeBounds cBox = pNode->GetBoundingBox();
+        if (cBox.IsValid())
+            rBounds.Include(cBox);
+    }
+}
+
+void CGenerator::CollectVisibleNodes()
+{
+    m_vVisibleNodes.clear();
+    for (CNode* pNode : m_vNodes)
+    {
+        if (!pNode->IsHiddenOrIsolated())
+            m_vVisibleNodes.push_back(pNode);
+    }
+    m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+}
+
+void CGenerator::DeleteAllNodes()
+{
+    m_bBatchesDirty = true;
+    m_nNumNodes = 0;
+    // Each deletion removes its node (and the subtree's nodes) from their generators' lists, so work
+    // on a copy.
+    const std::vector<CNode*> vNodes = m_vNodes;
+    for (CNode* pNode : vNodes)
+    {
+        if (std::find(m_vNodes.begin(), m_vNodes.end(), pNode) == m_vNodes.end())
+            continue;
+        pNode->DeleteSubtree(true, false);
+    }
+    m_vNodes.clear();
+    m_vVisibleNodes.clear();
+    m_nNumNodes = 0;
+    m_nNumVisibleNodes = 0;
+}
+
+void CGenerator::DestroyAllNodes()
+{
+    std::vector<CNode*> vNodes;
+    vNodes.swap(m_vNodes);
+    m_vVisibleNodes.clear();
+    m_nNumNodes = 0;
+    m_nNumVisibleNodes = 0;
+    for (CNode* pNode : vNodes)
+        delete pNode;
+}
+
+void CGenerator::SetHidden(bool bHidden)
+{
+    EyeInput::SetHidden(bHidden);
+    m_bBatchesDirty = true;
+    MarkNodesForUpload();
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
+        InvalidateAllNodes();
+}
+
+void CGenerator::ToggleHidden()
+{
+    EyeInput::ToggleHidden();
+    m_bBatchesDirty = true;
+    MarkNodesForUpload();
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry())
+        InvalidateAllNodes();
+}
+
+void CGenerator::HideAllNodes()
+{
+    if (m_bRootGenerator)
+        return;
+    m_bBatchesDirty = true;
+    const int nCount = static_cast<int>(m_vNodes.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nCount; ++i)
+        m_vNodes[static_cast<size_t>(i)]->SetHidden(true);
+}
+
+void CGenerator::ShowAllNodes()
+{
+    if (m_bRootGenerator)
+        return;
+    const int nCount = static_cast<int>(m_vNodes.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nCount; ++i)
+    {
+        CNode* pNode = m_vNodes[static_cast<size_t>(i)];
+        pNode->SetHidden(false);
+        pNode->SetIsolateHidden(false);
+    }
+}
+
+void CGenerator::MarkNodesForUpload()
+{
+    const int nCount = static_cast<int>(m_vNodes.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < nCount; ++i)
+        m_vNodes[static_cast<size_t>(i)]->m_bGeometryUploaded = false;
+}
+
+void CGenerator::RevealHiddenNodes()
+{
+    const size_t nCount = std::min<size_t>(m_nNumNodes, m_vNodes.size());
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        CNode* pNode = m_vNodes[i];
+        if (pNode->IsHiddenOrIsolated())
+        {
+            pNode->SetHidden(false);
+            pNode->SetSelected(true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invalidation
+
+void CGenerator::InvalidateAllNodes()
+{
+    m_cMessages.Clear();
+    m_bBatchesDirty = true;
+    for (CNode* pNode : m_vVisibleNodes)
+        pNode->Invalidate();
+}
+
+void CGenerator::InvalidatePlacement()
+{
+    m_cMessages.Clear();
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->IsBatched())
+    {
+        m_bNodesChanged = true;
+    }
+    else
+    {
+        for (CNode* pNode : m_vVisibleNodes)
+            pNode->InvalidatePlacement();
+    }
+    if (m_pTemplateNode != nullptr && m_pTemplateNode->IsBranchMeshKind() && m_pTreeModel != nullptr)
+    {
+        std::vector<CGenerator*> vChildren;
+        m_pTreeModel->GetChildren(this, vChildren);
+        for (CGenerator* pChild : vChildren)
+        {
+            CNode* pTemplate = pChild->GetTemplateNode();
+            if (pTemplate != nullptr && pTemplate->ModifiesParentGeometry())
+            {
+                InvalidateAllNodes();
+                break;
+            }
+        }
+    }
+}
+
+void CGenerator::InvalidateChildPlacements()
+{
+    m_cMessages.Clear();
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
+        pParent->InvalidatePlacement();
+}
+
+void CGenerator::RefreshParentChildData()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
+    {
+        for (CNode* pNode : pParent->m_vVisibleNodes)
+            pNode->RefreshChildData();
+    }
+}
+
+void CGenerator::ClearNodeEditsOnLevel()
+{
+    if (m_nLevel == 0)
+        return;
+    InvalidateChildPlacements();
+    for (CNode* pNode : m_vNodes)
+    {
+        pNode->ClearNodeEdits();
+        pNode->ClearHandDrawn();
+    }
+}
+
+void CGenerator::ApplyLightmapDefaults()
+{
+    if (m_pTemplateNode != nullptr)
+        m_pTemplateNode->ApplyLightmapDefaults(m_vDerivedProperties);
+}
+
+void CGenerator::ApplyWindMode()
+{
+    if (m_pTemplateNode != nullptr)
+        m_pTemplateNode->ApplyWindModeToProperties(m_vDerivedProperties,
+                                                   g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9);
+    InvalidateAllNodes();
+}
+
+void CGenerator::RefreshNodesOnLevel()
+{
+    if (m_nLevel == 0)
+        return;
+    InvalidateChildPlacements();
+    for (CNode* pNode : m_vNodes)
+    {
+        pNode->ClearMeshEdits();
+        pNode->ClearHandDrawn();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+uint32_t CGenerator::CountEditedNodes() const
+{
+    uint32_t nCount = 0;
+    for (CNode* pNode : m_vNodes)
+    {
+        if (pNode->HasNodeEdits() && !pNode->m_bDeleted)
+            ++nCount;
+    }
+    return nCount;
+}
+
+void CGenerator::SelectNodesWithEdits()
+{
+    for (CNode* pNode : m_vNodes)
+        pNode->SetSelected(pNode->HasNodeEdits());
+}
+
+void CGenerator::StoreSelectedNodeIndices()
+{
+    for (size_t i = 0; i < m_vNodes.size(); ++i)
+    {
+        if (m_vNodes[i]->IsSelected())
+            m_vSelectedNodeIndices.push_back(static_cast<uint32_t>(i));
+    }
+}
+
+void CGenerator::GetNodesByStoredIndices(std::vector<CNode*>& vOut) const
+{
+    if (m_vNodes.empty())
+        return;
+    for (uint32_t nIndex : m_vSelectedNodeIndices)
+        vOut.push_back(m_vNodes[nIndex % m_vNodes.size()]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pass flags
+
+bool CGenerator::BeginPass(bool bForce)
+{
+    m_nResumeIndex = 0;
+    if (!bForce && !m_bFullUpdate && !m_vVisibleNodes.empty())
+    {
+        const bool bWork =
+            std::any_of(m_vVisibleNodes.begin(), m_vVisibleNodes.end(),
+                        [](CNode* pNode) { return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry; });
+        if (!bWork)
+        {
+            for (CNode* pNode : m_vVisibleNodes)
+                pNode->UpdateChildrenOnly();
+            if (!m_bBatchesDirty)
+            {
+                m_bUpdateDone = true;
+                m_bProgressiveDone = true;
+                return m_bPassRunning;
+            }
+        }
+    }
+    m_bPassRunning = true;
+    m_bPendingBatchClear = true;
+    m_bBatchesDirty = true;
+    m_bProgressiveStarted = false;
+    m_bProgressiveDone = false;
+    m_fProgress = 0.0f;
+    m_bForceGeometryUpload = true;
+    if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() != 0)
+        InvalidateAllNodes();
+    return true;
+}
+
+bool CGenerator::SetComputePass(int32_t nPass)
+{
+    if (nPass < m_nFirstPass)
+        return false;
+    m_nComputePass = nPass;
+    return true;
+}
+
+bool CGenerator::TakeUpdateDone()
+{
+    if (!m_bUpdateDone || m_bUpdateReported)
+        return false;
+    m_bUpdateReported = true;
+    return true;
+}
+
+void CGenerator::MarkFullUpdate()
+{
+    m_bFullUpdate = true;
+    if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() != 0)
+        m_bForceGeometryUpload = true;
+}
+
+void CGenerator::SetHandDrawn(bool bHandDrawn)
+{
+    m_bHandDrawn = bHandDrawn;
+    if (bHandDrawn)
+    {
+        if (m_pAllowForcesProperty != nullptr)
+            m_pAllowForcesProperty->SetBool(false);
+        if (m_pTemplateNode != nullptr)
+            m_pTemplateNode->ApplyHandDrawnProperties(m_vDerivedProperties, true);
+    }
+}
+
+void CGenerator::ResetToClassicCount(int32_t nCount)
+{
+    if (m_pModeProperty == nullptr)
+        return;
+    m_nMode = eModeClassic;
+    if (CGenerationAlgorithm* pClassic = m_apAlgorithms[eModeClassic])
+        pClassic->SetClassicCount(static_cast<uint32_t>(std::max(nCount, 0)));
+}
+
+bool CGenerator::ActiveModeDependsOnParentDetail()
+{
+    CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode);
+    return pAlgorithm != nullptr && pAlgorithm->DependsOnParentDetail();
+}

@@ -1,0 +1,822 @@
+#pragma once
+// CNode: the base of every generated node. A node is a scene-graph object whose parent is the node it
+// grows on and whose children are the nodes its child generators placed on it; it belongs to one
+// generator. The base class holds the node's placement, per-node edits, derived values, forces and
+// hand data, runs the per-pass compute walk and supplies the default of every node operation, so a
+// node kind overrides only what differs.
+
+#include "eye/EyeDisplayObject.h"
+#include "eye/RandomTable.h"
+#include "model/geometry/RayCast.h"
+#include "model/graph/GrovixBaseObject.h"
+#include "model/graph/NodeForce.h"
+#include "model/graph/NodeValue.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGenerator;
+class CTreeModel;
+class CSkin;
+class CSplineProperty;
+class CExportContext;
+class EyeBezierSpline;
+class EyeProperty;
+class EyeTexture;
+class EyeMultiProperty;
+struct SHandDrawnData;
+struct SFreeHandData;
+struct SClickSpot;
+struct SBend;
+struct SPlacement;
+struct SSpinePoint;
+struct SVertexEdits;
+
+// A list of (name, id) pairs of assets.
+using TAssetList = std::vector<std::pair<std::string, int32_t>>;
+// The derived properties of a generator, indexed by record position.
+using TGeneratorProperties = std::vector<EyeProperty*>;
+
+// A node's season answer (Part of the asset choice per node).
+struct SNodeSeasonState
+{
+    float m_fSeasonPosition = 0.0f;
+    bool m_bBlownAway = false;
+};
+
+// The default orientation record a node kind offers the growth settings.
+struct SNodeOrientationDefaults
+{
+    float m_fStart = 0.0f;
+    float m_fEnd = 1.0f;
+    float m_fRate = 1.0f;
+    int32_t m_nStyle = 0;
+};
+
+// The 48-byte branch-wind block of twelve floats.
+struct SBranchWindBlock
+{
+    float m_afValues[12] = {};
+};
+
+class CNode : public EyeDisplayObject, public CGrovixBaseObject
+{
+  public:
+    // Common node-level properties, positions in m_apNodeProperties.
+    enum ECommonProperty
+    {
+        ePropPosition,
+        ePropRotation,
+        ePropSizeScalar,
+        ePropNumChildren,
+        ePropClearNodeEdits,
+        ePropX,
+        ePropY,
+        ePropZ,
+        ePropSink,
+        ePropAllowForces,
+        ePropAnchorX,
+        ePropAnchorY,
+        ePropAnchorZ,
+        ePropAnchorAxisX,
+        ePropAnchorAxisY,
+        ePropAnchorAxisZ,
+        ePropAnchorAngle,
+        eCommonPropertyCount
+    };
+    // The fifteen common edit indices, positions in m_anEditIndex.
+    enum ECommonEdit
+    {
+        eEditPosition,
+        eEditRotation,
+        eEditSizeScalar,
+        eEditNumChildren,
+        eEditX,
+        eEditY,
+        eEditZ,
+        eEditSink,
+        eEditAnchorX,
+        eEditAnchorY,
+        eEditAnchorZ,
+        eEditAnchorAxisX,
+        eEditAnchorAxisY,
+        eEditAnchorAxisZ,
+        eEditAnchorAngle,
+        eCommonEditCount
+    };
+    // The compute marker of a node the per-pass update has never computed.
+    static constexpr int32_t c_nNeverComputed = 5000000;
+
+    CNode();
+    ~CNode() override;
+
+    // ---- Inherited operations the node replaces ----------------------------------------------
+    // Generator name + "_node_" + start position; the class name without a generator.
+    std::string GetName() const override;
+    // A node's name is derived: any name is accepted and nothing is kept.
+    bool SetName(const std::string& strName) override;
+    void SetSelected(bool bSelected) override;
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // Records changes of the node-level properties as edits.
+    void Compute() override;
+    // The "Common:Clear node edits" button.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    // True only for "Common:Clear node edits".
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    uint32_t GetDefaultColor() override;
+    bool HasTransform() override;
+    void SetHidden(bool bHidden) override;
+    void ToggleHidden() override;
+    // Rejected, deleted or culled.
+    bool IsInactive() override;
+    // Nodes are drawn through their generator's batches only.
+    void Draw(SViewState* pView, bool bPicking) override;
+    void DrawBoundingBox(SViewState* pView, bool bPicking) override;
+    bool IsNode() override;
+
+    // ---- Identity, colours and kind markers --------------------------------------------------
+    // The icon colour of the kind (RGBA); pGeneratorProperties may be null.
+    virtual void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties);
+    virtual bool IsStitchKind();
+    virtual bool IsStartNode();
+    virtual bool IsRootOrZoneKind();
+    virtual bool IsBranchMeshKind();
+    virtual bool ModifiesParentGeometry();
+    virtual bool IsConversionOrTargetKind();
+    virtual bool IsBranchKind();
+    virtual bool PlacesOnParentObject();
+    virtual bool IsConversionToolsKind();
+    // Neither the node nor its generator is hidden, and one of them is selected.
+    virtual bool IsHighlighted();
+
+    // ---- Drawing ------------------------------------------------------------------------------
+    virtual void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                                bool bForce);
+    // The node's skins of a level-of-detail row (each skin records its batch and index range).
+    virtual void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins);
+    virtual int32_t GetBoneCount(int32_t nRow);
+    virtual int32_t GetProxyCount(int32_t nRow);
+    // Default: the same call on every child unless this node or its generator is out of the drawing.
+    virtual void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext);
+    virtual void DrawSelectedPoints(int32_t nPass);
+    virtual void DrawQuadOverlay(int32_t nPass);
+    virtual void DrawEditOverlay(int32_t nPass);
+
+    // ---- Generator, kind identity and creation ----------------------------------------------
+    virtual void SetGenerator(CGenerator* pGenerator);
+    virtual CGenerator* GetGenerator() const;
+    // The kind's type key ("Tree", "Branch" ...).
+    std::string GetTypeName() const override = 0;
+    virtual EyeGuid GetKindGuid() const = 0;
+    virtual std::string GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties);
+    virtual int32_t GetKindRevision();
+    virtual CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) = 0;
+    virtual CNode** CreateInstanceArray(int32_t nCount) = 0;
+    virtual size_t GetInstanceSize() = 0;
+    EyeTexture* GetIconTexture() override;
+
+    // ---- Property records, random seeds and second values ------------------------------------
+    virtual bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices);
+    virtual const std::vector<std::string>& GetRandomSeedNames() = 0;
+    virtual std::string GetGenerationSeedName();
+    virtual int32_t GetSeedGroupPosition();
+    virtual TPropertyRecords& GetPropertyRecords() = 0;
+    virtual const std::vector<int32_t>& GetPropertyOrder() = 0;
+    virtual TPropertyRecordMap& GetPropertyRecordMap() = 0;
+    // The node's stored 32-bit seed at a seed position; null when the kind keeps none there.
+    virtual uint32_t* GetSeedSlot(int32_t nSeedPosition);
+    virtual void BuildPropertyRecords();
+    virtual void SetDerivedInt(int32_t nPosition, int32_t nValue);
+    virtual void SetDerivedFloat(int32_t nPosition, float fValue);
+    // Second values; ByRow counts positions from 1.
+    virtual void SetSecondValueByRow(int32_t nRow, int32_t nValue);
+    virtual void SetSecondValue(int32_t nPosition, int32_t nValue);
+    virtual bool IsSecondValueEmpty(int32_t nPosition);
+    virtual int32_t GetSecondValueByRow(int32_t nRow);
+    virtual int32_t GetSecondValue(int32_t nPosition);
+    virtual void DescribeMaterialGroups(std::vector<std::string>& vGroupNames);
+    virtual bool IsZoneKind();
+    virtual void OnGeometryListChanged(const TGeneratorProperties& vGeneratorProperties);
+    virtual void OnMaterialListChanged(const TGeneratorProperties& vGeneratorProperties);
+
+    // ---- Placement values, tree walks and child placement -----------------------------------
+    // Sets the relative start and the relative start read by the parent-level curves.
+    virtual void SetRelativeStartPercent(float fPercent);
+    virtual float GetRelativeStartPercent();
+    virtual float GetRelativeStartPercentForParentCurve();
+    virtual void SetAbsoluteStartPercent(float fPercent);
+    virtual float GetAbsoluteStartPercent();
+    virtual void SetAngleStartPercent(float fPercent);
+    virtual float GetAngleStartPercent();
+    virtual void SetSink(float fSink);
+    virtual float GetSink();
+    // GetSizeScalar x (GetSink + the sink edit).
+    virtual float GetEffectiveSink();
+    virtual float GetChainOffset();
+    virtual float GetOwnChainOffset();
+    // Adds one for this node and every descendant.
+    virtual void CountSubtree(int32_t& rnCount);
+    virtual CNode* GetSpineOwner();
+    virtual CNode* FindBranchAncestor();
+    virtual bool ProvidesChildPlacements();
+    virtual void GenerateChildPlacements(CGenerator* pChildGenerator, std::vector<SPlacement>& vPlacements);
+    virtual bool PlacesItselfAtParentEnd();
+
+    // ---- Stitch and branch helpers -----------------------------------------------------------
+    virtual bool IsStitchAttached();
+    virtual bool GetStitchRange(float& rfStart, float& rfEnd);
+    virtual float MapStitchPosition(float fPosition);
+    virtual bool HasSpineGeometry();
+    virtual void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin);
+    virtual bool IsStitchInFirstModes();
+    virtual void SaveSpineState();
+    virtual void RestoreSpineState();
+
+    // ---- Measures and size -------------------------------------------------------------------
+    virtual float GetLength();
+    virtual float GetMeshAttachRadius();
+    virtual float GetEndPathValue();
+    virtual float GetSpineSpan();
+    virtual float GetBaseRadius();
+    virtual float GetSurfaceArea();
+    virtual float GetNominalLength();
+    // Local size scalar: stored, then the new effective size runs down the subtree.
+    virtual void SetSizeScalar(float fValue);
+    virtual float GetBaseSizeScalar();
+    virtual void SetInheritedSizeScalar(float fValue);
+    // Inherited x (local + the size_scalar edit).
+    virtual float GetSizeScalar();
+    virtual float GetPlacementMultiplier();
+    virtual void ScalePositionEdits(float fFactor, const std::string& strActionName);
+
+    // ---- Invalidation --------------------------------------------------------------------------
+    virtual void Invalidate();
+    virtual void InvalidateGeometry();
+    virtual void InvalidatePlacement();
+
+    // ---- Stitch and branch-mesh collaboration ------------------------------------------------
+    virtual bool HasStitchSeams();
+    virtual void CopyStitchData(std::vector<EyeVec3>& vPoints);
+    virtual float GetStitchWeight(float fPosition);
+    virtual void BuildRayCastScene();
+    virtual void ReleaseRayCastScene();
+    virtual CRayCast* GetRayCastScene();
+    virtual float ProjectOntoParent(const EyeVec3& vPoint, const EyeVec3& vDirection);
+    virtual float GetStitchFalloff(float fPosition);
+    virtual bool HasNoAnchors();
+    virtual bool HasStitchResult();
+    virtual void SetStitchMode(int32_t nMode);
+
+    // ---- Compute pipeline --------------------------------------------------------------------
+    virtual void ComputePrepass(int32_t nPass);
+    virtual void GetSpineSummary(float afSummary[3]);
+    virtual void ComputeNode();
+    virtual void ComputeGeometry();
+    // Default: nothing while the generator skips node updates, else the same call on every child.
+    virtual void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag);
+    // The parent's spine point at this node's effective start.
+    virtual const SSpinePoint* FindSpinePointAt(float fPercent);
+    // For every child: ComputeNode, ComputeGeometry and the child's own subtree; then clears
+    // m_bNeedsChildren.
+    virtual void ComputeSubtreeNow();
+    virtual void RebuildCage();
+    // One (relative percent, bend angle in degrees) pair per spine point.
+    virtual void GetBendPoints(std::vector<std::pair<float, float>>& vPoints);
+    // Split points as (relative position, angle in turns).
+    virtual void FindBifurcations(float fThreshold, float fSpread, float fHalfSpacing, float fLocality,
+                                  std::vector<std::pair<float, float>>& vPoints, bool bBeforeBends);
+    virtual void GetSpineTip(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+
+    // ---- Attachment and spine queries --------------------------------------------------------
+    // Where a child goes on this node. False when the child cannot be attached.
+    virtual bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                             EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                             float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                             bool bFlag) = 0;
+    virtual float MapChildPercent(float fPercent);
+    virtual bool ChildrenInheritStartFrame();
+    virtual bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,
+                                      EyeMatrix3& rmatStartFrame, float& rfPathValue, uint32_t uiSeedId,
+                                      CGenerator* pGenerator);
+    virtual void GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                              float& rfDistance);
+    virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                               float& rfDistance);
+    // Closest point of the level-0 skin; the distance, or false (0) when nothing was found.
+    virtual float FindClosestSkinPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, float& rfDistance,
+                                       uint32_t& ruiTriangle);
+    // Writes -1 to the second radius and answers -1.
+    virtual float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond);
+    virtual void GetForkInfo(int32_t& rnProngs, float& rfForkPosition);
+    virtual int32_t GetExtensionCount();
+    virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+                                       bool& rbBroken);
+    virtual void GetTipFrame(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    virtual bool FollowsParentGeometry();
+    virtual int32_t QueryIntValue(int32_t nWhich);
+    virtual float QuerySpineValue(int32_t nWhich, float fPercent);
+    virtual int32_t GetReferenceRecord();
+
+    // ---- Wind, levels of detail, properties and collections ----------------------------------
+    virtual void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                           int32_t nWindMode);
+    virtual void ResetWindPropertyEdits();
+    virtual bool UsesCollections();
+    virtual void CollectCollections(std::vector<int32_t>& vCollections);
+    virtual bool UpdatesSerially();
+    virtual bool ChildrenUpdateSerially();
+    // Some active binding's force is a "Geometry" force using the mesh asset nMeshId (others: id -1).
+    virtual bool HasActiveForceOfType(int32_t nMeshId);
+    virtual bool IsSecondaryGeometry();
+    virtual EyeVec3 GetReferencePoint();
+    virtual float GetSingleChildPercent();
+    virtual bool UsesAlternateOrientation();
+    virtual float GetEndScale();
+    // (start, end, ring index); default (0, 1.0, -10).
+    virtual void GetRingRange(float& rfStart, float& rfEnd, int32_t& rnRing);
+    virtual bool HasCutoutData();
+    virtual float GetCutoutScale();
+    virtual bool HasCutouts();
+    virtual bool IsCutoutAt(float fU, float fV);
+    virtual void ApplyCutout(int32_t nMaterial, float fU, float fV);
+    virtual bool HasGeometryForce();
+    virtual void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection);
+    virtual bool DependsOnTimeline();
+    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins);
+    virtual void SetLodCount(int32_t nCount);
+    virtual void ComputeLod(int32_t nLod);
+    virtual float GetLodScale(int32_t nLod);
+    virtual int32_t GetLodStyle();
+    virtual bool IsLodDegenerate(int32_t nLod);
+    virtual bool CountsAsPlaced();
+    // Merges the node's box into rBox when it is set, then asks every child.
+    virtual void ExtendBounds(EyeBounds& rBox);
+    virtual void CollectBatchedGeometry(std::vector<void*>& vBatches);
+    virtual void ClearNodeEdits();
+    virtual void ClearKindEdits();
+    virtual void ClearMeshEdits();
+    virtual bool IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties, bool bDisplay);
+    virtual bool IsSeedPropertyVisible(EyeProperty* pProperty);
+    virtual bool SkipsGeneratorProperty(EyeProperty* pProperty);
+    virtual bool SharesMaterialChoice();
+    virtual int32_t GetListGateRecord();
+    virtual void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties);
+    virtual bool IsStructuralProperty(EyeProperty* pProperty);
+    virtual void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties);
+    virtual void RefreshPropertyLabels();
+    virtual bool IsNeverPristine();
+
+    // ---- Visibility and selection ------------------------------------------------------------
+    virtual bool IsSelectable(bool bWithAncestors);
+    virtual bool IsPresent();
+    virtual bool IsShownAndValid();
+    virtual bool AncestorsAllowSelection();
+
+    // ---- Forces, materials, assets and export ------------------------------------------------
+    virtual int32_t GetMaterialSetIndex(int32_t nList);
+    virtual int32_t GetCardShape();
+    virtual int32_t GetForceAlignMode();
+    virtual float GetForceAlignStrength();
+    // Two axes and a mode for the force alignment; default (0, 0, 1), (0, 1, 0), mode 2.
+    virtual void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode);
+    virtual bool TakesPartInCollision();
+    virtual void RefreshMaterialChoices(const TAssetList& vMaterials, bool bRecurse);
+    virtual void RefreshDisplacementChoices(const TAssetList& vDisplacements, bool bRecurse);
+    virtual void RefreshMeshChoices(const TAssetList& vMeshes, bool bRecurse);
+    virtual void RefreshChildData();
+    virtual SNodeSeasonState GetSeasonState();
+    virtual void CollectKindAssets();
+    virtual void CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage);
+    virtual void CollectExportBatches(CExportContext* pContext);
+    virtual void ConfigureGeneratorProperties(const TGeneratorProperties& vGeneratorProperties);
+    virtual float GetTipScale();
+    virtual bool FindNearestSpinePoint(const EyeVec3& vPoint, EyeVec3& rvNearest, float& rfRadius);
+    virtual float GetLeafFactor();
+    virtual float GetLeafSecondFactor();
+    virtual bool IsLeafLike();
+    virtual void ComputeLeafCollision(void* pCollisionContext);
+    virtual void RegisterSkin(CSkin* pSkin);
+    // Forwarded to every child; branches add their skin segments.
+    virtual void CollectCollisionSegments(void* pCollisionContext);
+    // Forwarded to every child.
+    virtual void ClearSkinVertexData();
+    virtual void MarkForRefit();
+    virtual bool NeedsRecompute();
+    virtual void PrepareGeneratorPass(const TGeneratorProperties& vGeneratorProperties);
+    virtual void* GetPrepassData();
+    virtual void CheckLengthLimit();
+
+    // ---- Wind data of a point, culling, rejection and kind answers ---------------------------
+    // The parent's block at this node's effective start, or the default block at level 0.
+    virtual void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel);
+    virtual int32_t GetWindLevel();
+    virtual void AccumulateTreeExtents(float afExtents[4]);
+    virtual EyeVec3 GetWindPoint();
+    virtual float MapWindPosition(float fPosition);
+    virtual int32_t GetActiveLevel();
+    virtual int32_t GetLevelScaleRecord();
+    virtual int32_t GetLevelSwitchRecord();
+    virtual bool AvoidsBreakExtensions();
+    virtual bool IsFrondKind();
+    virtual bool AcceptsChildGenerators();
+    virtual bool MaterialOptional();
+    virtual void GetLeafDimensions(float afDimensions[4]);
+    virtual void SetCulled(bool bCulled);
+    virtual bool IsCulled();
+    virtual void UpdateDrop(float fTime);
+    virtual void ResetDrop();
+    virtual void SetRejected(bool bRejected);
+    virtual bool IsRejected();
+    virtual bool HasWindWizardChoice();
+    virtual void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag);
+    virtual void ApplyFrondWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode);
+    virtual bool IsOnePerParent();
+    virtual bool IsCapKind();
+
+    // ---- Manipulators, spines and hand drawing -----------------------------------------------
+    // Records the position of the node's first manipulator: the number of records already listed.
+    virtual void AddManipulators(std::vector<void*>& vManipulators);
+    virtual void PlaceManipulators(std::vector<void*>& vManipulators);
+    virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    virtual float DistanceToSpine(const EyeVec3& vPoint);
+    virtual void SetBranchMeshOption(int32_t nOption, int32_t nValue);
+    virtual bool SelectsNodesWithGenerator();
+    virtual void SetNodeSelected(bool bSelected);
+    virtual bool HasSpine();
+    virtual bool CanBeHandDrawn();
+    virtual bool SupportsClickPlace(int32_t nKind);
+    virtual bool IsMeshBranch();
+    // Writes -1.0, -1 and 0 and answers false.
+    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
+                                       float& rfDistance);
+    virtual EyeMatrix3 GetHandDrawnFrame();
+    virtual void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn);
+    virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                              float fScale);
+    virtual void AnnounceNewStart(const EyeVec3& vPosition, float fScale, const EyeVec3& vDirection);
+    virtual void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,
+                                           const EyeVec3& vTargetPoint);
+    virtual void UpdateHandDrawnStart();
+    virtual void FitHandDrawnStroke(const std::vector<EyeVec3>& vPoints, float fScale, int32_t nStyle);
+    virtual EyeVec3 GetUpVector(float& rfScalar);
+    virtual void CopyHandDrawnPoints(std::vector<EyeVec3>& vPoints);
+    virtual void GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints);
+    virtual void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints);
+    virtual void RefitHandDrawn();
+    virtual void RefreshControlPoints();
+    virtual void RebuildControlPoints();
+    virtual void SetControlPointOffset(int32_t nIndex, const EyeVec3& vOffset);
+    virtual void SetControlPointStyle(int32_t nIndex, int32_t nStyle);
+    virtual float GetDefaultStrokeScale();
+    virtual float GetControlPointSpacing();
+    virtual int32_t GetDefaultStrokeStyle();
+    virtual int32_t GetRefitStyle();
+    virtual void MarkHandDrawnForRefit();
+    virtual void GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // Deletes the hand-drawn record and lets forces act again; answers false.
+    virtual bool ClearHandDrawn();
+    virtual void GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection);
+    virtual void CopyForceMode(CNode* pSource);
+    virtual void ApplyHandDrawnPath(const std::vector<EyeVec3>& vPoints);
+    virtual bool ListsNodesForSelection();
+    // m_fAbsoluteStartPercent + the position edit, clamped to [0, 1].
+    virtual float GetEffectiveStartPercent();
+    // m_fAngleStartPercent + the rotation edit.
+    virtual float GetEffectiveAnglePercent();
+    virtual void GatherSpineData();
+    virtual void ResetSpineData();
+    virtual void CollectProxyGeometry(std::vector<CSkin*>& vSkins);
+    virtual bool HasProxyGeometry();
+    virtual float GetProxyFirstValue();
+    virtual float GetProxySecondValue();
+    virtual EyeVec3 GetStartPosition();
+    virtual bool HasValidPosition();
+    virtual void GetSourceMeshFrame(EyeMatrix4& rmatFrame);
+    virtual bool HasWindWizardOption();
+    virtual bool IsWindWizardOptionOn();
+    virtual void SetWindWizardOption(bool bOn);
+    virtual void SetFrondOption(int32_t nOption, bool bOn);
+    virtual int32_t GetWindWizardCurveRecord();
+    virtual void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd);
+    virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
+    virtual SNodeOrientationDefaults GetOrientationDefaults();
+    virtual float GetCapRadius();
+    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+
+    // ---- Pre-pass and cage support -----------------------------------------------------------
+    virtual bool NeedsPrepass();
+    virtual bool AsksNodesForPrepass();
+    virtual bool UsesForceMode();
+    virtual bool ComputesBeforeWalk(int32_t nPass);
+    // The cage node of the first ancestor that computes before the walk; null without one.
+    virtual CNode* FindCageAncestor();
+    virtual CNode* GetCageNode();
+    virtual bool HasPrepassResult();
+    virtual bool HasPrepassChildPlacement();
+    virtual float GetCageSize();
+    virtual void MarkSubdivisionDirty();
+    virtual bool IsSubdivisionDirty();
+    virtual void GetPrepassWind(SBranchWindBlock& rBlock);
+    virtual void* GetPrepassSpine();
+    virtual void* GetPrepassRecord();
+    virtual int32_t BuildPrepassSpine();
+    virtual void CollectPrepassGeometry(std::vector<CSkin*>& vSkins);
+    virtual void ResetLightmapScalars();
+    virtual void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties);
+    virtual void ForwardLightmapRequest();
+
+    // ---- Batched-leaf driving ----------------------------------------------------------------
+    virtual bool IsBatched();
+    virtual void ComputeBatched();
+    virtual void ComputeBatchedLeaves();
+    virtual std::string DescribeBatchedLeaves();
+    virtual void CollectBatchedLeafGeometry(void* pStatistics);
+    virtual bool DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter);
+    virtual void ApplyBatchedLeafSetting(const TGeneratorProperties& vGeneratorProperties, int32_t nRecord,
+                                         int32_t nValue);
+    virtual void ApplyBatchedLeafSecondSetting(const TGeneratorProperties& vGeneratorProperties,
+                                               int32_t nRecord, int32_t nValue);
+    virtual bool FindBatchedLeaf(int32_t nPickId, int32_t& rnBatch, int32_t& rnLeaf);
+    virtual void ReleaseBatchedLeaves();
+    virtual int32_t CountBatchedLeaves();
+    virtual void ExtendBatchedLeafRadius(float& rfRadius);
+
+    // ---- Branch, bend, graph-mark, vertex-edit and conversion hooks --------------------------
+    virtual void GetWindSettings(float afSettings[4]);
+    virtual void GetSpineStyle(float afStyle[4]);
+    virtual int32_t GetShaderKind();
+    virtual bool CarriesGraphMark();
+    virtual bool IsExtension();
+    virtual int32_t GetBranchSpecificValue(int32_t nWhich);
+    // Whether the generator graph mark starts (rbStart) and stops here; default start false, stop
+    // true unless bFlag.
+    virtual void GetGraphMarkRule(const TGeneratorProperties& vGeneratorProperties, bool bFlag, bool& rbStart,
+                                  bool& rbStop);
+    virtual bool IsMagnetMode(const TGeneratorProperties& vGeneratorProperties);
+    virtual void DescribeDirection(std::vector<std::string>& vLines);
+    virtual bool IsOptionEnabled(int32_t nOption);
+    virtual bool UsesAnchorHandles();
+    virtual EyeVec3 GetParentObjectOffset();
+    virtual bool IsSimpleSpine();
+    virtual bool FindSpineAt(float fPercent, EyeVec3& rvPoint);
+    virtual float GetDistanceToSpine(const EyeVec3& vPoint);
+    virtual void ApplyBendAt(const SBend& sBend);
+    virtual void ApplyBendSpan(const SBend& sBend);
+    virtual void SmoothSpineRange(float fStart, float fEnd);
+    virtual void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints);
+    // Empties the bends of the freehand record and invalidates the node.
+    virtual void ClearBends();
+    virtual void SetCurrentBend(int32_t nIndex);
+    virtual int32_t GetCurrentBendIndex();
+    virtual int32_t GetBendCount();
+    virtual bool SupportsBends();
+    virtual CSkin* GetPaintSurface();
+    virtual bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV,
+                               float& rfAspect);
+    virtual float GetBendDistance(float fPercent);
+    // Whether the paint brush wraps across U and across V.
+    virtual void GetLayerWrap(bool& rbWrapU, bool& rbWrapV);
+    virtual bool SupportsVertexEdits();
+    virtual int32_t GetVertexEditSkinCount();
+    virtual std::string GetVertexEditSkinName(int32_t nSkin);
+    virtual CSkin* GetSkin(int32_t nLod, int32_t nSkin);
+    virtual EyeMatrix3 GetEndFrame();
+    virtual bool AcceptsConversion();
+    virtual void ApplyConversionPoint(const EyeVec3& vPoint);
+    virtual void UpdateConversionObject();
+    virtual void ClearConversionObject();
+    virtual int32_t FindSpineIndexNear(const EyeVec3& vPoint);
+    virtual int32_t MapLegacyPropertyIndex(int32_t nIndex);
+    virtual void GetMeshPointFrame(int32_t nPoint, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+
+    // ---- Node objects ------------------------------------------------------------------------
+    // Creates the common, force and record node-level properties once.
+    void CreateNodeProperties(TPropertyRecords& vRecords);
+    // Makes sure the node-level properties exist and show the node's current values.
+    void RefreshNodeProperties();
+    // User deletion of one node: it stays in the tree, inactive.
+    void MarkDeleted();
+    void MarkControlPointForDeletion(int32_t nPosition);
+    void DeleteMarkedControlPoints();
+    void InsertControlPoints(int32_t nPosition);
+    void AddClickSpotOnMesh(int32_t nTriangle, float fU, float fV, int32_t nGroup);
+    void AddClickSpot(float fPercent, float fAngle, int32_t nGroup);
+    // One placement per click spot of the group (every spot for group -1).
+    void AppendClickPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pGenerator, float fFirst,
+                               float fLast, int32_t nGroup);
+    void ClearClickSpots();
+    // Moves the point by the x, y, z and anchor edits and turns the frame by the anchor rotation.
+    void ApplyPositionEdits(EyeVec3& rvPoint, EyeMatrix3& rmatFrame);
+    // Deletes the children and their subtrees, then this node.
+    void DeleteSubtree(bool bRemoveFromGenerator, bool bDetached);
+
+    // ---- Node interface helpers --------------------------------------------------------------
+    // The scene-graph parent when it is a node.
+    CNode* GetParentNode() const;
+    // Depth-first search of this object and its descendants.
+    EyeDisplayObject* FindObjectByGuid(const EyeGuid& guid);
+    void InvalidateRequested(bool bCheck);
+    void FindRecomputeRequest(bool bCheckSelf, bool& rbFound);
+    void MarkGeometrySubtree();
+    void UpdateShownState(bool bParentShown, bool bSequential);
+    bool IsVisibleInTree(bool bIgnoreGeneratorHidden);
+    // Raises generation message nMessage for this node; -1 clears the node's messages.
+    void AddMessage(int32_t nMessage);
+    bool IsDerivedValueActive(int32_t nPosition);
+    float EvaluateEditedCurve(float t, int32_t nPosition);
+    // The node-level property of one of the fifteen common edits.
+    EyeProperty* GetCommonProperty(int32_t nCommonEdit);
+    // The record linked to the record at nPosition (its companion), -1 outside the records.
+    int32_t GetRecordLinkIndex(int32_t nPosition);
+    // Set the node-level property of a record to an integer (the material cell of a list record, the
+    // first cell of its row, or the property itself), creating the node-level properties when needed,
+    // then invalidate and update the node.
+    void SetRecordListValue(int32_t nValue, int32_t nPosition);
+    void SetRecordFirstRowValue(int32_t nValue, int32_t nPosition);
+    void SetRecordValue(int32_t nValue, int32_t nPosition);
+    void LoadPropertiesFromEdits(TPropertyRecords& vRecords);
+    void DeleteNodeProperties();
+    bool NeedsAnchorHandles();
+    void RefreshAssetChoices(bool bRecurse);
+    bool* GetModelPassFlag();
+    void BuildRayCast();
+    bool IntersectRayUnlimited(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& rHit);
+    void ReleaseRayCast();
+    void ResetDerivedEdit(int32_t nPosition);
+    // Rebuilds the kind's record-name map from its record list.
+    void BuildRecordIndexMap();
+    // The same for any record list and map (node kinds building their static lists call it).
+    static void BuildRecordIndexMap(const TPropertyRecords& vRecords, TPropertyRecordMap& rMap)
+    {
+        ::BuildRecordIndexMap(vRecords, rMap);
+    }
+    // Removes edit nEdit from the list; every owner's higher index is lowered by one and the owner of
+    // nEdit loses it. Nothing for a position outside the list.
+    void RemoveEdit(int32_t nEdit);
+    // Drops the edits that no longer change anything.
+    void PruneNeutralEdits();
+    // Allocates the derived values (one reset value per record of the kind) when they are missing.
+    void EnsureDerivedValues();
+
+    // ---- Compute walk ------------------------------------------------------------------------
+    // The property container's update stays reachable beside the per-pass update.
+    using EyePropertyContainer::Update;
+    // The per-pass update: pass -1 prepass nodes only, 0 or more ordinary nodes only, below -1 all.
+    // True when the node computed or rebuilt its geometry.
+    bool Update(int32_t nPass);
+    void UpdateChildrenOnly();
+    void ComputeIfDirty();
+    // Creates, reuses and deletes the children from the placements of the child generators.
+    void GenerateChildren();
+    bool UpdatePristine();
+    bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
+
+    // ---- Forces --------------------------------------------------------------------------------
+    void AddForceBinding(CForceObject* pForce, bool bDefaultEnabled);
+    void SetForceBinding(int32_t nPosition, bool bDefaultEnabled, float fStrength,
+                         const EyeBezierSpline* pStrengthCurve);
+    void CreateForceProperty(SNodeForce& rBinding);
+    void RenameForceProperty(int32_t nPosition, const std::string& strForceName);
+    void RemoveStaleForceBindings(const std::vector<CForceObject*>& vForces);
+    void OnForceChanged(int32_t nPosition);
+    void SyncForceFlagsFromGenerator();
+    void MarkUsedForces();
+    void DisableForcesProperty();
+    // False when a knockout force knocks the node out.
+    bool PassesKnockoutForces();
+    bool AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pParent, EyeMatrix3& rmatStart,
+                                 EyeMatrix3& rmatReference);
+
+    // ---- Placement on the parent -------------------------------------------------------------
+    // Places the node on its parent; true when the node has a valid position.
+    bool ComputeStartFrame(void* pContext);
+    uint32_t GetHierarchySeed() const;
+    void PropagateSizeScalar(float fValue);
+
+    // ---- Freehand data ------------------------------------------------------------------------
+    bool HasNodeEdits() const;
+    SBend* GetCurrentBend();
+
+    // The float offset of a common edit, 0 when unedited.
+    float GetCommonEditFloat(int32_t nCommonEdit) const;
+    int32_t GetCommonEditInt(int32_t nCommonEdit) const;
+    // The edit of a common index, created when missing.
+    SNodeEdit& EnsureCommonEdit(int32_t nCommonEdit);
+    // The generator's tree model, null without one.
+    CTreeModel* GetTreeModel() const;
+    bool IsHandDrawn() const { return m_pHandDrawn != nullptr; }
+    // The position of the last control point of the hand-drawn stroke, -1 without one.
+    int32_t GetLastControlPointIndex() const;
+
+    // ---- Persistence and freehand editing ----------------------------------------------------
+    // One brush dab into the paint layers: nLayer 0 displacement, 1 vertices, 2 the colour layers
+    // chosen by the bits 1, 2 and 4 of uChannels, each painted toward its entry of afColor; nMode 0
+    // add, 1 smooth, 2 blend. fRadius is a fraction of the layer size, fFalloff of the radius.
+    void PaintLayers(const void* pHit, float fHitU, float fHitV, float fRadius, float fFalloff,
+                     float fStrength, float fValue, const float afColor[3], uint32_t uChannels,
+                     int32_t nLayer, int32_t nMode);
+    // Sizes the vertex-edit table: a row per skin the kind offers for vertex editing, an entry per
+    // level of detail of the model; entries inside the new bounds stay.
+    void EnsureVertexEditTable();
+    // The vertex-edit record of a skin and level of detail, null outside the table or without
+    // freehand data; with bCreate an empty entry gets a new record bound to that skin.
+    SVertexEdits* GetMeshEdits(int32_t nSkin, int32_t nLod, bool bCreate);
+    // Copies the kind's chosen setting from one generator's derived properties into another's
+    // (generators of the same template); nothing by default.
+    virtual void CopyKindSetting(const TGeneratorProperties& vFrom, const TGeneratorProperties& vTo);
+
+    // ---- Data ----------------------------------------------------------------------------------
+    EyeMatrix3 m_matStartFrame;
+    EyeMatrix3 m_matAttachFrame;
+    std::vector<SNodeForce> m_vForces;
+    EyeVec3 m_vecStart;
+    SRandomStream m_uiRandom = 0;
+    SRandomStream m_uiForceRandom = 0;
+    CGenerator* m_pGenerator = nullptr;
+    EyeProperty** m_apNodeProperties = nullptr;
+    SEditableValue* m_pDerivedValues = nullptr;
+    // Number of entries of m_pDerivedValues.
+    int32_t m_nNumDerivedValues = 0;
+    uint32_t m_uiSeedId = 0;
+    float m_fAbsoluteStartPercent = 0.0f;
+    float m_fRelativeStartPercent = -1.0f;
+    float m_fRelativeStartPercentForParentCurve = -1.0f;
+    float m_fAngleStartPercent = 0.0f;
+    float m_fLocalSizeScalar = 1.0f;
+    float m_fInheritedSizeScalar = 1.0f;
+    float m_fSink = 0.0f;
+    float m_fChainOffset = 0.0f;
+    float m_fParentRadius = -1.0f;
+    float m_fParentRadius2 = -1.0f;
+    int32_t m_nFirstManipulator = -1;
+    float m_fPathValue = 0.0f;
+    SHandDrawnData* m_pHandDrawn = nullptr;
+    int32_t m_nRandomTag = 0;
+    int32_t m_nComputeMarker = c_nNeverComputed;
+    float m_fStartPercent = 0.0f;
+    int32_t m_nFlip = 2;
+    CRayCast m_cRayCast;
+    int16_t m_anEditIndex[eCommonEditCount];
+    TNodeEdits m_vEdits;
+    int16_t m_nPlacementCode = 0;
+    int32_t m_iPlacementSeed = 0;
+    int32_t m_nAnchorIndex = -1;
+    SFreeHandData* m_pFreeHand = nullptr;
+    EyeMatrix3 m_matForceRotation;
+
+    bool m_bCulled : 1;
+    bool m_bValidPosition : 1;
+    bool m_bNeedsCompute : 1;
+    bool m_bNeedsGeometry : 1;
+    bool m_bNeedsChildren : 1;
+    bool m_bHasSkin : 1;
+    bool m_bRefreshingProperties : 1;
+    bool m_bRejected : 1;
+    bool m_bDeleted : 1;
+    bool m_bVisited : 1;
+    bool m_bExcluded : 1;
+    bool m_bPristine : 1;
+    bool m_bHasNodeProperties : 1;
+    bool m_bShown : 1;
+    bool m_bAllowForces : 1;
+    bool m_bAtParentEnd : 1;
+    bool m_bExtensionChain : 1;
+    bool m_bOnParentMesh : 1;
+    bool m_bInheritsPrepass : 1;
+    bool m_bParentGeneration : 1;
+    bool m_bSiblingExtensions : 1;
+    bool m_bGeometryUploaded : 1;
+    // Set by MarkForRefit: the kind refits the node at its next compute.
+    bool m_bRefitPending : 1;
+
+  private:
+    // Child generation without the critical section (the caller serialises it).
+    void GenerateChildrenUnlocked();
+    // The node-level property of one property record, bound to the node's value.
+    EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
+    // Shows the node's edit of one record in its node-level property.
+    void LoadRecordProperty(const SEditableValue& rValue, const SPropertyRecord& rRecord,
+                            EyeProperty* pProperty);
+    // Runs an operation on every child node in child-list order.
+    void ForEachChildNode(void (CNode::*pfnOperation)());
+    // The node-level property of a record (null without one).
+    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
+    // Stores a click spot in the freehand data, makes its group the generator's current one and
+    // redraws.
+    void AppendClickSpot(const SClickSpot& sSpot);
+};
+
+// A node-level table property of exactly one row that the user cannot extend.
+void ConfigureSingleRowTable(EyeMultiProperty* pTable);
+// The common node-level property that shows a common edit, -1 for none.
+int32_t CommonPropertyOfEdit(int32_t nCommonEdit);
+// The common edit a common node-level property shows, -1 for the button and the forces switch.
+int32_t CommonEditOfProperty(int32_t nProperty);
+
+// Nodes of a kind draw their icon from this 4 x 4 white texture unless they bind their own.
+EyeTexture* GetDefaultNodeIconTexture();

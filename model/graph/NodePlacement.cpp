@@ -1,0 +1,326 @@
+// Placement of a node on its parent: start position and frame, the per-node position and anchor edits,
+// hierarchy seeds and the size scalar inherited down the node tree.
+
+#include "model/graph/Node.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
+#include "model/graph/NodeServices.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+constexpr float c_fRadiansToDegrees = 57.29577951308232f;
+constexpr float c_fMinimumTurnDegrees = 0.001f;
+
+// Turns every row of the frame by the rotation about the unit axis.
+void RotateRows(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegrees)
+{
+    EyeMatrix3 matRotation;
+    matRotation.RotateAxisAngle({vAxis, fDegrees});
+    rmatFrame = matRotation.Multiply(rmatFrame);
+}
+} // namespace
+
+// ---- Frame helpers ------------------------------------------------------------------------------------
+
+void DefaultBranchWind(SBranchWindBlock& rBlock)
+{
+    rBlock = SBranchWindBlock();
+    if (g_sNodeServices.m_pfnDefaultBranchWind)
+        g_sNodeServices.m_pfnDefaultBranchWind(rBlock);
+}
+
+void RollFrameTowardVector(const EyeVec3& vTarget, const EyeVec3& vTurn, const EyeVec3& vAxis,
+                           EyeMatrix3& rmatFrame)
+{
+    const EyeVec3 n = vAxis.Normalized();
+    if (n.LengthSquared() == 0.0f)
+        return;
+    EyeVec3 p = vTarget - n * vTarget.Dot(n);
+    EyeVec3 r = vTurn - n * vTurn.Dot(n);
+    if (p.Normalize() == 0.0f || r.Normalize() == 0.0f)
+        return;
+    // The signed angle from r to p about n: the smaller of the two turns.
+    const float fDegrees =
+        std::atan2(r.Cross(p).Dot(n), std::clamp(r.Dot(p), -1.0f, 1.0f)) * c_fRadiansToDegrees;
+    if (std::fabs(fDegrees) <= c_fMinimumTurnDegrees)
+        return;
+    RotateRows(rmatFrame, n, fDegrees);
+}
+
+void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeMatrix3& rmatFrame)
+{
+    const EyeVec3 d = vTarget.Normalized();
+    const EyeVec3 a = vSource.Normalized();
+    if (d.LengthSquared() == 0.0f || a.LengthSquared() == 0.0f)
+        return;
+    const float fCosine = a.Dot(d);
+    if (fCosine >= 1.0f)
+        return;
+    float fDegrees = fCosine <= -1.0f ? 180.0f : std::acos(fCosine) * c_fRadiansToDegrees;
+    if (fDegrees <= c_fMinimumTurnDegrees)
+        return;
+    EyeVec3 vAxis = a.Cross(d);
+    if (vAxis.Normalize() == 0.0f)
+    {
+        // Opposite vectors: any axis normal to the source turns it onto the target.
+        vAxis =
+            std::fabs(a.x) < 0.9f ? a.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : a.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        vAxis.Normalize();
+        fDegrees = 180.0f;
+    }
+    RotateRows(rmatFrame, vAxis, fDegrees);
+}
+
+// ---- Placing a node on its parent -------------------------------------------------------------------------
+
+bool CNode::ComputeStartFrame(void* pContext)
+{
+    CNode* pParent = GetParentNode();
+    if (!pParent)
+    {
+        EyePrintf(g_pSysApp, "<error>Attempting to compute node with no parent\n");
+        m_bValidPosition = false;
+        return false;
+    }
+    if (m_pHandDrawn)
+        m_nAnchorIndex = -1;
+
+    // A geometry force made from this generator's nodes cannot shape them yet.
+    if (m_bAllowForces)
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (!rBinding.IsOn(m_vEdits) || !rBinding.m_pForce ||
+                !rBinding.m_pForce->UsesNodeAsGeometry(m_pGenerator))
+                continue;
+            bool bDescendant = false;
+            std::vector<CGenerator*> vForceGenerators;
+            rBinding.m_pForce->GetGenerators(vForceGenerators);
+            std::vector<CGenerator*> vAncestors;
+            if (CTreeModel* pModel = GetTreeModel())
+                pModel->GetAncestors(m_pGenerator, vAncestors);
+            for (CGenerator* pForceGenerator : vForceGenerators)
+                if (std::find(vAncestors.begin(), vAncestors.end(), pForceGenerator) != vAncestors.end())
+                {
+                    bDescendant = true;
+                    break;
+                }
+            if (m_pGenerator)
+                AddMessage(bDescendant ? 101 : 100);
+            return false;
+        }
+
+    const float fEditX = GetCommonEditFloat(eEditX);
+    const float fEditY = GetCommonEditFloat(eEditY);
+    const float fEditZ = GetCommonEditFloat(eEditZ);
+    const bool bPositionEdits = fEditX != 0.0f || fEditY != 0.0f || fEditZ != 0.0f;
+    auto AddPositionEdits = [&]()
+    {
+        if (bPositionEdits)
+            m_vecStart += m_matStartFrame.TransformVector(EyeVec3(fEditX, fEditY, fEditZ));
+    };
+
+    if (m_bParentGeneration)
+    {
+        m_vecStart = pParent->GetStartPosition();
+        m_matStartFrame = pParent->m_matStartFrame;
+        AddPositionEdits();
+        m_bValidPosition = true;
+        return true;
+    }
+
+    m_bExtensionChain = m_bAtParentEnd && (pParent->m_bExtensionChain || m_nPlacementCode == -5);
+    if (!(pParent->GetLength() > 0.0f))
+    {
+        m_bValidPosition = false;
+        return false;
+    }
+
+    m_fStartPercent = std::clamp(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), 0.0f, 1.0f);
+    const float fAngle = m_fAngleStartPercent + GetCommonEditFloat(eEditRotation);
+    bool bResult = false;
+
+    auto Finish = [&]()
+    {
+        m_fChainOffset = pParent->GetChainOffset() + GetOwnChainOffset();
+        m_bValidPosition = bResult;
+        return bResult;
+    };
+
+    if (!NeedsPrepass() && pParent->NeedsPrepass() && pParent->HasPrepassChildPlacement())
+    {
+        if (pParent->AttachChildInPrepass(m_fStartPercent, fAngle, m_vecStart, m_matStartFrame, m_fPathValue,
+                                          m_uiSeedId, m_pGenerator))
+        {
+            m_fParentRadius = pParent->GetRadiusAt(m_fStartPercent, m_uiSeedId, m_fParentRadius2);
+            bResult = true;
+            AddPositionEdits();
+        }
+        return Finish();
+    }
+
+    if (m_bAtParentEnd)
+    {
+        bResult = true;
+        m_fAbsoluteStartPercent = 1.0f;
+        m_fRelativeStartPercent = 1.0f;
+        m_fRelativeStartPercentForParentCurve = 1.0f;
+        if (PlacesItselfAtParentEnd())
+            return Finish();
+    }
+
+    if (PlacesOnParentObject())
+    {
+        m_vecStart = pParent->GetStartPosition();
+        m_matStartFrame = pParent->m_matStartFrame;
+        m_matAttachFrame = m_matStartFrame;
+        const EyeBounds cBox = pParent->GetBoundingBox();
+        float fExtent = 0.0f;
+        bool bSet = true;
+        for (int i = 0; i < 3; ++i)
+            if (cBox.vMin[i] == FLT_MAX || cBox.vMax[i] == -FLT_MAX || cBox.vMax[i] < cBox.vMin[i])
+                bSet = false;
+        if (bSet)
+            for (int i = 0; i < 3; ++i)
+                fExtent = std::max(fExtent, cBox.vMax[i] - cBox.vMin[i]);
+        m_fParentRadius = 0.2f * fExtent;
+        m_vecStart += m_matStartFrame.TransformVector(GetParentObjectOffset());
+    }
+    else if (m_bOnParentMesh)
+    {
+        CSkin* pSkin = pParent->GetSkin(0, 0);
+        const uint32_t uiFirst = static_cast<uint32_t>(m_nAnchorIndex);
+        if (!pSkin || !pSkin->m_pIndices || pSkin->m_uiNumIndices < 3 || uiFirst >= pSkin->m_uiNumIndices - 2)
+        {
+            bResult = false;
+            return Finish();
+        }
+        uint32_t auiVertex[3];
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            auiVertex[k] = pSkin->m_pIndices[uiFirst + k];
+            // Vertex numbers read from the index list are checked before use.
+            if (auiVertex[k] >= pSkin->m_uiNumVertices)
+            {
+                bResult = false;
+                return Finish();
+            }
+        }
+        const float u = m_fAbsoluteStartPercent;
+        const float v = m_fRelativeStartPercent;
+        const float w = 1.0f - u - v;
+        const SSkinVertex& a = pSkin->m_pVertices[auiVertex[0]];
+        const SSkinVertex& b = pSkin->m_pVertices[auiVertex[1]];
+        const SSkinVertex& c = pSkin->m_pVertices[auiVertex[2]];
+        m_vecStart = a.m_vPosition * w + b.m_vPosition * u + c.m_vPosition * v;
+        const EyeVec3 vNormal = a.m_vNormal * w + b.m_vNormal * u + c.m_vNormal * v;
+        const EyeVec3 vBinormal = a.m_vBinormal * w + b.m_vBinormal * u + c.m_vBinormal * v;
+        const EyeVec3 vTangent = a.m_vTangent * w + b.m_vTangent * u + c.m_vTangent * v;
+        m_matStartFrame = EyeMatrix3(vBinormal, vNormal, vTangent);
+        EyeVec3 vAlignment;
+        if (m_pGenerator && m_pGenerator->GetMeshAlignmentVector(vAlignment, vNormal, vBinormal, vTangent,
+                                                                 pParent->m_matStartFrame))
+            RollFrameTowardVector(vAlignment, m_matStartFrame.GetRow(2), m_matStartFrame.GetRow(1),
+                                  m_matStartFrame);
+        m_matAttachFrame = m_matStartFrame;
+        m_fParentRadius = pParent->GetMeshAttachRadius();
+        bResult = true;
+        return Finish();
+    }
+    else
+    {
+        if (!pParent->AttachChild(m_fStartPercent, fAngle, m_nAnchorIndex, m_vecStart, m_matStartFrame,
+                                  m_matAttachFrame, m_fPathValue, m_fParentRadius, pContext, m_uiSeedId,
+                                  m_pGenerator, true))
+            return Finish();
+        if (pParent->ChildrenInheritStartFrame())
+            m_matStartFrame = pParent->m_matStartFrame;
+        const int32_t nMode = GetForceAlignMode();
+        const float fStrength = GetForceAlignStrength();
+        if (nMode != 0 && fStrength > 0.0f)
+        {
+            if (nMode == 2)
+            {
+                EyeVec3 vScratch;
+                EyeMatrix3 matReference, matScratch;
+                float fPathScratch = 0.0f, fRadiusScratch = 0.0f;
+                if (!pParent->AttachChild(m_fStartPercent, 0.0f, m_nAnchorIndex, vScratch, matReference,
+                                          matScratch, fPathScratch, fRadiusScratch, pContext, m_uiSeedId,
+                                          m_pGenerator, true))
+                    return Finish();
+                AlignStartFrameToForces(true, fStrength, pParent, m_matStartFrame, matReference);
+            }
+            else if (nMode == 1)
+            {
+                EyeMatrix3 matReference = m_matStartFrame;
+                AlignStartFrameToForces(false, fStrength, pParent, m_matStartFrame, matReference);
+            }
+        }
+    }
+
+    // Edits after placing on the parent object or along the parent.
+    m_fParentRadius2 = m_fParentRadius;
+    bResult = true;
+    ApplyPositionEdits(m_vecStart, m_matStartFrame);
+
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel && pModel->m_sTimelineData.m_bGrowth && m_nComputeMarker == c_nNeverComputed)
+        bResult = false;
+    return Finish();
+}
+
+// ---- Hierarchy seed and size scalar ---------------------------------------------------------------------
+
+uint32_t CNode::GetHierarchySeed() const
+{
+    uint32_t uiSum = 0;
+    uint32_t uiWeight = 100000;
+    for (const CNode* pNode = this; pNode; pNode = pNode->GetParentNode())
+    {
+        uiSum += uiWeight * (pNode->m_uiSeedId + 1u);
+        uiWeight = uiWeight / 3u;
+        if (uiWeight == 0)
+            uiWeight = 1;
+    }
+    return uiSum;
+}
+
+void CNode::SetSizeScalar(float fValue)
+{
+    m_fLocalSizeScalar = fValue;
+    PropagateSizeScalar(GetSizeScalar());
+}
+
+float CNode::GetBaseSizeScalar()
+{
+    return m_fLocalSizeScalar;
+}
+
+void CNode::SetInheritedSizeScalar(float fValue)
+{
+    if (fValue == m_fInheritedSizeScalar)
+        return;
+    m_fInheritedSizeScalar = fValue;
+    PropagateSizeScalar(GetSizeScalar());
+}
+
+float CNode::GetSizeScalar()
+{
+    return m_fInheritedSizeScalar * (m_fLocalSizeScalar + GetCommonEditFloat(eEditSizeScalar));
+}
+
+void CNode::PropagateSizeScalar(float fValue)
+{
+    Invalidate();
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode())
+            static_cast<CNode*>(pChild)->SetInheritedSizeScalar(fValue);
+}

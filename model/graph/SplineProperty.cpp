@@ -1,0 +1,634 @@
+#include "model/graph/SplineProperty.h"
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyePropertyContainer.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/geometry/GradientNoise.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+bool g_bUpgradingLegacyGenerators = false;
+
+namespace
+{
+// More parent levels than any tree has; a document asking for more is damaged.
+constexpr int c_nMaxParentLevels = 1024;
+
+// Random-table position after m, wrapping past 9999 as often as needed.
+uint32_t WrapIndex(uint32_t m)
+{
+    while (m > 9999u)
+        m -= 9999u;
+    return m;
+}
+
+// The "DrawnCurve" text: numbers separated by white space. Reading stops at the first token that is
+// not a number, so a damaged text counts fewer numbers than it holds.
+std::vector<float> ParseDrawnCurve(const std::string& strText)
+{
+    std::vector<float> vNumbers;
+    const char* p = strText.c_str();
+    const char* const pEnd = p + strText.size();
+    auto IsSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (p < pEnd)
+    {
+        while (p < pEnd && IsSpace(*p))
+            ++p;
+        if (p >= pEnd)
+            break;
+        const char* q = p;
+        if (*q == '-' || *q == '+')
+            ++q;
+        const char* const pDigits = q;
+        while (q < pEnd && std::isdigit(static_cast<unsigned char>(*q)))
+            ++q;
+        if (q < pEnd && *q == '.')
+        {
+            ++q;
+            while (q < pEnd && std::isdigit(static_cast<unsigned char>(*q)))
+                ++q;
+        }
+        if (q == pDigits || (q == pDigits + 1 && *pDigits == '.'))
+            break;
+        std::string strNumber(p, q);
+        if (q < pEnd && (*q == 'e' || *q == 'E'))
+        {
+            const char* r = q + 1;
+            while (r < pEnd && IsSpace(*r))
+                ++r;
+            const char* const pSign = r;
+            if (r < pEnd && *r == '-')
+                ++r;
+            const char* const pExponent = r;
+            while (r < pEnd && std::isdigit(static_cast<unsigned char>(*r)))
+                ++r;
+            if (r > pExponent)
+            {
+                strNumber += 'e';
+                strNumber.append(pSign, r);
+                q = r;
+            }
+        }
+        vNumbers.push_back(std::strtof(strNumber.c_str(), nullptr));
+        p = q;
+    }
+    return vNumbers;
+}
+} // namespace
+
+CSplineProperty::CSplineProperty(const std::string& strName, EyePropertyContainer* pContainer)
+    : EyeProperty(strName, pContainer, eReal, true), m_fValueMin(-FLT_MAX), m_fValueMax(FLT_MAX),
+      m_fVarianceMin(-FLT_MAX), m_fVarianceMax(FLT_MAX), m_bUseValue(1), m_bUseVariance(0),
+      m_bUseParentCurves(0), m_bUseProfileCurve(0), m_bProfileIsDistribution(0), m_bClampParentProduct(0),
+      m_bClampProfile(0), m_bUseEnabled(0), m_bEnabled(0), m_bIntegerValued(0), m_bHighlightParent(0),
+      m_bHighlightProfile(0), m_bNoVariance(0), m_bForceCurve(0), m_bUseEnabledCombo(0), m_bLodCurve(0),
+      m_bWindCurve(0), m_bGenerationCurve(0), m_bLockFirstPoint(0), m_bLodOnly(0), m_uSpareOptions(0)
+{
+}
+
+CSplineProperty::~CSplineProperty()
+{
+    delete m_pProfileCurve;
+}
+
+bool CSplineProperty::IsSplineProperty()
+{
+    return true;
+}
+
+bool CSplineProperty::SaveValue(EyeXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return false;
+    Save(pXml);
+    return true;
+}
+
+bool CSplineProperty::LoadValue(EyeXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return false;
+    Load(pXml);
+    return true;
+}
+
+void CSplineProperty::NotifyChanged()
+{
+    if (!IsLoadingDocument())
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->NotifyCurvePropertyChanged(GetName());
+        m_fValue = std::min(std::max(m_fValue, m_fValueMin), m_fValueMax);
+        m_fVariance = std::min(std::max(m_fVariance, m_fVarianceMin), m_fVarianceMax);
+    }
+    m_bModified = 1;
+    if (EyePropertyContainer* pContainer = GetContainer())
+        pContainer->DispatchChange(eValueChanged, this);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CSplineProperty::EnsureParentCurve()
+{
+    if (m_vParentCurves.empty())
+    {
+        m_vParentCurves.emplace_back();
+        m_vParentCurves.back().SetPreset(4);
+    }
+}
+
+void CSplineProperty::EnsureParentCurveCount(int nCount)
+{
+    while (static_cast<int>(m_vParentCurves.size()) < nCount)
+    {
+        m_vParentCurves.emplace_back();
+        m_vParentCurves.back().SetPreset(1);
+    }
+}
+
+void CSplineProperty::EnsureProfileCurve()
+{
+    // Worker threads may ask for the same curve at once: test, lock, test again.
+    if (m_pProfileCurve != nullptr)
+        return;
+#pragma omp critical(SplinePropertyProfile)
+    {
+        if (m_pProfileCurve == nullptr)
+        {
+            EyeBezierSpline* pCurve = new EyeBezierSpline;
+            pCurve->SetPreset(1);
+            m_pProfileCurve = pCurve;
+        }
+    }
+}
+
+EyeBezierSpline& CSplineProperty::GetProfileSpline()
+{
+    EnsureProfileCurve();
+    return *m_pProfileCurve;
+}
+
+void CSplineProperty::SetParentCurve(const EyeBezierSpline& cCurve)
+{
+    EnsureParentCurve();
+    m_vParentCurves.front() = cCurve;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetProfileCurve(const EyeBezierSpline& cCurve)
+{
+    EnsureProfileCurve();
+    *m_pProfileCurve = cCurve;
+    NotifyChanged();
+}
+
+void CSplineProperty::Assign(const CSplineProperty& other)
+{
+    if (&other == this)
+        return;
+    m_vParentCurves = other.m_vParentCurves;
+    if (other.m_pProfileCurve != nullptr)
+    {
+        EnsureProfileCurve();
+        *m_pProfileCurve = *other.m_pProfileCurve;
+    }
+    m_fValue = other.m_fValue;
+    m_fVariance = other.m_fVariance;
+    if (!g_bUpgradingLegacyGenerators)
+    {
+        m_fValueMin = other.m_fValueMin;
+        m_fValueMax = other.m_fValueMax;
+        m_fVarianceMin = other.m_fVarianceMin;
+        m_fVarianceMax = other.m_fVarianceMax;
+        m_fCohesion = other.m_fCohesion;
+        m_fCohesionScale = other.m_fCohesionScale;
+        m_fCohesionOffset = other.m_fCohesionOffset;
+        m_fOutliers = other.m_fOutliers;
+        m_bUseValue = other.m_bUseValue;
+        m_bUseVariance = other.m_bUseVariance;
+        m_bUseParentCurves = other.m_bUseParentCurves;
+        m_bUseProfileCurve = other.m_bUseProfileCurve;
+        m_bProfileIsDistribution = other.m_bProfileIsDistribution;
+        m_bClampParentProduct = other.m_bClampParentProduct;
+        m_bClampProfile = other.m_bClampProfile;
+        m_bUseEnabled = other.m_bUseEnabled;
+        m_bIntegerValued = other.m_bIntegerValued;
+        m_bHighlightParent = other.m_bHighlightParent;
+        m_bHighlightProfile = other.m_bHighlightProfile;
+        m_bNoVariance = other.m_bNoVariance;
+        m_bForceCurve = other.m_bForceCurve;
+        m_bUseEnabledCombo = other.m_bUseEnabledCombo;
+        m_bLodCurve = other.m_bLodCurve;
+        m_bLockFirstPoint = other.m_bLockFirstPoint;
+        m_bLodOnly = other.m_bLodOnly;
+    }
+    m_nEnabledCombo = other.m_nEnabledCombo;
+    m_bEnabled = other.m_bEnabled;
+}
+
+void CSplineProperty::SetValue(float fValue)
+{
+    if (fValue == m_fValue)
+        return;
+    m_fValue = fValue;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetVariance(float fVariance)
+{
+    if (fVariance == m_fVariance)
+        return;
+    m_fVariance = fVariance;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetEnabledCombo(int nValue)
+{
+    if (nValue == m_nEnabledCombo)
+        return;
+    m_nEnabledCombo = nValue;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetCurveOptions(bool bParent, bool bProfile)
+{
+    m_bUseParentCurves = bParent;
+    m_bUseProfileCurve = bProfile;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetUseValue(bool bUse)
+{
+    m_bUseValue = bUse;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetUseVariance(bool bUse)
+{
+    m_bUseVariance = bUse;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetHalfOffsetFlag(bool bInteger)
+{
+    m_bIntegerValued = bInteger;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetHighlightProfile(bool bHighlight)
+{
+    m_bHighlightProfile = bHighlight;
+    NotifyChanged();
+}
+
+void CSplineProperty::SetWindCurve(bool bWind)
+{
+    m_bWindCurve = bWind;
+    NotifyChanged();
+}
+
+int CSplineProperty::GetValueClamp(float& fMin, float& fMax) const
+{
+    fMin = std::max(m_fValueMin, -FLT_MAX);
+    fMax = std::min(m_fValueMax, FLT_MAX);
+    int nMask = 0;
+    if (m_fValueMin > -FLT_MAX)
+        nMask |= 1;
+    if (m_fValueMax < FLT_MAX)
+        nMask |= 2;
+    return nMask;
+}
+
+EyeBezierSpline& CSplineProperty::FindFirstCustomParentCurve(int& nIndex, int nLevels)
+{
+    EnsureParentCurveCount(1);
+    const int nCount = std::min(nLevels, static_cast<int>(m_vParentCurves.size()));
+    for (int i = 0; i < nCount; ++i)
+    {
+        if (!m_vParentCurves[static_cast<size_t>(i)].IsFlatOne())
+        {
+            nIndex = i;
+            return m_vParentCurves[static_cast<size_t>(i)];
+        }
+    }
+    nIndex = 0;
+    return m_vParentCurves.front();
+}
+
+float CSplineProperty::EvaluateProfileCurve(float x, const EyeBezierSpline* pAdd) const
+{
+    if (m_pProfileCurve == nullptr)
+        return 0.0f;
+    float fValue = EvaluateCurve(m_pProfileCurve, x, pAdd);
+    if (m_bClampProfile)
+        fValue = std::clamp(fValue, 0.0f, 1.0f);
+    return fValue;
+}
+
+void CSplineProperty::GetProfileDistribution(unsigned int n, std::vector<float>& vPositions,
+                                             const EyeBezierSpline* pSecond, bool bInvert) const
+{
+    if (m_pProfileCurve == nullptr)
+        return;
+    m_pProfileCurve->GetSampleTable(n, vPositions, pSecond, bInvert);
+}
+
+bool CSplineProperty::RandomProfileSample(SRandomStream& nRandomIndex, float afResult[2],
+                                          const EyeBezierSpline* pSecond) const
+{
+    if (m_pProfileCurve == nullptr)
+        return false;
+    EyeVec2 vResult;
+    if (!m_pProfileCurve->RandomSample(nRandomIndex, vResult, pSecond))
+        return false;
+    afResult[0] = vResult.x;
+    afResult[1] = vResult.y;
+    return true;
+}
+
+float CSplineProperty::SampleValue(float fCurve, float fNoiseX, float fNoiseY, float fNoiseSeed,
+                                   SRandomStream* pRandomIndex, const CGradientNoise* pNoise) const
+{
+    float c = fCurve;
+    if (m_bClampParentProduct)
+        c = std::clamp(c, 0.0f, 1.0f);
+    float r = c * m_fValue;
+
+    if (m_bUseVariance && pRandomIndex != nullptr && !m_bNoVariance)
+    {
+        float h = 0.0f;
+        if (m_eDistribution == 0)
+        {
+            h = m_fVariance * (2.0f * NextRandom(*pRandomIndex) - 1.0f);
+        }
+        else if (m_eDistribution == 1)
+        {
+            // Polar method on the table; the caller's stream advances by exactly one.
+            uint32_t i = *pRandomIndex + 1;
+            if (i > 9999u)
+                i = 0;
+            *pRandomIndex = i;
+            float a = 0.0f;
+            float s = 1.0f;
+            for (uint32_t k = 0;; ++k)
+            {
+                const float u = (k == 0) ? g_afRandomTable[i] : g_afRandomTable[WrapIndex(i + 133u + k)];
+                const float w = g_afRandomTable[WrapIndex(i + 527u + k)];
+                a = 2.0f * u - 1.0f;
+                const float b = 2.0f * w - 1.0f;
+                s = a * a + b * b;
+                // s of 0 would divide by zero below; the table never gives (0.5, 0.5) exactly.
+                if (s < 1.0f && s > 0.0f)
+                    break;
+            }
+            h = a * std::sqrt(-2.0f * std::log(s) / s) / 3.5f * m_fVariance;
+        }
+
+        if (m_fCohesion != 0.0f && pNoise != nullptr)
+        {
+            const float n = pNoise->GetNoise2D(m_fCohesionScale * fNoiseX + fNoiseSeed,
+                                               fNoiseSeed + m_fCohesionOffset + m_fCohesionScale * fNoiseY) *
+                            pNoise->m_fOutputScale;
+            h = n / 0.6f * m_fVariance * m_fCohesion + (1.0f - m_fCohesion) * h;
+        }
+        if (m_fOutliers != 0.0f)
+        {
+            const float t = h >= 0.0f ? m_fVariance : -m_fVariance;
+            h = h + (t - h) * m_fOutliers;
+        }
+        r += h;
+    }
+
+    if (m_bIntegerValued)
+        r += 0.5f;
+    return r;
+}
+
+void CSplineProperty::Save(EyeXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return;
+    if (m_bUseValue)
+        pXml->WriteDouble("Value", m_fValue);
+    if (m_bUseVariance)
+        pXml->WriteDouble("Variance", m_fVariance);
+    if (m_bUseEnabled)
+        pXml->WriteBool("Enabled", m_bEnabled);
+    if (m_fCohesion > 0.0f)
+        pXml->WriteFloat("Cohesion", m_fCohesion);
+    if (m_fOutliers > 0.0f)
+        pXml->WriteFloat("Outliers", m_fOutliers);
+    pXml->WriteFloat("CohesionScale", m_fCohesionScale);
+    pXml->WriteFloat("CohesionOffset", m_fCohesionOffset);
+    pXml->WriteInt("Distribution", m_eDistribution);
+    pXml->WriteInt("ForceBehaviorID", m_nForceBehaviorID);
+    if (m_bUseEnabledCombo)
+        pXml->WriteInt("EnabledCombo", m_nEnabledCombo);
+
+    if (pXml->AppendChild("CompoundParentSpline"))
+    {
+        pXml->WriteIntAttribute("Count", static_cast<int>(m_vParentCurves.size()));
+        for (const EyeBezierSpline& cCurve : m_vParentCurves)
+        {
+            if (pXml->AppendChild("Spline"))
+            {
+                WriteCurveXml(pXml, cCurve);
+                pXml->Parent();
+            }
+        }
+        pXml->Parent();
+    }
+
+    if (m_bUseProfileCurve && m_pProfileCurve != nullptr && pXml->AppendChild("ProfileSpline"))
+    {
+        WriteCurveXml(pXml, *m_pProfileCurve);
+        pXml->Parent();
+    }
+}
+
+void CSplineProperty::Load(EyeXMLInterface* pXml)
+{
+    if (pXml == nullptr)
+        return;
+    if (m_bUseValue)
+        m_fValue = static_cast<float>(pXml->ReadDouble("Value", 1.0));
+    if (m_bUseVariance)
+        m_fVariance = static_cast<float>(pXml->ReadDouble("Variance", 0.0));
+    if (m_bUseEnabled)
+        m_bEnabled = pXml->ReadBool("Enabled", false);
+    // Negative weights are never written; a damaged one reads as 0 like a missing one.
+    m_fCohesion = std::max(0.0f, pXml->ReadFloat("Cohesion", 0.0f));
+    m_fOutliers = std::max(0.0f, pXml->ReadFloat("Outliers", 0.0f));
+    m_fCohesionScale = pXml->ReadFloat("CohesionScale", 1.0f);
+    m_fCohesionOffset = pXml->ReadFloat("CohesionOffset", 0.0f);
+    m_eDistribution = pXml->ReadInt("Distribution", 0);
+    m_nForceBehaviorID = pXml->ReadInt("ForceBehaviorID", -1);
+    if (m_bUseEnabledCombo)
+        m_nEnabledCombo = pXml->ReadInt("EnabledCombo", 0);
+
+    const int nParentLevel = pXml->ReadInt("ParentLevel", 0);
+    const float fCascade = pXml->ReadFloat("ParentCascade", 0.0f);
+
+    if (m_bUseParentCurves)
+    {
+        if (pXml->EnterChild("ParentSpline"))
+        {
+            if (nParentLevel >= 0 && nParentLevel < c_nMaxParentLevels)
+            {
+                EnsureParentCurveCount(nParentLevel + 1);
+                ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nParentLevel)]);
+            }
+            else
+            {
+                EyePrintf(g_pSysApp,
+                          "<error>Curve property [%s] has an invalid parent level [%d]; its curves are "
+                          "left unchanged.\n",
+                          GetName().c_str(), nParentLevel);
+            }
+            pXml->Parent();
+        }
+        else if (pXml->EnterChild("CompoundParentSpline"))
+        {
+            const int nCount = pXml->ReadIntAttribute("Count", 0);
+            if (nCount <= 0)
+            {
+                EnsureParentCurveCount(1);
+            }
+            else if (nCount > c_nMaxParentLevels)
+            {
+                EyePrintf(g_pSysApp,
+                          "<error>Curve property [%s] has an invalid parent curve count [%d]; its curves "
+                          "are left unchanged.\n",
+                          GetName().c_str(), nCount);
+            }
+            else
+            {
+                EnsureParentCurveCount(nCount);
+                int nRead = 0;
+                if (pXml->FirstChild())
+                {
+                    do
+                    {
+                        if (pXml->GetName() == "Spline")
+                            ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nRead++)]);
+                    } while (nRead < nCount && pXml->NextSibling());
+                    pXml->Parent();
+                }
+            }
+            pXml->Parent();
+        }
+    }
+
+    if (m_bUseProfileCurve && pXml->EnterChild("ProfileSpline"))
+    {
+        EnsureProfileCurve();
+        ReadCurveXml(pXml, *m_pProfileCurve);
+        pXml->Parent();
+    }
+
+    ApplyParentCascade(fCascade, GetName().find("Generation:") != std::string::npos);
+    NotifyChanged();
+}
+
+void CSplineProperty::ApplyParentCascade(float fCascade, bool bGenerationProperty)
+{
+    if (fCascade == 0.0f || m_vParentCurves.empty())
+        return;
+    const EyeBezierSpline cLast = m_vParentCurves.back();
+    const std::vector<EyeBezierSpline::SControlPoint>& vPoints = cLast.GetControlPoints();
+    const bool bForward = bGenerationProperty || fCascade > 0.0f;
+    const float fAbs = std::fabs(fCascade);
+    for (size_t i = 0; i + 1 < m_vParentCurves.size(); ++i)
+    {
+        EyeBezierSpline& cCurve = m_vParentCurves[i];
+        cCurve.Clear();
+        const size_t n = vPoints.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const EyeBezierSpline::SControlPoint& P = bForward ? vPoints[k] : vPoints[n - 1 - k];
+            EyeVec2 vPosition;
+            if (bForward)
+                vPosition = EyeVec2(P.m_vPosition.x, (P.m_vPosition.y - 1.0f) * fCascade + 1.0f);
+            else
+                vPosition = EyeVec2(1.0f - P.m_vPosition.x, (P.m_vPosition.y - 1.0f) * fAbs + 1.0f);
+            if (vPosition.y < 0.0f)
+                vPosition.y = 0.0f;
+            // AddControlPoint normalises a tangent of non-zero length.
+            const EyeVec2 vTangent(P.m_vTangent.x, P.m_vTangent.y * fCascade);
+            cCurve.AddControlPoint(vPosition, vTangent, P.m_fTangentLength);
+        }
+    }
+}
+
+CSplineProperty* AddSplineProperty(EyePropertyContainer* pContainer, const std::string& strName)
+{
+    if (pContainer == nullptr)
+        return nullptr;
+    CSplineProperty* pProperty = new CSplineProperty(strName, pContainer);
+    if (!pContainer->AddProperty(pProperty))
+    {
+        pContainer->DeleteProperty(pProperty);
+        return nullptr;
+    }
+    return pProperty;
+}
+
+void WriteCurveXml(EyeXMLInterface* pXml, const EyeBezierSpline& cCurve)
+{
+    if (pXml == nullptr)
+        return;
+    for (const EyeBezierSpline::SControlPoint& P : cCurve.GetControlPoints())
+    {
+        if (!pXml->AppendChild("ControlPoint"))
+            continue;
+        pXml->WriteDouble("X", P.m_vPosition.x);
+        pXml->WriteDouble("Y", P.m_vPosition.y);
+        pXml->WriteDouble("TangentX", P.m_vTangent.x);
+        pXml->WriteDouble("TangentY", P.m_vTangent.y);
+        pXml->WriteDouble("Length", P.m_fTangentLength);
+        pXml->Parent();
+    }
+    const bool bDrawn = cCurve.IsFrozen();
+    pXml->WriteBoolAttribute("DrawMode", bDrawn);
+    if (bDrawn)
+    {
+        std::string strText;
+        char szNumber[32];
+        for (const EyeVec2& v : cCurve.GetSamples())
+        {
+            std::snprintf(szNumber, sizeof(szNumber), "%.7g ", static_cast<double>(v.y));
+            strText += szNumber;
+        }
+        pXml->WriteString("DrawnCurve", strText);
+    }
+}
+
+void ReadCurveXml(EyeXMLInterface* pXml, EyeBezierSpline& cCurve)
+{
+    if (pXml == nullptr)
+        return;
+    cCurve.Clear();
+    if (pXml->FirstChild())
+    {
+        do
+        {
+            if (pXml->GetName() != "ControlPoint")
+                continue;
+            const EyeVec2 vPosition(pXml->ReadFloat("X", 0.0f), pXml->ReadFloat("Y", 0.0f));
+            const EyeVec2 vTangent(pXml->ReadFloat("TangentX", 1.0f), pXml->ReadFloat("TangentY", 0.0f));
+            cCurve.AddControlPoint(vPosition, vTangent, pXml->ReadFloat("Length", 0.001f));
+        } while (pXml->NextSibling());
+        pXml->Parent();
+    }
+    if (pXml->ReadBoolAttribute("DrawMode", false))
+    {
+        const std::vector<float> vHeights = ParseDrawnCurve(pXml->ReadString("DrawnCurve", std::string()));
+        if (!cCurve.SetDrawnSamples(vHeights))
+            EyePrintf(g_pSysApp, "doh!\n");
+    }
+}

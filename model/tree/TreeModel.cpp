@@ -1,0 +1,268 @@
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/graph/NodeFactory.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
+#include "model/tree/NodeTemplates.h"
+#include "model/tree/SceneObjectFactory.h"
+
+#include <algorithm>
+
+namespace
+{
+// The draw-flag bit and draw pass of every geometry kind.
+constexpr SBatchKindPrograms c_aShaderSlotDefaults[c_nGeometryKindCount] = {
+    {4, 0},  {4, 1},   {4, 0},   {4, 0},  {4, 0},   {4, 0},   {8, 0},   {1, 0},    {2, 0}, {1, 0},    {2, 0},
+    {16, 0}, {128, 0}, {256, 0}, {32, 0}, {512, 0}, {512, 0}, {512, 0}, {4096, 0}, {2, 0}, {1024, 1}, {4, 1},
+};
+
+// The built-in profile shapes of the model's two curve properties.
+constexpr int c_nGrowthCurvePreset = 4; // "Linear growth"
+constexpr int c_nWindCurvePreset = 1;   // "Max"
+} // namespace
+
+CTreeModel::CTreeModel()
+{
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (sServices.m_pfnCreateCollisionThread != nullptr)
+        m_pCollisionThread = sServices.m_pfnCreateCollisionThread(this);
+    if (sServices.m_pfnCreateRuleScript != nullptr)
+        m_pRuleScript = sServices.m_pfnCreateRuleScript(this);
+    if (sServices.m_pfnCreateOcclusion != nullptr)
+        m_pOcclusion = sServices.m_pfnCreateOcclusion(this);
+    if (sServices.m_pfnCreateAssets != nullptr)
+        m_pAssets = sServices.m_pfnCreateAssets(this);
+
+    SetName("Tree Model");
+    // The level-of-detail curves keep everything until the Tree generator's settings arrive.
+    for (EyeBezierSpline* pCurve : {&m_cLodBranchesCurve, &m_cLodDecorationsCurve, &m_cLodLeavesCurve,
+                                    &m_cLodFrondsCurve, &m_cLodGrowScaleCurve})
+        pCurve->SetPreset(1);
+    CreateCurveProperties();
+    CreateLeafMeshes();
+    CreateNodeTemplates();
+    CreateTreeGenerator();
+    if (m_pRootNode != nullptr)
+        m_bNeedsCompute = true;
+    m_uiDrawFlags = c_uiDefaultDrawFlags;
+    const SSceneObjectFactories& sScene = GetSceneObjectFactories();
+    if (sScene.m_pfnCreateLight != nullptr && sScene.m_pfnLightObject != nullptr)
+        m_pLight = sScene.m_pfnCreateLight();
+    m_pFan = CreateFan(this);
+    InitShaderSlots();
+    m_bConstructing = false;
+}
+
+CTreeModel::~CTreeModel()
+{
+    StopCollisionThread();
+    delete m_pCollisionThread;
+    m_pCollisionThread = nullptr;
+    delete GetLightObject();
+    m_pLight = nullptr;
+
+    delete GetFanObject(m_pFan);
+    m_pFan = nullptr;
+
+    DeleteAllObjects(true, true);
+    DeleteSceneCameras();
+
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    delete m_pGrowthCurve;
+    m_pGrowthCurve = nullptr;
+    delete m_pWindCurve;
+    m_pWindCurve = nullptr;
+    m_sTimelineData.m_pGrowthCurve = nullptr;
+    m_sTimelineData.m_pWindCurve = nullptr;
+
+    delete m_pRuleScript;
+    m_pRuleScript = nullptr;
+    delete m_pOcclusion;
+    m_pOcclusion = nullptr;
+    if (m_pAssets != nullptr && GetModelServiceFactories().m_pfnDeleteAssets != nullptr)
+        GetModelServiceFactories().m_pfnDeleteAssets(m_pAssets);
+    m_pAssets = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction steps
+
+void CTreeModel::CreateCurveProperties()
+{
+    auto Create = [this](const char* szName, int nPreset)
+    {
+        CSplineProperty* pCurve = new CSplineProperty(szName, this);
+        pCurve->m_bUseParentCurves = 0;
+        pCurve->m_bUseProfileCurve = 1;
+        pCurve->NotifyChanged();
+        pCurve->EnsureProfileCurve();
+        pCurve->GetProfileSpline().SetPreset(nPreset);
+        return pCurve;
+    };
+    m_pGrowthCurve = Create("Growth", c_nGrowthCurvePreset);
+    m_sTimelineData.m_pGrowthCurve = m_pGrowthCurve;
+    m_pWindCurve = Create("Wind Strength", c_nWindCurvePreset);
+    m_sTimelineData.m_pWindCurve = m_pWindCurve;
+}
+
+void CTreeModel::CreateTreeGenerator()
+{
+    CNode* pTemplate = m_vNodeTemplates.empty() ? nullptr : m_vNodeTemplates.front();
+    if (pTemplate == nullptr)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>The tree model has no template of the node kind [%s]; it has no Tree generator.\n",
+                  g_aNodeTemplateKinds[0].m_szTypeKey);
+        return;
+    }
+    CGenerator* pTreeGenerator = new CGenerator(this, pTemplate);
+    AddGenerator(pTreeGenerator);
+    pTreeGenerator->SetLevel(0);
+
+    CNode* pRoot = CNodeFactory::CreateNode(g_aNodeTemplateKinds[0].m_szTypeKey);
+    if (pRoot == nullptr)
+        return;
+    pRoot->SetName("Tree");
+    AddChild(pRoot, true);
+    pRoot->SetGenerator(pTreeGenerator);
+    pTreeGenerator->AddNode(pRoot);
+    pTreeGenerator->AssignNodeSeeds(pRoot, false, true);
+    m_pRootNode = pRoot;
+    pRoot->Invalidate();
+}
+
+void CTreeModel::InitShaderSlots()
+{
+    std::copy(std::begin(c_aShaderSlotDefaults), std::end(c_aShaderSlotDefaults), std::begin(m_aShaderSlots));
+}
+
+EyeDisplayObject* CTreeModel::GetLightObject() const
+{
+    const SSceneObjectFactories& sScene = GetSceneObjectFactories();
+    return m_pLight != nullptr && sScene.m_pfnLightObject != nullptr ? sScene.m_pfnLightObject(m_pLight) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework overrides
+
+EyeGuid CTreeModel::GetClassGuid() const
+{
+    static const unsigned char s_aBytes[16] = {0xE6, 0x89, 0x9E, 0x84, 0x35, 0xEE, 0x14, 0x49,
+                                               0xA5, 0x55, 0x90, 0x2D, 0xE4, 0x48, 0x39, 0x91};
+    return EyeGuid::FromBytes(s_aBytes);
+}
+
+std::string CTreeModel::GetClassName() const
+{
+    return "TreeModel";
+}
+
+bool CTreeModel::IsAnimating()
+{
+    return m_bComputedSinceDraw;
+}
+
+bool CTreeModel::Supports3DRendering()
+{
+    return true;
+}
+
+void CTreeModel::DrawBoundingBox(SViewState*, bool) {}
+
+bool CTreeModel::SkipsChildTraversal()
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object lists
+
+void CTreeModel::AddGenerator(CGenerator* pGenerator)
+{
+    if (pGenerator != nullptr &&
+        std::find(m_vGenerators.begin(), m_vGenerators.end(), pGenerator) == m_vGenerators.end())
+        m_vGenerators.push_back(pGenerator);
+}
+
+void CTreeModel::AddNodeTemplate(CNode* pTemplate)
+{
+    if (pTemplate != nullptr &&
+        std::find(m_vNodeTemplates.begin(), m_vNodeTemplates.end(), pTemplate) == m_vNodeTemplates.end())
+        m_vNodeTemplates.push_back(pTemplate);
+}
+
+CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
+{
+    CLink* pLink = new CLink(this);
+    pLink->SetParent(pParent);
+    pLink->SetChild(pChild);
+    m_vLinks.push_back(pLink);
+    if (pParent != nullptr && pChild != nullptr)
+    {
+        pChild->SetLevel(pParent->GetLevel() + 1);
+        pChild->m_bEverBeenLinked = true;
+    }
+    return pLink;
+}
+
+CGenerator* CTreeModel::FindTreeGenerator() const
+{
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsRootGenerator())
+            return pGenerator;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small services
+
+void CTreeModel::AddHandDrawnInsert(CNode* pNode, int nSegment)
+{
+    m_mapHandDrawnInserts[pNode] = nSegment;
+}
+
+void CTreeModel::AddDebugArrow(const SDebugArrow& sArrow)
+{
+    std::lock_guard<std::mutex> cLock(m_cDebugArrowMutex);
+    m_vDebugArrows.push_back(sArrow);
+}
+
+bool CTreeModel::AnySelected() const
+{
+    return std::any_of(m_vGenerators.begin(), m_vGenerators.end(),
+                       [](CGenerator* pGenerator) { return pGenerator->IsSelected(); });
+}
+
+void CTreeModel::AppendNodesForDisplay(std::vector<CNode*>& vNodes) const
+{
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate != nullptr && pTemplate->ListsNodesForSelection())
+            vNodes.insert(vNodes.end(), pGenerator->GetNodes().begin(), pGenerator->GetNodes().end());
+    }
+}
+
+void CTreeModel::OnNodeRemoved(CNode* pNode)
+{
+    if (pNode == nullptr)
+        return;
+    // Nothing the model keeps may point at a node that is gone.
+    ForgetObject(pNode);
+    m_mapLodStates.erase(pNode);
+}
+
+void CTreeModel::RemoveControlPoints(CNode*, bool) {}
+
+void CTreeModel::QueueControlPointRemoval(CNode* pNode)
+{
+    m_vControlPointRemovals.push_back(pNode);
+}
+

@@ -1,0 +1,759 @@
+#pragma once
+// CTreeModel: the model of one open tree. It holds the generator graph (generators, links), the scene
+// objects of the tree, the node templates every new generator is made from, and the working state of
+// computing and drawing; it creates the root node and drives the computation of its generators, in
+// one go or in time slices spread over several paints, and the level-of-detail assignment after it.
+// Each tree document holds exactly one model.
+
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeTimer.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/tree/ModelFileSettings.h"
+#include "model/tree/TimelineData.h"
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CAssets;
+class CCollisionObject;
+class CControlPoint;
+class CFan;
+class CForceObject;
+class CGenerator;
+class CLink;
+class CModelCollisionThread;
+class CModelOcclusion;
+class CModelRuleScript;
+class CNode;
+class CSceneCamera;
+class CSplineProperty;
+class EyeLight;
+
+// Number of geometry kinds: every GPU batch of a generator has one kind, which selects its shader
+// slot, its draw-flag bit and its statistics counter.
+constexpr int c_nGeometryKindCount = 22;
+// The draw-flag word of a new model: bits 0 to 4 and 9 to 12.
+constexpr uint32_t c_uiDefaultDrawFlags = 7711;
+// The draw-flag group of the extra geometry kinds (bits 5 to 8), toggled together.
+constexpr uint32_t c_uiExtraDrawFlags = 0x1E0;
+
+// The model's timeline settings the compute reads.
+struct STimelineData
+{
+    // The timeline animates growth.
+    bool m_bGrowth = false;
+    uint32_t m_uiCurrentFrame = 0;
+    uint32_t m_uiEndFrame = 300;
+    // The growth frame the current timeline position maps to through the growth curve.
+    float m_fGrowthFrame = 0.0f;
+    // Copies of the model's curve properties; not owned.
+    CSplineProperty* m_pGrowthCurve = nullptr;
+    CSplineProperty* m_pWindCurve = nullptr;
+
+    // Document and file support ------------------------------------------------------------------
+    // The rates as the timeline dock shows them, and the rates the generators use.
+    float m_fBranchRateGUI = 1.0f;
+    float m_fLeafRateGUI = 1.0f;
+    float m_fBranchRate = 0.1f;
+    float m_fLeafRate = 0.01f;
+    // Frames per second as text; the wind update reads it as a number.
+    std::string m_strPlaybackFPS;
+    // Season position 0..1 and whether the leaves it drops are shown.
+    float m_fSeason = 0.0f;
+    bool m_bSeasonShowDroppedLeaves = false;
+    std::vector<SSeasonLabel> m_vSeasonLabels = DefaultSeasonLabels();
+    // Forces follow the timeline (never kept across a load).
+    bool m_bForces = false;
+    int32_t m_nForceIterations = 1;
+    // The wind follows the timeline and its curve.
+    bool m_bWind = false;
+    // The record owns its curves (never so for the model's own record).
+    bool m_bOwnsCurves = false;
+};
+
+// One render-mode shader slot per geometry kind: the draw-flag bit that must be set for batches of
+// the kind to be drawn and the draw pass in which they are drawn. The shader builder adds the
+// slot's programs.
+struct SBatchKindPrograms
+{
+    uint32_t m_uiDrawFlagBit = 0;
+    int32_t m_nDrawPass = 0;
+};
+
+// The geometry counts of one set of generators. A default record is in the reset state.
+struct SModelStatistics
+{
+    // Primitives per geometry kind at the shown level of detail (kinds whose draw bit is set).
+    int32_t m_anPrimitives[c_nGeometryKindCount] = {};
+    // The OpenGL primitive of each kind's batches; 4 (triangles) in the reset state.
+    int32_t m_anPrimitiveModes[c_nGeometryKindCount] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                        4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    int32_t m_nProxies = 0;
+    int32_t m_nGeometryForcePrimitives = 0;
+    int32_t m_nGeometryForcePrimitiveMode = 4;
+    int32_t m_nBones = 0;
+    int32_t m_nCages = 0;
+    // The bounding box of the counted geometry; empty in the reset state.
+    EyeBounds m_cBounds;
+};
+
+// A diagnostic arrow a generator adds while it computes; the viewport draws them on request.
+struct SDebugArrow
+{
+    EyeVec3 m_vStart;
+    // The tip is start + vector.
+    EyeVec3 m_vVector;
+    // Drawn only when not empty.
+    std::string m_strLabel;
+    bool m_bFlag = false;
+    float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_afLabelColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_fPointSize = 10.0f;
+    float m_fLineWidth = 1.0f;
+};
+
+// What the level-of-detail pass decided for one node at one level: whether it is present and, for
+// leaves, how much it grows there and towards the next level.
+struct SNodeLodState
+{
+    // The level's position in the level range, 0 (full tree) to 1 (last level).
+    float m_fPosition = 0.0f;
+    bool m_bRemoved = false;
+    // The centre the leaf grows around (the average position of its occlusion sample).
+    EyeVec3 m_vCentre;
+    float m_fGrowHere = 0.0f;
+    float m_fGrowNext = 0.0f;
+    bool m_bFlag = false;
+};
+
+class CTreeModel : public EyeDisplayObject
+{
+  public:
+    // Builds the complete new model: the curve properties, the node templates, the Tree generator
+    // with the root node, the draw flags and the shader slots.
+    CTreeModel();
+    // Stops the collision pass, then deletes the links, the generators with their nodes, the forces
+    // and the node templates, then the curve properties and the services.
+    ~CTreeModel() override;
+    CTreeModel(const CTreeModel&) = delete;
+    CTreeModel& operator=(const CTreeModel&) = delete;
+
+    // Framework overrides --------------------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // True while a finished compute has not been drawn yet.
+    bool IsAnimating() override;
+    // The container's compute hook for the model's own properties: a changed growth curve recomputes
+    // the tree while growth is animated. (The full compute of the tree is ComputeModel.)
+    void Compute() override;
+    bool Supports3DRendering() override;
+    // The model draws no bounds of its own.
+    void DrawBoundingBox(SViewState* pView, bool bPicking) override;
+    // Scene-graph walks stop here: the model reaches its nodes through its own drawing.
+    bool SkipsChildTraversal() override;
+
+    // Object lists ---------------------------------------------------------------------------------
+    // Takes ownership of a generator (appended to the generator list).
+    void AddGenerator(CGenerator* pGenerator);
+    // Takes ownership of an extra node template (tests and legacy conversions; the 21 templates of
+    // the node kinds are built by the constructor).
+    void AddNodeTemplate(CNode* pTemplate);
+    // A link from parent to child generator, appended to the link list; the child's level becomes
+    // the parent's plus one.
+    CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
+    // The generator flagged as the Tree generator, null when there is none.
+    CGenerator* FindTreeGenerator() const;
+    // The asset library; null while the model has none.
+    CAssets* GetAssets() const { return m_pAssets; }
+
+    // Small services ---------------------------------------------------------------------------------
+    // Remembers that a hand-drawn point is to be inserted into the node's spine at the segment before
+    // the next compute (a second call for the node replaces the index).
+    void AddHandDrawnInsert(CNode* pNode, int nSegment);
+    // Appends a copy; generator worker threads call it.
+    void AddDebugArrow(const SDebugArrow& sArrow);
+    // True when any generator is selected.
+    bool AnySelected() const;
+    // For every generator of the compute order whose template lists its nodes for display, appends
+    // all of its nodes.
+    void AppendNodesForDisplay(std::vector<CNode*>& vNodes) const;
+    // A node is about to be destroyed: the model forgets what it kept about it.
+    void OnNodeRemoved(CNode* pNode);
+    // Drops the model's control-point handles of a node (the model lists none yet).
+    void RemoveControlPoints(CNode* pNode, bool bForce);
+    // Lists a node whose control points the next render pass removes unless it is selected again.
+    void QueueControlPointRemoval(CNode* pNode);
+
+    // Compute ----------------------------------------------------------------------------------------
+    void SetNeedsCompute() { m_bNeedsCompute = true; }
+    bool NeedsCompute() const { return m_bNeedsCompute; }
+    // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
+    // starts the leaf-collision pass when it is due.
+    void IdleStep(bool bCullProxies);
+    // After a property edit: a running progressive pass is abandoned and a new compute requested.
+    void OnPropertyEdited();
+    // The full compute of the tree; false when the application's progress refused the compute.
+    bool ComputeModel();
+    // One compute of the generator graph; rbPending is set when work remains (a progressive pass
+    // yielded) or the pass changed something. False when the progress refused the compute.
+    bool ComputeGenerators(bool& rbPending);
+    // All generators in one go, wave by wave from the Tree generator; always true.
+    bool ComputeAll(bool& rbChanged);
+    // One slice of a progressive pass (see BeginProgressivePass); always true. rbChanged is set when
+    // a generator changed something in the slice; m_bDeferredCompute stays set while the pass goes on.
+    bool ComputeProgressive(bool& rbChanged);
+    // The generators that compute before the walk of the graph.
+    void ComputePrepassGenerators();
+    // Per-generator flags before a compute (skip flags, force sources, descendants).
+    void PrepareGeneratorFlags();
+    // Batched-leaf generators whose inputs were computed rebuild their batch; true when any did.
+    bool UpdateBatchedLeafGenerators();
+    // The growth-animation pass, level by level from the root; false when the progress cancelled it.
+    bool GenerateBreadthFirst();
+    // Gathers the tree's extents for the wind.
+    void UpdateWind();
+    // The bookkeeping at the end of every compute; always true.
+    bool FinishComputePass(bool bChanged);
+    // Cancels a running leaf-collision pass and waits for it (not in batch mode).
+    void StopCollisionThread();
+    // Milliseconds one time slice may take: 20 while a navigation button is held, else 300.
+    float GetSliceBudget() const;
+    // The overlay text of a running progressive pass.
+    const std::string& GetComputeStatus() const { return m_strComputeStatus; }
+    // Invalidates the root node and every generator and asks for a compute; abandons a running
+    // progressive pass.
+    void MarkAllDirty();
+    // Clears the highlight state when the application highlights selected generators' nodes.
+    void ApplyHighlightPreference();
+    // Generators above a pre-pass generator (all generators for null) whose template computes before
+    // the walk invalidate all their nodes.
+    void InvalidatePrepassGenerators(CGenerator* pGenerator);
+    // The box the last compute accumulated over the nodes.
+    const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
+
+    // Compute bookkeeping ------------------------------------------------------------------------------
+    // The compute order: the Tree generator, its children, then the generators below each child.
+    void RebuildGeneratorOrder();
+    // Prepares the state of a progressive pass.
+    void BeginProgressivePass();
+    // Moves the generators whose pass has come from the waiting set into the pass list.
+    void TakeNextComputePass();
+    // Every generator hears of every changed force object; the set is emptied.
+    void ApplyDirtyObjects();
+    // The interactive level limit and the low-detail navigation state.
+    void UpdateInteractiveLevelLimit();
+
+    // Levels of detail -------------------------------------------------------------------------------
+    // Decides for every participating node and every level of detail whether it is present and how
+    // much leaves grow (runs only when levels of detail are on and there is more than one).
+    void ComputeLods();
+    // The longest branch chain per branch level 1 to 4 (pafOut may be null).
+    void GetMaxValuePerLevel(float* pafOut) const;
+    // The state the last level-of-detail pass gave a node at a level; null when it gave none.
+    const SNodeLodState* GetNodeLodState(const CNode* pNode, int nLod) const;
+
+    // Data ------------------------------------------------------------------------------------------
+    // Object lists.
+    std::vector<CNode*> m_vNodeTemplates;
+    std::vector<CGenerator*> m_vGenerators;
+    std::vector<CGenerator*> m_vComputeOrder;
+    std::vector<CLink*> m_vLinks;
+    std::vector<CForceObject*> m_vForces;
+    std::set<EyeBase*> m_setChangedForces;
+    std::set<EyeBase*> m_setChangedForcesDeferred;
+    std::vector<CCollisionObject*> m_vCollisionObjects;
+    std::vector<CSceneCamera*> m_vSceneCameras;
+    bool m_bRebuildGeneratorBatches = false;
+
+    // Object counts of the counting pass.
+    int32_t m_nSelectedGenerators = 0;
+    int32_t m_nSelectedLinks = 0;
+    int32_t m_nSelectedNodes = 0;
+    int32_t m_nSelectedForces = 0;
+    int32_t m_nSelectedCollisionObjects = 0;
+    int32_t m_nSelectedControlPoints = 0;
+    int32_t m_nSelectedActiveControlPoints = 0;
+    int32_t m_nSelectedGeometryForces = 0;
+    int32_t m_nSelectedOtherForces = 0;
+    int32_t m_nForces = 0;
+    int32_t m_nGeometryForces = 0;
+
+    // State flags.
+    bool m_bCountedSelection = false;
+    bool m_bPrepassSelected = false;
+    bool m_bNeedsCompute = false;
+    // Set until the constructor has made the Tree generator: the root's first values do not reach
+    // the model's own settings, which keep their construction defaults.
+    bool m_bConstructing = true;
+    bool m_bProxyCullPending = false;
+    bool m_bRefreshForceBindings = false;
+    bool m_bComputeStarted = false;
+    bool m_bComputedSinceDraw = false;
+    bool m_bRefreshDisplacementChoices = false;
+    bool m_bProxyCullInitial = true;
+    bool m_bComputeDisabled = false;
+
+    // Render-mode shader slots, one per geometry kind.
+    SBatchKindPrograms m_aShaderSlots[c_nGeometryKindCount];
+    uint32_t m_uiDrawFlags = 0;
+    bool m_bBatchesDirty = false;
+    bool m_bResourcesReady = false;
+    bool m_bUseQuadsForBranches = false;
+    bool m_bUseQuadsForMeshes = false;
+
+    CAssets* m_pAssets = nullptr;
+    int32_t m_nDrawMaterial = -1;
+    int32_t m_nPickedAssetId = -1;
+    int32_t m_nPickedPropertyIndex = -1;
+    int32_t m_anDrawMaterialParams[4] = {};
+
+    // The root node "Tree" (a CStartNode); it belongs to the Tree generator's node list.
+    CNode* m_pRootNode = nullptr;
+
+    // Drawing and compute state.
+    bool m_bWindOff = false;
+    bool m_bInvalidateRendering = false;
+    bool m_bHasGeneratorForce = false;
+    float m_fFormatVersion = 8.0f;
+    float m_fLastComputeMs = 0.0f;
+    float m_fLastFrameMs = 0.0f;
+    EyeTimer m_cFrameTimer;
+    bool m_bStatisticsDirty = false;
+    SModelStatistics m_sModelStatistics;
+    SModelStatistics m_sSelectionStatistics;
+    bool m_bHighlightActive = false;
+    EyeBase* m_pHoverObject = nullptr;
+    // Level-of-detail preview: the level that is drawn and counted (0 = full tree).
+    float m_fLodManualPosition = 0.0f;
+    int32_t m_nShownLod = 0;
+    float m_fLodPreviewPosition = 0.0f;
+    int32_t m_nLodPreviewMode = 0;
+    float m_fLodBlend = 0.0f;
+
+    // Wind inputs gathered after a compute.
+    bool m_bWindUpdateDue = false;
+    float m_afTreeExtents[4] = {};
+    float m_fLeafExtent = 0.0f;
+
+    // Interactive degradation: while a value is dragged (or a compute-focus node is set) only the
+    // generators up to m_nMaxLevel are computed.
+    struct
+    {
+        bool m_bEnabled = false;
+        bool m_bWhileNavigating = false;
+        bool m_bDegradedPass = false;
+        bool m_bFullPassRequested = false;
+        bool m_bNavigating = false;
+        int32_t m_nMaxLevel = INT_MAX;
+        CNode* m_pComputeFocusNode = nullptr;
+        CNode* m_pFocusNodeInUse = nullptr;
+    } m_sDegradation;
+    bool m_bDegradedResult = false;
+    // The node of a hand-drawn stroke in progress.
+    CNode* m_pDrawnNode = nullptr;
+
+    // Control points and hand-drawn edits.
+    std::vector<CControlPoint*> m_vControlPoints;
+    std::vector<CNode*> m_vControlPointRemovals;
+    std::map<CNode*, int> m_mapHandDrawnInserts;
+
+    // The model's light (owned); null when no light class is registered.
+    EyeLight* m_pLight = nullptr;
+    // The light as the framework object that carries its properties; null without a light.
+    EyeDisplayObject* GetLightObject() const;
+
+    bool m_bHasProxies = false;
+    bool m_bDrawDataDirty = true;
+    bool m_bHoverChanged = false;
+    float m_fProxySpacing = 1.0f;
+    bool m_bHasComputed = false;
+    // The built-in "Simple leaf" meshes for leaf geometry without a mesh asset: the quad hanging
+    // down from the origin and the one standing up.
+    SMeshInfo m_sLeafMeshDown;
+    SMeshInfo m_sLeafMeshUp;
+    bool m_bHighlightRequested = false;
+
+    STimelineData m_sTimelineData;
+    // The model's own properties "Growth" and "Wind Strength" (owned).
+    CSplineProperty* m_pGrowthCurve = nullptr;
+    CSplineProperty* m_pWindCurve = nullptr;
+    bool m_bQuietProgress = false;
+
+    // Ray casting: the node whose skin the ray caster holds.
+    CNode* m_pRayCastTarget = nullptr;
+    bool m_bRayCastTargetChanged = false;
+    float m_fPreviewResolution = 0.0f;
+
+    // Leaf collision.
+    int32_t m_eCollisionQuality = 0;
+    bool m_bSphericalTests = false;
+    std::mutex m_cMutex;
+    bool m_bStopCollision = false;
+    CModelCollisionThread* m_pCollisionThread = nullptr;
+    bool m_bCollisionPassDue = false;
+    int32_t m_nCollisionRemovedLeafFaces = 0;
+    int32_t m_nCollisionRemovedFrondFaces = 0;
+    float m_fClusterPlaneScale = 0.0f;
+
+    // Level-of-detail settings, copies of the Tree generator's "Dynamic LOD:" properties.
+    bool m_bLodEnabled = false;
+    int32_t m_nLodCount = 1;
+    EyeBezierSpline m_cLodBranchesCurve;
+    EyeBezierSpline m_cLodDecorationsCurve;
+    EyeBezierSpline m_cLodLeavesCurve;
+    EyeBezierSpline m_cLodFrondsCurve;
+    EyeBezierSpline m_cLodGrowScaleCurve;
+    float m_fLodGrowScale = 2.0f;
+    int32_t m_nLodSeed = 0;
+    float m_fLodJumble = 0.0f;
+
+    bool m_bPostComputeDue = true;
+    bool m_bGeneratorsUnchanged = false;
+    bool m_bOcclusionVolumeValid = false;
+    bool m_bVertexAoPending = false;
+    bool m_bComputeVertexColors = true;
+
+    CModelRuleScript* m_pRuleScript = nullptr;
+    // The wind object (owned); null when no wind object class is registered.
+    CFan* m_pFan = nullptr;
+    CModelOcclusion* m_pOcclusion = nullptr;
+
+    // Progressive compute.
+    bool m_bComputing = false;
+    bool m_bShowDebugArrows = false;
+    std::vector<SDebugArrow> m_vDebugArrows;
+    float m_fSceneUnitScale = -1.0f;
+    bool m_bDeferredCompute = false;
+    int32_t m_nComputePass = 0;
+    int32_t m_nComputeOrderCount = 0;
+    bool m_bPromotePending = false;
+    int32_t m_nResumeIndex = 0;
+    int32_t m_nWaveSize = 0;
+    // 0 computes in one go, 1 progressively.
+    int32_t m_eComputeStyle = 0;
+    std::set<CGenerator*> m_setWaitingGenerators;
+    std::vector<CGenerator*> m_vWaveQueue;
+    std::vector<CGenerator*> m_vWaveDone;
+    std::vector<CForceObject*> m_vPassForces;
+    EyeTimer m_cPassTimer;
+    EyeTimer m_cComputeTimer;
+    bool m_bPassChanged = false;
+    std::string m_strComputeStatus;
+    bool m_bSlowSlices = false;
+
+    // Flags the generator core reads and sets while it computes.
+    // Every node computes and rebuilds its geometry in this pass.
+    bool m_bComputeAll = false;
+    // Nodes of generators at or above this level are not drawn.
+    int32_t m_nHighestDrawnLevel = 1000000;
+    // Set while the model computes its generators.
+    bool m_bGeneratorCompute = false;
+    // Only property assignments are pending (no placement changed).
+    bool m_bAssignOnly = true;
+    // While set, generators do not re-seed nodes.
+    bool m_bComputingSuspended = false;
+    bool m_bDisplayRefresh = false;
+    // The switch passed to the node kinds' IsGeneratorPropertyVisible.
+    bool m_bPropertyDisplay = false;
+    // The generator or node shown highlighted, null for none.
+    EyeBase* m_pHighlighted = nullptr;
+
+  private:
+    // Construction steps.
+    void CreateCurveProperties();
+    void CreateLeafMeshes();
+    void CreateNodeTemplates();
+    void CreateTreeGenerator();
+    void InitShaderSlots();
+
+    // Parts of the compute.
+    // The degradation decision of a generator compute.
+    void DecideDegradation();
+    // Appends the forces of m_vForces that affect the generator and that it uses.
+    void CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const;
+    // After a wave: the children of its generators are queued for the pass or wait.
+    void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
+                            std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const;
+    // Moves the waiting generators that take part in pass nPass to the end of vQueue.
+    static void TakeWaitingGenerators(std::set<CGenerator*>& setWaiting, int32_t nPass,
+                                      std::vector<CGenerator*>& vQueue);
+    // The pass after nPass at which a waiting generator takes part.
+    static int32_t NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass);
+    // The status text of a progressive pass for a generator.
+    void UpdateComputeStatus(CGenerator* pGenerator);
+
+    // The model's bounds accumulated by the current compute.
+    EyeBounds m_cModelBounds;
+    // Generators computed in the current pass.
+    std::set<CGenerator*> m_setComputedThisPass;
+    // Generators that started stepping in the current progressive pass.
+    std::set<CGenerator*> m_setSteppingGenerators;
+    // The slice timer of the progressive compute.
+    EyeTimer m_cSliceTimer;
+    // What the last level-of-detail pass decided, per node and level.
+    std::unordered_map<const CNode*, std::vector<SNodeLodState>> m_mapLodStates;
+    // Guards m_vDebugArrows against generator worker threads.
+    std::mutex m_cDebugArrowMutex;
+
+  public:
+    // Graph queries, visibility, settings and editing --------------------------------------------------
+    // The display object's own parent, child and ancestor accessors stay reachable beside the graph
+    // queries of the same names.
+    using EyeDisplayObject::GetAncestors;
+    using EyeDisplayObject::GetChildren;
+    using EyeDisplayObject::GetParent;
+
+    // Graph queries. Links run from the parent generator (source) to the child generator (target);
+    // lists are appended to in link-list order, never cleared.
+    void GetChildren(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void GetParents(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    // All children, then the descendants of the first child, of the second ...; sets m_bHasDescendants
+    // on every generator visited that has children.
+    void GetDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    // Every generator upstream: the parents, then their parents, nearest first.
+    void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
+    void GetLinksInto(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
+    // The source of the first link into the generator, null when none.
+    CGenerator* GetParent(const CGenerator* pGenerator) const;
+    bool HasParent(const CGenerator* pGenerator) const;
+    // A child or a parent generator is made from the stitch template.
+    bool HasStitchNeighbour(const CGenerator* pGenerator) const;
+
+    // Selection and target queries.
+    void GetSelectedGenerators(std::vector<CGenerator*>& vOut) const;
+    // The selection counters of the last count, plus the selected ones of light, wind and axis.
+    int32_t GetSelectedObjectCount() const;
+    // The union of the node boxes of the selected generators; empty when none is selected.
+    EyeBounds GetSelectedGeneratorBounds() const;
+    // The objects an edit of one object applies to: every selected one when it is selected, else the
+    // object alone (a generator then goes to the front of the list).
+    void CollectTargetGenerators(CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
+    void CollectTargetNodes(CNode* pNode, std::vector<CNode*>& vOut);
+    void CollectTargetForces(CForceObject* pForce, std::vector<CForceObject*>& vOut) const;
+    // Depth-first, pre-order from pStart: appends every selected object; a selected node raises the
+    // selection-content flags and marks the forces bound to it.
+    void CollectSelectedObjects(EyeDisplayObject* pStart, std::vector<EyeDisplayObject*>& vOut);
+
+    // Lookups.
+    // Null with an internal-error message when the index is out of range.
+    CNode* GetNodeTemplate(unsigned int uIndex) const;
+    uint32_t GetNodeTemplateCount() const;
+    // The first template whose class name equals the text exactly ("Branch", "Leaf Mesh" ...).
+    CNode* FindNodeTemplateByClassName(const std::string& strClassName) const;
+    // Null when the index is negative or not below the count.
+    CSceneCamera* GetSceneCamera(int32_t nIndex) const;
+    // -1 when the camera is not the model's.
+    int32_t GetSceneCameraIndex(const CSceneCamera* pCamera) const;
+
+    // Edit-mode helpers: the ray-cast target (or its generator), else the first generator in compute
+    // order with selected nodes / the first node of the first selected generator that has nodes.
+    CGenerator* GetEditGenerator() const;
+    CNode* GetEditNode() const;
+
+    // Values read by other parts of the program.
+    // Faces the last leaf-collision pass culled; 0 while a reduced level of detail is shown.
+    int32_t GetCollisionCulledLeafFaces() const;
+    int32_t GetCollisionCulledFrondFaces() const;
+    // The root node's "File:Embed geometry" (with its node edits).
+    bool IsGeometryEmbedded() const;
+    // The root node's lightmap resolution choice in pixels (16 x 2^choice, 128 for choice 3 or any
+    // unknown value).
+    int32_t GetTextureResolution() const;
+    // Every object read from a file or the clipboard gets a chance to settle.
+    void CallNodeLoadHooks();
+
+    // Repairs after a model file was read. Drops stray generators and those hidden by a collapse that
+    // no longer exists (with their links) and refreshes the collapse flags.
+    void RepairCollapsedGenerators();
+    // Files of version 8.0 and 8.1 ("major.minor..."): every Frond generator gets "Collision:Style" 3.
+    void UpgradeFrondCollisionStyle(const std::string& strVersion);
+
+    // Visibility by level, isolation and compute focus.
+    // Hides the deepest shown level below the selection (below level 1 without a selection).
+    void Conceal();
+    // Shows the shallowest hidden level at or below the selection (the deepest shown level).
+    void Expose();
+    void ToggleIsolateSelection();
+    // Shows only the nodes with their ancestors and, by mode, their descendants (0), their siblings
+    // (1) or nothing more (2).
+    void SetComputeFocus(const std::vector<CNode*>& vNodes, int32_t nMode);
+    // Shows every node of every generator but the Tree generator again.
+    void RevealAllNodes();
+    void MarkAllDirtyAndRedraw();
+    // The object is recomputed at the next compute (the set ignores duplicates).
+    void AddDirtyObject(EyeBase* pObject);
+    void SetLeafCollisionEnabled(bool bEnabled);
+
+    // Visibility commands: kind 0 toggles the selection's hidden flag, 1 isolation, 2 shows all.
+    void ApplyVisibilityCommand(int32_t nKind);
+    void ToggleSelectedHidden();
+    void ShowAllObjects();
+    // The group is hidden when any of it is shown, else shown.
+    void ToggleMeshForceVisibility();
+    void ToggleForceVisibility();
+    // Recomputes m_bIsolationActive after a load.
+    void UpdateIsolationFlag();
+    // m_bHandDrawnSource of the selected generators flips.
+    void ToggleGeneratorLock();
+    // A selected hand-drawn generator becomes (or stops being) the hand-drawn target of its siblings.
+    void ToggleHandDrawnTarget();
+
+    // Unique names: on a clash the last word counts up ("Force 2" -> "Force 3") or " 2" is appended.
+    // The object being named (may be null) is no clash.
+    std::string MakeUniqueForceName(const std::string& strName, const CForceObject* pForce) const;
+    std::string MakeUniqueGeneratorName(const std::string& strName, const CGenerator* pGenerator) const;
+
+    // Settings the Tree generator's properties pass on, and state setters.
+    void SetLeafCullTolerance(float fTolerance);
+    void SetLeafSpreadFactor(float fFactor);
+    void SetAutomaticLeafCollision(int32_t nMode);
+    void SetLeafCollisionStyle(int32_t nStyle);
+    // On: culls the proxies now.
+    void SetAutomaticProxyCollision(bool bAutomatic);
+    void SetProxyCollisionScale(float fScale, bool bCullNow);
+    void SetComputeVertexColors(bool bCompute);
+    bool UseQuadsForBranches() const { return m_bUseQuadsForBranches; }
+    bool UseQuadsForMeshes() const { return m_bUseQuadsForMeshes; }
+    // Stores the choice; the down leaf mesh's first level gets its quad (or loses it), everything is
+    // marked dirty and redrawn, and the mesh pane refreshed.
+    void SetQuadsForMeshes(bool bQuads);
+    bool UseQuadsForSubdivision() const { return m_bUseQuadsForSubdivision; }
+    // Store the choice; branches mark everything dirty, subdivision recomputes from the root node.
+    // Both redraw and refresh the mesh pane.
+    void SetQuadsForBranches(bool bQuads);
+    void SetQuadsForSubdivision(bool bQuads);
+    // True when the Tree generator's "File:Embed geometry" is off.
+    bool IsSmartSave() const;
+    // Turns interactive degradation and low-detail navigation off (the record is not read).
+    void ResetDegradationState(const decltype(m_sDegradation)& rSettings, bool bMarkDirty);
+    void SetDrawFlags(uint32_t uiFlags);
+    // The selection style shared by every open model.
+    void SetSelectionStyle(int32_t nStyle);
+    static int32_t GetSelectionStyle();
+    void ToggleDisableCompute();
+    void ToggleComputeStyle();
+    // With bClearModelFirst the model's own flag is cleared first; then the model and everything
+    // below it, every generator, link and force get the flag.
+    void SetAllSelected(bool bSelected, bool bClearModelFirst);
+    void SetHoverObject(EyeBase* pObject);
+    // Builds the model's ray-cast scene over the node's level-0 skin.
+    void SetRayCastTarget(CNode* pNode);
+    // The root node's notification hook; nothing to do.
+    void OnRootNodeNotify();
+    // The ray (origin then direction) against the ray-cast target's scene.
+    bool IntersectRayCastTarget(const float afRay[6], struct SRayHit& rHit) const;
+
+    // Editing operations.
+    // Deletes generators, links, nodes and forces (a collapsed generator takes its descendants). Asks
+    // before node edits are lost (not while an undo step is restored); false when refused, with
+    // nothing deleted. bUndo records an "object deletion" step per object.
+    bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo);
+    // The tree window's delete of the selection.
+    void DeleteSelection();
+    // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when
+    // the application does not warn about such losses.
+    int32_t CountNodeEditLosses(const std::vector<CGenerator*>& vGenerators, bool bRecursive) const;
+    void ToggleHandDrawn(CGenerator* pGenerator);
+    // bExplicit: switch to bOn, else toggle. True only when hand drawing was switched off and the
+    // node had a hand-drawn record.
+    bool SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool bFlag);
+    void ConvertSelectionToHandDrawn();
+    void ClearFreehandEdits();
+    // Keeps the proxies of highest priority that do not overlap one kept before.
+    void CullProxies();
+    void ApplyGrowthWizard(bool bOption);
+
+    // Used assets, counting and render data.
+    // Inserts the asset ids (above 0) the object references into the four sets.
+    static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
+                                  std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
+                                  std::set<int32_t>& setMasks);
+    // bObjects: generators with their nodes, links, forces and collision objects; bTemplates: the node
+    // templates. Scene cameras stay (DeleteSceneCameras).
+    void DeleteAllObjects(bool bObjects, bool bTemplates);
+    // Deletes every scene camera and empties the list.
+    void DeleteSceneCameras();
+    static void ResetStatistics(SModelStatistics& rStatistics);
+    // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
+    // entry points exist).
+    void InvalidateRendering();
+    // Refreshes the selection counters and appends the selected objects: forces, links, then
+    // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
+    void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);
+
+    // Selection-content flags of the last count.
+    bool m_bSelectionHasSubdivision = false;
+    bool m_bSelectionHasCageOrRoot = false;
+    // Some object is hidden by isolation.
+    bool m_bIsolationActive = false;
+    // The Tree generator's leaf-collision switch.
+    bool m_bLeafCollisionEnabled = false;
+    // Leaf- and proxy-collision settings of the Tree generator.
+    float m_fLeafCullTolerance = 0.45f;
+    float m_fLeafSpreadFactor = 1.0f;
+    int32_t m_nAutomaticLeafCollision = 4;
+    int32_t m_nLeafCollisionStyle = 2;
+    bool m_bAutomaticProxyCollision = false;
+    bool m_bUseQuadsForSubdivision = false;
+    // The selection outline must be rebuilt before it is drawn again.
+    bool m_bOutlineDirty = false;
+    // Points the tools placed on the ray-cast target.
+    std::vector<EyeVec3> m_vRayCastTargetPoints;
+
+  private:
+    void CollectDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut,
+                            std::vector<const CGenerator*>& vPath) const;
+    // A value of the root node's record (with its edits); the Tree generator's property when the root
+    // has no such record.
+    int32_t ReadRootNodeInt(const std::string& strRecord, int32_t nDefault) const;
+    bool ReadRootNodeBool(const std::string& strRecord, bool bDefault) const;
+    void GatherIsolationObjects(bool bGenerators, std::vector<EyeDisplayObject*>& vObjects);
+    void ToggleForceGroupVisibility(bool bGeometryForces);
+    // Destroys one object and forgets every pointer to it the model keeps (hover, compute focus,
+    // pending lists) and tells the active display system.
+    void DestroyLink(CLink* pLink);
+    void DestroyGenerator(CGenerator* pGenerator);
+    void DestroyForce(CForceObject* pForce);
+    // Takes the object off its list and deletes it through its framework object.
+    void DestroyCollisionObject(CCollisionObject* pObject);
+    void DestroySceneCamera(CSceneCamera* pCamera);
+    template <typename T>
+    void DestroySceneObject(std::vector<T*>& vList, T* pObject, EyeDisplayObject* (*pfnFramework)(T*));
+    void ForgetObject(EyeBase* pObject);
+    void ForgetNodesOf(CGenerator* pGenerator);
+    // Deletes the node with its subtree; every object of the subtree goes into setDeleted.
+    void DeleteNodeSubtree(CNode* pNode, std::set<EyeBase*>& setDeleted);
+
+    // While objects are deleted: every object forgotten so far (deleted or about to be).
+    std::set<EyeBase*>* m_pDeletedObjects = nullptr;
+    // The scene of the ray-cast target's skin (released with the model).
+    std::shared_ptr<class CRayCast> m_pRayCast;
+
+  public:
+    // Document and file support --------------------------------------------------------------------
+    // The model's own record in documents: the timeline settings and the model settings beside them.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Every key missing from the record keeps its value (the playback rate becomes empty and forces
+    // stop following the timeline).
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // Moves the timeline; with growth on the tree is computed again.
+    void SetTimelineTime(uint32_t uiFrame);
+    // Takes over a timeline record (the dock's edits) and recomputes what it changes.
+    void SetTimelineData(const STimelineData& sRecord);
+    // Loads a template of the "internal_templates" folder into the active tree document without
+    // selection or undo; answers the template's top generator (linked under the Tree generator with
+    // bLinkUnderRoot), null when nothing was added.
+    CGenerator* LoadInternalTemplate(const std::string& strFileName, bool bLinkUnderRoot);
+    // Texture placements of the game export's atlas, by texture name.
+    std::map<std::string, SAtlasAdjustment> m_mapAtlasAdjustments;
+    // The remembered choices of the collision-object generation.
+    SCollisionGenerationSettings m_sCollisionGenerationSettings;
+};

@@ -1,0 +1,770 @@
+// The tree model's compute: the entry the paint of the tree window reaches, the generator compute in
+// one go or in time slices, the pre-pass generators, the growth-animation pass and the bookkeeping
+// at the end of every pass.
+
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/RayCast.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace
+{
+// A compute that takes longer than this switches the model to progressive computing, and a finished
+// progressive pass whose generators took less switches it back.
+constexpr float c_fProgressiveThresholdMs = 300.0f;
+constexpr int c_nBreadthFirstReserve = 10000;
+
+// A Geometry force whose surface comes from the skins of generators ("Mesh:Source" 1).
+bool TakesGeometryFromGenerators(CForceObject* pForce)
+{
+    if (pForce == nullptr || pForce->GetForceType() != 6)
+        return false;
+    EyeProperty* pSource = pForce->FindProperty("Mesh:Source");
+    return pSource != nullptr && pSource->GetInt() == 1;
+}
+
+// The generators a geometry force takes its geometry from, followed through further geometry forces
+// fed by generators. The generators' force-source flags end cycles between such forces.
+void MarkSourceGenerators(CForceObject* pForce, std::set<CGenerator*>& setResult)
+{
+    std::vector<CGenerator*> vGenerators;
+    pForce->GetGenerators(vGenerators);
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        if (pGenerator == nullptr || pGenerator->m_bForceMarked)
+            continue;
+        pGenerator->m_bForceMarked = true;
+        setResult.insert(pGenerator);
+        for (const SGeneratorForce& rEntry : pGenerator->m_vGeneratorForces)
+        {
+            if (rEntry.IsEnabled() && TakesGeometryFromGenerators(rEntry.m_pForce))
+                MarkSourceGenerators(rEntry.m_pForce, setResult);
+        }
+    }
+}
+
+// The child nodes of a node, in child-list order.
+void AppendChildNodes(CNode* pNode, std::vector<CNode*>& vOut)
+{
+    for (EyeDisplayObject* pChild : pNode->GetChildren())
+    {
+        if (pChild != nullptr && pChild->IsNode())
+            vOut.push_back(static_cast<CNode*>(pChild));
+    }
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+void CTreeModel::Compute()
+{
+    if (!m_sTimelineData.m_bGrowth || m_pGrowthCurve == nullptr || !m_pGrowthCurve->IsModified())
+        return;
+    // The growth curve's change has been taken up.
+    m_pGrowthCurve->m_bModified = 0;
+    if (m_pRootNode != nullptr)
+        MarkAllDirty();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CTreeModel::IdleStep(bool bCullProxies)
+{
+    if (m_bNeedsCompute || m_bDegradedResult)
+    {
+        // The compute itself happens in the next paint.
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestRedraw();
+        return;
+    }
+    if (m_bProxyCullPending || bCullProxies)
+    {
+        if (m_bHasProxies)
+            CullProxies();
+        m_bProxyCullPending = false;
+        m_bProxyCullInitial = false;
+    }
+    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 &&
+        m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
+        m_pCollisionThread->Start();
+}
+
+void CTreeModel::OnPropertyEdited()
+{
+    if (!m_bDeferredCompute)
+        return;
+    m_bDeferredCompute = false;
+    m_bNeedsCompute = true;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+bool CTreeModel::ComputeModel()
+{
+    const bool bGeneratorsUnchanged = m_bGeneratorsUnchanged;
+    m_bComputing = true;
+    if (!bGeneratorsUnchanged)
+        m_bOcclusionVolumeValid = false;
+
+    if (m_pRootNode != nullptr && m_eCollisionQuality != 0)
+    {
+        // Leaves collide with the whole tree: when a node that takes part in the collision must
+        // compute, every such node does.
+        bool bFound = false;
+        m_pRootNode->FindRecomputeRequest(false, bFound);
+        if (bFound)
+            m_pRootNode->InvalidateRequested(true);
+    }
+
+    bool bPending = false;
+    bool bResult = ComputeGenerators(bPending);
+    if (m_bWindUpdateDue)
+        UpdateWind();
+    if (bResult && m_sTimelineData.m_bGrowth && !m_bHasGeneratorForce && !m_bCollisionPassDue)
+        bResult = GenerateBreadthFirst();
+    m_bGeneratorsUnchanged = true;
+
+    // The ray caster follows the target node's new geometry.
+    if (m_pRayCastTarget != nullptr && m_pRayCast)
+    {
+        m_pRayCast->Release();
+        if (CSkin* pSkin = m_pRayCastTarget->GetSkin(0, 0))
+            m_pRayCast->Build(pSkin);
+    }
+
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RefreshMessageDialog();
+        if (bPending)
+            g_pSysApp->RequestUpdate(0);
+    }
+    if (m_eComputeStyle == 0)
+        m_bComputing = false;
+    return bResult;
+}
+
+bool CTreeModel::ComputeGenerators(bool& rbPending)
+{
+    m_cComputeTimer.Start();
+    m_bPostComputeDue = true;
+    m_bComputeStarted = true;
+    m_nCollisionRemovedLeafFaces = 0;
+    m_nCollisionRemovedFrondFaces = 0;
+    StopCollisionThread();
+    {
+        std::lock_guard<std::mutex> cLock(m_cDebugArrowMutex);
+        m_vDebugArrows.clear();
+    }
+    if (m_bComputeDisabled)
+        return true;
+
+    // Generators turn their edited properties into invalidations before anything computes.
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsDirty())
+            pGenerator->Update();
+    }
+    RebuildGeneratorOrder();
+    PrepareGeneratorFlags();
+    UpdateInteractiveLevelLimit();
+
+    if (m_sTimelineData.m_bGrowth && m_pGrowthCurve != nullptr)
+    {
+        const uint32_t uiEnd = m_sTimelineData.m_uiEndFrame;
+        const float t = uiEnd != 0
+                            ? static_cast<float>(m_sTimelineData.m_uiCurrentFrame) / static_cast<float>(uiEnd)
+                            : 0.0f;
+        m_sTimelineData.m_fGrowthFrame = static_cast<float>(uiEnd) * m_pGrowthCurve->EvaluateProfileCurve(t);
+    }
+
+    m_bHasGeneratorForce = std::any_of(m_vForces.begin(), m_vForces.end(), TakesGeometryFromGenerators);
+
+    if (!m_mapHandDrawnInserts.empty() && g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+    for (const auto& [pNode, nSegment] : m_mapHandDrawnInserts)
+        pNode->InsertControlPoints(nSegment);
+
+    m_bBatchesDirty = true;
+    m_bProxyCullPending = true;
+    m_bRebuildGeneratorBatches = true;
+    m_bDrawDataDirty = true;
+    DecideDegradation();
+
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        pGenerator->m_nDepthBelow = pGenerator->GetDepthBelow(true, false) - 1;
+        pGenerator->PrepareCompute();
+    }
+    m_setComputedThisPass.clear();
+
+    if (!m_bQuietProgress && g_pSysApp != nullptr && !g_pSysApp->BeginProgress("Compute", 0, true))
+        return false;
+
+    const bool bBackground = g_pSysApp != nullptr && g_pSysApp->UseBackgroundComputing();
+    if (bBackground && !m_sTimelineData.m_bGrowth && m_bHasComputed)
+    {
+        BeginProgressivePass();
+        ComputePrepassGenerators();
+        bool bChanged = false;
+        ComputeProgressive(bChanged);
+        // A pass that completed has run its finish step inside the slice.
+        rbPending = bChanged || m_bDeferredCompute;
+        return true;
+    }
+
+    m_eComputeStyle = 0;
+    ComputePrepassGenerators();
+    if (m_pRootNode != nullptr)
+        m_pRootNode->Update(0);
+    ComputeAll(rbPending);
+    if (m_pRootNode != nullptr)
+        m_pRootNode->UpdateShownState(true, false);
+    if (UpdateBatchedLeafGenerators())
+        rbPending = true;
+    return FinishComputePass(rbPending);
+}
+
+void CTreeModel::DecideDegradation()
+{
+    auto& rDegradation = m_sDegradation;
+    rDegradation.m_bDegradedPass = false;
+    rDegradation.m_nMaxLevel = INT_MAX;
+    const bool bSerializing = g_pSysApp != nullptr && g_pSysApp->IsSavingDocument();
+    if (rDegradation.m_bEnabled && !bSerializing)
+    {
+        const bool bDragging = g_pSysApp != nullptr && g_pSysApp->IsDraggingValue();
+        if (bDragging || rDegradation.m_pComputeFocusNode != nullptr)
+        {
+            rDegradation.m_bDegradedPass = true;
+            rDegradation.m_bFullPassRequested = false;
+            m_bDegradedResult = true;
+            CGenerator* pTargetGenerator =
+                m_pRayCastTarget != nullptr ? m_pRayCastTarget->GetGenerator() : nullptr;
+            if (pTargetGenerator != nullptr)
+            {
+                rDegradation.m_nMaxLevel = pTargetGenerator->GetLevel();
+            }
+            else
+            {
+                int32_t nHighest = -1;
+                for (CGenerator* pGenerator : m_vGenerators)
+                {
+                    if (pGenerator->IsSelected())
+                        nHighest = std::max(nHighest, pGenerator->GetLevel());
+                }
+                rDegradation.m_nMaxLevel = nHighest >= 0 ? nHighest : INT_MAX;
+            }
+        }
+        else if (m_bDegradedResult)
+        {
+            rDegradation.m_bFullPassRequested = true;
+            m_bDegradedResult = false;
+        }
+    }
+    else
+    {
+        rDegradation.m_bFullPassRequested = false;
+    }
+    if (rDegradation.m_pComputeFocusNode != nullptr && rDegradation.m_bEnabled)
+    {
+        if (CGenerator* pGenerator = rDegradation.m_pComputeFocusNode->GetGenerator())
+            rDegradation.m_nMaxLevel = pGenerator->GetLevel();
+    }
+    rDegradation.m_pFocusNodeInUse = rDegradation.m_pComputeFocusNode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generator passes
+
+void CTreeModel::CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const
+{
+    for (CForceObject* pForce : m_vForces)
+    {
+        if (pGenerator->UsesForce(pForce))
+            vForces.push_back(pForce);
+    }
+}
+
+void CTreeModel::DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
+                                    std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const
+{
+    for (CGenerator* pGenerator : vWave)
+    {
+        // A skipped generator's children are not visited unless its geometry feeds a force.
+        if (pGenerator->m_bSkipNodeUpdates && !pGenerator->m_bForceMarked)
+            continue;
+        std::vector<CGenerator*> vChildren;
+        GetChildren(pGenerator, vChildren);
+        for (CGenerator* pChild : vChildren)
+        {
+            if (pChild->SetComputePass(nPass))
+                vQueue.push_back(pChild);
+            else
+                setWaiting.insert(pChild);
+        }
+    }
+}
+
+bool CTreeModel::ComputeAll(bool& rbChanged)
+{
+    CGenerator* pTreeGenerator = m_pRootNode != nullptr ? m_pRootNode->GetGenerator() : nullptr;
+    m_cModelBounds.SetEmpty();
+    if (pTreeGenerator == nullptr)
+        return true;
+
+    m_bGeneratorCompute = true;
+    std::set<CGenerator*> setWaiting = {pTreeGenerator};
+    std::vector<CGenerator*> vQueue;
+    std::vector<CGenerator*> vWave;
+    std::vector<CForceObject*> vForces;
+    int32_t nPass = 0;
+    while (!setWaiting.empty())
+    {
+        vQueue.clear();
+        TakeWaitingGenerators(setWaiting, nPass, vQueue);
+        while (!vQueue.empty())
+        {
+            for (CGenerator* pGenerator : vQueue)
+            {
+                CollectGeneratorForces(pGenerator, vForces);
+                if (pGenerator->IsDirty())
+                    pGenerator->Update();
+                pGenerator->UpdateNodes(m_cModelBounds, vForces, rbChanged);
+                m_setComputedThisPass.insert(pGenerator);
+            }
+            vWave.swap(vQueue);
+            vQueue.clear();
+            DistributeChildren(vWave, nPass, vQueue, setWaiting);
+        }
+        ApplyDirtyObjects();
+        if (setWaiting.empty())
+            break;
+        nPass = NextComputePass(setWaiting, nPass);
+    }
+    m_bGeneratorCompute = false;
+    return true;
+}
+
+void CTreeModel::UpdateComputeStatus(CGenerator* pGenerator)
+{
+    std::string strCells(10, ' ');
+    for (int i = 0; i < 10; ++i)
+    {
+        if (pGenerator->m_fProgress > static_cast<float>(i) / 10.0f)
+            strCells[static_cast<size_t>(i)] = '.';
+    }
+    m_strComputeStatus = "Computing " + pGenerator->GetName() + " [" + strCells + "]";
+}
+
+bool CTreeModel::ComputeProgressive(bool& rbChanged)
+{
+    if (!m_bDeferredCompute)
+        return true;
+    m_bGeneratorCompute = true;
+
+    // Whether the slice's time is used up after a generator step that changed something; in the
+    // one-go style the first long step switches the model to progressive computing.
+    auto SliceEnds = [this]()
+    {
+        if (m_eComputeStyle == 0)
+        {
+            if (m_cComputeTimer.GetMillisecondsSinceStart() > c_fProgressiveThresholdMs)
+            {
+                m_eComputeStyle = 1;
+                return true;
+            }
+            return false;
+        }
+        return m_cSliceTimer.GetMillisecondsSinceStart() > GetSliceBudget();
+    };
+
+    bool bPassFinished = false;
+    for (;;)
+    {
+        m_cSliceTimer.Start();
+        TakeNextComputePass();
+        bool bSliceEnded = false;
+        while (!m_vWaveQueue.empty() && !bSliceEnded)
+        {
+            if (m_nResumeIndex == 0)
+                m_nWaveSize = static_cast<int32_t>(m_vWaveQueue.size());
+            bool bChanged = false;
+            for (int32_t idx = m_nResumeIndex; idx < m_nWaveSize && !bSliceEnded; ++idx)
+            {
+                CGenerator* pGenerator = m_vWaveQueue[static_cast<size_t>(idx)];
+                if (m_setSteppingGenerators.insert(pGenerator).second)
+                {
+                    CollectGeneratorForces(pGenerator, m_vPassForces);
+                    if (pGenerator->IsDirty())
+                        pGenerator->Update();
+                }
+                bool bDone = false;
+                bool bStepChanged = false;
+                pGenerator->UpdateNodesProgressive(m_cModelBounds, m_vPassForces, bStepChanged, m_cSliceTimer,
+                                                   bDone, m_cComputeTimer, m_eComputeStyle == 1);
+                UpdateComputeStatus(pGenerator);
+                bChanged = bChanged || bStepChanged;
+                m_bPassChanged = m_bPassChanged || bStepChanged;
+                rbChanged = rbChanged || bStepChanged;
+                if (bDone)
+                {
+                    m_nResumeIndex = idx + 1;
+                    m_setComputedThisPass.insert(pGenerator);
+                }
+                if (bStepChanged && SliceEnds())
+                    bSliceEnded = true;
+                // An unfinished generator is continued before the rest of its wave.
+                if (!bDone)
+                    break;
+            }
+            if (m_nResumeIndex >= m_nWaveSize)
+            {
+                m_vWaveDone = m_vWaveQueue;
+                m_vWaveQueue.clear();
+                m_nResumeIndex = 0;
+                DistributeChildren(m_vWaveDone, m_nComputePass, m_vWaveQueue, m_setWaitingGenerators);
+                if (m_vWaveQueue.empty() && !m_setWaitingGenerators.empty())
+                {
+                    m_nComputePass = NextComputePass(m_setWaitingGenerators, m_nComputePass);
+                    m_bPromotePending = true;
+                }
+            }
+            ApplyDirtyObjects();
+            if (!bSliceEnded && bChanged && SliceEnds())
+                bSliceEnded = true;
+            if (!bSliceEnded && m_bPromotePending)
+                TakeNextComputePass();
+        }
+        bPassFinished = m_vWaveQueue.empty() && m_setWaitingGenerators.empty();
+        // In the one-go style nothing is handed back to the event loop.
+        if (!bPassFinished && m_eComputeStyle == 0)
+            continue;
+        break;
+    }
+    m_bGeneratorCompute = false;
+
+    if (bPassFinished)
+    {
+        if (m_pRootNode != nullptr)
+            m_pRootNode->UpdateShownState(true, false);
+        m_bNeedsCompute = false;
+        m_bRebuildGeneratorBatches = true;
+        UpdateBatchedLeafGenerators();
+        FinishComputePass(m_bPassChanged);
+        m_bDeferredCompute = false;
+        m_cPassTimer.Stop();
+        m_bComputing = false;
+        float fSum = 0.0f;
+        for (CGenerator* pGenerator : m_vComputeOrder)
+            fSum += pGenerator->m_fUpdateMilliseconds;
+        if (m_eComputeStyle == 1 && fSum < c_fProgressiveThresholdMs)
+            m_eComputeStyle = 0;
+        m_strComputeStatus.clear();
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestRedraw();
+        return true;
+    }
+
+    // The slice is used up: the paint draws the partial tree and the next render pass resumes.
+    if (m_pRootNode != nullptr)
+        m_pRootNode->UpdateShownState(true, false);
+    m_bRebuildGeneratorBatches = true;
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestUpdate(0);
+    }
+    return true;
+}
+
+void CTreeModel::ComputePrepassGenerators()
+{
+    CNode* pCage = m_pRootNode != nullptr ? m_pRootNode->GetCageNode() : nullptr;
+    if (pCage != nullptr)
+        pCage->ComputeNode();
+
+    std::vector<CGenerator*> vSorted = m_vComputeOrder;
+    std::stable_sort(vSorted.begin(), vSorted.end(),
+                     [](CGenerator* a, CGenerator* b) { return a->GetLevel() < b->GetLevel(); });
+
+    for (CGenerator* pGenerator : vSorted)
+    {
+        if (!pGenerator->IsPrepassGenerator() || pGenerator->m_bSkipNodeUpdates)
+            continue;
+        const std::vector<CNode*> vNodes = pGenerator->GetNodes();
+        for (CNode* pNode : vNodes)
+            pNode->ComputeIfDirty();
+        const int nCount = static_cast<int>(vNodes.size());
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < nCount; ++i)
+            vNodes[static_cast<size_t>(i)]->Update(-1);
+    }
+
+    const int nGenerators = static_cast<int>(vSorted.size());
+#pragma omp parallel for
+    for (int i = 0; i < nGenerators; ++i)
+    {
+        CGenerator* pGenerator = vSorted[static_cast<size_t>(i)];
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate == nullptr || !pTemplate->ComputesBeforeWalk(-1) || pGenerator->m_bSkipNodeUpdates)
+            continue;
+        for (CNode* pNode : pGenerator->GetNodes())
+            pNode->ComputePrepass(-1);
+    }
+
+    if (pCage != nullptr)
+        pCage->ComputePrepass(-1);
+}
+
+void CTreeModel::PrepareGeneratorFlags()
+{
+    for (CGenerator* pGenerator : m_vComputeOrder)
+        pGenerator->UpdateActiveState();
+
+    // The geometry forces fed by generators mark the generators they take their geometry from.
+    std::vector<CForceObject*> vGeneratorForces;
+    vGeneratorForces.reserve(m_vForces.size());
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        if (pGenerator->IsHidden())
+            continue;
+        for (const SGeneratorForce& rEntry : pGenerator->m_vGeneratorForces)
+        {
+            if (rEntry.IsEnabled() && TakesGeometryFromGenerators(rEntry.m_pForce))
+                vGeneratorForces.push_back(rEntry.m_pForce);
+        }
+    }
+    std::set<CGenerator*> setSources;
+    for (CForceObject* pForce : vGeneratorForces)
+        MarkSourceGenerators(pForce, setSources);
+
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        std::vector<CGenerator*> vBelow;
+        GetDescendants(pGenerator, vBelow);
+        const bool bAllBelowHidden =
+            std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
+        pGenerator->m_bSkipNodeUpdates = pGenerator->IsHidden() && bAllBelowHidden;
+    }
+}
+
+bool CTreeModel::UpdateBatchedLeafGenerators()
+{
+    bool bAny = false;
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate == nullptr || !pTemplate->IsBatched())
+            continue;
+        bool bInputsComputed = m_setComputedThisPass.contains(pGenerator);
+        if (!bInputsComputed)
+        {
+            std::vector<CGenerator*> vAbove;
+            GetAncestors(pGenerator, vAbove);
+            bInputsComputed =
+                std::any_of(vAbove.begin(), vAbove.end(),
+                            [this](CGenerator* p) { return m_setComputedThisPass.contains(p); });
+        }
+        if (!bInputsComputed)
+            continue;
+        pGenerator->ComputeBatchedNode();
+        bAny = true;
+    }
+    return bAny;
+}
+
+bool CTreeModel::GenerateBreadthFirst()
+{
+    std::vector<CNode*> vA;
+    std::vector<CNode*> vB;
+    vA.reserve(c_nBreadthFirstReserve);
+    vB.reserve(c_nBreadthFirstReserve);
+    if (m_pRootNode != nullptr)
+        vA.push_back(m_pRootNode);
+    std::atomic<bool> bCancel{false};
+    bool bToggle = false;
+    const bool bReport = !m_bQuietProgress && g_pSysApp != nullptr;
+    while (!vA.empty() || !vB.empty())
+    {
+        std::vector<CNode*>& vCurrent = bToggle ? vB : vA;
+        std::vector<CNode*>& vNext = bToggle ? vA : vB;
+        const int nCount = static_cast<int>(vCurrent.size());
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < nCount; ++i)
+        {
+            if (omp_get_thread_num() == 0 && bReport && !g_pSysApp->StepProgress(0, "Computing..."))
+                bCancel.store(true);
+            if (bCancel.load())
+                continue;
+            CNode* pNode = vCurrent[static_cast<size_t>(i)];
+            pNode->ComputeNode();
+            pNode->ComputeGeometry();
+            pNode->m_bNeedsCompute = false;
+        }
+        if (bCancel.load())
+            return false;
+        vNext.clear();
+        for (CNode* pNode : vCurrent)
+        {
+            if (CGenerator* pGenerator = pNode->GetGenerator())
+                m_setComputedThisPass.insert(pGenerator);
+            if (!pNode->IsHidden())
+                AppendChildNodes(pNode, vNext);
+        }
+        vCurrent.clear();
+        bToggle = !bToggle;
+    }
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->IsBatched())
+            pGenerator->ComputeBatchedNode();
+    }
+    if (m_pRootNode != nullptr)
+        m_pRootNode->UpdateShownState(true, false);
+    InvalidateRendering();
+    return true;
+}
+
+void CTreeModel::UpdateWind()
+{
+    std::fill(std::begin(m_afTreeExtents), std::end(m_afTreeExtents), 0.0f);
+    m_fLeafExtent = 0.0f;
+    if (m_pRootNode != nullptr)
+        m_pRootNode->AccumulateTreeExtents(m_afTreeExtents);
+    for (float& fExtent : m_afTreeExtents)
+    {
+        if (fExtent == 0.0f)
+            fExtent = 1.0f;
+    }
+    m_bWindUpdateDue = false;
+}
+
+bool CTreeModel::FinishComputePass(bool bChanged)
+{
+    SetBoundingBox(m_cModelBounds);
+
+    m_setComputedThisPass.clear();
+    m_setSteppingGenerators.clear();
+    if (g_pSysApp != nullptr)
+    {
+        if (!m_bQuietProgress)
+            g_pSysApp->EndProgress();
+        g_pSysApp->SetMultithreading(true);
+    }
+    m_cComputeTimer.Stop();
+    m_fLastComputeMs = m_cComputeTimer.GetElapsedMilliseconds();
+
+    m_bNeedsCompute = false;
+    m_bComputedSinceDraw = true;
+    m_bDrawDataDirty = true;
+    m_bStatisticsDirty = true;
+    m_bWindUpdateDue = true;
+    if (!m_sDegradation.m_bDegradedPass)
+        m_bDegradedResult = false;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+
+    // Nodes that got a hand-drawn point are selected again.
+    for (const auto& rInsert : m_mapHandDrawnInserts)
+        rInsert.first->SetSelected(true);
+    m_mapHandDrawnInserts.clear();
+
+    const int nGenerators = static_cast<int>(m_vGenerators.size());
+#pragma omp parallel for
+    for (int i = 0; i < nGenerators; ++i)
+        m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
+
+    if (g_pSysApp == nullptr || !g_pSysApp->IsSavingDocument())
+        ApplyHighlightPreference();
+
+    m_bHasComputed = true;
+    m_bPostComputeDue = true;
+    if (bChanged && m_eCollisionQuality != 0)
+        m_bCollisionPassDue = true;
+    return true;
+}
+
+void CTreeModel::StopCollisionThread()
+{
+    if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
+        return;
+    if (m_pCollisionThread == nullptr || !m_pCollisionThread->IsRunning())
+        return;
+    {
+        std::lock_guard<std::mutex> cLock(m_cMutex);
+        m_bStopCollision = true;
+    }
+    m_pCollisionThread->Wait();
+}
+
+float CTreeModel::GetSliceBudget() const
+{
+    if (g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1)))
+        return 20.0f;
+    return 300.0f;
+}
+
+void CTreeModel::MarkAllDirty()
+{
+    if (m_pRootNode != nullptr)
+    {
+        m_pRootNode->Invalidate();
+        m_pRootNode->UpdateShownState(true, false);
+    }
+    m_bBatchesDirty = true;
+    m_bInvalidateRendering = true;
+    // A running progressive pass is abandoned; the next paint starts a new one.
+    m_bDeferredCompute = false;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        pGenerator->MarkFullUpdate();
+        pGenerator->InvalidateAllNodes();
+    }
+    m_bNeedsCompute = true;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CTreeModel::ApplyHighlightPreference()
+{
+    if (g_pSysApp != nullptr && g_pSysApp->GetHighlightSelectedGeneratorsNodes())
+    {
+        m_bHighlightActive = false;
+        m_pHighlighted = nullptr;
+    }
+}
+
+void CTreeModel::InvalidatePrepassGenerators(CGenerator* pGenerator)
+{
+    auto ComputesBeforeWalk = [](CGenerator* p)
+    { return p->GetTemplateNode() != nullptr && p->GetTemplateNode()->ComputesBeforeWalk(-1); };
+    if (pGenerator == nullptr)
+    {
+        for (CGenerator* p : m_vGenerators)
+        {
+            if (ComputesBeforeWalk(p))
+                p->InvalidateAllNodes();
+        }
+        return;
+    }
+    if (!pGenerator->IsPrepassGenerator())
+        return;
+    std::vector<CGenerator*> vAncestors;
+    GetAncestors(pGenerator, vAncestors);
+    for (CGenerator* p : vAncestors)
+    {
+        if (ComputesBeforeWalk(p))
+            p->InvalidateAllNodes();
+    }
+}

@@ -1,0 +1,143 @@
+// The tree model's compute bookkeeping: the compute order, the state of a progressive pass and its
+// waves, the force objects the generators must still hear of, and the interactive level limit.
+
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+
+#include <algorithm>
+
+void CTreeModel::RebuildGeneratorOrder()
+{
+    m_vComputeOrder.clear();
+    CGenerator* pTreeGenerator = m_pRootNode != nullptr ? m_pRootNode->GetGenerator() : nullptr;
+    if (pTreeGenerator == nullptr)
+        return;
+    m_vComputeOrder.push_back(pTreeGenerator);
+    GetChildren(pTreeGenerator, m_vComputeOrder);
+    const size_t nChildEnd = m_vComputeOrder.size();
+    if (nChildEnd > 1)
+        pTreeGenerator->m_bHasDescendants = true;
+    for (size_t i = 1; i < nChildEnd; ++i)
+        GetDescendants(m_vComputeOrder[i], m_vComputeOrder);
+}
+
+void CTreeModel::BeginProgressivePass()
+{
+    m_nComputePass = 0;
+    m_nComputeOrderCount = static_cast<int32_t>(m_vComputeOrder.size());
+    for (int32_t i = 0; i < m_nComputeOrderCount; ++i)
+    {
+        CGenerator* pGenerator = m_vComputeOrder[static_cast<size_t>(i)];
+        if (!pGenerator->BeginPass(false))
+            continue;
+        // A generator that recomputes makes every generator below it recompute.
+        std::vector<CGenerator*> vBelow;
+        GetDescendants(pGenerator, vBelow);
+        for (CGenerator* pBelow : vBelow)
+            pBelow->BeginPass(true);
+    }
+
+    m_setWaitingGenerators.clear();
+    if (m_pRootNode != nullptr && m_pRootNode->GetGenerator() != nullptr)
+        m_setWaitingGenerators.insert(m_pRootNode->GetGenerator());
+    m_cModelBounds.SetEmpty();
+    m_vWaveQueue.clear();
+    m_vWaveDone.clear();
+    m_vPassForces.clear();
+    m_setSteppingGenerators.clear();
+    m_setComputedThisPass.clear();
+    m_bDeferredCompute = true;
+    m_bPromotePending = true;
+    m_nResumeIndex = 0;
+    m_nWaveSize = 0;
+    m_bPassChanged = false;
+    m_cPassTimer.Start();
+}
+
+void CTreeModel::TakeNextComputePass()
+{
+    if (!m_bPromotePending)
+        return;
+    m_vWaveQueue.clear();
+    while (!m_setWaitingGenerators.empty())
+    {
+        TakeWaitingGenerators(m_setWaitingGenerators, m_nComputePass, m_vWaveQueue);
+        if (!m_vWaveQueue.empty())
+            break;
+        m_nComputePass = NextComputePass(m_setWaitingGenerators, m_nComputePass);
+    }
+    m_nResumeIndex = 0;
+    m_bPromotePending = false;
+}
+
+void CTreeModel::TakeWaitingGenerators(std::set<CGenerator*>& setWaiting, int32_t nPass,
+                                       std::vector<CGenerator*>& vQueue)
+{
+    for (auto it = setWaiting.begin(); it != setWaiting.end();)
+    {
+        if ((*it)->SetComputePass(nPass))
+        {
+            vQueue.push_back(*it);
+            it = setWaiting.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+int32_t CTreeModel::NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass)
+{
+    // The smallest pass number at which a waiting generator takes part. Jumping there at once gives
+    // the same waves as counting up one by one, without spinning through passes nobody waits for
+    // (a "Pass" value near the top of its range).
+    int32_t nFirst = INT_MAX;
+    for (CGenerator* pGenerator : setWaiting)
+        nFirst = std::min(nFirst, pGenerator->m_nFirstPass);
+    const int32_t nNext = nPass < INT_MAX ? nPass + 1 : INT_MAX;
+    return std::max(nNext, nFirst);
+}
+
+void CTreeModel::ApplyDirtyObjects()
+{
+    if (m_sDegradation.m_bEnabled && !(g_pSysApp != nullptr && g_pSysApp->IsNavigating(0)))
+    {
+        m_setChangedForces.insert(m_setChangedForcesDeferred.begin(), m_setChangedForcesDeferred.end());
+        m_setChangedForcesDeferred.clear();
+    }
+    // A generator hears of a changed object through its force entries: every node updates the
+    // binding at the entry's position.
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        for (EyeBase* pObject : m_setChangedForces)
+        {
+            const std::vector<SGeneratorForce>& vEntries = pGenerator->m_vGeneratorForces;
+            for (size_t i = 0; i < vEntries.size(); ++i)
+            {
+                if (static_cast<EyeBase*>(vEntries[i].m_pForce) != pObject || vEntries[i].m_pForce == nullptr)
+                    continue;
+                for (CNode* pNode : pGenerator->GetNodes())
+                    pNode->OnForceChanged(static_cast<int32_t>(i));
+            }
+        }
+    }
+    m_setChangedForces.clear();
+}
+
+void CTreeModel::UpdateInteractiveLevelLimit()
+{
+    if (m_pDrawnNode != nullptr && m_sDegradation.m_bEnabled)
+    {
+        if (CGenerator* pGenerator = m_pDrawnNode->GetGenerator())
+            m_sDegradation.m_nMaxLevel = pGenerator->GetLevel();
+    }
+    if (m_sDegradation.m_bWhileNavigating && g_pSysApp != nullptr &&
+        (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1)))
+        return;
+    m_sDegradation.m_bNavigating = false;
+}

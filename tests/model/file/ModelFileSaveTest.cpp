@@ -1,0 +1,221 @@
+// Saving model files: a save that cannot complete leaves the previous file as it was and says so, and
+// copying the used files beside the model never replaces an unrelated file.
+
+#include "model/file/TreeDocumentTestSupport.h"
+
+#include <QFileDevice>
+
+#include <csignal>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+// While it exists, file permissions apply to the calling thread even when the tests run as root: the
+// file-system user becomes "nobody".
+class CUnprivilegedFileAccess
+{
+  public:
+    CUnprivilegedFileAccess()
+    {
+        if (geteuid() == 0)
+        {
+            m_nPreviousGroup = setfsgid(65534);
+            m_nPreviousUser = setfsuid(65534);
+            m_bChanged = true;
+        }
+    }
+    ~CUnprivilegedFileAccess()
+    {
+        if (m_bChanged)
+        {
+            setfsuid(static_cast<uid_t>(m_nPreviousUser));
+            setfsgid(static_cast<gid_t>(m_nPreviousGroup));
+        }
+    }
+    CUnprivilegedFileAccess(const CUnprivilegedFileAccess&) = delete;
+    CUnprivilegedFileAccess& operator=(const CUnprivilegedFileAccess&) = delete;
+
+  private:
+    int m_nPreviousUser = 0;
+    int m_nPreviousGroup = 0;
+    bool m_bChanged = false;
+};
+
+// While it exists, files the process writes cannot grow beyond a few kilobytes (a full disk).
+class CSmallFileLimit
+{
+  public:
+    explicit CSmallFileLimit(rlim_t nBytes)
+    {
+        m_pfnPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_sPrevious);
+        rlimit sLimit = m_sPrevious;
+        sLimit.rlim_cur = nBytes;
+        setrlimit(RLIMIT_FSIZE, &sLimit);
+    }
+    ~CSmallFileLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_sPrevious);
+        std::signal(SIGXFSZ, m_pfnPreviousHandler);
+    }
+    CSmallFileLimit(const CSmallFileLimit&) = delete;
+    CSmallFileLimit& operator=(const CSmallFileLimit&) = delete;
+
+  private:
+    rlimit m_sPrevious{};
+    void (*m_pfnPreviousHandler)(int) = nullptr;
+};
+
+class ModelFileSaveTest : public CTreeDocumentTestBase
+{
+  protected:
+    // The document saved once, then changed (so that a second save would differ).
+    std::string SaveThenChange(const std::string& strPath)
+    {
+        BuildRichModel(*m_pDocument);
+        EXPECT_TRUE(m_pDocument->Save(strPath, false, false));
+        AddGenerator("Branch", Model().FindTreeGenerator(), "Added later");
+        m_pDocument->m_bModified = true;
+        m_pDocument->UpdateTitle();
+        return ReadFileBytes(strPath);
+    }
+
+    void ExpectFailedSaveKeptEverything(const std::string& strPath, const std::string& strOldBytes,
+                                        const std::string& strMessages, const char* szReason)
+    {
+        EXPECT_EQ(ReadFileBytes(strPath), strOldBytes);
+        EXPECT_NE(strMessages.find("<alert>There was an error saving to the file [" + strPath + "]\n"), std::string::npos)
+            << strMessages;
+        EXPECT_NE(strMessages.find(szReason), std::string::npos) << strMessages;
+        EXPECT_NE(strMessages.find("The previous file was left unchanged."), std::string::npos) << strMessages;
+        EXPECT_TRUE(m_pDocument->m_bModified);
+        EXPECT_EQ(m_pDocument->GetName(), QFileInfo(QString::fromStdString(strPath)).fileName().toStdString() + "*");
+        EXPECT_FALSE(m_pDocument->IsSerializing());
+        // No temporary file is left behind.
+        const QStringList vEntries =
+            QDir(QFileInfo(QString::fromStdString(strPath)).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(vEntries.size(), 1) << vEntries.join(", ").toStdString();
+    }
+};
+
+TEST_F(ModelFileSaveTest, ReadOnlyFolderKeepsTheOldFile)
+{
+    // The folder refuses new files, while the old file itself could be written in place: a save that
+    // wrote it directly would leave a half-written file when it failed.
+    ASSERT_TRUE(QFile::setPermissions(m_cFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                            QFileDevice::ExeOther));
+    ASSERT_TRUE(QDir(m_cFolder.path()).mkdir("locked"));
+    const std::string strPath = Path("locked/oak.gxm");
+    const std::string strOldBytes = SaveThenChange(strPath);
+    ASSERT_FALSE(strOldBytes.empty());
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                           QFileDevice::ReadOther | QFileDevice::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("locked")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther));
+    bool bSaved = true;
+    std::string strMessages;
+    {
+        CCapturedOutput cOutput(false);
+        CUnprivilegedFileAccess cAccess;
+        bSaved = m_pDocument->Save(strPath, false, false);
+        strMessages = cOutput.Text();
+    }
+    QFile::setPermissions(QString::fromStdString(Path("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(bSaved);
+    ExpectFailedSaveKeptEverything(strPath, strOldBytes, strMessages, "no temporary file can be created in the folder");
+}
+
+TEST_F(ModelFileSaveTest, WriteFailureKeepsTheOldFile)
+{
+    const std::string strPath = Path("oak.gxm");
+    const std::string strOldBytes = SaveThenChange(strPath);
+    ASSERT_GT(strOldBytes.size(), 4096u);
+    bool bSaved = true;
+    std::string strMessages;
+    {
+        CCapturedOutput cOutput(false);
+        {
+            CSmallFileLimit cLimit(2048);
+            bSaved = m_pDocument->Save(strPath, false, false);
+        }
+        strMessages = cOutput.Text();
+    }
+    EXPECT_FALSE(bSaved);
+    ExpectFailedSaveKeptEverything(strPath, strOldBytes, strMessages, "writing the new file failed");
+    // The same save succeeds once the disk has room again.
+    EXPECT_TRUE(m_pDocument->Save(strPath, false, false));
+    EXPECT_NE(ReadFileBytes(strPath), strOldBytes);
+    EXPECT_FALSE(m_pDocument->m_bModified);
+}
+
+TEST_F(ModelFileSaveTest, SaveKeepsPermissionsAndWritesThroughLinks)
+{
+    const std::string strTarget = Path("real.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strTarget, false, false));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strTarget), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(strTarget), QString::fromStdString(Path("link.gxm"))));
+    BuildRichModel(*m_pDocument);
+    ASSERT_TRUE(m_pDocument->Save(Path("link.gxm"), false, false));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("link.gxm"))).isSymLink());
+    EXPECT_EQ(QFile::permissions(QString::fromStdString(strTarget)), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
+    CTreeDocument& rOther = NewDocument();
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strTarget, false));
+    EXPECT_EQ(rOther.m_cTreeModel.m_vGenerators.size(), 4u);
+}
+
+TEST_F(ModelFileSaveTest, CopyingAssetsNeverReplacesAnotherFile)
+{
+    ASSERT_TRUE(QDir(m_cFolder.path()).mkpath("assets"));
+    ASSERT_TRUE(QDir(m_cFolder.path()).mkpath("out"));
+    const std::string strAsset = Path("assets/bark.png");
+    WriteFileBytes(strAsset, "bark pixels");
+    m_pDocument->FindProperty("Test:Texture")->SetString(strAsset);
+    const std::string strModel = Path("out/oak.gxm");
+    auto StoredValue = [&]()
+    {
+        const std::string strText = ReadDocumentText(strModel);
+        const std::string strKey = "<Name>Test:Texture</Name>\n\t\t\t\t<Value>";
+        const size_t nAt = strText.find(strKey);
+        return nAt == std::string::npos ? std::string() : strText.substr(nAt + strKey.size(), strText.find('<', nAt + strKey.size()) - nAt - strKey.size());
+    };
+
+    // Nothing of that name beside the model: the file is copied and named alone.
+    {
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(m_pDocument->Save(strModel, true, false));
+        EXPECT_EQ(cOutput.Text().find("<warning>"), std::string::npos);
+    }
+    EXPECT_EQ(StoredValue(), "bark.png");
+    EXPECT_EQ(ReadFileBytes(Path("out/bark.png")), "bark pixels");
+    EXPECT_FALSE(m_pDocument->m_bCopyAssets);
+
+    // The same content beside the model: nothing to copy, the name alone.
+    {
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(m_pDocument->Save(strModel, true, false));
+        EXPECT_EQ(cOutput.Text().find("<warning>"), std::string::npos);
+    }
+    EXPECT_EQ(StoredValue(), "bark.png");
+
+    // A different file of that name: it stays, and the model keeps its path to the original.
+    WriteFileBytes(Path("out/bark.png"), "someone else's picture");
+    {
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(m_pDocument->Save(strModel, true, false));
+        EXPECT_NE(cOutput.Text().find("<warning>The file [" + strAsset + "] was not copied"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFileBytes(Path("out/bark.png")), "someone else's picture");
+    EXPECT_EQ(StoredValue(), "../assets/bark.png");
+    CTreeDocument& rOther = NewDocument();
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strModel, false));
+    EXPECT_EQ(rOther.FindProperty("Test:Texture")->GetString(), strAsset);
+}
+} // namespace

@@ -1,0 +1,583 @@
+// The model file: layout and order of the written document, value encodings, saving and opening again
+// without change, and the refusal of missing, foreign and damaged files.
+
+#include "model/file/TreeDocumentTestSupport.h"
+
+#include "generators/spine/StartNode.h"
+#include "model/file/ModelFileValues.h"
+#include "model/graph/Node.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace
+{
+std::string ReplaceFirst(const std::string& strText, const std::string& strFrom, const std::string& strTo)
+{
+    const size_t nAt = strText.find(strFrom);
+    if (nAt == std::string::npos)
+    {
+        ADD_FAILURE() << "text to damage not found: " << strFrom;
+        return strText;
+    }
+    return strText.substr(0, nAt) + strTo + strText.substr(nAt + strFrom.size());
+}
+
+std::string ReplaceRegex(const std::string& strText, const std::string& strPattern, const std::string& strTo)
+{
+    const std::regex cPattern(strPattern);
+    if (!std::regex_search(strText, cPattern))
+        ADD_FAILURE() << "pattern to damage not found: " << strPattern;
+    return std::regex_replace(strText, cPattern, strTo, std::regex_constants::format_first_only);
+}
+
+class ModelFileTest : public CTreeDocumentTestBase
+{
+  protected:
+    // Saves the rich model twice (the second save carries the file's name as title) and answers the path.
+    std::string SaveRichModel(const std::string& strName)
+    {
+        BuildRichModel(*m_pDocument);
+        const std::string strPath = Path(strName);
+        EXPECT_TRUE(m_pDocument->Save(strPath, false, false));
+        EXPECT_TRUE(m_pDocument->Save(strPath, false, false));
+        return strPath;
+    }
+
+    // The document as an autosave writes it: file name, title and modified flag stay as they are.
+    std::string Snapshot(CTreeDocument& rDocument)
+    {
+        CTreeDocument* pPrevious = m_pApp->m_pDocument;
+        m_pApp->m_pDocument = &rDocument;
+        m_pApp->m_bAutosaving = true;
+        const std::string strPath = Path("snapshot.gxb");
+        EXPECT_TRUE(rDocument.Save(strPath, false, false));
+        m_pApp->m_bAutosaving = false;
+        m_pApp->m_pDocument = pPrevious;
+        return WithoutSaveDate(ReadDocumentText(strPath));
+    }
+
+    // The text of a valid model file written by another document.
+    std::string ValidFileText()
+    {
+        CTreeDocument& rSource = NewDocument();
+        m_pApp->m_pDocument = &rSource;
+        BuildRichModel(rSource);
+        const std::string strPath = Path("source.gxm");
+        EXPECT_TRUE(rSource.Save(strPath, false, false));
+        m_pApp->m_pDocument = m_pDocument.get();
+        return ReadDocumentText(strPath);
+    }
+};
+
+TEST_F(ModelFileTest, SaveOpenSaveGivesTheSameDocument)
+{
+    const std::string strFirst = SaveRichModel("oak.gxm");
+    const std::string strFirstText = ReadDocumentText(strFirst);
+    ASSERT_FALSE(strFirstText.empty());
+
+    CTreeDocument& rOther = NewDocument();
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strFirst, false));
+    EXPECT_FALSE(rOther.m_bModified);
+    EXPECT_EQ(rOther.GetFileName(), strFirst);
+    EXPECT_EQ(rOther.GetName(), "oak.gxm");
+    const std::string strSecond = Path("copy.gxm");
+    ASSERT_TRUE(rOther.Save(strSecond, false, false));
+    const std::string strDifference =
+        FirstDifference(WithoutSaveDate(ReadDocumentText(strSecond)), WithoutSaveDate(strFirstText));
+    EXPECT_TRUE(strDifference.empty()) << strDifference;
+
+    // The objects came back with their identities and links.
+    CTreeModel& rModel = rOther.m_cTreeModel;
+    ASSERT_EQ(rModel.m_vGenerators.size(), Model().m_vGenerators.size());
+    for (size_t i = 0; i < rModel.m_vGenerators.size(); ++i)
+    {
+        EXPECT_EQ(rModel.m_vGenerators[i]->m_guid, Model().m_vGenerators[i]->m_guid);
+        EXPECT_EQ(rModel.m_vGenerators[i]->GetName(), Model().m_vGenerators[i]->GetName());
+        EXPECT_EQ(rModel.m_vGenerators[i]->GetLevel(), Model().m_vGenerators[i]->GetLevel());
+    }
+    ASSERT_EQ(rModel.m_vLinks.size(), 3u);
+    EXPECT_EQ(rModel.m_vLinks[1]->GetParent()->GetName(), "Trunk");
+    EXPECT_EQ(rModel.m_vLinks[1]->GetChild()->GetName(), "Limbs");
+    EXPECT_TRUE(FindGeneratorByName(rOther, "Twigs")->IsHidden());
+    ASSERT_EQ(rModel.m_vForces.size(), 1u);
+    EXPECT_EQ(rModel.m_vForces[0]->GetName(), "Wind Gust");
+    EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 17u);
+    EXPECT_EQ(rModel.m_sTimelineData.m_strPlaybackFPS, "24");
+    EXPECT_EQ(rModel.m_uiDrawFlags, 0x1234u);
+    EXPECT_EQ(rOther.m_mapQuickSaveSettings.at("gx"), "options=1");
+    EXPECT_EQ(rOther.FindProperty("Test:Tint")->GetColor(), 0x00FF00FFu);
+    EXPECT_EQ(rOther.FindProperty("Test:Note")->GetString(), "bark & <moss>");
+    EXPECT_EQ(rOther.FindProperty("Test:Texture")->GetString(), m_cFolder.path().toStdString() + "/maps/bark.png");
+    EXPECT_EQ(FindGeneratorByName(rOther, "Limbs")->m_pGenerationSeedProperty->GetInt(), 4242);
+    ASSERT_NE(rModel.m_pRootNode, nullptr);
+    EXPECT_EQ(rModel.m_pRootNode->m_guid, Model().m_pRootNode->m_guid);
+    // The root node's edits.
+    ASSERT_EQ(rModel.m_pRootNode->m_vEdits.size(), 2u);
+    EXPECT_EQ(rModel.m_pRootNode->m_vEdits[0].GetOffsetFloat(), 1.5f);
+    EXPECT_EQ(rModel.m_pRootNode->m_anEditIndex[CNode::eEditPosition], 0);
+    ASSERT_NE(rModel.m_pRootNode->m_vEdits[1].m_pProfile, nullptr);
+    EXPECT_EQ(rModel.m_pRootNode->m_vEdits[1].m_pProfile->GetControlPoints().size(), 2u);
+    EXPECT_EQ(rModel.m_pRootNode->m_pDerivedValues[0].m_nEditIndex, 1);
+    EXPECT_EQ(rModel.m_pRootNode->GetGenerator(), rModel.FindTreeGenerator());
+}
+
+TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
+{
+    // A new model.
+    const std::string strNew = Path("new.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strNew, false, false));
+    const std::vector<std::string> vNewOutline = {
+        "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
+        "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
+        "Window",        "Light",          "Fan",               "Assets",         "Generators",        "Nodes"};
+    EXPECT_EQ(ChildNames(strNew), vNewOutline);
+
+    // With forces and links, and as an engine file with its block.
+    BuildRichModel(*m_pDocument);
+    const std::string strRich = Path("rich.gxe");
+    ASSERT_TRUE(m_pDocument->Save(strRich, false, true));
+    const std::vector<std::string> vRichOutline = {
+        "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
+        "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
+        "Window",        "Light",      "Fan",                      "Assets",         "Forces",         "Generators",     "Links",
+        "GXE",           "Nodes"};
+    EXPECT_EQ(ChildNames(strRich), vRichOutline);
+
+    // Object records.
+    const std::vector<std::string> vGenerator = {"Level", "Name", "GUID", "Hidden", "IsolateHidden", "Extra",
+                                                 "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Generators", "Generator"}), vGenerator);
+    const std::vector<std::string> vLink = {"SourceGUID", "TargetGUID", "Name",  "GUID",
+                                            "Hidden",     "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Links", "Link"}), vLink);
+    const std::vector<std::string> vNode = {"GeneratorGUID", "ParentGUID", "Name",  "GUID",
+                                            "Hidden",        "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Nodes", "Node"}), vNode);
+    const std::vector<std::string> vWindow = {"Name", "GUID", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Window"}), vWindow);
+    const std::vector<std::string> vLight = {"Name", "GUID", "Hidden", "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Light"}), vLight);
+    const std::vector<std::string> vLightExtra = {"UpdatedTo9", "PresetHDRI"};
+    EXPECT_EQ(ChildNames(strRich, {"Light", "Extra"}), vLightExtra);
+    // The asset library's own record (a new library holds the mask "Terrain") stands before Name, with no Extra.
+    const std::vector<std::string> vAssets = {"Mask", "Name", "GUID", "Hidden", "IsolateHidden", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Assets"}), vAssets);
+    const std::vector<std::string> vFan = {"Name", "GUID", "Hidden", "IsolateHidden", "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strRich, {"Fan"}), vFan);
+    EXPECT_TRUE(ChildNames(strRich, {"Fan", "Extra"}).empty());
+    const std::vector<std::string> vStatistics = {"TotalTriangles", "Bounds"};
+    EXPECT_EQ(ChildNames(strRich, {"Statistics"}), vStatistics);
+    const std::vector<std::string> vCollision = {"ClearExisting", "Capsules",     "BranchCapsules", "EncompassPercentage",
+                                                 "Spheres",       "LeafSpheres",  "LeafEncompassPercentage",
+                                                 "SphereLeaves",  "SphereForces", "SphereZones"};
+    EXPECT_EQ(ChildNames(strRich, {"GenerateCollisionDialog8"}), vCollision);
+    const std::vector<std::string> vModel = {
+        "m_sTimelineData.m_bGrowth",        "m_sTimelineData.m_fBranchRate",
+        "m_sTimelineData.m_fLeafRate",      "m_sTimelineData.m_fBranchRateGUI",
+        "m_sTimelineData.m_fLeafRateGUI",   "m_sTimelineData.m_uiEndFrame",
+        "m_sTimelineData.m_uiCurrentFrame", "m_sTimelineData.m_fSeason",
+        "m_sTimelineData.m_bSeasonShowDroppedLeaves", "m_sTimelineData.m_bForces",
+        "m_sTimelineData.m_nForceIterations", "m_sTimelineData.m_bWind",
+        "m_sTimelineData.m_strPlaybackFPS", "SeasonLabels",
+        "m_eCollisionQuality",              "GrowthCurve",
+        "WindCurve",                        "resolution",
+        "clusterplanescale",                "m_bSphericalTests",
+        "m_bComputeVertexColors",           "m_eComputeStyle",
+        "AtlasAdjustments"};
+    EXPECT_EQ(ChildNames(strRich, {"Window", "Extra", "TreeModel"}), vModel);
+
+    // The root element and its attributes; the file is gzip-compressed.
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strRich));
+    EXPECT_EQ(xml.GetName(), "Grovix");
+    EXPECT_EQ(xml.ReadStringAttribute("Version", ""), "8");
+    EXPECT_EQ(xml.ReadStringAttribute("VersionString", ""), "9.3.0 ");
+    EXPECT_EQ(xml.ReadStringAttribute("Title", ""), "Grovix Vurudiz 9.3.0 ");
+    EXPECT_EQ(xml.ReadStringAttribute("BuildInfo", ""), "Grovix");
+    EXPECT_EQ(xml.ReadStringAttribute("OS", ""), "Linux");
+    EXPECT_EQ(xml.ReadString("RecoverWindFromV8", ""), "false");
+    ASSERT_TRUE(xml.EnterChild("GXE"));
+    EXPECT_EQ(xml.ReadString("TextureSaveFormat", ""), "PNG");
+    const std::string strBytes = ReadFileBytes(strRich);
+    ASSERT_GE(strBytes.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(strBytes[0]), 0x1F);
+    EXPECT_EQ(static_cast<unsigned char>(strBytes[1]), 0x8B);
+}
+
+TEST_F(ModelFileTest, ThumbnailIsAJpegOfTheStatedSize)
+{
+    const std::string strPath = Path("thumb.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strPath));
+    const int nSize = xml.ReadInt("ThumbnailSize", -1);
+    ASSERT_GT(nSize, 0);
+    ASSERT_EQ(xml.GetBinaryLength("Thumbnail"), nSize);
+    std::vector<unsigned char> vJpeg(static_cast<size_t>(nSize));
+    ASSERT_TRUE(xml.ReadBinary("Thumbnail", vJpeg.data(), nSize));
+    QImage cImage;
+    ASSERT_TRUE(cImage.loadFromData(vJpeg.data(), nSize, "JPG"));
+    EXPECT_EQ(cImage.width(), 512);
+    EXPECT_EQ(cImage.height(), 512);
+}
+
+TEST_F(ModelFileTest, AutosaveWritesNoThumbnailAndKeepsTheDocumentState)
+{
+    m_pDocument->SetFileName(Path("oak.gxm"));
+    m_pDocument->m_bModified = true;
+    m_pDocument->UpdateTitle();
+    m_pApp->m_bAutosaving = true;
+    const std::string strBackup = Path("~oak.gxb");
+    ASSERT_TRUE(m_pDocument->Save(strBackup, false, false));
+    m_pApp->m_bAutosaving = false;
+    const std::vector<std::string> vNames = ChildNames(strBackup);
+    ASSERT_FALSE(vNames.empty());
+    EXPECT_EQ(vNames.front(), "RecoverWindFromV8");
+    EXPECT_EQ(m_pDocument->GetFileName(), Path("oak.gxm"));
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    EXPECT_EQ(m_pDocument->GetName(), "oak.gxm*");
+}
+
+TEST_F(ModelFileTest, ValuesAreWrittenInTheirEncodings)
+{
+    BuildRichModel(*m_pDocument);
+    m_pDocument->FindProperty("Test:Count")->SetInt(-7);
+    const std::string strPath = Path("values.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    const std::string strText = ReadDocumentText(strPath);
+    auto Record = [&](const std::string& strName)
+    {
+        const std::string strOpen = "<Name>" + strName + "</Name>";
+        const size_t nAt = strText.find(strOpen);
+        if (nAt == std::string::npos)
+            return std::string("(missing)");
+        const size_t nEnd = strText.find("</Property>", nAt);
+        return strText.substr(nAt + strOpen.size(), nEnd - nAt - strOpen.size());
+    };
+    auto Value = [&](const std::string& strName)
+    {
+        const std::string strRecord = Record(strName);
+        const size_t nAt = strRecord.find("<Value>");
+        if (nAt == std::string::npos)
+            return std::string("(none)");
+        return strRecord.substr(nAt + 7, strRecord.find("</Value>") - nAt - 7);
+    };
+    // Reals as doubles with seventeen digits, colours as "%x", paths relative to the file's folder.
+    EXPECT_EQ(Value("Test:Real"), "0.10000000149011612");
+    EXPECT_EQ(Value("Test:Tint"), "ff00ff");
+    EXPECT_EQ(Value("Test:Flag"), "true");
+    EXPECT_EQ(Value("Test:Count"), "-7");
+    EXPECT_EQ(Value("Test:Texture"), "maps/bark.png");
+    EXPECT_EQ(Value("Test:Folder"), "maps");
+    EXPECT_EQ(Value("Test:Note"), "bark &amp; &lt;moss&gt;");
+    // Floats of records with nine digits.
+    EXPECT_NE(strText.find("<m_sTimelineData.m_fSeason>0.400000006</m_sTimelineData.m_fSeason>"), std::string::npos);
+
+    // An all-zero colour is one digit; an empty path writes no value and reads back empty.
+    m_pDocument->FindProperty("Test:Tint")->SetColor(0);
+    m_pDocument->FindProperty("Test:Texture")->SetString(std::string());
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    const std::string strSecond = ReadDocumentText(strPath);
+    EXPECT_NE(strSecond.find("<Name>Test:Tint</Name>\n\t\t\t\t<Value>0</Value>"), std::string::npos);
+    EXPECT_NE(strSecond.find("<Name>Test:Texture</Name>\n\t\t\t</Property>"), std::string::npos);
+    CTreeDocument& rOther = NewDocument();
+    rOther.FindProperty("Test:Texture")->SetString("/somewhere/else.png");
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strPath, false));
+    EXPECT_EQ(rOther.FindProperty("Test:Texture")->GetString(), "");
+}
+
+TEST_F(ModelFileTest, StoredPathsAreResolvedAgainstTheModelsFolder)
+{
+    struct SCase
+    {
+        const char* m_szStored;
+        std::string m_strExpected;
+    };
+    const std::string strFolder = m_cFolder.path().toStdString();
+    const SCase asCases[] = {
+        {"maps/x.png", strFolder + "/maps/x.png"},
+        {"maps/../maps/./y.png", strFolder + "/maps/y.png"},
+        {"C:/trees/z.png", "C:/trees/z.png"},
+        {"//server/share/w.png", "//server/share/w.png"},
+        {"/absolute/v.png", "/absolute/v.png"},
+        {"*kept/as/is.png", "kept/as/is.png"},
+    };
+    const std::string strValid = Path("paths.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strValid, false, false));
+    const std::string strText = ReadDocumentText(strValid);
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStored);
+        const std::string strPath = Path("stored.gxm");
+        WriteFileBytes(strPath, ReplaceFirst(strText, "<Name>Test:Texture</Name>",
+                                             std::string("<Name>Test:Texture</Name><Value>") + sCase.m_szStored +
+                                                 "</Value>"));
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        ASSERT_TRUE(rOther.Open(strPath, false));
+        EXPECT_EQ(rOther.FindProperty("Test:Texture")->GetString(), sCase.m_strExpected);
+    }
+}
+
+TEST_F(ModelFileTest, ColoursAreReadAsHexadecimal)
+{
+    struct SCase
+    {
+        const char* m_szStored;
+        uint32_t m_uExpected;
+    };
+    const SCase asCases[] = {{"#ff", 0xFFu}, {"", 0u}, {"FF00ff", 0xFF00FFu}, {"ffffffff", 0xFFFFFFFFu}};
+    const std::string strValid = Path("colours.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strValid, false, false));
+    const std::string strText = ReadDocumentText(strValid);
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStored);
+        const std::string strPath = Path("colour.gxm");
+        WriteFileBytes(strPath, ReplaceRegex(strText, "<Name>Test:Tint</Name>\\s*<Value>[^<]*</Value>",
+                                             std::string("<Name>Test:Tint</Name><Value>") + sCase.m_szStored +
+                                                 "</Value>"));
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        ASSERT_TRUE(rOther.Open(strPath, false));
+        EXPECT_EQ(rOther.FindProperty("Test:Tint")->GetColor(), sCase.m_uExpected);
+    }
+}
+
+TEST_F(ModelFileTest, PlainTextFilesOpenToo)
+{
+    const std::string strPath = SaveRichModel("oak.gxm");
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strPath));
+    const std::string strPlain = Path("plain.gxm");
+    ASSERT_TRUE(xml.Save(strPlain, false));
+    ASSERT_EQ(ReadFileBytes(strPlain).rfind("<?xml", 0), 0u);
+    CTreeDocument& rOther = NewDocument();
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strPlain, false));
+    EXPECT_EQ(rOther.m_cTreeModel.m_vGenerators.size(), 4u);
+}
+
+// Every damaged file is refused with its message, and the open document stays exactly as it was.
+TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<std::string(const std::string& strText, const std::string& strBytes)> m_fnDamage;
+        const char* m_szMessage;
+    };
+    const char* const c_szCorrupt = "is invalid or corrupt.";
+    const char* const c_szForeign = "is not a valid Grovix file.";
+    const SCase asCases[] = {
+        {"truncated gzip", [](const std::string&, const std::string& b) { return b.substr(0, b.size() / 2); }, c_szCorrupt},
+        {"no XML", [](const std::string&, const std::string&) { return std::string("twigs and leaves"); }, c_szCorrupt},
+        {"empty file", [](const std::string&, const std::string&) { return std::string(); }, c_szCorrupt},
+        {"other root element",
+         [](const std::string& t, const std::string&)
+         { return ReplaceFirst(ReplaceFirst(t, "<Grovix ", "<Forest "), "</Grovix>", "</Forest>"); },
+         c_szForeign},
+        {"no window record",
+         [](const std::string& t, const std::string&)
+         { return ReplaceFirst(ReplaceFirst(t, "<Window>", "<Windex>"), "</Window>", "</Windex>"); },
+         c_szForeign},
+        {"garbage in a level", [](const std::string& t, const std::string&) { return ReplaceFirst(t, "<Level>1</Level>", "<Level>1x</Level>"); }, c_szCorrupt},
+        {"garbage in a real", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Value>0.10000000149011612</Value>", "<Value>0.1.0</Value>"); }, c_szCorrupt},
+        {"garbage in an integer", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Value>4242</Value>", "<Value>42z42</Value>"); }, c_szCorrupt},
+        {"garbage in a curve point", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<X>0</X>", "<X>zero</X>"); }, c_szCorrupt},
+        {"garbage in the last number of a curve point", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Length>0</Length>", "<Length>0..</Length>"); }, c_szCorrupt},
+        {"garbage in a curve's variance", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Variance>0</Variance>", "<Variance>0,5</Variance>"); }, c_szCorrupt},
+        {"garbage in a curve's integer", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<ForceBehaviorID>-1</ForceBehaviorID>", "<ForceBehaviorID>-1q</ForceBehaviorID>"); }, c_szCorrupt},
+        {"garbage in the scene unit", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<SceneUnitScale>6</SceneUnitScale>", "<SceneUnitScale>six</SceneUnitScale>"); }, c_szCorrupt},
+        {"garbage in the draw flags", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<DrawFlags>4660</DrawFlags>", "<DrawFlags>0x</DrawFlags>"); }, c_szCorrupt},
+        {"garbage in a timeline value", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<m_sTimelineData.m_fSeason>0.400000006<", "<m_sTimelineData.m_fSeason>nan<"); }, c_szCorrupt},
+        {"damaged colour", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Value>ff00ff</Value>", "<Value>ff00zz</Value>"); }, c_szCorrupt},
+        {"colour of more than 32 bits", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Value>ff00ff</Value>", "<Value>ff00ff00ff</Value>"); }, c_szCorrupt},
+        {"absurd row count", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<MultiPropertyChildren>0</MultiPropertyChildren>", "<MultiPropertyChildren>1000000</MultiPropertyChildren>"); }, c_szCorrupt},
+        {"negative row count", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<MultiPropertyChildren>0</MultiPropertyChildren>", "<MultiPropertyChildren>-3</MultiPropertyChildren>"); }, c_szCorrupt},
+        {"absurd curve count", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<CompoundParentSpline Count=\"1\">", "<CompoundParentSpline Count=\"4000\">"); }, c_szCorrupt},
+        {"negative frame count", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<m_sTimelineData.m_uiEndFrame>120<", "<m_sTimelineData.m_uiEndFrame>-120<"); }, c_szCorrupt},
+        {"thumbnail size beyond its data", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "<ThumbnailSize>[0-9]+</ThumbnailSize>", "<ThumbnailSize>99999999</ThumbnailSize>"); }, c_szCorrupt},
+        {"damaged GUID", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "(<Generator Type=\"Tree\">[^]*?<GUID>)[^<]*(</GUID>)", "$1not-a-guid$2"); }, c_szCorrupt},
+        {"no Tree generator", [](const std::string& t, const std::string&)
+         { return ReplaceFirst(t, "<Generator Type=\"Tree\">", "<Generator Type=\"NoSuchKind\">"); }, c_szCorrupt},
+    };
+
+    const std::string strValid = ValidFileText();
+    ASSERT_FALSE(strValid.empty());
+    const std::string strValidBytes = ReadFileBytes(Path("source.gxm"));
+    // The open document: a model of its own with a file name.
+    BuildRichModel(*m_pDocument);
+    AddGenerator("Branch", Model().FindTreeGenerator(), "Only here");
+    const std::string strCurrent = Path("current.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strCurrent, false, false));
+    m_pDocument->m_bModified = true;
+    m_pDocument->UpdateTitle();
+    const std::string strBefore = Snapshot(*m_pDocument);
+
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        const std::string strDamaged = Path("damaged.gxm");
+        WriteFileBytes(strDamaged, sCase.m_fnDamage(strValid, strValidBytes));
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(strDamaged, true));
+        const std::string strMessages = cOutput.Text();
+        EXPECT_NE(strMessages.find("<alert>File [" + strDamaged + "] " + sCase.m_szMessage), std::string::npos)
+            << strMessages;
+        EXPECT_EQ(Snapshot(*m_pDocument), strBefore);
+        EXPECT_EQ(m_pDocument->GetFileName(), strCurrent);
+        EXPECT_EQ(m_pDocument->GetName(), "current.gxm*");
+        EXPECT_TRUE(m_pDocument->m_bModified);
+        EXPECT_FALSE(Model().m_bComputeDisabled);
+        EXPECT_FALSE(m_pDocument->IsLoading());
+        EXPECT_FALSE(m_pDocument->IsLoadingFile());
+    }
+}
+
+TEST_F(ModelFileTest, MissingAndCompiledFilesAreRefused)
+{
+    {
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(Path("nowhere.gxm"), false));
+        EXPECT_NE(cOutput.Text().find("<alert>File [" + Path("nowhere.gxm") + "] cannot be found.\n"), std::string::npos);
+    }
+    {
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(Path("oak.gxr"), false));
+        const std::string strText = cOutput.Text();
+        EXPECT_EQ(strText.rfind("<alert> WARNING:  You have attempted to open a compiled Grovix Model ('.gxr' file).\n", 0), 0u);
+        EXPECT_NE(strText.find("'The Grovix Pipeline' for more information."), std::string::npos);
+    }
+    {
+        // The extension test is case-sensitive: the file is looked for and not found.
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(Path("oak.GXR"), false));
+        EXPECT_NE(cOutput.Text().find("cannot be found"), std::string::npos);
+    }
+}
+
+TEST_F(ModelFileTest, VersionsAndSceneUnitsOfOpenedFiles)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::string m_strFrom;
+        std::string m_strTo;
+        bool m_bNewerAlert;
+        bool m_bUnitWarning;
+    };
+    const SCase asCases[] = {
+        {"newer version", "VersionString=\"9.3.0 \"", "VersionString=\"9.3.1\"", true, false},
+        {"much newer version", "VersionString=\"9.3.0 \"", "VersionString=\"10.0.0\"", true, false},
+        {"own version", "VersionString=\"9.3.0 \"", "VersionString=\"9.3.0 \"", false, false},
+        {"older version", "VersionString=\"9.3.0 \"", "VersionString=\"8.2.0\"", false, false},
+        {"no version", "VersionString=\"9.3.0 \"", "", false, false},
+        {"scene unit almost equal", "<SceneUnitScale>6</SceneUnitScale>", "<SceneUnitScale>6.00005</SceneUnitScale>", false, false},
+        {"scene unit differs", "<SceneUnitScale>6</SceneUnitScale>", "<SceneUnitScale>6.0002</SceneUnitScale>", false, true},
+        {"no scene unit", "<SceneUnitScale>6</SceneUnitScale>", "", false, false},
+    };
+    const std::string strValid = ValidFileText();
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        const std::string strPath = Path("version.gxm");
+        WriteFileBytes(strPath, ReplaceFirst(strValid, sCase.m_strFrom, sCase.m_strTo));
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        CCapturedOutput cOutput(false);
+        // A newer file loads after the alert.
+        EXPECT_TRUE(rOther.Open(strPath, false));
+        const std::string strText = cOutput.Text();
+        EXPECT_EQ(strText.find("<alert>File [" + strPath + "] was created in a newer version of Grovix and may not load "
+                               "correctly.\n") != std::string::npos,
+                  sCase.m_bNewerAlert)
+            << strText;
+        // In batch runs the scene-unit box is a console warning.
+        EXPECT_EQ(strText.find("<warning>This file was created with the scene unit [Foot], which is different from the "
+                               "current scene unit [Foot].") != std::string::npos,
+                  sCase.m_bUnitWarning)
+            << strText;
+        EXPECT_EQ(rOther.m_cTreeModel.m_vGenerators.size(), 4u);
+    }
+}
+
+TEST_F(ModelFileTest, SavesWithoutATargetOrDuringAnotherSaveFail)
+{
+    {
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Save(std::string(), false, false));
+        EXPECT_NE(cOutput.Text().find("<alert>There was an error saving to the file []\n"), std::string::npos);
+    }
+    {
+        m_pDocument->m_bSerializerBusy = true;
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Save(Path("busy.gxm"), false, false));
+        m_pDocument->m_bSerializerBusy = false;
+        const std::string strText = cOutput.Text();
+        EXPECT_NE(strText.find("<error>Serializer should not be used during another serialization.\n"), std::string::npos);
+        EXPECT_NE(strText.find("<alert>There was an error saving to the file [" + Path("busy.gxm") + "]\n"),
+                  std::string::npos);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("busy.gxm"))));
+        EXPECT_FALSE(m_pDocument->IsSerializing());
+    }
+    {
+        // A failed autosave says nothing.
+        m_pApp->m_bAutosaving = true;
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Save(std::string(), false, false));
+        m_pApp->m_bAutosaving = false;
+        EXPECT_EQ(cOutput.Text(), "");
+    }
+}
+
+TEST_F(ModelFileTest, BackslashesInTheTargetAreWrittenAsSlashes)
+{
+    ASSERT_TRUE(QDir(m_cFolder.path()).mkdir("sub"));
+    const std::string strTarget = m_cFolder.path().toStdString() + "/sub\\oak.gxm";
+    ASSERT_TRUE(m_pDocument->Save(strTarget, false, false));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("sub/oak.gxm"))));
+    EXPECT_EQ(m_pDocument->GetFileName(), strTarget);
+}
+
+TEST_F(ModelFileTest, SmartSaveLeavesOutNodeNames)
+{
+    EyeProperty* pEmbed = Model().FindTreeGenerator()->FindProperty("File:Embed geometry");
+    ASSERT_NE(pEmbed, nullptr);
+    pEmbed->SetBool(false);
+    const std::string strPath = Path("smart.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strPath));
+    EXPECT_EQ(xml.ReadString("SmartSave", ""), "true");
+    const std::vector<std::string> vNode = {"GeneratorGUID", "ParentGUID", "GUID", "Hidden", "IsolateHidden",
+                                            "Extra", "Properties"};
+    EXPECT_EQ(ChildNames(strPath, {"Nodes", "Node"}), vNode);
+    // The full form names its nodes and has no SmartSave element.
+    pEmbed->SetBool(true);
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    ASSERT_TRUE(xml.Load(strPath));
+    EXPECT_EQ(xml.ReadString("SmartSave", "(none)"), "(none)");
+}
+} // namespace

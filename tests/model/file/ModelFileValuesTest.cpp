@@ -1,0 +1,157 @@
+// The checked value readers of model files: what counts as a number, a colour and a GUID.
+
+#include "model/file/ModelFileValues.h"
+#include "eye/EyeXMLInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace
+{
+TEST(ModelFileValuesTest, IntegerTexts)
+{
+    struct SCase
+    {
+        const char* m_szText;
+        bool m_bValid;
+        int32_t m_nValue;
+    };
+    const SCase asCases[] = {
+        {"0", true, 0},          {"-17", true, -17},         {" 42 ", true, 42},
+        {"+5", true, 5},         {"0x1F", true, 31},         {"0xFFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0}, {"", false, 0},            {"12abc", false, 0},
+        {"1.5", false, 0},       {"0x", false, 0},           {"- 3", false, 0},
+        {"0x1G", false, 0},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        int32_t nValue = 0;
+        EXPECT_EQ(ParseIntText(sCase.m_szText, nValue), sCase.m_bValid) << sCase.m_szText;
+        if (sCase.m_bValid)
+        {
+            EXPECT_EQ(nValue, sCase.m_nValue) << sCase.m_szText;
+        }
+    }
+}
+
+TEST(ModelFileValuesTest, RealTextsInTheCNotationWhateverTheLocale)
+{
+    // A decimal comma locale must not change what is read (when the machine has one).
+    const char* szPrevious = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string strPrevious = szPrevious != nullptr ? szPrevious : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    struct SCase
+    {
+        const char* m_szText;
+        bool m_bValid;
+        double m_dValue;
+    };
+    const SCase asCases[] = {
+        {"0.10000000149011612", true, 0.10000000149011612}, {"-2.5e3", true, -2500.0}, {"8", true, 8.0},
+        {" 1.25\n", true, 1.25}, {"1,5", false, 0}, {"nan", false, 0}, {"inf", false, 0}, {"1e999", false, 0},
+        {"0x10", false, 0}, {"", false, 0}, {"1.2.3", false, 0},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        double dValue = 0.0;
+        EXPECT_EQ(ParseRealText(sCase.m_szText, dValue), sCase.m_bValid) << sCase.m_szText;
+        if (sCase.m_bValid)
+        {
+            EXPECT_EQ(dValue, sCase.m_dValue) << sCase.m_szText;
+        }
+    }
+    std::setlocale(LC_NUMERIC, strPrevious.c_str());
+}
+
+TEST(ModelFileValuesTest, ColourAndGuidTexts)
+{
+    struct SColourCase
+    {
+        const char* m_szText;
+        bool m_bValid;
+        uint32_t m_uColor;
+    };
+    const SColourCase asColours[] = {{"ff00ff", true, 0xFF00FFu}, {"0", true, 0}, {"", true, 0},
+                                     {"#ff", true, 0xFFu},        {"FFFFFFFF", true, 0xFFFFFFFFu},
+                                     {"1ffffffff", false, 0},     {"fg", false, 0}, {"##1", false, 0}};
+    for (const SColourCase& sCase : asColours)
+    {
+        uint32_t uColor = 7;
+        EXPECT_EQ(ParseColorText(sCase.m_szText, uColor), sCase.m_bValid) << sCase.m_szText;
+        if (sCase.m_bValid)
+        {
+            EXPECT_EQ(uColor, sCase.m_uColor) << sCase.m_szText;
+        }
+    }
+
+    unsigned char aBytes[16];
+    for (int i = 0; i < 16; ++i)
+        aBytes[i] = static_cast<unsigned char>(i * 17);
+    std::string strGuid;
+    EyeBase64Encode(aBytes, 16, strGuid);
+    ASSERT_EQ(strGuid.size(), 24u);
+    unsigned char aRead[16] = {};
+    EXPECT_TRUE(ParseGuidText(strGuid, aRead));
+    EXPECT_EQ(std::memcmp(aRead, aBytes, 16), 0);
+    for (const std::string& strBad : {strGuid.substr(0, 21), strGuid + "AAAA", std::string("*") + strGuid.substr(1),
+                                      strGuid.substr(0, 21) + "B==", std::string("&$UNKNOWN&$")})
+        EXPECT_FALSE(ParseGuidText(strBad, aRead)) << strBad;
+}
+
+TEST(ModelFileValuesTest, CheckedReadersReportDamageOnlyForPresentBadValues)
+{
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.LoadFromString("<R a=\"1.5\" b=\"x\"><I>7</I><J>seven</J><F>0.5</F><G>0.5f</G></R>"));
+    SReadDamage sDamage;
+    {
+        CReadDamageScope cScope(sDamage);
+        EXPECT_EQ(ReadCheckedInt(xml, "I", 0), 7);
+        EXPECT_EQ(ReadCheckedInt(xml, "Missing", 3), 3);
+        EXPECT_EQ(ReadCheckedFloat(xml, "F", 0.0f), 0.5f);
+        EXPECT_FLOAT_EQ(ReadCheckedFloatAttribute(xml, "a", 0.0f), 1.5f);
+        EXPECT_EQ(sDamage.m_nCount, 0);
+        EXPECT_EQ(ReadCheckedInt(xml, "J", 4), 4);
+        EXPECT_EQ(ReadCheckedDouble(xml, "G", 2.0), 2.0);
+        EXPECT_EQ(ReadCheckedIntAttribute(xml, "b", 9), 9);
+    }
+    EXPECT_EQ(sDamage.m_nCount, 3);
+    EXPECT_EQ(sDamage.m_strFirst, "J = \"seven\"");
+    // Without a damage record a bad value only falls back to the default.
+    EXPECT_EQ(ReadCheckedInt(xml, "J", 5), 5);
+    EXPECT_FALSE(IsCollectingReadDamage());
+}
+
+TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
+{
+    struct SCase
+    {
+        const char* m_szRecord;
+        bool m_bValid;
+    };
+    const SCase asCases[] = {
+        {"<S><Value>1</Value><CompoundParentSpline Count=\"1\"><Spline><ControlPoint><X>0</X><Y>1</Y></ControlPoint>"
+         "</Spline></CompoundParentSpline></S>",
+         true},
+        {"<S><Value>one</Value></S>", false},
+        {"<S><CompoundParentSpline Count=\"2\"><Spline/></CompoundParentSpline></S>", false},
+        {"<S><CompoundParentSpline Count=\"-1\"/></S>", false},
+        {"<S><ProfileSpline><ControlPoint><Length>long</Length></ControlPoint></ProfileSpline></S>", false},
+        {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 x 0.4</DrawnCurve></ProfileSpline></S>", false},
+        {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 0.3 </DrawnCurve></ProfileSpline></S>", true},
+        {"<S><ParentLevel>5000</ParentLevel></S>", false},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.LoadFromString(sCase.m_szRecord));
+        SReadDamage sDamage;
+        CReadDamageScope cScope(sDamage);
+        EXPECT_EQ(CheckCurveRecord(xml), sCase.m_bValid) << sCase.m_szRecord;
+        EXPECT_EQ(sDamage.m_nCount == 0, sCase.m_bValid) << sCase.m_szRecord;
+        EXPECT_EQ(xml.GetName(), "S");
+    }
+}
+} // namespace

@@ -1,0 +1,320 @@
+// The undo buffer: steps of one or several actions, the cap of 100 steps, redo cleared by a new step,
+// refusal while the serializer is busy, creation, edits and deletions undone and redone, and the
+// modified state against the last save.
+
+#include "model/file/TreeDocumentTestSupport.h"
+
+namespace
+{
+// A force that (wrongly) records itself for undo while it is written.
+class CRecordingForce : public CForceObject
+{
+  public:
+    using CForceObject::CForceObject;
+    void Save(EyeMasterXMLInterface* pXml) override
+    {
+        CForceObject::Save(pXml);
+        g_pSysApp->AddUndo(this, "property change", false);
+    }
+};
+
+class UndoBufferTest : public CTreeDocumentTestBase
+{
+  protected:
+    EyeProperty* Count() { return m_pDocument->FindProperty("Test:Count"); }
+
+    // One recorded edit of the document's counter.
+    void EditCount(int32_t nValue, const std::string& strAction = "property change")
+    {
+        m_pDocument->AddUndo(m_pDocument.get(), strAction, false);
+        Count()->SetInt(nValue);
+    }
+    // One closed step.
+    void StepCount(int32_t nValue, const std::string& strAction = "property change")
+    {
+        EditCount(nValue, strAction);
+        m_pDocument->FlushPendingUndo();
+    }
+};
+
+TEST_F(UndoBufferTest, StepNamesFollowTheRecordedActions)
+{
+    struct SCase
+    {
+        std::vector<std::string> m_vActions;
+        const char* m_szStep;
+    };
+    const SCase asCases[] = {
+        {{"property change"}, "property change"},
+        {{"curve edit", "curve edit"}, "curve edit"},
+        {{"curve edit", "randomize"}, "multiple actions"},
+        {{"curve edit", "randomize", "curve edit"}, "multiple actions"},
+        // Names are compared exactly.
+        {{"paste", "Paste"}, "multiple actions"},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStep);
+        m_pDocument->ClearUndoStacks(true, true);
+        int32_t nValue = 0;
+        for (const std::string& strAction : sCase.m_vActions)
+            EditCount(++nValue, strAction);
+        m_pDocument->FlushPendingUndo();
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, sCase.m_szStep);
+        // A closed step keeps only its compressed snapshot.
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_pSnapshot, nullptr);
+        EXPECT_NE(m_pDocument->m_vUndo.back().m_pCompressed, nullptr);
+    }
+}
+
+TEST_F(UndoBufferTest, AStepKeepsTheStateBeforeItsFirstChange)
+{
+    Count()->SetInt(1);
+    EditCount(2);
+    EditCount(3);
+    EditCount(4);
+    m_pDocument->FlushPendingUndo();
+    ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    m_pDocument->Undo();
+    EXPECT_EQ(Count()->GetInt(), 1);
+    EXPECT_TRUE(m_pDocument->m_vUndo.empty());
+    ASSERT_EQ(m_pDocument->m_vRedo.size(), 1u);
+    EXPECT_EQ(m_pDocument->m_vRedo.back().m_strName, "property change");
+    m_pDocument->Redo();
+    EXPECT_EQ(Count()->GetInt(), 4);
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_TRUE(m_pDocument->m_vRedo.empty());
+}
+
+TEST_F(UndoBufferTest, TheUndoStackHoldsAtMostOneHundredSteps)
+{
+    Count()->SetInt(0);
+    for (int32_t i = 1; i <= 101; ++i)
+    {
+        StepCount(i);
+        EXPECT_LE(m_pDocument->m_vUndo.size(), 100u);
+    }
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        m_pDocument->Undo();
+    // The oldest step went: the state before it cannot be reached.
+    EXPECT_EQ(Count()->GetInt(), 1);
+    EXPECT_TRUE(m_pDocument->m_vUndo.empty());
+    EXPECT_EQ(m_pDocument->m_vRedo.size(), 100u);
+    m_pDocument->Undo();
+    EXPECT_EQ(Count()->GetInt(), 1);
+}
+
+TEST_F(UndoBufferTest, ANewStepEmptiesTheRedoStack)
+{
+    StepCount(1);
+    StepCount(2);
+    m_pDocument->Undo();
+    m_pDocument->Undo();
+    ASSERT_EQ(m_pDocument->m_vRedo.size(), 2u);
+    // Undo and redo themselves keep it.
+    m_pDocument->Redo();
+    EXPECT_EQ(m_pDocument->m_vRedo.size(), 1u);
+    EditCount(7);
+    EXPECT_TRUE(m_pDocument->m_vRedo.empty());
+    m_pDocument->FlushPendingUndo();
+    m_pDocument->Redo();
+    EXPECT_EQ(Count()->GetInt(), 7);
+}
+
+TEST_F(UndoBufferTest, RecordingIsRefusedWhileTheSerializerIsBusy)
+{
+    StepCount(1);
+    m_pDocument->SetName("Oak document");
+    m_pDocument->m_bSerializerBusy = true;
+    CCapturedOutput cOutput(false);
+    m_pDocument->AddUndo(m_pDocument.get(), "property change", false);
+    m_pDocument->AddUndo(nullptr, "property change", false);
+    m_pDocument->m_bSerializerBusy = false;
+    EXPECT_EQ(cOutput.Text(),
+              "<error> Object [Oak document] tried to be added to the undo buffer during a save or load.\n"
+              "<error> Null object tried to be added to the undo buffer during a save or load.\n");
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
+
+    // An object that records itself while a save writes it.
+    CRecordingForce* pForce = new CRecordingForce(&Model());
+    pForce->SetName("Eager");
+    Model().m_vForces.push_back(pForce);
+    CCapturedOutput cSaveOutput(false);
+    ASSERT_TRUE(m_pDocument->Save(Path("oak.gxm"), false, false));
+    EXPECT_EQ(cSaveOutput.Text(),
+              "<error> Object [Eager] tried to be added to the undo buffer during a save or load.\n");
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
+}
+
+TEST_F(UndoBufferTest, UndoOfACreationDeletesItAndRedoBringsItBack)
+{
+    CGenerator* pTree = Model().FindTreeGenerator();
+    CGenerator* pBranch = AddGenerator("Branch", nullptr, "Branch");
+    m_pDocument->AddUndo(pBranch, "generator creation", true);
+    CLink* pLink = Model().CreateLink(pTree, pBranch);
+    m_pDocument->AddUndo(pLink, "link creation", true);
+    pBranch->m_pGenerationSeedProperty->SetInt(777);
+    m_pDocument->FlushPendingUndo();
+    const EyeGuid guidBranch = pBranch->m_guid;
+    const EyeGuid guidLink = pLink->m_guid;
+    ASSERT_EQ(m_pDocument->m_vUndo.back().m_vCreated.size(), 2u);
+    EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "multiple actions");
+
+    m_pDocument->Undo();
+    EXPECT_EQ(m_pDocument->FindGenerator(guidBranch), nullptr);
+    EXPECT_TRUE(Model().m_vLinks.empty());
+    EXPECT_EQ(Model().m_vGenerators.size(), 1u);
+
+    m_pDocument->Redo();
+    CGenerator* pBack = m_pDocument->FindGenerator(guidBranch);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->GetName(), "Branch");
+    EXPECT_EQ(pBack->m_pGenerationSeedProperty->GetInt(), 777);
+    ASSERT_EQ(Model().m_vLinks.size(), 1u);
+    EXPECT_EQ(Model().m_vLinks[0]->m_guid, guidLink);
+    EXPECT_EQ(Model().m_vLinks[0]->GetParent(), pTree);
+    EXPECT_EQ(Model().m_vLinks[0]->GetChild(), pBack);
+
+    // And once more in both directions.
+    m_pDocument->Undo();
+    EXPECT_EQ(m_pDocument->FindGenerator(guidBranch), nullptr);
+    m_pDocument->Redo();
+    EXPECT_NE(m_pDocument->FindGenerator(guidBranch), nullptr);
+}
+
+TEST_F(UndoBufferTest, UndoOfAnEditUpdatesTheObjectInPlace)
+{
+    CGenerator* pBranch = AddGenerator("Branch", Model().FindTreeGenerator(), "Branch");
+    pBranch->m_pGenerationSeedProperty->SetInt(5);
+    m_pDocument->AddUndo(pBranch, "property change", false);
+    pBranch->m_pGenerationSeedProperty->SetInt(6);
+    pBranch->SetName("Renamed");
+    m_pDocument->FlushPendingUndo();
+
+    m_pDocument->Undo();
+    EXPECT_EQ(Model().m_vGenerators.back(), pBranch);
+    EXPECT_EQ(pBranch->m_pGenerationSeedProperty->GetInt(), 5);
+    EXPECT_EQ(pBranch->GetName(), "Branch");
+    ASSERT_EQ(Model().m_vLinks.size(), 1u);
+    EXPECT_EQ(Model().m_vLinks[0]->GetChild(), pBranch);
+    m_pDocument->Redo();
+    EXPECT_EQ(Model().m_vGenerators.back(), pBranch);
+    EXPECT_EQ(pBranch->m_pGenerationSeedProperty->GetInt(), 6);
+    EXPECT_EQ(pBranch->GetName(), "Renamed");
+}
+
+TEST_F(UndoBufferTest, UndoOfADeletionRecreatesTheObjects)
+{
+    CGenerator* pTree = Model().FindTreeGenerator();
+    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
+    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
+    pLimbs->m_pGenerationSeedProperty->SetInt(31);
+    const EyeGuid guidLimbs = pLimbs->m_guid;
+    const EyeGuid guidLink = Model().m_vLinks.back()->m_guid;
+    m_pDocument->FlushPendingUndo();
+    ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true));
+    m_pDocument->FlushPendingUndo();
+    ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "object deletion");
+    ASSERT_EQ(Model().m_vGenerators.size(), 2u);
+
+    m_pDocument->Undo();
+    CGenerator* pBack = m_pDocument->FindGenerator(guidLimbs);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_pGenerationSeedProperty->GetInt(), 31);
+    EXPECT_EQ(pBack->GetLevel(), 2);
+    CLink* pLink = m_pDocument->FindLink(guidLink);
+    ASSERT_NE(pLink, nullptr);
+    EXPECT_EQ(pLink->GetParent(), pTrunk);
+    EXPECT_EQ(pLink->GetChild(), pBack);
+
+    m_pDocument->Redo();
+    EXPECT_EQ(m_pDocument->FindGenerator(guidLimbs), nullptr);
+    EXPECT_EQ(m_pDocument->FindLink(guidLink), nullptr);
+    EXPECT_EQ(Model().m_vGenerators.size(), 2u);
+    m_pDocument->Undo();
+    EXPECT_NE(m_pDocument->FindGenerator(guidLimbs), nullptr);
+}
+
+TEST_F(UndoBufferTest, ModifiedFollowsTheSavedState)
+{
+    // A new document: undoing every step brings back the state it started with.
+    StepCount(1);
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    StepCount(2);
+    m_pDocument->Undo();
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    m_pDocument->Undo();
+    EXPECT_FALSE(m_pDocument->m_bModified);
+    m_pDocument->Redo();
+    EXPECT_TRUE(m_pDocument->m_bModified);
+
+    // Saved after the first step: undoing it leaves a document that differs from the file.
+    ASSERT_TRUE(m_pDocument->Save(Path("oak.gxm"), false, false));
+    EXPECT_FALSE(m_pDocument->m_bModified);
+    m_pDocument->Undo();
+    EXPECT_TRUE(m_pDocument->m_vUndo.empty());
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    m_pDocument->Redo();
+    m_pDocument->Undo();
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    // A new step after the save, undone: back at the saved state.
+    m_pDocument->Redo();
+    StepCount(5);
+    EXPECT_TRUE(m_pDocument->m_bModified);
+    m_pDocument->Undo();
+    EXPECT_FALSE(m_pDocument->m_bModified);
+    EXPECT_EQ(Count()->GetInt(), 1);
+}
+
+TEST_F(UndoBufferTest, AnOpenStepIsClosedBeforeUndo)
+{
+    Count()->SetInt(3);
+    EditCount(4);
+    ASSERT_TRUE(m_pDocument->HasPendingUndo());
+    m_pDocument->Undo();
+    EXPECT_FALSE(m_pDocument->HasPendingUndo());
+    EXPECT_EQ(Count()->GetInt(), 3);
+    m_pDocument->Redo();
+    EXPECT_EQ(Count()->GetInt(), 4);
+}
+
+TEST_F(UndoBufferTest, RevertRestoresTheLastStepWithoutRedo)
+{
+    StepCount(1);
+    StepCount(2);
+    m_pDocument->Undo();
+    ASSERT_EQ(m_pDocument->m_vRedo.size(), 1u);
+    EditCount(9);
+    m_pDocument->RevertToLastUndoState();
+    EXPECT_EQ(Count()->GetInt(), 1);
+    EXPECT_TRUE(m_pDocument->m_vRedo.empty());
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), 1u);
+}
+
+TEST_F(UndoBufferTest, TimelineSettingsTravelWithTheDocumentRecord)
+{
+    STimelineData& s = Model().m_sTimelineData;
+    s.m_uiEndFrame = 300;
+    s.m_vSeasonLabels = DefaultSeasonLabels();
+    m_pDocument->AddUndo(m_pDocument.get(), "timeline", false);
+    s.m_uiEndFrame = 48;
+    s.m_vSeasonLabels.push_back({"Monsoon", 0.5f});
+    Model().m_pGrowthCurve->GetProfileSpline().SetPreset(2);
+    m_pDocument->FlushPendingUndo();
+    const size_t nGrowthPoints = Model().m_pGrowthCurve->GetProfileSpline().GetControlPoints().size();
+
+    m_pDocument->Undo();
+    EXPECT_EQ(s.m_uiEndFrame, 300u);
+    EXPECT_EQ(s.m_vSeasonLabels.size(), 4u);
+    m_pDocument->Redo();
+    EXPECT_EQ(s.m_uiEndFrame, 48u);
+    ASSERT_EQ(s.m_vSeasonLabels.size(), 5u);
+    EXPECT_EQ(s.m_vSeasonLabels.back().m_strName, "Monsoon");
+    EXPECT_EQ(Model().m_pGrowthCurve->GetProfileSpline().GetControlPoints().size(), nGrowthPoints);
+}
+} // namespace
