@@ -247,7 +247,9 @@ TEST_F(XmlFilesTest, GzipAndPlainFormsGiveTheSameDocument)
 TEST_F(XmlFilesTest, DataFromTheMarkerOnIsIgnored)
 {
     const std::string strXml = "<Root><V>5</V></Root>";
-    const std::string strTail = std::string("GXR 06.0.0", 10) + std::string("\0\x01\xFF<garbage", 11);
+    // The marker, then bytes that are no XML (a NUL among them).
+    std::string strTail("GXR 06.0.0", 10);
+    strTail.append("\0\x01\xFF<garbage", 11);
     WriteFileBytes(Path("marked.xml"), strXml + strTail);
     WriteFileBytes(Path("marked.gz"), Gzip(strXml + strTail));
     for (const char* szName : {"marked.xml", "marked.gz"})
