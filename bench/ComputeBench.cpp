@@ -66,6 +66,12 @@ struct SBenchTree : STestTree
     std::vector<CGenerator*> m_vLevels;
 };
 
+// 1, 2, 4 and 8 threads, timed on the wall clock, in milliseconds.
+void AtThreadCounts(benchmark::internal::Benchmark* pBenchmark)
+{
+    pBenchmark->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void BM_ComputeFromScratch(benchmark::State& state)
 {
     omp_set_num_threads(static_cast<int>(state.range(0)));
@@ -83,13 +89,7 @@ void BM_ComputeFromScratch(benchmark::State& state)
     }
     state.counters["nodes"] = static_cast<double>(nNodes);
 }
-BENCHMARK(BM_ComputeFromScratch)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ComputeFromScratch)->Apply(AtThreadCounts);
 
 // The length of the last level's sticks toggles between two values, and the model computes again.
 // Counters: the nodes of the changed generator, and the compute steps per change run by its nodes
@@ -125,13 +125,7 @@ void BM_RecomputeAfterOneChange(benchmark::State& state)
     state.counters["recomputed_in_generator"] = static_cast<double>(nChangedSteps) / fIterations;
     state.counters["recomputed_elsewhere"] = static_cast<double>(nOtherSteps) / fIterations;
 }
-BENCHMARK(BM_RecomputeAfterOneChange)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RecomputeAfterOneChange)->Apply(AtThreadCounts);
 } // namespace
 
 int main(int argc, char** argv)
