@@ -1,6 +1,6 @@
-// Computing a three-level generator graph of 10,021 stick nodes (20 sticks on the root node, 20 on each
-// of those and 24 on each of those): from scratch, and again after one property of the last level
-// changed. The argument is the program's OpenMP thread count.
+// Computing a three-level generator graph of 10,021 nodes (the test root node with 20 sticks on it, 20
+// on each of those and 24 on each of those): from scratch, and again after one property of the last
+// level changed. The argument is the program's OpenMP thread count.
 
 #include "bench/BenchApp.h"
 #include "model/graph/SplineProperty.h"
@@ -38,11 +38,12 @@ struct SBenchTree : STestTree
         return static_cast<CSplineProperty*>(pGenerator->FindProperty(szName));
     }
 
+    // The nodes of the benchmark's generators (the model's own Tree generator is not part of the graph).
     int64_t NodeCount() const
     {
-        int64_t nNodes = 0;
-        for (CGenerator* pGenerator : model.m_vGenerators)
-            nNodes += static_cast<int64_t>(pGenerator->GetNodes().size());
+        int64_t nNodes = static_cast<int64_t>(pRootGenerator->GetNodes().size());
+        for (CGenerator* pLevel : m_vLevels)
+            nNodes += static_cast<int64_t>(pLevel->GetNodes().size());
         return nNodes;
     }
 

@@ -122,7 +122,7 @@ void BM_MillionRays(benchmark::State& state)
         benchmark::Counter(static_cast<double>(c_nQueries), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["hit_fraction"] = static_cast<double>(nHits) / c_nQueries;
 }
-BENCHMARK(BM_MillionRays)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MillionRays)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -6,15 +6,13 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 namespace
 {
-// Default of every text read below: a value equal to it counts as absent.
-const char* const c_szAbsent = "&$UNKNOWN&$";
-
 // Hexadecimal as colours are stored: each character shifts the value by 4 bits and adds its digit;
 // characters that are no hexadecimal digits add nothing.
 uint32_t ParseColorText(const std::string& strText)
@@ -82,8 +80,8 @@ bool EyeProperty::LoadValue(EyeXMLInterface* pXml)
 {
     if (pXml == nullptr)
         return false;
-    const std::string strText = pXml->ReadString("Value", c_szAbsent);
-    const bool bPresent = strText != c_szAbsent;
+    const std::string strText = pXml->ReadString("Value", g_strUnknownGuid);
+    const bool bPresent = strText != g_strUnknownGuid;
     switch (m_eType)
     {
     case eBoolean:
@@ -190,8 +188,8 @@ bool EyePropertyContainer::LoadProperties(EyeXMLInterface* pXml)
         {
             if (vApplied[nIndex])
                 continue;
-            const std::string strName = pXml->ReadString("Name", c_szAbsent);
-            EyeProperty* pProperty = strName != c_szAbsent ? FindProperty(strName) : nullptr;
+            const std::string strName = pXml->ReadString("Name", g_strUnknownGuid);
+            EyeProperty* pProperty = strName != g_strUnknownGuid ? FindProperty(strName) : nullptr;
             if (pProperty == nullptr)
                 continue;
             if (pProperty->IsMultiProperty())
@@ -199,8 +197,8 @@ bool EyePropertyContainer::LoadProperties(EyeXMLInterface* pXml)
             if (pProperty->m_bComposite && pProperty->GetType() == EyeProperty::eColor)
             {
                 // Interpolated colours are set once their companions are in place.
-                const std::string strText = pXml->ReadString("Value", c_szAbsent);
-                if (strText != c_szAbsent)
+                const std::string strText = pXml->ReadString("Value", g_strUnknownGuid);
+                if (strText != g_strUnknownGuid)
                     vComposite.emplace_back(pProperty, ParseColorText(strText));
             }
             else

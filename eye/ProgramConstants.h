@@ -22,7 +22,8 @@ inline constexpr char g_strFileDateFormat[] = "h:mmA  d MMM yyyy";
 inline constexpr char g_strFanObjectType[] = "Fan object";
 inline constexpr char g_strLightObjectType[] = "Light object";
 
-// Value of a missing "guid" entry in a generator's "Generators" list.
+// Default of the text reads of model files, undo snapshots and property records: a value equal to it
+// counts as absent (a missing "guid" entry in a generator's "Generators" list reads as this).
 inline constexpr char g_strUnknownGuid[] = "&$UNKNOWN&$";
 
 // Group prefix of a node's force bindings: prefix + force name.

@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "model/file/ModelFileRecords.h"
 #include "model/file/ModelFileValues.h"
 #include "model/file/ObjectReader.h"
@@ -25,8 +26,6 @@
 
 namespace
 {
-const char* const c_szAbsent = "&$UNKNOWN&$";
-
 // The scene units and the height of the six-foot reference figure in each.
 struct SSceneUnit
 {

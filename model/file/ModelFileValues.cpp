@@ -1,6 +1,7 @@
 #include "model/file/ModelFileValues.h"
 
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 
 #include <algorithm>
 #include <clocale>
@@ -15,8 +16,6 @@ namespace
 // The record checked readers report to; per thread, as reads run on the thread that started them.
 thread_local SReadDamage* t_pReadDamage = nullptr;
 
-// Text of a missing key: no writer produces it.
-const char* const c_szMissing = "&$UNKNOWN&$";
 
 // Curves hold far fewer parent levels than this; a count above it is damage.
 constexpr int c_nMaxCurveLevels = 1024;
@@ -74,7 +73,7 @@ int Base64Digit(char c)
 template <class T, class Parse>
 T ReadChecked(const std::string& strText, const std::string& strName, T tDefault, Parse parse)
 {
-    if (strText == c_szMissing)
+    if (strText == g_strUnknownGuid)
         return tDefault;
     T tValue{};
     if (!parse(strText, tValue))
@@ -159,8 +158,8 @@ void CheckCurveElement(EyeXMLInterface& xml)
         } while (xml.NextSibling());
         xml.Parent();
     }
-    const std::string strDrawn = xml.ReadString("DrawnCurve", c_szMissing);
-    if (strDrawn == c_szMissing)
+    const std::string strDrawn = xml.ReadString("DrawnCurve", g_strUnknownGuid);
+    if (strDrawn == g_strUnknownGuid)
         return;
     // Blank-separated heights.
     size_t nPosition = 0;
@@ -336,28 +335,28 @@ bool ParseGuidText(const std::string& strText, unsigned char aBytes[16])
 
 int32_t ReadCheckedInt(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault)
 {
-    return ReadChecked<int32_t>(xml.ReadString(strName, c_szMissing), strName, nDefault, ParseIntText);
+    return ReadChecked<int32_t>(xml.ReadString(strName, g_strUnknownGuid), strName, nDefault, ParseIntText);
 }
 
 float ReadCheckedFloat(const EyeXMLInterface& xml, const std::string& strName, float fDefault)
 {
-    return ReadChecked<float>(xml.ReadString(strName, c_szMissing), strName, fDefault, ParseFloatText);
+    return ReadChecked<float>(xml.ReadString(strName, g_strUnknownGuid), strName, fDefault, ParseFloatText);
 }
 
 double ReadCheckedDouble(const EyeXMLInterface& xml, const std::string& strName, double dDefault)
 {
-    return ReadChecked<double>(xml.ReadString(strName, c_szMissing), strName, dDefault, ParseRealText);
+    return ReadChecked<double>(xml.ReadString(strName, g_strUnknownGuid), strName, dDefault, ParseRealText);
 }
 
 int32_t ReadCheckedIntAttribute(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault)
 {
-    return ReadChecked<int32_t>(xml.ReadStringAttribute(strName, c_szMissing), strName, nDefault,
+    return ReadChecked<int32_t>(xml.ReadStringAttribute(strName, g_strUnknownGuid), strName, nDefault,
                                 ParseIntText);
 }
 
 float ReadCheckedFloatAttribute(const EyeXMLInterface& xml, const std::string& strName, float fDefault)
 {
-    return ReadChecked<float>(xml.ReadStringAttribute(strName, c_szMissing), strName, fDefault,
+    return ReadChecked<float>(xml.ReadStringAttribute(strName, g_strUnknownGuid), strName, fDefault,
                               ParseFloatText);
 }
 

@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "model/file/ModelFileValues.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
@@ -22,13 +23,10 @@
 
 namespace
 {
-// Default of every text read: a value equal to it counts as absent.
-const char* const c_szAbsent = "&$UNKNOWN&$";
-
 // The record's GUID text decoded; a text that is present but no GUID is damage.
 bool DecodeRecordGuid(const std::string& strText, const char* szKey, EyeGuid& guid)
 {
-    if (strText == c_szAbsent)
+    if (strText == g_strUnknownGuid)
         return false;
     if (!ParseGuidText(strText, guid.Bytes()))
     {
@@ -42,7 +40,7 @@ bool DecodeRecordGuid(const std::string& strText, const char* szKey, EyeGuid& gu
 void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon* pObject)
 {
     EyeGuid guid;
-    if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+    if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid))
         pObject->m_guid = guid;
 }
 
@@ -75,23 +73,23 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     {
         EyeDisplayObject* pParent = nullptr;
         EyeGuid guidParent;
-        if (DecodeRecordGuid(xml.ReadString("ParentGUID", c_szAbsent), "ParentGUID", guidParent))
+        if (DecodeRecordGuid(xml.ReadString("ParentGUID", g_strUnknownGuid), "ParentGUID", guidParent))
             pParent = FindNodeByGuid(guidParent);
-        const std::string strGenerator = xml.ReadString("GeneratorGUID", c_szAbsent);
+        const std::string strGenerator = xml.ReadString("GeneratorGUID", g_strUnknownGuid);
         CGenerator* pGenerator = nullptr;
         const auto itGenerator = m_mapGuidToObject.find(strGenerator);
         if (itGenerator != m_mapGuidToObject.end())
             pGenerator = dynamic_cast<CGenerator*>(itGenerator->second);
         if (pGenerator == nullptr)
             pGenerator = ReadGeneratorRef(strGenerator);
-        const std::string strType = xml.ReadStringAttribute("Type", c_szAbsent);
+        const std::string strType = xml.ReadStringAttribute("Type", g_strUnknownGuid);
 
         if (pImport != nullptr && strType == "Tree")
         {
             // The imported file's root node is the document's own.
             EyeGuid guid;
             if (g_pNodeGuidCache != nullptr && rModel.m_pRootNode != nullptr &&
-                DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid))
+                DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid))
                 (*g_pNodeGuidCache)[guid] = rModel.m_pRootNode;
             return rModel.m_pRootNode;
         }
@@ -104,7 +102,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             return nullptr;
 
         EyeGuid guid;
-        const bool bHasGuid = DecodeRecordGuid(xml.ReadString("GUID", c_szAbsent), "GUID", guid);
+        const bool bHasGuid = DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid);
         if (bFindExisting && bHasGuid)
             pNode = dynamic_cast<CNode*>(FindNodeByGuid(guid));
         if (pNode == nullptr)
@@ -132,7 +130,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             rModel.AddChild(pNode, true);
             // The root node's parent is the model object of the file: the model takes over its identity.
             EyeGuid guidModel;
-            if (pImport == nullptr && DecodeRecordGuid(xml.ReadString("ParentGUID", c_szAbsent), "ParentGUID", guidModel))
+            if (pImport == nullptr &&
+                DecodeRecordGuid(xml.ReadString("ParentGUID", g_strUnknownGuid), "ParentGUID", guidModel))
                 rModel.m_guid = guidModel;
         }
         if (pNode->GetGenerator() == nullptr)
@@ -144,7 +143,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     }
     else if (strElement == "Generator")
     {
-        const std::string strType = xml.ReadStringAttribute("Type", c_szAbsent);
+        const std::string strType = xml.ReadStringAttribute("Type", g_strUnknownGuid);
         CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
         if (pTargetGenerator != nullptr)
         {
@@ -154,7 +153,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         }
         if (pPrototype == nullptr)
             return nullptr;
-        const std::string strGuid = xml.ReadString("GUID", c_szAbsent);
+        const std::string strGuid = xml.ReadString("GUID", g_strUnknownGuid);
         EyeGuid guid;
         const bool bHasGuid = DecodeRecordGuid(strGuid, "GUID", guid);
 
@@ -183,7 +182,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         }
         if (pTargetGenerator == nullptr)
         {
-            if (strGuid != c_szAbsent)
+            if (strGuid != g_strUnknownGuid)
                 m_mapGuidToObject[strGuid] = pGenerator;
             pGenerator->SetLevel(ReadCheckedInt(xml, "Level", 1));
         }
@@ -193,7 +192,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     {
         CLink* pLink = nullptr;
         if (bFindExisting)
-            pLink = ReadLinkRef(xml.ReadString("GUID", c_szAbsent));
+            pLink = ReadLinkRef(xml.ReadString("GUID", g_strUnknownGuid));
         if (pLink == nullptr)
         {
             pLink = CreateLink(&rModel, nullptr, nullptr);
@@ -205,7 +204,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         }
         auto FindEnd = [&](const char* szKey)
         {
-            const std::string strGuid = xml.ReadString(szKey, c_szAbsent);
+            const std::string strGuid = xml.ReadString(szKey, g_strUnknownGuid);
             EyeGuid guid;
             DecodeRecordGuid(strGuid, szKey, guid);
             const auto it = m_mapGuidToObject.find(strGuid);
@@ -230,7 +229,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     else if (strElement == "Force")
     {
         if (bFindExisting)
-            pForce = ReadForceRef(xml.ReadString("GUID", c_szAbsent));
+            pForce = ReadForceRef(xml.ReadString("GUID", g_strUnknownGuid));
         if (pForce == nullptr)
         {
             pForce = CreateForce(&rModel, 0);
@@ -289,7 +288,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     {
         // The scene's kinds: without a registered class the record is passed over.
         const bool bCollision = strElement == "CollisionObject";
-        const std::string strGuid = xml.ReadString("GUID", c_szAbsent);
+        const std::string strGuid = xml.ReadString("GUID", g_strUnknownGuid);
         EyeDisplayObject* pFramework = nullptr;
         if (bFindExisting)
             pFramework = bCollision ? GetCollisionObjectObject(ReadCollisionObjectRef(strGuid))
@@ -337,8 +336,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     // The common part.
     if (pTargetGenerator == nullptr)
     {
-        const std::string strName = xml.ReadString("Name", c_szAbsent);
-        if (strName != c_szAbsent)
+        const std::string strName = xml.ReadString("Name", g_strUnknownGuid);
+        if (strName != g_strUnknownGuid)
         {
             const std::string strFileName = strName;
             // Forces carry names unique among the model's forces (force lists name them).
@@ -447,8 +446,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 rRecord.m_bApplied = true;
                 continue;
             }
-            std::string strName = xml.ReadString("Name", c_szAbsent);
-            if (strName == c_szAbsent)
+            std::string strName = xml.ReadString("Name", g_strUnknownGuid);
+            if (strName == g_strUnknownGuid)
                 continue;
             if (bCurveRecord && pImport != nullptr)
             {
@@ -543,8 +542,9 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             case EyeProperty::eFilename:
             case EyeProperty::eFolder:
             {
-                const std::string strValue = xml.ReadString("Value", c_szAbsent);
-                pProperty->SetString(strValue == c_szAbsent ? std::string() : MakeAbsolutePath(strValue));
+                const std::string strValue = xml.ReadString("Value", g_strUnknownGuid);
+                pProperty->SetString(strValue == g_strUnknownGuid ? std::string()
+                                                                  : MakeAbsolutePath(strValue));
                 break;
             }
             case EyeProperty::eColor:
@@ -598,8 +598,8 @@ void CTreeDocument::CheckPropertyRecords(EyeMasterXMLInterface& xml, EyeProperty
         return;
     do
     {
-        const std::string strName = xml.ReadString("Name", c_szAbsent);
-        EyeProperty* pProperty = strName != c_szAbsent ? pObject->FindProperty(strName) : nullptr;
+        const std::string strName = xml.ReadString("Name", g_strUnknownGuid);
+        EyeProperty* pProperty = strName != g_strUnknownGuid ? pObject->FindProperty(strName) : nullptr;
         if (pProperty == nullptr)
             continue;
         if (xml.GetName() == "SplineProperty")

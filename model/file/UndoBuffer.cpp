@@ -5,6 +5,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "model/file/ModelFileRecords.h"
 #include "model/file/ModelFileValues.h"
 #include "model/file/TreeDocument.h"
@@ -21,8 +22,6 @@
 
 namespace
 {
-const char* const c_szAbsent = "&$UNKNOWN&$";
-
 // The sections of a snapshot in reading order, with their record names and the kind of their objects.
 struct SSnapshotSection
 {
@@ -213,7 +212,7 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
                       [&]()
                       {
                           EyeGuid guid;
-                          if (!ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                          if (!ParseGuidText(xmlSnapshot.ReadString("GUID", g_strUnknownGuid), guid.Bytes()))
                               return;
                           if (EyePropertyContainer* pObject = FindUndoObject(*this, sSection.m_eKind, guid))
                               WriteObject(pObject, xmlOut, 0, false);
@@ -290,7 +289,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                             return;
                         // A re-created object takes its former identity.
                         EyeGuid guid;
-                        if (ParseGuidText(xmlSnapshot.ReadString("GUID", c_szAbsent), guid.Bytes()))
+                        if (ParseGuidText(xmlSnapshot.ReadString("GUID", g_strUnknownGuid), guid.Bytes()))
                             pCreated->m_guid = guid;
                         SUndoObjectRef sRef;
                         sRef.m_eKind = GetUndoObjectKind(pCreated, &m_cTreeModel);

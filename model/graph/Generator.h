@@ -8,6 +8,7 @@
 
 #include "eye/EyeInput.h"
 #include "eye/EyeTimer.h"
+#include "eye/ProgramConstants.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/GradientNoise.h"
 #include "model/graph/GenerationAlgorithm.h"
@@ -386,7 +387,7 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     EyeProperty* m_pMeshAlignmentProperty = nullptr;
 
     std::vector<SGeneratorForce> m_vGeneratorForces;
-    std::string m_strForcePrefix = "Forces:";
+    std::string m_strForcePrefix = g_strForcesGroup;
     bool m_bHasDescendants = false;
     bool m_bHandDrawn = false;
     bool m_bHandDrawnTarget = false;

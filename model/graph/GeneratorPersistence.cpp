@@ -7,6 +7,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -21,7 +22,6 @@ const char* const c_aszForegroundNames[4] = {"m_vecForegroundIconColor_r", "m_ve
                                              "m_vecForegroundIconColor_b", "m_vecForegroundIconColor_a"};
 const char* const c_aszBackgroundNames[4] = {"m_vecBackgroundIconColor_r", "m_vecBackgroundIconColor_g",
                                              "m_vecBackgroundIconColor_b", "m_vecBackgroundIconColor_a"};
-const char* const c_szUnknownType = "&$UNKNOWN&$";
 
 // A packed colour (red in the lowest byte, alpha in the highest) as four floats 0..1.
 void UnpackColor(uint32_t uColor, float afColor[4])
@@ -106,8 +106,8 @@ void CGenerator::Load(EyeMasterXMLInterface* pXml)
 
     if (pXml->EnterChild("Batched"))
     {
-        const std::string strType = pXml->ReadStringAttribute("Type", c_szUnknownType);
-        CNode* pTemplate = strType != c_szUnknownType && m_pTreeModel != nullptr
+        const std::string strType = pXml->ReadStringAttribute("Type", g_strUnknownGuid);
+        CNode* pTemplate = strType != g_strUnknownGuid && m_pTreeModel != nullptr
                                ? m_pTreeModel->FindNodeTemplateByClassName(strType)
                                : nullptr;
         if (pTemplate != nullptr)

@@ -4,6 +4,7 @@
 #include "model/graph/Node.h"
 
 #include "eye/EyeBezierSpline.h"
+#include "eye/ProgramConstants.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
@@ -113,7 +114,7 @@ void CNode::CreateForceProperty(SNodeForce& rBinding)
     if (rBinding.m_pProperty || !rBinding.m_pForce)
         return;
     const std::string strForceName = rBinding.m_pForce->GetName();
-    CSplineProperty* pProperty = AddSplineProperty(this, "Forces:" + strForceName);
+    CSplineProperty* pProperty = AddSplineProperty(this, g_strForcesGroup + strForceName);
     if (!pProperty)
         return;
     rBinding.m_pProperty = pProperty;
@@ -158,7 +159,7 @@ void CNode::RenameForceProperty(int32_t nPosition, const std::string& strForceNa
     CSplineProperty* pProperty = m_vForces[static_cast<size_t>(nPosition)].m_pProperty;
     if (!pProperty)
         return;
-    pProperty->SetName("Forces:" + strForceName);
+    pProperty->SetName(g_strForcesGroup + strForceName);
     pProperty->SetLabel("Forces:Forces:" + strForceName);
 }
 

@@ -4,7 +4,7 @@
 // make the whole file be refused.
 
 #include "assets/Assets.h"
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/file/ModelFile.h"
 #include "model/graph/AssetChoices.h"

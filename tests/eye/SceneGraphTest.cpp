@@ -1,5 +1,6 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeInput.h"
+#include "support/VectorChecks.h"
 #include "tests/eye/SceneGraphTestObjects.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,17 +11,10 @@ namespace
 {
 using ObjectList = std::vector<EyeDisplayObject*>;
 
-void ExpectVec3Near(const EyeVec3& vActual, const EyeVec3& vExpected, float fTolerance = 1e-5f)
-{
-    EXPECT_NEAR(vActual.x, vExpected.x, fTolerance);
-    EXPECT_NEAR(vActual.y, vExpected.y, fTolerance);
-    EXPECT_NEAR(vActual.z, vExpected.z, fTolerance);
-}
-
 void ExpectBoundsNear(const EyeBounds& cActual, const EyeBounds& cExpected, float fTolerance = 1e-5f)
 {
-    ExpectVec3Near(cActual.vMin, cExpected.vMin, fTolerance);
-    ExpectVec3Near(cActual.vMax, cExpected.vMax, fTolerance);
+    ExpectVecNear(cActual.vMin, cExpected.vMin, fTolerance);
+    ExpectVecNear(cActual.vMax, cExpected.vMax, fTolerance);
 }
 
 std::string Names(const ObjectList& vObjects)
@@ -376,14 +370,14 @@ TEST(SceneGraphTest, WorldMatrixThroughAParentChain)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.pObject->GetName());
-        ExpectVec3Near(c.pObject->GetWorldMatrix().TransformPoint(c.vLocal), c.vWorld);
+        ExpectVecNear(c.pObject->GetWorldMatrix().TransformPoint(c.vLocal), c.vWorld);
     }
 
     // A change high up reaches the leaf's world matrix and is announced to the whole subtree.
     cLeaf.m_nTransformChangedFromParent = 0;
     cRoot.SetTranslation(EyeVec3(0, 0, 5));
     EXPECT_GE(cLeaf.m_nTransformChangedFromParent, 1);
-    ExpectVec3Near(cLeaf.GetWorldMatrix().TransformPoint(EyeVec3(0, 0, 0)), EyeVec3(0, 2, 5));
+    ExpectVecNear(cLeaf.GetWorldMatrix().TransformPoint(EyeVec3(0, 0, 0)), EyeVec3(0, 2, 5));
 }
 
 TEST(SceneGraphTest, WorldBoxOfOneObject)
@@ -428,7 +422,7 @@ TEST(SceneGraphTest, SubtreeBoundsSkipHiddenBoxesButVisitTheirChildren)
     // when its box is valid, which it is not.
     ExpectBoundsNear(cAccumulator, EyeBounds({99, -1, -1}, {102, 12, 3}));
     // The caller's matrix receives the root's own matrix.
-    ExpectVec3Near(cWorld.GetTranslation(), EyeVec3(100, 0, 0));
+    ExpectVecNear(cWorld.GetTranslation(), EyeVec3(100, 0, 0));
 
     // A root that skips its children adds only its own box.
     cRoot.m_bSkipsChildren = true;

@@ -1,6 +1,7 @@
 #include "eye/EyeNode.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeTransform.h"
+#include "support/VectorChecks.h"
 #include "tests/eye/SceneGraphTestObjects.h"
 #include <cfloat>
 #include <cmath>
@@ -43,13 +44,6 @@ class CTestTransform : public EyeNode
     int m_nTransformChanged = 0;
     EyeProperty* m_pOther = nullptr;
 };
-
-void ExpectVec3Near(const EyeVec3& vActual, const EyeVec3& vExpected, float fTolerance = c_fTolerance)
-{
-    EXPECT_NEAR(vActual.x, vExpected.x, fTolerance);
-    EXPECT_NEAR(vActual.y, vExpected.y, fTolerance);
-    EXPECT_NEAR(vActual.z, vExpected.z, fTolerance);
-}
 
 void ExpectMatrixNear(const EyeMatrix4& cActual, const EyeMatrix4& cExpected, float fTolerance = c_fTolerance)
 {
@@ -136,11 +130,11 @@ TEST(TransformTest, CreatesOnlyTheRequestedGroups)
 TEST(TransformTest, AccessorsAnswerNeutralValuesWithoutTheirGroups)
 {
     CTestTransform cTransform(false, false, false);
-    ExpectVec3Near(cTransform.GetTranslation(), EyeVec3(0, 0, 0));
+    ExpectVecNear(cTransform.GetTranslation(), EyeVec3(0, 0, 0));
     const EyeAxisAngle cRotation = cTransform.GetRotation();
-    ExpectVec3Near(cRotation.vAxis, EyeVec3(1, 0, 0));
+    ExpectVecNear(cRotation.vAxis, EyeVec3(1, 0, 0));
     EXPECT_EQ(cRotation.fAngle, 0.0f);
-    ExpectVec3Near(cTransform.GetScale(), EyeVec3(1, 1, 1));
+    ExpectVecNear(cTransform.GetScale(), EyeVec3(1, 1, 1));
 
     // Setters of missing groups change nothing and create nothing.
     cTransform.m_nTransformChanged = 0;
@@ -162,7 +156,7 @@ TEST(TransformTest, SetTranslationMovesTheFourthRow)
     EXPECT_FLOAT_EQ(cMatrix(3, 1), 2.0f);
     EXPECT_FLOAT_EQ(cMatrix(3, 2), 3.0f);
     EXPECT_FLOAT_EQ(cMatrix(3, 3), 1.0f);
-    ExpectVec3Near(cTransform.GetTranslation(), EyeVec3(1, 2, 3));
+    ExpectVecNear(cTransform.GetTranslation(), EyeVec3(1, 2, 3));
 }
 
 TEST(TransformTest, RotationAxisIsNormalisedAndAZeroAxisBecomesX)
@@ -174,7 +168,7 @@ TEST(TransformTest, RotationAxisIsNormalisedAndAZeroAxisBecomesX)
     cTransform.SetValue(EyeTransform::eRotationAxisZ, 5.0f);
     cTransform.SetValue(EyeTransform::eRotationAngle, 90.0f);
     EyeAxisAngle cRotation = cTransform.GetRotation();
-    ExpectVec3Near(cRotation.vAxis, EyeVec3(0, 0, 1));
+    ExpectVecNear(cRotation.vAxis, EyeVec3(0, 0, 1));
     EXPECT_FLOAT_EQ(cRotation.fAngle, 90.0f);
 
     // The setter normalises what it stores.
@@ -193,10 +187,10 @@ TEST(TransformTest, SetScaleResetsTheUniformFactorAndGetScaleMultipliesIt)
 {
     CTestTransform cTransform(false, false, true);
     cTransform.SetValue(EyeTransform::eScaleUniform, 3.0f);
-    ExpectVec3Near(cTransform.GetScale(), EyeVec3(3, 3, 3));
+    ExpectVecNear(cTransform.GetScale(), EyeVec3(3, 3, 3));
     cTransform.SetScale(EyeVec3(1, 2, 4));
     EXPECT_FLOAT_EQ(cTransform.Value(EyeTransform::eScaleUniform), 1.0f);
-    ExpectVec3Near(cTransform.GetScale(), EyeVec3(1, 2, 4));
+    ExpectVecNear(cTransform.GetScale(), EyeVec3(1, 2, 4));
 }
 
 // The matrix maps a point as p * S * R + t; each case lists points with their images worked out by
@@ -240,10 +234,10 @@ TEST(TransformTest, MatrixComposesScaleThenRotationThenTranslation)
         cTransform.SetScale(c.vScale);
         cTransform.SetValue(EyeTransform::eScaleUniform, c.fUniform);
         const EyeMatrix4 cMatrix = cTransform.Matrix();
-        ExpectVec3Near(cMatrix.TransformPoint(c.vPoint), c.vImage);
+        ExpectVecNear(cMatrix.TransformPoint(c.vPoint), c.vImage);
         // The translation row is never scaled.
         EXPECT_FLOAT_EQ(cMatrix(3, 3), 1.0f);
-        ExpectVec3Near(cMatrix.GetTranslation(), c.vTranslation);
+        ExpectVecNear(cMatrix.GetTranslation(), c.vTranslation);
     }
 }
 
@@ -407,13 +401,13 @@ TEST(TransformTest, SetFromMatrixSplitsScaleTranslationAndRotation)
         cTransform.m_nTransformChanged = 0;
         cTransform.SetFromMatrix(c.cMatrix);
         EXPECT_GE(cTransform.m_nTransformChanged, 1);
-        ExpectVec3Near(cTransform.GetTranslation(), c.cMatrix.GetTranslation());
+        ExpectVecNear(cTransform.GetTranslation(), c.cMatrix.GetTranslation());
         EXPECT_NEAR(cTransform.Value(EyeTransform::eScaleX), c.vScale.x, c_fTolerance);
         EXPECT_NEAR(cTransform.Value(EyeTransform::eScaleY), c.vScale.y, c_fTolerance);
         EXPECT_NEAR(cTransform.Value(EyeTransform::eScaleZ), c.vScale.z, c_fTolerance);
         EXPECT_NEAR(cTransform.Value(EyeTransform::eScaleUniform), c.fUniform, c_fTolerance);
         const EyeAxisAngle cRotation = cTransform.GetRotation();
-        ExpectVec3Near(cRotation.vAxis, c.vAxis, 1e-4f);
+        ExpectVecNear(cRotation.vAxis, c.vAxis, 1e-4f);
         EXPECT_NEAR(cRotation.fAngle, c.fAngle, 1e-3f);
         if (c.bRoundTrip)
             ExpectMatrixNear(cTransform.Matrix(), c.cMatrix, 1e-5f);
@@ -427,7 +421,7 @@ TEST(TransformTest, SetFromMatrixWritesOnlyTheGroupsTheObjectHas)
     cRotationOnly.SetFromMatrix(cMatrix);
     EXPECT_EQ(cRotationOnly.GetPropertyCount(), 6u);
     const EyeAxisAngle cRotation = cRotationOnly.GetRotation();
-    ExpectVec3Near(cRotation.vAxis, EyeVec3(0, 0, 1));
+    ExpectVecNear(cRotation.vAxis, EyeVec3(0, 0, 1));
     EXPECT_NEAR(cRotation.fAngle, 90.0f, 1e-3f);
     // The rebuilt matrix holds only the rotation.
     ExpectMatrixNear(cRotationOnly.Matrix(), MatrixFromRows({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, 0}));
@@ -443,8 +437,8 @@ TEST(TransformTest, ObjectWithoutTransformNeverGetsAMatrix)
     EXPECT_EQ(cMatrix, cGiven);
     // Without a matrix SetFromMatrix changes nothing.
     cTransform.SetFromMatrix(cGiven);
-    ExpectVec3Near(cTransform.GetTranslation(), EyeVec3(5, 5, 5));
-    ExpectVec3Near(cTransform.GetScale(), EyeVec3(1, 1, 1));
+    ExpectVecNear(cTransform.GetTranslation(), EyeVec3(5, 5, 5));
+    ExpectVecNear(cTransform.GetScale(), EyeVec3(1, 1, 1));
 }
 
 // Each reset button records its undo step while the old values are still in place, then restores
@@ -631,9 +625,9 @@ TEST(TransformTest, RayPlaneIntersection)
         else
             EXPECT_EQ(fDistance, -99.0f);
         if (c.bHit)
-            ExpectVec3Near(vPoint, c.vPoint);
+            ExpectVecNear(vPoint, c.vPoint);
         else
-            ExpectVec3Near(vPoint, EyeVec3(-99, -99, -99));
+            ExpectVecNear(vPoint, EyeVec3(-99, -99, -99));
     }
 }
 

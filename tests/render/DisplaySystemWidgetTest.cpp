@@ -6,10 +6,10 @@
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
-#include "model/file/TreeDocumentTestSupport.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/TreeWindow.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,8 +2,8 @@
 // come back when the file is opened into another window.
 
 #include "eye/EyeProperty.h"
-#include "model/file/TreeDocumentTestSupport.h"
 #include "render/TreeWindow.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // limits, choices), how its settings depend on each other, the reset button and the window's identity.
 
 #include "eye/EyeProperty.h"
-#include "model/file/TreeDocumentTestSupport.h"
 #include "render/TreeWindow.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <cfloat>
 #include <cstring>

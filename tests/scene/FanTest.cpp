@@ -2,7 +2,7 @@
 // property bar's view of it per wind mode, its reactions to changes and commands, and its record in
 // the model file.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/graph/SplineProperty.h"
 #include "scene/Fan.h"

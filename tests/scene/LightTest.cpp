@@ -1,7 +1,7 @@
 // The scene light: its property table, the reactions of its compute, its own record with the upgrade
 // of old files, the presets, and its travel through model files and undo steps with its tree model.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "eye/EyeImage.h"
 #include "scene/EyeLight.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-inline void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance,
+inline void ExpectVecNear(const EyeVec3& a, const EyeVec3& b, float fTolerance = 1e-5f,
                           const std::string& strWhat = {})
 {
     EXPECT_NEAR(a.x, b.x, fTolerance) << strWhat;

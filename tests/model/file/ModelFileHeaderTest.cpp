@@ -1,7 +1,7 @@
 // The header blocks of the model file (tree information, statistics, collision-dialog, draw-flag and
 // quick-save settings) and the rules of single object records.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "generators/spine/StartNode.h"
 #include "model/file/ModelFileValues.h"

@@ -2,7 +2,7 @@
 // the imported generators, one undo step, the chosen parts only, asset ids translated, and nothing of a
 // damaged file.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/file/ObjectReader.h"
 

@@ -1,7 +1,7 @@
 // Saving model files: a save that cannot complete leaves the previous file as it was and says so, and
 // copying the used files beside the model never replaces an unrelated file.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QFileDevice>
 

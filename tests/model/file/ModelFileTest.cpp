@@ -1,7 +1,7 @@
 // The model file: layout and order of the written document, value encodings, saving and opening again
 // without change, and the refusal of missing, foreign and damaged files.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "generators/spine/StartNode.h"
 #include "model/file/ModelFileValues.h"

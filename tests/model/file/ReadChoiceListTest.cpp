@@ -2,8 +2,8 @@
 // lists as it creates it and checks the values of all generators against the library once it is done,
 // so the last generator read is checked as much as the first.
 
-#include "model/file/TreeDocumentTestSupport.h"
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // deletion with the model. The scene's classes are stood in for by small property-bearing objects
 // registered in the factory table for each test.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "eye/EyeMath.h"
 

@@ -1,7 +1,7 @@
 // Generator templates, the clipboard (copy, cut, paste, paste into, duplicate), internal templates and
 // the incremental save.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The document object: version tests, the short number form, the title, the selection history, object
 // lookup by GUID and the serializer guard.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/graph/Node.h"
 

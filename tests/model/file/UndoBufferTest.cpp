@@ -2,7 +2,7 @@
 // refusal while the serializer is busy, creation, edits and deletions undone and redone, and the
 // modified state against the last save.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 namespace
 {

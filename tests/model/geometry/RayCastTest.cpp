@@ -1,4 +1,5 @@
 #include "model/geometry/RayCast.h"
+#include "support/VectorChecks.h"
 
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
@@ -49,13 +50,6 @@ std::unique_ptr<CSkin> MakeSquare(float fZ = 0.0f)
 }
 
 const EyeVec3 k_vDown(0, 0, -1);
-
-void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance = 1e-5f)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance);
-    EXPECT_NEAR(a.y, b.y, fTolerance);
-    EXPECT_NEAR(a.z, b.z, fTolerance);
-}
 
 // Releases the scene when the test ends, as owners do.
 struct SScopedRayCast
@@ -126,7 +120,7 @@ TEST(RayCastTest, RaysHitAndMiss)
             EXPECT_EQ(sHit.m_uiFirstIndex, 99u) << t.pszName;
             continue;
         }
-        ExpectNear(sHit.m_vPosition, t.vPosition);
+        ExpectVecNear(sHit.m_vPosition, t.vPosition);
         EXPECT_EQ(sHit.m_uiFirstIndex, t.uiFirstIndex) << t.pszName;
         // Unnormalised geometric normal: perpendicular to the plane, twice the triangle's area long.
         EXPECT_NEAR(sHit.m_vGeometricNormal.x, 0.0f, 1e-6f);
@@ -137,7 +131,7 @@ TEST(RayCastTest, RaysHitAndMiss)
         const EyeVec3 vRebuilt = pSkin->m_pVertices[p[0]].m_vPosition * (1 - sHit.m_fU - sHit.m_fV) +
                                  pSkin->m_pVertices[p[1]].m_vPosition * sHit.m_fU +
                                  pSkin->m_pVertices[p[2]].m_vPosition * sHit.m_fV;
-        ExpectNear(vRebuilt, t.vPosition);
+        ExpectVecNear(vRebuilt, t.vPosition);
     }
 }
 
@@ -155,11 +149,11 @@ TEST(RayCastTest, InterpolatedHitFillsFrameTexCoordsAndSpineRange)
     SRayHit sHit;
     ASSERT_TRUE(s.cRayCast.IntersectInterpolated({1.5f, 0.5f, 5}, k_vDown, sHit, sVertex, &sExtra, FLT_MAX));
     const EyeVec3 p(1.5f, 0.5f, 0);
-    ExpectNear(sVertex.m_vPosition, p);
+    ExpectVecNear(sVertex.m_vPosition, p);
     // Every attribute is linear in the position, so the interpolation gives its value there.
-    ExpectNear(sVertex.m_vNormal, EyeVec3(0.15f, 0, 1));
-    ExpectNear(sVertex.m_vBinormal, EyeVec3(0, 1, 0.5f));
-    ExpectNear(sVertex.m_vTangent, EyeVec3(1, 1.5f, 0));
+    ExpectVecNear(sVertex.m_vNormal, EyeVec3(0.15f, 0, 1));
+    ExpectVecNear(sVertex.m_vBinormal, EyeVec3(0, 1, 0.5f));
+    ExpectVecNear(sVertex.m_vTangent, EyeVec3(1, 1.5f, 0));
     EXPECT_NEAR(sVertex.m_vTexCoords.x, 0.75f, 1e-5f);
     EXPECT_NEAR(sVertex.m_vTexCoords.y, 0.125f, 1e-5f);
     EXPECT_NEAR(sExtra.m_vSpineRange.x, 2.0f, 1e-5f);
@@ -207,7 +201,7 @@ TEST(RayCastTest, ClosestPointWithinAndBeyondTheRadius)
         EXPECT_EQ(s.cRayCast.FindClosestPoint(t.vPoint, vClosest, uiFirst, t.fRadius), t.bFound) << t.pszName;
         if (t.bFound)
         {
-            ExpectNear(vClosest, t.vClosest);
+            ExpectVecNear(vClosest, t.vClosest);
             EXPECT_EQ(uiFirst, t.uiFirstIndex) << t.pszName;
         }
         else
@@ -436,10 +430,10 @@ TEST(RayCastTest, SkinRayTestsCountCornersAndEdges)
         EXPECT_TRUE(pSkin->IntersectRayFrom(p + EyeVec3(0, 0, 3), k_vDown, sVertex, sExtra, fDistance, 0, 0,
                                             false, false, 2))
             << p.x << ", " << p.y;
-        ExpectNear(sVertex.m_vPosition, p, 1e-5f);
+        ExpectVecNear(sVertex.m_vPosition, p, 1e-5f);
         EXPECT_TRUE(pSkin->IntersectRay(p - EyeVec3(0, 0, 3), {0, 0, 1}, sVertex, sExtra, false))
             << p.x << ", " << p.y;
-        ExpectNear(sVertex.m_vPosition, p, 1e-5f);
+        ExpectVecNear(sVertex.m_vPosition, p, 1e-5f);
     }
     // Starting past the only triangle tests nothing.
     SSkinVertex sVertex;
@@ -532,8 +526,8 @@ TEST(RayCastTest, SkinRayTestsBlendTheHitVertex)
                                        sExtra, true);
         ASSERT_TRUE(bHit);
 
-        ExpectNear(sVertex.m_vPosition, vHitLocal + pSkin->m_vAnchor, 1e-4f);
-        ExpectNear(sVertex.m_vTangent, EyeVec3(1, 1, 0), 1e-5f);
+        ExpectVecNear(sVertex.m_vPosition, vHitLocal + pSkin->m_vAnchor, 1e-4f);
+        ExpectVecNear(sVertex.m_vTangent, EyeVec3(1, 1, 0), 1e-5f);
         EXPECT_NEAR(sVertex.m_vTexCoords.x, 0.5f, 1e-5f);
         EXPECT_NEAR(sExtra.m_vSpineRange.x, 3.0f, 1e-5f);
         EXPECT_NEAR(sExtra.m_vSpineRange.y, 20.0f, 1e-4f);

@@ -1,6 +1,6 @@
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

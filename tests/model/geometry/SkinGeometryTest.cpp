@@ -1,5 +1,6 @@
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
+#include "support/VectorChecks.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@ using namespace SkinTest;
 
 namespace
 {
-void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const std::string& strWhat)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance) << strWhat;
-    EXPECT_NEAR(a.y, b.y, fTolerance) << strWhat;
-    EXPECT_NEAR(a.z, b.z, fTolerance) << strWhat;
-}
-
 // The quad's corners as a cycle starting at its smallest index, so that rotations compare equal.
 std::vector<std::uint32_t> Canonical(const std::uint32_t* pQuad)
 {
@@ -84,9 +78,9 @@ TEST(SkinGeometry, TangentFramesFollowTextureDirections)
     cSkin.ComputeTangentFrames();
     for (std::uint32_t i = 0; i < 4; ++i)
     {
-        ExpectNear(cSkin.m_pVertices[i].m_vNormal, EyeVec3(0, -1, 0), 1e-6f, "normal");
-        ExpectNear(cSkin.m_pVertices[i].m_vTangent, EyeVec3(1, 0, 0), 1e-6f, "tangent");
-        ExpectNear(cSkin.m_pVertices[i].m_vBinormal, EyeVec3(0, 0, 1), 1e-6f, "binormal");
+        ExpectVecNear(cSkin.m_pVertices[i].m_vNormal, EyeVec3(0, -1, 0), 1e-6f, "normal");
+        ExpectVecNear(cSkin.m_pVertices[i].m_vTangent, EyeVec3(1, 0, 0), 1e-6f, "tangent");
+        ExpectVecNear(cSkin.m_pVertices[i].m_vBinormal, EyeVec3(0, 0, 1), 1e-6f, "binormal");
     }
     EXPECT_EQ(cSkin.m_pVertices[4].m_vNormal.LengthSquared(), 0.0f);
     EXPECT_EQ(cSkin.m_pVertices[4].m_vTangent.LengthSquared(), 0.0f);
@@ -98,7 +92,7 @@ TEST(SkinGeometry, TangentFramesFollowTextureDirections)
         {MakeVertex(0, 0, 0, 0.5f, 0.5f), MakeVertex(1, 0, 0, 0.5f, 0.5f), MakeVertex(0, 1, 0, 0.5f, 0.5f)},
         {0, 1, 2});
     cFlat.ComputeTangentFrames();
-    ExpectNear(cFlat.m_pVertices[1].m_vNormal, EyeVec3(0, 0, 1), 1e-6f, "normal");
+    ExpectVecNear(cFlat.m_pVertices[1].m_vNormal, EyeVec3(0, 0, 1), 1e-6f, "normal");
     EXPECT_EQ(cFlat.m_pVertices[1].m_vBinormal.LengthSquared(), 0.0f);
     EXPECT_EQ(cFlat.m_pVertices[1].m_vTangent.LengthSquared(), 0.0f);
 }
@@ -139,9 +133,9 @@ TEST(SkinGeometry, RecomputeNormalsBlendsByAmount)
         cSkin.RecomputeNormals(s.m_fAmount, s.m_bNegate);
         for (std::uint32_t i = 0; i < 4; ++i)
         {
-            ExpectNear(cSkin.m_pVertices[i].m_vNormal, s.m_vNormal, 1e-6f, s.m_szName);
-            ExpectNear(cSkin.m_pVertices[i].m_vTangent, s.m_vTangent, 1e-6f, s.m_szName);
-            ExpectNear(cSkin.m_pVertices[i].m_vBinormal, EyeVec3(0, 1, 0), 1e-6f, s.m_szName);
+            ExpectVecNear(cSkin.m_pVertices[i].m_vNormal, s.m_vNormal, 1e-6f, s.m_szName);
+            ExpectVecNear(cSkin.m_pVertices[i].m_vTangent, s.m_vTangent, 1e-6f, s.m_szName);
+            ExpectVecNear(cSkin.m_pVertices[i].m_vBinormal, EyeVec3(0, 1, 0), 1e-6f, s.m_szName);
         }
     }
 }
@@ -173,7 +167,7 @@ TEST(SkinGeometry, FindClosestTriangle)
         float fDistance = -1.0f;
         EXPECT_EQ(cSkin.FindClosestTriangle(s.m_vPoint, vClosest, fDistance, s.m_bAll), s.m_iExpected)
             << s.m_szName;
-        ExpectNear(vClosest, s.m_vClosest, 1e-6f, s.m_szName);
+        ExpectVecNear(vClosest, s.m_vClosest, 1e-6f, s.m_szName);
         EXPECT_NEAR(fDistance, s.m_fDistance, 1e-6f) << s.m_szName;
     }
     ASSERT_TRUE(cSkin.m_pTriangleCache);

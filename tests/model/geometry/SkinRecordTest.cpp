@@ -1,7 +1,7 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
 #include "support/HeadlessApp.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

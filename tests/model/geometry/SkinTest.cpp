@@ -1,6 +1,6 @@
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
 #include "support/HeadlessApp.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

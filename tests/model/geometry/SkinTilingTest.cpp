@@ -1,5 +1,5 @@
 #include "model/geometry/Skin.h"
-#include "model/geometry/SkinTestHelpers.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "model/geometry/SkinVertex.h"
-#include "model/geometry/SkinTestHelpers.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
 
 #include <gtest/gtest.h>
 

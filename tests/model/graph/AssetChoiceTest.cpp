@@ -2,7 +2,7 @@
 // branch-like kinds, the choice refreshes after library changes, drops of materials, meshes and masks,
 // collections and the UV-patch property.
 
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/SplineProperty.h"

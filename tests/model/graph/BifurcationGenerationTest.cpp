@@ -2,7 +2,7 @@
 // with balance and alternating alignment, children scattered over the whole parent, and children in
 // the parent's place.
 #include "model/graph/BifurcationGeneration.h"
-#include "model/graph/GenerationModeTestKit.h"
+#include "tests/model/graph/GenerationModeTestKit.h"
 
 #include <algorithm>
 #include <string>

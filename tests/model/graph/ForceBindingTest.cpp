@@ -1,7 +1,7 @@
 // Force bindings of generators kept in step with the scene's force list and with the nodes' bindings,
 // the reaction to an edited force, the force queries, and the generator sets of force objects.
 
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/ForceObject.h"

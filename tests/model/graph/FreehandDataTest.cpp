@@ -1,8 +1,8 @@
 // The freehand record of a node: the paint brush and its layers, the vertex-edit table, the current
 // bend, and the paint layers' document form.
 
-#include "model/graph/NodePersistenceTestSupport.h"
 #include "support/GeneratorTestKinds.h"
+#include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "model/geometry/Skin.h"
 #include "model/graph/NodeHandData.h"

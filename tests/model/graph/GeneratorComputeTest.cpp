@@ -1,8 +1,8 @@
 #include "model/graph/ClassicGeneration.h"
 #include "model/graph/SplineProperty.h"
-#include "model/tree/TreeModelTestSupport.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

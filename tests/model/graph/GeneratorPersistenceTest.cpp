@@ -2,8 +2,8 @@
 // carries: icon colours, collapse and fade animation, graph positions, the graph mark and the small
 // queries of the generation editor.
 
-#include "model/graph/NodePersistenceTestSupport.h"
 #include "support/GeneratorTestKinds.h"
+#include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "model/graph/ForceObject.h"

@@ -2,8 +2,8 @@
 // rebuild rules, drawing per pass and layer, pick colours and picking a node, the selection, highlight
 // and current-node lists, statistics and the forwarding to a batched node.
 
-#include "model/geometry/SkinTestHelpers.h"
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"

@@ -1,8 +1,9 @@
 // A hand-drawn stroke follows its node: the stroke's points at the node's current start, the re-fit
 // that carries the stroke to a new start, default strokes, and strokes read back from a record.
 
-#include "model/graph/NodePersistenceTestSupport.h"
 #include "support/NodeTestKinds.h"
+#include "support/VectorChecks.h"
+#include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "model/graph/NodeHandData.h"
 
@@ -70,12 +71,6 @@ EyeVec3 Through(const EyeVec3& s, const EyeVec3& l, const EyeVec3& r0, const Eye
     return s + r0 * l.x + r1 * l.y + r2 * l.z;
 }
 
-void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const char* szWhat)
-{
-    EXPECT_NEAR(a.x, b.x, fTolerance) << szWhat;
-    EXPECT_NEAR(a.y, b.y, fTolerance) << szWhat;
-    EXPECT_NEAR(a.z, b.z, fTolerance) << szWhat;
-}
 } // namespace
 
 TEST(HandDrawnTest, StrokePointsFollowTheParentToTheNodesCurrentStart)
@@ -93,14 +88,14 @@ TEST(HandDrawnTest, StrokePointsFollowTheParentToTheNodesCurrentStart)
     pNode->GetHandDrawnPointsAtStart(vOut);
     ASSERT_EQ(vOut.size(), vStroke.size());
     for (size_t i = 0; i < vOut.size(); ++i)
-        ExpectNear(vOut[i], vStroke[i], 1e-5f, "unmoved");
+        ExpectVecNear(vOut[i], vStroke[i], 1e-5f, "unmoved");
 
     // The parent moves: the stroke moves with it.
     const EyeVec3 vShift(3.0f, -2.0f, 1.0f);
     g.m_pRootNode->m_vecStart = vShift;
     pNode->GetHandDrawnPointsAtStart(vOut);
     for (size_t i = 0; i < vOut.size(); ++i)
-        ExpectNear(vOut[i], vStroke[i] + vShift, 1e-5f, "moved");
+        ExpectVecNear(vOut[i], vStroke[i] + vShift, 1e-5f, "moved");
 
     // The parent turns a quarter about z: the stroke turns with the start frame.
     const EyeVec3 r0(0.0f, 1.0f, 0.0f), r1(-1.0f, 0.0f, 0.0f), r2(0.0f, 0.0f, 1.0f);
@@ -108,10 +103,10 @@ TEST(HandDrawnTest, StrokePointsFollowTheParentToTheNodesCurrentStart)
     EyeVec3 S1;
     EyeMatrix3 F1;
     SStrokeGraph::Attach(pNode, S1, F1);
-    ExpectNear(S1, S0 + vShift, 1e-5f, "new start");
+    ExpectVecNear(S1, S0 + vShift, 1e-5f, "new start");
     pNode->GetHandDrawnPointsAtStart(vOut);
     for (size_t i = 0; i < vOut.size(); ++i)
-        ExpectNear(vOut[i], Through(S1, vStroke[i] - S0, r0, r1, r2), 1e-5f, "turned");
+        ExpectVecNear(vOut[i], Through(S1, vStroke[i] - S0, r0, r1, r2), 1e-5f, "turned");
     // The record itself is unchanged until a re-fit.
     EXPECT_EQ(pNode->m_pHandDrawn->m_vHandDrawnPoints, vStroke);
 }
@@ -175,25 +170,25 @@ TEST(HandDrawnTest, RefitCarriesTheStrokeToTheNodesNewStart)
         pNode->MarkHandDrawnForRefit();
         pNode->RefitHandDrawn();
         EXPECT_FALSE(rData.m_bReanchorPending);
-        ExpectNear(rData.m_vecStartPos, S1, 1e-5f, "start");
+        ExpectVecNear(rData.m_vecStartPos, S1, 1e-5f, "start");
         EXPECT_EQ(rData.m_matStart, EyeMatrix3(r0, r1, r2));
         EXPECT_EQ(rData.m_matStart.Multiply(rData.m_matStartInverse), EyeMatrix3());
         EXPECT_TRUE(rData.m_vControlPointOffsets.empty());
         ASSERT_EQ(rData.m_vHandDrawnPoints.size(), vStroke.size());
         const EyeVec3 vLift = c.m_bOffsets ? r2 * vOffset.z : EyeVec3();
-        ExpectNear(rData.m_vHandDrawnPoints.front(), S1 + vLift, 1e-4f, "first");
-        ExpectNear(rData.m_vHandDrawnPoints.back(), Through(S1, vStroke.back() - S0, r0, r1, r2) + vLift,
+        ExpectVecNear(rData.m_vHandDrawnPoints.front(), S1 + vLift, 1e-4f, "first");
+        ExpectVecNear(rData.m_vHandDrawnPoints.back(), Through(S1, vStroke.back() - S0, r0, r1, r2) + vLift,
                    1e-4f, "last");
         // Every point lies on the carried line, evenly spaced.
         const EyeVec3 vCarried = Through(EyeVec3(), vDirection, r0, r1, r2);
         for (size_t i = 0; i < vStroke.size(); ++i)
-            ExpectNear(rData.m_vHandDrawnPoints[i], S1 + vLift + vCarried * (0.5f * static_cast<float>(i)),
+            ExpectVecNear(rData.m_vHandDrawnPoints[i], S1 + vLift + vCarried * (0.5f * static_cast<float>(i)),
                        1e-3f, "on the line");
         // The stroke is fitted again at the new start with the kind's re-fit style.
         EXPECT_GE(rData.m_vTransformedControlPoints.size(), 2u);
         EXPECT_EQ(rData.m_vControlPointStyles,
                   std::vector<int32_t>(rData.m_vTransformedControlPoints.size(), pNode->GetRefitStyle()));
-        ExpectNear(S1 + rData.m_vTransformedControlPoints.front().x * r0 +
+        ExpectVecNear(S1 + rData.m_vTransformedControlPoints.front().x * r0 +
                        rData.m_vTransformedControlPoints.front().y * r1 +
                        rData.m_vTransformedControlPoints.front().z * r2,
                    rData.m_vHandDrawnPoints.front(), 1e-4f, "first control point");
@@ -216,9 +211,9 @@ TEST(HandDrawnTest, DefaultStrokesRiseFromTheStartOrTowardTheTarget)
     const std::vector<EyeVec3>& vUp = pTrunk->m_pHandDrawn->m_vHandDrawnPoints;
     ASSERT_EQ(vUp.size(), 20u);
     EXPECT_FLOAT_EQ(pTrunk->m_pHandDrawn->m_fStartSizeScalar, 2.0f);
-    ExpectNear(vUp.front(), S, 1e-5f, "up start");
-    ExpectNear(vUp.back(), S + EyeVec3(0.0f, 0.0f, 6.0f), 1e-5f, "up end");
-    ExpectNear(vUp[10] - vUp[9], EyeVec3(0.0f, 0.0f, 6.0f / 19.0f), 1e-5f, "up spacing");
+    ExpectVecNear(vUp.front(), S, 1e-5f, "up start");
+    ExpectVecNear(vUp.back(), S + EyeVec3(0.0f, 0.0f, 6.0f), 1e-5f, "up end");
+    ExpectVecNear(vUp[10] - vUp[9], EyeVec3(0.0f, 0.0f, 6.0f / 19.0f), 1e-5f, "up spacing");
     EXPECT_FALSE(pTrunk->m_pHandDrawn->m_vTransformedControlPoints.empty());
 
     // On a parent past level 0: toward the target projected into the plane through the aim point
@@ -235,8 +230,8 @@ TEST(HandDrawnTest, DefaultStrokesRiseFromTheStartOrTowardTheTarget)
     const float r = 1.0f - 0.5f * pBranch->m_fAbsoluteStartPercent; // the trunk kind's radius
     const float fLength = std::max(5.0f * r, 0.05f * pBranch->GetParentNode()->GetLength() + 2.0f * r);
     const EyeVec3 vExpected = (F.GetRow(0) * 4.0f + vUpAxis * 3.0f).Normalized() * fLength;
-    ExpectNear(vToward.front(), S, 1e-5f, "toward start");
-    ExpectNear(vToward.back(), S + vExpected, 1e-4f, "toward end");
+    ExpectVecNear(vToward.front(), S, 1e-5f, "toward start");
+    ExpectVecNear(vToward.back(), S + vExpected, 1e-4f, "toward end");
 }
 
 TEST(HandDrawnTest, StrokeReadFromARecordFollowsTheNewParent)
@@ -267,7 +262,7 @@ TEST(HandDrawnTest, StrokeReadFromARecordFollowsTheNewParent)
     b.m_pTrunkNode->GetHandDrawnPointsAtStart(vB);
     ASSERT_EQ(vA.size(), vB.size());
     for (size_t i = 0; i < vA.size(); ++i)
-        ExpectNear(vB[i], vA[i] + EyeVec3(0.0f, 0.0f, -5.0f), 1e-5f, "followed");
+        ExpectVecNear(vB[i], vA[i] + EyeVec3(0.0f, 0.0f, -5.0f), 1e-5f, "followed");
 
     // Drawn against a parent-generated start: updating the start takes the parent's own.
     b.m_pTrunkNode->m_bParentGeneration = true;

@@ -1,7 +1,7 @@
 // The "Interval" generation mode: groups at intervals walked down from the last boundary, children
 // per group, angle steps, balance, spiral, sweep, scatter, limits and alignment.
 #include "model/graph/IntervalGeneration.h"
-#include "model/graph/GenerationModeTestKit.h"
+#include "tests/model/graph/GenerationModeTestKit.h"
 
 #include <set>
 #include <string>

@@ -3,8 +3,8 @@
 // The document is laid out as the model file lays out its sections (generators, links, nodes breadth
 // first, each object's own block inside "Extra").
 
-#include "model/graph/NodePersistenceTestSupport.h"
 #include "support/GeneratorTestKinds.h"
+#include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "eye/EyeBezierSpline.h"
 #include "model/graph/ForceObject.h"

@@ -1,8 +1,8 @@
 // A node's record: its layout in the document, the round trip of edits, indices, flags, hand-drawn
 // and freehand data, the rules of loading (appending, undo restoring, defaults) and damaged records.
 
-#include "model/graph/NodePersistenceTestSupport.h"
 #include "support/GeneratorTestKinds.h"
+#include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "eye/EyeBezierSpline.h"
 #include "model/graph/ForceObject.h"

@@ -2,7 +2,7 @@
 // with their mirroring, the spiral, scatter and rejection below the first boundary, limits and
 // alignment.
 #include "model/graph/PhyllotaxyGeneration.h"
-#include "model/graph/GenerationModeTestKit.h"
+#include "tests/model/graph/GenerationModeTestKit.h"
 
 #include <set>
 #include <string>

@@ -2,7 +2,7 @@
 // given stream, indexed access, forwarding to the template node, the curve copy between objects and
 // the cells the application makes for generator table rows.
 
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/ForceObject.h"

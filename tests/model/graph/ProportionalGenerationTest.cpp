@@ -1,7 +1,7 @@
 // The "Absolute" and "Proportional" generation modes: counts, positions along the parent, angles in
 // turns, Favor splits, alignment and their property handling.
 #include "model/graph/ProportionalGeneration.h"
-#include "model/graph/GenerationModeTestKit.h"
+#include "tests/model/graph/GenerationModeTestKit.h"
 
 #include <algorithm>
 #include <cfloat>

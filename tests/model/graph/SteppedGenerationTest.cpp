@@ -1,7 +1,7 @@
 // The "Absolute steps" and "Proportional steps" generation modes: step counts and positions,
 // children per step, angles per step, doubling on a forked parent, scatter and alignment.
 #include "model/graph/SteppedGeneration.h"
-#include "model/graph/GenerationModeTestKit.h"
+#include "tests/model/graph/GenerationModeTestKit.h"
 
 #include <algorithm>
 #include <string>

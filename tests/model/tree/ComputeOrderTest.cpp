@@ -1,7 +1,7 @@
 // The compute order of the generator graph, the "Pass" waves, the preparation of a progressive pass
 // and the bookkeeping between computes.
 
-#include "model/tree/TreeModelTestSupport.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include "support/HeadlessApp.h"
 

@@ -2,7 +2,7 @@
 // resumption on later paints, and the flags around it (disabled compute, refused progress, idle
 // step, collision pass, finish).
 
-#include "model/tree/TreeModelTestSupport.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include "model/tree/ModelServices.h"
 #include "support/HeadlessApp.h"

@@ -1,7 +1,7 @@
 // The mesh records and the tree model's built-in "Simple leaf" meshes: their geometry and settings,
 // the quads-for-meshes switch, and the node-template lookups of a new model.
 
-#include "model/tree/TreeModelTestSupport.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"

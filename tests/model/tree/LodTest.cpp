@@ -1,7 +1,7 @@
 // Levels of detail: which nodes of each kind survive at each level, how leaves grow, the legacy
 // report, and the per-level branch extents.
 
-#include "model/tree/TreeModelTestSupport.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include "support/HeadlessApp.h"
 

@@ -2,7 +2,7 @@
 // without leaving pointers to deleted objects behind), hand-drawn mode, clearing freehand edits and
 // culling collision proxies.
 
-#include "model/tree/TreeModelQueryFixture.h"
+#include "tests/model/tree/TreeModelQueryFixture.h"
 
 #include <algorithm>
 

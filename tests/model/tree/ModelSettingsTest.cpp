@@ -1,6 +1,6 @@
 // Settings the Tree generator passes to the model and the model's state setters.
 
-#include "model/tree/TreeModelQueryFixture.h"
+#include "tests/model/tree/TreeModelQueryFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Creation of scene objects through the factory table: camera names, collision objects, forces,
 // generators bound to the scene's forces, and links that replace a child's former links.
 
-#include "model/graph/AssetChoiceTestSupport.h"
+#include "tests/model/graph/AssetChoiceTestSupport.h"
 
 #include "model/graph/ForceObject.h"
 #include "model/graph/Link.h"

@@ -1,7 +1,7 @@
 // The model's own record (timeline settings and the model settings beside it) and the timeline
 // setters.
 
-#include "model/file/TreeDocumentTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/file/ModelFileValues.h"
 

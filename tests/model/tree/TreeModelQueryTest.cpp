@@ -1,6 +1,6 @@
 // Graph and selection queries of the tree model on a small generator graph.
 
-#include "model/tree/TreeModelQueryFixture.h"
+#include "tests/model/tree/TreeModelQueryFixture.h"
 
 #include <cfloat>
 

@@ -1,7 +1,7 @@
 // A new tree model: its names, node templates, Tree generator with the root node, draw flags, shader
 // slots, statistics and curve properties; the node factory; the model's small services.
 
-#include "model/tree/TreeModelTestSupport.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include "eye/EyeBezierSpline.h"
 #include "model/graph/NodeFactory.h"

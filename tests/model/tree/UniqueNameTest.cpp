@@ -1,6 +1,6 @@
 // Unique names of new forces and generators.
 
-#include "model/tree/TreeModelQueryFixture.h"
+#include "tests/model/tree/TreeModelQueryFixture.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Visibility of generators, nodes and forces: conceal and expose by level, isolation, compute focus,
 // the visibility commands and the hand-drawn flags the generation editor toggles.
 
-#include "model/tree/TreeModelQueryFixture.h"
+#include "tests/model/tree/TreeModelQueryFixture.h"
 
 namespace
 {
