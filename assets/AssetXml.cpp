@@ -89,7 +89,7 @@ bool ReadRecordKey(const EyeXMLInterface& xml, std::string& rstrName, int& rnID,
     return rstrName != c_szUnknownName && rnID >= nMinimumId;
 }
 
-bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes)
+bool BlobHasLength(const EyeXMLInterface& xml, const char* szKey, size_t nBytes)
 {
     const int nLength = xml.GetBinaryLength(szKey);
     if (nLength < 0)
@@ -99,6 +99,13 @@ bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size
         ReportReadDamage(szKey, std::to_string(nLength) + " bytes where " + std::to_string(nBytes) + " belong");
         return false;
     }
+    return true;
+}
+
+bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes)
+{
+    if (!BlobHasLength(xml, szKey, nBytes))
+        return false;
     if (nBytes == 0)
         return true;
     if (!xml.ReadBinary(szKey, pBuffer, static_cast<int>(nBytes)))
@@ -440,11 +447,7 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
     {
         const int nSize = ReadCount(xml, "Size", 1);
         if (nSize > 0)
-        {
-            std::vector<uint8_t> vPreview(static_cast<size_t>(nSize));
-            if (ReadBlob(xml, "Data", vPreview.data(), vPreview.size()))
-                rMaterial.m_vPreview = std::move(vPreview);
-        }
+            ReadBlobRecords(xml, "Data", static_cast<size_t>(nSize), rMaterial.m_vPreview);
         xml.Parent();
     }
     if (xml.EnterChild("StreamPlaceholder"))
@@ -459,11 +462,7 @@ void CAssets::ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& rMaterial)
             rMaterial.m_nPlaceholderSizeX = nSizeX;
             rMaterial.m_nPlaceholderSizeY = nSizeY;
             if (nBytes > 0)
-            {
-                std::vector<uint8_t> vPixels(static_cast<size_t>(nBytes));
-                if (ReadBlob(xml, "Data", vPixels.data(), vPixels.size()))
-                    rMaterial.m_vPlaceholder = std::move(vPixels);
-            }
+                ReadBlobRecords(xml, "Data", static_cast<size_t>(nBytes), rMaterial.m_vPlaceholder);
         }
         rMaterial.m_uiPlaceholderNormalGloss =
             ReadPackedColorAttribute(xml, "NormalGloss", rMaterial.m_uiPlaceholderNormalGloss);

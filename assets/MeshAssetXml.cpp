@@ -75,10 +75,11 @@ bool ReadEmbeddedData(EyeMasterXMLInterface& xml, SMeshData& rLevel)
         {
             if (nIndices % 3 != 0)
                 ReportReadDamage("NumIndices", std::to_string(nIndices));
-            std::vector<uint8_t> vBytes(static_cast<size_t>(nVertices) * nVertexBytes);
-            std::vector<uint32_t> vIndices(static_cast<size_t>(nIndices));
-            bDecoded = ReadBlob(xml, "Vertices", vBytes.data(), vBytes.size()) &&
-                       ReadBlob(xml, "Indices", vIndices.data(), vIndices.size() * 4);
+            std::vector<uint8_t> vBytes;
+            std::vector<uint32_t> vIndices;
+            bDecoded =
+                ReadBlobRecords(xml, "Vertices", static_cast<size_t>(nVertices) * nVertexBytes, vBytes) &&
+                ReadBlobRecords(xml, "Indices", static_cast<size_t>(nIndices), vIndices);
             if (bDecoded)
             {
                 rLevel.m_vVertices.assign(static_cast<size_t>(nVertices), SMeshVertex());
@@ -94,19 +95,11 @@ bool ReadEmbeddedData(EyeMasterXMLInterface& xml, SMeshData& rLevel)
                     }
                 }
                 if (nAnchors > 0)
-                {
-                    std::vector<TMeshAnchorRecord> vAnchors(static_cast<size_t>(nAnchors));
-                    if (ReadBlob(xml, "Anchors", vAnchors.data(), vAnchors.size() * c_nAnchorBytes))
-                        rLevel.m_vAnchors = std::move(vAnchors);
-                }
+                    ReadBlobRecords(xml, "Anchors", static_cast<size_t>(nAnchors), rLevel.m_vAnchors);
             }
         }
         if (nQuads > 0)
-        {
-            std::vector<uint32_t> vQuads(static_cast<size_t>(nQuads));
-            if (ReadBlob(xml, "QuadIndices", vQuads.data(), vQuads.size() * 4))
-                rLevel.m_vQuadIndices = std::move(vQuads);
-        }
+            ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices);
         const bool bKeep = bDecoded && nVertices > 0 && nIndices > 0;
         EyeBounds cBox;
         for (const SMeshVertex& sVertex : rLevel.m_vVertices)
@@ -194,11 +187,8 @@ void WriteCutoutLevel(EyeMasterXMLInterface& xml, const SMeshData& sLevel)
 template <class T> void ReadCountedBlob(EyeMasterXMLInterface& xml, const char* szKey, std::vector<T>& rvValues)
 {
     const int nCount = ReadCount(xml, szKey, sizeof(T));
-    if (nCount <= 0)
-        return;
-    std::vector<T> vValues(static_cast<size_t>(nCount));
-    if (ReadBlob(xml, szKey, vValues.data(), vValues.size() * sizeof(T)))
-        rvValues = std::move(vValues);
+    if (nCount > 0)
+        ReadBlobRecords(xml, szKey, static_cast<size_t>(nCount), rvValues);
 }
 
 // Default cut-out data for a level that is not a cut-out yet: a full mask and white colours.

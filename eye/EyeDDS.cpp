@@ -93,11 +93,15 @@ void FlipBlock(unsigned char* pBlock, EBlockKind eKind)
     }
 }
 
+// Levels without a row to move (no width, or compressed levels under 4 pixels wide) are left as
+// they are: their buffers may be empty, and copying from an empty buffer is undefined.
 void FlipLevel(unsigned char* pData, const SDDSFormat& sFormat, uint32_t uiWidth, uint32_t uiHeight)
 {
     if (sFormat.eBlocks == EBlockKind::None)
     {
         const size_t nRow = size_t(uiWidth) * size_t(sFormat.nComponents);
+        if (nRow == 0)
+            return;
         std::vector<unsigned char> aTemp(nRow);
         for (uint32_t i = 0; i < uiHeight / 2; ++i)
         {
@@ -114,6 +118,8 @@ void FlipLevel(unsigned char* pData, const SDDSFormat& sFormat, uint32_t uiWidth
     const uint32_t uiBlocksPerRow = uiWidth / 4;
     const uint32_t uiBlockRows = uiHeight / 4;
     const size_t nRowBytes = size_t(uiBlocksPerRow) * size_t(sFormat.nBlockBytes);
+    if (nRowBytes == 0)
+        return;
     for (uint32_t j = 0; j < uiBlockRows; ++j)
     {
         unsigned char* pRow = pData + size_t(j) * nRowBytes;
@@ -249,7 +255,7 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
                 return 0;
             }
             const unsigned char* pLevel = pBytes + nOffset;
-            if (bFlip)
+            if (bFlip && nSize > 0)
             {
                 aLevel.assign(pLevel, pLevel + nSize);
                 FlipLevel(aLevel.data(), sFormat, w, h);

@@ -134,13 +134,14 @@ bool EyeTextureText::InitFont(const unsigned char* pBytes, int32_t nLength)
     const uint32_t uiWidth = ReadWord(pBytes + 4);
     const uint32_t uiHeight = ReadWord(pBytes + 8);
     const uint32_t uiFontHeight = ReadWord(pBytes + 12);
-    // 64-bit sizes: a damaged header must not wrap the coverage size around.
-    const int64_t nNeeded = int64_t(c_nCoverageOffset) + int64_t(uiWidth) * int64_t(uiHeight);
-    if (nLength < nNeeded)
+    // Unsigned 64-bit sizes: the product of two 32-bit sides and the table before it always fit, so a
+    // damaged header can neither wrap the coverage size around nor overflow.
+    const uint64_t uiNeeded = uint64_t(c_nCoverageOffset) + uint64_t(uiWidth) * uint64_t(uiHeight);
+    if (uint64_t(nLength) < uiNeeded)
     {
         EyePrintf(g_pSysApp,
-                  "<error> Font data of %d bytes is too short for its %u x %u texture (%lld bytes needed)\n",
-                  nLength, uiWidth, uiHeight, static_cast<long long>(nNeeded));
+                  "<error> Font data of %d bytes is too short for its %u x %u texture (%llu bytes needed)\n",
+                  nLength, uiWidth, uiHeight, static_cast<unsigned long long>(uiNeeded));
         return false;
     }
     if (uiWidth == 0 || uiHeight == 0 || uiFontHeight == 0)

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -419,30 +420,44 @@ class CReplacingFile
     int m_nFd = -1;
 };
 
+std::atomic<size_t> g_nLoadLimit{EyeXMLInterface::c_nDefaultLoadLimit};
+
 // Reads a whole file through zlib's gzip reader, which passes files that are not gzip-compressed
-// through unchanged. The data ends at the first marker. Answers false with a message on a read error
-// (a truncated or damaged gzip stream) unless the marker was already read.
+// through unchanged. The data ends at the first marker. Answers a read error (a truncated or damaged
+// gzip stream) unless the marker was already read, and stops reading once the data passes nLimit
+// bytes without a marker.
 enum class EReadResult
 {
     Ok,
     CannotOpen,
     ReadError,
+    TooLarge,
 };
 
-EReadResult ReadWholeFile(const std::string& strFileName, std::vector<char>& vData, std::string& strError)
+EReadResult ReadWholeFile(const std::string& strFileName, size_t nLimit, std::vector<char>& vData,
+                          std::string& strError)
 {
     vData.clear();
     gzFile pFile = gzopen(strFileName.c_str(), "rb");
     if (!pFile)
         return EReadResult::CannotOpen;
     bool bError = false;
+    bool bTooLarge = false;
     for (;;)
     {
+        // At most one byte beyond the limit, which tells a file that exceeds it.
         const size_t nOld = vData.size();
-        vData.resize(nOld + kReadBlockSize);
-        const int nRead = gzread(pFile, vData.data() + nOld, kReadBlockSize);
-        vData.resize(nOld + std::max(nRead, 0));
-        if (nRead < kReadBlockSize)
+        const unsigned nWanted =
+            static_cast<unsigned>(std::min<size_t>(kReadBlockSize - 1, nLimit - nOld) + 1);
+        vData.resize(nOld + nWanted);
+        const int nRead = gzread(pFile, vData.data() + nOld, nWanted);
+        vData.resize(nOld + static_cast<size_t>(std::max(nRead, 0)));
+        if (vData.size() > nLimit)
+        {
+            bTooLarge = true;
+            break;
+        }
+        if (nRead < static_cast<int>(nWanted))
         {
             int nErrorCode = Z_OK;
             const char* szError = gzerror(pFile, &nErrorCode);
@@ -461,6 +476,11 @@ EReadResult ReadWholeFile(const std::string& strFileName, std::vector<char>& vDa
     const auto itMarker = std::search(vData.begin(), vData.end(), kMarker, kMarker + kMarkerLength);
     const bool bHasMarker = itMarker != vData.end();
     vData.erase(itMarker, vData.end());
+    if (bTooLarge && !bHasMarker)
+    {
+        std::vector<char>().swap(vData);
+        return EReadResult::TooLarge;
+    }
     if (bError && !bHasMarker)
         return EReadResult::ReadError;
     return EReadResult::Ok;
@@ -759,9 +779,14 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
     m_pDef->Reset();
     std::vector<char> vData;
     std::string strError;
-    switch (ReadWholeFile(strFileName, vData, strError))
+    const size_t nLimit = GetLoadLimit();
+    switch (ReadWholeFile(strFileName, nLimit, vData, strError))
     {
     case EReadResult::CannotOpen:
+        return false;
+    case EReadResult::TooLarge:
+        EyePrintf(g_pSysApp, "<error>XML file '%s' holds more than %llu bytes of data and was not read.\n",
+                  strFileName.c_str(), static_cast<unsigned long long>(nLimit));
         return false;
     case EReadResult::ReadError:
         EyePrintf(g_pSysApp, "<error>Failed to read XML file '%s': %s.\n", strFileName.c_str(),
@@ -796,6 +821,16 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
         return false;
     }
     return true;
+}
+
+void EyeXMLInterface::SetLoadLimit(size_t nBytes)
+{
+    g_nLoadLimit = nBytes;
+}
+
+size_t EyeXMLInterface::GetLoadLimit()
+{
+    return g_nLoadLimit;
 }
 
 bool EyeXMLInterface::Save(const std::string& strFileName, bool bCompressed) const

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 class EyeXMLInterfaceDef;
@@ -117,7 +118,15 @@ class EyeXMLInterface
     // Files and buffers ---------------------------------------------------------------------------
     // Reads a plain or gzip-compressed file (UTF-8 path); the data is cut at the first "GXR 06.0.0"
     // marker. Root and cursor point to the document element. On failure the document is empty.
+    // A file whose data (after decompression, up to the marker) exceeds the load limit is refused
+    // with a message as soon as the limit is passed, so that a small damaged or hostile gzip stream
+    // cannot expand into gigabytes.
     bool Load(const std::string& strFileName);
+    // The load limit of every document of the process, in bytes of data; c_nDefaultLoadLimit (512 MB,
+    // far above any model) unless set otherwise.
+    static constexpr size_t c_nDefaultLoadLimit = size_t(512) << 20;
+    static void SetLoadLimit(size_t nBytes);
+    static size_t GetLoadLimit();
     // Writes the document with one tab per indentation level, UTF-8 without byte-order mark; gzip
     // compressed or plain.
     bool Save(const std::string& strFileName, bool bCompressed) const;

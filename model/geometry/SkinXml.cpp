@@ -3,6 +3,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -33,6 +34,27 @@ bool ReadArray(const EyeXMLInterface& cDocument, const char* szName, std::vector
 {
     aValues.assign(nCount, T{});
     return cDocument.ReadBinary(szName, aValues.data(), static_cast<int>(nCount * sizeof(T)));
+}
+
+// The per-vertex arrays a skin element may hold, with their bytes per vertex.
+struct SVertexArray
+{
+    const char* m_szName;
+    int m_nBytes;
+};
+constexpr SVertexArray kVertexArrays[] = {
+    {"Positions", 12},    {"Normals", 12},      {"Binormals", 12},        {"Tangents", 12},
+    {"BaseTexCoords", 8}, {"LodPositions", 12}, {"AmbientOcclusion", 16}, {"BoneIDs", 4},
+    {"WindData", 16},     {"WindExtra", 12},    {"CompressedAO", 1}};
+
+// The most vertices any array of the element holds data for. A count beyond it is backed by no data
+// in the record, so nothing is sized for it.
+int VerticesBackedByData(const EyeXMLInterface& cDocument)
+{
+    int nBacked = 0;
+    for (const SVertexArray& sArray : kVertexArrays)
+        nBacked = std::max(nBacked, cDocument.GetBinaryLength(sArray.m_szName) / sArray.m_nBytes);
+    return nBacked;
 }
 
 bool ReadExact(std::FILE* pFile, void* pBuffer, std::size_t nBytes)
@@ -154,6 +176,15 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
         cDocument.Parent();
         return;
     }
+    const int nBacked = VerticesBackedByData(cDocument);
+    if (nVertices > nBacked)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>The skin record [%s] counts %d vertices but holds data for %d and was not read.\n",
+                  strElement.c_str(), nVertices, nBacked);
+        cDocument.Parent();
+        return;
+    }
     const std::uint32_t n = static_cast<std::uint32_t>(nVertices);
 
     m_aAmbientOcclusion.resize(n, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
@@ -234,6 +265,17 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
             g_pSysApp,
             "<error>The skin record [%s] has an invalid index count (%d); its triangles were not read.\n",
             strElement.c_str(), nIndices);
+        ResizeTriangleIndices(0);
+        cDocument.Parent();
+        return;
+    }
+    const int nBackedIndices = std::max(cDocument.GetBinaryLength("m_pIndices"), 0) / 4;
+    if (nIndices > nBackedIndices)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>The skin record [%s] counts %d indices but holds data for %d; its triangles were "
+                  "not read.\n",
+                  strElement.c_str(), nIndices, nBackedIndices);
         ResizeTriangleIndices(0);
         cDocument.Parent();
         return;

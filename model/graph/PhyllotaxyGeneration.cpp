@@ -155,7 +155,7 @@ bool CGenAlgPhyllotaxy::Generate(uint32_t nSeed, std::vector<SPlacement>& vList,
                 const float fSpreadProfile = m_pSpreadProperty->EvaluateProfileCurve(v);
 
                 // Every child of the node gets its own scatter along the parent.
-                auto AddChild = [&](float fAngle, int nFlip)
+                auto AddChild = [&, fFirst = fFirst, fLast = fLast](float fAngle, int nFlip)
                 {
                     const float r = NextRandom(streams.m_nPlacement);
                     const float p = std::clamp(v + (r - 0.5f) * d * fSpreadProfile, 0.0f, 1.0f);

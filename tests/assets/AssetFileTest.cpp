@@ -12,9 +12,18 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <sys/resource.h>
 
 namespace
 {
+// The most memory the process has held so far.
+long PeakResidentKilobytes()
+{
+    rusage sUsage{};
+    getrusage(RUSAGE_SELF, &sUsage);
+    return sUsage.ru_maxrss;
+}
+
 class AssetFileTest : public CTreeDocumentTestBase
 {
   protected:
@@ -54,6 +63,7 @@ class AssetFileTest : public CTreeDocumentTestBase
             rLevel.m_vAnchors = {sAnchor};
             rLevel.m_bIsCutout = true;
             rLevel.m_vPoints = {EyeVec2(0.1f, 0.2f), EyeVec2(0.3f, 0.4f)};
+            rLevel.m_vAnchorIds = {5, 6, 7};
             rLevel.m_vSolidMask.m_uiBitCount = 64;
             rLevel.m_vSolidMask.m_vWords = {0xFFFFFFFEu, 0xFFFFFFFFu};
             rLevel.m_vColors.assign(65536, PackColorRGBA(0.5f, 0.25f, 0.125f, 1.0f));
@@ -314,6 +324,11 @@ TEST_F(AssetFileTest, DamagedAssetRecordsAreRefusedWhole)
         std::string m_strContent;
     } asCases[] = {
         {"vertex count beyond its data", Replace("NumVertices=\"4\"", "NumVertices=\"400000\"")},
+        // Counts that would size gigabytes before their blobs are looked at.
+        {"mesh counts far beyond their data",
+         Replace("NumVertices=\"4\" NumIndices=\"3\"", "NumVertices=\"14510024\" NumIndices=\"536870910\"")},
+        {"anchor ids far beyond their data", Replace("AnchorIds=\"3\"", "AnchorIds=\"536870911\"")},
+        {"placeholder far beyond its data", Replace("SizeX=\"1\"", "SizeX=\"268435455\"")},
         {"negative index count", Replace("NumIndices=\"3\"", "NumIndices=\"-3\"")},
         {"preview size beyond its data", Replace("Size=\"7\"", "Size=\"9\"")},
         {"placeholder size beyond its data", Replace("SizeX=\"1\"", "SizeX=\"1000\"")},
@@ -323,6 +338,7 @@ TEST_F(AssetFileTest, DamagedAssetRecordsAreRefusedWhole)
     };
     // The document holds an asset of its own that must survive every refused open.
     Library().AddMaterial("Mine", 77);
+    const long nPeakBefore = PeakResidentKilobytes();
     for (const auto& sCase : asCases)
     {
         SCOPED_TRACE(sCase.m_szName);
@@ -330,6 +346,8 @@ TEST_F(AssetFileTest, DamagedAssetRecordsAreRefusedWhole)
         WriteFileBytes(strBad, sCase.m_strContent);
         CCapturedOutput cOutput(false);
         EXPECT_FALSE(m_pDocument->Open(strBad, false));
+        EXPECT_LT(PeakResidentKilobytes() - nPeakBefore, 256 * 1024)
+            << "nothing is sized for counts without data";
         EXPECT_NE(cOutput.Text().find("<alert>File [" + strBad + "] is invalid or corrupt.\n"), std::string::npos)
             << cOutput.Text();
         ASSERT_EQ(Library().GetMaterials().size(), 1u);

@@ -265,6 +265,65 @@ TEST_F(DdsTest, LuminanceFormatsUploadUncompressed)
     }
 }
 
+TEST_F(DdsTest, LevelsWithoutRowsToMoveAreUploadedAsStored)
+{
+    // Levels of no width hold no bytes, and compressed levels under 4 pixels wide have no whole block
+    // to move: flipping leaves them as they are (they once copied from an empty buffer).
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const struct
+    {
+        const char* szName;
+        EKind eKind;
+        uint32_t uiWidth, uiHeight, uiMips;
+    } asCases[] = {
+        {"uncompressed, width 0", EKind::BGRA, 0, 8, 1},
+        {"luminance, width 0, with mips", EKind::Luminance, 0, 4, 3},
+        {"DXT1, width 0", EKind::DXT1, 0, 8, 1},
+        {"DXT5, 2 pixels wide", EKind::DXT5, 2, 8, 2},
+    };
+    for (const auto& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.szName);
+        const auto aBytes = MakeDDS(sCase.eKind, sCase.uiWidth, sCase.uiHeight, sCase.uiMips);
+        const QString strPath = cDir.filePath("level.dds");
+        QFile cFile(strPath);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write(reinterpret_cast<const char*>(aBytes.data()), qint64(aBytes.size()));
+        cFile.close();
+        CCapturedOutput cOutput(false);
+        uint16_t usWidth = 1, usHeight = 1;
+        const GLuint uiFlipped = EyeLoadDDSFile(strPath.toUtf8().constData(), GL_LINEAR_MIPMAP_LINEAR,
+                                                GL_LINEAR, usWidth, usHeight, true);
+        ASSERT_NE(uiFlipped, 0u);
+        m_aNames.push_back(uiFlipped);
+        EXPECT_EQ(usWidth, sCase.uiWidth);
+        EXPECT_EQ(usHeight, sCase.uiHeight);
+        EXPECT_EQ(cOutput.Text(), "");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const SDecoded sPlain = DecodeKept(aBytes, false);
+        ASSERT_NE(sPlain.uiName, 0u);
+        for (int nLevel = 0; nLevel < int(sCase.uiMips); ++nLevel)
+        {
+            int w = 0, h = 0, w2 = 0, h2 = 0;
+            const auto aFlipped = ReadLevel(uiFlipped, nLevel, w, h);
+            const auto aPlain = ReadLevel(sPlain.uiName, nLevel, w2, h2);
+            EXPECT_EQ(w, w2);
+            EXPECT_EQ(h, h2);
+            // Narrow compressed levels keep their blocks; the smaller levels of the chain that have a
+            // width turn upside down as usual.
+            const bool bKeptAsIs = IsCompressed(sCase.eKind);
+            for (int y = 0; y < h; ++y)
+            {
+                const int ySource = bKeptAsIs ? y : h - 1 - y;
+                EXPECT_EQ(0, std::memcmp(&aFlipped[size_t(y) * w * 4], &aPlain[size_t(ySource) * w * 4],
+                                         size_t(w) * 4))
+                    << "level " << nLevel << " row " << y;
+            }
+        }
+    }
+}
+
 TEST_F(DdsTest, MipCountZeroUploadsOneLinearLevel)
 {
     const auto aBytes = MakeDDS(EKind::DXT5, 8, 8, 0);

@@ -115,6 +115,9 @@ TEST_F(TextureTextTest, DamagedFontFilesAreRefused)
     auto aWrapping = MakeFont(8, 4, 16, 0.5f);
     PutWord(aWrapping, 4, 0x10000); // 65536 x 65536 texels wrap to 0 in 32 bits
     PutWord(aWrapping, 8, 0x10000);
+    auto aOverflowing = MakeFont(8, 4, 16, 0.5f);
+    PutWord(aOverflowing, 4, 4294836226u); // 4294836226 x 2147549185 passes 2^63 texels
+    PutWord(aOverflowing, 8, 2147549185u);
     auto aNoHeight = MakeFont(8, 4, 16, 0.5f);
     PutWord(aNoHeight, 12, 0);
     auto aNoWidth = MakeFont(8, 4, 16, 0.5f);
@@ -128,6 +131,9 @@ TEST_F(TextureTextTest, DamagedFontFilesAreRefused)
          "<error> Font data of 6159 bytes is too short for its 8 x 4"},
         {"texture size wraps in 32 bits", aWrapping, aWrapping.size(),
          "<error> Font data of 6192 bytes is too short"},
+        {"texture size passes 2^63 texels", aOverflowing, aOverflowing.size(),
+         "<error> Font data of 6192 bytes is too short for its 4294836226 x 2147549185 texture "
+         "(9223372036854781970 bytes needed)"},
         {"glyph height 0", aNoHeight, aNoHeight.size(),
          "<error> Font data has an empty texture or glyph height"},
         {"texture width 0", aNoWidth, aNoWidth.size(),

@@ -307,6 +307,72 @@ TEST_F(XmlFilesTest, DamagedFilesAreRejectedWithAMessage)
     EXPECT_EQ(xml.ReadInt("V", 0), 5);
 }
 
+namespace
+{
+// Sets the process's load limit while it is in scope.
+class CScopedLoadLimit
+{
+  public:
+    explicit CScopedLoadLimit(size_t nBytes) : m_nPrevious(EyeXMLInterface::GetLoadLimit())
+    {
+        EyeXMLInterface::SetLoadLimit(nBytes);
+    }
+    ~CScopedLoadLimit() { EyeXMLInterface::SetLoadLimit(m_nPrevious); }
+
+  private:
+    size_t m_nPrevious;
+};
+} // namespace
+
+TEST_F(XmlFilesTest, DataBeyondTheLoadLimitIsRefusedBeforeParsing)
+{
+    // 4 MB of text that gzip packs into a few kilobytes: the shape of a decompression bomb.
+    const std::string strXml = "<Root><V>5</V><Fill>" + std::string(4 << 20, 'x') + "</Fill></Root>";
+    const std::string strGzip = Gzip(strXml);
+    ASSERT_LT(strGzip.size(), size_t(64) << 10);
+    WriteFileBytes(Path("bomb.gz"), strGzip);
+    WriteFileBytes(Path("bomb.xml"), strXml);
+    std::string strMarked = "<Root><V>5</V></Root>";
+    strMarked += "GXR 06.0.0" + std::string(2 << 20, 'y');
+    WriteFileBytes(Path("marked.gz"), Gzip(strMarked));
+
+    const struct
+    {
+        const char* szName;
+        size_t nLimit;
+        bool bLoads;
+    } kCases[] = {
+        {"bomb.gz", size_t(1) << 20, false},
+        {"bomb.xml", size_t(1) << 20, false},
+        {"bomb.gz", strXml.size() - 1, false},
+        {"bomb.gz", strXml.size(), true},
+        {"bomb.xml", strXml.size(), true},
+        // Data after the marker is never read as part of the document.
+        {"marked.gz", size_t(1) << 20, true},
+    };
+    for (const auto& sCase : kCases)
+    {
+        SCOPED_TRACE(std::string(sCase.szName) + " with limit " + std::to_string(sCase.nLimit));
+        CScopedLoadLimit cLimit(sCase.nLimit);
+        if (sCase.bLoads)
+        {
+            EyeXMLInterface xml;
+            ASSERT_TRUE(xml.Load(Path(sCase.szName)));
+            EXPECT_EQ(xml.ReadInt("V", 0), 5);
+            continue;
+        }
+        ExpectRejected(Path(sCase.szName), sCase.szName);
+        EyeXMLInterface xml;
+        CCapturedOutput output(false);
+        EXPECT_FALSE(xml.Load(Path(sCase.szName)));
+        EXPECT_EQ(output.Text(), "<error>XML file '" + Path(sCase.szName) + "' holds more than " +
+                                     std::to_string(sCase.nLimit) + " bytes of data and was not read.\n");
+    }
+    EXPECT_EQ(EyeXMLInterface::GetLoadLimit(), EyeXMLInterface::c_nDefaultLoadLimit);
+    EyeXMLInterface xml;
+    EXPECT_TRUE(xml.Load(Path("bomb.gz"))) << "the default limit takes the file";
+}
+
 TEST_F(XmlFilesTest, MissingFileOrFolderFailsAndClearsTheDocument)
 {
     EyeXMLInterface xml;

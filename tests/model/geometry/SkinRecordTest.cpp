@@ -269,14 +269,17 @@ TEST(SkinRecords, EmptySkinKeepsTheVertexBlockAndReadsIndices)
 
 TEST(SkinRecords, MissingArraysReadAsZeros)
 {
+    // Only the texture coordinates of the two vertices are stored (four floats 0.5, base64).
     EyeXMLInterface cDocument;
     ASSERT_TRUE(cDocument.LoadFromString("<Node><CapSkin><m_uiNumVertices>2</m_uiNumVertices>"
+                                         "<BaseTexCoords>AAAAPwAAAD8AAAA/AAAAPw==</BaseTexCoords>"
                                          "<m_uiNumIndices>0</m_uiNumIndices></CapSkin></Node>"));
     CSkin cRead;
     cRead.ReadXml(cDocument, "Cap", "", true);
     ASSERT_EQ(cRead.m_uiNumVertices, 2u);
     for (std::uint32_t i = 0; i < 2; ++i)
     {
+        EXPECT_EQ(cRead.m_pVertices[i].m_vTexCoords, EyeVec2(0.5f, 0.5f));
         EXPECT_EQ(cRead.m_pVertexExtras[i].m_uiBoneId, 0u);
         EXPECT_EQ(cRead.m_pVertices[i].m_vPosition, EyeVec3(0, 0, 0));
         EXPECT_EQ(cRead.m_pVertices[i].m_vNormal, EyeVec3(0, 0, 0));
@@ -292,21 +295,37 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
     {
         const char* m_szName;
         const char* m_szXml;
+        bool m_bWhole;
         std::uint32_t m_uiVertices; // after reading into a unit square
         std::uint32_t m_uiIndices;
         const char* m_szMessage;
     };
+    // Counts far beyond the data a record holds would size gigabytes before the arrays are decoded.
     const SCase aCases[] = {
-        {"negative vertex count", "<m_uiNumVertices>-4</m_uiNumVertices>", 4, 6, "invalid vertex count"},
-        {"vertex count beyond any array", "<m_uiNumVertices>2000000000</m_uiNumVertices>", 4, 6,
+        {"negative vertex count", "<m_uiNumVertices>-4</m_uiNumVertices>", true, 4, 6,
          "invalid vertex count"},
-        {"negative index count", "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>-3</m_uiNumIndices>", 4,
-         0, "invalid index count"},
+        {"vertex count beyond any array", "<m_uiNumVertices>2000000000</m_uiNumVertices>", true, 4, 6,
+         "invalid vertex count"},
+        {"vertex count beyond its data",
+         "<m_uiNumVertices>134217727</m_uiNumVertices><BaseTexCoords>AAAAPwAAAD8AAAA/AAAAPw==</"
+         "BaseTexCoords>",
+         true, 4, 6, "counts 134217727 vertices but holds data for 2"},
+        {"vertex count without data", "<m_uiNumVertices>3</m_uiNumVertices>", true, 4, 6,
+         "counts 3 vertices but holds data for 0"},
+        {"occlusion count beyond its data",
+         "<m_uiNumVertices>134217727</m_uiNumVertices><CompressedAO>AAAA</CompressedAO>", false, 4, 6,
+         "counts 134217727 vertices but holds data for 3"},
+        {"negative index count", "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>-3</m_uiNumIndices>",
+         true, 4, 0, "invalid index count"},
+        {"index count beyond its data",
+         "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>100000000</m_uiNumIndices>"
+         "<m_pIndices>AAAAAAEAAAACAAAA</m_pIndices>",
+         true, 4, 0, "counts 100000000 indices but holds data for 3"},
         // Indices 0, 1 and 7 (base64 of three little-endian words) address a skin of four vertices.
         {"index beyond the vertices",
          "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>3</m_uiNumIndices>"
          "<m_pIndices>AAAAAAEAAAAHAAAA</m_pIndices>",
-         4, 0, "refers to vertex 7 of 4"},
+         true, 4, 0, "refers to vertex 7 of 4"},
     };
     for (const SCase& s : aCases)
     {
@@ -317,9 +336,10 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
         CSkin cSkin;
         MakeUnitSquare(cSkin);
         CCapturedOutput cOutput(false);
-        cSkin.ReadXml(cDocument, "Cap", "", true);
+        cSkin.ReadXml(cDocument, "Cap", "", s.m_bWhole);
         EXPECT_EQ(cSkin.m_uiNumVertices, s.m_uiVertices) << s.m_szName;
         EXPECT_EQ(cSkin.m_uiNumIndices, s.m_uiIndices) << s.m_szName;
+        EXPECT_TRUE(cSkin.m_aAmbientOcclusion.empty()) << s.m_szName;
         const std::string strText = cOutput.Text();
         EXPECT_NE(strText.find("<error>"), std::string::npos) << s.m_szName;
         EXPECT_NE(strText.find(s.m_szMessage), std::string::npos) << s.m_szName << ": " << strText;

@@ -1,0 +1,274 @@
+// Writes the seed inputs of the fuzz targets, each made by the program's own writers where it has
+// one: a saved model (gzip and plain text), the asset section, skin elements and a skin file, DDS
+// textures of every format the reader takes, and a small font file.
+//
+//   fuzz_seeds <folder>    (under xvfb-run: the model is computed before it is saved)
+
+#include "tests/fuzz/FuzzSupport.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/file/TreeDocument.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
+#include "model/graph/NodeFactory.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string g_strFolder;
+
+void WriteSeed(const std::string& strTarget, const std::string& strName, const void* pData, size_t nSize)
+{
+    QDir().mkpath(QString::fromStdString(g_strFolder + "/" + strTarget));
+    const std::string strPath = g_strFolder + "/" + strTarget + "/" + strName;
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (pFile == nullptr || std::fwrite(pData, 1, nSize, pFile) != nSize)
+    {
+        std::perror(strPath.c_str());
+        std::exit(1);
+    }
+    std::fclose(pFile);
+}
+
+void WriteSeed(const std::string& strTarget, const std::string& strName, const std::string& strBytes)
+{
+    WriteSeed(strTarget, strName, strBytes.data(), strBytes.size());
+}
+
+void PutWord(std::vector<unsigned char>& aBytes, size_t nOffset, uint32_t uiValue)
+{
+    for (int i = 0; i < 4; ++i)
+        aBytes[nOffset + i] = static_cast<unsigned char>(uiValue >> (8 * i));
+}
+
+// A mesh asset with embedded levels, anchors and cut-out data, and a material using a texture.
+void FillLibrary(CAssets& rAssets)
+{
+    CAssets::SMesh& rMesh = rAssets.GetMeshes()[rAssets.AddMesh("Twig", 31)];
+    rMesh.m_bEmbedded = true;
+    for (int nLevel = 0; nLevel < 3; ++nLevel)
+    {
+        SMeshData& rLevel = rMesh.m_vLods[nLevel];
+        rLevel.m_vVertices.resize(4);
+        for (int i = 0; i < 4; ++i)
+            rLevel.m_vVertices[i].m_vPosition = EyeVec3(0.5f * i, 1.0f + nLevel, -0.25f * i);
+        rLevel.m_vIndices = {0, 1, 2, 2, 3, 0};
+        rLevel.m_vQuadIndices = {0, 1, 2, 3};
+        TMeshAnchorRecord sAnchor{};
+        sAnchor[0] = 1;
+        rLevel.m_vAnchors = {sAnchor};
+        rLevel.m_bIsCutout = true;
+        rLevel.m_vPoints = {EyeVec2(0.1f, 0.2f), EyeVec2(0.3f, 0.4f), EyeVec2(0.5f, 0.1f)};
+        rLevel.m_vCutoutAnchors = {EyeVec2(0.2f, 0.2f)};
+        rLevel.m_vAnchorIds = {7};
+        rLevel.m_vAnchorSides = {1};
+        rLevel.m_vSolidMask.m_uiBitCount = 64;
+        rLevel.m_vSolidMask.m_vWords = {0xFFFF0FFEu, 0xFFFFFFFFu};
+        rLevel.m_vColors.assign(16, PackColorRGBA(0.5f, 0.25f, 0.125f, 1.0f));
+        rLevel.m_vColors[nLevel] = 0xFFFFFFFFu;
+    }
+    CAssets::SMaterial& rBark = rAssets.GetMaterials()[rAssets.AddMaterial("Bark", 21)];
+    rBark.m_nCutoutMeshID = 31;
+    rBark.m_vUVAreas.push_back({"Top", {0, 0, 1, 0, 1, 0.5f, 0, 0.5f}});
+    rBark.m_vPreview = {0x89, 'P', 'N', 'G', 0, 1, 2};
+    rBark.m_nPlaceholderSizeX = 1;
+    rBark.m_nPlaceholderSizeY = 2;
+    rBark.m_vPlaceholder = {1, 2, 3, 4, 5, 6, 7, 8};
+    CAssets::SMaterial& rSet = rAssets.GetMaterials()[rAssets.AddMaterial("Mix", 23)];
+    rSet.m_bIsGroup = true;
+    rSet.m_vMembers = {{21, 0.25f}};
+    rAssets.AddDisplacement("Rough", 41);
+    rAssets.AddMask("Top", 51);
+}
+
+void WriteModelSeeds()
+{
+    CTreeDocument cDocument;
+    // Saved as autosave copies: the thumbnail image would make up most of each seed.
+    FuzzSupport::SetDocument(&cDocument, true);
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    FillLibrary(*rModel.GetAssets());
+    // One generator of every registered kind below the Tree generator, and a second level below the
+    // first branch generator.
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    CGenerator* pFirst = nullptr;
+    for (const SNodeKindInfo& sKind : CNodeFactory::GetNodeKinds())
+    {
+        CNode* pTemplate = rModel.FindNodeTemplateByClassName(sKind.m_strTypeKey);
+        if (pTemplate == nullptr || sKind.m_strTypeKey == "Tree")
+            continue;
+        CGenerator* pGenerator = CreateGenerator(&rModel, pTemplate);
+        pGenerator->SetName(sKind.m_strTypeKey);
+        rModel.CreateLink(pFirst != nullptr && sKind.m_strTypeKey != "Branch" ? pFirst : pTree, pGenerator);
+        if (pFirst == nullptr)
+            pFirst = pGenerator;
+    }
+    rModel.ComputeModel();
+    const std::string strPath = g_strFolder + "/model.gxm";
+    if (!cDocument.Save(strPath, false, false))
+    {
+        std::fprintf(stderr, "the seed model could not be saved\n");
+        std::exit(1);
+    }
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    std::string strBytes;
+    char acBuffer[65536];
+    for (size_t n; (n = std::fread(acBuffer, 1, sizeof(acBuffer), pFile)) > 0;)
+        strBytes.append(acBuffer, n);
+    std::fclose(pFile);
+    std::remove(strPath.c_str());
+    WriteSeed("model", "computed.gxm", strBytes);
+    EyeMasterXMLInterface xml;
+    xml.Load(g_strFolder + "/model/computed.gxm");
+    WriteSeed("model", "computed_plain.gxm", xml.SaveToString());
+
+    // The asset section on its own, as the model file holds it.
+    EyeMasterXMLInterface cAssets;
+    cAssets.NewDocument("Assets", std::string());
+    rModel.GetAssets()->WriteAssetsXml(cAssets, false, true);
+    WriteSeed("assets", "library.xml", cAssets.SaveToString());
+
+    // An empty new model.
+    CTreeDocument cEmpty;
+    FuzzSupport::SetDocument(&cEmpty, true);
+    cEmpty.Save(strPath, false, false);
+    FuzzSupport::SetDocument(nullptr);
+    xml.Load(strPath);
+    std::remove(strPath.c_str());
+    WriteSeed("model", "empty_plain.gxm", xml.SaveToString());
+}
+
+void WriteSkinSeeds()
+{
+    std::vector<SSkinVertex> aVertices(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        aVertices[i].m_vPosition = EyeVec3(float(i), 0.5f * i, 1.0f);
+        aVertices[i].m_vTexCoords = EyeVec2(0.25f * i, 1.0f);
+        aVertices[i].m_fAmbientOcclusion = 0.5f;
+    }
+    const std::vector<std::uint32_t> aIndices = {0, 1, 2, 2, 3, 0};
+    CSkin cSkin;
+    cSkin.AppendVertices(aVertices, aIndices);
+
+    for (const bool bWhole : {true, false})
+    {
+        EyeMasterXMLInterface xml;
+        xml.NewDocument("Node", std::string());
+        cSkin.WriteXml(bWhole, xml, "Branch", 2, bWhole);
+        WriteSeed("skin_record", bWhole ? "whole.xml" : "occlusion.xml", xml.SaveToString());
+    }
+
+    std::string strFile;
+    const std::uint32_t n = static_cast<std::uint32_t>(aVertices.size());
+    const std::uint32_t m = static_cast<std::uint32_t>(aIndices.size());
+    strFile.append(reinterpret_cast<const char*>(&n), 4);
+    strFile.append(reinterpret_cast<const char*>(aVertices.data()), n * sizeof(SSkinVertex));
+    strFile.append(reinterpret_cast<const char*>(&m), 4);
+    strFile.append(reinterpret_cast<const char*>(aIndices.data()), m * 4);
+    WriteSeed("skin_file", "quad.gxk", strFile);
+}
+
+// DDS files of each format the reader takes, with a mip chain and with odd sizes.
+void WriteDdsSeeds()
+{
+    struct SFormat
+    {
+        const char* m_szName;
+        const char* m_szFourCC; // null for uncompressed data
+        uint32_t m_uiPixelFlags;
+        int m_nBytes; // per 4 x 4 block, or per pixel
+    };
+    const SFormat asFormats[] = {{"dxt1", "DXT1", 0x4, 8},     {"dxt3", "DXT3", 0x4, 16},
+                                 {"dxt5", "DXT5", 0x4, 16},    {"bgra", nullptr, 0x41, 4},
+                                 {"bgr", nullptr, 0x40, 3},    {"lum", nullptr, 0x20000, 1},
+                                 {"luma", nullptr, 0x20001, 2}};
+    const uint32_t auiSizes[][3] = {{8, 8, 4}, {5, 3, 0}, {16, 4, 2}};
+    for (const SFormat& sFormat : asFormats)
+    {
+        for (const auto& auiSize : auiSizes)
+        {
+            std::vector<unsigned char> aBytes(128, 0);
+            std::memcpy(aBytes.data(), "DDS ", 4);
+            PutWord(aBytes, 4, 124);
+            PutWord(aBytes, 8, 0x1007 | (auiSize[2] ? 0x20000 : 0));
+            PutWord(aBytes, 12, auiSize[1]);
+            PutWord(aBytes, 16, auiSize[0]);
+            PutWord(aBytes, 28, auiSize[2]);
+            PutWord(aBytes, 76, 32);
+            PutWord(aBytes, 80, sFormat.m_uiPixelFlags);
+            if (sFormat.m_szFourCC)
+                std::memcpy(aBytes.data() + 84, sFormat.m_szFourCC, 4);
+            else
+                PutWord(aBytes, 88, uint32_t(sFormat.m_nBytes * 8));
+            PutWord(aBytes, 108, 0x1000);
+            uint32_t w = auiSize[0], h = auiSize[1];
+            for (uint32_t uiLevel = 0; uiLevel < std::max(auiSize[2], 1u); ++uiLevel)
+            {
+                const size_t nSize = sFormat.m_szFourCC
+                                         ? size_t((w + 3) / 4) * ((h + 3) / 4) * sFormat.m_nBytes
+                                         : size_t(w) * h * sFormat.m_nBytes;
+                for (size_t i = 0; i < nSize; ++i)
+                    aBytes.push_back(static_cast<unsigned char>(i * 37 + uiLevel));
+                w = std::max(w / 2, 1u);
+                h = std::max(h / 2, 1u);
+            }
+            WriteSeed("dds",
+                      std::string(sFormat.m_szName) + "_" + std::to_string(auiSize[0]) + "x" +
+                          std::to_string(auiSize[1]) + ".dds",
+                      aBytes.data(), aBytes.size());
+        }
+    }
+}
+
+// A font of 16 x 8 texels: header, 256 glyph records (printable ones present), coverage.
+void WriteFontSeed()
+{
+    const uint32_t uiWidth = 16, uiHeight = 8, uiCell = 8;
+    std::vector<unsigned char> aBytes(16 + 256 * 24 + uiWidth * uiHeight, 0);
+    PutWord(aBytes, 0, 6666);
+    PutWord(aBytes, 4, uiWidth);
+    PutWord(aBytes, 8, uiHeight);
+    PutWord(aBytes, 12, uiCell);
+    for (int nCode = 32; nCode < 127; ++nCode)
+    {
+        const size_t nRecord = 16 + size_t(nCode) * 24;
+        PutWord(aBytes, nRecord + 0, 0);
+        PutWord(aBytes, nRecord + 4, uint32_t(nCode % 4) * 4);
+        PutWord(aBytes, nRecord + 8, uiHeight);
+        PutWord(aBytes, nRecord + 12, uint32_t(nCode % 4) * 4 + 4);
+        PutWord(aBytes, nRecord + 16, 1);
+        const float fAdvance = 0.5f;
+        std::memcpy(&aBytes[nRecord + 20], &fAdvance, 4);
+    }
+    for (uint32_t i = 0; i < uiWidth * uiHeight; ++i)
+        aBytes[16 + 256 * 24 + i] = static_cast<unsigned char>(i * 13);
+    WriteSeed("font", "small.fnt", aBytes.data(), aBytes.size());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    g_strFolder = argv[1];
+    QDir().mkpath(QString::fromStdString(g_strFolder));
+    FuzzSupport::InitApplication(true);
+    WriteModelSeeds();
+    WriteSkinSeeds();
+    WriteDdsSeeds();
+    WriteFontSeed();
+    return 0;
+}
