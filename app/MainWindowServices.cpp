@@ -270,7 +270,7 @@ void MainWindow::NotifyCurvePropertyChanged(const std::string& strPropertyName)
 {
     if (strPropertyName.find("Shape Control:") == std::string::npos)
         return;
-    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
         pTreeWindow->m_cTreeModel.m_nNodeDrawOption = 16;
 }
 
@@ -432,7 +432,7 @@ std::string MainWindow::GetFavoriteProperties(const std::string& strClassName) c
 void MainWindow::LoadFavoriteProperties()
 {
     QSettings cSettings;
-    cSettings.beginGroup("PropertyFavorites");
+    cSettings.beginGroup(g_strFavoritesGroup);
     for (const QString& strClass : cSettings.childKeys())
     {
         const std::string strList = cSettings.value(strClass).toString().toStdString();
@@ -445,8 +445,8 @@ void MainWindow::LoadFavoriteProperties()
 void MainWindow::SaveFavoriteProperties() const
 {
     QSettings cSettings;
-    cSettings.remove("PropertyFavorites");
-    cSettings.beginGroup("PropertyFavorites");
+    cSettings.remove(g_strFavoritesGroup);
+    cSettings.beginGroup(g_strFavoritesGroup);
     for (const auto& [strClass, strList] : m_mapFavorites)
         cSettings.setValue(QString::fromStdString(strClass), QString::fromStdString(strList));
 }

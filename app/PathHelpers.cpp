@@ -3,15 +3,6 @@
 #include <QFontMetrics>
 #include <QString>
 
-std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder)
-{
-    if (strPath.empty())
-        return std::string();
-    return QDir(QString::fromStdString(strBaseFolder))
-        .relativeFilePath(QString::fromStdString(strPath))
-        .toStdString();
-}
-
 QString ElideTextMiddle(const QString& strText, int nMaxWidth, const QFontMetrics& cMetrics)
 {
     if (cMetrics.horizontalAdvance(strText) <= nMaxWidth)

@@ -291,13 +291,7 @@ bool CTreeDocument::BeginSerialization()
 
 std::string CTreeDocument::MakeRelativePath(const std::string& strPath) const
 {
-    if (strPath.empty() || m_strBaseFolder.empty())
-        return strPath;
-    const QString strFull = QString::fromStdString(strPath);
-    if (!QFileInfo(strFull).isAbsolute())
-        return strPath;
-    const QDir cFolder(QString::fromStdString(m_strBaseFolder));
-    return cFolder.relativeFilePath(strFull).toStdString();
+    return ::MakeRelativePath(strPath, m_strBaseFolder);
 }
 
 std::string CTreeDocument::MakeAbsolutePath(const std::string& strPath) const
@@ -317,6 +311,17 @@ std::string GetDocumentFolder(const std::string& strPath)
 std::string GetAbsoluteFolder(const std::string& strPath)
 {
     return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
+}
+
+std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder)
+{
+    if (strPath.empty() || strBaseFolder.empty())
+        return strPath;
+    const QString strFull = QString::fromStdString(strPath);
+    if (!QFileInfo(strFull).isAbsolute())
+        return strPath;
+    const QDir cFolder(QString::fromStdString(strBaseFolder));
+    return cFolder.relativeFilePath(strFull).toStdString();
 }
 
 std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder)

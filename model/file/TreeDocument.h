@@ -292,6 +292,9 @@ std::string GetAbsoluteFolder(const std::string& strPath);
 // base has none) and normalised. An empty path, or a relative one without a base folder, comes back
 // unchanged.
 std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder);
+// A stored form of an absolute file path: relative to the base folder. An empty path, a relative one, or any
+// path when there is no base folder, comes back unchanged.
+std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder);
 
 // The clipboard of generators and scene objects, shared by every tree document.
 extern EyeMasterXMLInterface g_cClipboard;

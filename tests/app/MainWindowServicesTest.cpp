@@ -265,10 +265,6 @@ TEST_F(MainWindowServicesTest, ExportWarningsComeOncePerTreeWindow)
     {
         SCOPED_TRACE(bInteractive ? "interactive" : "batch");
         MakeWindow(bInteractive);
-        // Without a tree window nothing is recorded or said.
-        EXPECT_FALSE(m_pWindow->WarnUnsupportedExport(0));
-        EXPECT_FALSE(m_pWindow->WarnUnsupportedExport(0));
-
         // The printed text: standard output in batch mode, the console otherwise.
         auto Output = [&](const std::function<void()>& fAction)
         {
@@ -282,6 +278,13 @@ TEST_F(MainWindowServicesTest, ExportWarningsComeOncePerTreeWindow)
             fAction();
             return testing::internal::GetCapturedStdout();
         };
+        // Without a tree window nothing is recorded or said.
+        for (int nCall = 0; nCall < 2; ++nCall)
+        {
+            bool bAnswer = true;
+            EXPECT_EQ(Output([&] { bAnswer = m_pWindow->WarnUnsupportedExport(0); }), "");
+            EXPECT_FALSE(bAnswer);
+        }
         for (int nTree = 0; nTree < 2; ++nTree)
         {
             CCapturedOutput cQuiet(false);
@@ -293,8 +296,10 @@ TEST_F(MainWindowServicesTest, ExportWarningsComeOncePerTreeWindow)
                 const std::string strFirst =
                     Output([&] { bFirst = m_pWindow->WarnUnsupportedExport(nKind); });
                 EXPECT_FALSE(bFirst);
-                if (apTexts[nKind] != nullptr)
+                if (apTexts[nKind] != nullptr && bInteractive)
                     EXPECT_EQ(CountOf(strFirst, apTexts[nKind]), 1) << strFirst;
+                else if (apTexts[nKind] != nullptr)
+                    EXPECT_EQ(strFirst, std::string("<warning>") + apTexts[nKind] + "\n");
                 else
                     EXPECT_EQ(strFirst, "");
                 bool bSecond = false;
@@ -344,6 +349,8 @@ TEST_F(MainWindowServicesTest, RenameSelectedAsksOnceAndRecordsEachObject)
     EXPECT_EQ(pSecond->GetName(), "Leaf");
     pTree->FlushPendingUndo();
     EXPECT_NE(pTree->GetUndoState(), uBefore);
+    ASSERT_FALSE(pTree->m_vUndo.empty());
+    EXPECT_EQ(pTree->m_vUndo.back().m_strName, "rename");
     pTree->Undo();
     EXPECT_EQ(pFirst->GetName(), "Oak");
     EXPECT_EQ(pSecond->GetName(), "Ash");
@@ -445,7 +452,7 @@ TEST_F(MainWindowServicesTest, ShapeControlCurvesSetTheNodeDrawOption)
         pLength->SetParentCurve(cCurve);
         EXPECT_EQ(rModel.m_nNodeDrawOption, 0);
         pShape->SetParentCurve(cCurve);
-        EXPECT_EQ(rModel.m_nNodeDrawOption, bInteractive ? 16 : 0);
+        EXPECT_EQ(rModel.m_nNodeDrawOption, 16);
     }
 }
 

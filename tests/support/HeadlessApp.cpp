@@ -50,10 +50,7 @@ std::string CHeadlessApp::GetApplicationFolder()
 
 std::string CHeadlessApp::MakeRelativePath(const std::string& strPath)
 {
-    if (strPath.empty())
-        return std::string();
-    const QDir folder(QString::fromStdString(GetApplicationFolder()));
-    return folder.relativeFilePath(QString::fromStdString(strPath)).toStdString();
+    return ::MakeRelativePath(strPath, GetApplicationFolder());
 }
 
 // Without documents, stored paths are relative to the application folder.
