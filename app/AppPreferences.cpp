@@ -2,6 +2,9 @@
 #include <QSettings>
 #include <QString>
 
+int g_nWindowMessageStyle = 0;
+bool g_bWindowMessageFull = true;
+
 namespace
 {
 // Visits every stored value in the order of the settings store: (key without the "preferences/" prefix,

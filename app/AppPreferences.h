@@ -45,6 +45,11 @@ struct SPreferenceExtras
     bool* m_pWindowMessageFull = nullptr;
 };
 
+// The message window's process-wide display settings: which generation messages it lists (0 all, 1 errors
+// and warnings, 2 errors only) and whether it shows full texts (else icons only).
+extern int g_nWindowMessageStyle;
+extern bool g_bWindowMessageFull;
+
 // Writes every member's default; the extras are not touched.
 void SetPreferenceDefaults(SAppPreferences& sPreferences);
 

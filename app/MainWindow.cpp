@@ -28,6 +28,16 @@ namespace
 constexpr char c_strStateKey[] = "MainWindow/State";
 constexpr int c_nOutputDockHeight = 250;
 
+// The display settings stored with the preferences but held by the tree windows and the message window.
+SPreferenceExtras GetPreferenceExtras()
+{
+    SPreferenceExtras sExtras;
+    sExtras.m_pSelectionStyle = &g_nSelectionStyle;
+    sExtras.m_pWindowMessageStyle = &g_nWindowMessageStyle;
+    sExtras.m_pWindowMessageFull = &g_bWindowMessageFull;
+    return sExtras;
+}
+
 // The ray tracer reports errors through this callback; they are ignored.
 void IgnoreRayTracingError(void*, RTCError, const char*) {}
 
@@ -187,8 +197,8 @@ void MainWindow::BuildInteractive()
 
     restoreState(QSettings().value(c_strStateKey).toByteArray(), 0);
 
-    const SPreferenceExtras sExtras;
-    LoadPreferences(m_sPreferences, sExtras);
+    LoadPreferences(m_sPreferences, GetPreferenceExtras());
+    LoadFavoriteProperties();
     ApplyThreadCount();
     RestartAutosaveTimer();
 
@@ -343,8 +353,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
 
     if (!m_bLayoutReset)
         QSettings().setValue(c_strStateKey, saveState(0));
-    const SPreferenceExtras sExtras;
-    SavePreferences(m_sPreferences, sExtras);
+    SavePreferences(m_sPreferences, GetPreferenceExtras());
     if (bCancelled)
     {
         m_bClosing = false;
@@ -374,6 +383,8 @@ MainWindow::~MainWindow()
         disconnect(pDock, nullptr, this, nullptr);
     m_pIdleTimer->stop();
     m_pDrawTimer->stop();
+    if (!m_bBatchMode)
+        SaveFavoriteProperties();
     if (m_pRayTracingDevice != nullptr)
         rtcReleaseDevice(m_pRayTracingDevice);
     delete m_pRotateCursor;

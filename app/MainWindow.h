@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SetPropertyBarFilter(const std::string& strFilter) override;
     void ShowPropertyGroup(const std::string& strPropertyName) override;
     void SetBatchMode(bool bBatchMode) override;
+    // Asks for one new name for the active tree window's selected objects; each renamed object is
+    // recorded for undo first.
+    void RenameSelected() override;
     void UpdateActions() override;
     float GetSizeIndicator() override;
     void ScheduleDegradationRecovery() override;
@@ -81,11 +85,18 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ToggleUseSliders() override;
     bool IsDraggingValue() override;
     void SetMultithreading(bool bOn) override;
+    bool Reserved21() override;
+    // A changed "Shape Control:" curve asks the active model's next draw to show the node shapes.
+    void NotifyCurvePropertyChanged(const std::string& strPropertyName) override;
     float GetLineWidth() override;
     int ResolveNodeGeneratorConflict(const std::string& strMessage, const std::string& strDetail) override;
     bool ConfirmNodeEditLoss(int nCount) override;
     int GetFanVisibility() override;
     void SetFanVisibility(int nVisibility) override;
+    // Whether the current tree window has warned about the export feature (0 camera-facing geometry,
+    // 1 proxies, 2 silent, 3 quads) already; the first call per window and feature prints the warning
+    // and answers false.
+    bool WarnUnsupportedExport(int nKind) override;
     int GetControlScheme() override;
     bool IsRotateGesture() override;
     bool IsPanGesture(bool bAlsoWithoutModifier) override;
@@ -95,6 +106,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool UsesMiddleButtonNavigation() override;
     void Print(const std::string& strText) override;
     bool IsBatchMode() override;
+    // Favourite properties per object class, kept as the "|"-separated list the "Favorites" tab of the
+    // property bar filters with; stored under "PropertyFavorites" between runs.
+    void AddFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
+    void RemoveFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
+    void ClearFavoriteProperties(const std::string& strClassName) override;
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override;
     void RevertToLastUndoState() override;
     bool IsReadingModelFile() override;
@@ -109,6 +125,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     unsigned char* ResampleImage(int nWidth, int nHeight, int nChannels, const unsigned char* pPixels,
                                  int nNewWidth, int nNewHeight) override;
     float GetElapsedSeconds() override;
+    // The cells of generator table rows: curve (22) and UV-patch (23) columns; null for other owners.
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool bPersistent) override;
     EyeDisplaySystem* GetActiveDisplaySystem() override;
     bool IsControlDown() override;
     bool IsShiftDown() override;
@@ -192,6 +211,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
 
     // --- Access for main and the program's other parts ---------------------------------------------
     SAppPreferences& GetPreferences() { return m_sPreferences; }
+    // The favourite list of an object class ("|"-separated full property names); empty without one.
+    std::string GetFavoriteProperties(const std::string& strClassName) const;
     // The output console; null in batch mode.
     CConsoleView* GetConsole() const;
     // The document area; null in batch mode.
@@ -243,6 +264,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     SNavigationInput GetNavigationInput() const;
     QCursor* LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY, int nFallbackShape);
     void ClearInputState();
+    // The folder stored file names are relative to: that of the current tree's model file, or the
+    // application folder for an untitled tree or none.
+    std::string GetPathBaseFolder();
+    void LoadFavoriteProperties();
+    void SaveFavoriteProperties() const;
     // The tree window services act on: none in batch mode, else the current one (loading included).
     CTreeWindow* GetActiveTreeWindow();
     // The open dialog of model files, then an open of each chosen file.
@@ -318,6 +344,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The shared OpenGL context and its offscreen surface, created on first use.
     QOpenGLContext* m_pSharedContext = nullptr;
     QOffscreenSurface* m_pSharedSurface = nullptr;
+
+    // Favourite property lists by object class name.
+    std::map<std::string, std::string> m_mapFavorites;
 
     // The recent-file actions of the last rebuild of the File menu.
     QList<QAction*> m_apRecentFileActions;

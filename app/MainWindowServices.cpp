@@ -5,6 +5,8 @@
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
 #include "eye/EyePropertyContainer.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -12,8 +14,10 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTimer>
 #include <cstdio>
@@ -116,6 +120,36 @@ void MainWindow::ShowPropertyGroup(const std::string&)
 void MainWindow::SetBatchMode(bool bBatchMode)
 {
     m_bBatchMode = bBatchMode;
+}
+
+void MainWindow::RenameSelected()
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return;
+    std::vector<EyeDisplayObject*> vSelected;
+    pTreeWindow->m_cTreeModel.UpdateCounts(vSelected, false);
+    if (vSelected.empty())
+        return;
+
+    const bool bSingle = vSelected.size() == 1;
+    QInputDialog cDialog(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowCloseButtonHint);
+    cDialog.setWindowTitle("Rename Selected");
+    cDialog.setLabelText(bSingle ? "New name" : "New name (multiple selected)");
+    cDialog.setTextValue(bSingle ? QString::fromStdString(vSelected.front()->GetName()) : QString());
+    if (cDialog.exec() == QDialog::Accepted && !cDialog.textValue().isEmpty())
+    {
+        const std::string strName = cDialog.textValue().toStdString();
+        for (EyeDisplayObject* pObject : vSelected)
+        {
+            AddUndo(pObject, "rename", false);
+            pObject->SetName(strName);
+        }
+    }
+    SelectionChanged(false);
+    RequestFullRedraw();
+    RequestPropertyBarUpdate(true, false);
 }
 
 void MainWindow::UpdateActions()
@@ -226,6 +260,20 @@ void MainWindow::SetMultithreading(bool bOn)
     omp_set_num_threads(bOn && m_sPreferences.m_bMultithreading ? std::max(1, omp_get_num_procs()) : 1);
 }
 
+// A reserved query without callers that the application answers with true.
+bool MainWindow::Reserved21()
+{
+    return true;
+}
+
+void MainWindow::NotifyCurvePropertyChanged(const std::string& strPropertyName)
+{
+    if (strPropertyName.find("Shape Control:") == std::string::npos)
+        return;
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->m_cTreeModel.m_nNodeDrawOption = 16;
+}
+
 float MainWindow::GetLineWidth()
 {
     return 2.0f * m_sPreferences.m_fDisplayScaling + 1.0f;
@@ -285,6 +333,27 @@ void MainWindow::SetFanVisibility(int nVisibility)
     UpdateActions();
 }
 
+bool MainWindow::WarnUnsupportedExport(int nKind)
+{
+    // Batch exports warn too: the batch tree window is the current one there.
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow == nullptr || nKind < 0 || nKind > 3)
+        return false;
+    const uint8_t uBit = static_cast<uint8_t>(1u << nKind);
+    if ((pTreeWindow->m_uExportWarnings & uBit) != 0)
+        return true;
+    pTreeWindow->m_uExportWarnings |= uBit;
+    static const char* const c_apWarnings[] = {
+        "<warning>Exporting of camera facing geometry not supported in this version.\n",
+        "<warning>Exporting of proxies not supported in this version.\n",
+        nullptr,
+        "<warning>Quads not supported in this version, reverting to triangles.\n",
+    };
+    if (c_apWarnings[nKind] != nullptr)
+        EyePrintf(this, "%s", c_apWarnings[nKind]);
+    return false;
+}
+
 int MainWindow::GetControlScheme()
 {
     return m_sPreferences.m_eControlScheme;
@@ -309,6 +378,77 @@ void MainWindow::Print(const std::string& strText)
 bool MainWindow::IsBatchMode()
 {
     return m_bBatchMode;
+}
+
+void MainWindow::AddFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName)
+{
+    auto it = m_mapFavorites.find(strClassName);
+    if (it == m_mapFavorites.end())
+        m_mapFavorites[strClassName] = strPropertyName;
+    // The list is a filter of alternatives: a name it holds as text already adds nothing.
+    else if (it->second.find(strPropertyName) == std::string::npos)
+        it->second += "|" + strPropertyName;
+    RequestPropertyBarUpdate(true, false);
+}
+
+void MainWindow::RemoveFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName)
+{
+    auto it = m_mapFavorites.find(strClassName);
+    const size_t nAt = it == m_mapFavorites.end() || strPropertyName.empty()
+                           ? std::string::npos
+                           : it->second.find(strPropertyName);
+    if (nAt != std::string::npos)
+    {
+        // The name goes with one "|" beside it, so that the list keeps the form name|name|...
+        std::string& rList = it->second;
+        size_t nFrom = nAt;
+        size_t nCount = strPropertyName.size();
+        if (nAt + nCount < rList.size() && rList[nAt + nCount] == '|')
+            ++nCount;
+        else if (nAt > 0 && rList[nAt - 1] == '|')
+        {
+            --nFrom;
+            ++nCount;
+        }
+        rList.erase(nFrom, nCount);
+        if (rList.empty())
+            m_mapFavorites.erase(it);
+    }
+    RequestPropertyBarUpdate(true, false);
+}
+
+void MainWindow::ClearFavoriteProperties(const std::string& strClassName)
+{
+    m_mapFavorites.erase(strClassName);
+    RequestPropertyBarUpdate(true, false);
+}
+
+std::string MainWindow::GetFavoriteProperties(const std::string& strClassName) const
+{
+    auto it = m_mapFavorites.find(strClassName);
+    return it == m_mapFavorites.end() ? std::string() : it->second;
+}
+
+void MainWindow::LoadFavoriteProperties()
+{
+    QSettings cSettings;
+    cSettings.beginGroup(g_strFavoritesGroup);
+    for (const QString& strClass : cSettings.childKeys())
+    {
+        const std::string strList = cSettings.value(strClass).toString().toStdString();
+        if (!strList.empty())
+            m_mapFavorites[strClass.toStdString()] = strList;
+    }
+}
+
+// Only classes that still have favourites are stored; cleared ones leave the group.
+void MainWindow::SaveFavoriteProperties() const
+{
+    QSettings cSettings;
+    cSettings.remove(g_strFavoritesGroup);
+    cSettings.beginGroup(g_strFavoritesGroup);
+    for (const auto& [strClass, strList] : m_mapFavorites)
+        cSettings.setValue(QString::fromStdString(strClass), QString::fromStdString(strList));
 }
 
 void MainWindow::AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated)
@@ -384,15 +524,22 @@ std::string MainWindow::GetApplicationFolder()
     return m_strAppFolder;
 }
 
-// Stored paths are relative to the current tree's folder; without a tree, to the application folder.
+std::string MainWindow::GetPathBaseFolder()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow != nullptr && !pTreeWindow->GetFileName().empty())
+        return GetAbsoluteFolder(pTreeWindow->GetFileName());
+    return m_strAppFolder;
+}
+
 std::string MainWindow::MakeRelativePath(const std::string& strPath)
 {
-    return ::MakeRelativePath(strPath, m_strAppFolder);
+    return ::MakeRelativePath(strPath, GetPathBaseFolder());
 }
 
 std::string MainWindow::MakeAbsolutePath(const std::string& strPath)
 {
-    return ::MakeAbsolutePath(strPath, m_strAppFolder);
+    return ::MakeAbsolutePath(strPath, GetPathBaseFolder());
 }
 
 bool MainWindow::CopyFile(const std::string& strFrom, const std::string& strTo)
@@ -455,6 +602,15 @@ unsigned char* MainWindow::ResampleImage(int nWidth, int nHeight, int nChannels,
 float MainWindow::GetElapsedSeconds()
 {
     return m_cTimer.GetMillisecondsSinceStart() / 1000.0f;
+}
+
+EyeProperty* MainWindow::CreateRowProperty(int nType, EyePropertyContainer* pOwner,
+                                           const std::string& strName, bool)
+{
+    // Only generators' tables have application-made columns.
+    if (dynamic_cast<CGenerator*>(pOwner) == nullptr)
+        return nullptr;
+    return CreateGeneratorRowProperty(nType, pOwner, strName);
 }
 
 RTCDeviceTy* MainWindow::GetRayTracingDevice()

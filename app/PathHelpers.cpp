@@ -3,39 +3,6 @@
 #include <QFontMetrics>
 #include <QString>
 
-namespace
-{
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-} // namespace
-
-std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder)
-{
-    if (!strPath.empty() && strPath[0] == '*')
-        return strPath.substr(1);
-    if (strPath.find(':') != std::string::npos || strPath.rfind("//", 0) == 0)
-        return strPath;
-
-    // A model folder ends in a separator; the application folder does not, so one is put in between
-    // unless the stored text brings its own.
-    std::string strJoined = strBaseFolder;
-    if (!strJoined.empty() && !IsSeparator(strJoined.back()) && !strPath.empty() && !IsSeparator(strPath[0]))
-        strJoined += '/';
-    strJoined += strPath;
-    return QDir(QString::fromStdString(strJoined)).absolutePath().toStdString();
-}
-
-std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder)
-{
-    if (strPath.empty())
-        return std::string();
-    return QDir(QString::fromStdString(strBaseFolder))
-        .relativeFilePath(QString::fromStdString(strPath))
-        .toStdString();
-}
-
 QString ElideTextMiddle(const QString& strText, int nMaxWidth, const QFontMetrics& cMetrics)
 {
     if (cMetrics.horizontalAdvance(strText) <= nMaxWidth)

@@ -47,6 +47,13 @@ bool FitToAspect(SGridBox& cBox, float r)
     return true;
 }
 
+// The margin framing adds around a box: ten pixels' worth of its width. A window without width has no
+// pixels, so the box is framed without a margin instead of with an infinite one.
+float FramingMargin(const SGridBox& cBox, int32_t nWindowWidth)
+{
+    return nWindowWidth > 0 ? cBox.GetWidth() / float(nWindowWidth) * 10.0f : 0.0f;
+}
+
 bool MatchWidth(SGridBox& cBox, float r)
 {
     const SGridBox cBefore = cBox;
@@ -529,7 +536,8 @@ void EyeGrid::GetSnappedMouse(EyeVec2& vMouse, bool bNoSnap) const
 
 bool EyeGrid::SetViewBox(const SGridBox& cBox)
 {
-    if (!cBox.IsValid())
+    // An infinite box (from a pan or zoom through a zero window size) is refused like an invalid one.
+    if (!IsUsable(cBox))
         return false;
     SGridBox cNew = cBox;
     const float t = m_pDef->m_fZoomThreshhold;
@@ -548,7 +556,7 @@ bool EyeGrid::SetViewBox(const SGridBox& cBox)
         cNew.fMaxY += fGrow;
         bWidened = true;
     }
-    if (!cNew.IsValid())
+    if (!IsUsable(cNew))
         return false;
     m_pDef->m_cView = cNew;
     return bWidened ? ApplyAspect() : true;
@@ -616,7 +624,7 @@ void EyeGrid::ZoomToBox(const SGridBox& cBox, float a, float b)
     float e = 0.0f;
     if (a != 0.0f && b != 0.0f)
         e = std::max(0.0f, (float(d.m_nMapHeight) * a / b - cBox.GetHeight()) / 2.0f);
-    const float m = cBox.GetWidth() / float(d.m_nMapWidth) * 10.0f;
+    const float m = FramingMargin(cBox, d.m_nMapWidth);
     const SGridBox cBefore = d.m_cView;
     SetViewBox(SGridBox(cBox.fMinX - m, cBox.fMinY - (m + e), cBox.fMaxX + m, cBox.fMaxY + (m + e)));
     ApplyAspect();
@@ -629,7 +637,7 @@ void EyeGrid::ZoomToBox(const SGridBox& cBox, float a, float b)
 void EyeGrid::ZoomToBoxWithMargin(const SGridBox& cBox)
 {
     EyeGridDef& d = *m_pDef;
-    const float m = cBox.GetWidth() / float(d.m_nMapWidth) * 10.0f;
+    const float m = FramingMargin(cBox, d.m_nMapWidth);
     const SGridBox cBefore = d.m_cView;
     SetViewBox(SGridBox(cBox.fMinX - m, cBox.fMinY - m, cBox.fMaxX + m, cBox.fMaxY + m));
     ApplyAspect();

@@ -145,15 +145,18 @@ EyeProperty* EyeMultiProperty::AddRow()
         vRow.push_back(pCell);
     }
 
-    EyeProperty* pFirst = nullptr;
-    if (vRow.size() == m_vColumnSuffixes.size())
+    // A row missing a cell is no row: the cells made for it go again, or they would stay behind as
+    // properties of their own that files store and every later read adds once more.
+    if (vRow.size() != m_vColumnSuffixes.size())
     {
-        m_vRows.push_back(vRow);
-        pFirst = vRow.front();
+        for (EyeProperty* pCell : vRow)
+            pContainer->DeleteProperty(pCell);
+        return nullptr;
     }
+    m_vRows.push_back(vRow);
     m_bModified = 1;
     pContainer->DispatchChange(eValueChanged | eStructureChanged, this);
-    return pFirst;
+    return vRow.front();
 }
 
 void EyeMultiProperty::RemoveRow(int nRow)

@@ -184,6 +184,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     int32_t m_nRememberedExtras = 32;
     // Set while the window renders an offscreen image.
     bool m_bRenderingImage = false;
+    // Export features the window has warned about, one bit per feature number (0 to 3).
+    uint8_t m_uExportWarnings = 0;
 
   private:
     // Creates the window properties in their list order, with defaults, limits and choices.

@@ -291,28 +291,12 @@ bool CTreeDocument::BeginSerialization()
 
 std::string CTreeDocument::MakeRelativePath(const std::string& strPath) const
 {
-    if (strPath.empty() || m_strBaseFolder.empty())
-        return strPath;
-    const QString strFull = QString::fromStdString(strPath);
-    if (!QFileInfo(strFull).isAbsolute())
-        return strPath;
-    const QDir cFolder(QString::fromStdString(m_strBaseFolder));
-    return cFolder.relativeFilePath(strFull).toStdString();
+    return ::MakeRelativePath(strPath, m_strBaseFolder);
 }
 
 std::string CTreeDocument::MakeAbsolutePath(const std::string& strPath) const
 {
-    if (strPath.empty())
-        return strPath;
-    if (strPath[0] == '*')
-        return strPath.substr(1);
-    if (strPath.find(':') != std::string::npos || strPath.rfind("//", 0) == 0 || strPath[0] == '/' ||
-        strPath[0] == '\\')
-        return strPath;
-    if (m_strBaseFolder.empty())
-        return strPath;
-    const QDir cFolder(QString::fromStdString(m_strBaseFolder));
-    return QDir::cleanPath(cFolder.absoluteFilePath(QString::fromStdString(strPath))).toStdString();
+    return ::MakeAbsolutePath(strPath, m_strBaseFolder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,4 +311,33 @@ std::string GetDocumentFolder(const std::string& strPath)
 std::string GetAbsoluteFolder(const std::string& strPath)
 {
     return QFileInfo(QString::fromStdString(strPath)).absolutePath().toStdString() + "/";
+}
+
+std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder)
+{
+    if (strPath.empty() || strBaseFolder.empty())
+        return strPath;
+    const QString strFull = QString::fromStdString(strPath);
+    if (!QFileInfo(strFull).isAbsolute())
+        return strPath;
+    const QDir cFolder(QString::fromStdString(strBaseFolder));
+    return cFolder.relativeFilePath(strFull).toStdString();
+}
+
+std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder)
+{
+    if (strPath.empty())
+        return strPath;
+    if (strPath[0] == '*')
+        return strPath.substr(1);
+    if (strPath[0] == '/' || strPath[0] == '\\' || strPath.find(':') != std::string::npos)
+        return strPath;
+    if (strBaseFolder.empty())
+        return strPath;
+    // A model folder ends in a separator; the application folder does not.
+    std::string strJoined = strBaseFolder;
+    if (strJoined.back() != '/' && strJoined.back() != '\\')
+        strJoined += '/';
+    strJoined += strPath;
+    return QDir(QString::fromStdString(strJoined)).absolutePath().toStdString();
 }

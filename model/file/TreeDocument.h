@@ -97,8 +97,8 @@ class CTreeDocument : public EyeDisplaySystem
     bool BeginSerialization();
     // A stored path for a file: relative to the base folder of the running write.
     std::string MakeRelativePath(const std::string& strPath) const;
-    // A file path read from a document: made absolute against the base folder of the running read,
-    // unless it is absolute already (":" inside, "//" or "/" first) or starts with "*" (then the rest).
+    // A file path read from a document: made absolute against the base folder of the running read
+    // (::MakeAbsolutePath below).
     std::string MakeAbsolutePath(const std::string& strPath) const;
 
     // Model-file writing ----------------------------------------------------------------------------------
@@ -286,6 +286,15 @@ std::string IncrementFileName(const std::string& strPath);
 std::string GetDocumentFolder(const std::string& strPath);
 // The absolute folder of a path, with a trailing "/".
 std::string GetAbsoluteFolder(const std::string& strPath);
+// The one rule by which stored file names become paths. "*" + path gives the path itself; a path
+// that is absolute already (a leading "/" or backslash, a drive or scheme ":" anywhere, a network
+// "//") comes back unchanged; any other is joined to the base folder (a separator put in between when the
+// base has none) and normalised. An empty path, or a relative one without a base folder, comes back
+// unchanged.
+std::string MakeAbsolutePath(const std::string& strPath, const std::string& strBaseFolder);
+// A stored form of an absolute file path: relative to the base folder. An empty path, a relative one, or any
+// path when there is no base folder, comes back unchanged.
+std::string MakeRelativePath(const std::string& strPath, const std::string& strBaseFolder);
 
 // The clipboard of generators and scene objects, shared by every tree document.
 extern EyeMasterXMLInterface g_cClipboard;

@@ -124,10 +124,13 @@ EyeProperty* CreateGeneratorRowProperty(int nType, EyePropertyContainer* pOwner,
     if (nType == EyeProperty::eCurve)
     {
         CSplineProperty* pCurve = AddSplineProperty(pOwner, strName);
-        // The first parent-level curve starts flat at 1.
+        // A weight curve over the parent levels, without a profile; its first parent curve starts flat at 1.
         if (pCurve != nullptr)
         {
-            pCurve->EnsureParentCurveCount(1);
+            pCurve->m_bUseParentCurves = 1;
+            pCurve->m_bUseProfileCurve = 0;
+            pCurve->NotifyChanged();
+            pCurve->EnsureParentCurve();
             pCurve->m_vParentCurves.front().SetPreset(c_nPresetMax);
         }
         pProperty = pCurve;

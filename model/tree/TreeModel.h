@@ -303,6 +303,9 @@ class CTreeModel : public EyeDisplayObject
     // Render-mode shader slots, one per geometry kind.
     SBatchKindPrograms m_aShaderSlots[c_nGeometryKindCount];
     uint32_t m_uiDrawFlags = 0;
+    // Option word the draw pass hands to the root node's drawing; 16 after a "Shape Control:" curve
+    // changed (set by the application).
+    int32_t m_nNodeDrawOption = 0;
     bool m_bBatchesDirty = false;
     bool m_bResourcesReady = false;
     bool m_bUseQuadsForBranches = false;
@@ -635,7 +638,7 @@ class CTreeModel : public EyeDisplayObject
     // Turns interactive degradation and low-detail navigation off (the record is not read).
     void ResetDegradationState(const decltype(m_sDegradation)& rSettings, bool bMarkDirty);
     void SetDrawFlags(uint32_t uiFlags);
-    // The selection style shared by every open model.
+    // The selection style shared by every open model (g_nSelectionStyle).
     void SetSelectionStyle(int32_t nStyle);
     static int32_t GetSelectionStyle();
     void ToggleDisableCompute();
@@ -757,3 +760,7 @@ class CTreeModel : public EyeDisplayObject
     // The remembered choices of the collision-object generation.
     SCollisionGenerationSettings m_sCollisionGenerationSettings;
 };
+
+// The selection drawing style of every tree window: 0 outline, 1 wireframe. Stored with the
+// application's preferences.
+extern int32_t g_nSelectionStyle;

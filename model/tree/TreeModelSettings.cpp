@@ -14,11 +14,7 @@
 
 #include <cfloat>
 
-namespace
-{
-// The selection style shared by every open model.
 int32_t g_nSelectionStyle = 0;
-} // namespace
 
 void CTreeModel::SetLeafCullTolerance(float fTolerance)
 {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
 #include <omp.h>
@@ -41,6 +42,17 @@ void CModalAnswerer::Poll()
             }
         }
         pBox->reject();
+    }
+    else if (QInputDialog* pInput = qobject_cast<QInputDialog*>(pModal))
+    {
+        m_astrBoxes << pInput->windowTitle() + "|" + pInput->labelText() + "|" + pInput->textValue();
+        if (m_strInput.isEmpty())
+        {
+            pInput->reject();
+            return;
+        }
+        pInput->setTextValue(m_strInput);
+        pInput->accept();
     }
     else if (QFileDialog* pDialog = qobject_cast<QFileDialog*>(pModal))
     {

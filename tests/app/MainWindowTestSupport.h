@@ -49,8 +49,10 @@ class CModalAnswerer : public QObject
     QString m_strButton;
     // File dialogs: this file is chosen (the dialog is cancelled when empty).
     QString m_strFile;
+    // Text input dialogs: this text is entered and accepted (the dialog is cancelled when empty).
+    QString m_strInput;
 
-    QStringList m_astrBoxes;         // "title|text" of each box
+    QStringList m_astrBoxes;         // "title|text" of each box, "title|label|text shown" of each input
     QStringList m_astrDialogFolders; // the folder each file dialog started in
 
   private:

@@ -1,4 +1,5 @@
 #include "app/PathHelpers.h"
+#include "model/file/TreeDocument.h"
 #include <QFont>
 #include <QFontMetrics>
 #include <QString>
@@ -17,7 +18,10 @@ TEST(PathHelpersTest, MakeAbsolutePath)
         {"*C:/Textures/bark.png", "/data/Trees/", "C:/Textures/bark.png"},
         {"*relative/../kept.png", "/data/Trees/", "relative/../kept.png"},
         {"*", "/data/Trees/", ""},
-        // Drives, schemes and network paths stay as they are.
+        // Absolute paths, drives, schemes and network paths stay as they are.
+        {"/home/u/bark.png", "/data/Trees/", "/home/u/bark.png"},
+        {"/home/u/../bark.png", "/opt/grovix/bin", "/home/u/../bark.png"},
+        {"\\maps\\leaf.png", "/data/Trees/", "\\maps\\leaf.png"},
         {"C:\\maps\\leaf.png", "/data/Trees/", "C:\\maps\\leaf.png"},
         {"//server/share/leaf.png", "/data/Trees/", "//server/share/leaf.png"},
         {"file:relative.png", "/data/Trees/", "file:relative.png"},
@@ -27,10 +31,11 @@ TEST(PathHelpersTest, MakeAbsolutePath)
         {"./textures//bark.png", "/data/Trees/", "/data/Trees/textures/bark.png"},
         {"../../x.png", "/data/Trees/", "/x.png"},
         // Relative to the application folder, which has no trailing separator.
-        {"/../app_data/closest.obj", "/opt/grovix/bin", "/opt/grovix/app_data/closest.obj"},
+        {"../app_data/closest.obj", "/opt/grovix/bin", "/opt/grovix/app_data/closest.obj"},
         {"app_data/closest.obj", "/opt/grovix/bin", "/opt/grovix/bin/app_data/closest.obj"},
-        // An empty stored path names the base folder itself.
-        {"", "/data/Trees/", "/data/Trees"},
+        // An empty stored path stays empty (no file), and without a base a relative path stays as it is.
+        {"", "/data/Trees/", ""},
+        {"textures/bark.png", "", "textures/bark.png"},
     };
     for (const SCase& sCase : asCases)
         EXPECT_EQ(MakeAbsolutePath(sCase.pPath, sCase.pBase), sCase.pExpected)

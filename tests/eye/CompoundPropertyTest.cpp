@@ -260,11 +260,21 @@ TEST(CompoundPropertyTest, SetEditableReachesEveryCellButNotTheTable)
 TEST(CompoundPropertyTest, ApplicationMadeColumnsNeedTheApplication)
 {
     // The headless application makes no curve cells, so a row with a curve column stays incomplete.
-    CTestContainer container;
-    EyeMultiProperty* pTable = container.CreateMultiProperty("Forces", {":F %d:Strength", ":F %d:On"},
-                                                             {EyeProperty::eCurve, 2}, true);
-    EXPECT_EQ(pTable->AddRow(), nullptr);
-    EXPECT_EQ(pTable->GetRowCount(), 0u);
-    // The cell made by the container stays in it.
-    EXPECT_NE(container.FindProperty("Forces:F 0:On"), nullptr);
+    // Whatever column fails, the cells made before it go again: the container keeps only the table.
+    const std::vector<std::vector<int32_t>> vColumnTypes = {{EyeProperty::eCurve, 2},
+                                                            {2, EyeProperty::eCurve}};
+    for (const std::vector<int32_t>& vTypes : vColumnTypes)
+    {
+        CTestContainer container;
+        EyeMultiProperty* pTable =
+            container.CreateMultiProperty("Forces", {":F %d:Strength", ":F %d:On"}, vTypes, true);
+        const size_t nBefore = container.GetPropertyCount();
+        pTable->m_bModified = 0;
+        EXPECT_EQ(pTable->AddRow(), nullptr);
+        EXPECT_EQ(pTable->GetRowCount(), 0u);
+        EXPECT_EQ(container.GetPropertyCount(), nBefore);
+        EXPECT_EQ(container.FindProperty("Forces:F 0:On"), nullptr);
+        EXPECT_EQ(container.FindProperty("Forces:F 0:Strength"), nullptr);
+        EXPECT_FALSE(pTable->m_bModified);
+    }
 }

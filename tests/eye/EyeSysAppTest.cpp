@@ -164,6 +164,7 @@ TEST(EyeSysAppTest, HeadlessMakeAbsolutePath)
         {"*C:/models/tree.gxm", "C:/models/tree.gxm"},
         {"//server/share/tree.gxm", "//server/share/tree.gxm"},
         {"D:/data/a.png", "D:/data/a.png"},
+        {"/home/u/bark.png", "/home/u/bark.png"},
         {"textures/../bark.png", strFolder + "/bark.png"},
     };
     for (const SCase& c : aCases)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -269,6 +270,45 @@ TEST(GridTest, ZoomToBoxFramesWithAMargin)
 
     cGrid.ResetView();
     ExpectBox(cGrid.GetView(), -10, -10, 10, 10);
+}
+
+// A window that has no size yet (0 x 0, or no width) has no pixels to measure a margin in: framing shows
+// the box itself, and the view stays finite through pans and zooms.
+TEST(GridTest, FramingAWindowWithoutSizeGivesAFiniteView)
+{
+    const auto IsFinite = [](const SGridBox& cBox)
+    {
+        return std::isfinite(cBox.fMinX) && std::isfinite(cBox.fMinY) && std::isfinite(cBox.fMaxX) &&
+               std::isfinite(cBox.fMaxY);
+    };
+    for (const auto& [nWidth, nHeight] : {std::pair{0, 0}, std::pair{0, 100}})
+    {
+        SCOPED_TRACE(std::to_string(nWidth) + " x " + std::to_string(nHeight));
+        EyeGrid cGrid;
+        cGrid.SetMapSize(nWidth, nHeight);
+        cGrid.ZoomToBox({0, 0, 10, 10}, 0, 0);
+        ExpectBox(cGrid.GetView(), 0, 0, 10, 10);
+        ExpectBox(cGrid.GetTarget(), 0, 0, 10, 10);
+        EXPECT_EQ(cGrid.GetZoomHistoryCount(), 1);
+        cGrid.ZoomToBoxWithMargin({-4, 0, 4, 2});
+        ExpectBox(cGrid.GetView(), -4, 0, 4, 2);
+        EXPECT_EQ(cGrid.GetZoomHistoryCount(), 0);
+        EXPECT_FALSE(cGrid.Pan(5, 5));
+        EXPECT_FALSE(cGrid.Zoom(5, -5));
+        EXPECT_TRUE(IsFinite(cGrid.GetView()));
+        ExpectBox(cGrid.GetView(), -4, 0, 4, 2);
+
+        // Once the window has its size, framing adds its margin again.
+        cGrid.SetMapSize(100, 100);
+        cGrid.ZoomToBoxWithMargin({0, 0, 10, 10});
+        ExpectBox(cGrid.GetView(), -1, -1, 11, 11);
+    }
+    // An infinite box is refused like an invalid one.
+    EyeGrid cGrid;
+    Prepare(cGrid, 100, 100, {-5, -5, 5, 5});
+    const float fInf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(cGrid.SetViewBox({-fInf, 0, fInf, 1}));
+    ExpectBox(cGrid.GetView(), -5, -5, 5, 5);
 }
 
 TEST(GridTest, RubberBands)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 
 TEST(PropertyTest, NewPropertiesPerType)
 {
@@ -73,6 +74,48 @@ TEST(PropertyTest, IntegerClamping)
             pProperty->SetClamp(c.nMin, c.nMax);
         pProperty->SetInt(c.nSet);
         EXPECT_EQ(pProperty->GetInt(), c.nExpected) << c.nSet;
+    }
+}
+
+// A float range reaching beyond the int range clamps at the int limits, not at whatever a plain
+// conversion of the float happens to give.
+TEST(PropertyTest, IntegerClampingWithFloatBoundsBeyondTheIntRange)
+{
+    const float fNan = std::nanf("");
+    struct SCase
+    {
+        float fMin, fMax;
+        int32_t nSet, nExpected;
+    };
+    const SCase aCases[] = {
+        {-1.0e20f, 1.0e20f, 5, 5},
+        {-1.0e20f, 1.0e20f, INT_MAX, INT_MAX},
+        {-1.0e20f, 1.0e20f, INT_MIN, INT_MIN},
+        {3.0e9f, 4.0e9f, 5, INT_MAX},
+        {-4.0e9f, -3.0e9f, 5, INT_MIN},
+        {2147483648.0f, 2147483648.0f, 0, INT_MAX},
+        {-2.5f, 1.0e10f, -7, -2},
+        {fNan, fNan, -9, -9},
+    };
+    for (const SCase& c : aCases)
+    {
+        CTestContainer container;
+        EyeProperty* pProperty = container.CreateProperty("Count", EyeProperty::eInteger, true);
+        CCapturedOutput output(false);
+        pProperty->SetClamp(c.fMin, c.fMax);
+        pProperty->SetInt(c.nSet);
+        EXPECT_EQ(pProperty->GetInt(), c.nExpected) << c.fMin << ".." << c.fMax << " set " << c.nSet;
+    }
+
+    // A Real value beyond the int range saturates when the property becomes an Integer (and reads
+    // within the unbounded range).
+    for (const auto& [dValue, nExpected] : {std::pair{1.0e12, INT_MAX}, std::pair{-1.0e12, -2147483647}})
+    {
+        CTestContainer container;
+        EyeProperty* pProperty = container.CreateProperty("Count", EyeProperty::eReal, true);
+        pProperty->SetReal(dValue);
+        pProperty->ChangeType(EyeProperty::eInteger);
+        EXPECT_EQ(pProperty->GetInt(), nExpected) << dValue;
     }
 }
 

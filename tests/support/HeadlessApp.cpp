@@ -1,8 +1,8 @@
 #include "support/HeadlessApp.h"
+#include "model/file/TreeDocument.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
 CHeadlessApp::CHeadlessApp() : EyeSysApp(this), m_tStart(std::chrono::steady_clock::now()) {}
@@ -50,25 +50,13 @@ std::string CHeadlessApp::GetApplicationFolder()
 
 std::string CHeadlessApp::MakeRelativePath(const std::string& strPath)
 {
-    if (strPath.empty())
-        return std::string();
-    const QDir folder(QString::fromStdString(GetApplicationFolder()));
-    return folder.relativeFilePath(QString::fromStdString(strPath)).toStdString();
+    return ::MakeRelativePath(strPath, GetApplicationFolder());
 }
 
+// Without documents, stored paths are relative to the application folder.
 std::string CHeadlessApp::MakeAbsolutePath(const std::string& strPath)
 {
-    if (strPath.empty())
-        return std::string();
-    if (strPath[0] == '*')
-        return strPath.substr(1);
-    if (strPath.find(':') != std::string::npos || strPath.rfind("//", 0) == 0)
-        return strPath;
-    const QString strFull = QString::fromStdString(strPath);
-    if (QFileInfo(strFull).isAbsolute())
-        return strPath;
-    const QDir folder(QString::fromStdString(GetApplicationFolder()));
-    return QDir::cleanPath(folder.absoluteFilePath(strFull)).toStdString();
+    return ::MakeAbsolutePath(strPath, GetApplicationFolder());
 }
 
 bool CHeadlessApp::CopyFile(const std::string& strFrom, const std::string& strTo)
