@@ -6,7 +6,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
-#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
@@ -872,25 +871,10 @@ void CAssets::RefreshModelChoices()
 {
     if (m_pModel == nullptr)
         return;
-    SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    m_pModel->RefreshMaterialChoices(true, false);
+    m_pModel->RefreshDisplacementChoices(true, false);
+    m_pModel->RefreshMeshChoices(true, false);
     std::vector<std::pair<std::string, int32_t>> vList;
-    if (rTable.m_pfnRefreshChoices != nullptr)
-    {
-        for (EAssetChoiceKind eKind : {eAssetChoiceMaterials, eAssetChoiceDisplacements, eAssetChoiceMeshes})
-            rTable.m_pfnRefreshChoices(m_pModel, eKind);
-    }
-    else
-    {
-        GetMaterialNames(vList);
-        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
-            pGenerator->UpdateMaterialChoices(vList);
-        GetDisplacementNames(vList);
-        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
-            pGenerator->UpdateDisplacementChoices(vList);
-        GetMeshNames(vList);
-        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
-            pGenerator->UpdateMeshChoices(vList);
-    }
     GetMaskNames(vList);
     for (CGenerator* pGenerator : m_pModel->m_vGenerators)
         pGenerator->UpdateMaskChoices(vList);

@@ -236,7 +236,7 @@ CGenerator* CTreeDocument::PasteFromXml(EyePropertyContainer* pObject)
             std::vector<CGenerator*> vParents;
             m_cTreeModel.GetParents(pGenerator, vParents);
             if (!vParents.empty())
-                CreateLink(&m_cTreeModel, vParents.front(), pResult);
+                m_cTreeModel.CreateLink(vParents.front(), pResult);
         }
     }
     m_bLoading = false;

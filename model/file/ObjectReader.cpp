@@ -172,7 +172,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         if (pGenerator == nullptr)
         {
             // Every read ends in FinishModelRead, which refreshes the choice lists of all generators once.
-            pGenerator = CreateGeneratorForRead(&rModel, pPrototype);
+            pGenerator = rModel.CreateGenerator(pPrototype, false);
             if (pGenerator == nullptr)
                 return nullptr;
             m_bAssetChoicesStale = true;
@@ -195,7 +195,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pLink = ReadLinkRef(xml.ReadString("GUID", g_strUnknownGuid));
         if (pLink == nullptr)
         {
-            pLink = CreateLink(&rModel, nullptr, nullptr);
+            pLink = rModel.CreateLink(nullptr, nullptr);
             if (pLink == nullptr)
                 return nullptr;
             bCreated = true;
@@ -221,6 +221,17 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             DeleteModelObjects({pLink});
             return nullptr;
         }
+        if (rModel.LinkWouldCloseCycle(pSource, pTarget))
+        {
+            // A cycle of links would never finish computing: the link is left out, the rest is kept.
+            if (!m_bCheckOnly)
+                EyePrintf(
+                    g_pSysApp,
+                    "<error>The link from '%s' to '%s' would make a cycle of generators; it was left out.\n",
+                    pSource->GetName().c_str(), pTarget->GetName().c_str());
+            DeleteModelObjects({pLink});
+            return nullptr;
+        }
         pLink->SetParent(pSource);
         pLink->SetChild(pTarget);
         pSource->InvalidatePlacement();
@@ -232,7 +243,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pForce = ReadForceRef(xml.ReadString("GUID", g_strUnknownGuid));
         if (pForce == nullptr)
         {
-            pForce = CreateForce(&rModel, 0);
+            pForce = rModel.CreateForce(0);
             if (pForce == nullptr)
                 return nullptr;
             rModel.m_bRefreshForceBindings = true;
@@ -299,13 +310,13 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             {
                 if (GetSceneObjectFactories().m_pfnCreateCollisionObject == nullptr)
                     return nullptr;
-                pFramework = GetCollisionObjectObject(CreateCollisionObject(&rModel, rModel.m_vCollisionObjects));
+                pFramework = GetCollisionObjectObject(rModel.CreateCollisionObject());
             }
             else
             {
                 if (GetSceneObjectFactories().m_pfnCreateSceneCamera == nullptr)
                     return nullptr;
-                pFramework = GetSceneCameraObject(CreateSceneCamera(&rModel, rModel.m_vSceneCameras, false));
+                pFramework = GetSceneCameraObject(rModel.CreateSceneCamera(false));
             }
             if (pFramework == nullptr)
                 return nullptr;

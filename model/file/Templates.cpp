@@ -148,7 +148,7 @@ void CTreeDocument::ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplate
                                             [&](CLink* pLink) { return pLink->GetChild() == pGenerator; });
         if (bHasParent)
             continue;
-        CLink* pLink = CreateLink(&rModel, sRead.m_pParent, pGenerator);
+        CLink* pLink = rModel.CreateLink(sRead.m_pParent, pGenerator);
         if (pLink == nullptr)
             continue;
         pGenerator->SetLevel(sRead.m_pParent->GetLevel() + 1);
@@ -372,7 +372,7 @@ CGenerator* CTreeModel::LoadInternalTemplate(const std::string& strFileName, boo
     {
         pResult->SetLevel(1);
         if (CGenerator* pTreeGenerator = FindTreeGenerator())
-            ::CreateLink(this, pTreeGenerator, pResult);
+            CreateLink(pTreeGenerator, pResult);
         pResult->SetLevel(1);
         pResult->m_bEverBeenLinked = true;
         RebuildGeneratorOrder();

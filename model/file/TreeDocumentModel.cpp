@@ -78,7 +78,9 @@ void CTreeDocument::FinishModelRead()
     if (m_bAssetChoicesStale)
     {
         m_bAssetChoicesStale = false;
-        RefreshAllAssetChoices(&rModel);
+        rModel.RefreshMaterialChoices(true, false);
+        rModel.RefreshDisplacementChoices(true, false);
+        rModel.RefreshMeshChoices(true, false);
     }
     rModel.CallNodeLoadHooks();
     rModel.UpdateIsolationFlag();

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cfloat>
 
+using GenerationMode::ClampToInt;
+using GenerationMode::TruncateToCount;
+using GenerationMode::TruncateToInt;
+
 CGenerationAlgorithm* CreateClassicAlgorithm(CGenerator* pGenerator)
 {
     return new CGenAlgClassic(pGenerator);
@@ -203,9 +207,9 @@ void CGenAlgClassic::StepDensity(bool bIncrease)
     if (m_pStyleProperty->GetInt() == eStyleRelative)
         fNew = fValue * (bIncrease ? 1.1f : 0.9f);
     else if (bIncrease)
-        fNew = static_cast<float>(static_cast<int>(fValue + 0.5f) + 1);
+        fNew = static_cast<float>(static_cast<long long>(TruncateToInt(fValue + 0.5f)) + 1);
     else
-        fNew = static_cast<float>(std::max(0, static_cast<int>(fValue + 0.5f) - 1));
+        fNew = static_cast<float>(std::max(0LL, static_cast<long long>(TruncateToInt(fValue + 0.5f)) - 1));
     StepValue(pProperty, fNew);
 }
 
@@ -237,8 +241,9 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
 
     const float B = EvaluateForParent(m_pFrequencyProperty, pParent, streams.m_nPlacement);
     const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
+    // Counts come from curves a file may hold as anything: converted safely and summed in 64 bits.
     const int n =
-        bRelative ? std::max(0, e + static_cast<int>(L * B * 0.025f)) : std::max(0, e + static_cast<int>(B));
+        ClampToInt(std::max(0LL, static_cast<long long>(e) + TruncateToInt(bRelative ? L * B * 0.025f : B)));
 
     const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
@@ -259,8 +264,8 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
 
         int nCount = n;
         if (k > 1)
-            nCount = static_cast<int>(
-                (static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(n) + 0.5f);
+            nCount = TruncateToCount((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(n) +
+                                     0.5f);
 
         float u = 0.0f;
         for (int i = 0; i < nCount; ++i)
@@ -286,7 +291,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
         // Step placements: values shared by both kinds.
         const float U = EvaluateForParent(m_pStepsNumberProperty, pParent, streams.m_nPlacement);
         const float fSigma = EvaluateForParent(m_pStepsSpreadProperty, pParent, streams.m_nPlacement);
-        const int E = bRelative ? static_cast<int>(L * U * 0.025f) : static_cast<int>(U);
+        const int E = TruncateToInt(bRelative ? L * U * 0.025f : U);
         if (E > 0)
         {
             std::vector<float> S;
@@ -304,7 +309,9 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
             }
             else
             {
-                T = bRelative ? std::max(0, static_cast<int>(B / U + 0.5f) * E + e) : n;
+                T = bRelative ? ClampToInt(std::max(
+                                    0LL, static_cast<long long>(TruncateToInt(B / U + 0.5f)) * E + e))
+                              : n;
                 if (T <= 0)
                 {
                     bPlace = false;
@@ -342,7 +349,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                 for (float w : vWeights)
                     H += w;
                 float fCarry = 0.0f;
-                int nAssigned = 0;
+                long long nAssigned = 0;
                 for (int i = 0; i < E; ++i)
                 {
                     const float fS0 = S[static_cast<size_t>(i)];
@@ -351,10 +358,10 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                     const float fAbsoluteMiddle = fFirst + (fLast - fFirst) * m;
                     const bool bDoubled = k > 1 && f < fAbsoluteMiddle;
 
-                    int c = 0;
+                    long long c = 0;
                     if (bPerStep)
                     {
-                        c = static_cast<int>(m_pFrequencyProperty->EvaluateProfileCurve(fS0) * B);
+                        c = TruncateToInt(m_pFrequencyProperty->EvaluateProfileCurve(fS0) * B);
                         if (bDoubled)
                             c *= 2;
                         c += e;
@@ -369,7 +376,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                         {
                             const float fShare =
                                 vWeights[static_cast<size_t>(i)] / H * static_cast<float>(T) + fCarry;
-                            c = static_cast<int>(fShare + 0.5f);
+                            c = TruncateToInt(fShare + 0.5f);
                             fCarry = fShare - static_cast<float>(c);
                         }
                         if (bDoubled)
@@ -394,7 +401,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                     const float O_i = O * m_pOffsetProperty->EvaluateProfileCurve(t);
                     const float W_i = W * m_pSweepProperty->EvaluateProfileCurve(t);
                     const float fSpreadProfile = m_pStepsSpreadProperty->EvaluateProfileCurve(fS0);
-                    for (int j = 0; j < c; ++j)
+                    for (long long j = 0; j < c; ++j)
                     {
                         const float h = (fS1 - fS0) / 2.0f * fSigma;
                         const float r1 = NextRandom(streams.m_nPlacement);

@@ -1,6 +1,8 @@
 #include "model/graph/ForceObject.h"
 
 #include "eye/EyeBezierSpline.h"
+#include "eye/EyeMultiProperty.h"
+#include "model/graph/NodeForce.h"
 #include "model/graph/SplineProperty.h"
 
 CForceObject::CForceObject(CTreeModel* pModel) : m_pTreeModel(pModel)
@@ -50,6 +52,26 @@ int32_t CForceObject::GetBehaviorSetAction(int32_t)
 {
     return 0;
 }
+
+void CForceObject::GetBehaviorSets(std::vector<std::pair<int32_t, std::string>>& vSets)
+{
+    if (GetForceType() != c_nForceTypeGeometry)
+        return;
+    EyeProperty* pActions = FindProperty("Behavior:Actions");
+    if (pActions == nullptr || !pActions->IsMultiProperty())
+        return;
+    EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pActions);
+    for (size_t i = 0; i < pTable->GetRowCount(); ++i)
+    {
+        EyeProperty* pId = pTable->GetChild(static_cast<int>(i), 0);
+        EyeProperty* pName = pTable->GetChild(static_cast<int>(i), 1);
+        if (pId == nullptr)
+            continue;
+        vSets.emplace_back(pId->GetInt(), pName != nullptr ? pName->GetString() : std::string());
+    }
+}
+
+void CForceObject::OnNodeChanged(CNode*) {}
 
 int32_t CForceObject::GetForceType()
 {

@@ -7,9 +7,12 @@
 #include "model/graph/GrovixBaseObject.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 class CGenerator;
+class CNode;
 class CTreeModel;
 class CSplineProperty;
 class EyeProperty;
@@ -36,6 +39,12 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
     // The action code of a behaviour set, 0 for a set that does not exist.
     virtual int32_t GetBehaviorSetAction(int32_t nSet);
+    // Appends the generator sets of a Geometry force as (set id, name): the rows of its
+    // "Behavior:Actions" table (column 0 the hidden id, column 1 the name). Other forces have none.
+    virtual void GetBehaviorSets(std::vector<std::pair<int32_t, std::string>>& vSets);
+    // The update of a node of a generator whose geometry the force uses changed the node: the force
+    // rebuilds what it holds of it. The base holds nothing.
+    virtual void OnNodeChanged(CNode* pNode);
 
     // Property readers (defaults when a property is missing: type -1, disabled, 0, -1).
     int32_t GetForceType();

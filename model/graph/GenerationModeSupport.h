@@ -92,6 +92,16 @@ inline int TruncateToCount(float v)
     return n > 0 ? n : 0;
 }
 
+// A sum or product of counts taken in 64 bits, kept inside the int range.
+inline int ClampToInt(long long n)
+{
+    if (n > INT_MAX)
+        return INT_MAX;
+    if (n < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(n);
+}
+
 // Whether any of the properties reports a modification.
 inline bool AnyModified(std::initializer_list<EyeProperty*> properties)
 {

@@ -369,10 +369,10 @@ void CGenerator::CreateTemplateProperties()
         {
             EyeProperty* pSeed = CreateProperty(vSeedNames[i], EyeProperty::eInteger, true);
             m_vSeedProperties[i].m_pProperty = pSeed;
-            // The kind names the label of its first seed.
-            if (bLabels && i == 0 && pSeed != nullptr)
+            // The kind names the label of each seed.
+            if (bLabels && pSeed != nullptr)
             {
-                const std::string strLabel = m_pTemplateNode->GetGenerationSeedName();
+                const std::string strLabel = m_pTemplateNode->GetGenerationSeedName(i);
                 if (!strLabel.empty())
                     pSeed->SetLabel(strLabel);
             }

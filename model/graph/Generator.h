@@ -389,6 +389,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     std::vector<SGeneratorForce> m_vGeneratorForces;
     std::string m_strForcePrefix = g_strForcesGroup;
     bool m_bHasDescendants = false;
+    // The active mode of some child generator places by this generator's nodes' detail (set by the
+    // tree model when it orders its generators); the branch kind reads it while building geometry.
+    bool m_bChildDependsOnParentDetail = false;
     bool m_bHandDrawn = false;
     bool m_bHandDrawnTarget = false;
     bool m_bHandDrawnSource = true;

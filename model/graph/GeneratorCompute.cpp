@@ -2,6 +2,7 @@
 // update drivers of a compute pass (all at once, or in time slices).
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -38,8 +39,12 @@ void GrowBounds(EyeBounds& rBounds, CNode* pNode)
         rBounds.Include(cBox);
 }
 
-// The force rebuilds what it holds of a changed node. Forces have no such data yet.
-void TellForces(const std::vector<CForceObject*>&, CNode*) {}
+// Every force that uses the generator's geometry rebuilds what it holds of a changed node.
+void TellForces(const std::vector<CForceObject*>& vForces, CNode* pNode)
+{
+    for (CForceObject* pForce : vForces)
+        pForce->OnNodeChanged(pNode);
+}
 } // namespace
 
 void CGenerator::Compute()
@@ -55,8 +60,15 @@ void CGenerator::Compute()
         for (EyeProperty* pItem : m_pMasksProperty->GetAllChildren())
             bMasksModified = bMasksModified || Modified(pItem);
     }
-    // The mask names come from the model's asset library; without one the choices stay as they are
-    // (an empty list would turn every chosen mask into "None").
+    // The mask choices follow the model's asset library; without one they stay as they are (an empty
+    // list would turn every chosen mask into "None").
+    CAssets* pAssets = m_pTreeModel != nullptr ? m_pTreeModel->GetAssets() : nullptr;
+    if (Modified(m_pMasksProperty) && pAssets != nullptr)
+    {
+        TAssetNameList vMasks;
+        GetMaskNames(pAssets, vMasks);
+        UpdateMaskChoices(vMasks);
+    }
 
     // Mode and anchors.
     if (Modified(m_pModeProperty))
@@ -190,6 +202,9 @@ void CGenerator::Compute()
                 }
                 break;
             }
+            // The mesh column offers the cut-out meshes of each row's material.
+            if (record.m_bMeshColumn)
+                UpdateManyMeshAssetProperty(this, P, record, true);
             continue;
         }
 

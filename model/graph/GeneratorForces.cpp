@@ -26,28 +26,6 @@ bool KeepsStoredValues()
     return g_pSysApp != nullptr && (g_pSysApp->IsLoadingDocument() || g_pSysApp->IsRestoringUndo());
 }
 
-// The behaviour sets of a Geometry force as (set id, name): the rows of its "Behavior:Actions" table
-// (column 0 the hidden id, column 1 the name). Other forces have none.
-std::vector<std::pair<int32_t, std::string>> GetForceBehaviorSets(CForceObject* pForce)
-{
-    std::vector<std::pair<int32_t, std::string>> vSets;
-    if (pForce == nullptr || pForce->GetForceType() != c_nForceTypeGeometry)
-        return vSets;
-    EyeProperty* pActions = pForce->FindProperty("Behavior:Actions");
-    if (pActions == nullptr || !pActions->IsMultiProperty())
-        return vSets;
-    EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pActions);
-    for (size_t i = 0; i < pTable->GetRowCount(); ++i)
-    {
-        EyeProperty* pId = pTable->GetChild(static_cast<int>(i), 0);
-        EyeProperty* pName = pTable->GetChild(static_cast<int>(i), 1);
-        if (pId == nullptr)
-            continue;
-        vSets.emplace_back(pId->GetInt(), pName != nullptr ? pName->GetString() : std::string());
-    }
-    return vSets;
-}
-
 // The strength property of a new binding: "Forces:" + name, labelled "Forces:Forces:" + name.
 CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pForce,
                                         const std::string& strName)
@@ -172,7 +150,8 @@ void CGenerator::OnForceChanged(CForceObject* pForce)
         CSplineProperty* pStrength = m_vGeneratorForces[nBinding].m_pStrengthProperty;
         if (pForce->GetForceType() == c_nForceTypeGeometry && pStrength != nullptr)
         {
-            const std::vector<std::pair<int32_t, std::string>> vSets = GetForceBehaviorSets(pForce);
+            std::vector<std::pair<int32_t, std::string>> vSets;
+            pForce->GetBehaviorSets(vSets);
             bool bKnown = false;
             for (const std::pair<int32_t, std::string>& set : vSets)
                 bKnown = bKnown || set.first == pStrength->m_nForceBehaviorID;

@@ -175,6 +175,7 @@ void CGenerator::CopyEditorState(CGenerator* pTarget)
     pTarget->m_bCollapsed = m_bCollapsed;
     pTarget->m_bHiddenByCollapse = m_bHiddenByCollapse;
     pTarget->m_bHasDescendants = m_bHasDescendants;
+    pTarget->m_bChildDependsOnParentDetail = false;
 }
 
 void CGenerator::CopyForceStrengths(CGenerator* pTarget)

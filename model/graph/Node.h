@@ -180,7 +180,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // ---- Property records, random seeds and second values ------------------------------------
     virtual bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices);
     virtual const std::vector<std::string>& GetRandomSeedNames() = 0;
-    virtual std::string GetGenerationSeedName();
+    // The label of the kind's seed at a position of GetRandomSeedNames; empty for none.
+    virtual std::string GetGenerationSeedName(uint32_t uSeed);
     virtual int32_t GetSeedGroupPosition();
     virtual TPropertyRecords& GetPropertyRecords() = 0;
     virtual const std::vector<int32_t>& GetPropertyOrder() = 0;

@@ -172,7 +172,7 @@ bool CNode::AcceptsGeneratorSetting(const std::vector<int32_t>&)
 {
     return true;
 }
-std::string CNode::GetGenerationSeedName()
+std::string CNode::GetGenerationSeedName(uint32_t)
 {
     return std::string();
 }

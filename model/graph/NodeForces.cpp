@@ -149,6 +149,9 @@ void CNode::CreateForceProperty(SNodeForce& rBinding)
         pProperty->SetValue(0.0f);
         pProperty->EnsureProfileCurve();
         pProperty->GetProfileSpline().SetPreset(2);
+        // Without an edit the combo is marked unset, so that the generator's setting fills it
+        // (SetForceBinding) instead of the construction value 0 reading as "default".
+        pProperty->m_nEnabledCombo = -1;
     }
 }
 

@@ -103,8 +103,9 @@ class CSplineProperty : public EyeProperty
     float m_fValueMax;
     float m_fVarianceMin;
     float m_fVarianceMax;
-    // The three-way on/off choice of the row (0, 1, 2); -1 until something sets it.
-    int32_t m_nEnabledCombo = -1;
+    // The three-way on/off choice of the row (0, 1, 2). A node's force property without an edit marks it
+    // -1 (unset) until the generator's setting fills it.
+    int32_t m_nEnabledCombo = 0;
     float m_fCohesion = 0.0f;
     float m_fCohesionScale = 1.0f;
     float m_fCohesionOffset = 0.0f;

@@ -196,20 +196,6 @@ void CTreeModel::AddNodeTemplate(CNode* pTemplate)
         m_vNodeTemplates.push_back(pTemplate);
 }
 
-CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
-{
-    CLink* pLink = new CLink(this);
-    pLink->SetParent(pParent);
-    pLink->SetChild(pChild);
-    m_vLinks.push_back(pLink);
-    if (pParent != nullptr && pChild != nullptr)
-    {
-        pChild->SetLevel(pParent->GetLevel() + 1);
-        pChild->m_bEverBeenLinked = true;
-    }
-    return pLink;
-}
-
 CGenerator* CTreeModel::FindTreeGenerator() const
 {
     for (CGenerator* pGenerator : m_vGenerators)

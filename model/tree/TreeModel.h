@@ -165,9 +165,39 @@ class CTreeModel : public EyeDisplayObject
     // Takes ownership of an extra node template (tests and legacy conversions; the 21 templates of
     // the node kinds are built by the constructor).
     void AddNodeTemplate(CNode* pTemplate);
-    // A link from parent to child generator, appended to the link list; the child's level becomes
-    // the parent's plus one.
+
+    // Creation of the scene's objects besides the nodes. None records an undo step for the object it
+    // makes.
+    // A camera named "Ortho camera" or "Perspective camera", made unique among the model's cameras and
+    // appended to them; null with an error when no camera class is registered.
+    CSceneCamera* CreateSceneCamera(bool bOrthographic);
+    // A collision object appended to the model's list; null with an error without a registered class.
+    CCollisionObject* CreateCollisionObject();
+    // A force of the type ("Force:Type"), added as "Force" made unique; then the material and mesh
+    // choice lists of the generators are refreshed.
+    CForceObject* CreateForce(int32_t nType);
+    // Names the force uniquely among the model's generators, links and forces (the last word counted
+    // up or " 2" appended) and appends it to the force list; a force already listed is left alone.
+    void AddForce(CForceObject* pForce, const std::string& strName);
+    // A generator for the template, appended to the generator list and bound to every force. With
+    // bRefreshEveryGenerator the material, displacement and mesh choice lists of every generator are
+    // refreshed; without it only the new generator's are filled (a reader that makes many generators
+    // refreshes the whole model once when it is done, so that a read stays linear).
+    CGenerator* CreateGenerator(CNode* pTemplate, bool bRefreshEveryGenerator = true);
+    // A link from parent to child (either may be null). A child keeps at most one incoming link: its
+    // former links are recorded as "link creation" and deleted, and a hand-drawn child becomes the
+    // hand-drawn target among the parent's children. The parent re-places its nodes' children and the
+    // child's level becomes the parent's plus one. A link that would close a cycle (the child is the
+    // parent or one of its ancestors) is refused with an error: nothing changes and null is returned.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
+    // True when a link from parent to child would close a cycle of links: the child is the parent
+    // itself or one of the parent's ancestors. A model never holds such a link.
+    bool LinkWouldCloseCycle(const CGenerator* pParent, const CGenerator* pChild) const;
+    // The choice lists of one asset kind from the asset library: of every generator with bGenerators,
+    // of every node below the root with bNodes.
+    void RefreshMaterialChoices(bool bGenerators, bool bNodes);
+    void RefreshDisplacementChoices(bool bGenerators, bool bNodes);
+    void RefreshMeshChoices(bool bGenerators, bool bNodes);
     // The generator flagged as the Tree generator, null when there is none.
     CGenerator* FindTreeGenerator() const;
     // The asset library; null while the model has none.

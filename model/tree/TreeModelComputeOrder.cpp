@@ -23,6 +23,16 @@ void CTreeModel::RebuildGeneratorOrder()
         pTreeGenerator->m_bHasDescendants = true;
     for (size_t i = 1; i < nChildEnd; ++i)
         GetDescendants(m_vComputeOrder[i], m_vComputeOrder);
+
+    // A parent keeps whether the active mode of any of its children places by the parent's detail.
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        std::vector<CGenerator*> vChildren;
+        GetChildren(pGenerator, vChildren);
+        pGenerator->m_bChildDependsOnParentDetail =
+            std::any_of(vChildren.begin(), vChildren.end(),
+                        [](CGenerator* pChild) { return pChild->ActiveModeDependsOnParentDetail(); });
+    }
 }
 
 void CTreeModel::BeginProgressivePass()

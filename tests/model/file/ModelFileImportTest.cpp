@@ -38,7 +38,7 @@ class ModelFileImportTest : public CTreeDocumentTestBase
 TEST_F(ModelFileImportTest, ImportedObjectsGetNewIdentitiesAndUniqueNames)
 {
     const std::string strPath = WriteSourceFile("source.gxm");
-    CForceObject* pOwnForce = CreateForce(&Model(), 0);
+    CForceObject* pOwnForce = Model().CreateForce(0);
     pOwnForce->SetName("Wind Gust");
 
     ASSERT_TRUE(m_pDocument->ImportFile(strPath, STreeImportOptions()));

@@ -102,7 +102,7 @@ class SceneObjectRecordsTest : public CTreeDocumentTestBase
                                               double dRadius, int nShape, double dLength, const std::string& strUser)
     {
         CTreeModel& rModel = rDocument.m_cTreeModel;
-        CTestCollisionObject* pObject = FromCollision(CreateCollisionObject(&rModel, rModel.m_vCollisionObjects));
+        CTestCollisionObject* pObject = FromCollision(rModel.CreateCollisionObject());
         pObject->SetName(strName);
         pObject->SetTranslation(v);
         pObject->FindProperty("Collision:Radius")->SetReal(dRadius);
@@ -120,7 +120,7 @@ class SceneObjectRecordsTest : public CTreeDocumentTestBase
             AddCollision(rDocument, "Limb capsule", EyeVec3(-1.0f, 0.0f, 4.0f), 0.25, 3, 2.0, "");
         pCapsule->SetHidden(true);
         CTreeModel& rModel = rDocument.m_cTreeModel;
-        CTestCamera* pCamera = FromCamera(CreateSceneCamera(&rModel, rModel.m_vSceneCameras, false));
+        CTestCamera* pCamera = FromCamera(rModel.CreateSceneCamera(false));
         pCamera->SetName("Shot camera");
         pCamera->FindProperty("Camera:Field of view")->SetReal(35.0);
         pCamera->FindProperty("Camera:Orthographic")->SetBool(true);
@@ -309,7 +309,7 @@ TEST_F(SceneObjectRecordsTest, ImportTakesThemOnlyWhenChosenWithNewGuids)
 TEST_F(SceneObjectRecordsTest, CreationDeletionAndEditsAreUndone)
 {
     CTestCollisionObject* pObject = AddCollision(*m_pDocument, "Sphere", EyeVec3(0.0f, 1.0f, 0.0f), 0.75, 1, 0.0, "x");
-    CTestCamera* pCamera = FromCamera(CreateSceneCamera(&Model(), Model().m_vSceneCameras, false));
+    CTestCamera* pCamera = FromCamera(Model().CreateSceneCamera(false));
     const EyeGuid guidObject = pObject->m_guid;
     const EyeGuid guidCamera = pCamera->m_guid;
     m_pDocument->AddUndo(pObject, "collision object creation", true);

@@ -213,7 +213,7 @@ class CTreeDocumentTestBase : public ::testing::Test
         CNode* pTemplate = rModel.FindNodeTemplateByClassName(strKind);
         if (pTemplate == nullptr)
             return nullptr;
-        CGenerator* pGenerator = CreateGenerator(&rModel, pTemplate);
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
         pGenerator->SetName(strName);
         if (pParent != nullptr)
             rModel.CreateLink(pParent, pGenerator);
@@ -264,7 +264,7 @@ class CTreeDocumentTestBase : public ::testing::Test
         if (pLimbs->m_pGenerationSeedProperty != nullptr)
             pLimbs->m_pGenerationSeedProperty->SetInt(4242);
 
-        CForceObject* pForce = CreateForce(&rModel, 0);
+        CForceObject* pForce = rModel.CreateForce(0);
         pForce->SetName("Wind Gust");
         for (CGenerator* pGenerator : rModel.m_vGenerators)
             pGenerator->SyncForces(rModel.m_vForces);

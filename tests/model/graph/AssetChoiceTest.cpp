@@ -689,6 +689,55 @@ TEST_F(AssetChoiceTest, DroppedMasksAreListed)
     EXPECT_EQ(app->m_vUndo[0].second, "dropped mask");
 }
 
+// The generator's compute keeps the choice lists in step with the library: an edited row of a mesh list
+// offers the cut-out meshes of its new material, and mask rows offer the library's masks.
+TEST_F(AssetChoiceTest, ComputeGivesAnEditedMeshRowTheCutoutsOfItsMaterial)
+{
+    assets.m_mapCutouts[6] = {{"Cut", 100}, {"Trim", 101}};
+    EyeMultiProperty* pList = tree.List(ERecord::eRecordMeshes);
+    SetRows(pList, 0, {6});
+    tree.pLeaves->EyePropertyContainer::Update();
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pList->GetChild(0, 1)->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-10, -9, -8, 100, 101}));
+
+    // A mesh chosen from the old material's cut-outs goes back to "Any"; the material stays.
+    pList->GetChild(0, 1)->SetInt(101);
+    tree.pLeaves->EyePropertyContainer::Update();
+    assets.m_mapCutouts[7] = {{"Stub", 102}};
+    pList->GetChild(0, 0)->SetInt(7);
+    tree.pLeaves->EyePropertyContainer::Update();
+    EXPECT_EQ(Column(pList, 0), (std::vector<int32_t>{7}));
+    EXPECT_EQ(Column(pList, 1), (std::vector<int32_t>{-10}));
+}
+
+TEST_F(AssetChoiceTest, ComputeGivesMaskRowsTheLibrarysMasks)
+{
+    ASSERT_NE(tree.tree.model.GetAssets(), nullptr);
+    EyeMultiProperty* pMasks = tree.pLeaves->m_pMasksProperty;
+    pMasks->AddRow();
+    tree.pLeaves->EyePropertyContainer::Update();
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pMasks->GetChild(0, 0)->GetChoices(vNames, vValues));
+    EXPECT_EQ(vNames, (std::vector<std::string>{"None", "Top", "Side"}));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-1, 21, 22}));
+
+    // A mask gone from the library is dropped when the rows change next; the others stay.
+    pMasks->GetChild(0, 0)->SetInt(22);
+    tree.pLeaves->EyePropertyContainer::Update();
+    assets.m_vMasks = {{"Top", 21}, {"Bottom", 23}};
+    pMasks->AddRow();
+    pMasks->GetChild(1, 0)->SetInt(21);
+    tree.pLeaves->EyePropertyContainer::Update();
+    std::vector<int32_t> vChosen;
+    tree.pLeaves->GetMaskIndices(vChosen);
+    EXPECT_EQ(vChosen, (std::vector<int32_t>{-1, 21}));
+    ASSERT_TRUE(pMasks->GetChild(1, 0)->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-1, 21, 23}));
+}
+
 // ---- The UV-patch property -------------------------------------------------------------------------
 
 TEST_F(AssetChoiceTest, UvPatchLabelSummarisesAreaAndPlacement)

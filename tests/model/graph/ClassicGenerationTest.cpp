@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,43 @@ TEST(ClassicGenerationTest, BaseCountBelowOneTakesTheStepPlacement)
     c.pSticks->Update();
     c.Curve("Generation:Frequency")->SetValue(3.0f);
     EXPECT_EQ(c.Generate().size(), 1u);
+}
+
+// Counts from a broken file (NaN) count as 0: they neither overflow with the edit offset into a huge
+// count nor make a step count of their own.
+TEST(ClassicGenerationTest, NotANumberCountsAsZero)
+{
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase
+    {
+        const char* szName;
+        int nStyle;
+        bool bSteps;
+        bool bPerStep;
+        float fFrequency;
+        float fSteps;
+        int nEditOffset;
+        size_t nExpected;
+    };
+    const SCase aCases[] = {
+        {"absolute frequency", CGenAlgClassic::eStyleAbsolute, false, false, fNaN, 2.0f, -1, 0},
+        {"relative frequency", CGenAlgClassic::eStyleRelative, false, false, fNaN, 2.0f, -1, 0},
+        {"step number", CGenAlgClassic::eStyleAbsolute, true, false, 4.0f, fNaN, 0, 0},
+        {"frequency shared over steps", CGenAlgClassic::eStyleRelative, true, false, fNaN, 8.0f, -1, 0},
+        {"frequency per step keeps the offset", CGenAlgClassic::eStyleAbsolute, true, true, fNaN, 2.0f, 2, 4},
+    };
+    for (const SCase& c : aCases)
+    {
+        SClassic t;
+        t.pClassic->m_pStyleProperty->SetInt(c.nStyle);
+        t.pClassic->m_pStepsEnabledProperty->SetBool(c.bSteps);
+        t.pClassic->m_pPerStepFrequencyProperty->SetBool(c.bPerStep);
+        t.pRoot->EnsureCommonEdit(CNode::eEditNumChildren).SetOffsetInt(c.nEditOffset);
+        t.pSticks->Update();
+        t.Curve("Generation:Frequency")->m_fValue = c.fFrequency;
+        t.Curve("Generation:Steps:Number")->m_fValue = c.fSteps;
+        EXPECT_EQ(t.Generate().size(), c.nExpected) << c.szName;
+    }
 }
 
 TEST(ClassicGenerationTest, TooManyStepsForTheDistributionIsReported)

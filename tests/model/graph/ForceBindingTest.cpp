@@ -30,6 +30,7 @@ class CTestForce : public CForceObject
                                          {EyeProperty::eInteger, EyeProperty::eString}, true);
     }
     bool UsesNodeAsGeometry(const CGenerator* pGenerator) override { return pGenerator == m_pGeometrySource; }
+    void OnNodeChanged(CNode* pNode) override { m_vChangedNodes.push_back(pNode); }
 
     void AddBehaviorSet(int32_t nId, const std::string& strName)
     {
@@ -41,6 +42,8 @@ class CTestForce : public CForceObject
 
     EyeMultiProperty* m_pActions = nullptr;
     const CGenerator* m_pGeometrySource = nullptr;
+    // The nodes the generators reported as changed, in order.
+    std::vector<CNode*> m_vChangedNodes;
 };
 
 class ForceBindingTest : public ::testing::Test
@@ -339,6 +342,56 @@ TEST_F(ForceBindingTest, GeometryForceKeepsAValidBehaviorSet)
     pSticks->OnForceChanged(pMesh);
     EXPECT_EQ(pStrength->m_nForceBehaviorID, -1);
     EXPECT_FALSE(pStrength->m_bEnabled);
+}
+
+// The model's compute gives every binding the position of its chosen set among the force's sets, which
+// the nodes hand to the force when they apply it.
+TEST_F(ForceBindingTest, ComputeFindsThePositionOfTheChosenSet)
+{
+    CTestForce* pMesh = new CTestForce(&tree.model, "Mesh", c_nForceTypeGeometry);
+    tree.model.m_vForces.push_back(pMesh);
+    for (int32_t nId : {40, 41, 42})
+        pMesh->AddBehaviorSet(nId, "Set " + std::to_string(nId));
+    pSticks->SyncForces(tree.model.m_vForces);
+    SGeneratorForce& rBinding = pSticks->m_vGeneratorForces.at(0);
+    struct SCase
+    {
+        int32_t nChosenId;
+        int32_t nExpectedIndex;
+    };
+    for (const SCase& c : {SCase{42, 2}, SCase{40, 0}, SCase{41, 1}, SCase{7, -1}})
+    {
+        rBinding.m_pStrengthProperty->m_nForceBehaviorID = c.nChosenId;
+        tree.model.MarkAllDirty();
+        tree.Compute();
+        EXPECT_EQ(rBinding.m_nSetIndex, c.nExpectedIndex) << "chosen set " << c.nChosenId;
+    }
+}
+
+// A node update that changes a node is reported to the forces that use the generator, one node at a
+// time in seed order.
+TEST_F(ForceBindingTest, ChangedNodesAreReportedToTheForcesTheyUse)
+{
+    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(3.0f);
+    CTestForce* pMesh = new CTestForce(&tree.model, "Mesh", c_nForceTypeGeometry);
+    CTestForce* pUnused = new CTestForce(&tree.model, "Unused", 0);
+    tree.model.m_vForces = {pMesh, pUnused};
+    pMesh->m_pGeometrySource = pSticks;
+    pSticks->SyncForces(tree.model.m_vForces);
+    pSticks->m_vGeneratorForces.at(0).m_pStrengthProperty->m_bEnabled = 1;
+    pSticks->m_vGeneratorForces.at(1).m_pStrengthProperty->m_bEnabled = 0;
+    tree.Compute();
+
+    std::vector<CNode*> vNodes = pSticks->GetNodes();
+    ASSERT_FALSE(vNodes.empty());
+    std::sort(vNodes.begin(), vNodes.end(), [](CNode* a, CNode* b) { return a->m_uiSeedId < b->m_uiSeedId; });
+    EXPECT_EQ(pMesh->m_vChangedNodes, vNodes);
+    EXPECT_TRUE(pUnused->m_vChangedNodes.empty());
+
+    // A pass that changes no node reports none.
+    pMesh->m_vChangedNodes.clear();
+    tree.Compute();
+    EXPECT_TRUE(pMesh->m_vChangedNodes.empty());
 }
 
 // ---- Generator sets -------------------------------------------------------------------------------------

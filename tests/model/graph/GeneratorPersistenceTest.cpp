@@ -522,7 +522,9 @@ TEST(GeneratorPersistenceTest, UpgradeCopiesEditorStateForceStrengthsAndTheKinds
     a->m_bHiddenByCollapse = true;
     a->m_bHasDescendants = true;
     a->SetIsolateHidden(true);
+    b->m_bChildDependsOnParentDetail = true;
     a->CopyEditorState(b);
+    EXPECT_FALSE(b->m_bChildDependsOnParentDetail) << "the target's children are its own";
     EXPECT_EQ(b->GetName(), "Old branches");
     EXPECT_TRUE(b->IsHidden());
     EXPECT_TRUE(b->m_bCollapsed);

@@ -20,9 +20,10 @@ class CCustomKind : public CTestStickNode
 {
   public:
     CCustomKind(const TPropertyRecords& vRecords, const std::vector<int32_t>& vOrder,
-                const std::vector<std::string>& vSeeds, int32_t nSeedPosition, std::string strSeedLabel = "")
+                const std::vector<std::string>& vSeeds, int32_t nSeedPosition,
+                std::vector<std::string> vSeedLabels = {})
         : m_vRecords(vRecords), m_vOrder(vOrder), m_vSeeds(vSeeds), m_nSeedPosition(nSeedPosition),
-          m_strSeedLabel(std::move(strSeedLabel))
+          m_vSeedLabels(std::move(vSeedLabels))
     {
     }
     std::string GetTypeName() const override { return "Custom"; }
@@ -30,7 +31,10 @@ class CCustomKind : public CTestStickNode
     const std::vector<int32_t>& GetPropertyOrder() override { return m_vOrder; }
     const std::vector<std::string>& GetRandomSeedNames() override { return m_vSeeds; }
     int32_t GetSeedGroupPosition() override { return m_nSeedPosition; }
-    std::string GetGenerationSeedName() override { return m_strSeedLabel; }
+    std::string GetGenerationSeedName(uint32_t uSeed) override
+    {
+        return uSeed < m_vSeedLabels.size() ? m_vSeedLabels[uSeed] : std::string();
+    }
     bool IsStructuralProperty(EyeProperty* pProperty) override
     {
         return pProperty != nullptr && pProperty->GetName() == m_strStructural;
@@ -40,7 +44,7 @@ class CCustomKind : public CTestStickNode
     std::vector<int32_t> m_vOrder;
     std::vector<std::string> m_vSeeds;
     int32_t m_nSeedPosition;
-    std::string m_strSeedLabel;
+    std::vector<std::string> m_vSeedLabels;
     std::string m_strStructural;
 };
 
@@ -322,7 +326,7 @@ TEST(GeneratorTest, TemplateRecordCasesAndTheirMessages)
     {
         // Seed group beyond the records: it comes last, without labels.
         CCustomKind kind({Record("Custom:A", 4), Record("Custom:B", 2)}, {0, 1}, {"Random Seeds:One"}, 5,
-                         "Label");
+                         {"Label"});
         CGenerator g(&tree.model, &kind);
         const std::vector<std::string> vNames = Names(g);
         EXPECT_EQ(IndexOf(vNames, "Custom:B") + 1, IndexOf(vNames, "Random Seeds:Generation"));
@@ -330,14 +334,18 @@ TEST(GeneratorTest, TemplateRecordCasesAndTheirMessages)
         EXPECT_EQ(g.FindProperty("Random Seeds:One")->GetLabel(), "Random Seeds:One");
     }
     {
-        // Seed group in the middle, in the order list's positions, with the kind's label.
-        CCustomKind kind({Record("Custom:A", 4), Record("Custom:B", 2)}, {1, 0}, {"Random Seeds:One"}, 1,
-                         "Random Seeds:Fronds");
+        // Seed group in the middle, in the order list's positions, with the kind's label for each seed
+        // that has one.
+        CCustomKind kind({Record("Custom:A", 4), Record("Custom:B", 2)}, {1, 0},
+                         {"Random Seeds:One", "Random Seeds:Two", "Random Seeds:Three"}, 1,
+                         {"Random Seeds:Fronds", "", "Random Seeds:Fins"});
         CGenerator g(&tree.model, &kind);
         const std::vector<std::string> vNames = Names(g);
         EXPECT_LT(IndexOf(vNames, "Custom:B"), IndexOf(vNames, "Random Seeds:Generation"));
         EXPECT_LT(IndexOf(vNames, "Random Seeds:Randomize all"), IndexOf(vNames, "Custom:A"));
         EXPECT_EQ(g.FindProperty("Random Seeds:One")->GetLabel(), "Random Seeds:Fronds");
+        EXPECT_EQ(g.FindProperty("Random Seeds:Two")->GetLabel(), "Random Seeds:Two");
+        EXPECT_EQ(g.FindProperty("Random Seeds:Three")->GetLabel(), "Random Seeds:Fins");
         // The derived property of record r stands at index r whatever the display order.
         EXPECT_EQ(g.GetPropertyByIndex(0)->GetName(), "Custom:A");
         EXPECT_EQ(g.GetPropertyByIndex(1)->GetName(), "Custom:B");
@@ -603,6 +611,8 @@ TEST(GeneratorTest, MaskChoicesKeepExistingMasks)
     g->m_pMasksProperty->AddRow();
     g->m_pMasksProperty->AddRow();
     ASSERT_EQ(g->m_pMasksProperty->GetRowCount(), 3u);
+    // The compute of the new rows has run (it gives them the library's masks).
+    g->Update();
     EXPECT_EQ(g->m_pMasksProperty->GetChild(0, 0)->GetName(), "Generation:Masks:Masks 0");
     g->m_pMasksProperty->GetChild(0, 0)->SetInt(5);
     g->m_pMasksProperty->GetChild(1, 0)->SetInt(9);

@@ -91,7 +91,7 @@ TEST(SplinePropertyTest, NewPropertyHasTheDocumentedDefaults)
     EXPECT_FALSE(p->m_bUseParentCurves);
     EXPECT_FALSE(p->m_bUseProfileCurve);
     EXPECT_FALSE(p->m_bIntegerValued);
-    EXPECT_EQ(p->m_nEnabledCombo, -1);
+    EXPECT_EQ(p->m_nEnabledCombo, 0);
     EXPECT_EQ(p->m_nForceBehaviorID, -1);
     EXPECT_TRUE(p->m_vParentCurves.empty());
     EXPECT_EQ(p->m_pProfileCurve, nullptr);
@@ -252,7 +252,7 @@ TEST(SplinePropertyTest, NotifyChangedClampsAndDirtiesTheOwner)
     p->SetValue(1.0f);
     EXPECT_TRUE(f.owner.IsDirty());
     f.owner.Update();
-    p->SetEnabledCombo(-1);
+    p->SetEnabledCombo(0);
     EXPECT_FALSE(f.owner.IsDirty());
     p->SetEnabledCombo(2);
     EXPECT_TRUE(f.owner.IsDirty());

@@ -98,6 +98,42 @@ TEST(ComputeOrderTest, OrderIsTreeThenChildrenThenEachChildsDescendants)
     }
 }
 
+// Ordering the generators tells each parent whether the active mode of one of its children places by
+// the parent's detail (Bifurcation, Flood and Parent do).
+TEST(ComputeOrderTest, ParentsKnowWhenAChildPlacesByTheirDetail)
+{
+    struct SCase
+    {
+        const char* szName;
+        std::vector<int32_t> vChildModes;
+        bool bExpected;
+    };
+    const SCase aCases[] = {
+        {"no children", {}, false},
+        {"classic children", {eModeClassic, eModeClassic}, false},
+        {"one bifurcation child", {eModeClassic, eModeBifurcation}, true},
+        {"a flood child", {eModeFlood}, true},
+        {"a parent-mode child", {eModeParent}, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        STestModel tree;
+        CGenerator* pTrunk = tree.AddLooseGenerator();
+        tree.model.CreateLink(tree.pRootGenerator, pTrunk);
+        pTrunk->m_bChildDependsOnParentDetail = !c.bExpected;
+        for (int32_t nMode : c.vChildModes)
+        {
+            CGenerator* pChild = tree.AddLooseGenerator();
+            tree.model.CreateLink(pTrunk, pChild);
+            pChild->m_pModeProperty->SetInt(nMode);
+            pChild->Update();
+        }
+        tree.model.RebuildGeneratorOrder();
+        EXPECT_EQ(pTrunk->m_bChildDependsOnParentDetail, c.bExpected) << c.szName;
+        EXPECT_FALSE(tree.pRootGenerator->m_bChildDependsOnParentDetail) << c.szName;
+    }
+}
+
 TEST(ComputeOrderTest, NoRootNodeGivesAnEmptyOrderAndNothingToCompute)
 {
     STestModel tree;

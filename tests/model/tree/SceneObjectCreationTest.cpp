@@ -1,5 +1,6 @@
-// Creation of scene objects through the factory table: camera names, collision objects, forces,
-// generators bound to the scene's forces, and links that replace a child's former links.
+// The tree model's creation of scene objects: camera names, collision objects, forces, generators
+// bound to the scene's forces, links that replace a child's former links, and links refused because
+// they would close a cycle.
 
 #include "tests/model/graph/AssetChoiceTestSupport.h"
 
@@ -36,10 +37,7 @@ CTestSceneObject* FromCamera(CSceneCamera* p)
 struct SFactoryRecord
 {
     std::vector<std::unique_ptr<CTestSceneObject>> m_vObjects;
-    std::vector<EAssetChoiceKind> m_vRefreshes;
     int m_nForcesMade = 0;
-    bool m_bDeleteSucceeds = true;
-    std::vector<EyeBase*> m_vDeleted;
 };
 SFactoryRecord* s_pFactoryRecord = nullptr;
 
@@ -66,12 +64,6 @@ class SceneObjectCreationTest : public ::testing::Test
         t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeDisplayObject* { return FromCamera(pCamera); };
     }
 
-    static void RecordRefreshes()
-    {
-        GetSceneObjectFactories().m_pfnRefreshChoices = [](CTreeModel*, EAssetChoiceKind eKind)
-        { s_pFactoryRecord->m_vRefreshes.push_back(eKind); };
-    }
-
     CScopedGraphApp app;
     SFakeAssets assets;
     SFactoryRecord m_sRecord;
@@ -82,24 +74,24 @@ class SceneObjectCreationTest : public ::testing::Test
 TEST_F(SceneObjectCreationTest, CameraNamesAreMadeUnique)
 {
     RegisterCameras();
-    std::vector<CSceneCamera*> vCameras;
+    std::vector<CSceneCamera*>& vCameras = m_pTree->model.m_vSceneCameras;
     for (const char* szExpected : {"Perspective camera", "Perspective camera 2", "Perspective camera 3"})
     {
-        CSceneCamera* pCamera = CreateSceneCamera(&m_pTree->model, vCameras, false);
+        CSceneCamera* pCamera = m_pTree->model.CreateSceneCamera(false);
         ASSERT_NE(pCamera, nullptr);
         EXPECT_EQ(FromCamera(pCamera)->GetName(), szExpected);
         EXPECT_FALSE(FromCamera(pCamera)->m_bOrthographic);
         EXPECT_EQ(vCameras.back(), pCamera);
     }
-    CSceneCamera* pOrtho = CreateSceneCamera(&m_pTree->model, vCameras, true);
+    CSceneCamera* pOrtho = m_pTree->model.CreateSceneCamera(true);
     EXPECT_EQ(FromCamera(pOrtho)->GetName(), "Ortho camera");
     EXPECT_TRUE(FromCamera(pOrtho)->m_bOrthographic);
     EXPECT_EQ(vCameras.size(), 4u);
 
     // "Ortho camera" and "Ortho camera 3" taken: 2; with 2 and 3 both taken: 4.
-    FromCamera(CreateSceneCamera(&m_pTree->model, vCameras, true))->SetName("Ortho camera 3");
-    EXPECT_EQ(FromCamera(CreateSceneCamera(&m_pTree->model, vCameras, true))->GetName(), "Ortho camera 2");
-    EXPECT_EQ(FromCamera(CreateSceneCamera(&m_pTree->model, vCameras, true))->GetName(), "Ortho camera 4");
+    FromCamera(m_pTree->model.CreateSceneCamera(true))->SetName("Ortho camera 3");
+    EXPECT_EQ(FromCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 2");
+    EXPECT_EQ(FromCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 4");
 }
 
 TEST_F(SceneObjectCreationTest, UniqueNameRule)
@@ -124,11 +116,11 @@ TEST_F(SceneObjectCreationTest, UniqueNameRule)
 
 TEST_F(SceneObjectCreationTest, WithoutRegisteredClassesNothingIsMade)
 {
-    std::vector<CSceneCamera*> vCameras;
-    std::vector<CCollisionObject*> vObjects;
+    std::vector<CSceneCamera*>& vCameras = m_pTree->model.m_vSceneCameras;
+    std::vector<CCollisionObject*>& vObjects = m_pTree->model.m_vCollisionObjects;
     CCapturedOutput output(false);
-    EXPECT_EQ(CreateSceneCamera(&m_pTree->model, vCameras, false), nullptr);
-    EXPECT_EQ(CreateCollisionObject(&m_pTree->model, vObjects), nullptr);
+    EXPECT_EQ(m_pTree->model.CreateSceneCamera(false), nullptr);
+    EXPECT_EQ(m_pTree->model.CreateCollisionObject(), nullptr);
     EXPECT_TRUE(vCameras.empty());
     EXPECT_TRUE(vObjects.empty());
     EXPECT_NE(output.Text().find("No scene camera class is registered"), std::string::npos);
@@ -140,55 +132,72 @@ TEST_F(SceneObjectCreationTest, WithoutRegisteredClassesNothingIsMade)
         return reinterpret_cast<CCollisionObject*>(s_pFactoryRecord->m_vObjects.back().get());
     };
     // Without the framework-object entry the model could neither store nor delete the object.
-    EXPECT_EQ(CreateCollisionObject(&m_pTree->model, vObjects), nullptr);
+    EXPECT_EQ(m_pTree->model.CreateCollisionObject(), nullptr);
     EXPECT_TRUE(vObjects.empty());
     GetSceneObjectFactories().m_pfnCollisionObject = [](CCollisionObject* p) -> EyeDisplayObject*
     { return reinterpret_cast<CTestSceneObject*>(p); };
-    CCollisionObject* pObject = CreateCollisionObject(&m_pTree->model, vObjects);
+    CCollisionObject* pObject = m_pTree->model.CreateCollisionObject();
     ASSERT_NE(pObject, nullptr);
     EXPECT_EQ(vObjects, std::vector<CCollisionObject*>{pObject});
 }
 
-TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndAdded)
+TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndRefreshTheChoiceLists)
 {
-    RecordRefreshes();
-    CForceObject* pFirst = CreateForce(&m_pTree->model, 3);
+    // A generator made before the library changed sees the change once a force is created.
+    CAssetNode* pTemplate = new CAssetNode;
+    m_pTree->model.AddNodeTemplate(pTemplate);
+    CGenerator* pGenerator = m_pTree->model.CreateGenerator(pTemplate);
+    assets.m_vMaterials.push_back({"Moss", 8});
+    assets.m_vMeshes.push_back({"Acorn", 9});
+    assets.m_vDisplacements.push_back({"Bumpy", 13});
+
+    CForceObject* pFirst = m_pTree->model.CreateForce(3);
     ASSERT_NE(pFirst, nullptr);
     EXPECT_EQ(pFirst->GetForceType(), 3);
     EXPECT_EQ(pFirst->GetName(), "Force");
-    CForceObject* pSecond = CreateForce(&m_pTree->model, c_nForceTypeKnockout);
+    CForceObject* pSecond = m_pTree->model.CreateForce(c_nForceTypeKnockout);
     EXPECT_EQ(pSecond->GetName(), "Force 2");
     EXPECT_EQ(m_pTree->model.m_vForces, (std::vector<CForceObject*>{pFirst, pSecond}));
-    EXPECT_EQ(m_sRecord.m_vRefreshes,
-              (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceMeshes, eAssetChoiceMaterials,
-                                             eAssetChoiceMeshes}));
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Bark")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 6, 7, 8}));
+    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Shape")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 3, 4, 9}));
+    // Displacements are not among the lists a force refreshes.
+    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Displacement")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-2, -3, 11, 12}));
 
-    // A registered force class and model service take over construction and naming.
+    // A force is named uniquely among the generators and links too.
+    pGenerator->SetName("Force 3");
+    EXPECT_EQ(m_pTree->model.CreateForce(0)->GetName(), "Force 4");
+
+    // A registered force class takes over construction.
     GetSceneObjectFactories().m_pfnCreateForce = [](CTreeModel* pModel) -> CForceObject*
     {
         ++s_pFactoryRecord->m_nForcesMade;
         return new CForceObject(pModel);
     };
-    GetSceneObjectFactories().m_pfnAddForce =
-        [](CTreeModel* pModel, CForceObject* pForce, const std::string& strName)
-    {
-        pForce->SetName(strName + " from the model");
-        pModel->m_vForces.push_back(pForce);
-    };
-    CForceObject* pThird = CreateForce(&m_pTree->model, 6);
+    CForceObject* pFifth = m_pTree->model.CreateForce(6);
     EXPECT_EQ(m_sRecord.m_nForcesMade, 1);
-    EXPECT_EQ(pThird->GetName(), "Force from the model");
-    EXPECT_EQ(pThird->GetForceType(), 6);
+    EXPECT_EQ(pFifth->GetName(), "Force 5");
+    EXPECT_EQ(pFifth->GetForceType(), 6);
 }
 
-TEST_F(SceneObjectCreationTest, NewGeneratorsAreBoundToEveryForce)
+TEST_F(SceneObjectCreationTest, NewGeneratorsAreBoundToEveryForceAndRefreshEveryGenerator)
 {
-    CForceObject* pWind = CreateForce(&m_pTree->model, 0);
-    CForceObject* pGust = CreateForce(&m_pTree->model, 0);
-    RecordRefreshes();
+    CForceObject* pWind = m_pTree->model.CreateForce(0);
+    CForceObject* pGust = m_pTree->model.CreateForce(0);
+    CAssetNode* pFirstTemplate = new CAssetNode;
+    m_pTree->model.AddNodeTemplate(pFirstTemplate);
+    CGenerator* pFirst = m_pTree->model.CreateGenerator(pFirstTemplate);
+    assets.m_vMaterials.push_back({"Moss", 8});
+    assets.m_vDisplacements.push_back({"Bumpy", 13});
+    assets.m_vMeshes.push_back({"Acorn", 9});
+
     CTestStickNode* pTemplate = new CTestStickNode;
     m_pTree->model.AddNodeTemplate(pTemplate);
-    CGenerator* pGenerator = CreateGenerator(&m_pTree->model, pTemplate);
+    CGenerator* pGenerator = m_pTree->model.CreateGenerator(pTemplate);
     ASSERT_NE(pGenerator, nullptr);
     EXPECT_EQ(m_pTree->model.m_vGenerators.back(), pGenerator);
     EXPECT_EQ(pGenerator->GetTemplateNode(), pTemplate);
@@ -196,24 +205,26 @@ TEST_F(SceneObjectCreationTest, NewGeneratorsAreBoundToEveryForce)
     EXPECT_EQ(pGenerator->m_vGeneratorForces[0].m_pForce, pWind);
     EXPECT_EQ(pGenerator->m_vGeneratorForces[1].m_pForce, pGust);
     EXPECT_NE(pGenerator->FindProperty("Forces:Force 2"), nullptr);
-    EXPECT_EQ(m_sRecord.m_vRefreshes,
-              (std::vector<EAssetChoiceKind>{eAssetChoiceMaterials, eAssetChoiceDisplacements,
-                                             eAssetChoiceMeshes}));
-}
 
-TEST_F(SceneObjectCreationTest, DefaultRefreshGivesNewGeneratorsTheLibrarysChoices)
-{
-    CAssetNode* pTemplate = new CAssetNode;
-    m_pTree->model.AddNodeTemplate(pTemplate);
-    CGenerator* pGenerator = CreateGenerator(&m_pTree->model, pTemplate);
+    // The earlier generator's lists follow the library: all three kinds are refreshed.
     std::vector<std::string> vNames;
     std::vector<int32_t> vValues;
-    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Bark")->GetChoices(vNames, vValues));
-    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 6, 7}));
-    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Displacement")->GetChoices(vNames, vValues));
-    EXPECT_EQ(vValues, (std::vector<int32_t>{-2, -3, 11, 12}));
-    ASSERT_TRUE(pGenerator->FindProperty("Leaves:Shape")->GetChoices(vNames, vValues));
-    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 3, 4}));
+    ASSERT_TRUE(pFirst->FindProperty("Leaves:Bark")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 6, 7, 8}));
+    ASSERT_TRUE(pFirst->FindProperty("Leaves:Displacement")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-2, -3, 11, 12, 13}));
+    ASSERT_TRUE(pFirst->FindProperty("Leaves:Shape")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 3, 4, 9}));
+
+    // A reader's creation fills only the new generator's lists.
+    assets.m_vMaterials.push_back({"Lichen", 10});
+    CAssetNode* pReadTemplate = new CAssetNode;
+    m_pTree->model.AddNodeTemplate(pReadTemplate);
+    CGenerator* pRead = m_pTree->model.CreateGenerator(pReadTemplate, false);
+    ASSERT_TRUE(pRead->FindProperty("Leaves:Bark")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 6, 7, 8, 10}));
+    ASSERT_TRUE(pFirst->FindProperty("Leaves:Bark")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 6, 7, 8}));
 }
 
 TEST_F(SceneObjectCreationTest, LinksReplaceTheChildsFormerLinks)
@@ -227,7 +238,8 @@ TEST_F(SceneObjectCreationTest, LinksReplaceTheChildsFormerLinks)
     ASSERT_EQ(pOld->GetChild(), pChild);
 
     app->m_vPropertyBarUpdates.clear();
-    CLink* pLink = CreateLink(&t.model, pB, pChild);
+    app->m_vUndo.clear();
+    CLink* pLink = t.model.CreateLink(pB, pChild);
     ASSERT_NE(pLink, nullptr);
     EXPECT_EQ(pLink->GetParent(), pB);
     EXPECT_EQ(pLink->GetChild(), pChild);
@@ -236,18 +248,21 @@ TEST_F(SceneObjectCreationTest, LinksReplaceTheChildsFormerLinks)
     std::vector<CGenerator*> vParents;
     t.model.GetParents(pChild, vParents);
     EXPECT_EQ(vParents, std::vector<CGenerator*>{pB});
-    ASSERT_EQ(app->m_vUndo.size(), 1u);
+    // First the link creation is recorded, then the model's deletion records its own step.
+    ASSERT_GE(app->m_vUndo.size(), 1u);
     EXPECT_EQ(app->m_vUndo[0].first, pOld);
     EXPECT_EQ(app->m_vUndo[0].second, "link creation");
     ASSERT_FALSE(app->m_vPropertyBarUpdates.empty());
     EXPECT_TRUE(app->m_vPropertyBarUpdates.back()) << "a full property-bar rebuild at the end";
+    EXPECT_EQ(pChild->GetLevel(), pB->GetLevel() + 1);
 
     // A link without a child leaves the other links alone.
     const size_t nBefore = t.model.m_vLinks.size();
-    CLink* pLoose = CreateLink(&t.model, pA, nullptr);
+    const size_t nUndo = app->m_vUndo.size();
+    CLink* pLoose = t.model.CreateLink(pA, nullptr);
     EXPECT_EQ(t.model.m_vLinks.size(), nBefore + 1);
     EXPECT_EQ(pLoose->GetChild(), nullptr);
-    EXPECT_EQ(app->m_vUndo.size(), 1u);
+    EXPECT_EQ(app->m_vUndo.size(), nUndo);
 }
 
 TEST_F(SceneObjectCreationTest, HandDrawnTargetMovesToTheNewChild)
@@ -258,27 +273,62 @@ TEST_F(SceneObjectCreationTest, HandDrawnTargetMovesToTheNewChild)
     CGenerator* pSecond = t.AddSticks(t.pRootGenerator);
     pFirst->m_bHandDrawn = true;
     pSecond->m_bHandDrawn = true;
-    CreateLink(&t.model, pParent, pFirst);
+    t.model.CreateLink(pParent, pFirst);
     EXPECT_TRUE(pFirst->m_bHandDrawnTarget);
-    CreateLink(&t.model, pParent, pSecond);
+    t.model.CreateLink(pParent, pSecond);
     EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
     EXPECT_FALSE(pFirst->m_bHandDrawnTarget);
 
     // A child that is not hand drawn changes no target.
     CGenerator* pPlain = t.AddSticks(t.pRootGenerator);
-    CreateLink(&t.model, pParent, pPlain);
+    t.model.CreateLink(pParent, pPlain);
     EXPECT_FALSE(pPlain->m_bHandDrawnTarget);
     EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
+}
 
-    // When the former links cannot be deleted the target stays where it is.
-    GetSceneObjectFactories().m_pfnDeleteObjects = [](CTreeModel*, const std::vector<EyeBase*>& v, bool)
+// A link whose child is the parent or one of its ancestors is refused; any other link is made.
+TEST_F(SceneObjectCreationTest, LinksThatWouldCloseACycleAreRefused)
+{
+    STestTree& t = *m_pTree;
+    CGenerator* pTrunk = t.AddSticks(t.pRootGenerator);
+    CGenerator* pLimbs = t.AddSticks(pTrunk);
+    CGenerator* pTwigs = t.AddSticks(pLimbs);
+    CGenerator* pLeaves = t.AddSticks(pTrunk);
+    struct SCase
     {
-        s_pFactoryRecord->m_vDeleted = v;
-        return false;
+        const char* szName;
+        CGenerator* pParent;
+        CGenerator* pChild;
+        bool bRefused;
     };
-    pFirst->m_bHandDrawnTarget = false;
-    CreateLink(&t.model, pParent, pFirst);
-    EXPECT_EQ(m_sRecord.m_vDeleted.size(), 1u);
-    EXPECT_FALSE(pFirst->m_bHandDrawnTarget);
-    EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
+    const SCase aCases[] = {
+        {"to itself", pLimbs, pLimbs, true},
+        {"to its parent", pLimbs, pTrunk, true},
+        {"to an ancestor further up", pTwigs, pTrunk, true},
+        {"to the root generator", pTwigs, t.pRootGenerator, true},
+        {"to a sibling's child", pLeaves, pTwigs, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::vector<CLink*> vLinksBefore = t.model.m_vLinks;
+        CCapturedOutput output(false);
+        EXPECT_EQ(t.model.LinkWouldCloseCycle(c.pParent, c.pChild), c.bRefused) << c.szName;
+        CLink* pLink = t.model.CreateLink(c.pParent, c.pChild);
+        if (c.bRefused)
+        {
+            EXPECT_EQ(pLink, nullptr) << c.szName;
+            EXPECT_EQ(t.model.m_vLinks, vLinksBefore) << c.szName << ": the former links stay";
+            EXPECT_NE(output.Text().find("<error>"), std::string::npos) << c.szName;
+        }
+        else
+        {
+            ASSERT_NE(pLink, nullptr) << c.szName;
+            EXPECT_EQ(pLink->GetChild(), c.pChild) << c.szName;
+            EXPECT_EQ(output.Text().find("<error>"), std::string::npos) << c.szName;
+        }
+    }
+    EXPECT_FALSE(t.model.LinkWouldCloseCycle(nullptr, pTrunk));
+    EXPECT_FALSE(t.model.LinkWouldCloseCycle(pTrunk, nullptr));
+    // The model still computes: no cycle was made.
+    t.Compute();
 }
