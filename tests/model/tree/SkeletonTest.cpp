@@ -116,6 +116,7 @@ TEST_F(Skeleton, ADegradedPassKeepsTheLastSkeleton)
 {
     AddBoneSticks(t.pRootGenerator, 2);
     Compute();
+    ASSERT_EQ(t.model.m_vBones.size(), 1u);
     ASSERT_EQ(t.model.m_vBones[0].m_nNumChildren, 2);
     t.model.m_sDegradation.m_bDegradedPass = true;
     t.model.m_vBones[0].m_nNumChildren = 99;
@@ -149,5 +150,33 @@ TEST(ComputeStart, EveryComputeAppliesThePendingMaterialUpdates)
     t.model.m_bComputeDisabled = true;
     ASSERT_TRUE(t.model.ComputeModel());
     EXPECT_EQ(SScopedHeightImageCount::s_nCalls, 2);
+}
+} // namespace
+
+namespace
+{
+// Records the update requests the compute makes.
+class CUpdateRecordingApp : public CScopedComputeApp
+{
+  public:
+    void RequestUpdate(int nFlags) override { m_vUpdates.push_back(nFlags); }
+    std::vector<int> m_vUpdates;
+};
+
+TEST(ComputeStart, AComputeThatChangedSomethingAsksForAnotherIdlePass)
+{
+    CUpdateRecordingApp cApp;
+    STestModel t;
+    t.AddSticks(t.pRootGenerator, 2);
+    ASSERT_TRUE(t.model.ComputeModel());
+    // Generators may ask for updates of their own while they compute; the compute's request comes last.
+    ASSERT_FALSE(cApp.m_vUpdates.empty());
+    EXPECT_EQ(cApp.m_vUpdates.back(), 0);
+
+    // A compute that is switched off leaves nothing pending: no further request.
+    cApp.m_vUpdates.clear();
+    t.model.m_bComputeDisabled = true;
+    ASSERT_TRUE(t.model.ComputeModel());
+    EXPECT_TRUE(cApp.m_vUpdates.empty());
 }
 } // namespace
