@@ -39,14 +39,14 @@ class CTreeModelRootLink final : public CRootModelLink
     void SetQuadsForMeshes(bool bQuads) override { m_pModel->SetQuadsForMeshes(bQuads); }
     void SetQuadsForSubdivision(bool bQuads) override { m_pModel->SetQuadsForSubdivision(bQuads); }
     void SetComputeVertexColors(bool bCompute) override { m_pModel->SetComputeVertexColors(bCompute); }
+    void UpdateDynamicLodSettings() override { m_pModel->UpdateDynamicLodSettings(); }
 
-    // The leaf-collision restores, seeded randomizing and the dynamic-LOD copy belong to model
-    // operations that do not exist yet; until then these reactions change nothing in the model.
+    // The leaf-collision restores and seeded randomizing belong to model operations that do not exist
+    // yet; until then these reactions change nothing in the model.
     void RestoreProxies() override {}
     void RestoreCulledLeaves() override {}
     void RestoreLeafPositions() override {}
     void RandomizeWithSeed(uint32_t) override {}
-    void UpdateDynamicLodSettings() override {}
 };
 
 // Root reactions run on the GUI thread, one at a time: one link object serves every model.

@@ -27,6 +27,8 @@ void ReadVector(EyeXMLInterface& xml, const char* szName, EyeVec3& v)
 }
 } // namespace
 
+int32_t g_nNextBoneId = 1;
+
 void SBone::SetDepth(int32_t nDepth)
 {
     m_nDepth = nDepth;

@@ -44,6 +44,10 @@ struct SBone
     bool ReadXml(EyeXMLInterface& xml);
 };
 
+// The id the next new bone takes: every skeleton rebuild restarts it at 1, and a node that makes a bone
+// takes its value and increments it.
+extern int32_t g_nNextBoneId;
+
 // The three passes after the bones were collected, from the root bone: masses, descendant counts,
 // depths.
 void FinishBoneTree(SBone& rRoot);

@@ -151,6 +151,7 @@ void CTreeDocument::WriteThumbnail(EyeMasterXMLInterface& xml)
 
 void CTreeDocument::WriteStatistics(EyeMasterXMLInterface& xml)
 {
+    m_cTreeModel.UpdateStatisticsForSave();
     xml.GoToBase();
     xml.AppendChild("Statistics");
     xml.WriteInt("TotalTriangles", static_cast<int>(CountTotalTriangles(m_cTreeModel)));

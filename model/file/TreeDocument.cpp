@@ -167,6 +167,21 @@ void CTreeDocument::ClearSelectionHistory()
     m_vSelectionRedo.clear();
 }
 
+void CTreeDocument::OnObjectRemoved(EyeBase* pObject)
+{
+    EyeDisplaySystem::OnObjectRemoved(pObject);
+    // The sets hold display objects; a removed object that is none cannot be among them.
+    EyeDisplayObject* pDisplayObject = dynamic_cast<EyeDisplayObject*>(pObject);
+    if (pDisplayObject == nullptr)
+        return;
+    m_setSelection.erase(pDisplayObject);
+    for (auto* pStack : {&m_vSelectionUndo, &m_vSelectionRedo})
+    {
+        for (std::set<EyeDisplayObject*>& rSet : *pStack)
+            rSet.erase(pDisplayObject);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Object lookup
 

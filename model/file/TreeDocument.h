@@ -63,6 +63,8 @@ class CTreeDocument : public EyeDisplaySystem
     void UndoSelection();
     void RedoSelection();
     void ClearSelectionHistory();
+    // An object is about to be deleted: the selection history forgets it.
+    void OnObjectRemoved(EyeBase* pObject) override;
 
     // Object lookup -----------------------------------------------------------------------------------
     // The object of the model's list with that GUID (linear search in list order), null when none.

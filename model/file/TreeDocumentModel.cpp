@@ -87,6 +87,7 @@ void CTreeDocument::FinishModelRead()
     rModel.RebuildGeneratorOrder();
     rModel.m_bBatchesDirty = true;
     rModel.m_bInvalidateRendering = true;
+    rModel.ApplyRootNodeSettings();
 }
 
 void CTreeDocument::ApplyWarning(const std::string& strText) const

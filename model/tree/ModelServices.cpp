@@ -35,3 +35,10 @@ void ReadModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXMLI
     if (rModel.GetAssets() != nullptr && sServices.m_pfnReadAssetsXml != nullptr)
         sServices.m_pfnReadAssetsXml(rModel.GetAssets(), rDocument, xml, pImport, pOptions);
 }
+
+void UpdateModelHeightImages(CTreeModel& rModel)
+{
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (rModel.GetAssets() != nullptr && sServices.m_pfnUpdateHeightImages != nullptr)
+        sServices.m_pfnUpdateHeightImages(rModel.GetAssets());
+}

@@ -80,6 +80,8 @@ struct SModelServiceFactories
                                 bool bCopyAssets, bool bWriteEngineBlock) = nullptr;
     void (*m_pfnReadAssetsXml)(CAssets* pAssets, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
                                STreeImportContext* pImport, const STreeImportOptions* pOptions) = nullptr;
+    // The library brings the images of the materials changed since the last compute up to date.
+    void (*m_pfnUpdateHeightImages)(CAssets* pAssets) = nullptr;
 };
 
 // The program-wide factories: the providing subsystems fill their entry during static initialisation.
@@ -92,3 +94,5 @@ void WriteModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXML
                       bool bWriteEngineBlock);
 void ReadModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXMLInterface& xml,
                      STreeImportContext* pImport, const STreeImportOptions* pOptions);
+// The library's pending material updates, at the start of every compute; nothing without a library.
+void UpdateModelHeightImages(CTreeModel& rModel);

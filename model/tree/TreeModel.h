@@ -8,6 +8,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeTimer.h"
+#include "model/file/BoneRecords.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/tree/ModelFileSettings.h"
 #include "model/tree/TimelineData.h"
@@ -249,6 +250,9 @@ class CTreeModel : public EyeDisplayObject
     bool GenerateBreadthFirst();
     // Gathers the tree's extents for the wind.
     void UpdateWind();
+    // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
+    // the nodes hang below it, then the masses, descendant counts and depths.
+    void RebuildSkeleton();
     // The bookkeeping at the end of every compute; always true.
     bool FinishComputePass(bool bChanged);
     // Cancels a running leaf-collision pass and waits for it (not in batch mode).
@@ -267,6 +271,9 @@ class CTreeModel : public EyeDisplayObject
     void InvalidatePrepassGenerators(CGenerator* pGenerator);
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
+    // The skeleton of the last compute: the root bone first; the other bones are kept by the nodes and
+    // reached through the child lists.
+    std::vector<SBone> m_vBones;
 
     // Compute bookkeeping ------------------------------------------------------------------------------
     // The compute order: the Tree generator, its children, then the generators below each child.
@@ -667,6 +674,13 @@ class CTreeModel : public EyeDisplayObject
     bool IsSmartSave() const;
     // Turns interactive degradation and low-detail navigation off (the record is not read).
     void ResetDegradationState(const decltype(m_sDegradation)& rSettings, bool bMarkDirty);
+    // Copies the Tree generator's "Dynamic LOD:" settings into the model (nothing without a root node).
+    void UpdateDynamicLodSettings();
+    // Takes the model's copies of the root node's settings (leaf and proxy collision, geometry kinds,
+    // dynamic LOD) from the root's values; vertex colours travel in the model's own record. The root's own
+    // reactions are held back while a document reads objects, so every read (open, import, paste, template,
+    // undo and redo) ends here.
+    void ApplyRootNodeSettings();
     void SetDrawFlags(uint32_t uiFlags);
     // The selection style shared by every open model (g_nSelectionStyle).
     void SetSelectionStyle(int32_t nStyle);
@@ -715,6 +729,15 @@ class CTreeModel : public EyeDisplayObject
     // Deletes every scene camera and empties the list.
     void DeleteSceneCameras();
     static void ResetStatistics(SModelStatistics& rStatistics);
+    // Recounts the model and the selection statistics from the generators' batches of the shown level
+    // of detail.
+    void UpdatePolygonStatistics();
+    // Rebuilds the generators' batches of a level of detail (of every level with bAllLods), then
+    // recounts the statistics; starts a due leaf-collision pass after an interactive redraw.
+    void RebuildGeneratorBatches(int32_t nLod, bool bAllLods);
+    // Brings the statistics up to date for a save: batches a compute left stale are rebuilt first, so
+    // that a model computed but not drawn since (batch mode) is counted.
+    void UpdateStatisticsForSave();
     // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
     // entry points exist).
     void InvalidateRendering();
@@ -748,6 +771,7 @@ class CTreeModel : public EyeDisplayObject
     // has no such record.
     int32_t ReadRootNodeInt(const std::string& strRecord, int32_t nDefault) const;
     bool ReadRootNodeBool(const std::string& strRecord, bool bDefault) const;
+    float ReadRootNodeFloat(const std::string& strRecord, float fDefault) const;
     void GatherIsolationObjects(bool bGenerators, std::vector<EyeDisplayObject*>& vObjects);
     void ToggleForceGroupVisibility(bool bGeometryForces);
     // Destroys one object and forgets every pointer to it the model keeps (hover, compute focus,

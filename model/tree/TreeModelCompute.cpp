@@ -4,13 +4,16 @@
 
 #include "model/tree/TreeModel.h"
 
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/file/TreeDocument.h"
 #include "model/geometry/RayCast.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/ModelServices.h"
+#include "model/tree/SceneObjectFactory.h"
 
 #include <omp.h>
 
@@ -51,6 +54,18 @@ void MarkSourceGenerators(CForceObject* pForce, std::set<CGenerator*>& setResult
                 MarkSourceGenerators(rEntry.m_pForce, setResult);
         }
     }
+}
+
+// The wind is the runtime SDK's ("Settings:Mode" Games) set up for grass ("Main:Type" Grass): bones are
+// then built for grass blades.
+bool IsSdkGrassWind(CFan* pFan)
+{
+    EyeDisplayObject* pWind = GetFanObject(pFan);
+    if (pWind == nullptr)
+        return false;
+    EyeProperty* pMode = pWind->FindProperty("Settings:Mode");
+    EyeProperty* pType = pWind->FindProperty("Main:Type");
+    return pMode != nullptr && pType != nullptr && pMode->GetInt() == 1 && pType->GetInt() == 1;
 }
 
 // The child nodes of a node, in child-list order.
@@ -116,6 +131,7 @@ bool CTreeModel::ComputeModel()
     m_bComputing = true;
     if (!bGeneratorsUnchanged)
         m_bOcclusionVolumeValid = false;
+    UpdateModelHeightImages(*this);
 
     if (m_pRootNode != nullptr && m_eCollisionQuality != 0)
     {
@@ -653,6 +669,7 @@ void CTreeModel::UpdateWind()
 bool CTreeModel::FinishComputePass(bool bChanged)
 {
     SetBoundingBox(m_cModelBounds);
+    RebuildSkeleton();
 
     m_setComputedThisPass.clear();
     m_setSteppingGenerators.clear();
@@ -685,6 +702,13 @@ bool CTreeModel::FinishComputePass(bool bChanged)
     for (int i = 0; i < nGenerators; ++i)
         m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
 
+    // The compute may have replaced nodes: the selection history of the tree being edited starts anew.
+    if (g_pSysApp != nullptr)
+    {
+        if (CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()))
+            pDocument->ClearSelectionHistory();
+    }
+
     if (g_pSysApp == nullptr || !g_pSysApp->IsSavingDocument())
         ApplyHighlightPreference();
 
@@ -693,6 +717,23 @@ bool CTreeModel::FinishComputePass(bool bChanged)
     if (bChanged && m_eCollisionQuality != 0)
         m_bCollisionPassDue = true;
     return true;
+}
+
+void CTreeModel::RebuildSkeleton()
+{
+    if (m_sDegradation.m_bDegradedPass)
+        return;
+    m_vBones.clear();
+    m_vBones.resize(1);
+    m_vBones[0].m_nId = 0;
+    g_nNextBoneId = 1;
+    if (m_pRootNode != nullptr)
+    {
+        // The nodes hang their bones below the root bone; the list itself does not grow meanwhile, so the
+        // pointer handed down stays valid.
+        m_pRootNode->PropagateGrowthStep(&m_vBones[0], m_cModelBounds.vMax.z, IsSdkGrassWind(m_pFan));
+    }
+    FinishBoneTree(m_vBones[0]);
 }
 
 void CTreeModel::StopCollisionThread()

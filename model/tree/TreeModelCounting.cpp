@@ -6,11 +6,14 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 
+#include <algorithm>
 #include <set>
 
 void CTreeModel::DeleteSceneCameras()
@@ -183,4 +186,76 @@ void CTreeModel::UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bG
     for (CGenerator* pGenerator : setGenerators)
         pGenerator->StoreSelectedNodeIndices();
     m_nSelectedNodes = static_cast<int32_t>(vSelected.size() - nFirstNode);
+}
+
+void CTreeModel::UpdatePolygonStatistics()
+{
+    // While the view is navigated at low detail the statistics keep their last values.
+    if (m_sDegradation.m_bWhileNavigating && m_sDegradation.m_bNavigating)
+        return;
+    SGeometryStatistics sModel;
+    SGeometryStatistics sSelection;
+    for (CGenerator* pGenerator : m_vComputeOrder)
+        pGenerator->GatherStatistics(m_nShownLod, sModel, sSelection);
+    for (CGenerator* pGenerator : m_vComputeOrder)
+        pGenerator->GatherBatchedLeafStatistics(sModel, sSelection, &sModel.m_cBounds, &sSelection.m_cBounds);
+
+    auto Store = [](const SGeometryStatistics& sFrom, SModelStatistics& rTo)
+    {
+        ResetStatistics(rTo);
+        static_assert(eGeometryKindCount == c_nGeometryKindCount);
+        for (int i = 0; i < c_nGeometryKindCount; ++i)
+        {
+            rTo.m_anPrimitives[i] = sFrom.m_anPrimitives[i];
+            rTo.m_anPrimitiveModes[i] = sFrom.m_anPrimitiveModes[i];
+        }
+        rTo.m_nProxies = sFrom.m_nProxies;
+        rTo.m_nBones = sFrom.m_nBones;
+        rTo.m_nCages = static_cast<int32_t>(sFrom.m_fCages);
+        rTo.m_cBounds = sFrom.m_cBounds;
+    };
+    Store(sModel, m_sModelStatistics);
+    Store(sSelection, m_sSelectionStatistics);
+    m_bStatisticsDirty = false;
+}
+
+void CTreeModel::RebuildGeneratorBatches(int32_t nLod, bool bAllLods)
+{
+    if (glUseProgram != nullptr)
+        glUseProgram(0);
+    const bool bPreviewingLods =
+        m_fLodPreviewPosition > 0.0f && m_bPostComputeDue && m_bLodEnabled && m_nLodCount > 1;
+    const int32_t nLodCount = (bAllLods || bPreviewingLods) ? std::max(m_nLodCount, 1) : 1;
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        if (pGenerator->GetLevel() > m_sDegradation.m_nMaxLevel)
+            continue;
+        // A generator gets its rows of batches on its first rebuild.
+        if (pGenerator->m_vGeometryBatches.size() < static_cast<size_t>(std::max(m_nLodCount, 1)))
+            pGenerator->ResizeGeometryBatches(std::max(m_nLodCount, 1));
+        if (m_sTimelineData.m_bGrowth)
+            pGenerator->m_bBatchesDirty = true;
+        pGenerator->RebuildGeometryBatches(nLod, nLodCount, m_eComputeStyle == 1);
+    }
+    m_bRebuildGeneratorBatches = false;
+    m_bStatisticsDirty = true;
+    m_bRayCastTargetChanged = true;
+    UpdatePolygonStatistics();
+
+    const bool bInteractive =
+        g_pSysApp != nullptr && !g_pSysApp->IsBatchMode() && !g_pSysApp->IsDraggingValue();
+    if (bInteractive && !bAllLods && !m_bPostComputeDue && nLod == 0 && m_bCollisionPassDue &&
+        m_eCollisionQuality != 0 && m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
+    {
+        glFlush();
+        m_pCollisionThread->Start();
+    }
+}
+
+void CTreeModel::UpdateStatisticsForSave()
+{
+    if (m_bRebuildGeneratorBatches)
+        RebuildGeneratorBatches(0, false);
+    else if (m_bStatisticsDirty)
+        UpdatePolygonStatistics();
 }

@@ -384,6 +384,15 @@ bool CTreeModel::ReadRootNodeBool(const std::string& strRecord, bool bDefault) c
     return pProperty != nullptr ? pProperty->GetBool() : bDefault;
 }
 
+float CTreeModel::ReadRootNodeFloat(const std::string& strRecord, float fDefault) const
+{
+    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, strRecord))
+        return pValue->GetFloat(m_pRootNode->m_vEdits);
+    CGenerator* pTree = FindTreeGenerator();
+    EyeProperty* pProperty = pTree != nullptr ? pTree->FindProperty(strRecord) : nullptr;
+    return pProperty != nullptr ? static_cast<float>(pProperty->GetReal()) : fDefault;
+}
+
 // Repairs after reading a model file --------------------------------------------------------------
 
 void CTreeModel::RepairCollapsedGenerators()

@@ -11,8 +11,10 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 
 #include <cfloat>
+#include <utility>
 
 int32_t g_nSelectionStyle = 0;
 
@@ -223,4 +225,103 @@ void CTreeModel::SetQuadsForSubdivision(bool bQuads)
         g_pSysApp->RequestRedraw();
         g_pSysApp->RequestMeshPaneRefresh(1);
     }
+}
+
+namespace
+{
+// A property of the Tree generator by the root node's record name; null without a root node, its
+// generator or such a record.
+EyeProperty* FindRootRecordProperty(CNode* pRoot, const std::string& strRecord)
+{
+    CGenerator* pTree = pRoot != nullptr ? pRoot->GetGenerator() : nullptr;
+    if (pTree == nullptr)
+        return nullptr;
+    const TPropertyRecordMap& mapRecords = pRoot->GetPropertyRecordMap();
+    auto it = mapRecords.find(strRecord);
+    if (it == mapRecords.end() || it->second < 0 ||
+        static_cast<size_t>(it->second) >= pTree->GetDerivedProperties().size())
+        return nullptr;
+    return pTree->GetPropertyByIndex(static_cast<uint32_t>(it->second));
+}
+
+CSplineProperty* FindRootRecordCurve(CNode* pRoot, const std::string& strRecord)
+{
+    EyeProperty* pProperty = FindRootRecordProperty(pRoot, strRecord);
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
+                                                                 : nullptr;
+}
+} // namespace
+
+void CTreeModel::UpdateDynamicLodSettings()
+{
+    if (m_pRootNode == nullptr)
+        return;
+    const int32_t nOldCount = m_nLodCount;
+    if (EyeProperty* pNumber = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Number"))
+        m_nLodCount = pNumber->GetInt();
+
+    const std::pair<const char*, EyeBezierSpline*> aCurves[] = {
+        {"Dynamic LOD:Branches", &m_cLodBranchesCurve},
+        {"Dynamic LOD:Decorations", &m_cLodDecorationsCurve},
+        {"Dynamic LOD:Leaves", &m_cLodLeavesCurve},
+        {"Dynamic LOD:Fronds", &m_cLodFrondsCurve},
+        {"Dynamic LOD:Leaf Settings:Grow scale", &m_cLodGrowScaleCurve},
+    };
+    for (const auto& [szName, pCopy] : aCurves)
+    {
+        if (CSplineProperty* pCurve = FindRootRecordCurve(m_pRootNode, szName))
+            *pCopy = pCurve->GetProfileSpline();
+    }
+    if (CSplineProperty* pGrowScale =
+            FindRootRecordCurve(m_pRootNode, "Dynamic LOD:Leaf Settings:Grow scale"))
+        m_fLodGrowScale = pGrowScale->m_fValue;
+
+    if (EyeProperty* pEnabled = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Enabled"))
+    {
+        pEnabled->Refresh();
+        m_bLodEnabled = pEnabled->GetBool();
+    }
+    if (EyeProperty* pSeed = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Leaf Settings:Seed"))
+        m_nLodSeed = pSeed->GetInt();
+    if (EyeProperty* pJumble = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Leaf Settings:Jumble"))
+        m_fLodJumble = static_cast<float>(pJumble->GetReal());
+
+    if (!m_bLodEnabled)
+        m_nLodCount = 1;
+    if (m_nLodCount != nOldCount)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
+        InvalidateRendering();
+    }
+    RequestRedraw();
+}
+
+void CTreeModel::ApplyRootNodeSettings()
+{
+    if (m_pRootNode == nullptr)
+        return;
+    // Plain copies: the reactions that act on them (culling, restoring, the idle step) belong to the
+    // user's edits, not to reading stored state.
+    m_fLeafCullTolerance = ReadRootNodeFloat("Leaf Collision:Cull tolerance", m_fLeafCullTolerance);
+    m_fLeafSpreadFactor = ReadRootNodeFloat("Leaf Collision:Spread factor", m_fLeafSpreadFactor);
+    m_nAutomaticLeafCollision = ReadRootNodeInt("Leaf Collision:Automatic", m_nAutomaticLeafCollision);
+    m_nLeafCollisionStyle = ReadRootNodeInt("Leaf Collision:Style", m_nLeafCollisionStyle);
+    m_bLeafCollisionEnabled = ReadRootNodeBool("Leaf Collision:Enabled", m_bLeafCollisionEnabled);
+    m_bAutomaticProxyCollision = ReadRootNodeBool("Proxy Collision:Automatic", m_bAutomaticProxyCollision);
+    m_fProxySpacing = ReadRootNodeFloat("Proxy Collision:Scale", m_fProxySpacing);
+
+    // Settings that change the geometry go through their setters when they differ, so that the tree is
+    // computed with them.
+    const bool bQuadBranches = ReadRootNodeInt("Generation:Geometry:Branches/Caps", 0) == 1;
+    if (bQuadBranches != m_bUseQuadsForBranches)
+        SetQuadsForBranches(bQuadBranches);
+    const bool bQuadMeshes = ReadRootNodeInt("Generation:Geometry:Leaves/Fronds/Meshes", 0) == 1;
+    if (bQuadMeshes != m_bUseQuadsForMeshes)
+        SetQuadsForMeshes(bQuadMeshes);
+    const bool bQuadSubdivision = ReadRootNodeInt("Generation:Geometry:Subdivision", 0) == 1;
+    if (bQuadSubdivision != m_bUseQuadsForSubdivision)
+        SetQuadsForSubdivision(bQuadSubdivision);
+
+    UpdateDynamicLodSettings();
 }

@@ -1,0 +1,182 @@
+// The skeleton a compute leaves: the root bone, the bones the nodes hang below it with ids from a
+// counter that restarts with every compute, the masses, descendant counts and depths; and the asset
+// library's pending material updates at the start of a compute.
+
+#include "tests/model/tree/TreeModelTestSupport.h"
+
+#include "model/tree/ModelServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace TreeModelTest;
+
+namespace
+{
+// A stick that makes one bone of mass 2 under the bone its parent hands it and hands that bone on to
+// its own children.
+class CBoneStick : public CModelTestStick
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CBoneStick; }
+    void PropagateGrowthStep(void* pParentBone, float fTop, bool bGrass) override
+    {
+        SBone* pParent = static_cast<SBone*>(pParentBone);
+        m_sBone = SBone();
+        m_sBone.m_nId = g_nNextBoneId++;
+        m_sBone.m_nParentId = pParent->m_nId;
+        m_sBone.m_fMass = 2.0f;
+        pParent->m_aChildren.push_back(&m_sBone);
+        m_fTop = fTop;
+        m_bGrass = bGrass;
+        CModelTestStick::PropagateGrowthStep(&m_sBone, fTop, bGrass);
+    }
+    SBone m_sBone;
+    float m_fTop = -1.0f;
+    bool m_bGrass = true;
+};
+
+class Skeleton : public ::testing::Test
+{
+  protected:
+    CGenerator* AddBoneSticks(CGenerator* pParent, int nFrequency)
+    {
+        CBoneStick* pTemplate = new CBoneStick;
+        t.model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = new CGenerator(&t.model, pTemplate);
+        t.model.AddGenerator(pGenerator);
+        t.model.CreateLink(pParent, pGenerator);
+        Curve(pGenerator, "Generation:Frequency")->SetValue(static_cast<float>(nFrequency));
+        return pGenerator;
+    }
+    void Compute()
+    {
+        t.model.MarkAllDirty();
+        ASSERT_TRUE(t.model.ComputeModel());
+    }
+    static CBoneStick* Stick(CNode* pNode) { return static_cast<CBoneStick*>(pNode); }
+
+    CScopedComputeApp m_cApp;
+    STestModel t;
+};
+
+TEST_F(Skeleton, AComputeBuildsTheBoneTreeFromTheRootBone)
+{
+    CGenerator* pTrunks = AddBoneSticks(t.pRootGenerator, 2);
+    CGenerator* pBranches = AddBoneSticks(pTrunks, 1);
+    Compute();
+    ASSERT_EQ(pTrunks->GetNodes().size(), 2u);
+    ASSERT_EQ(pBranches->GetNodes().size(), 2u);
+
+    ASSERT_EQ(t.model.m_vBones.size(), 1u);
+    const SBone& rRoot = t.model.m_vBones[0];
+    EXPECT_EQ(rRoot.m_nId, 0);
+    EXPECT_TRUE(rRoot.m_bBreakable);
+    ASSERT_EQ(rRoot.m_aChildren.size(), 2u);
+    EXPECT_EQ(rRoot.m_nNumChildren, 4);
+    EXPECT_FLOAT_EQ(rRoot.m_fMassWithChildren, 8.0f);
+    EXPECT_EQ(rRoot.m_nDepth, 0);
+
+    std::set<int32_t> setIds;
+    for (CNode* pNode : pTrunks->GetNodes())
+    {
+        const SBone& rBone = Stick(pNode)->m_sBone;
+        setIds.insert(rBone.m_nId);
+        EXPECT_EQ(rBone.m_nParentId, 0);
+        EXPECT_EQ(rBone.m_nDepth, 1);
+        EXPECT_EQ(rBone.m_nNumChildren, 1);
+        EXPECT_FLOAT_EQ(rBone.m_fMassWithChildren, 4.0f);
+    }
+    for (CNode* pNode : pBranches->GetNodes())
+    {
+        const SBone& rBone = Stick(pNode)->m_sBone;
+        setIds.insert(rBone.m_nId);
+        EXPECT_EQ(rBone.m_nDepth, 2);
+        EXPECT_EQ(rBone.m_nNumChildren, 0);
+        // The top of the model's box and no grass wind reach every node.
+        EXPECT_FLOAT_EQ(Stick(pNode)->m_fTop, t.model.GetPassBounds().vMax.z);
+        EXPECT_FALSE(Stick(pNode)->m_bGrass);
+    }
+    EXPECT_EQ(setIds, (std::set<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(Skeleton, EveryComputeStartsTheBoneIdsAgain)
+{
+    CGenerator* pTrunks = AddBoneSticks(t.pRootGenerator, 3);
+    Compute();
+    Compute();
+    ASSERT_EQ(t.model.m_vBones.size(), 1u);
+    EXPECT_EQ(t.model.m_vBones[0].m_aChildren.size(), 3u);
+    std::set<int32_t> setIds;
+    for (CNode* pNode : pTrunks->GetNodes())
+        setIds.insert(Stick(pNode)->m_sBone.m_nId);
+    EXPECT_EQ(setIds, (std::set<int32_t>{1, 2, 3}));
+}
+
+TEST_F(Skeleton, ADegradedPassKeepsTheLastSkeleton)
+{
+    AddBoneSticks(t.pRootGenerator, 2);
+    Compute();
+    ASSERT_EQ(t.model.m_vBones.size(), 1u);
+    ASSERT_EQ(t.model.m_vBones[0].m_nNumChildren, 2);
+    t.model.m_sDegradation.m_bDegradedPass = true;
+    t.model.m_vBones[0].m_nNumChildren = 99;
+    t.model.RebuildSkeleton();
+    EXPECT_EQ(t.model.m_vBones[0].m_nNumChildren, 99);
+}
+
+// Counts the library's material updates while it lives.
+struct SScopedHeightImageCount
+{
+    SScopedHeightImageCount()
+    {
+        s_nCalls = 0;
+        m_pfnPrevious = GetModelServiceFactories().m_pfnUpdateHeightImages;
+        GetModelServiceFactories().m_pfnUpdateHeightImages = [](CAssets*) { ++s_nCalls; };
+    }
+    ~SScopedHeightImageCount() { GetModelServiceFactories().m_pfnUpdateHeightImages = m_pfnPrevious; }
+    void (*m_pfnPrevious)(CAssets*) = nullptr;
+    static inline int s_nCalls = 0;
+};
+
+TEST(ComputeStart, EveryComputeAppliesThePendingMaterialUpdates)
+{
+    CScopedComputeApp cApp;
+    SScopedHeightImageCount cCount;
+    STestModel t;
+    ASSERT_NE(t.model.GetAssets(), nullptr);
+    ASSERT_TRUE(t.model.ComputeModel());
+    EXPECT_EQ(SScopedHeightImageCount::s_nCalls, 1);
+    // Also when computing is switched off: the library's images stay current.
+    t.model.m_bComputeDisabled = true;
+    ASSERT_TRUE(t.model.ComputeModel());
+    EXPECT_EQ(SScopedHeightImageCount::s_nCalls, 2);
+}
+} // namespace
+
+namespace
+{
+// Records the update requests the compute makes.
+class CUpdateRecordingApp : public CScopedComputeApp
+{
+  public:
+    void RequestUpdate(int nFlags) override { m_vUpdates.push_back(nFlags); }
+    std::vector<int> m_vUpdates;
+};
+
+TEST(ComputeStart, AComputeThatChangedSomethingAsksForAnotherIdlePass)
+{
+    CUpdateRecordingApp cApp;
+    STestModel t;
+    t.AddSticks(t.pRootGenerator, 2);
+    ASSERT_TRUE(t.model.ComputeModel());
+    // Generators may ask for updates of their own while they compute; the compute's request comes last.
+    ASSERT_FALSE(cApp.m_vUpdates.empty());
+    EXPECT_EQ(cApp.m_vUpdates.back(), 0);
+
+    // A compute that is switched off leaves nothing pending: no further request.
+    cApp.m_vUpdates.clear();
+    t.model.m_bComputeDisabled = true;
+    ASSERT_TRUE(t.model.ComputeModel());
+    EXPECT_TRUE(cApp.m_vUpdates.empty());
+}
+} // namespace
