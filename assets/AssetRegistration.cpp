@@ -43,6 +43,10 @@ const bool s_bRegistered = []()
         CFileDocumentScope cScope(pAssets, rDocument);
         pAssets->ReadAssetsXml(xml, pImport, pOptions);
     };
+    rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
+    { return pAssets->RemoveCollectionMeshes(); };
+    rFactories.m_pfnFindMissingMeshFiles = [](const CAssets* pAssets, std::vector<std::string>& vMissing)
+    { pAssets->FindMissingMeshFiles(vMissing); };
 
     SAssetServices& rServices = g_sAssetServices;
     rServices.m_pfnGetMaterialSetMembers = [](CAssets* pAssets, int32_t nMaterial, std::vector<SMaterialSetMember>& vMembers)

@@ -51,6 +51,11 @@ int32_t CForceObject::GetBehaviorSetAction(int32_t)
     return 0;
 }
 
+bool CForceObject::ConvertLegacyCollection()
+{
+    return false;
+}
+
 int32_t CForceObject::GetForceType()
 {
     return m_pTypeProperty ? m_pTypeProperty->GetInt() : -1;

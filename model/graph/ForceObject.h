@@ -36,6 +36,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
     // The action code of a behaviour set, 0 for a set that does not exist.
     virtual int32_t GetBehaviorSetAction(int32_t nSet);
+    // After a model was read: a geometry force built from a legacy mesh collection switches to the
+    // collection's generators as its sources; true when it converted. The base converts nothing.
+    virtual bool ConvertLegacyCollection();
 
     // Property readers (defaults when a property is missing: type -1, disabled, 0, -1).
     int32_t GetForceType();
