@@ -7,6 +7,8 @@
 #include "model/graph/AssetChoices.h"
 #include "model/tree/ModelServices.h"
 
+#include <algorithm>
+
 namespace
 {
 // The document's folder applies while the library's own record is written or read.
@@ -43,6 +45,17 @@ const bool s_bRegistered = []()
         CFileDocumentScope cScope(pAssets, rDocument);
         pAssets->ReadAssetsXml(xml, pImport, pOptions);
     };
+    // Every open and import asks; a library without collection meshes is left alone instead of having
+    // every generator's choice lists rebuilt for nothing.
+    rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
+    {
+        const std::vector<CAssets::SMesh>& vMeshes = pAssets->GetMeshes();
+        return std::any_of(vMeshes.begin(), vMeshes.end(),
+                           [](const CAssets::SMesh& s) { return s.m_bCollection; }) &&
+               pAssets->RemoveCollectionMeshes();
+    };
+    rFactories.m_pfnFindMissingMeshFiles = [](const CAssets* pAssets, std::vector<std::string>& vMissing)
+    { pAssets->FindMissingMeshFiles(vMissing); };
 
     SAssetServices& rServices = g_sAssetServices;
     rServices.m_pfnGetMaterialSetMembers = [](CAssets* pAssets, int32_t nMaterial, std::vector<SMaterialSetMember>& vMembers)

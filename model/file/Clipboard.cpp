@@ -67,7 +67,14 @@ void CTreeDocument::CopySelection(EyeMasterXMLInterface* pTarget, bool bCut)
         if (pForce->IsSelected())
             vForces.push_back(pForce);
     }
-    if (vGenerators.empty() && vForces.empty())
+    std::vector<EyeDisplayObject*> vCollisionObjects;
+    for (CCollisionObject* pCollision : rModel.m_vCollisionObjects)
+    {
+        EyeDisplayObject* pObject = GetCollisionObjectObject(pCollision);
+        if (pObject != nullptr && pObject->IsSelected())
+            vCollisionObjects.push_back(pObject);
+    }
+    if (vGenerators.empty() && vForces.empty() && vCollisionObjects.empty())
     {
         g_bClipboardHasOneGenerator = false;
         return;
@@ -86,12 +93,15 @@ void CTreeDocument::CopySelection(EyeMasterXMLInterface* pTarget, bool bCut)
         WriteObject(pLink, xml, 0, false);
     for (CForceObject* pForce : vForces)
         WriteObject(pForce, xml, 0, false);
+    for (EyeDisplayObject* pObject : vCollisionObjects)
+        WriteObject(pObject, xml, 0, false);
     m_bSerializing = false;
     m_strBaseFolder.clear();
 
     if (bCut)
         DeleteSelectedSceneObjects();
-    g_bClipboardHasOneGenerator = vGenerators.size() == 1 && vLinks.empty() && vForces.empty();
+    g_bClipboardHasOneGenerator =
+        vGenerators.size() == 1 && vLinks.empty() && vForces.empty() && vCollisionObjects.empty();
 }
 
 void CTreeDocument::Duplicate()

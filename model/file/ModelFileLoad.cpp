@@ -298,15 +298,17 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
     m_cTreeModel.m_fSceneUnitScale = fSceneUnitScale;
     if (bComputeDisabled)
         m_cTreeModel.m_bComputeDisabled = true;
+    // Only a whole file can leave stray or wrongly collapsed generators behind.
+    m_cTreeModel.RepairCollapsedGenerators();
     FinishModelRead();
     m_bModified = false;
     UpdateTitle();
     m_cTreeModel.m_bNeedsCompute = false;
     if (m_cTreeModel.m_pRootNode != nullptr)
         m_cTreeModel.m_pRootNode->Invalidate();
-    // Wind settings of files before version 8.2 are converted by the wind object, which this model does
-    // not hold yet; the flag is kept for it.
-    (void)bRecoverWind;
+    m_cTreeModel.ConvertLegacyCollections();
+    if (bRecoverWind)
+        m_cTreeModel.RecoverWindFromV8();
     if (g_pSysApp != nullptr)
         g_pSysApp->SelectionChanged(false);
     m_bLoading = false;
@@ -341,6 +343,9 @@ bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string
     };
     // The asset library adds the chosen kinds of assets first and fills the context's id maps, which the
     // object readers then apply to the asset ids of the imported objects.
+    // The import is one undo step that also takes the assets it adds away again: the library is
+    // recorded before it changes, whatever the file holds and whatever was chosen.
+    RecordDuringRead(GetAssetsObject(m_cTreeModel), "import file", false);
     xml.GoToBase();
     if (xml.EnterChild("Assets"))
         ReadModelAssets(m_cTreeModel, *this, xml, &sContext, &sOptions);
@@ -424,7 +429,10 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
         m_bSerializerBusy = false;
     }
     if (bRead)
+    {
+        m_cTreeModel.RepairCollapsedGenerators();
         FinishModelRead();
+    }
     else if (!bReported)
     {
         EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
@@ -435,6 +443,7 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
     m_cTreeModel.m_bNeedsCompute = false;
     if (m_cTreeModel.m_pRootNode != nullptr)
         m_cTreeModel.m_pRootNode->Invalidate();
+    m_cTreeModel.ConvertLegacyCollections();
     if (g_pSysApp != nullptr)
         g_pSysApp->SelectionChanged(false);
     // A nested call leaves the flags of the running operation alone.

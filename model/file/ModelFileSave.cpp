@@ -6,6 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/file/ModelFileValues.h"
+#include "model/tree/ModelServices.h"
 
 #include <QFileInfo>
 
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -94,6 +96,15 @@ bool CTreeDocument::Save(const std::string& strPath, bool bCopyAssets, bool bWri
     m_bCopyAssets = bCopyAssets;
     m_bWriteEngineBlock = bWriteEngineBlock;
     const bool bAutosave = g_pSysApp != nullptr && g_pSysApp->IsAutosaving();
+    // Meshes kept in files of their own that are gone would be lost with the model: the user hears of
+    // them (an autosave keeps quiet). The save goes on.
+    if (!bAutosave)
+    {
+        std::vector<std::string> vMissing;
+        FindModelMissingMeshFiles(m_cTreeModel, vMissing);
+        for (const std::string& strMissing : vMissing)
+            EyePrintf(g_pSysApp, "<warning>Unembedded mesh data detected: %s\n", strMissing.c_str());
+    }
 
     const std::string strTarget = bAutosave ? strPath : (!strPath.empty() ? strPath : m_strFileName);
     bool bWritten = false;

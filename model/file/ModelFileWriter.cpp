@@ -365,6 +365,8 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
             eKind = ERecordKind::eAssets;
         else if (pObject == GetFanObject(m_cTreeModel.m_pFan))
             eKind = ERecordKind::eFan;
+        else if (pObject == m_cTreeModel.m_pRuleScript)
+            eKind = ERecordKind::eRuleScript;
         else if (FindCollisionObjectFor(m_cTreeModel.m_vCollisionObjects, pObject) != nullptr)
             eKind = ERecordKind::eCollisionObject;
         else if (FindSceneCameraFor(m_cTreeModel.m_vSceneCameras, pObject) != nullptr)
@@ -385,6 +387,9 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         break;
     case ERecordKind::eFan:
         xml.AppendChild("Fan");
+        break;
+    case ERecordKind::eRuleScript:
+        xml.AppendChild("RuleScript");
         break;
     case ERecordKind::eAssets:
         // The library writes its whole own record into the element, in place of an Extra element.
@@ -433,7 +438,6 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         EnterSection(xml, "SceneCameras");
         xml.AppendChild("SceneCamera");
         break;
-    case ERecordKind::eRuleScript:
     case ERecordKind::eNone:
         xml.GoToBase();
         return;
@@ -613,21 +617,7 @@ void CTreeDocument::BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosav
         WriteObject(pLight, xml, 0, false);
     WriteObject(GetFanObject(rModel.m_pFan), xml, 0, false);
     WriteObject(GetAssetsObject(rModel), xml, 0, false);
-    if (rModel.m_pRuleScript != nullptr)
-    {
-        // The rule script keeps its whole state in its own record.
-        xml.GoToBase();
-        xml.AppendChild("RuleScript");
-        if (xml.AppendChild("Extra"))
-        {
-            xml.SetBase();
-            rModel.m_pRuleScript->Save(&xml);
-            xml.ClearBase();
-            xml.Parent();
-        }
-        xml.AppendChild("Properties");
-        xml.GoToBase();
-    }
+    WriteObject(rModel.m_pRuleScript, xml, 0, false);
     for (CForceObject* pForce : rModel.m_vForces)
         WriteObject(pForce, xml, 0, false);
     for (CGenerator* pGenerator : rModel.m_vGenerators)

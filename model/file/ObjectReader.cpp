@@ -67,7 +67,6 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     bool bCreated = false;
     CNode* pNode = nullptr;
     CForceObject* pForce = nullptr;
-    bool bRuleScript = false;
 
     if (strElement == "Node")
     {
@@ -198,9 +197,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             pLink = rModel.CreateLink(nullptr, nullptr);
             if (pLink == nullptr)
                 return nullptr;
+            // A created link keeps its new GUID; an undo gives a re-created one its former identity.
             bCreated = true;
-            // Opening keeps identities, of links as of generators, so that a file saves again as it was.
-            KeepRecordGuid(xml, bKeepGuids, pLink);
         }
         auto FindEnd = [&](const char* szKey)
         {
@@ -247,8 +245,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             if (pForce == nullptr)
                 return nullptr;
             rModel.m_bRefreshForceBindings = true;
+            // As links: a created force keeps its new GUID (generators name forces, not their GUIDs).
             bCreated = true;
-            KeepRecordGuid(xml, bKeepGuids, pForce);
         }
         pObject = pForce;
     }
@@ -269,10 +267,12 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     }
     else if (strElement == "RuleScript")
     {
-        // The rule script is no property container: its record is its own part alone.
-        if (rModel.m_pRuleScript == nullptr)
+        // The model's rule script: its script in Extra, its rule parameters in Properties. Its record
+        // is read before the parameters' values, which the script's declaration makes first.
+        pObject = rModel.m_pRuleScript;
+        if (pObject == nullptr)
             return nullptr;
-        bRuleScript = true;
+        KeepRecordGuid(xml, bKeepGuids, pObject);
     }
     else if (strElement == "Fan")
     {
@@ -329,18 +329,6 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     {
         if (!m_bCheckOnly)
             EyePrintf(g_pSysApp, "<error>Unknown object [%s] found in XML file.\n", strElement.c_str());
-        return nullptr;
-    }
-
-    if (bRuleScript)
-    {
-        if (xml.EnterChild("Extra"))
-        {
-            xml.SetBase();
-            rModel.m_pRuleScript->Load(&xml);
-            xml.ClearBase();
-            xml.Parent();
-        }
         return nullptr;
     }
 

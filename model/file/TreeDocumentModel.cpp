@@ -68,7 +68,6 @@ void CTreeDocument::ApplyDrawFlags(uint32_t uiFlags)
 void CTreeDocument::FinishModelRead()
 {
     CTreeModel& rModel = m_cTreeModel;
-    rModel.RepairCollapsedGenerators();
     // Every generator's force entries follow the model's forces as read.
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         pGenerator->SyncForces(rModel.m_vForces);

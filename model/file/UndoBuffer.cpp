@@ -13,12 +13,14 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 
 #include <QByteArray>
 
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -195,16 +197,19 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
         WriteObject(this, xmlOut, 0, false);
         xmlSnapshot.GoToBase();
     }
-    if (xmlSnapshot.EnterChild("Light"))
+    // The singletons in the order a restore reads them back.
+    const std::pair<const char*, EyePropertyContainer*> apSingletons[] = {
+        {"Assets", GetAssetsObject(m_cTreeModel)},
+        {"Light", m_cTreeModel.GetLightObject()},
+        {"Fan", GetFanObject(m_cTreeModel.m_pFan)},
+        {"RuleScript", m_cTreeModel.m_pRuleScript}};
+    for (const auto& [szElement, pObject] : apSingletons)
     {
-        if (EyeDisplayObject* pLight = m_cTreeModel.GetLightObject())
-            WriteObject(pLight, xmlOut, 0, false);
-        xmlSnapshot.GoToBase();
-    }
-    if (xmlSnapshot.EnterChild("Fan"))
-    {
-        WriteObject(GetFanObject(m_cTreeModel.m_pFan), xmlOut, 0, false);
-        xmlSnapshot.GoToBase();
+        if (xmlSnapshot.EnterChild(szElement))
+        {
+            WriteObject(pObject, xmlOut, 0, false);
+            xmlSnapshot.GoToBase();
+        }
     }
     for (const SSnapshotSection& sSection : c_asSnapshotSections)
     {
@@ -272,7 +277,8 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         std::vector<SUndoObjectRef> vRecreated;
         if (xmlSnapshot.IsValid())
         {
-            for (const char* szSingleton : {"Window", "Assets", "Light", "Fan"})
+            // The rule script is read back too: a step that recorded it restores its script and rules.
+            for (const char* szSingleton : {"Window", "Assets", "Light", "Fan", "RuleScript"})
             {
                 xmlSnapshot.GoToBase();
                 if (xmlSnapshot.EnterChild(szSingleton))

@@ -73,6 +73,11 @@ void CForceObject::GetBehaviorSets(std::vector<std::pair<int32_t, std::string>>&
 
 void CForceObject::OnNodeChanged(CNode*) {}
 
+bool CForceObject::ConvertLegacyCollection()
+{
+    return false;
+}
+
 int32_t CForceObject::GetForceType()
 {
     return m_pTypeProperty ? m_pTypeProperty->GetInt() : -1;

@@ -45,6 +45,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // The update of a node of a generator whose geometry the force uses changed the node: the force
     // rebuilds what it holds of it. The base holds nothing.
     virtual void OnNodeChanged(CNode* pNode);
+    // After a model was read: a geometry force built from a legacy mesh collection switches to the
+    // collection's generators as its sources; true when it converted. The base converts nothing.
+    virtual bool ConvertLegacyCollection();
 
     // Property readers (defaults when a property is missing: type -1, disabled, 0, -1).
     int32_t GetForceType();

@@ -593,6 +593,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ClearConversionObject();
     virtual int32_t FindSpineIndexNear(const EyeVec3& vPoint);
     virtual int32_t MapLegacyPropertyIndex(int32_t nIndex);
+    // On a template node, after a version-8 file was read: copies the generator's single-mode wind
+    // values into the per-mode ones. The base has none.
+    virtual void SyncGeneratorProperties(CGenerator* pGenerator);
     virtual void GetMeshPointFrame(int32_t nPoint, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
 
     // ---- Node objects ------------------------------------------------------------------------

@@ -1368,6 +1368,7 @@ int32_t CNode::MapLegacyPropertyIndex(int32_t nIndex)
 {
     return nIndex;
 }
+void CNode::SyncGeneratorProperties(CGenerator*) {}
 void CNode::GetMeshPointFrame(int32_t, EyeVec3&, EyeMatrix3&) {}
 
 // ---- Ray casting over the node's skin

@@ -2,10 +2,13 @@
 // What the tree model asks of subsystems that sit above it (the scene side's leaf-collision thread
 // and occlusion volume, the rule-script engine). The model reaches them only through these small
 // interfaces; the subsystem that provides one registers its factory at start-up. Without a factory
-// the model runs without the service (no collision pass, no occlusion volume, no rule script).
+// the model runs without the service (no collision pass, no occlusion volume; a rule script is kept
+// but not run).
 
 #include "eye/EyeMath.h"
+#include "eye/EyePropertyContainer.h"
 
+#include <string>
 #include <vector>
 
 class CAssets;
@@ -30,13 +33,28 @@ class CModelCollisionThread
     virtual void Wait() = 0;
 };
 
-// The model's rule script: its own record in the model file.
-class CModelRuleScript
+// The model's rule script, the object of the model file's "RuleScript" record (named "Rules"). Its
+// properties are the rule parameters the script declares. This class keeps the script text and its
+// switch, so that a model's script travels through files and undo unchanged; the rule-script engine
+// derives from it to compile and run the script.
+class CModelRuleScript : public EyePropertyContainer
 {
   public:
-    virtual ~CModelRuleScript();
-    virtual void Save(EyeMasterXMLInterface* pXml) = 0;
-    virtual void Load(EyeMasterXMLInterface* pXml) = 0;
+    CModelRuleScript();
+    ~CModelRuleScript() override;
+
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // The own record: "Script" (text) and "Enabled" (bool).
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Reads "Script" (default empty) and "Enabled" (default true); an enabled script is set through
+    // SetScript, a disabled one only kept.
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // Stores the script text; the engine also compiles and runs it.
+    virtual void SetScript(const std::string& strScript);
+
+    std::string m_strScript;
+    bool m_bEnabled = true;
 };
 
 // The occlusion statistics of a set of skins sampled in the model's occlusion volume, 15 floats.
@@ -63,12 +81,16 @@ class CModelOcclusion
                                             const std::vector<CSkin*>& vSkins) = 0;
 };
 
+// A plain CModelRuleScript for the model.
+CModelRuleScript* CreateStoredRuleScript(CTreeModel* pModel);
+
 // The factories of the services; null entries leave the service out. A model asks for its services
 // when it is constructed.
 struct SModelServiceFactories
 {
     CModelCollisionThread* (*m_pfnCreateCollisionThread)(CTreeModel* pModel) = nullptr;
-    CModelRuleScript* (*m_pfnCreateRuleScript)(CTreeModel* pModel) = nullptr;
+    // Without an engine the model keeps its script in a plain CModelRuleScript.
+    CModelRuleScript* (*m_pfnCreateRuleScript)(CTreeModel* pModel) = &CreateStoredRuleScript;
     CModelOcclusion* (*m_pfnCreateOcclusion)(CTreeModel* pModel) = nullptr;
     // The model's asset library: made and deleted with the model, the object its document record
     // stands for, and that record: the library writes and reads its whole own record at the cursor
@@ -82,6 +104,10 @@ struct SModelServiceFactories
                                STreeImportContext* pImport, const STreeImportOptions* pOptions) = nullptr;
     // The library brings the images of the materials changed since the last compute up to date.
     void (*m_pfnUpdateHeightImages)(CAssets* pAssets) = nullptr;
+    // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
+    bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
+    // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.
+    void (*m_pfnFindMissingMeshFiles)(const CAssets* pAssets, std::vector<std::string>& vMissing) = nullptr;
 };
 
 // The program-wide factories: the providing subsystems fill their entry during static initialisation.
@@ -96,3 +122,7 @@ void ReadModelAssets(CTreeModel& rModel, CTreeDocument& rDocument, EyeMasterXMLI
                      STreeImportContext* pImport, const STreeImportOptions* pOptions);
 // The library's pending material updates, at the start of every compute; nothing without a library.
 void UpdateModelHeightImages(CTreeModel& rModel);
+// The library's collection meshes removed; false without a library or when none was there.
+bool RemoveModelCollectionMeshes(CTreeModel& rModel);
+// The library's missing mesh files; none without a library.
+void FindModelMissingMeshFiles(const CTreeModel& rModel, std::vector<std::string>& vMissing);

@@ -615,6 +615,12 @@ class CTreeModel : public EyeDisplayObject
     void RepairCollapsedGenerators();
     // Files of version 8.0 and 8.1 ("major.minor..."): every Frond generator gets "Collision:Style" 3.
     void UpgradeFrondCollisionStyle(const std::string& strVersion);
+    // Files before version 9 ("RecoverWindFromV8"): every generator's template node converts the
+    // generator's wind values (CNode::SyncGeneratorProperties).
+    void RecoverWindFromV8();
+    // Forces built from legacy mesh collections take the collections' generators as sources and the
+    // asset library drops its collection meshes; a note tells the user when anything changed.
+    void ConvertLegacyCollections();
 
     // Visibility by level, isolation and compute focus.
     // Hides the deepest shown level below the selection (below level 1 without a selection).

@@ -4,6 +4,7 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "assets/Assets.h"
 #include "model/file/ObjectReader.h"
 
 namespace
@@ -233,6 +234,58 @@ TEST_F(ModelFileImportTest, AssetIdsAreTranslatedByPropertyName)
         pProperty->SetInt(-1);
         m_pDocument->ResolveAssetReferences(*pProperty, sCase.m_uValue, sContext);
         EXPECT_EQ(pProperty->GetInt(), sCase.m_nExpected);
+    }
+}
+
+TEST_F(ModelFileImportTest, ImportedAssetsAreUndoneAndRedone)
+{
+    CTreeDocument& rSource = NewDocument();
+    rSource.m_cTreeModel.GetAssets()->AddMaterial("Bark", -1);
+    rSource.m_cTreeModel.GetAssets()->AddMaterial("Moss", -1);
+    AddGenerator(rSource, "Branch", rSource.m_cTreeModel.FindTreeGenerator(), "Trunk");
+    const std::string strPath = Path("assets.gxm");
+    m_pApp->m_pDocument = &rSource;
+    ASSERT_TRUE(rSource.Save(strPath, false, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+
+    auto MaterialNames = [this]()
+    {
+        std::vector<std::string> vNames;
+        for (const CAssets::SMaterial& sMaterial : Model().GetAssets()->GetMaterials())
+            vNames.push_back(sMaterial.m_strName);
+        return vNames;
+    };
+    const std::vector<std::string> vBefore = MaterialNames();
+    STreeImportOptions sNothing;
+    sNothing.m_bGenerators = sNothing.m_bNodeEdits = sNothing.m_bForces = sNothing.m_bMaterials = false;
+    sNothing.m_bMeshes = sNothing.m_bDisplacements = sNothing.m_bMasks = false;
+    sNothing.m_bCollisionObjects = sNothing.m_bCaptureCameras = false;
+    struct SCase
+    {
+        const char* m_szName;
+        STreeImportOptions m_sOptions;
+        size_t m_nNewMaterials;
+    };
+    const SCase asCases[] = {{"everything", STreeImportOptions(), 2}, {"every option off", sNothing, 0}};
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        m_pDocument->ClearUndoStacks(true, true);
+        ASSERT_TRUE(m_pDocument->ImportFile(strPath, sCase.m_sOptions));
+        m_pDocument->FlushPendingUndo();
+        const std::vector<std::string> vImported = MaterialNames();
+        EXPECT_EQ(vImported.size(), vBefore.size() + sCase.m_nNewMaterials);
+        // Even an import that adds nothing is a step of its own.
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "import file");
+
+        m_pDocument->Undo();
+        EXPECT_EQ(MaterialNames(), vBefore);
+        EXPECT_EQ(GeneratorNames(), std::vector<std::string>{"Tree"});
+        m_pDocument->Redo();
+        EXPECT_EQ(MaterialNames(), vImported);
+        m_pDocument->Undo();
+        EXPECT_EQ(MaterialNames(), vBefore);
     }
 }
 } // namespace

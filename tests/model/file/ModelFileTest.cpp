@@ -3,12 +3,16 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "assets/Assets.h"
 #include "generators/spine/StartNode.h"
 #include "model/file/ModelFileValues.h"
 #include "model/graph/Node.h"
+#include "model/graph/PlainNodeKind.h"
+#include "model/tree/ModelServices.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -30,6 +34,51 @@ std::string ReplaceRegex(const std::string& strText, const std::string& strPatte
     if (!std::regex_search(strText, cPattern))
         ADD_FAILURE() << "pattern to damage not found: " << strPattern;
     return std::regex_replace(strText, cPattern, strTo, std::regex_constants::format_first_only);
+}
+
+// A node kind whose template notes the generators it converted the wind values of.
+std::vector<std::string> s_vWindRecovered;
+class CWindProbeNode : public TPlainNodeKind<CWindProbeNode>
+{
+  public:
+    void SyncGeneratorProperties(CGenerator* pGenerator) override
+    {
+        s_vWindRecovered.push_back(pGenerator->GetName());
+    }
+
+  protected:
+    const SNodeKindIdentity& GetIdentity() const override
+    {
+        static const SNodeKindIdentity s_sIdentity = {
+            "WindProbe",
+            {0x57, 0x1D, 0x9B, 0x0E, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01},
+            {0x57, 0x1D, 0x9B, 0x0E, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
+        return s_sIdentity;
+    }
+};
+
+void AddWindProbeTemplate(CTreeModel& rModel)
+{
+    CNode* pTemplate = new CWindProbeNode;
+    pTemplate->BuildPropertyRecords();
+    pTemplate->BuildRecordIndexMap();
+    rModel.AddNodeTemplate(pTemplate);
+}
+
+std::vector<std::string> MeshNames(CTreeModel& rModel)
+{
+    std::vector<std::string> vNames;
+    for (const CAssets::SMesh& sMesh : rModel.GetAssets()->GetMeshes())
+        vNames.push_back(sMesh.m_strName);
+    return vNames;
+}
+
+// The text with the own GUIDs of link and force records blanked out (their first GUID element; a
+// link's ends are SourceGUID and TargetGUID).
+std::string WithoutLinkAndForceGuids(const std::string& strText)
+{
+    static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
+    return std::regex_replace(strText, c_cRecordGuid, "$1$3");
 }
 
 class ModelFileTest : public CTreeDocumentTestBase
@@ -85,8 +134,10 @@ TEST_F(ModelFileTest, SaveOpenSaveGivesTheSameDocument)
     EXPECT_EQ(rOther.GetName(), "oak.gxm");
     const std::string strSecond = Path("copy.gxm");
     ASSERT_TRUE(rOther.Save(strSecond, false, false));
+    // Links and forces are made anew by the read, with GUIDs of their own; everything else is the same.
     const std::string strDifference =
-        FirstDifference(WithoutSaveDate(ReadDocumentText(strSecond)), WithoutSaveDate(strFirstText));
+        FirstDifference(WithoutLinkAndForceGuids(WithoutSaveDate(ReadDocumentText(strSecond))),
+                        WithoutLinkAndForceGuids(WithoutSaveDate(strFirstText)));
     EXPECT_TRUE(strDifference.empty()) << strDifference;
 
     // The objects came back with their identities and links.
@@ -101,9 +152,12 @@ TEST_F(ModelFileTest, SaveOpenSaveGivesTheSameDocument)
     ASSERT_EQ(rModel.m_vLinks.size(), 3u);
     EXPECT_EQ(rModel.m_vLinks[1]->GetParent()->GetName(), "Trunk");
     EXPECT_EQ(rModel.m_vLinks[1]->GetChild()->GetName(), "Limbs");
+    for (size_t i = 0; i < rModel.m_vLinks.size(); ++i)
+        EXPECT_NE(rModel.m_vLinks[i]->m_guid, Model().m_vLinks[i]->m_guid) << i;
     EXPECT_TRUE(FindGeneratorByName(rOther, "Twigs")->IsHidden());
     ASSERT_EQ(rModel.m_vForces.size(), 1u);
     EXPECT_EQ(rModel.m_vForces[0]->GetName(), "Wind Gust");
+    EXPECT_NE(rModel.m_vForces[0]->m_guid, Model().m_vForces[0]->m_guid);
     EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 17u);
     EXPECT_EQ(rModel.m_sTimelineData.m_strPlaybackFPS, "24");
     EXPECT_EQ(rModel.m_uiDrawFlags, 0x1234u);
@@ -129,21 +183,49 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     // A new model.
     const std::string strNew = Path("new.gxm");
     ASSERT_TRUE(m_pDocument->Save(strNew, false, false));
-    const std::vector<std::string> vNewOutline = {
-        "ThumbnailSize", "Thumbnail",      "RecoverWindFromV8", "SceneUnitScale", "Statistics",
-        "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",          "Fan",               "Assets",         "Generators",        "Nodes"};
+    const std::vector<std::string> vNewOutline = {"ThumbnailSize",
+                                                  "Thumbnail",
+                                                  "RecoverWindFromV8",
+                                                  "SceneUnitScale",
+                                                  "Statistics",
+                                                  "TreeInfo",
+                                                  "CoreCollisionObjects",
+                                                  "GenerateCollisionDialog8",
+                                                  "DrawFlags8",
+                                                  "QuickSaveSettings2",
+                                                  "Window",
+                                                  "Light",
+                                                  "Fan",
+                                                  "Assets",
+                                                  "RuleScript",
+                                                  "Generators",
+                                                  "Nodes"};
     EXPECT_EQ(ChildNames(strNew), vNewOutline);
 
     // With forces and links, and as an engine file with its block.
     BuildRichModel(*m_pDocument);
     const std::string strRich = Path("rich.gxe");
     ASSERT_TRUE(m_pDocument->Save(strRich, false, true));
-    const std::vector<std::string> vRichOutline = {
-        "ThumbnailSize", "Thumbnail",  "RecoverWindFromV8",        "SceneUnitScale", "Statistics",
-        "TreeInfo",      "CoreCollisionObjects", "GenerateCollisionDialog8", "DrawFlags8", "QuickSaveSettings2",
-        "Window",        "Light",      "Fan",                      "Assets",         "Forces",         "Generators",     "Links",
-        "GXE",           "Nodes"};
+    const std::vector<std::string> vRichOutline = {"ThumbnailSize",
+                                                   "Thumbnail",
+                                                   "RecoverWindFromV8",
+                                                   "SceneUnitScale",
+                                                   "Statistics",
+                                                   "TreeInfo",
+                                                   "CoreCollisionObjects",
+                                                   "GenerateCollisionDialog8",
+                                                   "DrawFlags8",
+                                                   "QuickSaveSettings2",
+                                                   "Window",
+                                                   "Light",
+                                                   "Fan",
+                                                   "Assets",
+                                                   "RuleScript",
+                                                   "Forces",
+                                                   "Generators",
+                                                   "Links",
+                                                   "GXE",
+                                                   "Nodes"};
     EXPECT_EQ(ChildNames(strRich), vRichOutline);
 
     // Object records.
@@ -158,6 +240,8 @@ TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
     EXPECT_EQ(ChildNames(strRich, {"Nodes", "Node"}), vNode);
     const std::vector<std::string> vWindow = {"Name", "GUID", "Extra", "Properties"};
     EXPECT_EQ(ChildNames(strRich, {"Window"}), vWindow);
+    EXPECT_EQ(ChildNames(strRich, {"RuleScript"}), vWindow);
+    EXPECT_EQ(ChildNames(strRich, {"RuleScript", "Extra"}), (std::vector<std::string>{"Script", "Enabled"}));
     const std::vector<std::string> vLight = {"Name", "GUID", "Hidden", "IsolateHidden", "Extra", "Properties"};
     EXPECT_EQ(ChildNames(strRich, {"Light"}), vLight);
     const std::vector<std::string> vLightExtra = {"UpdatedTo9", "PresetHDRI"};
@@ -579,5 +663,144 @@ TEST_F(ModelFileTest, SmartSaveLeavesOutNodeNames)
     ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
     ASSERT_TRUE(xml.Load(strPath));
     EXPECT_EQ(xml.ReadString("SmartSave", "(none)"), "(none)");
+}
+
+TEST_F(ModelFileTest, TheRuleScriptTravelsWithTheFile)
+{
+    CModelRuleScript* pRules = Model().m_pRuleScript;
+    ASSERT_NE(pRules, nullptr);
+    pRules->CreateProperty("Rules:height", EyeProperty::eReal, true)->SetReal(2.5);
+    pRules->SetScript("rule('height', 1)\nprint(\"<tall>\")");
+    pRules->m_bEnabled = false;
+    const std::string strPath = Path("rules.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strPath));
+    ASSERT_TRUE(xml.EnterChild("RuleScript"));
+    EXPECT_EQ(xml.ReadString("Name", ""), "Rules");
+    ASSERT_TRUE(xml.EnterChild("Properties"));
+    ASSERT_TRUE(xml.EnterChild("Property"));
+    EXPECT_EQ(xml.ReadString("Name", ""), "Rules:height");
+
+    // The reading model's script declares the rule before its value is read.
+    CTreeDocument& rOther = NewDocument();
+    EyeProperty* pHeight =
+        rOther.m_cTreeModel.m_pRuleScript->CreateProperty("Rules:height", EyeProperty::eReal, true);
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strPath, true));
+    m_pApp->m_pDocument = m_pDocument.get();
+    const CModelRuleScript* pRead = rOther.m_cTreeModel.m_pRuleScript;
+    EXPECT_EQ(pRead->m_strScript, pRules->m_strScript);
+    EXPECT_FALSE(pRead->m_bEnabled);
+    EXPECT_EQ(pRead->m_guid, pRules->m_guid);
+    EXPECT_DOUBLE_EQ(pHeight->GetReal(), 2.5);
+}
+
+TEST_F(ModelFileTest, WindOfOldFilesIsRecoveredAfterOpening)
+{
+    AddWindProbeTemplate(Model());
+    ASSERT_NE(AddGenerator("WindProbe", Model().FindTreeGenerator(), "Probe"), nullptr);
+    const std::string strSaved = Path("probe.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strSaved, false, false));
+    const std::string strText = ReadDocumentText(strSaved);
+    const std::string strElement = "<RecoverWindFromV8>false</RecoverWindFromV8>";
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::string m_strReplacement;
+        std::vector<std::string> m_vRecovered;
+    };
+    const SCase asCases[] = {
+        {"older file without the element", "", {"Probe"}},
+        {"marked for recovery", "<RecoverWindFromV8>true</RecoverWindFromV8>", {"Probe"}},
+        {"written by this version", strElement, {}},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        const std::string strPath = Path("wind.gxm");
+        WriteFileBytes(strPath, ReplaceFirst(strText, strElement, sCase.m_strReplacement));
+        CTreeDocument& rOther = NewDocument();
+        AddWindProbeTemplate(rOther.m_cTreeModel);
+        m_pApp->m_pDocument = &rOther;
+        s_vWindRecovered.clear();
+        ASSERT_TRUE(rOther.Open(strPath, true));
+        EXPECT_EQ(s_vWindRecovered, sCase.m_vRecovered);
+        // An import converts nothing.
+        s_vWindRecovered.clear();
+        ASSERT_TRUE(rOther.ImportFile(strPath, STreeImportOptions()));
+        EXPECT_TRUE(s_vWindRecovered.empty());
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+
+TEST_F(ModelFileTest, LegacyCollectionsAreRemovedAfterOpenAndImport)
+{
+    CAssets* pAssets = Model().GetAssets();
+    pAssets->GetMeshes()[pAssets->AddMesh("Grove", -1)].m_bCollection = true;
+    pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)].m_bEmbedded = true;
+    const std::string strPath = Path("collections.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    const std::string strNote =
+        "<note> Legacy Collections have been automatically converted to Geometry Forces. You "
+        "may notice differences in the model due to algorithm improvements.\n"
+        "<note> Save the model to remove this notice in the future.\n";
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<bool(CTreeDocument&)> m_fnRead;
+    };
+    const SCase asCases[] = {
+        {"open", [&](CTreeDocument& rDocument) { return rDocument.Open(strPath, true); }},
+        {"import",
+         [&](CTreeDocument& rDocument) { return rDocument.ImportFile(strPath, STreeImportOptions()); }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(sCase.m_fnRead(rOther));
+        const std::vector<std::string> vMeshes = MeshNames(rOther.m_cTreeModel);
+        EXPECT_EQ(std::count(vMeshes.begin(), vMeshes.end(), "Grove"), 0);
+        EXPECT_EQ(std::count(vMeshes.begin(), vMeshes.end(), "Rock"), 1);
+        EXPECT_NE(cOutput.Text().find(strNote), std::string::npos) << cOutput.Text();
+
+        // A model without collections reads without the note.
+        const std::string strClean = Path("clean.gxm");
+        ASSERT_TRUE(rOther.Save(strClean, false, false));
+        CCapturedOutput cCleanOutput(false);
+        ASSERT_TRUE(rOther.Open(strClean, true));
+        EXPECT_EQ(cCleanOutput.Text().find("<note>"), std::string::npos) << cCleanOutput.Text();
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+
+TEST_F(ModelFileTest, SavingWarnsOfMeshesWhoseFilesAreMissing)
+{
+    CAssets* pAssets = Model().GetAssets();
+    CAssets::SMesh& rRock = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    const std::string strMissing = Path("meshes/rock.obj");
+    // A mesh kept in a file of its own that could not be loaded.
+    rRock.m_vLods[0].m_strFilename = strMissing;
+    rRock.m_vLods[0].m_bLoaded = false;
+    pAssets->GetMeshes()[pAssets->AddMesh("Pebble", -1)].m_bEmbedded = true;
+    const std::string strWarning = "<warning>Unembedded mesh data detected: Rock: " + strMissing + "\n";
+    {
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(m_pDocument->Save(Path("rocks.gxm"), false, false));
+        const std::string strText = cOutput.Text();
+        EXPECT_NE(strText.find(strWarning), std::string::npos) << strText;
+        EXPECT_EQ(strText.find("Pebble"), std::string::npos) << strText;
+    }
+    CCapturedOutput cOutput(false);
+    m_pApp->m_bAutosaving = true;
+    EXPECT_TRUE(m_pDocument->Save(Path("rocks.gxb"), false, false));
+    m_pApp->m_bAutosaving = false;
+    EXPECT_EQ(cOutput.Text().find("Unembedded"), std::string::npos) << cOutput.Text();
 }
 } // namespace

@@ -396,3 +396,39 @@ TEST_F(SceneObjectRecordsTest, WithoutRegisteredClassesTheRecordsArePassedOver)
     EXPECT_EQ(Model().m_vGenerators.size(), 2u) << "the rest of the file is read";
     EXPECT_EQ(output.Text().find("Unknown object"), std::string::npos);
 }
+
+TEST_F(SceneObjectRecordsTest, SelectedCollisionObjectsAreCopiedAndPasted)
+{
+    BuildSceneObjects(*m_pDocument);
+    CTestCollisionObject* pCapsule = FromCollision(Model().m_vCollisionObjects[1]);
+    Model().SetAllSelected(false, true);
+    pCapsule->SetSelected(true);
+    g_cClipboard.Clear();
+    m_pDocument->CopySelection(nullptr, false);
+    ASSERT_TRUE(g_cClipboard.IsValid());
+    EXPECT_FALSE(g_bClipboardHasOneGenerator);
+
+    m_pDocument->FlushPendingUndo();
+    m_pDocument->Paste(nullptr);
+    m_pDocument->FlushPendingUndo();
+    ASSERT_EQ(Model().m_vCollisionObjects.size(), 3u);
+    CTestCollisionObject* pCopy = FromCollision(Model().m_vCollisionObjects[2]);
+    EXPECT_EQ(pCopy->GetName(), "Limb capsule");
+    EXPECT_NE(pCopy->m_guid, pCapsule->m_guid);
+    EXPECT_EQ(pCopy->FindProperty("Collision:Shape")->GetInt(), 3);
+    EXPECT_DOUBLE_EQ(pCopy->FindProperty("Collision:Length")->GetReal(), 2.0);
+    EXPECT_TRUE(pCopy->IsSelected());
+    EXPECT_EQ(Model().m_vSceneCameras.size(), 1u) << "cameras are not copied";
+    ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "paste");
+
+    // A duplicate of the copy, then undo of both. (Deselecting the model leaves scene objects to the
+    // window that lists them.)
+    pCapsule->SetSelected(false);
+    m_pDocument->Duplicate();
+    m_pDocument->FlushPendingUndo();
+    EXPECT_EQ(Model().m_vCollisionObjects.size(), 4u);
+    m_pDocument->Undo();
+    m_pDocument->Undo();
+    EXPECT_EQ(Model().m_vCollisionObjects.size(), 2u);
+}

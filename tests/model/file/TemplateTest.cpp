@@ -3,6 +3,8 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <functional>
+
 namespace
 {
 class TemplateTest : public CTreeDocumentTestBase
@@ -365,5 +367,61 @@ TEST_F(TemplateTest, IncrementalSaveWritesTheNextNumberOnce)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("oak_004.gxm"))));
     EXPECT_EQ(m_pDocument->GetFileName(), Path("oak_002.gxm"));
     EXPECT_TRUE(m_pDocument->m_bModified);
+}
+
+TEST_F(TemplateTest, TheGraphRepairRunsAfterOpenAndImportOnly)
+{
+    // A generator that has faded out and was never linked: only the repair after a whole file drops it.
+    BuildChain();
+    CGenerator* pStray = AddGenerator("Branch", nullptr, "Stray");
+    pStray->m_eFadePolicy = 2;
+    const std::string strTemplate = Path("b.gxt");
+    Select({m_pB});
+    ASSERT_TRUE(m_pDocument->SaveAsTemplate(strTemplate));
+    auto HasStray = [this]() { return FindGeneratorByName(*m_pDocument, "Stray") != nullptr; };
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void()> m_fnRead;
+    };
+    const SCase asCases[] = {
+        {"paste",
+         [&]()
+         {
+             Select({m_pA});
+             m_pDocument->CopySelection(nullptr, false);
+             m_pDocument->Paste(nullptr);
+         }},
+        {"duplicate", [&]() { m_pDocument->Duplicate(); }},
+        {"undo",
+         [&]()
+         {
+             m_pDocument->FlushPendingUndo();
+             m_pDocument->AddUndo(m_pB, "property change", false);
+             m_pB->m_pGenerationSeedProperty->SetInt(99);
+             m_pDocument->FlushPendingUndo();
+             m_pDocument->Undo();
+         }},
+        {"template", [&]() { EXPECT_TRUE(m_pDocument->LoadTemplate(strTemplate, true, true)); }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        sCase.m_fnRead();
+        EXPECT_TRUE(HasStray());
+    }
+
+    const std::string strModel = Path("stray.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strModel, false, false));
+    CTreeDocument& rOpened = NewDocument();
+    m_pApp->m_pDocument = &rOpened;
+    ASSERT_TRUE(rOpened.Open(strModel, true));
+    EXPECT_EQ(FindGeneratorByName(rOpened, "Stray"), nullptr);
+    EXPECT_NE(FindGeneratorByName(rOpened, "D"), nullptr);
+    m_pApp->m_pDocument = m_pDocument.get();
+    ASSERT_TRUE(m_pDocument->ImportFile(strModel, STreeImportOptions()));
+    EXPECT_FALSE(HasStray());
+    EXPECT_EQ(FindGeneratorByName(*m_pDocument, "Stray 2"), nullptr);
+    EXPECT_NE(FindGeneratorByName(*m_pDocument, "D 2"), nullptr);
 }
 } // namespace

@@ -1,8 +1,11 @@
 // The undo buffer: steps of one or several actions, the cap of 100 steps, redo cleared by a new step,
-// refusal while the serializer is busy, creation, edits and deletions undone and redone, and the
-// modified state against the last save.
+// refusal while the serializer is busy, creation, edits and deletions undone and redone, the asset
+// library and the rule script as recorded objects, and the modified state against the last save.
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "assets/Assets.h"
+#include "model/tree/ModelServices.h"
 
 namespace
 {
@@ -316,5 +319,61 @@ TEST_F(UndoBufferTest, TimelineSettingsTravelWithTheDocumentRecord)
     ASSERT_EQ(s.m_vSeasonLabels.size(), 5u);
     EXPECT_EQ(s.m_vSeasonLabels.back().m_strName, "Monsoon");
     EXPECT_EQ(Model().m_pGrowthCurve->GetProfileSpline().GetControlPoints().size(), nGrowthPoints);
+}
+
+std::vector<std::string> MaterialNames(CTreeModel& rModel)
+{
+    std::vector<std::string> vNames;
+    for (const CAssets::SMaterial& sMaterial : rModel.GetAssets()->GetMaterials())
+        vNames.push_back(sMaterial.m_strName);
+    return vNames;
+}
+
+TEST_F(UndoBufferTest, AssetLibraryChangesAreUndoneAndRedone)
+{
+    CAssets* pAssets = Model().GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    pAssets->AddMaterial("Bark", -1);
+    const std::vector<std::string> vBefore = MaterialNames(Model());
+
+    m_pDocument->AddUndo(GetAssetsObject(Model()), "asset change", false);
+    pAssets->AddMaterial("Moss", -1);
+    pAssets->GetMaterials().front().m_strUserData = "changed";
+    m_pDocument->FlushPendingUndo();
+    const std::vector<std::string> vAfter = MaterialNames(Model());
+    ASSERT_EQ(vAfter.size(), vBefore.size() + 1);
+
+    m_pDocument->Undo();
+    EXPECT_EQ(MaterialNames(Model()), vBefore);
+    EXPECT_EQ(pAssets->GetMaterials().front().m_strUserData, "");
+    m_pDocument->Redo();
+    EXPECT_EQ(MaterialNames(Model()), vAfter);
+    EXPECT_EQ(pAssets->GetMaterials().front().m_strUserData, "changed");
+    m_pDocument->Undo();
+    EXPECT_EQ(MaterialNames(Model()), vBefore);
+}
+
+TEST_F(UndoBufferTest, RuleScriptChangesAreUndoneAndRedone)
+{
+    CModelRuleScript* pRules = Model().m_pRuleScript;
+    ASSERT_NE(pRules, nullptr);
+    EyeProperty* pHeight = pRules->CreateProperty("Rules:height", EyeProperty::eReal, true);
+    pRules->SetScript("rule('height', 1)");
+    pHeight->SetReal(1.0);
+
+    m_pDocument->AddUndo(pRules, "rule change", false);
+    pRules->SetScript("rule('height', 2)");
+    pRules->m_bEnabled = false;
+    pHeight->SetReal(2.5);
+    m_pDocument->FlushPendingUndo();
+
+    m_pDocument->Undo();
+    EXPECT_EQ(pRules->m_strScript, "rule('height', 1)");
+    EXPECT_TRUE(pRules->m_bEnabled);
+    EXPECT_DOUBLE_EQ(pHeight->GetReal(), 1.0);
+    m_pDocument->Redo();
+    EXPECT_EQ(pRules->m_strScript, "rule('height', 2)");
+    EXPECT_FALSE(pRules->m_bEnabled);
+    EXPECT_DOUBLE_EQ(pHeight->GetReal(), 2.5);
 }
 } // namespace
