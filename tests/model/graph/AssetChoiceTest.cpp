@@ -324,6 +324,8 @@ TEST_F(AssetChoiceTest, EditedRowTellsItsUvPatchTheRowsMaterial)
 
 TEST_F(AssetChoiceTest, EditedSeasonMaterialAppliesTheNodesMaterialEditAndMeshOverride)
 {
+    // Mesh 3 is a cut-out of material 5, so the generator's refresh of the mesh column keeps it.
+    assets.m_mapCutouts[5] = {{"Three", 3}};
     CAssetNode* pNode = tree.AddNode();
     EyeMultiProperty* pMeshes = tree.List(ERecord::eRecordMeshes);
     SetRows(pMeshes, 0, {5});
