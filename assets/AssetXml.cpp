@@ -104,8 +104,11 @@ bool BlobHasLength(const EyeXMLInterface& xml, const char* szKey, size_t nBytes)
 
 bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes)
 {
-    if (!BlobHasLength(xml, szKey, nBytes))
-        return false;
+    return BlobHasLength(xml, szKey, nBytes) && DecodeBlob(xml, szKey, pBuffer, nBytes);
+}
+
+bool DecodeBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes)
+{
     if (nBytes == 0)
         return true;
     if (!xml.ReadBinary(szKey, pBuffer, static_cast<int>(nBytes)))

@@ -22,6 +22,9 @@ bool BlobHasLength(const EyeXMLInterface& xml, const char* szKey, size_t nBytes)
 // Decodes exactly nBytes bytes of the blob into pBuffer. False when the element is missing; a blob of
 // another length is damage (reported) and leaves the buffer untouched.
 bool ReadBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes);
+// Decodes nBytes bytes of a blob that BlobHasLength found to hold exactly that many into pBuffer; false,
+// reported as damage, when its text does not decode.
+bool DecodeBlob(const EyeXMLInterface& xml, const char* szKey, void* pBuffer, size_t nBytes);
 // Decodes the blob into nCount records of rvValues. The vector is sized only once the blob was found to
 // hold exactly those bytes, so that a count its data does not back never allocates; false, with the
 // vector untouched, when the blob is missing, of another length (damage) or undecodable.
@@ -31,7 +34,7 @@ bool ReadBlobRecords(const EyeXMLInterface& xml, const char* szKey, size_t nCoun
     if (nCount > static_cast<size_t>(-1) / sizeof(T) || !BlobHasLength(xml, szKey, nCount * sizeof(T)))
         return false;
     std::vector<T> vValues(nCount);
-    if (!ReadBlob(xml, szKey, vValues.data(), nCount * sizeof(T)))
+    if (!DecodeBlob(xml, szKey, vValues.data(), nCount * sizeof(T)))
         return false;
     rvValues = std::move(vValues);
     return true;

@@ -255,7 +255,7 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
                 return 0;
             }
             const unsigned char* pLevel = pBytes + nOffset;
-            if (bFlip && nSize > 0)
+            if (bFlip)
             {
                 aLevel.assign(pLevel, pLevel + nSize);
                 FlipLevel(aLevel.data(), sFormat, w, h);

@@ -27,34 +27,33 @@ bool WriteArray(EyeXMLInterface& cDocument, const char* szName, const std::vecto
     return cDocument.WriteBinary(szName, aValues.data(), static_cast<int>(aValues.size() * sizeof(T)));
 }
 
-// Decodes an element into an array of exactly its size, zeros when it is absent or damaged.
+// The number of whole elements of nBytes bytes an array of the record holds data for; 0 when the
+// array is missing.
+int ElementsInArray(const EyeXMLInterface& cDocument, const char* szName, int nBytes)
+{
+    return std::max(cDocument.GetBinaryLength(szName), 0) / nBytes;
+}
+
+// Decodes an array of nCount values. An array the record lacks, or one with too little data, leaves
+// aValues empty without sizing anything for it.
 template <typename T>
 bool ReadArray(const EyeXMLInterface& cDocument, const char* szName, std::vector<T>& aValues,
                std::size_t nCount)
 {
-    aValues.assign(nCount, T{});
-    return cDocument.ReadBinary(szName, aValues.data(), static_cast<int>(nCount * sizeof(T)));
+    aValues.clear();
+    if (std::size_t(ElementsInArray(cDocument, szName, static_cast<int>(sizeof(T)))) < nCount)
+        return false;
+    aValues.resize(nCount);
+    if (cDocument.ReadBinary(szName, aValues.data(), static_cast<int>(nCount * sizeof(T))))
+        return true;
+    aValues.clear();
+    return false;
 }
 
-// The per-vertex arrays a skin element may hold, with their bytes per vertex.
-struct SVertexArray
+// The value of vertex i of an array read by ReadArray; zero when the array was not read.
+template <typename T> T ValueAt(const std::vector<T>& aValues, std::uint32_t i)
 {
-    const char* m_szName;
-    int m_nBytes;
-};
-constexpr SVertexArray kVertexArrays[] = {
-    {"Positions", 12},    {"Normals", 12},      {"Binormals", 12},        {"Tangents", 12},
-    {"BaseTexCoords", 8}, {"LodPositions", 12}, {"AmbientOcclusion", 16}, {"BoneIDs", 4},
-    {"WindData", 16},     {"WindExtra", 12},    {"CompressedAO", 1}};
-
-// The most vertices any array of the element holds data for. A count beyond it is backed by no data
-// in the record, so nothing is sized for it.
-int VerticesBackedByData(const EyeXMLInterface& cDocument)
-{
-    int nBacked = 0;
-    for (const SVertexArray& sArray : kVertexArrays)
-        nBacked = std::max(nBacked, cDocument.GetBinaryLength(sArray.m_szName) / sArray.m_nBytes);
-    return nBacked;
+    return aValues.empty() ? T{} : aValues[i];
 }
 
 bool ReadExact(std::FILE* pFile, void* pBuffer, std::size_t nBytes)
@@ -176,27 +175,38 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
         cDocument.Parent();
         return;
     }
-    const int nBacked = VerticesBackedByData(cDocument);
+    // A whole read needs the positions of every vertex, which the writer always stores; a read of the
+    // occlusion alone needs the occlusion array it decodes. A count beyond that array's data is backed
+    // by nothing in the record, so nothing is sized for it.
+    const char* szBacking = "Positions";
+    int nBacked = ElementsInArray(cDocument, szBacking, 12);
+    if (!bWhole)
+    {
+        const bool bFull = cDocument.GetBinaryLength("AmbientOcclusion") >= 0;
+        szBacking = bFull ? "AmbientOcclusion" : "CompressedAO";
+        nBacked = ElementsInArray(cDocument, szBacking, bFull ? 16 : 1);
+    }
     if (nVertices > nBacked)
     {
         EyePrintf(g_pSysApp,
-                  "<error>The skin record [%s] counts %d vertices but holds data for %d and was not read.\n",
-                  strElement.c_str(), nVertices, nBacked);
+                  "<error>The skin record [%s] counts %d vertices but its %s array holds data for %d and was "
+                  "not read.\n",
+                  strElement.c_str(), nVertices, szBacking, nBacked);
         cDocument.Parent();
         return;
     }
     const std::uint32_t n = static_cast<std::uint32_t>(nVertices);
 
     m_aAmbientOcclusion.resize(n, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
-    if (n > 0 &&
-        !cDocument.ReadBinary("AmbientOcclusion", m_aAmbientOcclusion.data(), static_cast<int>(n * 16)))
+    // The full occlusion array, or else the compressed one that stores the last component only.
+    const bool bFull =
+        n > 0 && std::uint32_t(ElementsInArray(cDocument, "AmbientOcclusion", 16)) >= n &&
+        cDocument.ReadBinary("AmbientOcclusion", m_aAmbientOcclusion.data(), static_cast<int>(n * 16));
+    std::vector<std::uint8_t> aCompressed;
+    if (!bFull && ReadArray(cDocument, "CompressedAO", aCompressed, n))
     {
-        std::vector<std::uint8_t> aBytes(n);
-        if (cDocument.ReadBinary("CompressedAO", aBytes.data(), static_cast<int>(n)))
-        {
-            for (std::uint32_t i = 0; i < n; ++i)
-                m_aAmbientOcclusion[i] = {0.0f, 0.0f, 0.0f, static_cast<float>(aBytes[i]) / 255.0f};
-        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            m_aAmbientOcclusion[i] = {0.0f, 0.0f, 0.0f, static_cast<float>(aCompressed[i]) / 255.0f};
     }
 
     if (!bWhole)
@@ -240,16 +250,17 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
         {
             SSkinVertex& v = m_pVertices[i];
             SSkinVertexExtra& x = m_pVertexExtras[i];
-            v.m_vPosition = aPositions[i];
-            v.m_vNormal = aNormals[i];
-            v.m_vBinormal = aBinormals[i];
-            v.m_vTangent = aTangents[i];
-            v.m_vTexCoords = aTexCoords[i];
-            v.m_vLodPosition = aLodPositions[i];
+            v.m_vPosition = ValueAt(aPositions, i);
+            v.m_vNormal = ValueAt(aNormals, i);
+            v.m_vBinormal = ValueAt(aBinormals, i);
+            v.m_vTangent = ValueAt(aTangents, i);
+            v.m_vTexCoords = ValueAt(aTexCoords, i);
+            v.m_vLodPosition = ValueAt(aLodPositions, i);
+            const std::array<float, 4> afWind = ValueAt(aWindData, i);
             for (int w = 0; w < 4; ++w)
-                v.m_sBranchWind.m_afWords[w] = aWindData[i][w];
+                v.m_sBranchWind.m_afWords[w] = afWind[w];
             x.m_vAmbientOcclusion = m_aAmbientOcclusion[i];
-            x.m_uiBoneId = aBoneIds[i];
+            x.m_uiBoneId = ValueAt(aBoneIds, i);
             if (m_bHasWindExtra)
             {
                 v.m_vWindExtraXY = EyeVec2(aWindExtra[i].x, aWindExtra[i].y);
@@ -269,7 +280,7 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
         cDocument.Parent();
         return;
     }
-    const int nBackedIndices = std::max(cDocument.GetBinaryLength("m_pIndices"), 0) / 4;
+    const int nBackedIndices = ElementsInArray(cDocument, "m_pIndices", 4);
     if (nIndices > nBackedIndices)
     {
         EyePrintf(g_pSysApp,

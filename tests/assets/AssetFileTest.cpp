@@ -4,6 +4,7 @@
 // make the whole file be refused.
 
 #include "assets/Assets.h"
+#include "support/AddressSpaceBound.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/file/ModelFile.h"
@@ -12,18 +13,9 @@
 #include <QFileInfo>
 
 #include <cstring>
-#include <sys/resource.h>
 
 namespace
 {
-// The most memory the process has held so far.
-long PeakResidentKilobytes()
-{
-    rusage sUsage{};
-    getrusage(RUSAGE_SELF, &sUsage);
-    return sUsage.ru_maxrss;
-}
-
 class AssetFileTest : public CTreeDocumentTestBase
 {
   protected:
@@ -338,16 +330,23 @@ TEST_F(AssetFileTest, DamagedAssetRecordsAreRefusedWhole)
     };
     // The document holds an asset of its own that must survive every refused open.
     Library().AddMaterial("Mine", 77);
-    const long nPeakBefore = PeakResidentKilobytes();
     for (const auto& sCase : asCases)
     {
         SCOPED_TRACE(sCase.m_szName);
         const std::string strBad = Path("bad.gxm");
         WriteFileBytes(strBad, sCase.m_strContent);
+        // Nothing is sized for counts without data: opening and importing the file first run where
+        // they cannot take more than 256 MB, whatever this process held before.
+        ASSERT_TRUE(RunsWithinAddressSpace(std::size_t(256) << 20,
+                                           [&]
+                                           {
+                                               CCapturedOutput cOutput(false);
+                                               m_pDocument->Open(strBad, false);
+                                               m_pDocument->ImportFile(strBad, STreeImportOptions());
+                                           }))
+            << "the read ran out of memory or crashed";
         CCapturedOutput cOutput(false);
         EXPECT_FALSE(m_pDocument->Open(strBad, false));
-        EXPECT_LT(PeakResidentKilobytes() - nPeakBefore, 256 * 1024)
-            << "nothing is sized for counts without data";
         EXPECT_NE(cOutput.Text().find("<alert>File [" + strBad + "] is invalid or corrupt.\n"), std::string::npos)
             << cOutput.Text();
         ASSERT_EQ(Library().GetMaterials().size(), 1u);

@@ -347,7 +347,7 @@ TEST_F(XmlFilesTest, DataBeyondTheLoadLimitIsRefusedBeforeParsing)
         {"bomb.gz", strXml.size() - 1, false},
         {"bomb.gz", strXml.size(), true},
         {"bomb.xml", strXml.size(), true},
-        // Data after the marker is never read as part of the document.
+        // Data after the marker is never read into the document.
         {"marked.gz", size_t(1) << 20, true},
     };
     for (const auto& sCase : kCases)

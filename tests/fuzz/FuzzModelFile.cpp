@@ -3,11 +3,20 @@
 
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "eye/EyeXMLInterface.h"
 #include "model/file/TreeDocument.h"
+
+extern "C" int LLVMFuzzerInitialize(int* /*pArgc*/, char*** /*pArgv*/)
+{
+    FuzzSupport::InitApplication(false);
+    // The seed models decompress to a few kilobytes: a limit far below the program's lets a
+    // decompression bomb be refused after 32 MB of data instead of running until the 512 MB default.
+    EyeXMLInterface::SetLoadLimit(std::size_t(32) << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    FuzzSupport::InitApplication(false);
     const std::string strPath = FuzzSupport::WriteScratchFile(pData, nSize, ".gxm");
     CTreeDocument cDocument;
     FuzzSupport::SetDocument(&cDocument);

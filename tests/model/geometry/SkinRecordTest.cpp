@@ -1,5 +1,6 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/geometry/Skin.h"
+#include "support/AddressSpaceBound.h"
 #include "support/HeadlessApp.h"
 #include "tests/model/geometry/SkinTestHelpers.h"
 
@@ -269,9 +270,11 @@ TEST(SkinRecords, EmptySkinKeepsTheVertexBlockAndReadsIndices)
 
 TEST(SkinRecords, MissingArraysReadAsZeros)
 {
-    // Only the texture coordinates of the two vertices are stored (four floats 0.5, base64).
+    // Only the positions (six zero floats) and texture coordinates (four floats 0.5) of the two
+    // vertices are stored, base64.
     EyeXMLInterface cDocument;
     ASSERT_TRUE(cDocument.LoadFromString("<Node><CapSkin><m_uiNumVertices>2</m_uiNumVertices>"
+                                         "<Positions>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</Positions>"
                                          "<BaseTexCoords>AAAAPwAAAD8AAAA/AAAAPw==</BaseTexCoords>"
                                          "<m_uiNumIndices>0</m_uiNumIndices></CapSkin></Node>"));
     CSkin cRead;
@@ -294,27 +297,39 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
     struct SCase
     {
         const char* m_szName;
-        const char* m_szXml;
+        std::string m_strXml;
         bool m_bWhole;
         std::uint32_t m_uiVertices; // after reading into a unit square
         std::uint32_t m_uiIndices;
         const char* m_szMessage;
     };
-    // Counts far beyond the data a record holds would size gigabytes before the arrays are decoded.
+    // Counts far beyond the data a record holds would size gigabytes before the arrays are decoded. A
+    // whole read is backed by the positions (12 bytes a vertex), a read of the occlusion alone by the
+    // occlusion array it decodes. Six million vertices of compressed occlusion (one zero byte each,
+    // "AAAA" per three) back no whole read: sizing the skin for them would take gigabytes.
+    std::string strLargeOcclusion;
+    for (int i = 0; i < 2000000; ++i)
+        strLargeOcclusion += "AAAA";
     const SCase aCases[] = {
         {"negative vertex count", "<m_uiNumVertices>-4</m_uiNumVertices>", true, 4, 6,
          "invalid vertex count"},
         {"vertex count beyond any array", "<m_uiNumVertices>2000000000</m_uiNumVertices>", true, 4, 6,
          "invalid vertex count"},
-        {"vertex count beyond its data",
-         "<m_uiNumVertices>134217727</m_uiNumVertices><BaseTexCoords>AAAAPwAAAD8AAAA/AAAAPw==</"
-         "BaseTexCoords>",
-         true, 4, 6, "counts 134217727 vertices but holds data for 2"},
+        {"vertex count beyond its positions",
+         "<m_uiNumVertices>134217727</m_uiNumVertices><Positions>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</"
+         "Positions><BaseTexCoords>AAAAPwAAAD8AAAA/AAAAPw==</BaseTexCoords>",
+         true, 4, 6, "counts 134217727 vertices but its Positions array holds data for 2"},
         {"vertex count without data", "<m_uiNumVertices>3</m_uiNumVertices>", true, 4, 6,
-         "counts 3 vertices but holds data for 0"},
+         "counts 3 vertices but its Positions array holds data for 0"},
+        {"whole read of compressed occlusion only",
+         "<m_uiNumVertices>6000000</m_uiNumVertices><CompressedAO>" + strLargeOcclusion + "</CompressedAO>",
+         true, 4, 6, "counts 6000000 vertices but its Positions array holds data for 0"},
         {"occlusion count beyond its data",
          "<m_uiNumVertices>134217727</m_uiNumVertices><CompressedAO>AAAA</CompressedAO>", false, 4, 6,
-         "counts 134217727 vertices but holds data for 3"},
+         "counts 134217727 vertices but its CompressedAO array holds data for 3"},
+        {"occlusion read of positions only",
+         "<m_uiNumVertices>2</m_uiNumVertices><Positions>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</Positions>", false,
+         4, 6, "counts 2 vertices but its CompressedAO array holds data for 0"},
         {"negative index count", "<m_uiNumVertices>0</m_uiNumVertices><m_uiNumIndices>-3</m_uiNumIndices>",
          true, 4, 0, "invalid index count"},
         {"index count beyond its data",
@@ -330,9 +345,19 @@ TEST(SkinRecords, DamagedRecordsAreRefused)
     for (const SCase& s : aCases)
     {
         EyeXMLInterface cDocument;
-        ASSERT_TRUE(
-            cDocument.LoadFromString(std::string("<Node><CapSkin>") + s.m_szXml + "</CapSkin></Node>"))
+        ASSERT_TRUE(cDocument.LoadFromString("<Node><CapSkin>" + s.m_strXml + "</CapSkin></Node>"))
             << s.m_szName;
+        // The read first runs where it cannot take more than 256 MB, whatever this process held
+        // before: a refused record sizes nothing for its count.
+        ASSERT_TRUE(RunsWithinAddressSpace(std::size_t(256) << 20,
+                                           [&]
+                                           {
+                                               CSkin cSkin;
+                                               MakeUnitSquare(cSkin);
+                                               CCapturedOutput cOutput(false);
+                                               cSkin.ReadXml(cDocument, "Cap", "", s.m_bWhole);
+                                           }))
+            << s.m_szName << ": the read ran out of memory or crashed";
         CSkin cSkin;
         MakeUnitSquare(cSkin);
         CCapturedOutput cOutput(false);
