@@ -874,8 +874,5 @@ void CAssets::RefreshModelChoices()
     m_pModel->RefreshMaterialChoices(true, false);
     m_pModel->RefreshDisplacementChoices(true, false);
     m_pModel->RefreshMeshChoices(true, false);
-    std::vector<std::pair<std::string, int32_t>> vList;
-    GetMaskNames(vList);
-    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
-        pGenerator->UpdateMaskChoices(vList);
+    m_pModel->RefreshMaskChoices();
 }

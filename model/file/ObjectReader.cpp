@@ -223,10 +223,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         {
             // A cycle of links would never finish computing: the link is left out, the rest is kept.
             if (!m_bCheckOnly)
-                EyePrintf(
-                    g_pSysApp,
-                    "<error>The link from '%s' to '%s' would make a cycle of generators; it was left out.\n",
-                    pSource->GetName().c_str(), pTarget->GetName().c_str());
+                EyePrintf(g_pSysApp, "%s", CTreeModel::FormatLinkCycleError(pSource, pTarget).c_str());
             DeleteModelObjects({pLink});
             return nullptr;
         }
@@ -306,18 +303,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
                                     : GetSceneCameraObject(ReadSceneCameraRef(strGuid));
         if (pFramework == nullptr)
         {
-            if (bCollision)
-            {
-                if (GetSceneObjectFactories().m_pfnCreateCollisionObject == nullptr)
-                    return nullptr;
-                pFramework = GetCollisionObjectObject(rModel.CreateCollisionObject());
-            }
-            else
-            {
-                if (GetSceneObjectFactories().m_pfnCreateSceneCamera == nullptr)
-                    return nullptr;
-                pFramework = GetSceneCameraObject(rModel.CreateSceneCamera(false));
-            }
+            // Without a registered class the model's creation reports it and makes nothing.
+            pFramework = bCollision ? GetCollisionObjectObject(rModel.CreateCollisionObject())
+                                    : GetSceneCameraObject(rModel.CreateSceneCamera(false));
             if (pFramework == nullptr)
                 return nullptr;
             bCreated = true;

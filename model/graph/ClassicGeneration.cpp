@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cfloat>
 
-using GenerationMode::ClampToInt;
+using GenerationMode::c_nMaxChildrenPerParent;
+using GenerationMode::CapChildCount;
 using GenerationMode::TruncateToCount;
 using GenerationMode::TruncateToInt;
 
@@ -241,9 +242,11 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
 
     const float B = EvaluateForParent(m_pFrequencyProperty, pParent, streams.m_nPlacement);
     const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
-    // Counts come from curves a file may hold as anything: converted safely and summed in 64 bits.
+    // Counts come from curves a file may hold as anything: converted safely, summed in 64 bits and
+    // kept at the per-parent limit.
+    bool bCapped = false;
     const int n =
-        ClampToInt(std::max(0LL, static_cast<long long>(e) + TruncateToInt(bRelative ? L * B * 0.025f : B)));
+        CapChildCount(static_cast<long long>(e) + TruncateToInt(bRelative ? L * B * 0.025f : B), bCapped);
 
     const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
@@ -264,8 +267,10 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
 
         int nCount = n;
         if (k > 1)
-            nCount = TruncateToCount((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(n) +
-                                     0.5f);
+            nCount = CapChildCount(
+                TruncateToCount((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(n) +
+                                0.5f),
+                bCapped);
 
         float u = 0.0f;
         for (int i = 0; i < nCount; ++i)
@@ -291,7 +296,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
         // Step placements: values shared by both kinds.
         const float U = EvaluateForParent(m_pStepsNumberProperty, pParent, streams.m_nPlacement);
         const float fSigma = EvaluateForParent(m_pStepsSpreadProperty, pParent, streams.m_nPlacement);
-        const int E = TruncateToInt(bRelative ? L * U * 0.025f : U);
+        const int E = CapChildCount(TruncateToInt(bRelative ? L * U * 0.025f : U), bCapped);
         if (E > 0)
         {
             std::vector<float> S;
@@ -309,9 +314,9 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
             }
             else
             {
-                T = bRelative ? ClampToInt(std::max(
-                                    0LL, static_cast<long long>(TruncateToInt(B / U + 0.5f)) * E + e))
-                              : n;
+                T = bRelative
+                        ? CapChildCount(static_cast<long long>(TruncateToInt(B / U + 0.5f)) * E + e, bCapped)
+                        : n;
                 if (T <= 0)
                 {
                     bPlace = false;
@@ -335,6 +340,8 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                             "[steps %d [%d], distribution %d].\n",
                             m_pGenerator->GetName().c_str(), E, static_cast<int>(S.size()),
                             static_cast<int>(D.size()));
+                        if (bCapped)
+                            ReportCountCap();
                         return true;
                     }
                     for (int i = 0; i < E; ++i)
@@ -393,6 +400,16 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
 
                     if (c <= 0)
                         continue;
+                    // Doubled steps and per-step counts add up past the limit of one parent.
+                    const long long nRemaining =
+                        c_nMaxChildrenPerParent - static_cast<long long>(vList.size() - nStart);
+                    if (c > nRemaining)
+                    {
+                        c = nRemaining;
+                        bCapped = true;
+                        if (c <= 0)
+                            continue;
+                    }
                     const size_t nStepStart = vList.size();
                     const float A =
                         nAlignment != eAlignNone ? ComputeAlignAngle(fAbsoluteMiddle, pParent) : 0.0f;
@@ -428,6 +445,19 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
         }
     }
 
+    if (bCapped)
+        ReportCountCap();
     ApplyPruning(vList, nStart, vList.size(), streams.m_nPlacement, pParent);
     return false;
+}
+
+void CGenAlgClassic::ReportCountCap() const
+{
+    // Once per compute: every parent of the generator would otherwise repeat it.
+    if (m_pGenerator->m_bCountCapReported.exchange(true))
+        return;
+    EyePrintf(
+        g_pSysApp,
+        "<warning>'%s' asks for more than %d children or steps on one parent; the count is reduced to %d.\n",
+        m_pGenerator->GetName().c_str(), c_nMaxChildrenPerParent, c_nMaxChildrenPerParent);
 }

@@ -55,6 +55,8 @@ class CGenAlgClassic : public CGenerationAlgorithm
     // The property that a density step changes and whether it counts whole children.
     CSplineProperty* GetDensityProperty() const;
     void StepDensity(bool bIncrease);
+    // Prints the warning that a count was reduced to the per-parent limit, once per compute.
+    void ReportCountCap() const;
 };
 
 CGenerationAlgorithm* CreateClassicAlgorithm(CGenerator* pGenerator);

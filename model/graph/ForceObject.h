@@ -43,7 +43,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // "Behavior:Actions" table (column 0 the hidden id, column 1 the name). Other forces have none.
     virtual void GetBehaviorSets(std::vector<std::pair<int32_t, std::string>>& vSets);
     // The update of a node of a generator whose geometry the force uses changed the node: the force
-    // rebuilds what it holds of it. The base holds nothing.
+    // rebuilds what it holds of it. The base holds nothing and does nothing; the force kinds that hold
+    // generator geometry override it.
     virtual void OnNodeChanged(CNode* pNode);
     // After a model was read: a geometry force built from a legacy mesh collection switches to the
     // collection's generators as its sources; true when it converted. The base converts nothing.

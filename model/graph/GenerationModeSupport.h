@@ -102,6 +102,22 @@ inline int ClampToInt(long long n)
     return static_cast<int>(n);
 }
 
+// The most children, and the most steps, a mode places on one parent. Curve values may be anything a
+// file holds; a huge count would ask for billions of placements and exhaust memory.
+constexpr int c_nMaxChildrenPerParent = 100000;
+
+// A count kept at or below c_nMaxChildrenPerParent (and at least 0); rbCapped is set when the limit
+// applied and left as it is otherwise.
+inline int CapChildCount(long long n, bool& rbCapped)
+{
+    if (n > c_nMaxChildrenPerParent)
+    {
+        rbCapped = true;
+        return c_nMaxChildrenPerParent;
+    }
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
 // Whether any of the properties reports a modification.
 inline bool AnyModified(std::initializer_list<EyeProperty*> properties)
 {

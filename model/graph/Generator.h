@@ -20,6 +20,7 @@
 #include "model/graph/Placement.h"
 #include "model/graph/PropertySnapshot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -389,8 +390,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     std::vector<SGeneratorForce> m_vGeneratorForces;
     std::string m_strForcePrefix = g_strForcesGroup;
     bool m_bHasDescendants = false;
-    // The active mode of some child generator places by this generator's nodes' detail (set by the
-    // tree model when it orders its generators); the branch kind reads it while building geometry.
+    // Some child generator's active mode places its nodes by the detail of this generator's nodes
+    // (their splits, the whole parent), so that detail has to be there before the children are placed.
+    // Set by the tree model when it orders its generators; the child kinds that place by parent detail
+    // read it.
     bool m_bChildDependsOnParentDetail = false;
     bool m_bHandDrawn = false;
     bool m_bHandDrawnTarget = false;
@@ -435,6 +438,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     int32_t m_nFirstPass = 0;
     int32_t m_nComputePass = 0;
     bool m_bUpdateReported = false;
+    // A mode reduced a count to the per-parent limit and said so in this compute (cleared by
+    // PrepareCompute); set from the compute threads.
+    std::atomic<bool> m_bCountCapReported{false};
     float m_fForceMarkerAngle = 0.0f;
     bool m_bSetForegroundIconColor = false;
     float m_vecForegroundIconColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -379,6 +379,7 @@ void CGenerator::PrepareCompute()
     m_nComputePass = 0;
     m_bUpdateDone = false;
     m_bUpdateReported = false;
+    m_bCountCapReported = false;
 
     if (m_pTemplateNode != nullptr)
         m_pTemplateNode->PrepareGeneratorPass(m_vDerivedProperties);

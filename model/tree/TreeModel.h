@@ -188,17 +188,26 @@ class CTreeModel : public EyeDisplayObject
     // A link from parent to child (either may be null). A child keeps at most one incoming link: its
     // former links are recorded as "link creation" and deleted, and a hand-drawn child becomes the
     // hand-drawn target among the parent's children. The parent re-places its nodes' children and the
-    // child's level becomes the parent's plus one. A link that would close a cycle (the child is the
-    // parent or one of its ancestors) is refused with an error: nothing changes and null is returned.
+    // child's level becomes the parent's plus one; its m_bEverBeenLinked is left to the caller. A link
+    // that would close a cycle (the child is the parent or one of its ancestors) is refused with an
+    // error: nothing changes and null is returned.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
     // True when a link from parent to child would close a cycle of links: the child is the parent
     // itself or one of the parent's ancestors. A model never holds such a link.
     bool LinkWouldCloseCycle(const CGenerator* pParent, const CGenerator* pChild) const;
-    // The choice lists of one asset kind from the asset library: of every generator with bGenerators,
-    // of every node below the root with bNodes.
+    // The "<error>" line (with its newline) that refuses a link from parent to child because it would
+    // close a cycle; the same words whether the link was asked for or read from a file.
+    static std::string FormatLinkCycleError(const CGenerator* pParent, const CGenerator* pChild);
+    // The choice lists of one asset kind from the asset library: of every generator with bGenerators
+    // (of the listed generators in the second form), of every node below the root with bNodes.
     void RefreshMaterialChoices(bool bGenerators, bool bNodes);
+    void RefreshMaterialChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes);
     void RefreshDisplacementChoices(bool bGenerators, bool bNodes);
+    void RefreshDisplacementChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes);
     void RefreshMeshChoices(bool bGenerators, bool bNodes);
+    void RefreshMeshChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes);
+    // The mask choice lists of every generator from the asset library; without a library they stay.
+    void RefreshMaskChoices();
     // The generator flagged as the Tree generator, null when there is none.
     CGenerator* FindTreeGenerator() const;
     // The asset library; null while the model has none.

@@ -14,26 +14,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// The generators' choice lists of one asset kind.
-void UpdateGeneratorMaterials(const std::vector<CGenerator*>& vGenerators, const TAssetNameList& vList)
-{
-    for (CGenerator* pGenerator : vGenerators)
-        pGenerator->UpdateMaterialChoices(vList);
-}
-void UpdateGeneratorDisplacements(const std::vector<CGenerator*>& vGenerators, const TAssetNameList& vList)
-{
-    for (CGenerator* pGenerator : vGenerators)
-        pGenerator->UpdateDisplacementChoices(vList);
-}
-void UpdateGeneratorMeshes(const std::vector<CGenerator*>& vGenerators, const TAssetNameList& vList)
-{
-    for (CGenerator* pGenerator : vGenerators)
-        pGenerator->UpdateMeshChoices(vList);
-}
-} // namespace
-
 CSceneCamera* CTreeModel::CreateSceneCamera(bool bOrthographic)
 {
     const SSceneObjectFactories& rTable = GetSceneObjectFactories();
@@ -108,20 +88,12 @@ CGenerator* CTreeModel::CreateGenerator(CNode* pTemplate, bool bRefreshEveryGene
     CGenerator* pGenerator = new CGenerator(this, pTemplate);
     AddGenerator(pGenerator);
     pGenerator->SyncForces(m_vForces);
-    if (bRefreshEveryGenerator)
-    {
-        RefreshMaterialChoices(true, false);
-        RefreshDisplacementChoices(true, false);
-        RefreshMeshChoices(true, false);
-        return pGenerator;
-    }
-    TAssetNameList vList;
-    GetMaterialNames(m_pAssets, vList);
-    UpdateGeneratorMaterials({pGenerator}, vList);
-    GetDisplacementNames(m_pAssets, vList);
-    UpdateGeneratorDisplacements({pGenerator}, vList);
-    GetMeshNames(m_pAssets, vList);
-    UpdateGeneratorMeshes({pGenerator}, vList);
+    // A reader fills only the new generator's lists; it refreshes every generator once when it is done.
+    const std::vector<CGenerator*> vOnlyNew = {pGenerator};
+    const std::vector<CGenerator*>& vRefreshed = bRefreshEveryGenerator ? m_vGenerators : vOnlyNew;
+    RefreshMaterialChoices(vRefreshed, false);
+    RefreshDisplacementChoices(vRefreshed, false);
+    RefreshMeshChoices(vRefreshed, false);
     return pGenerator;
 }
 
@@ -136,13 +108,19 @@ bool CTreeModel::LinkWouldCloseCycle(const CGenerator* pParent, const CGenerator
     return std::find(vAncestors.begin(), vAncestors.end(), pChild) != vAncestors.end();
 }
 
+std::string CTreeModel::FormatLinkCycleError(const CGenerator* pParent, const CGenerator* pChild)
+{
+    const std::string strParent = pParent != nullptr ? pParent->GetName() : std::string();
+    const std::string strChild = pChild != nullptr ? pChild->GetName() : std::string();
+    return "<error>A link from '" + strParent + "' to '" + strChild +
+           "' would make a cycle of generators; it was not made.\n";
+}
+
 CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
 {
     if (LinkWouldCloseCycle(pParent, pChild))
     {
-        EyePrintf(g_pSysApp,
-                  "<error>A link from '%s' to '%s' would make a cycle of generators; it was not made.\n",
-                  pParent->GetName().c_str(), pChild->GetName().c_str());
+        EyePrintf(g_pSysApp, "%s", FormatLinkCycleError(pParent, pChild).c_str());
         return nullptr;
     }
 
@@ -177,11 +155,10 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
                 }
             }
         }
+        // The child's m_bEverBeenLinked stays as it is: a paste links its copy through here and keeps
+        // the flag; the callers that link for good (template loads) set it themselves.
         if (pParent != nullptr)
-        {
             pChild->SetLevel(pParent->GetLevel() + 1);
-            pChild->m_bEverBeenLinked = true;
-        }
     }
     m_vLinks.push_back(pLink);
     if (g_pSysApp != nullptr)
@@ -191,30 +168,57 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
 
 void CTreeModel::RefreshMaterialChoices(bool bGenerators, bool bNodes)
 {
+    RefreshMaterialChoices(bGenerators ? m_vGenerators : std::vector<CGenerator*>(), bNodes);
+}
+
+void CTreeModel::RefreshMaterialChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)
+{
     TAssetNameList vList;
     GetMaterialNames(m_pAssets, vList);
-    if (bGenerators)
-        UpdateGeneratorMaterials(m_vGenerators, vList);
+    for (CGenerator* pGenerator : vGenerators)
+        pGenerator->UpdateMaterialChoices(vList);
     if (bNodes && m_pRootNode != nullptr)
         m_pRootNode->RefreshMaterialChoices(vList, true);
 }
 
 void CTreeModel::RefreshDisplacementChoices(bool bGenerators, bool bNodes)
 {
+    RefreshDisplacementChoices(bGenerators ? m_vGenerators : std::vector<CGenerator*>(), bNodes);
+}
+
+void CTreeModel::RefreshDisplacementChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)
+{
     TAssetNameList vList;
     GetDisplacementNames(m_pAssets, vList);
-    if (bGenerators)
-        UpdateGeneratorDisplacements(m_vGenerators, vList);
+    for (CGenerator* pGenerator : vGenerators)
+        pGenerator->UpdateDisplacementChoices(vList);
     if (bNodes && m_pRootNode != nullptr)
         m_pRootNode->RefreshDisplacementChoices(vList, true);
 }
 
 void CTreeModel::RefreshMeshChoices(bool bGenerators, bool bNodes)
 {
+    RefreshMeshChoices(bGenerators ? m_vGenerators : std::vector<CGenerator*>(), bNodes);
+}
+
+void CTreeModel::RefreshMeshChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)
+{
     TAssetNameList vList;
     GetMeshNames(m_pAssets, vList);
-    if (bGenerators)
-        UpdateGeneratorMeshes(m_vGenerators, vList);
+    for (CGenerator* pGenerator : vGenerators)
+        pGenerator->UpdateMeshChoices(vList);
     if (bNodes && m_pRootNode != nullptr)
         m_pRootNode->RefreshMeshChoices(vList, true);
+}
+
+void CTreeModel::RefreshMaskChoices()
+{
+    // Without a library the choices stay as they are: an empty list would turn every chosen mask into
+    // "None".
+    if (m_pAssets == nullptr)
+        return;
+    TAssetNameList vList;
+    GetMaskNames(m_pAssets, vList);
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->UpdateMaskChoices(vList);
 }

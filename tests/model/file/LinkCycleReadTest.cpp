@@ -78,10 +78,9 @@ TEST_F(LinkCycleReadTest, CyclicLinksAreLeftOutAndTheRestIsKept)
         CCapturedOutput output(false);
         ASSERT_TRUE(rOpened.Open(strPath, false));
         const std::string strOutput = output.Text();
-        EXPECT_NE(
-            strOutput.find("<error>The link from '" + std::string(c.szParent) + "' to '" + c.szChild + "'"),
-            std::string::npos)
-            << strOutput;
+        const std::string strMessage = "<error>A link from '" + std::string(c.szParent) + "' to '" +
+                                       c.szChild + "' would make a cycle of generators; it was not made.\n";
+        EXPECT_NE(strOutput.find(strMessage), std::string::npos) << strOutput;
         CTreeModel& rModel = rOpened.m_cTreeModel;
         EXPECT_FALSE(HoldsCycle(rModel));
         EXPECT_EQ(LinkNames(rModel), vExpectedLinks);

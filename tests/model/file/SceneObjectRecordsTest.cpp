@@ -395,6 +395,13 @@ TEST_F(SceneObjectRecordsTest, WithoutRegisteredClassesTheRecordsArePassedOver)
     EXPECT_TRUE(Model().m_vSceneCameras.empty());
     EXPECT_EQ(Model().m_vGenerators.size(), 2u) << "the rest of the file is read";
     EXPECT_EQ(output.Text().find("Unknown object"), std::string::npos);
+    // The model's creation members say why each record was passed over.
+    EXPECT_NE(output.Text().find("<error>[INTERNAL ERROR]No collision object class is registered.\n"),
+              std::string::npos)
+        << output.Text();
+    EXPECT_NE(output.Text().find("<error>[INTERNAL ERROR]No scene camera class is registered.\n"),
+              std::string::npos)
+        << output.Text();
 }
 
 TEST_F(SceneObjectRecordsTest, SelectedCollisionObjectsAreCopiedAndPasted)

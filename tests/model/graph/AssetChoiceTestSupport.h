@@ -42,6 +42,11 @@ class CGraphTestApp : public CHeadlessApp
     }
     bool IsLoadingDocument() override { return m_bLoading; }
     bool IsRestoringUndo() override { return m_bRestoringUndo; }
+    bool ConfirmNodeEditLoss(int nCount) override
+    {
+        m_vEditLossQuestions.push_back(nCount);
+        return m_bConfirmEditLoss;
+    }
     void SetAllSelected(bool bSelected) override { m_vSetAllSelected.push_back(bSelected); }
     void SelectionChanged(bool) override { ++m_nSelectionChanged; }
     void RequestPropertyBarUpdate(bool bRebuild, bool) override { m_vPropertyBarUpdates.push_back(bRebuild); }
@@ -56,6 +61,8 @@ class CGraphTestApp : public CHeadlessApp
     bool m_bRestoringUndo = false;
     bool m_bBeauty = false;
     bool m_bRenderingImage = false;
+    bool m_bConfirmEditLoss = true;
+    std::vector<int> m_vEditLossQuestions;
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
     std::vector<bool> m_vSetAllSelected;
     int m_nSelectionChanged = 0;

@@ -1,5 +1,6 @@
 #include "model/graph/ClassicGeneration.h"
 #include "eye/EyeBezierSpline.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/SplineProperty.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
@@ -456,6 +457,60 @@ TEST(ClassicGenerationTest, NotANumberCountsAsZero)
         t.Curve("Generation:Frequency")->m_fValue = c.fFrequency;
         t.Curve("Generation:Steps:Number")->m_fValue = c.fSteps;
         EXPECT_EQ(t.Generate().size(), c.nExpected) << c.szName;
+    }
+}
+
+// Huge finite counts are reduced to the per-parent limit instead of asking for billions of
+// placements (or positions of steps), with one warning per compute.
+TEST(ClassicGenerationTest, HugeCountsAreCappedPerParent)
+{
+    const int nLimit = GenerationMode::c_nMaxChildrenPerParent;
+    struct SCase
+    {
+        const char* szName;
+        int nStyle;
+        bool bSteps;
+        bool bPerStep;
+        float fFrequency;
+        float fSteps;
+        size_t nExpected;
+    };
+    const SCase aCases[] = {
+        {"absolute frequency", CGenAlgClassic::eStyleAbsolute, false, false, 1e10f, 1e10f, size_t(nLimit)},
+        {"relative frequency", CGenAlgClassic::eStyleRelative, false, false, 1e10f, 1e10f, size_t(nLimit)},
+        // More steps than the curve has positions for: nothing placed, and no huge position table.
+        {"absolute steps", CGenAlgClassic::eStyleAbsolute, true, false, 1e10f, 1e10f, 0},
+        {"relative steps", CGenAlgClassic::eStyleRelative, true, false, 1e10f, 1e10f, 0},
+        {"per step frequency and steps", CGenAlgClassic::eStyleAbsolute, true, true, 1e10f, 1e10f, 0},
+        {"frequency shared over five steps", CGenAlgClassic::eStyleAbsolute, true, false, 1e10f, 5.0f,
+         size_t(nLimit)},
+        {"frequency per step over five steps", CGenAlgClassic::eStyleAbsolute, true, true, 1e10f, 5.0f,
+         size_t(nLimit)},
+    };
+    const std::string strWarning = "<warning>'TestStick' asks for more than " + std::to_string(nLimit) +
+                                   " children or steps on one parent; the count is reduced to " +
+                                   std::to_string(nLimit) + ".\n";
+    for (const SCase& c : aCases)
+    {
+        SClassic t;
+        t.pClassic->m_pStyleProperty->SetInt(c.nStyle);
+        t.pClassic->m_pStepsEnabledProperty->SetBool(c.bSteps);
+        t.pClassic->m_pPerStepFrequencyProperty->SetBool(c.bPerStep);
+        t.pSticks->Update();
+        t.Curve("Generation:Frequency")->m_fValue = c.fFrequency;
+        t.Curve("Generation:Steps:Number")->m_fValue = c.fSteps;
+        CCapturedOutput output(false);
+        // Two parents' worth in one compute, then a new compute.
+        EXPECT_EQ(t.Generate(11).size(), c.nExpected) << c.szName;
+        EXPECT_EQ(t.Generate(12).size(), c.nExpected) << c.szName;
+        t.pSticks->PrepareCompute();
+        EXPECT_EQ(t.Generate(13).size(), c.nExpected) << c.szName;
+        const std::string strText = output.Text();
+        size_t nWarnings = 0;
+        for (size_t nAt = strText.find(strWarning); nAt != std::string::npos;
+             nAt = strText.find(strWarning, nAt + 1))
+            ++nWarnings;
+        EXPECT_EQ(nWarnings, 2u) << c.szName << "\n" << strText;
     }
 }
 

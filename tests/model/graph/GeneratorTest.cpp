@@ -575,7 +575,6 @@ TEST(GeneratorTest, GraphQueriesAndMeshAlignment)
     EXPECT_EQ(tree.pRootGenerator->GetDepthBelow(true, false), 1);
     EXPECT_TRUE(tree.pRootGenerator->HasDescendant(c));
     EXPECT_FALSE(c->HasDescendant(a));
-    EXPECT_TRUE(a->m_bEverBeenLinked);
 
     const EyeVec3 vNormal(0, 0, 1);
     const EyeVec3 vBinormal(1, 0, 0);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace AssetTest;
 
 namespace
@@ -249,12 +251,17 @@ TEST_F(SceneObjectCreationTest, LinksReplaceTheChildsFormerLinks)
     t.model.GetParents(pChild, vParents);
     EXPECT_EQ(vParents, std::vector<CGenerator*>{pB});
     // First the link creation is recorded, then the model's deletion records its own step.
-    ASSERT_GE(app->m_vUndo.size(), 1u);
-    EXPECT_EQ(app->m_vUndo[0].first, pOld);
-    EXPECT_EQ(app->m_vUndo[0].second, "link creation");
+    const std::vector<std::pair<EyeBase*, std::string>> vExpectedUndo = {{pOld, "link creation"},
+                                                                         {pOld, "object deletion"}};
+    EXPECT_EQ(app->m_vUndo, vExpectedUndo);
     ASSERT_FALSE(app->m_vPropertyBarUpdates.empty());
     EXPECT_TRUE(app->m_vPropertyBarUpdates.back()) << "a full property-bar rebuild at the end";
     EXPECT_EQ(pChild->GetLevel(), pB->GetLevel() + 1);
+    // Whether the child was ever linked is its caller's to say (a paste keeps the copy's flag).
+    pChild->m_bEverBeenLinked = false;
+    t.model.CreateLink(pA, pChild);
+    EXPECT_FALSE(pChild->m_bEverBeenLinked);
+    EXPECT_EQ(pChild->GetLevel(), pA->GetLevel() + 1);
 
     // A link without a child leaves the other links alone.
     const size_t nBefore = t.model.m_vLinks.size();
@@ -286,6 +293,34 @@ TEST_F(SceneObjectCreationTest, HandDrawnTargetMovesToTheNewChild)
     EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
 }
 
+// When the former links of the child cannot be deleted (the user keeps the edited nodes they would
+// take along), the hand-drawn target stays where it was.
+TEST_F(SceneObjectCreationTest, HandDrawnTargetStaysWhenTheFormerLinksAreKept)
+{
+    STestTree& t = *m_pTree;
+    CGenerator* pParent = t.AddSticks(t.pRootGenerator);
+    CGenerator* pFirst = t.AddSticks(t.pRootGenerator);
+    CGenerator* pSecond = t.AddSticks(t.pRootGenerator);
+    t.Compute();
+    ASSERT_FALSE(pFirst->GetNodes().empty());
+    pFirst->GetNodes().front()->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.25f);
+    pFirst->m_bHandDrawn = true;
+    pSecond->m_bHandDrawn = true;
+    t.model.CreateLink(pParent, pSecond);
+    ASSERT_TRUE(pSecond->m_bHandDrawnTarget);
+    ASSERT_TRUE(app->m_vEditLossQuestions.empty()) << "the second generator's nodes hold no edits";
+
+    CLink* pFormer = t.model.m_vLinks[1];
+    ASSERT_EQ(pFormer->GetChild(), pFirst);
+    app->m_bConfirmEditLoss = false;
+    CLink* pLink = t.model.CreateLink(pParent, pFirst);
+    ASSERT_NE(pLink, nullptr);
+    EXPECT_EQ(app->m_vEditLossQuestions, std::vector<int>{1});
+    EXPECT_NE(std::find(t.model.m_vLinks.begin(), t.model.m_vLinks.end(), pFormer), t.model.m_vLinks.end());
+    EXPECT_FALSE(pFirst->m_bHandDrawnTarget);
+    EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
+}
+
 // A link whose child is the parent or one of its ancestors is refused; any other link is made.
 TEST_F(SceneObjectCreationTest, LinksThatWouldCloseACycleAreRefused)
 {
@@ -294,19 +329,29 @@ TEST_F(SceneObjectCreationTest, LinksThatWouldCloseACycleAreRefused)
     CGenerator* pLimbs = t.AddSticks(pTrunk);
     CGenerator* pTwigs = t.AddSticks(pLimbs);
     CGenerator* pLeaves = t.AddSticks(pTrunk);
+    t.pRootGenerator->SetName("Tree");
+    pTrunk->SetName("Trunk");
+    pLimbs->SetName("Limbs");
+    pTwigs->SetName("Twigs");
+    pLeaves->SetName("Leaves");
     struct SCase
     {
         const char* szName;
         CGenerator* pParent;
         CGenerator* pChild;
         bool bRefused;
+        const char* szMessage;
     };
     const SCase aCases[] = {
-        {"to itself", pLimbs, pLimbs, true},
-        {"to its parent", pLimbs, pTrunk, true},
-        {"to an ancestor further up", pTwigs, pTrunk, true},
-        {"to the root generator", pTwigs, t.pRootGenerator, true},
-        {"to a sibling's child", pLeaves, pTwigs, false},
+        {"to itself", pLimbs, pLimbs, true,
+         "<error>A link from 'Limbs' to 'Limbs' would make a cycle of generators; it was not made.\n"},
+        {"to its parent", pLimbs, pTrunk, true,
+         "<error>A link from 'Limbs' to 'Trunk' would make a cycle of generators; it was not made.\n"},
+        {"to an ancestor further up", pTwigs, pTrunk, true,
+         "<error>A link from 'Twigs' to 'Trunk' would make a cycle of generators; it was not made.\n"},
+        {"to the root generator", pTwigs, t.pRootGenerator, true,
+         "<error>A link from 'Twigs' to 'Tree' would make a cycle of generators; it was not made.\n"},
+        {"to a sibling's child", pLeaves, pTwigs, false, ""},
     };
     for (const SCase& c : aCases)
     {
@@ -318,7 +363,7 @@ TEST_F(SceneObjectCreationTest, LinksThatWouldCloseACycleAreRefused)
         {
             EXPECT_EQ(pLink, nullptr) << c.szName;
             EXPECT_EQ(t.model.m_vLinks, vLinksBefore) << c.szName << ": the former links stay";
-            EXPECT_NE(output.Text().find("<error>"), std::string::npos) << c.szName;
+            EXPECT_EQ(output.Text(), c.szMessage) << c.szName;
         }
         else
         {
