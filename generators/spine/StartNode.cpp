@@ -537,7 +537,7 @@ void CStartNode::SetDerivedInt(int32_t nPosition, int32_t nValue)
     CNode::SetDerivedInt(nPosition, nValue);
     if (nPosition < 0 || nPosition >= eRecordCount || IsDocumentBusy())
         return;
-    ReactToValue(nPosition, static_cast<uint32_t>(nValue));
+    ReactToValue(nPosition, static_cast<uint32_t>(nValue), true);
 }
 
 void CStartNode::SetDerivedFloat(int32_t nPosition, float fValue)
@@ -556,7 +556,15 @@ void CStartNode::ReactToDynamicLod(int32_t nPosition)
         pModel->UpdateDynamicLodSettings();
 }
 
-void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
+void CStartNode::ReapplyDerivedValue(int32_t nPosition)
+{
+    if (nPosition < 0 || nPosition >= eRecordCount || IsDynamicLodRecord(nPosition) ||
+        nPosition == eVertexColorsCompute)
+        return;
+    ReactToValue(nPosition, m_aDerivedValues[nPosition].m_uValue, false);
+}
+
+void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue, bool bEdit)
 {
     // Real records arrive as their 32 bits.
     const float fValue = std::bit_cast<float>(uValue);
@@ -565,7 +573,8 @@ void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
     // The root's own reactions first: they need no tree model.
     if (nPosition == eLightmapTargetResolution || nPosition == eLightmapDisplayMultiplier)
     {
-        Invalidate();
+        if (bEdit)
+            Invalidate();
         return;
     }
 
@@ -579,12 +588,12 @@ void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
     {
     case eLeafCullTolerance:
         pModel->SetLeafCullTolerance(fValue);
-        if (CullsAutomatically(nLeafAutomatic))
+        if (bEdit && CullsAutomatically(nLeafAutomatic))
             pModel->IdleStep(true);
         break;
     case eLeafSpreadFactor:
         pModel->SetLeafSpreadFactor(fValue);
-        if (SpreadsAutomatically(nLeafAutomatic))
+        if (bEdit && SpreadsAutomatically(nLeafAutomatic))
             pModel->IdleStep(true);
         break;
     case eLeafAutomatic:
@@ -596,6 +605,8 @@ void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
     case eDegradationEnabled:
     case eLowDetailNavigation:
     {
+        if (!bEdit)
+            break;
         SDegradationSettings sSettings;
         sSettings.m_bEnabled = GetValueBool(eDegradationEnabled);
         sSettings.m_bLowDetailNavigation = GetValueBool(eLowDetailNavigation);
@@ -606,8 +617,8 @@ void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
         pModel->SetAutomaticProxyCollision((uValue & 0xFFu) != 0);
         break;
     case eProxyScale:
-        pModel->SetProxyCollisionScale(fValue, !bProxyAutomatic);
-        if (bProxyAutomatic)
+        pModel->SetProxyCollisionScale(fValue, bEdit && !bProxyAutomatic);
+        if (bEdit && bProxyAutomatic)
             pModel->IdleStep(true);
         break;
     case eGeometryBranches:
@@ -626,14 +637,14 @@ void CStartNode::ReactToValue(int32_t nPosition, uint32_t uValue)
     case eLeafCollisionTest:
     case eLeafCullSiblings:
         // A changed collision setting restarts the pass.
-        if (GetValueBool(eLeafCollisionEnabled))
+        if (bEdit && GetValueBool(eLeafCollisionEnabled))
         {
             pModel->SetLeafCollisionEnabled(false);
             pModel->SetLeafCollisionEnabled(true);
         }
         break;
     case eRandomizeWithSeed:
-        if (nValue != 0)
+        if (bEdit && nValue != 0)
             pModel->RandomizeWithSeed(uValue);
         break;
     case eVertexColorsCompute:

@@ -178,6 +178,9 @@ class CStartNode : public CNode
     void BuildPropertyRecords() override;
     void SetDerivedInt(int32_t nPosition, int32_t nValue) override;
     void SetDerivedFloat(int32_t nPosition, float fValue) override;
+    // The reaction to the stored value without its follow-ups; dynamic-LOD records and the vertex-colour
+    // switch are left to the model (it refreshes the first once and keeps the second in its own record).
+    void ReapplyDerivedValue(int32_t nPosition) override;
     // The radius children see: the ground radius plus 0.001.
     float GetLength() override;
     float GetBaseRadius() override;
@@ -258,7 +261,9 @@ class CStartNode : public CNode
     // Sets a Boolean generator property and updates the generator; nothing when it is missing.
     void SetGeneratorSwitch(const std::string& strName, bool bValue);
     void ToggleGeneratorSwitch(const std::string& strName);
-    // The reactions of SetDerivedInt and SetDerivedFloat after the value is stored.
-    void ReactToValue(int32_t nPosition, uint32_t uValue);
+    // The reactions of SetDerivedInt and SetDerivedFloat after the value is stored. With bEdit false the
+    // value is stored state (a read): the model takes its copy, and nothing that an edit sets off runs
+    // (idle steps, restores, restarts, randomizing, degradation resets, invalidation).
+    void ReactToValue(int32_t nPosition, uint32_t uValue, bool bEdit);
     void ReactToDynamicLod(int32_t nPosition);
 };

@@ -20,7 +20,14 @@ class CTreeModelRootLink final : public CRootModelLink
     void SetAutomaticLeafCollision(int32_t nMode) override { m_pModel->SetAutomaticLeafCollision(nMode); }
     void SetLeafCollisionStyle(int32_t nStyle) override { m_pModel->SetLeafCollisionStyle(nStyle); }
     void SetLeafCollisionEnabled(bool bEnabled) override { m_pModel->SetLeafCollisionEnabled(bEnabled); }
-    void SetAutomaticProxyCollision(bool bAutomatic) override { m_pModel->SetAutomaticProxyCollision(bAutomatic); }
+    void SetAutomaticProxyCollision(bool bAutomatic) override
+    {
+        // A re-applied stored switch is a plain copy: culling belongs to the user's edits.
+        if (m_pModel->m_bApplyingRootSettings)
+            m_pModel->m_bAutomaticProxyCollision = bAutomatic;
+        else
+            m_pModel->SetAutomaticProxyCollision(bAutomatic);
+    }
     void SetProxyCollisionScale(float fScale, bool bCullNow) override
     {
         m_pModel->SetProxyCollisionScale(fScale, bCullNow);
@@ -35,9 +42,23 @@ class CTreeModelRootLink final : public CRootModelLink
         sModelSettings.m_bWhileNavigating = sSettings.m_bLowDetailNavigation;
         m_pModel->ResetDegradationState(sModelSettings, bMarkDirty);
     }
-    void SetQuadsForBranches(bool bQuads) override { m_pModel->SetQuadsForBranches(bQuads); }
-    void SetQuadsForMeshes(bool bQuads) override { m_pModel->SetQuadsForMeshes(bQuads); }
-    void SetQuadsForSubdivision(bool bQuads) override { m_pModel->SetQuadsForSubdivision(bQuads); }
+    // A re-applied stored choice goes through the setter only when it differs from the model's copy, so
+    // that a read recomputes the tree only for a changed geometry kind.
+    void SetQuadsForBranches(bool bQuads) override
+    {
+        if (!m_pModel->m_bApplyingRootSettings || bQuads != m_pModel->UseQuadsForBranches())
+            m_pModel->SetQuadsForBranches(bQuads);
+    }
+    void SetQuadsForMeshes(bool bQuads) override
+    {
+        if (!m_pModel->m_bApplyingRootSettings || bQuads != m_pModel->UseQuadsForMeshes())
+            m_pModel->SetQuadsForMeshes(bQuads);
+    }
+    void SetQuadsForSubdivision(bool bQuads) override
+    {
+        if (!m_pModel->m_bApplyingRootSettings || bQuads != m_pModel->UseQuadsForSubdivision())
+            m_pModel->SetQuadsForSubdivision(bQuads);
+    }
     void SetComputeVertexColors(bool bCompute) override { m_pModel->SetComputeVertexColors(bCompute); }
     void UpdateDynamicLodSettings() override { m_pModel->UpdateDynamicLodSettings(); }
 

@@ -191,6 +191,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void BuildPropertyRecords();
     virtual void SetDerivedInt(int32_t nPosition, int32_t nValue);
     virtual void SetDerivedFloat(int32_t nPosition, float fValue);
+    // Hands the stored value at a record position once more to whatever keeps a copy of it, as stored
+    // state: the follow-up actions an edit of the value starts do not run. Nothing by default.
+    virtual void ReapplyDerivedValue(int32_t nPosition);
     // Second values; ByRow counts positions from 1.
     virtual void SetSecondValueByRow(int32_t nRow, int32_t nValue);
     virtual void SetSecondValue(int32_t nPosition, int32_t nValue);

@@ -209,6 +209,8 @@ void CNode::SetDerivedFloat(int32_t nPosition, float fValue)
         m_pDerivedValues[nPosition].SetFloat(fValue);
 }
 
+void CNode::ReapplyDerivedValue(int32_t) {}
+
 void CNode::SetSecondValueByRow(int32_t, int32_t) {}
 void CNode::SetSecondValue(int32_t, int32_t) {}
 bool CNode::IsSecondValueEmpty(int32_t)

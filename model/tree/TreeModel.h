@@ -338,6 +338,8 @@ class CTreeModel : public EyeDisplayObject
     // Set until the constructor has made the Tree generator: the root's first values do not reach
     // the model's own settings, which keep their construction defaults.
     bool m_bConstructing = true;
+    // Set while ApplyRootNodeSettings hands the root's stored values back to the model.
+    bool m_bApplyingRootSettings = false;
     bool m_bProxyCullPending = false;
     bool m_bRefreshForceBindings = false;
     bool m_bComputeStarted = false;
@@ -750,8 +752,12 @@ class CTreeModel : public EyeDisplayObject
     // Rebuilds the generators' batches of a level of detail (of every level with bAllLods), then
     // recounts the statistics; starts a due leaf-collision pass after an interactive redraw.
     void RebuildGeneratorBatches(int32_t nLod, bool bAllLods);
-    // Brings the statistics up to date for a save: batches a compute left stale are rebuilt first, so
-    // that a model computed but not drawn since (batch mode) is counted.
+    // The rebuild itself: the generators' batches of a level (of every level with bAllLods) are filled
+    // and uploaded into the current OpenGL context; no flag of the model changes.
+    void UploadGeneratorBatches(int32_t nLod, bool bAllLods);
+    // Brings the statistics up to date for a save: batches a compute left stale are rebuilt first (with
+    // the view's context made current), so that a model computed but not drawn since (batch mode) is
+    // counted. The model's compute and draw flags stay as they were.
     void UpdateStatisticsForSave();
     // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
     // entry points exist).
@@ -782,11 +788,14 @@ class CTreeModel : public EyeDisplayObject
   private:
     void CollectDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut,
                             std::vector<const CGenerator*>& vPath) const;
+    // The position of a record in the root node's record table; -1 without a root node or such a record.
+    int32_t FindRootRecord(const std::string& strRecord) const;
+    // The Tree generator's property of a root record; null without one.
+    EyeProperty* FindRootRecordProperty(const std::string& strRecord) const;
     // A value of the root node's record (with its edits); the Tree generator's property when the root
-    // has no such record.
+    // keeps no values.
     int32_t ReadRootNodeInt(const std::string& strRecord, int32_t nDefault) const;
     bool ReadRootNodeBool(const std::string& strRecord, bool bDefault) const;
-    float ReadRootNodeFloat(const std::string& strRecord, float fDefault) const;
     void GatherIsolationObjects(bool bGenerators, std::vector<EyeDisplayObject*>& vObjects);
     void ToggleForceGroupVisibility(bool bGeometryForces);
     // Destroys one object and forgets every pointer to it the model keeps (hover, compute focus,

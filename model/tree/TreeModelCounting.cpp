@@ -219,7 +219,7 @@ void CTreeModel::UpdatePolygonStatistics()
     m_bStatisticsDirty = false;
 }
 
-void CTreeModel::RebuildGeneratorBatches(int32_t nLod, bool bAllLods)
+void CTreeModel::UploadGeneratorBatches(int32_t nLod, bool bAllLods)
 {
     if (glUseProgram != nullptr)
         glUseProgram(0);
@@ -237,6 +237,11 @@ void CTreeModel::RebuildGeneratorBatches(int32_t nLod, bool bAllLods)
             pGenerator->m_bBatchesDirty = true;
         pGenerator->RebuildGeometryBatches(nLod, nLodCount, m_eComputeStyle == 1);
     }
+}
+
+void CTreeModel::RebuildGeneratorBatches(int32_t nLod, bool bAllLods)
+{
+    UploadGeneratorBatches(nLod, bAllLods);
     m_bRebuildGeneratorBatches = false;
     m_bStatisticsDirty = true;
     m_bRayCastTargetChanged = true;
@@ -255,7 +260,15 @@ void CTreeModel::RebuildGeneratorBatches(int32_t nLod, bool bAllLods)
 void CTreeModel::UpdateStatisticsForSave()
 {
     if (m_bRebuildGeneratorBatches)
-        RebuildGeneratorBatches(0, false);
+    {
+        // The uploads need the view's context. The rebuild request stays: the next render pass still
+        // does its own rebuild (cheap now) with what follows it, the ray-cast reset and a due collision
+        // pass, so a save leaves the compute and draw state as it found it.
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
+        UploadGeneratorBatches(0, false);
+        UpdatePolygonStatistics();
+    }
     else if (m_bStatisticsDirty)
         UpdatePolygonStatistics();
 }

@@ -351,46 +351,51 @@ void CTreeModel::CallNodeLoadHooks()
     // Objects read from a file or the clipboard are given a chance to settle; no object kind needs it.
 }
 
+int32_t CTreeModel::FindRootRecord(const std::string& strRecord) const
+{
+    if (m_pRootNode == nullptr)
+        return -1;
+    const TPropertyRecordMap& mapRecords = m_pRootNode->GetPropertyRecordMap();
+    auto it = mapRecords.find(strRecord);
+    return it != mapRecords.end() ? it->second : -1;
+}
+
+EyeProperty* CTreeModel::FindRootRecordProperty(const std::string& strRecord) const
+{
+    const int32_t nPosition = FindRootRecord(strRecord);
+    CGenerator* pTree = m_pRootNode != nullptr ? m_pRootNode->GetGenerator() : nullptr;
+    if (nPosition < 0 || pTree == nullptr ||
+        static_cast<size_t>(nPosition) >= pTree->GetDerivedProperties().size())
+        return nullptr;
+    return pTree->GetPropertyByIndex(static_cast<uint32_t>(nPosition));
+}
+
 namespace
 {
-// The root node's value of a record, null when the root has no such record.
-const SEditableValue* FindNodeValue(const CNode* pNode, const std::string& strRecord)
+// The root node's value at a record position, null when it keeps none there.
+const SEditableValue* FindNodeValue(const CNode* pNode, int32_t nPosition)
 {
-    if (pNode == nullptr || pNode->m_pDerivedValues == nullptr)
+    if (pNode == nullptr || pNode->m_pDerivedValues == nullptr || nPosition < 0 ||
+        nPosition >= pNode->m_nNumDerivedValues)
         return nullptr;
-    const TPropertyRecordMap& mapRecords = const_cast<CNode*>(pNode)->GetPropertyRecordMap();
-    auto it = mapRecords.find(strRecord);
-    if (it == mapRecords.end() || it->second < 0 || it->second >= pNode->m_nNumDerivedValues)
-        return nullptr;
-    return &pNode->m_pDerivedValues[it->second];
+    return &pNode->m_pDerivedValues[nPosition];
 }
 } // namespace
 
 int32_t CTreeModel::ReadRootNodeInt(const std::string& strRecord, int32_t nDefault) const
 {
-    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, strRecord))
+    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, FindRootRecord(strRecord)))
         return pValue->GetIntReplace(m_pRootNode->m_vEdits);
-    CGenerator* pTree = FindTreeGenerator();
-    EyeProperty* pProperty = pTree != nullptr ? pTree->FindProperty(strRecord) : nullptr;
+    EyeProperty* pProperty = FindRootRecordProperty(strRecord);
     return pProperty != nullptr ? pProperty->GetInt() : nDefault;
 }
 
 bool CTreeModel::ReadRootNodeBool(const std::string& strRecord, bool bDefault) const
 {
-    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, strRecord))
+    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, FindRootRecord(strRecord)))
         return pValue->GetBool(m_pRootNode->m_vEdits);
-    CGenerator* pTree = FindTreeGenerator();
-    EyeProperty* pProperty = pTree != nullptr ? pTree->FindProperty(strRecord) : nullptr;
+    EyeProperty* pProperty = FindRootRecordProperty(strRecord);
     return pProperty != nullptr ? pProperty->GetBool() : bDefault;
-}
-
-float CTreeModel::ReadRootNodeFloat(const std::string& strRecord, float fDefault) const
-{
-    if (const SEditableValue* pValue = FindNodeValue(m_pRootNode, strRecord))
-        return pValue->GetFloat(m_pRootNode->m_vEdits);
-    CGenerator* pTree = FindTreeGenerator();
-    EyeProperty* pProperty = pTree != nullptr ? pTree->FindProperty(strRecord) : nullptr;
-    return pProperty != nullptr ? static_cast<float>(pProperty->GetReal()) : fDefault;
 }
 
 // Repairs after reading a model file --------------------------------------------------------------

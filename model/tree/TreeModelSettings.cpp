@@ -14,7 +14,7 @@
 #include "model/graph/SplineProperty.h"
 
 #include <cfloat>
-#include <utility>
+#include <tuple>
 
 int32_t g_nSelectionStyle = 0;
 
@@ -229,24 +229,8 @@ void CTreeModel::SetQuadsForSubdivision(bool bQuads)
 
 namespace
 {
-// A property of the Tree generator by the root node's record name; null without a root node, its
-// generator or such a record.
-EyeProperty* FindRootRecordProperty(CNode* pRoot, const std::string& strRecord)
+CSplineProperty* AsCurve(EyeProperty* pProperty)
 {
-    CGenerator* pTree = pRoot != nullptr ? pRoot->GetGenerator() : nullptr;
-    if (pTree == nullptr)
-        return nullptr;
-    const TPropertyRecordMap& mapRecords = pRoot->GetPropertyRecordMap();
-    auto it = mapRecords.find(strRecord);
-    if (it == mapRecords.end() || it->second < 0 ||
-        static_cast<size_t>(it->second) >= pTree->GetDerivedProperties().size())
-        return nullptr;
-    return pTree->GetPropertyByIndex(static_cast<uint32_t>(it->second));
-}
-
-CSplineProperty* FindRootRecordCurve(CNode* pRoot, const std::string& strRecord)
-{
-    EyeProperty* pProperty = FindRootRecordProperty(pRoot, strRecord);
     return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
                                                                  : nullptr;
 }
@@ -257,33 +241,35 @@ void CTreeModel::UpdateDynamicLodSettings()
     if (m_pRootNode == nullptr)
         return;
     const int32_t nOldCount = m_nLodCount;
-    if (EyeProperty* pNumber = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Number"))
+    if (EyeProperty* pNumber = FindRootRecordProperty("Dynamic LOD:Number"))
         m_nLodCount = pNumber->GetInt();
 
-    const std::pair<const char*, EyeBezierSpline*> aCurves[] = {
-        {"Dynamic LOD:Branches", &m_cLodBranchesCurve},
-        {"Dynamic LOD:Decorations", &m_cLodDecorationsCurve},
-        {"Dynamic LOD:Leaves", &m_cLodLeavesCurve},
-        {"Dynamic LOD:Fronds", &m_cLodFrondsCurve},
-        {"Dynamic LOD:Leaf Settings:Grow scale", &m_cLodGrowScaleCurve},
+    // The grow-scale curve also gives its value.
+    const std::tuple<const char*, EyeBezierSpline*, float*> aCurves[] = {
+        {"Dynamic LOD:Branches", &m_cLodBranchesCurve, nullptr},
+        {"Dynamic LOD:Decorations", &m_cLodDecorationsCurve, nullptr},
+        {"Dynamic LOD:Leaves", &m_cLodLeavesCurve, nullptr},
+        {"Dynamic LOD:Fronds", &m_cLodFrondsCurve, nullptr},
+        {"Dynamic LOD:Leaf Settings:Grow scale", &m_cLodGrowScaleCurve, &m_fLodGrowScale},
     };
-    for (const auto& [szName, pCopy] : aCurves)
+    for (const auto& [szName, pCopy, pValue] : aCurves)
     {
-        if (CSplineProperty* pCurve = FindRootRecordCurve(m_pRootNode, szName))
-            *pCopy = pCurve->GetProfileSpline();
+        CSplineProperty* pCurve = AsCurve(FindRootRecordProperty(szName));
+        if (pCurve == nullptr)
+            continue;
+        *pCopy = pCurve->GetProfileSpline();
+        if (pValue != nullptr)
+            *pValue = pCurve->m_fValue;
     }
-    if (CSplineProperty* pGrowScale =
-            FindRootRecordCurve(m_pRootNode, "Dynamic LOD:Leaf Settings:Grow scale"))
-        m_fLodGrowScale = pGrowScale->m_fValue;
 
-    if (EyeProperty* pEnabled = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Enabled"))
+    if (EyeProperty* pEnabled = FindRootRecordProperty("Dynamic LOD:Enabled"))
     {
         pEnabled->Refresh();
         m_bLodEnabled = pEnabled->GetBool();
     }
-    if (EyeProperty* pSeed = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Leaf Settings:Seed"))
+    if (EyeProperty* pSeed = FindRootRecordProperty("Dynamic LOD:Leaf Settings:Seed"))
         m_nLodSeed = pSeed->GetInt();
-    if (EyeProperty* pJumble = FindRootRecordProperty(m_pRootNode, "Dynamic LOD:Leaf Settings:Jumble"))
+    if (EyeProperty* pJumble = FindRootRecordProperty("Dynamic LOD:Leaf Settings:Jumble"))
         m_fLodJumble = static_cast<float>(pJumble->GetReal());
 
     if (!m_bLodEnabled)
@@ -301,27 +287,12 @@ void CTreeModel::ApplyRootNodeSettings()
 {
     if (m_pRootNode == nullptr)
         return;
-    // Plain copies: the reactions that act on them (culling, restoring, the idle step) belong to the
-    // user's edits, not to reading stored state.
-    m_fLeafCullTolerance = ReadRootNodeFloat("Leaf Collision:Cull tolerance", m_fLeafCullTolerance);
-    m_fLeafSpreadFactor = ReadRootNodeFloat("Leaf Collision:Spread factor", m_fLeafSpreadFactor);
-    m_nAutomaticLeafCollision = ReadRootNodeInt("Leaf Collision:Automatic", m_nAutomaticLeafCollision);
-    m_nLeafCollisionStyle = ReadRootNodeInt("Leaf Collision:Style", m_nLeafCollisionStyle);
-    m_bLeafCollisionEnabled = ReadRootNodeBool("Leaf Collision:Enabled", m_bLeafCollisionEnabled);
-    m_bAutomaticProxyCollision = ReadRootNodeBool("Proxy Collision:Automatic", m_bAutomaticProxyCollision);
-    m_fProxySpacing = ReadRootNodeFloat("Proxy Collision:Scale", m_fProxySpacing);
-
-    // Settings that change the geometry go through their setters when they differ, so that the tree is
-    // computed with them.
-    const bool bQuadBranches = ReadRootNodeInt("Generation:Geometry:Branches/Caps", 0) == 1;
-    if (bQuadBranches != m_bUseQuadsForBranches)
-        SetQuadsForBranches(bQuadBranches);
-    const bool bQuadMeshes = ReadRootNodeInt("Generation:Geometry:Leaves/Fronds/Meshes", 0) == 1;
-    if (bQuadMeshes != m_bUseQuadsForMeshes)
-        SetQuadsForMeshes(bQuadMeshes);
-    const bool bQuadSubdivision = ReadRootNodeInt("Generation:Geometry:Subdivision", 0) == 1;
-    if (bQuadSubdivision != m_bUseQuadsForSubdivision)
-        SetQuadsForSubdivision(bQuadSubdivision);
-
+    // The root node's own reaction to each stored value, as stored state: the model takes its copies,
+    // while the actions of an edit (culling, restoring, the idle step) stay with the user's edits.
+    m_bApplyingRootSettings = true;
+    const int32_t nRecords = static_cast<int32_t>(m_pRootNode->GetPropertyRecords().size());
+    for (int32_t i = 0; i < nRecords; ++i)
+        m_pRootNode->ReapplyDerivedValue(i);
+    m_bApplyingRootSettings = false;
     UpdateDynamicLodSettings();
 }

@@ -576,3 +576,37 @@ TEST(StartNodeModelLink, RootSettingsChangeTheOwningTreeModel)
     g.SetBool(CStartNode::eVertexColorsCompute, false);
     EXPECT_FALSE(rModel.m_bComputeVertexColors);
 }
+
+TEST_F(StartNodeReaction, AReappliedValueOnlyGivesTheModelItsCopy)
+{
+    // Automatic culling and proxies on, collision on: an edit of any row below would set off more.
+    SetAutomatic(4);
+    m_cNode.SetDerivedInt(CStartNode::eProxyAutomatic, 1);
+    m_cNode.SetDerivedInt(CStartNode::eLeafCollisionEnabled, 1);
+    struct SCase
+    {
+        int32_t nPosition;
+        int32_t nValue;
+        TCalls vExpected;
+    };
+    const std::vector<SCase> vCases = {
+        {CStartNode::eLeafCullTolerance, Bits(0.6f), {"SetLeafCullTolerance(0.6)"}},
+        {CStartNode::eLeafSpreadFactor, Bits(1.5f), {"SetLeafSpreadFactor(1.5)"}},
+        {CStartNode::eProxyScale, Bits(2.0f), {"SetProxyCollisionScale(2, false)"}},
+        {CStartNode::eProxyAutomatic, 1, {"SetAutomaticProxyCollision(true)"}},
+        {CStartNode::eGeometryBranches, 1, {"SetQuadsForBranches(true)"}},
+        {CStartNode::eDegradationEnabled, 1, {}},
+        {CStartNode::eLeafViewBased, 1, {}},
+        {CStartNode::eRandomizeWithSeed, 77, {}},
+        // The model refreshes its dynamic LOD once and keeps vertex colours in its own record.
+        {CStartNode::eDynamicLodNumber, 3, {}},
+        {CStartNode::eVertexColorsCompute, 1, {}},
+    };
+    for (const SCase& c : vCases)
+    {
+        m_cNode.m_pDerivedValues[c.nPosition].m_uValue = static_cast<uint32_t>(c.nValue);
+        Calls().clear();
+        m_cNode.ReapplyDerivedValue(c.nPosition);
+        EXPECT_EQ(Calls(), c.vExpected) << "position " << c.nPosition;
+    }
+}

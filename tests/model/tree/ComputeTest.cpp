@@ -382,3 +382,61 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     tree.model.EyePropertyContainer::Update();
     EXPECT_TRUE(tree.model.m_bNeedsCompute);
 }
+
+namespace
+{
+// Counts how often the view's context was made current.
+class CContextCountingApp : public CScopedComputeApp
+{
+  public:
+    void MakeGLContextCurrent() override { ++m_nMadeCurrent; }
+    int m_nMadeCurrent = 0;
+};
+
+// A stick that notes, for each upload of its geometry, whether a context had been made current.
+class CUploadCheckingStick : public CModelTestStick
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CUploadCheckingStick; }
+    void UploadGeometry(int32_t, int32_t, int32_t, int32_t, bool) override
+    {
+        ++s_nUploads;
+        if (static_cast<CContextCountingApp*>(g_pSysApp)->m_nMadeCurrent == 0)
+            ++s_nUploadsWithoutContext;
+    }
+    static inline int s_nUploads = 0;
+    static inline int s_nUploadsWithoutContext = 0;
+};
+
+TEST(SaveStatistics, ASaveUploadsInTheViewContextAndLeavesTheComputeState)
+{
+    CContextCountingApp cApp;
+    STestModel t;
+    CUploadCheckingStick* pTemplate = new CUploadCheckingStick;
+    t.model.AddNodeTemplate(pTemplate);
+    CGenerator* pSticks = new CGenerator(&t.model, pTemplate);
+    t.model.AddGenerator(pSticks);
+    t.model.CreateLink(t.pRootGenerator, pSticks);
+    Curve(pSticks, "Generation:Frequency")->SetValue(2.0f);
+    t.model.MarkAllDirty();
+    ASSERT_TRUE(t.model.ComputeModel());
+    // The view's first draw gives the generators their batches.
+    t.model.RebuildGeneratorBatches(0, false);
+    t.model.MarkAllDirty();
+    ASSERT_TRUE(t.model.ComputeModel());
+    ASSERT_TRUE(t.model.m_bRebuildGeneratorBatches);
+
+    cApp.m_nMadeCurrent = 0;
+    CUploadCheckingStick::s_nUploads = 0;
+    CUploadCheckingStick::s_nUploadsWithoutContext = 0;
+    t.model.m_bRayCastTargetChanged = false;
+    t.model.UpdateStatisticsForSave();
+
+    EXPECT_EQ(CUploadCheckingStick::s_nUploads, 2);
+    EXPECT_EQ(CUploadCheckingStick::s_nUploadsWithoutContext, 0);
+    EXPECT_FALSE(t.model.m_bStatisticsDirty);
+    // The next draw still rebuilds and resets what depends on the ray-cast target, as without the save.
+    EXPECT_TRUE(t.model.m_bRebuildGeneratorBatches);
+    EXPECT_FALSE(t.model.m_bRayCastTargetChanged);
+}
+} // namespace

@@ -7,6 +7,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -79,6 +80,44 @@ class RootSettingsRead : public CTreeDocumentTestBase
         return sSetting.m_fnCopy(cFresh.m_cTreeModel);
     }
 
+    // The model's copies against its own root: the value of each record of the root node (its
+    // generator's property, which the root's values follow); a switched-off dynamic LOD keeps one level.
+    static void ExpectCopiesOfOwnRoot(const CTreeModel& rModel)
+    {
+        ASSERT_NE(rModel.m_pRootNode, nullptr);
+        CGenerator* pTree = rModel.m_pRootNode->GetGenerator();
+        ASSERT_NE(pTree, nullptr);
+        auto Value = [pTree](const char* szRecord)
+        {
+            EyeProperty* pProperty = pTree->FindProperty(szRecord);
+            if (pProperty == nullptr)
+                return -1.0;
+            if (pProperty->GetType() == EyeProperty::eReal)
+                return pProperty->GetReal();
+            if (pProperty->GetType() == EyeProperty::eBoolean)
+                return pProperty->GetBool() ? 1.0 : 0.0;
+            return static_cast<double>(pProperty->GetInt());
+        };
+        for (const SRootSetting& sSetting : RootSettings())
+        {
+            double dExpected = Value(sSetting.m_szRecord);
+            if (std::string(sSetting.m_szRecord) == "Dynamic LOD:Number" &&
+                Value("Dynamic LOD:Enabled") == 0.0)
+                dExpected = 1.0;
+            EXPECT_NEAR(sSetting.m_fnCopy(rModel), dExpected, 1e-6) << sSetting.m_szRecord;
+        }
+    }
+
+    // Copies out of step with the root, as a reaction held back during a read leaves them.
+    static void UnsettleCopies(CTreeModel& rModel)
+    {
+        rModel.m_fLeafCullTolerance = 0.123f;
+        rModel.m_nAutomaticLeafCollision = 3;
+        rModel.m_bAutomaticProxyCollision = !rModel.m_bAutomaticProxyCollision;
+        rModel.m_fProxySpacing = 7.0f;
+        rModel.m_nLodCount = 9;
+    }
+
     static void ExpectCopies(const CTreeModel& rModel, bool bChanged)
     {
         for (const SRootSetting& sSetting : RootSettings())
@@ -123,6 +162,43 @@ TEST_F(RootSettingsRead, OpeningAFileWithDefaultsResetsChangedCopies)
     SetSettings(rOther, true);
     ASSERT_TRUE(rOther.Open(strPath, false));
     ExpectCopies(rOther.m_cTreeModel, false);
+}
+
+TEST_F(RootSettingsRead, ImportingAFileKeepsTheCopiesInStepWithTheOwnRoot)
+{
+    // Both ways round: the imported file holds changed settings and the model defaults, or the other way.
+    for (const bool bFileChanged : {true, false})
+    {
+        SCOPED_TRACE(bFileChanged ? "file changed" : "model changed");
+        CTreeDocument& rSource = NewDocument();
+        m_pApp->m_pDocument = &rSource;
+        SetSettings(rSource, bFileChanged);
+        const std::string strPath = Path(bFileChanged ? "changed.gxm" : "plain.gxm");
+        ASSERT_TRUE(rSource.Save(strPath, false, false));
+
+        CTreeDocument& rTarget = NewDocument();
+        m_pApp->m_pDocument = &rTarget;
+        SetSettings(rTarget, !bFileChanged);
+        UnsettleCopies(rTarget.m_cTreeModel);
+        ASSERT_TRUE(rTarget.ImportFile(strPath, STreeImportOptions()));
+        ExpectCopiesOfOwnRoot(rTarget.m_cTreeModel);
+    }
+}
+
+TEST_F(RootSettingsRead, LoadingATemplateKeepsTheCopiesInStepWithTheOwnRoot)
+{
+    // A template holds generators below the Tree generator, never the Tree generator itself: the
+    // settings of the document it was saved from stay out of the reading model.
+    SetSettings(*m_pDocument, true);
+    const std::string strPath = Path("empty.gxt");
+    ASSERT_TRUE(m_pDocument->SaveAsTemplate(strPath));
+
+    CTreeDocument& rTarget = NewDocument();
+    m_pApp->m_pDocument = &rTarget;
+    SetSettings(rTarget, false);
+    UnsettleCopies(rTarget.m_cTreeModel);
+    ASSERT_TRUE(rTarget.LoadTemplate(strPath, true, true));
+    ExpectCopiesOfOwnRoot(rTarget.m_cTreeModel);
 }
 
 TEST_F(RootSettingsRead, UndoAndRedoOfTheTreeGeneratorCarryTheCopies)

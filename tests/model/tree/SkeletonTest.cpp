@@ -112,16 +112,50 @@ TEST_F(Skeleton, EveryComputeStartsTheBoneIdsAgain)
     EXPECT_EQ(setIds, (std::set<int32_t>{1, 2, 3}));
 }
 
-TEST_F(Skeleton, ADegradedPassKeepsTheLastSkeleton)
+// Answers whether a value is being dragged, as the property bar does during a slider drag.
+class CDraggingApp : public CScopedComputeApp
 {
-    AddBoneSticks(t.pRootGenerator, 2);
-    Compute();
-    ASSERT_EQ(t.model.m_vBones.size(), 1u);
-    ASSERT_EQ(t.model.m_vBones[0].m_nNumChildren, 2);
-    t.model.m_sDegradation.m_bDegradedPass = true;
-    t.model.m_vBones[0].m_nNumChildren = 99;
-    t.model.RebuildSkeleton();
-    EXPECT_EQ(t.model.m_vBones[0].m_nNumChildren, 99);
+  public:
+    bool IsDraggingValue() override { return m_bDragging; }
+    bool m_bDragging = false;
+};
+
+TEST(SkeletonDegradation, OnlyAFullPassRebuildsTheSkeleton)
+{
+    // Degradation on: a compute while a value is dragged is a degraded pass and keeps the bones of the
+    // last full pass; without the drag the same compute rebuilds them.
+    const struct
+    {
+        bool m_bDragging;
+        bool m_bDegradedPass;
+        int32_t m_nBones;
+    } aCases[] = {{true, true, 2}, {false, false, 3}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_bDragging ? "dragging" : "not dragging");
+        CDraggingApp cApp;
+        STestModel t;
+        CBoneStick* pTemplate = new CBoneStick;
+        t.model.AddNodeTemplate(pTemplate);
+        CGenerator* pSticks = new CGenerator(&t.model, pTemplate);
+        t.model.AddGenerator(pSticks);
+        t.model.CreateLink(t.pRootGenerator, pSticks);
+        Curve(pSticks, "Generation:Frequency")->SetValue(2.0f);
+        t.model.MarkAllDirty();
+        ASSERT_TRUE(t.model.ComputeModel());
+        ASSERT_EQ(t.model.m_vBones.size(), 1u);
+        ASSERT_EQ(t.model.m_vBones[0].m_nNumChildren, 2);
+
+        Curve(pSticks, "Generation:Frequency")->SetValue(3.0f);
+        t.model.m_sDegradation.m_bEnabled = true;
+        cApp.m_bDragging = rCase.m_bDragging;
+        t.model.MarkAllDirty();
+        ASSERT_TRUE(t.model.ComputeModel());
+        EXPECT_EQ(t.model.m_sDegradation.m_bDegradedPass, rCase.m_bDegradedPass);
+        ASSERT_EQ(pSticks->GetNodes().size(), 3u);
+        ASSERT_EQ(t.model.m_vBones.size(), 1u);
+        EXPECT_EQ(t.model.m_vBones[0].m_nNumChildren, rCase.m_nBones);
+    }
 }
 
 // Counts the library's material updates while it lives.
@@ -163,20 +197,35 @@ class CUpdateRecordingApp : public CScopedComputeApp
     std::vector<int> m_vUpdates;
 };
 
-TEST(ComputeStart, AComputeThatChangedSomethingAsksForAnotherIdlePass)
+TEST(ComputeStart, OnlyAComputeThatChangedNodesAsksForAnotherIdlePass)
 {
     CUpdateRecordingApp cApp;
     STestModel t;
     t.AddSticks(t.pRootGenerator, 2);
     ASSERT_TRUE(t.model.ComputeModel());
-    // Generators may ask for updates of their own while they compute; the compute's request comes last.
-    ASSERT_FALSE(cApp.m_vUpdates.empty());
-    EXPECT_EQ(cApp.m_vUpdates.back(), 0);
 
-    // A compute that is switched off leaves nothing pending: no further request.
-    cApp.m_vUpdates.clear();
-    t.model.m_bComputeDisabled = true;
-    ASSERT_TRUE(t.model.ComputeModel());
-    EXPECT_TRUE(cApp.m_vUpdates.empty());
+    // Later computes: generators with nothing edited make no requests of their own, so every request
+    // is the compute's, and it comes only when nodes were recomputed.
+    const struct
+    {
+        const char* m_szCase;
+        bool m_bMarkDirty;
+        bool m_bComputeDisabled;
+        size_t m_nRequests;
+    } aCases[] = {
+        {"nodes recomputed", true, false, 1},
+        {"nothing dirty", false, false, 0},
+        {"compute switched off", true, true, 0},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szCase);
+        t.model.m_bComputeDisabled = rCase.m_bComputeDisabled;
+        if (rCase.m_bMarkDirty)
+            t.model.MarkAllDirty();
+        cApp.m_vUpdates.clear();
+        ASSERT_TRUE(t.model.ComputeModel());
+        EXPECT_EQ(cApp.m_vUpdates, std::vector<int>(rCase.m_nRequests, 0));
+    }
 }
 } // namespace
