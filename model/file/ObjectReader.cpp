@@ -320,8 +320,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             }
             if (pFramework == nullptr)
                 return nullptr;
+            // As links and forces: a created object keeps its new GUID; an undo gives a re-created
+            // one its former identity.
             bCreated = true;
-            KeepRecordGuid(xml, bKeepGuids, pFramework);
         }
         pObject = pFramework;
     }
