@@ -7,8 +7,6 @@
 #include "model/graph/AssetChoices.h"
 #include "model/tree/ModelServices.h"
 
-#include <algorithm>
-
 namespace
 {
 // The document's folder applies while the library's own record is written or read.
@@ -45,15 +43,8 @@ const bool s_bRegistered = []()
         CFileDocumentScope cScope(pAssets, rDocument);
         pAssets->ReadAssetsXml(xml, pImport, pOptions);
     };
-    // Every open and import asks; a library without collection meshes is left alone instead of having
-    // every generator's choice lists rebuilt for nothing.
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
-    {
-        const std::vector<CAssets::SMesh>& vMeshes = pAssets->GetMeshes();
-        return std::any_of(vMeshes.begin(), vMeshes.end(),
-                           [](const CAssets::SMesh& s) { return s.m_bCollection; }) &&
-               pAssets->RemoveCollectionMeshes();
-    };
+    { return pAssets->RemoveCollectionMeshes(); };
     rFactories.m_pfnFindMissingMeshFiles = [](const CAssets* pAssets, std::vector<std::string>& vMissing)
     { pAssets->FindMissingMeshFiles(vMissing); };
 

@@ -374,6 +374,8 @@ void CAssets::RemoveMask(unsigned nIndex)
 
 bool CAssets::RemoveCollectionMeshes()
 {
+    // Every open and import asks; a library without collection meshes is left alone instead of having
+    // every choice list rebuilt for nothing.
     bool bRemoved = false;
     while (true)
     {
@@ -383,8 +385,12 @@ bool CAssets::RemoveCollectionMeshes()
         RemoveMesh(static_cast<unsigned>(it - m_vMeshes.begin()));
         bRemoved = true;
     }
-    RefreshModelChoices();
-    return bRemoved;
+    if (!bRemoved)
+        return false;
+    // Only the mesh lists changed: the mesh choices of generators, forces and nodes follow them.
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMeshChoices(true, true);
+    return true;
 }
 
 void CAssets::RemoveAssetsOutside(const SUsedAssets& sKeep)

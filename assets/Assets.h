@@ -284,7 +284,8 @@ class CAssets : public EyeDisplayObject
     void RemoveMesh(unsigned nIndex);
     void RemoveDisplacement(unsigned nIndex);
     void RemoveMask(unsigned nIndex);
-    // Removes every collection mesh; true when any was removed.
+    // Removes every collection mesh and refreshes the model's mesh choices; false (and nothing
+    // refreshed) when the library holds none.
     bool RemoveCollectionMeshes();
     // Removes every asset whose id is not in the set of its kind.
     void RemoveUnusedAssets(const SUsedAssets& sUsed);

@@ -733,6 +733,11 @@ bool CFan::ShowsProperty(EyeProperty* pProperty)
     return IsPropertyVisible(pProperty);
 }
 
+void CFan::RecoverWindFromV8()
+{
+    UpgradeAlgorithmToMode();
+}
+
 bool CFan::IsPropertyVisible(EyeProperty* pProperty)
 {
     if (pProperty == nullptr)

@@ -77,6 +77,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
     bool ShowsProperty(EyeProperty* pProperty) override;
+    // Older files keep the wind family in "Settings:Algorithm": it becomes "Settings:Mode".
+    void RecoverWindFromV8() override;
     // The fan gizmo is not drawn yet; the default cube of a display object is not wanted either.
     void Draw(SViewState* pView, bool bPicking) override;
 

@@ -308,8 +308,9 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
                                     : GetSceneCameraObject(rModel.CreateSceneCamera(false));
             if (pFramework == nullptr)
                 return nullptr;
+            // As links and forces: a created object keeps its new GUID; an undo gives a re-created
+            // one its former identity.
             bCreated = true;
-            KeepRecordGuid(xml, bKeepGuids, pFramework);
         }
         pObject = pFramework;
     }

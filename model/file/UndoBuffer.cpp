@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -37,6 +38,24 @@ const SSnapshotSection c_asSnapshotSections[] = {{"Forces", "Force", eUndoForce}
                                                  {"Nodes", "Node", eUndoNode},
                                                  {"CollisionObjects", "CollisionObject", eUndoCollisionObject},
                                                  {"SceneCameras", "SceneCamera", eUndoSceneCamera}};
+
+// The records under a snapshot's root that stand for the document's single objects, in the order a
+// restore reads them back: the document itself, the asset library, the light, the wind object and
+// the rule script (read back so that an undo keeps a rule-script change). Objects a model lacks are null.
+struct SSnapshotSingleton
+{
+    const char* m_szElement;
+    EyePropertyContainer* m_pObject;
+};
+std::array<SSnapshotSingleton, 5> SnapshotSingletons(CTreeDocument& rDocument)
+{
+    CTreeModel& rModel = rDocument.m_cTreeModel;
+    return {{{"Window", &rDocument},
+             {"Assets", GetAssetsObject(rModel)},
+             {"Light", rModel.GetLightObject()},
+             {"Fan", GetFanObject(rModel.m_pFan)},
+             {"RuleScript", rModel.m_pRuleScript}}};
+}
 
 // The document's live object of that kind and GUID; null when there is none.
 EyePropertyContainer* FindUndoObject(const CTreeDocument& rDocument, int32_t eKind, const EyeGuid& guid)
@@ -191,26 +210,13 @@ void CTreeDocument::ClearUndoStacks(bool bUndo, bool bRedo)
 
 void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut)
 {
-    xmlSnapshot.GoToBase();
-    if (xmlSnapshot.EnterChild("Window"))
+    for (const SSnapshotSingleton& sSingleton : SnapshotSingletons(*this))
     {
-        WriteObject(this, xmlOut, 0, false);
         xmlSnapshot.GoToBase();
+        if (xmlSnapshot.EnterChild(sSingleton.m_szElement))
+            WriteObject(sSingleton.m_pObject, xmlOut, 0, false);
     }
-    // The singletons in the order a restore reads them back.
-    const std::pair<const char*, EyePropertyContainer*> apSingletons[] = {
-        {"Assets", GetAssetsObject(m_cTreeModel)},
-        {"Light", m_cTreeModel.GetLightObject()},
-        {"Fan", GetFanObject(m_cTreeModel.m_pFan)},
-        {"RuleScript", m_cTreeModel.m_pRuleScript}};
-    for (const auto& [szElement, pObject] : apSingletons)
-    {
-        if (xmlSnapshot.EnterChild(szElement))
-        {
-            WriteObject(pObject, xmlOut, 0, false);
-            xmlSnapshot.GoToBase();
-        }
-    }
+    xmlSnapshot.GoToBase();
     for (const SSnapshotSection& sSection : c_asSnapshotSections)
     {
         ForEachRecord(xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
@@ -278,10 +284,10 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
-            for (const char* szSingleton : {"Window", "Assets", "Light", "Fan", "RuleScript"})
+            for (const SSnapshotSingleton& sSingleton : SnapshotSingletons(*this))
             {
                 xmlSnapshot.GoToBase();
-                if (xmlSnapshot.EnterChild(szSingleton))
+                if (xmlSnapshot.EnterChild(sSingleton.m_szElement))
                     ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
             }
             for (const SSnapshotSection& sSection : c_asSnapshotSections)

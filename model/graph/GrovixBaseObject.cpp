@@ -23,3 +23,5 @@ SThreadMessageLists* CGrovixBaseObject::GetMessageLists()
 {
     return nullptr;
 }
+
+void CGrovixBaseObject::RecoverWindFromV8() {}

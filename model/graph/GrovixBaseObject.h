@@ -41,4 +41,7 @@ class CGrovixBaseObject : public SMessageReporterObject
     virtual void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext);
     // The object's own message lists, null when it has none.
     virtual SThreadMessageLists* GetMessageLists();
+    // After a file written before version 9 was read: the object converts the wind settings that such
+    // files store in their older form. The default has none.
+    virtual void RecoverWindFromV8();
 };

@@ -3,8 +3,10 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GrovixBaseObject.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 void CTreeModel::RecoverWindFromV8()
@@ -14,6 +16,9 @@ void CTreeModel::RecoverWindFromV8()
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
             pTemplate->SyncGeneratorProperties(pGenerator);
     }
+    // The wind object sits above the model: it is reached through its framework object.
+    if (auto* pWind = dynamic_cast<CGrovixBaseObject*>(GetFanObject(m_pFan)))
+        pWind->RecoverWindFromV8();
 }
 
 void CTreeModel::ConvertLegacyCollections()

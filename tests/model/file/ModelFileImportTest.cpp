@@ -248,14 +248,7 @@ TEST_F(ModelFileImportTest, ImportedAssetsAreUndoneAndRedone)
     ASSERT_TRUE(rSource.Save(strPath, false, false));
     m_pApp->m_pDocument = m_pDocument.get();
 
-    auto MaterialNames = [this]()
-    {
-        std::vector<std::string> vNames;
-        for (const CAssets::SMaterial& sMaterial : Model().GetAssets()->GetMaterials())
-            vNames.push_back(sMaterial.m_strName);
-        return vNames;
-    };
-    const std::vector<std::string> vBefore = MaterialNames();
+    const std::vector<std::string> vBefore = MaterialNames(Model());
     STreeImportOptions sNothing;
     sNothing.m_bGenerators = sNothing.m_bNodeEdits = sNothing.m_bForces = sNothing.m_bMaterials = false;
     sNothing.m_bMeshes = sNothing.m_bDisplacements = sNothing.m_bMasks = false;
@@ -273,19 +266,19 @@ TEST_F(ModelFileImportTest, ImportedAssetsAreUndoneAndRedone)
         m_pDocument->ClearUndoStacks(true, true);
         ASSERT_TRUE(m_pDocument->ImportFile(strPath, sCase.m_sOptions));
         m_pDocument->FlushPendingUndo();
-        const std::vector<std::string> vImported = MaterialNames();
+        const std::vector<std::string> vImported = MaterialNames(Model());
         EXPECT_EQ(vImported.size(), vBefore.size() + sCase.m_nNewMaterials);
         // Even an import that adds nothing is a step of its own.
         ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
         EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "import file");
 
         m_pDocument->Undo();
-        EXPECT_EQ(MaterialNames(), vBefore);
+        EXPECT_EQ(MaterialNames(Model()), vBefore);
         EXPECT_EQ(GeneratorNames(), std::vector<std::string>{"Tree"});
         m_pDocument->Redo();
-        EXPECT_EQ(MaterialNames(), vImported);
+        EXPECT_EQ(MaterialNames(Model()), vImported);
         m_pDocument->Undo();
-        EXPECT_EQ(MaterialNames(), vBefore);
+        EXPECT_EQ(MaterialNames(Model()), vBefore);
     }
 }
 } // namespace

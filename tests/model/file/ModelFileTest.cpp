@@ -65,14 +65,6 @@ void AddWindProbeTemplate(CTreeModel& rModel)
     rModel.AddNodeTemplate(pTemplate);
 }
 
-std::vector<std::string> MeshNames(CTreeModel& rModel)
-{
-    std::vector<std::string> vNames;
-    for (const CAssets::SMesh& sMesh : rModel.GetAssets()->GetMeshes())
-        vNames.push_back(sMesh.m_strName);
-    return vNames;
-}
-
 // The text with the own GUIDs of link and force records blanked out (their first GUID element; a
 // link's ends are SourceGUID and TargetGUID).
 std::string WithoutLinkAndForceGuids(const std::string& strText)
@@ -701,6 +693,14 @@ TEST_F(ModelFileTest, WindOfOldFilesIsRecoveredAfterOpening)
 {
     AddWindProbeTemplate(Model());
     ASSERT_NE(AddGenerator("WindProbe", Model().FindTreeGenerator(), "Probe"), nullptr);
+    // The wind object of an older file keeps its family in "Settings:Algorithm" (4 is the games
+    // family, mode 1); its "Settings:Mode" is left at visual effects (0).
+    EyeDisplayObject* pWind = GetFanObject(Model().m_pFan);
+    ASSERT_NE(pWind, nullptr);
+    pWind->FindProperty("Settings:Mode")->SetInt(0);
+    EyePropertyValue cAlgorithm;
+    cAlgorithm.SetInt(4);
+    pWind->FindProperty("Settings:Algorithm")->SetValue(cAlgorithm);
     const std::string strSaved = Path("probe.gxm");
     ASSERT_TRUE(m_pDocument->Save(strSaved, false, false));
     const std::string strText = ReadDocumentText(strSaved);
@@ -711,11 +711,12 @@ TEST_F(ModelFileTest, WindOfOldFilesIsRecoveredAfterOpening)
         const char* m_szName;
         std::string m_strReplacement;
         std::vector<std::string> m_vRecovered;
+        int m_nWindMode;
     };
     const SCase asCases[] = {
-        {"older file without the element", "", {"Probe"}},
-        {"marked for recovery", "<RecoverWindFromV8>true</RecoverWindFromV8>", {"Probe"}},
-        {"written by this version", strElement, {}},
+        {"older file without the element", "", {"Probe"}, 1},
+        {"marked for recovery", "<RecoverWindFromV8>true</RecoverWindFromV8>", {"Probe"}, 1},
+        {"written by this version", strElement, {}, 0},
     };
     for (const SCase& sCase : asCases)
     {
@@ -728,10 +729,14 @@ TEST_F(ModelFileTest, WindOfOldFilesIsRecoveredAfterOpening)
         s_vWindRecovered.clear();
         ASSERT_TRUE(rOther.Open(strPath, true));
         EXPECT_EQ(s_vWindRecovered, sCase.m_vRecovered);
+        EyeProperty* pMode = GetFanObject(rOther.m_cTreeModel.m_pFan)->FindProperty("Settings:Mode");
+        EXPECT_EQ(pMode->GetInt(), sCase.m_nWindMode);
         // An import converts nothing.
         s_vWindRecovered.clear();
+        pMode->SetInt(3);
         ASSERT_TRUE(rOther.ImportFile(strPath, STreeImportOptions()));
         EXPECT_TRUE(s_vWindRecovered.empty());
+        EXPECT_EQ(pMode->GetInt(), 3);
         m_pApp->m_pDocument = m_pDocument.get();
     }
 }
@@ -776,6 +781,87 @@ TEST_F(ModelFileTest, LegacyCollectionsAreRemovedAfterOpenAndImport)
         CCapturedOutput cCleanOutput(false);
         ASSERT_TRUE(rOther.Open(strClean, true));
         EXPECT_EQ(cCleanOutput.Text().find("<note>"), std::string::npos) << cCleanOutput.Text();
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+
+namespace
+{
+// A force kind built from a legacy mesh collection: its conversion notes how many collection meshes its
+// model's library still holds, and reports that it converted.
+std::vector<long> s_vCollectionMeshesAtConversion;
+class CLegacyCollectionForce : public CForceObject
+{
+  public:
+    explicit CLegacyCollectionForce(CTreeModel* pModel) : CForceObject(pModel), m_pModel(pModel) {}
+    bool ConvertLegacyCollection() override
+    {
+        const std::vector<CAssets::SMesh>& vMeshes = m_pModel->GetAssets()->GetMeshes();
+        s_vCollectionMeshesAtConversion.push_back(std::count_if(
+            vMeshes.begin(), vMeshes.end(), [](const CAssets::SMesh& s) { return s.m_bCollection; }));
+        return true;
+    }
+
+  private:
+    CTreeModel* m_pModel;
+};
+
+// Puts the scene's force constructor back when the test ends.
+class CForceFactoryScope
+{
+  public:
+    CForceFactoryScope() : m_pfnPrevious(GetSceneObjectFactories().m_pfnCreateForce)
+    {
+        GetSceneObjectFactories().m_pfnCreateForce = [](CTreeModel* pModel) -> CForceObject*
+        { return new CLegacyCollectionForce(pModel); };
+    }
+    ~CForceFactoryScope() { GetSceneObjectFactories().m_pfnCreateForce = m_pfnPrevious; }
+    CForceFactoryScope(const CForceFactoryScope&) = delete;
+    CForceFactoryScope& operator=(const CForceFactoryScope&) = delete;
+
+  private:
+    CForceObject* (*m_pfnPrevious)(CTreeModel* pModel);
+};
+} // namespace
+
+TEST_F(ModelFileTest, ForcesConvertTheirCollectionsBeforeTheLibraryDropsItsMeshes)
+{
+    CForceFactoryScope cScope;
+    const std::string strNote =
+        "<note> Legacy Collections have been automatically converted to Geometry Forces. You "
+        "may notice differences in the model due to algorithm improvements.\n"
+        "<note> Save the model to remove this notice in the future.\n";
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bCollectionMesh;
+    };
+    const SCase asCases[] = {{"a force converts, the library has no collection mesh", false},
+                             {"a force converts and the library has a collection mesh", true}};
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        CTreeDocument& rSource = NewDocument();
+        ASSERT_NE(dynamic_cast<CLegacyCollectionForce*>(rSource.m_cTreeModel.CreateForce(0)), nullptr);
+        CAssets* pAssets = rSource.m_cTreeModel.GetAssets();
+        CAssets::SMesh& rGrove = pAssets->GetMeshes()[pAssets->AddMesh("Grove", -1)];
+        rGrove.m_bCollection = sCase.m_bCollectionMesh;
+        rGrove.m_bEmbedded = !sCase.m_bCollectionMesh;
+        const std::string strPath = Path("legacy.gxm");
+        m_pApp->m_pDocument = &rSource;
+        ASSERT_TRUE(rSource.Save(strPath, false, false));
+
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        s_vCollectionMeshesAtConversion.clear();
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(rOther.Open(strPath, true));
+        ASSERT_FALSE(s_vCollectionMeshesAtConversion.empty());
+        // The force saw the library as the file had it: the meshes go only after every force converted.
+        EXPECT_EQ(s_vCollectionMeshesAtConversion.back(), sCase.m_bCollectionMesh ? 1 : 0);
+        EXPECT_NE(cOutput.Text().find(strNote), std::string::npos) << cOutput.Text();
+        const std::vector<std::string> vMeshes = MeshNames(rOther.m_cTreeModel);
+        EXPECT_EQ(std::count(vMeshes.begin(), vMeshes.end(), "Grove"), sCase.m_bCollectionMesh ? 0 : 1);
         m_pApp->m_pDocument = m_pDocument.get();
     }
 }

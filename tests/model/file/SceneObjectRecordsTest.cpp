@@ -140,7 +140,7 @@ class SceneObjectRecordsTest : public CTreeDocumentTestBase
 };
 } // namespace
 
-TEST_F(SceneObjectRecordsTest, SaveAndOpenKeepNamesGuidsPropertiesAndOrder)
+TEST_F(SceneObjectRecordsTest, SaveAndOpenKeepNamesPropertiesAndOrder)
 {
     BuildSceneObjects(*m_pDocument);
     const std::string strPath = Path("scene.gxm");
@@ -156,7 +156,8 @@ TEST_F(SceneObjectRecordsTest, SaveAndOpenKeepNamesGuidsPropertiesAndOrder)
     for (size_t i = 0; i < vSaved.size(); ++i)
     {
         EXPECT_EQ(vRead[i]->GetName(), vSaved[i]->GetName()) << i;
-        EXPECT_EQ(vRead[i]->m_guid, vSaved[i]->m_guid) << i;
+        // Each is made anew by the read, with a GUID of its own.
+        EXPECT_NE(vRead[i]->m_guid, vSaved[i]->m_guid) << i;
         EXPECT_EQ(vRead[i]->IsHidden(), vSaved[i]->IsHidden()) << i;
     }
     EXPECT_EQ(vRead[0]->GetName(), "Trunk sphere");
@@ -167,26 +168,31 @@ TEST_F(SceneObjectRecordsTest, SaveAndOpenKeepNamesGuidsPropertiesAndOrder)
     EXPECT_FLOAT_EQ(vRead[1]->GetTranslation().z, 4.0f);
     EXPECT_DOUBLE_EQ(vRead[2]->FindProperty("Camera:Field of view")->GetReal(), 35.0);
     EXPECT_TRUE(vRead[2]->FindProperty("Camera:Orthographic")->GetBool());
-    EXPECT_EQ(rOpened.FindCollisionObject(vSaved[1]->m_guid), rOpened.m_cTreeModel.m_vCollisionObjects[1]);
-    EXPECT_EQ(rOpened.FindSceneCamera(vSaved[2]->m_guid), rOpened.m_cTreeModel.m_vSceneCameras[0]);
+    EXPECT_EQ(rOpened.FindCollisionObject(vRead[1]->m_guid), rOpened.m_cTreeModel.m_vCollisionObjects[1]);
+    EXPECT_EQ(rOpened.FindSceneCamera(vRead[2]->m_guid), rOpened.m_cTreeModel.m_vSceneCameras[0]);
     EXPECT_EQ(rOpened.ReadSceneCameraRef("no guid"), nullptr);
 
     const std::string strSecond = Path("second.gxm");
     ASSERT_TRUE(rOpened.Save(strSecond, false, false));
-    // The second save writes the same core block and records (the document's name differs: the file's).
-    const auto Part = [](const std::string& strText, const char* szFrom, const char* szTo)
+    // The second save writes the same core block and records apart from the records' own GUIDs (the
+    // document's name differs: the file's).
+    const auto Section = [](const std::string& strText, const char* szFrom, const char* szTo)
     {
         const size_t nFrom = strText.find(szFrom);
         const size_t nTo = strText.find(szTo);
-        return nFrom == std::string::npos || nTo == std::string::npos ? std::string() : strText.substr(nFrom, nTo - nFrom);
+        if (nFrom == std::string::npos || nTo == std::string::npos)
+            return std::string();
+        static const std::regex c_cRecordGuid(
+            "(<(CollisionObject|SceneCamera)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
+        return std::regex_replace(strText.substr(nFrom, nTo - nFrom), c_cRecordGuid, "$1$3");
     };
     const std::string strFirstText = ReadDocumentText(strPath);
     const std::string strSecondText = ReadDocumentText(strSecond);
     for (const auto& aszPart : {std::pair{"<CoreCollisionObjects>", "<GenerateCollisionDialog8>"},
                                 std::pair{"<CollisionObjects>", "<Nodes>"}})
     {
-        const std::string strA = Part(strFirstText, aszPart.first, aszPart.second);
-        const std::string strB = Part(strSecondText, aszPart.first, aszPart.second);
+        const std::string strA = Section(strFirstText, aszPart.first, aszPart.second);
+        const std::string strB = Section(strSecondText, aszPart.first, aszPart.second);
         EXPECT_FALSE(strA.empty()) << aszPart.first;
         EXPECT_EQ(strA, strB) << FirstDifference(strA, strB);
     }
@@ -197,6 +203,42 @@ TEST_F(SceneObjectRecordsTest, SaveAndOpenKeepNamesGuidsPropertiesAndOrder)
     EXPECT_EQ(rOpened.m_cTreeModel.m_vCollisionObjects.size(), 2u);
     EXPECT_EQ(rOpened.m_cTreeModel.m_vSceneCameras.size(), 1u);
     EXPECT_EQ(s_nCollisionMade - s_nCollisionDestroyed, 4) << "two in each document, every other copy deleted";
+    m_pApp->m_pDocument = m_pDocument.get();
+}
+
+TEST_F(SceneObjectRecordsTest, OpenGivesNewGuidsWhichUndoOfADeletionBringsBack)
+{
+    BuildSceneObjects(*m_pDocument);
+    const std::string strPath = Path("identities.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    std::vector<EyeGuid> vFileGuids;
+    for (EyeDisplayObject* pObject : SceneObjects(*m_pDocument))
+        vFileGuids.push_back(pObject->m_guid);
+
+    CTreeDocument& rOpened = NewDocument();
+    m_pApp->m_pDocument = &rOpened;
+    ASSERT_TRUE(rOpened.Open(strPath, true));
+    const std::vector<EyeDisplayObject*> vOpened = SceneObjects(rOpened);
+    ASSERT_EQ(vOpened.size(), vFileGuids.size());
+    std::vector<EyeGuid> vOpenedGuids;
+    for (size_t i = 0; i < vOpened.size(); ++i)
+    {
+        EXPECT_NE(vOpened[i]->m_guid, vFileGuids[i]) << vOpened[i]->GetName();
+        EXPECT_EQ(rOpened.FindCollisionObject(vFileGuids[i]), nullptr) << i;
+        EXPECT_EQ(rOpened.FindSceneCamera(vFileGuids[i]), nullptr) << i;
+        vOpenedGuids.push_back(vOpened[i]->m_guid);
+    }
+
+    // Deleting them all is one step; its undo brings each back with the identity the open gave it.
+    ASSERT_TRUE(
+        rOpened.m_cTreeModel.DeleteObjects(std::vector<EyeBase*>(vOpened.begin(), vOpened.end()), true));
+    rOpened.FlushPendingUndo();
+    ASSERT_TRUE(SceneObjects(rOpened).empty());
+    rOpened.Undo();
+    const std::vector<EyeDisplayObject*> vRestored = SceneObjects(rOpened);
+    ASSERT_EQ(vRestored.size(), vOpenedGuids.size());
+    for (size_t i = 0; i < vRestored.size(); ++i)
+        EXPECT_EQ(vRestored[i]->m_guid, vOpenedGuids[i]) << vRestored[i]->GetName();
     m_pApp->m_pDocument = m_pDocument.get();
 }
 

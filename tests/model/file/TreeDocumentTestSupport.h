@@ -4,6 +4,7 @@
 // none, a model with generators, links, a force, curve edits and timeline settings, and helpers that
 // read files back as text.
 
+#include "assets/Assets.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
@@ -135,6 +136,22 @@ inline std::string FirstDifference(const std::string& strA, const std::string& s
         return std::string();
     const size_t nFrom = i > 80 ? i - 80 : 0;
     return "at byte " + std::to_string(i) + ":\n<<<" + strA.substr(nFrom, 700) + "\n>>>" + strB.substr(nFrom, 700);
+}
+
+// The names of the materials and of the meshes of a model's asset library, in library order.
+inline std::vector<std::string> MaterialNames(CTreeModel& rModel)
+{
+    std::vector<std::string> vNames;
+    for (const CAssets::SMaterial& sMaterial : rModel.GetAssets()->GetMaterials())
+        vNames.push_back(sMaterial.m_strName);
+    return vNames;
+}
+inline std::vector<std::string> MeshNames(CTreeModel& rModel)
+{
+    std::vector<std::string> vNames;
+    for (const CAssets::SMesh& sMesh : rModel.GetAssets()->GetMeshes())
+        vNames.push_back(sMesh.m_strName);
+    return vNames;
 }
 
 // The names of the child elements of the root (or of the element at the path of child names).

@@ -321,14 +321,6 @@ TEST_F(UndoBufferTest, TimelineSettingsTravelWithTheDocumentRecord)
     EXPECT_EQ(Model().m_pGrowthCurve->GetProfileSpline().GetControlPoints().size(), nGrowthPoints);
 }
 
-std::vector<std::string> MaterialNames(CTreeModel& rModel)
-{
-    std::vector<std::string> vNames;
-    for (const CAssets::SMaterial& sMaterial : rModel.GetAssets()->GetMaterials())
-        vNames.push_back(sMaterial.m_strName);
-    return vNames;
-}
-
 TEST_F(UndoBufferTest, AssetLibraryChangesAreUndoneAndRedone)
 {
     CAssets* pAssets = Model().GetAssets();
