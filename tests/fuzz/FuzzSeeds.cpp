@@ -106,7 +106,7 @@ void WriteModelSeeds()
         CNode* pTemplate = rModel.FindNodeTemplateByClassName(sKind.m_strTypeKey);
         if (pTemplate == nullptr || sKind.m_strTypeKey == "Tree")
             continue;
-        CGenerator* pGenerator = CreateGenerator(&rModel, pTemplate);
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
         pGenerator->SetName(sKind.m_strTypeKey);
         rModel.CreateLink(pFirst != nullptr && sKind.m_strTypeKey != "Branch" ? pFirst : pTree, pGenerator);
         if (pFirst == nullptr)
