@@ -413,11 +413,7 @@ TEST(SaveStatistics, ASaveUploadsInTheViewContextAndLeavesTheComputeState)
     CContextCountingApp cApp;
     STestModel t;
     CUploadCheckingStick* pTemplate = new CUploadCheckingStick;
-    t.model.AddNodeTemplate(pTemplate);
-    CGenerator* pSticks = new CGenerator(&t.model, pTemplate);
-    t.model.AddGenerator(pSticks);
-    t.model.CreateLink(t.pRootGenerator, pSticks);
-    Curve(pSticks, "Generation:Frequency")->SetValue(2.0f);
+    t.AddSticksOfKind(t.pRootGenerator, pTemplate, 2);
     t.model.MarkAllDirty();
     ASSERT_TRUE(t.model.ComputeModel());
     // The view's first draw gives the generators their batches.

@@ -136,11 +136,7 @@ TEST(SkeletonDegradation, OnlyAFullPassRebuildsTheSkeleton)
         CDraggingApp cApp;
         STestModel t;
         CBoneStick* pTemplate = new CBoneStick;
-        t.model.AddNodeTemplate(pTemplate);
-        CGenerator* pSticks = new CGenerator(&t.model, pTemplate);
-        t.model.AddGenerator(pSticks);
-        t.model.CreateLink(t.pRootGenerator, pSticks);
-        Curve(pSticks, "Generation:Frequency")->SetValue(2.0f);
+        CGenerator* pSticks = t.AddSticksOfKind(t.pRootGenerator, pTemplate, 2);
         t.model.MarkAllDirty();
         ASSERT_TRUE(t.model.ComputeModel());
         ASSERT_EQ(t.model.m_vBones.size(), 1u);

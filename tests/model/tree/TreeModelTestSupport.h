@@ -157,6 +157,13 @@ struct STestModel
     {
         CModelTestStick* pTemplate = new CModelTestStick;
         pTemplate->m_nSleepMs = nSleepMs;
+        return AddSticksOfKind(pParent, pTemplate, nFrequency, szName);
+    }
+
+    // As AddSticks, with a template of a stick kind the test derives (the model takes it over).
+    CGenerator* AddSticksOfKind(CGenerator* pParent, CModelTestStick* pTemplate, int nFrequency,
+                                const char* szName = nullptr)
+    {
         model.AddNodeTemplate(pTemplate);
         CGenerator* pGenerator = new CGenerator(&model, pTemplate);
         if (szName != nullptr)
