@@ -326,6 +326,9 @@ bool Base64Decode(const char* szText, size_t nCharacters, void* pBuffer, int nLe
         if (Base64Value(static_cast<unsigned char>(szText[i])) < 0)
             return false;
     }
+    // Nothing to decode: an empty array may come with no buffer at all.
+    if (nLength == 0)
+        return true;
     unsigned char* pBytes = static_cast<unsigned char*>(pBuffer);
     std::memset(pBytes, 0, static_cast<size_t>(nLength));
     unsigned uBits = 0;
