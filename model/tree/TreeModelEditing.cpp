@@ -38,6 +38,16 @@ template <typename T> void Erase(std::vector<T*>& vList, const T* pObject)
 {
     vList.erase(std::remove(vList.begin(), vList.end(), pObject), vList.end());
 }
+
+// Puts the objects to delete into the order the model keeps them in, so that the undo step, which
+// re-creates them in the order they were recorded, gives the model back its former order.
+template <typename T> void OrderLikeModel(std::vector<T*>& vList, const std::vector<T*>& vModel)
+{
+    auto Position = [&](const T* pObject)
+    { return static_cast<size_t>(std::find(vModel.begin(), vModel.end(), pObject) - vModel.begin()); };
+    std::stable_sort(vList.begin(), vList.end(),
+                     [&](const T* pA, const T* pB) { return Position(pA) < Position(pB); });
+}
 } // namespace
 
 // Forgetting deleted objects ---------------------------------------------------------------------------
@@ -249,8 +259,13 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         GetDescendants(pGenerator, vBelow);
         vList.insert(vList.end(), vBelow.begin(), vBelow.end());
     }
-    std::sort(vList.begin(), vList.end());
-    vList.erase(std::unique(vList.begin(), vList.end()), vList.end());
+    // Duplicates go; the first mention keeps its place.
+    {
+        std::set<EyeBase*> setSeen;
+        vList.erase(std::remove_if(vList.begin(), vList.end(),
+                                   [&](EyeBase* pObject) { return !setSeen.insert(pObject).second; }),
+                    vList.end());
+    }
 
     if (g_pSysApp != nullptr && !g_pSysApp->IsRestoringUndo())
     {
@@ -293,6 +308,11 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         else if (CSceneCamera* pCamera = FindSceneCameraFor(m_vSceneCameras, pObject))
             vCameras.push_back(pCamera);
     }
+    OrderLikeModel(vLinks, m_vLinks);
+    OrderLikeModel(vGenerators, m_vGenerators);
+    OrderLikeModel(vForces, m_vForces);
+    OrderLikeModel(vCollisionObjects, m_vCollisionObjects);
+    OrderLikeModel(vCameras, m_vSceneCameras);
     std::set<EyeBase*> setDeleted;
     m_pDeletedObjects = &setDeleted;
     bool bGraphChanged = false;

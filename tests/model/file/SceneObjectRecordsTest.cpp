@@ -229,9 +229,10 @@ TEST_F(SceneObjectRecordsTest, OpenGivesNewGuidsWhichUndoOfADeletionBringsBack)
         vOpenedGuids.push_back(vOpened[i]->m_guid);
     }
 
-    // Deleting them all is one step; its undo brings each back with the identity the open gave it.
+    // Deleting them all is one step; its undo brings each back with the identity the open gave it, in
+    // the model's former order whatever order the objects were handed over in.
     ASSERT_TRUE(
-        rOpened.m_cTreeModel.DeleteObjects(std::vector<EyeBase*>(vOpened.begin(), vOpened.end()), true));
+        rOpened.m_cTreeModel.DeleteObjects(std::vector<EyeBase*>(vOpened.rbegin(), vOpened.rend()), true));
     rOpened.FlushPendingUndo();
     ASSERT_TRUE(SceneObjects(rOpened).empty());
     rOpened.Undo();
