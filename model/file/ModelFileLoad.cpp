@@ -429,11 +429,10 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
         m_bSerializerBusy = false;
     }
     if (bRead)
-    {
         m_cTreeModel.RepairCollapsedGenerators();
-        FinishModelRead();
-    }
-    else if (!bReported)
+    // Choices, load hooks and isolation are brought up to date whether or not anything was imported.
+    FinishModelRead();
+    if (!bRead && !bReported)
     {
         EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
         if (sDamage.m_nCount > 0)
