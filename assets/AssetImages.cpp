@@ -79,7 +79,8 @@ void BlurWrapped(float* pfImage, int nWidth, int nHeight, float fSigma)
         {
             float fSum = 0.0f;
             for (int k = -(nTaps - 1); k < nTaps; ++k)
-                fSum += vWeights[size_t(std::abs(k))] * pfTemp[size_t((y + k + nHeight) % nHeight) * size_t(nWidth) + size_t(x)];
+                fSum += vWeights[size_t(std::abs(k))] *
+                        pfTemp[size_t((y + k + nHeight) % nHeight) * size_t(nWidth) + size_t(x)];
             pfImage[size_t(y) * size_t(nWidth) + size_t(x)] = fSum;
         }
     }
@@ -192,7 +193,8 @@ bool CAssets::LoadMaskImage(SMask& rMask)
 bool CAssets::ProcessDisplacementImage(SRoughness& rDisplacement)
 {
     if (!LoadGreyImage(rDisplacement.m_pfImage, rDisplacement.m_nImageWidth, rDisplacement.m_nImageHeight,
-                       rDisplacement.m_strFilename, rDisplacement.m_nChannel, rDisplacement.m_fSmooth, nullptr))
+                       rDisplacement.m_strFilename, rDisplacement.m_nChannel, rDisplacement.m_fSmooth,
+                       nullptr))
         return false;
 
     const float fContrast = ContrastFactor(rDisplacement.m_fContrast);
@@ -340,6 +342,6 @@ bool CAssets::BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMa
         }
     }
 
-    return LoadGreyImage(rTarget.m_pfImage, rTarget.m_nImageWidth, rTarget.m_nImageHeight, rTarget.m_strFilename,
-                         rTarget.m_nChannel, rTarget.m_fSmooth, &cImage);
+    return LoadGreyImage(rTarget.m_pfImage, rTarget.m_nImageWidth, rTarget.m_nImageHeight,
+                         rTarget.m_strFilename, rTarget.m_nChannel, rTarget.m_fSmooth, &cImage);
 }

@@ -60,7 +60,8 @@ TEST_F(GreyImageTest, ChannelCodesReadOneChannelBottomRowFirst)
 {
     // Top row (10, 20, 30, 40) (50, 60, 70, 80); bottom row (90, 100, 110, 120) (130, 140, 150, 160).
     const std::string strPath =
-        WriteImage(m_cFolder, "channels.png", 2, 2, {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}});
+        WriteImage(m_cFolder, "channels.png", 2, 2,
+                   {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}});
     struct SCase
     {
         int m_nChannel;
@@ -69,14 +70,15 @@ TEST_F(GreyImageTest, ChannelCodesReadOneChannelBottomRowFirst)
     };
     const SCase asCases[] = {
         {0, {100, 140, 20, 60}}, // average of red, green and blue
-        {1, {90, 130, 10, 50}},   {2, {100, 140, 20, 60}}, {3, {110, 150, 30, 70}},
-        {4, {120, 160, 40, 80}},  {5, {0, 0, 0, 0}},       {-1, {0, 0, 0, 0}},
+        {1, {90, 130, 10, 50}},  {2, {100, 140, 20, 60}}, {3, {110, 150, 30, 70}},
+        {4, {120, 160, 40, 80}}, {5, {0, 0, 0, 0}},       {-1, {0, 0, 0, 0}},
     };
     for (const SCase& rCase : asCases)
     {
         SCOPED_TRACE(rCase.m_nChannel);
         SGreyImage s;
-        ASSERT_TRUE(LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, strPath, rCase.m_nChannel, 0.0f, nullptr));
+        ASSERT_TRUE(
+            LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, strPath, rCase.m_nChannel, 0.0f, nullptr));
         ASSERT_EQ(s.m_nWidth, 2);
         ASSERT_EQ(s.m_nHeight, 2);
         for (int i = 0; i < 4; ++i)
@@ -92,7 +94,8 @@ TEST_F(GreyImageTest, AlphaSourceReplacesTheFileInScanLineOrder)
         cSource.setPixel(i % 3, i / 3, qRgba(255, 0, 0, anAlpha[i]));
     // The file is neither needed nor read.
     SGreyImage s;
-    ASSERT_TRUE(LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, "/nonexistent/height.png", 1, 0.0f, &cSource));
+    ASSERT_TRUE(
+        LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, "/nonexistent/height.png", 1, 0.0f, &cSource));
     ASSERT_EQ(s.m_nWidth, 3);
     ASSERT_EQ(s.m_nHeight, 2);
     for (int i = 0; i < 6; ++i)
@@ -102,7 +105,8 @@ TEST_F(GreyImageTest, AlphaSourceReplacesTheFileInScanLineOrder)
 TEST_F(GreyImageTest, FailuresLeaveNoImage)
 {
     const std::string strLine = WriteImage(m_cFolder, "line.png", 5, 1, std::vector<SPixel>(5, {1, 2, 3, 4}));
-    const std::string strColumn = WriteImage(m_cFolder, "column.png", 1, 5, std::vector<SPixel>(5, {1, 2, 3, 4}));
+    const std::string strColumn =
+        WriteImage(m_cFolder, "column.png", 1, 5, std::vector<SPixel>(5, {1, 2, 3, 4}));
     const std::string strText = m_cFolder.filePath("text.png").toStdString();
     WriteFileBytes(strText, "not really an image");
     const std::string strGood = WriteImage(m_cFolder, "good.png", 2, 2, std::vector<SPixel>(4, {1, 2, 3, 4}));
@@ -154,7 +158,8 @@ TEST_F(GreyImageTest, FailuresLeaveNoImage)
 TEST_F(GreyImageTest, SmoothingKeepsConstantsAndSpreadsAPointSymmetrically)
 {
     // 32 pixels a side: smoothing keeps the size (no side goes below 32).
-    const std::string strFlat = WriteImage(m_cFolder, "flat.png", 32, 32, std::vector<SPixel>(32 * 32, {100, 100, 100, 255}));
+    const std::string strFlat =
+        WriteImage(m_cFolder, "flat.png", 32, 32, std::vector<SPixel>(32 * 32, {100, 100, 100, 255}));
     for (float fSmooth : {0.5f, 2.0f, 7.0f, 40.0f})
     {
         SCOPED_TRACE(fSmooth);
@@ -223,22 +228,24 @@ TEST_F(GreyImageTest, SmoothedImagesAreReducedToTheBlurResolution)
         int m_nNewWidth, m_nNewHeight;
     };
     const SCase asCases[] = {
-        {100, 60, 0.0f, true, 100, 60},  // no smoothing, no resampling
-        {100, 60, 2.0f, true, 80, 48},   // 0.8 of the size
-        {100, 60, 10.0f, true, 52, 32},  // smoothing 10 or more: the smaller side becomes 32 (sides even)
-        {100, 60, 25.0f, true, 52, 32},
-        {20, 40, 1.0f, true, 32, 64},    // no side below 32
-        {34, 34, 1.0f, true, 32, 32},    // 30.6 is raised to 32
+        {100, 60, 0.0f, true, 100, 60}, // no smoothing, no resampling
+        {100, 60, 2.0f, true, 80, 48},  // 0.8 of the size
+        {100, 60, 10.0f, true, 52, 32}, // smoothing 10 or more: the smaller side becomes 32 (sides even)
+        {100, 60, 25.0f, true, 52, 32},  {20, 40, 1.0f, true, 32, 64}, // no side below 32
+        {34, 34, 1.0f, true, 32, 32},                                  // 30.6 is raised to 32
         {100, 60, 2.0f, false, 100, 60}, // without a resampler the image keeps its size
     };
     for (const SCase& rCase : asCases)
     {
-        SCOPED_TRACE(testing::Message() << rCase.m_nWidth << "x" << rCase.m_nHeight << " smoothing " << rCase.m_fSmooth);
+        SCOPED_TRACE(testing::Message()
+                     << rCase.m_nWidth << "x" << rCase.m_nHeight << " smoothing " << rCase.m_fSmooth);
         cApp->m_bResample = rCase.m_bResampler;
-        const std::string strPath = WriteImage(m_cFolder, "reduce.png", rCase.m_nWidth, rCase.m_nHeight,
-                                               std::vector<SPixel>(size_t(rCase.m_nWidth * rCase.m_nHeight), {60, 60, 60, 255}));
+        const std::string strPath =
+            WriteImage(m_cFolder, "reduce.png", rCase.m_nWidth, rCase.m_nHeight,
+                       std::vector<SPixel>(size_t(rCase.m_nWidth * rCase.m_nHeight), {60, 60, 60, 255}));
         SGreyImage s;
-        ASSERT_TRUE(LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, strPath, 0, rCase.m_fSmooth, nullptr));
+        ASSERT_TRUE(
+            LoadGreyImage(s.m_pfImage, s.m_nWidth, s.m_nHeight, strPath, 0, rCase.m_fSmooth, nullptr));
         EXPECT_EQ(s.m_nWidth, rCase.m_nNewWidth);
         EXPECT_EQ(s.m_nHeight, rCase.m_nNewHeight);
         EXPECT_NEAR(s.At(s.m_nWidth - 1, s.m_nHeight - 1), 60.0f / 255.0f, 1e-5f);
@@ -264,7 +271,11 @@ TEST_F(GreyImageTest, DisplacementBrightnessContrastAndNormalizeOnARamp)
         {"unchanged", 0.0f, 0.0f, false, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}},
         {"normalized full range", 0.0f, 0.0f, true, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}},
         {"brighter, clamped at 1", 0.1f, 0.0f, false, {0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f}},
-        {"brighter, normalized", 0.1f, 0.0f, true, {0.0f, 0.2f / 0.9f, 0.4f / 0.9f, 0.6f / 0.9f, 0.8f / 0.9f, 1.0f}},
+        {"brighter, normalized",
+         0.1f,
+         0.0f,
+         true,
+         {0.0f, 0.2f / 0.9f, 0.4f / 0.9f, 0.6f / 0.9f, 0.8f / 0.9f, 1.0f}},
         {"contrast up: 4c + 1", 0.0f, 0.25f, false, {0.0f, 0.0f, 0.3f, 0.7f, 1.0f, 1.0f}},
         {"contrast down: c + 1", 0.0f, -0.5f, false, {0.25f, 0.35f, 0.45f, 0.55f, 0.65f, 0.75f}},
         {"contrast down, normalized", 0.0f, -0.5f, true, {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f}},
@@ -287,7 +298,8 @@ TEST_F(GreyImageTest, DisplacementBrightnessContrastAndNormalizeOnARamp)
         ASSERT_EQ(sDisplacement.m_nImageHeight, 2);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 6; ++x)
-                EXPECT_NEAR(sDisplacement.m_pfImage[y * 6 + x], rCase.m_afExpected[x], 1e-5f) << x << ", " << y;
+                EXPECT_NEAR(sDisplacement.m_pfImage[y * 6 + x], rCase.m_afExpected[x], 1e-5f)
+                    << x << ", " << y;
     }
 }
 
@@ -405,8 +417,7 @@ TEST_F(HeightImageTest, UpdateClearsEveryDirtyMarkWhetherOrNotAnImageResults)
     EXPECT_NEAR(rBuilt.m_pfImage[1], 0.4f, 1.01f / 255.0f);
     EXPECT_NEAR(rBuilt.m_pfImage[4], 0.8f, 1.01f / 255.0f);
     // Displacement by material samples it.
-    EXPECT_NEAR(cLibrary.SampleDisplacement(-3, vMaterials[0].m_nID, 0.25f, 0.0f), 0.4f,
-                1.01f / 255.0f);
+    EXPECT_NEAR(cLibrary.SampleDisplacement(-3, vMaterials[0].m_nID, 0.25f, 0.0f), 0.4f, 1.01f / 255.0f);
     for (int i : {1, 2, 3, 4})
     {
         SCOPED_TRACE(vMaterials[size_t(i)].m_strName);
@@ -453,14 +464,16 @@ TEST_F(AssetImageDocumentTest, ReadingAssetRecordsLoadsImagesWhoseSourcesChanged
     {
         QImage cImage(6, 2, QImage::Format_ARGB32);
         for (int i = 0; i < 12; ++i)
-            cImage.setPixel(i % 6, i / 6, qRgba(vPixels[size_t(i)].r, vPixels[size_t(i)].g, vPixels[size_t(i)].b, 255));
+            cImage.setPixel(i % 6, i / 6,
+                            qRgba(vPixels[size_t(i)].r, vPixels[size_t(i)].g, vPixels[size_t(i)].b, 255));
         ASSERT_TRUE(cImage.save(QString::fromStdString(strImage), "PNG"));
     }
     {
         CTreeDocument& rSource = NewDocument();
         m_pApp->m_pDocument = &rSource;
         CAssets& rSourceAssets = *rSource.m_cTreeModel.GetAssets();
-        CAssets::SRoughness& rDisplacement = rSourceAssets.GetDisplacements()[rSourceAssets.AddDisplacement("Rough", 41)];
+        CAssets::SRoughness& rDisplacement =
+            rSourceAssets.GetDisplacements()[rSourceAssets.AddDisplacement("Rough", 41)];
         rDisplacement.m_strFilename = strImage;
         rDisplacement.m_nChannel = 1;
         rDisplacement.m_bNormalize = false;
