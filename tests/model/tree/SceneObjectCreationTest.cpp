@@ -49,7 +49,8 @@ class SceneObjectCreationTest : public ::testing::Test
     SceneObjectCreationTest() { s_pFactoryRecord = &m_sRecord; }
     ~SceneObjectCreationTest() override
     {
-        GetSceneObjectFactories() = SSceneObjectFactories();
+        // The program's own registrations (light, wind object) come back for the tests that follow.
+        GetSceneObjectFactories() = m_sPreviousFactories;
         s_pFactoryRecord = nullptr;
         // The model deletes its forces with itself.
         m_pTree.reset();
@@ -66,6 +67,7 @@ class SceneObjectCreationTest : public ::testing::Test
         t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeDisplayObject* { return FromSceneCamera(pCamera); };
     }
 
+    const SSceneObjectFactories m_sPreviousFactories = GetSceneObjectFactories();
     CScopedGraphApp app;
     SFakeAssets assets;
     SFactoryRecord m_sRecord;
