@@ -5,6 +5,7 @@
 
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "platform/OpenGL.h"
 
 #include <QImage>
@@ -289,12 +290,7 @@ bool CAssets::BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMa
     // Tightly packed rows; the pixel-store state of the drawing code is restored afterwards.
     QImage cImage(nWidth, nHeight, QImage::Format_RGBA8888);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_PACK_ROW_LENGTH, nWidth);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    SetTightPixelStore(nWidth);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, cImage.bits());
     const bool bReadFailed = glGetError() != GL_NO_ERROR;
     glPopClientAttrib();
