@@ -1,0 +1,39 @@
+#pragma once
+// CTreeGeometryOBJExporter: Wavefront OBJ text of the whole object tree with its MTL material
+// library and the material file, registered under "obj" in the mesh registry.
+
+#include "export/TreeGeometryExporter.h"
+
+#include <cstdio>
+#include <string>
+
+struct SExportHierarchy;
+
+class CTreeGeometryOBJExporter : public CTreeGeometryExporter
+{
+  public:
+    CTreeGeometryOBJExporter();
+    ~CTreeGeometryOBJExporter();
+
+    bool IsGame() override { return false; }
+    std::string GetExtension() override { return "obj"; }
+    std::string GetDescription() override { return "   Wavefront OBJ"; }
+    bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
+    bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
+    int GetWindMode() override { return 4; }
+    bool UsesEngineGrouping() override { return false; }
+    bool Export(CExportContext* pContext, const std::string& strPath) override;
+
+    // The MTL library (after the material file): false when either file cannot be written.
+    bool WriteMtlFile();
+    // The positions, normals, texture coordinates, group and faces of the object, then its children.
+    void WriteObjObject(SExportHierarchy& rObject);
+    // The whole export: material files, then the OBJ file.
+    bool WriteObjFile();
+
+  private:
+    FILE* m_pFile = nullptr;
+    int m_nPositionBase = 1;
+    int m_nVertexBase = 1;
+    unsigned m_nObjectsDone = 0;
+};
