@@ -208,7 +208,9 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     TAtlasAdjustments mapAdjustments;
     if (bGame)
         mapAdjustments = rModel.m_mapAtlasAdjustments;
-    return CExportManager::Instance()->ExportTree(&rModel, sOptions, QString::fromStdString(strFile), mapAdjustments);
+    CExportManager* pManager = CExportManager::Instance();
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument* { return FindTreeWindowOfModel(pModel); });
+    return pManager->ExportTree(&rModel, sOptions, QString::fromStdString(strFile), mapAdjustments);
 }
 
 bool MainWindow::ExportTestData(const std::string&, int)

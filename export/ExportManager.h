@@ -11,11 +11,13 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class CExportContext;
+class CTreeDocument;
 class CTreeModel;
 struct SExportBatch;
 
@@ -43,6 +45,12 @@ class CExportManager
     bool CheckCancel();
     bool IsProgressVisible() const;
     CExportContext* GetContext() const { return m_pContext; }
+    // The document that shows a model (the application installs the lookup); null without one.
+    void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup) { m_fnFindDocument = fnLookup; }
+    CTreeDocument* FindDocumentOfModel(CTreeModel* pModel) const
+    {
+        return m_fnFindDocument ? m_fnFindDocument(pModel) : nullptr;
+    }
 
     // The material and mesh numbering shared by several trees exported into one atlas: equal materials
     // of different trees become one, different ones keep apart (names made unique), leaf meshes with
@@ -58,6 +66,7 @@ class CExportManager
     QString m_strFilename;
     EyeTimer m_cProgressTimer;
     EyeTimer m_cExportTimer;
+    std::function<CTreeDocument*(CTreeModel*)> m_fnFindDocument;
 };
 
 // Makes the name unique against the names of the merged set: a colliding name's last blank-separated

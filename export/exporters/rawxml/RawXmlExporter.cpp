@@ -530,11 +530,9 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     w.WriteIntAttribute("VersionMajor", 9);
     w.WriteIntAttribute("VersionMinor", 3);
     w.WriteAttribute("UserData", "");
-    // The document of the exported tree, when the application shows it.
-    if (g_pSysApp != nullptr)
-        if (CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()))
-            if (&pDocument->m_cTreeModel == rContext.m_pModel)
-                w.WriteAttribute("Source", pDocument->GetFileName());
+    // The document that shows the exported tree, when there is one.
+    if (CTreeDocument* pDocument = pManager->FindDocumentOfModel(rContext.m_pModel))
+        w.WriteAttribute("Source", pDocument->GetFileName());
     WriteMaterialFile(rContext, m_strFilename, m_strFilename, true, &w, false);
     if (pManager->CheckCancel())
         return Abandon();
