@@ -90,7 +90,9 @@ bool CTreeGeometryOBJExporter::WriteMtlFile()
     {
         const SExportMaterial& m = *pMaterial;
         strText += "newmtl " + strName + "\n";
-        auto Enabled = [&m](int nMap) { return (m.m_aMaps[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0; };
+        // A map the material file left out keeps its enabled bit without a file: it names no texture.
+        auto Enabled = [&m](int nMap)
+        { return (m.m_aMaps[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 && !m.m_aMaps[nMap].m_strTexFilename.empty(); };
         if (Enabled(0))
             strText += "map_Kd " + m.m_aMaps[0].m_strTexFilename + "\n";
         if (Enabled(1))
