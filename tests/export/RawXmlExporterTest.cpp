@@ -1,0 +1,168 @@
+// The raw XML document: its framing, root, blocks, counts that agree with the OBJ of the same run,
+// list and number formats, and the optional blocks.
+
+#include "ExportTestSupport.h"
+#include "export/context/ExportContext.h"
+#include "export/exporters/rawxml/RawXmlExporter.h"
+#include "model/file/BoneRecords.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QTemporaryDir>
+
+namespace
+{
+struct SRawRun
+{
+    // Exports a box (quads) with material 1 and a triangle skin with material 2 to path.xml and to
+    // path.obj, both from contexts of the same batches.
+    bool Export(SExportOptions sOptions, const QString& strBase)
+    {
+        tree.model.GetAssets()->AddMaterial("Bark", 1);
+        tree.model.GetAssets()->AddMaterial("Leaf", 2);
+        MakeBoxSkin(cBox, EyeVec3(1, 2, 3), 1.0f);
+        MakeTriangleSkin(cCard, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+        bool bOk = true;
+        for (const char* szExtension : {".xml", ".obj"})
+        {
+            CExportContext cContext(&tree.model, sOptions);
+            cContext.AddBatch(MakeBatch(&cBox, 1));
+            cContext.AddBatch(MakeBatch(&cCard, 2, eExportLeaves));
+            SBone sBone;
+            sBone.m_nId = 1;
+            sBone.m_vEnd = EyeVec3(0, 0, 2);
+            cContext.AddBone(sBone, nullptr);
+            cContext.CollectMaterials(nullptr);
+            bOk = cContext.Export((strBase + szExtension).toStdString()) && bOk;
+            if (std::string(szExtension) == ".xml")
+                uiObjects = cContext.m_nNumObjects;
+        }
+        return bOk;
+    }
+    STestTree tree;
+    CSkin cBox;
+    CSkin cCard;
+    uint32_t uiObjects = 0;
+};
+
+int SumAttribute(const pugi::xml_node& cRoot, const char* szElement, const char* szAttribute)
+{
+    int nSum = 0;
+    for (const pugi::xpath_node& n : cRoot.select_nodes((std::string("//") + szElement).c_str()))
+        nSum += n.node().attribute(szAttribute).as_int();
+    return nSum;
+}
+
+size_t CountValues(const std::string& strList)
+{
+    std::istringstream cStream(strList);
+    size_t n = 0;
+    std::string strValue;
+    while (cStream >> strValue)
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(RawXmlExporter, DocumentAgreesWithTheObjOfTheSameRun)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    SExportOptions o;
+    o.m_nGroupHierarchyLevel = 0;
+    const QString strBase = cFolder.filePath("tree");
+    ASSERT_TRUE(s.Export(o, strBase));
+
+    const std::string strText = ReadTextFile(strBase + ".xml");
+    ASSERT_EQ(strText.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Generated using Grovix tools -->\n", 0),
+              0u);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_string(strText.c_str()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    ASSERT_TRUE(cRoot);
+    EXPECT_STREQ(cRoot.attribute("VersionMajor").value(), "9");
+    EXPECT_STREQ(cRoot.attribute("VersionMinor").value(), "3");
+    // Materials, then Objects; no leaf meshes or bones unless asked.
+    std::vector<std::string> vBlocks;
+    for (const pugi::xml_node& c : cRoot.children())
+        vBlocks.push_back(c.name());
+    EXPECT_EQ(vBlocks, std::vector<std::string>({"Materials", "Objects"}));
+    EXPECT_EQ(cRoot.child("Materials").attribute("Count").as_int(), 2);
+    EXPECT_FALSE(cRoot.child("Materials").attribute("Mesh"));
+
+    const pugi::xml_node cObjects = cRoot.child("Objects");
+    EXPECT_EQ(cObjects.attribute("Count").as_uint(), s.uiObjects);
+    const pugi::xml_node cObject = cObjects.child("Object");
+    EXPECT_EQ(cObject.attribute("Name").as_string(), std::string("tree"));
+    EXPECT_FALSE(cObject.attribute("ParentID"));
+    EXPECT_FLOAT_EQ(cObject.attribute("BoundsMaxZ").as_float(), 4.0f);
+
+    const std::string strObj = ReadTextFile(strBase + ".obj");
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Points", "Count")), CountLinesStartingWith(strObj, "v "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Vertices", "Count")), CountLinesStartingWith(strObj, "vn "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Quads", "Count") + SumAttribute(cRoot, "Triangles", "Count")),
+              CountLinesStartingWith(strObj, "f "));
+    // Material 1 has only quads, material 2 only triangles.
+    EXPECT_EQ(cObject.select_nodes("Triangles[@Material='1']").size(), 0u);
+    EXPECT_EQ(cObject.find_child_by_attribute("Quads", "Material", "1").attribute("Count").as_int(), 6);
+    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "2").attribute("Count").as_int(), 2);
+
+    // Lists: one value per item, each followed by a blank; points relative to the object's pivot.
+    const pugi::xml_node cPoints = cObject.child("Points");
+    const std::string strX = cPoints.child_value("X");
+    EXPECT_EQ(CountValues(strX), cPoints.attribute("Count").as_uint());
+    ASSERT_FALSE(strX.empty());
+    EXPECT_EQ(strX.back(), ' ');
+    const std::string strIndices = cObject.find_child_by_attribute("Quads", "Material", "1").child_value("PointIndices");
+    EXPECT_EQ(CountValues(strIndices), 24u);
+    const pugi::xml_node cVertices = cObject.child("Vertices");
+    for (const char* szList : {"NormalX", "TexcoordU", "AO", "Blend", "VertexColorR", "GeometryType"})
+        EXPECT_EQ(CountValues(cVertices.child_value(szList)), cVertices.attribute("Count").as_uint()) << szList;
+    EXPECT_FALSE(cVertices.child("BinormalX"));
+    EXPECT_FALSE(cVertices.child("BoneID"));
+    EXPECT_NE(std::string(cVertices.child_value("VertexColorG")).find("0.5019608 "), std::string::npos);
+}
+
+TEST(RawXmlExporter, BonesAndTheAxisSwapWhenAsked)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    SExportOptions o;
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_bIncludeBones = true;
+    o.m_bTransformSwapYZ = true;
+    const QString strBase = cFolder.filePath("bones");
+    ASSERT_TRUE(s.Export(o, strBase));
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file((strBase + ".xml").toUtf8().constData()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    const pugi::xml_node cBones = cRoot.child("Bones");
+    ASSERT_TRUE(cBones);
+    EXPECT_EQ(cBones.attribute("Count").as_int(), 1);
+    const pugi::xml_node cBone = cBones.child("Bone");
+    EXPECT_EQ(cBone.attribute("ID").as_int(), 0);
+    EXPECT_EQ(cBone.attribute("ParentID").as_int(), -1);
+    // Bones move into the export's axes with the run: (0, 0, 2) becomes (0, 2, 0).
+    EXPECT_FLOAT_EQ(cBone.attribute("EndY").as_float(), 2.0f);
+    const pugi::xml_node cVertices = cRoot.child("Objects").child("Object").child("Vertices");
+    EXPECT_EQ(CountValues(cVertices.child_value("BoneID")), cVertices.attribute("Count").as_uint());
+    // The box's first face normal (1, 0, 0) stays; its third (0, 1, 0) becomes (0, 0, -1).
+    std::istringstream cNormalsZ(cVertices.child_value("NormalZ"));
+    std::vector<float> vZ;
+    float f = 0.0f;
+    while (cNormalsZ >> f)
+        vZ.push_back(f);
+    ASSERT_GE(vZ.size(), 9u);
+    EXPECT_FLOAT_EQ(vZ[0], 0.0f);
+    EXPECT_FLOAT_EQ(vZ[8], -1.0f);
+}
+
+TEST(RawXmlExporter, FailedOpenWritesNothing)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    EXPECT_FALSE(s.Export(SExportOptions(), cFolder.filePath("missing/tree")));
+    EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("missing")));
+}
