@@ -177,7 +177,8 @@ void MainWindow::dropEvent(QDropEvent* pEvent)
 
 // Both command-line jobs work on the batch tree window, which only a successfully opened model
 // creates; without it they do nothing and answer false.
-bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename, bool bGame)
+bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
+                                       bool bGame)
 {
     if (m_pBatchTreeWindow == nullptr)
         return false;
@@ -186,7 +187,8 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     if (pExporter == nullptr)
     {
         if (IsPlannedExportFormat(strFile, bGame))
-            std::printf("<grovix error> Export to the format of [%s] is not available yet.\n", strFile.c_str());
+            std::printf("<grovix error> Export to the format of [%s] is not available yet.\n",
+                        strFile.c_str());
         else if (bGame)
             std::printf("<grovix error> No game exporter found for file [%s].\n", strFile.c_str());
         else
@@ -209,8 +211,13 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     if (bGame)
         mapAdjustments = rModel.m_mapAtlasAdjustments;
     CExportManager* pManager = CExportManager::Instance();
-    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument* { return FindTreeWindowOfModel(pModel); });
-    return pManager->ExportTree(&rModel, sOptions, QString::fromStdString(strFile), mapAdjustments);
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
+    const bool bWritten =
+        pManager->ExportTree(&rModel, sOptions, QString::fromStdString(strFile), mapAdjustments);
+    // The manager outlives this window.
+    pManager->SetDocumentLookup(nullptr);
+    return bWritten;
 }
 
 bool MainWindow::ExportTestData(const std::string&, int)

@@ -5,7 +5,8 @@
 std::string TemporaryPathFor(const std::string& strTarget)
 {
     const size_t uiSlash = strTarget.find_last_of("/\\");
-    const std::string strFolder = uiSlash == std::string::npos ? std::string() : strTarget.substr(0, uiSlash + 1);
+    const std::string strFolder =
+        uiSlash == std::string::npos ? std::string() : strTarget.substr(0, uiSlash + 1);
     const std::string strName = uiSlash == std::string::npos ? strTarget : strTarget.substr(uiSlash + 1);
     return strFolder + "." + strName + ".part";
 }

@@ -1,8 +1,8 @@
 #include "export/ExportManager.h"
 
 #include "export/context/ExportContext.h"
-#include "model/tree/TreeModel.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,7 +33,8 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
                                 TAtlasAdjustments& /*rAdjustments*/)
 {
     m_cProgressTimer.Start();
-    const bool bCursor = !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const bool bCursor =
+        !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (bCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
 
@@ -155,7 +156,8 @@ void MakeUniqueMaterialName(std::string& rstrName, const std::map<int32_t, CAsse
             if (rMaterial.m_strName != rstrName)
                 continue;
             std::string& rLast = vParts.back();
-            const bool bNumber = !rLast.empty() && rLast.find_first_not_of("0123456789") == std::string::npos &&
+            const bool bNumber = !rLast.empty() &&
+                                 rLast.find_first_not_of("0123456789") == std::string::npos &&
                                  rLast.size() < 10;
             if (bNumber)
                 rLast = std::to_string(std::stoi(rLast) + 1);
@@ -170,7 +172,8 @@ void MakeUniqueMaterialName(std::string& rstrName, const std::map<int32_t, CAsse
     }
 }
 
-void CExportManager::MergeTreeMaterials(CExportContext& rTarget, const std::vector<CExportContext*>& vContexts,
+void CExportManager::MergeTreeMaterials(CExportContext& rTarget,
+                                        const std::vector<CExportContext*>& vContexts,
                                         const SExportOptions& sOptions)
 {
     std::map<TModelKey, int32_t> mapMaterialIds;
@@ -192,7 +195,8 @@ void CExportManager::MergeTreeMaterials(CExportContext& rTarget, const std::vect
                 const TModelKey sKey(pModel, nId);
                 if (mapMaterialIds.count(sKey) != 0)
                     continue;
-                const CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nId) : nullptr;
+                const CAssets::SMaterial* pMaterial =
+                    pAssets != nullptr ? pAssets->GetMaterial(nId) : nullptr;
                 if (pMaterial == nullptr)
                     pMaterial = pAssets != nullptr ? &pAssets->GetDefaultMaterial() : &s_sFallback;
                 bool bFound = false;

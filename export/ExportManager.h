@@ -46,7 +46,10 @@ class CExportManager
     bool IsProgressVisible() const;
     CExportContext* GetContext() const { return m_pContext; }
     // The document that shows a model (the application installs the lookup); null without one.
-    void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup) { m_fnFindDocument = fnLookup; }
+    void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup)
+    {
+        m_fnFindDocument = fnLookup;
+    }
     CTreeDocument* FindDocumentOfModel(CTreeModel* pModel) const
     {
         return m_fnFindDocument ? m_fnFindDocument(pModel) : nullptr;

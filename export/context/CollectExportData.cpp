@@ -11,7 +11,6 @@
 
 void CTreeModel::CollectExportData(CExportContext& rContext)
 {
-    StopCollisionThread();
     // One pass: the levels of detail of game exports come with the game writers.
     rContext.m_sOptions.m_nCurrentLod = 0;
     std::deque<EyeDisplayObject*> dequeObjects;

@@ -10,7 +10,7 @@
 
 const char* GetExportGeometryTypeName(int32_t eType)
 {
-    static const char* const s_aszNames[] = {"Branches", "SubDivBranches", "Caps", "Fronds",
+    static const char* const s_aszNames[] = {"Branches", "SubDivBranches",     "Caps",  "Fronds",
                                              "Leaves",   "CameraFacingLeaves", "Meshes"};
     return eType >= 0 && eType < 7 ? s_aszNames[eType] : "";
 }
@@ -21,7 +21,8 @@ CExportContext::CExportContext(CTreeModel* pModel, const SExportOptions& sOption
     // Swapping Y and Z is the rotation by -90 degrees about X: (x, y, z) becomes (x, z, -y).
     EyeMatrix3 mTransform;
     if (m_sOptions.m_bTransformSwapYZ)
-        mTransform = EyeMatrix3(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 1.0f, 0.0f));
+        mTransform =
+            EyeMatrix3(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 1.0f, 0.0f));
     // Column j gives output component j of a row vector: a flip negates the column.
     const bool abFlip[3] = {m_sOptions.m_bTransformFlipX, m_sOptions.m_bTransformFlipY,
                             m_sOptions.m_bTransformFlipZ};

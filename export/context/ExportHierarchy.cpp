@@ -1,12 +1,12 @@
 #include "export/context/ExportHierarchy.h"
 
 #include "export/context/ExportContext.h"
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeTransform.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
-#include "eye/EyeDisplayObject.h"
-#include "eye/EyeTransform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,8 +103,8 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
     float* w = s.m_afWind;
     if (nWindMode == 7)
     {
-        const float afWind[16] = {f[0], f[3], f[6], f[9], f[1], f[4], f[7], f[10],
-                                  f[2], f[5], f[8], f[11], ex, ey, ez, v.m_fBinormalW};
+        const float afWind[16] = {f[0], f[3], f[6], f[9],  f[1], f[4], f[7], f[10],
+                                  f[2], f[5], f[8], f[11], ex,   ey,   ez,   v.m_fBinormalW};
         std::copy(afWind, afWind + 16, w);
     }
     else if (nWindMode == 6)
@@ -112,7 +112,7 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
         const EyeVec3 vA = UnpackDirection(f[8]);
         const EyeVec3 vB = UnpackDirection(f[9]);
         const float afWind[16] = {f[0], f[1], f[2], vA.x, vA.y, vA.z, f[3], f[4],
-                                  f[5], f[6], vB.x, vB.y, vB.z, f[7], ex, 0.0f};
+                                  f[5], f[6], vB.x, vB.y, vB.z, f[7], ex,   0.0f};
         std::copy(afWind, afWind + 16, w);
     }
     else
@@ -129,9 +129,9 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
                          static_cast<float>((v.m_uiColor >> 8) & 0xFFu) / 255.0f,
                          static_cast<float>((v.m_uiColor >> 16) & 0xFFu) / 255.0f);
     s.m_fColorAlpha = 1.0f;
-    s.m_pInstance = sBatch.m_pSceneObject != nullptr
-                        ? reinterpret_cast<uintptr_t>(sBatch.m_pSceneObject)
-                        : reinterpret_cast<uintptr_t>(sBatch.m_pNode) + static_cast<uintptr_t>(sBatch.m_nPart);
+    s.m_pInstance = sBatch.m_pSceneObject != nullptr ? reinterpret_cast<uintptr_t>(sBatch.m_pSceneObject)
+                                                     : reinterpret_cast<uintptr_t>(sBatch.m_pNode) +
+                                                           static_cast<uintptr_t>(sBatch.m_nPart);
     s.m_eGeometryType = static_cast<uint8_t>(sBatch.m_eGeometryType);
     s.m_bWindLeaf2 = sBatch.m_bWindLeaf2;
     s.m_nBoneId = static_cast<int32_t>(e.m_uiBoneId);
@@ -173,7 +173,8 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
             else
             {
                 uiFirst = static_cast<uint32_t>(std::max(sBatch.m_nFirstTriangleIndex, 0));
-                uiEnd = std::min(static_cast<uint32_t>(std::max(sBatch.m_nEndTriangleIndex, 0)), s.m_uiNumIndices);
+                uiEnd = std::min(static_cast<uint32_t>(std::max(sBatch.m_nEndTriangleIndex, 0)),
+                                 s.m_uiNumIndices);
             }
         }
         else if (s.m_pQuadIndices != nullptr && s.m_uiNumQuadIndices > 0)
@@ -190,7 +191,8 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         if (nPass == 0 && o.m_eGrouping == 0 && CountPolygons() == 0 && !o.m_bGame)
         {
             m_vPosition = s.m_vAnchor;
-            if ((sBatch.m_eGeometryType == eExportLeaves || sBatch.m_eGeometryType == eExportCameraFacingLeaves) &&
+            if ((sBatch.m_eGeometryType == eExportLeaves ||
+                 sBatch.m_eGeometryType == eExportCameraFacingLeaves) &&
                 uiEnd > uiFirst && pIndices[uiFirst] < s.m_uiNumVertices)
                 m_vPosition += s.m_pVertices[pIndices[uiFirst]].m_vAnchor;
         }
@@ -202,7 +204,8 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         const bool bNoLightmap = !o.m_bIncludeLightmapUVs;
         const int nWindMode = rContext.GetWindMode();
         auto Position = [&s](uint32_t i) { return s.m_pVertices[i].m_vPosition; };
-        auto Add = [&](uint32_t i) { return AddVertex(i, s, sBatch, mapVertices, nWindMode, bTwoSided, bNoLightmap); };
+        auto Add = [&](uint32_t i)
+        { return AddVertex(i, s, sBatch, mapVertices, nWindMode, bTwoSided, bNoLightmap); };
         auto Valid = [&s](uint32_t i) { return i < s.m_uiNumVertices; };
         if (!bQuads)
         {
@@ -226,7 +229,8 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         {
             for (uint32_t q = uiFirst; q + 4 <= uiEnd; q += 4)
             {
-                const uint32_t i0 = pIndices[q], i1 = pIndices[q + 1], i2 = pIndices[q + 2], i3 = pIndices[q + 3];
+                const uint32_t i0 = pIndices[q], i1 = pIndices[q + 1], i2 = pIndices[q + 2],
+                               i3 = pIndices[q + 3];
                 if (!Valid(i0) || !Valid(i1) || !Valid(i2) || !Valid(i3))
                     continue;
                 const bool bA = IsGoodTriangle(Position(i1) - Position(i0), Position(i2) - Position(i0));
@@ -291,8 +295,8 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         {
             SExportVertex& v = m_vVertices[i];
             v.m_vAnchor = mLocal.TransformPoint(v.m_vAnchor);
-            v.m_vPosition = Rotate(EyeVec3(v.m_vPosition.x * vScale.x, v.m_vPosition.y * vScale.y,
-                                           v.m_vPosition.z * vScale.z));
+            v.m_vPosition = Rotate(
+                EyeVec3(v.m_vPosition.x * vScale.x, v.m_vPosition.y * vScale.y, v.m_vPosition.z * vScale.z));
             v.m_vNormal = Normalized(Rotate(v.m_vNormal));
             v.m_vBinormal = Normalized(Rotate(v.m_vBinormal));
             v.m_vTangent = Normalized(Rotate(v.m_vTangent));
@@ -329,7 +333,8 @@ std::string MakeUniqueName(std::string& rstrName, std::set<std::string>& rsetUse
     if (rsetUsed.insert(rstrName).second)
         return rstrName;
     std::string strStem = rstrName;
-    while (!strStem.empty() && (std::isdigit(static_cast<unsigned char>(strStem.back())) || strStem.back() == '_'))
+    while (!strStem.empty() &&
+           (std::isdigit(static_cast<unsigned char>(strStem.back())) || strStem.back() == '_'))
         strStem.pop_back();
     for (int n = 2;; ++n)
     {

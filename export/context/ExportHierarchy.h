@@ -73,8 +73,8 @@ struct SExportHierarchy
     // Appends the batch's triangles and quads (and, for branches, its blend skin) to the object.
     void AddBatchGeometry(SExportBatch& sBatch, CExportContext& rContext);
     // The object vertex of skin vertex i, added on first use within the pass (the map).
-    uint32_t AddVertex(uint32_t i, CSkin& rSkin, const SExportBatch& sBatch, std::map<uint32_t, uint32_t>& rMap,
-                       int nWindMode, bool bTwoSided, bool bNoLightmap);
+    uint32_t AddVertex(uint32_t i, CSkin& rSkin, const SExportBatch& sBatch,
+                       std::map<uint32_t, uint32_t>& rMap, int nWindMode, bool bTwoSided, bool bNoLightmap);
     // Fills the spine points once from a vector of spine samples (null: nothing).
     void CopySpinePoints(const void* pSpinePoints);
     // Number of polygons over every material.

@@ -2,10 +2,10 @@
 
 #include "export/context/ExportContext.h"
 
+#include "eye/EyeDisplayObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
-#include "eye/EyeDisplayObject.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -60,12 +60,24 @@ void CExportContext::BuildObjectHierarchy()
     int nRow = 0;
     switch (m_nWindMode)
     {
-        case 1: nRow = 4; break;
-        case 2: nRow = 3; break;
-        case 3: nRow = 2; break;
-        case 4: nRow = 1; break;
-        case 5: nRow = 5; break;
-        default: nRow = 0; break;
+    case 1:
+        nRow = 4;
+        break;
+    case 2:
+        nRow = 3;
+        break;
+    case 3:
+        nRow = 2;
+        break;
+    case 4:
+        nRow = 1;
+        break;
+    case 5:
+        nRow = 5;
+        break;
+    default:
+        nRow = 0;
+        break;
     }
     const bool bSmoothLod = !o.m_bIgnoreSmoothLod && (o.m_eLodMode == 1 || o.m_eLodMode == 2) &&
                             m_pModel != nullptr && m_pModel->m_nLodCount >= 2;
@@ -82,7 +94,8 @@ void CExportContext::BuildObjectHierarchy()
             a = m_sRoot.m_vChildren[uiLod];
         }
         // Engine grouping.
-        if (o.m_eGrouping == 3 && o.m_nGroupHierarchyLevel == 0 && b.m_eGeometryType >= 0 && b.m_eGeometryType < 7)
+        if (o.m_eGrouping == 3 && o.m_nGroupHierarchyLevel == 0 && b.m_eGeometryType >= 0 &&
+            b.m_eGeometryType < 7)
         {
             int nGroup = c_aanEngineGroups[nRow][b.m_eGeometryType];
             if (nGroup == c_nSmooth)
@@ -107,7 +120,8 @@ void CExportContext::BuildObjectHierarchy()
             if (b.m_pGenerator != nullptr && b.m_pNode != nullptr)
             {
                 std::vector<CNode*> vChain;
-                vChain.push_back(b.m_pHierarchyParent != nullptr ? b.m_pHierarchyParent : b.m_pNode->GetParentNode());
+                vChain.push_back(b.m_pHierarchyParent != nullptr ? b.m_pHierarchyParent
+                                                                 : b.m_pNode->GetParentNode());
                 vChain.push_back(b.m_pNode);
                 while (vChain.front() != nullptr && !vChain.front()->IsStartNode())
                     vChain.insert(vChain.begin(), vChain.front()->GetParentNode());
@@ -149,7 +163,8 @@ void CExportContext::BuildObjectHierarchy()
             }
             else if (o.m_nGroupHierarchyLevel > 0)
             {
-                std::string strName = b.m_pSceneObject != nullptr ? b.m_pSceneObject->GetName() : std::string();
+                std::string strName =
+                    b.m_pSceneObject != nullptr ? b.m_pSceneObject->GetName() : std::string();
                 MakeUniqueName(strName, setUsedNames);
                 a = AppendChild(*a, strName);
             }
@@ -158,8 +173,9 @@ void CExportContext::BuildObjectHierarchy()
         if (o.m_eGrouping == 1)
         {
             const int32_t nMaterial = m_mapMaterials.count(b.m_nMaterial) != 0 ? b.m_nMaterial : -1;
-            const bool bReference = o.m_bIncludeLeafReferences &&
-                                    (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves);
+            const bool bReference =
+                o.m_bIncludeLeafReferences &&
+                (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves);
             SExportHierarchy* pMatch = nullptr;
             for (SExportHierarchy* pChild : a->m_vChildren)
             {
@@ -288,7 +304,8 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
             }
             continue;
         }
-        const SPositionKey sKey{v.m_eGeometryType == eExportSubDivBranches ? 0 : v.m_pInstance, p.x, p.y, p.z};
+        const SPositionKey sKey{v.m_eGeometryType == eExportSubDivBranches ? 0 : v.m_pInstance, p.x, p.y,
+                                p.z};
         const auto it = mapPositions.find(sKey);
         if (it != mapPositions.end())
         {
@@ -348,7 +365,8 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
             bool bBlended = true;
             const int nCorners = s.IsQuad() ? 4 : 3;
             for (int k = 0; k < nCorners; ++k)
-                if (s.m_anVertices[k] >= o.m_vVertices.size() || o.m_vVertices[s.m_anVertices[k]].m_fBlend < 1.0f)
+                if (s.m_anVertices[k] >= o.m_vVertices.size() ||
+                    o.m_vVertices[s.m_anVertices[k]].m_fBlend < 1.0f)
                     bBlended = false;
             return (s.IsQuad() ? 2 : 0) + (bBlended ? 0 : 1);
         };

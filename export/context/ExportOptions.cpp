@@ -125,7 +125,8 @@ bool LoadExportOptionsFile(const std::string& strPath, SExportOptions& rOptions)
     cSettings.endGroup();
     if (cSettings.status() != QSettings::NoError)
     {
-        std::printf("<grovix error> Export option file is malformed, and some options may not have been loaded.\n");
+        std::printf(
+            "<grovix error> Export option file is malformed, and some options may not have been loaded.\n");
         std::fflush(stdout);
     }
     return true;

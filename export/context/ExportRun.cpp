@@ -5,10 +5,10 @@
 
 #include "export/TreeGeometryExporter.h"
 #include "export/materials/MaterialFile.h"
+#include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
 #include "scene/EyeLight.h"
-#include "eye/EyeSysApp.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,16 +27,26 @@ float SExportVertex::GetChannelValue(int nSelector) const
 {
     switch (nSelector)
     {
-        case 0: return 0.0f;
-        case 2: return m_vColor.x;
-        case 3: return m_vColor.y;
-        case 4: return m_vColor.z;
-        case 5: return m_fBlend;
-        case 6: return m_fAmbientOcclusion;
-        case 7: return m_vColor.x * m_fAmbientOcclusion;
-        case 8: return m_vColor.y * m_fAmbientOcclusion;
-        case 9: return m_vColor.z * m_fAmbientOcclusion;
-        default: return 1.0f;
+    case 0:
+        return 0.0f;
+    case 2:
+        return m_vColor.x;
+    case 3:
+        return m_vColor.y;
+    case 4:
+        return m_vColor.z;
+    case 5:
+        return m_fBlend;
+    case 6:
+        return m_fAmbientOcclusion;
+    case 7:
+        return m_vColor.x * m_fAmbientOcclusion;
+    case 8:
+        return m_vColor.y * m_fAmbientOcclusion;
+    case 9:
+        return m_vColor.z * m_fAmbientOcclusion;
+    default:
+        return 1.0f;
     }
 }
 

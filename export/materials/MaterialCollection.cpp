@@ -2,9 +2,9 @@
 
 #include "export/context/ExportContext.h"
 
+#include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
-#include "eye/EyeSysApp.h"
 
 #include <QString>
 #include <cmath>
@@ -54,7 +54,8 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                     if (it == pSource->end())
                     {
                         // A merged table must hold every id; a missing one ends the collection.
-                        EyePrintf(g_pSysApp, "<error> Export material %d is missing from the merged materials.\n", nId);
+                        EyePrintf(g_pSysApp,
+                                  "<error> Export material %d is missing from the merged materials.\n", nId);
                         IndexMaterialsByName();
                         return;
                     }
@@ -94,7 +95,8 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                     if (uiVertex < pSkin->m_uiNumVertices)
                     {
                         // Values of 1 or more would name variants that do not exist: keep within 0..3.
-                        const int k = std::clamp(static_cast<int>(pSkin->m_pVertices[uiVertex].m_fBinormalW * 4.0f), 0, 3);
+                        const int k = std::clamp(
+                            static_cast<int>(pSkin->m_pVertices[uiVertex].m_fBinormalW * 4.0f), 0, 3);
                         rnMaterial = nId + 1000 * k;
                     }
                 }

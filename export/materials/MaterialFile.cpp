@@ -3,10 +3,10 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
-#include "model/tree/TreeModel.h"
-#include "scene/EyeLight.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLStreamWriter.h"
+#include "model/tree/TreeModel.h"
+#include "scene/EyeLight.h"
 
 #include <cctype>
 

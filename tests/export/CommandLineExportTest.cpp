@@ -67,10 +67,16 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
         ASSERT_TRUE(QFileInfo::exists(cFolder.filePath("x.mtl")));
         const std::string strObjText = ReadTextFile(strObj);
         const std::string strMtl = ReadTextFile(cFolder.filePath("x.mtl"));
-        EXPECT_EQ(strObjText.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib x.mtl\n", 0), 0u);
+        EXPECT_EQ(
+            strObjText.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib x.mtl\n", 0),
+            0u);
         for (const std::string& strLine : SplitLines(strObjText))
+        {
             if (strLine.rfind("usemtl ", 0) == 0)
+            {
                 EXPECT_NE(strMtl.find("newmtl " + strLine.substr(7) + "\n"), std::string::npos) << strLine;
+            }
+        }
 
         // The independent reader sees the faces and corners the text holds (the node kinds of the
         // samples that grow geometry add to both alike).
@@ -118,12 +124,14 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
         const char* szMessage;
     };
     const SCase aCases[] = {
-        {{strModel, "-export", cFolder.filePath("missing/x.obj")}, "<grovix error> Something went wrong when exporting\n"},
+        {{strModel, "-export", cFolder.filePath("missing/x.obj")},
+         "<grovix error> Something went wrong when exporting\n"},
         {{strModel, "-export", cFolder.filePath("x.fbx")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.abc")}, "is not available yet"},
         {{strModel, "-export_game", cFolder.filePath("x.obj")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.zzz")}, "<grovix error> No exporter found for file ["},
-        {{strModel, "-export_game", cFolder.filePath("x.zzz")}, "<grovix error> No game exporter found for file ["},
+        {{strModel, "-export_game", cFolder.filePath("x.zzz")},
+         "<grovix error> No game exporter found for file ["},
     };
     for (const SCase& c : aCases)
     {
@@ -154,9 +162,9 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
 {
     const QString strModel = SampleModels().front();
     QTemporaryDir cFolder;
-    const SRun sMissing =
-        RunProgram({strModel, "-export", cFolder.filePath("x.xml"), "-export_options", cFolder.filePath("none.ini")},
-                   cFolder.path());
+    const SRun sMissing = RunProgram(
+        {strModel, "-export", cFolder.filePath("x.xml"), "-export_options", cFolder.filePath("none.ini")},
+        cFolder.path());
     // A relative name of a missing file counts as absent; an absolute one is reported, and the export
     // goes on with the defaults.
     EXPECT_EQ(sMissing.nExitCode, 0) << sMissing.strOutput;
@@ -166,8 +174,9 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nIncludeBones=true\nTransformScale=2\n");
     cOptions.close();
-    const SRun sRun = RunProgram({strModel, "-export", cFolder.filePath("y.xml"), "-export_options", cOptions.fileName()},
-                                 cFolder.path());
+    const SRun sRun =
+        RunProgram({strModel, "-export", cFolder.filePath("y.xml"), "-export_options", cOptions.fileName()},
+                   cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("y.xml").toUtf8().constData()));

@@ -1,8 +1,8 @@
 // The export context: its transform, the batches it keeps, bones, and the run's naming, frame count
 // and bone links.
 
-#include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
+#include "ExportTestSupport.h"
 #include "model/file/BoneRecords.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,8 @@ TEST(ExportContext, PackVertexColorsFromTheSelectors)
     v.m_fAmbientOcclusion = 0.5f;
     const float afExpected[] = {0.0f, 1.0f, 0.2f, 0.4f, 0.6f, 0.7f, 0.5f, 0.1f, 0.2f, 0.3f, 1.0f, 1.0f};
     for (int nSelector = 0; nSelector < 12; ++nSelector)
-        EXPECT_FLOAT_EQ(v.GetChannelValue(nSelector == 11 ? -1 : nSelector), afExpected[nSelector]) << nSelector;
+        EXPECT_FLOAT_EQ(v.GetChannelValue(nSelector == 11 ? -1 : nSelector), afExpected[nSelector])
+            << nSelector;
 
     SExportOptions o;
     o.m_bGame = true;

@@ -62,9 +62,9 @@ TEST(ExportHierarchy, UniqueNames)
 {
     std::set<std::string> setUsed;
     const std::pair<const char*, const char*> aCases[] = {
-        {"Branch", "Branch"}, {"Branch", "Branch_2"}, {"Branch", "Branch_3"}, {"Leaf 1", "Leaf_1"},
-        {"Leaf 1", "Leaf_2"}, {"My Tree 2.0", "My_Tree_2.0"}, {"Tree_", "Tree_"}, {"Tree_", "Tree_2"},
-        {"Branch_3", "Branch_4"},
+        {"Branch", "Branch"}, {"Branch", "Branch_2"}, {"Branch", "Branch_3"},
+        {"Leaf 1", "Leaf_1"}, {"Leaf 1", "Leaf_2"},   {"My Tree 2.0", "My_Tree_2.0"},
+        {"Tree_", "Tree_"},   {"Tree_", "Tree_2"},    {"Branch_3", "Branch_4"},
     };
     for (const auto& [szName, szExpected] : aCases)
     {
@@ -147,8 +147,8 @@ TEST(ExportHierarchy, QuadsTrianglesAndDegenerateCorners)
     // Quad 0 is good; quad 1 repeats a corner (i2 = i3) and leaves one triangle; the two triangles are
     // one good and one degenerate.
     CSkin cSkin;
-    MakeTriangleSkin(cSkin, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}},
-                     {0, 1, 2, 0, 1, 4}, {0, 1, 2, 3, 0, 1, 2, 2});
+    MakeTriangleSkin(cSkin, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}}, {0, 1, 2, 0, 1, 4},
+                     {0, 1, 2, 3, 0, 1, 2, 2});
     for (bool bGame : {false, true})
     {
         SExportOptions o;

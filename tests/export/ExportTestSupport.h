@@ -20,7 +20,8 @@
 // skin's anchor (the box's centre).
 inline void MakeBoxSkin(CSkin& rSkin, const EyeVec3& vCentre, float fHalf)
 {
-    static const float s_aafNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    static const float s_aafNormals[6][3] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                             {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     std::vector<SSkinVertex> vVertices;
     std::vector<uint32_t> vQuads;
     for (int f = 0; f < 6; ++f)
@@ -61,7 +62,8 @@ inline void MakeBoxSkin(CSkin& rSkin, const EyeVec3& vCentre, float fHalf)
 
 // A skin of the given triangles over the given positions (anchors at the origin).
 inline void MakeTriangleSkin(CSkin& rSkin, const std::vector<EyeVec3>& vPositions,
-                             const std::vector<uint32_t>& vTriangles, const std::vector<uint32_t>& vQuads = {})
+                             const std::vector<uint32_t>& vTriangles,
+                             const std::vector<uint32_t>& vQuads = {})
 {
     std::vector<SSkinVertex> vVertices;
     for (const EyeVec3& p : vPositions)

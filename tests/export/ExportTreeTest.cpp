@@ -78,7 +78,8 @@ TEST(ExportTree, FilesAgreeWithTheBatchesOfEveryNode)
     SBoxTree s;
     TAtlasAdjustments mapAdjustments;
     const QString strObj = cFolder.filePath("boxes.obj");
-    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strObj, mapAdjustments));
+    ASSERT_TRUE(
+        CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strObj, mapAdjustments));
     EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
 
     // Three boxes: 72 vertices and 36 triangles in the batches.
@@ -101,7 +102,8 @@ TEST(ExportTree, FilesAgreeWithTheBatchesOfEveryNode)
     EXPECT_NE(strText.find("g LimbSG\n"), std::string::npos);
 
     const QString strXml = cFolder.filePath("boxes.xml");
-    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strXml, mapAdjustments));
+    ASSERT_TRUE(
+        CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strXml, mapAdjustments));
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(strXml.toUtf8().constData()));
     const pugi::xml_node cObjects = cDocument.child("GrovixRaw").child("Objects");

@@ -1,8 +1,8 @@
 // The exporter registries: lookup by the lower-cased extension, replacement, removal, and the
 // file-type lists built from them.
 
-#include "export/TreeGeometryExporter.h"
 #include "ExportTestSupport.h"
+#include "export/TreeGeometryExporter.h"
 
 #include <gtest/gtest.h>
 

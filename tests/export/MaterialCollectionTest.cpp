@@ -20,8 +20,9 @@ CAssets::SMaterial& AddLibraryMaterial(CTreeModel& rModel, const std::string& st
 TEST(MaterialCollection, ExportNamesKeepLettersAndDigits)
 {
     const std::pair<const char*, const char*> aCases[] = {
-        {"Bark 01", "Bark_01_Mat"}, {"Leaf -- big", "Leaf_big_Mat"}, {" Bark", "_Bark_Mat"},
-        {"Blätter", "Blätter_Mat"}, {"a.b", "a_b_Mat"},
+        {"Bark 01", "Bark_01_Mat"}, {"Leaf -- big", "Leaf_big_Mat"},
+        {" Bark", "_Bark_Mat"},     {"Blätter", "Blätter_Mat"},
+        {"a.b", "a_b_Mat"},
     };
     for (const auto& [szName, szExpected] : aCases)
     {
@@ -65,8 +66,8 @@ TEST(MaterialCollection, VariantsFollowTheFirstVertexOfEachBatch)
     std::vector<std::string> vNames;
     for (const auto& [strName, pMaterial] : cContext.m_mapMaterialsByName)
         vNames.push_back(strName);
-    EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Bark_v2_Mat", "Bark_v3_Mat", "Bark_v4_Mat", "Default_Mat",
-                                                "Leaf_Mat"}));
+    EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Bark_v2_Mat", "Bark_v3_Mat", "Bark_v4_Mat",
+                                                "Default_Mat", "Leaf_Mat"}));
     EXPECT_FLOAT_EQ(cContext.m_mapMaterials[5].m_avVariationColors[0].x, -1.0f);
     const SExportMaterial& rVariant2 = cContext.m_mapMaterials[2005];
     EXPECT_FLOAT_EQ(rVariant2.m_avVariationColors[0].x, -1.0f);

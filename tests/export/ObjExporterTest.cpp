@@ -61,7 +61,9 @@ TEST(ObjExporter, WritesObjAndMtlWithTheirExactTexts)
 
     const std::string strObj = ReadTextFile(cFolder.filePath("my tree.obj"));
     const std::string strMtl = ReadTextFile(cFolder.filePath("my tree.mtl"));
-    ASSERT_EQ(strObj.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib my tree.mtl\n\n", 0), 0u);
+    ASSERT_EQ(
+        strObj.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib my tree.mtl\n\n", 0),
+        0u);
     ASSERT_EQ(strMtl.rfind("# Wavefront Object Material File\n# Generated using Grovix tools\n\n", 0), 0u);
     EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("my tree.gxmat")));
     // No temporary file stays behind.
@@ -99,8 +101,12 @@ TEST(ObjExporter, WritesObjAndMtlWithTheirExactTexts)
     EXPECT_NE(strMtl.find("newmtl Bark_Mat\nNs 128\nillum 2\n\n\n"), std::string::npos);
     EXPECT_NE(strMtl.find("newmtl Leaf_Mat\nmap_Kd leaf.png\nNs 1\nillum 2\n\n\n"), std::string::npos);
     for (const std::string& strLine : SplitLines(strObj))
+    {
         if (strLine.rfind("usemtl ", 0) == 0)
+        {
             EXPECT_NE(strMtl.find("newmtl " + strLine.substr(7) + "\n"), std::string::npos) << strLine;
+        }
+    }
 }
 
 TEST(ObjExporter, AssimpReadsTheSameCountsAsTheBatches)
@@ -175,9 +181,11 @@ TEST(ObjExporter, AFailedWriteLeavesNoFileUnderTheTargetName)
     // Through the manager: reported on the standard output, nothing written, false.
     TAtlasAdjustments mapAdjustments;
     testing::internal::CaptureStdout();
-    const bool bWritten = CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strMissing, mapAdjustments);
+    const bool bWritten =
+        CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strMissing, mapAdjustments);
     const std::string strOutput = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(bWritten);
-    EXPECT_NE(strOutput.find("Something went wrong when exporting\n" + strMissing.toStdString()), std::string::npos);
+    EXPECT_NE(strOutput.find("Something went wrong when exporting\n" + strMissing.toStdString()),
+              std::string::npos);
     EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
 }

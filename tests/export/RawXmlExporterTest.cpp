@@ -1,9 +1,9 @@
 // The raw XML document: its framing, root, blocks, counts that agree with the OBJ of the same run,
 // list and number formats, and the optional blocks.
 
+#include "export/exporters/rawxml/RawXmlExporter.h"
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
-#include "export/exporters/rawxml/RawXmlExporter.h"
 #include "model/file/BoneRecords.h"
 #include "support/GeneratorTestKinds.h"
 
@@ -76,8 +76,11 @@ TEST(RawXmlExporter, DocumentAgreesWithTheObjOfTheSameRun)
     ASSERT_TRUE(s.Export(o, strBase));
 
     const std::string strText = ReadTextFile(strBase + ".xml");
-    ASSERT_EQ(strText.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Generated using Grovix tools -->\n", 0),
-              0u);
+    ASSERT_EQ(
+        strText.rfind(
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Generated using Grovix tools -->\n",
+            0),
+        0u);
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_string(strText.c_str()));
     const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
@@ -100,9 +103,12 @@ TEST(RawXmlExporter, DocumentAgreesWithTheObjOfTheSameRun)
     EXPECT_FLOAT_EQ(cObject.attribute("BoundsMaxZ").as_float(), 4.0f);
 
     const std::string strObj = ReadTextFile(strBase + ".obj");
-    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Points", "Count")), CountLinesStartingWith(strObj, "v "));
-    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Vertices", "Count")), CountLinesStartingWith(strObj, "vn "));
-    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Quads", "Count") + SumAttribute(cRoot, "Triangles", "Count")),
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Points", "Count")),
+              CountLinesStartingWith(strObj, "v "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Vertices", "Count")),
+              CountLinesStartingWith(strObj, "vn "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Quads", "Count") +
+                                  SumAttribute(cRoot, "Triangles", "Count")),
               CountLinesStartingWith(strObj, "f "));
     // Material 1 has only quads, material 2 only triangles.
     EXPECT_EQ(cObject.select_nodes("Triangles[@Material='1']").size(), 0u);
@@ -115,11 +121,13 @@ TEST(RawXmlExporter, DocumentAgreesWithTheObjOfTheSameRun)
     EXPECT_EQ(CountValues(strX), cPoints.attribute("Count").as_uint());
     ASSERT_FALSE(strX.empty());
     EXPECT_EQ(strX.back(), ' ');
-    const std::string strIndices = cObject.find_child_by_attribute("Quads", "Material", "1").child_value("PointIndices");
+    const std::string strIndices =
+        cObject.find_child_by_attribute("Quads", "Material", "1").child_value("PointIndices");
     EXPECT_EQ(CountValues(strIndices), 24u);
     const pugi::xml_node cVertices = cObject.child("Vertices");
     for (const char* szList : {"NormalX", "TexcoordU", "AO", "Blend", "VertexColorR", "GeometryType"})
-        EXPECT_EQ(CountValues(cVertices.child_value(szList)), cVertices.attribute("Count").as_uint()) << szList;
+        EXPECT_EQ(CountValues(cVertices.child_value(szList)), cVertices.attribute("Count").as_uint())
+            << szList;
     EXPECT_FALSE(cVertices.child("BinormalX"));
     EXPECT_FALSE(cVertices.child("BoneID"));
     EXPECT_NE(std::string(cVertices.child_value("VertexColorG")).find("0.5019608 "), std::string::npos);

@@ -78,7 +78,8 @@ bool CTreeGeometryOBJExporter::Export(CExportContext* pContext, const std::strin
 bool CTreeGeometryOBJExporter::WriteMtlFile()
 {
     CExportContext& rContext = *m_pContext;
-    if (!WriteMaterialFile(rContext, WithoutExtension(m_strFilename) + ".gxmat", m_strFilename, true, nullptr, false))
+    if (!WriteMaterialFile(rContext, WithoutExtension(m_strFilename) + ".gxmat", m_strFilename, true, nullptr,
+                           false))
         return false;
     const std::string strMtl = WithoutExtension(m_strFilename) + ".mtl";
     const std::string strTemporary = TemporaryPathFor(strMtl);
@@ -92,7 +93,10 @@ bool CTreeGeometryOBJExporter::WriteMtlFile()
         strText += "newmtl " + strName + "\n";
         // A map the material file left out keeps its enabled bit without a file: it names no texture.
         auto Enabled = [&m](int nMap)
-        { return (m.m_aMaps[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 && !m.m_aMaps[nMap].m_strTexFilename.empty(); };
+        {
+            return (m.m_aMaps[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 &&
+                   !m.m_aMaps[nMap].m_strTexFilename.empty();
+        };
         if (Enabled(0))
             strText += "map_Kd " + m.m_aMaps[0].m_strTexFilename + "\n";
         if (Enabled(1))
@@ -121,10 +125,10 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
     CExportManager* pManager = CExportManager::Instance();
     if (pManager->CheckCancel())
         return;
-    pManager->SetProgress("Exporting geometry",
-                          m_pContext->m_nNumObjects > 0
-                              ? static_cast<float>(m_nObjectsDone) / static_cast<float>(m_pContext->m_nNumObjects)
-                              : 0.0f);
+    pManager->SetProgress("Exporting geometry", m_pContext->m_nNumObjects > 0
+                                                    ? static_cast<float>(m_nObjectsDone) /
+                                                          static_cast<float>(m_pContext->m_nNumObjects)
+                                                    : 0.0f);
     ++m_nObjectsDone;
     SExportHierarchy& o = rObject;
     if (!o.m_vVertices.empty())

@@ -5,13 +5,13 @@
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
 #include "export/materials/MaterialFile.h"
+#include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
-#include "eye/EyeSysApp.h"
 
 #include <cmath>
 #include <functional>
@@ -32,7 +32,8 @@ void WriteList(EyeXMLStreamWriter& rWriter, const std::string& strName, size_t u
     rWriter.WriteElement(strName, strText);
 }
 
-void WriteIntList(EyeXMLStreamWriter& rWriter, const std::string& strName, const std::vector<int64_t>& vValues)
+void WriteIntList(EyeXMLStreamWriter& rWriter, const std::string& strName,
+                  const std::vector<int64_t>& vValues)
 {
     std::string strText;
     strText.reserve(vValues.size() * 6);
@@ -66,7 +67,8 @@ int64_t FirstTriangleVertex(const SExportBatch& b)
     return uiVertex < pSkin->m_uiNumVertices ? static_cast<int64_t>(uiVertex) : -1;
 }
 
-void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExportContext& rContext, bool bBoneIds)
+void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExportContext& rContext,
+                         bool bBoneIds)
 {
     EyeXMLStreamWriter& w = rState.m_cWriter;
     const float s = rContext.m_sOptions.m_fTransformScale;
@@ -112,7 +114,8 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
         std::vector<int64_t> vMeshLods(n);
         for (size_t i = 0; i < n; ++i)
         {
-            const auto it = rState.m_mapMeshIds.find({vReferences[i]->m_nMeshId, vReferences[i]->m_nMaterial});
+            const auto it =
+                rState.m_mapMeshIds.find({vReferences[i]->m_nMeshId, vReferences[i]->m_nMaterial});
             vMeshIds[i] = it != rState.m_mapMeshIds.end() ? it->second : 0;
             vMeshLods[i] = vReferences[i]->m_nMeshLod;
         }
@@ -123,7 +126,8 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
             const int64_t nVertex = FirstTriangleVertex(*vReferences[i]);
             if (nVertex < 0)
                 return 0.0;
-            return static_cast<double>((vReferences[i]->m_pSkin->m_pVertices[nVertex].m_uiColor >> nShift) & 0xFFu) /
+            return static_cast<double>((vReferences[i]->m_pSkin->m_pVertices[nVertex].m_uiColor >> nShift) &
+                                       0xFFu) /
                    255.0;
         };
         WriteList(w, "VertexColorR", n, [&](size_t i) { return Color(i, 0); });
@@ -135,8 +139,11 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
             for (size_t i = 0; i < n; ++i)
             {
                 const int64_t nVertex = FirstTriangleVertex(*vReferences[i]);
-                vBones[i] = nVertex < 0 ? -1
-                                        : static_cast<int64_t>(vReferences[i]->m_pSkin->m_pVertexExtras[nVertex].m_uiBoneId) - 1;
+                vBones[i] =
+                    nVertex < 0
+                        ? -1
+                        : static_cast<int64_t>(vReferences[i]->m_pSkin->m_pVertexExtras[nVertex].m_uiBoneId) -
+                              1;
             }
             WriteIntList(w, "BoneID", vBones);
         }
@@ -175,10 +182,10 @@ void WriteRawXmlObject(SRawXmlState& rState, SExportHierarchy& rObject, const SE
         return;
     if (rState.m_bProgress)
     {
-        pManager->SetProgress("Exporting geometry",
-                              rContext.m_nNumObjects > 0 ? static_cast<float>(rState.m_nObjectsWritten) /
-                                                               static_cast<float>(rContext.m_nNumObjects)
-                                                         : 0.0f);
+        pManager->SetProgress("Exporting geometry", rContext.m_nNumObjects > 0
+                                                        ? static_cast<float>(rState.m_nObjectsWritten) /
+                                                              static_cast<float>(rContext.m_nNumObjects)
+                                                        : 0.0f);
         ++rState.m_nObjectsWritten;
     }
     EyeXMLStreamWriter& w = rState.m_cWriter;
@@ -406,14 +413,18 @@ void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBin
 {
     rState.m_mapMeshIds.clear();
     auto TakesPart = [](const SExportBatch& b)
-    { return b.m_nMeshId > 0 && (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves); };
+    {
+        return b.m_nMeshId > 0 &&
+               (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves);
+    };
     std::set<std::pair<int32_t, int32_t>> setPairs;
     for (const SExportBatch& b : rContext.m_vBatches)
         if (TakesPart(b))
             setPairs.insert({b.m_nMeshId, b.m_nMaterial});
     if (setPairs.empty())
         return;
-    static const char* const s_aszOrient[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX", "RHZ", "RHY", "LHZ", "LHY"};
+    static const char* const s_aszOrient[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY",
+                                              "ZYX", "RHZ", "RHY", "LHZ", "LHY"};
     static const char* const s_aszFlip[] = {"None", "X", "Y", "Z", "XY", "XZ", "YZ", "XYZ"};
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     EyeXMLStreamWriter& w = rState.m_cWriter;
@@ -439,7 +450,8 @@ void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBin
             continue;
         }
         w.WriteAttribute("Name", pMesh->m_strName);
-        w.WriteAttribute("Orient", pMesh->m_nOrient >= 0 && pMesh->m_nOrient < 10 ? s_aszOrient[pMesh->m_nOrient] : "");
+        w.WriteAttribute("Orient",
+                         pMesh->m_nOrient >= 0 && pMesh->m_nOrient < 10 ? s_aszOrient[pMesh->m_nOrient] : "");
         w.WriteAttribute("Flip", pMesh->m_nFlip >= 0 && pMesh->m_nFlip < 8 ? s_aszFlip[pMesh->m_nFlip] : "");
         w.WriteIntAttribute("FlipNormals", pMesh->m_bFlipNormals ? 1 : 0);
         w.WriteIntAttribute("FixWinding", pMesh->m_bFixWinding ? 1 : 0);
@@ -480,9 +492,11 @@ void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBin
                     WriteList(w, "VertexColorG", n, [&](size_t i) { return vv[i].m_vColor.y; });
                     WriteList(w, "VertexColorB", n, [&](size_t i) { return vv[i].m_vColor.z; });
                     w.EndElement();
-                    WriteIntList(w, "TriangleIndices", std::vector<int64_t>(rLevel.m_vIndices.begin(), rLevel.m_vIndices.end()));
-                    WriteIntList(w, "QuadIndices",
-                                 std::vector<int64_t>(rLevel.m_vQuadIndices.begin(), rLevel.m_vQuadIndices.end()));
+                    WriteIntList(w, "TriangleIndices",
+                                 std::vector<int64_t>(rLevel.m_vIndices.begin(), rLevel.m_vIndices.end()));
+                    WriteIntList(
+                        w, "QuadIndices",
+                        std::vector<int64_t>(rLevel.m_vQuadIndices.begin(), rLevel.m_vQuadIndices.end()));
                 }
             }
             w.EndElement();
@@ -544,7 +558,8 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     w.BeginElement("Objects");
     w.WriteIntAttribute("Count", static_cast<int>(rContext.m_nNumObjects));
     WriteBoundsAttributes(w, rContext, rContext.m_sRoot.m_sBounds);
-    WriteRawXmlObject(m_sState, rContext.m_sRoot, nullptr, rContext, false, rContext.m_sOptions.m_bIncludeBones);
+    WriteRawXmlObject(m_sState, rContext.m_sRoot, nullptr, rContext, false,
+                      rContext.m_sOptions.m_bIncludeBones);
     w.EndElement();
     if (rContext.m_sOptions.m_bIncludeBones)
         WriteRawXmlBones(w, rContext);
