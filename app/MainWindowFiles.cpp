@@ -202,7 +202,7 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
 
     SExportOptions sOptions;
     if (!strOptionsFilename.empty())
-        LoadExportOptionsFile(strOptionsFilename, sOptions);
+        LoadExportOptionsFile(strOptionsFilename, sOptions, bGame);
     sOptions.m_bGame = bGame;
     sOptions.m_bSelectedOnly = false;
     if (bGame && pExporter->UsesEngineGrouping())

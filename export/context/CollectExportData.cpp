@@ -7,27 +7,39 @@
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
+#include <algorithm>
 #include <deque>
 
 void CTreeModel::CollectExportData(CExportContext& rContext)
 {
-    // One pass: the levels of detail of game exports come with the game writers.
-    rContext.m_sOptions.m_nCurrentLod = 0;
-    std::deque<EyeDisplayObject*> dequeObjects;
-    if (m_pRootNode != nullptr)
-        dequeObjects.push_back(m_pRootNode);
-    while (!dequeObjects.empty())
+    // Game exports of several levels of detail make one pass per level; every node adds the batches
+    // of the level being collected.
+    int nPasses = 1;
+    if (rContext.m_sOptions.m_bGame && rContext.m_sOptions.m_eLodMode != 0)
     {
-        EyeDisplayObject* pObject = dequeObjects.front();
-        dequeObjects.pop_front();
-        if (CNode* pNode = dynamic_cast<CNode*>(pObject))
-            pNode->CollectExportBatches(&rContext);
-        for (EyeDisplayObject* pChild : pObject->GetChildren())
-            if (pChild != nullptr && pChild->IsNode())
-                dequeObjects.push_back(pChild);
+        ComputeLods();
+        nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
     }
-    for (CGenerator* pGenerator : m_vGenerators)
-        pGenerator->CollectExportBatches(&rContext);
+    for (int nLod = 0; nLod < nPasses; ++nLod)
+    {
+        rContext.m_sOptions.m_nCurrentLod = nLod;
+        std::deque<EyeDisplayObject*> dequeObjects;
+        if (m_pRootNode != nullptr)
+            dequeObjects.push_back(m_pRootNode);
+        while (!dequeObjects.empty())
+        {
+            EyeDisplayObject* pObject = dequeObjects.front();
+            dequeObjects.pop_front();
+            if (CNode* pNode = dynamic_cast<CNode*>(pObject))
+                pNode->CollectExportBatches(&rContext);
+            for (EyeDisplayObject* pChild : pObject->GetChildren())
+                if (pChild != nullptr && pChild->IsNode())
+                    dequeObjects.push_back(pChild);
+        }
+        for (CGenerator* pGenerator : m_vGenerators)
+            pGenerator->CollectExportBatches(&rContext);
+    }
+    rContext.m_sOptions.m_nCurrentLod = 0;
 
     for (CCollisionObject* pCollision : m_vCollisionObjects)
     {

@@ -16,7 +16,17 @@
 #include <vector>
 
 class CTreeModel;
+class EyeXMLStreamWriter;
 struct SBone;
+
+// One output slot of texture packing: whether it holds an output, its texture file, or the plain
+// colour the slot stands for.
+struct SPackedTexture
+{
+    bool m_bUsed = false;
+    std::string m_strFile;
+    float m_vColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
 
 // The run's own copy of a library material. The export name replaces the library name once
 // (m_bExportNamed); the map files keep the library names in m_astrSourceFiles.
@@ -58,6 +68,15 @@ class CExportContext
     void IndexMaterialsByName();
     // Puts back the library resolutions a bake changed.
     void RestoreMaterialResolutions();
+    // The game material file: opens it (header and the "Materials" element with the count of the
+    // materials the game writers export and the packing name); false when it cannot be created.
+    bool WriteGameMaterialFileHeader(EyeXMLStreamWriter& rWriter, const std::string& strPath);
+    // One complete "Material" element with a "Map" per used packed texture.
+    void WriteGameMaterial(EyeXMLStreamWriter& rWriter, const CAssets::SMaterial& rMaterial,
+                           const std::vector<SPackedTexture>& vTextures, bool bBillboard);
+    // Whether a game export writes the material (billboard materials only with billboards, others
+    // unless only the billboard is exported).
+    bool IsGameMaterialExported(const CAssets::SMaterial& rMaterial) const;
 
     // Object tree (their own files) ------------------------------------------------------------------
     // Builds the object tree under m_sRoot from the batches.

@@ -82,7 +82,8 @@ struct SExportOptions
     bool m_bAdvanceWind = true;
 };
 
-// Reads the mesh key set of an option file (an INI file with one section "Options") into the record;
+// Reads the key set of an option file (an INI file with one section "Options") into the record;
 // keys the file does not hold keep the record's values. A missing file is reported on the standard
 // output and changes nothing (false); a malformed one is reported after the keys it held were applied.
-bool LoadExportOptionsFile(const std::string& strPath, SExportOptions& rOptions);
+// bGame reads the game key set instead of the mesh key set.
+bool LoadExportOptionsFile(const std::string& strPath, SExportOptions& rOptions, bool bGame = false);

@@ -162,3 +162,56 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     }
     return CommitTemporaryFile(TemporaryPathFor(strPath), strPath);
 }
+
+bool CExportContext::IsGameMaterialExported(const CAssets::SMaterial& rMaterial) const
+{
+    const bool bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
+    return bBillboard ? (m_sOptions.m_eLodMode == 2 || m_sOptions.m_eLodMode == 3)
+                      : m_sOptions.m_eLodMode != 3;
+}
+
+bool CExportContext::WriteGameMaterialFileHeader(EyeXMLStreamWriter& rWriter, const std::string& strPath)
+{
+    if (!rWriter.WriteHeader(strPath, "Generated using Grovix tools", false))
+        return false;
+    int nCount = 0;
+    for (const auto& [nId, rMaterial] : m_mapMaterials)
+        nCount += IsGameMaterialExported(rMaterial) ? 1 : 0;
+    rWriter.BeginElement("Materials");
+    rWriter.WriteIntAttribute("Count", nCount);
+    rWriter.WriteAttribute("Packer", m_sOptions.m_strTexturePacking);
+    return true;
+}
+
+void CExportContext::WriteGameMaterial(EyeXMLStreamWriter& rWriter, const CAssets::SMaterial& rMaterial,
+                                       const std::vector<SPackedTexture>& vTextures, bool bBillboard)
+{
+    rWriter.BeginElement("Material");
+    rWriter.WriteIntAttribute("ID", rMaterial.m_nID > 0 ? rMaterial.m_nID : 0);
+    rWriter.WriteAttribute("Name", rMaterial.m_strName);
+    rWriter.WriteIntAttribute("TwoSided", rMaterial.m_bTwoSided ? 1 : 0);
+    rWriter.WriteAttribute("UserData", rMaterial.m_strUserData);
+    rWriter.WriteIntAttribute("VertexOpacity", m_sOptions.m_nVertexBlends != 0 ? 1 : 0);
+    rWriter.WriteIntAttribute("FlipNormalsOnBackside", FlipsBacksideNormals(*this) ? 1 : 0);
+    if (bBillboard)
+        rWriter.WriteIntAttribute("Billboard", 1);
+    for (size_t i = 0; i < vTextures.size(); ++i)
+    {
+        const SPackedTexture& rTexture = vTextures[i];
+        if (!rTexture.m_bUsed)
+            continue;
+        rWriter.BeginElement("Map");
+        rWriter.WriteIntAttribute("Index", static_cast<int>(i));
+        if (!rTexture.m_strFile.empty())
+            rWriter.WriteAttribute("File", rTexture.m_strFile);
+        else
+        {
+            rWriter.WriteFloatAttribute("ColorR", rTexture.m_vColor[0]);
+            rWriter.WriteFloatAttribute("ColorG", rTexture.m_vColor[1]);
+            rWriter.WriteFloatAttribute("ColorB", rTexture.m_vColor[2]);
+            rWriter.WriteFloatAttribute("ColorA", rTexture.m_vColor[3]);
+        }
+        rWriter.EndElement();
+    }
+    rWriter.EndElement();
+}

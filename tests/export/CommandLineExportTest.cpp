@@ -128,7 +128,7 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
          "<grovix error> Something went wrong when exporting\n"},
         {{strModel, "-export", cFolder.filePath("x.fbx")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.abc")}, "is not available yet"},
-        {{strModel, "-export_game", cFolder.filePath("x.obj")}, "is not available yet"},
+        {{strModel, "-export_game", cFolder.filePath("x.xml")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.zzz")}, "<grovix error> No exporter found for file ["},
         {{strModel, "-export_game", cFolder.filePath("x.zzz")},
          "<grovix error> No game exporter found for file ["},

@@ -67,35 +67,30 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
     // The other formats are known but not written yet.
     EXPECT_TRUE(IsPlannedExportFormat("tree.fbx", false));
     EXPECT_TRUE(IsPlannedExportFormat("tree.GX", true));
+    ASSERT_NE(FindGameExporter("tree.obj"), nullptr);
+    EXPECT_NE(FindGameExporter("tree.obj"), pObj);
+    EXPECT_EQ(FindGameExporter("tree.obj")->GetDescription(), "  Wavefront OBJ");
     EXPECT_FALSE(IsPlannedExportFormat("tree.gx", false));
     EXPECT_FALSE(IsPlannedExportFormat("tree.zzz", true));
 }
 
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
-    // The game registry holds only these during the test.
-    ASSERT_TRUE(GetExporterRegistry(true).empty());
-    CRecordingExporter cFbx("fbx", true);
+    // Test exporters beside the built-in game OBJ writer ("  Wavefront OBJ").
+    CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
-    CRecordingExporter cObj("obj", true);
+    CRecordingExporter cObj("tob", true);
     cObj.m_strDescription = "   Wavefront OBJ";
-    CRecordingExporter cAbc("abc", true);
+    CRecordingExporter cAbc("tab", true);
     cAbc.m_strDescription = "  Alembic IO";
-    CRecordingExporter cRaw("xml", true);
+    CRecordingExporter cRaw("txm", true);
     cRaw.m_strDescription = "Grovix Raw XML";
     CRecordingExporter cZeta("zzz", true);
     cZeta.m_strDescription = "  Alembic AA";
-    EXPECT_EQ(BuildExporterFilter(true), "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic AA (*.zzz);;"
-                                         "Alembic IO (*.abc);;Grovix Raw XML (*.xml)");
+    EXPECT_EQ(BuildExporterFilter(true), "Autodesk FBX (*.tfb);;Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
+                                         "Alembic IO (*.tab);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.txm)");
     EXPECT_EQ(ListGameExporterDescriptions(),
-              "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;Grovix Raw XML");
-}
-
-TEST(ExporterRegistry, EmptyRegistryGivesEmptyLists)
-{
-    ASSERT_TRUE(GetExporterRegistry(true).empty());
-    EXPECT_EQ(BuildExporterFilter(true), "");
-    EXPECT_EQ(ListGameExporterDescriptions(), "");
+              "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Wavefront OBJ;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
     EXPECT_EQ(BuildExporterFilter(false), "Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
 }

@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
 #include "support/GeneratorTestKinds.h"
 
@@ -188,4 +189,70 @@ TEST(ObjExporter, AFailedWriteLeavesNoFileUnderTheTargetName)
     EXPECT_NE(strOutput.find("Something went wrong when exporting\n" + strMissing.toStdString()),
               std::string::npos);
     EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
+}
+
+TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
+{
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    CSkin aSkins[3];
+    struct SCase
+    {
+        int nLodMode;
+        std::vector<const char*> vFiles;
+        float fFirstHalf; // the box of the level written to tree.obj
+    };
+    const SCase aCases[] = {
+        {0, {"tree.obj"}, 1.0f},
+        {1, {"tree.obj", "tree_LOD1.obj", "tree_LOD2.obj"}, 1.0f},
+        {3, {"tree.obj"}, 0.25f},
+    };
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = c.nLodMode;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&tree.model, o);
+        const float afHalf[3] = {1.0f, 0.5f, 0.25f};
+        for (int nLod = 0; nLod < 3; ++nLod)
+        {
+            MakeBoxSkin(aSkins[nLod], EyeVec3(), afHalf[nLod]);
+            cContext.m_sOptions.m_nCurrentLod = nLod;
+            cContext.AddBatch(MakeBatch(&aSkins[nLod], 1));
+        }
+        cContext.CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(cFolder.filePath("tree.obj").toStdString());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten) << c.nLodMode;
+        QStringList astrExpected;
+        for (const char* szFile : c.vFiles)
+            astrExpected << szFile;
+        astrExpected << "tree.gxgmat"
+                     << "tree.mtl";
+        astrExpected.sort();
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), astrExpected);
+        for (const char* szFile : c.vFiles)
+        {
+            const std::string strText = ReadTextFile(cFolder.filePath(szFile));
+            EXPECT_NE(strText.find("mtllib tree.mtl\n"), std::string::npos) << szFile;
+            // Game exports write triangles: 12 per box, and the group line names the level.
+            EXPECT_EQ(CountLinesStartingWith(strText, "f "), 12u) << szFile;
+            EXPECT_EQ(CountLinesStartingWith(strText, "g LOD"), 1u) << szFile;
+        }
+        const std::string strFirst = ReadTextFile(cFolder.filePath("tree.obj"));
+        const std::string strCorner = "\nv " + FormatShortReal(c.fFirstHalf) + " ";
+        EXPECT_NE(strFirst.find(strCorner), std::string::npos) << c.nLodMode;
+        const std::string strGame = ReadTextFile(cFolder.filePath("tree.gxgmat"));
+        // "Billboard only" writes billboard materials alone.
+        const bool bBark = c.nLodMode != 3;
+        EXPECT_NE(
+            strGame.find(bBark ? "<Materials Count=\"1\" Packer=\"\"" : "<Materials Count=\"0\" Packer=\"\""),
+            std::string::npos)
+            << strGame;
+        EXPECT_EQ(ReadTextFile(cFolder.filePath("tree.mtl")).find("newmtl Bark_Mat\n") != std::string::npos,
+                  bBark);
+    }
 }

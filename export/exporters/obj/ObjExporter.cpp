@@ -5,13 +5,14 @@
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
 #include "export/materials/MaterialFile.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLStreamWriter.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-CTreeGeometryOBJExporter s_cObjExporter;
 
 std::string WithoutExtension(const std::string& strPath)
 {
@@ -58,14 +59,18 @@ const char* const c_szObjHeader = "# Wavefront Object File\n# Generated using Gr
 const char* const c_szMtlHeader = "# Wavefront Object Material File\n# Generated using Grovix tools\n\n";
 } // namespace
 
-CTreeGeometryOBJExporter::CTreeGeometryOBJExporter()
+CTreeGeometryOBJExporter::CTreeGeometryOBJExporter() : CTreeGeometryOBJExporter(true) {}
+
+CTreeGeometryOBJExporter::CTreeGeometryOBJExporter(bool bRegister) : m_bRegistered(bRegister)
 {
-    RegisterExporter(GetExtension(), this);
+    if (m_bRegistered)
+        RegisterExporter(GetExtension(), this);
 }
 
 CTreeGeometryOBJExporter::~CTreeGeometryOBJExporter()
 {
-    UnregisterExporter(GetExtension(), this);
+    if (m_bRegistered)
+        UnregisterExporter(GetExtension(), this);
 }
 
 bool CTreeGeometryOBJExporter::Export(CExportContext* pContext, const std::string& strPath)
@@ -183,6 +188,26 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
         WriteObjObject(*pChild);
 }
 
+bool CTreeGeometryOBJExporter::BeginObjFile(const std::string& strTarget, std::string& rstrTemporary)
+{
+    rstrTemporary = TemporaryPathFor(strTarget);
+    m_pFile = std::fopen(rstrTemporary.c_str(), "w");
+    if (m_pFile == nullptr)
+        return false;
+    Put(m_pFile, c_szObjHeader);
+    Put(m_pFile, "mtllib " + FileNameOf(WithoutExtension(m_strFilename)) + ".mtl\n\n");
+    m_nPositionBase = 1;
+    m_nVertexBase = 1;
+    return true;
+}
+
+bool CTreeGeometryOBJExporter::EndObjFile(const std::string& strTemporary, const std::string& strTarget)
+{
+    FILE* pFile = m_pFile;
+    m_pFile = nullptr;
+    return FinishFile(pFile, strTemporary, strTarget);
+}
+
 bool CTreeGeometryOBJExporter::WriteObjFile()
 {
     m_nObjectsDone = 0;
@@ -190,16 +215,120 @@ bool CTreeGeometryOBJExporter::WriteObjFile()
     if (!WriteMtlFile() || pManager->CheckCancel())
         return false;
     pManager->SetProgress("Exporting geometry", 0.0f);
-    const std::string strTemporary = TemporaryPathFor(m_strFilename);
-    m_pFile = std::fopen(strTemporary.c_str(), "w");
-    if (m_pFile == nullptr)
+    std::string strTemporary;
+    if (!BeginObjFile(m_strFilename, strTemporary))
         return false;
-    Put(m_pFile, c_szObjHeader);
-    Put(m_pFile, "mtllib " + FileNameOf(WithoutExtension(m_strFilename)) + ".mtl\n\n");
-    m_nPositionBase = 1;
-    m_nVertexBase = 1;
     WriteObjObject(m_pContext->m_sRoot);
-    FILE* pFile = m_pFile;
-    m_pFile = nullptr;
-    return FinishFile(pFile, strTemporary, m_strFilename);
+    return EndObjFile(strTemporary, m_strFilename);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The game variant
+
+CTreeGeometryOBJGameExporter::CTreeGeometryOBJGameExporter() : CTreeGeometryOBJExporter(false)
+{
+    RegisterExporter(GetExtension(), this);
+}
+
+CTreeGeometryOBJGameExporter::~CTreeGeometryOBJGameExporter()
+{
+    UnregisterExporter(GetExtension(), this);
+}
+
+bool CTreeGeometryOBJGameExporter::Export(CExportContext* pContext, const std::string& strPath)
+{
+    m_strFilename = strPath;
+    m_pContext = pContext;
+    return WriteObjGameFiles();
+}
+
+bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
+{
+    m_nObjectsDone = 0;
+    CExportContext& rContext = *m_pContext;
+    CExportManager* pManager = CExportManager::Instance();
+    const int nLodMode = rContext.m_sOptions.m_eLodMode;
+    if (nLodMode == 2 || nLodMode == 3)
+        EyePrintf(g_pSysApp, "<warning> Billboards are not written to OBJ files yet.\n");
+
+    // One object per level of detail below the root: keep the ones the mode asks for.
+    std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
+    if (nLodMode == 0)
+        while (vLods.size() > 1)
+        {
+            delete vLods.back();
+            vLods.pop_back();
+        }
+    else if (nLodMode == 3)
+        while (vLods.size() > 1)
+        {
+            delete vLods.front();
+            vLods.erase(vLods.begin());
+        }
+    rContext.CountHierarchyNodes();
+
+    const std::string strStem = WithoutExtension(m_strFilename);
+    EyeXMLStreamWriter cMaterialFile;
+    const std::string strMaterialTemporary = TemporaryPathFor(strStem + ".gxgmat");
+    const bool bMaterialFile = rContext.WriteGameMaterialFileHeader(cMaterialFile, strMaterialTemporary);
+
+    const std::string strMtl = strStem + ".mtl";
+    const std::string strMtlTemporary = TemporaryPathFor(strMtl);
+    FILE* pMtl = std::fopen(strMtlTemporary.c_str(), "w");
+    bool bResult = pMtl != nullptr;
+    if (pMtl != nullptr)
+    {
+        std::string strText = c_szMtlHeader;
+        pManager->SetProgress("Packing textures", 0.0f);
+        const size_t uiCount = rContext.m_mapMaterials.size();
+        size_t n = 0;
+        for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
+        {
+            pManager->SetProgress("Packing textures", static_cast<float>(n++) / static_cast<float>(uiCount));
+            if (!rContext.IsGameMaterialExported(rMaterial))
+                continue;
+            // The packed textures of a material come with texture packing; until then a material is
+            // written as a packing that produced nothing: its name alone, no texture lines and no
+            // game-material entry.
+            strText += "newmtl " + rMaterial.m_strName + "\n\n\n";
+            if (pManager->CheckCancel())
+                break;
+        }
+        Put(pMtl, strText);
+        bResult = FinishFile(pMtl, strMtlTemporary, strMtl);
+    }
+    if (bResult && pManager->CheckCancel())
+        bResult = false;
+    if (bResult)
+    {
+        pManager->SetProgress("Exporting geometry", 0.0f);
+        for (size_t i = 0; i < vLods.size() && bResult; ++i)
+        {
+            const std::string strPath =
+                i == 0 ? m_strFilename : strStem + "_LOD" + std::to_string(i) + ".obj";
+            std::string strTemporary;
+            if (!BeginObjFile(strPath, strTemporary))
+            {
+                bResult = false;
+                break;
+            }
+            WriteObjObject(*vLods[i]);
+            bResult = EndObjFile(strTemporary, strPath);
+        }
+    }
+    if (bMaterialFile)
+    {
+        if (cMaterialFile.EndAll())
+            CommitTemporaryFile(strMaterialTemporary, strStem + ".gxgmat");
+        else
+            DiscardTemporaryFile(strMaterialTemporary);
+    }
+    return bResult;
+}
+
+namespace
+{
+// Mesh registry first, then game registry, as static construction orders them.
+CTreeGeometryOBJExporter s_cObjExporter;
+CTreeGeometryOBJGameExporter s_cObjGameExporter;
+} // namespace
