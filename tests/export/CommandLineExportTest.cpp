@@ -112,6 +112,17 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     }
 }
 
+TEST(CommandLineExport, GameObjExportLeavesItsFiles)
+{
+    QTemporaryDir cFolder;
+    const SRun sRun =
+        RunProgram({SampleModels().front(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    for (const char* szFile : {"g.obj", "g.mtl", "g.gxgmat"})
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
+    EXPECT_EQ(ReadTextFile(cFolder.filePath("g.obj")).rfind("# Wavefront Object File\n", 0), 0u);
+}
+
 TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 {
     const QStringList astrModels = SampleModels();

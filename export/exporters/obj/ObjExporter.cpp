@@ -302,6 +302,13 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
     if (bResult)
     {
         pManager->SetProgress("Exporting geometry", 0.0f);
+        // A tree without geometry still gets its file, so that a successful export always leaves
+        // the target behind.
+        if (vLods.empty())
+        {
+            std::string strTemporary;
+            bResult = BeginObjFile(m_strFilename, strTemporary) && EndObjFile(strTemporary, m_strFilename);
+        }
         for (size_t i = 0; i < vLods.size() && bResult; ++i)
         {
             const std::string strPath =
