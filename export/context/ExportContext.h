@@ -92,6 +92,9 @@ class CExportContext
     // objects into the export's axes and hands the context to the exporter registered for the path's
     // extension; false when none is registered or the exporter fails.
     bool Export(const std::string& strPath);
+    // Game writers: keeps the level-of-detail objects the options' mode asks for (mode 0 the first,
+    // mode 3 the last, else all) and recounts the objects.
+    void KeepExportedLevelsOfDetail();
     // Game exports: packs the vertex colours of the object and its subtree from the options' selectors.
     void PackVertexColors(SExportHierarchy& rObject);
 

@@ -69,6 +69,24 @@ void CExportContext::PackVertexColors(SExportHierarchy& rObject)
         PackVertexColors(*pChild);
 }
 
+void CExportContext::KeepExportedLevelsOfDetail()
+{
+    std::vector<SExportHierarchy*>& vLods = m_sRoot.m_vChildren;
+    if (m_sOptions.m_eLodMode == 0)
+        while (vLods.size() > 1)
+        {
+            delete vLods.back();
+            vLods.pop_back();
+        }
+    else if (m_sOptions.m_eLodMode == 3)
+        while (vLods.size() > 1)
+        {
+            delete vLods.front();
+            vLods.erase(vLods.begin());
+        }
+    CountHierarchyNodes();
+}
+
 bool CExportContext::Export(const std::string& strPath)
 {
     m_vTextureFiles.clear();

@@ -112,13 +112,16 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     }
 }
 
-TEST(CommandLineExport, GameObjExportLeavesItsFiles)
+TEST(CommandLineExport, GameExportsLeaveTheirFiles)
 {
     QTemporaryDir cFolder;
     const SRun sRun =
         RunProgram({SampleModels().front(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
-    for (const char* szFile : {"g.obj", "g.mtl", "g.gxgmat"})
+    const SRun sXml =
+        RunProgram({SampleModels().front(), "-export_game", cFolder.filePath("g.xml")}, cFolder.path());
+    ASSERT_EQ(sXml.nExitCode, 0) << sXml.strOutput;
+    for (const char* szFile : {"g.obj", "g.mtl", "g.gxgmat", "g.xml"})
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
     EXPECT_EQ(ReadTextFile(cFolder.filePath("g.obj")).rfind("# Wavefront Object File\n", 0), 0u);
 }
@@ -139,7 +142,7 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
          "<grovix error> Something went wrong when exporting\n"},
         {{strModel, "-export", cFolder.filePath("x.fbx")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.abc")}, "is not available yet"},
-        {{strModel, "-export_game", cFolder.filePath("x.xml")}, "is not available yet"},
+        {{strModel, "-export_game", cFolder.filePath("x.fbx")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.zzz")}, "<grovix error> No exporter found for file ["},
         {{strModel, "-export_game", cFolder.filePath("x.zzz")},
          "<grovix error> No game exporter found for file ["},

@@ -174,3 +174,71 @@ TEST(RawXmlExporter, FailedOpenWritesNothing)
     EXPECT_FALSE(s.Export(SExportOptions(), cFolder.filePath("missing/tree")));
     EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("missing")));
 }
+
+TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
+{
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    tree.model.GetAssets()->GetMaterial(1)->m_aMaps[0].m_strTexFilename = "/maps/bark.png";
+    CSkin aSkins[3];
+    for (int nMode : {0, 1, 3})
+    {
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = nMode;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&tree.model, o);
+        for (int nLod = 0; nLod < 3; ++nLod)
+        {
+            MakeBoxSkin(aSkins[nLod], EyeVec3(), 1.0f / static_cast<float>(nLod + 1));
+            cContext.m_sOptions.m_nCurrentLod = nLod;
+            cContext.AddBatch(MakeBatch(&aSkins[nLod], 1));
+        }
+        SExportCollisionObject sSphere;
+        sSphere.m_vPos1 = sSphere.m_vPos2 = EyeVec3(0, 0, 1);
+        sSphere.m_fRadius = 0.5f;
+        cContext.AddCollisionObject(sSphere);
+        cContext.CollectMaterials(nullptr);
+        const QString strPath = cFolder.filePath("game.xml");
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(strPath.toStdString());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(strPath.toUtf8().constData()));
+        const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+        std::vector<std::string> vBlocks;
+        for (const pugi::xml_node& c : cRoot.children())
+            vBlocks.push_back(c.name());
+        EXPECT_EQ(vBlocks, std::vector<std::string>(
+                               {"Materials", "Wind", "Objects", "CollisionObjects", "Bones", "Spines"}));
+        // Billboard-only writes billboard materials alone; the others keep their source maps.
+        const pugi::xml_node cMaterials = cRoot.child("Materials");
+        EXPECT_EQ(cMaterials.attribute("Count").as_int(), nMode == 3 ? 0 : 1);
+        if (nMode != 3)
+        {
+            const pugi::xml_node cMap = cMaterials.child("Material").child("SourceAssets").child("Map");
+            EXPECT_STREQ(cMap.attribute("Name").value(), "Color");
+            EXPECT_STREQ(cMap.attribute("Source").value(), "/maps/bark.png");
+        }
+        const pugi::xml_node cObjects = cRoot.child("Objects");
+        const size_t uiWritten = cObjects.select_nodes("Object").size();
+        EXPECT_EQ(uiWritten, nMode == 1 ? 3u : 1u);
+        // The count includes the root, which the game document does not write.
+        EXPECT_EQ(cObjects.attribute("Count").as_uint(), uiWritten + 1);
+        const pugi::xml_node cFirst = cObjects.child("Object");
+        EXPECT_FALSE(cFirst.attribute("ParentID"));
+        // "Billboard only" keeps the last level: the smallest box.
+        EXPECT_NEAR(cFirst.attribute("BoundsMaxX").as_float(), nMode == 3 ? 1.0f / 3.0f : 1.0f, 1e-5f);
+        const pugi::xml_node cVertices = cFirst.child("Vertices");
+        for (const char* szList :
+             {"BinormalX", "TangentZ", "LightmapU", "BoneID", "WindAnchorX", "WindLeaf2"})
+            EXPECT_EQ(CountValues(cVertices.child_value(szList)), 24u) << szList;
+        EXPECT_FLOAT_EQ(cObjects.attribute("LodFar").as_float(),
+                        4.0f * cObjects.attribute("LodNear").as_float());
+        const pugi::xml_node cSphere = cRoot.child("CollisionObjects").child("CollisionObject");
+        EXPECT_STREQ(cSphere.attribute("Type").value(), "Sphere");
+        EXPECT_FLOAT_EQ(cSphere.attribute("Radius").as_float(), 0.5f);
+    }
+}

@@ -252,20 +252,8 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
         EyePrintf(g_pSysApp, "<warning> Billboards are not written to OBJ files yet.\n");
 
     // One object per level of detail below the root: keep the ones the mode asks for.
-    std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
-    if (nLodMode == 0)
-        while (vLods.size() > 1)
-        {
-            delete vLods.back();
-            vLods.pop_back();
-        }
-    else if (nLodMode == 3)
-        while (vLods.size() > 1)
-        {
-            delete vLods.front();
-            vLods.erase(vLods.begin());
-        }
-    rContext.CountHierarchyNodes();
+    rContext.KeepExportedLevelsOfDetail();
+    const std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
 
     const std::string strStem = WithoutExtension(m_strFilename);
     EyeXMLStreamWriter cMaterialFile;

@@ -11,6 +11,7 @@
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
 
 #include <cmath>
@@ -19,7 +20,6 @@
 
 namespace
 {
-CTreeGeometryRawExporter s_cRawExporter;
 
 // Builds one list text from a value per item and writes it as one element.
 void WriteList(EyeXMLStreamWriter& rWriter, const std::string& strName, size_t uiCount,
@@ -570,3 +570,182 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     }
     return CommitTemporaryFile(strTemporary, m_strFilename);
 }
+
+void WriteRawXmlWind(EyeXMLStreamWriter& rWriter, CExportContext& rContext)
+{
+    rWriter.BeginElement("Wind");
+    const int nMode = rContext.GetWindMode();
+    // Visual effects (7), no wind (9) and no mode at all write an empty element; the parameter
+    // blocks of the other modes come with the tree's wind state.
+    if (nMode >= 0 && nMode != 7 && nMode != 9)
+        EyePrintf(g_pSysApp, "<warning> The wind settings of wind mode %d are not written yet.\n", nMode);
+    rWriter.EndElement();
+}
+
+CTreeGeometryRawExporterGame::CTreeGeometryRawExporterGame()
+{
+    RegisterExporter(GetExtension(), this);
+}
+
+CTreeGeometryRawExporterGame::~CTreeGeometryRawExporterGame()
+{
+    UnregisterExporter(GetExtension(), this);
+}
+
+bool CTreeGeometryRawExporterGame::Export(CExportContext* pContext, const std::string& strPath)
+{
+    m_strFilename = strPath;
+    m_pContext = pContext;
+    return WriteRawXmlGame();
+}
+
+bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
+{
+    CExportContext& rContext = *m_pContext;
+    const SExportOptions& o = rContext.m_sOptions;
+    CExportManager* pManager = CExportManager::Instance();
+    m_sState.m_bProgress = false;
+    m_sState.m_nObjectsWritten = 0;
+    if (o.m_eLodMode == 2 || o.m_eLodMode == 3)
+        EyePrintf(g_pSysApp, "<warning> Billboards are not written to raw XML files yet.\n");
+    rContext.KeepExportedLevelsOfDetail();
+
+    EyeXMLStreamWriter& w = m_sState.m_cWriter;
+    const std::string strTemporary = TemporaryPathFor(m_strFilename);
+    if (!w.WriteHeader(strTemporary, "Generated using Grovix tools", false))
+        return false;
+    auto Abandon = [&]()
+    {
+        w.EndAll();
+        DiscardTemporaryFile(strTemporary);
+        return false;
+    };
+    pManager->SetProgress("Packing textures", 0.0f);
+    w.BeginElement("GrovixRaw");
+    w.WriteIntAttribute("VersionMajor", 9);
+    w.WriteIntAttribute("VersionMinor", 3);
+    w.WriteAttribute("UserData", "");
+    // The active tree window's document; a batch run has none.
+    if (g_pSysApp != nullptr)
+        if (CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()))
+            w.WriteAttribute("Source", pDocument->GetFileName());
+
+    // Materials: a counting pass, then the exported ones with their source maps. Packed textures
+    // come with texture packing; until then a material has no "Map" of its own.
+    int nCount = 0;
+    size_t n = 0;
+    for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
+    {
+        pManager->SetProgress("Packing textures",
+                              static_cast<float>(n++) / static_cast<float>(rContext.m_mapMaterials.size()));
+        nCount += rContext.IsGameMaterialExported(rMaterial) ? 1 : 0;
+    }
+    w.BeginElement("Materials");
+    w.WriteIntAttribute("Count", nCount);
+    for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
+    {
+        if (!rContext.IsGameMaterialExported(rMaterial))
+            continue;
+        w.BeginElement("Material");
+        w.WriteIntAttribute("ID", nId > 0 ? nId : 0);
+        w.WriteAttribute("Name", rMaterial.m_strName);
+        w.WriteIntAttribute("TwoSided", rMaterial.m_bTwoSided ? 1 : 0);
+        w.WriteAttribute("UserData", rMaterial.m_strUserData);
+        w.WriteIntAttribute("VertexOpacity", o.m_nVertexBlends != 0 ? 1 : 0);
+        w.BeginElement("SourceAssets");
+        for (int i = 0; i < CAssets::eMapCount; ++i)
+        {
+            const std::string& strSource = rMaterial.m_astrSourceFiles[static_cast<size_t>(i)];
+            if (strSource.empty())
+                continue;
+            w.BeginElement("Map");
+            w.WriteAttribute("Name", GetMaterialMapName(i));
+            w.WriteAttribute("Source", strSource);
+            w.EndElement();
+        }
+        w.EndElement();
+        w.EndElement();
+        if (pManager->CheckCancel())
+            break;
+    }
+    w.EndElement();
+    if (o.m_bIncludeLeafReferences)
+        WriteRawXmlMeshes(m_sState, rContext, true);
+    if (pManager->CheckCancel())
+        return Abandon();
+    WriteRawXmlWind(w, rContext);
+    if (pManager->CheckCancel())
+        return Abandon();
+
+    pManager->SetProgress("Exporting geometry", 0.0f);
+    const EyeBounds& cBox = rContext.m_sRoot.m_sSubtreeBounds;
+    const float fDiagonal =
+        (rContext.TransformPosition(cBox.vMax) - rContext.TransformPosition(cBox.vMin)).Length();
+    w.BeginElement("Objects");
+    w.WriteIntAttribute("Count", static_cast<int>(rContext.m_nNumObjects));
+    w.WriteFloatAttribute("LodNear", 2.0f * fDiagonal);
+    w.WriteFloatAttribute("LodFar", 8.0f * fDiagonal);
+    WriteBoundsAttributes(w, rContext, cBox);
+    const std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
+    for (size_t i = 0; i < vLods.size(); ++i)
+    {
+        if (pManager->CheckCancel())
+            break;
+        pManager->SetProgress("Exporting geometry", static_cast<float>(i) / static_cast<float>(vLods.size()));
+        WriteRawXmlObject(m_sState, *vLods[i], nullptr, rContext, true, true);
+    }
+    w.EndElement();
+
+    // Collision objects in model space.
+    w.BeginElement("CollisionObjects");
+    w.WriteIntAttribute("Count", static_cast<int>(rContext.m_vCollisionObjects.size()));
+    for (const SExportCollisionObject& rObject : rContext.m_vCollisionObjects)
+    {
+        w.BeginElement("CollisionObject");
+        w.WriteAttribute("Type",
+                         (rObject.m_vPos1 - rObject.m_vPos2).LengthSquared() < 1e-5f ? "Sphere" : "Capsule");
+        WritePointAttributes(w, "Pos1", rObject.m_vPos1);
+        WritePointAttributes(w, "Pos2", rObject.m_vPos2);
+        w.WriteFloatAttribute("Radius", rObject.m_fRadius);
+        w.WriteAttribute("UserData", rObject.m_strName);
+        w.EndElement();
+    }
+    w.EndElement();
+    WriteRawXmlBones(w, rContext);
+
+    // The spines of the branch batches of the first level of detail.
+    const float s = o.m_fTransformScale;
+    w.BeginElement("Spines");
+    for (const SExportBatch& b : rContext.m_vBatches)
+    {
+        if (b.m_nLod != 0 || b.m_pLodGeometry == nullptr ||
+            (b.m_eGeometryType != eExportBranches && b.m_eGeometryType != eExportSubDivBranches))
+            continue;
+        const std::vector<SSpinePoint>& vSpine =
+            *static_cast<const std::vector<SSpinePoint>*>(b.m_pLodGeometry);
+        std::vector<EyeVec3> vPoints(vSpine.size());
+        for (size_t i = 0; i < vSpine.size(); ++i)
+            vPoints[i] = rContext.TransformPosition(vSpine[i].m_vPosition);
+        w.BeginElement("Spine");
+        w.WriteIntAttribute("Count", static_cast<int>(vSpine.size()));
+        WriteList(w, "X", vSpine.size(), [&](size_t i) { return vPoints[i].x; });
+        WriteList(w, "Y", vSpine.size(), [&](size_t i) { return vPoints[i].y; });
+        WriteList(w, "Z", vSpine.size(), [&](size_t i) { return vPoints[i].z; });
+        WriteList(w, "Radius", vSpine.size(), [&](size_t i) { return vSpine[i].m_fRadius * s; });
+        w.EndElement();
+    }
+    w.EndElement();
+    if (!w.EndAll())
+    {
+        DiscardTemporaryFile(strTemporary);
+        return false;
+    }
+    return CommitTemporaryFile(strTemporary, m_strFilename);
+}
+
+namespace
+{
+// Mesh registry first, then game registry, as static construction orders them.
+CTreeGeometryRawExporter s_cRawExporter;
+CTreeGeometryRawExporterGame s_cRawGameExporter;
+} // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The raw XML document (root "GrovixRaw"): an engine-neutral text dump of one export run with its
 // materials, leaf meshes and the exported objects with their points, vertices and polygons.
-// CTreeGeometryRawExporter writes it for mesh exports under the key "xml".
+// CTreeGeometryRawExporter writes it for mesh exports, CTreeGeometryRawExporterGame for game
+// exports, both under the key "xml".
 
 #include "export/TreeGeometryExporter.h"
 #include "eye/EyeXMLStreamWriter.h"
@@ -32,6 +33,8 @@ void WriteRawXmlObject(SRawXmlState& rState, SExportHierarchy& rObject, const SE
 void WriteRawXmlBones(EyeXMLStreamWriter& rWriter, CExportContext& rContext);
 // The "Meshes" block of the leaf meshes referenced by leaf batches; nothing when none takes part.
 void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBinormals);
+// The "Wind" element of game documents: the wind settings of the exported tree's wind mode.
+void WriteRawXmlWind(EyeXMLStreamWriter& rWriter, CExportContext& rContext);
 // The seven-significant-digit list text: every value followed by one blank.
 void AppendRawXmlListValue(std::string& rstrList, double dValue);
 
@@ -52,6 +55,28 @@ class CTreeGeometryRawExporter : public CTreeGeometryExporter
 
     // The whole mesh document; true when it was written to its end.
     bool WriteRawXmlMesh();
+
+  private:
+    SRawXmlState m_sState;
+};
+
+class CTreeGeometryRawExporterGame : public CTreeGeometryExporter
+{
+  public:
+    CTreeGeometryRawExporterGame();
+    ~CTreeGeometryRawExporterGame();
+
+    bool IsGame() override { return true; }
+    std::string GetExtension() override { return "xml"; }
+    std::string GetDescription() override { return "Grovix Raw XML"; }
+    bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
+    bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
+    int GetWindMode() override { return 4; }
+    bool UsesEngineGrouping() override { return true; }
+    bool Export(CExportContext* pContext, const std::string& strPath) override;
+
+    // The whole game document; true when it was written to its end.
+    bool WriteRawXmlGame();
 
   private:
     SRawXmlState m_sState;
