@@ -242,3 +242,86 @@ TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
         EXPECT_FLOAT_EQ(cSphere.attribute("Radius").as_float(), 0.5f);
     }
 }
+
+TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
+{
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Leaf", 1);
+    pAssets->AddMaterial("Blossom", 2);
+    pAssets->AddMesh("Oak leaf", 7);
+    CAssets::SMesh* pMesh = nullptr;
+    for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
+        if (rMesh.m_nID == 7)
+            pMesh = &rMesh;
+    ASSERT_NE(pMesh, nullptr);
+    pMesh->m_bEmbedded = true;
+    pMesh->m_nOrient = 1;
+    pMesh->m_nFlip = 4;
+    pMesh->m_vLods.resize(2);
+    pMesh->m_vLods[0].m_vVertices.resize(3);
+    pMesh->m_vLods[0].m_vIndices = {0, 1, 2};
+    pMesh->m_vLods[0].m_fOrigScale = 2.0f;
+
+    CSkin cCard;
+    MakeTriangleSkin(cCard, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
+    SExportOptions o;
+    o.m_bIncludeLeafReferences = true;
+    o.m_nGroupHierarchyLevel = 0;
+    CExportContext cContext(&tree.model, o);
+    // Two leaves of one mesh and material, one of the same mesh with another material, one without a
+    // mesh asset, and a branch that never takes part.
+    for (int32_t nMaterial : {1, 1, 2})
+    {
+        SExportBatch b = MakeBatch(&cCard, nMaterial, eExportLeaves);
+        b.m_nMeshId = 7;
+        b.m_vLeafPosition = EyeVec3(1, 2, 3);
+        b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+        b.m_fLeafRotationAngle = 90.0f;
+        b.m_fScale = 0.5f;
+        cContext.AddBatch(b);
+    }
+    cContext.AddBatch(MakeBatch(&cCard, 1, eExportCameraFacingLeaves));
+    cContext.AddBatch(MakeBatch(&cCard, 1, eExportBranches));
+    cContext.CollectMaterials(nullptr);
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("leaves.xml");
+    ASSERT_TRUE(cContext.Export(strPath.toStdString()));
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.toUtf8().constData()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    const pugi::xml_node cMeshes = cRoot.child("Meshes");
+    ASSERT_TRUE(cMeshes);
+    EXPECT_EQ(cMeshes.attribute("Count").as_int(), 2);
+    std::vector<int> vIds;
+    for (const pugi::xml_node& c : cMeshes.children("Mesh"))
+        vIds.push_back(c.attribute("ID").as_int());
+    EXPECT_EQ(vIds, std::vector<int>({1, 2}));
+    const pugi::xml_node cMesh = cMeshes.child("Mesh");
+    EXPECT_STREQ(cMesh.attribute("Name").value(), "Oak leaf");
+    EXPECT_STREQ(cMesh.attribute("Orient").value(), "XZY");
+    EXPECT_STREQ(cMesh.attribute("Flip").value(), "XY");
+    // An embedded mesh: its scale, no file name; a level without vertices stays empty.
+    const pugi::xml_node cLod0 = cMesh.child("LOD");
+    EXPECT_FLOAT_EQ(cLod0.attribute("OriginalScale").as_float(), 2.0f);
+    EXPECT_FALSE(cLod0.attribute("Filename"));
+    EXPECT_EQ(CountValues(cLod0.child("Vertices").child_value("BinormalX")), 3u);
+    EXPECT_EQ(CountValues(cLod0.child_value("TriangleIndices")), 3u);
+    EXPECT_TRUE(cLod0.child("QuadIndices"));
+    EXPECT_FALSE(cLod0.next_sibling("LOD").first_child());
+
+    // Leaf references by material; the mesh ids follow the block; the camera-facing leaf without a
+    // mesh asset names mesh 0. Leaves are references, not geometry.
+    const pugi::xml_node cObject = cRoot.child("Objects").child("Object");
+    const pugi::xml_node cFirst = cObject.find_child_by_attribute("LeafReferences", "Material", "1");
+    EXPECT_EQ(cFirst.attribute("Count").as_int(), 3);
+    EXPECT_EQ(std::string(cFirst.child_value("MeshID")), "1 1 0 ");
+    EXPECT_EQ(std::string(cFirst.child_value("Scale")), "0.5 0.5 1 ");
+    EXPECT_NEAR(std::stof(cFirst.child_value("RotAngle")), 90.0f, 1e-3f);
+    // The axis comes from the framework's matrix conversion, whose sign follows its row convention.
+    EXPECT_NEAR(std::fabs(std::stof(cFirst.child_value("RotAxisZ"))), 1.0f, 1e-5f);
+    EXPECT_EQ(cObject.find_child_by_attribute("LeafReferences", "Material", "2").child_value("MeshID"),
+              std::string("2 "));
+    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 1);
+}
