@@ -8,7 +8,12 @@
 #include "model/geometry/SkinVertex.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
 
 #include <memory>
 #include <sstream>
@@ -164,4 +169,32 @@ class CRecordingExporter : public CTreeGeometryExporter
     int m_nCalls = 0;
     using CTreeGeometryExporter::m_pContext;
     using CTreeGeometryExporter::m_strFilename;
+};
+
+// Switches the numeric locale to German (decimal comma) while it lives, building the locale into a
+// folder of its own first; Active() is false when this machine cannot build it.
+class CGermanNumbers
+{
+  public:
+    CGermanNumbers()
+    {
+        static QTemporaryDir s_cFolder;
+        static const bool s_bBuilt = [&]()
+        {
+            QProcess cProcess;
+            cProcess.start("localedef", {"-i", "de_DE", "-f", "UTF-8", s_cFolder.filePath("de_DE.UTF-8")});
+            if (!cProcess.waitForFinished(60000) || cProcess.exitCode() != 0)
+                return false;
+            setenv("LOCPATH", s_cFolder.path().toLocal8Bit().constData(), 1);
+            return true;
+        }();
+        m_strPrevious = std::setlocale(LC_NUMERIC, nullptr);
+        m_bActive = s_bBuilt && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~CGermanNumbers() { std::setlocale(LC_NUMERIC, m_strPrevious.c_str()); }
+    bool Active() const { return m_bActive; }
+
+  private:
+    std::string m_strPrevious;
+    bool m_bActive = false;
 };

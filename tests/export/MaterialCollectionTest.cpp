@@ -4,9 +4,13 @@
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/materials/MaterialFile.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QTemporaryDir>
 
 namespace
 {
@@ -142,4 +146,60 @@ TEST(MaterialCollection, TreesExportedTogetherShareEqualMaterials)
     for (const auto& [strName, pMaterial] : cTarget.m_mapMaterialsByName)
         vNames.push_back(strName);
     EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Leaf_2_Mat", "Leaf_Mat"}));
+}
+
+TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
+{
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Plain", 1);
+    pAssets->AddMaterial("Rich", 2);
+    CAssets::SMaterial& rRich = *pAssets->GetMaterial(2);
+    rRich.m_aMaps[1].m_strTexFilename = "/maps/alpha.tga";  // Opacity, textured
+    rRich.m_aMaps[5].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);  // Metallic worth writing
+    rRich.m_aMaps[7].m_vColor = EyeVec3(0.25f, 0.0f, 0.0f); // subsurface amount: both subsurface maps
+    rRich.m_aMaps[8].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);  // AO below 0.999
+    CAssets::SMaterial& rPlain = *pAssets->GetMaterial(1);
+    rPlain.m_aMaps[5].m_vColor = EyeVec3();
+    rPlain.m_aMaps[7].m_vColor = EyeVec3();
+    rPlain.m_aMaps[8].m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_strTextureSaveFormat = "TGA";
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 1));
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.CollectMaterials(nullptr);
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+    ASSERT_TRUE(WriteMaterialFile(cContext, strPath, "/somewhere/m.obj", true, nullptr, false));
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    const pugi::xml_node cMaterials = cDocument.child("Materials");
+    EXPECT_EQ(cMaterials.attribute("Count").as_int(), 2);
+    EXPECT_STREQ(cMaterials.attribute("Mesh").value(), "m.obj");
+    auto MapNames = [&](const char* szMaterial)
+    {
+        std::vector<std::string> vNames;
+        for (const pugi::xml_node& c :
+             cMaterials.find_child_by_attribute("Material", "Name", szMaterial).children("Map"))
+            vNames.push_back(c.attribute("Name").value());
+        return vNames;
+    };
+    EXPECT_EQ(MapNames("Plain_Mat"),
+              std::vector<std::string>({"Color", "Gloss", "Specular", "Height", "Custom", "Custom2"}));
+    EXPECT_EQ(
+        MapNames("Rich_Mat"),
+        std::vector<std::string>({"Color", "Opacity", "Gloss", "Specular", "Metallic", "SubsurfaceColor",
+                                  "SubsurfaceAmount", "AO", "Height", "Custom", "Custom2"}));
+    // A textured map names its exported file (the export's texture format) and its library source.
+    const pugi::xml_node cOpacity = cMaterials.find_child_by_attribute("Material", "Name", "Rich_Mat")
+                                        .find_child_by_attribute("Map", "Name", "Opacity");
+    EXPECT_STREQ(cOpacity.attribute("File").value(), "alpha.tga");
+    EXPECT_STREQ(cOpacity.attribute("Source").value(), "/maps/alpha.tga");
+    // The export copies now carry the exported file names; the library keeps its own.
+    EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "alpha.tga");
+    EXPECT_EQ(rRich.m_aMaps[1].m_strTexFilename, "/maps/alpha.tga");
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <clocale>
 #include <regex>
 
 namespace
@@ -255,4 +256,25 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
         EXPECT_EQ(ReadTextFile(cFolder.filePath("tree.mtl")).find("newmtl Bark_Mat\n") != std::string::npos,
                   bBark);
     }
+}
+
+TEST(ObjExporter, NumbersIgnoreTheProcessLocale)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    bool bWritten = false;
+    {
+        CGermanNumbers cGerman;
+        if (!cGerman.Active())
+            GTEST_SKIP() << "no locale with a decimal comma can be built here";
+        char szCheck[16];
+        std::snprintf(szCheck, sizeof(szCheck), "%g", 1.5);
+        ASSERT_STREQ(szCheck, "1,5");
+        bWritten = s.Export(SExportOptions(), cFolder.filePath("de.obj").toStdString());
+    }
+    ASSERT_TRUE(bWritten);
+    const std::string strText = ReadTextFile(cFolder.filePath("de.obj"));
+    EXPECT_NE(strText.find("\nv 4.5 0.5 0.5\n"), std::string::npos);
+    EXPECT_EQ(strText.find(','), std::string::npos);
+    EXPECT_EQ(ReadTextFile(cFolder.filePath("de.mtl")).find(','), std::string::npos);
 }
