@@ -17,7 +17,24 @@ class CShaderTestApp : public CHeadlessApp
     {
         return m_strFolder.empty() ? CHeadlessApp::GetApplicationFolder() : m_strFolder;
     }
+    bool IsRotateGesture() override { return m_bRotate; }
+    bool IsPanGesture(bool) override { return m_bPan; }
+    bool IsZoomGesture(bool) override { return m_bZoom; }
+    int GetControlScheme() override { return m_nScheme; }
+    bool IsShiftDown() override { return m_bShift; }
+    float GetElapsedSeconds() override
+    {
+        return m_fTime < 0.0f ? CHeadlessApp::GetElapsedSeconds() : m_fTime;
+    }
+
     std::string m_strFolder;
+    bool m_bRotate = false;
+    bool m_bPan = false;
+    bool m_bZoom = false;
+    bool m_bShift = false;
+    int m_nScheme = 0;
+    // Below 0: the real clock.
+    float m_fTime = -1.0f;
 };
 
 class CScopedShaderApp
@@ -41,6 +58,9 @@ class CScopedShaderApp
                 QFile::copy(cSource.filePath(strName), strRoot + "/" + szFolder + "/" + strName);
         }
         s_pApp->m_strFolder = (strRoot + "/bin").toStdString();
+        s_pApp->m_bRotate = s_pApp->m_bPan = s_pApp->m_bZoom = s_pApp->m_bShift = false;
+        s_pApp->m_nScheme = 0;
+        s_pApp->m_fTime = -1.0f;
         m_pApp = s_pApp;
         g_pSysApp = m_pApp;
     }
