@@ -54,4 +54,6 @@ struct SViewState
     bool m_bOffscreenSquareRender = false;
     // The depth reference of the frame constants; below 0 for ordinary views.
     float m_fDepthReference = -1.0f;
+    // The object pass the display system is drawing (0 or 1).
+    int32_t m_nObjectPass = 0;
 };
