@@ -63,6 +63,7 @@ float ZoomSign()
 
 C3dCamera::C3dCamera()
 {
+    CreateTransformProperties(true, true, true);
     m_pProjectionType = MakeProperty(this, "Projection type", EyeProperty::eInteger);
     m_pProjectionType->SetChoices({"Perspective", "Orthographic"}, {0, 1});
     m_pNavigationType = MakeProperty(this, "Navigation type", EyeProperty::eInteger);
@@ -401,6 +402,7 @@ void C3dCamera::LoadSpecialAttributes(EyeMasterXMLInterface* pXml)
 
 CDemoCamera::CDemoCamera() : m_uiRandomIndex(uint32_t(std::time(nullptr) % 9999))
 {
+    CreateTransformProperties(true, true, true);
     SetName("Demo camera");
 }
 
@@ -449,11 +451,27 @@ bool CDemoCamera::Animate(float t, EyeBounds cBox)
                                         m_vTargetAmplitude.x * std::sin(t * m_vTargetFrequency.y),
                                         m_vTargetAmplitude.x * 0.5f * std::sin(t * m_vTargetFrequency.z));
     m_fLastTime = t;
-    EyeMatrix4 cLookAt;
-    cLookAt.LookAt(m_vEye, m_vTarget, EyeVec3(0.0f, 0.0f, 1.0f));
-    cLookAt.Invert();
-    SetFromMatrix(cLookAt);
-    SetLocalMatrix(cLookAt);
+    // The camera matrix of a look from the eye at the target with +Z up (the inverse of a look-at
+    // view matrix): right, up and backward axes, then the eye.
+    EyeVec3 vBack = m_vEye - m_vTarget;
+    if (vBack.Length() > 0.0f)
+        vBack.Normalize();
+    else
+        vBack = EyeVec3(0.0f, -1.0f, 0.0f);
+    EyeVec3 vRight = EyeVec3(0.0f, 0.0f, 1.0f).Cross(vBack);
+    if (vRight.Length() > 0.0f)
+        vRight.Normalize();
+    else
+        vRight = EyeVec3(1.0f, 0.0f, 0.0f);
+    const EyeVec3 vUp = vBack.Cross(vRight);
+    EyeMatrix4 cCamera;
+    cCamera.SetIdentity();
+    const EyeVec3 avColumns[4] = {vRight, vUp, vBack, m_vEye};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k)
+            cCamera[4 * i + k] = avColumns[i][k];
+    SetFromMatrix(cCamera);
+    SetLocalMatrix(cCamera);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "render/OrthoProjection.h"
 #include "render/Perspective.h"
 #include "render/ViewState.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -708,16 +710,26 @@ void C3dDisplaySystem::DrawScene()
     glDisable(GL_TEXTURE_2D);
 }
 
-void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState, bool, int32_t nPass)
+void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState, bool bHelpers, int32_t nPass)
 {
+    const bool bLight = dynamic_cast<EyeLight*>(pObject) != nullptr;
+    const bool bFan = dynamic_cast<CFan*>(pObject) != nullptr;
+    if (!bHelpers && (bLight || bFan))
+        return;
     if (!pObject->IsHiddenOrIsolated())
     {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         const EyeMatrix4 cWorld = pObject->GetLocalMatrix();
         glMultMatrixf(cWorld.Data());
-        pState->m_nObjectPass = nPass;
-        pObject->Draw(pState, false);
+        const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
+        const bool bFanShown = !bFan || nFanVisibility == 0 ||
+                               (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
+        if ((m_bShowLights || !bLight) && bFanShown)
+        {
+            pState->m_nObjectPass = nPass;
+            pObject->Draw(pState, false);
+        }
         if (!m_bShadowDraw && pObject->IsSelected())
         {
             glLoadMatrixf(NavigationMultiply(EyeMatrix4(pState->m_afViewMatrix), cWorld).Data());
@@ -728,7 +740,7 @@ void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState,
     }
     if (!pObject->SkipsChildTraversal() && !(pObject->IsHiddenOrIsolated() && pObject->IsInactive()))
         for (EyeDisplayObject* pChild : pObject->GetChildren())
-            DrawObject(pChild, pState, true, nPass);
+            DrawObject(pChild, pState, bHelpers, nPass);
 }
 
 void C3dDisplaySystem::UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeMatrix4& cParent)

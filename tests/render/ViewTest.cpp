@@ -416,3 +416,77 @@ TEST(ViewTest, PlaneWheelAndSelectionBox)
     cPlane.OnLeftDown(120, 40, &cMouse, true);
     EXPECT_FALSE(cPlane.GetSelectionBox(cBox, bCrossing));
 }
+
+TEST(ViewTest, CameraAttributesAndDemoFlight)
+{
+    CScopedShaderApp cApp;
+    // The special attributes block carries style, scales and matrix; without matrix values the
+    // transform is the identity; without the block nothing changes and the error is reported.
+    C3dCamera cFrom;
+    FrameTestBox(cFrom);
+    cFrom.m_pNavigationType->SetInt(2);
+    cFrom.m_pTranslationScale->SetReal(3.0);
+    cFrom.Compute();
+    EyeMasterXMLInterface cOut;
+    cOut.NewDocument("Camera", "");
+    cFrom.SaveSpecialAttributes(&cOut);
+    EyeMasterXMLInterface cIn;
+    ASSERT_TRUE(cIn.LoadFromString(cOut.SaveToString()));
+    C3dCamera cTo;
+    cTo.LoadSpecialAttributes(&cIn);
+    EXPECT_EQ(cTo.GetNavigation()->GetKind(), 2);
+    EXPECT_EQ(cTo.m_pTranslationScale->GetReal(), 3.0);
+    ExpectNear(CameraPosition(cTo), CameraPosition(cFrom), 1e-5f, "position");
+
+    EyeMasterXMLInterface cBlockOnly;
+    cBlockOnly.NewDocument("Camera", "");
+    cBlockOnly.AppendChild("Special_Camera_Attributes");
+    cBlockOnly.Parent();
+    C3dCamera cPlain;
+    cPlain.SetTranslation(EyeVec3(5, 5, 5));
+    cPlain.LoadSpecialAttributes(&cBlockOnly);
+    ExpectNear(CameraPosition(cPlain), EyeVec3(), 0.0f, "identity transform");
+    EXPECT_EQ(cPlain.GetNavigation()->GetKind(), 0);
+
+    EyeMasterXMLInterface cEmpty;
+    cEmpty.NewDocument("Camera", "");
+    C3dCamera cUntouched;
+    cUntouched.SetTranslation(EyeVec3(1, 2, 3));
+    {
+        CCapturedOutput cOutput(false);
+        cUntouched.LoadSpecialAttributes(&cEmpty);
+        EXPECT_NE(cOutput.Text().find("Failed to find child node 'Special_Camera_Attributes'"),
+                  std::string::npos);
+    }
+    ExpectNear(CameraPosition(cUntouched), EyeVec3(1, 2, 3), 0.0f, "unchanged");
+
+    // Framing an empty box (sentinel corners) gives finite numbers: a unit extent, the camera on the pivot.
+    C3dCamera cEmptyFrame;
+    cEmptyFrame.FrameBox(EyeBounds(), EyeVec3(1, -1, 0), EyeVec3(0.25f, 0.25f, 1), 1.0f);
+    const EyeVec3 vEmpty = CameraPosition(cEmptyFrame);
+    EXPECT_TRUE(std::isfinite(vEmpty.x) && std::isfinite(vEmpty.y) && std::isfinite(vEmpty.z));
+    EXPECT_EQ(cEmptyFrame.GetNavigation()->m_fLongestExtent, 1.0f);
+
+    // Two demo cameras started in the same second fly the same legs; a new leg every 4 seconds and
+    // after a press; the eye starts within the box's height range.
+    CDemoCamera cDemoA, cDemoB;
+    cDemoB.m_uiRandomIndex = cDemoA.m_uiRandomIndex;
+    const EyeBounds cBox(EyeVec3(-2, -2, -1), EyeVec3(2, 2, 6));
+    EXPECT_TRUE(cDemoA.Animate(1.0f, cBox));
+    EXPECT_TRUE(cDemoB.Animate(1.0f, cBox));
+    EXPECT_EQ(cDemoA.m_vEyeBase, cDemoB.m_vEyeBase);
+    EXPECT_GE(cDemoA.m_vEyeBase.z, 0.0f);
+    EXPECT_LE(cDemoA.m_vEyeBase.z, 6.0f);
+    EXPECT_EQ(cDemoA.m_fNextPlanTime, 5.0f);
+    ExpectNear(CameraPosition(cDemoA), cDemoA.m_vEye, 1e-4f, "the camera sits at the eye");
+    ExpectNear(CameraForward(cDemoA), (cDemoA.m_vTarget - cDemoA.m_vEye).Normalized(), 1e-4f,
+               "looking at the target");
+    cDemoA.OnMouseDown(nullptr);
+    cDemoA.Animate(2.0f, cBox);
+    EXPECT_EQ(cDemoA.m_fNextPlanTime, 6.0f);
+    // A zero box keeps eye and target at the origin.
+    CDemoCamera cZero;
+    cZero.Animate(1.0f, EyeBounds(EyeVec3(), EyeVec3()));
+    ExpectNear(cZero.m_vEye, EyeVec3(), 0.0f, "eye");
+    ExpectNear(cZero.m_vTarget, EyeVec3(), 0.0f, "target");
+}
