@@ -259,6 +259,158 @@ void C3dDisplaySystem::SetBorderColor(const float* pafColor)
     std::copy(pafColor, pafColor + 4, m_afBorderColor);
 }
 
+void C3dDisplaySystem::SetIconMode(int32_t nMode)
+{
+    m_n3dIconsMode = nMode;
+    ApplyIconSettings();
+}
+
+void C3dDisplaySystem::SetIconScale(float fScale)
+{
+    m_f3dIconScale = fScale;
+    ApplyIconSettings();
+}
+
+void C3dDisplaySystem::ApplyIconSettings()
+{
+    for (SViewState* pState : m_apViewStates)
+    {
+        pState->m_f3dIconScale = m_f3dIconScale;
+        pState->m_f3dIconWorldSize = m_fAutomaticFar * 0.01f * m_f3dIconScale;
+        pState->m_n3dIconsMode = m_n3dIconsMode;
+    }
+}
+
+void C3dDisplaySystem::SetCaptureCamera(bool bEnabled, float fLeftX, float fLeftY, float fMiddleX,
+                                        float fMiddleY)
+{
+    for (CProjection* pProjection : m_apProjections)
+        pProjection->SetCaptureCamera(bEnabled, fLeftX, fLeftY, fMiddleX, fMiddleY);
+}
+
+void C3dDisplaySystem::ForwardCaptureCameraMotion(float fLeftDx, float fLeftDy, float fMiddleDx,
+                                                  float fMiddleDy)
+{
+    m_apProjections[m_nCurrentView]->MoveCamera(fLeftDx, fLeftDy, fMiddleDx, fMiddleDy);
+}
+
+template <typename TFunction> void C3dDisplaySystem::ForTargetGrids(TFunction fnApply)
+{
+    if (m_bApplyToAllGrids)
+        for (EyeGrid* pGrid : m_apGrids)
+            fnApply(*pGrid);
+    else
+        fnApply(*m_apGrids[m_nActiveView]);
+}
+
+void C3dDisplaySystem::SetGridShown(bool bShown)
+{
+    ForTargetGrids([&](EyeGrid& g) { g.SetEnableRendering(bShown); });
+}
+
+void C3dDisplaySystem::SetGridStyle(int32_t nStyle)
+{
+    ForTargetGrids([&](EyeGrid& g) { g.SetGridType(nStyle); });
+}
+
+void C3dDisplaySystem::SetGridSpacing(int32_t nSpacing)
+{
+    ForTargetGrids([&](EyeGrid& g) { g.SetSpacing(nSpacing); });
+}
+
+void C3dDisplaySystem::SetTranslationSnap(bool bOn)
+{
+    bool bOld = false;
+    float fSpacing = 1.0f;
+    m_apGrids[m_nActiveView]->GetTransSnap(bOld, fSpacing);
+    ForTargetGrids([&](EyeGrid& g) { g.SetTransSnap(bOn, fSpacing); });
+}
+
+void C3dDisplaySystem::SetTranslationSnapSpacing(float fSpacing)
+{
+    bool bOn = false;
+    float fOld = 1.0f;
+    m_apGrids[m_nActiveView]->GetTransSnap(bOn, fOld);
+    ForTargetGrids([&](EyeGrid& g) { g.SetTransSnap(bOn, fSpacing); });
+}
+
+void C3dDisplaySystem::SetRotationSnap(bool bOn)
+{
+    bool bOld = false;
+    float fUnits = 5.0f;
+    m_apGrids[m_nActiveView]->GetRotSnap(bOld, fUnits);
+    ForTargetGrids([&](EyeGrid& g) { g.SetRotSnap(bOn, fUnits); });
+}
+
+void C3dDisplaySystem::SetRotationSnapUnits(float fUnits)
+{
+    bool bOn = false;
+    float fOld = 5.0f;
+    m_apGrids[m_nActiveView]->GetRotSnap(bOn, fOld);
+    ForTargetGrids([&](EyeGrid& g) { g.SetRotSnap(bOn, fUnits); });
+}
+
+void C3dDisplaySystem::SetScaleSnap(bool bOn)
+{
+    bool bOld = false;
+    float fUnits = 0.1f;
+    m_apGrids[m_nActiveView]->GetScaleSnap(bOld, fUnits);
+    ForTargetGrids([&](EyeGrid& g) { g.SetScaleSnap(bOn, fUnits); });
+}
+
+void C3dDisplaySystem::SetScaleSnapUnits(float fUnits)
+{
+    bool bOn = false;
+    float fOld = 0.1f;
+    m_apGrids[m_nActiveView]->GetScaleSnap(bOn, fOld);
+    ForTargetGrids([&](EyeGrid& g) { g.SetScaleSnap(bOn, fUnits); });
+}
+
+void C3dDisplaySystem::SetGridColor(const std::array<float, 4>& afColor)
+{
+    for (EyeGrid* pGrid : m_apGrids)
+        pGrid->SetGridColor(afColor);
+}
+
+void C3dDisplaySystem::CollectSceneCameras()
+{
+    m_vSceneCameras.clear();
+    for (EyeDisplayObject* pRoot : m_vRootObjects)
+    {
+        std::vector<EyeDisplayObject*> vObjects;
+        pRoot->CollectDescendants(vObjects, false);
+        for (EyeDisplayObject* pObject : vObjects)
+            if (Eye3dCamera* pCamera = dynamic_cast<Eye3dCamera*>(pObject); pCamera != nullptr)
+                m_vSceneCameras.push_back(pCamera);
+    }
+}
+
+void C3dDisplaySystem::DeselectAll()
+{
+    for (EyeDisplayObject* pRoot : m_vRootObjects)
+    {
+        std::vector<EyeDisplayObject*> vObjects;
+        pRoot->CollectDescendants(vObjects, false);
+        for (EyeDisplayObject* pObject : vObjects)
+            pObject->SetSelected(false);
+    }
+}
+
+void C3dDisplaySystem::ResetViewsOfCamera(Eye3dCamera* pCamera)
+{
+    for (int v = 0; v < 4; ++v)
+    {
+        if (m_apViewStates[v]->m_pSceneCamera != pCamera)
+            continue;
+        CProjection* pNew =
+            pCamera != nullptr && pCamera->GetProjectionType() == 1
+                ? static_cast<CProjection*>(new CXYPlane(m_apGrids[v], m_apViewStates[v]))
+                : static_cast<CProjection*>(new CPerspective(m_apGrids[v], m_apViewStates[v]));
+        delete m_apProjections[v];
+        m_apProjections[v] = pNew;
+    }
+}
+
 // Object list ---------------------------------------------------------------------------------------
 
 void C3dDisplaySystem::AddObject(EyeDisplayObject* pObject)
@@ -373,8 +525,7 @@ void C3dDisplaySystem::ZoomAll()
         m_fAutomaticNear = 0.001f * fDiagonal;
         m_fAutomaticFar = 12.0f * fDiagonal;
     }
-    for (SViewState* pState : m_apViewStates)
-        pState->m_f3dIconWorldSize = m_fAutomaticFar * 0.01f * pState->m_f3dIconScale;
+    ApplyIconSettings();
     RequestRedraw();
 }
 

@@ -10,6 +10,7 @@
 #include "eye/EyeMath.h"
 #include "eye/EyeMouseState.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +80,31 @@ class C3dDisplaySystem
     EyeGrid* GetGrid(int32_t nView) const { return m_apGrids[nView]; }
     void SetBackgroundColor(const float* pafColor);
     void SetBorderColor(const float* pafColor);
+    void SetIconMode(int32_t nMode);
+    void SetIconScale(float fScale);
+    // Icon scale, world size (automatic far x 0.01 x scale) and mode into the four view records.
+    void ApplyIconSettings();
+    void SetApplyToAllGrids(bool bAll) { m_bApplyToAllGrids = bAll; }
+    void SetCaptureCamera(bool bEnabled, float fLeftX, float fLeftY, float fMiddleX, float fMiddleY);
+    void ForwardCaptureCameraMotion(float fLeftDx, float fLeftDy, float fMiddleDx, float fMiddleDy);
+    // Grid settings reach every grid with apply-to-all, else the active view's grid; the half a setter
+    // does not change is taken from the active grid.
+    void SetGridShown(bool bShown);
+    void SetGridStyle(int32_t nStyle);
+    void SetGridSpacing(int32_t nSpacing);
+    void SetTranslationSnap(bool bOn);
+    void SetTranslationSnapSpacing(float fSpacing);
+    void SetRotationSnap(bool bOn);
+    void SetRotationSnapUnits(float fUnits);
+    void SetScaleSnap(bool bOn);
+    void SetScaleSnapUnits(float fUnits);
+    // Always all four grids.
+    void SetGridColor(const std::array<float, 4>& afColor);
+    // Every root object and descendant that is a camera.
+    void CollectSceneCameras();
+    void DeselectAll();
+    // Views looking through the camera get a plane (orthographic camera) or a perspective projection.
+    void ResetViewsOfCamera(class Eye3dCamera* pCamera);
 
     // The scene box of the root objects (tree model included).
     EyeBounds ComputeSceneBounds();
@@ -172,9 +198,15 @@ class C3dDisplaySystem
     float m_fFogExponent = 1.0f;
     // The owner's "Viewport:Show overlay" and its lighting hook (ambient colours into the model).
     std::function<bool()> m_fnShowOverlay;
+    int32_t m_n3dIconsMode = 2;
+    float m_f3dIconScale = 1.0f;
+    bool m_bApplyToAllGrids = true;
+    std::vector<class Eye3dCamera*> m_vSceneCameras;
     std::function<void()> m_fnLightingHook;
 
   private:
+    // The grids a grid setter reaches.
+    template <typename TFunction> void ForTargetGrids(TFunction fnApply);
     // Runs the per-view sequence for one view.
     void DrawView(int32_t nView);
     void Report(const char* szText);

@@ -177,3 +177,43 @@ TEST_F(CGLTest, DisplaySystemFrameFillsTheBackgroundAndBorders)
     glDeleteTextures(1, &uiTexture);
     cSystem.ReleaseGraphics();
 }
+
+TEST(C3dDisplaySystemTest, GridAndIconSettingsReachTheirViews)
+{
+    CScopedShaderApp cApp;
+    C3dDisplaySystem cSystem(nullptr);
+    // Scale snap units with apply-to-all reach all four grids with the active grid's enabled flag.
+    cSystem.GetGrid(2)->SetScaleSnap(true, 0.1f);
+    cSystem.SetScaleSnapUnits(0.5f);
+    for (int v = 0; v < 4; ++v)
+    {
+        bool bOn = false;
+        float fUnits = 0.0f;
+        cSystem.GetGrid(v)->GetScaleSnap(bOn, fUnits);
+        EXPECT_TRUE(bOn) << v;
+        EXPECT_EQ(fUnits, 0.5f) << v;
+    }
+    // Without apply-to-all only the active grid changes, keeping its own units.
+    cSystem.SetApplyToAllGrids(false);
+    cSystem.SetTranslationSnap(true);
+    cSystem.SetRotationSnapUnits(15.0f);
+    for (int v = 0; v < 4; ++v)
+    {
+        bool bOn = false;
+        float fValue = 0.0f;
+        cSystem.GetGrid(v)->GetTransSnap(bOn, fValue);
+        EXPECT_EQ(bOn, v == 2) << v;
+        EXPECT_EQ(fValue, 1.0f) << v;
+        cSystem.GetGrid(v)->GetRotSnap(bOn, fValue);
+        EXPECT_EQ(fValue, v == 2 ? 15.0f : 5.0f) << v;
+    }
+    // Icon settings: world size from the automatic far plane.
+    cSystem.m_fAutomaticFar = 200.0f;
+    cSystem.SetIconMode(1);
+    cSystem.SetIconScale(3.0f);
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(cSystem.GetViewState(v)->m_n3dIconsMode, 1);
+        EXPECT_FLOAT_EQ(cSystem.GetViewState(v)->m_f3dIconWorldSize, 6.0f);
+    }
+}

@@ -490,3 +490,29 @@ TEST(ViewTest, CameraAttributesAndDemoFlight)
     ExpectNear(cZero.m_vEye, EyeVec3(), 0.0f, "eye");
     ExpectNear(cZero.m_vTarget, EyeVec3(), 0.0f, "target");
 }
+
+TEST(ViewTest, TravelerWheelTiltsAndTrackballFollowsThePivot)
+{
+    CScopedShaderApp cApp;
+    C3dCamera cCamera;
+    FrameTestBox(cCamera);
+    cCamera.m_pNavigationType->SetInt(2);
+    cCamera.Compute();
+    const EyeVec3 vBefore = CameraForward(cCamera);
+    EyeMouseState cMouse;
+    // Rotation scale 0.25 and speed 1: one notch tilts the view up by 3 degrees.
+    cCamera.OnMouseWheel(&cMouse, 120);
+    const EyeVec3 vAfter = CameraForward(cCamera);
+    EXPECT_NEAR(std::asin(vAfter.z) - std::asin(vBefore.z), 3.0f * c_fPi / 180.0f, 1e-4f);
+
+    // The trackball keeps its orientation and follows a moved pivot at the same offset.
+    C3dCamera cBall;
+    FrameTestBox(cBall);
+    cBall.m_pNavigationType->SetInt(1);
+    cBall.Compute();
+    const EyeVec3 vOffset = CameraPosition(cBall) - cBall.GetNavigation()->GetPivot();
+    const EyeVec3 vForward = CameraForward(cBall);
+    cBall.GetNavigation()->SetPivotAndUpdate(EyeVec3(3.0f, -1.0f, 2.0f));
+    ExpectNear(CameraPosition(cBall), EyeVec3(3.0f, -1.0f, 2.0f) + vOffset, 1e-4f, "offset kept");
+    ExpectNear(CameraForward(cBall), vForward, 1e-5f, "orientation kept");
+}
