@@ -220,6 +220,39 @@ TEST_F(ModelRenderTest, ModelDrawsOffscreenThroughItsPrograms)
     EXPECT_EQ(nNormalsTree, nTree);
 }
 
+TEST_F(ModelRenderTest, SelectedGeneratorGetsAYellowOutline)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    rModel.SetRenderMode("Unlit.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.m_nLabelMode = 2;
+    cSystem.SetGridShown(false);
+    cSystem.ZoomAll();
+    auto CountYellow = [&](const std::vector<uint8_t>& v)
+    {
+        int n = 0;
+        for (size_t i = 0; i < v.size(); i += 4)
+            n += (v[i] > 200 && v[i + 1] > 200 && v[i + 2] < 60) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(CountYellow(RenderFrame(cSystem)), 0);
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    g->SetSelected(true);
+    rModel.m_bOutlineDirty = true;
+    const std::vector<uint8_t> vSelected = RenderFrame(cSystem);
+    EXPECT_GT(CountYellow(vSelected), 20) << "the outline around the selected generator's geometry";
+    // With the selection style 2 no outline is drawn.
+    const int32_t nStyle = g_nSelectionStyle;
+    g_nSelectionStyle = 2;
+    EXPECT_EQ(CountYellow(RenderFrame(cSystem)), 0);
+    g_nSelectionStyle = nStyle;
+}
+
 TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
 {
     CTreeModel& rModel = m_pTree->model;
