@@ -4,6 +4,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTextureText.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/ConstantBuffer.h"
@@ -13,6 +14,8 @@
 #include "render/ViewState.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -534,6 +537,16 @@ void C3dDisplaySystem::ZoomAll()
 void C3dDisplaySystem::InitializeGraphics()
 {
     m_bSeparateSpecular = GLEW_EXT_separate_specular_color != 0;
+    // The view labels draw with the program's bitmap font. The generation editor loads it at its
+    // start; a window that comes first loads the same file (a second load only answers true).
+    const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
+    QFile cFont(QString::fromStdString(strFolder + "/../app_data/verdana_large.fnt"));
+    if (cFont.open(QIODevice::ReadOnly))
+    {
+        const QByteArray aBytes = cFont.readAll();
+        EyeTextureText::InitFont(reinterpret_cast<const unsigned char*>(aBytes.constData()),
+                                 int32_t(aBytes.size()));
+    }
 }
 
 void C3dDisplaySystem::ReleaseGraphics()
