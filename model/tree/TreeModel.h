@@ -874,6 +874,9 @@ class CTreeModel : public EyeDisplayObject
     // Brings the wind to the present moment: the time register now; the wind state's registers come
     // with the wind state.
     void ResetWindSimulation(bool bLightmapMode);
+    // Rebuilds every level's batches after a compute (only with dynamic level of detail and more than
+    // one level, while a level other than full detail is previewed or when forced).
+    void RebuildLodBatches(bool bForce);
     // The render-mode file name (relative to its folder); the next frame rebuilds the programs.
     void SetRenderMode(const std::string& strFileName);
     // The model's programs; created at the first build.

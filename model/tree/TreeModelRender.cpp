@@ -197,6 +197,19 @@ void CTreeModel::RenderPass(SViewState* pView)
     }
     if (m_bRebuildGeneratorBatches)
         RebuildGeneratorBatches(0, false);
+    if (!m_bLightmapRenderMode)
+        RebuildLodBatches(false);
+}
+
+void CTreeModel::RebuildLodBatches(bool bForce)
+{
+    if (!(m_fLodPreviewPosition > 0.0f || bForce) || !m_bPostComputeDue || !m_bLodEnabled || m_nLodCount <= 1)
+        return;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    ComputeLods();
+    for (int32_t nLod = 0; nLod < m_nLodCount; ++nLod)
+        RebuildGeneratorBatches(nLod, true);
 }
 
 // Render-mode programs ------------------------------------------------------------------------------

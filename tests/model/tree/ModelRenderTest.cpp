@@ -399,6 +399,28 @@ TEST_F(ModelRenderTest, FrameConstantsLandAtTheirRegisters)
     EXPECT_FLOAT_EQ(afCurrent[1], 0.25f);
 }
 
+TEST_F(ModelRenderTest, LevelBatchesAreRebuiltOnlyWhenDue)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    rModel.m_bLodEnabled = true;
+    rModel.m_nLodCount = 3;
+    rModel.m_bPostComputeDue = true;
+    rModel.m_fLodPreviewPosition = 0.0f;
+    rModel.RebuildLodBatches(false);
+    EXPECT_TRUE(rModel.m_bPostComputeDue) << "full detail previewed: nothing to do";
+    rModel.RebuildLodBatches(true);
+    EXPECT_FALSE(rModel.m_bPostComputeDue);
+    EXPECT_EQ(g->m_vGeometryBatches.size(), 3u);
+    EXPECT_FALSE(g->m_bBatchesDirty);
+    // One level only: nothing, even when forced.
+    rModel.m_nLodCount = 1;
+    rModel.m_bPostComputeDue = true;
+    rModel.RebuildLodBatches(true);
+    EXPECT_TRUE(rModel.m_bPostComputeDue);
+}
+
 TEST_F(ModelRenderTest, PreviewLevelOfDetailStaysDefined)
 {
     CTreeModel& rModel = m_pTree->model;
