@@ -75,7 +75,7 @@ void Eye3dCamera::OnMouseUp(EyeMouseState*) {}
 
 void Eye3dCamera::OnMouseWheel(EyeMouseState*, int16_t) {}
 
-void Eye3dCamera::OnMouseMove(EyeMouseState*, EyeVec2, bool) {}
+void Eye3dCamera::OnMouseMove(EyeMouseState*, EyeVec2, bool&) {}
 
 void Eye3dCamera::FrameBox(const EyeBounds&, const EyeVec3&, const EyeVec3&, float) {}
 

@@ -35,7 +35,8 @@ class Eye3dCamera : public EyeDisplayObject
     virtual void ReservedHook9();
     virtual void OnMouseUp(EyeMouseState* pMouse);
     virtual void OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta);
-    virtual void OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool bFlag);
+    // rbHandled is set (never cleared) when the move was taken as a rotate, pan or zoom.
+    virtual void OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool& rbHandled);
     // Moves so that the box, its extent multiplied by fFactor, is in view.
     virtual void FrameBox(const EyeBounds& cBox, const EyeVec3& vRight, const EyeVec3& vUp, float fFactor);
     // Appends the properties a navigation panel shows.

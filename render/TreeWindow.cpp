@@ -4,13 +4,22 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
+#include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
+
+#include <algorithm>
 
 CTreeWindow::CTreeWindow() : QObject(nullptr)
 {
     SetName("New Grovix");
     m_vProperties.assign(eWindowPropertyCount, nullptr);
     CreateWindowProperties();
+    m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
+    m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
+    m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
+    m_p3dDisplaySystem->AddObject(&m_cTreeModel);
 }
 
 CTreeWindow::~CTreeWindow()
@@ -141,12 +150,95 @@ bool CTreeWindow::IsOverlayShown()
 void CTreeWindow::InitializeGL()
 {
     m_cTreeModel.InitResources();
+    m_p3dDisplaySystem->InitializeGraphics();
+    m_p3dDisplaySystem->Resize(uint32_t(std::max(m_nWidth, 1)), uint32_t(std::max(m_nHeight, 1)));
     m_bRedrawPending = true;
+}
+
+void CTreeWindow::ReleaseGraphics()
+{
+    m_p3dDisplaySystem->ReleaseGraphics();
+    CTreeDocument::ReleaseGraphics();
+}
+
+void CTreeWindow::Render()
+{
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    const std::array<float, 4> afBackground = GetBackgroundColor();
+    rSystem.SetBackgroundColor(afBackground.data());
+    if (m_cTreeModel.m_bRenderModesDirty)
+        m_cTreeModel.BuildRenderModeShaders();
+    const bool bFirstCompute = !m_cTreeModel.m_bHasComputed;
+    m_cTreeModel.RenderPass(rSystem.GetActiveViewState());
+    // The first computed tree is framed in every view.
+    if (bFirstCompute && m_cTreeModel.m_bHasComputed)
+        rSystem.ZoomAll();
+    rSystem.DrawFrame();
+    if (rSystem.Animate())
+        RequestRedraw();
+    m_bRedrawPending = false;
+}
+
+namespace
+{
+// The active view's projection and the mouse position in its own pixels.
+CProjection* ActiveProjection(C3dDisplaySystem& rSystem, const EyeMouseState& cMouse, int32_t& x, int32_t& y)
+{
+    x = cMouse.GetX();
+    y = cMouse.GetY();
+    rSystem.ConvertMouseToProjectionCoordinates(cMouse, x, y);
+    return rSystem.GetProjection(rSystem.m_nActiveView);
+}
+} // namespace
+
+void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
+{
+    int32_t x = 0, y = 0;
+    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pProjection->m_bLocked)
+        return;
+    if (pMouse->GetMode() == 0)
+        pProjection->OnLeftDown(x, y, pMouse, true);
+    else if (pMouse->GetMode() == 1)
+        pProjection->OnMiddleDown(x, y, pMouse, true);
+}
+
+void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
+{
+    int32_t x = 0, y = 0;
+    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pMouse->GetMode() == 0)
+        pProjection->OnLeftUp(x, y, pMouse, true);
+    else if (pMouse->GetMode() == 1)
+        pProjection->OnMiddleUp(x, y, pMouse, true);
+    RequestRedraw();
+}
+
+void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
+{
+    int32_t x = 0, y = 0;
+    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pProjection->m_bLocked)
+        return;
+    pProjection->OnWheel(x, y, int16_t(std::clamp(nDelta, -32768, 32767)), pMouse, true);
+    RequestRedraw();
+}
+
+bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*)
+{
+    int32_t x = 0, y = 0;
+    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pProjection->m_bLocked)
+        return false;
+    bool bHandled = false;
+    pProjection->OnMouseMove(x, y, vDelta.x, vDelta.y, pMouse, true, bHandled);
+    return bHandled;
 }
 
 void CTreeWindow::SetSize(int32_t nWidth, int32_t nHeight)
 {
     CTreeDocument::SetSize(nWidth, nHeight);
+    m_p3dDisplaySystem->Resize(uint32_t(std::max(nWidth, 1)), uint32_t(std::max(nHeight, 1)));
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     // A window without height keeps its last ratio instead of an infinite or undefined one.

@@ -11,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class C3dDisplaySystem;
 class EyeMasterXMLInterface;
 class EyeProperty;
 
@@ -160,6 +162,16 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void SetRedrawPending(int32_t nPending) override;
     // "Viewport:Background:Color" as four floats 0..1.
     std::array<float, 4> GetBackgroundColor() override;
+    // One frame: the model's programs when due, its render pass for the active view, then the 3D
+    // display system's frame.
+    void Render() override;
+    void ReleaseGraphics() override;
+    // Mouse input reaches the active view's projection, which moves its camera.
+    void OnMouseDown(EyeMouseState* pMouse) override;
+    void OnMouseUp(EyeMouseState* pMouse) override;
+    void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
+    bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+    C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }
 
     // "General Rendering:Conserve graphics card memory"; false before the table is filled.
     bool IsConservingGraphicsMemory();
@@ -188,6 +200,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     uint8_t m_uExportWarnings = 0;
 
   private:
+    // The window's 3D renderer: four views, their projections and cameras.
+    std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
     // Creates the window properties in their list order, with defaults, limits and choices.
     void CreateWindowProperties();
     // The construction defaults of "Viewport:Reset to defaults".

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,6 +38,7 @@ class CNode;
 class CSceneCamera;
 class CSplineProperty;
 class EyeLight;
+struct SViewState;
 
 // Number of geometry kinds: every GPU batch of a generator has one kind, which selects its shader
 // slot, its draw-flag bit and its statistics counter.
@@ -842,6 +844,70 @@ class CTreeModel : public EyeDisplayObject
     std::map<std::string, SAtlasAdjustment> m_mapAtlasAdjustments;
     // The remembered choices of the collision-object generation.
     SCollisionGenerationSettings m_sCollisionGenerationSettings;
+
+    // Rendering ----------------------------------------------------------------------------------------
+    // The model's part of a frame for the view being drawn: computes what is due (or continues a
+    // progressive compute) and applies the state changes other operations only flagged.
+    void RenderPass(SViewState* pView);
+    // The display system draws the model in two passes (the view record's object pass): the geometry
+    // in pass 0, the selection outline and hover highlight in pass 1.
+    void Draw(SViewState* pView, bool bPicking) override;
+    void DrawGeometryPasses(SViewState* pView);
+    void DrawSelectionOutline(SViewState* pView);
+    void DrawHoverHighlight(SViewState* pView);
+    // Runs the passes 0 to 9 of a draw mode over the generators (only pGenerator when given) until a
+    // pass in which no generator has more to draw.
+    void RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone);
+    // "#define NUM_SHADOW_SAMPLES", the wind code lines and the screenshot-assist line.
+    std::string BuildShaderPrologue();
+    // Builds every program of the render mode; false when the set could not be built (a failure that
+    // was answered with Abort, or one that kept failing without a user to answer: in batch mode a
+    // failure counts as retry at most c_nBatchShaderRetries times).
+    bool BuildRenderModeShaders();
+    static constexpr int c_nBatchShaderRetries = 2;
+    // The camera-facing rotation of leaves for the view.
+    void UpdateFacingMatrix(SViewState* pView);
+    // The per-view registers of the constant block.
+    void SetFrameShaderConstants(SViewState* pView);
+    void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround, float fIntensity);
+    // OpenGL current colour and the draw-colour register.
+    void SetDrawColor(const float* pafColor);
+    // Blend, alpha-test and alpha-to-coverage states of the transparency style and the render mode.
+    void ApplyTransparencyStyle();
+    // The level of detail previewed in the view: amount, index and transition.
+    void UpdatePreviewLod(SViewState* pView);
+    // Brings the wind to the present moment: the time register now; the wind state's registers come
+    // with the wind state.
+    void ResetWindSimulation(bool bLightmapMode);
+    // Rebuilds every level's batches after a compute (only with dynamic level of detail and more than
+    // one level, while a level other than full detail is previewed or when forced).
+    void RebuildLodBatches(bool bForce);
+    // The render-mode file name (relative to its folder); the next frame rebuilds the programs.
+    void SetRenderMode(const std::string& strFileName);
+    // The model's programs; created at the first build.
+    std::shared_ptr<struct SModelShaderTable> m_pShaderTable;
+    std::string m_strRenderMode;
+    // The programs must be built before the next draw.
+    bool m_bRenderModesDirty = true;
+    bool m_bLightmapRenderMode = false;
+    bool m_bOcclusionRender = false;
+    bool m_bBillboardRender = false;
+    bool m_bShadowPass = false;
+    bool m_bOffscreenRender = false;
+    bool m_bForceLod0 = false;
+    bool m_bWireOverlay = false;
+    bool m_bSelectionHighlighting = true;
+    // 0 "Best available (A2C if possible)" .. 4 "None".
+    int32_t m_nTransparencyStyle = 0;
+    // Light projection x light view, written by the shadow pass.
+    float m_afLightViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float m_afFacingMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Position and view direction of the last view the constants were set for.
+    float m_afCameraCopy[6] = {};
+    float m_afUserShaderConstant1[4] = {};
+    float m_afScreenshotAssist[12] = {};
+    int32_t m_nUnwrapLayout = 0;
+    float m_fLightmapWorldScale = 1.0f;
 };
 
 // The selection drawing style of every tree window: 0 outline, 1 wireframe. Stored with the

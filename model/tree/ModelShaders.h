@@ -1,0 +1,59 @@
+#pragma once
+// The tree model's render-mode programs: four slots per batch kind (render mode, depth, solid, second
+// solid) and six programs for loose meshes and helpers, all built from one render-mode file with
+// different define blocks. Also the hooks through which the wind object and the light, which sit
+// above the model, add their defines to the common prologue.
+
+#include "render/ShaderProgram.h"
+
+#include <string>
+
+class CTreeModel;
+
+// Slots of a batch kind.
+enum EModelShaderSlot : int
+{
+    eSlotRenderMode = 0,
+    eSlotDepth = 1,
+    eSlotSolid = 2,
+    eSlotSecondSolid = 3,
+    eSlotCount = 4
+};
+
+struct SModelShaderTable
+{
+    SShaderProgram m_aaKinds[22][eSlotCount];
+    SShaderProgram m_sMeshRenderMode;
+    SShaderProgram m_sMeshSolid;
+    SShaderProgram m_sGround;
+    SShaderProgram m_sTexturePreview;
+    SShaderProgram m_sEnvironment;
+    SShaderProgram m_sMeshRenderMode2;
+};
+
+// Filled by the providing subsystems at start-up; null entries give the defaults noted.
+struct SModelShaderHooks
+{
+    // The wind object's ten "#define GX_WIND_SHADER_MODE_..." lines; default: mode OFF set, the others 0.
+    std::string (*m_pfnWindModeDefines)(CTreeModel* pModel) = nullptr;
+    // The wind object learns that vertex texture fetch is not available; default nothing.
+    void (*m_pfnDisableVertexTextureFetch)(CTreeModel* pModel) = nullptr;
+    // The light's tone-mapping define name; default "TONEMAP_NONE".
+    std::string (*m_pfnTonemapperDefine)(CTreeModel* pModel) = nullptr;
+};
+
+extern SModelShaderHooks g_sModelShaderHooks;
+
+// Puts the model's program binding, draw layers, kind visibility and draw colour into the generators'
+// batch-draw services (g_sBatchDrawServices); done at start-up and again by every program build.
+void RegisterModelDrawServices();
+
+// The wind mode lines with one mode set (0-9: LEGACY_CUSTOM ... OFF).
+std::string FormatWindModeDefines(int nMode);
+
+// Binds a slot of a batch kind: 1 with bDepth, else 2 with either flat-colour flag, else 0.
+bool BindModelShader(CTreeModel* pModel, int nKind, bool bDepth, bool bFlatColor, bool bFlatColor2);
+void UnbindModelShader();
+// For widgets that draw outside a tree view: registers 0-3 = current GL projection x model-view,
+// registers 8-11 = identity, then binds the model's texture-preview program.
+void SetDefaultShaderConstants(CTreeModel* pModel);

@@ -1,0 +1,206 @@
+// The model's draw: the geometry passes with the wire overlay, the selection outline and the hover
+// highlight, each through the generators' batches.
+
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/graph/Node.h"
+#include "model/tree/ModelShaders.h"
+#include "platform/OpenGL.h"
+#include "render/ConstantBuffer.h"
+#include "render/ViewState.h"
+
+namespace
+{
+const float c_afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+const float c_afYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+const float c_afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float c_afHalfBlack[4] = {0.0f, 0.0f, 0.0f, 0.5f};
+
+bool UsesAlphaToCoverage()
+{
+    return g_sBatchDrawServices.m_pfnUsesAlphaToCoverage != nullptr &&
+           g_sBatchDrawServices.m_pfnUsesAlphaToCoverage();
+}
+
+} // namespace
+
+void CTreeModel::Draw(SViewState* pView, bool bPicking)
+{
+    if (bPicking || pView == nullptr)
+        return;
+    if (m_bStatisticsDirty)
+        UpdatePolygonStatistics();
+    if (pView->m_nObjectPass == 0)
+    {
+        UpdateFacingMatrix(pView);
+        SetFrameShaderConstants(pView);
+        ApplyTransparencyStyle();
+        DrawGeometryPasses(pView);
+    }
+    else
+    {
+        DrawSelectionOutline(pView);
+        DrawHoverHighlight(pView);
+    }
+    UnbindShaderProgram();
+}
+
+void CTreeModel::RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone)
+{
+    int32_t nCounter = 0;
+    const int32_t nLod = m_bForceLod0 ? 0 : m_nShownLod;
+    for (int32_t nPass = 0; nPass < 10; ++nPass)
+    {
+        bool bMore = false;
+        for (CGenerator* pGenerator : m_vComputeOrder)
+        {
+            if (pOnlyGenerator != nullptr && pGenerator != pOnlyGenerator)
+                continue;
+            if (bSkipRootAndZone && pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->IsRootOrZoneKind())
+                continue;
+            if (pGenerator->DrawGeometryBatches(nMode, nLod, nPass, nCounter, false))
+                bMore = true;
+        }
+        if (!bMore)
+            break;
+    }
+}
+
+void CTreeModel::DrawGeometryPasses(SViewState*)
+{
+    glLineWidth(1.5f);
+    RunPassLoop(m_bShadowPass ? eBatchPassDepth : eBatchPassRender, nullptr, false);
+    if (m_bWireOverlay && !m_bShadowPass && !m_bOffscreenRender)
+    {
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        SetDrawColor(c_afBlack);
+        glLineWidth(1.5f);
+        RunPassLoop(eBatchPassWireframe, nullptr, false);
+    }
+}
+
+void CTreeModel::DrawSelectionOutline(SViewState*)
+{
+    if (m_bShadowPass || m_bOffscreenRender)
+        return;
+    if (m_bOutlineDirty)
+        UpdatePolygonStatistics();
+    if (!m_bSelectionHighlighting)
+        return;
+    const int32_t nLod = m_bForceLod0 ? 0 : m_nShownLod;
+    if (m_bOutlineDirty)
+    {
+        CNode* pTarget = m_pRayCastTarget;
+        for (CGenerator* pGenerator : m_vComputeOrder)
+            pGenerator->UpdateSelectionBatches(nLod, pTarget);
+        UpdatePolygonStatistics();
+        m_bOutlineDirty = false;
+    }
+    const bool bAlphaToCoverage = UsesAlphaToCoverage();
+    if (g_nSelectionStyle != 2)
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT |
+                     GL_LINE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        if (bAlphaToCoverage)
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        glDepthMask(GL_FALSE);
+        SetDrawColor(c_afYellow);
+        glDepthFunc(GL_LEQUAL);
+        if (g_nSelectionStyle == 1)
+        {
+            glLineWidth(2.0f);
+            SetDrawColor(c_afHalfBlack);
+            RunPassLoop(eBatchPassSelectionOutline, nullptr, true);
+            SetDrawColor(c_afYellow);
+        }
+        glLineWidth(3.0f);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        RunPassLoop(eBatchPassSelectionFill, nullptr, false);
+        glStencilFunc(GL_NOTEQUAL, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        SetDrawColor(c_afYellow);
+        RunPassLoop(eBatchPassSelectionOutline, nullptr, false);
+        if (m_pRayCastTarget != nullptr && m_pRayCastTarget->IsVisibleInTree(false) &&
+            (g_pSysApp == nullptr || g_pSysApp->GetFreehandTool() != 2))
+        {
+            glPointSize(15.0f);
+            SetDrawColor(c_afYellow);
+            RunPassLoop(eBatchPassCurrentNode, m_pRayCastTarget->GetGenerator(), false);
+        }
+        glDisable(GL_STENCIL_TEST);
+        glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+        glPopAttrib();
+    }
+    if (bAlphaToCoverage)
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+}
+
+void CTreeModel::DrawHoverHighlight(SViewState*)
+{
+    if (m_bShadowPass)
+        return;
+    EyeBase* pHover = m_pHoverObject;
+    CGenerator* pHoverGenerator = dynamic_cast<CGenerator*>(pHover);
+    CNode* pHoverNode = dynamic_cast<CNode*>(pHover);
+    if (pHoverGenerator == nullptr)
+    {
+        if (pHoverNode == nullptr)
+            return;
+        if (g_pSysApp != nullptr && g_pSysApp->IsKeyDown(' ') && !pHoverNode->CanBeHandDrawn())
+            return;
+    }
+    if (g_pSysApp != nullptr && g_pSysApp->IsNavigating(0))
+        return;
+    const int32_t nLod = m_bForceLod0 ? 0 : m_nShownLod;
+    if (m_bHoverChanged)
+    {
+        for (CGenerator* pGenerator : m_vGenerators)
+            pGenerator->UpdateHighlightBatches(nLod, pHoverNode, pHoverGenerator);
+        m_bHoverChanged = false;
+    }
+    const bool bAlphaToCoverage = UsesAlphaToCoverage();
+    glPushAttrib(GL_ENABLE_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT |
+                 GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    if (bAlphaToCoverage)
+        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+    SetDrawColor(c_afWhite);
+    RunPassLoop(eBatchPassHighlightFill, nullptr, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glColor4fv(c_afWhite);
+    glStencilFunc(GL_NOTEQUAL, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glDisable(GL_LIGHTING);
+    glLineWidth(3.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    RunPassLoop(eBatchPassHighlightOutline, nullptr, false);
+    glPopAttrib();
+}

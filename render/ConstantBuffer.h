@@ -1,0 +1,46 @@
+#pragma once
+// The one constant block every shader program reads: the uniform array "CB" of 169 four-float
+// registers. The CPU keeps a single copy that the drawing code writes directly (float index i is
+// register i / 4, component i % 4); binding a program sends the whole block to it.
+
+#include <cstdint>
+
+struct SShaderProgram;
+
+class CConstantBuffer
+{
+  public:
+    static constexpr int c_nRegisters = 169;
+    static constexpr int c_nFloats = c_nRegisters * 4;
+
+    // All zero except two 3x3 identities (floats 80-97) and the 25-point disc kernel (registers
+    // 119-143, components z and w).
+    CConstantBuffer();
+    // Restores the contents a new block starts with.
+    void ResetToDefaults();
+
+    // Sends all 169 registers to the location of the program made current last; the matrices at
+    // floats 0-15, 32-47 and 48-63 go transposed, the stored copy is left as it was.
+    void Upload();
+    // Binds a 2D texture to a unit (optionally with linear filtering), then makes unit 0 active again.
+    void SetTexture(unsigned uiTexture, unsigned uiUnit, bool bSetFiltering, bool bNoMipmaps);
+
+    // Writes four floats from a float index.
+    void Set4(int nFloat, float x, float y, float z, float w);
+    void Set4(int nFloat, const float* pafValues);
+    // Writes sixteen floats (a column-major 4x4 matrix) from a float index.
+    void SetMatrix(int nFloat, const float* pafMatrix);
+
+    float m_afValues[c_nFloats];
+};
+
+// The process-wide block.
+extern CConstantBuffer g_cConstantBuffer;
+
+// False (nothing done) for program 0; else makes the program current, remembers its "CB" location and
+// uploads the block.
+bool BindShaderProgram(const SShaderProgram& sProgram);
+// No program current; the remembered location becomes 0. Always true.
+bool UnbindShaderProgram();
+// The "CB" location of the program bound last (0 after an unbind).
+int32_t GetBoundConstantLocation();

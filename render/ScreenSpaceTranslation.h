@@ -1,0 +1,36 @@
+#pragma once
+// CScreenSpaceTranslation: moves selected scene objects with the mouse in the plane through the
+// grabbed point that faces the viewer. The objects keep their offsets to each other; every move is
+// computed from the start translations. Each drag is one undo step per object.
+
+#include "eye/EyeMath.h"
+
+#include <cstdint>
+#include <vector>
+
+class EyeDisplayObject;
+struct SViewState;
+
+class CScreenSpaceTranslation
+{
+  public:
+    struct SEntry
+    {
+        EyeDisplayObject* m_pObject = nullptr;
+        EyeVec3 m_vStart;
+    };
+
+    // Unprojects the grabbed point (window depth 0..1) and records the objects with their start
+    // translations and an undo step each; inactive when the unprojection fails.
+    void Begin(SViewState* pView, int32_t x, int32_t y, float fDepth,
+               const std::vector<EyeDisplayObject*>& vObjects);
+    // Moves the objects to follow the cursor ray's hit on the drag plane; rays that miss do nothing.
+    void Drag(SViewState* pView, int32_t x, int32_t y);
+    void Clear();
+
+    std::vector<SEntry> m_vEntries;
+    bool m_bActive = false;
+    EyeVec3 m_vGrabPoint;
+    // n . p + offset = 0.
+    float m_afPlane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+};

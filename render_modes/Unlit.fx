@@ -1,0 +1,5 @@
+// Unlit: the base colour without light or shadow.
+vec4 RenderMode(SSurface s)
+{
+return s.vBaseColor;
+}

@@ -1,0 +1,144 @@
+// The fragment program of every render-mode variant: it gathers the surface, the render-mode file
+// (spliced in below) decides its colour, then transparency and fog are applied.
+#include "variables.h"
+#include "math.h"
+
+uniform sampler2D g_samColorOpacity;
+uniform sampler2D g_samNormalGloss;
+uniform sampler2D g_samSpecularMetal;
+uniform sampler2D g_samSubsurface;
+uniform sampler2D g_samCustomAO;
+uniform sampler2D g_samCustom2Height;
+uniform sampler2DShadow g_samShadow;
+uniform sampler2D g_samNoiseKernel;
+uniform sampler2D g_samIBL;
+uniform sampler2D g_samBlendMaskBottom;
+uniform sampler2D g_samBlendMaskTop;
+
+varying vec3 v_vWorldPosition;
+varying vec3 v_vNormal;
+varying vec3 v_vBinormal;
+varying vec3 v_vTangent;
+varying vec4 v_vTexCoords;
+varying vec4 v_vColor;
+varying vec4 v_vShadowCoord;
+varying float v_fAmbientOcclusion;
+varying float v_fEyeDistance;
+
+#ifndef NUM_SHADOW_SAMPLES
+#define NUM_SHADOW_SAMPLES 1
+#endif
+
+// What a render mode shades.
+struct SSurface
+{
+vec3 vPosition;
+vec3 vNormal;
+vec4 vBaseColor;
+vec2 vTexCoords;
+float fAmbientOcclusion;
+float fShadow;
+vec3 vToEye;
+vec3 vToLight;
+};
+
+// 1 lit, 0 in shadow; the kernel spreads NUM_SHADOW_SAMPLES lookups over the blur radius.
+float ShadowTerm()
+{
+if (ShadowStrength() <= 0.0)
+return 1.0;
+vec3 vCoord = v_vShadowCoord.xyz / max(v_vShadowCoord.w, 1e-6) * 0.5 + 0.5;
+float fTexel = ShadowBlur() / max(ShadowMapSize(), 1.0);
+float fLit = 0.0;
+for (int k = 0; k < NUM_SHADOW_SAMPLES; ++k)
+fLit += shadow2D(g_samShadow, vec3(vCoord.xy + KernelPoint(k) * fTexel, vCoord.z)).r;
+fLit /= float(NUM_SHADOW_SAMPLES);
+return mix(1.0, fLit, ShadowStrength());
+}
+
+vec3 ToneMap(vec3 c)
+{
+#if defined(TONEMAP_ACES) || defined(TONEMAP_ACES_LUMINANCE)
+c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+#elif defined(TONEMAP_REINHARD) || defined(TONEMAP_REINHARD_LUMINANCE)
+c = c / (1.0 + c);
+#elif defined(TONEMAP_UNCHARTED) || defined(TONEMAP_UNREAL)
+c = c / (c + 0.155) * 1.019;
+#endif
+return c;
+}
+
+// The scene light: Lambert diffuse with a soft specular, hemisphere ambient and shadow.
+vec3 LightSurface(SSurface s)
+{
+vec4 vTerms = LightTerms();
+float fDiffuse = vTerms.x > 0.0 ? vTerms.x : 1.0;
+float fSpecular = vTerms.y > 0.0 ? vTerms.y : 0.15;
+float fAmbient = vTerms.z > 0.0 ? vTerms.z : 0.35;
+vec3 vLightColor = dot(LightColor().rgb, vec3(1.0)) > 0.0 ? LightColor().rgb : vec3(1.0);
+vec3 vSky = AmbientSky().rgb;
+vec3 vAmbient = dot(vSky, vec3(1.0)) > 0.0
+? HemisphereAmbient(s.vNormal, vSky, AmbientHorizon().rgb, AmbientGround().rgb) * max(AmbientIntensity(), 1e-3)
+: vec3(1.0);
+float fLambert = max(dot(s.vNormal, s.vToLight), 0.0);
+vec3 vHalf = SafeNormalize(s.vToLight + s.vToEye);
+float fSpec = pow(max(dot(s.vNormal, vHalf), 0.0), 24.0);
+vec3 vColor = s.vBaseColor.rgb * (vAmbient * fAmbient * s.fAmbientOcclusion +
+vLightColor * fDiffuse * fLambert * s.fShadow) +
+vLightColor * fSpecular * fSpec * s.fShadow;
+return ToneMap(vColor);
+}
+
+SSurface BuildSurface()
+{
+SSurface s;
+s.vPosition = v_vWorldPosition;
+s.vNormal = SafeNormalize(v_vNormal);
+s.vToEye = SafeNormalize(CameraPosition() - v_vWorldPosition);
+// Two-sided geometry: the side facing the viewer is lit.
+if (!gl_FrontFacing)
+s.vNormal = -s.vNormal;
+vec3 vLight = LightDirection();
+s.vToLight = dot(vLight, vLight) > 0.0 ? SafeNormalize(-vLight) : s.vToEye;
+// Painted vertex colours tint the surface; unpainted vertices (colour word 0) leave it white. The
+// opacity comes from the colour map.
+vec4 vBase = v_vColor.a > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
+if (HasColorMap() > 0.5)
+vBase *= texture2D(g_samColorOpacity, v_vTexCoords.xy);
+s.vBaseColor = vBase;
+s.vTexCoords = v_vTexCoords.xy;
+s.fAmbientOcclusion = v_fAmbientOcclusion > 0.0 ? v_fAmbientOcclusion : 1.0;
+s.fShadow = ShadowTerm();
+return s;
+}
+
+[[RENDER_MODE]]
+
+void main()
+{
+#if defined(SHADER_DEPTH)
+// Depth only: transparent texels leave no depth.
+float fAlpha = HasColorMap() > 0.5 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
+if (fAlpha < 0.1)
+discard;
+gl_FragColor = vec4(1.0);
+#elif defined(SHADER_SOLID) || defined(SHADER_VTF_CHECK)
+gl_FragColor = DrawColor();
+#elif defined(SHADER_ENVIRONMENT)
+gl_FragColor = BackgroundColor();
+#else
+SSurface s = BuildSurface();
+vec4 vColor = RenderMode(s);
+// Transparency: alpha to coverage keeps the alpha, the other styles use the fixed alpha test.
+if (UsesAlphaToCoverage() > 0.5)
+vColor.a = Saturate((vColor.a - 0.1) / max(fwidth(vColor.a), 1e-4) + 0.5);
+// Fog towards the background over the far part of the view.
+vec4 vFog = FogTerms();
+if (vFog.y > 0.0)
+{
+float fFog = pow(Saturate((v_fEyeDistance - vFog.x) * vFog.y), max(vFog.z, 1e-3));
+vColor.rgb = mix(vColor.rgb, BackgroundColor().rgb, fFog);
+}
+gl_FragColor = vColor;
+#endif
+}

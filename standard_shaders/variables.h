@@ -1,0 +1,75 @@
+// The constant block shared by every program: 169 four-float registers, filled by the program's
+// drawing code and uploaded whole at each bind. Four-float groups may start inside a register;
+// the accessors below put them together.
+uniform vec4 CB[169];
+
+// Registers 0-3: rows of projection x model-view of the pass.
+vec4 TransformToClip(vec4 p)
+{
+return vec4(dot(CB[0], p), dot(CB[1], p), dot(CB[2], p), dot(CB[3], p));
+}
+// Registers 4-7: camera-to-world matrix, columns.
+vec3 CameraToWorldDirection(vec3 v)
+{
+return CB[4].xyz * v.x + CB[5].xyz * v.y + CB[6].xyz * v.z;
+}
+// Registers 8-11: rows of the view's model-view matrix.
+vec4 TransformToEye(vec4 p)
+{
+return vec4(dot(CB[8], p), dot(CB[9], p), dot(CB[10], p), dot(CB[11], p));
+}
+// Registers 12-15: rows of the shadow (light view-projection) matrix.
+vec4 TransformToShadow(vec4 p)
+{
+return vec4(dot(CB[12], p), dot(CB[13], p), dot(CB[14], p), dot(CB[15], p));
+}
+// Registers 16-19: the camera-facing rotation, columns.
+vec3 FacingRotate(vec3 v)
+{
+return CB[16].xyz * v.x + CB[17].xyz * v.y + CB[18].xyz * v.z;
+}
+
+// 24.z camera position, 25.z view direction, 26.z light direction.
+vec3 CameraPosition() { return vec3(CB[24].zw, CB[25].x); }
+vec3 ViewDirection() { return vec3(CB[25].zw, CB[26].x); }
+vec3 LightDirection() { return vec3(CB[26].zw, CB[27].x); }
+// 27.z, 28.z, 29.z ambient sky, horizon and ground colours; 30.z their intensity.
+vec4 AmbientSky() { return vec4(CB[27].zw, CB[28].xy); }
+vec4 AmbientHorizon() { return vec4(CB[28].zw, CB[29].xy); }
+vec4 AmbientGround() { return vec4(CB[29].zw, CB[30].xy); }
+float AmbientIntensity() { return CB[30].z; }
+// 30.w light strength terms (diffuse, specular, ambient, exposure), 32.w the light's colour.
+vec4 LightTerms() { return vec4(CB[30].w, CB[31].xyz); }
+vec4 LightColor() { return vec4(CB[32].w, CB[33].xyz); }
+// 35.w: 1 when the material has a colour map.
+float HasColorMap() { return CB[35].w; }
+// 92.z level-of-detail transition, 92.w level-of-detail amount.
+float LodTransition() { return CB[92].z; }
+float LodAmount() { return CB[92].w; }
+// 93.z shadow strength (0 = no shadows), 93.w shadow blur radius in map texels, 94.x map size.
+float ShadowStrength() { return CB[93].z; }
+float ShadowBlur() { return CB[93].w; }
+float ShadowMapSize() { return CB[94].x; }
+// 94.z the time of the wind simulation in seconds.
+float WindTime() { return CB[94].z; }
+// 95.z 1 while the shadow map is rendered.
+float IsShadowPass() { return CB[95].z; }
+// 96.z the render mode's own four values.
+vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
+// 99.z depth reference: centre and half depth of the tree along the view.
+vec4 DepthReference() { return vec4(CB[99].zw, CB[100].xy); }
+// 104.w 1 when transparency goes through alpha to coverage.
+float UsesAlphaToCoverage() { return CB[104].w; }
+// 106.z draw colour.
+vec4 DrawColor() { return vec4(CB[106].zw, CB[107].xy); }
+// 109.z user shader constant 1.
+vec4 UserConstant1() { return vec4(CB[109].zw, CB[110].xy); }
+// 111.z fog: start distance, inverse range, exponent.
+vec4 FogTerms() { return vec4(CB[111].zw, CB[112].xy); }
+// 112.z background colour.
+vec4 BackgroundColor() { return vec4(CB[112].zw, CB[113].xy); }
+// 119.z + 4k: the 25 points of the disc kernel.
+vec2 KernelPoint(int k) { return CB[119 + k].zw; }
+// 144.z wind: direction (xyz) and strength (w), then sway frequency and amplitude.
+vec4 WindDirection() { return vec4(CB[144].zw, CB[145].xy); }
+vec4 WindSway() { return vec4(CB[145].zw, CB[146].xy); }
