@@ -1,0 +1,95 @@
+#pragma once
+// A tree model for the branch tests: the Tree generator, a trunk generator of branches on it and,
+// when asked, a generator of branches on the trunk, with helpers that set generator properties by
+// name the way the property bar does and compute the model.
+
+#include "eye/EyeProperty.h"
+#include "generators/branch/BranchNode.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace BranchTest
+{
+struct SBranchModel
+{
+    SBranchModel()
+    {
+        pTrunks = AddBranches(model.FindTreeGenerator(), 1, "Trunk");
+        // The trunk stands up from the ground: its start frame turns a quarter turn off the ground disk.
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+    }
+
+    // A generator of branches below pParent, nFrequency per parent node.
+    CGenerator* AddBranches(CGenerator* pParent, int nFrequency, const char* szName)
+    {
+        CBranchNode* pTemplate = new CBranchNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
+        pGenerator->SetName(szName);
+        model.CreateLink(pParent, pGenerator);
+        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        return pGenerator;
+    }
+
+    static CSplineProperty* Curve(CGenerator* pGenerator, const std::string& strName)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        EXPECT_NE(pProperty, nullptr) << strName;
+        return pProperty != nullptr && pProperty->IsSplineProperty()
+                   ? static_cast<CSplineProperty*>(pProperty)
+                   : nullptr;
+    }
+    static void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
+    {
+        if (CSplineProperty* pCurve = Curve(pGenerator, strName))
+            pCurve->SetValue(fValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+    static void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        ASSERT_NE(pProperty, nullptr) << strName;
+        pProperty->SetInt(nValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+    static void SetBool(CGenerator* pGenerator, const std::string& strName, bool bValue)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        ASSERT_NE(pProperty, nullptr) << strName;
+        pProperty->SetBool(bValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+
+    bool Compute()
+    {
+        model.MarkAllDirty();
+        return model.ComputeModel();
+    }
+
+    static std::vector<CBranchNode*> Nodes(CGenerator* pGenerator)
+    {
+        std::vector<CBranchNode*> vNodes;
+        for (CNode* pNode : pGenerator->GetNodes())
+            vNodes.push_back(static_cast<CBranchNode*>(pNode));
+        return vNodes;
+    }
+    CBranchNode* Trunk() const
+    {
+        const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
+        return vNodes.empty() ? nullptr : static_cast<CBranchNode*>(vNodes.front());
+    }
+
+    CTreeModel model;
+    CGenerator* pTrunks = nullptr;
+};
+} // namespace BranchTest
