@@ -25,6 +25,7 @@ struct SBranchModel
         SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
         SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
         SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        Curve(pTrunks, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
     }
 
     // A generator of branches below pParent, nFrequency per parent node.
@@ -38,7 +39,22 @@ struct SBranchModel
         pGenerator->SetName(szName);
         model.CreateLink(pParent, pGenerator);
         SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        FixSeeds(pGenerator);
         return pGenerator;
+    }
+
+    // New generators draw their seeds from the clock; tests that compare runs fix them.
+    static void FixSeeds(CGenerator* pGenerator)
+    {
+        int32_t nSeed = 1234;
+        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+            if (rSeed.m_pProperty != nullptr)
+                rSeed.m_pProperty->SetInt(nSeed++);
+        for (EyeProperty* pProperty :
+             {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
+            if (pProperty != nullptr)
+                pProperty->SetInt(nSeed++);
+        pGenerator->EyePropertyContainer::Update();
     }
 
     static CSplineProperty* Curve(CGenerator* pGenerator, const std::string& strName)
@@ -92,4 +108,26 @@ struct SBranchModel
     CTreeModel model;
     CGenerator* pTrunks = nullptr;
 };
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// Whether the generator collected message nMessage for the node in its last compute pass.
+inline bool HasMessage(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+{
+    for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
+        if (rSet.m_nMessage == nMessage &&
+            rSet.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
+            return true;
+    return false;
+}
+
+// Every vertex index of the level's triangle list lies inside the skin.
+inline bool IndicesInside(const CSkin& rSkin)
+{
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        if (rSkin.m_pIndices[i] >= rSkin.m_uiNumVertices)
+            return false;
+    return true;
+}
 } // namespace BranchTest
