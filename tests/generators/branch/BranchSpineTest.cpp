@@ -189,3 +189,27 @@ TEST(BranchSpineWalk, ChildrenStartOnTheParentSpine)
     }
 }
 } // namespace
+
+namespace
+{
+// A group's stream restarts at (hierarchy seed x group seed) modulo 9999: seeds that differ by 9999
+// restart it at the same place, also when the product no longer fits 32 bits.
+TEST(BranchSeeds, TheStreamRestartIsExactForLargeProducts)
+{
+    auto BreakSeed = [](int32_t nSeed)
+    {
+        SBranchModel tree;
+        EyeProperty* pSeed = tree.pTrunks->FindProperty("Random Seeds:Spine");
+        EXPECT_NE(pSeed, nullptr);
+        pSeed->SetInt(nSeed);
+        tree.pTrunks->EyePropertyContainer::Update();
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        return pTrunk->m_aValues[CBranchNode::eSpineBreakSeed].GetRawInt();
+    };
+    // The trunk's hierarchy seed is 133333: 20000 and 10000 keep the product inside 32 bits, the seeds
+    // two and three times 9999 larger take it past 2^32.
+    EXPECT_EQ(BreakSeed(20000), BreakSeed(20000 + 2 * 9999));
+    EXPECT_EQ(BreakSeed(10000), BreakSeed(10000 + 3 * 9999));
+}
+} // namespace
