@@ -1,24 +1,117 @@
-// Computing a tree of branches: a trunk on the Tree generator and branches on the trunk.
+// Computing a tree of branches in an interactive and in a batch run: a trunk on the Tree generator and
+// branches on the trunk take the generator's values, and "Displacement:Source" keeps its noise default.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "eye/EyeSysApp.h"
+
 using namespace BranchTest;
 
-TEST(BranchCompute, TrunkAndBranchesGetSkins)
+namespace
+{
+// Stands in for the application of a batch run while it lives.
+class CScopedBatchApp : public EyeSysApp
+{
+  public:
+    CScopedBatchApp() : EyeSysApp(Detach(this)) {}
+    ~CScopedBatchApp() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    bool IsBatchMode() override { return true; }
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+};
+
+class BranchCompute : public ::testing::TestWithParam<bool>
+{
+  protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            m_pBatch = std::make_unique<CScopedBatchApp>();
+    }
+    std::unique_ptr<CScopedBatchApp> m_pBatch;
+};
+
+// Values set on the generators before and after the first compute reach every node.
+TEST_P(BranchCompute, NodesTakeTheGeneratorValues)
 {
     SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
     CGenerator* pBranches = tree.AddBranches(tree.pTrunks, 4, "Branches");
+    SBranchModel::SetCurve(pBranches, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pBranches, "Spine:Length:+ % of parent", 0.0f);
     ASSERT_TRUE(tree.Compute());
     CBranchNode* pTrunk = tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);
-    EXPECT_TRUE(pTrunk->m_bValidPosition);
-    EXPECT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
-    EXPECT_EQ(SBranchModel::Nodes(pBranches).size(), 4u);
+    EXPECT_NEAR(pTrunk->m_fSpineLength, 8.0f, 1e-3f);
+    EXPECT_TRUE(pTrunk->m_bHasSkin);
+    ASSERT_EQ(SBranchModel::Nodes(pBranches).size(), 4u);
     for (CBranchNode* pNode : SBranchModel::Nodes(pBranches))
     {
-        printf("%u %u %g %g\n", pNode->m_sLod0.m_cSkin0.m_uiNumVertices,
-               pNode->m_sLod0.m_cSkin0.m_uiNumIndices, pNode->m_fSpineLength, pNode->m_fStartRadius);
+        EXPECT_NEAR(pNode->m_fSpineLength, 3.0f, 1e-3f);
+        EXPECT_TRUE(pNode->m_bHasSkin);
+        EXPECT_GT(pNode->m_sLod0.m_cSkin0.m_uiNumIndices, 0u);
     }
-    printf("trunk %u %u %g %g\n", pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices,
-           pTrunk->m_sLod0.m_cSkin0.m_uiNumIndices, pTrunk->m_fSpineLength, pTrunk->m_fStartRadius);
+
+    SBranchModel::SetCurve(pBranches, "Spine:Length:Absolute", 5.0f);
+    ASSERT_TRUE(tree.Compute());
+    for (CBranchNode* pNode : SBranchModel::Nodes(pBranches))
+        EXPECT_NEAR(pNode->m_fSpineLength, 5.0f, 1e-3f);
 }
+
+// Without displacement assets the source is noise (-2) on the generator and on its nodes.
+TEST_P(BranchCompute, DisplacementSourceDefaultsToNoise)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    EyeProperty* pSource = tree.pTrunks->FindProperty("Displacement:Source");
+    ASSERT_NE(pSource, nullptr);
+    EXPECT_EQ(pSource->GetValue().GetInt(), -2);
+    EXPECT_EQ(tree.Trunk()->GetValueInt(CBranchNode::eDisplacementSource), -2);
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pSource->GetChoices(vNames, vValues));
+    ASSERT_GE(vNames.size(), 2u);
+    EXPECT_EQ(vNames[0], "Noise");
+    EXPECT_EQ(vValues[0], -2);
+}
+
+// The trunk's skin reaches its generator's GPU batch as branch geometry.
+TEST_P(BranchCompute, SkinsReachTheGeneratorBatches)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    std::vector<CSkin*> vSkins;
+    pTrunk->CollectGeometryBatches(0, vSkins);
+    ASSERT_EQ(vSkins.size(), 1u);
+    EXPECT_EQ(vSkins.front(), &pTrunk->m_sLod0.m_cSkin0);
+    vSkins.clear();
+    pTrunk->CollectSkins(0, vSkins);
+    EXPECT_EQ(vSkins.size(), 1u);
+    // The box holds every vertex of the skin.
+    const EyeBounds cBox = pTrunk->GetBoundingBox();
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        for (int a = 0; a < 3; ++a)
+        {
+            const float* p = &rSkin.m_pVertices[i].m_vPosition.x;
+            EXPECT_GE(p[a], (&cBox.vMin.x)[a] - 1e-4f);
+            EXPECT_LE(p[a], (&cBox.vMax.x)[a] + 1e-4f);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BranchCompute, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return std::string(info.param ? "Batch" : "Interactive"); });
+} // namespace
