@@ -16,6 +16,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <omp.h>
+
 namespace
 {
 constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -235,7 +237,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     EyeBounds cNodeBox = GetBoundingBox();
-#pragma omp parallel for schedule(static)
+    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+    // thread: a nested team would start threads of its own for every skin.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
     for (int32_t j = 0; j < nPoints; ++j)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
@@ -565,7 +569,9 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                            sDisplacement.m_fFineAmount != 0.0f;
 
     // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
-#pragma omp parallel for schedule(static)
+    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+    // thread: a nested team would start threads of its own for every skin.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
     for (int32_t b = 0; b < n; ++b)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
