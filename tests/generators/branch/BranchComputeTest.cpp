@@ -4,6 +4,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/geometry/GpuBatch.h"
 
 using namespace BranchTest;
 
@@ -109,6 +110,37 @@ TEST_P(BranchCompute, SkinsReachTheGeneratorBatches)
             EXPECT_GE(p[a], (&cBox.vMin.x)[a] - 1e-4f);
             EXPECT_LE(p[a], (&cBox.vMax.x)[a] + 1e-4f);
         }
+}
+
+// Uploading puts skin 0 into a batch of branch geometry (kind 0), or of spine geometry (kind 2) for a
+// "Spine only" branch; a hidden generator uploads nothing.
+TEST_P(BranchCompute, UploadAddsTheSkinToABatchOfItsKind)
+{
+    for (const auto& [nSkinType, nKind] : {std::pair{0, 0}, std::pair{3, 2}})
+    {
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", nSkinType);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        // One row of one bucket, as the batch rebuild lays them out.
+        tree.pTrunks->ResizeGeometryBatches(1);
+        tree.pTrunks->m_vGeometryBatches[0].resize(1);
+        pTrunk->m_bShown = true;
+        pTrunk->UploadGeometry(0, 0, 0, 1, true);
+        CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        ASSERT_NE(rSkin.m_pBatch, nullptr) << nSkinType;
+        EXPECT_EQ(rSkin.m_pBatch->m_nKind, nKind);
+        EXPECT_EQ(rSkin.m_uiBatchVertexEnd - rSkin.m_uiBatchVertexStart, rSkin.m_uiNumVertices);
+        EXPECT_TRUE(pTrunk->m_bGeometryUploaded);
+
+        rSkin.m_pBatch = nullptr;
+        pTrunk->m_bGeometryUploaded = false;
+        tree.pTrunks->SetHidden(true);
+        pTrunk->UploadGeometry(0, 0, 0, 1, true);
+        EXPECT_EQ(rSkin.m_pBatch, nullptr);
+        EXPECT_FALSE(pTrunk->m_bGeometryUploaded);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, BranchCompute, ::testing::Values(false, true),

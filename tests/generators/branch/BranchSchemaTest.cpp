@@ -464,3 +464,62 @@ TEST(BranchSchema, TheGeneratorCreatesThePropertiesInOrderWithTheSeedsAfterTheTw
     EXPECT_EQ(vChoiceValues, (std::vector<int32_t>{0, 2, 3, 4}));
     EXPECT_EQ(pGiveUp->GetValue().GetInt(), 4);
 }
+
+namespace
+{
+// Stands in for the application with a chosen wind mode while it lives.
+class CScopedWindMode : public EyeSysApp
+{
+  public:
+    explicit CScopedWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
+    ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nMode; }
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+    int m_nMode;
+};
+} // namespace
+
+// The legacy modes answer "Wind:Legacy UE4/Tessary:Apply", games "Wind:Games:Apply", visual effects
+// "Wind:VFX:Apply"; Lumberyard, none and no window answer false whatever their switches say.
+TEST(BranchSchema, WindTakesPartByTheSwitchOfTheActiveWindMode)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const char* aszSwitches[] = {"Wind:Legacy UE4/Tessary:Apply", "Wind:Games:Apply", "Wind:VFX:Apply",
+                                 "Wind:Lumberyard:Apply", "Wind:Apply"};
+    struct SCase
+    {
+        int nMode;
+        const char* szSwitch;
+    };
+    const SCase aCases[] = {{0, "Wind:Legacy UE4/Tessary:Apply"},
+                            {5, "Wind:Legacy UE4/Tessary:Apply"},
+                            {6, "Wind:Games:Apply"},
+                            {7, "Wind:VFX:Apply"},
+                            {8, nullptr},
+                            {9, nullptr},
+                            {-1, nullptr}};
+    for (const SCase& c : aCases)
+    {
+        CScopedWindMode cMode(c.nMode);
+        for (const char* szOn : aszSwitches)
+        {
+            for (const char* szSwitch : aszSwitches)
+                SBranchModel::SetBool(tree.pTrunks, szSwitch, std::string(szSwitch) == szOn);
+            const bool bExpected = c.szSwitch != nullptr && std::string(c.szSwitch) == szOn;
+            EXPECT_EQ(pTrunk->IsWindWizardOptionOn(), bExpected) << c.nMode << " " << szOn;
+        }
+    }
+}
