@@ -5,11 +5,14 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/SplineProperty.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -252,4 +255,78 @@ CSkin* CBranchNode::GetSkin(int32_t nLod, int32_t nSkin)
     if (nSkin == 1)
         return &m_sLod0.m_cSkin1;
     return nullptr;
+}
+
+void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t /*nAnchor*/,
+                                int32_t& rnLevel)
+{
+    static_assert(sizeof(SBranchWindBlock) == sizeof(SBranchWind));
+    rnLevel = m_nWindLevel;
+    SBranchWind sDefault;
+    DefaultBranchWind(sDefault);
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+
+    // The first sample at or past the fraction and the one before it.
+    const SSpinePoint* pA = nullptr;
+    const SSpinePoint* pB = nullptr;
+    float f = 1.0f;
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        if (vSpine[i].m_fPercent < fPosition - 0.0000001f)
+            continue;
+        pB = &vSpine[i];
+        pA = &vSpine[i > 0 ? i - 1 : 0];
+        if (pB->m_fPercent != pA->m_fPercent)
+            f = (fPosition - pA->m_fPercent) / (pB->m_fPercent - pA->m_fPercent);
+        break;
+    }
+    auto Block = [](const SSpinePoint& rPoint)
+    {
+        SBranchWind sBlock;
+        std::memcpy(sBlock.m_afWords, rPoint.m_sBranchWind, sizeof(sBlock.m_afWords));
+        return sBlock;
+    };
+
+    SBranchWind sResult = sDefault;
+    if (nMode == 6 || nMode == 7)
+    {
+        if (pB != nullptr)
+            LerpBranchWind(sResult, Block(*pA), Block(*pB), f, nMode);
+        else if (!vSpine.empty() && fPosition >= 1.0f)
+            sResult = Block(vSpine.back());
+        else if (!vSpine.empty() && fPosition <= 0.0f)
+            sResult = Block(vSpine.front());
+    }
+    else
+    {
+        // Only the first four words: 1 and 3 blend linearly; 0 and 2 carry a weight in thousandths in
+        // their integer part, which blends on its own, and keep the fraction of the first sample.
+        for (int w = 0; w < 4; ++w)
+            sResult.m_afWords[w] = 0.0f;
+        if (pB != nullptr)
+        {
+            for (int w = 0; w < 4; ++w)
+            {
+                const float a = pA->m_sBranchWind[w];
+                const float b = pB->m_sBranchWind[w];
+                if (w == 1 || w == 3)
+                {
+                    sResult.m_afWords[w] = a + (b - a) * f;
+                    continue;
+                }
+                const float fWholeA = std::floor(a);
+                const float fWholeB = std::floor(b);
+                const float fBlend =
+                    std::trunc(((fWholeB / 1000.0f - fWholeA / 1000.0f) * f + fWholeA / 1000.0f) * 1000.0f);
+                sResult.m_afWords[w] = fBlend + (a - fWholeA);
+            }
+        }
+    }
+    std::memcpy(rBlock.m_afValues, sResult.m_afWords, sizeof(rBlock.m_afValues));
+}
+
+int32_t CBranchNode::GetWindLevel()
+{
+    return m_nWindLevel;
 }

@@ -232,6 +232,10 @@ class CBranchNode : public CNode
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.
     float GetEndScale() override;
+    // The wind block of the LOD 0 spine at a length fraction (interpolated between its samples), the
+    // default block without one; rnLevel gets the node's wind level.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    int32_t GetWindLevel() override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
 
     // ---- Geometry hand-off ---------------------------------------------------------------------
@@ -285,7 +289,7 @@ class CBranchNode : public CNode
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings.
-    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, float u,
+    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
 
     // ---- Geometry state ------------------------------------------------------------------------
@@ -318,6 +322,7 @@ class CBranchNode : public CNode
     float m_fGrowthScale = 1.0f;
     // The largest spine radius.
     float m_fMaxRadius = 0.0f;
+    int32_t m_nWindLevel = 0;
     // Branch flags A: bit 0 welds, 1 procedural spine, 2 start frame turned half a turn, 3 subdivision
     // skin, 5 fixed-radius stub, 6 growth frame shown, 7 obstructed by a force.
     uint8_t m_uFlagsA = 0;

@@ -21,6 +21,7 @@
 namespace
 {
 constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr int32_t c_nMessageSinkCollision = 22;
 
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)
@@ -67,6 +68,10 @@ struct SBranchDisplacement
     CGradientNoise m_cNoise1;
     CGradientNoise m_cNoise2;
     float m_afFineOffsets[2] = {};
+    // Per ring: the radial, length and fine amounts with their curves at the ring's length fraction.
+    std::vector<float> m_vRingAmounts;
+    std::vector<float> m_vRingLengthAmounts;
+    std::vector<float> m_vRingFineAmounts;
 };
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -169,6 +174,25 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
     rLevel.m_cSkin1.Reset();
+
+    // Sink: the whole branch moves back along its first segment into the parent.
+    const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();
+    if (fSink != 0.0f && rLevel.m_vSpine.size() >= 2)
+    {
+        if ((m_uFlagsA & 128u) != 0)
+            AddMessage(c_nMessageSinkCollision);
+        const EyeVec3 vOffset = rLevel.m_vSpine[1].m_mOrientation.GetRow(2) * fSink;
+        rLevel.m_cSkin0.Translate(vOffset);
+        rLevel.m_cSkin1.Translate(vOffset);
+        for (SSpinePoint& rPoint : rLevel.m_vSpine)
+            rPoint.m_vPosition = rPoint.m_vPosition - vOffset;
+        if (fLodValue == 0.0f && (m_uFlagsA & 64u) == 0)
+        {
+            const EyeBounds cBox = GetBoundingBox();
+            if (cBox.IsValid())
+                SetBoundingBox(EyeBounds(cBox.vMin - vOffset, cBox.vMax - vOffset));
+        }
+    }
 }
 
 void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
@@ -251,6 +275,21 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
         const int32_t n = rPoint.m_nRingCount;
         const int32_t s = rPoint.m_nRingStart;
         const float p = rPoint.m_fPercent;
+        // The flare, shape and squash terms that depend only on the ring's place along the branch.
+        const float D = fFlareHeight != 0.0f ? std::min(p / fFlareHeight, 1.0f) : 0.0f;
+        const float E =
+            fFlareRadius != 0.0f ? 0.5f - 0.5f * GetCurveValue(eFlaresPinch, D) * fFlarePinch : 0.0f;
+        const float fFlareHeightCurve = fFlareRadius != 0.0f ? GetCurveValue(eFlaresHeight, D) : 0.0f;
+        const float fShapeCurve = fShapeAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, p) : 0.0f;
+        EyeVec3 vSquashLine;
+        float fSquashHere = 0.0f;
+        if (fSquash > 0.0f)
+        {
+            EyeMatrix3 matSquash = rPoint.m_mOrientation;
+            matSquash.RotateZ(GetCurveValue(eSquashRotate, p) * fSquashRotate);
+            vSquashLine = matSquash.GetRow(0);
+            fSquashHere = GetCurveValue(eSquashAmount, p) * fSquash;
+        }
         EyeBounds cRing;
         for (int32_t k = 0; k < n; ++k)
         {
@@ -259,34 +298,26 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
             float r = (m_uFlagsA & 64u) != 0 ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
             {
-                const float D = fFlareHeight != 0.0f ? std::min(p / fFlareHeight, 1.0f) : 0.0f;
-                const float K = GetCurveValue(eFlaresPinch, D) * fFlarePinch;
-                const float E = 0.5f - 0.5f * K;
                 const float fPhi = (u + fFlareAngle) * c_fTwoPi;
                 const float q =
                     cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale);
                 const float J = q * 0.9f * 0.5f * (1.0f - E) + E;
-                r = r + GetCurveValue(eFlaresHeight, D) * J * fFlareRadius * r * (1.0f - D);
+                r = r + fFlareHeightCurve * J * fFlareRadius * r * (1.0f - D);
             }
             if (fShapeAmount != 0.0f)
             {
                 const float fPsi = p * fShapeTwist + c_fTwoPi * u;
                 const float q =
                     cShapeNoise.GetNoise2D(std::cos(fPsi) * fShapeScale, std::sin(fPsi) * fShapeScale);
-                r = r + GetCurveValue(eDisplacementShapeAmount, p) * (q * 0.9f + 0.39f) * fShapeAmount *
-                            rPoint.m_fRadius;
+                r = r + fShapeCurve * (q * 0.9f + 0.39f) * fShapeAmount * rPoint.m_fRadius;
             }
             EyeVec3 vPosition =
                 rPoint.m_vPosition + vRight * (r * std::cos(fTheta)) + vUp * (r * std::sin(fTheta));
             if (fSquash > 0.0f)
             {
-                EyeMatrix3 matSquash = rPoint.m_mOrientation;
-                matSquash.RotateZ(GetCurveValue(eSquashRotate, p) * fSquashRotate);
-                const EyeVec3 vLine = matSquash.GetRow(0);
                 const EyeVec3 vProjection =
-                    rPoint.m_vPosition + vLine * (vPosition - rPoint.m_vPosition).Dot(vLine);
-                vPosition =
-                    vPosition + (vProjection - vPosition) * (GetCurveValue(eSquashAmount, p) * fSquash);
+                    rPoint.m_vPosition + vSquashLine * (vPosition - rPoint.m_vPosition).Dot(vSquashLine);
+                vPosition = vPosition + (vProjection - vPosition) * fSquashHere;
             }
             SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
             rVertex.m_vPosition = vPosition;
@@ -567,6 +598,23 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     }
     const bool bDisplace = sDisplacement.m_fAmount != 0.0f || sDisplacement.m_fLengthAmount != 0.0f ||
                            sDisplacement.m_fFineAmount != 0.0f;
+    if (bDisplace)
+    {
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const float t = rPoint.m_fPercent;
+            sDisplacement.m_vRingAmounts.push_back(GetCurveValue(eDisplacementAmount, t) *
+                                                   sDisplacement.m_fAmount);
+            sDisplacement.m_vRingLengthAmounts.push_back(sDisplacement.m_fLengthAmount != 0.0f
+                                                             ? GetCurveValue(eDisplacementLengthAmount, t) *
+                                                                   sDisplacement.m_fLengthAmount
+                                                             : 0.0f);
+            sDisplacement.m_vRingFineAmounts.push_back(sDisplacement.m_fFineAmount != 0.0f
+                                                           ? GetCurveValue(eDisplacementFineAmount, t) *
+                                                                 sDisplacement.m_fFineAmount
+                                                           : 0.0f);
+        }
+    }
 
     // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
     // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
@@ -585,7 +633,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
             if (bDisplace && sDisplacement.m_nSource == -2)
-                DisplaceSkinVertex(rVertex, rPoint, u, sDisplacement);
+                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -602,7 +650,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     }
 }
 
-void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, float u,
+void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                                      const SBranchDisplacement& rSettings) const
 {
     const float t = rPoint.m_fPercent;
@@ -612,22 +660,19 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
     { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
 
-    const float h = GetCurveValue(eDisplacementAmount, t) * rSettings.m_fAmount;
+    const size_t r = static_cast<size_t>(nRing);
+    const float h = rSettings.m_vRingAmounts[r];
     const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
     float o = 0.0f;
     float l = 0.0f;
-    float m = 0.0f;
     if (h != 0.0f)
         o = Sharp(eDisplacementSharpness,
                   rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
                   rSettings.m_cNoise1.m_fOutputScale);
     if (rSettings.m_fLengthAmount != 0.0f)
-    {
         l = Sharp(eDisplacementSharpness,
                   rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
                   rSettings.m_cNoise2.m_fOutputScale);
-        m = GetCurveValue(eDisplacementLengthAmount, t) * rSettings.m_fLengthAmount;
-    }
     o *= h;
     if (rSettings.m_fFineAmount != 0.0f)
     {
@@ -636,9 +681,9 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
                                                        fSin * fScale + rSettings.m_afFineOffsets[1],
                                                        fScale * t * rSettings.m_fAspect);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
-             GetCurveValue(eDisplacementFineAmount, t) * rSettings.m_fFineAmount;
+             rSettings.m_vRingFineAmounts[r];
     }
-    l *= m;
+    l *= rSettings.m_vRingLengthAmounts[r];
     const float f = 1.0f + o;
     EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
     const float Dl = d.Length();

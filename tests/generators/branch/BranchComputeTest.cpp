@@ -147,3 +147,47 @@ INSTANTIATE_TEST_SUITE_P(Runs, BranchCompute, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return std::string(info.param ? "Batch" : "Interactive"); });
 } // namespace
+
+namespace
+{
+// A child's wind block comes from the branch's spine samples around its position: blended in the games
+// and visual-effects modes; in the legacy modes only the first four words, the weights in the integer
+// parts of words 0 and 2 blending apart from their fractions.
+TEST(BranchWind, ChildrenReadTheBlockOfTheSpineAtTheirPosition)
+{
+    CBranchNode cNode;
+    cNode.m_nWindLevel = 2;
+    cNode.m_sLod0.m_vSpine.resize(2);
+    SSpinePoint& rA = cNode.m_sLod0.m_vSpine[0];
+    SSpinePoint& rB = cNode.m_sLod0.m_vSpine[1];
+    rA.m_fPercent = 0.4f;
+    rB.m_fPercent = 0.6f;
+    for (int w = 0; w < 12; ++w)
+    {
+        rA.m_sBranchWind[w] = static_cast<float>(w);
+        rB.m_sBranchWind[w] = static_cast<float>(w) + 2.0f;
+    }
+    rA.m_sBranchWind[0] = 3500.25f;
+    rB.m_sBranchWind[0] = 4500.75f;
+
+    SBranchWindBlock sBlock;
+    int32_t nLevel = -1;
+    {
+        CScopedWindMode cMode(0);
+        cNode.GetBranchWind(sBlock, 0.5f, -1, nLevel);
+        EXPECT_EQ(nLevel, 2);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[0], 4000.25f);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[1], 2.0f);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[3], 4.0f);
+        // Past the last sample nothing is found: the first four words are 0.
+        cNode.GetBranchWind(sBlock, 1.5f, -1, nLevel);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[1], 0.0f);
+    }
+    {
+        CScopedWindMode cMode(6);
+        cNode.GetBranchWind(sBlock, 1.5f, -1, nLevel);
+        for (int w = 1; w < 12; ++w)
+            EXPECT_FLOAT_EQ(sBlock.m_afValues[w], rB.m_sBranchWind[w]) << w;
+    }
+}
+} // namespace

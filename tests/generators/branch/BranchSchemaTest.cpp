@@ -465,30 +465,6 @@ TEST(BranchSchema, TheGeneratorCreatesThePropertiesInOrderWithTheSeedsAfterTheTw
     EXPECT_EQ(pGiveUp->GetValue().GetInt(), 4);
 }
 
-namespace
-{
-// Stands in for the application with a chosen wind mode while it lives.
-class CScopedWindMode : public EyeSysApp
-{
-  public:
-    explicit CScopedWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
-    ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
-    int GetWindMode() override { return m_nMode; }
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
-    int m_nMode;
-};
-} // namespace
-
 // The legacy modes answer "Wind:Legacy UE4/Tessary:Apply", games "Wind:Games:Apply", visual effects
 // "Wind:VFX:Apply"; Lumberyard, none and no window answer false whatever their switches say.
 TEST(BranchSchema, WindTakesPartByTheSwitchOfTheActiveWindMode)

@@ -316,3 +316,31 @@ TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
     EXPECT_EQ(Build(4), vOne);
 }
 } // namespace
+
+namespace
+{
+// A sunken branch moves back along its first segment, skin and spine alike.
+TEST(BranchSkinSink, SinkMovesTheBranchBackAlongItsFirstSegment)
+{
+    auto Base = [](float fSink, float& rfSpineBase)
+    {
+        SBranchModel tree;
+        tree.pTrunks->m_pSinkProperty->SetValue(fSink);
+        tree.pTrunks->EyePropertyContainer::Update();
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        rfSpineBase = pTrunk->m_sLod0.m_vSpine.front().m_vPosition.z;
+        float fLowest = FLT_MAX;
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            fLowest = std::min(fLowest, rSkin.m_pVertices[i].m_vPosition.z);
+        EXPECT_LE(pTrunk->GetBoundingBox().vMin.z, fLowest + 1e-4f);
+        return fLowest;
+    };
+    float fPlainSpine = 0.0f, fSunkSpine = 0.0f;
+    const float fPlain = Base(0.0f, fPlainSpine);
+    const float fSunk = Base(0.5f, fSunkSpine);
+    EXPECT_NEAR(fSunk - fPlain, -0.5f, 1e-3f);
+    EXPECT_NEAR(fSunkSpine - fPlainSpine, -0.5f, 1e-3f);
+}
+} // namespace

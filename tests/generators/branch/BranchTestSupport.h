@@ -4,6 +4,7 @@
 // name the way the property bar does and compute the model.
 
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
 #include "generators/branch/BranchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
@@ -130,4 +131,24 @@ inline bool IndicesInside(const CSkin& rSkin)
             return false;
     return true;
 }
+// Stands in for the application with a chosen wind mode while it lives.
+class CScopedWindMode : public EyeSysApp
+{
+  public:
+    explicit CScopedWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
+    ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nMode; }
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+    int m_nMode;
+};
 } // namespace BranchTest
