@@ -116,6 +116,8 @@ class CBranchNode : public CNode
         eNoiseEarlyTurbulence = 94,
         eNoiseEarlyThreshold = 95,
         eNoiseLateAmount = 96,
+        eNoiseLateTurbulence = 97,
+        eNoiseLateSmooth = 98,
         eSpineStraightness = 99,
         eNoiseSeed = 100,
         eSpineAncestor = 101,
@@ -151,6 +153,11 @@ class CBranchNode : public CNode
         eSegmentsInfluence = 176,
         eUvTilingStyle = 177,
         eUvVPinch = 185,
+        eJinkAmount = 180,
+        eJinkAbsolute = 181,
+        eJinkRelative = 182,
+        eJinkUniformity = 183,
+        eJinkSeed = 184,
         eSegmentsRelativeBasis = 186,
         eSpineOrientationWeldStart = 171,
         eSpineStartRoll = 197,
@@ -279,6 +286,10 @@ class CBranchNode : public CNode
     void ComputeSpine(SBranchLodData& rLevel, float fLodValue);
     void SampleSpine(SBranchLodData& rLevel, float fLodValue);
     void FillSpineRadii(std::vector<SSpinePoint>& vSpine);
+    // The passes after the walk: late noise of the given amount, straightening, jinks.
+    void ApplyLateNoise(float fAmount);
+    void StraightenSpine();
+    void ApplyJink();
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);

@@ -25,6 +25,7 @@ constexpr int32_t c_nMessageExtensionLengthZero = 18;
 constexpr int32_t c_nMessageKillRatio = 19;
 constexpr int32_t c_nMessageGroundOnExtension = 20;
 constexpr int32_t c_nMessageEmptySpine = 23;
+constexpr int32_t c_nMessageLateNoiseDisabled = 21;
 constexpr int32_t c_nMessageStrongForces = 47;
 
 // Right-handed rotation of v about the unit axis a by fDegrees.
@@ -501,6 +502,188 @@ void CBranchNode::ComputeSpine()
                 m_fBreakSpot = b;
             }
         }
+    }
+
+    // Late noise bends the finished spine; forces that obstruct it switch it off.
+    const float fLateNoise = m_fSpineLength * 0.1f * GetValueFloat(eNoiseLateAmount);
+    if (fLateNoise > 0.0f)
+    {
+        if ((m_uFlagsA & 128u) != 0)
+            AddMessage(c_nMessageLateNoiseDisabled);
+        else
+            ApplyLateNoise(fLateNoise);
+    }
+    StraightenSpine();
+    ApplyJink();
+}
+
+namespace
+{
+// Turns the frame's rows so that its third row points from the point toward the target (nothing for
+// a target on the point or straight ahead).
+void AimFrame(SSpinePoint& rPoint, const EyeVec3& vTarget, bool bNormalizeFirst)
+{
+    EyeVec3 d = vTarget - rPoint.m_vPosition;
+    if (d.Length() == 0.0f)
+        return;
+    if (bNormalizeFirst)
+        d.Normalize();
+    const EyeVec3 Z = rPoint.m_mOrientation.GetRow(2);
+    const float fLengths = bNormalizeFirst ? Z.Length() * d.Length() : d.Length();
+    if (fLengths == 0.0f)
+        return;
+    const float c = Z.Dot(d) / fLengths;
+    if (c >= 1.0f)
+        return;
+    const float fAngle = c <= -1.0f ? 180.0f : std::acos(c) * 57.295776f;
+    if (fAngle <= 0.0001f)
+        return;
+    EyeVec3 vAxis = Z.Cross(d);
+    vAxis.Normalize();
+    WorldTurn(rPoint.m_mOrientation, vAxis, fAngle);
+}
+
+// The blend of two spine samples at fraction t: frame (renormalised) and position.
+void BlendSpinePoint(SSpinePoint& rOut, const SSpinePoint& a, const SSpinePoint& b, float t)
+{
+    EyeMatrix3 m;
+    for (int e = 0; e < 9; ++e)
+        m[e] = a.m_mOrientation[e] + (b.m_mOrientation[e] - a.m_mOrientation[e]) * t;
+    m.Orthonormalize();
+    rOut.m_mOrientation = m;
+    rOut.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * t;
+}
+
+// The sum of the four octaves of a table at x in [0, 1).
+float OctaveLookup(const float afTable[c_nOctaveNoiseTableSize], float x)
+{
+    return PeriodicOctaveNoise(afTable, x);
+}
+} // namespace
+
+void CBranchNode::ApplyLateNoise(float fAmount)
+{
+    const size_t N = m_vSpine.size();
+    if (N < 2)
+        return;
+    float afA[c_nOctaveNoiseTableSize];
+    float afB[c_nOctaveNoiseTableSize];
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eNoiseSeed) + 1000));
+    BuildOctaveNoiseTable(afA, stream);
+    BuildOctaveNoiseTable(afB, stream);
+    const float fTurbulence = GetValueFloat(eNoiseLateTurbulence);
+    const float k = std::sqrt(std::clamp(GetValueFloat(eNoiseLateSmooth), 0.0f, 1.0f));
+    const float F = m_fStartRadius > 0.0f ? 3.0f * m_fStartRadius : 0.0f;
+    EyeVec3 S;
+    for (size_t i = 0; i < N; ++i)
+    {
+        SSpinePoint& rPoint = m_vSpine[i];
+        const float p = static_cast<float>(i) / static_cast<float>(N - 1);
+        const float x = p * fTurbulence - std::trunc(p * fTurbulence);
+        const float a = OctaveLookup(afA, x);
+        const float b = OctaveLookup(afB, x);
+        float t = GetCurveValue(eNoiseLateAmount, p);
+        if (F > 0.0f)
+        {
+            const float u = std::min(1.0f, p * m_fSpineLength / F);
+            t = t / (1.0f + std::exp(-(12.0f * u - 6.0f)));
+        }
+        const EyeVec3 D =
+            (rPoint.m_mOrientation.GetRow(0) * a + rPoint.m_mOrientation.GetRow(1) * b) * (fAmount * t);
+        S = (S - D) * k + D;
+        rPoint.m_vPosition = rPoint.m_vPosition + S;
+        if (i > 0)
+            AimFrame(m_vSpine[i - 1], rPoint.m_vPosition, false);
+        if (i == N - 1)
+            rPoint.m_mOrientation = m_vSpine[i - 1].m_mOrientation;
+    }
+}
+
+void CBranchNode::StraightenSpine()
+{
+    const float fTheta = GetValueFloat(eSpineStraightness) * 45.0f;
+    const size_t N = m_vSpine.size();
+    if (fTheta <= 0.0f || N < 2)
+        return;
+    auto AngleOfRows = [](const EyeVec3& a, const EyeVec3& b)
+    {
+        const float fLengths = a.Length() * b.Length();
+        if (fLengths == 0.0f)
+            return 0.0f;
+        const float c = a.Dot(b) / fLengths;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    };
+    size_t j = 0;
+    while (j + 1 < N)
+    {
+        size_t i = j + 1;
+        while (i < N)
+        {
+            if (i == N - 1 || AngleOfRows(m_vSpine[i].m_mOrientation.GetRow(2),
+                                          m_vSpine[j].m_mOrientation.GetRow(2)) > fTheta)
+                break;
+            ++i;
+        }
+        // The points inside the run move onto its chord; a run whose ends meet keeps its points.
+        const EyeVec3 vStart = m_vSpine[j].m_vPosition;
+        const EyeVec3 vChord = m_vSpine[i].m_vPosition - vStart;
+        const float fChord = vChord.LengthSquared();
+        if (fChord > 0.0f)
+            for (size_t k = j + 2; k + 2 <= i; ++k)
+            {
+                const float s = (m_vSpine[k].m_vPosition - vStart).Dot(vChord) / fChord;
+                m_vSpine[k].m_vPosition = vStart + vChord * s;
+            }
+        j = i + 2;
+    }
+    for (size_t k = 0; k + 1 < N; ++k)
+        AimFrame(m_vSpine[k], m_vSpine[k + 1].m_vPosition, true);
+    m_vSpine[N - 1].m_mOrientation = m_vSpine[N - 2].m_mOrientation;
+}
+
+void CBranchNode::ApplyJink()
+{
+    const float a = GetValueFloat(eJinkAmount);
+    const int32_t N = static_cast<int32_t>(m_vSpine.size());
+    if (a <= 0.0f || N < 2)
+        return;
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eJinkSeed)));
+    const int32_t J = GetValueInt(eJinkAbsolute) +
+                      static_cast<int32_t>(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f);
+    if (J <= 0)
+        return;
+    const float g = 1.0f / static_cast<float>(J);
+    const float fSpread = (1.0f - GetValueFloat(eJinkUniformity)) * g;
+    int32_t nPrevious = 0;
+    int32_t i = 1;
+    while (i < N)
+    {
+        const float fShare = g - fSpread + 2.0f * fSpread * NextRandom(stream);
+        const float p = static_cast<float>(i) / static_cast<float>(N - 1);
+        const float c = GetCurveValue(eJinkAbsolute, p);
+        const float e =
+            std::clamp(static_cast<float>(nPrevious) / static_cast<float>(N) + fShare * c, 0.0f, 1.0f);
+        int32_t nEnd = static_cast<int32_t>(e * static_cast<float>(N));
+        if (nEnd <= nPrevious)
+            nEnd = nPrevious + 1;
+        if (nEnd >= N)
+            nEnd = N - 1;
+        const SSpinePoint sStart = m_vSpine[static_cast<size_t>(nPrevious)];
+        const SSpinePoint sEnd = m_vSpine[static_cast<size_t>(nEnd)];
+        const float m = GetCurveValue(eJinkAmount, p);
+        for (int32_t k = i; k <= nEnd; ++k)
+        {
+            SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(k)];
+            const SSpinePoint sOld = rPoint;
+            SSpinePoint sStraight = rPoint;
+            BlendSpinePoint(sStraight, sStart, sEnd,
+                            static_cast<float>(k - nPrevious) / static_cast<float>(nEnd - nPrevious));
+            BlendSpinePoint(rPoint, sOld, sStraight, m * a);
+        }
+        nPrevious = nEnd;
+        i = nEnd + 1;
     }
 }
 

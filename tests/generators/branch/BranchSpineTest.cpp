@@ -213,3 +213,85 @@ TEST(BranchSeeds, TheStreamRestartIsExactForLargeProducts)
     EXPECT_EQ(BreakSeed(10000), BreakSeed(10000 + 3 * 9999));
 }
 } // namespace
+
+namespace
+{
+// The accurate spine of a horizontal trunk bent down by gravity, after the passes set by fnSet.
+std::vector<EyeVec3> BentSpine(const std::function<void(CGenerator*)>& fnSet)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", 0.6f);
+    fnSet(tree.pTrunks);
+    EXPECT_TRUE(tree.Compute());
+    std::vector<EyeVec3> vPoints;
+    for (const SSpinePoint& rPoint : tree.Trunk()->m_vSpine)
+        vPoints.push_back(rPoint.m_vPosition);
+    EXPECT_FALSE(HasMessage(tree.pTrunks, tree.Trunk(), 21));
+    return vPoints;
+}
+
+float LargestMove(const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+{
+    float fLargest = 0.0f;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        fLargest = std::max(fLargest, (a[i] - b[i]).Length());
+    return fLargest;
+}
+
+// Late noise moves the points off the walk; with full smoothing its offset never grows.
+TEST(BranchSpinePasses, LateNoiseMovesPointsUnlessFullySmoothed)
+{
+    const std::vector<EyeVec3> vPlain = BentSpine([](CGenerator*) {});
+    const std::vector<EyeVec3> vNoisy = BentSpine(
+        [](CGenerator* g)
+        {
+            SBranchModel::SetCurve(g, "Spine:Noise:Late:Amount", 1.0f);
+            SBranchModel::SetCurve(g, "Spine:Noise:Late:Smooth", 0.0f);
+        });
+    EXPECT_GT(LargestMove(vPlain, vNoisy), 0.05f);
+    const std::vector<EyeVec3> vSmoothed = BentSpine(
+        [](CGenerator* g)
+        {
+            SBranchModel::SetCurve(g, "Spine:Noise:Late:Amount", 1.0f);
+            SBranchModel::SetCurve(g, "Spine:Noise:Late:Smooth", 1.0f);
+        });
+    EXPECT_LT(LargestMove(vPlain, vSmoothed), 1e-4f);
+}
+
+// Jinks replace the bend by straight pieces between piece ends: the base and the tip stay where they
+// were, the points between move.
+TEST(BranchSpinePasses, JinksStraightenPiecesBetweenFixedEnds)
+{
+    const std::vector<EyeVec3> vPlain = BentSpine([](CGenerator*) {});
+    const std::vector<EyeVec3> vJinked =
+        BentSpine([](CGenerator* g) { SBranchModel::SetCurve(g, "Spine:Jink:Amount", 1.0f); });
+    ASSERT_EQ(vPlain.size(), vJinked.size());
+    EXPECT_LT((vPlain.front() - vJinked.front()).Length(), 1e-5f);
+    EXPECT_LT((vPlain.back() - vJinked.back()).Length(), 1e-4f);
+    EXPECT_GT(LargestMove(vPlain, vJinked), 0.01f);
+}
+
+// Straightening moves the inner points of each run onto the run's chord; 0 leaves the walk as it is.
+TEST(BranchSpinePasses, StraighteningPullsRunsOntoTheirChords)
+{
+    const std::vector<EyeVec3> vPlain = BentSpine([](CGenerator*) {});
+    const std::vector<EyeVec3> vZero =
+        BentSpine([](CGenerator* g) { SBranchModel::SetCurve(g, "Spine:Shape:Straightness", 0.0f); });
+    EXPECT_LT(LargestMove(vPlain, vZero), 1e-6f);
+    const std::vector<EyeVec3> vStraight =
+        BentSpine([](CGenerator* g) { SBranchModel::SetCurve(g, "Spine:Shape:Straightness", 1.0f); });
+    EXPECT_GT(LargestMove(vPlain, vStraight), 0.01f);
+    // Inside the first run the third point lies on the line from the base to some later point.
+    const EyeVec3 vChordStart = vStraight[0];
+    bool bOnChord = false;
+    for (size_t i = 4; i < vStraight.size() && !bOnChord; ++i)
+    {
+        EyeVec3 d = vStraight[i] - vChordStart;
+        d.Normalize();
+        const EyeVec3 e = vStraight[2] - vChordStart;
+        bOnChord = (e - d * e.Dot(d)).Length() < 1e-4f;
+    }
+    EXPECT_TRUE(bOnChord);
+}
+} // namespace
