@@ -3,6 +3,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/GpuBatch.h"
 
@@ -189,5 +190,36 @@ TEST(BranchWind, ChildrenReadTheBlockOfTheSpineAtTheirPosition)
         for (int w = 1; w < 12; ++w)
             EXPECT_FLOAT_EQ(sBlock.m_afValues[w], rB.m_sBranchWind[w]) << w;
     }
+}
+} // namespace
+
+namespace
+{
+// A new branch generator starts with noise displacement also when a displacement asset has the id 0,
+// which the stored record default would otherwise name.
+TEST(BranchDisplacementSource, NewGeneratorsStartWithNoiseWhateverTheAssetIds)
+{
+    CTreeModel model;
+    ASSERT_NE(model.GetAssets(), nullptr);
+    model.GetAssets()->AddDisplacement("Bark", 0);
+    model.GetAssets()->AddDisplacement("Moss", 1);
+    model.RefreshDisplacementChoices(true, true);
+    CBranchNode* pTemplate = new CBranchNode;
+    pTemplate->BuildPropertyRecords();
+    pTemplate->BuildRecordIndexMap();
+    model.AddNodeTemplate(pTemplate);
+    CGenerator* pGenerator = model.CreateGenerator(pTemplate);
+    EyeProperty* pSource = pGenerator->FindProperty("Displacement:Source");
+    ASSERT_NE(pSource, nullptr);
+    EXPECT_EQ(pSource->GetValue().GetInt(), -2);
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pSource->GetChoices(vNames, vValues));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{-2, -3, 0, 1}));
+
+    // A chosen asset stays chosen when the choices are refreshed again.
+    pSource->SetInt(1);
+    model.RefreshDisplacementChoices(true, true);
+    EXPECT_EQ(pSource->GetValue().GetInt(), 1);
 }
 } // namespace
