@@ -6,6 +6,8 @@
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
 #include "app/TextFormat.h"
+#include "export/ExportManager.h"
+#include "export/TreeGeometryExporter.h"
 #include "render/TreeWindow.h"
 #include <QAction>
 #include <QBitmap>
@@ -175,9 +177,47 @@ void MainWindow::dropEvent(QDropEvent* pEvent)
 
 // Both command-line jobs work on the batch tree window, which only a successfully opened model
 // creates; without it they do nothing and answer false.
-bool MainWindow::ExportCommandLineTree(const std::string&, const std::string&, bool)
+bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
+                                       bool bGame)
 {
-    return false;
+    if (m_pBatchTreeWindow == nullptr)
+        return false;
+    CTreeModel& rModel = m_pBatchTreeWindow->m_cTreeModel;
+    CTreeGeometryExporter* pExporter = bGame ? FindGameExporter(strFile) : FindExporter(strFile);
+    if (pExporter == nullptr)
+    {
+        if (IsPlannedExportFormat(strFile, bGame))
+            std::printf("<grovix error> Export to the format of [%s] is not available yet.\n",
+                        strFile.c_str());
+        else if (bGame)
+            std::printf("<grovix error> No game exporter found for file [%s].\n", strFile.c_str());
+        else
+            std::printf("<grovix error> No exporter found for file [%s].\n", strFile.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    // The batch tree is computed completely before it is exported.
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+
+    SExportOptions sOptions;
+    if (!strOptionsFilename.empty())
+        LoadExportOptionsFile(strOptionsFilename, sOptions, bGame);
+    sOptions.m_bGame = bGame;
+    sOptions.m_bSelectedOnly = false;
+    if (bGame && pExporter->UsesEngineGrouping())
+        sOptions.m_eGrouping = 3;
+    TAtlasAdjustments mapAdjustments;
+    if (bGame)
+        mapAdjustments = rModel.m_mapAtlasAdjustments;
+    CExportManager* pManager = CExportManager::Instance();
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
+    const bool bWritten =
+        pManager->ExportTree(&rModel, sOptions, QString::fromStdString(strFile), mapAdjustments);
+    // The manager outlives this window.
+    pManager->SetDocumentLookup(nullptr);
+    return bWritten;
 }
 
 bool MainWindow::ExportTestData(const std::string&, int)

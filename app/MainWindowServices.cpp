@@ -380,38 +380,54 @@ bool MainWindow::IsBatchMode()
     return m_bBatchMode;
 }
 
+namespace
+{
+// A favourites list is property names joined by "|"; names are compared whole, never as parts of
+// another name ("Skin:Radius" is not in "Skin:Radius scale").
+std::vector<std::string> SplitFavorites(const std::string& strList)
+{
+    std::vector<std::string> vNames;
+    size_t nFrom = 0;
+    while (nFrom <= strList.size())
+    {
+        const size_t nBar = std::min(strList.find('|', nFrom), strList.size());
+        if (nBar > nFrom)
+            vNames.push_back(strList.substr(nFrom, nBar - nFrom));
+        nFrom = nBar + 1;
+    }
+    return vNames;
+}
+
+std::string JoinFavorites(const std::vector<std::string>& vNames)
+{
+    std::string strList;
+    for (const std::string& strName : vNames)
+        strList += (strList.empty() ? "" : "|") + strName;
+    return strList;
+}
+} // namespace
+
 void MainWindow::AddFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName)
 {
-    auto it = m_mapFavorites.find(strClassName);
-    if (it == m_mapFavorites.end())
-        m_mapFavorites[strClassName] = strPropertyName;
-    // The list is a filter of alternatives: a name it holds as text already adds nothing.
-    else if (it->second.find(strPropertyName) == std::string::npos)
-        it->second += "|" + strPropertyName;
+    std::vector<std::string> vNames = SplitFavorites(m_mapFavorites[strClassName]);
+    if (!strPropertyName.empty() && std::find(vNames.begin(), vNames.end(), strPropertyName) == vNames.end())
+        vNames.push_back(strPropertyName);
+    // Joining again also drops the empty entries a stored list may end with.
+    m_mapFavorites[strClassName] = JoinFavorites(vNames);
+    if (m_mapFavorites[strClassName].empty())
+        m_mapFavorites.erase(strClassName);
     RequestPropertyBarUpdate(true, false);
 }
 
 void MainWindow::RemoveFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName)
 {
     auto it = m_mapFavorites.find(strClassName);
-    const size_t nAt = it == m_mapFavorites.end() || strPropertyName.empty()
-                           ? std::string::npos
-                           : it->second.find(strPropertyName);
-    if (nAt != std::string::npos)
+    if (it != m_mapFavorites.end())
     {
-        // The name goes with one "|" beside it, so that the list keeps the form name|name|...
-        std::string& rList = it->second;
-        size_t nFrom = nAt;
-        size_t nCount = strPropertyName.size();
-        if (nAt + nCount < rList.size() && rList[nAt + nCount] == '|')
-            ++nCount;
-        else if (nAt > 0 && rList[nAt - 1] == '|')
-        {
-            --nFrom;
-            ++nCount;
-        }
-        rList.erase(nFrom, nCount);
-        if (rList.empty())
+        std::vector<std::string> vNames = SplitFavorites(it->second);
+        vNames.erase(std::remove(vNames.begin(), vNames.end(), strPropertyName), vNames.end());
+        it->second = JoinFavorites(vNames);
+        if (it->second.empty())
             m_mapFavorites.erase(it);
     }
     RequestPropertyBarUpdate(true, false);

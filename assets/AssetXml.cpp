@@ -576,13 +576,26 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 SRoughness& rDisplacement = m_vDisplacements[nIndex];
                 Remember(sRead.m_setDisplacements, &STreeImportContext::m_mapDisplacementIds, nStoredID,
                          rDisplacement.m_nID);
-                // The displacement image is rebuilt by the image loaders from these values.
-                rDisplacement.m_strFilename = ReadFilename(xml, "Filename", std::string());
-                rDisplacement.m_nChannel = ReadCheckedInt(xml, "Channel", 0);
-                rDisplacement.m_fSmooth = ReadCheckedFloat(xml, "Smooth", 0.0f);
-                rDisplacement.m_fBrightness = ReadCheckedFloat(xml, "Brightness", 0.0f);
-                rDisplacement.m_fContrast = ReadCheckedFloat(xml, "Contrast", 0.0f);
-                rDisplacement.m_bNormalize = xml.ReadBool("Normalize", !bLegacy);
+                // The image depends on all six values: it is made again only when one of them changed,
+                // so that an undo restore does not reload every displacement file.
+                const std::string strFilename = ReadFilename(xml, "Filename", std::string());
+                const int32_t nChannel = ReadCheckedInt(xml, "Channel", 0);
+                const float fSmooth = ReadCheckedFloat(xml, "Smooth", 0.0f);
+                const float fBrightness = ReadCheckedFloat(xml, "Brightness", 0.0f);
+                const float fContrast = ReadCheckedFloat(xml, "Contrast", 0.0f);
+                const bool bNormalize = xml.ReadBool("Normalize", !bLegacy);
+                if (strFilename != rDisplacement.m_strFilename || nChannel != rDisplacement.m_nChannel ||
+                    fSmooth != rDisplacement.m_fSmooth || fBrightness != rDisplacement.m_fBrightness ||
+                    fContrast != rDisplacement.m_fContrast || bNormalize != rDisplacement.m_bNormalize)
+                {
+                    rDisplacement.m_strFilename = strFilename;
+                    rDisplacement.m_nChannel = nChannel;
+                    rDisplacement.m_fSmooth = fSmooth;
+                    rDisplacement.m_fBrightness = fBrightness;
+                    rDisplacement.m_fContrast = fContrast;
+                    rDisplacement.m_bNormalize = bNormalize;
+                    ProcessDisplacementImage(rDisplacement);
+                }
             }
             else if (strElement == "Mask" && bMasks)
             {
@@ -606,8 +619,15 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 rMask.m_fAbsMaxElevation = ReadCheckedFloat(xml, "AbsMaxElevation", 1.0f);
                 rMask.m_bUseRelative = xml.ReadBool("UseRelative", true);
                 rMask.m_nLayer = ReadCheckedInt(xml, "Layer", 0);
-                rMask.m_nChannel = ReadCheckedInt(xml, "Channel", 0);
-                rMask.m_strFilename = ReadFilename(xml, "Filename", std::string());
+                // Only the file and its channel make the image.
+                const int32_t nChannel = ReadCheckedInt(xml, "Channel", 0);
+                const std::string strFilename = ReadFilename(xml, "Filename", std::string());
+                if (nChannel != rMask.m_nChannel || strFilename != rMask.m_strFilename)
+                {
+                    rMask.m_nChannel = nChannel;
+                    rMask.m_strFilename = strFilename;
+                    LoadMaskImage(rMask);
+                }
             }
             else if (strElement == "ColorSet" && bMaterials)
             {

@@ -17,6 +17,7 @@
 
 class CTreeDocument;
 class CTreeModel;
+class QImage;
 class EyeMasterXMLInterface;
 struct STreeImportContext;
 struct STreeImportOptions;
@@ -35,6 +36,16 @@ std::string GetPrefixBeforeLast(const std::string& strText, char cCharacter);
 int FindThirdCorner(const int anCorners[3], int nEdgeStart, int nEdgeEnd);
 // Bilinear sample of a row-major float image that tiles; u and v wrap into [0, 1).
 float SampleImageBilinear(const float* pfImage, int nWidth, int nHeight, float fU, float fV);
+// Makes a row-major float image (values 0 to 1) from one channel of an image file: channel 0 the
+// average of red, green and blue, 1 red, 2 green, 3 blue, 4 alpha (other codes give 0). With
+// fSmooth > 0 the image is first scaled down (no side below 32 pixels) and then blurred with a
+// Gaussian of that standard deviation that wraps around the borders. With pAlphaSource the samples
+// are that image's alpha channel instead of the file's pixels, at its size. Rows run in storage
+// order: the bottom row of a file first, the first scan line of pAlphaSource first. The previous
+// array is freed first; on failure (file unreadable without pAlphaSource, a side below 2 pixels)
+// the result is false with no array and a size of 0 x 0.
+bool LoadGreyImage(float*& rpfImage, int32_t& rnWidth, int32_t& rnHeight, const std::string& strFilename,
+                   int nChannel, float fSmooth, const QImage* pAlphaSource);
 
 class CAssets : public EyeDisplayObject
 {
@@ -349,6 +360,21 @@ class CAssets : public EyeDisplayObject
 
     // The model's asset choice lists follow the library.
     void RefreshModelChoices();
+
+    // Images of masks, displacements and materials' Height maps (AssetImages.cpp) -------------------------
+    // The mask's file channel as its image, unsmoothed; false (and no image) when the file cannot be read.
+    bool LoadMaskImage(SMask& rMask);
+    // The displacement's file channel, smoothed, then brightness and contrast applied and, with
+    // m_bNormalize, stretched to [0, 1] (unless its range is 0.001 or less); false (no image) when the
+    // file cannot be read.
+    bool ProcessDisplacementImage(SRoughness& rDisplacement);
+    // Rebuilds the height image of every material marked dirty from its Height map's combined texture
+    // and clears the mark, also when the image cannot be made. Needs the GL context when a texture exists.
+    void UpdateHeightImages();
+    // Reads the alpha channel of the texture (the Height map in its combined texture), applies the Height
+    // map's adjustments and makes the target's image from it with the target's smoothing. False, and the
+    // target without image, when the texture is 0, its alpha is not 8 bits or OpenGL reports an error.
+    bool BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMap, SRoughness& rTarget);
 
   private:
     // Removes the records whose ids are not in the set of their kind; the index maps stay to be rebuilt.

@@ -115,12 +115,7 @@ void UploadImage(const EyeImage& cImage, STextureRecord& sRecord)
     // later glReadPixels write rows of that length, past the end of smaller buffers.
     GLint nPackRowLength = 0;
     glGetIntegerv(GL_PACK_ROW_LENGTH, &nPackRowLength);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glPixelStorei(GL_PACK_ROW_LENGTH, nWidth);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    SetTightPixelStore(nWidth);
 
     GLuint uiName = 0;
     glGenTextures(1, &uiName);
@@ -299,4 +294,14 @@ int32_t EyeTexture::GetCacheReferenceCount(const std::string& strFileName)
     const STextureCache& cCache = Cache();
     const auto it = cCache.m_mapEntries.find(strFileName);
     return it == cCache.m_mapEntries.end() ? -1 : it->second.m_nRefCount;
+}
+
+void SetTightPixelStore(int nWidth)
+{
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_ROW_LENGTH, nWidth);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }

@@ -4,6 +4,10 @@
 
 class EyeTextureDef;
 
+// Sets the pixel store for tightly packed rows of the given width, as texture uploads and read-backs
+// expect: byte alignment, no skipped rows or pixels, most significant bit first. GL thread only.
+void SetTightPixelStore(int nWidth);
+
 // Handle of an OpenGL 2D texture loaded from an image file. Textures of the same file name share
 // one GL texture through a process-wide cache with reference counts; GL textures are deleted only
 // by PurgeCache. DDS files go through our own reader (compressed data uploads as it is), all other

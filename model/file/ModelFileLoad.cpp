@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/LengthUnits.h"
 #include "eye/ProgramConstants.h"
 #include "model/file/ModelFileRecords.h"
 #include "model/file/ModelFileValues.h"
@@ -26,33 +27,6 @@
 
 namespace
 {
-// The scene units and the height of the six-foot reference figure in each.
-struct SSceneUnit
-{
-    const char* m_szName;
-    float m_fReferenceHeight;
-};
-constexpr SSceneUnit c_asSceneUnits[] = {{"Kilometer", 0.0018288f}, {"Meter", 1.8288f}, {"Centimeter", 182.88f},
-                                         {"Mile", 0.00113636f},      {"Yard", 2.0f},     {"Foot", 6.0f},
-                                         {"Inch", 72.0f}};
-
-// The name of the unit whose reference height lies closest to the scale.
-const char* ClosestUnitName(float fScale)
-{
-    float fBest = FLT_MAX;
-    const char* szBest = "Foot";
-    for (const SSceneUnit& sUnit : c_asSceneUnits)
-    {
-        const float fDistance = std::fabs(sUnit.m_fReferenceHeight - fScale);
-        if (fDistance < fBest)
-        {
-            fBest = fDistance;
-            szBest = sUnit.m_szName;
-        }
-    }
-    return szBest;
-}
-
 // Keeps the node lookup of one whole-file read and puts back the one that was there before.
 class CNodeGuidCacheScope
 {
@@ -248,8 +222,8 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
             if (fSceneUnitScale > 0.0f && std::fabs(fSceneUnitScale - fCurrentScale) >= 0.0001f)
             {
                 const std::string strWarning =
-                    std::string("This file was created with the scene unit [") + ClosestUnitName(fSceneUnitScale) +
-                    "], which is different from the current scene unit [" + ClosestUnitName(fCurrentScale) + "].\n\n" +
+                    std::string("This file was created with the scene unit [") + GetUnitName(FindClosestUnit(fSceneUnitScale)) +
+                    "], which is different from the current scene unit [" + GetUnitName(FindClosestUnit(fCurrentScale)) + "].\n\n" +
                     "You may wish to change the current scene unit in the application preferences or rescale the tree "
                     "to current units with \"Scene unit conversion\" in the Tools menu.\n";
                 ApplyWarning(strWarning);
@@ -429,11 +403,10 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
         m_bSerializerBusy = false;
     }
     if (bRead)
-    {
         m_cTreeModel.RepairCollapsedGenerators();
-        FinishModelRead();
-    }
-    else if (!bReported)
+    // Choices, load hooks and isolation are brought up to date whether or not anything was imported.
+    FinishModelRead();
+    if (!bRead && !bReported)
     {
         EyePrintf(g_pSysApp, "<alert>File [%s] is invalid or corrupt.\n", strPath.c_str());
         if (sDamage.m_nCount > 0)

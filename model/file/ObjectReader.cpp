@@ -337,7 +337,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             {
                 const std::string strNewName = pForce->GetName();
                 pImport->m_mapForceNames[strFileName] = strNewName;
-                pImport->m_mapForcePropertyNames["Forces:" + strFileName] = "Forces:" + strNewName;
+                pImport->m_mapForcePropertyNames[std::string(g_strForcesGroup) + strFileName] = g_strForcesGroup + strNewName;
             }
         }
         if (EyeNode* pDisplayObject = dynamic_cast<EyeNode*>(pObject))

@@ -6,6 +6,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ProgramConstants.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
@@ -33,7 +34,7 @@ CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pF
     CSplineProperty* pProperty = AddSplineProperty(&rGenerator, rGenerator.m_strForcePrefix + strName);
     if (pProperty == nullptr)
         return nullptr;
-    pProperty->SetLabel(rGenerator.m_strForcePrefix + "Forces:" + strName);
+    pProperty->SetLabel(rGenerator.m_strForcePrefix + g_strForcesGroup + strName);
     pProperty->m_bEditable = 1;
     pProperty->m_bNotifies = 1;
     pProperty->m_bUseValue = 1;
@@ -79,7 +80,7 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
             if (rBinding.m_pStrengthProperty != nullptr)
             {
                 rBinding.m_pStrengthProperty->SetName(rBinding.m_strPrefix + strName);
-                rBinding.m_pStrengthProperty->SetLabel(rBinding.m_strPrefix + "Forces:" + strName);
+                rBinding.m_pStrengthProperty->SetLabel(rBinding.m_strPrefix + g_strForcesGroup + strName);
             }
             for (CNode* pNode : m_vNodes)
                 pNode->RenameForceProperty(static_cast<int32_t>(i), strName);

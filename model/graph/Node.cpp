@@ -4,6 +4,7 @@
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ProgramConstants.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
@@ -389,7 +390,7 @@ EyeProperty* CNode::CreateRecordProperty(SEditableValue& rValue, const SProperty
         {
             pProperty = CreateProperty(rRecord.m_strName, EyeProperty::eInteger, false);
             if (pProperty)
-                pProperty->SetChoices({"Generated", "True", "False"});
+                pProperty->SetChoices({g_strGeneratedChoice, "True", "False"});
         }
     }
     else if (rRecord.m_eType == EyeProperty::eInteger && !rRecord.m_vChoiceNames.empty())
@@ -401,7 +402,7 @@ EyeProperty* CNode::CreateRecordProperty(SEditableValue& rValue, const SProperty
                 pProperty->SetChoices(rRecord.m_vChoiceNames);
             else
             {
-                std::vector<std::string> vNames{"Generated"};
+                std::vector<std::string> vNames{g_strGeneratedChoice};
                 vNames.insert(vNames.end(), rRecord.m_vChoiceNames.begin(), rRecord.m_vChoiceNames.end());
                 std::vector<int32_t> vValues;
                 if (!rRecord.m_vChoiceValues.empty())

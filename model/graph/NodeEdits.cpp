@@ -6,6 +6,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ProgramConstants.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
@@ -569,7 +570,7 @@ void CNode::RefreshMaterialChoices(const TAssetList& vMaterials, bool bRecurse)
     {
         if (!rRecord.m_bMaterialList)
             continue;
-        std::vector<std::pair<std::string, int32_t>> vFixed{{"Generated", 0}};
+        std::vector<std::pair<std::string, int32_t>> vFixed{{g_strGeneratedChoice, 0}};
         if (AcceptsChildGenerators())
             vFixed.push_back({"Inherit", -1});
         ApplyChoiceList(TableCell(GetRecordProperty(rRecord), rRecord.m_bGeometryColumn ? 1 : 0), vFixed,
@@ -587,7 +588,7 @@ void CNode::RefreshDisplacementChoices(const TAssetList& vDisplacements, bool bR
     for (const SPropertyRecord& rRecord : vRecords)
         if (rRecord.m_bDisplacementSource)
             ApplyChoiceList(GetRecordProperty(rRecord),
-                            {{"Generated", -1}, {"Noise", -2}, {"Use material", -3}}, vDisplacements, -1);
+                            {{g_strGeneratedChoice, -1}, {"Noise", -2}, {"Use material", -3}}, vDisplacements, -1);
     if (bRecurse)
         for (EyeDisplayObject* pChild : m_lChildren)
             if (pChild && pChild->IsNode())
@@ -601,7 +602,7 @@ void CNode::RefreshMeshChoices(const TAssetList& vMeshes, bool bRecurse)
     {
         if (!rRecord.m_bMaterialList)
             continue;
-        std::vector<std::pair<std::string, int32_t>> vFixed{{"Generated", 0}};
+        std::vector<std::pair<std::string, int32_t>> vFixed{{g_strGeneratedChoice, 0}};
         if (rRecord.m_bGeometryColumn)
         {
             vFixed.push_back({rRecord.m_bCardsChoice ? "Cards" : "None", -1});

@@ -27,6 +27,7 @@ class CCollisionObject;
 class CControlPoint;
 class CFan;
 class CForceObject;
+class CExportContext;
 class CGenerator;
 class CLink;
 class CModelCollisionThread;
@@ -259,6 +260,10 @@ class CTreeModel : public EyeDisplayObject
     bool GenerateBreadthFirst();
     // Gathers the tree's extents for the wind.
     void UpdateWind();
+    // Fills an export run: every node adds its batches and bones breadth-first from the root node,
+    // then the generators add theirs (batched leaves), then the scene's collision objects are added.
+    // Defined with the export context (export/context/CollectExportData.cpp).
+    void CollectExportData(CExportContext& rContext);
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
     // the nodes hang below it, then the masses, descendant counts and depths.
     void RebuildSkeleton();

@@ -200,10 +200,10 @@ TEST_F(EndToEndTest, BatchRunOpensAModelWithoutMessages)
         CTreeDocument cDocument;
         ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
     }
-    // The model opens into the batch tree without a word. (The export itself is a job of its own; its
-    // status says whether a file was written.)
-    const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.fbx"});
+    // The model opens into the batch tree and exports without a word.
+    const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.obj"});
     ASSERT_TRUE(sRun.bFinished);
+    EXPECT_EQ(sRun.nExitCode, 0);
     EXPECT_EQ(sRun.strOutput, "");
     EXPECT_EQ(sRun.strErrors, "");
     // Batch runs keep no recent files: nothing was stored.

@@ -386,8 +386,14 @@ TEST_F(MainWindowServicesTest, BatchRunsRenameNothing)
 TEST_F(MainWindowServicesTest, FavoritePropertiesPerClassAreKeptBetweenRuns)
 {
     MakeWindow(true);
+    // Names are compared whole: a name that is the start of another is a name of its own, and one
+    // already in the list adds nothing.
     m_pWindow->AddFavoriteProperty("Branch", "Skin:Radius scale");
     m_pWindow->AddFavoriteProperty("Branch", "Skin:Radius");
+    m_pWindow->AddFavoriteProperty("Branch", "Skin:Radius");
+    EXPECT_EQ(m_pWindow->GetFavoriteProperties("Branch"), "Skin:Radius scale|Skin:Radius");
+    m_pWindow->RemoveFavoriteProperty("Branch", "Skin:Radius");
+    m_pWindow->RemoveFavoriteProperty("Branch", "Skin:Rad");
     EXPECT_EQ(m_pWindow->GetFavoriteProperties("Branch"), "Skin:Radius scale");
     m_pWindow->AddFavoriteProperty("Branch", "Spine:Length");
     m_pWindow->AddFavoriteProperty("Branch", "Spine:Twist");

@@ -35,6 +35,12 @@ struct STestKindConfig
     float m_fForceAlignStrength = 1.0f;
 };
 
+// A fresh configuration with every setting at its default.
+inline std::shared_ptr<STestKindConfig> DefaultTestKindConfig()
+{
+    return std::make_shared<STestKindConfig>();
+}
+
 class CTestNode : public CNode
 {
   public:

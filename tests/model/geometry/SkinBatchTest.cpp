@@ -10,7 +10,7 @@ using namespace SkinTest;
 
 namespace
 {
-SSkinVertex BatchVertex(const CGpuBatch& cBatch, std::uint32_t uiIndex)
+SSkinVertex CopyBatchVertex(const CGpuBatch& cBatch, std::uint32_t uiIndex)
 {
     SSkinVertex v;
     std::memcpy(static_cast<void*>(&v), cBatch.m_aVertices.data() + uiIndex * sizeof(SSkinVertex), sizeof(v));
@@ -37,7 +37,7 @@ TEST(SkinBatch, ReadBackTakesTheAnimatedFieldsFromTheMergedStream)
     ASSERT_EQ(cSecond.m_uiBatchVertexStart, 4u);
 
     // Something (wind baking, ambient occlusion) rewrote the second skin's vertices in the stream.
-    SSkinVertex v = BatchVertex(cBatch, 5);
+    SSkinVertex v = CopyBatchVertex(cBatch, 5);
     v.m_vPosition = EyeVec3(7, 8, 9);
     v.m_fAmbientOcclusion = 0.25f;
     v.m_vNormal = EyeVec3(0, 1, 0);
@@ -48,7 +48,7 @@ TEST(SkinBatch, ReadBackTakesTheAnimatedFieldsFromTheMergedStream)
     v.m_vTangent = EyeVec3(0, 0, 1);
     v.m_uiColor = 0xFFFFFFFFu;
     SetBatchVertex(cBatch, 5, v);
-    SSkinVertex w = BatchVertex(cBatch, 0);
+    SSkinVertex w = CopyBatchVertex(cBatch, 0);
     w.m_vPosition = EyeVec3(-1, -1, -1);
     SetBatchVertex(cBatch, 0, w);
 

@@ -43,10 +43,6 @@ constexpr int32_t c_nDirection = 0;
 constexpr int32_t c_nGeometry = 6;
 constexpr int32_t c_nKnockout = 10;
 
-std::shared_ptr<STestKindConfig> Config()
-{
-    return std::make_shared<STestKindConfig>();
-}
 } // namespace
 
 TEST(NodeForcesTest, BindingsAreOnByOverrideOrDefaultAndActiveOnlyWithForcesAllowed)
@@ -70,7 +66,7 @@ TEST(NodeForcesTest, BindingsAreOnByOverrideOrDefaultAndActiveOnlyWithForcesAllo
     CTestForce cForce(c_nDirection, EyeVec3());
     for (const SCase& c : aCases)
     {
-        CTestNode cNode(Config());
+        CTestNode cNode(DefaultTestKindConfig());
         cNode.AddForceBinding(&cForce, c.m_bDefault);
         cNode.m_bAllowForces = c.m_bAllow;
         if (c.m_bEdited)
@@ -90,7 +86,7 @@ TEST(NodeForcesTest, BindingsAreOnByOverrideOrDefaultAndActiveOnlyWithForcesAllo
     // Knockout forces are active only when asked for; a disabled force is active but not enabled;
     // no align strength fails the strength test only.
     CTestForce cKnockout(c_nKnockout, EyeVec3());
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cKnockout, true);
     cNode.AddForceBinding(&cForce, true);
     EXPECT_FALSE(cNode.m_vForces[0].IsActive(&cNode, false));
@@ -107,7 +103,7 @@ TEST(NodeForcesTest, BindingsAreOnByOverrideOrDefaultAndActiveOnlyWithForcesAllo
 TEST(NodeForcesTest, StrengthAlongTheNodeAddsTheEditAndItsProfile)
 {
     CTestForce cForce(c_nDirection, EyeVec3());
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cForce, true);
     EyeBezierSpline cStrengthCurve;
     cStrengthCurve.SetPreset(4); // linear growth
@@ -152,7 +148,7 @@ TEST(NodeForcesTest, GeometryForcesByMeshAndKnockoutTests)
     EyeBezierSpline cCurve;
     cCurve.SetPreset(1);
 
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cGeometry, true);
     cNode.AddForceBinding(&cKnockout, true);
     for (int i = 0; i < 2; ++i)
@@ -193,7 +189,7 @@ TEST(NodeForcesTest, StaleBindingsAreRemovedInOrderKeepingTheOthers)
 {
     CTestForce a(c_nDirection, EyeVec3()), b(c_nDirection, EyeVec3()), c(c_nDirection, EyeVec3()),
         d(c_nDirection, EyeVec3());
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     for (CForceObject* pForce : {static_cast<CForceObject*>(&a), static_cast<CForceObject*>(&b),
                                  static_cast<CForceObject*>(&c), static_cast<CForceObject*>(&d)})
         cNode.AddForceBinding(pForce, true);
@@ -223,7 +219,7 @@ TEST(NodeForcesTest, ForcePropertiesShowTheEditAndKeepItThroughARename)
     cForce.SetName("Wind");
     CTestForce cKnockout(c_nKnockout, EyeVec3());
     cKnockout.SetName("Cut");
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cForce, true);
     cNode.m_vEdits.emplace_back();
     cNode.m_vEdits[0].SetOffsetFloat(0.75f);
@@ -279,7 +275,7 @@ TEST(NodeForcesTest, ForcePropertiesShowTheEditAndKeepItThroughARename)
 TEST(NodeForcesTest, OnForceChangedInvalidatesOnlyNodesTheForceActsOn)
 {
     CTestForce cKnockout(c_nKnockout, EyeVec3());
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cKnockout, false);
     cNode.m_bNeedsCompute = false;
     cNode.OnForceChanged(0);
@@ -313,7 +309,7 @@ TEST(NodeForcesTest, AlignmentTurnsTheStartFrameTowardTheForces)
     for (const SCase& c : aCases)
     {
         CTestForce cForce(c_nDirection, c.m_vForce);
-        CTestNode cNode(Config());
+        CTestNode cNode(DefaultTestKindConfig());
         cNode.AddForceBinding(&cForce, true);
         EyeMatrix3 matStart;
         EyeMatrix3 matReference = matStart;
@@ -328,7 +324,7 @@ TEST(NodeForcesTest, AlignmentTurnsTheStartFrameTowardTheForces)
     // Weight 0, no qualifying binding or forces not allowed: nothing changes, the recorded rotation
     // included.
     CTestForce cForce(c_nDirection, EyeVec3(0.0f, 1.0f, 0.0f));
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     EyeMatrix3 matMarker;
     matMarker.RotateZ(10.0f);
     cNode.m_matForceRotation = matMarker;
@@ -349,7 +345,7 @@ TEST(NodeForcesTest, AlignmentTurnsTheStartFrameTowardTheForces)
 TEST(NodeForcesTest, AlignmentWithAReferenceTurnsTheStartByTheReferencesTurn)
 {
     CTestForce cForce(c_nDirection, EyeVec3(1.0f, 0.0f, 0.0f));
-    CTestNode cNode(Config());
+    CTestNode cNode(DefaultTestKindConfig());
     cNode.AddForceBinding(&cForce, true);
     // Start and reference are the same frame, turned about z by 30 degrees.
     EyeMatrix3 matReference;

@@ -17,10 +17,6 @@
 
 namespace
 {
-std::shared_ptr<STestKindConfig> Config()
-{
-    return std::make_shared<STestKindConfig>();
-}
 
 // A node with a hand-drawn record of n control points (i, 0, 0).
 void MakeStroke(CTestNode& rNode, int n)
@@ -43,9 +39,9 @@ TEST(NodeObjectTest, ConstructionSetsTheDocumentedValuesAndDrawsOnceFromTheShare
     for (uint32_t uiStart : {41u, 9998u, 9999u})
     {
         g_nNodeRandomIndex = uiStart;
-        CTestNode a(Config());
+        CTestNode a(DefaultTestKindConfig());
         const uint32_t uiAfterA = g_nNodeRandomIndex;
-        CTestNode b(Config());
+        CTestNode b(DefaultTestKindConfig());
         const uint32_t uiExpectedA = uiStart == 9999u ? 0u : uiStart + 1u;
         EXPECT_EQ(uiAfterA, uiExpectedA) << uiStart;
         EXPECT_EQ(a.m_nRandomTag, static_cast<int32_t>(g_afRandomTable[uiExpectedA] * 1024.0f)) << uiStart;
@@ -56,7 +52,7 @@ TEST(NodeObjectTest, ConstructionSetsTheDocumentedValuesAndDrawsOnceFromTheShare
         EXPECT_LT(a.m_nRandomTag, 1024);
     }
 
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     EXPECT_EQ(n.m_matStartFrame, EyeMatrix3());
     EXPECT_EQ(n.m_matAttachFrame, EyeMatrix3());
     EXPECT_EQ(n.m_matForceRotation, EyeMatrix3());
@@ -87,7 +83,7 @@ TEST(NodeObjectTest, ConstructionSetsTheDocumentedValuesAndDrawsOnceFromTheShare
 
 TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     // Kind markers and simple answers.
     EXPECT_FALSE(n.IsStitchKind() || n.IsRootOrZoneKind() || n.IsBranchMeshKind() ||
                  n.ModifiesParentGeometry());
@@ -195,7 +191,7 @@ TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
 TEST(NodeObjectTest, NamesComeFromTheGeneratorAndTheStartPosition)
 {
     STestGraph g;
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     EXPECT_EQ(n.GetName(), "TestNode");
     n.SetGenerator(g.m_pTrunk);
     struct SCase
@@ -221,7 +217,7 @@ TEST(NodeObjectTest, NamesComeFromTheGeneratorAndTheStartPosition)
 
 TEST(NodeObjectTest, RemovingAnEditLowersEveryHigherIndexInAllOwners)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     CForceObject cForce(nullptr);
     n.AddForceBinding(&cForce, true);
     n.m_nNumDerivedValues = 3;
@@ -257,7 +253,7 @@ TEST(NodeObjectTest, RemovingAnEditLowersEveryHigherIndexInAllOwners)
 
 TEST(NodeObjectTest, PruningDropsOnlyEditsThatChangeNothing)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     CForceObject cForce(nullptr);
     n.AddForceBinding(&cForce, true);
     n.m_nNumDerivedValues = 3;
@@ -299,7 +295,7 @@ TEST(NodeObjectTest, PruningDropsOnlyEditsThatChangeNothing)
 
 TEST(NodeObjectTest, NodePropertiesAreCreatedOnceInTheirDocumentedOrder)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     CForceObject cForce(nullptr);
     cForce.SetName("Gust");
     n.AddForceBinding(&cForce, true);
@@ -432,14 +428,14 @@ TEST(NodeObjectTest, ControlPointMarksCoverAPointWithItsTangents)
     };
     for (const SCase& c : aCases)
     {
-        CTestNode n(Config());
+        CTestNode n(DefaultTestKindConfig());
         MakeStroke(n, 5);
         n.MarkControlPointForDeletion(c.m_nPosition);
         EXPECT_EQ(Marks(n), c.m_vExpected) << c.m_nPosition;
     }
 
     // Four points or fewer: refused with a warning and nothing marked.
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     MakeStroke(n, 4);
     CCapturedOutput cOutput(false);
     n.MarkControlPointForDeletion(1);
@@ -449,7 +445,7 @@ TEST(NodeObjectTest, ControlPointMarksCoverAPointWithItsTangents)
               std::string::npos);
 
     // Deleting the marked points removes them from points, offsets and styles.
-    CTestNode d(Config());
+    CTestNode d(DefaultTestKindConfig());
     MakeStroke(d, 7);
     d.m_bNeedsCompute = false;
     d.MarkControlPointForDeletion(3);
@@ -464,7 +460,7 @@ TEST(NodeObjectTest, ControlPointMarksCoverAPointWithItsTangents)
 
 TEST(NodeObjectTest, InsertingControlPointsSplitsASegmentOrExtendsTheEnd)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     MakeStroke(n, 7);
     n.m_pHandDrawn->m_vControlPointOffsets[2] = EyeVec3(0.0f, 1.0f, 0.0f);
     n.InsertControlPoints(0);
@@ -479,7 +475,7 @@ TEST(NodeObjectTest, InsertingControlPointsSplitsASegmentOrExtendsTheEnd)
     EXPECT_EQ(n.m_pHandDrawn->m_vControlPointOffsets[5], EyeVec3(0.0f, 1.0f, 0.0f)); // moved with its point
 
     // After the last point of a four-point stroke the stroke grows along P3 - P0.
-    CTestNode e(Config());
+    CTestNode e(DefaultTestKindConfig());
     e.m_pHandDrawn = new SHandDrawnData();
     e.m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0),
                                                    EyeVec3(2, 2, 0)};
@@ -491,7 +487,7 @@ TEST(NodeObjectTest, InsertingControlPointsSplitsASegmentOrExtendsTheEnd)
     EXPECT_EQ(e.m_pHandDrawn->m_vControlPointOffsets.size(), 7u);
 
     // Nothing for three points.
-    CTestNode f(Config());
+    CTestNode f(DefaultTestKindConfig());
     MakeStroke(f, 3);
     f.InsertControlPoints(2);
     EXPECT_EQ(f.m_pHandDrawn->m_vTransformedControlPoints.size(), 3u);
@@ -542,7 +538,7 @@ TEST(NodeObjectTest, ClickSpotsBecomePlacementsOfTheirGroup)
 
 TEST(NodeObjectTest, BoundsMergeSetBoxesAndVisitEveryChild)
 {
-    auto pConfig = Config();
+    auto pConfig = DefaultTestKindConfig();
     CTestNode* pParent = new CTestNode(pConfig);
     CTestNode* pChild = new CTestNode(pConfig);
     CTestNode* pGrandChild = new CTestNode(pConfig);
@@ -569,7 +565,7 @@ TEST(NodeObjectTest, BoundsMergeSetBoxesAndVisitEveryChild)
 
 TEST(NodeObjectTest, PositionEditsMoveThePointAndAnchorAnglesTurnTheFrame)
 {
-    CTestNode n(Config());
+    CTestNode n(DefaultTestKindConfig());
     EyeMatrix3 matFrame;
     matFrame.RotateZ(90.0f); // x -> y
     EyeVec3 vPoint(1.0f, 1.0f, 1.0f);
@@ -665,7 +661,7 @@ TEST(NodeObjectTest, InvalidationMarksWorkAndGeometryRunsDownFollowingChildren)
         using CTestNode::CTestNode;
         bool FollowsParentGeometry() override { return true; }
     };
-    auto pConfig = Config();
+    auto pConfig = DefaultTestKindConfig();
     CTestNode* pParent = new CTestNode(pConfig);
     CFollowingNode* pFollower = new CFollowingNode(pConfig);
     CFollowingNode* pDeep = new CFollowingNode(pConfig);

@@ -2,6 +2,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/SplineProperty.h"
+#include "support/CurveFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +52,6 @@ std::vector<EyeProperty*> AllProperties(const EyePropertyContainer& owner)
     return vProperties;
 }
 
-EyeBezierSpline Flat(float h)
-{
-    EyeBezierSpline cCurve;
-    cCurve.AddControlPoint(EyeVec2(0.0f, h), EyeVec2(1.0f, 0.0f), 0.1f);
-    cCurve.AddControlPoint(EyeVec2(1.0f, h), EyeVec2(1.0f, 0.0f), 0.1f);
-    return cCurve;
-}
 } // namespace
 
 TEST(PropertySnapshotTest, CaptureFillsTheFieldsOfItsKind)
@@ -112,8 +106,8 @@ TEST(PropertySnapshotTest, CapturedObjectAppliesOntoAnotherInContainerOrder)
     source.pCurve->m_fVariance = 0.25f;
     source.pCurve->m_bEnabled = 1;
     source.pCurve->EnsureParentCurveCount(3);
-    source.pCurve->m_vParentCurves[2] = Flat(0.3f);
-    source.pCurve->SetProfileCurve(Flat(0.6f));
+    source.pCurve->m_vParentCurves[2] = FlatCurve(0.3f);
+    source.pCurve->SetProfileCurve(FlatCurve(0.6f));
     source.pChoice->SetInt(30);
     source.pReal->SetReal(7.25);
     source.pColor->SetColor(0x11223344u);

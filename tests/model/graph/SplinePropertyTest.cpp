@@ -3,6 +3,7 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/geometry/GradientNoise.h"
+#include "support/CurveFixtures.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,6 @@ class CCurveOwner : public EyePropertyContainer
     }
     std::string GetClassName() const override { return "CurveOwner"; }
 };
-
-// A curve of constant height h.
-EyeBezierSpline Flat(float h)
-{
-    EyeBezierSpline cCurve;
-    cCurve.AddControlPoint(EyeVec2(0.0f, h), EyeVec2(1.0f, 0.0f), 0.1f);
-    cCurve.AddControlPoint(EyeVec2(1.0f, h), EyeVec2(1.0f, 0.0f), 0.1f);
-    return cCurve;
-}
 
 // A fresh property of a fresh owner, the owner's dirty flag cleared.
 struct SFixture
@@ -326,11 +318,11 @@ TEST(SplinePropertyTest, ProfileQueriesWithAndWithoutAProfileCurve)
     EXPECT_EQ(stream, 12u);
     EXPECT_EQ(afResult[0], -1.0f);
 
-    p->SetProfileCurve(Flat(2.0f));
+    p->SetProfileCurve(FlatCurve(2.0f));
     EXPECT_NEAR(p->EvaluateProfileCurve(0.5f), 2.0f, 1e-4f);
     p->m_bClampProfile = 1;
     EXPECT_NEAR(p->EvaluateProfileCurve(0.5f), 1.0f, 1e-6f);
-    const EyeBezierSpline cAdd = Flat(-1.5f);
+    const EyeBezierSpline cAdd = FlatCurve(-1.5f);
     EXPECT_NEAR(p->EvaluateProfileCurve(0.5f, &cAdd), 0.5f, 1e-4f);
 
     p->GetProfileSpline().SetPreset(1);
@@ -369,7 +361,7 @@ TEST(SplinePropertyTest, AssignCopiesCurvesAndSwitches)
     s->m_nEnabledCombo = 2;
     s->m_eDistribution = 1;
     s->EnsureParentCurveCount(2);
-    s->SetProfileCurve(Flat(0.25f));
+    s->SetProfileCurve(FlatCurve(0.25f));
 
     t->Assign(*s);
     EXPECT_EQ(t->m_fValue, 4.0f);
@@ -428,8 +420,8 @@ TEST(SplinePropertyTest, DocumentRecordRoundTrip)
     p->m_nForceBehaviorID = 7;
     p->m_nEnabledCombo = 2;
     p->EnsureParentCurveCount(2);
-    p->m_vParentCurves[1] = Flat(0.4f);
-    EyeBezierSpline cDrawn = Flat(0.5f);
+    p->m_vParentCurves[1] = FlatCurve(0.4f);
+    EyeBezierSpline cDrawn = FlatCurve(0.5f);
     std::vector<float> vHeights(1000);
     for (int i = 0; i < 1000; ++i)
         vHeights[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i % 97);

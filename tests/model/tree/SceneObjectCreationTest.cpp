@@ -30,7 +30,7 @@ CSceneCamera* AsCamera(CTestSceneObject* p)
 {
     return reinterpret_cast<CSceneCamera*>(p);
 }
-CTestSceneObject* FromCamera(CSceneCamera* p)
+CTestSceneObject* FromSceneCamera(CSceneCamera* p)
 {
     return reinterpret_cast<CTestSceneObject*>(p);
 }
@@ -49,7 +49,8 @@ class SceneObjectCreationTest : public ::testing::Test
     SceneObjectCreationTest() { s_pFactoryRecord = &m_sRecord; }
     ~SceneObjectCreationTest() override
     {
-        GetSceneObjectFactories() = SSceneObjectFactories();
+        // The program's own registrations (light, wind object) come back for the tests that follow.
+        GetSceneObjectFactories() = m_sPreviousFactories;
         s_pFactoryRecord = nullptr;
         // The model deletes its forces with itself.
         m_pTree.reset();
@@ -63,9 +64,10 @@ class SceneObjectCreationTest : public ::testing::Test
             s_pFactoryRecord->m_vObjects.push_back(std::make_unique<CTestSceneObject>(bOrthographic));
             return AsCamera(s_pFactoryRecord->m_vObjects.back().get());
         };
-        t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeDisplayObject* { return FromCamera(pCamera); };
+        t.m_pfnSceneCameraObject = [](CSceneCamera* pCamera) -> EyeDisplayObject* { return FromSceneCamera(pCamera); };
     }
 
+    const SSceneObjectFactories m_sPreviousFactories = GetSceneObjectFactories();
     CScopedGraphApp app;
     SFakeAssets assets;
     SFactoryRecord m_sRecord;
@@ -81,19 +83,19 @@ TEST_F(SceneObjectCreationTest, CameraNamesAreMadeUnique)
     {
         CSceneCamera* pCamera = m_pTree->model.CreateSceneCamera(false);
         ASSERT_NE(pCamera, nullptr);
-        EXPECT_EQ(FromCamera(pCamera)->GetName(), szExpected);
-        EXPECT_FALSE(FromCamera(pCamera)->m_bOrthographic);
+        EXPECT_EQ(FromSceneCamera(pCamera)->GetName(), szExpected);
+        EXPECT_FALSE(FromSceneCamera(pCamera)->m_bOrthographic);
         EXPECT_EQ(vCameras.back(), pCamera);
     }
     CSceneCamera* pOrtho = m_pTree->model.CreateSceneCamera(true);
-    EXPECT_EQ(FromCamera(pOrtho)->GetName(), "Ortho camera");
-    EXPECT_TRUE(FromCamera(pOrtho)->m_bOrthographic);
+    EXPECT_EQ(FromSceneCamera(pOrtho)->GetName(), "Ortho camera");
+    EXPECT_TRUE(FromSceneCamera(pOrtho)->m_bOrthographic);
     EXPECT_EQ(vCameras.size(), 4u);
 
     // "Ortho camera" and "Ortho camera 3" taken: 2; with 2 and 3 both taken: 4.
-    FromCamera(m_pTree->model.CreateSceneCamera(true))->SetName("Ortho camera 3");
-    EXPECT_EQ(FromCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 2");
-    EXPECT_EQ(FromCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 4");
+    FromSceneCamera(m_pTree->model.CreateSceneCamera(true))->SetName("Ortho camera 3");
+    EXPECT_EQ(FromSceneCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 2");
+    EXPECT_EQ(FromSceneCamera(m_pTree->model.CreateSceneCamera(true))->GetName(), "Ortho camera 4");
 }
 
 TEST_F(SceneObjectCreationTest, UniqueNameRule)

@@ -1,0 +1,288 @@
+#include "export/ExportManager.h"
+
+#include "export/context/ExportContext.h"
+#include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <sstream>
+
+namespace
+{
+CExportManager* g_pExportManager = nullptr;
+
+bool IsBatchRun()
+{
+    return g_pSysApp == nullptr || g_pSysApp->IsBatchMode();
+}
+
+using TModelKey = std::pair<const CTreeModel*, int32_t>;
+using TUvRect = std::array<float, 4>;
+} // namespace
+
+CExportManager* CExportManager::Instance()
+{
+    if (g_pExportManager == nullptr)
+        g_pExportManager = new CExportManager;
+    return g_pExportManager;
+}
+
+bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
+                                TAtlasAdjustments& /*rAdjustments*/)
+{
+    m_cProgressTimer.Start();
+    const bool bCursor =
+        !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (bCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    m_pModel = pModel;
+    m_pContext = new CExportContext(pModel, sOptions);
+    m_strFilename = strPath;
+    m_cExportTimer.Start();
+
+    // A growth animation is exported from its last frame.
+    if (m_pContext->m_sOptions.m_bAnimationGrowth && pModel != nullptr && pModel->m_sTimelineData.m_bGrowth)
+    {
+        pModel->SetTimelineTime(pModel->m_sTimelineData.m_uiEndFrame);
+        pModel->MarkAllDirty();
+        pModel->ComputeModel();
+        pModel->IdleStep(true);
+        pModel->GenerateBreadthFirst();
+    }
+    if (pModel != nullptr)
+        pModel->CollectExportData(*m_pContext);
+    m_pContext->CollectMaterials(nullptr);
+
+    const bool bWritten = run();
+
+    if (bCursor)
+        QApplication::restoreOverrideCursor();
+    Done();
+    return bWritten;
+}
+
+bool CExportManager::run()
+{
+    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
+    if (IsProgressVisible() && CheckCancel())
+        return false;
+    if (!bResult)
+    {
+        const QString strText = QString("Something went wrong when exporting\n%1").arg(m_strFilename);
+        if (IsBatchRun() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        {
+            // A batch run never waits for a click.
+            std::printf("<grovix error> %s\n", strText.toUtf8().constData());
+            std::fflush(stdout);
+        }
+        else
+            QMessageBox::warning(QApplication::activeWindow(), "Export", strText, QMessageBox::Ok);
+    }
+    return bResult;
+}
+
+void CExportManager::Done()
+{
+    m_cExportTimer.Stop();
+    if (m_pContext != nullptr && m_pModel != nullptr)
+    {
+        const SExportOptions& o = m_pContext->m_sOptions;
+        if (o.m_bAnimationGrowth || (o.m_bAnimationWind && o.m_nAnimationWindStrengthFrom == 2))
+            m_pModel->SetTimelineTime(0);
+    }
+    delete m_pContext;
+    m_pContext = nullptr;
+    RequestRedraw();
+}
+
+void CExportManager::SetProgress(const QString& /*strMessage*/, float /*fFraction*/)
+{
+    // Progress shows in the export progress dialog, which only interactive exports open.
+    if (!IsProgressVisible())
+        return;
+}
+
+bool CExportManager::CheckCancel()
+{
+    return false;
+}
+
+bool CExportManager::IsProgressVisible() const
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combined exports
+
+bool UvBoundsLess(const std::array<float, 4>& a, const std::array<float, 4>& b)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (a[static_cast<size_t>(i)] < b[static_cast<size_t>(i)] - 1e-5f)
+            return true;
+        if (b[static_cast<size_t>(i)] < a[static_cast<size_t>(i)] - 1e-5f)
+            return false;
+    }
+    return false;
+}
+
+void MakeUniqueMaterialName(std::string& rstrName, const std::map<int32_t, CAssets::SMaterial>& mapMerged)
+{
+    std::vector<std::string> vParts;
+    {
+        std::string strPart;
+        for (char c : rstrName)
+        {
+            if (c == ' ')
+            {
+                vParts.push_back(strPart);
+                strPart.clear();
+            }
+            else
+                strPart += c;
+        }
+        vParts.push_back(strPart);
+    }
+    bool bRestart = true;
+    while (bRestart)
+    {
+        bRestart = false;
+        for (const auto& [nId, rMaterial] : mapMerged)
+        {
+            if (rMaterial.m_strName != rstrName)
+                continue;
+            std::string& rLast = vParts.back();
+            const bool bNumber = !rLast.empty() &&
+                                 rLast.find_first_not_of("0123456789") == std::string::npos &&
+                                 rLast.size() < 10;
+            if (bNumber)
+                rLast = std::to_string(std::stoi(rLast) + 1);
+            else
+                vParts.push_back("2");
+            rstrName.clear();
+            for (size_t i = 0; i < vParts.size(); ++i)
+                rstrName += (i > 0 ? " " : "") + vParts[i];
+            bRestart = true;
+            break;
+        }
+    }
+}
+
+void CExportManager::MergeTreeMaterials(CExportContext& rTarget,
+                                        const std::vector<CExportContext*>& vContexts,
+                                        const SExportOptions& sOptions)
+{
+    std::map<TModelKey, int32_t> mapMaterialIds;
+    std::map<int32_t, CAssets::SMaterial> mapMerged;
+    int32_t nNextId = 1;
+    static const CAssets::SMaterial s_sFallback;
+    // Phase 1: materials.
+    for (CExportContext* pContext : vContexts)
+    {
+        CTreeModel* pModel = pContext->m_pModel;
+        CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+        for (const SExportBatch& b : pContext->m_vBatches)
+        {
+            std::vector<int32_t> vIds = {b.m_nMaterial};
+            if (b.m_pBlendSkin != nullptr)
+                vIds.push_back(b.m_nBlendMaterial);
+            for (const int32_t nId : vIds)
+            {
+                const TModelKey sKey(pModel, nId);
+                if (mapMaterialIds.count(sKey) != 0)
+                    continue;
+                const CAssets::SMaterial* pMaterial =
+                    pAssets != nullptr ? pAssets->GetMaterial(nId) : nullptr;
+                if (pMaterial == nullptr)
+                    pMaterial = pAssets != nullptr ? &pAssets->GetDefaultMaterial() : &s_sFallback;
+                bool bFound = false;
+                for (const auto& [nMergedId, rMerged] : mapMerged)
+                    if (rMerged.IsEquivalent(*pMaterial))
+                    {
+                        mapMaterialIds[sKey] = nMergedId;
+                        bFound = true;
+                        break;
+                    }
+                if (bFound)
+                    continue;
+                const int32_t nNewId = nNextId++;
+                std::string strName = pMaterial->m_strName;
+                MakeUniqueMaterialName(strName, mapMerged);
+                mapMaterialIds[sKey] = nNewId;
+                CAssets::SMaterial& rNew = mapMerged.emplace(nNewId, *pMaterial).first->second;
+                rNew.m_strName = strName;
+                rNew.m_nID = nNewId;
+                if (sOptions.m_bTextureVariations && rNew.m_fVariationAmount > 0.0f)
+                {
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        const int32_t nVariant = nNewId + 1000 * (k + 1);
+                        CAssets::SMaterial sVariant(mapMerged.at(nNewId));
+                        sVariant.m_strName += "_v" + std::to_string(k + 2);
+                        sVariant.m_nID = nVariant;
+                        for (int c = 0; c < 3; ++c)
+                            if (c != k)
+                                sVariant.m_avVariationColors[c] = EyeVec3(-1.0f, -1.0f, -1.0f);
+                        mapMerged.erase(nVariant);
+                        mapMerged.emplace(nVariant, sVariant);
+                    }
+                    for (EyeVec3& vColor : mapMerged.at(nNewId).m_avVariationColors)
+                        vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
+                }
+            }
+        }
+    }
+    // Phase 2: leaf meshes with equal texture rectangles share an id.
+    std::map<TUvRect, int32_t, bool (*)(const TUvRect&, const TUvRect&)> mapRects(&UvBoundsLess);
+    std::map<TModelKey, int32_t> mapMeshIds;
+    int32_t nNextMesh = 1;
+    for (CExportContext* pContext : vContexts)
+    {
+        CTreeModel* pModel = pContext->m_pModel;
+        CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+        if (pAssets == nullptr)
+            continue;
+        for (const CAssets::SMesh& rMesh : pAssets->GetMeshes())
+        {
+            TUvRect sRect = {3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+            if (!rMesh.m_vLods.empty())
+                for (const SMeshVertex& v : rMesh.m_vLods.front().m_vVertices)
+                {
+                    sRect[0] = std::min(sRect[0], v.m_vTexCoords.x);
+                    sRect[1] = std::min(sRect[1], v.m_vTexCoords.y);
+                    sRect[2] = std::max(sRect[2], v.m_vTexCoords.x);
+                    sRect[3] = std::max(sRect[3], v.m_vTexCoords.y);
+                }
+            const auto it = mapRects.find(sRect);
+            if (it != mapRects.end())
+                mapMeshIds[TModelKey(pModel, rMesh.m_nID)] = it->second;
+            else
+            {
+                mapRects.emplace(sRect, nNextMesh);
+                mapMeshIds[TModelKey(pModel, rMesh.m_nID)] = nNextMesh++;
+            }
+        }
+    }
+    // Phase 3: renumbering.
+    for (CExportContext* pContext : vContexts)
+    {
+        CTreeModel* pModel = pContext->m_pModel;
+        for (SExportBatch& b : pContext->m_vBatches)
+        {
+            b.m_nMaterial = mapMaterialIds[TModelKey(pModel, b.m_nMaterial)];
+            if (b.m_pBlendSkin != nullptr)
+                b.m_nBlendMaterial = mapMaterialIds[TModelKey(pModel, b.m_nBlendMaterial)];
+            const auto it = mapMeshIds.find(TModelKey(pModel, b.m_nMeshId));
+            b.m_nSubMaterial = it != mapMeshIds.end() ? it->second : 0;
+        }
+        pContext->CollectMaterials(&mapMerged);
+    }
+    rTarget.m_mapMaterials.clear();
+    for (const auto& [nId, rMaterial] : mapMerged)
+        rTarget.m_mapMaterials.emplace(nId, SExportMaterial(rMaterial));
+    rTarget.IndexMaterialsByName();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// CExportManager drives every export of a tree: it builds the export context from the model and the
+// options, lets the model fill it, collects the materials and has the context write the file through
+// its registered exporter. There is exactly one manager, created on first use.
+
+#include "export/context/ExportOptions.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeTimer.h"
+#include "model/tree/TimelineData.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CExportContext;
+class CTreeDocument;
+class CTreeModel;
+struct SExportBatch;
+
+// The user's manual atlas adjustments, keyed by the unwrap group's key text.
+using TAtlasAdjustments = std::map<std::string, SAtlasAdjustment>;
+
+class CExportManager
+{
+  public:
+    static CExportManager* Instance();
+
+    // Exports one tree to the path: context, model collection, materials, the exporter run and the
+    // end of the run. Answers whether the file was written (a cancelled export answers false).
+    bool ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
+                    TAtlasAdjustments& rAdjustments);
+    // Writes the running context's file; a failure is reported (in batch runs on the standard output,
+    // never in a box that waits for a click). Answers the exporter's result.
+    bool run();
+    // Ends a tree export: timeline reset after animated exports, the context deleted, a redraw asked.
+    void Done();
+
+    // Progress and cancellation of the writers: nothing happens while no progress dialog shows, which
+    // is always the case in batch runs.
+    void SetProgress(const QString& strMessage, float fFraction);
+    bool CheckCancel();
+    bool IsProgressVisible() const;
+    CExportContext* GetContext() const { return m_pContext; }
+    // The document that shows a model (the application installs the lookup); null without one.
+    void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup)
+    {
+        m_fnFindDocument = fnLookup;
+    }
+    CTreeDocument* FindDocumentOfModel(CTreeModel* pModel) const
+    {
+        return m_fnFindDocument ? m_fnFindDocument(pModel) : nullptr;
+    }
+
+    // The material and mesh numbering shared by several trees exported into one atlas: equal materials
+    // of different trees become one, different ones keep apart (names made unique), leaf meshes with
+    // equal texture rectangles share an id. The target context receives the merged material set.
+    void MergeTreeMaterials(CExportContext& rTarget, const std::vector<CExportContext*>& vContexts,
+                            const SExportOptions& sOptions);
+
+  private:
+    CExportManager() = default;
+
+    CTreeModel* m_pModel = nullptr;
+    CExportContext* m_pContext = nullptr;
+    QString m_strFilename;
+    EyeTimer m_cProgressTimer;
+    EyeTimer m_cExportTimer;
+    std::function<CTreeDocument*(CTreeModel*)> m_fnFindDocument;
+};
+
+// Makes the name unique against the names of the merged set: a colliding name's last blank-separated
+// part counts up when it is a number, else " 2" is appended, until no entry bears it.
+void MakeUniqueMaterialName(std::string& rstrName, const std::map<int32_t, CAssets::SMaterial>& mapMerged);
+// Texture rectangles (min u, min v, max u, max v) ordered value by value with a tolerance of 1e-5.
+bool UvBoundsLess(const std::array<float, 4>& a, const std::array<float, 4>& b);

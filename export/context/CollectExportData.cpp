@@ -1,0 +1,60 @@
+// The model's side of an export run: what every node, generator and scene object hands the context.
+
+#include "export/context/ExportContext.h"
+
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <deque>
+
+void CTreeModel::CollectExportData(CExportContext& rContext)
+{
+    // Game exports of several levels of detail make one pass per level; every node adds the batches
+    // of the level being collected.
+    int nPasses = 1;
+    if (rContext.m_sOptions.m_bGame && rContext.m_sOptions.m_eLodMode != 0)
+    {
+        ComputeLods();
+        nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
+    }
+    for (int nLod = 0; nLod < nPasses; ++nLod)
+    {
+        rContext.m_sOptions.m_nCurrentLod = nLod;
+        std::deque<EyeDisplayObject*> dequeObjects;
+        if (m_pRootNode != nullptr)
+            dequeObjects.push_back(m_pRootNode);
+        while (!dequeObjects.empty())
+        {
+            EyeDisplayObject* pObject = dequeObjects.front();
+            dequeObjects.pop_front();
+            if (CNode* pNode = dynamic_cast<CNode*>(pObject))
+                pNode->CollectExportBatches(&rContext);
+            for (EyeDisplayObject* pChild : pObject->GetChildren())
+                if (pChild != nullptr && pChild->IsNode())
+                    dequeObjects.push_back(pChild);
+        }
+        for (CGenerator* pGenerator : m_vGenerators)
+            pGenerator->CollectExportBatches(&rContext);
+    }
+    rContext.m_sOptions.m_nCurrentLod = 0;
+
+    for (CCollisionObject* pCollision : m_vCollisionObjects)
+    {
+        EyeVec3 vCentre;
+        EyeVec3 vCentre2;
+        float fRadius = 0.0f;
+        bool bCapsule = false;
+        std::string strUserData;
+        if (!GetCollisionCoreData(pCollision, vCentre, fRadius, bCapsule, vCentre2, strUserData))
+            continue;
+        SExportCollisionObject sObject;
+        sObject.m_vPos1 = vCentre;
+        sObject.m_vPos2 = bCapsule ? vCentre2 : vCentre;
+        sObject.m_fRadius = fRadius;
+        sObject.m_strName = strUserData;
+        rContext.AddCollisionObject(sObject);
+    }
+}

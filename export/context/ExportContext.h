@@ -1,0 +1,141 @@
+#pragma once
+// CExportContext: one export run of one tree model. It holds a copy of the options, the axis and
+// scale transform derived from them, every batch the nodes contribute at every level of detail, the
+// bones and collision objects, the materials in use and the object tree built from the batches.
+// Nodes fill it through CNode::CollectExportBatches; the exporters read it.
+
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportHierarchy.h"
+#include "export/context/ExportOptions.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CTreeModel;
+class EyeXMLStreamWriter;
+struct SBone;
+
+// One output slot of texture packing: whether it holds an output, its texture file, or the plain
+// colour the slot stands for.
+struct SPackedTexture
+{
+    bool m_bUsed = false;
+    std::string m_strFile;
+    float m_vColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The run's own copy of a library material. The export name replaces the library name once
+// (m_bExportNamed); the map files keep the library names in m_astrSourceFiles.
+struct SExportMaterial : CAssets::SMaterial
+{
+    SExportMaterial() = default;
+    explicit SExportMaterial(const CAssets::SMaterial& sSource) : CAssets::SMaterial(sSource) {}
+    bool m_bExportNamed = false;
+    std::array<std::string, CAssets::eMapCount> m_astrSourceFiles;
+};
+
+class CExportContext
+{
+  public:
+    // A run for the model (may be null in tests of the writers) with a copy of the options; builds the
+    // axis, flip, scale and unit transform.
+    CExportContext(CTreeModel* pModel, const SExportOptions& sOptions);
+    ~CExportContext();
+    CExportContext(const CExportContext&) = delete;
+    CExportContext& operator=(const CExportContext&) = delete;
+
+    // Collection ------------------------------------------------------------------------------------
+    // Appends a batch of the current level of detail: whole-skin ranges are resolved, a batch with
+    // fewer than 3 triangle indices is dropped, and blend geometry is kept, cleared or split into a
+    // blend copy as the options ask.
+    void AddBatch(const SExportBatch& sBatch);
+    // Records one bone of a branch-type node; a later bone with the same id replaces the earlier one.
+    void AddBone(const SBone& sBone, CNode* pNode);
+    void AddCollisionObject(const SExportCollisionObject& sObject);
+    // Empties the per-run collections (with bFull also the materials) and deletes the temporary files.
+    void Reset(bool bFull);
+
+    // Materials (their own file) -------------------------------------------------------------------
+    // Copies the material (and blend material) of every batch into m_mapMaterials, from pSource when
+    // given (which must hold every id), else from the model's asset library; splits colour variants;
+    // ends with IndexMaterialsByName.
+    void CollectMaterials(const std::map<int32_t, CAssets::SMaterial>* pSource);
+    // Gives the copies their export names once and rebuilds m_mapMaterialsByName.
+    void IndexMaterialsByName();
+    // Puts back the library resolutions a bake changed.
+    void RestoreMaterialResolutions();
+    // The game material file: opens it (header and the "Materials" element with the count of the
+    // materials the game writers export and the packing name); false when it cannot be created.
+    bool WriteGameMaterialFileHeader(EyeXMLStreamWriter& rWriter, const std::string& strPath);
+    // One complete "Material" element with a "Map" per used packed texture.
+    void WriteGameMaterial(EyeXMLStreamWriter& rWriter, const CAssets::SMaterial& rMaterial,
+                           const std::vector<SPackedTexture>& vTextures, bool bBillboard);
+    // Whether a game export writes the material (billboard materials only with billboards, others
+    // unless only the billboard is exported).
+    bool IsGameMaterialExported(const CAssets::SMaterial& rMaterial) const;
+
+    // Object tree (their own files) ------------------------------------------------------------------
+    // Builds the object tree under m_sRoot from the batches.
+    void BuildObjectHierarchy();
+    // Numbers, adjusts and finishes the object and its subtree for the writers.
+    void FinishObject(SExportHierarchy& rObject, const EyeVec3& vParentPivot);
+    // Counts the objects under m_sRoot, the root included, into m_nNumObjects.
+    void CountHierarchyNodes();
+    int GetLightmapResolution() const { return m_nLightmapResolution; }
+
+    // The run -------------------------------------------------------------------------------------------
+    // Names the root after the file, builds and finishes the object tree, moves bones and collision
+    // objects into the export's axes and hands the context to the exporter registered for the path's
+    // extension; false when none is registered or the exporter fails.
+    bool Export(const std::string& strPath);
+    // Game writers: keeps the level-of-detail objects the options' mode asks for (mode 0 the first,
+    // mode 3 the last, else all) and recounts the objects.
+    void KeepExportedLevelsOfDetail();
+    // Game exports: packs the vertex colours of the object and its subtree from the options' selectors.
+    void PackVertexColors(SExportHierarchy& rObject);
+
+    // Transform helpers: a position or direction as a row vector times m_afTransform, and a direction
+    // transformed and normalised (a zero vector stays zero).
+    EyeVec3 TransformPosition(const EyeVec3& v) const;
+    EyeVec3 TransformDirection(const EyeVec3& v) const;
+    // The wind mode the vertices' wind data is laid out for.
+    int GetWindMode() const { return m_nWindMode; }
+
+    // Data ------------------------------------------------------------------------------------------
+    SExportOptions m_sOptions;
+    // Row-major 3 x 3 transform of positions and directions (v' = v . M, no translation).
+    float m_afTransform[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    uint32_t m_nNumObjects = 0;
+    int32_t m_nNumPolygons = 0;
+    uint32_t m_nFrame = 0;
+    int32_t m_nNumFrames = 1;
+    SExportHierarchy m_sRoot;
+    std::map<int32_t, SExportMaterial> m_mapMaterials;
+    std::map<std::string, SExportMaterial*> m_mapMaterialsByName;
+    std::map<uint32_t, SExportBone> m_mapBones;
+    std::vector<SExportCollisionObject> m_vCollisionObjects;
+    CTreeModel* m_pModel = nullptr;
+    std::vector<SExportBatch> m_vBatches;
+    // Wind mode of the exported tree (the application's wind mode at construction; 9 none).
+    int m_nWindMode = 9;
+    std::map<int32_t, uint8_t> m_mapUnwrapMaterials;
+    std::string m_strUnwrapName;
+    std::vector<std::string> m_vTemporaryFiles;
+    uint8_t m_bTexturePackingActive = 0;
+    int32_t m_nLightmapResolution = 0;
+    uint8_t m_bBakeSingleNode = 0;
+    uint8_t m_bBakeBranchMesh = 0;
+    EyeVec2 m_vBakeImageSize;
+    int32_t m_nNumUdimTiles = 0;
+    std::map<int32_t, int32_t> m_mapMaterialRemap;
+    std::vector<SExportTextureMap> m_vTextureFiles;
+    std::map<int32_t, int32_t> m_mapSavedResolutions;
+    // The light's ambient-occlusion brightness, contrast, minimum and maximum, and its ground effect
+    // (strength, unused, start height, height range); neutral until the run takes the light's.
+    std::array<float, 4> m_afAmbientOcclusionAdjust = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::array<float, 4> m_afGroundEffect = {1.0f, 0.0f, 0.0f, 1.0f};
+};

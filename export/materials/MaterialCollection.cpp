@@ -1,0 +1,151 @@
+// The export's own copies of the materials its batches use, with colour variants and export names.
+
+#include "export/context/ExportContext.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/Skin.h"
+#include "model/tree/TreeModel.h"
+
+#include <QString>
+#include <cmath>
+
+namespace
+{
+// Variant k (1 to 3) of the base entry: id + 1000 k, name + "_v(k + 1)", only colour k kept.
+void AddVariants(std::map<int32_t, SExportMaterial>& rMaterials, int32_t nId)
+{
+    for (int k = 1; k <= 3; ++k)
+    {
+        const int32_t nVariant = nId + 1000 * k;
+        SExportMaterial sVariant = rMaterials.at(nId);
+        sVariant.m_strName += "_v" + std::to_string(k + 1);
+        sVariant.m_nID = nVariant;
+        for (int c = 0; c < 3; ++c)
+            if (c != k - 1)
+                sVariant.m_avVariationColors[c] = EyeVec3(-1.0f, -1.0f, -1.0f);
+        rMaterials.erase(nVariant);
+        rMaterials.emplace(nVariant, sVariant);
+    }
+    for (EyeVec3& vColor : rMaterials.at(nId).m_avVariationColors)
+        vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
+}
+} // namespace
+
+void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial>* pSource)
+{
+    CAssets* pAssets = m_pModel != nullptr ? m_pModel->GetAssets() : nullptr;
+    static const CAssets::SMaterial s_sFallback;
+    for (SExportBatch& b : m_vBatches)
+    {
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            if (nPass == 1 && b.m_pBlendSkin == nullptr)
+                break;
+            int32_t& rnMaterial = nPass == 0 ? b.m_nMaterial : b.m_nBlendMaterial;
+            CSkin* pSkin = nPass == 0 ? b.m_pSkin : b.m_pBlendSkin;
+            const int32_t nIndexPosition = nPass == 0 ? b.m_nFirstTriangleIndex : 0;
+            const int32_t nId = rnMaterial;
+            if (m_mapMaterials.count(nId) == 0)
+            {
+                const CAssets::SMaterial* pMaterial = nullptr;
+                if (pSource != nullptr)
+                {
+                    const auto it = pSource->find(nId);
+                    if (it == pSource->end())
+                    {
+                        // A merged table must hold every id; a missing one ends the collection.
+                        EyePrintf(g_pSysApp,
+                                  "<error> Export material %d is missing from the merged materials.\n", nId);
+                        IndexMaterialsByName();
+                        return;
+                    }
+                    pMaterial = &it->second;
+                }
+                else if (pAssets != nullptr)
+                {
+                    CAssets::SMaterial* pLibrary = pAssets->GetMaterial(nId);
+                    if (pLibrary != nullptr && m_bBakeSingleNode && pLibrary->m_eResolution != 1)
+                    {
+                        // A bake renders the textures at full resolution; the library's choice comes back
+                        // with RestoreMaterialResolutions.
+                        m_mapSavedResolutions[nId] = pLibrary->m_eResolution;
+                        pLibrary->m_eResolution = 1;
+                        for (CAssets::SMaterialMap& rMap : pLibrary->m_aMaps)
+                            rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+                    }
+                    pMaterial = pLibrary != nullptr ? pLibrary : &pAssets->GetDefaultMaterial();
+                }
+                else
+                    pMaterial = &s_sFallback;
+                m_mapMaterials.emplace(nId, SExportMaterial(*pMaterial));
+                SExportMaterial& rEntry = m_mapMaterials.at(nId);
+                if (m_sOptions.m_bTextureVariations && rEntry.m_fVariationAmount > 0.0f)
+                    AddVariants(m_mapMaterials, nId);
+                else if (!m_sOptions.m_bTextureVariations)
+                    rEntry.m_fVariationAmount = 0.0f;
+            }
+            // The variant of the batch: its first vertex's binormal w picks the base or a variant.
+            if (m_sOptions.m_bTextureVariations)
+            {
+                const SExportMaterial& rEntry = m_mapMaterials[nId];
+                if (rEntry.m_fVariationAmount > 0.0f && pSkin != nullptr && pSkin->m_pIndices != nullptr &&
+                    nIndexPosition >= 0 && static_cast<uint32_t>(nIndexPosition) < pSkin->m_uiNumIndices)
+                {
+                    const uint32_t uiVertex = pSkin->m_pIndices[nIndexPosition];
+                    if (uiVertex < pSkin->m_uiNumVertices)
+                    {
+                        // Values of 1 or more would name variants that do not exist: keep within 0..3.
+                        const int k = std::clamp(
+                            static_cast<int>(pSkin->m_pVertices[uiVertex].m_fBinormalW * 4.0f), 0, 3);
+                        rnMaterial = nId + 1000 * k;
+                    }
+                }
+            }
+        }
+    }
+    IndexMaterialsByName();
+}
+
+void CExportContext::IndexMaterialsByName()
+{
+    m_mapMaterialsByName.clear();
+    for (auto& [nId, rMaterial] : m_mapMaterials)
+    {
+        if (!rMaterial.m_bExportNamed)
+        {
+            // Letters and digits stay; every other run of characters becomes one "_".
+            const QString strName = QString::fromUtf8(rMaterial.m_strName.c_str());
+            QString strExport;
+            for (const QChar c : strName)
+            {
+                if (c.isLetterOrNumber())
+                    strExport += c;
+                else if (strExport.isEmpty() || strExport.back() != QChar('_'))
+                    strExport += QChar('_');
+            }
+            strExport += "_Mat";
+            rMaterial.m_strName = strExport.toUtf8().toStdString();
+            rMaterial.m_bExportNamed = true;
+        }
+        m_mapMaterialsByName[rMaterial.m_strName] = &rMaterial;
+        if (!m_sOptions.m_bTextureUnwrapAllowSeparateAtlases)
+            rMaterial.m_strAtlasName.clear();
+        for (int i = 0; i < CAssets::eMapCount; ++i)
+            rMaterial.m_astrSourceFiles[static_cast<size_t>(i)] = rMaterial.m_aMaps[i].m_strTexFilename;
+    }
+}
+
+void CExportContext::RestoreMaterialResolutions()
+{
+    CAssets* pAssets = m_pModel != nullptr ? m_pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return;
+    for (const auto& [nId, nResolution] : m_mapSavedResolutions)
+    {
+        CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;
+        if (pMaterial == nullptr)
+            continue;
+        pMaterial->m_eResolution = nResolution;
+        pMaterial->m_aMaps[0].m_uiFlags |= CAssets::c_uiRebuild;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The material file (".gxmat") that lists every exported material with its twelve texture maps;
+// written beside mesh exports and embedded into the raw XML document.
+
+#include <string>
+
+class CExportContext;
+class EyeXMLStreamWriter;
+
+// Writes the "Materials" element: into pWriter's document at its current position when given
+// (without "Mesh"), else into its own file strPath. With bAllLibraryMaterials the context's materials
+// are first replaced by the whole asset library. Rewrites the map files of the export copies (textured
+// maps: the file name with the export texture extension; others: no file). False only when its own
+// file cannot be opened or written.
+bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
+                       bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
+
+// "." and the options' texture format in lower case (".png").
+std::string GetTextureExtension(const CExportContext& rContext);

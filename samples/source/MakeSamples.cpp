@@ -1,0 +1,121 @@
+// Writes the sample models of the "samples" folder through the program's own document API, so that
+// they can be made again whenever the model file grows:
+//   grovix_make_samples <samples folder>
+// Each sample is a generator graph of the node kinds the program has; what a kind grows follows
+// from the kind itself, so the files stay valid as the kinds gain their geometry.
+
+#include "assets/Assets.h"
+#include "eye/EyeSysApp.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace
+{
+// The application object of the writer: GUIDs, messages on the standard output, batch mode, and the
+// document-state questions answered for the document being written.
+class CSampleApp : public EyeSysApp
+{
+  public:
+    CSampleApp() : EyeSysApp(this) {}
+    EyeGuid CreateGuid() override { return EyeGuid::CreateRandom(); }
+    void Print(const std::string& strText) override { std::fputs(strText.c_str(), stdout); }
+    bool IsBatchMode() override { return true; }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+    bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+
+    CTreeDocument* m_pDocument = nullptr;
+};
+
+CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenerator* pParent,
+                         const std::string& strName)
+{
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName(strKind);
+    if (pTemplate == nullptr)
+    {
+        std::printf("<grovix error> Node kind '%s' is not registered.\n", strKind.c_str());
+        return nullptr;
+    }
+    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+    pGenerator->SetName(strName);
+    if (pParent != nullptr)
+        rModel.CreateLink(pParent, pGenerator);
+    return pGenerator;
+}
+
+// Builds one sample in a new document and saves it; false when a kind is missing or the save fails.
+bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& strFile,
+                 const std::function<bool(CTreeModel&)>& fnBuild)
+{
+    CTreeDocument cDocument;
+    rApp.m_pDocument = &cDocument;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    bool bBuilt = fnBuild(rModel);
+    const std::string strPath = QDir(strFolder).filePath(QString::fromStdString(strFile)).toStdString();
+    bBuilt = bBuilt && cDocument.Save(strPath, false, false);
+    rApp.m_pDocument = nullptr;
+    std::printf("%s %s\n", bBuilt ? "wrote" : "failed", strPath.c_str());
+    return bBuilt;
+}
+
+void AddMaterials(CTreeModel& rModel, std::initializer_list<const char*> aszNames)
+{
+    if (CAssets* pAssets = rModel.GetAssets())
+    {
+        int32_t nId = 1;
+        for (const char* szName : aszNames)
+            pAssets->AddMaterial(szName, nId++);
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication cApplication(argc, argv);
+    CSampleApp cApp;
+    const QString strFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("samples");
+    QDir().mkpath(strFolder);
+    bool bAll = true;
+
+    // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.
+    bAll &= WriteSample(cApp, strFolder, "Broadleaf.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {"Bark", "Leaf"});
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                            CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
+                            CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
+                            return pTrunk && pLimbs && pTwigs &&
+                                   AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves") != nullptr;
+                        });
+    // A conifer: whorls of branches whose needles are batched leaves.
+    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {"Bark", "Needles"});
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                            CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                            return pTrunk && pWhorls &&
+                                   AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles") != nullptr;
+                        });
+    // A young sapling: one stem with a few leaves.
+    bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {"Stem", "Leaf"});
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                            return pStem && AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves") != nullptr;
+                        });
+    return bAll ? 0 : 1;
+}

@@ -1,0 +1,280 @@
+// The OBJ writer: its exact texts and number formats, the MTL library beside it, positions and
+// normals through the export transform, and an independent reader (Assimp) agreeing on the counts.
+
+#include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportNumbers.h"
+#include "export/context/ExportContext.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <clocale>
+#include <regex>
+
+namespace
+{
+// Two boxes with the materials Bark (gloss 0.5) and Leaf (gloss 0, a colour texture), grouped by
+// material into the objects Bark and Leaf.
+struct STwoBoxes
+{
+    STwoBoxes()
+    {
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 1);
+        pAssets->GetMaterial(1)->m_aMaps[3].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);
+        pAssets->AddMaterial("Leaf", 2);
+        pAssets->GetMaterial(2)->m_aMaps[3].m_vColor = EyeVec3(0.0f, 0.0f, 0.0f);
+        pAssets->GetMaterial(2)->m_aMaps[0].m_strTexFilename = "/textures/leaf.tif";
+        MakeBoxSkin(aSkins[0], EyeVec3(0, 0, 0), 1.0f);
+        MakeBoxSkin(aSkins[1], EyeVec3(4, 0, 0), 0.5f);
+    }
+    // Collects both boxes into a context and exports it to the path.
+    bool Export(const SExportOptions& sOptions, const std::string& strPath)
+    {
+        pContext = std::make_unique<CExportContext>(&tree.model, sOptions);
+        pContext->AddBatch(MakeBatch(&aSkins[0], 1));
+        pContext->AddBatch(MakeBatch(&aSkins[1], 2));
+        pContext->CollectMaterials(nullptr);
+        return pContext->Export(strPath);
+    }
+    static SExportOptions ByMaterial()
+    {
+        SExportOptions o;
+        o.m_eGrouping = 1;
+        return o;
+    }
+    STestTree tree;
+    CSkin aSkins[2];
+    std::unique_ptr<CExportContext> pContext;
+};
+} // namespace
+
+TEST(ObjExporter, WritesObjAndMtlWithTheirExactTexts)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    const std::string strPath = cFolder.filePath("my tree.obj").toStdString();
+    ASSERT_TRUE(s.Export(STwoBoxes::ByMaterial(), strPath));
+
+    const std::string strObj = ReadTextFile(cFolder.filePath("my tree.obj"));
+    const std::string strMtl = ReadTextFile(cFolder.filePath("my tree.mtl"));
+    ASSERT_EQ(
+        strObj.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib my tree.mtl\n\n", 0),
+        0u);
+    ASSERT_EQ(strMtl.rfind("# Wavefront Object Material File\n# Generated using Grovix tools\n\n", 0), 0u);
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("my tree.gxmat")));
+    // No temporary file stays behind.
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+
+    EXPECT_EQ(CountLinesStartingWith(strObj, "v "), 16u);
+    EXPECT_EQ(CountLinesStartingWith(strObj, "vn "), 48u);
+    EXPECT_EQ(CountLinesStartingWith(strObj, "vt "), 48u);
+    EXPECT_EQ(CountLinesStartingWith(strObj, "f "), 12u);
+    EXPECT_NE(strObj.find("g BarkSG\nusemtl Bark_Mat\ns 1\n\n"), std::string::npos);
+    EXPECT_NE(strObj.find("g LeafSG\nusemtl Leaf_Mat\ns 1\n\n"), std::string::npos);
+    // Quads of a mesh export: four corners "position/vertex/vertex", each followed by a blank; the
+    // second object's numbers continue after the first's.
+    const std::regex cFace(R"(^f (\d+)/(\d+)/\2 (\d+)/(\d+)/\4 (\d+)/(\d+)/\6 (\d+)/(\d+)/\8 $)");
+    std::vector<std::smatch> vFaces;
+    int nFirstSecondObjectFace = 0;
+    int nFaces = 0;
+    for (const std::string& strLine : SplitLines(strObj))
+    {
+        if (strLine.rfind("f ", 0) != 0)
+            continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(strLine, m, cFace)) << strLine;
+        if (++nFaces == 7)
+            nFirstSecondObjectFace = std::stoi(m[1]) >= 9 && std::stoi(m[2]) >= 25 ? 1 : -1;
+        EXPECT_LE(std::stoi(m[1]), 16);
+        EXPECT_LE(std::stoi(m[2]), 48);
+    }
+    EXPECT_EQ(nFirstSecondObjectFace, 1);
+    // Numbers in the shortest "%g" form.
+    EXPECT_NE(strObj.find("\nv 4.5 0.5 0.5\n"), std::string::npos);
+    EXPECT_NE(strObj.find("\nvn 1 0 0\nvt 0 0\n"), std::string::npos);
+
+    // Every material the OBJ names is in the MTL; gloss 0.5 gives Ns 128, gloss 0 gives 1.
+    EXPECT_NE(strMtl.find("newmtl Bark_Mat\nNs 128\nillum 2\n\n\n"), std::string::npos);
+    EXPECT_NE(strMtl.find("newmtl Leaf_Mat\nmap_Kd leaf.png\nNs 1\nillum 2\n\n\n"), std::string::npos);
+    for (const std::string& strLine : SplitLines(strObj))
+    {
+        if (strLine.rfind("usemtl ", 0) == 0)
+        {
+            EXPECT_NE(strMtl.find("newmtl " + strLine.substr(7) + "\n"), std::string::npos) << strLine;
+        }
+    }
+}
+
+TEST(ObjExporter, AssimpReadsTheSameCountsAsTheBatches)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    const std::string strPath = cFolder.filePath("tree.obj").toStdString();
+    ASSERT_TRUE(s.Export(SExportOptions(), strPath));
+    uint32_t uiBatchVertices = 0;
+    uint32_t uiBatchTriangles = 0;
+    for (const SExportBatch& b : s.pContext->m_vBatches)
+    {
+        uiBatchVertices += b.m_pSkin->m_uiNumVertices;
+        uiBatchTriangles += static_cast<uint32_t>(b.m_nEndTriangleIndex - b.m_nFirstTriangleIndex) / 3;
+    }
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strPath, aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    unsigned uiVertices = 0;
+    unsigned uiTriangles = 0;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+    {
+        uiVertices += pScene->mMeshes[i]->mNumVertices;
+        uiTriangles += pScene->mMeshes[i]->mNumFaces;
+    }
+    EXPECT_EQ(uiVertices, uiBatchVertices);
+    EXPECT_EQ(uiTriangles, uiBatchTriangles);
+    // Both materials came through the MTL.
+    std::set<std::string> setNames;
+    for (unsigned i = 0; i < pScene->mNumMaterials; ++i)
+        setNames.insert(pScene->mMaterials[i]->GetName().C_Str());
+    EXPECT_EQ(setNames.count("Bark_Mat"), 1u);
+    EXPECT_EQ(setNames.count("Leaf_Mat"), 1u);
+}
+
+TEST(ObjExporter, AxisSwapAndScaleMovePositionsAndTurnNormals)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    SExportOptions o;
+    o.m_bTransformSwapYZ = true;
+    o.m_fTransformScale = 2.0f;
+    const std::string strPath = cFolder.filePath("swap.obj").toStdString();
+    ASSERT_TRUE(s.Export(o, strPath));
+    const std::vector<std::string> vLines = SplitLines(ReadTextFile(cFolder.filePath("swap.obj")));
+    std::vector<std::string> vNormals;
+    std::vector<std::string> vPositions;
+    for (const std::string& strLine : vLines)
+    {
+        if (strLine.rfind("vn ", 0) == 0)
+            vNormals.push_back(strLine);
+        else if (strLine.rfind("v ", 0) == 0)
+            vPositions.push_back(strLine);
+    }
+    ASSERT_EQ(vNormals.size(), 48u);
+    // The third face's normal (0, 1, 0) becomes (0, 0, -1), still of unit length.
+    EXPECT_EQ(vNormals[8], "vn 0 0 -1");
+    EXPECT_EQ(vNormals[16], "vn 0 1 0");
+    // The second box's corner (4.5, 0.5, 0.5) becomes 2 (4.5, 0.5, -0.5).
+    EXPECT_NE(std::find(vPositions.begin(), vPositions.end(), "v 9 1 -1"), vPositions.end());
+}
+
+TEST(ObjExporter, AFailedWriteLeavesNoFileUnderTheTargetName)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    const QString strMissing = cFolder.filePath("missing/tree.obj");
+    EXPECT_FALSE(s.Export(SExportOptions(), strMissing.toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(strMissing));
+
+    // Through the manager: reported on the standard output, nothing written, false.
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        CExportManager::Instance()->ExportTree(&s.tree.model, SExportOptions(), strMissing, mapAdjustments);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(bWritten);
+    EXPECT_NE(strOutput.find("Something went wrong when exporting\n" + strMissing.toStdString()),
+              std::string::npos);
+    EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
+}
+
+TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
+{
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    CSkin aSkins[3];
+    struct SCase
+    {
+        int nLodMode;
+        std::vector<const char*> vFiles;
+        float fFirstHalf; // the box of the level written to tree.obj
+    };
+    const SCase aCases[] = {
+        {0, {"tree.obj"}, 1.0f},
+        {1, {"tree.obj", "tree_LOD1.obj", "tree_LOD2.obj"}, 1.0f},
+        {3, {"tree.obj"}, 0.25f},
+    };
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = c.nLodMode;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&tree.model, o);
+        const float afHalf[3] = {1.0f, 0.5f, 0.25f};
+        for (int nLod = 0; nLod < 3; ++nLod)
+        {
+            MakeBoxSkin(aSkins[nLod], EyeVec3(), afHalf[nLod]);
+            cContext.m_sOptions.m_nCurrentLod = nLod;
+            cContext.AddBatch(MakeBatch(&aSkins[nLod], 1));
+        }
+        cContext.CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(cFolder.filePath("tree.obj").toStdString());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten) << c.nLodMode;
+        QStringList astrExpected;
+        for (const char* szFile : c.vFiles)
+            astrExpected << szFile;
+        astrExpected << "tree.gxgmat"
+                     << "tree.mtl";
+        astrExpected.sort();
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), astrExpected);
+        for (const char* szFile : c.vFiles)
+        {
+            const std::string strText = ReadTextFile(cFolder.filePath(szFile));
+            EXPECT_NE(strText.find("mtllib tree.mtl\n"), std::string::npos) << szFile;
+            // Game exports write triangles: 12 per box, and the group line names the level.
+            EXPECT_EQ(CountLinesStartingWith(strText, "f "), 12u) << szFile;
+            EXPECT_EQ(CountLinesStartingWith(strText, "g LOD"), 1u) << szFile;
+        }
+        const std::string strFirst = ReadTextFile(cFolder.filePath("tree.obj"));
+        const std::string strCorner = "\nv " + FormatShortReal(c.fFirstHalf) + " ";
+        EXPECT_NE(strFirst.find(strCorner), std::string::npos) << c.nLodMode;
+        const std::string strGame = ReadTextFile(cFolder.filePath("tree.gxgmat"));
+        // "Billboard only" writes billboard materials alone.
+        const bool bBark = c.nLodMode != 3;
+        EXPECT_NE(
+            strGame.find(bBark ? "<Materials Count=\"1\" Packer=\"\"" : "<Materials Count=\"0\" Packer=\"\""),
+            std::string::npos)
+            << strGame;
+        EXPECT_EQ(ReadTextFile(cFolder.filePath("tree.mtl")).find("newmtl Bark_Mat\n") != std::string::npos,
+                  bBark);
+    }
+}
+
+TEST(ObjExporter, NumbersIgnoreTheProcessLocale)
+{
+    QTemporaryDir cFolder;
+    STwoBoxes s;
+    bool bWritten = false;
+    {
+        CGermanNumbers cGerman;
+        if (!cGerman.Active())
+            GTEST_SKIP() << "no locale with a decimal comma can be built here";
+        char szCheck[16];
+        std::snprintf(szCheck, sizeof(szCheck), "%g", 1.5);
+        ASSERT_STREQ(szCheck, "1,5");
+        bWritten = s.Export(SExportOptions(), cFolder.filePath("de.obj").toStdString());
+    }
+    ASSERT_TRUE(bWritten);
+    const std::string strText = ReadTextFile(cFolder.filePath("de.obj"));
+    EXPECT_NE(strText.find("\nv 4.5 0.5 0.5\n"), std::string::npos);
+    EXPECT_EQ(strText.find(','), std::string::npos);
+    EXPECT_EQ(ReadTextFile(cFolder.filePath("de.mtl")).find(','), std::string::npos);
+}

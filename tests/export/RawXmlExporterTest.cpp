@@ -1,0 +1,327 @@
+// The raw XML document: its framing, root, blocks, counts that agree with the OBJ of the same run,
+// list and number formats, and the optional blocks.
+
+#include "export/exporters/rawxml/RawXmlExporter.h"
+#include "ExportTestSupport.h"
+#include "export/context/ExportContext.h"
+#include "model/file/BoneRecords.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QTemporaryDir>
+
+namespace
+{
+struct SRawRun
+{
+    // Exports a box (quads) with material 1 and a triangle skin with material 2 to path.xml and to
+    // path.obj, both from contexts of the same batches.
+    bool Export(SExportOptions sOptions, const QString& strBase)
+    {
+        tree.model.GetAssets()->AddMaterial("Bark", 1);
+        tree.model.GetAssets()->AddMaterial("Leaf", 2);
+        MakeBoxSkin(cBox, EyeVec3(1, 2, 3), 1.0f);
+        MakeTriangleSkin(cCard, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
+        bool bOk = true;
+        for (const char* szExtension : {".xml", ".obj"})
+        {
+            CExportContext cContext(&tree.model, sOptions);
+            cContext.AddBatch(MakeBatch(&cBox, 1));
+            cContext.AddBatch(MakeBatch(&cCard, 2, eExportLeaves));
+            SBone sBone;
+            sBone.m_nId = 1;
+            sBone.m_vEnd = EyeVec3(0, 0, 2);
+            cContext.AddBone(sBone, nullptr);
+            cContext.CollectMaterials(nullptr);
+            bOk = cContext.Export((strBase + szExtension).toStdString()) && bOk;
+            if (std::string(szExtension) == ".xml")
+                uiObjects = cContext.m_nNumObjects;
+        }
+        return bOk;
+    }
+    STestTree tree;
+    CSkin cBox;
+    CSkin cCard;
+    uint32_t uiObjects = 0;
+};
+
+int SumAttribute(const pugi::xml_node& cRoot, const char* szElement, const char* szAttribute)
+{
+    int nSum = 0;
+    for (const pugi::xpath_node& n : cRoot.select_nodes((std::string("//") + szElement).c_str()))
+        nSum += n.node().attribute(szAttribute).as_int();
+    return nSum;
+}
+
+size_t CountValues(const std::string& strList)
+{
+    std::istringstream cStream(strList);
+    size_t n = 0;
+    std::string strValue;
+    while (cStream >> strValue)
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(RawXmlExporter, DocumentAgreesWithTheObjOfTheSameRun)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    SExportOptions o;
+    o.m_nGroupHierarchyLevel = 0;
+    const QString strBase = cFolder.filePath("tree");
+    ASSERT_TRUE(s.Export(o, strBase));
+
+    const std::string strText = ReadTextFile(strBase + ".xml");
+    ASSERT_EQ(
+        strText.rfind(
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Generated using Grovix tools -->\n",
+            0),
+        0u);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_string(strText.c_str()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    ASSERT_TRUE(cRoot);
+    EXPECT_STREQ(cRoot.attribute("VersionMajor").value(), "9");
+    EXPECT_STREQ(cRoot.attribute("VersionMinor").value(), "3");
+    // Materials, then Objects; no leaf meshes or bones unless asked.
+    std::vector<std::string> vBlocks;
+    for (const pugi::xml_node& c : cRoot.children())
+        vBlocks.push_back(c.name());
+    EXPECT_EQ(vBlocks, std::vector<std::string>({"Materials", "Objects"}));
+    EXPECT_EQ(cRoot.child("Materials").attribute("Count").as_int(), 2);
+    EXPECT_FALSE(cRoot.child("Materials").attribute("Mesh"));
+
+    const pugi::xml_node cObjects = cRoot.child("Objects");
+    EXPECT_EQ(cObjects.attribute("Count").as_uint(), s.uiObjects);
+    const pugi::xml_node cObject = cObjects.child("Object");
+    EXPECT_EQ(cObject.attribute("Name").as_string(), std::string("tree"));
+    EXPECT_FALSE(cObject.attribute("ParentID"));
+    EXPECT_FLOAT_EQ(cObject.attribute("BoundsMaxZ").as_float(), 4.0f);
+
+    const std::string strObj = ReadTextFile(strBase + ".obj");
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Points", "Count")),
+              CountLinesStartingWith(strObj, "v "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Vertices", "Count")),
+              CountLinesStartingWith(strObj, "vn "));
+    EXPECT_EQ(static_cast<size_t>(SumAttribute(cRoot, "Quads", "Count") +
+                                  SumAttribute(cRoot, "Triangles", "Count")),
+              CountLinesStartingWith(strObj, "f "));
+    // Material 1 has only quads, material 2 only triangles.
+    EXPECT_EQ(cObject.select_nodes("Triangles[@Material='1']").size(), 0u);
+    EXPECT_EQ(cObject.find_child_by_attribute("Quads", "Material", "1").attribute("Count").as_int(), 6);
+    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "2").attribute("Count").as_int(), 2);
+
+    // Lists: one value per item, each followed by a blank; points relative to the object's pivot.
+    const pugi::xml_node cPoints = cObject.child("Points");
+    const std::string strX = cPoints.child_value("X");
+    EXPECT_EQ(CountValues(strX), cPoints.attribute("Count").as_uint());
+    ASSERT_FALSE(strX.empty());
+    EXPECT_EQ(strX.back(), ' ');
+    const std::string strIndices =
+        cObject.find_child_by_attribute("Quads", "Material", "1").child_value("PointIndices");
+    EXPECT_EQ(CountValues(strIndices), 24u);
+    const pugi::xml_node cVertices = cObject.child("Vertices");
+    for (const char* szList : {"NormalX", "TexcoordU", "AO", "Blend", "VertexColorR", "GeometryType"})
+        EXPECT_EQ(CountValues(cVertices.child_value(szList)), cVertices.attribute("Count").as_uint())
+            << szList;
+    EXPECT_FALSE(cVertices.child("BinormalX"));
+    EXPECT_FALSE(cVertices.child("BoneID"));
+    EXPECT_NE(std::string(cVertices.child_value("VertexColorG")).find("0.5019608 "), std::string::npos);
+}
+
+TEST(RawXmlExporter, BonesAndTheAxisSwapWhenAsked)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    SExportOptions o;
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_bIncludeBones = true;
+    o.m_bTransformSwapYZ = true;
+    const QString strBase = cFolder.filePath("bones");
+    ASSERT_TRUE(s.Export(o, strBase));
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file((strBase + ".xml").toUtf8().constData()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    const pugi::xml_node cBones = cRoot.child("Bones");
+    ASSERT_TRUE(cBones);
+    EXPECT_EQ(cBones.attribute("Count").as_int(), 1);
+    const pugi::xml_node cBone = cBones.child("Bone");
+    EXPECT_EQ(cBone.attribute("ID").as_int(), 0);
+    EXPECT_EQ(cBone.attribute("ParentID").as_int(), -1);
+    // Bones move into the export's axes with the run: (0, 0, 2) becomes (0, 2, 0).
+    EXPECT_FLOAT_EQ(cBone.attribute("EndY").as_float(), 2.0f);
+    const pugi::xml_node cVertices = cRoot.child("Objects").child("Object").child("Vertices");
+    EXPECT_EQ(CountValues(cVertices.child_value("BoneID")), cVertices.attribute("Count").as_uint());
+    // The box's first face normal (1, 0, 0) stays; its third (0, 1, 0) becomes (0, 0, -1).
+    std::istringstream cNormalsZ(cVertices.child_value("NormalZ"));
+    std::vector<float> vZ;
+    float f = 0.0f;
+    while (cNormalsZ >> f)
+        vZ.push_back(f);
+    ASSERT_GE(vZ.size(), 9u);
+    EXPECT_FLOAT_EQ(vZ[0], 0.0f);
+    EXPECT_FLOAT_EQ(vZ[8], -1.0f);
+}
+
+TEST(RawXmlExporter, FailedOpenWritesNothing)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    EXPECT_FALSE(s.Export(SExportOptions(), cFolder.filePath("missing/tree")));
+    EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("missing")));
+}
+
+TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
+{
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    tree.model.GetAssets()->GetMaterial(1)->m_aMaps[0].m_strTexFilename = "/maps/bark.png";
+    CSkin aSkins[3];
+    for (int nMode : {0, 1, 3})
+    {
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = nMode;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&tree.model, o);
+        for (int nLod = 0; nLod < 3; ++nLod)
+        {
+            MakeBoxSkin(aSkins[nLod], EyeVec3(), 1.0f / static_cast<float>(nLod + 1));
+            cContext.m_sOptions.m_nCurrentLod = nLod;
+            cContext.AddBatch(MakeBatch(&aSkins[nLod], 1));
+        }
+        SExportCollisionObject sSphere;
+        sSphere.m_vPos1 = sSphere.m_vPos2 = EyeVec3(0, 0, 1);
+        sSphere.m_fRadius = 0.5f;
+        cContext.AddCollisionObject(sSphere);
+        cContext.CollectMaterials(nullptr);
+        const QString strPath = cFolder.filePath("game.xml");
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(strPath.toStdString());
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(strPath.toUtf8().constData()));
+        const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+        std::vector<std::string> vBlocks;
+        for (const pugi::xml_node& c : cRoot.children())
+            vBlocks.push_back(c.name());
+        EXPECT_EQ(vBlocks, std::vector<std::string>(
+                               {"Materials", "Wind", "Objects", "CollisionObjects", "Bones", "Spines"}));
+        // Billboard-only writes billboard materials alone; the others keep their source maps.
+        const pugi::xml_node cMaterials = cRoot.child("Materials");
+        EXPECT_EQ(cMaterials.attribute("Count").as_int(), nMode == 3 ? 0 : 1);
+        if (nMode != 3)
+        {
+            const pugi::xml_node cMap = cMaterials.child("Material").child("SourceAssets").child("Map");
+            EXPECT_STREQ(cMap.attribute("Name").value(), "Color");
+            EXPECT_STREQ(cMap.attribute("Source").value(), "/maps/bark.png");
+        }
+        const pugi::xml_node cObjects = cRoot.child("Objects");
+        const size_t uiWritten = cObjects.select_nodes("Object").size();
+        EXPECT_EQ(uiWritten, nMode == 1 ? 3u : 1u);
+        // The count includes the root, which the game document does not write.
+        EXPECT_EQ(cObjects.attribute("Count").as_uint(), uiWritten + 1);
+        const pugi::xml_node cFirst = cObjects.child("Object");
+        EXPECT_FALSE(cFirst.attribute("ParentID"));
+        // "Billboard only" keeps the last level: the smallest box.
+        EXPECT_NEAR(cFirst.attribute("BoundsMaxX").as_float(), nMode == 3 ? 1.0f / 3.0f : 1.0f, 1e-5f);
+        const pugi::xml_node cVertices = cFirst.child("Vertices");
+        for (const char* szList :
+             {"BinormalX", "TangentZ", "LightmapU", "BoneID", "WindAnchorX", "WindLeaf2"})
+            EXPECT_EQ(CountValues(cVertices.child_value(szList)), 24u) << szList;
+        EXPECT_FLOAT_EQ(cObjects.attribute("LodFar").as_float(),
+                        4.0f * cObjects.attribute("LodNear").as_float());
+        const pugi::xml_node cSphere = cRoot.child("CollisionObjects").child("CollisionObject");
+        EXPECT_STREQ(cSphere.attribute("Type").value(), "Sphere");
+        EXPECT_FLOAT_EQ(cSphere.attribute("Radius").as_float(), 0.5f);
+    }
+}
+
+TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
+{
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Leaf", 1);
+    pAssets->AddMaterial("Blossom", 2);
+    pAssets->AddMesh("Oak leaf", 7);
+    CAssets::SMesh* pMesh = nullptr;
+    for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
+        if (rMesh.m_nID == 7)
+            pMesh = &rMesh;
+    ASSERT_NE(pMesh, nullptr);
+    pMesh->m_bEmbedded = true;
+    pMesh->m_nOrient = 1;
+    pMesh->m_nFlip = 4;
+    pMesh->m_vLods.resize(2);
+    pMesh->m_vLods[0].m_vVertices.resize(3);
+    pMesh->m_vLods[0].m_vIndices = {0, 1, 2};
+    pMesh->m_vLods[0].m_fOrigScale = 2.0f;
+
+    CSkin cCard;
+    MakeTriangleSkin(cCard, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
+    SExportOptions o;
+    o.m_bIncludeLeafReferences = true;
+    o.m_nGroupHierarchyLevel = 0;
+    CExportContext cContext(&tree.model, o);
+    // Two leaves of one mesh and material, one of the same mesh with another material, one without a
+    // mesh asset, and a branch that never takes part.
+    for (int32_t nMaterial : {1, 1, 2})
+    {
+        SExportBatch b = MakeBatch(&cCard, nMaterial, eExportLeaves);
+        b.m_nMeshId = 7;
+        b.m_vLeafPosition = EyeVec3(1, 2, 3);
+        b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+        b.m_fLeafRotationAngle = 90.0f;
+        b.m_fScale = 0.5f;
+        cContext.AddBatch(b);
+    }
+    cContext.AddBatch(MakeBatch(&cCard, 1, eExportCameraFacingLeaves));
+    cContext.AddBatch(MakeBatch(&cCard, 1, eExportBranches));
+    cContext.CollectMaterials(nullptr);
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("leaves.xml");
+    ASSERT_TRUE(cContext.Export(strPath.toStdString()));
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.toUtf8().constData()));
+    const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
+    const pugi::xml_node cMeshes = cRoot.child("Meshes");
+    ASSERT_TRUE(cMeshes);
+    EXPECT_EQ(cMeshes.attribute("Count").as_int(), 2);
+    std::vector<int> vIds;
+    for (const pugi::xml_node& c : cMeshes.children("Mesh"))
+        vIds.push_back(c.attribute("ID").as_int());
+    EXPECT_EQ(vIds, std::vector<int>({1, 2}));
+    const pugi::xml_node cMesh = cMeshes.child("Mesh");
+    EXPECT_STREQ(cMesh.attribute("Name").value(), "Oak leaf");
+    EXPECT_STREQ(cMesh.attribute("Orient").value(), "XZY");
+    EXPECT_STREQ(cMesh.attribute("Flip").value(), "XY");
+    // An embedded mesh: its scale, no file name; a level without vertices stays empty.
+    const pugi::xml_node cLod0 = cMesh.child("LOD");
+    EXPECT_FLOAT_EQ(cLod0.attribute("OriginalScale").as_float(), 2.0f);
+    EXPECT_FALSE(cLod0.attribute("Filename"));
+    EXPECT_EQ(CountValues(cLod0.child("Vertices").child_value("BinormalX")), 3u);
+    EXPECT_EQ(CountValues(cLod0.child_value("TriangleIndices")), 3u);
+    EXPECT_TRUE(cLod0.child("QuadIndices"));
+    EXPECT_FALSE(cLod0.next_sibling("LOD").first_child());
+
+    // Leaf references by material; the mesh ids follow the block; the camera-facing leaf without a
+    // mesh asset names mesh 0. Leaves are references, not geometry.
+    const pugi::xml_node cObject = cRoot.child("Objects").child("Object");
+    const pugi::xml_node cFirst = cObject.find_child_by_attribute("LeafReferences", "Material", "1");
+    EXPECT_EQ(cFirst.attribute("Count").as_int(), 3);
+    EXPECT_EQ(std::string(cFirst.child_value("MeshID")), "1 1 0 ");
+    EXPECT_EQ(std::string(cFirst.child_value("Scale")), "0.5 0.5 1 ");
+    EXPECT_NEAR(std::stof(cFirst.child_value("RotAngle")), 90.0f, 1e-3f);
+    // The axis comes from the framework's matrix conversion, whose sign follows its row convention.
+    EXPECT_NEAR(std::fabs(std::stof(cFirst.child_value("RotAxisZ"))), 1.0f, 1e-5f);
+    EXPECT_EQ(cObject.find_child_by_attribute("LeafReferences", "Material", "2").child_value("MeshID"),
+              std::string("2 "));
+    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 1);
+}
