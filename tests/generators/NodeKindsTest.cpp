@@ -2,6 +2,7 @@
 // consistent record, order and seed tables, a model-file round trip with a generator of the kind, and
 // the compute of a small model with the kind under a branch. A kind joins the moment it registers.
 
+#include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "model/graph/NodeFactory.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
-#include <regex>
 #include <set>
 
 namespace
@@ -20,13 +20,6 @@ std::vector<std::string> RegisteredKinds()
     for (const SNodeKindInfo& rInfo : CNodeFactory::GetNodeKinds())
         vKeys.push_back(rInfo.m_strTypeKey);
     return vKeys;
-}
-
-// The text with the own GUIDs of link and force records blanked out: a read makes them anew.
-std::string WithoutRecordGuids(const std::string& strText)
-{
-    static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
-    return std::regex_replace(strText, c_cRecordGuid, "$1$3");
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info)
@@ -98,7 +91,9 @@ TEST_P(NodeKinds, HasATypeKeyClassNameAndClassGuidNoOtherKindHas)
         EXPECT_NE(pOther->GetClassName(), pNode->GetClassName()) << rOther.m_strTypeKey;
         EXPECT_NE(rOther.m_strClassName, pInfo->m_strClassName) << rOther.m_strTypeKey;
         if (!SharesClassGuid(GetParam(), rOther.m_strTypeKey))
+        {
             EXPECT_NE(pOther->GetClassGuid(), pNode->GetClassGuid()) << rOther.m_strTypeKey;
+        }
     }
 }
 
@@ -134,7 +129,9 @@ TEST_P(NodeKinds, RecordOrderAndSeedTablesAgree)
         }
         EXPECT_EQ(pNode->GetPropertyRecordMap().at(r.m_strName), static_cast<int32_t>(i));
         if (nSeeds > 0)
+        {
             ASSERT_NE(pNode->GetSeedSlot(static_cast<int32_t>(nSeeds - 1)), nullptr);
+        }
     }
 }
 
@@ -169,7 +166,8 @@ TEST_P(NodeKinds, ComputesUnderABranchAndRoundTripsThroughAModelFile)
     const std::string strFirst = Path("first.gxm");
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
-    const std::string strFirstText = WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+    const std::string strFirstText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
     ASSERT_FALSE(strFirstText.empty());
 
     CTreeDocument& rCopy = NewDocument();
@@ -180,7 +178,8 @@ TEST_P(NodeKinds, ComputesUnderABranchAndRoundTripsThroughAModelFile)
     const std::string strSecond = Path("second.gxm");
     ASSERT_TRUE(rCopy.Save(strSecond, false, false));
     m_pApp->m_pDocument = m_pDocument.get();
-    const std::string strSecondText = WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)));
+    const std::string strSecondText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)));
     EXPECT_EQ(FirstDifference(strFirstText, strSecondText), "");
 }
 

@@ -1,19 +1,13 @@
 // A model-file round trip of branch generators with edited values: the file opened and saved again is
 // the same text, the values come back, and the opened model computes the same skins.
 
+#include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "generators/branch/BranchNode.h"
 
-#include <regex>
-
 namespace
 {
-std::string WithoutRecordGuids(const std::string& strText)
-{
-    static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
-    return std::regex_replace(strText, c_cRecordGuid, "$1$3");
-}
 
 class BranchPersistence : public CTreeDocumentTestBase
 {
@@ -71,7 +65,8 @@ TEST_F(BranchPersistence, SaveOpenSaveKeepsTheGeneratorsValuesAndGeometry)
     const std::string strFirst = Path("branches.gxm");
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
-    const std::string strFirstText = WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+    const std::string strFirstText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
 
     CTreeDocument& rCopy = NewDocument();
     m_pApp->m_pDocument = &rCopy;
@@ -81,7 +76,8 @@ TEST_F(BranchPersistence, SaveOpenSaveKeepsTheGeneratorsValuesAndGeometry)
     const std::string strSecond = Path("copy.gxm");
     ASSERT_TRUE(rCopy.Save(strSecond, false, false));
     m_pApp->m_pDocument = m_pDocument.get();
-    EXPECT_EQ(FirstDifference(strFirstText, WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
+    EXPECT_EQ(FirstDifference(strFirstText,
+                              BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
               "");
 
     CGenerator* pLimbsCopy = FindGeneratorByName(rCopy, "Limbs");

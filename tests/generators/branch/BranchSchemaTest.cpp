@@ -450,7 +450,9 @@ TEST(BranchSchema, TheGeneratorCreatesThePropertiesInOrderWithTheSeedsAfterTheTw
         EXPECT_EQ(pProperty->IsSplineProperty(), vRecords[i].m_bProfileCurve || vRecords[i].m_bParentCurves);
         EXPECT_EQ(pProperty->IsMultiProperty(), vRecords[i].m_bMaterialList);
         if (!vRecords[i].m_strLabel.empty())
+        {
             EXPECT_EQ(pProperty->GetLabel(), vRecords[i].m_strLabel);
+        }
     }
     // A curve record's Value starts at the record default.
     EXPECT_FLOAT_EQ(SBranchModel::Curve(tree.pTrunks, "Spine:Length:Absolute")->m_fValue, 20.0f);

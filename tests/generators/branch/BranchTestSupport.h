@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -151,4 +152,11 @@ class CScopedWindMode : public EyeSysApp
     static inline EyeSysApp* s_pPrevious = nullptr;
     int m_nMode;
 };
+
+// A model file's text with the own GUIDs of link and force records blanked out: a read makes them anew.
+inline std::string WithoutRecordGuids(const std::string& strText)
+{
+    static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
+    return std::regex_replace(strText, c_cRecordGuid, "$1$3");
+}
 } // namespace BranchTest

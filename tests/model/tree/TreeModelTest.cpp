@@ -319,6 +319,8 @@ TEST(NodeFactoryTest, PlainKindsAnswerTheirIdentity)
         EXPECT_EQ(pInstance->GetTypeName(), sCase.m_szKey);
         // Kinds still without their schema have no records.
         if (dynamic_cast<CPlainNodeKind*>(pNode.get()) != nullptr)
+        {
             EXPECT_TRUE(pNode->GetPropertyRecords().empty());
+        }
     }
 }
