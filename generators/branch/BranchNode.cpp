@@ -1,19 +1,332 @@
+// The branch node's identity, construction, value access and small queries.
+
 #include "generators/branch/BranchNode.h"
 
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/graph/SplineProperty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
 
 namespace
 {
-const SNodeKindIdentity c_sIdentity = {
-    "Branch",
-    {0xF8, 0xB9, 0x6F, 0x49, 0xE7, 0xCA, 0x05, 0x42, 0xBA, 0xB0, 0xEA, 0xEC, 0x4B, 0x90, 0x17, 0x32},
-    {0x71, 0xD9, 0xFB, 0x96, 0x1D, 0x93, 0x72, 0x44, 0x94, 0x6C, 0x55, 0xEA, 0x0B, 0x2E, 0x31, 0x93}};
+const uint8_t c_aClassGuid[16] = {0xF8, 0xB9, 0x6F, 0x49, 0xE7, 0xCA, 0x05, 0x42,
+                                  0xBA, 0xB0, 0xEA, 0xEC, 0x4B, 0x90, 0x17, 0x32};
+const uint8_t c_aGeneratorGuid[16] = {0x71, 0xD9, 0xFB, 0x96, 0x1D, 0x93, 0x72, 0x44,
+                                      0x94, 0x6C, 0x55, 0xEA, 0x0B, 0x2E, 0x31, 0x93};
 
 const SNodeKindRegistration s_cRegistration("Branch", "CBranchNode",
                                             []() -> CNode* { return new CBranchNode; });
+
+// The raw 32 bits of a generator property (plain properties keep their value there).
+int32_t PropertyInt(EyeProperty* pProperty)
+{
+    return pProperty != nullptr ? pProperty->GetValue().GetInt() : 0;
+}
 } // namespace
 
-const SNodeKindIdentity& CBranchNode::GetIdentity() const
+CBranchNode::CBranchNode()
 {
-    return c_sIdentity;
+    m_pDerivedValues = m_aValues;
+    m_nNumDerivedValues = c_nRecordCount;
+}
+
+CBranchNode::~CBranchNode()
+{
+    // The values are members of this object: the base must not free them.
+    m_pDerivedValues = nullptr;
+    m_nNumDerivedValues = 0;
+}
+
+// ---- Identity and creation -----------------------------------------------------------------------------
+
+EyeGuid CBranchNode::GetClassGuid() const
+{
+    return EyeGuid::FromBytes(c_aClassGuid);
+}
+
+std::string CBranchNode::GetClassName() const
+{
+    return "Branch";
+}
+
+std::string CBranchNode::GetTypeName() const
+{
+    return "Branch";
+}
+
+EyeGuid CBranchNode::GetKindGuid() const
+{
+    return EyeGuid::FromBytes(c_aGeneratorGuid);
+}
+
+CNode* CBranchNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGenerator*/)
+{
+    return new CBranchNode();
+}
+
+CNode** CBranchNode::CreateInstanceArray(int32_t nCount)
+{
+    if (nCount < 0)
+        return nullptr;
+    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
+    if (apNodes == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        apNodes[i] = new (std::nothrow) CBranchNode();
+        if (apNodes[i] == nullptr)
+        {
+            for (int32_t k = 0; k < i; ++k)
+                delete apNodes[k];
+            delete[] apNodes;
+            return nullptr;
+        }
+    }
+    return apNodes;
+}
+
+size_t CBranchNode::GetInstanceSize()
+{
+    return sizeof(CBranchNode);
+}
+
+EyeTexture* CBranchNode::GetIconTexture()
+{
+    // Four icons, each loaded on first use and kept for the program's life.
+    static const char* const c_aszFiles[4] = {
+        "/../app_data/generator_branch_node.tga", "/../app_data/generator_branches_subd.tga",
+        "/../app_data/generator_branch_spine.tga", "/../app_data/generator_branch_node_decorator.tga"};
+    static std::mutex s_mutex;
+    static EyeTexture* s_apIcons[4] = {};
+
+    bool bDecorator = false;
+    int32_t nSkinType = 0;
+    if (m_pGenerator != nullptr)
+    {
+        const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+        if (vProperties.size() == static_cast<size_t>(c_nRecordCount))
+        {
+            bDecorator = PropertyInt(vProperties[eDecoratorEnabled]) != 0;
+            nSkinType = PropertyInt(vProperties[eSkinType]);
+        }
+    }
+    const int nIcon = bDecorator ? 3 : (nSkinType == 1 || nSkinType == 2) ? 1 : nSkinType == 3 ? 2 : 0;
+
+    EyeTexture* pIcon = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_apIcons[nIcon] == nullptr)
+        {
+            s_apIcons[nIcon] = new EyeTexture();
+            const std::string strFolder =
+                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
+            s_apIcons[nIcon]->Load(strFolder + c_aszFiles[nIcon], true);
+        }
+        pIcon = s_apIcons[nIcon];
+    }
+    pIcon->Bind();
+    return pIcon;
+}
+
+bool CBranchNode::IsBranchKind()
+{
+    return true;
+}
+
+bool CBranchNode::MaterialOptional()
+{
+    return true;
+}
+
+bool CBranchNode::IsWindWizardOptionOn()
+{
+    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : -1;
+    if (nMode < 0 || m_pGenerator == nullptr)
+        return false;
+    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+    if (vProperties.size() != static_cast<size_t>(c_nRecordCount))
+        return false;
+    if (nMode <= 5)
+        return PropertyInt(vProperties[eWindLegacyApply]) != 0;
+    if (nMode == 6)
+        return PropertyInt(vProperties[eWindGamesApply]) != 0;
+    if (nMode == 7)
+        return PropertyInt(vProperties[eWindVfxApply]) != 0;
+    return false;
+}
+
+// ---- Values ----------------------------------------------------------------------------------------------
+
+float CBranchNode::GetValueFloat(int32_t nRecord) const
+{
+    return m_aValues[nRecord].GetFloat(m_vEdits);
+}
+
+int32_t CBranchNode::GetValueInt(int32_t nRecord) const
+{
+    return m_aValues[nRecord].GetIntPlusOffset(m_vEdits);
+}
+
+bool CBranchNode::GetValueBool(int32_t nRecord) const
+{
+    return m_aValues[nRecord].GetBool(m_vEdits);
+}
+
+int32_t CBranchNode::GetValueChoice(int32_t nRecord) const
+{
+    return m_aValues[nRecord].GetIntReplace(m_vEdits);
+}
+
+float CBranchNode::GetCurveValue(int32_t nRecord, float t) const
+{
+    if (m_pGenerator == nullptr)
+        return 1.0f;
+    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
+        return 1.0f;
+    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
+    if (pProperty == nullptr || !pProperty->IsSplineProperty())
+        return 1.0f;
+    const EyeBezierSpline* pCurve = static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+    if (pCurve == nullptr)
+        return 1.0f;
+    return m_aValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
+}
+
+bool CBranchNode::IsExtensionNode() const
+{
+    return m_bAtParentEnd;
+}
+
+// ---- Queries
+// -----------------------------------------------------------------------------------------------
+
+float CBranchNode::GetLength()
+{
+    return m_fSpineLength2;
+}
+
+float CBranchNode::GetBaseRadius()
+{
+    return m_fStartRadius;
+}
+
+bool CBranchNode::HasSpineGeometry()
+{
+    return !m_sLod0.m_vSpine.empty();
+}
+
+void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin)
+{
+    rpSpine = &m_sLod0.m_vSpine;
+    rpSkin = &m_sLod0.m_cSkin0;
+}
+
+CNode* CBranchNode::GetSpineOwner()
+{
+    if (GetValueChoice(eSkinType) == 3)
+    {
+        CNode* pParent = GetParentNode();
+        return pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    }
+    return this;
+}
+
+float CBranchNode::GetEndScale()
+{
+    return m_fVRate;
+}
+
+CSkin* CBranchNode::GetSkin(int32_t nLod, int32_t nSkin)
+{
+    if (nLod != 0)
+        return nullptr;
+    if (nSkin == 0)
+        return &m_sLod0.m_cSkin0;
+    if (nSkin == 1)
+        return &m_sLod0.m_cSkin1;
+    return nullptr;
+}
+
+void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t /*nAnchor*/,
+                                int32_t& rnLevel)
+{
+    static_assert(sizeof(SBranchWindBlock) == sizeof(SBranchWind));
+    rnLevel = m_nWindLevel;
+    SBranchWind sDefault;
+    DefaultBranchWind(sDefault);
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+
+    // The first sample at or past the fraction and the one before it.
+    const SSpinePoint* pA = nullptr;
+    const SSpinePoint* pB = nullptr;
+    float f = 1.0f;
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        if (vSpine[i].m_fPercent < fPosition - 0.0000001f)
+            continue;
+        pB = &vSpine[i];
+        pA = &vSpine[i > 0 ? i - 1 : 0];
+        if (pB->m_fPercent != pA->m_fPercent)
+            f = (fPosition - pA->m_fPercent) / (pB->m_fPercent - pA->m_fPercent);
+        break;
+    }
+    auto Block = [](const SSpinePoint& rPoint)
+    {
+        SBranchWind sBlock;
+        std::memcpy(sBlock.m_afWords, rPoint.m_sBranchWind, sizeof(sBlock.m_afWords));
+        return sBlock;
+    };
+
+    SBranchWind sResult = sDefault;
+    if (nMode == 6 || nMode == 7)
+    {
+        if (pB != nullptr)
+            LerpBranchWind(sResult, Block(*pA), Block(*pB), f, nMode);
+        else if (!vSpine.empty() && fPosition >= 1.0f)
+            sResult = Block(vSpine.back());
+        else if (!vSpine.empty() && fPosition <= 0.0f)
+            sResult = Block(vSpine.front());
+    }
+    else
+    {
+        // Only the first four words: 1 and 3 blend linearly; 0 and 2 carry a weight in thousandths in
+        // their integer part, which blends on its own, and keep the fraction of the first sample.
+        for (int w = 0; w < 4; ++w)
+            sResult.m_afWords[w] = 0.0f;
+        if (pB != nullptr)
+        {
+            for (int w = 0; w < 4; ++w)
+            {
+                const float a = pA->m_sBranchWind[w];
+                const float b = pB->m_sBranchWind[w];
+                if (w == 1 || w == 3)
+                {
+                    sResult.m_afWords[w] = a + (b - a) * f;
+                    continue;
+                }
+                const float fWholeA = std::floor(a);
+                const float fWholeB = std::floor(b);
+                const float fBlend =
+                    std::trunc(((fWholeB / 1000.0f - fWholeA / 1000.0f) * f + fWholeA / 1000.0f) * 1000.0f);
+                sResult.m_afWords[w] = fBlend + (a - fWholeA);
+            }
+        }
+    }
+    std::memcpy(rBlock.m_afValues, sResult.m_afWords, sizeof(rBlock.m_afValues));
+}
+
+int32_t CBranchNode::GetWindLevel()
+{
+    return m_nWindLevel;
 }

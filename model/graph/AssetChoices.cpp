@@ -495,7 +495,10 @@ void UpdateDisplacementAssetProperty(EyeProperty* pProperty, const TAssetNameLis
     std::vector<int32_t> vValues;
     BuildChoices({{"Noise", -2}, {"Material", -3}}, vDisplacements, vNames, vValues);
     const int32_t nValue = RawInt(pProperty);
+    // Before its first choices a value of 0 or more is its record's plain default, which names no
+    // asset: it starts as noise, even when an asset happens to have that number as its id.
+    const bool bFirstChoices = !pProperty->HasChoices();
     pProperty->SetChoices(vNames, vValues);
-    if (nValue >= 0 && !HasId(vDisplacements, nValue))
+    if (nValue >= 0 && (bFirstChoices || !HasId(vDisplacements, nValue)))
         pProperty->SetInt(-2);
 }

@@ -360,6 +360,16 @@ void CGenerator::DeleteNodesForNewSeed()
     m_nNumVisibleNodes = 0;
 }
 
+namespace
+{
+// A node's stream of a seed group restarts at (hierarchy seed x group seed) modulo 9999, taken over the
+// full 64-bit product: both factors reach past 2^16, and a wrapped 32-bit product lands elsewhere.
+SRandomStream RestartSeedStream(uint32_t uiHierarchySeed, uint32_t uiSeed)
+{
+    return static_cast<SRandomStream>((static_cast<uint64_t>(uiHierarchySeed) * uiSeed) % 9999u);
+}
+} // namespace
+
 void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
 {
     if (pNode == nullptr || pNode->IsHiddenOrIsolated())
@@ -374,7 +384,7 @@ void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
         uint32_t* pSlot = pNode->GetSeedSlot(static_cast<int32_t>(i));
         EyeProperty* pSeed = m_vSeedProperties[i].m_pProperty;
         if (pSlot != nullptr && pSeed != nullptr)
-            *pSlot = (h * static_cast<uint32_t>(ReadPropertyInt(pSeed))) % 9999u;
+            *pSlot = RestartSeedStream(h, static_cast<uint32_t>(ReadPropertyInt(pSeed)));
     }
     if (pNode->IsStartNode())
         pNode->SetSizeScalar(EvaluatePropertyForParent(pNode, m_pSizeScalarProperty, nullptr, 0.0f));
@@ -393,7 +403,7 @@ void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
         const uint32_t uForcesSeed = m_pForcesSeedProperty != nullptr
                                          ? static_cast<uint32_t>(ReadPropertyInt(m_pForcesSeedProperty))
                                          : 0u;
-        pNode->m_uiForceRandom = (h * uForcesSeed) % 9999u;
+        pNode->m_uiForceRandom = RestartSeedStream(h, uForcesSeed);
         const bool bEnabled = ReadPropertyBool(m_pAllowForcesProperty) &&
                               !(m_pTemplateNode != nullptr && m_pTemplateNode->IsStartNode());
         for (size_t j = 0; j < m_vGeneratorForces.size(); ++j)

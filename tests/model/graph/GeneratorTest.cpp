@@ -670,7 +670,8 @@ TEST(GeneratorTest, ForceBindingsReachTheNodes)
         EXPECT_FLOAT_EQ(pNode->m_vForces[0].m_fStrength, 0.75f);
         EXPECT_TRUE(pNode->m_bNeedsCompute);
         EXPECT_EQ(pNode->m_uiForceRandom,
-                  (pNode->GetHierarchySeed() * static_cast<uint32_t>(g->m_pForcesSeedProperty->GetInt())) %
+                  (static_cast<uint64_t>(pNode->GetHierarchySeed()) *
+                   static_cast<uint32_t>(g->m_pForcesSeedProperty->GetInt())) %
                       9999u);
     }
     // Forces not allowed: the strength rows become read-only and the bindings default off.

@@ -317,6 +317,10 @@ TEST(NodeFactoryTest, PlainKindsAnswerTheirIdentity)
         std::unique_ptr<CNode> pInstance(pNode->CreateInstance(1, nullptr));
         ASSERT_NE(pInstance, nullptr);
         EXPECT_EQ(pInstance->GetTypeName(), sCase.m_szKey);
-        EXPECT_TRUE(pNode->GetPropertyRecords().empty());
+        // Kinds still without their schema have no records.
+        if (dynamic_cast<CPlainNodeKind*>(pNode.get()) != nullptr)
+        {
+            EXPECT_TRUE(pNode->GetPropertyRecords().empty());
+        }
     }
 }

@@ -1,0 +1,145 @@
+// Computing a tree of branches from scratch: an upright trunk, 30 branches on it and 23 twigs on each
+// branch, about 300,000 skin vertices in all. The argument is the program's OpenMP thread count; the
+// counters give the vertices made and the wall time per vertex.
+
+#include "bench/BenchApp.h"
+#include "generators/branch/BranchNode.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct SBranchLevel
+{
+    const char* m_szName;
+    float m_fFrequency;
+    float m_fLengthSegments;
+    float m_fRadialSegments;
+    float m_fStartAngle;
+    float m_fLength;
+};
+
+// Trunk, branches, twigs.
+constexpr SBranchLevel c_aLevels[] = {{"Trunk", 1.0f, 60.0f, 32.0f, 0.5f, 20.0f},
+                                      {"Branches", 30.0f, 40.0f, 24.0f, 0.4f, 8.0f},
+                                      {"Twigs", 23.0f, 20.0f, 19.0f, 0.3f, 2.0f}};
+
+struct SBranchTree
+{
+    SBranchTree()
+    {
+        CGenerator* pParent = model.FindTreeGenerator();
+        for (const SBranchLevel& rLevel : c_aLevels)
+        {
+            CBranchNode* pTemplate = new CBranchNode;
+            pTemplate->BuildPropertyRecords();
+            pTemplate->BuildRecordIndexMap();
+            model.AddNodeTemplate(pTemplate);
+            CGenerator* pGenerator = model.CreateGenerator(pTemplate);
+            pGenerator->SetName(rLevel.m_szName);
+            model.CreateLink(pParent, pGenerator);
+            // Fixed seeds (a new generator draws its seeds from the clock): every run grows the same tree.
+            int32_t nSeed = 1234 + 10 * static_cast<int32_t>(m_vLevels.size());
+            for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                rSeed.m_pProperty->SetInt(nSeed++);
+            pGenerator->m_pGenerationSeedProperty->SetInt(nSeed++);
+            pGenerator->EyePropertyContainer::Update();
+            Set(pGenerator, "Generation:Frequency", rLevel.m_fFrequency);
+            Set(pGenerator, "Segments:Length:Absolute", rLevel.m_fLengthSegments);
+            Set(pGenerator, "Segments:Length: + Relative", 0.0f);
+            Set(pGenerator, "Segments:Radial:Absolute", rLevel.m_fRadialSegments);
+            Set(pGenerator, "Segments:Radial: + Relative", 0.0f);
+            Set(pGenerator, "Spine:Orientation:Start angle", rLevel.m_fStartAngle);
+            Set(pGenerator, "Spine:Shape:Gravity", 0.2f);
+            Set(pGenerator, "Spine:Length:Absolute", rLevel.m_fLength);
+            Set(pGenerator, "Spine:Length:+ % of parent", 0.0f);
+            m_vLevels.push_back(pGenerator);
+            pParent = pGenerator;
+        }
+        // The trunk stands on the ground with a radius of its own.
+        Set(m_vLevels.front(), "Skin:Radius:Absolute", 1.0f);
+        Set(m_vLevels.front(), "Skin:Radius:+ % of parent", 0.0f);
+        Set(m_vLevels.front(), "Spine:Shape:Gravity", 0.0f);
+    }
+
+    static void Set(CGenerator* pGenerator, const char* szName, float fValue)
+    {
+        static_cast<CSplineProperty*>(pGenerator->FindProperty(szName))->SetValue(fValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+
+    void Compute()
+    {
+        model.MarkAllDirty();
+        model.ComputeModel();
+    }
+
+    int64_t VertexCount() const
+    {
+        int64_t nVertices = 0;
+        for (CGenerator* pGenerator : m_vLevels)
+            for (CNode* pNode : pGenerator->GetNodes())
+                nVertices += static_cast<CBranchNode*>(pNode)->m_sLod0.m_cSkin0.m_uiNumVertices;
+        return nVertices;
+    }
+
+    // Nodes with a skin.
+    int64_t NodeCount() const
+    {
+        int64_t nNodes = 0;
+        for (CGenerator* pGenerator : m_vLevels)
+            for (CNode* pNode : pGenerator->GetNodes())
+                nNodes += pNode->m_bHasSkin ? 1 : 0;
+        return nNodes;
+    }
+
+    CTreeModel model;
+    std::vector<CGenerator*> m_vLevels;
+};
+
+void BM_BranchTreeFromScratch(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    int64_t nVertices = 0;
+    int64_t nNodes = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto pTree = std::make_unique<SBranchTree>();
+        state.ResumeTiming();
+        pTree->Compute();
+        state.PauseTiming();
+        nVertices = pTree->VertexCount();
+        nNodes = pTree->NodeCount();
+        pTree.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vertices"] = static_cast<double>(nVertices);
+    state.counters["nodes"] = static_cast<double>(nNodes);
+    // Seconds per vertex, shown with its unit prefix (us, ns).
+    state.counters["time_per_vertex"] =
+        benchmark::Counter(static_cast<double>(nVertices),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BranchTreeFromScratch)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,394 @@
+// The branch node's compute pass: placement and spine (ComputeNode), the level-0 geometry step
+// (ComputeGeometry), the start values, and clearing geometry.
+
+#include "generators/branch/BranchNode.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
+
+// The angle in degrees between two vectors: 0 when either is zero or the cosine is 1 or more, 180
+// when it is -1 or less.
+float AngleBetween(const EyeVec3& a, const EyeVec3& b)
+{
+    const float fLengths = a.Length() * b.Length();
+    if (fLengths <= 0.0f)
+        return 0.0f;
+    const float c = a.Dot(b) / fLengths;
+    if (c >= 1.0f)
+        return 0.0f;
+    if (c <= -1.0f)
+        return 180.0f;
+    return std::acos(c) * c_fRadiansToDegrees;
+}
+
+// The frame turned about its own Z axis by fDegrees (the first two rows turn).
+void TurnAboutOwnZ(EyeMatrix3& rFrame, float fDegrees)
+{
+    rFrame.RotateZ(fDegrees);
+}
+
+// Parents on which a branch starts from a flat frame: the root and zones, targets and mesh converters,
+// stitches, and mesh branches when the node has no anchor.
+bool StartsOnFlatParent(CNode* pParent, int32_t nAnchorIndex)
+{
+    return pParent->IsRootOrZoneKind() || pParent->IsConversionOrTargetKind() || pParent->IsStitchKind() ||
+           (pParent->IsBranchMeshKind() && nAnchorIndex < 0);
+}
+} // namespace
+
+// ---- Start values --------------------------------------------------------------------------------------
+
+float CBranchNode::ComputeStartRadius()
+{
+    CNode* pParent = GetParentNode();
+    if (IsExtensionNode() && pParent != nullptr)
+    {
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        pParent->GetSpineAndSkin(pSpine, pSkin);
+        if (pSpine != nullptr && !pSpine->empty())
+            return pSpine->back().m_fRadius;
+    }
+    const float fRelative = std::max(0.0f, GetValueFloat(eRadiusRelative));
+    const float s = m_fLocalSizeScalar + GetCommonEditFloat(eEditSizeScalar);
+    const float pr = m_fParentRadius;
+    float fRelativePart = 0.0f;
+    if (pr != -1.0f)
+    {
+        const float d = s * pr * fRelative;
+        fRelativePart = pr >= 0.0f ? std::min(pr, d) : d;
+    }
+    else
+    {
+        const float fParentLength = pParent != nullptr ? pParent->GetLength() : 0.0f;
+        fRelativePart = s * fRelative * fParentLength;
+    }
+    float r = fRelativePart + GetSizeScalar() * std::max(0.0f, GetValueFloat(eRadiusAbsolute));
+    if (GetValueBool(eRadiusClampToParent) && pr >= 0.0f && pr < r)
+        r = pr;
+    return r;
+}
+
+float CBranchNode::ComputeBaseLength()
+{
+    CNode* pParent = GetParentNode();
+    const float fParentLength = pParent != nullptr ? pParent->GetLength() : 0.0f;
+    const float fParentScale = pParent != nullptr ? pParent->GetSizeScalar() : 0.0f;
+    float fLength = std::max(0.0f, std::fabs(GetValueFloat(eSpineLengthPercentParent)) * fParentLength);
+    fLength = fParentScale != 0.0f ? fLength / fParentScale : 0.0f;
+    fLength += GetValueFloat(eSpineLengthPercentRadius) * m_fStartRadius;
+    fLength += std::max(0.0f, std::fabs(GetValueFloat(eSpineLengthAbsolute)));
+    return fLength;
+}
+
+float CBranchNode::ComputeStartAngle()
+{
+    if (IsExtensionNode())
+        return 0.0f;
+    return GetValueFloat(eSpineStartAngle) * 180.0f;
+}
+
+float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
+{
+    rfRoll = 0.0f;
+    CNode* pParent = GetParentNode();
+    const bool bExtension = IsExtensionNode();
+    const float R = m_fStartRadius;
+
+    float L = GetSizeScalar() * ComputeBaseLength();
+    if (GetValueBool(eSpineLengthMatchOneVTile))
+    {
+        SBranchUvSettings sSettings;
+        FillUvSettings(sSettings);
+        float e = sSettings.m_fUTileCount;
+        if (e == 0.0f)
+            e = 1.0f;
+        L = 2.0f * std::numbers::pi_v<float> * R / e;
+    }
+
+    const EyeMatrix3 matPlacement = rmatFrame;
+    if (!IsHandDrawn() && pParent != nullptr && StartsOnFlatParent(pParent, m_nAnchorIndex))
+        rmatFrame.RotateX(90.0f);
+
+    // Start angle: the second and third rows turn about the first.
+    {
+        const float a = ComputeStartAngle() / c_fRadiansToDegrees;
+        const float c = std::cos(a);
+        const float s = std::sin(a);
+        const EyeVec3 r1 = rmatFrame.GetRow(1);
+        const EyeVec3 r2 = rmatFrame.GetRow(2);
+        rmatFrame.SetRow(1, r1 * c - r2 * s);
+        rmatFrame.SetRow(2, r1 * s + r2 * c);
+    }
+    m_uFlagsA &= static_cast<uint8_t>(~4u);
+
+    if (!bExtension && GetValueBool(eSpineOrientationUnify))
+    {
+        const float x = m_fAngleStartPercent * 2.0f * std::numbers::pi_v<float>;
+        const EyeVec3 c = matPlacement.GetRow(1) * std::cos(x) + matPlacement.GetRow(0) * std::sin(x);
+        if (c.Dot(rmatFrame.GetRow(2)) < 0.0f)
+        {
+            m_uFlagsA |= 4u;
+            TurnAboutOwnZ(rmatFrame, 180.0f);
+        }
+    }
+    if (pParent == nullptr || !pParent->HasStitchSeams())
+        TurnAboutOwnZ(rmatFrame, 180.0f);
+    const float fSign = (m_uFlagsA & 4u) != 0 ? -1.0f : 1.0f;
+
+    // Alignment: the cross-section's first axis turns toward the up-facing direction across the branch.
+    const float al = bExtension ? 0.0f : GetValueFloat(eSpineAlignment);
+    const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
+    const float fBeta = AngleBetween(rmatFrame.GetRow(0), vUp);
+    if (al != 0.0f && fBeta > 0.001f)
+    {
+        EyeVec3 p = rmatFrame.GetRow(2).Cross(vUp);
+        p.Normalize();
+        EyeVec3 q = p.Cross(rmatFrame.GetRow(2));
+        q.Normalize();
+        const float b = AngleBetween(q, rmatFrame.GetRow(0)) * al * fSign;
+        EyeMatrix3 matFirst = rmatFrame;
+        TurnAboutOwnZ(matFirst, b);
+        EyeMatrix3 matSecond = rmatFrame;
+        TurnAboutOwnZ(matSecond, -b);
+        const float d1 = AngleBetween(matFirst.GetRow(0), vUp);
+        const float d2 = AngleBetween(matSecond.GetRow(0), vUp);
+        if (d2 < d1)
+        {
+            rmatFrame = matSecond;
+            rfRoll -= b;
+        }
+        else
+        {
+            rmatFrame = matFirst;
+            rfRoll += b;
+        }
+    }
+
+    float rho = GetValueFloat(eSpineRoll);
+    bool bRoll = true;
+    if (bExtension && pParent != nullptr && !pParent->IsStitchAttached())
+    {
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        pParent->GetSpineAndSkin(pSpine, pSkin);
+        if (pSpine == nullptr || pSpine->empty() || pSkin == nullptr || pSkin->m_uiNumVertices == 0)
+        {
+            bRoll = false;
+        }
+        else
+        {
+            const SSpinePoint& rLast = pSpine->back();
+            rmatFrame = rLast.m_mOrientation;
+            rho = 0.0f;
+            if (rLast.m_nRingStart >= 0 && static_cast<uint32_t>(rLast.m_nRingStart) < pSkin->m_uiNumVertices)
+            {
+                EyeVec3 d = pSkin->m_pVertices[rLast.m_nRingStart].m_vPosition - rLast.m_vPosition;
+                d.Normalize();
+                EyeVec3 r = rmatFrame.GetRow(0);
+                r.Normalize();
+                const float fTheta = AngleBetween(r, d);
+                const float fSide = r.Cross(d).Dot(rmatFrame.GetRow(2)) > 0.0f ? -1.0f : 1.0f;
+                rho = -(fSide * fTheta / 180.0f);
+            }
+        }
+    }
+    if (bRoll && rho != 0.0f)
+    {
+        const float g = rho * 180.0f * fSign;
+        rfRoll += g;
+        TurnAboutOwnZ(rmatFrame, g);
+    }
+
+    if (bExtension)
+        return L * GetValueFloat(eExtensionLengthScale);
+    return L;
+}
+
+// ---- Compute ---------------------------------------------------------------------------------------------
+
+void CBranchNode::ComputeNode()
+{
+    m_uFlagsA &= static_cast<uint8_t>(~0xC0u);
+    m_uFlagsB &= static_cast<uint8_t>(~4u);
+    m_bValidPosition = false;
+    m_bHasSkin = false;
+    m_uFlagsA &= static_cast<uint8_t>(~0x2Fu);
+    m_uFlagsB |= 2u;
+
+    if (GetValueBool(eDecoratorEnabled))
+        return;
+
+    const bool bExtension = IsExtensionNode();
+    CNode* pParent = GetParentNode();
+    const int32_t nMaterialRecord = bExtension && !(pParent != nullptr && pParent->IsStitchInFirstModes())
+                                        ? eMaterialsExtension
+                                        : eMaterialsBranch;
+    int32_t nMaterial = 0;
+    int32_t nMesh = 0;
+    GetEditedSeasonMaterial(m_aValues[nMaterialRecord], this, nMaterialRecord, m_vEdits, 0, nMaterial, nMesh,
+                            true);
+    if (m_bDeleted || m_bExcluded || nMaterial == -9)
+    {
+        ClearGeometry();
+        return;
+    }
+    m_nMaterialId = nMaterial;
+    m_fGrowthScale = 1.0f;
+
+    if (bExtension)
+    {
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        if (pParent != nullptr)
+            pParent->GetSpineAndSkin(pSpine, pSkin);
+        if (pSpine == nullptr || pSpine->empty() || !(pSpine->back().m_fRadius > 0.0f))
+            return;
+    }
+
+    if (!ComputeStartFrame(nullptr) || !PassesKnockoutForces())
+    {
+        m_bValidPosition = false;
+        ResetGeometryCache();
+        SetBoundingBox(EyeBounds());
+        return;
+    }
+
+    // Start roll: about Z on flat parents, else about Y.
+    const float fStartRoll = GetValueFloat(eSpineStartRoll) * 90.0f;
+    if (fStartRoll != 0.0f)
+    {
+        if (pParent != nullptr && StartsOnFlatParent(pParent, m_nAnchorIndex) && !IsHandDrawn())
+        {
+            m_matStartFrame.RotateZ(fStartRoll);
+            m_matAttachFrame.RotateZ(fStartRoll);
+        }
+        else
+        {
+            m_matStartFrame.RotateY(fStartRoll);
+            m_matAttachFrame.RotateY(fStartRoll);
+        }
+    }
+
+    m_fStartRadius = ComputeStartRadius();
+    if (bExtension && pParent != nullptr)
+    {
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        pParent->GetSpineAndSkin(pSpine, pSkin);
+        m_vecStart = pSpine->back().m_vPosition;
+        m_matStartFrame = pSpine->back().m_mOrientation;
+    }
+    const int32_t nSkinType = GetValueChoice(eSkinType);
+    if (nSkinType == 1 || nSkinType == 2)
+        m_uFlagsA |= 8u;
+
+    m_fSpineLength = 0.0f;
+    m_fSpineLength2 = 0.0f;
+    m_fLod0Length = 0.0f;
+
+    if (m_bValidPosition)
+    {
+        // "Weld start": the start moves onto the parent's surface along the frame's second axis.
+        if (GetValueBool(eSpineOrientationWeldStart) && pParent != nullptr)
+        {
+            if (CNode* pSurface = pParent->GetSpineOwner())
+            {
+                EyeVec3 vDirection = m_matStartFrame.TransformVector(EyeVec3(0.0f, 1.0f, 0.0f));
+                vDirection.Normalize();
+                EyeVec3 vHit;
+                float fDistance = 0.0f;
+                if (pSurface->IntersectSkin(m_vecStart, vDirection, vHit, fDistance))
+                    m_vecStart = vHit;
+            }
+        }
+        ComputeSpine();
+    }
+
+    EyeBounds cBox;
+    for (const SSpinePoint& rPoint : m_vSpine)
+        cBox.Include(rPoint.m_vPosition);
+    SetBoundingBox(cBox);
+}
+
+void CBranchNode::ComputeGeometry()
+{
+    m_bHasSkin = false;
+    m_uFlagsA &= static_cast<uint8_t>(~16u);
+
+    if (GetValueBool(eDecoratorEnabled) || m_vSpine.empty())
+    {
+        ClearGeometry();
+        return;
+    }
+
+    // A branch without a material of its own shows its parent branch's.
+    if (m_nMaterialId == 0)
+    {
+        CNode* pParent = GetParentNode();
+        CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+        if (pSurface != nullptr && pSurface->IsBranchKind())
+            m_nMaterialId = static_cast<CBranchNode*>(pSurface)->m_nMaterialId;
+    }
+
+    if (!m_bValidPosition)
+    {
+        ClearGeometry();
+        return;
+    }
+    ComputeSpine(m_sLod0, 0.0f);
+    if (!m_bValidPosition)
+    {
+        ClearGeometry();
+        return;
+    }
+    m_fLod0Length = m_sLod0.m_fLength;
+    float fMeasure = IsHandDrawn() ? m_fLod0Length : ComputeBaseLength();
+    if (m_bBroken)
+        fMeasure *= m_fBreakSpot;
+    const float fRadius = GetValueFloat(eRadiusRelative) + GetValueFloat(eRadiusAbsolute);
+    m_fRadiusLengthMeasure = fRadius * fRadius * fMeasure;
+
+    const bool bHidden = GetValueFloat(eSkinVisibility) < 0.5f;
+    m_sLod0.m_uFlags = static_cast<uint8_t>((m_sLod0.m_uFlags & ~1u) | (bHidden ? 1u : 0u));
+    if (bHidden)
+    {
+        m_sLod0.m_cSkin0.Reset();
+        m_sLod0.m_cSkin1.Reset();
+    }
+    else
+    {
+        BuildSkin(m_sLod0, 0.0f);
+    }
+    SetBoundingBox(GetBoundingBox());
+}
+
+// ---- Geometry state
+// ----------------------------------------------------------------------------------------
+
+void CBranchNode::ClearGeometry()
+{
+    m_sLod0.m_vSpine.clear();
+    m_sLod0.m_fLength = 0.0f;
+    m_sLod0.m_cSkin0.Reset();
+    m_sLod0.m_cSkin1.Reset();
+    m_vSpine.clear();
+    m_bHasSkin = false;
+}
+
+void CBranchNode::ResetGeometryCache()
+{
+    ClearGeometry();
+    SetBoundingBox(EyeBounds());
+}

@@ -1,0 +1,894 @@
+// The regular branch skin: one ring of vertices per level-of-detail spine point, normals and tangent
+// frames, texture coordinates, displacement, triangle strips or quads, and the hand-off of the finished
+// skins to the generator's GPU batches.
+
+#include "generators/branch/BranchNode.h"
+
+#include "assets/Assets.h"
+#include "eye/RandomTable.h"
+#include "model/geometry/GradientNoise.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include <omp.h>
+
+namespace
+{
+constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr int32_t c_nMessageSinkCollision = 22;
+
+// The noise defaults of the displacement layers.
+CGradientNoise MakeDisplacementNoise(int32_t nSeed)
+{
+    CGradientNoise cNoise;
+    cNoise.m_nSeed = nSeed;
+    cNoise.m_fFrequency = 1.304f;
+    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+    cNoise.m_eFractalType = static_cast<CGradientNoise::EFractalType>(1);
+    cNoise.m_nOctaves = 2;
+    cNoise.m_fLacunarity = 2.0f;
+    cNoise.m_fGain = 0.5f;
+    cNoise.m_fPingPongStrength = 2.0f;
+    cNoise.UpdateFractalBounding();
+    cNoise.m_fOutputScale = 1.4f;
+    return cNoise;
+}
+
+EyeVec3 NormalizedOrSame(const EyeVec3& v)
+{
+    EyeVec3 n = v;
+    n.Normalize();
+    return n;
+}
+
+// A triangle strip fed one index at a time (the skin's strip state).
+void FeedStrip(CSkin& rSkin, uint32_t uiIndex, uint32_t& ruiWrite)
+{
+    rSkin.AddStripIndex(uiIndex, ruiWrite);
+}
+} // namespace
+
+// The displacement settings of one skin build.
+struct SBranchDisplacement
+{
+    float m_fAmount = 0.0f;
+    float m_fLengthAmount = 0.0f;
+    float m_fFineAmount = 0.0f;
+    float m_fFineScale = 0.0f;
+    float m_fUScale = 0.0f;
+    float m_fVScale = 0.0f;
+    float m_fAspect = 0.0f;
+    int32_t m_nSource = -2;
+    CGradientNoise m_cNoise1;
+    CGradientNoise m_cNoise2;
+    float m_afFineOffsets[2] = {};
+    // Per ring: the radial, length and fine amounts with their curves at the ring's length fraction.
+    std::vector<float> m_vRingAmounts;
+    std::vector<float> m_vRingLengthAmounts;
+    std::vector<float> m_vRingFineAmounts;
+};
+
+// ---- Ring counts and texture settings --------------------------------------------------------------------
+
+int32_t CBranchNode::ComputeRadialSegments(float fLodValue)
+{
+    const float s = GetSizeScalar();
+    const float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
+    const int32_t b = static_cast<int32_t>(GetValueFloat(eRadialRelative) * c * c_fTwoPi) +
+                      GetValueInt(eRadialAbsolute) + 1;
+    int32_t n = std::max(
+        4, static_cast<int32_t>(GetCurveValue(eDynamicLodRadialSegments, fLodValue) * static_cast<float>(b)));
+    if (IsExtensionNode())
+    {
+        if (CNode* pParent = GetParentNode())
+        {
+            std::vector<SSpinePoint>* pSpine = nullptr;
+            CSkin* pSkin = nullptr;
+            pParent->GetSpineAndSkin(pSpine, pSkin);
+            if (pSpine != nullptr && !pSpine->empty())
+                n = pSpine->back().m_nRingCount;
+        }
+        return std::max(4, n);
+    }
+    return std::max(4, static_cast<int32_t>(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
+}
+
+void CBranchNode::FillUvSettings(SBranchUvSettings& rSettings)
+{
+    const float fScale = GetSizeScalar();
+    const float k = fScale != 0.0f ? 1.0f / fScale : 0.0f;
+    rSettings.m_nExtensionStyle = GetValueChoice(eUvExtensionStyle);
+    rSettings.m_nUAbsolute = GetValueInt(eUvUAbsolute);
+    rSettings.m_fURelative = GetValueFloat(eUvURelative);
+    rSettings.m_fUOffset = GetValueFloat(eUvUOffset);
+    rSettings.m_fTwist = GetValueFloat(eUvUTwistAmount);
+    if (GetValueBool(eUvUTwistRandomFlip) && m_uiSeedId % 2u == 0u)
+        rSettings.m_fTwist = -rSettings.m_fTwist;
+    rSettings.m_fRadiusBasis = m_fStartRadius;
+    rSettings.m_bVAbsolute = GetValueChoice(eUvVStyle) == 0;
+    rSettings.m_fVScale = GetValueFloat(eUvVScale);
+    rSettings.m_fVOffset = -GetValueFloat(eUvVOffset);
+    rSettings.m_bVKeepsAspect = GetValueChoice(eUvVStyle) == 1;
+
+    if (GetValueBool(eUvFractionalEnable))
+    {
+        rSettings.m_fURelative = GetValueFloat(eUvFractionalValue);
+        rSettings.m_fUTileCount = rSettings.m_fURelative;
+    }
+    else
+    {
+        rSettings.m_fUTileCount =
+            std::max(1.0f, std::floor(std::sqrt(std::max(k * rSettings.m_fRadiusBasis, 0.0f)) *
+                                          rSettings.m_fURelative +
+                                      static_cast<float>(rSettings.m_nUAbsolute) + 0.5f));
+    }
+    rSettings.m_bAnchoredAtStart = GetValueChoice(eUvVAnchor) == 0;
+    if (!rSettings.m_bAnchoredAtStart)
+        rSettings.m_fVScale = -rSettings.m_fVScale;
+    const int32_t nStyle = GetValueChoice(eUvStyle);
+    if (nStyle == 1 || nStyle == 2)
+    {
+        rSettings.m_fURelative = 1.0f;
+        rSettings.m_fTwist = 0.0f;
+        rSettings.m_fUOffset = 0.0f;
+        rSettings.m_fUTileCount = 1.0f;
+        if (nStyle == 2)
+        {
+            rSettings.m_fVScale = 1.0f;
+            rSettings.m_fVOffset = 0.0f;
+            if (GetValueBool(eSpineLengthMatchOneVTile))
+                rSettings.m_bVKeepsAspect = true;
+        }
+    }
+    if (GetValueChoice(eUvTilingStyle) != 0 && GetValueBool(eUvTilingOptimizeSegments))
+    {
+        rSettings.m_fUOffset = 0.0f;
+        rSettings.m_fTwist = 0.0f;
+    }
+}
+
+// ---- Skin
+// ----------------------------------------------------------------------------------------------------
+
+void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
+{
+    SBranchUvSettings sSettings;
+    FillUvSettings(sSettings);
+    m_nSplitMode = 1;
+    BuildSkinRings(rLevel, fLodValue, sSettings);
+    ComputeSkinTexCoords(rLevel, sSettings);
+    ComputeSkinFrames(rLevel);
+    CTreeModel* pModel = GetTreeModel();
+    const bool bQuads = (m_uFlagsA & 8u) != 0 || (pModel != nullptr && pModel->UseQuadsForBranches());
+    if (!bQuads)
+        rLevel.m_cSkin0.ClearQuadIndices(false);
+    BuildSkinTriangles(rLevel);
+    if (bQuads)
+        BuildSkinQuads(rLevel);
+    if (&rLevel == &m_sLod0)
+        m_bHasSkin = m_fStartRadius != 0.0f;
+    rLevel.m_cSkin1.Reset();
+
+    // Sink: the whole branch moves back along its first segment into the parent.
+    const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();
+    if (fSink != 0.0f && rLevel.m_vSpine.size() >= 2)
+    {
+        if ((m_uFlagsA & 128u) != 0)
+            AddMessage(c_nMessageSinkCollision);
+        const EyeVec3 vOffset = rLevel.m_vSpine[1].m_mOrientation.GetRow(2) * fSink;
+        rLevel.m_cSkin0.Translate(vOffset);
+        rLevel.m_cSkin1.Translate(vOffset);
+        for (SSpinePoint& rPoint : rLevel.m_vSpine)
+            rPoint.m_vPosition = rPoint.m_vPosition - vOffset;
+        if (fLodValue == 0.0f && (m_uFlagsA & 64u) == 0)
+        {
+            const EyeBounds cBox = GetBoundingBox();
+            if (cBox.IsValid())
+                SetBoundingBox(EyeBounds(cBox.vMin - vOffset, cBox.vMax - vOffset));
+        }
+    }
+}
+
+void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
+                                 const SBranchUvSettings& /*sSettings*/)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    rSkin.SetAnchor(m_vecStart, false);
+
+    const int32_t h = ComputeRadialSegments(fLodValue);
+    CTreeModel* pModel = GetTreeModel();
+    const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
+    const bool bSubD = (m_uFlagsA & 8u) != 0;
+
+    // Ring counts along the spine.
+    uint32_t uiTotal = 0;
+    for (SSpinePoint& rPoint : vSpine)
+    {
+        const float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
+        int32_t c = bSubD ? h : std::max(static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f), 4);
+        if (bSubD || bQuads)
+        {
+            c = std::max(c, 4);
+            if ((c - h) % 2 != 0)
+                ++c;
+        }
+        rPoint.m_nRingCount = c;
+        rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
+        uiTotal += static_cast<uint32_t>(c);
+    }
+    rSkin.ResizeVertices(uiTotal);
+
+    const float fRoll = GetValueFloat(eSkinRoll) * 180.0f;
+    const float fSquash = std::min(GetValueFloat(eSquashAmount), 0.999f);
+    const float fSquashRotate = GetValueFloat(eSquashRotate) * 180.0f;
+    const float fMargin = 0.75f * (std::fabs(GetValueFloat(eDisplacementAmount)) +
+                                   std::fabs(GetValueFloat(eDisplacementFineAmount)));
+
+    // Flares and shape displacement of the ring radius.
+    const float fFlareRadius = GetValueFloat(eFlaresHeight) != 0.0f ? GetValueFloat(eFlaresRadius) : 0.0f;
+    const float fFlareAngle = GetValueFloat(eFlaresAngle);
+    const float fFlareScale = GetValueFloat(eFlaresNoiseScale);
+    const float fFlareHeight = GetValueFloat(eFlaresHeight);
+    const float fFlarePinch = GetValueFloat(eFlaresPinch);
+    const float fShapeAmount = GetValueFloat(eDisplacementShapeAmount);
+    const float fShapeTwist = GetValueFloat(eDisplacementShapeTwist);
+    const float fShapeScale = GetValueFloat(eDisplacementShapeScale);
+    auto MakeRingNoise = [](int32_t nSeed)
+    {
+        CGradientNoise cNoise;
+        cNoise.m_nSeed = nSeed;
+        cNoise.m_fFrequency = 1.4f;
+        cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+        cNoise.m_nOctaves = 3;
+        cNoise.m_fLacunarity = 2.0f;
+        cNoise.m_fGain = 0.5f;
+        cNoise.m_fPingPongStrength = 2.0f;
+        cNoise.UpdateFractalBounding();
+        return cNoise;
+    };
+    const CGradientNoise cFlareNoise = MakeRingNoise(fFlareRadius != 0.0f ? GetValueInt(eFlaresSeed) : 1337);
+    const CGradientNoise cShapeNoise =
+        MakeRingNoise(fShapeAmount != 0.0f ? GetValueInt(eDisplacementShapeSeed) : 1337);
+    const float fBinormalW =
+        static_cast<float>(static_cast<uint32_t>(m_iPlacementSeed)) * (1.0f / 2147483648.0f);
+
+    const int32_t nPoints = static_cast<int32_t>(vSpine.size());
+    EyeBounds cNodeBox = GetBoundingBox();
+    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+    // thread: a nested team would start threads of its own for every skin.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+    for (int32_t j = 0; j < nPoints; ++j)
+    {
+        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
+        EyeMatrix3 F = rPoint.m_mOrientation;
+        if (fRoll != 0.0f)
+            F.RotateZ(fRoll);
+        const EyeVec3 vRight = F.GetRow(0);
+        const EyeVec3 vUp = F.GetRow(1);
+        const int32_t n = rPoint.m_nRingCount;
+        const int32_t s = rPoint.m_nRingStart;
+        const float p = rPoint.m_fPercent;
+        // The flare, shape and squash terms that depend only on the ring's place along the branch.
+        const float D = fFlareHeight != 0.0f ? std::min(p / fFlareHeight, 1.0f) : 0.0f;
+        const float E =
+            fFlareRadius != 0.0f ? 0.5f - 0.5f * GetCurveValue(eFlaresPinch, D) * fFlarePinch : 0.0f;
+        const float fFlareHeightCurve = fFlareRadius != 0.0f ? GetCurveValue(eFlaresHeight, D) : 0.0f;
+        const float fShapeCurve = fShapeAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, p) : 0.0f;
+        EyeVec3 vSquashLine;
+        float fSquashHere = 0.0f;
+        if (fSquash > 0.0f)
+        {
+            EyeMatrix3 matSquash = rPoint.m_mOrientation;
+            matSquash.RotateZ(GetCurveValue(eSquashRotate, p) * fSquashRotate);
+            vSquashLine = matSquash.GetRow(0);
+            fSquashHere = GetCurveValue(eSquashAmount, p) * fSquash;
+        }
+        EyeBounds cRing;
+        for (int32_t k = 0; k < n; ++k)
+        {
+            const float u = static_cast<float>(k) / static_cast<float>(n - 1);
+            const float fTheta = c_fTwoPi * u;
+            float r = (m_uFlagsA & 64u) != 0 ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
+            if (fFlareRadius != 0.0f)
+            {
+                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
+                const float q =
+                    cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale);
+                const float J = q * 0.9f * 0.5f * (1.0f - E) + E;
+                r = r + fFlareHeightCurve * J * fFlareRadius * r * (1.0f - D);
+            }
+            if (fShapeAmount != 0.0f)
+            {
+                const float fPsi = p * fShapeTwist + c_fTwoPi * u;
+                const float q =
+                    cShapeNoise.GetNoise2D(std::cos(fPsi) * fShapeScale, std::sin(fPsi) * fShapeScale);
+                r = r + fShapeCurve * (q * 0.9f + 0.39f) * fShapeAmount * rPoint.m_fRadius;
+            }
+            EyeVec3 vPosition =
+                rPoint.m_vPosition + vRight * (r * std::cos(fTheta)) + vUp * (r * std::sin(fTheta));
+            if (fSquash > 0.0f)
+            {
+                const EyeVec3 vProjection =
+                    rPoint.m_vPosition + vSquashLine * (vPosition - rPoint.m_vPosition).Dot(vSquashLine);
+                vPosition = vPosition + (vProjection - vPosition) * fSquashHere;
+            }
+            SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
+            rVertex.m_vPosition = vPosition;
+            rVertex.m_fAmbientOcclusion = 1.0f;
+            rVertex.m_fBinormalW = fBinormalW;
+            rVertex.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
+            rVertex.m_fLodDataW = 1.0f;
+            rVertex.m_vAnchor = EyeVec3();
+            rVertex.m_fWindExtraZ = 0.0f;
+            rVertex.m_uiColor = rPoint.m_uiColor;
+            SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[s + k];
+            rExtra.Reset();
+            rExtra.m_uiBoneId = 0;
+            rExtra.m_vSpineRange = EyeVec2(u, u);
+            rExtra.m_afGeneratorData0[0] = rPoint.m_vPosition.x;
+            rExtra.m_afGeneratorData0[1] = rPoint.m_vPosition.y;
+            rExtra.m_afGeneratorData0[2] = rPoint.m_vPosition.z;
+            rExtra.m_fBoneParameter = p;
+            cRing.Include(vPosition);
+        }
+        if (cRing.IsValid())
+        {
+            cRing.vMin -= EyeVec3(fMargin, fMargin, fMargin);
+            cRing.vMax += EyeVec3(fMargin, fMargin, fMargin);
+#pragma omp critical(GrovixBranchBounds)
+            cNodeBox.Include(cRing);
+        }
+    }
+    if (&rLevel == &m_sLod0)
+        SetBoundingBox(cNodeBox);
+
+    // "Skin:Smooth" pulls each inner ring toward its neighbours where the spine bends.
+    const float fSmooth = GetValueFloat(eSkinSmooth);
+    if (fSmooth > 0.0f && nPoints >= 3)
+    {
+        for (int32_t j = 1; j < nPoints - 1; ++j)
+        {
+            const SSpinePoint& rPrevious = vSpine[static_cast<size_t>(j - 1)];
+            const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
+            const SSpinePoint& rNext = vSpine[static_cast<size_t>(j + 1)];
+            const EyeVec3 a = NormalizedOrSame(rPoint.m_vPosition - rPrevious.m_vPosition);
+            const EyeVec3 e = NormalizedOrSame(rNext.m_vPosition - rPoint.m_vPosition);
+            const float fBend = std::sqrt(std::clamp(1.0f - (a.Dot(e) + 1.0f) / 2.0f, 0.0f, 1.0f));
+            EyeVec3 g = e - a;
+            const float fG = g.Length();
+            if (fG == 0.0f)
+                continue;
+            g = g * (1.0f / fG);
+            auto Sample = [&rSkin](const SSpinePoint& rRing, float t)
+            {
+                const int32_t n = rRing.m_nRingCount;
+                const float x = static_cast<float>(n - 1) * t;
+                const int32_t i0 = std::min(static_cast<int32_t>(x), n - 1);
+                const int32_t i1 = std::min(i0 + 1, n - 1);
+                const EyeVec3& v0 = rSkin.m_pVertices[rRing.m_nRingStart + i0].m_vPosition;
+                const EyeVec3& v1 = rSkin.m_pVertices[rRing.m_nRingStart + i1].m_vPosition;
+                return v0 + (v1 - v0) * (x - static_cast<float>(i0));
+            };
+            const int32_t n = rPoint.m_nRingCount;
+            for (int32_t k = 0; k < n; ++k)
+            {
+                const float t = static_cast<float>(k) / static_cast<float>(n - 1);
+                SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + k];
+                const EyeVec3 vMean = (Sample(rPrevious, t) + Sample(rNext, t)) * 0.5f;
+                const EyeVec3 d = NormalizedOrSame(rVertex.m_vPosition - rPoint.m_vPosition);
+                const float fWeight = ((g.Dot(d) + 1.0f) * 0.25f + 0.5f) * fBend * fSmooth;
+                rVertex.m_vPosition = rVertex.m_vPosition + (vMean - rVertex.m_vPosition) * fWeight;
+            }
+        }
+    }
+}
+
+void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t N = static_cast<int32_t>(vSpine.size());
+    if (N == 0)
+        return;
+    const float fLambda = GetValueFloat(eSkinLightSeamReduction);
+    const float fLast = vSpine.back().m_fDistance;
+    for (int32_t i = 0; i < N; ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
+        const int32_t nPrevious = i == 0 ? 0 : i - 1;
+        const int32_t nNext = i == 0 ? std::min(1, N - 1) : (i == N - 1 ? i : i + 1);
+        const SSpinePoint& rPrevious = vSpine[static_cast<size_t>(nPrevious)];
+        const SSpinePoint& rNext = vSpine[static_cast<size_t>(nNext)];
+        const EyeVec3 a = NormalizedOrSame(rNext.m_vPosition - rPrevious.m_vPosition);
+        const float m = fLast > 0.0f ? rPoint.m_fDistance / fLast : 0.0f;
+        const float c = GetCurveValue(eSkinLightSeamReduction, m);
+        const int32_t n = rPoint.m_nRingCount;
+        const int32_t s = rPoint.m_nRingStart;
+        const int32_t nFollowing = i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0;
+        const int32_t K = std::max(n, nFollowing);
+        for (int32_t k = 0; k < K; ++k)
+        {
+            const float t = static_cast<float>(k) / static_cast<float>(K - 1);
+            const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
+            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+            EyeVec3 T;
+            if (rPoint.m_fRadius != 0.0f)
+            {
+                if (j > 0 && j < n - 1)
+                    T = rSkin.m_pVertices[s + j + 1].m_vPosition - rSkin.m_pVertices[s + j - 1].m_vPosition;
+                else
+                    T = rSkin.m_pVertices[s + 1].m_vPosition - rSkin.m_pVertices[s + n - 2].m_vPosition;
+            }
+            else
+            {
+                EyeMatrix3 matTurned = rPoint.m_mOrientation;
+                matTurned.RotateZ(360.0f * t);
+                T = matTurned.GetRow(1);
+            }
+            const int32_t nNextIndex =
+                rNext.m_nRingStart +
+                static_cast<int32_t>(static_cast<float>(rNext.m_nRingCount - 1) * t + 0.5f);
+            const int32_t nPreviousIndex =
+                rPrevious.m_nRingStart +
+                static_cast<int32_t>(static_cast<float>(rPrevious.m_nRingCount - 1) * t + 0.5f);
+            const EyeVec3 L =
+                rSkin.m_pVertices[nNextIndex].m_vPosition - rSkin.m_pVertices[nPreviousIndex].m_vPosition;
+            EyeVec3 vNormal = T.Cross(L);
+            if (vNormal.Normalize() == 0.0f)
+                vNormal = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
+            if (fLambda > 0.0f)
+            {
+                const float y = (fLambda * m + 1.0f - fLambda) * c;
+                vNormal = a + (vNormal - a) * y;
+            }
+            rVertex.m_vNormal = vNormal;
+            rVertex.m_vBinormal = NormalizedOrSame(vNormal.Cross(T));
+            rVertex.m_vTangent = NormalizedOrSame(T);
+        }
+    }
+}
+
+void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+{
+    m_fVRate = 1.0f;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t n = static_cast<int32_t>(vSpine.size());
+    if (n == 0)
+        return;
+
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    float e = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, -10) : 1.0f;
+    if (!(e > 0.0f))
+        e = 1.0f;
+    const float f = sSettings.m_fVScale;
+    float g = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
+    const float kappa = GetValueFloat(eUvVSkewCorrection);
+    float H = m_fMaxRadius;
+    float m = 1.0f;
+    if (sSettings.m_bVKeepsAspect)
+    {
+        if (kappa <= 0.0f)
+            H = m_fStartRadius;
+        // Guard every divisor: a branch of start radius 0 (on its parent's tip) keeps finite V.
+        const float fTile = H * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
+        m = fTile > 0.0f ? g / fTile * f : 0.0f;
+        if (g == 0.0f)
+            g = 1.0f;
+    }
+    m_fVRate = sSettings.m_bAnchoredAtStart ? m : -m;
+
+    // V per spine point.
+    const float o = 1.0f - GetValueFloat(eUvVPinch) / 1000.0f;
+    if (GetValueBool(eSpineLengthMatchOneVTile))
+    {
+        for (SSpinePoint& rPoint : vSpine)
+            rPoint.m_fTexV = rPoint.m_fTexVBase = std::clamp(rPoint.m_fPercent, 0.0f, 1.0f) * o;
+    }
+    else if (sSettings.m_bAnchoredAtStart)
+    {
+        for (int32_t i = 0; i < n; ++i)
+        {
+            SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
+            const float w = i == 0 ? rPoint.m_fDistance
+                                   : rPoint.m_fDistance - vSpine[static_cast<size_t>(i - 1)].m_fDistance;
+            const float fPrevious =
+                i == 0 ? sSettings.m_fVOffset : vSpine[static_cast<size_t>(i - 1)].m_fTexV;
+            float V = 0.0f;
+            if (sSettings.m_bVAbsolute)
+            {
+                V = GetCurveValue(eUvVScale, rPoint.m_fPercent) * rPoint.m_fPercent * f +
+                    sSettings.m_fVOffset;
+            }
+            else if (sSettings.m_bVKeepsAspect)
+            {
+                float C = 1.0f;
+                if (kappa > 0.0f && i > 0)
+                {
+                    const float D = rPoint.m_fRadius;
+                    const float E = vSpine[static_cast<size_t>(i - 1)].m_fRadius;
+                    const float Fd = std::sqrt(w * w + (E - D) * (E - D));
+                    const float G = (D + E) / 2.0f;
+                    const float fCurve = GetCurveValue(eUvVSkewCorrection, rPoint.m_fPercent);
+                    if (D <= E && w > 0.0f && G > 0.0f)
+                        C = fCurve * kappa * ((Fd / w) * (H / G) - 1.0f) + 1.0f;
+                    else if (D > E && Fd > 0.0f && G > 0.0f)
+                        C = fCurve * kappa * ((w / Fd) * (H / G) - 1.0f) + 1.0f;
+                }
+                V = (g != 0.0f ? w / g : 0.0f) * m * C + fPrevious;
+            }
+            else
+            {
+                V = w * f * 0.075f + fPrevious;
+            }
+            if (i > 0)
+                V = (V - vSpine[0].m_fTexV) * o + vSpine[0].m_fTexV;
+            rPoint.m_fTexV = V;
+            rPoint.m_fTexVBase = V;
+        }
+    }
+    else
+    {
+        const float pLast = vSpine.back().m_fPercent;
+        for (int32_t i = n - 1; i >= 0; --i)
+        {
+            SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
+            const float B =
+                i == n - 1 ? 0.0f : vSpine[static_cast<size_t>(i + 1)].m_fDistance - rPoint.m_fDistance;
+            const float fNext =
+                i == n - 1 ? sSettings.m_fVOffset : vSpine[static_cast<size_t>(i + 1)].m_fTexV;
+            float V = 0.0f;
+            if (sSettings.m_bVAbsolute)
+            {
+                V = (rPoint.m_fPercent - pLast) * f + pLast + sSettings.m_fVOffset;
+            }
+            else if (sSettings.m_bVKeepsAspect)
+            {
+                float C = 1.0f;
+                if (kappa > 0.0f && i > 0)
+                {
+                    const float D = rPoint.m_fRadius;
+                    const float E = vSpine[static_cast<size_t>(i - 1)].m_fRadius;
+                    const float Fd = std::sqrt(B * B + (D - E) * (D - E));
+                    const float G = (D + E) / 2.0f;
+                    const float fCurve = GetCurveValue(eUvVSkewCorrection, rPoint.m_fPercent);
+                    if (D > E && Fd > 0.0f && G > 0.0f)
+                        C = fCurve * kappa * ((H / G) * (B / Fd) - 1.0f) + 1.0f;
+                    else if (D < E && B > 0.0f && G > 0.0f)
+                        C = fCurve * kappa * ((Fd / B) * (H / G) - 1.0f) + 1.0f;
+                }
+                V = (g != 0.0f ? B / g : 0.0f) * m * C + fNext;
+            }
+            else
+            {
+                V = fNext - B * f * 0.075f;
+            }
+            rPoint.m_fTexV = V;
+            rPoint.m_fTexVBase = V;
+            rPoint.m_fTexVDetail = 0.0f;
+        }
+    }
+
+    // Displacement settings of this build.
+    SBranchDisplacement sDisplacement;
+    sDisplacement.m_fAmount = GetValueFloat(eDisplacementAmount);
+    sDisplacement.m_fLengthAmount = GetValueFloat(eDisplacementLengthAmount);
+    sDisplacement.m_fFineAmount = GetValueFloat(eDisplacementFineAmount);
+    sDisplacement.m_fFineScale = GetValueFloat(eDisplacementFineScale);
+    sDisplacement.m_fUScale = GetValueFloat(eDisplacementUScale);
+    sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
+    sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
+    sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
+    const int32_t nSeed = GetValueInt(eDisplacementSeed);
+    sDisplacement.m_cNoise1 = MakeDisplacementNoise(nSeed);
+    sDisplacement.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
+    {
+        SRandomStream stream = 0;
+        ReduceSeed(stream, static_cast<uint32_t>(nSeed));
+        sDisplacement.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
+        sDisplacement.m_afFineOffsets[1] = NextRandom(stream) * 2000.0f - 1000.0f;
+    }
+    const bool bDisplace = sDisplacement.m_fAmount != 0.0f || sDisplacement.m_fLengthAmount != 0.0f ||
+                           sDisplacement.m_fFineAmount != 0.0f;
+    if (bDisplace)
+    {
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const float t = rPoint.m_fPercent;
+            sDisplacement.m_vRingAmounts.push_back(GetCurveValue(eDisplacementAmount, t) *
+                                                   sDisplacement.m_fAmount);
+            sDisplacement.m_vRingLengthAmounts.push_back(sDisplacement.m_fLengthAmount != 0.0f
+                                                             ? GetCurveValue(eDisplacementLengthAmount, t) *
+                                                                   sDisplacement.m_fLengthAmount
+                                                             : 0.0f);
+            sDisplacement.m_vRingFineAmounts.push_back(sDisplacement.m_fFineAmount != 0.0f
+                                                           ? GetCurveValue(eDisplacementFineAmount, t) *
+                                                                 sDisplacement.m_fFineAmount
+                                                           : 0.0f);
+        }
+    }
+
+    // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
+    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+    // thread: a nested team would start threads of its own for every skin.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+    for (int32_t b = 0; b < n; ++b)
+    {
+        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
+        const int32_t nRing = rPoint.m_nRingCount;
+        const int32_t s = rPoint.m_nRingStart;
+        for (int32_t j = 0; j < nRing; ++j)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+            const float u = static_cast<float>(j) / static_cast<float>(nRing - 1);
+            rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
+                                               sSettings.m_fTwist * rPoint.m_fTexV,
+                                           rPoint.m_fTexV);
+            if (bDisplace && sDisplacement.m_nSource == -2)
+                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
+        }
+        // The seam duplicate sits on the ring's first vertex.
+        rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
+        rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.y = rSkin.m_pVertices[s].m_vTexCoords.y;
+        for (int32_t j = 0; j < nRing; ++j)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+            rVertex.m_vLodPosition = rVertex.m_vPosition;
+            std::copy(std::begin(rPoint.m_sBranchWind), std::end(rPoint.m_sBranchWind),
+                      std::begin(rVertex.m_sBranchWind.m_afWords));
+            rSkin.m_pVertexExtras[s + j].m_vAltCoords =
+                EyeVec2(rSkin.m_pVertices[s].m_vTexCoords.x, rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.x);
+        }
+    }
+}
+
+void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
+                                     const SBranchDisplacement& rSettings) const
+{
+    const float t = rPoint.m_fPercent;
+    const float fTheta = c_fTwoPi * u;
+    const float fCos = std::cos(fTheta);
+    const float fSin = std::sin(fTheta);
+    auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
+    { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
+
+    const size_t r = static_cast<size_t>(nRing);
+    const float h = rSettings.m_vRingAmounts[r];
+    const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+    float o = 0.0f;
+    float l = 0.0f;
+    if (h != 0.0f)
+        o = Sharp(eDisplacementSharpness,
+                  rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                  rSettings.m_cNoise1.m_fOutputScale);
+    if (rSettings.m_fLengthAmount != 0.0f)
+        l = Sharp(eDisplacementSharpness,
+                  rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                  rSettings.m_cNoise2.m_fOutputScale);
+    o *= h;
+    if (rSettings.m_fFineAmount != 0.0f)
+    {
+        const float fScale = rSettings.m_fFineScale;
+        const float g = rSettings.m_cNoise1.GetNoise3D(fCos * fScale + rSettings.m_afFineOffsets[0],
+                                                       fSin * fScale + rSettings.m_afFineOffsets[1],
+                                                       fScale * t * rSettings.m_fAspect);
+        o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
+             rSettings.m_vRingFineAmounts[r];
+    }
+    l *= rSettings.m_vRingLengthAmounts[r];
+    const float f = 1.0f + o;
+    EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
+    const float Dl = d.Length();
+    if (Dl > 0.0f)
+        d = d * (1.0f / Dl);
+    const float k = (f - 1.0f) * rPoint.m_fDisplacementScale + 1.0f;
+    rVertex.m_vPosition = rPoint.m_vPosition + d * (Dl * k) + rPoint.m_mOrientation.GetRow(2) * (k * l);
+}
+
+// ---- Index lists
+// ------------------------------------------------------------------------------------------------
+
+void CBranchNode::BuildSkinTriangles(SBranchLodData& rLevel)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    uint32_t uiReserve = 0;
+    for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+        uiReserve += 3u * static_cast<uint32_t>(vSpine[j].m_nRingCount + vSpine[j + 1].m_nRingCount - 2);
+    rSkin.ResizeTriangleIndices(uiReserve);
+    uint32_t uiWrite = 0;
+    for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+    {
+        vSpine[j].m_uiFirstIndex = uiWrite;
+        rSkin.ResetIdPair();
+        const int32_t c0 = vSpine[j].m_nRingCount;
+        const int32_t c1 = vSpine[j + 1].m_nRingCount;
+        const int32_t n = std::max(c0, c1);
+        for (int32_t k = 0; k < n; ++k)
+        {
+            const float x = static_cast<float>(k) / static_cast<float>(n - 1);
+            const uint32_t a = static_cast<uint32_t>(
+                vSpine[j].m_nRingStart + static_cast<int32_t>(static_cast<float>(c0 - 1) * x + 0.5f));
+            const uint32_t b = static_cast<uint32_t>(
+                vSpine[j + 1].m_nRingStart + static_cast<int32_t>(static_cast<float>(c1 - 1) * x + 0.5f));
+            FeedStrip(rSkin, b, uiWrite);
+            FeedStrip(rSkin, a, uiWrite);
+        }
+    }
+    if (!vSpine.empty())
+        vSpine.back().m_uiFirstIndex = uiWrite;
+    rSkin.SetTriangleIndexCount(uiWrite);
+}
+
+void CBranchNode::BuildSkinQuads(SBranchLodData& rLevel)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    uint32_t uiQuads = 0;
+    for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+    {
+        const int32_t nSmall = std::min(vSpine[j].m_nRingCount, vSpine[j + 1].m_nRingCount);
+        const int32_t nBig = std::max(vSpine[j].m_nRingCount, vSpine[j + 1].m_nRingCount);
+        uiQuads += static_cast<uint32_t>(nSmall + (nBig - nSmall) / 2 - 1);
+    }
+    rSkin.ResizeQuadIndices(4u * uiQuads);
+    const bool bSubD = (m_uFlagsA & 8u) != 0;
+    uint32_t uiWrite = 0;
+    for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+    {
+        const int32_t cLow = vSpine[j].m_nRingCount;
+        const int32_t cHigh = vSpine[j + 1].m_nRingCount;
+        const bool bUpperLarger = cHigh > cLow;
+        const int32_t nSmall = std::min(cLow, cHigh);
+        const int32_t nBig = std::max(cLow, cHigh);
+        const int32_t h = (nBig - nSmall) / 2;
+        const int32_t q = nSmall + h - 1;
+        uint32_t l =
+            static_cast<uint32_t>(bUpperLarger ? vSpine[j].m_nRingStart : vSpine[j + 1].m_nRingStart);
+        uint32_t o =
+            static_cast<uint32_t>(bUpperLarger ? vSpine[j + 1].m_nRingStart : vSpine[j].m_nRingStart);
+        // u counts in steps of 1/q: the quad is wide while u > 1, i.e. U > q. Exact integers keep the
+        // last quad of a band inside its rings whatever the ring counts.
+        int32_t U = 2 * h;
+        const EyeVec3 X = vSpine[j].m_mOrientation.GetRow(0);
+        for (int32_t i = 0; i < q; ++i)
+        {
+            const bool bWide = U > q;
+            uint32_t aQuad[4];
+            if (bUpperLarger)
+            {
+                if (bWide)
+                    aQuad[0] = o + 2, aQuad[1] = o + 1, aQuad[2] = o, aQuad[3] = l;
+                else
+                    aQuad[0] = o + 1, aQuad[1] = o, aQuad[2] = l, aQuad[3] = l + 1;
+            }
+            else
+            {
+                if (bWide)
+                    aQuad[0] = l, aQuad[1] = o, aQuad[2] = o + 1, aQuad[3] = o + 2;
+                else
+                    aQuad[0] = l + 1, aQuad[1] = l, aQuad[2] = o, aQuad[3] = o + 1;
+            }
+            if (bWide)
+            {
+                o += 2;
+                U += h - q;
+            }
+            else
+            {
+                o += 1;
+                l += 1;
+                U += h;
+            }
+            if (!bSubD)
+            {
+                const float fFirst = std::fabs(
+                    (rSkin.m_pVertices[aQuad[1]].m_vPosition - rSkin.m_pVertices[aQuad[3]].m_vPosition)
+                        .Dot(X));
+                const float fSecond = std::fabs(
+                    (rSkin.m_pVertices[aQuad[0]].m_vPosition - rSkin.m_pVertices[aQuad[2]].m_vPosition)
+                        .Dot(X));
+                if (fFirst > fSecond)
+                {
+                    const uint32_t uiFirst = aQuad[0];
+                    aQuad[0] = aQuad[1];
+                    aQuad[1] = aQuad[2];
+                    aQuad[2] = aQuad[3];
+                    aQuad[3] = uiFirst;
+                }
+            }
+            for (uint32_t v : aQuad)
+                rSkin.m_pQuadIndices[uiWrite++] = v;
+        }
+    }
+    // Triangles from the quads: (q0, q1, q3) and (q3, q1, q2).
+    rSkin.ResizeTriangleIndices(6u * uiQuads);
+    for (uint32_t i = 0; i < uiQuads; ++i)
+    {
+        const uint32_t* pQuad = rSkin.m_pQuadIndices + 4u * i;
+        uint32_t* pTriangles = rSkin.m_pIndices + 6u * i;
+        pTriangles[0] = pQuad[0];
+        pTriangles[1] = pQuad[1];
+        pTriangles[2] = pQuad[3];
+        pTriangles[3] = pQuad[3];
+        pTriangles[4] = pQuad[1];
+        pTriangles[5] = pQuad[2];
+    }
+}
+
+// ---- Hand-off to the generator's batches
+// ---------------------------------------------------------------------
+
+void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                                 bool bForce)
+{
+    if (m_bGeometryUploaded && !bForce)
+        return;
+    if (m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
+        return;
+    if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
+        return;
+    if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden())
+        return;
+    if ((m_sLod0.m_uFlags & 1u) != 0)
+        return;
+    const int32_t nCollection = IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
+    const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
+    CSkin& rSkin0 = m_sLod0.m_cSkin0;
+    bool bAdded = false;
+    if (rSkin0.m_uiNumVertices > 0)
+    {
+        rSkin0.SetBounds(GetBoundingBox());
+        m_pGenerator->AddToGeometryBatch(GetValueChoice(eSkinType) == 3 ? 2 : 0,
+                                         static_cast<uint32_t>(nNodeIndex), nCollection, nRow, nBucket,
+                                         uiMaterial, &rSkin0, 0, 0, 0);
+        bAdded = true;
+    }
+    if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
+    {
+        m_sLod0.m_cSkin1.SetBounds(GetBoundingBox());
+        m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
+                                         nBucket, uiMaterial, &m_sLod0.m_cSkin1, 0, 0, 0);
+    }
+    if (!bAdded)
+        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
+                                         nBucket, uiMaterial, nullptr, 0, 0, 0);
+    m_bGeometryUploaded = true;
+}
+
+void CBranchNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& vSkins)
+{
+    if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+        vSkins.push_back(&m_sLod0.m_cSkin0);
+    if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
+        vSkins.push_back(&m_sLod0.m_cSkin1);
+}
+
+void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+{
+    if (m_bDeleted || m_bExcluded || nLod != 0)
+        return;
+    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+        return;
+    if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+        vSkins.push_back(&m_sLod0.m_cSkin0);
+}
+
+void CBranchNode::ExtendBounds(EyeBounds& rBox)
+{
+    CNode::ExtendBounds(rBox);
+    if (IsVisibleInTree(false) && (m_sLod0.m_uFlags & 1u) == 0 && m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+    {
+        EyeBounds cSkinBox;
+        m_sLod0.m_cSkin0.ComputeBounds(cSkinBox);
+        rBox.Include(cSkinBox);
+    }
+}

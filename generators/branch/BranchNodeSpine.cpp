@@ -1,0 +1,950 @@
+// The branch spine: the walk that grows the accurate spine segment by segment (prune, kill, ground and
+// break outcomes, twist, path, noise, ancestor pull, zigzag, curls, gravity and forces), the
+// level-of-detail resampling, the radii, and the answers children get about their place on it.
+
+#include "generators/branch/BranchNode.h"
+
+#include "eye/RandomTable.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float c_fDegreesToRadians = std::numbers::pi_v<float> / 180.0f;
+constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
+
+// Messages of the walk (positions in the generation message table).
+constexpr int32_t c_nMessageParentTooShort = 17;
+constexpr int32_t c_nMessageExtensionLengthZero = 18;
+constexpr int32_t c_nMessageKillRatio = 19;
+constexpr int32_t c_nMessageGroundOnExtension = 20;
+constexpr int32_t c_nMessageEmptySpine = 23;
+constexpr int32_t c_nMessageLateNoiseDisabled = 21;
+constexpr int32_t c_nMessageStrongForces = 47;
+
+// Right-handed rotation of v about the unit axis a by fDegrees.
+EyeVec3 RotateAbout(const EyeVec3& v, const EyeVec3& a, float fDegrees)
+{
+    const float t = fDegrees * c_fDegreesToRadians;
+    const float c = std::cos(t);
+    const float s = std::sin(t);
+    return v * c + a.Cross(v) * s + a * (a.Dot(v) * (1.0f - c));
+}
+
+// World turn: every axis of the frame turns about a.
+void WorldTurn(EyeMatrix3& rFrame, const EyeVec3& a, float fDegrees)
+{
+    for (int r = 0; r < 3; ++r)
+        rFrame.SetRow(r, RotateAbout(rFrame.GetRow(r), a, fDegrees));
+}
+
+// The alignment turn of the frame that brings direction d onto n (both taken as unit vectors).
+bool AlignTurn(EyeMatrix3& rFrame, const EyeVec3& d, const EyeVec3& n)
+{
+    const float c = d.Dot(n);
+    if (c >= 1.0f)
+        return false;
+    const float fTheta = c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    if (fTheta <= 0.0001f)
+        return false;
+    EyeVec3 vAxis = d.Cross(n);
+    vAxis.Normalize();
+    WorldTurn(rFrame, vAxis, fTheta);
+    return true;
+}
+
+// Own turns of the frame about its first and second axes.
+void OwnTurnX(EyeMatrix3& rFrame, float fDegrees)
+{
+    rFrame.RotateX(fDegrees);
+}
+
+void OwnTurnY(EyeMatrix3& rFrame, float fDegrees)
+{
+    rFrame.RotateY(fDegrees);
+}
+
+// Own-coordinates turn about a (components taken in the frame itself): F <- R^T(a, theta) * F.
+void OwnCoordinatesTurn(EyeMatrix3& rFrame, const EyeVec3& a, float fDegrees)
+{
+    EyeVec3 aColumns[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        EyeVec3 e;
+        (j == 0 ? e.x : j == 1 ? e.y : e.z) = 1.0f;
+        aColumns[j] = RotateAbout(e, a, fDegrees);
+    }
+    const EyeVec3 F0 = rFrame.GetRow(0), F1 = rFrame.GetRow(1), F2 = rFrame.GetRow(2);
+    for (int i = 0; i < 3; ++i)
+    {
+        // New axis i = sum over j of R[j][i] * Fj, with column i of R the image of e_i.
+        const EyeVec3& c = aColumns[i];
+        rFrame.SetRow(i, F0 * c.x + F1 * c.y + F2 * c.z);
+    }
+}
+
+// The sum of the four octaves of a periodic noise table at x (x >= 0).
+float PeriodicOctaveNoise(const float afTable[c_nOctaveNoiseTableSize], float x)
+{
+    static const int c_anCells[4] = {5, 10, 20, 40};
+    static const int c_anOffsets[4] = {0, 5, 15, 35};
+    const float f = x - std::trunc(x);
+    float fSum = 0.0f;
+    for (int o = 0; o < 4; ++o)
+    {
+        const int N = c_anCells[o];
+        int i = static_cast<int>(f * static_cast<float>(N));
+        if (i >= N)
+            i = 0;
+        const int j = i == N - 1 ? 0 : i + 1;
+        const float a = afTable[c_anOffsets[o] + i];
+        const float b = afTable[c_anOffsets[o] + j];
+        fSum += a + (b - a) * (f * static_cast<float>(N) - static_cast<float>(i));
+    }
+    return fSum;
+}
+} // namespace
+
+float CBranchNode::EvaluateProfileAt(float t) const
+{
+    float b = GetCurveValue(eRadiusAbsolute, t);
+    if (IsExtensionNode())
+    {
+        const float c = GetCurveValue(eExtensionSkinRadius, t);
+        const float w = std::clamp(GetValueFloat(eExtensionSkinRadius), 0.0f, 1.0f);
+        b = b + w * (c * b - b);
+    }
+    return b + m_fLengthFactor * (1.0f - b);
+}
+
+// ---- The walk --------------------------------------------------------------------------------------------
+
+bool CBranchNode::PassesInteriorPrune(float fThreshold, const EyeVec3& vStartDirection)
+{
+    if (IsExtensionNode())
+        return true;
+    CNode* pA = GetParentNode();
+    CNode* pB = pA != nullptr ? pA->GetParentNode() : nullptr;
+    if (pA == nullptr || pB == nullptr)
+        return true;
+    CGenerator* pG = pA->GetGenerator();
+    float f = GetEffectiveStartPercent();
+    const EyeVec3 b = m_vecStart;
+    bool bSecondLevel = true;
+    CNode* pPreviousB = nullptr;
+    while (pB != nullptr)
+    {
+        EyeVec3 vSum;
+        int nCount = 0;
+        for (EyeDisplayObject* pChild : pB->GetChildren())
+        {
+            if (pChild == nullptr || !pChild->IsNode())
+                continue;
+            CNode* pC = static_cast<CNode*>(pChild);
+            if (pC->GetGenerator() != pG)
+                continue;
+            EyeVec3 vPosition;
+            EyeMatrix3 matStart, matAttach;
+            float fPath = 0.0f, fRadius = 0.0f;
+            if (pC->AttachChild(f, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0,
+                                nullptr, false))
+            {
+                vSum += vPosition;
+                ++nCount;
+            }
+        }
+        if (nCount < 2)
+            return true;
+        EyeVec3 v = vSum * (1.0f / static_cast<float>(nCount)) - b;
+        const float D = v.Length();
+        if (D > 0.0f)
+            v = v * (1.0f / D);
+        const float fLengthB = pB->GetLength();
+        const float a = fLengthB > 0.0f ? D / fLengthB : 1.0f;
+        const float E = std::sqrt(a) * (1.0f - 0.5f * (v.Dot(vStartDirection) + 1.0f));
+        if (fThreshold > E)
+            return false;
+        if (bSecondLevel)
+            f = pA->GetEffectiveStartPercent();
+        else if (pPreviousB != nullptr)
+            f = pPreviousB->m_fAbsoluteStartPercent;
+        bSecondLevel = false;
+        pPreviousB = pB;
+        pA = pB;
+        pG = pB->GetGenerator();
+        pB = pB->GetParentNode();
+    }
+    return true;
+}
+
+void CBranchNode::ComputeSpine()
+{
+    m_uFlagsA |= 2u;
+    m_vSpine.clear();
+    m_fStopPercent = -1.0f;
+    if (m_bExcluded)
+        return;
+
+    const float k = GetValueFloat(eSegmentsInfluence);
+    const int32_t N = std::max(GetValueInt(eSegmentsAccuracy), 2);
+    const bool bExtension = IsExtensionNode();
+    const float R0 = m_fStartRadius;
+    const float Rp = m_fParentRadius;
+    CNode* pParent = GetParentNode();
+
+    if (!bExtension && pParent != nullptr &&
+        !(pParent->IsStartNode() || pParent->IsZoneKind() || pParent->IsBranchMeshKind() ||
+          pParent->GetCageNode() == pParent) &&
+        pParent->GetLength() < 3.0f * R0)
+    {
+        AddMessage(c_nMessageParentTooShort);
+        m_bValidPosition = false;
+        ClearGeometry();
+        return;
+    }
+
+    // Start frame and length.
+    EyeVec3 p = m_vecStart;
+    EyeMatrix3 F = m_matStartFrame;
+    const EyeMatrix3 P = m_matStartFrame;
+    float fRoll = 0.0f;
+    float L = ComputeSpineStart(F, fRoll);
+    m_fSpineLength = L;
+    m_fSpineLength2 = L;
+    const EyeMatrix3 matStart = F;
+    if (!(L > 0.0f))
+    {
+        if (bExtension)
+            AddMessage(c_nMessageExtensionLengthZero);
+        m_bValidPosition = false;
+        ClearGeometry();
+        return;
+    }
+    const float h = L / static_cast<float>(N - 1);
+
+    // Kill ratio ("Spine only" branches are exempt).
+    const float fKillRatio = GetValueFloat(eRadiusLengthKillRatio);
+    if (fKillRatio > 0.0f && GetValueChoice(eSkinType) != 3 && (R0 <= 0.0f || L / R0 > fKillRatio))
+    {
+        AddMessage(c_nMessageKillRatio);
+        m_bValidPosition = false;
+        ClearGeometry();
+        m_vSpine.clear();
+        return;
+    }
+
+    // Length compensation of the radius profile.
+    const float c = 2.0f * R0 * GetValueFloat(eRadiusLengthCompensation);
+    m_fLengthFactor = c > 0.0f ? 1.0f - std::clamp((L - c) / (5.0f * c), 0.0f, 1.0f) : 0.0f;
+
+    // Prune tests end the walk without a message.
+    const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
+    if (!bExtension)
+    {
+        const EyeVec3 d = F.GetRow(2);
+        const float fInterior = GetValueFloat(ePruneInterior);
+        const float fUp = GetValueFloat(ePruneUp);
+        const float fDown = GetValueFloat(ePruneDown);
+        if ((fInterior > 0.0f && !PassesInteriorPrune(fInterior, d)) ||
+            (fUp > 0.0f && fUp > 0.5f * (1.0f - d.Dot(vUp))) ||
+            (fDown > 0.0f && fDown > 0.5f * (1.0f + d.Dot(vUp))) || GetValueFloat(ePruneGeneral) > 0.5f)
+        {
+            m_bValidPosition = false;
+            return;
+        }
+    }
+
+    // Shaping terms, computed once per walk.
+    float A = 0.0f;
+    if (bExtension && pParent != nullptr && !pParent->IsStitchKind())
+        for (CNode* pAncestor = pParent; pAncestor != nullptr && !pAncestor->IsStartNode();
+             pAncestor = pAncestor->GetParentNode())
+            A += pAncestor->GetLength();
+    const float w = GetValueFloat(eSpineTwist) * 0.1f * k;
+    const float s = bExtension ? k * GetValueFloat(eExtensionSpread) : 0.0f;
+    EyeVec3 vSpreadAxis;
+    if (s > 0.0f)
+    {
+        EyeMatrix3 matTurned = P;
+        matTurned.RotateZ(360.0f * m_fAngleStartPercent);
+        vSpreadAxis = matTurned.GetRow(0);
+    }
+    float pa = GetValueFloat(ePathAmount) * 180.0f * k;
+    float pt = 0.0f;
+    const float pl = GetValueFloat(ePathLength);
+    const float po = GetValueFloat(ePathOffset);
+    if (pa != 0.0f)
+    {
+        pa = pl <= 0.0f ? 0.0f : pa * pl / L;
+        pt = GetValueFloat(ePathTwist) * 180.0f * pl / L;
+    }
+    const float na = GetValueFloat(eNoiseEarlyAmount) * 10.0f * k;
+    const float nt = GetValueFloat(eNoiseEarlyTurbulence);
+    const float nTheta = GetValueFloat(eNoiseEarlyThreshold) * 45.0f;
+    float afNoise1[c_nOctaveNoiseTableSize];
+    float afNoise2[c_nOctaveNoiseTableSize];
+    {
+        SRandomStream stream = 0;
+        ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eNoiseSeed)));
+        BuildOctaveNoiseTable(afNoise1, stream);
+        BuildOctaveNoiseTable(afNoise2, stream);
+    }
+    const float ap = GetValueFloat(eSpineAncestor) * k;
+    const float gv = GetValueFloat(eSpineGravity) * k;
+    const float cu = 10.0f * GetValueFloat(eCurlUp);
+    const float cr = 10.0f * GetValueFloat(eCurlRight);
+    const float co = 10.0f * GetValueFloat(eCurlOut);
+    const float zs =
+        (GetValueFloat(eZigzagSegmentAbsolute) + 4.0f * R0 * GetValueFloat(eZigzagSegmentRelative)) / L;
+    const float zi = 45.0f * GetValueFloat(eZigzagIntensity);
+    const bool bPruneGround = GetValueBool(ePruneGround);
+    const bool bRejectEscapees = GetValueChoice(eObstructionKeepAction) == 3;
+    (void)bRejectEscapees;
+
+    // The repeating continuation of a path curve past 1.
+    auto Repeating = [this](int32_t nRecord, float u)
+    {
+        const float fWhole = std::floor(u);
+        const float fRise = GetCurveValue(nRecord, 1.0f) - GetCurveValue(nRecord, 0.0f);
+        return GetCurveValue(nRecord, std::clamp(u - fWhole, 0.0f, 1.0f)) + fRise * fWhole;
+    };
+
+    float ny = 0.0f;
+    float nx = 0.0f;
+    float zn = -1.0f;
+    int zc = 0;
+    bool bGroundTouched = false;
+    bool bGroundMessage = false;
+    int nStrongForces = 0;
+    int nForceEvaluations = 0;
+    const bool bForces = m_bAllowForces && !m_vForces.empty();
+
+    m_vSpine.resize(static_cast<size_t>(N));
+    for (int32_t i = 0; i < N; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(N - 1);
+        SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(i)];
+        rPoint.m_vPosition = p;
+
+        if (bPruneGround && p.z <= 0.0f)
+        {
+            if (bExtension && !bGroundMessage)
+            {
+                AddMessage(c_nMessageGroundOnExtension);
+                bGroundMessage = true;
+            }
+            bGroundTouched = true;
+        }
+
+        F.RotateZ((A + static_cast<float>(i) * h) * w);
+
+        // Forces deflect the entry direction of the segment.
+        if (bForces)
+        {
+            const EyeVec3 d = F.GetRow(2);
+            EyeVec3 v = d;
+            for (const SNodeForce& rBinding : m_vForces)
+            {
+                if (!rBinding.IsEnabled(this, false) || rBinding.m_pForce == nullptr)
+                    continue;
+                ++nForceEvaluations;
+                float fStrength = rBinding.GetStrength(t, this, -1.0f);
+                if (fStrength > 3.0f)
+                    ++nStrongForces;
+                fStrength *= k;
+                rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v, -1);
+            }
+            if (v.Normalize() > 0.0f)
+            {
+                EyeVec3 dn = d;
+                dn.Normalize();
+                if (AlignTurn(F, dn, v))
+                    F.Orthonormalize();
+            }
+        }
+        rPoint.m_mOrientation = F;
+
+        if (s > 0.0f)
+            OwnCoordinatesTurn(F, vSpreadAxis, s * GetCurveValue(eExtensionSpread, t) * (1.0f - t));
+        if (pa != 0.0f && i >= 2)
+        {
+            float u[3];
+            for (int j = 0; j < 3; ++j)
+                u[j] = (po + m_fSpineLength * static_cast<float>(i - j) / static_cast<float>(N - 1)) / pl;
+            OwnTurnY(F, pa * (Repeating(ePathAmount, u[0]) - 2.0f * Repeating(ePathAmount, u[1]) +
+                              Repeating(ePathAmount, u[2])));
+            if (pt != 0.0f)
+                OwnTurnX(F, pt * (Repeating(ePathTwist, u[0]) - 2.0f * Repeating(ePathTwist, u[1]) +
+                                  Repeating(ePathTwist, u[2])));
+        }
+        {
+            const float fNoiseCurve = GetCurveValue(eNoiseEarlyAmount, t);
+            const float x = t * nt;
+            ny += PeriodicOctaveNoise(afNoise1, x) * na * fNoiseCurve;
+            nx = PeriodicOctaveNoise(afNoise2, x) * na * fNoiseCurve;
+            if (std::fabs(nx) + std::fabs(ny) > nTheta)
+            {
+                OwnTurnY(F, ny);
+                OwnTurnX(F, nx);
+                ny = 0.0f;
+                nx = 0.0f;
+            }
+        }
+        EyeVec3 pNext = p + F.GetRow(2) * h;
+
+        if (ap != 0.0f)
+        {
+            const EyeVec3 F2 = F.GetRow(2);
+            const float fLength = F2.Length();
+            if (fLength > 0.0f)
+            {
+                const EyeVec3 P2 = P.GetRow(2);
+                const float fTheta = [&]()
+                {
+                    const float fLengths = P2.Length();
+                    if (fLengths <= 0.0f)
+                        return 0.0f;
+                    const float fCos = (F2 * (1.0f / fLength)).Dot(P2) / fLengths;
+                    return fCos >= 1.0f    ? 0.0f
+                           : fCos <= -1.0f ? 180.0f
+                                           : std::acos(fCos) * c_fRadiansToDegrees;
+                }();
+                if (fTheta > 0.0001f)
+                {
+                    EyeVec3 vAxis = F2.Cross(P2);
+                    vAxis.Normalize();
+                    WorldTurn(F, vAxis, fTheta * ap * GetCurveValue(eSpineAncestor, t));
+                    pNext = p + F.GetRow(2) * h;
+                }
+            }
+        }
+        if (zs > 0.0f && zi > 0.0f && t > zn)
+        {
+            zn = t + zs * GetCurveValue(eZigzagSegmentAbsolute, t);
+            const float e = zi * GetCurveValue(eZigzagIntensity, t);
+            OwnTurnY(F, zc == 0 ? e / 2.0f : (zc % 2 == 1 ? -e : e));
+            ++zc;
+            pNext = p + F.GetRow(2) * h;
+        }
+        const int32_t anCurlRecords[3] = {eCurlUp, eCurlRight, eCurlOut};
+        const float afCurls[3] = {cu, cr, co};
+        const EyeVec3 avCurlAxes[3] = {P.GetRow(2), P.GetRow(0), P.GetRow(1)};
+        for (int j = 0; j < 3; ++j)
+        {
+            if (afCurls[j] == 0.0f)
+                continue;
+            EyeVec3 vAxis = avCurlAxes[j];
+            vAxis.Normalize();
+            WorldTurn(F, vAxis, afCurls[j] * GetCurveValue(anCurlRecords[j], t));
+            pNext = p + F.GetRow(2) * h;
+        }
+        if (gv != 0.0f)
+        {
+            const EyeVec3 F2 = F.GetRow(2);
+            EyeVec3 n = F2 - vUp * (gv * GetCurveValue(eSpineGravity, t));
+            n.Normalize();
+            const float fLength = F2.Length();
+            if (fLength > 0.0f)
+            {
+                const EyeVec3 d = F2 * (1.0f / fLength);
+                const float fCos = d.Dot(n);
+                const float fTheta = fCos >= 1.0f    ? 0.0f
+                                     : fCos <= -1.0f ? 180.0f
+                                                     : std::acos(fCos) * c_fRadiansToDegrees;
+                if (fTheta > 0.0001f)
+                {
+                    EyeVec3 vAxis = F2.Cross(n);
+                    vAxis.Normalize();
+                    WorldTurn(F, vAxis, fTheta);
+                    pNext = p + F.GetRow(2) * h;
+                }
+            }
+        }
+        p = pNext;
+    }
+
+    if (nStrongForces >= 1 && nForceEvaluations >= 2)
+        AddMessage(c_nMessageStrongForces);
+    if (!bExtension && bGroundTouched)
+    {
+        ResetGeometryCache();
+        return;
+    }
+
+    // Break decision: the "Broken" edit forces a break (1) or none (other codes); unedited, the
+    // chance decides.
+    m_bBroken = false;
+    m_fBreakSpot = -1.0f;
+    {
+        SRandomStream stream = 0;
+        ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eSpineBreakSeed)));
+        uint32_t uBroken = 0;
+        m_aValues[eSpineBreakBroken].GetEditOffset(uBroken, m_vEdits);
+        bool bBreak = false;
+        if (uBroken == 0)
+            bBreak = NextRandom(stream) < GetValueFloat(eSpineBreakChance);
+        else if (uBroken == 1)
+            bBreak = true;
+        if (bBreak)
+        {
+            float b = GetValueFloat(eSpineBreakSpot);
+            if (Rp > 0.0f && Rp / L > b)
+                b = Rp / L;
+            if (b > 0.0f)
+            {
+                m_bBroken = true;
+                m_fBreakSpot = b;
+            }
+        }
+    }
+
+    // Late noise bends the finished spine; forces that obstruct it switch it off.
+    const float fLateNoise = m_fSpineLength * 0.1f * GetValueFloat(eNoiseLateAmount);
+    if (fLateNoise > 0.0f)
+    {
+        if ((m_uFlagsA & 128u) != 0)
+            AddMessage(c_nMessageLateNoiseDisabled);
+        else
+            ApplyLateNoise(fLateNoise);
+    }
+    StraightenSpine();
+    ApplyJink();
+}
+
+namespace
+{
+// Turns the frame's rows so that its third row points from the point toward the target (nothing for
+// a target on the point or straight ahead).
+void AimFrame(SSpinePoint& rPoint, const EyeVec3& vTarget, bool bNormalizeFirst)
+{
+    EyeVec3 d = vTarget - rPoint.m_vPosition;
+    if (d.Length() == 0.0f)
+        return;
+    if (bNormalizeFirst)
+        d.Normalize();
+    const EyeVec3 Z = rPoint.m_mOrientation.GetRow(2);
+    const float fLengths = bNormalizeFirst ? Z.Length() * d.Length() : d.Length();
+    if (fLengths == 0.0f)
+        return;
+    const float c = Z.Dot(d) / fLengths;
+    if (c >= 1.0f)
+        return;
+    const float fAngle = c <= -1.0f ? 180.0f : std::acos(c) * 57.295776f;
+    if (fAngle <= 0.0001f)
+        return;
+    EyeVec3 vAxis = Z.Cross(d);
+    vAxis.Normalize();
+    WorldTurn(rPoint.m_mOrientation, vAxis, fAngle);
+}
+
+// The blend of two spine samples at fraction t: frame (renormalised) and position.
+void BlendSpinePoint(SSpinePoint& rOut, const SSpinePoint& a, const SSpinePoint& b, float t)
+{
+    EyeMatrix3 m;
+    for (int e = 0; e < 9; ++e)
+        m[e] = a.m_mOrientation[e] + (b.m_mOrientation[e] - a.m_mOrientation[e]) * t;
+    m.Orthonormalize();
+    rOut.m_mOrientation = m;
+    rOut.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * t;
+}
+
+// The sum of the four octaves of a table at x in [0, 1).
+float OctaveLookup(const float afTable[c_nOctaveNoiseTableSize], float x)
+{
+    return PeriodicOctaveNoise(afTable, x);
+}
+} // namespace
+
+void CBranchNode::ApplyLateNoise(float fAmount)
+{
+    const size_t N = m_vSpine.size();
+    if (N < 2)
+        return;
+    float afA[c_nOctaveNoiseTableSize];
+    float afB[c_nOctaveNoiseTableSize];
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eNoiseSeed) + 1000));
+    BuildOctaveNoiseTable(afA, stream);
+    BuildOctaveNoiseTable(afB, stream);
+    const float fTurbulence = GetValueFloat(eNoiseLateTurbulence);
+    const float k = std::sqrt(std::clamp(GetValueFloat(eNoiseLateSmooth), 0.0f, 1.0f));
+    const float F = m_fStartRadius > 0.0f ? 3.0f * m_fStartRadius : 0.0f;
+    EyeVec3 S;
+    for (size_t i = 0; i < N; ++i)
+    {
+        SSpinePoint& rPoint = m_vSpine[i];
+        const float p = static_cast<float>(i) / static_cast<float>(N - 1);
+        const float x = p * fTurbulence - std::trunc(p * fTurbulence);
+        const float a = OctaveLookup(afA, x);
+        const float b = OctaveLookup(afB, x);
+        float t = GetCurveValue(eNoiseLateAmount, p);
+        if (F > 0.0f)
+        {
+            const float u = std::min(1.0f, p * m_fSpineLength / F);
+            t = t / (1.0f + std::exp(-(12.0f * u - 6.0f)));
+        }
+        const EyeVec3 D =
+            (rPoint.m_mOrientation.GetRow(0) * a + rPoint.m_mOrientation.GetRow(1) * b) * (fAmount * t);
+        S = (S - D) * k + D;
+        rPoint.m_vPosition = rPoint.m_vPosition + S;
+        if (i > 0)
+            AimFrame(m_vSpine[i - 1], rPoint.m_vPosition, false);
+        if (i == N - 1)
+            rPoint.m_mOrientation = m_vSpine[i - 1].m_mOrientation;
+    }
+}
+
+void CBranchNode::StraightenSpine()
+{
+    const float fTheta = GetValueFloat(eSpineStraightness) * 45.0f;
+    const size_t N = m_vSpine.size();
+    if (fTheta <= 0.0f || N < 2)
+        return;
+    auto AngleOfRows = [](const EyeVec3& a, const EyeVec3& b)
+    {
+        const float fLengths = a.Length() * b.Length();
+        if (fLengths == 0.0f)
+            return 0.0f;
+        const float c = a.Dot(b) / fLengths;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    };
+    size_t j = 0;
+    while (j + 1 < N)
+    {
+        size_t i = j + 1;
+        while (i < N)
+        {
+            if (i == N - 1 || AngleOfRows(m_vSpine[i].m_mOrientation.GetRow(2),
+                                          m_vSpine[j].m_mOrientation.GetRow(2)) > fTheta)
+                break;
+            ++i;
+        }
+        // The points inside the run move onto its chord; a run whose ends meet keeps its points.
+        const EyeVec3 vStart = m_vSpine[j].m_vPosition;
+        const EyeVec3 vChord = m_vSpine[i].m_vPosition - vStart;
+        const float fChord = vChord.LengthSquared();
+        if (fChord > 0.0f)
+            for (size_t k = j + 2; k + 2 <= i; ++k)
+            {
+                const float s = (m_vSpine[k].m_vPosition - vStart).Dot(vChord) / fChord;
+                m_vSpine[k].m_vPosition = vStart + vChord * s;
+            }
+        j = i + 2;
+    }
+    for (size_t k = 0; k + 1 < N; ++k)
+        AimFrame(m_vSpine[k], m_vSpine[k + 1].m_vPosition, true);
+    m_vSpine[N - 1].m_mOrientation = m_vSpine[N - 2].m_mOrientation;
+}
+
+void CBranchNode::ApplyJink()
+{
+    const float a = GetValueFloat(eJinkAmount);
+    const int32_t N = static_cast<int32_t>(m_vSpine.size());
+    if (a <= 0.0f || N < 2)
+        return;
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eJinkSeed)));
+    const int32_t J = GetValueInt(eJinkAbsolute) +
+                      static_cast<int32_t>(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f);
+    if (J <= 0)
+        return;
+    const float g = 1.0f / static_cast<float>(J);
+    const float fSpread = (1.0f - GetValueFloat(eJinkUniformity)) * g;
+    int32_t nPrevious = 0;
+    int32_t i = 1;
+    while (i < N)
+    {
+        const float fShare = g - fSpread + 2.0f * fSpread * NextRandom(stream);
+        const float p = static_cast<float>(i) / static_cast<float>(N - 1);
+        const float c = GetCurveValue(eJinkAbsolute, p);
+        const float e =
+            std::clamp(static_cast<float>(nPrevious) / static_cast<float>(N) + fShare * c, 0.0f, 1.0f);
+        int32_t nEnd = static_cast<int32_t>(e * static_cast<float>(N));
+        if (nEnd <= nPrevious)
+            nEnd = nPrevious + 1;
+        if (nEnd >= N)
+            nEnd = N - 1;
+        const SSpinePoint sStart = m_vSpine[static_cast<size_t>(nPrevious)];
+        const SSpinePoint sEnd = m_vSpine[static_cast<size_t>(nEnd)];
+        const float m = GetCurveValue(eJinkAmount, p);
+        for (int32_t k = i; k <= nEnd; ++k)
+        {
+            SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(k)];
+            const SSpinePoint sOld = rPoint;
+            SSpinePoint sStraight = rPoint;
+            BlendSpinePoint(sStraight, sStart, sEnd,
+                            static_cast<float>(k - nPrevious) / static_cast<float>(nEnd - nPrevious));
+            BlendSpinePoint(rPoint, sOld, sStraight, m * a);
+        }
+        nPrevious = nEnd;
+        i = nEnd + 1;
+    }
+}
+
+// ---- Level-of-detail spine
+// ---------------------------------------------------------------------------------
+
+void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
+{
+    rLevel.m_vSpine.clear();
+    const size_t nAccurate = m_vSpine.size();
+    const float fLodScale = GetCurveValue(eDynamicLodLengthSegments, fLodValue);
+    int32_t w = static_cast<int32_t>(static_cast<float>(GetValueInt(eSegmentsLengthAbsolute)) * fLodScale);
+    const float fSizeScalar = GetSizeScalar();
+    float d = fSizeScalar != 0.0f ? m_fSpineLength / fSizeScalar : 0.0f;
+    if (GetValueChoice(eSegmentsRelativeBasis) == 1 && m_fStartRadius > 0.0f)
+        d /= m_fStartRadius;
+    w += static_cast<int32_t>(GetValueFloat(eSegmentsLengthRelative) * d * fLodScale);
+    if (GetValueChoice(eSegmentsRelativeBasis) == 1 && static_cast<size_t>(std::max(w, 0)) > 100 * nAccurate)
+    {
+        m_bValidPosition = false;
+        return;
+    }
+    if (m_pGenerator == nullptr || !m_pGenerator->m_bChildDependsOnParentDetail)
+        w = static_cast<int32_t>(static_cast<float>(w) * GetCurveValue(eResolutionLength, 0.0f));
+
+    // Segment positions spread by the length curve.
+    std::vector<float> vPositions;
+    const unsigned int uCount = static_cast<unsigned int>(std::max(w, 1));
+    const EyeBezierSpline* pCurve = nullptr;
+    if (m_pGenerator != nullptr)
+    {
+        const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+        if (vProperties.size() == static_cast<size_t>(c_nRecordCount) &&
+            vProperties[eSegmentsLengthAbsolute] != nullptr &&
+            vProperties[eSegmentsLengthAbsolute]->IsSplineProperty())
+            pCurve = static_cast<CSplineProperty*>(vProperties[eSegmentsLengthAbsolute])->m_pProfileCurve;
+    }
+    if (pCurve != nullptr)
+        m_aValues[eSegmentsLengthAbsolute].SampleCurve(uCount, vPositions, pCurve, m_vEdits,
+                                                       GetValueChoice(eSegmentsLengthStyle) == 0);
+    if (pCurve == nullptr)
+        for (unsigned int i = 0; i <= uCount; ++i)
+            vPositions.push_back(static_cast<float>(i) / static_cast<float>(uCount));
+    if (vPositions.size() < 2)
+        vPositions = {0.0f, 1.0f};
+
+    // The break cuts the positions at the break spot.
+    auto CutAt = [&vPositions](float fSpot, size_t nMinimumIndex)
+    {
+        const size_t n = vPositions.size();
+        for (size_t j = 0; j < vPositions.size(); ++j)
+        {
+            if (vPositions[j] <= fSpot)
+                continue;
+            j = std::max(j, nMinimumIndex);
+            vPositions.insert(vPositions.begin() + static_cast<std::ptrdiff_t>(j), fSpot);
+            vPositions.resize(j + 1);
+            if (j > 2 && fSpot - vPositions[j - 1] < 0.5f / static_cast<float>(n))
+                vPositions.erase(vPositions.begin() + static_cast<std::ptrdiff_t>(j - 1));
+            return;
+        }
+    };
+    if (m_bBroken)
+        CutAt(m_fBreakSpot, 0);
+    if (m_fStopPercent != -1.0f && m_fStopPercent < vPositions.back())
+    {
+        if (m_bBroken && m_fBreakSpot > m_fStopPercent)
+            m_bBroken = false;
+        CutAt(m_fStopPercent, 1);
+    }
+    if (nAccurate == 0)
+        return;
+
+    const float fLast = static_cast<float>(nAccurate - 1);
+    rLevel.m_vSpine.resize(vPositions.size());
+    float v = 0.0f;
+    EyeBounds cBox = GetBoundingBox();
+    for (size_t i = 0; i < vPositions.size(); ++i)
+    {
+        SSpinePoint& rOut = rLevel.m_vSpine[i];
+        if (i == 0)
+        {
+            rOut = m_vSpine[0];
+        }
+        else
+        {
+            const float f = vPositions[i] * fLast;
+            const size_t K = std::min(static_cast<size_t>(f), nAccurate - 1);
+            const size_t D = std::min(K + 1, nAccurate - 1);
+            const float u = D > K ? (vPositions[i] - static_cast<float>(K) / fLast) /
+                                        (static_cast<float>(D) / fLast - static_cast<float>(K) / fLast)
+                                  : 1.0f;
+            rOut = SSpinePoint();
+            const SSpinePoint& a = m_vSpine[K];
+            const SSpinePoint& b = m_vSpine[D];
+            EyeMatrix3 m;
+            for (int e = 0; e < 9; ++e)
+                m[e] = a.m_mOrientation[e] + (b.m_mOrientation[e] - a.m_mOrientation[e]) * u;
+            m.Orthonormalize();
+            rOut.m_mOrientation = m;
+            rOut.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * u;
+            v += (rOut.m_vPosition - rLevel.m_vSpine[i - 1].m_vPosition).Length();
+        }
+        rOut.m_fDistance = v;
+        if (&rLevel == &m_sLod0)
+            cBox.Include(rOut.m_vPosition);
+    }
+    if (&rLevel == &m_sLod0)
+        SetBoundingBox(cBox);
+    rLevel.m_fLength = v;
+
+    const size_t n = rLevel.m_vSpine.size();
+    if (n < 2)
+    {
+        rLevel.m_vSpine.clear();
+        m_bValidPosition = false;
+        return;
+    }
+    const float fDivisor = m_bBroken ? m_fSpineLength : v;
+    for (SSpinePoint& rPoint : rLevel.m_vSpine)
+        rPoint.m_fPercent = fDivisor != 0.0f ? rPoint.m_fDistance / fDivisor : 0.0f;
+
+    // Frames follow the path: each third axis turns onto the local tangent.
+    for (size_t k = 0; k < n; ++k)
+    {
+        SSpinePoint& rPoint = rLevel.m_vSpine[k];
+        EyeVec3 vTangent = k == 0 ? rLevel.m_vSpine[1].m_vPosition - rLevel.m_vSpine[0].m_vPosition
+                           : k == n - 1
+                               ? rPoint.m_vPosition - rLevel.m_vSpine[k - 1].m_vPosition
+                               : rLevel.m_vSpine[k + 1].m_vPosition - rLevel.m_vSpine[k - 1].m_vPosition;
+        vTangent.Normalize();
+        const EyeVec3 vAxis = rPoint.m_mOrientation.GetRow(2);
+        const float fLengths = vAxis.Length() * vTangent.Length();
+        if (fLengths <= 0.0f)
+            continue;
+        const float fCos = vAxis.Dot(vTangent) / fLengths;
+        const float fAngle = fCos >= 1.0f    ? 0.0f
+                             : fCos <= -1.0f ? 180.0f
+                                             : std::acos(fCos) * c_fRadiansToDegrees;
+        if (fAngle == 0.0f)
+            continue;
+        EyeVec3 vTurn = vAxis.Cross(vTangent);
+        if (vTurn.Normalize() <= 0.0f)
+            continue;
+        WorldTurn(rPoint.m_mOrientation, vTurn, fAngle);
+    }
+    if (m_fStopPercent >= 0.0f && m_fStopPercent < m_fBreakSpot && rLevel.m_vSpine.back().m_fDistance > 0.0f)
+        for (SSpinePoint& rPoint : rLevel.m_vSpine)
+            rPoint.m_fPercent = rPoint.m_fDistance / rLevel.m_vSpine.back().m_fDistance;
+
+    // A first segment of no length adds nothing.
+    if (rLevel.m_vSpine.size() > 1 && rLevel.m_vSpine[1].m_fPercent == 0.0f)
+        rLevel.m_vSpine.erase(rLevel.m_vSpine.begin() + 1);
+    if (rLevel.m_vSpine.size() < 2)
+    {
+        AddMessage(c_nMessageEmptySpine);
+        m_bValidPosition = false;
+    }
+}
+
+void CBranchNode::FillSpineRadii(std::vector<SSpinePoint>& vSpine)
+{
+    m_fMaxRadius = 0.0f;
+    const float R = m_fStartRadius;
+    for (SSpinePoint& rPoint : vSpine)
+    {
+        float r = std::max(EvaluateProfileAt(rPoint.m_fPercent) * R, 0.0f);
+        if ((m_uFlagsA & 32u) != 0)
+            r = R;
+        r *= m_fGrowthScale;
+        if (rPoint.m_vPosition.x == 0.0f && rPoint.m_vPosition.y == 0.0f && rPoint.m_vPosition.z == 0.0f)
+            r = std::max(r, m_fSpineLength * 0.0001f);
+        rPoint.m_fRadius = r;
+        rPoint.m_fUnscaledRadius = r;
+        m_fMaxRadius = std::max(m_fMaxRadius, r);
+    }
+}
+
+void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
+{
+    if (&rLevel == &m_sLod0)
+        SetBoundingBox(EyeBounds());
+    const bool bWasValid = m_bValidPosition;
+    SampleSpine(rLevel, fLodValue);
+    if (!m_bValidPosition)
+    {
+        if (&rLevel == &m_sLod0)
+        {
+            ResetGeometryCache();
+            return;
+        }
+        m_bValidPosition = bWasValid;
+    }
+    FillSpineRadii(rLevel.m_vSpine);
+    if (rLevel.m_vSpine.empty())
+        AddMessage(c_nMessageEmptySpine);
+}
+
+// ---- Children on the spine
+// -----------------------------------------------------------------------------------
+
+namespace
+{
+// The first point at or past the fraction and the one before it, with the blend between them.
+bool FindSpineSpan(const std::vector<SSpinePoint>& vSpine, float fPercent, size_t& rnBefore, size_t& rnAfter,
+                   float& rf)
+{
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        if (vSpine[i].m_fPercent < fPercent - 0.0000001f)
+            continue;
+        rnAfter = i;
+        rnBefore = i > 0 ? i - 1 : 0;
+        const float fBefore = vSpine[rnBefore].m_fPercent;
+        const float fAfter = vSpine[i].m_fPercent;
+        rf = fAfter != fBefore ? (fPercent - fBefore) / (fAfter - fBefore) : 1.0f;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
+                              EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                              float& rfRadius, void* /*pContext*/, uint32_t /*uiSeedId*/,
+                              CGenerator* /*pGenerator*/, bool /*bFlag*/)
+{
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    if (vSpine.empty() || !m_bValidPosition)
+        return false;
+    size_t nBefore = 0, nAfter = 0;
+    float f = 0.0f;
+    if (!FindSpineSpan(vSpine, fPercent, nBefore, nAfter, f))
+        return false;
+    const SSpinePoint& B = vSpine[nBefore];
+    const SSpinePoint& A = vSpine[nAfter];
+    rvPosition = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * f;
+    EyeMatrix3 m;
+    for (int e = 0; e < 9; ++e)
+        m[e] = B.m_mOrientation[e] + (A.m_mOrientation[e] - B.m_mOrientation[e]) * f;
+    m.Orthonormalize();
+    m.RotateZ(fAngle * 360.0f);
+    rmatStartFrame = m;
+    rmatAttachFrame = m;
+    rfPathValue = B.m_fDistance + (A.m_fDistance - B.m_fDistance) * f + m_fPathValue;
+    rfRadius = (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f) * 0.85f;
+    return true;
+}
+
+float CBranchNode::GetRadiusAt(float fPercent, uint32_t /*uiSeedId*/, float& rfSecond)
+{
+    size_t nBefore = 0, nAfter = 0;
+    float f = 0.0f;
+    if (!FindSpineSpan(m_sLod0.m_vSpine, fPercent, nBefore, nAfter, f))
+    {
+        rfSecond = -1.0f;
+        return -1.0f;
+    }
+    const SSpinePoint& B = m_sLod0.m_vSpine[nBefore];
+    const SSpinePoint& A = m_sLod0.m_vSpine[nAfter];
+    const float r = B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f;
+    rfSecond = r;
+    return r;
+}

@@ -1,0 +1,346 @@
+// The regular branch skin: ring and index counts for a table of segment settings with and without
+// quads, quads between rings of different counts, normals of a straight branch, texture coordinates at
+// the ring seams, finite V at a zero start radius, and the same geometry on every run and thread count.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include <omp.h>
+
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+// Round rings: no flares at the base, no displacement.
+void MakeRingsRound(SBranchModel& rTree)
+{
+    SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Flares:Radius", 0.0f);
+    SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Amount", 0.0f);
+}
+
+struct SCountCase
+{
+    int nLengthSegments;
+    int nRadialSegments;
+    bool bQuads;
+};
+
+class BranchSkinCounts : public ::testing::TestWithParam<SCountCase>
+{
+};
+
+// A branch of straight, untapered rings: every ring gets Radial + 1 vertices, every band 2 (n - 1)
+// triangles, or n - 1 quads.
+TEST_P(BranchSkinCounts, MatchTheRingAndBandFormulas)
+{
+    const SCountCase c = GetParam();
+    SBranchModel tree;
+    tree.model.m_bUseQuadsForBranches = c.bQuads;
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", static_cast<float>(c.nLengthSegments));
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", static_cast<float>(c.nRadialSegments));
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const SBranchLodData& rLevel = pTrunk->m_sLod0;
+    const uint32_t n = static_cast<uint32_t>(std::max(c.nRadialSegments + 1, 4));
+    const uint32_t nRings = static_cast<uint32_t>(c.nLengthSegments + 1);
+    ASSERT_EQ(rLevel.m_vSpine.size(), nRings);
+    for (const SSpinePoint& rPoint : rLevel.m_vSpine)
+        EXPECT_EQ(rPoint.m_nRingCount, static_cast<int32_t>(n));
+    const CSkin& rSkin = rLevel.m_cSkin0;
+    EXPECT_EQ(rSkin.m_uiNumVertices, nRings * n);
+    EXPECT_EQ(rSkin.m_uiNumIndices, 6u * (n - 1) * (nRings - 1));
+    EXPECT_EQ(rSkin.m_uiNumQuadIndices, c.bQuads ? 4u * (n - 1) * (nRings - 1) : 0u);
+    EXPECT_TRUE(IndicesInside(rSkin));
+    EXPECT_TRUE(pTrunk->m_bHasSkin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, BranchSkinCounts,
+                         ::testing::Values(SCountCase{1, 3, false}, SCountCase{4, 4, false},
+                                           SCountCase{8, 8, false}, SCountCase{12, 15, false},
+                                           SCountCase{1, 3, true}, SCountCase{4, 4, true},
+                                           SCountCase{8, 8, true}, SCountCase{12, 15, true}));
+
+// Two rings of nLow and nHigh vertices on circles of radius 1 around the Z axis, one unit apart.
+SBranchLodData MakeTwoRings(int32_t nLow, int32_t nHigh)
+{
+    SBranchLodData sLevel;
+    sLevel.m_vSpine.resize(2);
+    sLevel.m_vSpine[0].m_nRingCount = nLow;
+    sLevel.m_vSpine[0].m_nRingStart = 0;
+    sLevel.m_vSpine[1].m_nRingCount = nHigh;
+    sLevel.m_vSpine[1].m_nRingStart = nLow;
+    sLevel.m_vSpine[1].m_vPosition = EyeVec3(0.0f, 0.0f, 1.0f);
+    sLevel.m_cSkin0.ResizeVertices(static_cast<uint32_t>(nLow + nHigh));
+    for (int32_t r = 0; r < 2; ++r)
+    {
+        const SSpinePoint& rPoint = sLevel.m_vSpine[static_cast<size_t>(r)];
+        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+        {
+            const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1);
+            sLevel.m_cSkin0.m_pVertices[rPoint.m_nRingStart + k].m_vPosition =
+                EyeVec3(std::cos(a), std::sin(a), static_cast<float>(r));
+        }
+    }
+    return sLevel;
+}
+
+struct SQuadCase
+{
+    int32_t nLow;
+    int32_t nHigh;
+    uint32_t nQuads;
+    int nWide;
+};
+
+class BranchSkinQuads : public ::testing::TestWithParam<SQuadCase>
+{
+};
+
+// Wide quads take three vertices of the larger ring; the band's quads use every vertex of both rings
+// and never one past either ring, whichever ring is larger.
+TEST_P(BranchSkinQuads, StayInsideTheirRingsWithTheRightNumberOfWideQuads)
+{
+    const SQuadCase c = GetParam();
+    CBranchNode cNode;
+    SBranchLodData sLevel = MakeTwoRings(c.nLow, c.nHigh);
+    cNode.BuildSkinQuads(sLevel);
+    const CSkin& rSkin = sLevel.m_cSkin0;
+    ASSERT_EQ(rSkin.m_uiNumQuadIndices, 4u * c.nQuads);
+    ASSERT_EQ(rSkin.m_uiNumIndices, 6u * c.nQuads);
+    const int32_t nLowEnd = c.nLow;
+    const int32_t nHighEnd = c.nLow + c.nHigh;
+    int nWide = 0;
+    std::set<uint32_t> setUsed;
+    for (uint32_t q = 0; q < c.nQuads; ++q)
+    {
+        int nOnHigh = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            const uint32_t v = rSkin.m_pQuadIndices[4 * q + k];
+            ASSERT_LT(static_cast<int32_t>(v), nHighEnd);
+            setUsed.insert(v);
+            if (static_cast<int32_t>(v) >= nLowEnd)
+                ++nOnHigh;
+        }
+        const int nOnLarger = c.nHigh >= c.nLow ? nOnHigh : 4 - nOnHigh;
+        if (nOnLarger == 3 && c.nHigh != c.nLow)
+            ++nWide;
+    }
+    EXPECT_EQ(nWide, c.nWide);
+    EXPECT_EQ(setUsed.size(), static_cast<size_t>(c.nLow + c.nHigh));
+    EXPECT_TRUE(IndicesInside(rSkin));
+}
+
+INSTANTIATE_TEST_SUITE_P(RingCounts, BranchSkinQuads,
+                         ::testing::Values(SQuadCase{9, 9, 8, 0}, SQuadCase{5, 9, 6, 2},
+                                           SQuadCase{9, 5, 6, 2}, SQuadCase{5, 5, 4, 0},
+                                           SQuadCase{4, 10, 6, 3}, SQuadCase{7, 13, 9, 3},
+                                           SQuadCase{13, 7, 9, 3}));
+
+// Strips between rings of unequal counts never emit a triangle with a repeated vertex.
+TEST(BranchSkinTriangles, StripsBetweenUnequalRingsHaveNoDegenerateTriangles)
+{
+    CBranchNode cNode;
+    SBranchLodData sLevel = MakeTwoRings(5, 9);
+    cNode.BuildSkinTriangles(sLevel);
+    const CSkin& rSkin = sLevel.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+    EXPECT_LE(rSkin.m_uiNumIndices, 3u * (5 + 9 - 2));
+    EXPECT_EQ(rSkin.m_uiNumIndices % 3, 0u);
+    for (uint32_t t = 0; t < rSkin.m_uiNumIndices; t += 3)
+    {
+        const uint32_t* p = rSkin.m_pIndices + t;
+        EXPECT_TRUE(p[0] != p[1] && p[1] != p[2] && p[0] != p[2]) << t;
+    }
+    EXPECT_TRUE(IndicesInside(rSkin));
+}
+
+// A straight, untapered trunk standing up: every normal is a unit vector pointing straight out from the
+// axis, every tangent runs around the ring and every binormal along the branch.
+TEST(BranchSkinFrames, NormalsOfAStraightBranchPointAwayFromItsAxis)
+{
+    SBranchModel tree;
+    tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+    MakeRingsRound(tree);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    const EyeVec3 vBase = pTrunk->m_sLod0.m_vSpine.front().m_vPosition;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        const SSkinVertex& v = rSkin.m_pVertices[i];
+        EyeVec3 vOut = v.m_vPosition - vBase;
+        vOut.z = 0.0f;
+        vOut.Normalize();
+        EXPECT_NEAR(v.m_vNormal.Length(), 1.0f, 1e-4f) << i;
+        EXPECT_GT(v.m_vNormal.Dot(vOut), 0.9999f) << i;
+        EXPECT_NEAR(v.m_vTangent.z, 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(v.m_vTangent.Dot(v.m_vNormal), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(std::fabs(v.m_vBinormal.z), 1.0f, 1e-4f) << i;
+    }
+}
+
+// The last vertex of every ring repeats the first one's position and V and carries U one tile count
+// further round, so that textures wrap without a seam.
+TEST(BranchSkinTexCoords, RingSeamsShareVAndCloseUByTheTileCount)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 3.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+    SBranchModel::Curve(tree.pTrunks, "UV Mapping:U:Offset")->SetVariance(0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Offset", 0.25f);
+    MakeRingsRound(tree);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    float fPreviousV = -FLT_MAX;
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+    {
+        const SSkinVertex& rFirst = rSkin.m_pVertices[rPoint.m_nRingStart];
+        const SSkinVertex& rLast = rSkin.m_pVertices[rPoint.m_nRingStart + rPoint.m_nRingCount - 1];
+        EXPECT_FLOAT_EQ(rFirst.m_vTexCoords.x, 0.25f);
+        EXPECT_FLOAT_EQ(rLast.m_vTexCoords.x, 3.25f);
+        EXPECT_FLOAT_EQ(rFirst.m_vTexCoords.y, rLast.m_vTexCoords.y);
+        EXPECT_EQ(rFirst.m_vPosition, rLast.m_vPosition);
+        // V grows along the branch.
+        EXPECT_GT(rFirst.m_vTexCoords.y, fPreviousV);
+        fPreviousV = rFirst.m_vTexCoords.y;
+    }
+}
+
+// A branch of start radius 0 (as on a parent's tip) keeps every texture coordinate finite.
+TEST(BranchSkinTexCoords, AZeroStartRadiusKeepsVFinite)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Absolute", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
+    for (int nStyle : {0, 1, 2})
+    {
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:V:Style", nStyle);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_fStartRadius, 0.0f);
+        EXPECT_FALSE(pTrunk->m_bHasSkin);
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EXPECT_TRUE(std::isfinite(rSkin.m_pVertices[i].m_vTexCoords.x)) << nStyle << " " << i;
+            EXPECT_TRUE(std::isfinite(rSkin.m_pVertices[i].m_vTexCoords.y)) << nStyle << " " << i;
+        }
+        EXPECT_TRUE(std::isfinite(pTrunk->m_fVRate));
+    }
+}
+
+// Displacement moves vertices off the round ring; the same settings move them the same way.
+TEST(BranchSkinDisplacement, NoiseDisplacementChangesRadiiReproducibly)
+{
+    auto Radii = [](float fAmount)
+    {
+        SBranchModel tree;
+        tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+        MakeRingsRound(tree);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", fAmount);
+        EXPECT_TRUE(tree.Compute());
+        std::vector<float> vRadii;
+        CBranchNode* pTrunk = tree.Trunk();
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        const EyeVec3 vBase = pTrunk->m_sLod0.m_vSpine.front().m_vPosition;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - vBase;
+            d.z = 0.0f;
+            vRadii.push_back(d.Length());
+        }
+        return vRadii;
+    };
+    const std::vector<float> vPlain = Radii(0.0f);
+    const std::vector<float> vDisplaced = Radii(0.3f);
+    ASSERT_EQ(vPlain.size(), vDisplaced.size());
+    float fLargest = 0.0f;
+    for (size_t i = 0; i < vPlain.size(); ++i)
+    {
+        EXPECT_NEAR(vPlain[i], vPlain[0], 1e-3f);
+        fLargest = std::max(fLargest, std::fabs(vDisplaced[i] - vPlain[i]));
+    }
+    EXPECT_GT(fLargest, 0.01f);
+    EXPECT_EQ(Radii(0.3f), vDisplaced);
+}
+
+// The whole tree (trunk and two levels of branches) computes to the same vertices on every run, with
+// one thread and with several.
+TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
+{
+    auto Build = [](int nThreads)
+    {
+        const int nPrevious = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        SBranchModel tree;
+        CGenerator* pBranches = tree.AddBranches(tree.pTrunks, 6, "Branches");
+        SBranchModel::SetCurve(pBranches, "Spine:Orientation:Start angle", 0.4f);
+        SBranchModel::SetCurve(pBranches, "Spine:Shape:Gravity", 0.3f);
+        SBranchModel::SetCurve(pBranches, "Spine:Noise:Early:Amount", 0.5f);
+        CGenerator* pTwigs = tree.AddBranches(pBranches, 4, "Twigs");
+        SBranchModel::SetCurve(pTwigs, "Spine:Orientation:Start angle", 0.3f);
+        EXPECT_TRUE(tree.Compute());
+        std::vector<std::vector<float>> vNodes;
+        for (CGenerator* pGenerator : {tree.pTrunks, pBranches, pTwigs})
+            for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
+            {
+                std::vector<float>& vAll = vNodes.emplace_back();
+                const CSkin& rSkin = pNode->m_sLod0.m_cSkin0;
+                for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                {
+                    const SSkinVertex& v = rSkin.m_pVertices[i];
+                    vAll.insert(vAll.end(), {v.m_vPosition.x, v.m_vPosition.y, v.m_vPosition.z, v.m_vNormal.x,
+                                             v.m_vTexCoords.x, v.m_vTexCoords.y});
+                }
+                vAll.push_back(static_cast<float>(rSkin.m_uiNumIndices));
+            }
+        omp_set_num_threads(nPrevious);
+        // Nodes of one generator may be listed in another order when several threads create them.
+        std::sort(vNodes.begin(), vNodes.end());
+        return vNodes;
+    };
+    const std::vector<std::vector<float>> vOne = Build(1);
+    EXPECT_EQ(vOne.size(), 1u + 6u + 24u);
+    EXPECT_EQ(Build(1), vOne);
+    EXPECT_EQ(Build(4), vOne);
+}
+} // namespace
+
+namespace
+{
+// A sunken branch moves back along its first segment, skin and spine alike.
+TEST(BranchSkinSink, SinkMovesTheBranchBackAlongItsFirstSegment)
+{
+    auto Base = [](float fSink, float& rfSpineBase)
+    {
+        SBranchModel tree;
+        tree.pTrunks->m_pSinkProperty->SetValue(fSink);
+        tree.pTrunks->EyePropertyContainer::Update();
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        rfSpineBase = pTrunk->m_sLod0.m_vSpine.front().m_vPosition.z;
+        float fLowest = FLT_MAX;
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            fLowest = std::min(fLowest, rSkin.m_pVertices[i].m_vPosition.z);
+        EXPECT_LE(pTrunk->GetBoundingBox().vMin.z, fLowest + 1e-4f);
+        return fLowest;
+    };
+    float fPlainSpine = 0.0f, fSunkSpine = 0.0f;
+    const float fPlain = Base(0.0f, fPlainSpine);
+    const float fSunk = Base(0.5f, fSunkSpine);
+    EXPECT_NEAR(fSunk - fPlain, -0.5f, 1e-3f);
+    EXPECT_NEAR(fSunkSpine - fPlainSpine, -0.5f, 1e-3f);
+}
+} // namespace

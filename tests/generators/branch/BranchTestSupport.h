@@ -1,0 +1,162 @@
+#pragma once
+// A tree model for the branch tests: the Tree generator, a trunk generator of branches on it and,
+// when asked, a generator of branches on the trunk, with helpers that set generator properties by
+// name the way the property bar does and compute the model.
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "generators/branch/BranchNode.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace BranchTest
+{
+struct SBranchModel
+{
+    SBranchModel()
+    {
+        pTrunks = AddBranches(model.FindTreeGenerator(), 1, "Trunk");
+        // The trunk stands up from the ground: its start frame turns a quarter turn off the ground disk.
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        Curve(pTrunks, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
+    }
+
+    // A generator of branches below pParent, nFrequency per parent node.
+    CGenerator* AddBranches(CGenerator* pParent, int nFrequency, const char* szName)
+    {
+        CBranchNode* pTemplate = new CBranchNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
+        pGenerator->SetName(szName);
+        model.CreateLink(pParent, pGenerator);
+        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        FixSeeds(pGenerator);
+        return pGenerator;
+    }
+
+    // New generators draw their seeds from the clock; tests that compare runs fix them.
+    static void FixSeeds(CGenerator* pGenerator)
+    {
+        int32_t nSeed = 1234;
+        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+            if (rSeed.m_pProperty != nullptr)
+                rSeed.m_pProperty->SetInt(nSeed++);
+        for (EyeProperty* pProperty :
+             {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
+            if (pProperty != nullptr)
+                pProperty->SetInt(nSeed++);
+        pGenerator->EyePropertyContainer::Update();
+    }
+
+    static CSplineProperty* Curve(CGenerator* pGenerator, const std::string& strName)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        EXPECT_NE(pProperty, nullptr) << strName;
+        return pProperty != nullptr && pProperty->IsSplineProperty()
+                   ? static_cast<CSplineProperty*>(pProperty)
+                   : nullptr;
+    }
+    static void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
+    {
+        if (CSplineProperty* pCurve = Curve(pGenerator, strName))
+            pCurve->SetValue(fValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+    static void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        ASSERT_NE(pProperty, nullptr) << strName;
+        pProperty->SetInt(nValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+    static void SetBool(CGenerator* pGenerator, const std::string& strName, bool bValue)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(strName);
+        ASSERT_NE(pProperty, nullptr) << strName;
+        pProperty->SetBool(bValue);
+        pGenerator->EyePropertyContainer::Update();
+    }
+
+    bool Compute()
+    {
+        model.MarkAllDirty();
+        return model.ComputeModel();
+    }
+
+    static std::vector<CBranchNode*> Nodes(CGenerator* pGenerator)
+    {
+        std::vector<CBranchNode*> vNodes;
+        for (CNode* pNode : pGenerator->GetNodes())
+            vNodes.push_back(static_cast<CBranchNode*>(pNode));
+        return vNodes;
+    }
+    CBranchNode* Trunk() const
+    {
+        const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
+        return vNodes.empty() ? nullptr : static_cast<CBranchNode*>(vNodes.front());
+    }
+
+    CTreeModel model;
+    CGenerator* pTrunks = nullptr;
+};
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// Whether the generator collected message nMessage for the node in its last compute pass.
+inline bool HasMessage(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
+{
+    for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
+        if (rSet.m_nMessage == nMessage &&
+            rSet.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
+            return true;
+    return false;
+}
+
+// Every vertex index of the level's triangle list lies inside the skin.
+inline bool IndicesInside(const CSkin& rSkin)
+{
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        if (rSkin.m_pIndices[i] >= rSkin.m_uiNumVertices)
+            return false;
+    return true;
+}
+// Stands in for the application with a chosen wind mode while it lives.
+class CScopedWindMode : public EyeSysApp
+{
+  public:
+    explicit CScopedWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
+    ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nMode; }
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+    int m_nMode;
+};
+
+// A model file's text with the own GUIDs of link and force records blanked out: a read makes them anew.
+inline std::string WithoutRecordGuids(const std::string& strText)
+{
+    static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
+    return std::regex_replace(strText, c_cRecordGuid, "$1$3");
+}
+} // namespace BranchTest
