@@ -804,6 +804,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
   private:
     // Child generation without the critical section (the caller serialises it).
     void GenerateChildrenUnlocked();
+    // Child generation; with bLock only the creation, linking and deletion of nodes run in the
+    // program-wide child-generation section.
+    void GenerateChildNodes(bool bLock);
     // The node-level property of one property record, bound to the node's value.
     EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
     // Shows the node's edit of one record in its node-level property.
