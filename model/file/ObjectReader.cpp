@@ -450,7 +450,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 // it has nobody to tell.
                 if (IsCollectingReadDamage())
                     CheckCurveRecord(xml);
-                pProperty->LoadValue(&xml);
+                // A scratch document only checks the file: its curves are never used, so their numbers
+                // are parsed once there (by the check) and once by the read that follows.
+                if (!m_bCheckOnly)
+                    pProperty->LoadValue(&xml);
                 rRecord.m_bApplied = bAnyApplied = true;
                 continue;
             }
