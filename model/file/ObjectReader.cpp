@@ -391,6 +391,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                                         CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
     std::vector<SPropertyRecordState> vRecords;
+    // A generator holds about a hundred records: no regrowth (which moves every name) while they are listed.
+    vRecords.reserve(128);
     if (xml.FirstChild())
     {
         do
