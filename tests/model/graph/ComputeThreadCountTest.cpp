@@ -65,7 +65,7 @@ void Describe(CNode* pNode, std::ostringstream& rText, int nDepth)
 {
     rText << nDepth << ' ' << (pNode->GetGenerator() ? pNode->GetGenerator()->GetName() : "") << ' '
           << pNode->m_uiSeedId << ' ' << pNode->m_bRejected << ' ' << pNode->m_uiRandom << ' '
-          << pNode->m_uiForceRandom << ' ' << pNode->m_iPlacementSeed;
+          << pNode->m_uiForceRandom << ' ' << pNode->m_iPlacementSeed << ' ' << pNode->m_bShown;
     for (int i = 0; i < 3; ++i)
         Append(rText, pNode->m_vecStart[i]);
     for (int i = 0; i < 9; ++i)
