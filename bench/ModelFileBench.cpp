@@ -3,6 +3,7 @@
 
 #include "bench/BenchApp.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeXMLInterface.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
@@ -103,6 +104,20 @@ void BM_OpenModelFile(benchmark::State& state)
     static_cast<CBenchApp*>(g_pSysApp)->m_pDocument = s.m_pDocument.get();
 }
 BENCHMARK(BM_OpenModelFile)->Unit(benchmark::kMillisecond);
+
+// The floor of an open: the same file decompressed and parsed into an XML tree, no objects made.
+void BM_GunzipAndParseModelFile(benchmark::State& state)
+{
+    SBenchState& s = State();
+    for (auto _ : state)
+    {
+        EyeMasterXMLInterface xml;
+        if (!xml.Load(s.m_strPath))
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(xml.IsValid());
+    }
+}
+BENCHMARK(BM_GunzipAndParseModelFile)->Unit(benchmark::kMillisecond);
 
 // One undo step that records every generator, closed, then undone and redone.
 void BM_UndoStepOfAllGenerators(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 // Every curve shares one lock (an OpenMP critical section named EyeBezierSpline) for building
@@ -119,6 +120,7 @@ EyeBezierSpline& EyeBezierSpline::operator=(const EyeBezierSpline& cOther)
     m_aControlPoints = cOther.m_aControlPoints;
     m_aHandlePoints = cOther.m_aHandlePoints;
     m_aSamples = cOther.m_aSamples;
+    SamplesChanged();
     m_fTotalWeight = cOther.m_fTotalWeight;
     m_fMinimum = cOther.m_fMinimum;
     m_fMaximum = cOther.m_fMaximum;
@@ -153,7 +155,10 @@ void EyeBezierSpline::AddControlPoint(const EyeVec2& vPosition, const EyeVec2& v
     m_aHandlePoints.push_back(vPosition);
     // A frozen curve keeps its drawn table whatever control points are added.
     if (!HasFlag(FLAG_FROZEN))
+    {
         m_aSamples.clear();
+        SamplesChanged();
+    }
     SetFlags(FLAG_SAMPLES_DIRTY | FLAG_WEIGHTS_DIRTY);
 }
 
@@ -162,6 +167,7 @@ void EyeBezierSpline::Empty()
     m_aControlPoints.clear();
     m_aHandlePoints.clear();
     m_aSamples.clear();
+    SamplesChanged();
     m_fTotalWeight = 0.0f;
     m_nMode = SHAPE_TABLE;
     SetFlags(FLAG_SAMPLES_DIRTY | FLAG_WEIGHTS_DIRTY | FLAG_RESERVED);
@@ -226,6 +232,7 @@ void EyeBezierSpline::BuildSamples(bool bDetectShape) const
         if (HasFlag(FLAG_SAMPLES_DIRTY) || (m_nMode != SHAPE_TABLE && !bDetectShape))
         {
             m_aSamples.clear();
+            SamplesChanged();
             m_nMode = SHAPE_TABLE;
 
             if (bDetectShape && m_aControlPoints.size() == 2 && m_aHandlePoints.size() == 4)
@@ -538,6 +545,7 @@ void EyeBezierSpline::BuildDistribution(unsigned int uiCount, std::vector<float>
         v.y = std::pow(v.y, fPower);
         fTotal += std::max(0.0f, v.y);
     }
+    SamplesChanged();
     aPositions.clear();
     aPositions.reserve(uiCount + 1);
     aPositions.push_back(0.0f);
@@ -587,6 +595,45 @@ float InverseCumulative(const EyeBezierSpline* pCurve, float fFraction, const Ey
     return 0.0f;
 }
 
+bool EyeBezierSpline::PrepareDrawTable() const
+{
+    const uint32_t uiVersion = m_uiSamplesVersion.load(std::memory_order_acquire);
+    if (m_uiDrawTableVersion.load(std::memory_order_acquire) != uiVersion)
+    {
+#pragma omp critical(EyeBezierSpline)
+        if (m_uiDrawTableVersion.load(std::memory_order_acquire) != uiVersion)
+        {
+            SDrawTable& t = m_cDrawTable;
+            const size_t n = m_aSamples.size();
+            t.m_adSums.resize(n);
+            t.m_adRising.resize(n);
+            t.m_adSumOfSums.resize(n + 1);
+            t.m_bUsable = true;
+            double dSum = 0.0;
+            double dRising = -std::numeric_limits<double>::infinity();
+            double dSumOfSums = 0.0;
+            double dAbsolute = 0.0;
+            t.m_adSumOfSums[0] = 0.0;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const float y = m_aSamples[i].y;
+                if (!std::isfinite(y))
+                    t.m_bUsable = false;
+                dSum += static_cast<double>(y);
+                dAbsolute += std::fabs(static_cast<double>(y));
+                dRising = std::max(dRising, dSum);
+                t.m_adSums[i] = dSum;
+                t.m_adRising[i] = dRising;
+                dSumOfSums += dSum;
+                t.m_adSumOfSums[i + 1] = dSumOfSums;
+            }
+            t.m_dAbsoluteTotal = dAbsolute;
+            m_uiDrawTableVersion.store(uiVersion, std::memory_order_release);
+        }
+    }
+    return m_cDrawTable.m_bUsable;
+}
+
 bool EyeBezierSpline::RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
                                    const EyeBezierSpline* pSecond) const
 {
@@ -598,6 +645,45 @@ bool EyeBezierSpline::RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
     if (!(W > 0.0f))
         return false;
     float r = W * NextRandom(uiIndex);
+
+    // The walk subtracts the heights one by one in float and stops at the first sample where the
+    // remainder reaches 0. The running sums in double find that sample by binary search; the rounding
+    // of the float walk moves each remainder by at most half a float step of it, so wherever the sums
+    // pass r by more than those steps add up to, the walk stops at the same sample. Closer calls walk.
+    if (pSecond == nullptr && PrepareDrawTable())
+    {
+        const SDrawTable& t = m_cDrawTable;
+        const size_t n = t.m_adRising.size();
+        const double r0 = static_cast<double>(r);
+        const size_t k = static_cast<size_t>(std::lower_bound(t.m_adRising.begin(), t.m_adRising.end(), r0) -
+                                             t.m_adRising.begin());
+        // Bound of the float walk's rounding up to sample j: 2^-24 of the sum of its remainders (with a
+        // margin for the double sums themselves).
+        auto RoundingBound = [&](size_t j, double dLastRemainder)
+        {
+            const double dRemainders =
+                static_cast<double>(j) * r0 - t.m_adSumOfSums[j] + std::fabs(dLastRemainder);
+            return dRemainders * (1.0 + 1e-4) * 0x1p-24 + 1e-12 * (r0 + t.m_dAbsoluteTotal) + 1e-35;
+        };
+        if (k == n)
+        {
+            const double dGap = n > 0 ? r0 - t.m_adRising[n - 1] : r0;
+            if (n == 0 || dGap > RoundingBound(n - 1, r0 - t.m_adSums[n - 1]))
+                return false;
+        }
+        else
+        {
+            const double dPast = t.m_adSums[k] - r0;
+            const double dBound = RoundingBound(k, dPast);
+            if (dPast >= dBound && (k == 0 || r0 - t.m_adRising[k - 1] > dBound))
+            {
+                vResult = EyeVec2(m_aSamples[k].x,
+                                  k == 0 ? r : static_cast<float>(r0 - t.m_adSums[k - 1]));
+                return true;
+            }
+        }
+    }
+
     const size_t nSamples =
         pSecond != nullptr ? std::min(m_aSamples.size(), pSecond->m_aSamples.size()) : m_aSamples.size();
     for (size_t i = 0; i < nSamples; ++i)
@@ -718,6 +804,7 @@ bool EyeBezierSpline::SetDrawnSamples(const std::vector<float>& aHeights)
         m_fMinimum = std::min(m_fMinimum, aHeights[i]);
         m_fMaximum = std::max(m_fMaximum, aHeights[i]);
     }
+    SamplesChanged();
     m_fTotalWeight = 0.0f;
     m_nMode = SHAPE_TABLE;
     ClearFlags(FLAG_SAMPLES_DIRTY);

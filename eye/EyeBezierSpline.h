@@ -168,6 +168,25 @@ class EyeBezierSpline
     // Counts recomputations of the total weight, so that other curves' cached tables that used this
     // curve as their second curve notice a change.
     mutable std::uint32_t m_uiWeightsVersion = 0;
+
+    // Running sums of the sample heights for RandomSample: the walk over the samples becomes a binary
+    // search. m_adSums[i] is the sum of heights 0..i, m_adRising[i] the largest of m_adSums[0..i],
+    // m_adSumOfSums[i] the sum of m_adSums[0..i-1], all in double.
+    struct SDrawTable
+    {
+        std::vector<double> m_adSums;
+        std::vector<double> m_adRising;
+        std::vector<double> m_adSumOfSums;
+        double m_dAbsoluteTotal = 0.0;
+        bool m_bUsable = false; // false when a height is not finite
+    };
+    // Brings the draw table up to the samples (under the curve's lock); false when it cannot be used.
+    bool PrepareDrawTable() const;
+    // Every change of m_aSamples counts here; the draw table belongs to one count.
+    void SamplesChanged() const { m_uiSamplesVersion.fetch_add(1, std::memory_order_acq_rel); }
+    mutable SDrawTable m_cDrawTable;
+    mutable std::atomic<std::uint32_t> m_uiSamplesVersion{1};
+    mutable std::atomic<std::uint32_t> m_uiDrawTableVersion{0};
 };
 
 // The curve's value at t (clamped to 0..1), plus the second curve's value at t when one is given.

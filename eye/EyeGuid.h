@@ -19,7 +19,8 @@ struct EyeGuid
         std::memcpy(&guid, pBytes, sizeof(EyeGuid));
         return guid;
     }
-    // A new random (version 4) GUID, taken field by field from QUuid.
+    // A new random (version 4) GUID from a per-thread generator seeded from the system's entropy:
+    // no lock and no system call per GUID.
     static EyeGuid CreateRandom();
 
     const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this); }

@@ -391,6 +391,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                                         CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
     std::vector<SPropertyRecordState> vRecords;
+    // A generator holds about a hundred records: no regrowth (which moves every name) while they are listed.
+    vRecords.reserve(128);
     if (xml.FirstChild())
     {
         do
@@ -450,7 +452,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 // it has nobody to tell.
                 if (IsCollectingReadDamage())
                     CheckCurveRecord(xml);
-                pProperty->LoadValue(&xml);
+                // A scratch document only checks the file: its curves are never used, so their numbers
+                // are parsed once there (by the check) and once by the read that follows.
+                if (!m_bCheckOnly)
+                    pProperty->LoadValue(&xml);
                 rRecord.m_bApplied = bAnyApplied = true;
                 continue;
             }

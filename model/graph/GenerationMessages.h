@@ -24,6 +24,21 @@ struct SMessageSet
     std::set<SMessageReporterObject*> m_setReporters;
 };
 
+// A value of one OpenMP worker on a cache line of its own, so that workers writing their own slots of
+// one array never share a line.
+template <typename T>
+struct alignas(64) SThreadSlot
+{
+    SThreadSlot() = default;
+    SThreadSlot(const T& value) : m_value(value) {}
+    T m_value{};
+};
+
+// One worker's message list, on cache lines of its own.
+struct alignas(64) SThreadMessageList : std::vector<SMessageEntry>
+{
+};
+
 struct SThreadMessageLists
 {
     // One list per OpenMP thread slot: twice the OpenMP maximum at this moment.
@@ -43,6 +58,6 @@ struct SThreadMessageLists
     // to rnReporterCount.
     int32_t GetTopMessage(int32_t& rnReporterCount) const;
 
-    std::vector<std::vector<SMessageEntry>> m_vThreadLists;
+    std::vector<SThreadMessageList> m_vThreadLists;
     std::vector<SMessageSet> m_vMessages;
 };

@@ -993,7 +993,7 @@ int32_t& CGenerator::ChosenMaterialRowSlot()
     // than then shares the last slot.
     if (m_vChosenMaterialRows.empty())
         return m_nChosenMaterialRow;
-    return m_vChosenMaterialRows[std::min(nThread, m_vChosenMaterialRows.size() - 1)];
+    return m_vChosenMaterialRows[std::min(nThread, m_vChosenMaterialRows.size() - 1)].m_value;
 }
 
 void CGenerator::UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList,

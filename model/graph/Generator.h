@@ -408,8 +408,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // -1 until a material list is created.
     int32_t m_nFirstMaterialListIndex = -1;
     int32_t m_nChosenMaterialRow = -1;
-    // The same per OpenMP worker while nodes are assigned in parallel.
-    std::vector<int32_t> m_vChosenMaterialRows;
+    // The same per OpenMP worker while nodes are assigned in parallel, one cache line each.
+    std::vector<SThreadSlot<int32_t>> m_vChosenMaterialRows;
     // The remembered list row of the calling thread (m_nChosenMaterialRow outside parallel loops).
     int32_t& ChosenMaterialRowSlot();
     std::vector<SCollectionProperty> m_vCollections;
@@ -428,7 +428,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bActive = true;
     CGradientNoise m_cNoise;
     float m_fNoiseAmplitude = 0.9f;
-    bool m_bParentProvidesPlacements = false;
+    // Whether the last parent placed this generator's children itself (written by placement runs of
+    // several parents at once).
+    std::atomic<bool> m_bParentProvidesPlacements{false};
     bool m_bChildrenHidden = false;
     bool m_bPickThrough = false;
     bool m_bGraphMark = false;
@@ -465,9 +467,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bSerialUpdate = false;
     bool m_bFewNodes = false;
     int32_t m_nUpdateThreads = 1;
-    // One byte per worker, so that no two workers write the same word.
-    std::vector<uint8_t> m_vThreadChanged;
-    std::vector<EyeBounds> m_vThreadBounds;
+    // One cache line per worker, so that no two workers write the same line.
+    std::vector<SThreadSlot<uint8_t>> m_vThreadChanged;
+    std::vector<SThreadSlot<EyeBounds>> m_vThreadBounds;
     bool m_bProgressiveDone = false;
     EyeTimer m_cTimer;
     float m_fProgress = 0.0f;

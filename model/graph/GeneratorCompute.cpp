@@ -427,7 +427,7 @@ void CGenerator::RefreshPropertiesForWorkers()
         pProperty->Refresh();
     const size_t nSlots = static_cast<size_t>(std::max(1, omp_get_max_threads()));
     if (m_vChosenMaterialRows.size() < nSlots)
-        m_vChosenMaterialRows.resize(nSlots, -1);
+        m_vChosenMaterialRows.resize(nSlots, SThreadSlot<int32_t>(-1));
 }
 
 void CGenerator::ReseedNodes(bool bForces, bool bAll)
@@ -490,8 +490,17 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         if (nCount > W / 4)
         {
             RefreshPropertiesForWorkers();
-            std::vector<uint8_t> vChanged(static_cast<size_t>(W), 0);
-            std::vector<EyeBounds> vBounds(static_cast<size_t>(W));
+            // The workers place and seed the children of these nodes outside the child-generation
+            // section: the child generators' properties are brought up to date before they start.
+            if (m_pTreeModel != nullptr)
+            {
+                std::vector<CGenerator*> vChildGenerators;
+                m_pTreeModel->GetChildren(this, vChildGenerators);
+                for (CGenerator* pChild : vChildGenerators)
+                    pChild->RefreshPropertiesForWorkers();
+            }
+            std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
+            std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
             // The node list does not change while the nodes update (children belong to other generators).
             const std::vector<CNode*> vNodes = m_vNodes;
 #pragma omp parallel for num_threads(W) schedule(dynamic, 1)
@@ -500,14 +509,14 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
                 const size_t t = static_cast<size_t>(omp_get_thread_num());
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
                 if (pNode->Update(0))
-                    vChanged[t] = 1;
-                GrowBounds(vBounds[t], pNode);
+                    vChanged[t].m_value = 1;
+                GrowBounds(vBounds[t].m_value, pNode);
             }
             for (int t = 0; t < W; ++t)
             {
-                if (vChanged[static_cast<size_t>(t)])
+                if (vChanged[static_cast<size_t>(t)].m_value)
                     m_bAnyNodeChanged = true;
-                rModelBounds.Include(vBounds[static_cast<size_t>(t)]);
+                rModelBounds.Include(vBounds[static_cast<size_t>(t)].m_value);
             }
         }
         else
@@ -560,8 +569,8 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         m_bFewNodes = nCount <= m_nUpdateThreads / 4;
         if (!m_bSerialUpdate && !m_bFewNodes)
         {
-            m_vThreadChanged.assign(static_cast<size_t>(m_nUpdateThreads), 0);
-            m_vThreadBounds.assign(static_cast<size_t>(m_nUpdateThreads), EyeBounds());
+            m_vThreadChanged.assign(static_cast<size_t>(m_nUpdateThreads), SThreadSlot<uint8_t>(0));
+            m_vThreadBounds.assign(static_cast<size_t>(m_nUpdateThreads), SThreadSlot<EyeBounds>());
         }
         m_bProgressiveStarted = true;
         m_nResumeIndex = 0;
@@ -583,8 +592,8 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         const std::vector<CNode*> vNodes = m_vNodes;
         if (m_vThreadChanged.size() != static_cast<size_t>(nThreads))
         {
-            m_vThreadChanged.assign(static_cast<size_t>(nThreads), 0);
-            m_vThreadBounds.assign(static_cast<size_t>(nThreads), EyeBounds());
+            m_vThreadChanged.assign(static_cast<size_t>(nThreads), SThreadSlot<uint8_t>(0));
+            m_vThreadBounds.assign(static_cast<size_t>(nThreads), SThreadSlot<EyeBounds>());
         }
         std::atomic<bool> bStop{false};
         std::atomic<int> nLowestChanged{nCount};
@@ -601,8 +610,8 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
                 if (pNode->Update(0))
                 {
-                    m_vThreadChanged[t] = 1;
-                    GrowBounds(m_vThreadBounds[t], pNode);
+                    m_vThreadChanged[t].m_value = 1;
+                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
                     int nLowest = nLowestChanged.load();
                     while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
                     {
@@ -612,19 +621,19 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                 }
                 else
                 {
-                    GrowBounds(m_vThreadBounds[t], pNode);
+                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
                 }
             }
             for (int t = 0; t < nThreads; ++t)
             {
-                if (m_vThreadChanged[static_cast<size_t>(t)])
+                if (m_vThreadChanged[static_cast<size_t>(t)].m_value)
                 {
                     m_bAnyNodeChanged = true;
                     rbAnyChanged = true;
                 }
-                m_vThreadChanged[static_cast<size_t>(t)] = 0;
-                rModelBounds.Include(m_vThreadBounds[static_cast<size_t>(t)]);
-                m_vThreadBounds[static_cast<size_t>(t)].SetEmpty();
+                m_vThreadChanged[static_cast<size_t>(t)].m_value = 0;
+                rModelBounds.Include(m_vThreadBounds[static_cast<size_t>(t)].m_value);
+                m_vThreadBounds[static_cast<size_t>(t)].m_value.SetEmpty();
             }
             m_bBatchesDirty = m_bBatchesDirty || m_bAnyNodeChanged;
             // An interrupted slice resumes at the lowest node that changed in it.

@@ -165,7 +165,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         return false;
 
     const size_t nStart = vList.size();
-    m_bParentProvidesPlacements = false;
+    bool bParentProvidesPlacements = false;
     bool bResult = false;
     // The boundaries the mode reports; modes that report none leave the full parent.
     float fFirst = 0.0f;
@@ -174,7 +174,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
 
     if (pParent->ProvidesChildPlacements())
     {
-        m_bParentProvidesPlacements = true;
+        bParentProvidesPlacements = true;
         fFirst = EvaluatePropertyForParent(pParent, m_pFirstProperty, &stream, 0.0f);
         fLast = EvaluatePropertyForParent(pParent, m_pLastProperty, &stream, 0.0f);
         pParent->GenerateChildPlacements(this, vList);
@@ -185,6 +185,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
     }
+    m_bParentProvidesPlacements.store(bParentProvidesPlacements, std::memory_order_relaxed);
 
     // Knockout: a generator-wide resolution plus the amount per placement against one draw.
     if (!bOnePerParent)
@@ -244,7 +245,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         placement.m_fPriority = NextRandom(stream);
         vList.push_back(placement);
     }
-    else if (!m_bParentProvidesPlacements)
+    else if (!bParentProvidesPlacements)
     {
         const int32_t nExtend = ReadPropertyInt(m_pExtendParentProperty);
         if (nExtend == 7)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CGenerator;
@@ -630,6 +631,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void InvalidateRequested(bool bCheck);
     void FindRecomputeRequest(bool bCheckSelf, bool& rbFound);
     void MarkGeometrySubtree();
+    // Sets whether the node and its subtree are shown; bSequential keeps the whole subtree on the
+    // calling thread.
     void UpdateShownState(bool bParentShown, bool bSequential);
     bool IsVisibleInTree(bool bIgnoreGeneratorHidden);
     // Raises generation message nMessage for this node; -1 clears the node's messages.
@@ -804,6 +807,15 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
   private:
     // Child generation without the critical section (the caller serialises it).
     void GenerateChildrenUnlocked();
+    // Child generation; with bLock only the creation, linking and deletion of nodes run in the
+    // program-wide child-generation section.
+    void GenerateChildNodes(bool bLock);
+    // Sets m_bShown from the parent's state into rbShown; false (nothing set) when the generator skips
+    // node updates.
+    bool RefreshShown(bool bParentShown, bool& rbShown);
+    // Settles the shown state down to the children of nodes with 21 children or more, which it lists
+    // with their parents' state.
+    void CollectShownSubtrees(bool bParentShown, std::vector<std::pair<CNode*, bool>>& vSubtrees);
     // The node-level property of one property record, bound to the node's value.
     EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
     // Shows the node's edit of one record in its node-level property.

@@ -117,13 +117,15 @@ void CNode::ComputeIfDirty()
 
 void CNode::GenerateChildren()
 {
-    // One section for every node of every generator: children are created, linked and deleted in
-    // shared lists, and node construction advances the shared random position.
-#pragma omp critical(GrovixGenerateChildren)
-    GenerateChildrenUnlocked();
+    GenerateChildNodes(true);
 }
 
 void CNode::GenerateChildrenUnlocked()
+{
+    GenerateChildNodes(false);
+}
+
+void CNode::GenerateChildNodes(bool bLock)
 {
     CTreeModel* pModel = GetTreeModel();
     if (!pModel)
@@ -133,18 +135,40 @@ void CNode::GenerateChildrenUnlocked()
         return;
     }
 
+    // Creating, linking and deleting nodes changes lists shared by every node of a generator (and node
+    // construction advances the shared random position): those steps, and only those, run in one
+    // section for all threads. Placing, seeding and framing the children touch only this node and its
+    // own children and run outside it.
+    auto Shared = [bLock](auto&& fnWork)
+    {
+        if (bLock)
+        {
+#pragma omp critical(GrovixGenerateChildren)
+            fnWork();
+        }
+        else
+            fnWork();
+    };
+
     std::vector<CLink*> vLinks;
     pModel->GetLinksFrom(m_pGenerator, vLinks);
     if (vLinks.empty())
     {
-        const std::vector<EyeDisplayObject*> vChildren = m_lChildren;
-        for (EyeDisplayObject* pChild : vChildren)
-        {
-            if (!pChild || !pChild->IsNode())
-                continue;
-            RemoveChild(pChild, false);
-            static_cast<CNode*>(pChild)->DeleteSubtree(true, true);
-        }
+        const bool bAnyNode = std::any_of(m_lChildren.begin(), m_lChildren.end(),
+                                          [](EyeDisplayObject* pChild) { return pChild && pChild->IsNode(); });
+        if (bAnyNode)
+            Shared(
+                [this]
+                {
+                    const std::vector<EyeDisplayObject*> vChildren = m_lChildren;
+                    for (EyeDisplayObject* pChild : vChildren)
+                    {
+                        if (!pChild || !pChild->IsNode())
+                            continue;
+                        RemoveChild(pChild, false);
+                        static_cast<CNode*>(pChild)->DeleteSubtree(true, true);
+                    }
+                });
         return;
     }
 
@@ -195,41 +219,69 @@ void CNode::GenerateChildrenUnlocked()
             }
 
     if (!m_bExcluded)
-        for (SChildWork& rWork : vWork)
+    {
+        // The run of a generator's children in the child list, and where its new children go.
+        auto FindRun = [this](CGenerator* pGenerator, size_t& rnStart, size_t& rnEnd)
         {
-            CGenerator* pGenerator = rWork.m_pGenerator;
-            if (!pGenerator)
-                continue;
-
-            // The run of this generator's children and where new children go.
             auto itFirst = std::find_if(m_lChildren.begin(), m_lChildren.end(),
                                         [&](EyeDisplayObject* pObject) {
                                             return pObject && pObject->IsNode() &&
                                                    static_cast<CNode*>(pObject)->m_pGenerator == pGenerator;
                                         });
-            size_t nRunStart = static_cast<size_t>(itFirst - m_lChildren.begin());
-            size_t nRunEnd = nRunStart;
-            while (nRunEnd < m_lChildren.size() && m_lChildren[nRunEnd]->IsNode() &&
-                   static_cast<CNode*>(m_lChildren[nRunEnd])->m_pGenerator == pGenerator)
-                ++nRunEnd;
+            rnStart = static_cast<size_t>(itFirst - m_lChildren.begin());
+            rnEnd = rnStart;
+            while (rnEnd < m_lChildren.size() && m_lChildren[rnEnd]->IsNode() &&
+                   static_cast<CNode*>(m_lChildren[rnEnd])->m_pGenerator == pGenerator)
+                ++rnEnd;
             if (itFirst == m_lChildren.end())
-                nRunStart = nRunEnd = 0; // new children go in front of the list
+                rnStart = rnEnd = 0; // new children go in front of the list
+        };
 
-            size_t nNext = nRunStart;
-            size_t nInsert = nRunEnd;
-            for (size_t j = 0; j < rWork.m_vPlacements.size(); ++j)
+        // Nodes are made or deleted only where a run is shorter than its placements, or longer on a
+        // generator that is not hand drawn; a recompute of the same counts takes no lock.
+        bool bChangesLists = false;
+        for (const SChildWork& rWork : vWork)
+        {
+            if (!rWork.m_pGenerator)
+                continue;
+            size_t nRunStart = 0, nRunEnd = 0;
+            FindRun(rWork.m_pGenerator, nRunStart, nRunEnd);
+            const size_t nRun = nRunEnd - nRunStart;
+            if (nRun < rWork.m_vPlacements.size() ||
+                (nRun > rWork.m_vPlacements.size() && !rWork.m_pGenerator->m_bHandDrawn))
+                bChangesLists = true;
+        }
+
+        // The child of each placement (null where a node could not be made), new children marked, and
+        // hand-drawn children left over.
+        std::vector<std::vector<CNode*>> vChildren(vWork.size());
+        std::vector<std::vector<uint8_t>> vNew(vWork.size());
+        std::vector<CNode*> vKeptLeftOver;
+        auto MatchChildren = [&]()
+        {
+            for (size_t w = 0; w < vWork.size(); ++w)
             {
-                const SPlacement& rPlacement = rWork.m_vPlacements[j];
-                CNode* pChild = nullptr;
-                bool bNew = false;
-                if (nNext < nRunEnd)
-                    pChild = static_cast<CNode*>(m_lChildren[nNext++]);
-                else
+                const SChildWork& rWork = vWork[w];
+                CGenerator* pGenerator = rWork.m_pGenerator;
+                if (!pGenerator)
+                    continue;
+                size_t nRunStart = 0, nRunEnd = 0;
+                FindRun(pGenerator, nRunStart, nRunEnd);
+                size_t nNext = nRunStart;
+                size_t nInsert = nRunEnd;
+                const size_t nPlacements = rWork.m_vPlacements.size();
+                vChildren[w].assign(nPlacements, nullptr);
+                vNew[w].assign(nPlacements, 0);
+                for (size_t j = 0; j < nPlacements; ++j)
                 {
-                    pChild = pGenerator->CreateNode(static_cast<int32_t>(rWork.m_vPlacements.size()));
+                    if (nNext < nRunEnd)
+                    {
+                        vChildren[w][j] = static_cast<CNode*>(m_lChildren[nNext++]);
+                        continue;
+                    }
+                    CNode* pChild = pGenerator->CreateNode(static_cast<int32_t>(nPlacements));
                     if (!pChild)
                         continue;
-                    bNew = true;
                     m_lChildren.insert(m_lChildren.begin() + static_cast<std::ptrdiff_t>(nInsert), pChild);
                     ++nInsert;
                     ++nRunEnd;
@@ -237,7 +289,43 @@ void CNode::GenerateChildrenUnlocked()
                     pChild->SetGenerator(pGenerator);
                     pGenerator->AddNode(pChild);
                     pChild->LinkTo(this, false);
+                    vChildren[w][j] = pChild;
+                    vNew[w][j] = 1;
                 }
+
+                // Children of the generator left over after the last placement.
+                std::vector<CNode*> vLeftOver;
+                for (size_t k = nNext; k < nRunEnd; ++k)
+                    vLeftOver.push_back(static_cast<CNode*>(m_lChildren[k]));
+                for (CNode* pChild : vLeftOver)
+                {
+                    if (pGenerator->m_bHandDrawn)
+                    {
+                        vKeptLeftOver.push_back(pChild);
+                        continue;
+                    }
+                    RemoveChild(pChild, false);
+                    pChild->DeleteSubtree(true, true);
+                }
+            }
+        };
+        if (bChangesLists)
+            Shared(MatchChildren);
+        else
+            MatchChildren();
+
+        for (size_t w = 0; w < vWork.size(); ++w)
+        {
+            CGenerator* pGenerator = vWork[w].m_pGenerator;
+            if (!pGenerator)
+                continue;
+            for (size_t j = 0; j < vChildren[w].size(); ++j)
+            {
+                CNode* pChild = vChildren[w][j];
+                if (!pChild)
+                    continue;
+                const SPlacement& rPlacement = vWork[w].m_vPlacements[j];
+                const bool bNew = vNew[w][j] != 0;
                 pChild->m_uiSeedId = static_cast<uint32_t>(j);
                 pChild->m_bParentGeneration = rPlacement.m_bFromParent;
                 pChild->SetRejected(rPlacement.m_bRejected);
@@ -276,22 +364,10 @@ void CNode::GenerateChildrenUnlocked()
                     pGenerator->AssignNodeSeeds(pChild, true, true);
                 pChild->Invalidate();
             }
-
-            // Children of the generator left over after the last placement.
-            std::vector<CNode*> vLeftOver;
-            for (size_t k = nNext; k < nRunEnd; ++k)
-                vLeftOver.push_back(static_cast<CNode*>(m_lChildren[k]));
-            for (CNode* pChild : vLeftOver)
-            {
-                if (pGenerator->m_bHandDrawn)
-                {
-                    pChild->Invalidate();
-                    continue;
-                }
-                RemoveChild(pChild, false);
-                pChild->DeleteSubtree(true, true);
-            }
         }
+        for (CNode* pChild : vKeptLeftOver)
+            pChild->Invalidate();
+    }
 
     OnChildrenChanged();
     m_bNeedsChildren = false;

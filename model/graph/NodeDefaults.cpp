@@ -1472,10 +1472,10 @@ bool CNode::IsVisibleInTree(bool bIgnoreGeneratorHidden)
     return true;
 }
 
-void CNode::UpdateShownState(bool bParentShown, bool bSequential)
+bool CNode::RefreshShown(bool bParentShown, bool& rbShown)
 {
     if (m_pGenerator && m_pGenerator->m_bSkipNodeUpdates)
-        return;
+        return false;
     bool bShown;
     if (m_bRejected || m_bDeleted || !(bParentShown && m_bValidPosition))
         bShown = false;
@@ -1484,22 +1484,50 @@ void CNode::UpdateShownState(bool bParentShown, bool bSequential)
     if (bShown != m_bShown && m_pGenerator)
         m_pGenerator->m_bBatchesDirty = true;
     m_bShown = bShown;
+    rbShown = bShown;
+    return true;
+}
 
-    std::vector<CNode*> vChildren;
-    vChildren.reserve(m_lChildren.size());
+void CNode::CollectShownSubtrees(bool bParentShown, std::vector<std::pair<CNode*, bool>>& vSubtrees)
+{
+    bool bShown = false;
+    if (!RefreshShown(bParentShown, bShown))
+        return;
+    const bool bShare = m_lChildren.size() >= 21;
     for (EyeDisplayObject* pChild : m_lChildren)
-        if (pChild && pChild->IsNode())
-            vChildren.push_back(static_cast<CNode*>(pChild));
-    if (bSequential || m_lChildren.size() < 21)
     {
-        for (CNode* pChild : vChildren)
-            pChild->UpdateShownState(bShown, false);
+        if (!pChild || !pChild->IsNode())
+            continue;
+        CNode* pNode = static_cast<CNode*>(pChild);
+        if (bShare)
+            vSubtrees.emplace_back(pNode, bShown);
+        else
+            pNode->CollectShownSubtrees(bShown, vSubtrees);
+    }
+}
+
+void CNode::UpdateShownState(bool bParentShown, bool bSequential)
+{
+    if (bSequential)
+    {
+        bool bShown = false;
+        if (!RefreshShown(bParentShown, bShown))
+            return;
+        for (EyeDisplayObject* pChild : m_lChildren)
+            if (pChild && pChild->IsNode())
+                static_cast<CNode*>(pChild)->UpdateShownState(bShown, true);
         return;
     }
-    const int nCount = static_cast<int>(vChildren.size());
-#pragma omp parallel for
+    // The children of a node with 21 children or more are shared among the threads, each child's
+    // subtree on one thread. A node's state depends only on its ancestors, so the walk first settles
+    // every node above those children and then updates all the shared subtrees of the whole tree in
+    // one parallel loop (one per such node would start a thread team for every few nodes).
+    std::vector<std::pair<CNode*, bool>> vSubtrees;
+    CollectShownSubtrees(bParentShown, vSubtrees);
+    const int nCount = static_cast<int>(vSubtrees.size());
+#pragma omp parallel for schedule(dynamic, 8) if (nCount >= 21)
     for (int i = 0; i < nCount; ++i)
-        vChildren[static_cast<size_t>(i)]->UpdateShownState(bShown, true);
+        vSubtrees[static_cast<size_t>(i)].first->UpdateShownState(vSubtrees[static_cast<size_t>(i)].second, true);
 }
 
 void CNode::AddMessage(int32_t nMessage)

@@ -1,4 +1,5 @@
 #include "eye/EyeBezierSpline.h"
+#include "eye/RandomTable.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -508,6 +509,71 @@ TEST(BezierSampleTableTest, RandomSampleDrawsByWeightAndWraps)
         nUpperHalf += vResult.x >= 0.5f ? 1 : 0;
     }
     EXPECT_NEAR(nUpperHalf / 2000.0, 0.75, 0.04);
+}
+
+// The draw by binary search stops at the same sample as a walk that subtracts the heights one by one in
+// float, for every position of the random table: on every preset, on drawn tables with negative heights
+// and tiny steps, and after the samples were raised in place.
+TEST(BezierSampleTableTest, RandomSampleStopsWhereTheFloatWalkStops)
+{
+    auto Walk = [](const EyeBezierSpline& c, SRandomStream& uiIndex, EyeVec2& vResult)
+    {
+        const float W = c.GetTotalWeight();
+        if (!(W > 0.0f))
+            return false;
+        float r = W * NextRandom(uiIndex);
+        for (const EyeVec2& v : c.GetSamples())
+        {
+            const float d = r - v.y;
+            if (d <= 0.0f)
+            {
+                vResult = EyeVec2(v.x, r);
+                return true;
+            }
+            r = d;
+        }
+        return false;
+    };
+    std::vector<EyeBezierSpline> vCurves;
+    for (int nPreset = 1; nPreset < EyeBezierSpline::c_nPresetCount; ++nPreset)
+        vCurves.push_back(Preset(nPreset));
+    uint32_t uiState = 12345u;
+    auto Next = [&uiState]
+    {
+        uiState = uiState * 1664525u + 1013904223u;
+        return static_cast<float>(uiState >> 8) / static_cast<float>(1u << 24);
+    };
+    for (float fLow : {0.0f, -0.3f, 1e-7f})
+    {
+        std::vector<float> aHeights(EyeBezierSpline::c_nSampleCount);
+        for (float& h : aHeights)
+            h = fLow + Next() * (fLow == 1e-7f ? 1e-6f : 1.3f);
+        EyeBezierSpline c;
+        ASSERT_TRUE(c.SetDrawnSamples(aHeights));
+        vCurves.push_back(c);
+    }
+    EyeBezierSpline cRaised = Preset(5);
+    std::vector<float> aPositions;
+    cRaised.BuildDistribution(4, aPositions, 3.0f);
+    vCurves.push_back(cRaised);
+
+    for (size_t nCurve = 0; nCurve < vCurves.size(); ++nCurve)
+    {
+        const EyeBezierSpline& c = vCurves[nCurve];
+        SRandomStream uiFast = 0;
+        SRandomStream uiWalk = 0;
+        for (int i = 0; i < c_nRandomTableSize; ++i)
+        {
+            EyeVec2 vFast(-1.0f, -1.0f);
+            EyeVec2 vWalk(-1.0f, -1.0f);
+            const bool bFast = c.RandomSample(uiFast, vFast);
+            const bool bWalk = Walk(c, uiWalk, vWalk);
+            ASSERT_EQ(bFast, bWalk) << nCurve << ' ' << i;
+            ASSERT_EQ(uiFast, uiWalk);
+            ASSERT_EQ(vFast.x, vWalk.x) << nCurve << ' ' << i;
+            ASSERT_NEAR(vFast.y, vWalk.y, 1e-4f * c.GetTotalWeight()) << nCurve << ' ' << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 TEST(GuidTest, FromBytesKeepsMemoryOrder)
 {
@@ -24,4 +27,29 @@ TEST(GuidTest, CreateRandomFillsEveryFieldOfAVersion4Guid)
     EXPECT_EQ(a.m_aData4[0] & 0xC0, 0x80);
     EXPECT_EQ(b.m_uData3 >> 12, 4);
     EXPECT_EQ(b.m_aData4[0] & 0xC0, 0x80);
+}
+
+TEST(GuidTest, CreateRandomStaysUniqueAcrossThreads)
+{
+    constexpr int c_nThreads = 8;
+    constexpr int c_nPerThread = 20000;
+    std::vector<std::vector<EyeGuid>> vPerThread(c_nThreads);
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < c_nThreads; ++t)
+        vThreads.emplace_back(
+            [&vPerThread, t]
+            {
+                for (int i = 0; i < c_nPerThread; ++i)
+                    vPerThread[static_cast<size_t>(t)].push_back(EyeGuid::CreateRandom());
+            });
+    for (std::thread& rThread : vThreads)
+        rThread.join();
+    std::vector<EyeGuid> vAll;
+    for (const std::vector<EyeGuid>& vGuids : vPerThread)
+        vAll.insert(vAll.end(), vGuids.begin(), vGuids.end());
+    for (const EyeGuid& guid : vAll)
+        ASSERT_TRUE(guid.m_uData3 >> 12 == 4 && (guid.m_aData4[0] & 0xC0) == 0x80);
+    std::sort(vAll.begin(), vAll.end());
+    EXPECT_EQ(std::adjacent_find(vAll.begin(), vAll.end()), vAll.end());
+    EXPECT_EQ(vAll.size(), static_cast<size_t>(c_nThreads * c_nPerThread));
 }
