@@ -236,9 +236,8 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         for (const QString& strName : cSource.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(cSource.filePath(strName), strRoot + "/" + strFolder + "/" + strName));
     }
+    // Shader cache and user folders of its own as well.
     QTemporaryDir cCache;
-    m_cProgram.SetVariable("XDG_CACHE_HOME", cCache.path());
-    m_cProgram.SetVariable("XDG_DATA_HOME", cCache.path());
 
     const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";
     {
