@@ -4,6 +4,7 @@
 #include "eye/ShaderCache.h"
 #include "platform/QtOpenGL.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
