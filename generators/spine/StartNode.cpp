@@ -389,6 +389,13 @@ bool CStartNode::IsInactive()
     return false;
 }
 
+void CStartNode::ComputeNode()
+{
+    m_bValidPosition = true;
+    m_nComputeMarker = 0;
+    m_fRadius = GetValueFloat(eShapeRadius) * GetSizeScalar();
+}
+
 void CStartNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                                  const std::vector<EyeProperty*>* /*pContext*/)
 {
