@@ -393,6 +393,7 @@ void CStartNode::ComputeNode()
 {
     m_bValidPosition = true;
     m_nComputeMarker = 0;
+    // The ground disk the children start on; the first branches take their radius and length from it.
     m_fRadius = GetValueFloat(eShapeRadius) * GetSizeScalar();
 }
 

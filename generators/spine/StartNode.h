@@ -163,9 +163,7 @@ class CStartNode : public CNode
     bool IsStartNode() override;
     bool IsRootOrZoneKind() override;
     // The root has no parent to be placed on: computing it marks it placed, so that its subtree
-    // counts as visible in the tree (drawing and export), and sizes the ground disk its children
-    // start on ("Shape:Radius" times the size scalar), from which the first branches take their
-    // length and radius.
+    // counts as visible in the tree (drawing and export).
     void ComputeNode() override;
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     void SetGenerator(CGenerator* pGenerator) override;
