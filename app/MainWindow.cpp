@@ -191,6 +191,21 @@ void MainWindow::BuildInteractive()
     showNormal();
     showMaximized();
     QCoreApplication::processEvents();
+    // The maximised state is carried out by the window manager. Where none has done so (a display
+    // without one), the window takes the first screen's available area itself, as it would maximised,
+    // instead of staying at the small size its docks left it with.
+    if (const QList<QScreen*> apScreens = QGuiApplication::screens(); !apScreens.isEmpty())
+    {
+        const QRect cAvailable = apScreens.first()->availableGeometry();
+        const QRect cFrame = frameGeometry();
+        if (cFrame.width() < cAvailable.width() || cFrame.height() < cAvailable.height())
+        {
+            // Setting the geometry drops the maximised state; the window keeps it.
+            setGeometry(cAvailable);
+            setWindowState(windowState() | Qt::WindowMaximized);
+            QCoreApplication::processEvents();
+        }
+    }
 
     // The console keeps its start height only until the window has been laid out.
     pOutputDock->setMinimumHeight(113);

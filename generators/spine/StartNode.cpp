@@ -389,6 +389,14 @@ bool CStartNode::IsInactive()
     return false;
 }
 
+void CStartNode::ComputeNode()
+{
+    m_bValidPosition = true;
+    m_nComputeMarker = 0;
+    // The ground disk the children start on; the first branches take their radius and length from it.
+    m_fRadius = GetValueFloat(eShapeRadius) * GetSizeScalar();
+}
+
 void CStartNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                                  const std::vector<EyeProperty*>* /*pContext*/)
 {

@@ -25,6 +25,8 @@ struct SBranchModel
         pTrunks = AddBranches(model.FindTreeGenerator(), 1, "Trunk");
         // The trunk stands up from the ground: its start frame turns a quarter turn off the ground disk.
         SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        // Its length is its own, not a share of the ground disk's radius.
+        SetCurve(pTrunks, "Spine:Length:+ % of parent", 0.0f);
         SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
         SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
         Curve(pTrunks, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
