@@ -87,11 +87,14 @@ void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
     SetCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
 }
 
-// Branches along their parent: how many per parent, their length relative to the parent's, and their
-// radius relative to the parent's radius where they start.
-void ShapeBranches(CGenerator* pBranches, float fFrequency, float fLengthOfParent, float fRadiusOfParent)
+// Branches along their parent: how many per parent, the angle they leave it at (0 along the parent,
+// 0.5 square to it), their length relative to the parent's, and their radius relative to the parent's
+// radius where they start.
+void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, float fLengthOfParent,
+                   float fRadiusOfParent)
 {
     SetCurve(pBranches, "Generation:Frequency", fFrequency);
+    SetCurve(pBranches, "Spine:Orientation:Start angle", fStartAngle);
     SetCurve(pBranches, "Spine:Length:Absolute", 0.0f);
     SetCurve(pBranches, "Spine:Length:+ % of parent", fLengthOfParent);
     SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
@@ -126,8 +129,8 @@ int main(int argc, char** argv)
                             CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
                             CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
                             ShapeTrunk(pTrunk, 30.0f, 1.2f);
-                            ShapeBranches(pLimbs, 14.0f, 0.45f, 0.5f);
-                            ShapeBranches(pTwigs, 8.0f, 0.4f, 0.5f);
+                            ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
+                            ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
                             return pTrunk && pLimbs && pTwigs &&
                                    AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves") != nullptr;
                         });
@@ -140,7 +143,7 @@ int main(int argc, char** argv)
                             CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
                             CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
                             ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                            ShapeBranches(pWhorls, 30.0f, 0.3f, 0.35f);
+                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
                             return pTrunk && pWhorls &&
                                    AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles") != nullptr;
                         });

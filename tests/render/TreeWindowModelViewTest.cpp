@@ -9,7 +9,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <GL/glu.h>
