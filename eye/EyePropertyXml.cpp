@@ -9,10 +9,7 @@
 #include "eye/ProgramConstants.h"
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -170,33 +167,15 @@ bool EyePropertyContainer::LoadProperties(EyeXMLInterface* pXml)
     if (pXml == nullptr || !pXml->EnterChild("Properties"))
         return false;
 
-    // The records, counted first: a table cannot have more rows than the block has records. Where two
-    // properties share a name, the n-th record of that name belongs to the n-th property of it.
+    // The records, counted first: a table cannot have more rows than the block has records.
     size_t nRecords = 0;
-    std::vector<size_t> vOccurrence;
-    std::map<std::string, size_t> mapSeen;
     if (pXml->FirstChild())
     {
         do
-        {
             ++nRecords;
-            vOccurrence.push_back(mapSeen[pXml->ReadString("Name", g_strUnknownGuid)]++);
-        } while (pXml->NextSibling());
+        while (pXml->NextSibling());
         pXml->Parent();
     }
-    auto FindRecordProperty = [this](const std::string& strName, size_t nOccurrence) -> EyeProperty*
-    {
-        EyeProperty* pFound = nullptr;
-        for (EyeProperty* pProperty : m_vProperties)
-        {
-            if (!pProperty->HasName() || pProperty->GetName() != strName)
-                continue;
-            pFound = pProperty;
-            if (nOccurrence-- == 0)
-                break;
-        }
-        return pFound != nullptr ? pFound : FindProperty(strName);
-    };
 
     std::vector<bool> vApplied(nRecords, false);
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
@@ -210,8 +189,7 @@ bool EyePropertyContainer::LoadProperties(EyeXMLInterface* pXml)
             if (vApplied[nIndex])
                 continue;
             const std::string strName = pXml->ReadString("Name", g_strUnknownGuid);
-            EyeProperty* pProperty =
-                strName != g_strUnknownGuid ? FindRecordProperty(strName, vOccurrence[nIndex]) : nullptr;
+            EyeProperty* pProperty = strName != g_strUnknownGuid ? FindProperty(strName) : nullptr;
             if (pProperty == nullptr)
                 continue;
             if (pProperty->IsMultiProperty())
