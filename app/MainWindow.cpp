@@ -3,6 +3,7 @@
 #include "app/MainWindowForm.h"
 #include "app/ModelFileNames.h"
 #include "app/TextFormat.h"
+#include "eye/ShaderCache.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -362,6 +363,10 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     }
     if (m_pAutosaveTimer != nullptr)
         m_pAutosaveTimer->stop();
+    // The programs of the run are released in the context they are shared with. The cache file keeps
+    // them for the next start unless the user turned that off or asked for the cache to be cleared.
+    MakeSharedGLContextCurrent();
+    ClearShaderCache(m_sPreferences.m_bCacheShadersToDisk && !m_bClearShaderCacheOnExit);
     pEvent->accept();
 }
 

@@ -211,6 +211,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
 
     // --- Access for main and the program's other parts ---------------------------------------------
     SAppPreferences& GetPreferences() { return m_sPreferences; }
+    // Set by the preferences' "Clear Shader Cache": the close deletes the shader cache file instead
+    // of writing it.
+    bool m_bClearShaderCacheOnExit = false;
     // The favourite list of an object class ("|"-separated full property names); empty without one.
     std::string GetFavoriteProperties(const std::string& strClassName) const;
     // The output console; null in batch mode.

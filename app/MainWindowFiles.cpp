@@ -6,6 +6,7 @@
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
 #include "app/TextFormat.h"
+#include "eye/EyeProperty.h"
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
 #include "render/TreeWindow.h"
@@ -196,6 +197,18 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         std::fflush(stdout);
         return false;
     }
+    // The batch tree draws nowhere, but its export renders with the model's shaders: they are built in
+    // the off-screen context first. A failed build has printed its error and ends the run as failed.
+    if (EyeProperty* pTransparency = m_pBatchTreeWindow->GetWindowProperty(CTreeWindow::ePropTransparency))
+        rModel.m_nTransparencyStyle = pTransparency->GetInt();
+    if (!MakeSharedGLContextCurrent())
+    {
+        EyePrintf(this, "<error>Unable to create an OpenGL context for the export.\n");
+        return false;
+    }
+    if (!rModel.BuildRenderModeShaders())
+        return false;
+    rModel.ResetWindSimulation(true);
     // The batch tree is computed completely before it is exported.
     rModel.MarkAllDirty();
     rModel.ComputeModel();

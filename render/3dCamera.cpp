@@ -5,8 +5,8 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/RandomTable.h"
-#include "render/Navigation.h"
-#include "render/ViewState.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -6,7 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "platform/OpenGL.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 
 #include <algorithm>
 #include <cfloat>

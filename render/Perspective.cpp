@@ -6,8 +6,8 @@
 #include "eye/EyeXMLInterface.h"
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
-#include "render/Navigation.h"
-#include "render/ViewState.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "eye/EyeTextureText.h"
 #include "eye/EyeXMLInterface.h"
 #include "platform/OpenGL.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 
 namespace
 {

@@ -1,5 +1,8 @@
 #include "render/ShaderErrorDialog.h"
 
+#include "eye/ShaderProgram.h"
+
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -103,3 +106,21 @@ void CShaderErrorDialog::showEvent(QShowEvent* pEvent)
     m_pDetails->centerCursor();
     m_pDetails->horizontalScrollBar()->setValue(m_pDetails->horizontalScrollBar()->minimum());
 }
+
+namespace
+{
+// Asks Retry or Abort over the active window.
+int PromptShaderError(const std::string& strError, const std::string& strDetails)
+{
+    CShaderErrorDialog cDialog(QString::fromStdString(strError), QString::fromStdString(strDetails),
+                               QApplication::activeWindow());
+    return cDialog.exec() == QDialog::Accepted ? eShaderRetry : eShaderAbort;
+}
+
+// The shader layer reports interactive build errors through this dialog from the start of the program.
+const bool s_bShaderErrorPromptRegistered = []()
+{
+    SetShaderErrorPrompt(&PromptShaderError);
+    return true;
+}();
+} // namespace

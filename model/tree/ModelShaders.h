@@ -4,7 +4,7 @@
 // different define blocks. Also the hooks through which the wind object and the light, which sit
 // above the model, add their defines to the common prologue.
 
-#include "render/ShaderProgram.h"
+#include "eye/ShaderProgram.h"
 
 #include <string>
 

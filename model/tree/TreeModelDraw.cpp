@@ -9,8 +9,8 @@
 #include "model/graph/Node.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
-#include "render/ConstantBuffer.h"
-#include "render/ViewState.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/ViewState.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include "model/graph/Node.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
-#include "render/ConstantBuffer.h"
-#include "render/Navigation.h"
-#include "render/ViewState.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
 
 #include <QDir>
 

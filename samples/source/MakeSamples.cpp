@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,36 @@ bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& 
     return bBuilt;
 }
 
+// Sets the value of a curve property of the generator (a kind without that property is left alone).
+void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
+{
+    if (pGenerator == nullptr)
+        return;
+    EyeProperty* pProperty = pGenerator->FindProperty(strName);
+    if (pProperty != nullptr && pProperty->IsSplineProperty())
+        static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+    pGenerator->EyePropertyContainer::Update();
+}
+
+// A trunk stands up from the ground disk with its own radius and length.
+void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
+{
+    SetCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
+    SetCurve(pTrunk, "Spine:Length:Absolute", fLength);
+    SetCurve(pTrunk, "Skin:Radius:Absolute", fRadius);
+    SetCurve(pTrunk, "Skin:Radius:+ % of parent", 0.0f);
+}
+
+// Branches along their parent: how many per parent, their length relative to the parent's, and their
+// radius relative to the parent's radius where they start.
+void ShapeBranches(CGenerator* pBranches, float fFrequency, float fLengthOfParent, float fRadiusOfParent)
+{
+    SetCurve(pBranches, "Generation:Frequency", fFrequency);
+    SetCurve(pBranches, "Spine:Length:Absolute", 0.0f);
+    SetCurve(pBranches, "Spine:Length:+ % of parent", fLengthOfParent);
+    SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
+}
+
 void AddMaterials(CTreeModel& rModel, std::initializer_list<const char*> aszNames)
 {
     if (CAssets* pAssets = rModel.GetAssets())
@@ -94,6 +125,9 @@ int main(int argc, char** argv)
                             CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
                             CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
                             CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
+                            ShapeTrunk(pTrunk, 30.0f, 1.2f);
+                            ShapeBranches(pLimbs, 14.0f, 0.45f, 0.5f);
+                            ShapeBranches(pTwigs, 8.0f, 0.4f, 0.5f);
                             return pTrunk && pLimbs && pTwigs &&
                                    AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves") != nullptr;
                         });
@@ -105,6 +139,8 @@ int main(int argc, char** argv)
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
                             CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                            ShapeTrunk(pTrunk, 40.0f, 1.0f);
+                            ShapeBranches(pWhorls, 30.0f, 0.3f, 0.35f);
                             return pTrunk && pWhorls &&
                                    AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles") != nullptr;
                         });
@@ -115,6 +151,7 @@ int main(int argc, char** argv)
                             AddMaterials(rModel, {"Stem", "Leaf"});
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                            ShapeTrunk(pStem, 8.0f, 0.25f);
                             return pStem && AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves") != nullptr;
                         });
     return bAll ? 0 : 1;

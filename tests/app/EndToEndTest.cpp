@@ -211,6 +211,86 @@ TEST_F(EndToEndTest, BatchRunOpensAModelWithoutMessages)
         QDir(m_cProgram.SettingsFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
+{
+    // An installation of its own: a copy of the program beside copies of the shader folders (the
+    // program finds them beside its own folder), the other data folders linked to the build's.
+    QTemporaryDir cInstall;
+    ASSERT_TRUE(cInstall.isValid());
+    const QString strRoot = cInstall.path();
+    const QString strBuild = QCoreApplication::applicationDirPath() + "/..";
+    ASSERT_TRUE(QDir().mkpath(strRoot + "/bin"));
+    ASSERT_TRUE(QFile::copy(ProgramPath(), strRoot + "/bin/grovix"));
+    for (const QString& strFolder : QDir(strBuild).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    {
+        if (!QFileInfo(strBuild + "/" + strFolder).isSymLink())
+            continue;
+        if (strFolder != "standard_shaders" && strFolder != "render_modes")
+        {
+            ASSERT_TRUE(QFile::link(QFileInfo(strBuild + "/" + strFolder).canonicalFilePath(),
+                                    strRoot + "/" + strFolder));
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkpath(strRoot + "/" + strFolder));
+        const QDir cSource(strBuild + "/" + strFolder);
+        for (const QString& strName : cSource.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(cSource.filePath(strName), strRoot + "/" + strFolder + "/" + strName));
+    }
+    // Shader cache and user folders of its own as well.
+    QTemporaryDir cCache;
+
+    const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";
+    {
+        CTreeDocument cDocument;
+        ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
+    }
+    const QString strOutput = m_cProgram.WorkFolder() + "/out.obj";
+    const QString strVertexShader = strRoot + "/standard_shaders/vs.fx";
+    const struct
+    {
+        const char* pName;
+        const char* pVertexShader; // null: the shipped one
+        int nExitCode;
+    } asCases[] = {
+        {"shipped shaders", nullptr, 0},
+        {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", 1},
+    };
+    for (const auto& c : asCases)
+    {
+        if (c.pVertexShader != nullptr)
+        {
+            QFile cFile(strVertexShader);
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.pName;
+            cFile.write(c.pVertexShader);
+        }
+        QFile::remove(strOutput);
+        QProcess cProcess;
+        QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+        cEnvironment.insert("XDG_CONFIG_HOME", m_cProgram.SettingsFolder());
+        cEnvironment.insert("XDG_CACHE_HOME", cCache.path());
+        cEnvironment.insert("XDG_DATA_HOME", cCache.path());
+        cProcess.setProcessEnvironment(cEnvironment);
+        cProcess.setWorkingDirectory(m_cProgram.WorkFolder());
+        cProcess.start(strRoot + "/bin/grovix", {"tree.gxm", "-export", "out.obj"});
+        const bool bFinished = cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000);
+        if (!bFinished)
+        {
+            cProcess.kill();
+            cProcess.waitForFinished(5000);
+        }
+        ASSERT_TRUE(bFinished) << c.pName;
+        ASSERT_EQ(cProcess.exitStatus(), QProcess::NormalExit) << c.pName;
+        const std::string strText = cProcess.readAllStandardOutput().toStdString();
+        EXPECT_EQ(cProcess.exitCode(), c.nExitCode) << c.pName << ": " << strText;
+        EXPECT_EQ(QFile::exists(strOutput), c.nExitCode == 0) << c.pName;
+        if (c.nExitCode == 0)
+            EXPECT_EQ(strText, "") << c.pName;
+        else
+            EXPECT_EQ(strText.rfind("Failed to compile vertex shader: ", 0), 0u)
+                << c.pName << ": " << strText;
+    }
+}
+
 TEST_F(EndToEndTest, InteractiveRunOpensTheModelOfTheCommandLine)
 {
     const QString strModel = m_cProgram.WorkFolder() + "/tree.gxm";

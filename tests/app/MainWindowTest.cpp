@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "MainWindowTestSupport.h"
 #include "app/Application.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "platform/QtOpenGL.h"
 #include "support/HeadlessApp.h"
 #include "widgets/MessageConsole.h"
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -318,6 +321,63 @@ TEST_F(MainWindowTest, ClosingStoresLayoutAndPreferences)
     std::unique_ptr<MainWindow> pNext = MakeMainWindow(true);
     EXPECT_TRUE(Dock(*pNext, "dockTimeline")->isVisible());
     EXPECT_EQ(pNext->GetFanVisibility(), 2);
+}
+
+TEST_F(MainWindowTest, ClosingWritesOrDeletesTheShaderCache)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const std::string strKey = "Standard.fx#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n";
+    const struct
+    {
+        const char* pName;
+        bool bCacheToDisk;
+        bool bClearRequested;
+        bool bWritten;
+    } asCases[] = {
+        {"cache to disk", true, false, true},
+        {"preference off", false, false, false},
+        {"clear requested", true, true, false},
+        {"both", false, true, false},
+    };
+    for (const auto& c : asCases)
+    {
+        ClearShaderCache(false);
+        std::unique_ptr<MainWindow> pWindow = MakeMainWindow(true);
+        pWindow->GetPreferences().m_bCacheShadersToDisk = c.bCacheToDisk;
+        pWindow->m_bClearShaderCacheOnExit = c.bClearRequested;
+        ASSERT_TRUE(pWindow->MakeSharedGLContextCurrent()) << c.pName;
+        if (!AreProgramBinariesSupported())
+            GTEST_SKIP() << "the driver offers no program binary format";
+        // A file of an earlier run: the close replaces or deletes it.
+        const QString strPath = QString::fromStdString(GetShaderCachePath());
+        {
+            QFile cFile(strPath);
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.pName;
+            cFile.write("from an earlier run");
+        }
+        SShaderProgram sProgram;
+        ASSERT_EQ(LoadRenderModeShader(sProgram, "Standard.fx", strKey.substr(11), true), eShaderSuccess)
+            << c.pName;
+        const GLuint uiProgram = sProgram.m_uiProgram;
+        // The close itself makes the context current that the programs are released in.
+        QOpenGLContext::currentContext()->doneCurrent();
+        EXPECT_TRUE(pWindow->close()) << c.pName;
+        EXPECT_TRUE(GetShaderCacheEntries().empty()) << c.pName;
+        ASSERT_TRUE(pWindow->MakeSharedGLContextCurrent()) << c.pName;
+        EXPECT_EQ(glIsProgram(uiProgram), GLboolean(GL_FALSE)) << c.pName;
+
+        EXPECT_EQ(QFile::exists(strPath), c.bWritten) << c.pName;
+        if (c.bWritten)
+        {
+            // The next start finds the program's binary under its key.
+            LoadShaderCache();
+            ASSERT_EQ(GetShaderCacheEntries().count(strKey), 1u) << c.pName;
+            EXPECT_FALSE(GetShaderCacheEntries().at(strKey).m_vBinary.empty()) << c.pName;
+        }
+        QOpenGLContext::currentContext()->doneCurrent();
+    }
+    ClearShaderCache(false);
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST_F(MainWindowTest, PreferenceServices)

@@ -1,4 +1,4 @@
-#include "render/ShaderTestSupport.h"
+#include "support/ShaderTestSupport.h"
 
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeGrid.h"
@@ -6,7 +6,7 @@
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

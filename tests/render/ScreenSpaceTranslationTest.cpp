@@ -1,9 +1,9 @@
-#include "render/ShaderTestSupport.h"
+#include "support/ShaderTestSupport.h"
 
 #include "eye/EyeDisplayObject.h"
 #include "platform/OpenGL.h"
 #include "render/ScreenSpaceTranslation.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 
 #include <gtest/gtest.h>
 

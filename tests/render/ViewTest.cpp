@@ -1,14 +1,14 @@
-#include "render/ShaderTestSupport.h"
+#include "support/ShaderTestSupport.h"
 
 #include "eye/EyeGrid.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
-#include "render/Navigation.h"
+#include "eye/Navigation.h"
 #include "render/OrthoProjection.h"
 #include "render/Perspective.h"
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "render/ShaderTestSupport.h"
+#include "support/ShaderTestSupport.h"
 
 #include "eye/EyeGrid.h"
 #include "model/geometry/Skin.h"
@@ -8,11 +8,11 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
-#include "render/ConstantBuffer.h"
-#include "render/Navigation.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/Navigation.h"
 #include "render/Projection.h"
-#include "render/ShaderCache.h"
-#include "render/ViewState.h"
+#include "eye/ShaderCache.h"
+#include "eye/ViewState.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 

@@ -17,6 +17,8 @@ class CShaderTestApp : public CHeadlessApp
     {
         return m_strFolder.empty() ? CHeadlessApp::GetApplicationFolder() : m_strFolder;
     }
+    // Batch mode unless a test asks for an interactive run.
+    bool IsBatchMode() override { return !m_bInteractive && CHeadlessApp::IsBatchMode(); }
     bool IsRotateGesture() override { return m_bRotate; }
     bool IsPanGesture(bool) override { return m_bPan; }
     bool IsZoomGesture(bool) override { return m_bZoom; }
@@ -28,6 +30,7 @@ class CShaderTestApp : public CHeadlessApp
     }
 
     std::string m_strFolder;
+    bool m_bInteractive = false;
     bool m_bRotate = false;
     bool m_bPan = false;
     bool m_bZoom = false;
@@ -58,6 +61,7 @@ class CScopedShaderApp
                 QFile::copy(cSource.filePath(strName), strRoot + "/" + szFolder + "/" + strName);
         }
         s_pApp->m_strFolder = (strRoot + "/bin").toStdString();
+        s_pApp->m_bInteractive = false;
         s_pApp->m_bRotate = s_pApp->m_bPan = s_pApp->m_bZoom = s_pApp->m_bShift = false;
         s_pApp->m_nScheme = 0;
         s_pApp->m_fTime = -1.0f;
@@ -67,6 +71,7 @@ class CScopedShaderApp
     ~CScopedShaderApp()
     {
         m_pApp->m_strFolder.clear();
+        m_pApp->m_bInteractive = false;
         g_pSysApp = m_pPrevious;
     }
     CScopedShaderApp(const CScopedShaderApp&) = delete;

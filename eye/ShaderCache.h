@@ -5,7 +5,7 @@
 // kept too, stored in one cache file per installation folder and reloaded at the next start. GUI thread
 // only, with a GL context current.
 
-#include "render/TableContainer.h"
+#include "eye/TableContainer.h"
 
 #include <QDateTime>
 

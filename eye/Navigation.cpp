@@ -1,4 +1,4 @@
-#include "render/Navigation.h"
+#include "eye/Navigation.h"
 
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeMouseState.h"

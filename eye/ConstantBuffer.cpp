@@ -1,7 +1,7 @@
-#include "render/ConstantBuffer.h"
+#include "eye/ConstantBuffer.h"
 
+#include "eye/ShaderProgram.h"
 #include "platform/OpenGL.h"
-#include "render/ShaderProgram.h"
 
 #include <cstring>
 #include <utility>

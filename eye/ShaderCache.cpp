@@ -1,4 +1,4 @@
-#include "render/ShaderCache.h"
+#include "eye/ShaderCache.h"
 
 #include "platform/OpenGL.h"
 

@@ -1,4 +1,4 @@
-#include "render/TableContainer.h"
+#include "eye/TableContainer.h"
 
 #include <QFile>
 #include <QString>

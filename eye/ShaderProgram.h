@@ -49,9 +49,16 @@ int CompileShader(unsigned& rShader, bool bVertexStage, const std::string& strSo
 void BindShaderAttributes(unsigned uiProgram);
 // The fixed texture units of the sampler uniforms.
 void SetShaderSamplers(unsigned uiProgram);
-// Batch mode prints the error (result 1); interactively the shader error dialog asks Retry (1) or
-// Abort (2). details is the source that failed, or empty.
+// Batch mode prints the error (result 1); interactively the registered error prompt asks Retry (1) or
+// Abort (2). details is the source that failed, or empty. Without a prompt the error is printed.
 int ReportShaderError(const std::string& strError, const std::string& strDetails);
+
+// The interactive report of a build error: shows the error and the failed source and returns
+// eShaderRetry or eShaderAbort. The user interface registers its dialog here when the program starts,
+// so that this layer never includes it; null removes the prompt.
+using ShaderErrorPrompt = int (*)(const std::string& strError, const std::string& strDetails);
+void SetShaderErrorPrompt(ShaderErrorPrompt pPrompt);
+ShaderErrorPrompt GetShaderErrorPrompt();
 
 // The source folders ("/"-terminated).
 std::string GetStandardShaderFolder();

@@ -1,11 +1,10 @@
-#include "render/ShaderProgram.h"
+#include "eye/ShaderProgram.h"
 
 #include "eye/EyeSysApp.h"
+#include "eye/ShaderCache.h"
 #include "platform/QtOpenGL.h"
-#include "render/ShaderCache.h"
-#include "render/ShaderErrorDialog.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -446,14 +445,27 @@ void SetShaderSamplers(unsigned uiProgram)
     glUseProgram(0);
 }
 
+namespace
+{
+ShaderErrorPrompt g_pShaderErrorPrompt = nullptr;
+} // namespace
+
+void SetShaderErrorPrompt(ShaderErrorPrompt pPrompt)
+{
+    g_pShaderErrorPrompt = pPrompt;
+}
+
+ShaderErrorPrompt GetShaderErrorPrompt()
+{
+    return g_pShaderErrorPrompt;
+}
+
 int ReportShaderError(const std::string& strError, const std::string& strDetails)
 {
-    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode() || g_pShaderErrorPrompt == nullptr)
     {
         EyePrintf(g_pSysApp, "%s\n", strError.c_str());
         return eShaderRetry;
     }
-    CShaderErrorDialog cDialog(QString::fromStdString(strError), QString::fromStdString(strDetails),
-                               QApplication::activeWindow());
-    return cDialog.exec() == QDialog::Accepted ? eShaderRetry : eShaderAbort;
+    return g_pShaderErrorPrompt(strError, strDetails);
 }

@@ -1,4 +1,4 @@
-#include "render/ViewState.h"
+#include "eye/ViewState.h"
 
 namespace
 {

@@ -1,15 +1,12 @@
-#include "render/ShaderTestSupport.h"
+#include "support/ShaderTestSupport.h"
 
+#include "eye/ConstantBuffer.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "platform/OpenGL.h"
-#include "render/ConstantBuffer.h"
-#include "render/ShaderCache.h"
-#include "render/ShaderErrorDialog.h"
-#include "render/ShaderProgram.h"
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QPlainTextEdit>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -266,27 +263,6 @@ TEST_F(ShaderProgramTest, CacheIsWrittenAtExitAndReloaded)
     EXPECT_TRUE(sProgram.IsValid());
     ClearShaderCache(false);
     EXPECT_FALSE(QFile::exists(strCachePath));
-}
-
-TEST(ShaderErrorDialogTest, FindsTheLineTheErrorNames)
-{
-    const std::vector<std::pair<const char*, int>> vCases = {
-        {"0(57) : error C0000: syntax error", 57},
-        {"0:57(12): error: x undeclared", 57},
-        {"error C1008 at line", -1},
-        {"line 7 is bad", -1},
-        {"bad at 7", 7},
-        {"Failed to compile fragment shader", -1},
-    };
-    for (const auto& [szError, nLine] : vCases)
-        EXPECT_EQ(CShaderErrorDialog::FindErrorLine(szError), nLine) << szError;
-
-    CShaderErrorDialog cWithSource("0:3(1): error", "line one\nline two\nline three\nline four", nullptr);
-    EXPECT_EQ(cWithSource.windowTitle(), "Shader Error");
-    EXPECT_FALSE(cWithSource.m_pDetailsBox->isHidden());
-    EXPECT_EQ(cWithSource.m_pDetails->textCursor().selectedText(), "line three");
-    CShaderErrorDialog cWithoutSource("Failed to read [x]\n", "", nullptr);
-    EXPECT_TRUE(cWithoutSource.m_pDetailsBox->isHidden());
 }
 
 TEST_F(ShaderProgramTest, ConstantBlockDefaultsBindingAndUpload)
