@@ -7,7 +7,7 @@
 
 #include "model/graph/SplineProperty.h"
 #include "model/tree/ModelShaders.h"
-#include "render/ConstantBuffer.h"
+#include "eye/ConstantBuffer.h"
 #include "scene/Fan.h"
 
 #include <gtest/gtest.h>
