@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace
@@ -38,13 +39,6 @@ SWindClipboard& WindClipboard()
 {
     static SWindClipboard s_sClipboard;
     return s_sClipboard;
-}
-
-std::string Numbered(const char* szFormat, int n)
-{
-    char szName[128];
-    std::snprintf(szName, sizeof(szName), szFormat, n);
-    return szName;
 }
 
 bool Contains(const std::string& strText, const char* szPart)
@@ -134,6 +128,13 @@ void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate)
 }
 } // namespace
 
+std::string CFan::Numbered(const char* szFormat, int n)
+{
+    char szName[128];
+    std::snprintf(szName, sizeof(szName), szFormat, n);
+    return szName;
+}
+
 CFan::CFan(CTreeModel* pModel) : m_pModel(pModel)
 {
     SetName("Fan");
@@ -144,6 +145,9 @@ CFan::CFan(CTreeModel* pModel) : m_pModel(pModel)
     // The defaults are the starting state: nothing counts as changed.
     Update();
     m_bConstructing = false;
+    // The model's wind takes the object's mode and settings.
+    if (SWindState* pState = GetModelWindState())
+        ResetWindState(*pState);
 }
 
 CFan::~CFan() = default;
@@ -161,11 +165,25 @@ std::string CFan::GetClassName() const
 
 void CFan::Load(EyeMasterXMLInterface* /*pXml*/)
 {
+    if (SWindState* pState = GetModelWindState())
+        ApplyToWindState(*pState);
     m_bLoaded = true;
 }
 
-void CFan::Draw(SViewState* /*pView*/, bool /*bPicking*/)
+void CFan::OnTransformChanged(bool bFromParent)
 {
+    EyeDisplayObject::OnTransformChanged(bFromParent);
+    if (SWindState* pState = GetModelWindState())
+        ApplyToWindState(*pState);
+}
+
+void CFan::Draw(SViewState* /*pView*/, bool bPicking)
+{
+    if (bPicking || !m_bApplyAtNextDraw)
+        return;
+    if (SWindState* pState = GetModelWindState())
+        ApplyToWindState(*pState);
+    m_bApplyAtNextDraw = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -914,9 +932,14 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
         ResetToDefaults();
         RequestPropertyBarUpdate(false, false);
     }
-    // The wind weights, the wizard, the anatomical weights, level selection, the curve dump and the
-    // documentation pages belong to parts of the program that do not exist yet; their buttons do
-    // nothing so far, and neither does the wind state that the transform's reset would reach.
+    else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
+    {
+        // The wind weights, the wizard, the anatomical weights, level selection, the curve dump and the
+        // documentation pages belong to parts of the program that do not exist yet; their buttons do
+        // nothing so far.
+    }
+    else if (SWindState* pState = GetModelWindState())
+        ApplyToWindState(*pState);
 }
 
 void CFan::Compute()
@@ -990,27 +1013,50 @@ void CFan::Compute()
     if (bRebuild)
         RequestPropertyBarUpdate(true, false);
 
+    SWindState* pState = GetModelWindState();
     if (bOptionChange)
     {
         const bool bNavigating =
             g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1) || g_pSysApp->IsNavigating(2));
         if (!bNavigating)
+        {
             RequestPropertyBarUpdate(true, true);
+            if (pState != nullptr)
+                UpdateLegacyOptions(*pState, true);
+        }
     }
-    if (m_pEnabled != nullptr && m_pEnabled->IsModified() && g_pSysApp != nullptr)
-        g_pSysApp->RequestStatusUpdate();
+    if (m_pEnabled != nullptr && m_pEnabled->IsModified())
+    {
+        if (m_pEnabled->GetBool() && m_pModel != nullptr)
+            m_pModel->m_bWindUpdateDue = true;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestStatusUpdate();
+    }
 
     const bool bVfxQualityChanged = m_pVfxQuality != nullptr && m_pVfxQuality->IsModified();
     if (!bModeChanged && !bStyleChanged && !bVfxQualityChanged)
+    {
+        if (m_pModel != nullptr)
+            m_pModel->m_bWindUpdateDue = true;
+        if (pState != nullptr)
+            ApplyToWindState(*pState);
         return;
-    // A new wind family or style changes the shaders and the generated geometry.
+    }
+    // A new wind family or style changes the wind mode, the shaders and the generated geometry.
+    if (pState != nullptr)
+        UpdateLegacyOptions(*pState, true);
     if (m_pModel != nullptr)
     {
         m_pModel->MarkAllDirty();
+        m_pModel->m_bRenderModesDirty = true;
+        m_pModel->m_bInvalidateRendering = true;
         m_pModel->m_bBatchesDirty = true;
+        m_pModel->m_bWindUpdateDue = true;
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+    if (pState != nullptr)
+        ApplyToWindState(*pState);
 }
 
 void CFan::ApplyStrengthRange()
@@ -1140,10 +1186,18 @@ void CFan::ApplyWindPreset(int nIndex)
         }
         SetReal(Find("Settings:Strength"), rCondition.m_fWindStrength);
     }
-    // The wind shows afterwards. The model's own wind switch is not kept yet: the object's switch
-    // stands for it.
-    if (!IsEnabled())
-        ToggleEnabled();
+    // The wind shows afterwards. The switch is set, never flipped: while the timeline drives the wind
+    // the model's fan wind is not active even with the switch on, and a flip would turn it off.
+    const bool bActive = m_pModel != nullptr ? m_pModel->IsFanWindActive() : IsEnabled();
+    if (bActive)
+        return;
+    SetBool(m_pEnabled, true);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestUpdate(0);
+        g_pSysApp->RequestStatusUpdate();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1302,9 +1356,27 @@ void CFan::PasteWindSettings()
     m_bApplying = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(this, "wind object paste", false);
-    std::vector<EyeProperty*> vProperties(m_vProperties.begin(), m_vProperties.end());
+    // Each snapshot goes to the property of its name; where names repeat ("Main:Quality" of the
+    // visual-effects and of the games group) the n-th snapshot of a name goes to the n-th property of
+    // that name.
+    std::map<std::string, size_t> mapSeen;
     for (const SPropertyValue& rValue : WindClipboard().m_vValues)
-        ApplyPropertyValue(rValue, vProperties);
+    {
+        size_t nOccurrence = mapSeen[rValue.m_strName]++;
+        EyeProperty* pTarget = nullptr;
+        for (EyeProperty* pProperty : m_vProperties)
+        {
+            if (pProperty->GetName() != rValue.m_strName)
+                continue;
+            pTarget = pProperty;
+            if (nOccurrence-- == 0)
+                break;
+        }
+        if (pTarget == nullptr)
+            continue;
+        std::vector<EyeProperty*> vTarget = {pTarget};
+        ApplyPropertyValue(rValue, vTarget);
+    }
     // Reading a value lets the object compute the pasted settings.
     if (EyeProperty* pStrength = Find("Settings:Strength"))
         pStrength->GetReal();

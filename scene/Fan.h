@@ -14,6 +14,8 @@
 
 class CSplineProperty;
 class CTreeModel;
+struct SWindCommonParams;
+struct SWindState;
 
 class CFan : public EyeDisplayObject, public CGrovixBaseObject
 {
@@ -79,7 +81,10 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool ShowsProperty(EyeProperty* pProperty) override;
     // Older files keep the wind family in "Settings:Algorithm": it becomes "Settings:Mode".
     void RecoverWindFromV8() override;
-    // The fan gizmo is not drawn yet; the default cube of a display object is not wanted either.
+    // A rotation of the fan turns the wind.
+    void OnTransformChanged(bool bFromParent) override;
+    // Applies the settings to the wind state when that is still due; the fan gizmo itself is not drawn
+    // yet (nor the default cube of a display object).
     void Draw(SViewState* pView, bool bPicking) override;
 
     // Property creation ------------------------------------------------------------------------------
@@ -129,6 +134,28 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // The model was rescaled: distances scale with it.
     void ScaleObject(float fFactor);
 
+    // Wind state ------------------------------------------------------------------------------------
+    // The wind mode (0-9) that "Settings:Mode" and "Presets:Style" stand for; never 0.
+    int GetWindMode();
+    // The ten "#define GX_WIND_SHADER_MODE_..." lines, " 1" on the line of GetWindMode.
+    std::string GetShaderModeDefines();
+    // Wind mode 6 with "Main:Type" Grass.
+    bool IsGamesGrass();
+    // The strength the curve editors mark: the model's current wind strength while the wind is on or
+    // the timeline drives it, else 0.
+    float GetDisplayWindStrength();
+    // Response times and gusting into the common head of a parameter block.
+    void FillCommonWindParams(SWindCommonParams& rCommon);
+    // Fills the parameter block of the state's mode, makes it active, hands over direction and
+    // strength (not in mode 9) and evaluates the state again at its stored time.
+    void ApplyToWindState(SWindState& rState);
+    // Sets the state's mode to GetWindMode; in the legacy modes forces the style's switches and
+    // rewrites the option flags. Forced, or when a flag changed, the model's shaders and batches are
+    // rebuilt.
+    void UpdateLegacyOptions(SWindState& rState, bool bForce);
+    // The state takes the object's mode and settings; true when the state had no wind (mode 9) before.
+    bool ResetWindState(SWindState& rState);
+
     // The wind clipboard: copies of every property, tagged as wind settings.
     void CopyWindSettings();
     static bool CanPasteWindSettings();
@@ -143,6 +170,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     SVfxFrondGroupRecord m_asVfxFrondGroups[1];
 
   private:
+    // A name with a level or group number in place of its %d.
+    static std::string Numbered(const char* szFormat, int n);
     // The property of that name (or label); null when there is none.
     EyeProperty* Find(const std::string& strName) const;
     CSplineProperty* FindCurve(const std::string& strName) const;
@@ -179,4 +208,9 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     EyeProperty* m_pVfxQuality = nullptr;
     EyeProperty* m_pGamesQuality = nullptr;
     EyeProperty* m_pGamesType = nullptr;
+
+    // The model's wind state; null without a model.
+    SWindState* GetModelWindState() const;
+    // The tree height of the wind: 50 for an empty box, else the box's top, at least 0.
+    float GetWindTreeHeight() const;
 };

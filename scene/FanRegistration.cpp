@@ -1,6 +1,9 @@
-// The wind object in the scene-object table: every tree model creates its own through it.
+// The wind object in the scene-object table: every tree model creates its own through it, and reaches
+// its wind hand-off and its shader defines through the same table and the model's shader hooks.
 
+#include "model/tree/ModelShaders.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 #include "scene/Fan.h"
 
 namespace
@@ -9,6 +12,16 @@ const bool s_bFanRegistered = []() {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
     rTable.m_pfnCreateFan = [](CTreeModel* pModel) -> CFan* { return new CFan(pModel); };
     rTable.m_pfnFanObject = [](CFan* pFan) -> EyeDisplayObject* { return pFan; };
+    rTable.m_pfnApplyFanToWindState = [](CFan* pFan, SWindState& rState) { pFan->ApplyToWindState(rState); };
+    rTable.m_pfnFanWindMode = [](CFan* pFan) { return pFan->GetWindMode(); };
+    g_sModelShaderHooks.m_pfnWindModeDefines = [](CTreeModel* pModel) -> std::string
+    { return pModel != nullptr && pModel->m_pFan != nullptr ? pModel->m_pFan->GetShaderModeDefines()
+                                                            : FormatWindModeDefines(c_nWindModeOff); };
+    g_sModelShaderHooks.m_pfnDisableVertexTextureFetch = [](CTreeModel* pModel)
+    {
+        if (pModel != nullptr && pModel->m_pFan != nullptr)
+            pModel->m_pFan->DisableRolling();
+    };
     return true;
 }();
 } // namespace

@@ -47,6 +47,20 @@ vPosition = mix(in_vLodData.xyz, vPosition, clamp(LodTransition(), 0.0, 1.0));
 // Global sway: the tree bends along the wind with the square of the height.
 vec4 vWind = WindDirection();
 vec4 vSway = WindSway();
+#ifdef GX_WIND_SHADER_MODE_VFX
+#if GX_WIND_SHADER_MODE_VFX
+// Visual effects: the shared bend (row 4.x) over the height relative to the tree (row 1.x, the
+// inverse height), swinging with the shared phase (row 3.xyz).
+vSway = vec4(CB[145].z, 0.0, 0.0, 0.0);
+if (vWind.w != 0.0)
+{
+float fRelative = max(vPosition.z, 0.0) * vSway.x;
+float fSwing = 1.0 + 0.3 * sin(CB[147].z + CB[147].w + CB[148].x);
+vPosition += SafeNormalize(vWind.xyz) * (CB[148].z * fRelative * fRelative * fSwing / max(vSway.x, 0.0001));
+}
+vWind.w = 0.0;
+#endif
+#endif
 if (vWind.w != 0.0)
 {
 float fHeight = max(vPosition.z, 0.0);

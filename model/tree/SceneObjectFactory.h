@@ -20,6 +20,7 @@ class EyeBase;
 class EyeDisplayObject;
 class EyeLight;
 struct EyeVec3;
+struct SWindState;
 
 struct SSceneObjectFactories
 {
@@ -45,6 +46,11 @@ struct SSceneObjectFactories
     // The model's wind object and the framework object it is (both required for a model to have one).
     CFan* (*m_pfnCreateFan)(CTreeModel* pModel) = nullptr;
     EyeDisplayObject* (*m_pfnFanObject)(CFan* pFan) = nullptr;
+    // CFan::ApplyToWindState: the wind object writes its settings into a wind state of the mode the
+    // state already has. Without it the model's wind state keeps its defaults.
+    void (*m_pfnApplyFanToWindState)(CFan* pFan, SWindState& rState) = nullptr;
+    // CFan::GetWindMode: the wind mode the object's settings stand for (9 without it).
+    int (*m_pfnFanWindMode)(CFan* pFan) = nullptr;
 };
 
 // The program-wide table: the providing subsystems fill their entries at start-up.

@@ -12,6 +12,7 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/tree/ModelFileSettings.h"
 #include "model/tree/TimelineData.h"
+#include "model/tree/WindState.h"
 
 #include <climits>
 #include <cstdint>
@@ -260,8 +261,15 @@ class CTreeModel : public EyeDisplayObject
     bool UpdateBatchedLeafGenerators();
     // The growth-animation pass, level by level from the root; false when the progress cancelled it.
     bool GenerateBreadthFirst();
-    // Gathers the tree's extents for the wind.
+    // Gathers the tree's extents for the wind and hands them to the parameter block of the wind
+    // state's mode: the level scales (visual effects), the tree bounds (runtime SDK), the longest
+    // branch (legacy); the block is made active again.
     void UpdateWind();
+    // The wind object exists, its "Settings:Enabled" is on and the timeline does not drive the wind.
+    bool IsFanWindActive();
+    // The timeline's wind curve at the current frame when the timeline drives the wind (rbTimeline
+    // set), else the simulated strength of the wind state.
+    float GetCurrentWindStrength(bool& rbTimeline);
     // Fills an export run: every node adds its batches and bones breadth-first from the root node,
     // then the generators add theirs (batched leaves), then the scene's collision objects are added.
     // Defined with the export context (export/context/CollectExportData.cpp).
@@ -399,6 +407,9 @@ class CTreeModel : public EyeDisplayObject
     bool m_bWindUpdateDue = false;
     float m_afTreeExtents[4] = {};
     float m_fLeafExtent = 0.0f;
+    // The tree's wind: filled by the wind object, advanced every frame, read by the shaders and the
+    // exporters.
+    SWindState m_sWindState{c_nWindModeLumberyard};
 
     // Interactive degradation: while a value is dragged (or a compute-focus node is set) only the
     // generators up to m_nMaxLevel are computed.
@@ -876,9 +887,14 @@ class CTreeModel : public EyeDisplayObject
     void ApplyTransparencyStyle();
     // The level of detail previewed in the view: amount, index and transition.
     void UpdatePreviewLod(SViewState* pView);
-    // Brings the wind to the present moment: the time register now; the wind state's registers come
-    // with the wind state.
+    // Brings the wind state to the present moment (or, when the timeline drives the wind, replays the
+    // timeline up to its current frame on a copy), writes the time register and copies the shader
+    // values of the wind mode into the constant block from 144.z on. Simulates only while the wind
+    // object is enabled and bLightmapMode is off.
     void ResetWindSimulation(bool bLightmapMode);
+    // The state part of ResetWindSimulation: advances the model's wind state to now, or replays the
+    // timeline's wind into rReplay; returns the state whose shader values the frame uses.
+    const SWindState& AdvanceFrameWind(bool bLightmapMode, SWindState& rReplay);
     // Rebuilds every level's batches after a compute (only with dynamic level of detail and more than
     // one level, while a level other than full detail is previewed or when forced).
     void RebuildLodBatches(bool bForce);

@@ -652,20 +652,6 @@ bool CTreeModel::GenerateBreadthFirst()
     return true;
 }
 
-void CTreeModel::UpdateWind()
-{
-    std::fill(std::begin(m_afTreeExtents), std::end(m_afTreeExtents), 0.0f);
-    m_fLeafExtent = 0.0f;
-    if (m_pRootNode != nullptr)
-        m_pRootNode->AccumulateTreeExtents(m_afTreeExtents);
-    for (float& fExtent : m_afTreeExtents)
-    {
-        if (fExtent == 0.0f)
-            fExtent = 1.0f;
-    }
-    m_bWindUpdateDue = false;
-}
-
 bool CTreeModel::FinishComputePass(bool bChanged)
 {
     SetBoundingBox(m_cModelBounds);
@@ -686,6 +672,9 @@ bool CTreeModel::FinishComputePass(bool bChanged)
     m_bComputedSinceDraw = true;
     m_bDrawDataDirty = true;
     m_bStatisticsDirty = true;
+    // The tree's new size reaches the wind: the object writes its settings again (tree height).
+    if (GetSceneObjectFactories().m_pfnApplyFanToWindState != nullptr && m_pFan != nullptr)
+        GetSceneObjectFactories().m_pfnApplyFanToWindState(m_pFan, m_sWindState);
     m_bWindUpdateDue = true;
     if (!m_sDegradation.m_bDegradedPass)
         m_bDegradedResult = false;

@@ -199,6 +199,9 @@ void CTreeModel::RenderPass(SViewState* pView)
         RebuildGeneratorBatches(0, false);
     if (!m_bLightmapRenderMode)
         RebuildLodBatches(false);
+    // The frame's wind: the state moves on to now and its rows reach the constant block.
+    if (pView == nullptr || !pView->m_bPickRender)
+        ResetWindSimulation(m_bLightmapRenderMode);
 }
 
 void CTreeModel::RebuildLodBatches(bool bForce)
@@ -228,6 +231,19 @@ std::string CTreeModel::BuildShaderPrologue()
                   g_pSysApp != nullptr ? g_pSysApp->GetShadowSampleCount() : 1);
     std::string strText = szLine;
     strText += "#define GX_OPENGL 1\n#define GX_WIND_VURUDIZ 1\n#define GX_WIND_CODE_GPU\n";
+    // The legacy wind shaders are built for the option flags of the legacy block.
+    const int nWindMode = m_sWindState.m_nMode;
+    if (nWindMode >= 0 && nWindMode <= 5)
+    {
+        const SLegacyWindParams& rLegacy = m_sWindState.GetLegacyParams();
+        for (int i = 0; i < eWindOptionCount; ++i)
+        {
+            char szOption[96];
+            std::snprintf(szOption, sizeof(szOption), "#define GX_WIND_LEGACY_%s %s\n", GetLegacyWindOptionName(i),
+                          rLegacy.m_abOptions[i] ? "true" : "false");
+            strText += szOption;
+        }
+    }
     if (m_afScreenshotAssist[0] > 0.0f)
         strText += "#define SCREENSHOT_ASSIST true\n";
     return strText;
@@ -577,7 +593,14 @@ void CTreeModel::UpdatePreviewLod(SViewState* pView)
     }
 }
 
-void CTreeModel::ResetWindSimulation(bool)
+void CTreeModel::ResetWindSimulation(bool bLightmapMode)
 {
-    g_cConstantBuffer.m_afValues[378] = g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f;
+    SWindState sReplay(c_nWindModeSdk);
+    const SWindState& rSource = AdvanceFrameWind(bLightmapMode, sReplay);
+    float* c = g_cConstantBuffer.m_afValues;
+    c[378] = g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f;
+    // The wind rows: from 144.z on, one four-float group per row of the mode's block.
+    int nRows = 0;
+    if (const float* pValues = rSource.GetShaderValues(nRows))
+        std::copy(pValues, pValues + 4 * nRows, c + 4 * 144 + 2);
 }

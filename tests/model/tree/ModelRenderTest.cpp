@@ -260,6 +260,17 @@ TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
     rModel.m_afScreenshotAssist[0] = 1.0f;
     EXPECT_EQ(rModel.BuildShaderPrologue(), c_strPrologue + "#define SCREENSHOT_ASSIST true\n");
     rModel.m_afScreenshotAssist[0] = 0.0f;
+    // A legacy wind adds its 29 option flags, in their order.
+    rModel.m_sWindState.m_nMode = 2;
+    rModel.m_sWindState.m_sLegacy.m_abOptions[eWindOptionBranch1Whip] = true;
+    const std::string strLegacy = rModel.BuildShaderPrologue();
+    EXPECT_EQ(strLegacy.find(c_strPrologue + "#define GX_WIND_LEGACY_GLOBAL_WIND false\n"), 0u);
+    EXPECT_NE(strLegacy.find("#define GX_WIND_LEGACY_BRANCH_1_TURBULENCE false\n#define GX_WIND_LEGACY_BRANCH_1_WHIP "
+                             "true\n#define GX_WIND_LEGACY_BRANCH_1_OSC_COMPLEX false\n"),
+              std::string::npos);
+    const std::string strLast = "#define GX_WIND_LEGACY_VFX false\n";
+    EXPECT_EQ(strLegacy.rfind(strLast), strLegacy.size() - strLast.size());
+    rModel.m_sWindState.m_nMode = c_nWindModeVfx;
     EXPECT_EQ(FormatWindModeDefines(6),
               "#define GX_WIND_SHADER_MODE_LEGACY_CUSTOM 0\n#define GX_WIND_SHADER_MODE_LEGACY_BEST 0\n"
               "#define GX_WIND_SHADER_MODE_LEGACY_BETTER 0\n#define GX_WIND_SHADER_MODE_LEGACY_FAST 0\n"
@@ -271,7 +282,9 @@ TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     EXPECT_FALSE(rModel.m_bRenderModesDirty);
     // The programs are keyed by the file and the exact define text.
-    const std::string P = c_strPrologue + FormatWindModeDefines(9) + "\n#define TONEMAP_NONE\n";
+    // The wind mode lines are the model's wind object's: a new one blows visual-effects wind.
+    ASSERT_NE(rModel.m_pFan, nullptr);
+    const std::string P = c_strPrologue + FormatWindModeDefines(c_nWindModeVfx) + "\n#define TONEMAP_NONE\n";
     const auto& mapCache = GetShaderCacheEntries();
     for (const char* szVariant :
          {"#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n",
@@ -382,12 +395,14 @@ TEST_F(ModelRenderTest, FrameConstantsLandAtTheirRegisters)
     EXPECT_FLOAT_EQ(c[400], 4.0f);
     EXPECT_FLOAT_EQ(c[401], 2.0f);
 
-    // The wind reset writes the time; the wind family blocks keep their reset values.
+    // The wind reset writes the time, and with the wind off the reset rows of the wind mode (visual
+    // effects for a new model: direction x, inverse height and the four level scales 1) from 144.z on.
     m_pApp->operator->()->m_fTime = 12.5f;
+    ASSERT_EQ(rModel.m_sWindState.m_nMode, c_nWindModeVfx);
     rModel.ResetWindSimulation(false);
     EXPECT_FLOAT_EQ(c[378], 12.5f);
-    for (int i = 578; i < 590; ++i)
-        EXPECT_EQ(c[i], 0.0f) << i;
+    for (int i = 578; i < 578 + 4 * c_nVfxWindShaderRows; ++i)
+        EXPECT_EQ(c[i], (i == 578 || i == 582 || (i >= 586 && i < 590)) ? 1.0f : 0.0f) << i;
 
     // The draw colour goes to the current colour and to its register.
     const float afColour[4] = {0.5f, 0.25f, 1.0f, 0.75f};

@@ -1,0 +1,120 @@
+// The tree model's side of the wind: the extents it gathers for the wind state after a compute, and
+// what the wind toolbar, the wind object and the fan ask of the model's wind.
+
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+void CTreeModel::UpdateWind()
+{
+    std::fill(std::begin(m_afTreeExtents), std::end(m_afTreeExtents), 0.0f);
+    m_fLeafExtent = 0.0f;
+    if (m_pRootNode != nullptr)
+        m_pRootNode->AccumulateTreeExtents(m_afTreeExtents);
+    for (float& fExtent : m_afTreeExtents)
+    {
+        if (fExtent == 0.0f)
+            fExtent = 1.0f;
+    }
+
+    SWindState& rState = m_sWindState;
+    const int nMode = rState.m_nMode;
+    if (nMode == c_nWindModeVfx)
+    {
+        SVfxWindParams& rParams = rState.GetVfxParams();
+        std::copy(std::begin(m_afTreeExtents), std::end(m_afTreeExtents), rParams.m_afLevelScales);
+        rState.SetVfxParams(rParams);
+    }
+    else if (nMode == c_nWindModeSdk)
+    {
+        SSdkWindParams& rParams = rState.GetSdkParams();
+        // An empty tree keeps the bounds the block had: the shaders never see the empty-box sentinels.
+        const EyeBounds cBox = GetBoundingBox();
+        if (cBox.IsValid())
+            for (int i = 0; i < 3; ++i)
+            {
+                rParams.m_afTreeBoundsMin[i] = cBox.vMin[i];
+                rParams.m_afTreeBoundsMax[i] = cBox.vMax[i];
+            }
+        rState.SetSdkParams(rParams);
+    }
+    else if (nMode >= 0 && nMode <= 5)
+    {
+        SLegacyWindParams& rParams = rState.GetLegacyParams();
+        // The nodes' extent pass reports no trunk start points: the anchor is the tree's origin.
+        std::fill(rParams.m_afFrondStyleBranchAnchor, rParams.m_afFrondStyleBranchAnchor + 3, 0.0f);
+        rParams.m_fMaxBranchLength = m_afTreeExtents[0];
+        rState.SetLegacyParams(rParams);
+    }
+    m_bWindUpdateDue = false;
+}
+
+bool CTreeModel::IsFanWindActive()
+{
+    EyeDisplayObject* pWind = GetFanObject(m_pFan);
+    if (pWind == nullptr || m_sTimelineData.m_bWind)
+        return false;
+    EyeProperty* pEnabled = pWind->FindProperty("Settings:Enabled");
+    return pEnabled != nullptr && pEnabled->GetBool();
+}
+
+float CTreeModel::GetCurrentWindStrength(bool& rbTimeline)
+{
+    rbTimeline = m_sTimelineData.m_bWind && m_sTimelineData.m_pWindCurve != nullptr;
+    if (!rbTimeline)
+        return m_sWindState.m_fEffectiveStrength;
+    const uint32_t uiEnd = m_sTimelineData.m_uiEndFrame;
+    const float t = uiEnd == 0 ? 0.0f : float(m_sTimelineData.m_uiCurrentFrame) / float(uiEnd);
+    return m_sTimelineData.m_pWindCurve->EvaluateProfileCurve(t);
+}
+
+const SWindState& CTreeModel::AdvanceFrameWind(bool bLightmapMode, SWindState& rReplay)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    CSplineProperty* pWindCurve = m_sTimelineData.m_pWindCurve;
+    if (!m_sTimelineData.m_bWind || pWindCurve == nullptr)
+    {
+        bool bEnabled = false;
+        if (EyeDisplayObject* pWind = GetFanObject(m_pFan))
+        {
+            EyeProperty* pEnabled = pWind->FindProperty("Settings:Enabled");
+            bEnabled = !bLightmapMode && pEnabled != nullptr && pEnabled->GetBool();
+        }
+        AdvanceWindState(m_sWindState, g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f, bEnabled);
+        return m_sWindState;
+    }
+
+    // The timeline drives the wind: the object's settings are replayed on a copy from the start of the
+    // timeline up to its current frame, so the clock-driven state is left as it is.
+    const int nModeBefore = m_sWindState.m_nMode;
+    if (rTable.m_pfnFanWindMode != nullptr && m_pFan != nullptr)
+        m_sWindState.SetMode(rTable.m_pfnFanWindMode(m_pFan));
+    if (rTable.m_pfnApplyFanToWindState != nullptr && m_pFan != nullptr)
+        rTable.m_pfnApplyFanToWindState(m_pFan, m_sWindState);
+    rReplay = m_sWindState;
+    ResetWindRuntime(rReplay);
+    float fFps = static_cast<float>(std::atof(m_sTimelineData.m_strPlaybackFPS.c_str()));
+    if (!(fFps >= 0.00001f))
+        fFps = 30.0f;
+    rReplay.DisableGusting();
+    rReplay.SetStrength(pWindCurve->EvaluateProfileCurve(0.0f));
+    SimulateWindSpan(rReplay, 0.0f, 4.0f, 1.0f / fFps);
+    const uint32_t uiEnd = m_sTimelineData.m_uiEndFrame;
+    for (uint32_t i = 0; i <= m_sTimelineData.m_uiCurrentFrame; ++i)
+    {
+        const float t = uiEnd == 0 ? 0.0f : float(i) / float(uiEnd);
+        rReplay.DisableGusting();
+        rReplay.SetStrengthImmediate(pWindCurve->EvaluateProfileCurve(t));
+        AdvanceWindState(rReplay, float(i) / fFps, true);
+    }
+    // The replay never switches the wind of a model without wind on.
+    if (nModeBefore == c_nWindModeOff)
+        m_sWindState.SetMode(c_nWindModeOff);
+    return rReplay;
+}
