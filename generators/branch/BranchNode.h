@@ -8,6 +8,7 @@
 // their CNode names; the branch's own operations (spine walk, start values, sampling, skin stages)
 // are plain members, one name each.
 
+#include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -28,6 +29,8 @@ struct SBranchLodData
     CSkin m_cSkin0;
     // The weld blend skin over a welded base (empty while branches do not weld).
     CSkin m_cSkin1;
+    // The level's physics bones (built with the branch's bones; exported whatever the selection).
+    std::vector<SBone> m_vBones;
     // Bit 0: skins hidden ("Skin:Visibility" below 0.5); bit 2: feature-mesh data.
     uint8_t m_uFlags = 0;
 };
@@ -107,6 +110,7 @@ class CBranchNode : public CNode
         eFlaresAngle = 44,
         eFlaresSeed = 45,
         eWeldingEnabled = 46,
+        eLightmapWeight = 91,
         eDynamicLodLengthSegments = 53,
         eDynamicLodRadialSegments = 54,
         eSkinRoll = 72,
@@ -252,6 +256,13 @@ class CBranchNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Adds the batch of the exported level (skin 0, with the weld blend skin in the parent's material)
+    // when the run exports all objects or the node or its generator is selected, and the level's
+    // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.
+    void CollectExportBatches(CExportContext* pContext) override;
+    // The material the weld blend skin shows: the one of the parent's surface (the parent's parent
+    // for a decorator); -1 without a branch surface.
+    int32_t GetBlendMaterial();
     // The base bounds plus LOD 0 skin 0 while the node is visible and its skins are shown.
     void ExtendBounds(EyeBounds& rBox) override;
 

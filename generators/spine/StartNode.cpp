@@ -389,6 +389,12 @@ bool CStartNode::IsInactive()
     return false;
 }
 
+void CStartNode::ComputeNode()
+{
+    m_bValidPosition = true;
+    m_nComputeMarker = 0;
+}
+
 void CStartNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                                  const std::vector<EyeProperty*>* /*pContext*/)
 {

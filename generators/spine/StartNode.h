@@ -162,6 +162,9 @@ class CStartNode : public CNode
     // ---- Node interface ------------------------------------------------------------------------
     bool IsStartNode() override;
     bool IsRootOrZoneKind() override;
+    // The root has no parent to be placed on: computing it marks it placed, so that its subtree
+    // counts as visible in the tree (drawing and export).
+    void ComputeNode() override;
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     void SetGenerator(CGenerator* pGenerator) override;
     std::string GetTypeName() const override;
