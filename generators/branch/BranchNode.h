@@ -177,8 +177,19 @@ class CBranchNode : public CNode
         eSegmentsLengthStyle = 225,
         eDisplacementLengthAmount = 226,
         eWindVfxApply = 229,
+        eWindVfxWeight = 230,
+        eWindVfxInheritedWeightScale = 231,
+        eWindVfxLevelOffset = 232,
         eWindGamesApply = 233,
+        eWindGamesWeightStyle = 234,
+        eWindGamesWeightValue = 235,
+        eWindGamesWeightAmount = 236,
+        eWindGamesLevelOffset = 237,
         eWindLegacyApply = 238,
+        eWindLegacyWeight = 239,
+        eWindLegacyRotation = 240,
+        eWindLumberyardApply = 241,
+        eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
@@ -301,6 +312,29 @@ class CBranchNode : public CNode
     void ApplyLateNoise(float fAmount);
     void StraightenSpine();
     void ApplyJink();
+
+    // ---- Wind data per spine point ---------------------------------------------------------------
+    // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
+    void FillSpineWind(std::vector<SSpinePoint>& vSpine);
+    // The fillers: each point gets the parent's block at the attachment and the slots of this
+    // branch's wind level; filling the LOD 0 spine sets the wind level and the owner bit.
+    void FillVfxWind(std::vector<SSpinePoint>& vSpine);
+    void FillLumberyardWind(std::vector<SSpinePoint>& vSpine);
+    void FillLegacyWind(std::vector<SSpinePoint>& vSpine);
+    void FillGamesWind(std::vector<SSpinePoint>& vSpine);
+    // The body shared by the visual-effects and Lumberyard fillers (nOffsetRecord -1: no level offset).
+    void FillLevelWind(std::vector<SSpinePoint>& vSpine, bool bApply, int32_t nWeightRecord,
+                       float fInheritedScale, int32_t nOffsetRecord);
+    // The parent's block at this node's attachment (its last point for an extension) and its wind
+    // level; the default block and level 0 without a parent.
+    void GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel);
+    // The branch ancestor owning games wind level nLevel, with its distance scale ("Wind:Games:Weight:
+    // Amount" x 0.05 for weight style 1, else 0); null without one.
+    CBranchNode* FindGamesWindOwner(int32_t nLevel, float& rfScale);
+    // The games weight curve ("Wind:Games:Weight:Amount") at a distance along the owner's levels.
+    float MapWindPosition(float fPosition) override;
+    // The longest spine per wind level (levels 1 to 4), then the children.
+    void AccumulateTreeExtents(float afExtents[4]) override;
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);

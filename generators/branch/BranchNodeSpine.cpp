@@ -880,6 +880,8 @@ void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
     FillSpineRadii(rLevel.m_vSpine);
     if (rLevel.m_vSpine.empty())
         AddMessage(c_nMessageEmptySpine);
+    else
+        FillSpineWind(rLevel.m_vSpine);
 }
 
 // ---- Children on the spine
