@@ -41,6 +41,7 @@ CBranchNode::CBranchNode()
 
 CBranchNode::~CBranchNode()
 {
+    ReleaseRayCast();
     // The values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;

@@ -14,11 +14,37 @@
 #include "model/graph/SpinePoint.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CSplineProperty;
 struct SBranchDisplacement;
+struct SWeldRingContext;
+
+// Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
+// weld centre (vertex k at ring fraction k / (n - 1); the last repeats the first's place, as the
+// skin's seam does). The skin reads the rings only while m_bValid is set.
+struct SBranchWeldData
+{
+    std::vector<SSkinVertex> m_vOuter;
+    std::vector<SSkinVertexExtra> m_vOuterExtras;
+    std::vector<SSkinVertex> m_vMiddle;
+    std::vector<SSkinVertex> m_vInner;
+    // Where the branch's outward axis meets the parent surface.
+    EyeVec3 m_vCentre;
+    // The start position before the weld moved it.
+    EyeVec3 m_vSavedStart;
+    // The spine point at which the branch's own rings begin.
+    int32_t m_nSkinStartIndex = 0;
+    // (|a - 90| / 90)^2 of the start angle a in degrees.
+    float m_fLean = 0.0f;
+    bool m_bHasRadius = false;
+    bool m_bValid = false;
+    // The ray of the last failed centre query (for display).
+    EyeVec3 m_vFailedRayOrigin;
+    EyeVec3 m_vFailedRayDirection;
+};
 
 // One level of detail of a branch: its spine samples, their length and the skins built on them.
 struct SBranchLodData
@@ -110,6 +136,13 @@ class CBranchNode : public CNode
         eFlaresAngle = 44,
         eFlaresSeed = 45,
         eWeldingEnabled = 46,
+        eWeldingOffset = 79,
+        eWeldingSpreadAmount = 80,
+        eWeldingSpreadUpper = 81,
+        eWeldingSpreadLower = 82,
+        eWeldingKeepFailed = 172,
+        eWeldingForceRayCasts = 173,
+        eWeldingBlendTextureScale = 246,
         eLightmapWeight = 91,
         eDynamicLodLengthSegments = 53,
         eDynamicLodRadialSegments = 54,
@@ -313,6 +346,25 @@ class CBranchNode : public CNode
     void StraightenSpine();
     void ApplyJink();
 
+    // ---- Weld onto the parent ----------------------------------------------------------------------
+    // Moves the start onto the parent's surface and samples the weld rings; clears the weld bit
+    // (branch flags A bit 0) on every failure, with message 28, 29 or 30 when the centre ray misses.
+    // A branch whose parent cannot be welded to this way (the ground, a mesh) stays unwelded.
+    void ComputeWeld(bool bUseRayCastScene);
+    // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
+    bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
+                            SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);
+    // The three ring loops; each fills its ring and sets the shared failure flag.
+    void BuildOuterWeldRing(SWeldRingContext& rContext);
+    void BuildMiddleWeldRing(SWeldRingContext& rContext);
+    void BuildInnerWeldRing(SWeldRingContext& rContext);
+    // The body of the middle and inner loops, of half-width W (in turns around the parent).
+    void BuildInnerRing(SWeldRingContext& rContext, float W, std::vector<SSkinVertex>& vRing);
+    // The parent-surface vertex at a place along and around the parent; false outside 0..1 along, or
+    // when the place or the ray fails.
+    bool ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround, SSkinVertex& rVertex,
+                           SSkinVertexExtra* pExtra);
+
     // ---- Wind data per spine point ---------------------------------------------------------------
     // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
     void FillSpineWind(std::vector<SSpinePoint>& vSpine);
@@ -359,6 +411,8 @@ class CBranchNode : public CNode
     SEditableValue m_aValues[c_nRecordCount];
     uint32_t m_auiSeedStreams[c_nSeedGroupCount] = {};
     SBranchLodData m_sLod0;
+    // Created by the first weld, kept until the node goes.
+    std::unique_ptr<SBranchWeldData> m_pWeld;
     // The accurate spine of the walk, base to tip.
     std::vector<SSpinePoint> m_vSpine;
     // The fraction at which a force stopped the branch; -1 for none.
