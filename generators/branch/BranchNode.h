@@ -351,6 +351,9 @@ class CBranchNode : public CNode
     // (branch flags A bit 0) on every failure, with message 28, 29 or 30 when the centre ray misses.
     // A branch whose parent cannot be welded to this way (the ground, a mesh) stays unwelded.
     void ComputeWeld(bool bUseRayCastScene);
+    // A trunk on the tree's root: the start rises off the ground by the offset and three circles
+    // on the ground plane (height 0) stand for the rings; no ray casts, and no surface weld.
+    void ComputeGroundWeld();
     // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
     bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
                             SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);

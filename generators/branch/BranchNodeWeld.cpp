@@ -165,6 +165,13 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
             ClearGeometry();
         }
     };
+    // The root answers no parent radius (-1): a trunk's ground weld is decided before the radius
+    // test, which would otherwise drop every welded trunk.
+    if (pParent != nullptr && pParent->IsStartNode() && !IsExtensionNode())
+    {
+        ComputeGroundWeld();
+        return;
+    }
     if (pParent == nullptr || !(Rp > 0.0f) || IsExtensionNode())
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
@@ -173,12 +180,19 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
         return;
     }
     CNode* pSurface = pParent->GetSpineOwner();
-    // The ground under a trunk, mesh parents and forced ray casts weld by their own methods, which
-    // this branch does not offer: such a branch stays unwelded and keeps its geometry.
-    if (pParent->IsStartNode() || pSurface == nullptr || !pSurface->IsBranchKind() ||
-        GetValueBool(eWeldingForceRayCasts))
+    // Mesh parents and forced ray casts weld along the branch axis, which this branch does not
+    // offer: such a branch stays unwelded, with an empty weld, and keeps its geometry.
+    if (pSurface == nullptr || !pSurface->IsBranchKind() || GetValueBool(eWeldingForceRayCasts))
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
+        if (m_pWeld != nullptr)
+        {
+            m_pWeld->m_bValid = false;
+            m_pWeld->m_vOuter.clear();
+            m_pWeld->m_vOuterExtras.clear();
+            m_pWeld->m_vMiddle.clear();
+            m_pWeld->m_vInner.clear();
+        }
         return;
     }
 
@@ -332,4 +346,93 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
         }
     }
     rWeld.m_bValid = true;
+}
+
+void CBranchNode::ComputeGroundWeld()
+{
+    EyeMatrix3 B = m_matStartFrame;
+    float fRoll = 0.0f;
+    const float L = ComputeSpineStart(B, fRoll);
+    if (m_pWeld == nullptr)
+        m_pWeld = std::make_unique<SBranchWeldData>();
+    SBranchWeldData& rWeld = *m_pWeld;
+    // The ground rings are laid out for the skin's base; they never count as a surface weld.
+    rWeld.m_bValid = false;
+    rWeld.m_bHasRadius = false;
+    if (L <= 0.0f)
+    {
+        m_uFlagsA &= static_cast<uint8_t>(~1u);
+        rWeld.m_vOuter.clear();
+        rWeld.m_vOuterExtras.clear();
+        rWeld.m_vMiddle.clear();
+        rWeld.m_vInner.clear();
+        m_bValidPosition = false;
+        ClearGeometry();
+        return;
+    }
+    const float R = m_fStartRadius;
+    const float a = std::clamp(ComputeStartAngle(), 0.0f, 180.0f);
+    rWeld.m_fLean = std::fabs(a - 90.0f) / 90.0f;
+    const float s = GetValueFloat(eWeldingSpreadAmount);
+
+    // The start rises off the ground by the offset and leans along the frame's third axis.
+    rWeld.m_vCentre = m_vecStart;
+    rWeld.m_vSavedStart = m_vecStart;
+    const float o = std::max(GetValueFloat(eWeldingOffset), 0.0001f) * R;
+    m_vecStart.z += o;
+    const float g = a < 90.0f ? (1.0f - a / 90.0f) * o : (a - 90.0f) / 90.0f * o;
+    m_vecStart += m_matStartFrame.GetRow(2).Normalized() * g;
+
+    const float rb = R + s * m_vecStart.z;
+    // The angle that turns the frame's first axis onto X about Z.
+    const EyeVec3 vFirst = B.GetRow(0);
+    const float fToX = std::atan2(-vFirst.y, vFirst.x) * 180.0f / c_fPi;
+    const float fTheta0 = (GetValueFloat(eSkinRoll) * 180.0f + fToX) * c_fPi / 180.0f;
+
+    const int32_t n = std::max(ComputeRadialSegments(0.0f), 2);
+    rWeld.m_vOuter.resize(static_cast<size_t>(n));
+    rWeld.m_vOuterExtras.resize(static_cast<size_t>(n));
+    rWeld.m_vMiddle.resize(static_cast<size_t>(n));
+    rWeld.m_vInner.resize(static_cast<size_t>(n));
+
+    float fr = GetValueFloat(eFlaresRadius);
+    if (GetValueFloat(eFlaresHeight) == 0.0f || !(fr > 0.0f))
+        fr = 0.0f;
+    CGradientNoise cNoise;
+    cNoise.m_nSeed = fr != 0.0f ? GetValueInt(eFlaresSeed) : 1337;
+    cNoise.m_fFrequency = 1.4f;
+    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+    cNoise.m_nOctaves = 3;
+    cNoise.m_fLacunarity = 2.0f;
+    cNoise.m_fGain = 0.5f;
+    cNoise.m_fPingPongStrength = 2.0f;
+    cNoise.UpdateFractalBounding();
+    const float fScale = GetValueFloat(eFlaresNoiseScale);
+    const float fFlareAngle = GetValueFloat(eFlaresAngle);
+    const float p = 0.5f - 0.5f * GetValueFloat(eFlaresPinch) * GetCurveValue(eFlaresPinch, 0.0f);
+
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float>(i) / static_cast<float>(n - 1);
+        float fo = 1.0f;
+        float fm = 1.0f;
+        if (fr != 0.0f)
+        {
+            const float phi = 2.0f * c_fPi * (t + fFlareAngle);
+            const float N = cNoise.GetNoise2D(std::cos(phi) * fScale * 1.4f, std::sin(phi) * fScale * 1.4f);
+            fo = 1.0f + fr * (p + 0.45f * N * (1.0f - p));
+            fm = 1.0f + 0.5f * fr * (p + 0.45f * N * (1.0f - p));
+        }
+        const float theta = 2.0f * c_fPi * t + fTheta0;
+        auto Place = [&](SSkinVertex& rVertex, float r)
+        {
+            rVertex.InitWhite();
+            rVertex.m_vPosition =
+                EyeVec3(m_vecStart.x + std::cos(theta) * r, m_vecStart.y + std::sin(theta) * r, 0.0f);
+        };
+        Place(rWeld.m_vOuter[i], fo * (s + 1.0f) * rb);
+        rWeld.m_vOuterExtras[i].Reset();
+        Place(rWeld.m_vMiddle[i], fm * (s + 1.0f) * R);
+        Place(rWeld.m_vInner[i], rb);
+    }
 }

@@ -140,3 +140,77 @@ INSTANTIATE_TEST_SUITE_P(
                       SWeldFailure{"RingPastTheEndKeepFailed", false, true, true, true, false}),
     [](const ::testing::TestParamInfo<SWeldFailure>& rInfo) { return std::string(rInfo.param.szName); });
 } // namespace
+
+namespace
+{
+// A trunk on the root welds to the ground: its start rises by the offset (in start radii), leans by
+// the start angle's distance from 90 degrees, and three circles on the ground stand for the rings.
+TEST(BranchGroundWeld, TrunkRingsLieOnTheGroundAroundItsStart)
+{
+    struct SCase
+    {
+        float fStartAngle;
+        float fSpread;
+    };
+    EyeVec3 avLean[2];
+    int nLean = 0;
+    for (const SCase& c : {SCase{0.5f, 0.0f}, SCase{0.5f, 1.0f}, SCase{60.0f / 180.0f, 0.0f},
+                           SCase{120.0f / 180.0f, 0.0f}})
+    {
+        SCOPED_TRACE(c.fStartAngle);
+        SBranchModel tree;
+        SBranchModel::SetBool(tree.pTrunks, "Skin:Welding:Enabled", true);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Welding:Offset", 0.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Welding:Spread:Amount", c.fSpread);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", c.fStartAngle);
+        // Without flares the outer and middle rings are circles.
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Radius", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk->m_pWeld, nullptr);
+        const SBranchWeldData& rWeld = *pTrunk->m_pWeld;
+        EXPECT_FALSE(rWeld.m_bValid);
+        EXPECT_TRUE(pTrunk->m_bValidPosition);
+        const float R = pTrunk->m_fStartRadius;
+        ASSERT_GT(R, 0.0f);
+        const float o = 0.5f * R;
+        const EyeVec3 vMove = pTrunk->m_vecStart - rWeld.m_vSavedStart;
+        EXPECT_EQ(rWeld.m_vCentre, rWeld.m_vSavedStart);
+        if (c.fStartAngle == 0.5f)
+        {
+            // Upright: lifted straight up.
+            EXPECT_NEAR(vMove.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(vMove.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(vMove.z, o, 1e-5f);
+        }
+        else
+        {
+            EXPECT_NEAR((vMove - EyeVec3(0.0f, 0.0f, o)).Length(), o / 3.0f, 1e-4f);
+            avLean[nLean++] = vMove;
+        }
+        // Ring radii: outer (s + 1) rb, middle (s + 1) R, inner rb, with rb = R + s x (start height).
+        const float rb = R + c.fSpread * pTrunk->m_vecStart.z;
+        const struct
+        {
+            const std::vector<SSkinVertex>* pRing;
+            float fRadius;
+        } aRings[] = {{&rWeld.m_vOuter, (c.fSpread + 1.0f) * rb},
+                      {&rWeld.m_vMiddle, (c.fSpread + 1.0f) * R},
+                      {&rWeld.m_vInner, rb}};
+        for (const auto& rRing : aRings)
+        {
+            ASSERT_GE(rRing.pRing->size(), 3u);
+            for (const SSkinVertex& rVertex : *rRing.pRing)
+            {
+                EXPECT_EQ(rVertex.m_vPosition.z, 0.0f);
+                const EyeVec3 vFlat(rVertex.m_vPosition.x - pTrunk->m_vecStart.x,
+                                    rVertex.m_vPosition.y - pTrunk->m_vecStart.y, 0.0f);
+                EXPECT_NEAR(vFlat.Length(), rRing.fRadius, 1e-4f);
+            }
+        }
+    }
+    // 60 and 120 degrees lean the same way, by the same amount.
+    ASSERT_EQ(nLean, 2);
+    EXPECT_NEAR((avLean[0] - avLean[1]).Length(), 0.0f, 1e-5f);
+}
+} // namespace
