@@ -145,6 +145,7 @@ class CBranchNode : public CNode
         eWeldingBlendTextureScale = 246,
         eLightmapWeight = 91,
         eDynamicLodLengthSegments = 53,
+        eDynamicLodWeight = 150,
         eDynamicLodRadialSegments = 54,
         eSkinRoll = 72,
         eSpineLengthPercentParent = 73,
@@ -346,6 +347,22 @@ class CBranchNode : public CNode
     void StraightenSpine();
     void ApplyJink();
 
+    // ---- Levels of detail ------------------------------------------------------------------------
+    // Keeps one record per level above 0 (nCount - 1 of them).
+    void SetLodCount(int32_t nCount) override;
+    // Level 0: the node's own record; null outside the levels.
+    SBranchLodData* GetLodRecord(int32_t nLod);
+    // 6 for "Spine only", 1 for a decorator, else 0 (a reducible branch).
+    int32_t GetLodStyle() override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // Whether level nLod (1 or more) is hidden.
+    bool IsLodDegenerate(int32_t nLod) override;
+    // Builds level nLod (1 or more) at the model's level amount, or drops it where the level pass
+    // removed the branch (a child of a stitch only where the stitch's level is hidden); the node's
+    // valid-position flag is kept.
+    void ComputeLod(int32_t nLod) override;
+
     // ---- Weld onto the parent ----------------------------------------------------------------------
     // Moves the start onto the parent's surface and samples the weld rings; clears the weld bit
     // (branch flags A bit 0) on every failure, with message 28, 29 or 30 when the centre ray misses.
@@ -414,6 +431,8 @@ class CBranchNode : public CNode
     SEditableValue m_aValues[c_nRecordCount];
     uint32_t m_auiSeedStreams[c_nSeedGroupCount] = {};
     SBranchLodData m_sLod0;
+    // Levels of detail 1, 2, ...
+    std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
     // Created by the first weld, kept until the node goes.
     std::unique_ptr<SBranchWeldData> m_pWeld;
     // The accurate spine of the walk, base to tip.

@@ -402,6 +402,12 @@ void CBranchNode::ClearGeometry()
     m_sLod0.m_fLength = 0.0f;
     m_sLod0.m_cSkin0.Reset();
     m_sLod0.m_cSkin1.Reset();
+    for (std::unique_ptr<SBranchLodData>& pLevel : m_vLods)
+    {
+        pLevel->m_vSpine.clear();
+        pLevel->m_cSkin0.Reset();
+        pLevel->m_cSkin1.Reset();
+    }
     m_vSpine.clear();
     m_bHasSkin = false;
 }

@@ -22,8 +22,12 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
 {
     if (pContext == nullptr || !IsVisibleInTree(false))
         return;
-    // Only level of detail 0 keeps its own record; other levels export it too.
-    SBranchLodData& rLevel = m_sLod0;
+    // The level being collected (level 0 where the node keeps no record of it).
+    SBranchLodData* pLevel = GetLodRecord(pContext->m_sOptions.m_nCurrentLod);
+    SBranchLodData& rLevel = pLevel != nullptr ? *pLevel : m_sLod0;
+    // Levels above 0 share the bones of level 0.
+    if (&rLevel != &m_sLod0 && !GetValueBool(eDecoratorEnabled))
+        rLevel.m_vBones = m_sLod0.m_vBones;
     const bool bSelected =
         IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
     if (!pContext->m_sOptions.m_bSelectedOnly || bSelected)

@@ -877,12 +877,13 @@ void CBranchNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& 
 
 void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || nLod != 0)
+    SBranchLodData* pLevel = GetLodRecord(nLod);
+    if (m_bDeleted || m_bExcluded || pLevel == nullptr)
         return;
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
-    if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
-        vSkins.push_back(&m_sLod0.m_cSkin0);
+    if (pLevel->m_cSkin0.m_uiNumVertices > 0)
+        vSkins.push_back(&pLevel->m_cSkin0);
 }
 
 void CBranchNode::ExtendBounds(EyeBounds& rBox)
