@@ -165,6 +165,10 @@ class CBranchNode : public CNode
         ePruneUp = 119,
         ePruneDown = 120,
         eSkinSmooth = 121,
+        eShapeControlStyle = 122,
+        eShapeControlPosition = 123,
+        eShapeControlSizeAbsolute = 124,
+        eShapeControlSizeRelative = 125,
         ePruneGround = 129,
         eSpineGravity = 130,
         eUvExtensionStyle = 133,
@@ -347,6 +351,14 @@ class CBranchNode : public CNode
     void StraightenSpine();
     void ApplyJink();
 
+    // ---- Shape control and spine sampling ---------------------------------------------------------
+    // The anchor, direction and size of the "Shape Control:" group on the walked spine (style 1), or
+    // the has-shape-control flag alone (style 2).
+    void ComputeShapeControlAnchor();
+    // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink);
+    // false without a spine or past its last point.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+
     // ---- Levels of detail ------------------------------------------------------------------------
     // Keeps one record per level above 0 (nCount - 1 of them).
     void SetLodCount(int32_t nCount) override;
@@ -431,6 +443,11 @@ class CBranchNode : public CNode
     SEditableValue m_aValues[c_nRecordCount];
     uint32_t m_auiSeedStreams[c_nSeedGroupCount] = {};
     SBranchLodData m_sLod0;
+    // The shape-control anchor of the last walk.
+    bool m_bHasShapeControl = false;
+    EyeVec3 m_vShapeControlAnchor;
+    EyeVec3 m_vShapeControlDirection;
+    float m_fShapeControlSize = 0.0f;
     // Levels of detail 1, 2, ...
     std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
     // Created by the first weld, kept until the node goes.

@@ -330,6 +330,8 @@ void CBranchNode::ComputeNode()
         }
         if (m_bValidPosition)
             ComputeSpine();
+        if (m_bValidPosition)
+            ComputeShapeControlAnchor();
     }
 
     EyeBounds cBox;
