@@ -203,6 +203,8 @@ class CBranchNode : public CNode
         eSegmentsRelativeBasis = 186,
         eSpineOrientationWeldStart = 171,
         eSpineStartRoll = 197,
+        eForcesAlignAmount = 205,
+        eForcesAlignStyle = 206,
         eObstructionKeepAction = 207,
         eCurlUp = 208,
         eCurlRight = 209,
@@ -284,8 +286,28 @@ class CBranchNode : public CNode
     // The spine length of the last walk.
     float GetLength() override;
     float GetBaseRadius() override;
-    // The LOD 0 spine radius at a length fraction; -1 without a spine.
+    // 0.85 of the LOD 0 spine radius (and second radius) at a length fraction; 0 without a spine,
+    // past its end, or while the skin is hidden (which also zeroes the node's second parent radius).
     float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+    // The LOD 0 spine's length from its first to its last sample; an extension answers its parent's.
+    float GetEndPathValue() override;
+    // The same length, for an extension too.
+    float GetSpineSpan() override;
+    // The side area of the LOD 0 spine taken as truncated cones.
+    float GetSurfaceArea() override;
+    // "Forces:Align:Style" and "Forces:Align:Amount".
+    int32_t GetForceAlignMode() override;
+    float GetForceAlignStrength() override;
+    // The base axes, swapped ((0, 1, 0) then (0, 0, 1)) on a branch parent; mode 2.
+    void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode) override;
+    // The LOD 0 spine point nearest to a point (the first of equals; 0 without a spine).
+    int32_t FindSpineIndexNear(const EyeVec3& vPoint) override;
+    // The start position and the third axis of the second LOD 0 sample ((1, 1, 1) without a spine).
+    void GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection) override;
+    // The frame of the first LOD 0 sample; the start frame without a spine.
+    EyeMatrix3 GetEndFrame() override;
+    // The length fraction at the point of the LOD 0 spine polyline closest to a point.
+    float DistanceToSpine(const EyeVec3& vPoint) override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
     // The node itself, or its parent's answer for a "Spine only" branch.
