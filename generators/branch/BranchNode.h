@@ -145,6 +145,12 @@ class CBranchNode : public CNode
         eWeldingBlendTextureScale = 246,
         eLightmapWeight = 91,
         eDynamicLodLengthSegments = 53,
+        ePhysicsBones = 52,
+        ePhysicsBoneStyle = 59,
+        ePhysicsBreakableChance = 60,
+        ePhysicsDensity = 61,
+        ePhysicsRadiusScalar = 62,
+        ePhysicsLengthScalar = 63,
         eDynamicLodWeight = 150,
         eDynamicLodRadialSegments = 54,
         eSkinRoll = 72,
@@ -380,6 +386,14 @@ class CBranchNode : public CNode
     // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink);
     // false without a spine or past its last point.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+
+    // ---- Physics bones -----------------------------------------------------------------------------
+    // The skeleton pass (pGrowthContext: the SBone the branch hangs from): cuts the LOD 0 spine into
+    // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
+    // child the bone at its place; nothing below a hidden generator.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The LOD 0 bones (none for a decorator or a hidden node or generator).
+    int32_t GetBoneCount(int32_t nRow) override;
 
     // ---- Levels of detail ------------------------------------------------------------------------
     // Keeps one record per level above 0 (nCount - 1 of them).
