@@ -47,8 +47,8 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
                 continue;
             CNode* pNode = static_cast<CNode*>(pChild);
             const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
-            pNode->PropagateGrowthStep(BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone),
-                                       fTime, bFlag);
+            pNode->PropagateGrowthStep(
+                BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone), fTime, bFlag);
         }
     };
 
@@ -70,10 +70,9 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
 
     // Bone ends along the spine, spread by the bones curve and scaled by the length scalar.
     std::vector<float> vPositions;
-    m_aValues[ePhysicsBones].SampleCurve(static_cast<unsigned int>(n), vPositions,
-                                         m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(ePhysicsBones)
-                                                                 : nullptr,
-                                         m_vEdits, false);
+    m_aValues[ePhysicsBones].SampleCurve(
+        static_cast<unsigned int>(n), vPositions,
+        m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(ePhysicsBones) : nullptr, m_vEdits, false);
     const float fLengthScalar = GetValueFloat(ePhysicsLengthScalar);
     // Child bones are kept by address: the list must not move while it fills.
     vBones.reserve(static_cast<size_t>(n));
@@ -112,7 +111,8 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
             float fRadius = std::max(vSpine[s].m_fRadius, vSpine[e].m_fRadius);
             if (fRadius == 0.0f)
                 fRadius = 0.05f * m_sLod0.m_fLength;
-            rBone.m_fRadius = fRadius * GetCurveValue(ePhysicsRadiusScalar, vSpine[s].m_fPercent) * fRadiusScalar;
+            rBone.m_fRadius =
+                fRadius * GetCurveValue(ePhysicsRadiusScalar, vSpine[s].m_fPercent) * fRadiusScalar;
             // A bone breaks off where the chance curve there reaches one half.
             rBone.m_bBreakable = GetCurveValue(ePhysicsBreakableChance, b) >= 0.5f;
             pCurrent->m_aChildren.push_back(&rBone);

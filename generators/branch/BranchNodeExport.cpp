@@ -28,8 +28,7 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
     // Levels above 0 share the bones of level 0.
     if (&rLevel != &m_sLod0 && !GetValueBool(eDecoratorEnabled))
         rLevel.m_vBones = m_sLod0.m_vBones;
-    const bool bSelected =
-        IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
+    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
     if (!pContext->m_sOptions.m_bSelectedOnly || bSelected)
     {
         CSkin& rSkin0 = rLevel.m_cSkin0;

@@ -48,8 +48,8 @@ float CBranchNode::GetRadiusAt(float fPercent, uint32_t /*uiSeedId*/, float& rfS
             continue;
         const SSpinePoint& A = vSpine[i > 0 ? i - 1 : 0];
         const SSpinePoint& B = vSpine[i];
-        const float f = B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent)
-                                                     : 1.0f;
+        const float f =
+            B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;
         rfSecond = (A.m_fUnscaledRadius + (B.m_fUnscaledRadius - A.m_fUnscaledRadius) * f) * 0.85f;
         return (A.m_fRadius + (B.m_fRadius - A.m_fRadius) * f) * 0.85f;
     }

@@ -41,14 +41,16 @@ void CBranchNode::ComputeShapeControlAnchor()
         const size_t i = std::min(static_cast<size_t>(f), n - 1);
         const size_t j = std::min(n - 1, i + 1);
         const float s = f - static_cast<float>(i);
-        m_vShapeControlAnchor = m_vSpine[i].m_vPosition + (m_vSpine[j].m_vPosition - m_vSpine[i].m_vPosition) * s;
+        m_vShapeControlAnchor =
+            m_vSpine[i].m_vPosition + (m_vSpine[j].m_vPosition - m_vSpine[i].m_vPosition) * s;
         EyeVec3 d = m_vSpine[i].m_mOrientation.GetRow(2) +
                     (m_vSpine[j].m_mOrientation.GetRow(2) - m_vSpine[i].m_mOrientation.GetRow(2)) * s;
         if (d.Length() > 0.0f)
             d.Normalize();
         m_vShapeControlDirection = d;
     }
-    m_fShapeControlSize = GetValueFloat(eShapeControlSizeAbsolute) + GetValueFloat(eShapeControlSizeRelative) * L;
+    m_fShapeControlSize =
+        GetValueFloat(eShapeControlSizeAbsolute) + GetValueFloat(eShapeControlSizeRelative) * L;
 }
 
 bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
@@ -62,8 +64,8 @@ bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatri
             continue;
         const SSpinePoint& A = vSpine[i > 0 ? i - 1 : 0];
         const SSpinePoint& B = vSpine[i];
-        const float s = B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent)
-                                                     : 1.0f;
+        const float s =
+            B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;
         rvPosition = A.m_vPosition + (B.m_vPosition - A.m_vPosition) * s;
         for (int e = 0; e < 9; ++e)
             rmatFrame[e] = A.m_mOrientation[e] + (B.m_mOrientation[e] - A.m_mOrientation[e]) * s;

@@ -857,9 +857,9 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
     {
         m_sLod0.m_cSkin1.SetBounds(GetBoundingBox());
+        const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, static_cast<uint32_t>(nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId),
-                                         &m_sLod0.m_cSkin1, 0, 0, 0);
+                                         nBucket, static_cast<uint32_t>(nMaterial), &m_sLod0.m_cSkin1, 0, 0, 0);
     }
     if (!bAdded)
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,

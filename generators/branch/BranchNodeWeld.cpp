@@ -73,8 +73,8 @@ bool CBranchNode::QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, co
     return true;
 }
 
-bool CBranchNode::ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround, SSkinVertex& rVertex,
-                                    SSkinVertexExtra* pExtra)
+bool CBranchNode::ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround,
+                                    SSkinVertex& rVertex, SSkinVertexExtra* pExtra)
 {
     if (fAlong > 1.0f || fAlong < 0.0f)
         return false;
@@ -88,8 +88,8 @@ bool CBranchNode::ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, fl
     EyeVec3 vOut = matFrame.GetRow(1);
     vOut.Normalize();
     EyeVec3 vHit;
-    return QueryParentSurface(rContext.pSurface, vPosition + vOut * (5.0f * rContext.Rp), vOut * -1.0f, &rVertex,
-                              pExtra, vHit);
+    return QueryParentSurface(rContext.pSurface, vPosition + vOut * (5.0f * rContext.Rp), vOut * -1.0f,
+                              &rVertex, pExtra, vHit);
 }
 
 void CBranchNode::BuildOuterWeldRing(SWeldRingContext& rContext)
@@ -201,9 +201,10 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     float fRoll = 0.0f;
     const float L = ComputeSpineStart(matIdentity, fRoll);
     SWeldRingContext sContext;
-    sContext.q = std::clamp(GetValueFloat(eSquashAmount) * GetCurveValue(eSquashAmount, 0.0f), 0.0f, 0.99999f);
-    const float c = std::fabs(std::cos(GetValueFloat(eSquashRotate) * GetCurveValue(eSquashRotate, 0.0f) * c_fPi +
-                                       fRoll * c_fPi / 180.0f));
+    sContext.q =
+        std::clamp(GetValueFloat(eSquashAmount) * GetCurveValue(eSquashAmount, 0.0f), 0.0f, 0.99999f);
+    const float c = std::fabs(std::cos(
+        GetValueFloat(eSquashRotate) * GetCurveValue(eSquashRotate, 0.0f) * c_fPi + fRoll * c_fPi / 180.0f));
     sContext.h = (c * c + c) * 0.5f;
     if (L <= 0.0f)
     {
@@ -307,7 +308,8 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     const float fTextureScale = GetValueFloat(eWeldingBlendTextureScale);
     if (!sContext.bFailed && fTextureScale != 1.0f)
         for (SSkinVertex& rVertex : rWeld.m_vInner)
-            rVertex.m_vTexCoords = sCentre.m_vTexCoords + (rVertex.m_vTexCoords - sCentre.m_vTexCoords) * fTextureScale;
+            rVertex.m_vTexCoords =
+                sCentre.m_vTexCoords + (rVertex.m_vTexCoords - sCentre.m_vTexCoords) * fTextureScale;
 
     if (sContext.bFailed)
     {

@@ -221,7 +221,8 @@ float CBranchNode::MapWindPosition(float fPosition)
 CBranchNode* CBranchNode::FindGamesWindOwner(int32_t nLevel, float& rfScale)
 {
     rfScale = 0.0f;
-    for (CNode* pNode = GetParentNode(); pNode != nullptr && pNode->IsBranchKind(); pNode = pNode->GetParentNode())
+    for (CNode* pNode = GetParentNode(); pNode != nullptr && pNode->IsBranchKind();
+         pNode = pNode->GetParentNode())
     {
         CBranchNode* pBranch = static_cast<CBranchNode*>(pNode);
         if (pBranch->m_nWindLevel == nLevel && (pBranch->m_uFlagsB & 1u) != 0)
@@ -330,8 +331,8 @@ void CBranchNode::FillGamesWind(std::vector<SSpinePoint>& vSpine)
         {
             fDistance += (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) * fScale;
             float* W = vSpine[i].m_sBranchWind;
-            W[nWeight] = pOwner != nullptr ? std::clamp(pOwner->MapWindPosition(fDistance), 0.0f, 1.0f)
-                                           : fDistance;
+            W[nWeight] =
+                pOwner != nullptr ? std::clamp(pOwner->MapWindPosition(fDistance), 0.0f, 1.0f) : fDistance;
             W[nDistance] = fDistance;
         }
     }

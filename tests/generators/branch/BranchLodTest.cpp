@@ -17,7 +17,8 @@ TEST(BranchLod, LevelsGetCoarserOrAreDropped)
     SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
     // Segments and rings fall linearly over the levels; the model keeps fewer branches at each level.
     for (CGenerator* pGenerator : {tree.pTrunks, pLimbs})
-        for (int32_t nRecord : {CBranchNode::eDynamicLodLengthSegments, CBranchNode::eDynamicLodRadialSegments})
+        for (int32_t nRecord :
+             {CBranchNode::eDynamicLodLengthSegments, CBranchNode::eDynamicLodRadialSegments})
             pGenerator->GetPropertyCurve(static_cast<uint32_t>(nRecord))->SetPreset(5);
     tree.model.m_cLodBranchesCurve.SetPreset(5);
     tree.model.m_bLodEnabled = true;
@@ -64,10 +65,12 @@ TEST(BranchLod, LevelsGetCoarserOrAreDropped)
                     ++nCoarser;
             }
             // The level starts and ends where the full spine does.
-            EXPECT_LT((rLevel.m_vSpine.front().m_vPosition - pNode->m_sLod0.m_vSpine.front().m_vPosition).Length(),
-                      1e-4f);
-            EXPECT_LT((rLevel.m_vSpine.back().m_vPosition - pNode->m_sLod0.m_vSpine.back().m_vPosition).Length(),
-                      1e-3f);
+            EXPECT_LT(
+                (rLevel.m_vSpine.front().m_vPosition - pNode->m_sLod0.m_vSpine.front().m_vPosition).Length(),
+                1e-4f);
+            EXPECT_LT(
+                (rLevel.m_vSpine.back().m_vPosition - pNode->m_sLod0.m_vSpine.back().m_vPosition).Length(),
+                1e-3f);
         }
     }
     // The falling curves thin the limbs out and reduce what stays.

@@ -15,8 +15,8 @@ TEST(BranchShapeControl, AnchorSitsAtItsPlaceOnOrBeyondTheSpine)
         float fPosition;
         bool bHasShapeControl;
     };
-    for (const SCase& c : {SCase{0, 0.5f, false}, SCase{1, -0.5f, true}, SCase{1, 1.5f, true}, SCase{1, 0.5f, true},
-                           SCase{2, 0.5f, true}})
+    for (const SCase& c : {SCase{0, 0.5f, false}, SCase{1, -0.5f, true}, SCase{1, 1.5f, true},
+                           SCase{1, 0.5f, true}, SCase{2, 0.5f, true}})
     {
         SCOPED_TRACE(testing::Message() << c.nStyle << " " << c.fPosition);
         SBranchModel tree;
@@ -62,7 +62,8 @@ TEST(BranchShapeControl, AnchorSitsAtItsPlaceOnOrBeyondTheSpine)
             {
                 const EyeVec3 a = vSpine[i].m_vPosition;
                 const EyeVec3 ab = vSpine[i + 1].m_vPosition - a;
-                const float t = std::clamp((pTrunk->m_vShapeControlAnchor - a).Dot(ab) / ab.Dot(ab), 0.0f, 1.0f);
+                const float t =
+                    std::clamp((pTrunk->m_vShapeControlAnchor - a).Dot(ab) / ab.Dot(ab), 0.0f, 1.0f);
                 fNearest = std::min(fNearest, (a + ab * t - pTrunk->m_vShapeControlAnchor).Length());
             }
             EXPECT_LT(fNearest, 1e-3f);

@@ -154,8 +154,8 @@ TEST(BranchGroundWeld, TrunkRingsLieOnTheGroundAroundItsStart)
     };
     EyeVec3 avLean[2];
     int nLean = 0;
-    for (const SCase& c : {SCase{0.5f, 0.0f}, SCase{0.5f, 1.0f}, SCase{60.0f / 180.0f, 0.0f},
-                           SCase{120.0f / 180.0f, 0.0f}})
+    for (const SCase& c :
+         {SCase{0.5f, 0.0f}, SCase{0.5f, 1.0f}, SCase{60.0f / 180.0f, 0.0f}, SCase{120.0f / 180.0f, 0.0f}})
     {
         SCOPED_TRACE(c.fStartAngle);
         SBranchModel tree;

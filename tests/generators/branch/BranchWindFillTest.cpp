@@ -84,8 +84,8 @@ TEST(BranchWindFill, VisualEffectsLevelsCarryTheKeysAndWeightsOfTheirOwners)
         const float P1 = pTrunk->GetLength();
         EXPECT_FLOAT_EQ(vSpine.front().m_sBranchWind[0], sParent.m_afValues[0]);
         EXPECT_FLOAT_EQ(vSpine.front().m_sBranchWind[2], sParent.m_afValues[2]);
-        EXPECT_NEAR(vSpine.back().m_sBranchWind[2],
-                    sParent.m_afValues[2] * (1.0f + (L / P1) * D0 / (D0 + L)), 1e-3f);
+        EXPECT_NEAR(vSpine.back().m_sBranchWind[2], sParent.m_afValues[2] * (1.0f + (L / P1) * D0 / (D0 + L)),
+                    1e-3f);
         EXPECT_FLOAT_EQ(vSpine.back().m_sBranchWind[3], DirectionToSphericalKey(pLimb->m_vecStart));
         EXPECT_FLOAT_EQ(vSpine.back().m_sBranchWind[4], QuantizeDirectionKey(SWindTree::Direction(pLimb)));
         EXPECT_NEAR(vSpine.back().m_sBranchWind[5],
@@ -203,7 +203,8 @@ TEST(BranchWindFill, GamesDistancesRunOnFromTheLevelOwner)
         EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[8], QuantizeDirectionKey(SWindTree::Direction(pTrunk)));
         EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[9], QuantizeDirectionKey(EyeVec3(0.0f, 0.0f, 1.0f)));
         // s = 2 x 0.05: the distance is a tenth of the length along the spine.
-        EXPECT_NEAR(rPoint.m_sBranchWind[10], (rPoint.m_fDistance - vTrunk.front().m_fDistance) * 0.1f, 1e-4f);
+        EXPECT_NEAR(rPoint.m_sBranchWind[10], (rPoint.m_fDistance - vTrunk.front().m_fDistance) * 0.1f,
+                    1e-4f);
         EXPECT_NEAR(rPoint.m_sBranchWind[3],
                     std::clamp(pTrunk->MapWindPosition(rPoint.m_sBranchWind[10]), 0.0f, 1.0f), 1e-5f);
     }
@@ -224,10 +225,11 @@ TEST(BranchWindFill, GamesDistancesRunOnFromTheLevelOwner)
             EXPECT_NEAR(rPoint.m_sBranchWind[10],
                         fStart + (rPoint.m_fDistance - vSpine.front().m_fDistance) * 0.1f, 1e-4f);
             // The limb's own weight (style 0) at its level's float.
-            EXPECT_NEAR(rPoint.m_sBranchWind[7],
-                        std::clamp(pLimb->GetCurveValue(CBranchNode::eWindGamesWeightValue, rPoint.m_fPercent),
-                                   0.0f, 1.0f),
-                        1e-5f);
+            EXPECT_NEAR(
+                rPoint.m_sBranchWind[7],
+                std::clamp(pLimb->GetCurveValue(CBranchNode::eWindGamesWeightValue, rPoint.m_fPercent), 0.0f,
+                           1.0f),
+                1e-5f);
         }
         EXPECT_NEAR(vSpine.back().m_sBranchWind[3],
                     std::clamp(pTrunk->MapWindPosition(vSpine.back().m_sBranchWind[10]), 0.0f, 1.0f), 1e-5f);
