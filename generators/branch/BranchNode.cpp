@@ -41,6 +41,7 @@ CBranchNode::CBranchNode()
 
 CBranchNode::~CBranchNode()
 {
+    ReleaseRayCast();
     // The values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;
     m_nNumDerivedValues = 0;
@@ -248,12 +249,13 @@ float CBranchNode::GetEndScale()
 
 CSkin* CBranchNode::GetSkin(int32_t nLod, int32_t nSkin)
 {
-    if (nLod != 0)
+    SBranchLodData* pLevel = GetLodRecord(nLod);
+    if (pLevel == nullptr)
         return nullptr;
     if (nSkin == 0)
-        return &m_sLod0.m_cSkin0;
+        return &pLevel->m_cSkin0;
     if (nSkin == 1)
-        return &m_sLod0.m_cSkin1;
+        return &pLevel->m_cSkin1;
     return nullptr;
 }
 

@@ -8,16 +8,43 @@
 // their CNode names; the branch's own operations (spine walk, start values, sampling, skin stages)
 // are plain members, one name each.
 
+#include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CSplineProperty;
 struct SBranchDisplacement;
+struct SWeldRingContext;
+
+// Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
+// weld centre (vertex k at ring fraction k / (n - 1); the last repeats the first's place, as the
+// skin's seam does). The skin reads the rings only while m_bValid is set.
+struct SBranchWeldData
+{
+    std::vector<SSkinVertex> m_vOuter;
+    std::vector<SSkinVertexExtra> m_vOuterExtras;
+    std::vector<SSkinVertex> m_vMiddle;
+    std::vector<SSkinVertex> m_vInner;
+    // Where the branch's outward axis meets the parent surface.
+    EyeVec3 m_vCentre;
+    // The start position before the weld moved it.
+    EyeVec3 m_vSavedStart;
+    // The spine point at which the branch's own rings begin.
+    int32_t m_nSkinStartIndex = 0;
+    // (|a - 90| / 90)^2 of the start angle a in degrees.
+    float m_fLean = 0.0f;
+    bool m_bHasRadius = false;
+    bool m_bValid = false;
+    // The ray of the last failed centre query (for display).
+    EyeVec3 m_vFailedRayOrigin;
+    EyeVec3 m_vFailedRayDirection;
+};
 
 // One level of detail of a branch: its spine samples, their length and the skins built on them.
 struct SBranchLodData
@@ -28,6 +55,8 @@ struct SBranchLodData
     CSkin m_cSkin0;
     // The weld blend skin over a welded base (empty while branches do not weld).
     CSkin m_cSkin1;
+    // The level's physics bones (built with the branch's bones; exported whatever the selection).
+    std::vector<SBone> m_vBones;
     // Bit 0: skins hidden ("Skin:Visibility" below 0.5); bit 2: feature-mesh data.
     uint8_t m_uFlags = 0;
 };
@@ -107,7 +136,22 @@ class CBranchNode : public CNode
         eFlaresAngle = 44,
         eFlaresSeed = 45,
         eWeldingEnabled = 46,
+        eWeldingOffset = 79,
+        eWeldingSpreadAmount = 80,
+        eWeldingSpreadUpper = 81,
+        eWeldingSpreadLower = 82,
+        eWeldingKeepFailed = 172,
+        eWeldingForceRayCasts = 173,
+        eWeldingBlendTextureScale = 246,
+        eLightmapWeight = 91,
         eDynamicLodLengthSegments = 53,
+        ePhysicsBones = 52,
+        ePhysicsBoneStyle = 59,
+        ePhysicsBreakableChance = 60,
+        ePhysicsDensity = 61,
+        ePhysicsRadiusScalar = 62,
+        ePhysicsLengthScalar = 63,
+        eDynamicLodWeight = 150,
         eDynamicLodRadialSegments = 54,
         eSkinRoll = 72,
         eSpineLengthPercentParent = 73,
@@ -127,6 +171,10 @@ class CBranchNode : public CNode
         ePruneUp = 119,
         ePruneDown = 120,
         eSkinSmooth = 121,
+        eShapeControlStyle = 122,
+        eShapeControlPosition = 123,
+        eShapeControlSizeAbsolute = 124,
+        eShapeControlSizeRelative = 125,
         ePruneGround = 129,
         eSpineGravity = 130,
         eUvExtensionStyle = 133,
@@ -161,6 +209,8 @@ class CBranchNode : public CNode
         eSegmentsRelativeBasis = 186,
         eSpineOrientationWeldStart = 171,
         eSpineStartRoll = 197,
+        eForcesAlignAmount = 205,
+        eForcesAlignStyle = 206,
         eObstructionKeepAction = 207,
         eCurlUp = 208,
         eCurlRight = 209,
@@ -173,8 +223,19 @@ class CBranchNode : public CNode
         eSegmentsLengthStyle = 225,
         eDisplacementLengthAmount = 226,
         eWindVfxApply = 229,
+        eWindVfxWeight = 230,
+        eWindVfxInheritedWeightScale = 231,
+        eWindVfxLevelOffset = 232,
         eWindGamesApply = 233,
+        eWindGamesWeightStyle = 234,
+        eWindGamesWeightValue = 235,
+        eWindGamesWeightAmount = 236,
+        eWindGamesLevelOffset = 237,
         eWindLegacyApply = 238,
+        eWindLegacyWeight = 239,
+        eWindLegacyRotation = 240,
+        eWindLumberyardApply = 241,
+        eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
@@ -231,8 +292,28 @@ class CBranchNode : public CNode
     // The spine length of the last walk.
     float GetLength() override;
     float GetBaseRadius() override;
-    // The LOD 0 spine radius at a length fraction; -1 without a spine.
+    // 0.85 of the LOD 0 spine radius (and second radius) at a length fraction; 0 without a spine,
+    // past its end, or while the skin is hidden (which also zeroes the node's second parent radius).
     float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+    // The LOD 0 spine's length from its first to its last sample; an extension answers its parent's.
+    float GetEndPathValue() override;
+    // The same length, for an extension too.
+    float GetSpineSpan() override;
+    // The side area of the LOD 0 spine taken as truncated cones.
+    float GetSurfaceArea() override;
+    // "Forces:Align:Style" and "Forces:Align:Amount".
+    int32_t GetForceAlignMode() override;
+    float GetForceAlignStrength() override;
+    // The base axes, swapped ((0, 1, 0) then (0, 0, 1)) on a branch parent; mode 2.
+    void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode) override;
+    // The LOD 0 spine point nearest to a point (the first of equals; 0 without a spine).
+    int32_t FindSpineIndexNear(const EyeVec3& vPoint) override;
+    // The start position and the third axis of the second LOD 0 sample ((1, 1, 1) without a spine).
+    void GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection) override;
+    // The frame of the first LOD 0 sample; the start frame without a spine.
+    EyeMatrix3 GetEndFrame() override;
+    // The length fraction at the point of the LOD 0 spine polyline closest to a point.
+    float DistanceToSpine(const EyeVec3& vPoint) override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
     // The node itself, or its parent's answer for a "Spine only" branch.
@@ -252,6 +333,13 @@ class CBranchNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Adds the batch of the exported level (skin 0, with the weld blend skin in the parent's material)
+    // when the run exports all objects or the node or its generator is selected, and the level's
+    // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.
+    void CollectExportBatches(CExportContext* pContext) override;
+    // The material the weld blend skin shows: the one of the parent's surface (the parent's parent
+    // for a decorator); -1 without a branch surface.
+    int32_t GetBlendMaterial();
     // The base bounds plus LOD 0 skin 0 while the node is visible and its skins are shown.
     void ExtendBounds(EyeBounds& rBox) override;
 
@@ -291,6 +379,83 @@ class CBranchNode : public CNode
     void StraightenSpine();
     void ApplyJink();
 
+    // ---- Shape control and spine sampling ---------------------------------------------------------
+    // The anchor, direction and size of the "Shape Control:" group on the walked spine (style 1), or
+    // the has-shape-control flag alone (style 2).
+    void ComputeShapeControlAnchor();
+    // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink);
+    // false without a spine or past its last point.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+
+    // ---- Physics bones -----------------------------------------------------------------------------
+    // The skeleton pass (pGrowthContext: the SBone the branch hangs from): cuts the LOD 0 spine into
+    // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
+    // child the bone at its place; nothing below a hidden generator.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The LOD 0 bones (none for a decorator or a hidden node or generator).
+    int32_t GetBoneCount(int32_t nRow) override;
+
+    // ---- Levels of detail ------------------------------------------------------------------------
+    // Keeps one record per level above 0 (nCount - 1 of them).
+    void SetLodCount(int32_t nCount) override;
+    // Level 0: the node's own record; null outside the levels.
+    SBranchLodData* GetLodRecord(int32_t nLod);
+    // 6 for "Spine only", 1 for a decorator, else 0 (a reducible branch).
+    int32_t GetLodStyle() override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // Whether level nLod (1 or more) is hidden.
+    bool IsLodDegenerate(int32_t nLod) override;
+    // Builds level nLod (1 or more) at the model's level amount, or drops it where the level pass
+    // removed the branch (a child of a stitch only where the stitch's level is hidden); the node's
+    // valid-position flag is kept.
+    void ComputeLod(int32_t nLod) override;
+
+    // ---- Weld onto the parent ----------------------------------------------------------------------
+    // Moves the start onto the parent's surface and samples the weld rings; clears the weld bit
+    // (branch flags A bit 0) on every failure, with message 28, 29 or 30 when the centre ray misses.
+    // A branch whose parent cannot be welded to this way (the ground, a mesh) stays unwelded.
+    void ComputeWeld(bool bUseRayCastScene);
+    // A trunk on the tree's root: the start rises off the ground by the offset and three circles
+    // on the ground plane (height 0) stand for the rings; no ray casts, and no surface weld.
+    void ComputeGroundWeld();
+    // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
+    bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
+                            SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);
+    // The three ring loops; each fills its ring and sets the shared failure flag.
+    void BuildOuterWeldRing(SWeldRingContext& rContext);
+    void BuildMiddleWeldRing(SWeldRingContext& rContext);
+    void BuildInnerWeldRing(SWeldRingContext& rContext);
+    // The body of the middle and inner loops, of half-width W (in turns around the parent).
+    void BuildInnerRing(SWeldRingContext& rContext, float W, std::vector<SSkinVertex>& vRing);
+    // The parent-surface vertex at a place along and around the parent; false outside 0..1 along, or
+    // when the place or the ray fails.
+    bool ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround, SSkinVertex& rVertex,
+                           SSkinVertexExtra* pExtra);
+
+    // ---- Wind data per spine point ---------------------------------------------------------------
+    // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
+    void FillSpineWind(std::vector<SSpinePoint>& vSpine);
+    // The fillers: each point gets the parent's block at the attachment and the slots of this
+    // branch's wind level; filling the LOD 0 spine sets the wind level and the owner bit.
+    void FillVfxWind(std::vector<SSpinePoint>& vSpine);
+    void FillLumberyardWind(std::vector<SSpinePoint>& vSpine);
+    void FillLegacyWind(std::vector<SSpinePoint>& vSpine);
+    void FillGamesWind(std::vector<SSpinePoint>& vSpine);
+    // The body shared by the visual-effects and Lumberyard fillers (nOffsetRecord -1: no level offset).
+    void FillLevelWind(std::vector<SSpinePoint>& vSpine, bool bApply, int32_t nWeightRecord,
+                       float fInheritedScale, int32_t nOffsetRecord);
+    // The parent's block at this node's attachment (its last point for an extension) and its wind
+    // level; the default block and level 0 without a parent.
+    void GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel);
+    // The branch ancestor owning games wind level nLevel, with its distance scale ("Wind:Games:Weight:
+    // Amount" x 0.05 for weight style 1, else 0); null without one.
+    CBranchNode* FindGamesWindOwner(int32_t nLevel, float& rfScale);
+    // The games weight curve ("Wind:Games:Weight:Amount") at a distance along the owner's levels.
+    float MapWindPosition(float fPosition) override;
+    // The longest spine per wind level (levels 1 to 4), then the children.
+    void AccumulateTreeExtents(float afExtents[4]) override;
+
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);
     int32_t ComputeRadialSegments(float fLodValue);
@@ -314,6 +479,15 @@ class CBranchNode : public CNode
     SEditableValue m_aValues[c_nRecordCount];
     uint32_t m_auiSeedStreams[c_nSeedGroupCount] = {};
     SBranchLodData m_sLod0;
+    // The shape-control anchor of the last walk.
+    bool m_bHasShapeControl = false;
+    EyeVec3 m_vShapeControlAnchor;
+    EyeVec3 m_vShapeControlDirection;
+    float m_fShapeControlSize = 0.0f;
+    // Levels of detail 1, 2, ...
+    std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
+    // Created by the first weld, kept until the node goes.
+    std::unique_ptr<SBranchWeldData> m_pWeld;
     // The accurate spine of the walk, base to tip.
     std::vector<SSpinePoint> m_vSpine;
     // The fraction at which a force stopped the branch; -1 for none.

@@ -257,6 +257,11 @@ void CBranchNode::ComputeNode()
             return;
     }
 
+    // Welding: never for extensions; "Spine only" branches on branch meshes do not weld either.
+    if (!bExtension && GetValueBool(eWeldingEnabled) && GetValueFloat(eWeldingAllow) > 0.5f &&
+        !(GetValueChoice(eSkinType) == 3 && pParent != nullptr && pParent->IsBranchMeshKind()))
+        m_uFlagsA |= 1u;
+
     if (!ComputeStartFrame(nullptr) || !PassesKnockoutForces())
     {
         m_bValidPosition = false;
@@ -292,7 +297,7 @@ void CBranchNode::ComputeNode()
     }
     const int32_t nSkinType = GetValueChoice(eSkinType);
     if (nSkinType == 1 || nSkinType == 2)
-        m_uFlagsA |= 8u;
+        m_uFlagsA = static_cast<uint8_t>((m_uFlagsA | 8u) & ~1u);
 
     m_fSpineLength = 0.0f;
     m_fSpineLength2 = 0.0f;
@@ -313,7 +318,20 @@ void CBranchNode::ComputeNode()
                     m_vecStart = vHit;
             }
         }
-        ComputeSpine();
+        if ((m_uFlagsA & 1u) != 0)
+        {
+            ComputeWeld(pParent != nullptr && pParent->GetChildren().size() > 15);
+            // A "Spine only" branch whose weld failed keeps its place.
+            if ((m_uFlagsA & 1u) != 0 && !m_bValidPosition && nSkinType == 3)
+            {
+                m_uFlagsA &= static_cast<uint8_t>(~1u);
+                m_bValidPosition = true;
+            }
+        }
+        if (m_bValidPosition)
+            ComputeSpine();
+        if (m_bValidPosition)
+            ComputeShapeControlAnchor();
     }
 
     EyeBounds cBox;
@@ -324,6 +342,8 @@ void CBranchNode::ComputeNode()
 
 void CBranchNode::ComputeGeometry()
 {
+    // The ray-cast scene shares the skin's arrays: children's welds build it anew.
+    ReleaseRayCast();
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~16u);
 
@@ -379,10 +399,17 @@ void CBranchNode::ComputeGeometry()
 
 void CBranchNode::ClearGeometry()
 {
+    ReleaseRayCast();
     m_sLod0.m_vSpine.clear();
     m_sLod0.m_fLength = 0.0f;
     m_sLod0.m_cSkin0.Reset();
     m_sLod0.m_cSkin1.Reset();
+    for (std::unique_ptr<SBranchLodData>& pLevel : m_vLods)
+    {
+        pLevel->m_vSpine.clear();
+        pLevel->m_cSkin0.Reset();
+        pLevel->m_cSkin1.Reset();
+    }
     m_vSpine.clear();
     m_bHasSkin = false;
 }

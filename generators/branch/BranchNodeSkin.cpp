@@ -852,11 +852,14 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
                                          uiMaterial, &rSkin0, 0, 0, 0);
         bAdded = true;
     }
+    // The weld blend skin shows the parent's surface material (its own without a branch surface).
+    const int32_t nBlendMaterial = GetBlendMaterial();
     if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
     {
         m_sLod0.m_cSkin1.SetBounds(GetBoundingBox());
+        const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, uiMaterial, &m_sLod0.m_cSkin1, 0, 0, 0);
+                                         nBucket, static_cast<uint32_t>(nMaterial), &m_sLod0.m_cSkin1, 0, 0, 0);
     }
     if (!bAdded)
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
@@ -874,12 +877,13 @@ void CBranchNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& 
 
 void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || nLod != 0)
+    SBranchLodData* pLevel = GetLodRecord(nLod);
+    if (m_bDeleted || m_bExcluded || pLevel == nullptr)
         return;
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
-    if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
-        vSkins.push_back(&m_sLod0.m_cSkin0);
+    if (pLevel->m_cSkin0.m_uiNumVertices > 0)
+        vSkins.push_back(&pLevel->m_cSkin0);
 }
 
 void CBranchNode::ExtendBounds(EyeBounds& rBox)

@@ -880,6 +880,8 @@ void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
     FillSpineRadii(rLevel.m_vSpine);
     if (rLevel.m_vSpine.empty())
         AddMessage(c_nMessageEmptySpine);
+    else
+        FillSpineWind(rLevel.m_vSpine);
 }
 
 // ---- Children on the spine
@@ -933,18 +935,3 @@ bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
     return true;
 }
 
-float CBranchNode::GetRadiusAt(float fPercent, uint32_t /*uiSeedId*/, float& rfSecond)
-{
-    size_t nBefore = 0, nAfter = 0;
-    float f = 0.0f;
-    if (!FindSpineSpan(m_sLod0.m_vSpine, fPercent, nBefore, nAfter, f))
-    {
-        rfSecond = -1.0f;
-        return -1.0f;
-    }
-    const SSpinePoint& B = m_sLod0.m_vSpine[nBefore];
-    const SSpinePoint& A = m_sLod0.m_vSpine[nAfter];
-    const float r = B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f;
-    rfSecond = r;
-    return r;
-}

@@ -1,0 +1,132 @@
+// The branch's share of the tree's skeleton: its spine cut into physics bones by the "Physics:"
+// properties, each hung from the bone before it (the first from the bone the branch hangs from), and
+// every child handed the bone at its place along the branch.
+
+#include "generators/branch/BranchNode.h"
+
+#include "model/graph/Generator.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+// The last bone starting at or before the fraction (each bone starts where the one before it ends,
+// the first at fFirstStart); the incoming bone when none does.
+SBone* BoneAt(std::vector<SBone>& vBones, float fFirstStart, float fPercent, SBone* pIncoming)
+{
+    SBone* pBone = pIncoming;
+    float fStart = fFirstStart;
+    for (SBone& rBone : vBones)
+    {
+        if (fStart > fPercent)
+            break;
+        pBone = &rBone;
+        fStart = rBone.m_fEndParameter;
+    }
+    return pBone;
+}
+} // namespace
+
+void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
+{
+    if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
+        return;
+    SBone* pParentBone = static_cast<SBone*>(pGrowthContext);
+    if (!IsVisibleInTree(false) || pParentBone == nullptr)
+    {
+        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+        return;
+    }
+    std::vector<SBone>& vBones = m_sLod0.m_vBones;
+    auto HandChildren = [&]()
+    {
+        for (EyeDisplayObject* pChild : GetChildren())
+        {
+            if (pChild == nullptr || !pChild->IsNode())
+                continue;
+            CNode* pNode = static_cast<CNode*>(pChild);
+            const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
+            pNode->PropagateGrowthStep(
+                BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone), fTime, bFlag);
+        }
+    };
+
+    int32_t n = 0;
+    if (GetValueInt(ePhysicsBoneStyle) == 0)
+        n = std::max(GetValueInt(ePhysicsBones), 0);
+    else
+    {
+        const float s = GetSizeScalar();
+        const float fRatio = s != 0.0f ? m_fSpineLength2 / s : 0.0f;
+        n = static_cast<int32_t>(std::trunc(std::max(GetValueFloat(ePhysicsBones) * fRatio + 0.5f, 0.0f)));
+    }
+    vBones.clear();
+    if (n == 0 || (m_sLod0.m_uFlags & 1u) != 0)
+    {
+        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+        return;
+    }
+
+    // Bone ends along the spine, spread by the bones curve and scaled by the length scalar.
+    std::vector<float> vPositions;
+    m_aValues[ePhysicsBones].SampleCurve(
+        static_cast<unsigned int>(n), vPositions,
+        m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(ePhysicsBones) : nullptr, m_vEdits, false);
+    const float fLengthScalar = GetValueFloat(ePhysicsLengthScalar);
+    // Child bones are kept by address: the list must not move while it fills.
+    vBones.reserve(static_cast<size_t>(n));
+
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    const float fRadiusScalar = GetValueFloat(ePhysicsRadiusScalar);
+    const float fDensity = GetValueFloat(ePhysicsDensity);
+    SBone* pCurrent = pParentBone;
+    if (vSpine.size() >= 2)
+    {
+        size_t s = 0;
+        size_t e = 0;
+        for (float fPosition : vPositions)
+        {
+            const float b = fPosition * fLengthScalar;
+            while (e + 1 < vSpine.size() && vSpine[e + 1].m_fPercent <= b)
+                ++e;
+            if (e <= s)
+                continue;
+            float fMass = 0.0f;
+            for (size_t i = s + 1; i <= e; ++i)
+            {
+                const float t = vSpine[i - 1].m_fPercent;
+                const float r = (vSpine[i - 1].m_fRadius + vSpine[i].m_fRadius) * 0.5f *
+                                GetCurveValue(ePhysicsRadiusScalar, t) * fRadiusScalar;
+                fMass += GetCurveValue(ePhysicsDensity, t) * fDensity * std::numbers::pi_v<float> * r * r *
+                         (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length();
+            }
+            SBone& rBone = vBones.emplace_back();
+            rBone.m_nId = g_nNextBoneId++;
+            rBone.m_nParentId = pCurrent->m_nId;
+            rBone.m_vStart = vSpine[s].m_vPosition;
+            rBone.m_vEnd = vSpine[e].m_vPosition;
+            rBone.m_fEndParameter = vSpine[e].m_fPercent;
+            rBone.m_fMass = fMass > 0.0001f ? fMass : 0.0001f;
+            float fRadius = std::max(vSpine[s].m_fRadius, vSpine[e].m_fRadius);
+            if (fRadius == 0.0f)
+                fRadius = 0.05f * m_sLod0.m_fLength;
+            rBone.m_fRadius =
+                fRadius * GetCurveValue(ePhysicsRadiusScalar, vSpine[s].m_fPercent) * fRadiusScalar;
+            // A bone breaks off where the chance curve there reaches one half.
+            rBone.m_bBreakable = GetCurveValue(ePhysicsBreakableChance, b) >= 0.5f;
+            pCurrent->m_aChildren.push_back(&rBone);
+            pCurrent = &rBone;
+            s = e;
+        }
+    }
+    HandChildren();
+}
+
+int32_t CBranchNode::GetBoneCount(int32_t /*nRow*/)
+{
+    if (m_bDeleted || m_bExcluded || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) ||
+        GetValueBool(eDecoratorEnabled))
+        return 0;
+    return static_cast<int32_t>(m_sLod0.m_vBones.size());
+}

@@ -1,0 +1,94 @@
+// The branch's levels of detail above 0: each level resamples the spine and rebuilds the skin at the
+// level's amount (fewer segments and rings), or is dropped when the model's level pass removes the
+// branch there. Level 0 is the node's own record, built by the compute pass.
+
+#include "generators/branch/BranchNode.h"
+
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+
+void CBranchNode::SetLodCount(int32_t nCount)
+{
+    const size_t nLevels = static_cast<size_t>(std::max(nCount - 1, 0));
+    while (m_vLods.size() > nLevels)
+        m_vLods.pop_back();
+    while (m_vLods.size() < nLevels)
+        m_vLods.push_back(std::make_unique<SBranchLodData>());
+}
+
+SBranchLodData* CBranchNode::GetLodRecord(int32_t nLod)
+{
+    if (nLod == 0)
+        return &m_sLod0;
+    if (nLod < 0 || static_cast<size_t>(nLod) > m_vLods.size())
+        return nullptr;
+    return m_vLods[static_cast<size_t>(nLod - 1)].get();
+}
+
+int32_t CBranchNode::GetLodStyle()
+{
+    if (GetValueChoice(eSkinType) == 3)
+        return 6;
+    return GetValueBool(eDecoratorEnabled) ? 1 : 0;
+}
+
+float CBranchNode::GetLodScale(int32_t /*nLod*/)
+{
+    return GetValueFloat(eDynamicLodWeight);
+}
+
+bool CBranchNode::IsLodDegenerate(int32_t nLod)
+{
+    const SBranchLodData* pLevel = nLod >= 1 ? GetLodRecord(nLod) : nullptr;
+    return pLevel != nullptr && (pLevel->m_uFlags & 1u) != 0;
+}
+
+void CBranchNode::ComputeLod(int32_t nLod)
+{
+    SBranchLodData* pLevel = GetLodRecord(nLod);
+    // Level 0 is built by the compute pass; decorators build no levels of their own.
+    if (nLod <= 0 || pLevel == nullptr || GetValueBool(eDecoratorEnabled))
+        return;
+    SBranchLodData& rLevel = *pLevel;
+    SBranchLodData& rFiner = *GetLodRecord(nLod - 1);
+    CTreeModel* pModel = GetTreeModel();
+    const SNodeLodState* pState = pModel != nullptr ? pModel->GetNodeLodState(this, nLod) : nullptr;
+    const float x = pState != nullptr ? pState->m_fPosition : 0.0f;
+    const bool bDrop = pState != nullptr && pState->m_bRemoved;
+    const bool bFinerShown = (rFiner.m_uFlags & 1u) == 0;
+    const bool bWasValid = m_bValidPosition;
+
+    CNode* pParent = GetParentNode();
+    if (bDrop && (pParent == nullptr || !pParent->IsStitchKind() || pParent->IsLodDegenerate(nLod)))
+    {
+        rLevel.m_vSpine.clear();
+        rLevel.m_cSkin0.Reset();
+        rLevel.m_cSkin1.Reset();
+        rLevel.m_uFlags |= 1u;
+    }
+    else
+    {
+        ComputeSpine(rLevel, x);
+        if (rLevel.m_vSpine.empty() || !m_bValidPosition)
+        {
+            rLevel.m_vSpine.clear();
+            rLevel.m_uFlags |= 1u;
+            rLevel.m_cSkin0.Reset();
+            rLevel.m_cSkin1.Reset();
+        }
+        else
+        {
+            BuildSkin(rLevel, x);
+            rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
+            if (bFinerShown)
+            {
+                rFiner.m_cSkin0.ResetLodPositions();
+                rFiner.m_cSkin1.ResetLodPositions();
+            }
+            // Levels above 0 keep no weld blend skin.
+            rLevel.m_cSkin1.Reset();
+        }
+    }
+    m_bValidPosition = bWasValid;
+}

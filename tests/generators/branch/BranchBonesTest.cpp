@@ -1,0 +1,86 @@
+// The skeleton of a trunk with limbs: each branch cuts its spine into a chain of bones below the bone
+// it hangs from, and every bone reaches the export context, selected or not.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "export/context/ExportContext.h"
+
+using namespace BranchTest;
+
+namespace
+{
+TEST(BranchBones, BranchesChainTheirBonesBelowTheBoneTheyHangFrom)
+{
+    for (int32_t nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Physics:Bones", 2.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+
+        CBranchNode* pTrunk = tree.Trunk();
+        const std::vector<SBone>& vTrunk = pTrunk->m_sLod0.m_vBones;
+        EXPECT_EQ(pTrunk->GetBoneCount(0), static_cast<int32_t>(vTrunk.size()));
+        if (nBones == 0)
+        {
+            EXPECT_TRUE(vTrunk.empty());
+        }
+        else
+        {
+            ASSERT_GE(vTrunk.size(), 2u);
+            EXPECT_LE(vTrunk.size(), 3u);
+        }
+        // A chain: the first below the root bone, each next one starting where the one before ends.
+        for (size_t i = 0; i < vTrunk.size(); ++i)
+        {
+            EXPECT_EQ(vTrunk[i].m_nParentId, i == 0 ? 0 : vTrunk[i - 1].m_nId);
+            if (i > 0)
+            {
+                EXPECT_EQ(vTrunk[i].m_vStart, vTrunk[i - 1].m_vEnd);
+            }
+            EXPECT_GE(vTrunk[i].m_fMass, 0.0001f);
+            EXPECT_GT(vTrunk[i].m_fRadius, 0.0f);
+            EXPECT_GT((vTrunk[i].m_vEnd - vTrunk[i].m_vStart).Length(), 0.0f);
+        }
+
+        // Each limb hangs from the trunk bone at its place (the root bone without trunk bones).
+        std::set<int32_t> setIds;
+        for (const SBone& rBone : vTrunk)
+            setIds.insert(rBone.m_nId);
+        size_t nAll = vTrunk.size();
+        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+        {
+            const std::vector<SBone>& vLimb = pLimb->m_sLod0.m_vBones;
+            ASSERT_FALSE(vLimb.empty());
+            nAll += vLimb.size();
+            int32_t nExpected = 0;
+            float fStart = pTrunk->m_sLod0.m_vSpine.front().m_fPercent;
+            for (const SBone& rBone : vTrunk)
+            {
+                if (fStart > pLimb->GetEffectiveStartPercent())
+                    break;
+                nExpected = rBone.m_nId;
+                fStart = rBone.m_fEndParameter;
+            }
+            EXPECT_EQ(vLimb.front().m_nParentId, nExpected);
+            for (const SBone& rBone : vLimb)
+            {
+                EXPECT_TRUE(setIds.insert(rBone.m_nId).second) << "ids are unique";
+            }
+        }
+
+        // Exporting only the selection still exports every bone.
+        SExportOptions sOptions;
+        sOptions.m_bSelectedOnly = true;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        EXPECT_TRUE(cContext.m_vBatches.empty());
+        EXPECT_EQ(cContext.m_mapBones.size(), nAll);
+    }
+}
+} // namespace

@@ -1,0 +1,84 @@
+// Levels of detail of a tree of branches: every level above 0 is a resampled spine with a coarser
+// skin, or empty and hidden where the model's level pass removed the branch.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+using namespace BranchTest;
+
+namespace
+{
+TEST(BranchLod, LevelsGetCoarserOrAreDropped)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 6, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    // Segments and rings fall linearly over the levels; the model keeps fewer branches at each level.
+    for (CGenerator* pGenerator : {tree.pTrunks, pLimbs})
+        for (int32_t nRecord :
+             {CBranchNode::eDynamicLodLengthSegments, CBranchNode::eDynamicLodRadialSegments})
+            pGenerator->GetPropertyCurve(static_cast<uint32_t>(nRecord))->SetPreset(5);
+    tree.model.m_cLodBranchesCurve.SetPreset(5);
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+
+    std::vector<CBranchNode*> vNodes = SBranchModel::Nodes(pLimbs);
+    vNodes.push_back(tree.Trunk());
+    int nDropped = 0;
+    int nCoarser = 0;
+    for (CBranchNode* pNode : vNodes)
+    {
+        ASSERT_EQ(pNode->m_vLods.size(), 2u);
+        EXPECT_TRUE(pNode->m_bValidPosition);
+        for (int32_t nLod = 1; nLod <= 2; ++nLod)
+        {
+            SCOPED_TRACE(nLod);
+            const SNodeLodState* pState = tree.model.GetNodeLodState(pNode, nLod);
+            ASSERT_NE(pState, nullptr);
+            const SBranchLodData& rLevel = *pNode->GetLodRecord(nLod);
+            const SBranchLodData& rFiner = *pNode->GetLodRecord(nLod - 1);
+            EXPECT_EQ(pNode->IsLodDegenerate(nLod), pState->m_bRemoved);
+            EXPECT_EQ(rLevel.m_cSkin1.m_uiNumVertices, 0u);
+            std::vector<CSkin*> vSkins;
+            pNode->CollectSkins(nLod, vSkins);
+            if (pState->m_bRemoved)
+            {
+                ++nDropped;
+                EXPECT_TRUE(rLevel.m_vSpine.empty());
+                EXPECT_EQ(rLevel.m_cSkin0.m_uiNumVertices, 0u);
+                EXPECT_TRUE(vSkins.empty());
+                continue;
+            }
+            ASSERT_GE(rLevel.m_vSpine.size(), 2u);
+            EXPECT_GT(rLevel.m_cSkin0.m_uiNumIndices, 0u);
+            EXPECT_TRUE(IndicesInside(rLevel.m_cSkin0));
+            ASSERT_EQ(vSkins.size(), 1u);
+            EXPECT_EQ(vSkins.front(), &rLevel.m_cSkin0);
+            if (!pNode->IsLodDegenerate(nLod - 1) && rFiner.m_cSkin0.m_uiNumVertices > 0)
+            {
+                EXPECT_LE(rLevel.m_cSkin0.m_uiNumVertices, rFiner.m_cSkin0.m_uiNumVertices);
+                if (rLevel.m_cSkin0.m_uiNumVertices < rFiner.m_cSkin0.m_uiNumVertices)
+                    ++nCoarser;
+            }
+            // The level starts and ends where the full spine does.
+            EXPECT_LT(
+                (rLevel.m_vSpine.front().m_vPosition - pNode->m_sLod0.m_vSpine.front().m_vPosition).Length(),
+                1e-4f);
+            EXPECT_LT(
+                (rLevel.m_vSpine.back().m_vPosition - pNode->m_sLod0.m_vSpine.back().m_vPosition).Length(),
+                1e-3f);
+        }
+    }
+    // The falling curves thin the limbs out and reduce what stays.
+    EXPECT_GT(nDropped, 0);
+    EXPECT_GT(nCoarser, 0);
+
+    // A new compute empties the levels with the rest of the geometry of a branch that loses its place.
+    tree.Trunk()->ClearGeometry();
+    EXPECT_EQ(tree.Trunk()->GetLodRecord(1)->m_cSkin0.m_uiNumVertices, 0u);
+}
+} // namespace

@@ -1,0 +1,216 @@
+// Welding limbs onto a trunk: the start moves onto the trunk's surface and three rings of surface
+// points close around it; a centre ray that misses, or a ring that runs past the trunk's end, leaves
+// the limb unwelded, with or without its geometry, and with the message of its place.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+using namespace BranchTest;
+
+namespace
+{
+struct SWeldTree
+{
+    SWeldTree()
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, 4, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+    }
+    std::vector<CBranchNode*> Limbs() { return SBranchModel::Nodes(pLimbs); }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+};
+
+float MeanDistance(const std::vector<SSkinVertex>& vRing, const EyeVec3& vCentre)
+{
+    float fSum = 0.0f;
+    for (const SSkinVertex& rVertex : vRing)
+        fSum += (rVertex.m_vPosition - vCentre).Length();
+    return vRing.empty() ? 0.0f : fSum / static_cast<float>(vRing.size());
+}
+
+TEST(BranchWeld, LimbsWeldOntoTheTrunkSurface)
+{
+    SWeldTree s;
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_EQ(s.Limbs().size(), 4u);
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        ASSERT_NE(pLimb->m_pWeld, nullptr);
+        const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+        EXPECT_TRUE(rWeld.m_bValid);
+        EXPECT_NE(pLimb->m_uFlagsA & 1u, 0u);
+        EXPECT_TRUE(pLimb->m_bValidPosition);
+        EXPECT_GT(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+        const size_t n = rWeld.m_vOuter.size();
+        ASSERT_GE(n, 3u);
+        EXPECT_EQ(rWeld.m_vMiddle.size(), n);
+        EXPECT_EQ(rWeld.m_vInner.size(), n);
+        // The centre and every ring vertex lie on the trunk's skin.
+        EyeVec3 vClosest;
+        float fDistance = 0.0f;
+        uint32_t uiTriangle = 0;
+        pTrunk->FindClosestSkinPoint(rWeld.m_vCentre, vClosest, fDistance, uiTriangle);
+        EXPECT_LT(fDistance, 1e-3f);
+        for (const std::vector<SSkinVertex>* pRing : {&rWeld.m_vOuter, &rWeld.m_vMiddle, &rWeld.m_vInner})
+            for (const SSkinVertex& rVertex : *pRing)
+            {
+                pTrunk->FindClosestSkinPoint(rVertex.m_vPosition, vClosest, fDistance, uiTriangle);
+                EXPECT_LT(fDistance, 1e-3f);
+            }
+        // The last vertex of a ring repeats the place of the first (the seam).
+        EXPECT_LT((rWeld.m_vOuter.front().m_vPosition - rWeld.m_vOuter.back().m_vPosition).Length(), 1e-3f);
+        // Nested rings: outer, then middle, then inner, around the centre.
+        const float fOuter = MeanDistance(rWeld.m_vOuter, rWeld.m_vCentre);
+        const float fMiddle = MeanDistance(rWeld.m_vMiddle, rWeld.m_vCentre);
+        const float fInner = MeanDistance(rWeld.m_vInner, rWeld.m_vCentre);
+        EXPECT_GT(fOuter, fMiddle);
+        EXPECT_GT(fMiddle, fInner);
+        EXPECT_GT(fInner, 0.0f);
+        // The start is lifted off the surface, the weld keeps where it was.
+        EXPECT_GT((pLimb->m_vecStart - rWeld.m_vCentre).Length(), 0.0f);
+        EXPECT_NE(pLimb->m_vecStart, rWeld.m_vSavedStart);
+        EXPECT_EQ(pLimb->m_sLod0.m_vSpine.front().m_vPosition, pLimb->m_vecStart);
+    }
+}
+
+// Outcomes of welds that cannot be made.
+struct SWeldFailure
+{
+    const char* szName;
+    // The trunk shows no skin: every centre ray misses.
+    bool bTrunkWithoutSkin;
+    // Wide outer rings run past the trunk's ends.
+    bool bWideRings;
+    bool bKeepFailed;
+    // The limbs keep their geometry (unwelded).
+    bool bKeepsGeometry;
+    // Centre misses raise the message of the limb's place.
+    bool bMessage;
+};
+
+class BranchWeldFailure : public ::testing::TestWithParam<SWeldFailure>
+{
+};
+
+TEST_P(BranchWeldFailure, LimbsStayUnweldedWithTheirMessages)
+{
+    const SWeldFailure& c = GetParam();
+    SWeldTree s;
+    if (c.bTrunkWithoutSkin)
+        SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Visibility", 0.0f);
+    if (c.bWideRings)
+    {
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Welding:Spread:Upper scale", 40.0f);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Welding:Spread:Lower scale", 40.0f);
+    }
+    SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Keep failed", c.bKeepFailed);
+    s.tree.Compute();
+    ASSERT_EQ(s.Limbs().size(), 4u);
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        SCOPED_TRACE(pLimb->m_fStartPercent);
+        EXPECT_EQ(pLimb->m_uFlagsA & 1u, 0u);
+        ASSERT_NE(pLimb->m_pWeld, nullptr);
+        EXPECT_FALSE(pLimb->m_pWeld->m_bValid);
+        EXPECT_TRUE(pLimb->m_pWeld->m_vOuter.empty());
+        EXPECT_EQ(pLimb->m_bValidPosition, c.bKeepsGeometry);
+        EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices > 0, c.bKeepsGeometry);
+        if (c.bKeepsGeometry)
+        {
+            // Unwelded at the start the placement gave it.
+            EXPECT_EQ(pLimb->m_vecStart, pLimb->m_pWeld->m_vSavedStart);
+        }
+        const float u = pLimb->m_fStartPercent;
+        const int32_t nExpected = u < 0.1f ? 28 : u > 0.9f ? 29 : 30;
+        for (int32_t nMessage : {28, 29, 30})
+            EXPECT_EQ(HasMessage(s.pLimbs, pLimb, nMessage), c.bMessage && nMessage == nExpected) << nMessage;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BranchWeldFailure,
+    ::testing::Values(SWeldFailure{"CentreMiss", true, false, false, false, true},
+                      SWeldFailure{"CentreMissKeepFailedDoesNotApply", true, false, true, false, true},
+                      SWeldFailure{"RingPastTheEnd", false, true, false, false, false},
+                      SWeldFailure{"RingPastTheEndKeepFailed", false, true, true, true, false}),
+    [](const ::testing::TestParamInfo<SWeldFailure>& rInfo) { return std::string(rInfo.param.szName); });
+} // namespace
+
+namespace
+{
+// A trunk on the root welds to the ground: its start rises by the offset (in start radii), leans by
+// the start angle's distance from 90 degrees, and three circles on the ground stand for the rings.
+TEST(BranchGroundWeld, TrunkRingsLieOnTheGroundAroundItsStart)
+{
+    struct SCase
+    {
+        float fStartAngle;
+        float fSpread;
+    };
+    EyeVec3 avLean[2];
+    int nLean = 0;
+    for (const SCase& c :
+         {SCase{0.5f, 0.0f}, SCase{0.5f, 1.0f}, SCase{60.0f / 180.0f, 0.0f}, SCase{120.0f / 180.0f, 0.0f}})
+    {
+        SCOPED_TRACE(c.fStartAngle);
+        SBranchModel tree;
+        SBranchModel::SetBool(tree.pTrunks, "Skin:Welding:Enabled", true);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Welding:Offset", 0.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Welding:Spread:Amount", c.fSpread);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", c.fStartAngle);
+        // Without flares the outer and middle rings are circles.
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Radius", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk->m_pWeld, nullptr);
+        const SBranchWeldData& rWeld = *pTrunk->m_pWeld;
+        EXPECT_FALSE(rWeld.m_bValid);
+        EXPECT_TRUE(pTrunk->m_bValidPosition);
+        const float R = pTrunk->m_fStartRadius;
+        ASSERT_GT(R, 0.0f);
+        const float o = 0.5f * R;
+        const EyeVec3 vMove = pTrunk->m_vecStart - rWeld.m_vSavedStart;
+        EXPECT_EQ(rWeld.m_vCentre, rWeld.m_vSavedStart);
+        if (c.fStartAngle == 0.5f)
+        {
+            // Upright: lifted straight up.
+            EXPECT_NEAR(vMove.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(vMove.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(vMove.z, o, 1e-5f);
+        }
+        else
+        {
+            EXPECT_NEAR((vMove - EyeVec3(0.0f, 0.0f, o)).Length(), o / 3.0f, 1e-4f);
+            avLean[nLean++] = vMove;
+        }
+        // Ring radii: outer (s + 1) rb, middle (s + 1) R, inner rb, with rb = R + s x (start height).
+        const float rb = R + c.fSpread * pTrunk->m_vecStart.z;
+        const struct
+        {
+            const std::vector<SSkinVertex>* pRing;
+            float fRadius;
+        } aRings[] = {{&rWeld.m_vOuter, (c.fSpread + 1.0f) * rb},
+                      {&rWeld.m_vMiddle, (c.fSpread + 1.0f) * R},
+                      {&rWeld.m_vInner, rb}};
+        for (const auto& rRing : aRings)
+        {
+            ASSERT_GE(rRing.pRing->size(), 3u);
+            for (const SSkinVertex& rVertex : *rRing.pRing)
+            {
+                EXPECT_EQ(rVertex.m_vPosition.z, 0.0f);
+                const EyeVec3 vFlat(rVertex.m_vPosition.x - pTrunk->m_vecStart.x,
+                                    rVertex.m_vPosition.y - pTrunk->m_vecStart.y, 0.0f);
+                EXPECT_NEAR(vFlat.Length(), rRing.fRadius, 1e-4f);
+            }
+        }
+    }
+    // 60 and 120 degrees lean the same way, by the same amount.
+    ASSERT_EQ(nLean, 2);
+    EXPECT_NEAR((avLean[0] - avLean[1]).Length(), 0.0f, 1e-5f);
+}
+} // namespace

@@ -1,0 +1,254 @@
+// The wind data a tree of branches bakes into its spine points in each wind mode: a trunk on the
+// tree and limbs on the trunk take their parent's block at the attachment and write the slots of
+// their own wind level.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "model/geometry/SkinVertex.h"
+
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+struct SWindTree
+{
+    SWindTree()
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    }
+    void Apply(const char* szProperty, bool bTrunk, bool bLimbs)
+    {
+        SBranchModel::SetBool(tree.pTrunks, szProperty, bTrunk);
+        SBranchModel::SetBool(pLimbs, szProperty, bLimbs);
+    }
+    CBranchNode* Trunk() { return tree.Trunk(); }
+    std::vector<CBranchNode*> Limbs() { return SBranchModel::Nodes(pLimbs); }
+    // The trunk's block where a limb sits, as the limb asked for it.
+    static SBranchWindBlock BlockAt(CBranchNode* pParent, CBranchNode* pChild, int32_t& rnLevel)
+    {
+        SBranchWindBlock sBlock;
+        pParent->GetBranchWind(sBlock, pChild->GetEffectiveStartPercent(), pChild->m_nAnchorIndex, rnLevel);
+        return sBlock;
+    }
+    static EyeVec3 Direction(const CBranchNode* pNode)
+    {
+        EyeVec3 d = pNode->m_sLod0.m_vSpine.back().m_vPosition - pNode->m_sLod0.m_vSpine.front().m_vPosition;
+        d.Normalize();
+        return d;
+    }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+};
+
+TEST(BranchWindFill, VisualEffectsLevelsCarryTheKeysAndWeightsOfTheirOwners)
+{
+    CScopedWindMode cMode(7);
+    SWindTree s;
+    s.Apply("Wind:VFX:Apply", true, true);
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(pTrunk->m_nWindLevel, 1);
+    EXPECT_NE(pTrunk->m_uFlagsB & 1u, 0u);
+    const float fTrunkKey = QuantizeDirectionKey(SWindTree::Direction(pTrunk));
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+    {
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[0], DirectionToSphericalKey(pTrunk->m_vecStart));
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[1], fTrunkKey);
+        EXPECT_NEAR(rPoint.m_sBranchWind[2],
+                    pTrunk->GetCurveValue(CBranchNode::eWindVfxWeight, rPoint.m_fPercent) * 0.5f *
+                        pTrunk->m_sLod0.m_fLength,
+                    1e-4f);
+    }
+
+    ASSERT_EQ(s.Limbs().size(), 3u);
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        EXPECT_EQ(pLimb->m_nWindLevel, 2);
+        int32_t nParentLevel = -1;
+        const SBranchWindBlock sParent = SWindTree::BlockAt(pTrunk, pLimb, nParentLevel);
+        EXPECT_EQ(nParentLevel, 1);
+        const std::vector<SSpinePoint>& vSpine = pLimb->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        // The trunk's slots come along; the trunk's weight grows toward the limb's tip by the lever
+        // the limb adds: (L + P1) / P1 scaled by D0 / (D0 + L) at the tip.
+        const float D0 = pLimb->m_fPathValue;
+        ASSERT_GT(D0, 0.0f);
+        const float L = pLimb->GetLength();
+        const float P1 = pTrunk->GetLength();
+        EXPECT_FLOAT_EQ(vSpine.front().m_sBranchWind[0], sParent.m_afValues[0]);
+        EXPECT_FLOAT_EQ(vSpine.front().m_sBranchWind[2], sParent.m_afValues[2]);
+        EXPECT_NEAR(vSpine.back().m_sBranchWind[2], sParent.m_afValues[2] * (1.0f + (L / P1) * D0 / (D0 + L)),
+                    1e-3f);
+        EXPECT_FLOAT_EQ(vSpine.back().m_sBranchWind[3], DirectionToSphericalKey(pLimb->m_vecStart));
+        EXPECT_FLOAT_EQ(vSpine.back().m_sBranchWind[4], QuantizeDirectionKey(SWindTree::Direction(pLimb)));
+        EXPECT_NEAR(vSpine.back().m_sBranchWind[5],
+                    pLimb->GetCurveValue(CBranchNode::eWindVfxWeight, 1.0f) * 0.5f * pLimb->m_sLod0.m_fLength,
+                    1e-4f);
+        // The skin's rings carry their spine point's block.
+        const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        EXPECT_FLOAT_EQ(rSkin.m_pVertices[0].m_sBranchWind.m_afWords[4], vSpine.front().m_sBranchWind[4]);
+    }
+
+    float afExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    s.tree.model.m_pRootNode->AccumulateTreeExtents(afExtents);
+    EXPECT_NEAR(afExtents[0], 8.0f, 1e-3f);
+    EXPECT_NEAR(afExtents[1], 3.0f, 1e-3f);
+    EXPECT_EQ(afExtents[2], 0.0f);
+}
+
+// A limb that does not apply its own wind carries the trunk's block at its attachment unchanged, and
+// a limb whose level offset skips a level gets that level with the message.
+TEST(BranchWindFill, VisualEffectsWithoutApplyOrWithALevelOffset)
+{
+    CScopedWindMode cMode(7);
+    {
+        SWindTree s;
+        s.Apply("Wind:VFX:Apply", true, false);
+        ASSERT_TRUE(s.tree.Compute());
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_EQ(pLimb->m_nWindLevel, 1);
+            int32_t nLevel = 0;
+            const SBranchWindBlock sParent = SWindTree::BlockAt(s.Trunk(), pLimb, nLevel);
+            for (const SSpinePoint& rPoint : pLimb->m_sLod0.m_vSpine)
+                for (int w = 0; w < 12; ++w)
+                    EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[w], sParent.m_afValues[w]) << w;
+        }
+    }
+    {
+        SWindTree s;
+        s.Apply("Wind:VFX:Apply", true, true);
+        SBranchModel::SetInt(s.tree.pTrunks, "Wind:VFX:Level offset", 1);
+        SBranchModel::SetInt(s.pLimbs, "Wind:VFX:Level offset", 1);
+        ASSERT_TRUE(s.tree.Compute());
+        // The trunk's offset moves the first level without a message; the limb's skips a level.
+        EXPECT_EQ(s.Trunk()->m_nWindLevel, 2);
+        EXPECT_FALSE(HasMessage(s.tree.pTrunks, s.Trunk(), 24));
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_EQ(pLimb->m_nWindLevel, 4);
+            EXPECT_TRUE(HasMessage(s.pLimbs, pLimb, 24));
+        }
+    }
+}
+
+// Legacy presets: one group of four floats; the weight float holds the weight in thousandths and the
+// rotation's fraction.
+TEST(BranchWindFill, LegacyWeightFloatsCarryTheRotation)
+{
+    CScopedWindMode cMode(0);
+    SWindTree s;
+    s.Apply("Wind:Legacy UE4/Tessary:Apply", true, true);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Legacy UE4/Tessary:Weight", 0.5f);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Legacy UE4/Tessary:Rotation", 2.25f);
+    SBranchModel::Curve(s.tree.pTrunks, "Wind:Legacy UE4/Tessary:Rotation")->SetVariance(0.0f);
+    s.tree.pTrunks->EyePropertyContainer::Update();
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.Trunk();
+    EXPECT_EQ(pTrunk->m_nWindLevel, 1);
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+    {
+        const float fCurve =
+            std::max(pTrunk->GetCurveValue(CBranchNode::eWindLegacyWeight, rPoint.m_fPercent), 0.0f);
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[0], std::trunc(fCurve * 0.5f * 1000.0f) + 0.25f);
+        EXPECT_EQ(rPoint.m_sBranchWind[2], 0.0f);
+        EXPECT_EQ(rPoint.m_sBranchWind[3], 0.0f);
+    }
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        EXPECT_EQ(pLimb->m_nWindLevel, 2);
+        int32_t nLevel = 0;
+        const SBranchWindBlock sParent = SWindTree::BlockAt(pTrunk, pLimb, nLevel);
+        for (const SSpinePoint& rPoint : pLimb->m_sLod0.m_vSpine)
+        {
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[0], sParent.m_afValues[0]);
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[1], sParent.m_afValues[1]);
+            const float fCurve =
+                std::max(pLimb->GetCurveValue(CBranchNode::eWindLegacyWeight, rPoint.m_fPercent), 0.0f);
+            // The limbs keep the rotation's variance: the fraction of their own rotation.
+            const float fRotation = std::fabs(pLimb->GetValueFloat(CBranchNode::eWindLegacyRotation));
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[2],
+                            std::trunc(fCurve * 1000.0f) + (fRotation - std::floor(fRotation)));
+        }
+    }
+}
+
+// Games: the trunk's tip and keys in groups A and C; a weight that follows the distance along the
+// trunk (style 1), which the limbs carry on from their attachment.
+TEST(BranchWindFill, GamesDistancesRunOnFromTheLevelOwner)
+{
+    CScopedWindMode cMode(6);
+    SWindTree s;
+    s.Apply("Wind:Games:Apply", true, true);
+    SBranchModel::SetInt(s.tree.pTrunks, "Wind:Games:Weight:Style", 1);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Games:Weight:Amount", 2.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.Trunk();
+    EXPECT_EQ(pTrunk->m_nWindLevel, 1);
+    const std::vector<SSpinePoint>& vTrunk = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vTrunk.size(), 2u);
+    const EyeVec3 vTip = vTrunk.back().m_vPosition;
+    for (const SSpinePoint& rPoint : vTrunk)
+    {
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[0], vTip.x);
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[2], vTip.z);
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[8], QuantizeDirectionKey(SWindTree::Direction(pTrunk)));
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[9], QuantizeDirectionKey(EyeVec3(0.0f, 0.0f, 1.0f)));
+        // s = 2 x 0.05: the distance is a tenth of the length along the spine.
+        EXPECT_NEAR(rPoint.m_sBranchWind[10], (rPoint.m_fDistance - vTrunk.front().m_fDistance) * 0.1f,
+                    1e-4f);
+        EXPECT_NEAR(rPoint.m_sBranchWind[3],
+                    std::clamp(pTrunk->MapWindPosition(rPoint.m_sBranchWind[10]), 0.0f, 1.0f), 1e-5f);
+    }
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        EXPECT_EQ(pLimb->m_nWindLevel, 2);
+        int32_t nLevel = 0;
+        const SBranchWindBlock sParent = SWindTree::BlockAt(pTrunk, pLimb, nLevel);
+        const std::vector<SSpinePoint>& vSpine = pLimb->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        const float fStart = vSpine.front().m_sBranchWind[10];
+        EXPECT_FLOAT_EQ(fStart, sParent.m_afValues[10]);
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[4], vSpine.back().m_vPosition.x);
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[8], sParent.m_afValues[8]);
+            EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[9], QuantizeDirectionKey(SWindTree::Direction(pLimb)));
+            EXPECT_NEAR(rPoint.m_sBranchWind[10],
+                        fStart + (rPoint.m_fDistance - vSpine.front().m_fDistance) * 0.1f, 1e-4f);
+            // The limb's own weight (style 0) at its level's float.
+            EXPECT_NEAR(
+                rPoint.m_sBranchWind[7],
+                std::clamp(pLimb->GetCurveValue(CBranchNode::eWindGamesWeightValue, rPoint.m_fPercent), 0.0f,
+                           1.0f),
+                1e-5f);
+        }
+        EXPECT_NEAR(vSpine.back().m_sBranchWind[3],
+                    std::clamp(pTrunk->MapWindPosition(vSpine.back().m_sBranchWind[10]), 0.0f, 1.0f), 1e-5f);
+    }
+}
+
+// Without a wind mode nothing is written and no branch owns a level.
+TEST(BranchWindFill, NoWindModeLeavesTheBlocksEmpty)
+{
+    CScopedWindMode cMode(9);
+    SWindTree s;
+    s.Apply("Wind:VFX:Apply", true, true);
+    ASSERT_TRUE(s.tree.Compute());
+    for (CBranchNode* pNode : {s.Trunk(), s.Limbs().front()})
+    {
+        EXPECT_EQ(pNode->m_nWindLevel, 0);
+        for (const SSpinePoint& rPoint : pNode->m_sLod0.m_vSpine)
+            for (float f : rPoint.m_sBranchWind)
+                EXPECT_EQ(f, 0.0f);
+    }
+}
+} // namespace
