@@ -60,6 +60,7 @@ class CLeafMeshNode : public CNode
         eVertexAmount = 19,
         eVertexNoise = 20,
         eVertexSeed = 21,
+        eLightingParentPuffiness = 22,
         eLightingPuffiness = 23,
         eWindScalar = 24,
         eSeasonStartOffset = 35,
@@ -89,21 +90,28 @@ class CLeafMeshNode : public CNode
         eColorBlueValue = 64,
         eColorContribution = 65,
         eDeformTwist = 66,
+        eLightingAdjustUp = 68,
+        eLightingAdjustOut = 69,
+        eLightingAdjustRight = 70,
         eFixWinding = 71,
         eLightingUnify = 72,
         eLocalUnification = 73,
         eSensitivityAnchor = 74,
+        eLightingPuffinessAnchor = 75,
         eColorAssetStyle = 76,
         eLightingSmooth = 83,
         eCollisionAlsoRemoveDescendants = 84,
         ePercentOfParent = 86,
         eForceAlignAmount = 89,
+        eLightingShiftPosition = 95,
+        eLightingShiftAmount = 96,
         eForceAlignStyle = 90,
         eGeometryKillAction = 92,
         eGeometryTolerance = 93,
         eKeepFailedWelds = 97,
         eWindVfxWeight = 98,
         eWindVfxCross = 99,
+        eWindVfxGroup = 100,
         eWindVfxLock = 101,
         eWindGamesWeight = 102,
         eWindGamesCross = 103,
@@ -174,8 +182,8 @@ class CLeafMeshNode : public CNode
                                  uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
-    // Files the level-0 front skin (material channel 0) and the back skin (channel 1) into the
-    // generator's GPU batches as leaf geometry.
+    // Files the level-0 front skin and the back skin (with the back material) into the generator's
+    // leaf batches: kind 8 for wind group 1, kind 10 for wind group 2.
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
@@ -184,6 +192,8 @@ class CLeafMeshNode : public CNode
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
     // One "Leaves" batch for the front skin and one for the back skin (its back material).
     void CollectExportBatches(CExportContext* pContext) override;
+    // 2 in the visual-effects wind mode when "Wind:VFX:Group" is its second choice, else 1.
+    int32_t GetWindGroup(int nWindMode) const;
 
     // ---- Persistence ------------------------------------------------------------------------------------
     // The common node record, then "AltOffset" when the node overrides its leaf type.
@@ -204,6 +214,8 @@ class CLeafMeshNode : public CNode
     bool PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal);
     // Copies the mesh level into the level's skins at level-of-detail fraction x.
     void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame);
+    // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
+    void ApplyLighting(CSkin& rSkin);
     // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh.
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);
     // The mesh of an id: the built-in leaf quad for -3, else the asset library's mesh (null: none).

@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "generators/common/LeafFrame.h"
+#include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -416,6 +417,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     rFront.m_vAnchor = EyeVec3();
     rFront.m_bKeepVertexAnchors = true;
     InstanceLeafMesh(*pMesh, 0, rFront, nLevel, matFrame, s, bVertexColors, nWindMode);
+    ApplyLighting(rFront);
 
     if (GetValueBool(eFixWinding))
     {
@@ -455,6 +457,41 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
         {
             rFront.m_pVertices[i].m_vPosition += vShift;
             rFront.m_pVertices[i].m_vAnchor += vShift;
+        }
+    }
+}
+
+void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
+{
+    const uint32_t n = rSkin.m_uiNumVertices;
+    const float fSmooth = GetValueFloat(eLightingSmooth);
+    if (fSmooth != 0.0f)
+        rSkin.RecomputeNormals(fSmooth, (m_uFlags & eFlagFlipped) != 0);
+    const float fParentPuff = GetValueFloat(eLightingParentPuffiness);
+    EyeVec3 vAnchor;
+    if (fParentPuff > 0.0f &&
+        FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
+                                    GetValueFloat(eLightingShiftPosition), GetValueFloat(eLightingShiftAmount)))
+        PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+    const float fUnify = GetValueFloat(eLightingUnify);
+    if (fUnify > 0.0f)
+        UnifyNormals(fUnify, rSkin, 0, n);
+    const float fUp = GetValueFloat(eLightingAdjustUp);
+    const float fRight = GetValueFloat(eLightingAdjustRight);
+    const float fOut = GetValueFloat(eLightingAdjustOut);
+    if (fUp != 0.0f || fRight != 0.0f || fOut != 0.0f)
+    {
+        EyeMatrix3 m;
+        m.RotateX(fUp * 180.0f);
+        const float fSign = (m_uFlags & eFlagUpsideDown) != 0 ? -1.0f : 1.0f;
+        m.RotateZ(fSign * fOut * 180.0f);
+        m.RotateY(-fSign * fRight * 180.0f);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            SSkinVertex& v = rSkin.m_pVertices[i];
+            v.m_vNormal = m.TransformVector(v.m_vNormal);
+            v.m_vBinormal = m.TransformVector(v.m_vBinormal);
+            v.m_vTangent = m.TransformVector(v.m_vTangent);
         }
     }
 }

@@ -2,6 +2,7 @@
 // frame steps and the leaf mesh instancer.
 
 #include "generators/common/LeafFrame.h"
+#include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "generators/common/NumberText.h"
 #include "model/geometry/MeshInfo.h"
@@ -329,4 +330,64 @@ TEST(GeneratorKernels, InstancerWindWeightAndColourByMode)
     EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[1].m_sBranchWind.m_afWords[3], 1.0f);
     EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[2].m_sBranchWind.m_afWords[3], 2.0f);
     EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[3].m_sBranchWind.m_afWords[7], 0.25f);
+}
+
+namespace
+{
+// Three vertices with normals fanned about +z in the xz plane, tangents perpendicular to them.
+void KernelFanSkin(CSkin& rSkin)
+{
+    rSkin.ResizeVertices(3);
+    const EyeVec3 aNormals[3] = {EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-0.6f, 0.0f, 0.8f), EyeVec3(0.0f, 0.0f, 1.0f)};
+    for (int i = 0; i < 3; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        v.InitWhite();
+        v.m_vPosition = EyeVec3(static_cast<float>(i), 0.0f, 0.0f);
+        v.m_vNormal = aNormals[i];
+        v.m_vTangent = EyeVec3(aNormals[i].z, 0.0f, -aNormals[i].x);
+        v.m_vBinormal = aNormals[i].Cross(v.m_vTangent);
+    }
+}
+} // namespace
+
+TEST(GeneratorKernels, UnifyNormalsBlendsTowardTheAverage)
+{
+    CSkin full;
+    KernelFanSkin(full);
+    UnifyNormals(1.0f, full, 0, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        KernelExpectVec(full.m_pVertices[i].m_vNormal, EyeVec3(0, 0, 1), 1e-5f, "average normal");
+        KernelExpectVec(full.m_pVertices[i].m_vBinormal, EyeVec3(0, 1, 0), 1e-5f, "rebuilt binormal");
+        KernelExpectVec(full.m_pVertices[i].m_vTangent, EyeVec3(1, 0, 0), 1e-5f, "rebuilt tangent");
+    }
+    // Amount 0 keeps the normals and only rebuilds the binormal and tangent.
+    CSkin none;
+    KernelFanSkin(none);
+    UnifyNormals(0.0f, none, 0, 3);
+    KernelExpectVec(none.m_pVertices[0].m_vNormal, EyeVec3(0.6f, 0.0f, 0.8f), 1e-5f, "kept");
+    EXPECT_NEAR(none.m_pVertices[0].m_vTangent.Dot(none.m_pVertices[0].m_vNormal), 0.0f, 1e-5f);
+}
+
+TEST(GeneratorKernels, PuffNormalsLeanAwayFromThePoint)
+{
+    CSkin s;
+    KernelFanSkin(s);
+    // Fully puffed from below the middle vertex: each normal points from the point to its vertex.
+    const EyeVec3 vPoint(1.0f, 0.0f, -1.0f);
+    PuffNormalsFromPoint(1.0f, vPoint, 1.0f, s, 0, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const SSkinVertex& v = s.m_pVertices[i];
+        EXPECT_NEAR(KernelDegrees(v.m_vNormal, v.m_vPosition - vPoint), 0.0f, 0.05f) << i;
+        EXPECT_NEAR(v.m_vNormal.Dot(v.m_vTangent), 0.0f, 1e-5f) << i;
+    }
+    // A vertex on the point keeps its frame; amount 0.5 turns half the way.
+    CSkin h;
+    KernelFanSkin(h);
+    PuffNormalsFromPoint(0.5f, EyeVec3(2.0f, 0.0f, 0.0f), 1.0f, h, 0, 3);
+    KernelExpectVec(h.m_pVertices[2].m_vNormal, EyeVec3(0, 0, 1), 0.0f, "on the point");
+    const float fBefore = KernelDegrees(EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-2, 0, 0));
+    EXPECT_NEAR(KernelDegrees(h.m_pVertices[0].m_vNormal, EyeVec3(-2, 0, 0)), 0.5f * fBefore, 0.05f);
 }
