@@ -82,6 +82,7 @@ class CLeafMeshNode : public CNode
         eCross = 54,
         eSizeIncrease = 55,
         eDynamicLodMeshIndex = 56,
+        eDynamicLodScaleFactor = 58,
         eColorRedStyle = 59,
         eColorRedValue = 60,
         eColorGreenStyle = 61,
@@ -188,8 +189,19 @@ class CLeafMeshNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
-    // nSkin 0 the front skin, 1 the back skin of level 0; null otherwise.
+    // nSkin 0 the front skin, 1 the back skin of level nLod; null otherwise.
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+
+    // ---- Levels of detail ------------------------------------------------------------------------------
+    // Leaves are ranked with the leaf category of the level-of-detail pass.
+    int32_t GetLodStyle() override;
+    // Drops the further levels and makes nCount - 1 empty ones.
+    void SetLodCount(int32_t nCount) override;
+    // Builds level nLod from the state the tree model's level-of-detail pass assigned: the mesh level
+    // of its position, the leaf shrunk toward or grown around its centre, or removed.
+    void ComputeLod(int32_t nLod) override;
+    // Level nLod: 0 is m_sLod, further ones are m_vExtraLods; null past the end.
+    SLeafMeshLod* GetLevel(int32_t nLod);
     // One "Leaves" batch for the front skin and one for the back skin (its back material).
     void CollectExportBatches(CExportContext* pContext) override;
     // 2 in the visual-effects wind mode when "Wind:VFX:Group" is its second choice, else 1.
@@ -240,6 +252,7 @@ class CLeafMeshNode : public CNode
     int32_t m_nLeafType = 0;
     int32_t m_nLeafTypeOverride = 0;
     SLeafMeshLod m_sLod;
+    std::vector<std::unique_ptr<SLeafMeshLod>> m_vExtraLods;
     EyeMatrix3 m_mFrame;
     EyeMatrix3 m_mFinalFrame;
     EyeVec3 m_vGroundNormal;

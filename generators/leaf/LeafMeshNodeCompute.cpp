@@ -57,6 +57,7 @@ void CLeafMeshNode::ComputeNode()
     m_bValidPosition = false;
     m_bHasSkin = false;
     m_uFlags = static_cast<uint8_t>(m_uFlags & 0x80u);
+    m_vExtraLods.clear();
     if (GetValueBool(eWeld))
         m_uFlags |= eFlagWelded;
     if (!ComputeStartFrame(nullptr))

@@ -7,6 +7,7 @@
 #include "export/context/ExportContext.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                                    bool bForce)
@@ -17,22 +18,25 @@ void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBu
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
-    if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden() || m_sLod.m_bRemoved)
+    SLeafMeshLod* pLevel = GetLevel(nRow);
+    if (pLevel == nullptr)
+        pLevel = &m_sLod;
+    if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden() || pLevel->m_bRemoved)
         return;
     const int32_t nKind = GetWindGroup(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9) == 1 ? 8 : 10;
     bool bAdded = false;
-    if (m_sLod.m_cFront.m_uiNumVertices > 0)
+    if (pLevel->m_cFront.m_uiNumVertices > 0)
     {
-        m_sLod.m_cFront.SetBounds(GetBoundingBox());
+        pLevel->m_cFront.SetBounds(GetBoundingBox());
         m_pGenerator->AddToGeometryBatch(nKind, static_cast<uint32_t>(nNodeIndex), eType, nRow, nBucket,
-                                         static_cast<uint32_t>(m_nMaterial), &m_sLod.m_cFront, 0, 0, 0);
+                                         static_cast<uint32_t>(m_nMaterial), &pLevel->m_cFront, 0, 0, 0);
         bAdded = true;
     }
-    if ((m_uFlags & eFlagBackSide) != 0 && m_sLod.m_cBack.m_uiNumVertices > 0)
+    if ((m_uFlags & eFlagBackSide) != 0 && pLevel->m_cBack.m_uiNumVertices > 0)
     {
-        m_sLod.m_cBack.SetBounds(GetBoundingBox());
+        pLevel->m_cBack.SetBounds(GetBoundingBox());
         m_pGenerator->AddToGeometryBatch(nKind, static_cast<uint32_t>(nNodeIndex), eType, nRow, nBucket,
-                                         static_cast<uint32_t>(m_nBackMaterial), &m_sLod.m_cBack, 0, 0, 0);
+                                         static_cast<uint32_t>(m_nBackMaterial), &pLevel->m_cBack, 0, 0, 0);
         bAdded = true;
     }
     if (bAdded)
@@ -49,19 +53,95 @@ void CLeafMeshNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>
 
 void CLeafMeshNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || nLod != 0 || m_sLod.m_bRemoved)
+    SLeafMeshLod* pLevel = GetLevel(nLod);
+    if (m_bDeleted || m_bExcluded || pLevel == nullptr || pLevel->m_bRemoved)
         return;
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
-    if (m_sLod.m_cFront.m_uiNumVertices > 0)
-        vSkins.push_back(&m_sLod.m_cFront);
+    if (pLevel->m_cFront.m_uiNumVertices > 0)
+        vSkins.push_back(&pLevel->m_cFront);
 }
 
 CSkin* CLeafMeshNode::GetSkin(int32_t nLod, int32_t nSkin)
 {
-    if (nLod != 0)
+    SLeafMeshLod* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr)
         return nullptr;
-    return nSkin == 0 ? &m_sLod.m_cFront : nSkin == 1 ? &m_sLod.m_cBack : nullptr;
+    return nSkin == 0 ? &pLevel->m_cFront : nSkin == 1 ? &pLevel->m_cBack : nullptr;
+}
+
+SLeafMeshLod* CLeafMeshNode::GetLevel(int32_t nLod)
+{
+    if (nLod == 0)
+        return &m_sLod;
+    if (nLod < 0 || static_cast<size_t>(nLod) > m_vExtraLods.size())
+        return nullptr;
+    return m_vExtraLods[static_cast<size_t>(nLod - 1)].get();
+}
+
+int32_t CLeafMeshNode::GetLodStyle()
+{
+    return 2;
+}
+
+void CLeafMeshNode::SetLodCount(int32_t nCount)
+{
+    m_vExtraLods.clear();
+    for (int32_t i = 1; i < nCount; ++i)
+        m_vExtraLods.push_back(std::make_unique<SLeafMeshLod>());
+    m_sLod.m_bRemoved = false;
+}
+
+void CLeafMeshNode::ComputeLod(int32_t nLod)
+{
+    CTreeModel* pModel = GetTreeModel();
+    SLeafMeshLod* pTarget = GetLevel(nLod);
+    const SNodeLodState* pState = pModel != nullptr ? pModel->GetNodeLodState(this, nLod) : nullptr;
+    if (pTarget == nullptr || pState == nullptr)
+        return;
+    const CSkin& rBase = m_sLod.m_cFront;
+    const bool bValid = rBase.m_uiNumVertices > 0 &&
+                        !(rBase.m_pVertices[0].m_vNormal.x == 0.0f && rBase.m_pVertices[0].m_vNormal.y == 0.0f &&
+                          rBase.m_pVertices[0].m_vNormal.z == 0.0f);
+    if (!bValid)
+    {
+        pTarget->m_bRemoved = true;
+        return;
+    }
+    if (nLod > 0)
+        BuildLeafMesh(m_nMeshAsset, *pTarget, pState->m_fPosition, m_mFrame);
+    const EyeVec3 C = pState->m_vCentre;
+    if (pState->m_bRemoved)
+    {
+        // The level before a removal shrinks three quarters of the way toward the centre.
+        pTarget->m_bRemoved = true;
+        SLeafMeshLod* pPrevious = nLod > 0 ? GetLevel(nLod - 1) : nullptr;
+        if (pPrevious != nullptr && !pPrevious->m_bRemoved)
+        {
+            CSkin& rSkin = pPrevious->m_cFront;
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                rSkin.m_pVertices[i].m_vLodPosition =
+                    rSkin.m_pVertices[i].m_vAnchor + (C - rSkin.m_pVertices[i].m_vAnchor) * 0.75f;
+        }
+        return;
+    }
+    pTarget->m_bRemoved = false;
+    const float f = GetValueFloat(eDynamicLodScaleFactor);
+    const float h = (pState->m_fGrowNext - 1.0f) * f + 1.0f;
+    const float g = (pState->m_fGrowHere - 1.0f) * f + 1.0f;
+    CSkin& rSkin = pTarget->m_cFront;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        if (h > 0.0f)
+        {
+            const EyeVec3 p = v.m_vPosition;
+            v.m_vLodPosition = C + (p - C) * h;
+            v.m_vPosition = C + (p - C) * g;
+        }
+        else
+            v.m_vLodPosition = v.m_vPosition;
+    }
 }
 
 int32_t CLeafMeshNode::GetWindGroup(int nWindMode) const
@@ -71,13 +151,17 @@ int32_t CLeafMeshNode::GetWindGroup(int nWindMode) const
 
 void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
 {
-    if (pContext == nullptr || m_bDeleted || m_bExcluded || !m_bValidPosition || m_sLod.m_bRemoved)
+    if (pContext == nullptr || m_bDeleted || m_bExcluded || !m_bValidPosition)
+        return;
+    const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
+    SLeafMeshLod* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr || pLevel->m_bRemoved)
         return;
     // Hidden leaves and leaves of hidden generators stay out of the export.
     if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
     // Empty or unbuilt skins (first normal zero) give no batch.
-    const CSkin& rFront = m_sLod.m_cFront;
+    const CSkin& rFront = pLevel->m_cFront;
     if (rFront.m_uiNumVertices == 0 || rFront.m_uiNumIndices == 0)
         return;
     const EyeVec3 vFirstNormal = rFront.m_pVertices[0].m_vNormal;
@@ -85,14 +169,14 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
         return;
     const EyeAxisAngle cRotation = m_mFinalFrame.ToAxisAngle();
     SExportBatch sBatch;
-    sBatch.m_nLod = 0;
+    sBatch.m_nLod = nLod;
     sBatch.m_pNode = this;
     sBatch.m_pGenerator = m_pGenerator;
     sBatch.m_eGeometryType = eExportLeaves;
     sBatch.m_nMeshId = m_nMeshAsset;
-    sBatch.m_nMeshLod = m_sLod.m_nMeshLevel;
+    sBatch.m_nMeshLod = pLevel->m_nMeshLevel;
     sBatch.m_nMaterial = m_nMaterial;
-    sBatch.m_pSkin = &m_sLod.m_cFront;
+    sBatch.m_pSkin = &pLevel->m_cFront;
     sBatch.m_bWindLeaf2 = GetWindGroup(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9) == 2 ? 1 : 0;
     sBatch.m_vLeafPosition = m_vLeafPosition;
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
@@ -102,12 +186,12 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
     sBatch.m_pLightmapScalarCurve = const_cast<EyeBezierSpline*>(GetProfileCurve(eLightmapWeight));
     pContext->AddBatch(sBatch);
-    if (m_sLod.m_cBack.m_uiNumIndices > 0)
+    if (pLevel->m_cBack.m_uiNumIndices > 0)
     {
         SExportBatch sBack = sBatch;
         sBack.m_nPart = 1;
         sBack.m_nMaterial = m_nBackMaterial;
-        sBack.m_pSkin = &m_sLod.m_cBack;
+        sBack.m_pSkin = &pLevel->m_cBack;
         pContext->AddBatch(sBack);
     }
 }

@@ -390,3 +390,51 @@ TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
     EXPECT_TRUE(static_cast<CLeafMeshNode*>(vNodes[2 % vNodes.size()])->IsSecondValueEmpty(0) ||
                 vNodes.size() == 2);
 }
+
+TEST(LeafMeshLod, FurtherLevelsAreBuiltShrunkOrRemoved)
+{
+    SLeafModel tree(10);
+    // The level-of-detail pass ranks only nodes whose ancestors all count as placed and shown; the Tree
+    // generator's root node does not mark itself placed, so the test marks it before the compute.
+    tree.model.m_pRootNode->m_bValidPosition = true;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_TRUE(tree.Leaves().at(0)->IsSelectable(true));
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    // Leaves kept per level: all at the full tree, none at the last level.
+    for (int n = 1; n < EyeBezierSpline::c_nPresetCount; ++n)
+        if (std::string(EyeBezierSpline::GetPresetName(n)) == "Linear decay")
+            tree.model.m_cLodLeavesCurve.SetPreset(n);
+    tree.model.ComputeLods();
+    int nRemovedAtLast = 0;
+    int nKeptInTheMiddle = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_EQ(pLeaf->m_vExtraLods.size(), 2u);
+        EXPECT_EQ(pLeaf->GetLevel(3), nullptr);
+        EXPECT_EQ(pLeaf->GetSkin(1, 0), &pLeaf->m_vExtraLods[0]->m_cFront);
+        for (int32_t j = 1; j <= 2; ++j)
+        {
+            const SLeafMeshLod* pLevel = pLeaf->GetLevel(j);
+            ASSERT_NE(pLevel, nullptr);
+            if (pLevel->m_bRemoved)
+            {
+                nRemovedAtLast += j == 2 ? 1 : 0;
+                continue;
+            }
+            nKeptInTheMiddle += j == 1 ? 1 : 0;
+            // A kept level holds the leaf again, its level-of-detail positions set.
+            ASSERT_EQ(pLevel->m_cFront.m_uiNumVertices, pLeaf->m_sLod.m_cFront.m_uiNumVertices) << j;
+        }
+        std::vector<CSkin*> vSkins;
+        pLeaf->CollectSkins(2, vSkins);
+        EXPECT_EQ(vSkins.size(), pLeaf->GetLevel(2)->m_bRemoved ? 0u : 1u);
+    }
+    EXPECT_EQ(nRemovedAtLast, 10);
+    EXPECT_GT(nKeptInTheMiddle, 0);
+    EXPECT_LT(nKeptInTheMiddle, 10);
+
+    // A new compute drops the further levels until the next level-of-detail pass.
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_TRUE(tree.Leaves().at(0)->m_vExtraLods.empty());
+}
