@@ -63,6 +63,8 @@ class CLeafMeshNode : public CNode
         eLightingParentPuffiness = 22,
         eLightingPuffiness = 23,
         eWindScalar = 24,
+        eWindGroup = 25,
+        eOrientationStyle = 27,
         eSeasonStartOffset = 35,
         eSeasonTimeScale = 36,
         eSeasonDropTime = 37,
@@ -75,6 +77,7 @@ class CLeafMeshNode : public CNode
         eSeasonSlopeLimit = 44,
         eSeasonJumble = 45,
         eLightmapWeight = 46,
+        eWindSeed = 47,
         eMeshLodOffset = 48,
         eMeshLod = 49,
         eCollisionStyle = 50,
@@ -103,6 +106,8 @@ class CLeafMeshNode : public CNode
         eLightingSmooth = 83,
         eCollisionAlsoRemoveDescendants = 84,
         ePercentOfParent = 86,
+        eWindLock = 87,
+        eWindCross = 88,
         eForceAlignAmount = 89,
         eLightingShiftPosition = 95,
         eLightingShiftAmount = 96,
@@ -122,6 +127,7 @@ class CLeafMeshNode : public CNode
         eWindLegacyLock = 107,
         eWindLumberyardWeight = 108,
         eWindLumberyardCross = 109,
+        eInitialOrientation = 110,
         eAnchorStyle = 111,
     };
 
@@ -206,6 +212,13 @@ class CLeafMeshNode : public CNode
     void CollectExportBatches(CExportContext* pContext) override;
     // 2 in the visual-effects wind mode when "Wind:VFX:Group" is its second choice, else 1.
     int32_t GetWindGroup(int nWindMode) const;
+
+    // ---- Property rows ----------------------------------------------------------------------------------
+    // Hides the vertex-colour rows without vertex colours, the plain wind rows and the wind rows of the
+    // other wind modes; "Leaves:Keep failed welds" is editable only with "Leaves:Weld" on and
+    // "Leaves:Initial orientation" only with "Leaves:Flip" off (and hidden on a leaf sitting on an anchor).
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
 
     // ---- Persistence ------------------------------------------------------------------------------------
     // The common node record, then "AltOffset" when the node overrides its leaf type.

@@ -438,3 +438,48 @@ TEST(LeafMeshLod, FurtherLevelsAreBuiltShrunkOrRemoved)
     ASSERT_TRUE(tree.Compute());
     EXPECT_TRUE(tree.Leaves().at(0)->m_vExtraLods.empty());
 }
+
+TEST(LeafMeshRows, WindRowsFollowTheWindModeAndPlainRowsStayHidden)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    auto Shown = [&tree](const char* szName)
+    {
+        EyeProperty* pProperty = tree.pLeaves->FindProperty(szName);
+        EXPECT_NE(pProperty, nullptr) << szName;
+        return pProperty != nullptr && tree.pLeaves->IsPropertyVisible(pProperty);
+    };
+    const struct
+    {
+        int m_nMode;
+        const char* m_szShown;
+        const char* m_szHidden;
+    } aCases[] = {{6, "Wind:Games:Weight", "Wind:VFX:Weight"},
+                  {7, "Wind:VFX:Group", "Wind:Games:Lock to parent"},
+                  {8, "Wind:Lumberyard:Cross", "Wind:Legacy UE4/Tessary:Weight"},
+                  {9, "Wind:Legacy UE4/Tessary:Lock to parent", "Wind:Lumberyard:Weight"},
+                  {2, "Wind:Legacy UE4/Tessary:Cross", "Wind:VFX:Cross"}};
+    for (const auto& c : aCases)
+    {
+        BranchTest::CScopedWindMode cMode(c.m_nMode);
+        EXPECT_TRUE(Shown(c.m_szShown)) << c.m_nMode;
+        EXPECT_FALSE(Shown(c.m_szHidden)) << c.m_nMode;
+        for (const char* szPlain : {"Wind:Scalar", "Wind:Cross", "Wind:Group", "Wind:Seed", "Wind:Lock to parent",
+                                    "Leaves:Resolution:Mesh LOD", "Growth:Transitions:Orientation style"})
+            EXPECT_FALSE(Shown(szPlain)) << szPlain;
+        EXPECT_TRUE(Shown("Leaves:Size"));
+    }
+    // "Leaves:Keep failed welds" can be edited only while welding is on.
+    EyeProperty* pKeep = tree.pLeaves->FindProperty("Leaves:Keep failed welds");
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", false);
+    Shown("Leaves:Keep failed welds");
+    EXPECT_FALSE(pKeep->m_bEditable);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", true);
+    Shown("Leaves:Keep failed welds");
+    EXPECT_TRUE(pKeep->m_bEditable);
+    // Without vertex colours their rows go.
+    tree.model.m_bComputeVertexColors = false;
+    EXPECT_FALSE(Shown("Vertex Color:Red:Value"));
+    tree.model.m_bComputeVertexColors = true;
+    EXPECT_TRUE(Shown("Vertex Color:Red:Value"));
+}
