@@ -188,6 +188,10 @@ class CLeafMeshNode : public CNode
     void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
                                  uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
 
+    // The wind block a child on the leaf takes: in the games wind mode, interpolated over the anchor's
+    // triangle; otherwise the block of the leaf's first vertex; the default block without a built leaf.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's
     // leaf batches: kind 8 for wind group 1, kind 10 for wind group 2.

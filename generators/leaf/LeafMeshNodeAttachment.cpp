@@ -4,9 +4,11 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
+#include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/Placement.h"
 #include "model/graph/SplineProperty.h"
 
@@ -146,4 +148,45 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     rfPathValue = (P - m_vecStart).Length() + m_fPathValue;
     rfRadius = 1.0f;
     return true;
+}
+
+void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor, int32_t& rnLevel)
+{
+    DefaultBranchWind(rBlock);
+    const CSkin& rSkin = m_sLod.m_cFront;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0)
+        return;
+    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    if (nAnchor >= 0 && nMode == 6)
+    {
+        if (pMesh == nullptr || m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+            return;
+        const std::vector<TMeshAnchorRecord>& vAnchors =
+            pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)].m_vAnchors;
+        if (static_cast<size_t>(nAnchor) >= vAnchors.size())
+        {
+            AddMessage(62);
+            return;
+        }
+        const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+        const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+        if (t + 2 >= rSkin.m_uiNumIndices)
+        {
+            AddMessage(62);
+            return;
+        }
+        uint32_t b = rSkin.m_pIndices[t + 1];
+        uint32_t c = rSkin.m_pIndices[t + 2];
+        if ((m_uFlags & eFlagFlipped) != 0)
+            std::swap(b, c);
+        rnLevel = 0;
+        SBranchWind sWind;
+        InterpolateBranchWind(sWind, rSkin.m_pVertices[rSkin.m_pIndices[t]], rSkin.m_pVertices[b], rSkin.m_pVertices[c],
+                              a.m_afPoint[0], a.m_afPoint[1], a.m_afPoint[2], 6);
+        std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), rBlock.m_afValues);
+        return;
+    }
+    const SBranchWind& rFirst = rSkin.m_pVertices[0].m_sBranchWind;
+    std::copy(std::begin(rFirst.m_afWords), std::end(rFirst.m_afWords), rBlock.m_afValues);
 }

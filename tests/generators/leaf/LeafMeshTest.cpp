@@ -483,3 +483,24 @@ TEST(LeafMeshRows, WindRowsFollowTheWindModeAndPlainRowsStayHidden)
     tree.model.m_bComputeVertexColors = true;
     EXPECT_TRUE(Shown("Vertex Color:Red:Value"));
 }
+
+TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    for (int i = 0; i < 12; ++i)
+        pLeaf->m_sLod.m_cFront.m_pVertices[0].m_sBranchWind.m_afWords[i] = 0.5f + static_cast<float>(i);
+    SBranchWindBlock sBlock;
+    int32_t nLevel = -1;
+    pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(sBlock.m_afValues[i], 0.5f + static_cast<float>(i)) << i;
+    // A leaf that was not placed answers the default block.
+    pLeaf->m_bValidPosition = false;
+    BranchTest::CScopedWindMode cMode(6);
+    pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
+    EXPECT_EQ(sBlock.m_afValues[8], 50.5099f);
+    EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
+}
