@@ -128,6 +128,14 @@ bool CLeafMeshNode::CanBeKnockedOut() const
     return nStyle != 2 && nStyle != 3;
 }
 
+void CLeafMeshNode::ClearSkinVertexData()
+{
+    m_sLod.m_cFront.CollapseIndexedVertices();
+    m_sLod.m_cBack.CollapseIndexedVertices();
+    if (GetValueBool(eCollisionAlsoRemoveDescendants))
+        CNode::ClearSkinVertexData();
+}
+
 // ---- Values ----------------------------------------------------------------------------------------------
 
 float CLeafMeshNode::GetValueFloat(int32_t nRecord) const

@@ -175,6 +175,9 @@ class CLeafMeshNode : public CNode
     void ComputeGeometry() override;
     // Whether leaf collision may remove the leaf ("Collision:Style" neither of the last two).
     bool CanBeKnockedOut() const;
+    // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
+    // "Collision:Also remove descendants".
+    void ClearSkinVertexData() override;
 
     // ---- Children on the leaf ---------------------------------------------------------------------
     // Anchor -1: the leaf's parent places the child. Otherwise the child sits on the mesh anchor of

@@ -263,6 +263,29 @@ TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
     }
 }
 
+TEST(LeafMeshCompute, CollisionRemovalCollapsesTheLeaf)
+{
+    SLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+    ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+    pLeaf->ClearSkinVertexData();
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+    {
+        const SSkinVertex& v = rSkin.m_pVertices[rSkin.m_pIndices[i]];
+        EXPECT_EQ(v.m_vPosition, EyeVec3());
+        EXPECT_EQ(v.m_vNormal, EyeVec3());
+    }
+    // A collapsed leaf exports nothing (its first normal is zero).
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    pLeaf->CollectExportBatches(&cContext);
+    EXPECT_TRUE(cContext.m_vBatches.empty());
+    // The other leaf keeps its geometry.
+    EXPECT_NE(tree.Leaves().at(1)->m_sLod.m_cFront.m_pVertices[0].m_vNormal, EyeVec3());
+}
+
 TEST(LeafMeshExport, LeavesBatchesAndTheBackMaterialBatch)
 {
     SLeafModel tree(3);
