@@ -227,6 +227,12 @@ class CLeafMeshNode : public CNode
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
 
+    // ---- Wind rows ------------------------------------------------------------------------------------------
+    // The weight and cross rows of the wind mode get their default curves (mode 9: nothing).
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    // Older files kept one set of wind rows: it is copied into the rows of every wind mode.
+    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+
     // ---- Persistence ------------------------------------------------------------------------------------
     // The common node record, then "AltOffset" when the node overrides its leaf type.
     void Save(EyeMasterXMLInterface* pXml) override;

@@ -4,6 +4,9 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeBezierSpline.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -59,4 +62,67 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGe
     if (nMode == 8)
         return bLumberyard;
     return bLegacy;
+}
+
+namespace
+{
+CSplineProperty* CurveRow(EyeProperty* pProperty)
+{
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty) : nullptr;
+}
+} // namespace
+
+void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode)
+{
+    int32_t nWeight = -1;
+    if (nWindMode == 7)
+        nWeight = eWindVfxWeight;
+    else if (nWindMode == 6)
+        nWeight = eWindGamesWeight;
+    else if (nWindMode >= 0 && nWindMode <= 5)
+        nWeight = eWindLegacyWeight;
+    else if (nWindMode == 8)
+        nWeight = eWindLumberyardWeight;
+    if (nWeight < 0 || static_cast<size_t>(nWeight + 1) >= vGeneratorProperties.size())
+        return;
+    if (CSplineProperty* pWeight = CurveRow(vGeneratorProperties[static_cast<size_t>(nWeight)]))
+    {
+        pWeight->SetValue(1.0f);
+        pWeight->SetVariance(0.0f);
+        pWeight->EnsureParentCurve();
+        pWeight->m_vParentCurves.front().SetPreset(1);
+        EyeBezierSpline& rProfile = pWeight->GetProfileSpline();
+        rProfile.Clear();
+        rProfile.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.5f);
+        rProfile.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(0.25f, 1.0f), 0.75f);
+        pWeight->NotifyChanged();
+    }
+    // The cross row is the weight row's neighbour in every mode's set.
+    if (CSplineProperty* pCross = CurveRow(vGeneratorProperties[static_cast<size_t>(nWeight + 1)]))
+    {
+        pCross->GetProfileSpline().SetPreset(2);
+        pCross->NotifyChanged();
+    }
+}
+
+void CLeafMeshNode::SyncGeneratorProperties(CGenerator* pGenerator)
+{
+    if (pGenerator == nullptr)
+        return;
+    auto Row = [pGenerator](int32_t nRecord) { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
+    if (CSplineProperty* pScalar = CurveRow(Row(eWindScalar)))
+        for (int32_t r : {eWindVfxWeight, eWindGamesWeight, eWindLegacyWeight, eWindLumberyardWeight})
+            if (CSplineProperty* pTarget = CurveRow(Row(r)))
+                pTarget->Assign(*pScalar);
+    if (CSplineProperty* pCross = CurveRow(Row(eWindCross)))
+        for (int32_t r : {eWindVfxCross, eWindGamesCross, eWindLegacyCross, eWindLumberyardCross})
+            if (CSplineProperty* pTarget = CurveRow(Row(r)))
+                pTarget->Assign(*pCross);
+    if (EyeProperty* pGroup = Row(eWindGroup))
+        if (EyeProperty* pTarget = Row(eWindVfxGroup))
+            pTarget->SetInt(pGroup->GetInt());
+    if (EyeProperty* pLock = Row(eWindLock))
+        for (int32_t r : {eWindVfxLock, eWindGamesLock, eWindLegacyLock})
+            if (EyeProperty* pTarget = Row(r))
+                pTarget->SetBool(pLock->GetBool());
 }

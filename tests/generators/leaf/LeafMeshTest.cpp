@@ -527,3 +527,37 @@ TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
     EXPECT_EQ(sBlock.m_afValues[8], 50.5099f);
     EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
 }
+
+TEST(LeafMeshRows, OlderWindRowsAndWindModeDefaults)
+{
+    SLeafModel tree(1);
+    CGenerator* g = tree.pLeaves;
+    CLeafMeshNode* pTemplate = static_cast<CLeafMeshNode*>(g->GetTemplateNode());
+    auto Curve = [g](const char* szName) { return BranchTest::SBranchModel::Curve(g, szName); };
+
+    // An older file's single set of wind rows goes into every mode's rows.
+    Curve("Wind:Scalar")->SetValue(3.0f);
+    Curve("Wind:Cross")->SetValue(0.25f);
+    g->FindProperty("Wind:Group")->SetInt(1);
+    g->FindProperty("Wind:Lock to parent")->SetBool(false);
+    pTemplate->SyncGeneratorProperties(g);
+    for (const char* szName : {"Wind:VFX:Weight", "Wind:Games:Weight", "Wind:Legacy UE4/Tessary:Weight",
+                               "Wind:Lumberyard:Weight"})
+        EXPECT_FLOAT_EQ(Curve(szName)->m_fValue, 3.0f) << szName;
+    EXPECT_FLOAT_EQ(Curve("Wind:Lumberyard:Cross")->m_fValue, 0.25f);
+    EXPECT_EQ(g->FindProperty("Wind:VFX:Group")->GetInt(), 1);
+    for (const char* szName : {"Wind:VFX:Lock to parent", "Wind:Games:Lock to parent",
+                               "Wind:Legacy UE4/Tessary:Lock to parent"})
+        EXPECT_FALSE(g->FindProperty(szName)->GetBool()) << szName;
+
+    // A wind mode's defaults reach only its own rows; mode 9 changes nothing.
+    pTemplate->ApplyWindModeToProperties(g->GetDerivedProperties(), 9);
+    EXPECT_FLOAT_EQ(Curve("Wind:Games:Weight")->m_fValue, 3.0f);
+    pTemplate->ApplyWindModeToProperties(g->GetDerivedProperties(), 6);
+    EXPECT_FLOAT_EQ(Curve("Wind:Games:Weight")->m_fValue, 1.0f);
+    EXPECT_FLOAT_EQ(Curve("Wind:VFX:Weight")->m_fValue, 3.0f);
+    const EyeBezierSpline* pProfile = Curve("Wind:Games:Weight")->m_pProfileCurve;
+    ASSERT_NE(pProfile, nullptr);
+    EXPECT_NEAR(EvaluateCurve(pProfile, 0.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(EvaluateCurve(pProfile, 1.0f), 1.0f, 1e-4f);
+}
