@@ -58,8 +58,8 @@ void TurnFrameAboutAxis(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegr
     }
 }
 
-void ApplyLocalOrientation(EyeMatrix3& rmatFrame, float fSky, float fFold, float fAlign, float fFace, bool bFlipped,
-                           const EyeVec3& vDirection)
+void ApplyLocalOrientation(EyeMatrix3& rmatFrame, float fSky, float fFold, float fAlign, float fFace,
+                           bool bFlipped, const EyeVec3& vDirection)
 {
     if (fSky != 0.0f)
     {
@@ -136,8 +136,9 @@ void ApplyParentSensitivity(EyeMatrix3& rmatFrame, float fSky, float fParent, co
         };
         const EyeMatrix3 mFirst = RollAboutY(fPhi);
         const EyeMatrix3 mSecond = RollAboutY(-fPhi);
-        rmatFrame = AngleDegrees(mSecond.GetRow(2), c_vWorldUp) < AngleDegrees(mFirst.GetRow(2), c_vWorldUp) ? mSecond
-                                                                                                           : mFirst;
+        rmatFrame = AngleDegrees(mSecond.GetRow(2), c_vWorldUp) < AngleDegrees(mFirst.GetRow(2), c_vWorldUp)
+                        ? mSecond
+                        : mFirst;
     }
 }
 

@@ -8,8 +8,8 @@
 // Tilts Z toward world up by the fraction sky, folds about the frame's X axis by the fraction fold of
 // the angle between Y and vDirection, then turns about Z by align quarter turns and about Y by face half
 // turns (the other way round when flipped).
-void ApplyLocalOrientation(EyeMatrix3& rmatFrame, float fSky, float fFold, float fAlign, float fFace, bool bFlipped,
-                           const EyeVec3& vDirection);
+void ApplyLocalOrientation(EyeMatrix3& rmatFrame, float fSky, float fFold, float fAlign, float fFace,
+                           bool bFlipped, const EyeVec3& vDirection);
 
 // Tilts Z toward the direction from vOrigin to vTarget by the fraction parent, then rolls the frame about
 // its own Y axis so that Z turns the fraction sky of the way toward world up.

@@ -57,8 +57,8 @@ void SetUpNoise(CGradientNoise& rNoise, int32_t nSeed)
 }
 } // namespace
 
-bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, int nLevel, const EyeMatrix3& matFrame,
-                      const SLeafState& sState, bool bVertexColors, int nWindMode)
+bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, int nLevel,
+                      const EyeMatrix3& matFrame, const SLeafState& sState, bool bVertexColors, int nWindMode)
 {
     if (nLevel < 0 || nLevel >= static_cast<int>(sMesh.m_vLods.size()))
         return false;
@@ -170,7 +170,8 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
 
         float e = sState.m_fWindWeight;
         if (sState.m_pWindWeightCurve)
-            e = sState.m_fWindWeight * EvaluateCurve(sState.m_pWindWeightCurve, wc, sState.m_pWindWeightProfile);
+            e = sState.m_fWindWeight *
+                EvaluateCurve(sState.m_pWindWeightCurve, wc, sState.m_pWindWeightProfile);
         if (sState.m_pWindCrossCurve)
             e += sState.m_fWindWeight *
                  EvaluateCurve(sState.m_pWindCrossCurve, Clamp01(fSourceX), sState.m_pWindCrossProfile);
@@ -179,7 +180,8 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
         rV.m_vTexCoords = rSource.m_vTexCoords;
         rV.m_vWindExtraXY = EyeVec2(e, sState.m_fWindDirection);
         rV.m_fLodDataW = 1.0f;
-        std::copy(std::begin(sState.m_aBranchWind), std::end(sState.m_aBranchWind), rV.m_sBranchWind.m_afWords);
+        std::copy(std::begin(sState.m_aBranchWind), std::end(sState.m_aBranchWind),
+                  rV.m_sBranchWind.m_afWords);
         if (nWindMode == 6)
         {
             rV.m_sBranchWind.m_afWords[3] += s * sState.m_fWindLevel1 * w;
@@ -192,12 +194,14 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
         if (bVertexColors)
         {
             const float afValue[3] = {sState.m_vColorValue.x, sState.m_vColorValue.y, sState.m_vColorValue.z};
-            const float afParent[3] = {sState.m_vParentColor.x, sState.m_vParentColor.y, sState.m_vParentColor.z};
+            const float afParent[3] = {sState.m_vParentColor.x, sState.m_vParentColor.y,
+                                       sState.m_vParentColor.z};
             const float afAsset[3] = {rSource.m_vColor.x, rSource.m_vColor.y, rSource.m_vColor.z};
             const float k = Pair(sState.m_pContributionCurve, sState.m_pContributionProfile, wc);
             for (int c = 0; c < 3; ++c)
             {
-                float v = Pair(sState.m_pColorCurves[c], sState.m_pColorProfiles[c], wc) * afValue[c] + afParent[c];
+                float v =
+                    Pair(sState.m_pColorCurves[c], sState.m_pColorProfiles[c], wc) * afValue[c] + afParent[c];
                 if (sState.m_fAssetColorContribution > 0.0f)
                 {
                     if (sState.m_bAddAssetColor)
@@ -212,10 +216,10 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
         }
         else if (nWindMode == 8)
         {
-            const float fRed =
-                sState.m_pWindWeightCurve
-                    ? sState.m_fWindWeight * EvaluateCurve(sState.m_pWindWeightCurve, wc, sState.m_pWindWeightProfile)
-                    : sState.m_fWindWeight;
+            const float fRed = sState.m_pWindWeightCurve
+                                   ? sState.m_fWindWeight * EvaluateCurve(sState.m_pWindWeightCurve, wc,
+                                                                          sState.m_pWindWeightProfile)
+                                   : sState.m_fWindWeight;
             rV.m_uiColor = ChannelByte(fRed) | (ChannelByte(sState.m_vParentColor.y) << 8) |
                            (ChannelByte(sState.m_vParentColor.z) << 16) | 0xFF000000u;
         }

@@ -68,5 +68,6 @@ struct SLeafState
 // them. Side records: (0, 0, 0, 1) occlusion, the second texture coordinates, the motion vector in
 // generator data 0, the collision weight in generator data 1 and the final position in generator data 2.
 // False (nothing written) when the level does not exist or the skin is too small.
-bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, int nLevel, const EyeMatrix3& matFrame,
-                      const SLeafState& sState, bool bVertexColors, int nWindMode);
+bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, int nLevel,
+                      const EyeMatrix3& matFrame, const SLeafState& sState, bool bVertexColors,
+                      int nWindMode);

@@ -109,7 +109,8 @@ EyeTexture* CLeafMeshNode::GetIconTexture()
         if (s_pIcon == nullptr)
         {
             s_pIcon = new EyeTexture();
-            const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
+            const std::string strFolder =
+                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
             s_pIcon->Load(strFolder + "/../app_data/generator_leaf_mesh.tga", true);
         }
     }

@@ -183,8 +183,9 @@ class CLeafMeshNode : public CNode
     // Anchor -1: the leaf's parent places the child. Otherwise the child sits on the mesh anchor of
     // the level-0 front skin, its frame along the anchor's direction.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
-                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
-                     void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag) override;
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
     // Child generators take their placements from the leaf's mesh anchors.
     bool ProvidesChildPlacements(size_t nCountSoFar) override;
     // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor id when not 0).
@@ -227,9 +228,11 @@ class CLeafMeshNode : public CNode
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
 
-    // ---- Wind rows ------------------------------------------------------------------------------------------
-    // The weight and cross rows of the wind mode get their default curves (mode 9: nothing).
-    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    // ---- Wind rows
+    // ------------------------------------------------------------------------------------------ The weight
+    // and cross rows of the wind mode get their default curves (mode 9: nothing).
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
     // Older files kept one set of wind rows: it is copied into the rows of every wind mode.
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
 

@@ -49,7 +49,8 @@ bool CLeafMeshNode::ProvidesChildPlacements(size_t /*nCountSoFar*/)
 void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
                                             uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors)
 {
-    if (pChildGenerator == nullptr || !m_bValidPosition || m_sLod.m_cFront.m_uiNumVertices == 0 || m_nMeshAsset == -3)
+    if (pChildGenerator == nullptr || !m_bValidPosition || m_sLod.m_cFront.m_uiNumVertices == 0 ||
+        m_nMeshAsset == -3)
         return;
     const SMeshInfo* pMesh = FindMesh(m_nMeshAsset);
     if (pMesh == nullptr)
@@ -70,17 +71,18 @@ void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements
         const SLeafAnchor a = ReadAnchor(vAnchors[k]);
         if ((nAnchors != 0 && a.m_nAnchorId != nAnchors) || a.m_fParameter < fFirst || a.m_fParameter > fLast)
             continue;
-        const float v = fLast == fFirst ? a.m_fParameter
-                                        : std::clamp((a.m_fParameter - fFirst) / (fLast - fFirst), 0.0f, 1.0f);
+        const float v = fLast == fFirst
+                            ? a.m_fParameter
+                            : std::clamp((a.m_fParameter - fFirst) / (fLast - fFirst), 0.0f, 1.0f);
         SPlacement p;
         p.m_fAbsolutePercent = a.m_fParameter;
         p.m_fRelativePercent = v;
         p.m_fAnglePercent = 0.0f;
-        p.m_fSizeScalar =
-            pChildGenerator->EvaluatePropertyForNode(this, pChildGenerator->m_pSizeScalarProperty, &sA, v, 0.0f, 22.0f);
+        p.m_fSizeScalar = pChildGenerator->EvaluatePropertyForNode(
+            this, pChildGenerator->m_pSizeScalarProperty, &sA, v, 0.0f, 22.0f);
         p.m_pGenerator = pChildGenerator;
-        p.m_fSinkAmount =
-            pChildGenerator->EvaluatePropertyForNode(this, pChildGenerator->m_pSinkProperty, &sB, v, 0.0f, 25.0f);
+        p.m_fSinkAmount = pChildGenerator->EvaluatePropertyForNode(this, pChildGenerator->m_pSinkProperty,
+                                                                   &sB, v, 0.0f, 25.0f);
         p.m_nFlip = a.m_uSide != 0 ? 1 : 0;
         p.m_fBatchValue = 0.5f;
         p.m_nAnchor = static_cast<int32_t>(k);
@@ -93,16 +95,17 @@ void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements
 
 bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                                 EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                                float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+                                float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                                bool bFlag)
 {
     if (!IsSelectable(false))
         return false;
     if (nAnchorIndex == -1)
     {
         CNode* pParent = GetParentNode();
-        return pParent != nullptr && pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame,
-                                                          rmatAttachFrame, rfPathValue, rfRadius, pContext, uiSeedId,
-                                                          pGenerator, bFlag);
+        return pParent != nullptr && pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition,
+                                                          rmatStartFrame, rmatAttachFrame, rfPathValue,
+                                                          rfRadius, pContext, uiSeedId, pGenerator, bFlag);
     }
     const CSkin& rSkin = m_sLod.m_cFront;
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
@@ -131,7 +134,8 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     if (bSwap)
         std::swap(B, C);
     const bool bFlipped = (m_uFlags & eFlagFlipped) != 0;
-    EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized()) : (B - A).Normalized().Cross((C - A).Normalized());
+    EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
+                         : (B - A).Normalized().Cross((C - A).Normalized());
     n.Normalize();
     const EyeVec3 P = A * a.m_afPoint[0] + B * a.m_afPoint[1] + C * a.m_afPoint[2];
     const EyeVec3 Q = A * a.m_afDirection[0] + B * a.m_afDirection[1] + C * a.m_afDirection[2];
@@ -150,7 +154,8 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     return true;
 }
 
-void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor, int32_t& rnLevel)
+void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor,
+                                  int32_t& rnLevel)
 {
     DefaultBranchWind(rBlock);
     const CSkin& rSkin = m_sLod.m_cFront;
@@ -182,8 +187,8 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
             std::swap(b, c);
         rnLevel = 0;
         SBranchWind sWind;
-        InterpolateBranchWind(sWind, rSkin.m_pVertices[rSkin.m_pIndices[t]], rSkin.m_pVertices[b], rSkin.m_pVertices[c],
-                              a.m_afPoint[0], a.m_afPoint[1], a.m_afPoint[2], 6);
+        InterpolateBranchWind(sWind, rSkin.m_pVertices[rSkin.m_pIndices[t]], rSkin.m_pVertices[b],
+                              rSkin.m_pVertices[c], a.m_afPoint[0], a.m_afPoint[1], a.m_afPoint[2], 6);
         std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), rBlock.m_afValues);
         return;
     }

@@ -50,7 +50,8 @@ bool IsUsableBox(const EyeBounds& cBox)
 }
 } // namespace
 
-// ---- Compute pass ------------------------------------------------------------------------------------------
+// ---- Compute pass
+// ------------------------------------------------------------------------------------------
 
 void CLeafMeshNode::ComputeNode()
 {
@@ -72,8 +73,8 @@ void CLeafMeshNode::ComputeGeometry()
 
     int32_t nMaterial = 0;
     int32_t nMeshChoice = 0;
-    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nLeafTypeOverride, nMaterial, nMeshChoice,
-                            true);
+    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nLeafTypeOverride, nMaterial,
+                            nMeshChoice, true);
     m_nMaterial = nMaterial;
     if (m_nMaterial == -9)
     {
@@ -83,10 +84,10 @@ void CLeafMeshNode::ComputeGeometry()
     }
 
     CTreeModel* pModel = GetTreeModel();
-    int32_t nRunning = static_cast<int32_t>(FirstDraw(GetHierarchySeed() + static_cast<uint32_t>(m_iPlacementSeed)) *
-                                            1000.0f);
-    m_nMeshAsset = ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial, nMeshChoice,
-                                     nRunning);
+    int32_t nRunning = static_cast<int32_t>(
+        FirstDraw(GetHierarchySeed() + static_cast<uint32_t>(m_iPlacementSeed)) * 1000.0f);
+    m_nMeshAsset = ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial,
+                                     nMeshChoice, nRunning);
     if (m_nMeshAsset < 1)
         m_nMeshAsset = -3;
 
@@ -177,12 +178,16 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
 
     rmatFrame = m_matStartFrame;
-    const float fPhi = -360.0f * (GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent) / c_fRadiansToDegrees;
-    const EyeVec3 vOut = m_matStartFrame.GetRow(0) * std::cos(fPhi) + m_matStartFrame.GetRow(1) * std::sin(fPhi);
+    const float fPhi =
+        -360.0f * (GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent) / c_fRadiansToDegrees;
+    const EyeVec3 vOut =
+        m_matStartFrame.GetRow(0) * std::cos(fPhi) + m_matStartFrame.GetRow(1) * std::sin(fPhi);
     rmatFrame.RotateY(90.0f);
 
     // Side: upright, upside down, or upside down when the leaf's Y row points away from the out direction.
-    const bool bUpsideDown = m_nFlip == 0 ? false : m_nFlip == 1 ? true : rmatFrame.GetRow(1).Dot(vOut) < 0.0f;
+    const bool bUpsideDown = m_nFlip == 0   ? false
+                             : m_nFlip == 1 ? true
+                                            : rmatFrame.GetRow(1).Dot(vOut) < 0.0f;
     if (bUpsideDown)
     {
         m_uFlags |= eFlagUpsideDown;
@@ -192,8 +197,9 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     bool bFacing = bUpsideDown;
 
     EyeVec3 vAnchor;
-    const bool bHasAnchor = GetValueFloat(eSensitivityParent) != 0.0f &&
-                            FindAncestorByDepthFraction(GetValueChoice(eSensitivityAnchor), vAnchor, 0.0f, 0.0f);
+    const bool bHasAnchor =
+        GetValueFloat(eSensitivityParent) != 0.0f &&
+        FindAncestorByDepthFraction(GetValueChoice(eSensitivityAnchor), vAnchor, 0.0f, 0.0f);
 
     const float fSky = GetValueFloat(eLocalSky);
     const float fFold = GetValueFloat(eLocalFold);
@@ -305,7 +311,8 @@ int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch
     return std::clamp(e + c, 0, 2);
 }
 
-void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame)
+void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x,
+                                  const EyeMatrix3& matFrame)
 {
     rLevel.m_cFront.Reset();
     rLevel.m_cBack.Reset();
@@ -324,8 +331,8 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     s.m_vPosition = m_vLeafPosition;
 
     // Wind weight and cross curve of the active mode's rows; the mesh's wind direction in the leaf frame.
-    const int32_t nWeight = nWindMode == 6   ? eWindGamesWeight
-                            : nWindMode == 7 ? eWindVfxWeight
+    const int32_t nWeight = nWindMode == 6                    ? eWindGamesWeight
+                            : nWindMode == 7                  ? eWindVfxWeight
                             : nWindMode == 8 || nWindMode < 0 ? eWindLumberyardWeight
                                                               : eWindLegacyWeight;
     const int32_t nCross = nWeight + 1;
@@ -470,9 +477,9 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
         rSkin.RecomputeNormals(fSmooth, (m_uFlags & eFlagFlipped) != 0);
     const float fParentPuff = GetValueFloat(eLightingParentPuffiness);
     EyeVec3 vAnchor;
-    if (fParentPuff > 0.0f &&
-        FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
-                                    GetValueFloat(eLightingShiftPosition), GetValueFloat(eLightingShiftAmount)))
+    if (fParentPuff > 0.0f && FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
+                                                          GetValueFloat(eLightingShiftPosition),
+                                                          GetValueFloat(eLightingShiftAmount)))
         PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
     const float fUnify = GetValueFloat(eLightingUnify);
     if (fUnify > 0.0f)

@@ -2,9 +2,9 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
-#include "eye/EyeSysApp.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -100,9 +100,9 @@ void CLeafMeshNode::ComputeLod(int32_t nLod)
     if (pTarget == nullptr || pState == nullptr)
         return;
     const CSkin& rBase = m_sLod.m_cFront;
-    const bool bValid = rBase.m_uiNumVertices > 0 &&
-                        !(rBase.m_pVertices[0].m_vNormal.x == 0.0f && rBase.m_pVertices[0].m_vNormal.y == 0.0f &&
-                          rBase.m_pVertices[0].m_vNormal.z == 0.0f);
+    const bool bValid = rBase.m_uiNumVertices > 0 && !(rBase.m_pVertices[0].m_vNormal.x == 0.0f &&
+                                                       rBase.m_pVertices[0].m_vNormal.y == 0.0f &&
+                                                       rBase.m_pVertices[0].m_vNormal.z == 0.0f);
     if (!bValid)
     {
         pTarget->m_bRemoved = true;

@@ -2,9 +2,9 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
-#include "eye/EyeBezierSpline.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -12,16 +12,21 @@
 #include <algorithm>
 #include <iterator>
 
-bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                               const TGeneratorProperties& vGeneratorProperties,
                                                bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
         return false;
     auto Record = [&vGeneratorProperties](int32_t nRecord) -> EyeProperty*
-    { return static_cast<size_t>(nRecord) < vGeneratorProperties.size() ? vGeneratorProperties[nRecord] : nullptr; };
+    {
+        return static_cast<size_t>(nRecord) < vGeneratorProperties.size() ? vGeneratorProperties[nRecord]
+                                                                          : nullptr;
+    };
     const std::string& strName = pProperty->GetName();
     CTreeModel* pModel = GetTreeModel();
-    if (pModel != nullptr && !pModel->m_bComputeVertexColors && strName.find("Vertex Color:") != std::string::npos)
+    if (pModel != nullptr && !pModel->m_bComputeVertexColors &&
+        strName.find("Vertex Color:") != std::string::npos)
         return false;
     if (pProperty == Record(eOrientationStyle))
         return false;
@@ -40,7 +45,8 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGe
         if (m_nAnchorIndex != -1)
             return false;
     }
-    for (int32_t nHidden : {eSizeIncrease, eMeshLod, eWindScalar, eWindGroup, eWindSeed, eWindLock, eWindCross})
+    for (int32_t nHidden :
+         {eSizeIncrease, eMeshLod, eWindScalar, eWindGroup, eWindSeed, eWindLock, eWindCross})
         if (pProperty == Record(nHidden))
             return false;
 
@@ -50,8 +56,12 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGe
     static const int32_t c_anLumberyard[] = {eWindLumberyardWeight, eWindLumberyardCross};
     static const int32_t c_anLegacy[] = {eWindLegacyWeight, eWindLegacyCross, eWindLegacyLock};
     auto In = [&](const auto& anRecords)
-    { return std::any_of(std::begin(anRecords), std::end(anRecords), [&](int32_t r) { return pProperty == Record(r); }); };
-    const bool bGames = In(c_anGames), bVfx = In(c_anVfx), bLumberyard = In(c_anLumberyard), bLegacy = In(c_anLegacy);
+    {
+        return std::any_of(std::begin(anRecords), std::end(anRecords),
+                           [&](int32_t r) { return pProperty == Record(r); });
+    };
+    const bool bGames = In(c_anGames), bVfx = In(c_anVfx), bLumberyard = In(c_anLumberyard),
+               bLegacy = In(c_anLegacy);
     if (!bGames && !bVfx && !bLumberyard && !bLegacy)
         return true;
     const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
@@ -68,11 +78,13 @@ namespace
 {
 CSplineProperty* CurveRow(EyeProperty* pProperty)
 {
-    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty) : nullptr;
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
+                                                                 : nullptr;
 }
 } // namespace
 
-void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode)
+void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                              int32_t nWindMode)
 {
     int32_t nWeight = -1;
     if (nWindMode == 7)
@@ -109,7 +121,8 @@ void CLeafMeshNode::SyncGeneratorProperties(CGenerator* pGenerator)
 {
     if (pGenerator == nullptr)
         return;
-    auto Row = [pGenerator](int32_t nRecord) { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
+    auto Row = [pGenerator](int32_t nRecord)
+    { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
     if (CSplineProperty* pScalar = CurveRow(Row(eWindScalar)))
         for (int32_t r : {eWindVfxWeight, eWindGamesWeight, eWindLegacyWeight, eWindLumberyardWeight})
             if (CSplineProperty* pTarget = CurveRow(Row(r)))

@@ -25,7 +25,8 @@ void KernelExpectVec(const EyeVec3& v, const EyeVec3& e, float fTolerance, const
     EXPECT_NEAR(v.z, e.z, fTolerance) << szCase;
 }
 
-void KernelExpectRows(const EyeMatrix3& m, const EyeVec3& r0, const EyeVec3& r1, const EyeVec3& r2, const char* szCase)
+void KernelExpectRows(const EyeMatrix3& m, const EyeVec3& r0, const EyeVec3& r1, const EyeVec3& r2,
+                      const char* szCase)
 {
     const EyeVec3 aExpected[3] = {r0, r1, r2};
     for (int nRow = 0; nRow < 3; ++nRow)
@@ -113,8 +114,9 @@ TEST(GeneratorKernels, RotateByVectorToVector)
 
     // Parallel vectors, tiny angles and zero vectors leave the frame alone.
     const EyeMatrix3 t = KernelTiltedFrame();
-    for (const auto& pair : {std::pair{EyeVec3(2, 0, 0), EyeVec3(1, 0, 0)}, std::pair{EyeVec3(1, 1e-8f, 0), EyeVec3(1, 0, 0)},
-                             std::pair{EyeVec3(), EyeVec3(1, 0, 0)}})
+    for (const auto& pair :
+         {std::pair{EyeVec3(2, 0, 0), EyeVec3(1, 0, 0)}, std::pair{EyeVec3(1, 1e-8f, 0), EyeVec3(1, 0, 0)},
+          std::pair{EyeVec3(), EyeVec3(1, 0, 0)}})
     {
         EyeMatrix3 u = t;
         RotateByVectorToVector(pair.first, pair.second, u);
@@ -123,7 +125,8 @@ TEST(GeneratorKernels, RotateByVectorToVector)
 
     // Exactly opposite vectors: a proper half turn (determinant +1) that carries the source onto the
     // target, never the mirrored frame that negating every row would give.
-    for (const EyeVec3& f : {EyeVec3(1, 0, 0), EyeVec3(0, 0, 1), EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(0, -3, 0)})
+    for (const EyeVec3& f :
+         {EyeVec3(1, 0, 0), EyeVec3(0, 0, 1), EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(0, -3, 0)})
     {
         EyeMatrix3 o = KernelTiltedFrame();
         RotateByVectorToVector(f * -1.0f, f, o);
@@ -226,7 +229,8 @@ struct SKernelInstanced
     bool m_bResult = false;
 };
 
-void KernelInstance(SKernelInstanced& r, const SLeafState& s, bool bColors, int nMode, const EyeMatrix3& F = EyeMatrix3())
+void KernelInstance(SKernelInstanced& r, const SLeafState& s, bool bColors, int nMode,
+                    const EyeMatrix3& F = EyeMatrix3())
 {
     const SMeshInfo sMesh = KernelTriangleMesh();
     r.m_cSkin.ResizeVertices(4);
@@ -263,8 +267,10 @@ TEST(GeneratorKernels, InstancerPlacesSizesAndMirrors)
     s.m_bMirror = true;
     SKernelInstanced mirrored;
     KernelInstance(mirrored, s, false, 9);
-    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vPosition, EyeVec3(8, 20, 31), 1e-4f, "mirrored corner");
-    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vBinormal, EyeVec3(-1, 0, 0), 1e-6f, "mirrored binormal");
+    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vPosition, EyeVec3(8, 20, 31), 1e-4f,
+                    "mirrored corner");
+    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vBinormal, EyeVec3(-1, 0, 0), 1e-6f,
+                    "mirrored binormal");
 
     // The leaf frame turns the copy: a quarter turn about z carries the x corner onto +y.
     s.m_bMirror = false;
@@ -289,8 +295,8 @@ TEST(GeneratorKernels, InstancerWindWeightAndColourByMode)
         int m_nMode;
         float m_fWeight;
         float m_fStored;
-    } aCases[] = {{6, -0.5f, 0.0f}, {6, 3.0f, 1.0f}, {6, 0.25f, 0.25f}, {7, -0.5f, -0.5f}, {7, 30.0f, 10.0f},
-                  {0, -12.0f, -10.0f}};
+    } aCases[] = {{6, -0.5f, 0.0f},  {6, 3.0f, 1.0f},   {6, 0.25f, 0.25f},
+                  {7, -0.5f, -0.5f}, {7, 30.0f, 10.0f}, {0, -12.0f, -10.0f}};
     for (const auto& c : aCases)
     {
         SLeafState s;
@@ -338,7 +344,8 @@ namespace
 void KernelFanSkin(CSkin& rSkin)
 {
     rSkin.ResizeVertices(3);
-    const EyeVec3 aNormals[3] = {EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-0.6f, 0.0f, 0.8f), EyeVec3(0.0f, 0.0f, 1.0f)};
+    const EyeVec3 aNormals[3] = {EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-0.6f, 0.0f, 0.8f),
+                                 EyeVec3(0.0f, 0.0f, 1.0f)};
     for (int i = 0; i < 3; ++i)
     {
         SSkinVertex& v = rSkin.m_pVertices[i];

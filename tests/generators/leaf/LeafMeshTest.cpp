@@ -8,11 +8,11 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
+#include "eye/EyeMultiProperty.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
-#include "eye/EyeMultiProperty.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -37,8 +37,9 @@ class CLeafRowCellsApp : public EyeSysApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                             : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
 
   private:
@@ -120,8 +121,9 @@ TEST(LeafMeshSchema, SeedRowsThenTheRecordsInOrder)
     ASSERT_EQ(vRecords.size(), 112u);
     std::vector<int32_t> vOrder = pTemplate->GetPropertyOrder();
     ASSERT_EQ(vOrder.size(), 112u);
-    EXPECT_EQ(pTemplate->GetRandomSeedNames(),
-              (std::vector<std::string>{"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"}));
+    EXPECT_EQ(
+        pTemplate->GetRandomSeedNames(),
+        (std::vector<std::string>{"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"}));
 
     // The generator's rows: the six seed rows, then the records in property-bar order.
     std::vector<std::string> vNames;
@@ -129,13 +131,14 @@ TEST(LeafMeshSchema, SeedRowsThenTheRecordsInOrder)
         vNames.push_back(tree.pLeaves->GetProperty(i)->GetName());
     const auto itFirst = std::find(vNames.begin(), vNames.end(), "Random Seeds:Generation");
     ASSERT_NE(itFirst, vNames.end());
-    std::vector<std::string> vExpected = {"Random Seeds:Generation", "Random Seeds:Forces",
-                                          "Random Seeds:Leaves",     "Random Seeds:LOD",
+    std::vector<std::string> vExpected = {"Random Seeds:Generation",    "Random Seeds:Forces",
+                                          "Random Seeds:Leaves",        "Random Seeds:LOD",
                                           "Random Seeds:Vertex colors", "Random Seeds:Randomize all"};
     for (int32_t r : vOrder)
         vExpected.push_back(vRecords[static_cast<size_t>(r)].m_strName);
     ASSERT_GE(static_cast<size_t>(vNames.end() - itFirst), vExpected.size());
-    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())), vExpected);
+    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
     EXPECT_EQ(vExpected[6], "Forces:Align:Style");
     EXPECT_EQ(vExpected[vExpected.size() - 2], "Collision:Sphere threshold");
     EXPECT_EQ(vExpected.back(), "Lightmap:Weight");
@@ -187,7 +190,8 @@ TEST(LeafMeshCompute, LeavesSitOnTheBranchesTheSameAcrossRunsAndThreads)
         EXPECT_GE(a.z, cTrunk.vMin.z - 1e-3f);
         EXPECT_LE(a.z, cTrunk.vMax.z + 1e-3f);
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-            EXPECT_LE((rSkin.m_pVertices[i].m_vPosition - pLeaf->m_vLeafPosition).Length(), 1.2f * pLeaf->m_fLeafSize);
+            EXPECT_LE((rSkin.m_pVertices[i].m_vPosition - pLeaf->m_vLeafPosition).Length(),
+                      1.2f * pLeaf->m_fLeafSize);
     }
 
     // The same skins, bit for bit, on a second run and with one or four threads.
@@ -256,7 +260,8 @@ TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
     SLeafModel tree(1);
     ASSERT_TRUE(tree.Compute());
     CLeafMeshNode* pLeaf = tree.Leaves().at(0);
-    for (const auto& [nStyle, bKnockable] : {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
+    for (const auto& [nStyle, bKnockable] :
+         {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
     {
         pLeaf->m_aNodeValues[CLeafMeshNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(nStyle);
         EXPECT_EQ(pLeaf->CanBeKnockedOut(), bKnockable) << nStyle;
@@ -318,10 +323,12 @@ TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
     EyeVec3 vPosition, vParentPosition;
     EyeMatrix3 mFrame, mCopy, mParentFrame, mParentCopy;
     float fPath = 0.0f, fRadius = 0.0f, fParentPath = 0.0f, fParentRadius = 0.0f;
-    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1, nullptr, false));
-    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.25f, -1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1, nullptr, false));
-    ASSERT_TRUE(tree.Trunk()->AttachChild(0.5f, 0.25f, -1, vParentPosition, mParentFrame, mParentCopy, fParentPath,
-                                          fParentRadius, nullptr, 1, nullptr, false));
+    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                    nullptr, false));
+    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.25f, -1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                   nullptr, false));
+    ASSERT_TRUE(tree.Trunk()->AttachChild(0.5f, 0.25f, -1, vParentPosition, mParentFrame, mParentCopy,
+                                          fParentPath, fParentRadius, nullptr, 1, nullptr, false));
     EXPECT_EQ(vPosition, vParentPosition);
     EXPECT_EQ(mFrame, mParentFrame);
 
@@ -344,7 +351,8 @@ TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
     pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
     ASSERT_GT(pLeaf->m_nMeshAsset, 0);
     ASSERT_NE(pAssets->GetMeshInfo(pLeaf->m_nMeshAsset), nullptr);
-    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1, nullptr, false));
+    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                   nullptr, false));
     const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
     EyeVec3 vCentre;
     for (int k = 0; k < 3; ++k)
@@ -354,7 +362,8 @@ TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
     EXPECT_EQ(mFrame, mCopy);
     EXPECT_NEAR(mFrame.GetRow(0).Length(), 1.0f, 1e-4f);
     // Past the anchor list: refused.
-    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1, nullptr, false));
+    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                    nullptr, false));
 }
 
 TEST(LeafMeshLegacyFiles, LegacyIndicesMoveToTheirRecords)
@@ -364,7 +373,8 @@ TEST(LeafMeshLegacyFiles, LegacyIndicesMoveToTheirRecords)
     {
         int32_t m_nOld;
         int32_t m_nNew;
-    } aCases[] = {{0, 0}, {8, 8}, {9, -1}, {10, -1}, {11, 9}, {12, 10}, {23, 21}, {24, -1}, {25, -1}, {26, 22}, {30, 26}};
+    } aCases[] = {{0, 0},   {8, 8},   {9, -1},  {10, -1}, {11, 9}, {12, 10},
+                  {23, 21}, {24, -1}, {25, -1}, {26, 22}, {30, 26}};
     for (const auto& c : aCases)
         EXPECT_EQ(cNode.MapLegacyPropertyIndex(c.m_nOld), c.m_nNew) << c.m_nOld;
 }
@@ -487,8 +497,9 @@ TEST(LeafMeshRows, WindRowsFollowTheWindModeAndPlainRowsStayHidden)
         BranchTest::CScopedWindMode cMode(c.m_nMode);
         EXPECT_TRUE(Shown(c.m_szShown)) << c.m_nMode;
         EXPECT_FALSE(Shown(c.m_szHidden)) << c.m_nMode;
-        for (const char* szPlain : {"Wind:Scalar", "Wind:Cross", "Wind:Group", "Wind:Seed", "Wind:Lock to parent",
-                                    "Leaves:Resolution:Mesh LOD", "Growth:Transitions:Orientation style"})
+        for (const char* szPlain :
+             {"Wind:Scalar", "Wind:Cross", "Wind:Group", "Wind:Seed", "Wind:Lock to parent",
+              "Leaves:Resolution:Mesh LOD", "Growth:Transitions:Orientation style"})
             EXPECT_FALSE(Shown(szPlain)) << szPlain;
         EXPECT_TRUE(Shown("Leaves:Size"));
     }
@@ -541,13 +552,13 @@ TEST(LeafMeshRows, OlderWindRowsAndWindModeDefaults)
     g->FindProperty("Wind:Group")->SetInt(1);
     g->FindProperty("Wind:Lock to parent")->SetBool(false);
     pTemplate->SyncGeneratorProperties(g);
-    for (const char* szName : {"Wind:VFX:Weight", "Wind:Games:Weight", "Wind:Legacy UE4/Tessary:Weight",
-                               "Wind:Lumberyard:Weight"})
+    for (const char* szName :
+         {"Wind:VFX:Weight", "Wind:Games:Weight", "Wind:Legacy UE4/Tessary:Weight", "Wind:Lumberyard:Weight"})
         EXPECT_FLOAT_EQ(Curve(szName)->m_fValue, 3.0f) << szName;
     EXPECT_FLOAT_EQ(Curve("Wind:Lumberyard:Cross")->m_fValue, 0.25f);
     EXPECT_EQ(g->FindProperty("Wind:VFX:Group")->GetInt(), 1);
-    for (const char* szName : {"Wind:VFX:Lock to parent", "Wind:Games:Lock to parent",
-                               "Wind:Legacy UE4/Tessary:Lock to parent"})
+    for (const char* szName :
+         {"Wind:VFX:Lock to parent", "Wind:Games:Lock to parent", "Wind:Legacy UE4/Tessary:Lock to parent"})
         EXPECT_FALSE(g->FindProperty(szName)->GetBool()) << szName;
 
     // A wind mode's defaults reach only its own rows; mode 9 changes nothing.
