@@ -1,19 +1,181 @@
+// The leaf-mesh node's identity, construction, value access and small queries.
+
 #include "generators/leaf/LeafMeshNode.h"
 
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
+#include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/graph/SplineProperty.h"
+
+#include <algorithm>
+#include <mutex>
+#include <new>
 
 namespace
 {
-const SNodeKindIdentity c_sIdentity = {
-    "Leaf Mesh",
-    {0x86, 0xD0, 0x94, 0xA0, 0x8E, 0xEF, 0x16, 0x49, 0x93, 0x03, 0x28, 0xD2, 0x39, 0x13, 0xA5, 0x49},
-    {0x37, 0x25, 0x2D, 0x67, 0x01, 0xF7, 0xD4, 0x48, 0xA6, 0x08, 0x4F, 0xDC, 0xC7, 0x9F, 0xCF, 0x9F}};
+const uint8_t c_aLeafMeshClassGuid[16] = {0x86, 0xD0, 0x94, 0xA0, 0x8E, 0xEF, 0x16, 0x49,
+                                          0x93, 0x03, 0x28, 0xD2, 0x39, 0x13, 0xA5, 0x49};
+const uint8_t c_aLeafMeshGeneratorGuid[16] = {0x37, 0x25, 0x2D, 0x67, 0x01, 0xF7, 0xD4, 0x48,
+                                              0xA6, 0x08, 0x4F, 0xDC, 0xC7, 0x9F, 0xCF, 0x9F};
 
-const SNodeKindRegistration s_cRegistration("Leaf Mesh", "CLeafMeshNode",
-                                            []() -> CNode* { return new CLeafMeshNode; });
+const SNodeKindRegistration s_cLeafMeshRegistration("Leaf Mesh", "CLeafMeshNode",
+                                                    []() -> CNode* { return new CLeafMeshNode; });
 } // namespace
 
-const SNodeKindIdentity& CLeafMeshNode::GetIdentity() const
+void SLeafMeshLod::Reset()
 {
-    return c_sIdentity;
+    m_cFront.Reset();
+    m_cBack.Reset();
+    m_bRemoved = false;
+    m_nMeshLevel = 0;
+}
+
+CLeafMeshNode::CLeafMeshNode()
+{
+    m_pDerivedValues = m_aNodeValues;
+    m_nNumDerivedValues = c_nRecordCount;
+}
+
+CLeafMeshNode::~CLeafMeshNode()
+{
+    // The values are members of this object: the base must not free them.
+    m_pDerivedValues = nullptr;
+    m_nNumDerivedValues = 0;
+}
+
+// ---- Identity and creation ----------------------------------------------------------------------------
+
+EyeGuid CLeafMeshNode::GetClassGuid() const
+{
+    return EyeGuid::FromBytes(c_aLeafMeshClassGuid);
+}
+
+std::string CLeafMeshNode::GetClassName() const
+{
+    return "Leaf Mesh";
+}
+
+std::string CLeafMeshNode::GetTypeName() const
+{
+    return "Leaf Mesh";
+}
+
+EyeGuid CLeafMeshNode::GetKindGuid() const
+{
+    return EyeGuid::FromBytes(c_aLeafMeshGeneratorGuid);
+}
+
+CNode* CLeafMeshNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGenerator*/)
+{
+    return new CLeafMeshNode();
+}
+
+CNode** CLeafMeshNode::CreateInstanceArray(int32_t nCount)
+{
+    if (nCount < 0)
+        return nullptr;
+    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
+    if (apNodes == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        apNodes[i] = new (std::nothrow) CLeafMeshNode();
+        if (apNodes[i] == nullptr)
+        {
+            for (int32_t k = 0; k < i; ++k)
+                delete apNodes[k];
+            delete[] apNodes;
+            return nullptr;
+        }
+    }
+    return apNodes;
+}
+
+size_t CLeafMeshNode::GetInstanceSize()
+{
+    return sizeof(CLeafMeshNode);
+}
+
+EyeTexture* CLeafMeshNode::GetIconTexture()
+{
+    // Loaded once: a missing or unreadable image is not read again on every draw.
+    static std::mutex s_mutex;
+    static EyeTexture* s_pIcon = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_pIcon == nullptr)
+        {
+            s_pIcon = new EyeTexture();
+            const std::string strFolder =
+                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
+            s_pIcon->Load(strFolder + "/../app_data/generator_leaf_mesh.tga", true);
+        }
+    }
+    s_pIcon->Bind();
+    return s_pIcon;
+}
+
+bool CLeafMeshNode::IsLeafLike()
+{
+    return true;
+}
+
+bool CLeafMeshNode::CanBeKnockedOut() const
+{
+    const int32_t nStyle = m_aNodeValues[eCollisionStyle].GetIntReplace(m_vEdits);
+    return nStyle != 2 && nStyle != 3;
+}
+
+void CLeafMeshNode::ClearSkinVertexData()
+{
+    m_sLod.m_cFront.CollapseIndexedVertices();
+    m_sLod.m_cBack.CollapseIndexedVertices();
+    if (GetValueBool(eCollisionAlsoRemoveDescendants))
+        CNode::ClearSkinVertexData();
+}
+
+// ---- Values ----------------------------------------------------------------------------------------------
+
+float CLeafMeshNode::GetValueFloat(int32_t nRecord) const
+{
+    return m_aNodeValues[nRecord].GetFloat(m_vEdits);
+}
+
+int32_t CLeafMeshNode::GetValueInt(int32_t nRecord) const
+{
+    return m_aNodeValues[nRecord].GetIntPlusOffset(m_vEdits);
+}
+
+bool CLeafMeshNode::GetValueBool(int32_t nRecord) const
+{
+    return m_aNodeValues[nRecord].GetBool(m_vEdits);
+}
+
+int32_t CLeafMeshNode::GetValueChoice(int32_t nRecord) const
+{
+    return m_aNodeValues[nRecord].GetIntReplace(m_vEdits);
+}
+
+const EyeBezierSpline* CLeafMeshNode::GetProfileCurve(int32_t nRecord) const
+{
+    if (m_pGenerator == nullptr)
+        return nullptr;
+    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
+        return nullptr;
+    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
+    if (pProperty == nullptr || !pProperty->IsSplineProperty())
+        return nullptr;
+    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+}
+
+float CLeafMeshNode::GetCurveValue(int32_t nRecord, float t) const
+{
+    const EyeBezierSpline* pCurve = GetProfileCurve(nRecord);
+    if (pCurve == nullptr)
+        return 1.0f;
+    return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
 }

@@ -1,11 +1,300 @@
 #pragma once
-// CLeafMeshNode: leaves made of meshes, node kind "Leaf Mesh". The kind is registered with the node factory
-// with its identity; its placement and geometry are not built yet.
+// CLeafMeshNode: one leaf made of a mesh, node kind "Leaf Mesh". Each node takes a material and a
+// cutout mesh from the generator's weighted "Leaves:Type" list, sits on its parent (usually a branch),
+// is oriented by the local, sensitivity and final-adjustment steps, and copies the mesh into its front
+// skin through the shared leaf instancer (deformed, wind-coded, coloured), with a back skin when the
+// material has a back side. Without a mesh asset the tree model's built-in leaf quad is used.
+//
+// The CNode operations the kind answers itself are marked override under their CNode names; the kind's
+// own steps (placement, mesh build, mesh level, bounds) are plain members.
 
-#include "model/graph/PlainNodeKind.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
 
-class CLeafMeshNode : public TPlainNodeKind<CLeafMeshNode>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SMeshInfo;
+
+// One level of detail of a leaf: its front and back skins and the mesh level they were built from.
+struct SLeafMeshLod
 {
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+    CSkin m_cFront;
+    CSkin m_cBack;
+    int32_t m_nMeshLevel = 0;
+    bool m_bRemoved = false;
+    // Empties both skins (memory kept), clears the removed flag, mesh level 0.
+    void Reset();
 };
+
+class CLeafMeshNode : public CNode
+{
+  public:
+    static constexpr int32_t c_nRecordCount = 112;
+    static constexpr int32_t c_nSeedGroupCount = 3;
+
+    // Record positions the code reads.
+    enum ERecord : int32_t
+    {
+        eSize = 0,
+        eUseActualSize = 1,
+        eFlip = 2,
+        eWeld = 3,
+        eType = 4,
+        eLocalSky = 5,
+        eLocalFold = 6,
+        eLocalAlign = 7,
+        eLocalFace = 8,
+        eSensitivityParent = 9,
+        eSensitivitySky = 10,
+        eFinalUp = 11,
+        eFinalRight = 12,
+        eFinalOut = 13,
+        eDeformFold = 14,
+        eDeformCurl = 15,
+        eScaleX = 16,
+        eScaleY = 17,
+        eScaleZ = 18,
+        eVertexAmount = 19,
+        eVertexNoise = 20,
+        eVertexSeed = 21,
+        eLightingParentPuffiness = 22,
+        eLightingPuffiness = 23,
+        eWindScalar = 24,
+        eWindGroup = 25,
+        eOrientationStyle = 27,
+        eSeasonStartOffset = 35,
+        eSeasonTimeScale = 36,
+        eSeasonDropTime = 37,
+        eSeasonDroop = 38,
+        eSeasonCurl = 39,
+        eSeasonFold = 40,
+        eSeasonGroundDuration = 41,
+        eSeasonSpread = 42,
+        eSeasonFlatten = 43,
+        eSeasonSlopeLimit = 44,
+        eSeasonJumble = 45,
+        eLightmapWeight = 46,
+        eWindSeed = 47,
+        eMeshLodOffset = 48,
+        eMeshLod = 49,
+        eCollisionStyle = 50,
+        eCollisionWeight = 52,
+        eCross = 54,
+        eSizeIncrease = 55,
+        eDynamicLodMeshIndex = 56,
+        eDynamicLodScaleFactor = 58,
+        eColorRedStyle = 59,
+        eColorRedValue = 60,
+        eColorGreenStyle = 61,
+        eColorGreenValue = 62,
+        eColorBlueStyle = 63,
+        eColorBlueValue = 64,
+        eColorContribution = 65,
+        eDeformTwist = 66,
+        eLightingAdjustUp = 68,
+        eLightingAdjustOut = 69,
+        eLightingAdjustRight = 70,
+        eFixWinding = 71,
+        eLightingUnify = 72,
+        eLocalUnification = 73,
+        eSensitivityAnchor = 74,
+        eLightingPuffinessAnchor = 75,
+        eColorAssetStyle = 76,
+        eLightingSmooth = 83,
+        eCollisionAlsoRemoveDescendants = 84,
+        ePercentOfParent = 86,
+        eWindLock = 87,
+        eWindCross = 88,
+        eForceAlignAmount = 89,
+        eLightingShiftPosition = 95,
+        eLightingShiftAmount = 96,
+        eForceAlignStyle = 90,
+        eGeometryKillAction = 92,
+        eGeometryTolerance = 93,
+        eKeepFailedWelds = 97,
+        eWindVfxWeight = 98,
+        eWindVfxCross = 99,
+        eWindVfxGroup = 100,
+        eWindVfxLock = 101,
+        eWindGamesWeight = 102,
+        eWindGamesCross = 103,
+        eWindGamesLock = 104,
+        eWindLegacyWeight = 105,
+        eWindLegacyCross = 106,
+        eWindLegacyLock = 107,
+        eWindLumberyardWeight = 108,
+        eWindLumberyardCross = 109,
+        eInitialOrientation = 110,
+        eAnchorStyle = 111,
+    };
+
+    // Bits of m_uFlags.
+    enum EFlag : uint8_t
+    {
+        eFlagFlipped = 1u << 0,
+        eFlagWelded = 1u << 1,
+        eFlagBackSide = 1u << 2,
+        eFlagUpsideDown = 1u << 3,
+        eFlagFallen = 1u << 4,
+        eFlagWindingFixed = 1u << 5,
+        eFlagGrowthBuild = 1u << 6,
+    };
+
+    CLeafMeshNode();
+    ~CLeafMeshNode() override;
+    CLeafMeshNode(const CLeafMeshNode&) = delete;
+    CLeafMeshNode& operator=(const CLeafMeshNode&) = delete;
+
+    // ---- Identity, creation and schema ------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    // "/../app_data/generator_leaf_mesh.tga", loaded on first use; a failed load is tried again later.
+    EyeTexture* GetIconTexture() override;
+    // "Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    // Builds the 112 records, the seed names and the order list once per program run.
+    void BuildPropertyRecords() override;
+    bool IsLeafLike() override;
+
+    // ---- Compute pass ---------------------------------------------------------------------------------
+    // Places the node on its parent (start frame and size scalar); empties the skins when that fails.
+    void ComputeNode() override;
+    // Material and mesh choice, season, placement and orientation, then the level-0 skins.
+    void ComputeGeometry() override;
+    // Whether leaf collision may remove the leaf ("Collision:Style" neither of the last two).
+    bool CanBeKnockedOut() const;
+    // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
+    // "Collision:Also remove descendants".
+    void ClearSkinVertexData() override;
+
+    // ---- Children on the leaf ---------------------------------------------------------------------
+    // Anchor -1: the leaf's parent places the child. Otherwise the child sits on the mesh anchor of
+    // the level-0 front skin, its frame along the anchor's direction.
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    // Child generators take their placements from the leaf's mesh anchors.
+    bool ProvidesChildPlacements(size_t nCountSoFar) override;
+    // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor id when not 0).
+    void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                 uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
+
+    // The wind block a child on the leaf takes: in the games wind mode, interpolated over the anchor's
+    // triangle; otherwise the block of the leaf's first vertex; the default block without a built leaf.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+
+    // ---- Geometry hand-off ------------------------------------------------------------------------
+    // Files the level-0 front skin and the back skin (with the back material) into the generator's
+    // leaf batches: kind 8 for wind group 1, kind 10 for wind group 2.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // nSkin 0 the front skin, 1 the back skin of level nLod; null otherwise.
+    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+
+    // ---- Levels of detail ------------------------------------------------------------------------------
+    // Leaves are ranked with the leaf category of the level-of-detail pass.
+    int32_t GetLodStyle() override;
+    // Drops the further levels and makes nCount - 1 empty ones.
+    void SetLodCount(int32_t nCount) override;
+    // Builds level nLod from the state the tree model's level-of-detail pass assigned: the mesh level
+    // of its position, the leaf shrunk toward or grown around its centre, or removed.
+    void ComputeLod(int32_t nLod) override;
+    // Level nLod: 0 is m_sLod, further ones are m_vExtraLods; null past the end.
+    SLeafMeshLod* GetLevel(int32_t nLod);
+    // One "Leaves" batch for the front skin and one for the back skin (its back material).
+    void CollectExportBatches(CExportContext* pContext) override;
+    // 2 in the visual-effects wind mode when "Wind:VFX:Group" is its second choice, else 1.
+    int32_t GetWindGroup(int nWindMode) const;
+
+    // ---- Property rows ----------------------------------------------------------------------------------
+    // Hides the vertex-colour rows without vertex colours, the plain wind rows and the wind rows of the
+    // other wind modes; "Leaves:Keep failed welds" is editable only with "Leaves:Weld" on and
+    // "Leaves:Initial orientation" only with "Leaves:Flip" off (and hidden on a leaf sitting on an anchor).
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+
+    // ---- Wind rows
+    // ------------------------------------------------------------------------------------------ The weight
+    // and cross rows of the wind mode get their default curves (mode 9: nothing).
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
+    // Older files kept one set of wind rows: it is copied into the rows of every wind mode.
+    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+
+    // ---- Persistence ------------------------------------------------------------------------------------
+    // The common node record, then "AltOffset" when the node overrides its leaf type.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // Derived-value positions of older files: 0-8 stay, 9, 10, 24, 25 are dropped (-1), 11-23 move
+    // down two, 26 and above down four.
+    int32_t MapLegacyPropertyIndex(int32_t nIndex) override;
+    // Row form: the leaf type the generator chose; position form: the node's override ("AltOffset").
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nRow) override;
+    void SetSecondValue(int32_t nPosition, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nPosition) override;
+    bool IsSecondValueEmpty(int32_t nPosition) override;
+
+    // ---- The kind's own steps --------------------------------------------------------------------------
+    // Places and orients the leaf into rmatFrame and m_vLeafPosition; false when it cannot be placed.
+    bool PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal);
+    // Copies the mesh level into the level's skins at level-of-detail fraction x.
+    void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame);
+    // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
+    void ApplyLighting(CSkin& rSkin);
+    // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh.
+    int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);
+    // The mesh of an id: the built-in leaf quad for -3, else the asset library's mesh (null: none).
+    const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
+    // The season value; bFallen / bGone set when the leaf has dropped / has left the ground.
+    float ComputeLeafSeason(bool& rbFallen, bool& rbGone);
+    // A box around m_vLeafPosition from the mesh's level-0 bounds times the leaf size.
+    void UpdateBounds();
+
+    // ---- Values ------------------------------------------------------------------------------------------
+    float GetValueFloat(int32_t nRecord) const;
+    int32_t GetValueInt(int32_t nRecord) const;
+    bool GetValueBool(int32_t nRecord) const;
+    int32_t GetValueChoice(int32_t nRecord) const;
+    // The generator's curve of the record at t plus the node's profile edit; 1 without a curve.
+    float GetCurveValue(int32_t nRecord, float t) const;
+    // The generator's profile and value curves of a record (null when it has none).
+    const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
+
+    // ---- Data --------------------------------------------------------------------------------------------
+    SEditableValue m_aNodeValues[c_nRecordCount];
+    int32_t m_nLeafType = 0;
+    int32_t m_nLeafTypeOverride = 0;
+    SLeafMeshLod m_sLod;
+    std::vector<std::unique_ptr<SLeafMeshLod>> m_vExtraLods;
+    EyeMatrix3 m_mFrame;
+    EyeMatrix3 m_mFinalFrame;
+    EyeVec3 m_vGroundNormal;
+    float m_fSeasonValue = 0.0f;
+    EyeVec3 m_vLeafPosition;
+    EyeVec3 m_vParentColor;
+    float m_fLeafSize = 1.0f;
+    int32_t m_nMaterial = -1;
+    int32_t m_nMeshAsset = -1;
+    int32_t m_nBackMaterial = -1;
+    uint32_t m_aSeedStreams[c_nSeedGroupCount] = {};
+    uint8_t m_uFlags = 0;
+};
+
+// The kind's property records, for the schema tests.
+const TPropertyRecords& GetLeafMeshPropertyRecords();

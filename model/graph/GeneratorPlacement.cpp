@@ -172,12 +172,13 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
     float fLast = 1.0f;
     const bool bOnePerParent = m_pTemplateNode->IsOnePerParent();
 
-    if (pParent->ProvidesChildPlacements())
+    if (pParent->ProvidesChildPlacements(nStart))
     {
         bParentProvidesPlacements = true;
         fFirst = EvaluatePropertyForParent(pParent, m_pFirstProperty, &stream, 0.0f);
         fLast = EvaluatePropertyForParent(pParent, m_pLastProperty, &stream, 0.0f);
-        pParent->GenerateChildPlacements(this, vList);
+        pParent->GenerateChildPlacements(vList, this, nSeedAddend, fFirst, fLast,
+                                         static_cast<int32_t>(m_pAnchorsProperty->GetInt()));
     }
     else if (!bOnePerParent)
     {
@@ -383,7 +384,7 @@ void CGenerator::PrepareCompute()
     m_bCountCapReported = false;
 
     if (m_pTemplateNode != nullptr)
-        m_pTemplateNode->PrepareGeneratorPass(m_vDerivedProperties);
+        m_pTemplateNode->PrepareGeneratorPass(this, m_vDerivedProperties);
 
     m_vIncludeContainers.clear();
     const std::string strInclude = m_pIncludeContainersProperty->GetString();

@@ -225,8 +225,13 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void CountSubtree(int32_t& rnCount);
     virtual CNode* GetSpineOwner();
     virtual CNode* FindBranchAncestor();
-    virtual bool ProvidesChildPlacements();
-    virtual void GenerateChildPlacements(CGenerator* pChildGenerator, std::vector<SPlacement>& vPlacements);
+    // Whether this node makes its children's placements itself, asked with the number of placements
+    // the list already holds.
+    virtual bool ProvidesChildPlacements(size_t nCountSoFar);
+    // Appends the child generator's placements on this node: seeded with the seed addend, inside the
+    // first/last window, on the anchors chosen by the generator's "Generation:Anchors" value.
+    virtual void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                         uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors);
     virtual bool PlacesItselfAtParentEnd();
 
     // ---- Stitch and branch helpers -----------------------------------------------------------
@@ -412,7 +417,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ClearSkinVertexData();
     virtual void MarkForRefit();
     virtual bool NeedsRecompute();
-    virtual void PrepareGeneratorPass(const TGeneratorProperties& vGeneratorProperties);
+    // Called on the template node once per compute pass of its generator.
+    virtual void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties);
     virtual void* GetPrepassData();
     virtual void CheckLengthLimit();
 

@@ -298,11 +298,11 @@ CNode* CNode::FindBranchAncestor()
     return pParent ? pParent->FindBranchAncestor() : nullptr;
 }
 
-bool CNode::ProvidesChildPlacements()
+bool CNode::ProvidesChildPlacements(size_t)
 {
     return false;
 }
-void CNode::GenerateChildPlacements(CGenerator*, std::vector<SPlacement>&) {}
+void CNode::GenerateChildPlacements(std::vector<SPlacement>&, CGenerator*, uint32_t, float, float, int32_t) {}
 bool CNode::PlacesItselfAtParentEnd()
 {
     return false;
@@ -851,7 +851,7 @@ bool CNode::NeedsRecompute()
 {
     return false;
 }
-void CNode::PrepareGeneratorPass(const TGeneratorProperties&) {}
+void CNode::PrepareGeneratorPass(CGenerator*, const TGeneratorProperties&) {}
 void* CNode::GetPrepassData()
 {
     return nullptr;

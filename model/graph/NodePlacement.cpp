@@ -5,6 +5,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
@@ -33,9 +34,16 @@ void RotateRows(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegrees)
 
 void DefaultBranchWind(SBranchWindBlock& rBlock)
 {
-    rBlock = SBranchWindBlock();
     if (g_sNodeServices.m_pfnDefaultBranchWind)
+    {
+        rBlock = SBranchWindBlock();
         g_sNodeServices.m_pfnDefaultBranchWind(rBlock);
+        return;
+    }
+    // The render vertex's defaults of the active wind mode: one rule for every block.
+    SBranchWind sWind;
+    DefaultBranchWind(sWind);
+    std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), rBlock.m_afValues);
 }
 
 void RollFrameTowardVector(const EyeVec3& vTarget, const EyeVec3& vTurn, const EyeVec3& vAxis,

@@ -14,13 +14,13 @@ struct SNodeServices
     void (*m_pfnRemoveAnchorManipulator)(CNode* pNode) = nullptr;
     // The active tree window updates the node's anchor handles (nothing when bSkip is set).
     void (*m_pfnUpdateAnchorHandles)(CNode* pNode, bool bSkip) = nullptr;
-    // Fills a branch-wind block with the defaults of the current wind mode; all zeros without one.
+    // Fills a branch-wind block with the defaults of the current wind mode (optional).
     void (*m_pfnDefaultBranchWind)(SBranchWindBlock& rBlock) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;
 
-// The defaults of the current wind mode (zeros until the wind object registers its defaults).
+// The defaults of the current wind mode: the registered wind defaults, else those of the render vertex.
 void DefaultBranchWind(SBranchWindBlock& rBlock);
 
 // Rotates the frame's rows about vAxis by the smaller angle that brings vTurn (usually one of the rows)

@@ -33,6 +33,13 @@ struct STestKindConfig
     float m_fPriority = 0.5f;
     int32_t m_nForceAlignMode = 1;
     float m_fForceAlignStrength = 1.0f;
+    // What the last parent-supplied placement call and the last generator pass were given.
+    size_t m_nLastCountSoFar = 0;
+    uint32_t m_nLastSeedAddend = 0;
+    float m_fLastFirst = -1.0f;
+    float m_fLastLast = -1.0f;
+    int32_t m_nLastAnchors = -1;
+    CGenerator* m_pLastPassGenerator = nullptr;
 };
 
 // A fresh configuration with every setting at its default.
@@ -102,6 +109,10 @@ class CTestNode : public CNode
         return s_vRecords;
     }
 
+    void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties&) override
+    {
+        m_pConfig->m_pLastPassGenerator = pGenerator;
+    }
     bool IsStartNode() override { return m_pConfig->m_bStartNode; }
     bool IsBranchKind() override { return m_pConfig->m_bBranchKind; }
     bool NeedsPrepass() override { return m_pConfig->m_bNeedsPrepass; }
@@ -121,9 +132,18 @@ class CTestNode : public CNode
     }
     void ComputeGeometry() override { ++m_nGeometryCount; }
 
-    bool ProvidesChildPlacements() override { return static_cast<bool>(m_pConfig->m_fnChildCount); }
-    void GenerateChildPlacements(CGenerator* pChildGenerator, std::vector<SPlacement>& vPlacements) override
+    bool ProvidesChildPlacements(size_t nCountSoFar) override
     {
+        m_pConfig->m_nLastCountSoFar = nCountSoFar;
+        return static_cast<bool>(m_pConfig->m_fnChildCount);
+    }
+    void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                 uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override
+    {
+        m_pConfig->m_nLastSeedAddend = nSeedAddend;
+        m_pConfig->m_fLastFirst = fFirst;
+        m_pConfig->m_fLastLast = fLast;
+        m_pConfig->m_nLastAnchors = nAnchors;
         const int n = m_pConfig->m_fnChildCount(*this);
         for (int i = 0; i < n; ++i)
         {

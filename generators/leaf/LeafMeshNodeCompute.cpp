@@ -1,0 +1,529 @@
+// Computing one leaf: placement on the parent, material and mesh choice, season, orientation and the
+// level-0 skins built by the shared leaf instancer.
+
+#include "generators/leaf/LeafMeshNode.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeSysApp.h"
+#include "eye/RandomTable.h"
+#include "generators/common/LeafFrame.h"
+#include "generators/common/LeafLighting.h"
+#include "generators/common/LeafMeshInstancer.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+constexpr float c_fPi = 3.14159265f;
+constexpr float c_fRadiansToDegrees = 57.295776f;
+
+float FirstDraw(uint32_t uiSeed)
+{
+    SRandomStream stream = 0;
+    ReduceSeed(stream, uiSeed);
+    return NextRandom(stream);
+}
+
+int CurrentWindMode()
+{
+    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+}
+
+// A box with no coordinate at +-FLT_MAX and its minimum at or below its maximum on every axis.
+bool IsUsableBox(const EyeBounds& cBox)
+{
+    const EyeVec3 a = cBox.vMin;
+    const EyeVec3 b = cBox.vMax;
+    for (float f : {a.x, a.y, a.z, b.x, b.y, b.z})
+        if (std::fabs(f) >= FLT_MAX)
+            return false;
+    return a.x <= b.x && a.y <= b.y && a.z <= b.z;
+}
+} // namespace
+
+// ---- Compute pass
+// ------------------------------------------------------------------------------------------
+
+void CLeafMeshNode::ComputeNode()
+{
+    m_bValidPosition = false;
+    m_bHasSkin = false;
+    m_uFlags = static_cast<uint8_t>(m_uFlags & 0x80u);
+    m_vExtraLods.clear();
+    if (GetValueBool(eWeld))
+        m_uFlags |= eFlagWelded;
+    if (!ComputeStartFrame(nullptr))
+        m_sLod.Reset();
+    UpdateBounds();
+}
+
+void CLeafMeshNode::ComputeGeometry()
+{
+    m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
+    m_bHasSkin = false;
+
+    int32_t nMaterial = 0;
+    int32_t nMeshChoice = 0;
+    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nLeafTypeOverride, nMaterial,
+                            nMeshChoice, true);
+    m_nMaterial = nMaterial;
+    if (m_nMaterial == -9)
+    {
+        // The season blew the leaf away.
+        m_sLod.Reset();
+        m_bValidPosition = false;
+    }
+
+    CTreeModel* pModel = GetTreeModel();
+    int32_t nRunning = static_cast<int32_t>(
+        FirstDraw(GetHierarchySeed() + static_cast<uint32_t>(m_iPlacementSeed)) * 1000.0f);
+    m_nMeshAsset = ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial,
+                                     nMeshChoice, nRunning);
+    if (m_nMeshAsset < 1)
+        m_nMeshAsset = -3;
+
+    bool bFallen = false;
+    bool bGone = false;
+    m_fSeasonValue = ComputeLeafSeason(bFallen, bGone);
+    if (bFallen)
+        m_uFlags |= eFlagFallen;
+    if (bGone)
+    {
+        m_bValidPosition = false;
+        m_sLod.Reset();
+    }
+    m_vParentColor = EyeVec3();
+
+    if (m_bValidPosition && !PlaceLeaf(m_mFrame, m_fSeasonValue, m_vGroundNormal))
+    {
+        m_bValidPosition = false;
+        m_sLod.Reset();
+    }
+    if (m_bValidPosition)
+    {
+        m_sLod.m_bRemoved = false;
+        BuildLeafMesh(m_nMeshAsset, m_sLod, 0.0f, m_mFrame);
+        UpdateBounds();
+    }
+    // A leaf that was not placed claims no skin.
+    m_bHasSkin = m_bValidPosition && m_sLod.m_cFront.m_uiNumVertices > 0;
+}
+
+float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
+{
+    CTreeModel* pModel = GetTreeModel();
+    const float fSeason = pModel != nullptr ? pModel->m_sTimelineData.m_fSeason : 0.0f;
+    const bool bShowDropped = pModel != nullptr && pModel->m_sTimelineData.m_bSeasonShowDroppedLeaves;
+    const float a = GetValueFloat(eSeasonStartOffset);
+    const float fValue = std::clamp(GetValueFloat(eSeasonTimeScale) * fSeason + a, 0.0f, 1.0f);
+    const float fDrop = GetValueFloat(eSeasonDropTime);
+    if (fDrop < fValue)
+        rbFallen = true;
+    rbGone = fValue > fDrop + GetValueFloat(eSeasonGroundDuration);
+    if (rbFallen && !bShowDropped)
+        rbGone = true;
+    return fValue;
+}
+
+bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal)
+{
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr)
+        return false;
+    m_vLeafPosition = m_vecStart;
+
+    // Size: the node's size, the resolution increase and a share of the parent's length.
+    m_fLeafSize = GetValueFloat(eSize) * GetSizeScalar();
+    if (const EyeBezierSpline* pIncrease = GetProfileCurve(eSizeIncrease))
+        m_fLeafSize *= 1.0f + EvaluateCurve(pIncrease, 0.0f);
+    m_fLeafSize += GetValueFloat(ePercentOfParent) * pParent->GetLength();
+
+    // Flip: half of the leaves are mirrored when "Leaves:Flip" is on; a node edit decides alone.
+    const int16_t nFlipEdit = m_aNodeValues[eFlip].m_nEditIndex;
+    const bool bDraw = FirstDraw(m_uiSeedId * 11u) < 0.5f;
+    bool bFlipped = GetValueBool(eFlip) && bDraw;
+    if (nFlipEdit >= 0)
+    {
+        const int32_t nCode = m_aNodeValues[eFlip].GetIntReplace(m_vEdits);
+        bFlipped = nCode == 1 ? true : nCode == 2 ? false : bDraw;
+    }
+    if (bFlipped)
+        m_uFlags |= eFlagFlipped;
+    rvGroundNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+
+    const bool bFallen = (m_uFlags & eFlagFallen) != 0;
+    if (bFallen)
+    {
+        // Falling onto the ground plane z = 0, spread by the season's fall settings.
+        SRandomStream stream = 0;
+        ReduceSeed(stream, GetHierarchySeed() * 44u);
+        EyeVec3 D(0.0f, 0.0f, -1.0f);
+        const float fAngle = (2.0f * NextRandom(stream) - 1.0f) * c_fPi;
+        const float h = GetValueFloat(eSeasonSpread) * NextRandom(stream);
+        D += EyeVec3(std::cos(fAngle) * h, std::sin(fAngle) * h, 0.0f);
+        D.Normalize();
+        if (D.z > -0.5f || m_vLeafPosition.z < 0.0f)
+            return false;
+        m_vLeafPosition += D * (-m_vLeafPosition.z / D.z);
+        m_vLeafPosition.z = 0.0f;
+    }
+
+    rmatFrame = m_matStartFrame;
+    const float fPhi =
+        -360.0f * (GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent) / c_fRadiansToDegrees;
+    const EyeVec3 vOut =
+        m_matStartFrame.GetRow(0) * std::cos(fPhi) + m_matStartFrame.GetRow(1) * std::sin(fPhi);
+    rmatFrame.RotateY(90.0f);
+
+    // Side: upright, upside down, or upside down when the leaf's Y row points away from the out direction.
+    const bool bUpsideDown = m_nFlip == 0   ? false
+                             : m_nFlip == 1 ? true
+                                            : rmatFrame.GetRow(1).Dot(vOut) < 0.0f;
+    if (bUpsideDown)
+    {
+        m_uFlags |= eFlagUpsideDown;
+        if (m_nAnchorIndex < 0)
+            rmatFrame.RotateY(180.0f);
+    }
+    bool bFacing = bUpsideDown;
+
+    EyeVec3 vAnchor;
+    const bool bHasAnchor =
+        GetValueFloat(eSensitivityParent) != 0.0f &&
+        FindAncestorByDepthFraction(GetValueChoice(eSensitivityAnchor), vAnchor, 0.0f, 0.0f);
+
+    const float fSky = GetValueFloat(eLocalSky);
+    const float fFold = GetValueFloat(eLocalFold);
+    const float fAlign = m_bAtParentEnd ? 1.0f : GetValueFloat(eLocalAlign);
+    const float fFace = GetValueFloat(eLocalFace);
+    float fUp = GetValueFloat(eFinalUp);
+    float fRight = GetValueFloat(eFinalRight);
+    float fOutTurn = GetValueFloat(eFinalOut);
+    float fDroop = GetValueFloat(eSeasonDroop);
+    if (fDroop != 0.0f)
+        fDroop *= GetCurveValue(eSeasonDroop, fSeasonValue);
+
+    EyeVec3 vUnify;
+    if (FindAncestorByDepthFraction(GetValueChoice(eLocalUnification), vUnify, 0.0f, 0.0f) &&
+        (m_vecStart - vUnify).LengthSquared() > 0.0f)
+    {
+        const EyeVec3 d = m_vecStart - vUnify;
+        const float c = rmatFrame.GetRow(2).Normalized().Dot(d.Normalized());
+        if (c < 0.0f)
+        {
+            rmatFrame.RotateY(180.0f);
+            bFacing = !bFacing;
+        }
+    }
+
+    ApplyLocalOrientation(rmatFrame, fSky, fFold, fAlign, fFace, bFacing, vOut);
+    if (!bFallen)
+        ApplyParentSensitivity(rmatFrame, GetValueFloat(eSensitivitySky),
+                               bHasAnchor ? GetValueFloat(eSensitivityParent) : 0.0f, m_vecStart, vAnchor);
+    else
+    {
+        const float J = GetValueFloat(eSeasonJumble);
+        SRandomStream stream = 0;
+        ReduceSeed(stream, GetHierarchySeed() * 444u);
+        const float j1 = (2.0f * NextRandom(stream) - 1.0f) * J;
+        const float j2 = (2.0f * NextRandom(stream) - 1.0f) * J;
+        const float j3 = (2.0f * NextRandom(stream) - 1.0f) * J;
+        fDroop = 0.0f;
+        rmatFrame.RotateY(-90.0f);
+        RotateByVectorToVector(rvGroundNormal, rmatFrame.GetRow(2), rmatFrame);
+        fUp = j1;
+        fOutTurn = j2;
+        fRight = j3;
+    }
+    OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing);
+
+    // Weld: the leaf moves onto its parent's surface along its Y axis.
+    if ((m_uFlags & eFlagWelded) != 0 && !bFallen && !m_bAtParentEnd)
+    {
+        EyeVec3 vHit;
+        float fDistance = 0.0f;
+        CNode* pSurface = pParent->GetSpineOwner();
+        EyeVec3 vDirection = rmatFrame.GetRow(1);
+        vDirection.Normalize();
+        if (pSurface != nullptr && pSurface->IntersectSkin(m_vLeafPosition, vDirection, vHit, fDistance))
+            m_vLeafPosition = vHit;
+        else
+        {
+            m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWelded);
+            if (!GetValueBool(eKeepFailedWelds))
+                return false;
+        }
+    }
+
+    m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
+    m_mFinalFrame = rmatFrame;
+    return true;
+}
+
+// ---- Mesh ------------------------------------------------------------------------------------------------
+
+const SMeshInfo* CLeafMeshNode::FindMesh(int32_t nMeshAsset) const
+{
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel == nullptr)
+        return nullptr;
+    if (nMeshAsset == -3)
+        return &pModel->m_sLeafMeshUp;
+    CAssets* pAssets = pModel->GetAssets();
+    return pAssets != nullptr ? pAssets->GetMeshInfo(nMeshAsset) : nullptr;
+}
+
+int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x)
+{
+    const int32_t n = pMesh != nullptr ? static_cast<int32_t>(pMesh->m_vLods.size()) : 0;
+    const EyeBezierSpline* pLod = GetProfileCurve(eMeshLod);
+    const float b = pLod != nullptr ? EvaluateCurve(pLod, 0.0f) : 1.0f;
+    // Without a resolution the level switch hands the leaf to the built-in mesh.
+    if (b <= 0.0f && bLevelSwitch)
+        return -2;
+    const int32_t c = GetValueInt(eMeshLodOffset);
+    auto StepDown = [pMesh](int32_t i)
+    {
+        while (i >= 1 && pMesh->m_vLods[static_cast<size_t>(i)].m_vVertices.empty())
+            --i;
+        return std::max(i, 0);
+    };
+    if (pMesh != nullptr && n != 3)
+    {
+        int32_t d = static_cast<int32_t>(std::trunc(static_cast<float>(n - 1) * (1.0f - b * x) + 0.5f)) + c;
+        d = std::min(d, n - 1);
+        if (d <= 0)
+            return 0;
+        return StepDown(d);
+    }
+    const int32_t e = static_cast<int32_t>(std::trunc(2.75f - 2.0f * b * x));
+    if (pMesh != nullptr && e + c > 0)
+        return StepDown(std::min(e + c, 2));
+    return std::clamp(e + c, 0, 2);
+}
+
+void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x,
+                                  const EyeMatrix3& matFrame)
+{
+    rLevel.m_cFront.Reset();
+    rLevel.m_cBack.Reset();
+    const SMeshInfo* pMesh = FindMesh(nMeshAsset);
+    if (pMesh == nullptr)
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    const int nWindMode = CurrentWindMode();
+
+    SLeafState s;
+    SBranchWind sWind;
+    DefaultBranchWind(sWind);
+    std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
+    s.m_fSize = m_fLeafSize;
+    s.m_bUseActualSize = GetValueBool(eUseActualSize);
+    s.m_vPosition = m_vLeafPosition;
+
+    // Wind weight and cross curve of the active mode's rows; the mesh's wind direction in the leaf frame.
+    const int32_t nWeight = nWindMode == 6                    ? eWindGamesWeight
+                            : nWindMode == 7                  ? eWindVfxWeight
+                            : nWindMode == 8 || nWindMode < 0 ? eWindLumberyardWeight
+                                                              : eWindLegacyWeight;
+    const int32_t nCross = nWeight + 1;
+    s.m_fWindWeight = GetValueFloat(nWeight);
+    s.m_pWindWeightCurve = GetProfileCurve(nWeight);
+    s.m_pWindCrossCurve = GetProfileCurve(nCross);
+    s.m_fWindDirection = QuantizeDirectionKey(matFrame.TransformVector(pMesh->m_vWind).Normalized());
+
+    // Deformation with the season's curl and fold; a fallen leaf flattens.
+    float fTwist = GetValueFloat(eDeformTwist);
+    float fCurl = GetValueFloat(eDeformCurl);
+    float fFold = GetValueFloat(eDeformFold);
+    const float fSeasonCurl = GetValueFloat(eSeasonCurl);
+    const float fSeasonFold = GetValueFloat(eSeasonFold);
+    if (fSeasonCurl != 0.0f || fSeasonFold != 0.0f || fFold != 0.0f || fCurl != 0.0f)
+    {
+        fCurl += GetCurveValue(eSeasonCurl, m_fSeasonValue) * fSeasonCurl;
+        fFold += GetCurveValue(eSeasonFold, m_fSeasonValue) * fSeasonFold;
+        if ((m_uFlags & eFlagFallen) != 0)
+        {
+            const float f = GetValueFloat(eSeasonFlatten);
+            fCurl -= fCurl * f;
+            fFold -= fFold * f;
+            fTwist -= fTwist * f;
+        }
+    }
+    s.m_fCurl = fCurl;
+    s.m_fFold = fFold;
+    s.m_pFoldCurve = GetProfileCurve(eDeformFold);
+    s.m_fTwist = fTwist;
+    s.m_pTwistCurve = GetProfileCurve(eDeformTwist);
+    s.m_fNoiseAmount = GetValueFloat(eVertexAmount);
+    s.m_pNoiseCurve = GetProfileCurve(eVertexAmount);
+    s.m_fNoiseFrequency = GetValueFloat(eVertexNoise);
+    s.m_nNoiseSeed = GetValueInt(eVertexSeed);
+    s.m_vScale = EyeVec3(GetValueFloat(eScaleX), GetValueFloat(eScaleY), GetValueFloat(eScaleZ));
+    s.m_bMirror = (m_uFlags & eFlagFlipped) != 0;
+    s.m_bCross = GetValueBool(eCross);
+    s.m_fRandom = FirstDraw(m_uiSeedId * 7u);
+    s.m_fCollisionWeight = GetValueFloat(eCollisionWeight);
+    s.m_pNode = this;
+
+    const bool bVertexColors = pModel != nullptr && pModel->m_bComputeVertexColors;
+    if (bVertexColors)
+    {
+        const int32_t aStyles[3] = {eColorRedStyle, eColorGreenStyle, eColorBlueStyle};
+        const int32_t aValues[3] = {eColorRedValue, eColorGreenValue, eColorBlueValue};
+        const float afParent[3] = {m_vParentColor.x, m_vParentColor.y, m_vParentColor.z};
+        float afOffset[3];
+        float afValue[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            afOffset[c] = GetValueInt(aStyles[c]) == 1 ? afParent[c] : 0.0f;
+            afValue[c] = GetValueFloat(aValues[c]);
+            s.m_pColorCurves[c] = GetProfileCurve(aValues[c]);
+        }
+        s.m_vParentColor = EyeVec3(afOffset[0], afOffset[1], afOffset[2]);
+        s.m_vColorValue = EyeVec3(afValue[0], afValue[1], afValue[2]);
+        s.m_fAssetColorContribution = GetValueFloat(eColorContribution);
+        s.m_bAddAssetColor = GetValueChoice(eColorAssetStyle) == 1;
+        s.m_pContributionCurve = GetProfileCurve(eColorContribution);
+    }
+    else
+        s.m_vParentColor = m_vParentColor;
+
+    int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, x));
+    if (nLevel == -2)
+    {
+        pMesh = FindMesh(-3);
+        nLevel = 0;
+    }
+    if (pMesh == nullptr || nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        return;
+    rLevel.m_nMeshLevel = nLevel;
+    const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
+
+    CSkin& rFront = rLevel.m_cFront;
+    rFront.ResizeVertices(static_cast<uint32_t>(rData.m_vVertices.size()));
+    rFront.ResizeTriangleIndices(static_cast<uint32_t>(rData.m_vIndices.size()));
+    std::copy(rData.m_vIndices.begin(), rData.m_vIndices.end(), rFront.m_pIndices);
+    if (pModel != nullptr && pModel->UseQuadsForMeshes() && !rData.m_vQuadIndices.empty())
+    {
+        rFront.ResizeQuadIndices(static_cast<uint32_t>(rData.m_vQuadIndices.size()));
+        std::copy(rData.m_vQuadIndices.begin(), rData.m_vQuadIndices.end(), rFront.m_pQuadIndices);
+    }
+    else
+        rFront.ClearQuadIndices(true);
+    if ((m_uFlags & eFlagFlipped) != 0)
+        rFront.FlipWinding();
+    rFront.m_vAnchor = EyeVec3();
+    rFront.m_bKeepVertexAnchors = true;
+    InstanceLeafMesh(*pMesh, 0, rFront, nLevel, matFrame, s, bVertexColors, nWindMode);
+    ApplyLighting(rFront);
+
+    if (GetValueBool(eFixWinding))
+    {
+        bool bFlipped = false;
+        rFront.FixTriangleWinding(true, &bFlipped, 0, rFront.m_uiNumIndices);
+        if (x == 0.0f && bFlipped)
+            m_uFlags |= eFlagWindingFixed;
+    }
+
+    // Back side of a material that has one.
+    float fSpacing = 0.0f;
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    m_nBackMaterial = pAssets != nullptr ? pAssets->GetBackMaterial(m_nMaterial, fSpacing) : -1;
+    if (m_nBackMaterial > 0)
+    {
+        m_uFlags |= eFlagBackSide;
+        rLevel.m_cBack.MakeBackside(rFront, fSpacing);
+    }
+
+    // A fallen leaf rests on its lowest point.
+    if ((m_uFlags & eFlagFallen) != 0 && rFront.m_uiNumVertices > 0)
+    {
+        uint32_t uiLowest = 0;
+        float fBest = -FLT_MAX;
+        const EyeVec3 vDown = m_vGroundNormal * -1.0f;
+        for (uint32_t i = 0; i < rFront.m_uiNumVertices; ++i)
+        {
+            const float d = rFront.m_pVertices[i].m_vPosition.Dot(vDown);
+            if (d > fBest)
+            {
+                fBest = d;
+                uiLowest = i;
+            }
+        }
+        const EyeVec3 vShift = m_vLeafPosition - rFront.m_pVertices[uiLowest].m_vPosition;
+        for (uint32_t i = 0; i < rFront.m_uiNumVertices; ++i)
+        {
+            rFront.m_pVertices[i].m_vPosition += vShift;
+            rFront.m_pVertices[i].m_vAnchor += vShift;
+        }
+    }
+}
+
+void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
+{
+    const uint32_t n = rSkin.m_uiNumVertices;
+    const float fSmooth = GetValueFloat(eLightingSmooth);
+    if (fSmooth != 0.0f)
+        rSkin.RecomputeNormals(fSmooth, (m_uFlags & eFlagFlipped) != 0);
+    const float fParentPuff = GetValueFloat(eLightingParentPuffiness);
+    EyeVec3 vAnchor;
+    if (fParentPuff > 0.0f && FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
+                                                          GetValueFloat(eLightingShiftPosition),
+                                                          GetValueFloat(eLightingShiftAmount)))
+        PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+    const float fUnify = GetValueFloat(eLightingUnify);
+    if (fUnify > 0.0f)
+        UnifyNormals(fUnify, rSkin, 0, n);
+    const float fUp = GetValueFloat(eLightingAdjustUp);
+    const float fRight = GetValueFloat(eLightingAdjustRight);
+    const float fOut = GetValueFloat(eLightingAdjustOut);
+    if (fUp != 0.0f || fRight != 0.0f || fOut != 0.0f)
+    {
+        EyeMatrix3 m;
+        m.RotateX(fUp * 180.0f);
+        const float fSign = (m_uFlags & eFlagUpsideDown) != 0 ? -1.0f : 1.0f;
+        m.RotateZ(fSign * fOut * 180.0f);
+        m.RotateY(-fSign * fRight * 180.0f);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            SSkinVertex& v = rSkin.m_pVertices[i];
+            v.m_vNormal = m.TransformVector(v.m_vNormal);
+            v.m_vBinormal = m.TransformVector(v.m_vBinormal);
+            v.m_vTangent = m.TransformVector(v.m_vTangent);
+        }
+    }
+}
+
+void CLeafMeshNode::UpdateBounds()
+{
+    EyeBounds cBox;
+    if (m_nMeshAsset == 0)
+    {
+        const float r = 0.5f * std::sqrt(2.0f * m_fLeafSize * m_fLeafSize);
+        cBox = EyeBounds(EyeVec3(-r, -r, -r), EyeVec3(r, r, r));
+    }
+    else
+    {
+        const SMeshInfo* pMesh = FindMesh(m_nMeshAsset);
+        if (pMesh != nullptr && !pMesh->m_vLods.empty() && IsUsableBox(pMesh->m_vLods[0].m_cExtents) &&
+            !pMesh->m_vLods[0].m_vIndices.empty())
+        {
+            const EyeBounds& rExtents = pMesh->m_vLods[0].m_cExtents;
+            const float r = std::max(rExtents.vMax.Length(), rExtents.vMin.Length()) * m_fLeafSize;
+            cBox = EyeBounds(EyeVec3(-r, -r, -r), EyeVec3(r, r, r));
+        }
+        else
+            cBox = EyeBounds(EyeVec3(), EyeVec3());
+    }
+    SetBoundingBox(EyeBounds(cBox.vMin + m_vLeafPosition, cBox.vMax + m_vLeafPosition));
+}

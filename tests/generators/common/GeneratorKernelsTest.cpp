@@ -1,0 +1,400 @@
+// The shared kernels of the generator kinds: count text, default wind blocks, frame rotations, the leaf
+// frame steps and the leaf mesh instancer.
+
+#include "generators/common/LeafFrame.h"
+#include "generators/common/LeafLighting.h"
+#include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/NumberText.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
+#include "tests/model/geometry/SkinTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+void KernelExpectVec(const EyeVec3& v, const EyeVec3& e, float fTolerance, const char* szCase)
+{
+    EXPECT_NEAR(v.x, e.x, fTolerance) << szCase;
+    EXPECT_NEAR(v.y, e.y, fTolerance) << szCase;
+    EXPECT_NEAR(v.z, e.z, fTolerance) << szCase;
+}
+
+void KernelExpectRows(const EyeMatrix3& m, const EyeVec3& r0, const EyeVec3& r1, const EyeVec3& r2,
+                      const char* szCase)
+{
+    const EyeVec3 aExpected[3] = {r0, r1, r2};
+    for (int nRow = 0; nRow < 3; ++nRow)
+    {
+        const EyeVec3 v = m.GetRow(nRow);
+        EXPECT_NEAR(v.x, aExpected[nRow].x, 1e-5f) << szCase << " row " << nRow;
+        EXPECT_NEAR(v.y, aExpected[nRow].y, 1e-5f) << szCase << " row " << nRow;
+        EXPECT_NEAR(v.z, aExpected[nRow].z, 1e-5f) << szCase << " row " << nRow;
+    }
+}
+
+float KernelDeterminant(const EyeMatrix3& m)
+{
+    return m.GetRow(0).Dot(m.GetRow(1).Cross(m.GetRow(2)));
+}
+
+float KernelDegrees(const EyeVec3& a, const EyeVec3& b)
+{
+    return std::acos(std::clamp(a.Normalized().Dot(b.Normalized()), -1.0f, 1.0f)) * 57.29578f;
+}
+
+// A frame turned away from the axes, so that no step meets a degenerate angle by accident.
+EyeMatrix3 KernelTiltedFrame()
+{
+    EyeMatrix3 m;
+    m.RotateX(25.0f);
+    m.RotateY(-40.0f);
+    m.RotateZ(70.0f);
+    return m;
+}
+} // namespace
+
+TEST(GeneratorKernels, FormatNumberWithCommas)
+{
+    const struct
+    {
+        long long m_nValue;
+        const char* m_szText;
+    } aCases[] = {{0, "0"},
+                  {5, "5"},
+                  {999, "999"},
+                  {1000, "1,000"},
+                  {1234, "1,234"},
+                  {100200, "100,200"},
+                  {1000000, "1,000,000"},
+                  {1001000, "1,001,000"},
+                  {1234567, "1,234,567"},
+                  {1234567890, "1,234,567,890"},
+                  {-1234, "-1,234"}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(FormatNumberWithCommas(c.m_nValue), c.m_szText) << c.m_nValue;
+}
+
+TEST(GeneratorKernels, DefaultBranchWindFollowsTheWindMode)
+{
+    const struct
+    {
+        int m_nMode;
+        float m_afWords[12];
+    } aCases[] = {
+        {7, {0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0, 0.0001f, 50.5099f, 0}},
+        {6, {0, 0, 0, 0, 0, 0, 0, 0, 50.5099f, 50.5099f, 0, 0}},
+        {0, {}},
+        {5, {}},
+        {8, {}},
+        {9, {}},
+    };
+    for (const auto& c : aCases)
+    {
+        CScopedWindMode cMode(c.m_nMode);
+        SBranchWindBlock sBlock;
+        sBlock.m_afValues[4] = 7.0f; // stale content is overwritten
+        DefaultBranchWind(sBlock);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(sBlock.m_afValues[i], c.m_afWords[i]) << "mode " << c.m_nMode << " word " << i;
+    }
+}
+
+TEST(GeneratorKernels, RotateByVectorToVector)
+{
+    // The quarter turn about -Y that carries x onto z.
+    EyeMatrix3 m;
+    RotateByVectorToVector(EyeVec3(0, 0, 1), EyeVec3(1, 0, 0), m);
+    KernelExpectRows(m, EyeVec3(0, 0, 1), EyeVec3(0, 1, 0), EyeVec3(-1, 0, 0), "x onto z");
+
+    // Parallel vectors, tiny angles and zero vectors leave the frame alone.
+    const EyeMatrix3 t = KernelTiltedFrame();
+    for (const auto& pair :
+         {std::pair{EyeVec3(2, 0, 0), EyeVec3(1, 0, 0)}, std::pair{EyeVec3(1, 1e-8f, 0), EyeVec3(1, 0, 0)},
+          std::pair{EyeVec3(), EyeVec3(1, 0, 0)}})
+    {
+        EyeMatrix3 u = t;
+        RotateByVectorToVector(pair.first, pair.second, u);
+        EXPECT_EQ(u, t);
+    }
+
+    // Exactly opposite vectors: a proper half turn (determinant +1) that carries the source onto the
+    // target, never the mirrored frame that negating every row would give.
+    for (const EyeVec3& f :
+         {EyeVec3(1, 0, 0), EyeVec3(0, 0, 1), EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(0, -3, 0)})
+    {
+        EyeMatrix3 o = KernelTiltedFrame();
+        RotateByVectorToVector(f * -1.0f, f, o);
+        EXPECT_NEAR(KernelDeterminant(o), 1.0f, 1e-5f);
+        EyeMatrix3 s; // the same rotation applied to the identity moves f onto -f
+        RotateByVectorToVector(f * -1.0f, f, s);
+        const EyeVec3 g = s.Multiply(EyeMatrix3()).TransformVector(f.Normalized());
+        EXPECT_NEAR(KernelDegrees(g, f * -1.0f), 0.0f, 1e-2f);
+    }
+}
+
+TEST(GeneratorKernels, LeafFrameStepsWithZeroFractionsChangeNothing)
+{
+    const EyeMatrix3 t = KernelTiltedFrame();
+    EyeMatrix3 a = t, b = t, c = t;
+    ApplyLocalOrientation(a, 0, 0, 0, 0, false, EyeVec3(0, 1, 0));
+    ApplyParentSensitivity(b, 0, 0, EyeVec3(5, 5, 5), EyeVec3());
+    OrientLeafFrame(c, 0, 0, 0, 0, false);
+    KernelExpectRows(a, t.GetRow(0), t.GetRow(1), t.GetRow(2), "local");
+    KernelExpectRows(b, t.GetRow(0), t.GetRow(1), t.GetRow(2), "parent");
+    KernelExpectRows(c, t.GetRow(0), t.GetRow(1), t.GetRow(2), "final");
+}
+
+TEST(GeneratorKernels, LeafFrameStepsTurnTowardTheirTargets)
+{
+    // Up 1: half a turn about X negates Y and Z.
+    EyeMatrix3 u = KernelTiltedFrame();
+    OrientLeafFrame(u, 1, 0, 0, 0, false);
+    const EyeMatrix3 t = KernelTiltedFrame();
+    KernelExpectRows(u, t.GetRow(0), t.GetRow(1) * -1.0f, t.GetRow(2) * -1.0f, "up");
+
+    // Flipped leaves turn out and right the other way round.
+    EyeMatrix3 p, q;
+    OrientLeafFrame(p, 0, 0.25f, 0.25f, 0, false);
+    OrientLeafFrame(q, 0, 0.25f, 0.25f, 0, true);
+    EXPECT_GT((p.GetRow(0) - q.GetRow(0)).Length(), 0.5f);
+    EyeMatrix3 r;
+    OrientLeafFrame(r, 0, -0.25f, -0.25f, 0, false);
+    KernelExpectRows(q, r.GetRow(0), r.GetRow(1), r.GetRow(2), "flipped mirrors the signs");
+
+    // Sky 1 stands Z up; sky 0.5 from 60 degrees leaves it 30 degrees from up.
+    EyeMatrix3 s = KernelTiltedFrame();
+    ApplyLocalOrientation(s, 1, 0, 0, 0, false, EyeVec3(0, 1, 0));
+    EXPECT_NEAR(KernelDegrees(s.GetRow(2), EyeVec3(0, 0, 1)), 0.0f, 0.05f);
+    EyeMatrix3 h;
+    h.RotateX(60.0f);
+    ASSERT_NEAR(KernelDegrees(h.GetRow(2), EyeVec3(0, 0, 1)), 60.0f, 1e-3f);
+    ApplyLocalOrientation(h, 0.5f, 0, 0, 0, false, EyeVec3(0, 1, 0));
+    EXPECT_NEAR(KernelDegrees(h.GetRow(2), EyeVec3(0, 0, 1)), 30.0f, 0.05f);
+    EXPECT_NEAR(KernelDeterminant(h), 1.0f, 1e-5f);
+
+    // Parent 1 points Z from the origin to the target; a target on the origin changes nothing.
+    EyeMatrix3 a = KernelTiltedFrame();
+    ApplyParentSensitivity(a, 0, 1, EyeVec3(4, -1, 2), EyeVec3(1, 1, 1));
+    EXPECT_NEAR(KernelDegrees(a.GetRow(2), EyeVec3(3, -2, 1)), 0.0f, 0.05f);
+    EyeMatrix3 b = KernelTiltedFrame();
+    ApplyParentSensitivity(b, 0, 1, EyeVec3(1, 1, 1), EyeVec3(1, 1, 1));
+    KernelExpectRows(b, t.GetRow(0), t.GetRow(1), t.GetRow(2), "no direction");
+
+    // Sky sensitivity rolls about Y only: Y stays, Z comes closer to up.
+    EyeMatrix3 k = KernelTiltedFrame();
+    ApplyParentSensitivity(k, 1, 0, EyeVec3(), EyeVec3());
+    KernelExpectVec(k.GetRow(1), t.GetRow(1), 1e-5f, "Y kept");
+    EXPECT_LT(KernelDegrees(k.GetRow(2), EyeVec3(0, 0, 1)), KernelDegrees(t.GetRow(2), EyeVec3(0, 0, 1)));
+
+    // Droop 1 turns -Y onto world up (the tip hangs down).
+    EyeMatrix3 d = KernelTiltedFrame();
+    OrientLeafFrame(d, 0, 0, 0, 1, false);
+    EXPECT_NEAR(KernelDegrees(d.GetRow(1) * -1.0f, EyeVec3(0, 0, 1)), 0.0f, 0.05f);
+}
+
+namespace
+{
+// One triangle: a corner on the origin, one on +x, one on +y; weights 0, 1, 0.5.
+SMeshInfo KernelTriangleMesh()
+{
+    SMeshInfo sMesh;
+    SMeshData& rLevel = sMesh.m_vLods[0];
+    rLevel.m_vVertices.resize(3);
+    const EyeVec3 aPositions[3] = {EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(0, 1, 0)};
+    for (int i = 0; i < 3; ++i)
+    {
+        SMeshVertex& v = rLevel.m_vVertices[static_cast<size_t>(i)];
+        v.m_vPosition = aPositions[i];
+        v.m_vNormal = EyeVec3(0, 0, 1);
+        v.m_vBinormal = EyeVec3(1, 0, 0);
+        v.m_vTangent = EyeVec3(0, 1, 0);
+        v.m_vTexCoords = EyeVec2(0.1f * static_cast<float>(i), 0.5f);
+        v.m_vTexCoords2 = EyeVec2(0.25f, 0.75f);
+    }
+    rLevel.m_vIndices = {0, 1, 2};
+    rLevel.m_vVertexRadii = {0.0f, 1.0f, 0.5f};
+    sMesh.m_vRippleDir = EyeVec3(0, 0, 1);
+    return sMesh;
+}
+
+struct SKernelInstanced
+{
+    CSkin m_cSkin;
+    bool m_bResult = false;
+};
+
+void KernelInstance(SKernelInstanced& r, const SLeafState& s, bool bColors, int nMode,
+                    const EyeMatrix3& F = EyeMatrix3())
+{
+    const SMeshInfo sMesh = KernelTriangleMesh();
+    r.m_cSkin.ResizeVertices(4);
+    r.m_bResult = InstanceLeafMesh(sMesh, 1, r.m_cSkin, 0, F, s, bColors, nMode);
+}
+} // namespace
+
+TEST(GeneratorKernels, InstancerPlacesSizesAndMirrors)
+{
+    SLeafState s;
+    s.m_fSize = 2.0f;
+    s.m_vPosition = EyeVec3(10, 20, 30);
+    s.m_vPositionOffset = EyeVec3(0, 0, 1);
+    s.m_fRandom = 0.625f;
+    SKernelInstanced plain;
+    KernelInstance(plain, s, false, 9);
+    ASSERT_TRUE(plain.m_bResult);
+    const SSkinVertex* v = plain.m_cSkin.m_pVertices;
+    // The corner on the leaf's origin is lifted by 0.001 x size; the others are sized.
+    KernelExpectVec(v[1].m_vPosition, EyeVec3(10, 20, 31.002f), 1e-4f, "lifted origin");
+    KernelExpectVec(v[2].m_vPosition, EyeVec3(12, 20, 31), 1e-4f, "x corner");
+    KernelExpectVec(v[3].m_vPosition, EyeVec3(10, 22, 31), 1e-4f, "y corner");
+    for (int i = 1; i <= 3; ++i)
+    {
+        KernelExpectVec(v[i].m_vAnchor, EyeVec3(10, 20, 30), 0.0f, "anchor");
+        KernelExpectVec(v[i].m_vLodPosition, v[i].m_vPosition, 0.0f, "lod position");
+        EXPECT_EQ(v[i].m_fBinormalW, 0.625f);
+        EXPECT_EQ(v[i].m_uiColor, 0xFFFFFFFFu);
+        EXPECT_EQ(plain.m_cSkin.m_pVertexExtras[i].m_vTexCoords2.y, 0.75f);
+        EXPECT_EQ(plain.m_cSkin.m_pVertexExtras[i].m_afGeneratorData2[0], v[i].m_vPosition.x);
+    }
+
+    // Mirroring negates x of positions and of the frame vectors before the frame is applied.
+    s.m_bMirror = true;
+    SKernelInstanced mirrored;
+    KernelInstance(mirrored, s, false, 9);
+    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vPosition, EyeVec3(8, 20, 31), 1e-4f,
+                    "mirrored corner");
+    KernelExpectVec(mirrored.m_cSkin.m_pVertices[2].m_vBinormal, EyeVec3(-1, 0, 0), 1e-6f,
+                    "mirrored binormal");
+
+    // The leaf frame turns the copy: a quarter turn about z carries the x corner onto +y.
+    s.m_bMirror = false;
+    EyeMatrix3 F;
+    F.RotateZ(90.0f);
+    SKernelInstanced turned;
+    KernelInstance(turned, s, false, 9, F);
+    KernelExpectVec(turned.m_cSkin.m_pVertices[2].m_vPosition, EyeVec3(10, 22, 31), 1e-4f, "turned corner");
+
+    // A level the mesh does not have, or a skin too small, writes nothing.
+    const SMeshInfo sMesh = KernelTriangleMesh();
+    CSkin cSmall;
+    cSmall.ResizeVertices(2);
+    EXPECT_FALSE(InstanceLeafMesh(sMesh, 0, cSmall, 0, EyeMatrix3(), s, false, 9));
+    EXPECT_FALSE(InstanceLeafMesh(sMesh, 0, turned.m_cSkin, 5, EyeMatrix3(), s, false, 9));
+}
+
+TEST(GeneratorKernels, InstancerWindWeightAndColourByMode)
+{
+    const struct
+    {
+        int m_nMode;
+        float m_fWeight;
+        float m_fStored;
+    } aCases[] = {{6, -0.5f, 0.0f},  {6, 3.0f, 1.0f},   {6, 0.25f, 0.25f},
+                  {7, -0.5f, -0.5f}, {7, 30.0f, 10.0f}, {0, -12.0f, -10.0f}};
+    for (const auto& c : aCases)
+    {
+        SLeafState s;
+        s.m_fWindWeight = c.m_fWeight;
+        s.m_fWindDirection = 12.5f;
+        SKernelInstanced r;
+        KernelInstance(r, s, false, c.m_nMode);
+        for (int i = 1; i <= 3; ++i)
+        {
+            EXPECT_EQ(r.m_cSkin.m_pVertices[i].m_vWindExtraXY.x, c.m_fStored) << "mode " << c.m_nMode;
+            EXPECT_EQ(r.m_cSkin.m_pVertices[i].m_vWindExtraXY.y, 12.5f);
+        }
+    }
+
+    // Mode 8 without vertex colours: red byte = the wind weight, green and blue from the parent.
+    SLeafState s;
+    s.m_fWindWeight = 0.5f;
+    s.m_vParentColor = EyeVec3(0.9f, 0.2f, 1.0f);
+    SKernelInstanced r;
+    KernelInstance(r, s, false, 8);
+    EXPECT_EQ(r.m_cSkin.m_pVertices[2].m_uiColor, 0xFFFF3380u);
+
+    // Vertex colours: value times curve (none: 1) plus the parent, clamped.
+    s.m_vColorValue = EyeVec3(0.5f, 0.25f, 0.5f);
+    SKernelInstanced c;
+    KernelInstance(c, s, true, 8);
+    EXPECT_EQ(c.m_cSkin.m_pVertices[2].m_uiColor, 0xFFFF73FFu);
+
+    // Mode 6 adds the wind levels to the w of the first two wind vectors by the vertex weight.
+    SLeafState w;
+    w.m_fSize = 2.0f;
+    w.m_fWindLevel1 = 0.5f;
+    w.m_fWindLevel2 = 0.25f;
+    w.m_aBranchWind[3] = 1.0f;
+    SKernelInstanced g;
+    KernelInstance(g, w, false, 6);
+    EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[1].m_sBranchWind.m_afWords[3], 1.0f);
+    EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[2].m_sBranchWind.m_afWords[3], 2.0f);
+    EXPECT_FLOAT_EQ(g.m_cSkin.m_pVertices[3].m_sBranchWind.m_afWords[7], 0.25f);
+}
+
+namespace
+{
+// Three vertices with normals fanned about +z in the xz plane, tangents perpendicular to them.
+void KernelFanSkin(CSkin& rSkin)
+{
+    rSkin.ResizeVertices(3);
+    const EyeVec3 aNormals[3] = {EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-0.6f, 0.0f, 0.8f),
+                                 EyeVec3(0.0f, 0.0f, 1.0f)};
+    for (int i = 0; i < 3; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        v.InitWhite();
+        v.m_vPosition = EyeVec3(static_cast<float>(i), 0.0f, 0.0f);
+        v.m_vNormal = aNormals[i];
+        v.m_vTangent = EyeVec3(aNormals[i].z, 0.0f, -aNormals[i].x);
+        v.m_vBinormal = aNormals[i].Cross(v.m_vTangent);
+    }
+}
+} // namespace
+
+TEST(GeneratorKernels, UnifyNormalsBlendsTowardTheAverage)
+{
+    CSkin full;
+    KernelFanSkin(full);
+    UnifyNormals(1.0f, full, 0, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        KernelExpectVec(full.m_pVertices[i].m_vNormal, EyeVec3(0, 0, 1), 1e-5f, "average normal");
+        KernelExpectVec(full.m_pVertices[i].m_vBinormal, EyeVec3(0, 1, 0), 1e-5f, "rebuilt binormal");
+        KernelExpectVec(full.m_pVertices[i].m_vTangent, EyeVec3(1, 0, 0), 1e-5f, "rebuilt tangent");
+    }
+    // Amount 0 keeps the normals and only rebuilds the binormal and tangent.
+    CSkin none;
+    KernelFanSkin(none);
+    UnifyNormals(0.0f, none, 0, 3);
+    KernelExpectVec(none.m_pVertices[0].m_vNormal, EyeVec3(0.6f, 0.0f, 0.8f), 1e-5f, "kept");
+    EXPECT_NEAR(none.m_pVertices[0].m_vTangent.Dot(none.m_pVertices[0].m_vNormal), 0.0f, 1e-5f);
+}
+
+TEST(GeneratorKernels, PuffNormalsLeanAwayFromThePoint)
+{
+    CSkin s;
+    KernelFanSkin(s);
+    // Fully puffed from below the middle vertex: each normal points from the point to its vertex.
+    const EyeVec3 vPoint(1.0f, 0.0f, -1.0f);
+    PuffNormalsFromPoint(1.0f, vPoint, 1.0f, s, 0, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const SSkinVertex& v = s.m_pVertices[i];
+        EXPECT_NEAR(KernelDegrees(v.m_vNormal, v.m_vPosition - vPoint), 0.0f, 0.05f) << i;
+        EXPECT_NEAR(v.m_vNormal.Dot(v.m_vTangent), 0.0f, 1e-5f) << i;
+    }
+    // A vertex on the point keeps its frame; amount 0.5 turns half the way.
+    CSkin h;
+    KernelFanSkin(h);
+    PuffNormalsFromPoint(0.5f, EyeVec3(2.0f, 0.0f, 0.0f), 1.0f, h, 0, 3);
+    KernelExpectVec(h.m_pVertices[2].m_vNormal, EyeVec3(0, 0, 1), 0.0f, "on the point");
+    const float fBefore = KernelDegrees(EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-2, 0, 0));
+    EXPECT_NEAR(KernelDegrees(h.m_pVertices[0].m_vNormal, EyeVec3(-2, 0, 0)), 0.5f * fBefore, 0.05f);
+}

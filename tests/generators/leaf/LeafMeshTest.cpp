@@ -1,0 +1,574 @@
+// The leaf-mesh kind: its schema, leaves computed on branches (the same across runs and thread counts),
+// fallen leaves, bounds, export batches, children on mesh anchors and its node record.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
+#include "eye/EyeMultiProperty.h"
+#include "generators/leaf/LeafMeshNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace
+{
+// Stands in for the application while it lives: generator table rows get their curve cells (the
+// "Leaves:Type" weights), everything else goes to the application it replaced.
+class CLeafRowCellsApp : public EyeSysApp
+{
+  public:
+    CLeafRowCellsApp() : EyeSysApp(Detach(this)) {}
+    ~CLeafRowCellsApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_pPrevious->GetWindMode(); }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious; // set by Detach before the members are initialised
+};
+
+struct SLeafAppHolder
+{
+    CLeafRowCellsApp m_cApp;
+};
+
+// A trunk standing on the Tree generator with nLeaves leaf meshes on it.
+struct SLeafModel : SLeafAppHolder, BranchTest::SBranchModel
+{
+    explicit SLeafModel(int nLeaves = 6)
+    {
+        CLeafMeshNode* pTemplate = new CLeafMeshNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        pLeaves = model.CreateGenerator(pTemplate);
+        pLeaves->SetName("Leaves");
+        model.CreateLink(pTrunks, pLeaves);
+        SetCurve(pLeaves, "Generation:Frequency", static_cast<float>(nLeaves));
+        EXPECT_EQ(GetMaterialListProperty(pLeaves, CLeafMeshNode::eType)->GetRowCount(), 1u);
+        FixSeeds(pLeaves);
+    }
+    std::vector<CLeafMeshNode*> Leaves() const
+    {
+        std::vector<CLeafMeshNode*> v;
+        for (CNode* pNode : pLeaves->GetNodes())
+            v.push_back(static_cast<CLeafMeshNode*>(pNode));
+        return v;
+    }
+    // Every vertex word of every leaf's front skin.
+    std::vector<uint32_t> SkinWords() const
+    {
+        std::vector<uint32_t> vWords;
+        for (CLeafMeshNode* pLeaf : Leaves())
+        {
+            const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+            const size_t nBytes = rSkin.m_uiNumVertices * sizeof(SSkinVertex);
+            const size_t nFirst = vWords.size();
+            vWords.resize(nFirst + nBytes / 4);
+            if (nBytes > 0)
+                std::memcpy(vWords.data() + nFirst, rSkin.m_pVertices, nBytes);
+        }
+        return vWords;
+    }
+    CGenerator* pLeaves = nullptr;
+};
+
+std::vector<uint32_t> ComputeWithThreads(int nThreads)
+{
+    const int nPrevious = omp_get_max_threads();
+    omp_set_num_threads(nThreads);
+    SLeafModel tree(8);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Local Orientation:Sky influence", 0.3f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Deformation:Curl", 0.2f);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Flip", true);
+    const bool bComputed = tree.Compute();
+    omp_set_num_threads(nPrevious);
+    EXPECT_TRUE(bComputed);
+    return tree.SkinWords();
+}
+} // namespace
+
+TEST(LeafMeshSchema, SeedRowsThenTheRecordsInOrder)
+{
+    SLeafModel tree;
+    CLeafMeshNode* pTemplate = static_cast<CLeafMeshNode*>(tree.pLeaves->GetTemplateNode());
+    const TPropertyRecords& vRecords = pTemplate->GetPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 112u);
+    std::vector<int32_t> vOrder = pTemplate->GetPropertyOrder();
+    ASSERT_EQ(vOrder.size(), 112u);
+    EXPECT_EQ(
+        pTemplate->GetRandomSeedNames(),
+        (std::vector<std::string>{"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"}));
+
+    // The generator's rows: the six seed rows, then the records in property-bar order.
+    std::vector<std::string> vNames;
+    for (size_t i = 0; i < tree.pLeaves->GetPropertyCount(); ++i)
+        vNames.push_back(tree.pLeaves->GetProperty(i)->GetName());
+    const auto itFirst = std::find(vNames.begin(), vNames.end(), "Random Seeds:Generation");
+    ASSERT_NE(itFirst, vNames.end());
+    std::vector<std::string> vExpected = {"Random Seeds:Generation",    "Random Seeds:Forces",
+                                          "Random Seeds:Leaves",        "Random Seeds:LOD",
+                                          "Random Seeds:Vertex colors", "Random Seeds:Randomize all"};
+    for (int32_t r : vOrder)
+        vExpected.push_back(vRecords[static_cast<size_t>(r)].m_strName);
+    ASSERT_GE(static_cast<size_t>(vNames.end() - itFirst), vExpected.size());
+    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
+    EXPECT_EQ(vExpected[6], "Forces:Align:Style");
+    EXPECT_EQ(vExpected[vExpected.size() - 2], "Collision:Sphere threshold");
+    EXPECT_EQ(vExpected.back(), "Lightmap:Weight");
+
+    // A few records the computation reads by position, with their defaults and choices.
+    EXPECT_EQ(vRecords[CLeafMeshNode::eSize].m_strName, "Leaves:Size");
+    EXPECT_FLOAT_EQ(vRecords[CLeafMeshNode::eSize].GetDefaultFloat(), 1.0f);
+    EXPECT_EQ(vRecords[CLeafMeshNode::eType].m_strName, "Leaves:Type");
+    EXPECT_TRUE(vRecords[CLeafMeshNode::eType].m_bMaterialList);
+    EXPECT_EQ(vRecords[CLeafMeshNode::eSensitivityAnchor].GetDefaultInt(), 2);
+    EXPECT_EQ(vRecords[75].m_vChoiceNames.size(), 6u);
+    EXPECT_EQ(vRecords[CLeafMeshNode::eVertexSeed].GetDefaultInt(), 15000);
+    EXPECT_TRUE(vRecords[CLeafMeshNode::eVertexSeed].m_bRandomizable);
+    EXPECT_EQ(vRecords[57].m_nSeedIndex, 1);
+    EXPECT_EQ(vRecords[60].m_nSeedIndex, 2);
+    EXPECT_EQ(vRecords[CLeafMeshNode::eMeshLod].m_nSeedIndex, -1);
+
+    // A second build changes nothing.
+    pTemplate->BuildPropertyRecords();
+    EXPECT_EQ(pTemplate->GetPropertyRecords().size(), 112u);
+    EXPECT_EQ(pTemplate->GetPropertyOrder().size(), 112u);
+    std::sort(vOrder.begin(), vOrder.end());
+    std::vector<int32_t> vAll(112);
+    std::iota(vAll.begin(), vAll.end(), 0);
+    EXPECT_EQ(vOrder, vAll);
+}
+
+TEST(LeafMeshCompute, LeavesSitOnTheBranchesTheSameAcrossRunsAndThreads)
+{
+    SLeafModel tree(8);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CLeafMeshNode*> vLeaves = tree.Leaves();
+    ASSERT_EQ(vLeaves.size(), 8u);
+    const CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EyeBounds cTrunk = pTrunk->GetBoundingBox();
+    for (CLeafMeshNode* pLeaf : vLeaves)
+    {
+        ASSERT_TRUE(pLeaf->m_bValidPosition);
+        EXPECT_TRUE(pLeaf->m_bHasSkin);
+        EXPECT_EQ(pLeaf->m_nMeshAsset, -3); // no mesh asset: the built-in leaf
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+        ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+        EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
+        // The leaf hangs on the trunk: its anchor lies within the trunk's box, its corners within a
+        // leaf size of it.
+        const EyeVec3 a = rSkin.m_pVertices[0].m_vAnchor;
+        EXPECT_GE(a.z, cTrunk.vMin.z - 1e-3f);
+        EXPECT_LE(a.z, cTrunk.vMax.z + 1e-3f);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_LE((rSkin.m_pVertices[i].m_vPosition - pLeaf->m_vLeafPosition).Length(),
+                      1.2f * pLeaf->m_fLeafSize);
+    }
+
+    // The same skins, bit for bit, on a second run and with one or four threads.
+    const std::vector<uint32_t> vOne = ComputeWithThreads(1);
+    ASSERT_FALSE(vOne.empty());
+    EXPECT_EQ(ComputeWithThreads(1), vOne);
+    EXPECT_EQ(ComputeWithThreads(4), vOne);
+}
+
+TEST(LeafMeshCompute, FallenLeavesLandOnTheGround)
+{
+    SLeafModel tree(5);
+    tree.model.m_sTimelineData.m_fSeason = 1.0f;
+    tree.model.m_sTimelineData.m_bSeasonShowDroppedLeaves = true;
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.5f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Ground duration", 1.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Spread", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    int nFallen = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_TRUE(pLeaf->m_bValidPosition);
+        ASSERT_NE(pLeaf->m_uFlags & CLeafMeshNode::eFlagFallen, 0);
+        ++nFallen;
+        EXPECT_FLOAT_EQ(pLeaf->m_vLeafPosition.z, 0.0f);
+        float fLowest = FLT_MAX;
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            fLowest = std::min(fLowest, rSkin.m_pVertices[i].m_vPosition.z);
+        EXPECT_NEAR(fLowest, 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(nFallen, 5);
+
+    // Leaves that have left the ground are gone: no position, no skin.
+    tree.model.m_sTimelineData.m_bSeasonShowDroppedLeaves = false;
+    ASSERT_TRUE(tree.Compute());
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        EXPECT_FALSE(pLeaf->m_bValidPosition);
+        EXPECT_FALSE(pLeaf->m_bHasSkin);
+        EXPECT_EQ(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    }
+}
+
+TEST(LeafMeshCompute, BoundsAroundTheLeaf)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    // Without a mesh (id 0) a size-2 leaf gets the box +-sqrt(2) around its position.
+    pLeaf->m_nMeshAsset = 0;
+    pLeaf->m_fLeafSize = 2.0f;
+    pLeaf->m_vLeafPosition = EyeVec3(1.0f, 2.0f, 3.0f);
+    pLeaf->UpdateBounds();
+    const EyeBounds cBox = pLeaf->GetBoundingBox();
+    EXPECT_FLOAT_EQ(cBox.vMax.x - 1.0f, 1.4142135f);
+    EXPECT_FLOAT_EQ(cBox.vMin.z - 3.0f, -1.4142135f);
+    // The built-in leaf: its farthest corner times the size.
+    pLeaf->m_nMeshAsset = -3;
+    pLeaf->UpdateBounds();
+    EXPECT_NEAR(pLeaf->GetBoundingBox().vMax.y - 2.0f, 2.0f * std::sqrt(1.25f), 1e-5f);
+}
+
+TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    for (const auto& [nStyle, bKnockable] :
+         {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
+    {
+        pLeaf->m_aNodeValues[CLeafMeshNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(nStyle);
+        EXPECT_EQ(pLeaf->CanBeKnockedOut(), bKnockable) << nStyle;
+    }
+}
+
+TEST(LeafMeshCompute, CollisionRemovalCollapsesTheLeaf)
+{
+    SLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+    ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+    pLeaf->ClearSkinVertexData();
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+    {
+        const SSkinVertex& v = rSkin.m_pVertices[rSkin.m_pIndices[i]];
+        EXPECT_EQ(v.m_vPosition, EyeVec3());
+        EXPECT_EQ(v.m_vNormal, EyeVec3());
+    }
+    // A collapsed leaf exports nothing (its first normal is zero).
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    pLeaf->CollectExportBatches(&cContext);
+    EXPECT_TRUE(cContext.m_vBatches.empty());
+    // The other leaf keeps its geometry.
+    EXPECT_NE(tree.Leaves().at(1)->m_sLod.m_cFront.m_pVertices[0].m_vNormal, EyeVec3());
+}
+
+TEST(LeafMeshExport, LeavesBatchesAndTheBackMaterialBatch)
+{
+    SLeafModel tree(3);
+    tree.model.GetAssets()->AddMaterial("Leaf", 0);
+    tree.model.GetAssets()->AddMaterial("Leaf back", 7);
+    tree.model.GetAssets()->GetMaterial(0)->m_nBackMaterialID = 7;
+    ASSERT_TRUE(tree.Compute());
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+        pLeaf->CollectExportBatches(&cContext);
+    ASSERT_EQ(cContext.m_vBatches.size(), 6u);
+    for (size_t i = 0; i < cContext.m_vBatches.size(); ++i)
+    {
+        const SExportBatch& b = cContext.m_vBatches[i];
+        EXPECT_EQ(b.m_eGeometryType, eExportLeaves);
+        ASSERT_NE(b.m_pSkin, nullptr);
+        EXPECT_GT(b.m_pSkin->m_uiNumVertices, 0u);
+        EXPECT_EQ(b.m_nMaterial, i % 2 == 0 ? 0 : 7);
+        EXPECT_EQ(b.m_pNode, cContext.m_vBatches[i - i % 2].m_pNode);
+    }
+}
+
+TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    // A leaf on the built-in mesh has no anchors; anchor -1 is handed to the branch.
+    EyeVec3 vPosition, vParentPosition;
+    EyeMatrix3 mFrame, mCopy, mParentFrame, mParentCopy;
+    float fPath = 0.0f, fRadius = 0.0f, fParentPath = 0.0f, fParentRadius = 0.0f;
+    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                    nullptr, false));
+    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.25f, -1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                   nullptr, false));
+    ASSERT_TRUE(tree.Trunk()->AttachChild(0.5f, 0.25f, -1, vParentPosition, mParentFrame, mParentCopy,
+                                          fParentPath, fParentRadius, nullptr, 1, nullptr, false));
+    EXPECT_EQ(vPosition, vParentPosition);
+    EXPECT_EQ(mFrame, mParentFrame);
+
+    // A mesh asset with one anchor in the middle of its first triangle, pointing toward its second corner.
+    SMeshInfo& rMesh = tree.model.m_sLeafMeshUp;
+    SMeshInfo sCopy = rMesh;
+    TMeshAnchorRecord aRecord{};
+    const int32_t nTriangle = 0;
+    const float fParameter = 0.5f;
+    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float afDirection[3] = {0.0f, 1.0f, 0.0f};
+    std::memcpy(aRecord.data(), &nTriangle, 4);
+    std::memcpy(aRecord.data() + 4, &fParameter, 4);
+    std::memcpy(aRecord.data() + 8, afPoint, 12);
+    std::memcpy(aRecord.data() + 20, afDirection, 12);
+    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Anchored leaf", 40);
+    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
+    pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
+    ASSERT_GT(pLeaf->m_nMeshAsset, 0);
+    ASSERT_NE(pAssets->GetMeshInfo(pLeaf->m_nMeshAsset), nullptr);
+    ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                   nullptr, false));
+    const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+    EyeVec3 vCentre;
+    for (int k = 0; k < 3; ++k)
+        vCentre += rSkin.m_pVertices[rSkin.m_pIndices[k]].m_vPosition * (1.0f / 3.0f);
+    EXPECT_NEAR((vPosition - vCentre).Length(), 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(fRadius, 1.0f);
+    EXPECT_EQ(mFrame, mCopy);
+    EXPECT_NEAR(mFrame.GetRow(0).Length(), 1.0f, 1e-4f);
+    // Past the anchor list: refused.
+    EXPECT_FALSE(pLeaf->AttachChild(0.5f, 0.0f, 1, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                    nullptr, false));
+}
+
+TEST(LeafMeshLegacyFiles, LegacyIndicesMoveToTheirRecords)
+{
+    CLeafMeshNode cNode;
+    const struct
+    {
+        int32_t m_nOld;
+        int32_t m_nNew;
+    } aCases[] = {{0, 0},   {8, 8},   {9, -1},  {10, -1}, {11, 9}, {12, 10},
+                  {23, 21}, {24, -1}, {25, -1}, {26, 22}, {30, 26}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(cNode.MapLegacyPropertyIndex(c.m_nOld), c.m_nNew) << c.m_nOld;
+}
+
+namespace
+{
+class LeafMeshPersistence : public CTreeDocumentTestBase
+{
+};
+} // namespace
+
+TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerator* pLeaves = AddGenerator("Leaf Mesh", pTrunk, "Leaves");
+    ASSERT_NE(pLeaves, nullptr);
+    static_cast<CSplineProperty*>(pLeaves->FindProperty("Generation:Frequency"))->SetValue(3.0f);
+    pLeaves->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    std::vector<CNode*> vNodes = pLeaves->GetNodes();
+    ASSERT_GE(vNodes.size(), 2u);
+    static_cast<CLeafMeshNode*>(vNodes[0])->SetSecondValue(0, -1);
+    static_cast<CLeafMeshNode*>(vNodes[1])->SetSecondValue(0, 3);
+
+    const std::string strFirst = Path("leaves.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    const std::string strText = ReadDocumentText(strFirst);
+    EXPECT_NE(strText.find("AltOffset"), std::string::npos);
+
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    ASSERT_TRUE(rCopy.Open(strFirst, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    std::vector<int32_t> vOverrides;
+    for (CGenerator* pGenerator : rCopy.m_cTreeModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (pNode->GetTypeName() == "Leaf Mesh")
+                vOverrides.push_back(static_cast<CLeafMeshNode*>(pNode)->GetSecondValue(0));
+    ASSERT_EQ(vOverrides.size(), vNodes.size());
+    EXPECT_EQ(vOverrides[0], -1);
+    EXPECT_EQ(vOverrides[1], 3);
+    for (size_t i = 2; i < vOverrides.size(); ++i)
+        EXPECT_EQ(vOverrides[i], 0);
+    EXPECT_TRUE(static_cast<CLeafMeshNode*>(vNodes[2 % vNodes.size()])->IsSecondValueEmpty(0) ||
+                vNodes.size() == 2);
+}
+
+TEST(LeafMeshLod, FurtherLevelsAreBuiltShrunkOrRemoved)
+{
+    SLeafModel tree(10);
+    // The level-of-detail pass ranks only nodes whose ancestors all count as placed and shown; the Tree
+    // generator's root node does not mark itself placed, so the test marks it before the compute.
+    tree.model.m_pRootNode->m_bValidPosition = true;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_TRUE(tree.Leaves().at(0)->IsSelectable(true));
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    // Leaves kept per level: all at the full tree, none at the last level.
+    for (int n = 1; n < EyeBezierSpline::c_nPresetCount; ++n)
+        if (std::string(EyeBezierSpline::GetPresetName(n)) == "Linear decay")
+            tree.model.m_cLodLeavesCurve.SetPreset(n);
+    tree.model.ComputeLods();
+    int nRemovedAtLast = 0;
+    int nKeptInTheMiddle = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_EQ(pLeaf->m_vExtraLods.size(), 2u);
+        EXPECT_EQ(pLeaf->GetLevel(3), nullptr);
+        EXPECT_EQ(pLeaf->GetSkin(1, 0), &pLeaf->m_vExtraLods[0]->m_cFront);
+        for (int32_t j = 1; j <= 2; ++j)
+        {
+            const SLeafMeshLod* pLevel = pLeaf->GetLevel(j);
+            ASSERT_NE(pLevel, nullptr);
+            if (pLevel->m_bRemoved)
+            {
+                nRemovedAtLast += j == 2 ? 1 : 0;
+                continue;
+            }
+            nKeptInTheMiddle += j == 1 ? 1 : 0;
+            // A kept level holds the leaf again, its level-of-detail positions set.
+            ASSERT_EQ(pLevel->m_cFront.m_uiNumVertices, pLeaf->m_sLod.m_cFront.m_uiNumVertices) << j;
+        }
+        std::vector<CSkin*> vSkins;
+        pLeaf->CollectSkins(2, vSkins);
+        EXPECT_EQ(vSkins.size(), pLeaf->GetLevel(2)->m_bRemoved ? 0u : 1u);
+    }
+    EXPECT_EQ(nRemovedAtLast, 10);
+    EXPECT_GT(nKeptInTheMiddle, 0);
+    EXPECT_LT(nKeptInTheMiddle, 10);
+
+    // A new compute drops the further levels until the next level-of-detail pass.
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_TRUE(tree.Leaves().at(0)->m_vExtraLods.empty());
+}
+
+TEST(LeafMeshRows, WindRowsFollowTheWindModeAndPlainRowsStayHidden)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    auto Shown = [&tree](const char* szName)
+    {
+        EyeProperty* pProperty = tree.pLeaves->FindProperty(szName);
+        EXPECT_NE(pProperty, nullptr) << szName;
+        return pProperty != nullptr && tree.pLeaves->IsPropertyVisible(pProperty);
+    };
+    const struct
+    {
+        int m_nMode;
+        const char* m_szShown;
+        const char* m_szHidden;
+    } aCases[] = {{6, "Wind:Games:Weight", "Wind:VFX:Weight"},
+                  {7, "Wind:VFX:Group", "Wind:Games:Lock to parent"},
+                  {8, "Wind:Lumberyard:Cross", "Wind:Legacy UE4/Tessary:Weight"},
+                  {9, "Wind:Legacy UE4/Tessary:Lock to parent", "Wind:Lumberyard:Weight"},
+                  {2, "Wind:Legacy UE4/Tessary:Cross", "Wind:VFX:Cross"}};
+    for (const auto& c : aCases)
+    {
+        BranchTest::CScopedWindMode cMode(c.m_nMode);
+        EXPECT_TRUE(Shown(c.m_szShown)) << c.m_nMode;
+        EXPECT_FALSE(Shown(c.m_szHidden)) << c.m_nMode;
+        for (const char* szPlain :
+             {"Wind:Scalar", "Wind:Cross", "Wind:Group", "Wind:Seed", "Wind:Lock to parent",
+              "Leaves:Resolution:Mesh LOD", "Growth:Transitions:Orientation style"})
+            EXPECT_FALSE(Shown(szPlain)) << szPlain;
+        EXPECT_TRUE(Shown("Leaves:Size"));
+    }
+    // "Leaves:Keep failed welds" can be edited only while welding is on.
+    EyeProperty* pKeep = tree.pLeaves->FindProperty("Leaves:Keep failed welds");
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", false);
+    Shown("Leaves:Keep failed welds");
+    EXPECT_FALSE(pKeep->m_bEditable);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", true);
+    Shown("Leaves:Keep failed welds");
+    EXPECT_TRUE(pKeep->m_bEditable);
+    // Without vertex colours their rows go.
+    tree.model.m_bComputeVertexColors = false;
+    EXPECT_FALSE(Shown("Vertex Color:Red:Value"));
+    tree.model.m_bComputeVertexColors = true;
+    EXPECT_TRUE(Shown("Vertex Color:Red:Value"));
+}
+
+TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    for (int i = 0; i < 12; ++i)
+        pLeaf->m_sLod.m_cFront.m_pVertices[0].m_sBranchWind.m_afWords[i] = 0.5f + static_cast<float>(i);
+    SBranchWindBlock sBlock;
+    int32_t nLevel = -1;
+    pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(sBlock.m_afValues[i], 0.5f + static_cast<float>(i)) << i;
+    // A leaf that was not placed answers the default block.
+    pLeaf->m_bValidPosition = false;
+    BranchTest::CScopedWindMode cMode(6);
+    pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
+    EXPECT_EQ(sBlock.m_afValues[8], 50.5099f);
+    EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
+}
+
+TEST(LeafMeshRows, OlderWindRowsAndWindModeDefaults)
+{
+    SLeafModel tree(1);
+    CGenerator* g = tree.pLeaves;
+    CLeafMeshNode* pTemplate = static_cast<CLeafMeshNode*>(g->GetTemplateNode());
+    auto Curve = [g](const char* szName) { return BranchTest::SBranchModel::Curve(g, szName); };
+
+    // An older file's single set of wind rows goes into every mode's rows.
+    Curve("Wind:Scalar")->SetValue(3.0f);
+    Curve("Wind:Cross")->SetValue(0.25f);
+    g->FindProperty("Wind:Group")->SetInt(1);
+    g->FindProperty("Wind:Lock to parent")->SetBool(false);
+    pTemplate->SyncGeneratorProperties(g);
+    for (const char* szName :
+         {"Wind:VFX:Weight", "Wind:Games:Weight", "Wind:Legacy UE4/Tessary:Weight", "Wind:Lumberyard:Weight"})
+        EXPECT_FLOAT_EQ(Curve(szName)->m_fValue, 3.0f) << szName;
+    EXPECT_FLOAT_EQ(Curve("Wind:Lumberyard:Cross")->m_fValue, 0.25f);
+    EXPECT_EQ(g->FindProperty("Wind:VFX:Group")->GetInt(), 1);
+    for (const char* szName :
+         {"Wind:VFX:Lock to parent", "Wind:Games:Lock to parent", "Wind:Legacy UE4/Tessary:Lock to parent"})
+        EXPECT_FALSE(g->FindProperty(szName)->GetBool()) << szName;
+
+    // A wind mode's defaults reach only its own rows; mode 9 changes nothing.
+    pTemplate->ApplyWindModeToProperties(g->GetDerivedProperties(), 9);
+    EXPECT_FLOAT_EQ(Curve("Wind:Games:Weight")->m_fValue, 3.0f);
+    pTemplate->ApplyWindModeToProperties(g->GetDerivedProperties(), 6);
+    EXPECT_FLOAT_EQ(Curve("Wind:Games:Weight")->m_fValue, 1.0f);
+    EXPECT_FLOAT_EQ(Curve("Wind:VFX:Weight")->m_fValue, 3.0f);
+    const EyeBezierSpline* pProfile = Curve("Wind:Games:Weight")->m_pProfileCurve;
+    ASSERT_NE(pProfile, nullptr);
+    EXPECT_NEAR(EvaluateCurve(pProfile, 0.0f), 0.0f, 1e-4f);
+    EXPECT_NEAR(EvaluateCurve(pProfile, 1.0f), 1.0f, 1e-4f);
+}
