@@ -662,6 +662,44 @@ double EyeXMLInterface::ReadDouble(const std::string& strName, double dDefault) 
     return szText ? ParseDouble(szText) : dDefault;
 }
 
+void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const
+{
+    size_t nOpen = nNames;
+    for (size_t i = 0; i < nNames; ++i)
+        aszTexts[i] = nullptr;
+    if (!m_pDef->HasDocument())
+        return;
+    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0; cChild = cChild.next_sibling())
+    {
+        const char* szName = cChild.name();
+        for (size_t i = 0; i < nNames; ++i)
+        {
+            if (aszTexts[i] == nullptr && std::strcmp(szName, aszNames[i]) == 0)
+            {
+                aszTexts[i] = cChild.text().get();
+                --nOpen;
+                break;
+            }
+        }
+    }
+}
+
+void EyeXMLInterface::ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const
+{
+    constexpr size_t c_nBatch = 16;
+    for (size_t nFirst = 0; nFirst < nNames; nFirst += c_nBatch)
+    {
+        const size_t nCount = std::min(c_nBatch, nNames - nFirst);
+        const char* aszTexts[c_nBatch];
+        FindChildTexts(aszNames + nFirst, aszTexts, nCount);
+        for (size_t i = 0; i < nCount; ++i)
+        {
+            if (aszTexts[i] != nullptr)
+                afValues[nFirst + i] = ParseFloat(aszTexts[i]);
+        }
+    }
+}
+
 std::string EyeXMLInterface::ReadString(const std::string& strName, const std::string& strDefault) const
 {
     const char* szText = m_pDef->FindValue(strName);

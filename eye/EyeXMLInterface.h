@@ -87,6 +87,13 @@ class EyeXMLInterface
     float ReadFloat(const std::string& strName, float fDefault) const;
     double ReadDouble(const std::string& strName, double dDefault) const;
     std::string ReadString(const std::string& strName, const std::string& strDefault) const;
+    // One pass over the cursor's children for several names at once: aszTexts[i] becomes the text of
+    // the first child element named aszNames[i] (empty for one without text), null when there is none.
+    // Records with many values read this way instead of one search per name.
+    void FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const;
+    // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
+    // only when the element is missing.
+    void ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const;
     // Decodes the element's base64 text into exactly nLength bytes of the buffer. False for a
     // missing element, an empty or too short text or a character outside the base64 alphabet; the
     // buffer is then left as it was.

@@ -619,9 +619,11 @@ void ReadCurveXml(EyeXMLInterface* pXml, EyeBezierSpline& cCurve)
         {
             if (pXml->GetName() != "ControlPoint")
                 continue;
-            const EyeVec2 vPosition(pXml->ReadFloat("X", 0.0f), pXml->ReadFloat("Y", 0.0f));
-            const EyeVec2 vTangent(pXml->ReadFloat("TangentX", 1.0f), pXml->ReadFloat("TangentY", 0.0f));
-            cCurve.AddControlPoint(vPosition, vTangent, pXml->ReadFloat("Length", 0.001f));
+            // The five numbers of a point in one pass over its children (a model holds many points).
+            static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
+            float afValues[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.001f};
+            pXml->ReadFloats(c_aszNames, afValues, 5);
+            cCurve.AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
         } while (pXml->NextSibling());
         pXml->Parent();
     }
