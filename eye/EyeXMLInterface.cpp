@@ -669,9 +669,19 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         aszTexts[i] = nullptr;
     if (!m_pDef->HasDocument())
         return;
-    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0; cChild = cChild.next_sibling())
+    size_t nPosition = 0;
+    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0;
+         cChild = cChild.next_sibling(), ++nPosition)
     {
         const char* szName = cChild.name();
+        // Writers put the elements in the order the names are asked for: the name at the child's own
+        // position is tried first.
+        if (nPosition < nNames && aszTexts[nPosition] == nullptr && std::strcmp(szName, aszNames[nPosition]) == 0)
+        {
+            aszTexts[nPosition] = cChild.text().get();
+            --nOpen;
+            continue;
+        }
         for (size_t i = 0; i < nNames; ++i)
         {
             if (aszTexts[i] == nullptr && std::strcmp(szName, aszNames[i]) == 0)

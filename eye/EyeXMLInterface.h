@@ -89,6 +89,7 @@ class EyeXMLInterface
     std::string ReadString(const std::string& strName, const std::string& strDefault) const;
     // One pass over the cursor's children for several names at once: aszTexts[i] becomes the text of
     // the first child element named aszNames[i] (empty for one without text), null when there is none.
+    // The names are distinct; asking in the order the elements are written is fastest.
     // Records with many values read this way instead of one search per name.
     void FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const;
     // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
