@@ -622,6 +622,11 @@ std::string EyeXMLInterface::GetName() const
     return m_pDef->m_cCursor.name();
 }
 
+bool EyeXMLInterface::IsNamed(const char* szName) const
+{
+    return m_pDef->HasDocument() && std::strcmp(m_pDef->m_cCursor.name(), szName) == 0;
+}
+
 std::string EyeXMLInterface::GetText() const
 {
     if (!m_pDef->HasDocument())

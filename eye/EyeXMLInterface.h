@@ -58,6 +58,9 @@ class EyeXMLInterface
     void ClearBase();
     // Name and text of the cursor element; name of the saved base (of the root without one).
     std::string GetName() const;
+    // The cursor element has that name (a comparison without a copy of the name, for loops over many
+    // elements).
+    bool IsNamed(const char* szName) const;
     std::string GetText() const;
     std::string GetBaseName() const;
     // Enters the strList child, if there is one, and calls fnReadItem with the cursor on each of its

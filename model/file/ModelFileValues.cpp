@@ -209,7 +209,7 @@ void CheckCurveElement(EyeXMLInterface& xml)
     {
         do
         {
-            if (xml.GetName() == "ControlPoint")
+            if (xml.IsNamed("ControlPoint"))
                 CheckNumberElements(xml, {"X", "Y", "TangentX", "TangentY", "Length"}, {});
         } while (xml.NextSibling());
         xml.Parent();
@@ -391,7 +391,7 @@ bool CheckCurveRecord(EyeXMLInterface& xml)
             {
                 do
                 {
-                    if (xml.GetName() == "Spline")
+                    if (xml.IsNamed("Spline"))
                     {
                         ++nSplines;
                         CheckCurveElement(xml);

@@ -514,7 +514,7 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
                 {
                     do
                     {
-                        if (pXml->GetName() == "Spline")
+                        if (pXml->IsNamed("Spline"))
                             ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nRead++)]);
                     } while (nRead < nCount && pXml->NextSibling());
                     pXml->Parent();
@@ -617,7 +617,7 @@ void ReadCurveXml(EyeXMLInterface* pXml, EyeBezierSpline& cCurve)
     {
         do
         {
-            if (pXml->GetName() != "ControlPoint")
+            if (!pXml->IsNamed("ControlPoint"))
                 continue;
             // The five numbers of a point in one pass over its children (a model holds many points).
             static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
