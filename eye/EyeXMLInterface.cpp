@@ -681,7 +681,8 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         const char* szName = cChild.name();
         // Writers put the elements in the order the names are asked for: the name at the child's own
         // position is tried first.
-        if (nPosition < nNames && aszTexts[nPosition] == nullptr && std::strcmp(szName, aszNames[nPosition]) == 0)
+        if (nPosition < nNames && aszTexts[nPosition] == nullptr && szName[0] == aszNames[nPosition][0] &&
+            std::strcmp(szName, aszNames[nPosition]) == 0)
         {
             aszTexts[nPosition] = cChild.text().get();
             --nOpen;
@@ -689,7 +690,7 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         }
         for (size_t i = 0; i < nNames; ++i)
         {
-            if (aszTexts[i] == nullptr && std::strcmp(szName, aszNames[i]) == 0)
+            if (aszTexts[i] == nullptr && szName[0] == aszNames[i][0] && std::strcmp(szName, aszNames[i]) == 0)
             {
                 aszTexts[i] = cChild.text().get();
                 --nOpen;
