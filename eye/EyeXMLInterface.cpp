@@ -700,6 +700,26 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
     }
 }
 
+bool EyeXMLInterface::TextToBool(const char* szText)
+{
+    return ParseBool(szText);
+}
+
+int EyeXMLInterface::TextToInt(const char* szText)
+{
+    return ParseInt(szText);
+}
+
+float EyeXMLInterface::TextToFloat(const char* szText)
+{
+    return ParseFloat(szText);
+}
+
+double EyeXMLInterface::TextToDouble(const char* szText)
+{
+    return ParseDouble(szText);
+}
+
 void EyeXMLInterface::ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const
 {
     constexpr size_t c_nBatch = 16;

@@ -98,6 +98,12 @@ class EyeXMLInterface
     // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
     // only when the element is missing.
     void ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const;
+    // The value of a present element's text (from FindChildTexts) by the rules of ReadBool, ReadInt,
+    // ReadFloat and ReadDouble.
+    static bool TextToBool(const char* szText);
+    static int TextToInt(const char* szText);
+    static float TextToFloat(const char* szText);
+    static double TextToDouble(const char* szText);
     // Decodes the element's base64 text into exactly nLength bytes of the buffer. False for a
     // missing element, an empty or too short text or a character outside the base64 alphabet; the
     // buffer is then left as it was.

@@ -320,6 +320,25 @@ TEST(XmlDocumentTest, OnePassReadersAgreeWithOneLookupPerName)
     EXPECT_EQ(afValues[4], 5.0f);
 }
 
+// The text converters answer what the typed readers answer for a present element with that text.
+TEST(XmlDocumentTest, TextConvertersFollowTheReadersRules)
+{
+    for (const char* szText : {"", "1.5", " 7", "-3e2", "0x1F", "2147483648", "true", "TRUE", "abc", "0.1"})
+    {
+        EyeXMLInterface xml;
+        xml.NewDocument("R", "");
+        xml.WriteString("V", szText);
+        const char* const aszNames[] = {"V"};
+        const char* aszTexts[1];
+        xml.FindChildTexts(aszNames, aszTexts, 1);
+        ASSERT_NE(aszTexts[0], nullptr) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToBool(aszTexts[0]), xml.ReadBool("V", true)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToInt(aszTexts[0]), xml.ReadInt("V", -1)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToFloat(aszTexts[0]), xml.ReadFloat("V", -1.0f)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToDouble(aszTexts[0]), xml.ReadDouble("V", -1.0)) << szText;
+    }
+}
+
 TEST(XmlDocumentTest, ValuesAreReadBackInMemory)
 {
     EyeXMLInterface xml;
