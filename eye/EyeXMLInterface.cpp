@@ -622,6 +622,11 @@ std::string EyeXMLInterface::GetName() const
     return m_pDef->m_cCursor.name();
 }
 
+bool EyeXMLInterface::IsNamed(const char* szName) const
+{
+    return m_pDef->HasDocument() && std::strcmp(m_pDef->m_cCursor.name(), szName) == 0;
+}
+
 std::string EyeXMLInterface::GetText() const
 {
     if (!m_pDef->HasDocument())
@@ -660,6 +665,75 @@ double EyeXMLInterface::ReadDouble(const std::string& strName, double dDefault) 
 {
     const char* szText = m_pDef->FindValue(strName);
     return szText ? ParseDouble(szText) : dDefault;
+}
+
+void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const
+{
+    size_t nOpen = nNames;
+    for (size_t i = 0; i < nNames; ++i)
+        aszTexts[i] = nullptr;
+    if (!m_pDef->HasDocument())
+        return;
+    size_t nPosition = 0;
+    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0;
+         cChild = cChild.next_sibling(), ++nPosition)
+    {
+        const char* szName = cChild.name();
+        // Writers put the elements in the order the names are asked for: the name at the child's own
+        // position is tried first.
+        if (nPosition < nNames && aszTexts[nPosition] == nullptr && szName[0] == aszNames[nPosition][0] &&
+            std::strcmp(szName, aszNames[nPosition]) == 0)
+        {
+            aszTexts[nPosition] = cChild.text().get();
+            --nOpen;
+            continue;
+        }
+        for (size_t i = 0; i < nNames; ++i)
+        {
+            if (aszTexts[i] == nullptr && szName[0] == aszNames[i][0] && std::strcmp(szName, aszNames[i]) == 0)
+            {
+                aszTexts[i] = cChild.text().get();
+                --nOpen;
+                break;
+            }
+        }
+    }
+}
+
+bool EyeXMLInterface::TextToBool(const char* szText)
+{
+    return ParseBool(szText);
+}
+
+int EyeXMLInterface::TextToInt(const char* szText)
+{
+    return ParseInt(szText);
+}
+
+float EyeXMLInterface::TextToFloat(const char* szText)
+{
+    return ParseFloat(szText);
+}
+
+double EyeXMLInterface::TextToDouble(const char* szText)
+{
+    return ParseDouble(szText);
+}
+
+void EyeXMLInterface::ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const
+{
+    constexpr size_t c_nBatch = 16;
+    for (size_t nFirst = 0; nFirst < nNames; nFirst += c_nBatch)
+    {
+        const size_t nCount = std::min(c_nBatch, nNames - nFirst);
+        const char* aszTexts[c_nBatch];
+        FindChildTexts(aszNames + nFirst, aszTexts, nCount);
+        for (size_t i = 0; i < nCount; ++i)
+        {
+            if (aszTexts[i] != nullptr)
+                afValues[nFirst + i] = ParseFloat(aszTexts[i]);
+        }
+    }
 }
 
 std::string EyeXMLInterface::ReadString(const std::string& strName, const std::string& strDefault) const

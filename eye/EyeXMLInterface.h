@@ -58,6 +58,9 @@ class EyeXMLInterface
     void ClearBase();
     // Name and text of the cursor element; name of the saved base (of the root without one).
     std::string GetName() const;
+    // The cursor element has that name (a comparison without a copy of the name, for loops over many
+    // elements).
+    bool IsNamed(const char* szName) const;
     std::string GetText() const;
     std::string GetBaseName() const;
     // Enters the strList child, if there is one, and calls fnReadItem with the cursor on each of its
@@ -87,6 +90,20 @@ class EyeXMLInterface
     float ReadFloat(const std::string& strName, float fDefault) const;
     double ReadDouble(const std::string& strName, double dDefault) const;
     std::string ReadString(const std::string& strName, const std::string& strDefault) const;
+    // One pass over the cursor's children for several names at once: aszTexts[i] becomes the text of
+    // the first child element named aszNames[i] (empty for one without text), null when there is none.
+    // The names are distinct; asking in the order the elements are written is fastest.
+    // Records with many values read this way instead of one search per name.
+    void FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const;
+    // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
+    // only when the element is missing.
+    void ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const;
+    // The value of a present element's text (from FindChildTexts) by the rules of ReadBool, ReadInt,
+    // ReadFloat and ReadDouble.
+    static bool TextToBool(const char* szText);
+    static int TextToInt(const char* szText);
+    static float TextToFloat(const char* szText);
+    static double TextToDouble(const char* szText);
     // Decodes the element's base64 text into exactly nLength bytes of the buffer. False for a
     // missing element, an empty or too short text or a character outside the base64 alphabet; the
     // buffer is then left as it was.

@@ -16,7 +16,7 @@ bool ForEachRecord(EyeXMLInterface& xml, const char* szSection, const char* szRe
     {
         do
         {
-            if (xml.GetName() == szRecord)
+            if (xml.IsNamed(szRecord))
                 fnRead();
         } while (xml.NextSibling());
     }

@@ -84,6 +84,75 @@ T ReadChecked(const std::string& strText, const std::string& strName, T tDefault
     return tValue;
 }
 
+// The text between szBegin and szEnd without blanks at either end.
+void TrimSpan(const char*& szBegin, const char*& szEnd)
+{
+    while (szBegin < szEnd && IsBlank(*szBegin))
+        ++szBegin;
+    while (szEnd > szBegin && IsBlank(szEnd[-1]))
+        --szEnd;
+}
+
+// ParseIntText and ParseRealText over a text in place (the file's own buffer), so that the checks of
+// the many numbers of a model make no copies.
+bool ParseIntSpan(const char* szBegin, const char* szEnd, int32_t& rnValue)
+{
+    TrimSpan(szBegin, szEnd);
+    const char* p = szBegin;
+    bool bNegative = false;
+    if (p < szEnd && (*p == '+' || *p == '-'))
+    {
+        bNegative = *p == '-';
+        ++p;
+    }
+    int nBase = 10;
+    if (p + 1 < szEnd && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+    {
+        nBase = 16;
+        p += 2;
+    }
+    if (p >= szEnd)
+        return false;
+    const uint64_t uLimit = bNegative ? 2147483648ull : (nBase == 16 ? 4294967295ull : 2147483647ull);
+    uint64_t uValue = 0;
+    for (; p < szEnd; ++p)
+    {
+        const int nDigit = HexDigit(*p);
+        if (nDigit < 0 || nDigit >= nBase)
+            return false;
+        uValue = uValue * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit);
+        if (uValue > uLimit)
+            return false;
+    }
+    // Hexadecimal texts name the 32 bits (0xFFFFFFFF is -1).
+    if (bNegative)
+        rnValue = static_cast<int32_t>(-static_cast<int64_t>(uValue));
+    else
+        rnValue = static_cast<int32_t>(static_cast<uint32_t>(uValue));
+    return true;
+}
+
+bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue)
+{
+    TrimSpan(szBegin, szEnd);
+    if (szBegin == szEnd)
+        return false;
+    // Only the characters of decimal notation: strtod would also take "inf", "nan" and hex floats.
+    for (const char* p = szBegin; p < szEnd; ++p)
+    {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    // The character at szEnd is a blank or the terminating zero: strtod stops there at the latest.
+    char* pEnd = nullptr;
+    const double dValue = strtod_l(szBegin, &pEnd, CNumericLocale());
+    if (pEnd != szEnd || !std::isfinite(dValue))
+        return false;
+    rdValue = dValue;
+    return true;
+}
+
 bool ParseFloatText(const std::string& strText, float& rfValue)
 {
     double dValue = 0.0;
@@ -116,33 +185,20 @@ void CheckNumberElements(EyeXMLInterface& xml, std::initializer_list<const char*
     const char* aszNames[c_nMaxNames];
     std::copy(aszReals.begin(), aszReals.end(), aszNames);
     std::copy(aszIntegers.begin(), aszIntegers.end(), aszNames + nReals);
-    std::string astrTexts[c_nMaxNames];
-    bool abFound[c_nMaxNames] = {};
-    if (xml.FirstChild())
-    {
-        do
-        {
-            const std::string strName = xml.GetName();
-            for (size_t i = 0; i < nNames; ++i)
-            {
-                if (!abFound[i] && strName == aszNames[i])
-                {
-                    abFound[i] = true;
-                    astrTexts[i] = xml.GetText();
-                    break;
-                }
-            }
-        } while (xml.NextSibling());
-        xml.Parent();
-    }
+    const char* aszTexts[c_nMaxNames];
+    xml.FindChildTexts(aszNames, aszTexts, nNames);
     for (size_t i = 0; i < nNames; ++i)
     {
-        if (!abFound[i])
+        const char* szText = aszTexts[i];
+        if (szText == nullptr)
             continue;
-        if (i < nReals)
-            ReadChecked<double>(astrTexts[i], aszNames[i], 0.0, ParseRealText);
-        else
-            ReadChecked<int32_t>(astrTexts[i], aszNames[i], 0, ParseIntText);
+        const char* szEnd = szText + std::strlen(szText);
+        double dValue = 0.0;
+        int32_t nValue = 0;
+        const bool bValid = i < nReals ? ParseRealSpan(szText, szEnd, dValue) : ParseIntSpan(szText, szEnd, nValue);
+        // The text that reads as missing is no damage (ReadChecked's rule).
+        if (!bValid && std::strcmp(szText, g_strUnknownGuid) != 0)
+            ReportReadDamage(aszNames[i], szText);
     }
 }
 
@@ -153,7 +209,7 @@ void CheckCurveElement(EyeXMLInterface& xml)
     {
         do
         {
-            if (xml.GetName() == "ControlPoint")
+            if (xml.IsNamed("ControlPoint"))
                 CheckNumberElements(xml, {"X", "Y", "TangentX", "TangentY", "Length"}, {});
         } while (xml.NextSibling());
         xml.Parent();
@@ -239,58 +295,12 @@ bool IsCollectingReadDamage()
 
 bool ParseIntText(const std::string& strText, int32_t& rnValue)
 {
-    const std::string strValue = Trimmed(strText);
-    size_t i = 0;
-    bool bNegative = false;
-    if (i < strValue.size() && (strValue[i] == '+' || strValue[i] == '-'))
-    {
-        bNegative = strValue[i] == '-';
-        ++i;
-    }
-    int nBase = 10;
-    if (i + 1 < strValue.size() && strValue[i] == '0' && (strValue[i + 1] == 'x' || strValue[i + 1] == 'X'))
-    {
-        nBase = 16;
-        i += 2;
-    }
-    if (i >= strValue.size())
-        return false;
-    const uint64_t uLimit = bNegative ? 2147483648ull : (nBase == 16 ? 4294967295ull : 2147483647ull);
-    uint64_t uValue = 0;
-    for (; i < strValue.size(); ++i)
-    {
-        const int nDigit = HexDigit(strValue[i]);
-        if (nDigit < 0 || nDigit >= nBase)
-            return false;
-        uValue = uValue * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit);
-        if (uValue > uLimit)
-            return false;
-    }
-    // Hexadecimal texts name the 32 bits (0xFFFFFFFF is -1).
-    if (bNegative)
-        rnValue = static_cast<int32_t>(-static_cast<int64_t>(uValue));
-    else
-        rnValue = static_cast<int32_t>(static_cast<uint32_t>(uValue));
-    return true;
+    return ParseIntSpan(strText.data(), strText.data() + strText.size(), rnValue);
 }
 
 bool ParseRealText(const std::string& strText, double& rdValue)
 {
-    const std::string strValue = Trimmed(strText);
-    if (strValue.empty())
-        return false;
-    // Only the characters of decimal notation: strtod would also take "inf", "nan" and hex floats.
-    for (char c : strValue)
-    {
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return false;
-    }
-    char* pEnd = nullptr;
-    const double dValue = strtod_l(strValue.c_str(), &pEnd, CNumericLocale());
-    if (pEnd != strValue.c_str() + strValue.size() || !std::isfinite(dValue))
-        return false;
-    rdValue = dValue;
-    return true;
+    return ParseRealSpan(strText.data(), strText.data() + strText.size(), rdValue);
 }
 
 bool ParseColorText(const std::string& strText, uint32_t& ruColor)
@@ -381,7 +391,7 @@ bool CheckCurveRecord(EyeXMLInterface& xml)
             {
                 do
                 {
-                    if (xml.GetName() == "Spline")
+                    if (xml.IsNamed("Spline"))
                     {
                         ++nSplines;
                         CheckCurveElement(xml);

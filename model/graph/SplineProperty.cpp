@@ -455,24 +455,53 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
 {
     if (pXml == nullptr)
         return;
+    // The record's values in one pass over its elements (a model holds many curve records); each by
+    // the rule of the reader of its type.
+    enum
+    {
+        eValue,
+        eVariance,
+        eEnabled,
+        eCohesion,
+        eOutliers,
+        eCohesionScale,
+        eCohesionOffset,
+        eDistribution,
+        eForceBehaviorID,
+        eEnabledCombo,
+        eParentLevel,
+        eParentCascade,
+        eCount
+    };
+    static const char* const c_aszNames[eCount] = {
+        "Value",          "Variance",     "Enabled",         "Cohesion",     "Outliers",   "CohesionScale",
+        "CohesionOffset", "Distribution", "ForceBehaviorID", "EnabledCombo", "ParentLevel", "ParentCascade"};
+    const char* aszTexts[eCount];
+    pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
+    auto Double = [&](int i, double dDefault)
+    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToDouble(aszTexts[i]) : dDefault; };
+    auto Float = [&](int i, float fDefault)
+    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToFloat(aszTexts[i]) : fDefault; };
+    auto Int = [&](int i, int nDefault)
+    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToInt(aszTexts[i]) : nDefault; };
     if (m_bUseValue)
-        m_fValue = static_cast<float>(pXml->ReadDouble("Value", 1.0));
+        m_fValue = static_cast<float>(Double(eValue, 1.0));
     if (m_bUseVariance)
-        m_fVariance = static_cast<float>(pXml->ReadDouble("Variance", 0.0));
+        m_fVariance = static_cast<float>(Double(eVariance, 0.0));
     if (m_bUseEnabled)
-        m_bEnabled = pXml->ReadBool("Enabled", false);
+        m_bEnabled = aszTexts[eEnabled] != nullptr ? EyeXMLInterface::TextToBool(aszTexts[eEnabled]) : false;
     // Negative weights are never written; a damaged one reads as 0 like a missing one.
-    m_fCohesion = std::max(0.0f, pXml->ReadFloat("Cohesion", 0.0f));
-    m_fOutliers = std::max(0.0f, pXml->ReadFloat("Outliers", 0.0f));
-    m_fCohesionScale = pXml->ReadFloat("CohesionScale", 1.0f);
-    m_fCohesionOffset = pXml->ReadFloat("CohesionOffset", 0.0f);
-    m_eDistribution = pXml->ReadInt("Distribution", 0);
-    m_nForceBehaviorID = pXml->ReadInt("ForceBehaviorID", -1);
+    m_fCohesion = std::max(0.0f, Float(eCohesion, 0.0f));
+    m_fOutliers = std::max(0.0f, Float(eOutliers, 0.0f));
+    m_fCohesionScale = Float(eCohesionScale, 1.0f);
+    m_fCohesionOffset = Float(eCohesionOffset, 0.0f);
+    m_eDistribution = Int(eDistribution, 0);
+    m_nForceBehaviorID = Int(eForceBehaviorID, -1);
     if (m_bUseEnabledCombo)
-        m_nEnabledCombo = pXml->ReadInt("EnabledCombo", 0);
+        m_nEnabledCombo = Int(eEnabledCombo, 0);
 
-    const int nParentLevel = pXml->ReadInt("ParentLevel", 0);
-    const float fCascade = pXml->ReadFloat("ParentCascade", 0.0f);
+    const int nParentLevel = Int(eParentLevel, 0);
+    const float fCascade = Float(eParentCascade, 0.0f);
 
     if (m_bUseParentCurves)
     {
@@ -514,7 +543,7 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
                 {
                     do
                     {
-                        if (pXml->GetName() == "Spline")
+                        if (pXml->IsNamed("Spline"))
                             ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nRead++)]);
                     } while (nRead < nCount && pXml->NextSibling());
                     pXml->Parent();
@@ -617,11 +646,13 @@ void ReadCurveXml(EyeXMLInterface* pXml, EyeBezierSpline& cCurve)
     {
         do
         {
-            if (pXml->GetName() != "ControlPoint")
+            if (!pXml->IsNamed("ControlPoint"))
                 continue;
-            const EyeVec2 vPosition(pXml->ReadFloat("X", 0.0f), pXml->ReadFloat("Y", 0.0f));
-            const EyeVec2 vTangent(pXml->ReadFloat("TangentX", 1.0f), pXml->ReadFloat("TangentY", 0.0f));
-            cCurve.AddControlPoint(vPosition, vTangent, pXml->ReadFloat("Length", 0.001f));
+            // The five numbers of a point in one pass over its children (a model holds many points).
+            static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
+            float afValues[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.001f};
+            pXml->ReadFloats(c_aszNames, afValues, 5);
+            cCurve.AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
         } while (pXml->NextSibling());
         pXml->Parent();
     }

@@ -274,6 +274,71 @@ TEST(XmlDocumentTest, FirstOfSeveralElementsOrAttributesIsRead)
     EXPECT_NE(xml.SaveToString().find("<R A=\"10\" A=\"20\">"), std::string::npos) << xml.SaveToString();
 }
 
+// The one-pass readers answer what one lookup per name answers, whatever the elements' order: the
+// first element of a name, empty text for an empty one, null or the default for a missing one, and
+// nothing from deeper elements.
+TEST(XmlDocumentTest, OnePassReadersAgreeWithOneLookupPerName)
+{
+    const char* const aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
+    const std::string astrRecords[] = {
+        "<P><X>1.5</X><Y>-2</Y><TangentX>0.25</TangentX><TangentY>3e-3</TangentY><Length>7</Length></P>",
+        "<P><Length>7</Length><TangentY>1</TangentY><Y>2</Y><X>3</X></P>",
+        "<P><Y>2</Y><Y>9</Y><X/><Other><X>5</X></Other><X>4</X></P>",
+        "<P><Other>1</Other><TangentX> 0.5 </TangentX>text<TangentX>8</TangentX></P>",
+        "<P/>",
+    };
+    for (const std::string& strRecord : astrRecords)
+    {
+        EyeXMLInterface xml;
+        Parse(xml, strRecord);
+        const char* aszTexts[5];
+        xml.FindChildTexts(aszNames, aszTexts, 5);
+        float afValues[] = {-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};
+        xml.ReadFloats(aszNames, afValues, 5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            const std::string strOne = xml.ReadString(aszNames[i], "&$UNKNOWN&$");
+            if (strOne == "&$UNKNOWN&$")
+                EXPECT_EQ(aszTexts[i], nullptr) << strRecord << " " << aszNames[i];
+            else
+            {
+                ASSERT_NE(aszTexts[i], nullptr) << strRecord << " " << aszNames[i];
+                EXPECT_EQ(std::string(aszTexts[i]), strOne) << strRecord << " " << aszNames[i];
+            }
+            EXPECT_EQ(afValues[i], xml.ReadFloat(aszNames[i], -1.0f - static_cast<float>(i)))
+                << strRecord << " " << aszNames[i];
+        }
+    }
+    // Without a document nothing is found and the defaults stay.
+    EyeXMLInterface xmlEmpty;
+    const char* aszTexts[5] = {"a", "b", "c", "d", "e"};
+    xmlEmpty.FindChildTexts(aszNames, aszTexts, 5);
+    for (const char* szText : aszTexts)
+        EXPECT_EQ(szText, nullptr);
+    float afValues[] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    xmlEmpty.ReadFloats(aszNames, afValues, 5);
+    EXPECT_EQ(afValues[4], 5.0f);
+}
+
+// The text converters answer what the typed readers answer for a present element with that text.
+TEST(XmlDocumentTest, TextConvertersFollowTheReadersRules)
+{
+    for (const char* szText : {"", "1.5", " 7", "-3e2", "0x1F", "2147483648", "true", "TRUE", "abc", "0.1"})
+    {
+        EyeXMLInterface xml;
+        xml.NewDocument("R", "");
+        xml.WriteString("V", szText);
+        const char* const aszNames[] = {"V"};
+        const char* aszTexts[1];
+        xml.FindChildTexts(aszNames, aszTexts, 1);
+        ASSERT_NE(aszTexts[0], nullptr) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToBool(aszTexts[0]), xml.ReadBool("V", true)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToInt(aszTexts[0]), xml.ReadInt("V", -1)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToFloat(aszTexts[0]), xml.ReadFloat("V", -1.0f)) << szText;
+        EXPECT_EQ(EyeXMLInterface::TextToDouble(aszTexts[0]), xml.ReadDouble("V", -1.0)) << szText;
+    }
+}
+
 TEST(XmlDocumentTest, ValuesAreReadBackInMemory)
 {
     EyeXMLInterface xml;
