@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -32,6 +33,15 @@ class CSampleApp : public EyeSysApp
     bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+    // Generators' material lists get their weight cells as in the program, so that every list row
+    // (leaf types among them) is written.
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool) override
+    {
+        if (dynamic_cast<CGenerator*>(pOwner) == nullptr)
+            return nullptr;
+        return CreateGeneratorRowProperty(nType, pOwner, strName);
+    }
 
     CTreeDocument* m_pDocument = nullptr;
 };

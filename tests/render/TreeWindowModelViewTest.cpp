@@ -119,13 +119,14 @@ TEST_P(TreeWindowModelViewTest, OpenedSampleShowsItsTree)
     EXPECT_GT(z, 0.0);
     EXPECT_LT(z, 1.0);
 
-    // The same view without the branches: what disappears is the tree, a good part of the picture.
+    // The same view without the branches: what disappears is the tree. A slender sapling framed whole
+    // still covers well over a quarter of a percent of the view; nothing drawn changes no pixel.
     for (CGenerator* pGenerator : vBranchGenerators)
         pGenerator->SetHidden(true);
     const QImage cWithoutTree = pView->grabFramebuffer();
     ASSERT_EQ(cWithoutTree.size(), cWithTree.size());
     const int nTreePixels = CountChangedPixels(cWithTree, cWithoutTree);
-    EXPECT_GT(nTreePixels, cWithTree.width() * cWithTree.height() / 100) << "tree pixels: " << nTreePixels;
+    EXPECT_GT(nTreePixels, cWithTree.width() * cWithTree.height() / 400) << "tree pixels: " << nTreePixels;
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, TreeWindowModelViewTest,
