@@ -54,6 +54,9 @@ struct SPropertyRecordState
 {
     std::string m_strElement;
     bool m_bApplied = false;
+    // How many earlier records of the object carry the same property name (-1 until the name is read).
+    // An object may own several properties of one name; the n-th record belongs to the n-th of them.
+    int m_nOccurrence = -1;
 };
 } // namespace
 
@@ -406,19 +409,28 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
     for (int nPass = 0; nPass < 2; ++nPass)
     {
-        // Lookup by name for this pass (the object's list changes between passes).
-        std::unordered_map<std::string, EyeProperty*> mapProperties;
+        // Lookup by name for this pass (the object's list changes between passes); properties that
+        // share a name are listed in the object's order.
+        std::unordered_map<std::string, std::vector<EyeProperty*>> mapProperties;
         {
             std::vector<EyeProperty*> vProperties;
             pObject->GetProperties(vProperties, false);
             mapProperties.reserve(vProperties.size());
             for (EyeProperty* pProperty : vProperties)
-                mapProperties.emplace(pProperty->GetName(), pProperty);
+                mapProperties[pProperty->GetName()].push_back(pProperty);
         }
-        auto Find = [&](const std::string& strName) -> EyeProperty*
+        std::unordered_map<std::string, int> mapSeen;
+        auto Find = [&](const std::string& strName, SPropertyRecordState& rRecord) -> EyeProperty*
         {
+            if (rRecord.m_nOccurrence < 0)
+                rRecord.m_nOccurrence = mapSeen[strName]++;
             const auto it = mapProperties.find(strName);
-            return it != mapProperties.end() ? it->second : pObject->FindProperty(strName);
+            if (it == mapProperties.end())
+                return pObject->FindProperty(strName);
+            const std::vector<EyeProperty*>& vSameName = it->second;
+            // More records than properties of the name: the extra ones go to the first, as before.
+            return static_cast<size_t>(rRecord.m_nOccurrence) < vSameName.size() ? vSameName[rRecord.m_nOccurrence]
+                                                                                 : vSameName.front();
         };
 
         bool bAnyApplied = false;
@@ -445,7 +457,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 if (it != pImport->m_mapForcePropertyNames.end())
                     strName = it->second;
             }
-            EyeProperty* pProperty = Find(strName);
+            EyeProperty* pProperty = Find(strName, rRecord);
             if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
             {
                 // The check only reports: without a collector (a read after its file passed the check)

@@ -522,6 +522,22 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     auto* pBend = static_cast<CSplineProperty*>(pFan->FindProperty("SDK Branch Motion:Level 1:Bend"));
     pBend->GetProfileSpline().SetPreset(5);
     pBend->SetValue(0.9f);
+    // The visual-effects and the games settings each have a "Main:Quality": each keeps its own value.
+    auto Qualities = [](CFan* p)
+    {
+        std::vector<EyeProperty*> vAll;
+        std::vector<EyeProperty*> vQualities;
+        p->GetProperties(vAll, false);
+        for (EyeProperty* pProperty : vAll)
+            if (pProperty->GetName() == "Main:Quality")
+                vQualities.push_back(pProperty);
+        return vQualities;
+    };
+    const std::vector<EyeProperty*> vQualities = Qualities(pFan);
+    ASSERT_EQ(vQualities.size(), 2u);
+    const int nFirst = vQualities[0]->GetInt() == 0 ? 1 : 0;
+    vQualities[0]->SetInt(nFirst);
+    vQualities[1]->SetInt(1 - nFirst);
     pFan->SetHidden(true);
     pFan->Update();
     const std::string strPath = Path("windy.gxm");
@@ -541,6 +557,10 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     EXPECT_FLOAT_EQ(static_cast<float>(pLoaded->FindProperty("Settings:Strength")->GetReal()), 0.6f);
     EXPECT_TRUE(pLoaded->FindProperty("Rolling:Enabled")->GetBool());
     EXPECT_EQ(pLoaded->FindProperty("Leaf Motion:Group")->GetInt(), 2);
+    const std::vector<EyeProperty*> vLoadedQualities = Qualities(pLoaded);
+    ASSERT_EQ(vLoadedQualities.size(), 2u);
+    EXPECT_EQ(vLoadedQualities[0]->GetInt(), nFirst);
+    EXPECT_EQ(vLoadedQualities[1]->GetInt(), 1 - nFirst);
     auto* pLoadedGust = static_cast<CSplineProperty*>(pLoaded->FindProperty("Gusting:Duration"));
     EXPECT_FLOAT_EQ(pLoadedGust->m_fValue, 3.5f);
     EXPECT_FLOAT_EQ(pLoadedGust->m_fVariance, 0.75f);
