@@ -9,6 +9,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/NodeKindSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,23 +77,7 @@ CNode* CBranchNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGenera
 
 CNode** CBranchNode::CreateInstanceArray(int32_t nCount)
 {
-    if (nCount < 0)
-        return nullptr;
-    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
-    if (apNodes == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        apNodes[i] = new (std::nothrow) CBranchNode();
-        if (apNodes[i] == nullptr)
-        {
-            for (int32_t k = 0; k < i; ++k)
-                delete apNodes[k];
-            delete[] apNodes;
-            return nullptr;
-        }
-    }
-    return apNodes;
+    return CreateNodeArray<CBranchNode>(nCount);
 }
 
 size_t CBranchNode::GetInstanceSize()
@@ -102,12 +87,10 @@ size_t CBranchNode::GetInstanceSize()
 
 EyeTexture* CBranchNode::GetIconTexture()
 {
-    // Four icons, each loaded on first use and kept for the program's life.
+    // Four icons by skin type and decorator switch.
     static const char* const c_aszFiles[4] = {
         "/../app_data/generator_branch_node.tga", "/../app_data/generator_branches_subd.tga",
         "/../app_data/generator_branch_spine.tga", "/../app_data/generator_branch_node_decorator.tga"};
-    static std::mutex s_mutex;
-    static EyeTexture* s_apIcons[4] = {};
 
     bool bDecorator = false;
     int32_t nSkinType = 0;
@@ -122,20 +105,7 @@ EyeTexture* CBranchNode::GetIconTexture()
     }
     const int nIcon = bDecorator ? 3 : (nSkinType == 1 || nSkinType == 2) ? 1 : nSkinType == 3 ? 2 : 0;
 
-    EyeTexture* pIcon = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_apIcons[nIcon] == nullptr)
-        {
-            s_apIcons[nIcon] = new EyeTexture();
-            const std::string strFolder =
-                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
-            s_apIcons[nIcon]->Load(strFolder + c_aszFiles[nIcon], true);
-        }
-        pIcon = s_apIcons[nIcon];
-    }
-    pIcon->Bind();
-    return pIcon;
+    return BindKindIcon(c_aszFiles[nIcon]);
 }
 
 bool CBranchNode::IsBranchKind()

@@ -9,6 +9,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/NodeKindSupport.h"
 
 #include <algorithm>
 #include <mutex>
@@ -75,23 +76,7 @@ CNode* CLeafMeshNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGene
 
 CNode** CLeafMeshNode::CreateInstanceArray(int32_t nCount)
 {
-    if (nCount < 0)
-        return nullptr;
-    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
-    if (apNodes == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        apNodes[i] = new (std::nothrow) CLeafMeshNode();
-        if (apNodes[i] == nullptr)
-        {
-            for (int32_t k = 0; k < i; ++k)
-                delete apNodes[k];
-            delete[] apNodes;
-            return nullptr;
-        }
-    }
-    return apNodes;
+    return CreateNodeArray<CLeafMeshNode>(nCount);
 }
 
 size_t CLeafMeshNode::GetInstanceSize()
@@ -101,21 +86,7 @@ size_t CLeafMeshNode::GetInstanceSize()
 
 EyeTexture* CLeafMeshNode::GetIconTexture()
 {
-    // Loaded once: a missing or unreadable image is not read again on every draw.
-    static std::mutex s_mutex;
-    static EyeTexture* s_pIcon = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_pIcon == nullptr)
-        {
-            s_pIcon = new EyeTexture();
-            const std::string strFolder =
-                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
-            s_pIcon->Load(strFolder + "/../app_data/generator_leaf_mesh.tga", true);
-        }
-    }
-    s_pIcon->Bind();
-    return s_pIcon;
+    return BindKindIcon("/../app_data/generator_leaf_mesh.tga");
 }
 
 bool CLeafMeshNode::IsLeafLike()

@@ -8,6 +8,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/NodeKindSupport.h"
 
 #include <bit>
 #include <cfloat>
@@ -452,24 +453,7 @@ CNode* CStartNode::CreateInstance(int32_t /*nCountHint*/, CGenerator* /*pGenerat
 
 CNode** CStartNode::CreateInstanceArray(int32_t nCount)
 {
-    if (nCount < 0)
-        return nullptr;
-    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
-    if (apNodes == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        apNodes[i] = new (std::nothrow) CStartNode();
-        if (apNodes[i] == nullptr)
-        {
-            // Nothing half made survives a failed construction.
-            for (int32_t k = 0; k < i; ++k)
-                delete apNodes[k];
-            delete[] apNodes;
-            return nullptr;
-        }
-    }
-    return apNodes;
+    return CreateNodeArray<CStartNode>(nCount);
 }
 
 size_t CStartNode::GetInstanceSize()
@@ -479,23 +463,7 @@ size_t CStartNode::GetInstanceSize()
 
 EyeTexture* CStartNode::GetIconTexture()
 {
-    // One texture for every root node, loaded on first use; nodes of one pass may ask at once.
-    static std::mutex s_mutex;
-    static EyeTexture* s_pIcon = nullptr;
-    EyeTexture* pIcon = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        if (s_pIcon == nullptr)
-        {
-            s_pIcon = new EyeTexture();
-            const std::string strFolder =
-                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
-            s_pIcon->Load(strFolder + "/../app_data/generator_tree.tga", true);
-        }
-        pIcon = s_pIcon;
-    }
-    pIcon->Bind();
-    return pIcon;
+    return BindKindIcon("/../app_data/generator_tree.tga");
 }
 
 // ---- Property records and seeds ----------------------------------------------------------------------

@@ -1,0 +1,37 @@
+#pragma once
+// Small pieces every node kind needs alike: arrays of fresh nodes and the icons of the generation editor.
+
+#include "model/graph/Node.h"
+
+#include <cstdint>
+#include <new>
+
+class EyeTexture;
+
+// An array of nCount new nodes of the kind, or null when nCount is negative or memory runs out (then
+// nothing half made is left behind). The caller owns the array and the nodes.
+template <class TNode> CNode** CreateNodeArray(int32_t nCount)
+{
+    if (nCount < 0)
+        return nullptr;
+    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
+    if (apNodes == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        apNodes[i] = new (std::nothrow) TNode();
+        if (apNodes[i] == nullptr)
+        {
+            for (int32_t k = 0; k < i; ++k)
+                delete apNodes[k];
+            delete[] apNodes;
+            return nullptr;
+        }
+    }
+    return apNodes;
+}
+
+// The icon image of the file (relative to the application folder, e.g. "/../app_data/x.tga"), bound to
+// GL_TEXTURE_2D. Each file is read once for the program's life, also when it is missing, so that a
+// missing image is not looked for on every draw. Nodes of one pass may ask at the same time.
+EyeTexture* BindKindIcon(const char* szRelativeFile);
