@@ -100,9 +100,9 @@ if (!gl_FrontFacing)
 s.vNormal = -s.vNormal;
 vec3 vLight = LightDirection();
 s.vToLight = dot(vLight, vLight) > 0.0 ? SafeNormalize(-vLight) : s.vToEye;
-// Painted vertex colours tint the surface; unpainted vertices (colour word 0) leave it white. The
-// opacity comes from the colour map.
-vec4 vBase = v_vColor.a > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
+// Painted vertex colours tint the surface; unpainted vertices leave it white: a colour word of 0, or
+// the spine's default colour, black with full alpha. The opacity comes from the colour map.
+vec4 vBase = v_vColor.a > 0.0 && dot(v_vColor.rgb, vec3(1.0)) > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
 if (HasColorMap() > 0.5)
 vBase *= texture2D(g_samColorOpacity, v_vTexCoords.xy);
 s.vBaseColor = vBase;

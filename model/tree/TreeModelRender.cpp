@@ -41,12 +41,15 @@ bool IsNavigating()
     return g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1));
 }
 
-// The first entry of the application's render-mode folder, in the order the file system lists it.
+// The first entry of the application's render-mode folder by name, letter case ignored. (Linux file
+// systems list a folder in no particular order; by name, "_Standard.fx" leads, as on systems that list
+// folders alphabetically.)
 std::string FirstRenderMode()
 {
     const QDir cFolder(QString::fromStdString(GetRenderModeFolder()));
-    const QStringList vEntries = cFolder.entryList(
-        QDir::Files | QDir::Dirs | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QStringList vEntries =
+        cFolder.entryList(QDir::Files | QDir::Dirs | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                          QDir::Name | QDir::IgnoreCase);
     return vEntries.isEmpty() ? std::string() : vEntries.first().toStdString();
 }
 

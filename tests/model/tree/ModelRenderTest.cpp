@@ -159,7 +159,7 @@ TEST_F(ModelRenderTest, ModelDrawsOffscreenThroughItsPrograms)
 {
     AddCrossedQuads();
     CTreeModel& rModel = m_pTree->model;
-    rModel.SetRenderMode("Standard.fx");
+    rModel.SetRenderMode("_Standard.fx");
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     MakeFramebuffer();
 
