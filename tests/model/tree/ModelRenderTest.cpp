@@ -37,14 +37,14 @@ class CQuadNode : public CTestStickNode
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
                                          0, 0, 0);
     }
-    void SetQuad(const EyeVec3 (&avCorners)[4], const EyeVec3& vNormal)
+    void SetQuad(const EyeVec3 (&avCorners)[4], const EyeVec3& vNormal, uint32_t uiColor = 0xFF4080C0u)
     {
         std::vector<SSkinVertex> vVertices(4);
         for (int i = 0; i < 4; ++i)
         {
             vVertices[size_t(i)].m_vPosition = avCorners[i];
             vVertices[size_t(i)].m_vNormal = vNormal;
-            vVertices[size_t(i)].m_uiColor = 0xFF4080C0u;
+            vVertices[size_t(i)].m_uiColor = uiColor;
         }
         m_cSkin.Reset();
         m_cSkin.AppendVertices(vVertices, {0, 1, 2, 0, 2, 3});
@@ -89,7 +89,7 @@ class ModelRenderTest : public CGLTest
     }
 
     // A generator of quad nodes below the root: two crossing upright quads, 2 wide and 3 high.
-    void AddCrossedQuads()
+    void AddCrossedQuads(uint32_t uiColor = 0xFF4080C0u)
     {
         CQuadNode* pKind = new CQuadNode;
         CTreeModel& rModel = m_pTree->model;
@@ -106,7 +106,7 @@ class ModelRenderTest : public CGLTest
             CQuadNode* pNode = static_cast<CQuadNode*>(g->CreateNode(1));
             pNode->SetGenerator(g);
             g->AddNode(pNode);
-            pNode->SetQuad(aavCorners[i], i == 0 ? EyeVec3(0, -1, 0) : EyeVec3(-1, 0, 0));
+            pNode->SetQuad(aavCorners[i], i == 0 ? EyeVec3(0, -1, 0) : EyeVec3(-1, 0, 0), uiColor);
         }
         rModel.RebuildGeneratorOrder();
         g->ResizeGeometryBatches(1);
@@ -218,6 +218,47 @@ TEST_F(ModelRenderTest, ModelDrawsOffscreenThroughItsPrograms)
         for (int x = 0; x < k_nSize; ++x)
             nNormalsTree += IsBackground(Pixel(vNormals, x, y)) ? 0 : 1;
     EXPECT_EQ(nNormalsTree, nTree);
+}
+
+// Painted vertex colours tint the lit surface (bytes R, G, B, A from the lowest: 0xFF4080C0 is red
+// over blue); the spine's default colour, black with full alpha, counts as unpainted and shades neutral.
+TEST_F(ModelRenderTest, VertexColoursTintWhileTheDefaultBlackShadesNeutral)
+{
+    const struct
+    {
+        uint32_t m_uiColor;
+        bool m_bTinted;
+    } asCases[] = {{0xFF4080C0u, true}, {0xFF000000u, false}, {0x00000000u, false}};
+    for (const auto& sCase : asCases)
+    {
+        m_pTree = std::make_unique<STestTree>();
+        AddCrossedQuads(sCase.m_uiColor);
+        CTreeModel& rModel = m_pTree->model;
+        rModel.SetRenderMode("_Standard.fx");
+        ASSERT_TRUE(rModel.BuildRenderModeShaders());
+        if (m_uiFramebuffer == 0)
+            MakeFramebuffer();
+        C3dDisplaySystem cSystem(nullptr);
+        cSystem.m_pTreeModel = &rModel;
+        cSystem.AddObject(&rModel);
+        cSystem.Resize(k_nSize, k_nSize);
+        cSystem.InitializeGraphics();
+        cSystem.m_nLabelMode = 2;
+        for (int v = 0; v < 4; ++v)
+            cSystem.GetGrid(v)->SetEnableRendering(false);
+        cSystem.ZoomAll();
+        const std::vector<uint8_t> vPixels = RenderFrame(cSystem);
+        const uint8_t* p = &vPixels[(size_t(k_nSize / 2) * k_nSize + k_nSize / 2) * 4];
+        const int r = p[0], g = p[1], b = p[2];
+        EXPECT_GT(r + g + b, 90) << std::hex << sCase.m_uiColor << ": lit, not black";
+        if (sCase.m_bTinted)
+            EXPECT_GT(r, b + 40) << std::hex << sCase.m_uiColor;
+        else
+        {
+            EXPECT_LE(std::abs(r - g), 8) << std::hex << sCase.m_uiColor;
+            EXPECT_LE(std::abs(g - b), 8) << std::hex << sCase.m_uiColor;
+        }
+    }
 }
 
 TEST_F(ModelRenderTest, SelectedGeneratorGetsAYellowOutline)
