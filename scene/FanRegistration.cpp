@@ -14,6 +14,7 @@ const bool s_bFanRegistered = []() {
     rTable.m_pfnFanObject = [](CFan* pFan) -> EyeDisplayObject* { return pFan; };
     rTable.m_pfnApplyFanToWindState = [](CFan* pFan, SWindState& rState) { pFan->ApplyToWindState(rState); };
     rTable.m_pfnFanWindMode = [](CFan* pFan) { return pFan->GetWindMode(); };
+    rTable.m_pfnFanIsGamesGrass = [](CFan* pFan) { return pFan->IsGamesGrass(); };
     g_sModelShaderHooks.m_pfnWindModeDefines = [](CTreeModel* pModel) -> std::string
     { return pModel != nullptr && pModel->m_pFan != nullptr ? pModel->m_pFan->GetShaderModeDefines()
                                                             : FormatWindModeDefines(c_nWindModeOff); };

@@ -51,6 +51,8 @@ struct SSceneObjectFactories
     void (*m_pfnApplyFanToWindState)(CFan* pFan, SWindState& rState) = nullptr;
     // CFan::GetWindMode: the wind mode the object's settings stand for (9 without it).
     int (*m_pfnFanWindMode)(CFan* pFan) = nullptr;
+    // Whether the wind object drives grass for games (the runtime SDK's wind with its type Grass).
+    bool (*m_pfnFanIsGamesGrass)(CFan* pFan) = nullptr;
 };
 
 // The program-wide table: the providing subsystems fill their entries at start-up.

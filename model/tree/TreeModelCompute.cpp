@@ -56,16 +56,11 @@ void MarkSourceGenerators(CForceObject* pForce, std::set<CGenerator*>& setResult
     }
 }
 
-// The wind is the runtime SDK's ("Settings:Mode" Games) set up for grass ("Main:Type" Grass): bones are
-// then built for grass blades.
+// The wind drives grass for games: bones are then built for grass blades. The wind object answers.
 bool IsSdkGrassWind(CFan* pFan)
 {
-    EyeDisplayObject* pWind = GetFanObject(pFan);
-    if (pWind == nullptr)
-        return false;
-    EyeProperty* pMode = pWind->FindProperty("Settings:Mode");
-    EyeProperty* pType = pWind->FindProperty("Main:Type");
-    return pMode != nullptr && pType != nullptr && pMode->GetInt() == 1 && pType->GetInt() == 1;
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    return pFan != nullptr && rTable.m_pfnFanIsGamesGrass != nullptr && rTable.m_pfnFanIsGamesGrass(pFan);
 }
 
 // The child nodes of a node, in child-list order.
