@@ -349,11 +349,13 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
     {
         if (nFlips % 2 == 1)
         {
-            const int nCount = static_cast<int>(vPolygons.size());
+            // A plain reference: OpenMP regions may not name a structured binding.
+            std::vector<SExportPolygon>& rPolygons = vPolygons;
+            const int nCount = static_cast<int>(rPolygons.size());
 #pragma omp parallel for schedule(static)
             for (int i = 0; i < nCount; ++i)
             {
-                SExportPolygon& s = vPolygons[static_cast<size_t>(i)];
+                SExportPolygon& s = rPolygons[static_cast<size_t>(i)];
                 const int nOther = s.IsQuad() ? 3 : 2;
                 std::swap(s.m_anPoints[1], s.m_anPoints[nOther]);
                 std::swap(s.m_anVertices[1], s.m_anVertices[nOther]);

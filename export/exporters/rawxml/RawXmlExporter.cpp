@@ -72,8 +72,11 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
 {
     EyeXMLStreamWriter& w = rState.m_cWriter;
     const float s = rContext.m_sOptions.m_fTransformScale;
-    for (const auto& [nMaterial, vReferences] : o.m_mapLeafReferences)
+    for (const auto& rEntry : o.m_mapLeafReferences)
     {
+        // Plain names rather than a structured binding, which the lambdas below may not capture.
+        const int32_t nMaterial = rEntry.first;
+        const auto& vReferences = rEntry.second;
         w.BeginElement("LeafReferences");
         w.WriteIntAttribute("Material", nMaterial);
         w.WriteIntAttribute("Count", static_cast<int>(vReferences.size()));
