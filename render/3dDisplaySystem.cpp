@@ -10,7 +10,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/Navigation.h"
 #include "render/OrthoProjection.h"
-#include "render/Perspective.h"
+#include "render/CentralProjection.h"
 #include "eye/ViewState.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"

@@ -7,7 +7,7 @@
 #include "render/3dCamera.h"
 #include "eye/Navigation.h"
 #include "render/OrthoProjection.h"
-#include "render/Perspective.h"
+#include "render/CentralProjection.h"
 #include "eye/ViewState.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "render/Perspective.h"
+#include "render/CentralProjection.h"
 
 #include "eye/EyeGrid.h"
 #include "eye/EyeMouseState.h"
