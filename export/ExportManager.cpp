@@ -1,10 +1,13 @@
 #include "export/ExportManager.h"
 
+#include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/TreeModel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <cstdio>
 #include <sstream>
@@ -29,6 +32,23 @@ CExportManager* CExportManager::Instance()
     return g_pExportManager;
 }
 
+QWidget* CExportManager::FindMainWindow()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return nullptr;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(pWidget) != nullptr)
+            return pWidget;
+    return nullptr;
+}
+
+CExportProgressDialog* CExportManager::GetProgressDialog()
+{
+    if (m_pProgressDialog.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        m_pProgressDialog = new CExportProgressDialog(FindMainWindow());
+    return m_pProgressDialog.data();
+}
+
 bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                                 TAtlasAdjustments& /*rAdjustments*/)
 {
@@ -37,6 +57,13 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (bCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    {
+        pDialog->Reset();
+        if (!IsBatchRun())
+            pDialog->show();
+        pDialog->SetCurrent(0.0f);
+    }
 
     m_pModel = pModel;
     m_pContext = new CExportContext(pModel, sOptions);
@@ -60,6 +87,9 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 
     if (bCursor)
         QApplication::restoreOverrideCursor();
+    const QFileInfo cTarget(strPath);
+    ShowExportSummary({m_pContext}, {cTarget.completeBaseName().toStdString()}, cTarget.absolutePath(),
+                      "." + cTarget.suffix());
     Done();
     return bWritten;
 }
@@ -67,8 +97,18 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 bool CExportManager::run()
 {
     const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
-    if (IsProgressVisible() && CheckCancel())
-        return false;
+    if (IsProgressVisible())
+    {
+        m_cProgressTimer.Stop();
+        if (m_cProgressTimer.GetElapsedMilliseconds() > 250.0f)
+        {
+            QCoreApplication::processEvents();
+            m_cProgressTimer.Start();
+        }
+        // A cancelled export says nothing more.
+        if (m_pProgressDialog->m_bCanceled)
+            return false;
+    }
     if (!bResult)
     {
         const QString strText = QString("Something went wrong when exporting\n%1").arg(m_strFilename);
@@ -86,6 +126,8 @@ bool CExportManager::run()
 
 void CExportManager::Done()
 {
+    if (!m_pProgressDialog.isNull())
+        m_pProgressDialog->close();
     m_cExportTimer.Stop();
     if (m_pContext != nullptr && m_pModel != nullptr)
     {
@@ -98,21 +140,43 @@ void CExportManager::Done()
     RequestRedraw();
 }
 
-void CExportManager::SetProgress(const QString& /*strMessage*/, float /*fFraction*/)
+void CExportManager::SetProgress(const QString& strMessage, float fFraction)
 {
-    // Progress shows in the export progress dialog, which only interactive exports open.
+    // Progress shows in the export progress dialog, which only interactive exports open. Reports are
+    // frequent: the dialog repaints and events run only at the first step, on a new message, or
+    // when half a second has passed.
     if (!IsProgressVisible())
         return;
+    CExportProgressDialog* pDialog = m_pProgressDialog.data();
+    const QString strPrevious = pDialog->m_strMessage;
+    const bool bFirstStep = pDialog->m_fCurrent < 1e-5f;
+    pDialog->SetCurrentMessage(strMessage);
+    pDialog->SetCurrent(fFraction);
+    m_cProgressTimer.Stop();
+    if (bFirstStep || m_cProgressTimer.GetElapsedMilliseconds() > 500.0f || strMessage != strPrevious)
+    {
+        pDialog->repaint();
+        QCoreApplication::processEvents();
+        m_cProgressTimer.Start();
+    }
 }
 
 bool CExportManager::CheckCancel()
 {
-    return false;
+    if (!IsProgressVisible())
+        return false;
+    m_cProgressTimer.Stop();
+    if (m_cProgressTimer.GetElapsedMilliseconds() > 250.0f)
+    {
+        QCoreApplication::processEvents();
+        m_cProgressTimer.Start();
+    }
+    return m_pProgressDialog->m_bCanceled;
 }
 
 bool CExportManager::IsProgressVisible() const
 {
-    return false;
+    return !m_pProgressDialog.isNull() && m_pProgressDialog->isVisible();
 }
 
 // ---------------------------------------------------------------------------------------------
