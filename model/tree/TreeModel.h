@@ -274,6 +274,11 @@ class CTreeModel : public EyeDisplayObject
     // then the generators add theirs (batched leaves), then the scene's collision objects are added.
     // Defined with the export context (export/context/CollectExportData.cpp).
     void CollectExportData(CExportContext& rContext);
+    // Readies a model no window draws for a synchronous export: the tree window's transparency choice,
+    // the application's context made current, the render-mode shaders, the wind reset, one full
+    // compute, the batches rebuilt and counted. False when the shaders cannot be built (the build has
+    // reported why).
+    bool PrepareBatchExport(EyePropertyContainer* pTreeWindow);
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
     // the nodes hang below it, then the masses, descendant counts and depths.
     void RebuildSkeleton();
