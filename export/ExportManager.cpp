@@ -94,6 +94,69 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     return bWritten;
 }
 
+bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
+                                const SExportOptions& sOptions, const QString& strFolder,
+                                const QString& strExtension, const std::string& /*strAtlasName*/,
+                                TAtlasAdjustments& /*rAdjustments*/)
+{
+    m_cProgressTimer.Start();
+    const bool bCursor =
+        !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (bCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    {
+        pDialog->Reset();
+        if (!IsBatchRun())
+            pDialog->show();
+        pDialog->SetCurrent(0.0f);
+        QCoreApplication::processEvents();
+    }
+
+    const size_t uiTrees = std::min(vModels.size(), vNames.size());
+    std::vector<CExportContext*> vContexts;
+    std::vector<QString> vPaths;
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        CExportContext* pContext = new CExportContext(vModels[i], sOptions);
+        vContexts.push_back(pContext);
+        vPaths.push_back(strFolder + "/" + QString::fromStdString(vNames[i]) + strExtension);
+        if (vModels[i] != nullptr)
+            vModels[i]->CollectExportData(*pContext);
+    }
+
+    // One material numbering over all trees; the combined context holds the merged set until the end.
+    CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
+    MergeTreeMaterials(*pCombined, vContexts, sOptions);
+
+    bool bAllWritten = true;
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        m_pModel = vModels[i];
+        m_pContext = vContexts[i];
+        m_strFilename = vPaths[i];
+        bAllWritten = run() && bAllWritten;
+    }
+
+    if (bCursor)
+        QApplication::restoreOverrideCursor();
+    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees), strFolder,
+                      strExtension);
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        if (vModels[i] != nullptr &&
+            (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
+            vModels[i]->SetTimelineTime(0);
+        delete vContexts[i];
+    }
+    delete pCombined;
+    m_pContext = nullptr;
+    if (!m_pProgressDialog.isNull())
+        m_pProgressDialog->close();
+    RequestRedraw();
+    return bAllWritten;
+}
+
 bool CExportManager::run()
 {
     const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());

@@ -36,6 +36,11 @@ class CExportManager
     // end of the run. Answers whether the file was written (a cancelled export answers false).
     bool ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                     TAtlasAdjustments& rAdjustments);
+    // Exports several trees together (one file each: folder/name + extension) with one shared
+    // material numbering. Answers whether every file was written.
+    bool ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
+                    const SExportOptions& sOptions, const QString& strFolder, const QString& strExtension,
+                    const std::string& strAtlasName, TAtlasAdjustments& rAdjustments);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();

@@ -192,3 +192,35 @@ TEST(ExportTree, BendDetailReadsTheWindObject)
     cContext.GetBendDetail(nullptr, &afValues[1], nullptr);
     s.tree.model.m_pFan = pModelFan;
 }
+
+TEST(ExportTree, CombinedGameExportSharesOneMaterialNumbering)
+{
+    // Two trees whose bark materials are equal but numbered apart, plus a leaf material only the
+    // second tree has: the files name the shared material once and the leaf material apart.
+    QTemporaryDir cFolder;
+    SBoxTree a;
+    SBoxTree b;
+    b.tree.model.GetAssets()->AddMaterial("Leaf", 2);
+    b.tree.model.GetAssets()->GetMaterial(2)->m_bTwoSided = true;
+    for (CNode* pNode : b.pLimbs->GetNodes())
+        static_cast<CBoxStickNode*>(pNode)->m_nMaterial = 2;
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_nGroupHierarchyLevel = 0;
+    TAtlasAdjustments mapAdjustments;
+    ASSERT_TRUE(CExportManager::Instance()->ExportGame({&a.tree.model, &b.tree.model}, {"first", "second"}, o,
+                                                       cFolder.path(), ".xml", "atlas", mapAdjustments));
+    EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
+    std::vector<std::vector<std::string>> vMaterialNames;
+    for (const char* szName : {"first.xml", "second.xml"})
+    {
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(cFolder.filePath(szName).toUtf8().constData())) << szName;
+        std::vector<std::string> vNames;
+        for (const pugi::xml_node& c : cDocument.child("GrovixRaw").child("Materials").children("Material"))
+            vNames.push_back(std::string(c.attribute("ID").value()) + ":" + c.attribute("Name").value());
+        vMaterialNames.push_back(vNames);
+    }
+    EXPECT_EQ(vMaterialNames[0], std::vector<std::string>({"1:Bark_Mat"}));
+    EXPECT_EQ(vMaterialNames[1], std::vector<std::string>({"1:Bark_Mat", "2:Leaf_Mat"}));
+}
