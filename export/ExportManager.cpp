@@ -192,6 +192,17 @@ void CExportManager::Done()
     if (!m_pProgressDialog.isNull())
         m_pProgressDialog->close();
     m_cExportTimer.Stop();
+    if (m_pContext != nullptr)
+    {
+        // Usage report: the extension, then polygons / seconds / frames.
+        const int nDot = m_strFilename.lastIndexOf('.');
+        const std::string strExtension = nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
+        char szSeconds[32];
+        std::snprintf(szSeconds, sizeof(szSeconds), "%g", static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
+        ReportAnalyticsEvent(m_pContext->m_sOptions.m_bGame ? "game_export" : "export", strExtension,
+                             std::to_string(m_pContext->m_nNumPolygons) + "/" + szSeconds + "/" +
+                                 std::to_string(m_pContext->m_nNumFrames));
+    }
     if (m_pContext != nullptr && m_pModel != nullptr)
     {
         const SExportOptions& o = m_pContext->m_sOptions;
