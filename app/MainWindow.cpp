@@ -81,7 +81,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
 
     m_cTimer.Start();
     m_strAppFolder = QCoreApplication::applicationDirPath().toStdString();
-    InstallAnalyticsReporter(this);
+    // Batch runs leave the settings store untouched, so they make no installation identifier.
+    if (!m_bBatchMode)
+        InstallAnalyticsReporter(this);
 
     if (!m_bBatchMode)
         BuildInteractive();
