@@ -218,7 +218,15 @@ class CLeafNode : public CNode
                                     bool bDisplay) override;
     void OnGeneratorPropertyChanged(EyeProperty* pProperty,
                                     const TGeneratorProperties& vGeneratorProperties) override;
+    // The node-level "Wind:Edit global wind" selects the tree's wind object (not while a document is read
+    // or an undo step restored).
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    // The node rows of the two buttons, "Placement:Edit leaf collision..." and "Wind:Edit global wind".
     bool IsDrivingProperty(EyeProperty* pProperty) override;
+    // The generator rows of the two buttons.
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // Deselects everything and selects the tree model's wind object.
+    void SelectWindObject();
 
     // ---- Wind and lightmap rows ---------------------------------------------------------------------
     void ResetWindPropertyEdits() override;

@@ -13,6 +13,7 @@
 #include "model/file/ModelFileValues.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 #include <string>
@@ -305,6 +306,19 @@ bool CLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGenera
     return true;
 }
 
+bool CLeafNode::IsStructuralProperty(EyeProperty* pProperty)
+{
+    // Asked of the template node, which belongs to no generator: the rows are known by their names.
+    if (pProperty == nullptr)
+        return false;
+    const TPropertyRecords& vRecords = GetPropertyRecords();
+    for (int32_t nRecord : {eEditLeafCollision, eEditGlobalWind})
+        if (static_cast<size_t>(nRecord) < vRecords.size() &&
+            pProperty->GetName() == vRecords[static_cast<size_t>(nRecord)].m_strName)
+            return true;
+    return false;
+}
+
 bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
 {
     if (pProperty != nullptr && m_apNodeProperties != nullptr && m_bHasNodeProperties)
@@ -320,10 +334,40 @@ bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
+void CLeafNode::SelectWindObject()
+{
+    if (g_pSysApp == nullptr)
+        return;
+    g_pSysApp->SetAllSelected(false);
+    if (CTreeModel* pModel = GetTreeModel())
+        if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
+            pWind->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
+}
+
+void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (IsDocumentBusyNow())
+        return;
+    if (pProperty != nullptr && m_bHasNodeProperties && m_apNodeProperties != nullptr)
+    {
+        const int32_t nIndex = GetPropertyRecords()[eEditGlobalWind].m_nNodePropertyIndex;
+        if (nIndex >= 0 && m_apNodeProperties[nIndex] == pProperty)
+            SelectWindObject();
+    }
+    CNode::OnPropertyChanged(pProperty);
+}
+
 void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties)
 {
     if (pProperty == nullptr || IsDocumentBusyNow())
         return;
+    if (static_cast<size_t>(eEditGlobalWind) < vGeneratorProperties.size() &&
+        vGeneratorProperties[eEditGlobalWind] == pProperty)
+    {
+        SelectWindObject();
+        return;
+    }
     const bool bCollision = static_cast<size_t>(eEditLeafCollision) < vGeneratorProperties.size() &&
                             vGeneratorProperties[eEditLeafCollision] == pProperty;
     if (bCollision && g_pSysApp != nullptr)

@@ -773,3 +773,88 @@ TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
         }
     }
 }
+
+TEST(OldLeafRows, GeneratorRowsFollowTheirSwitches)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CGenerator* g = tree.pLeaves;
+    auto Shown = [g](const char* szName)
+    {
+        EyeProperty* pProperty = g->FindProperty(szName);
+        EXPECT_NE(pProperty, nullptr) << szName;
+        return pProperty != nullptr && g->IsPropertyVisible(pProperty);
+    };
+    auto Editable = [g](const char* szName)
+    {
+        EyeProperty* pProperty = g->FindProperty(szName);
+        EXPECT_NE(pProperty, nullptr) << szName;
+        return pProperty != nullptr && g->IsPropertyVisible(pProperty) && pProperty->m_bEditable;
+    };
+    // Rows that are never shown, and whole groups the leaf does not offer.
+    for (const char* szName : {"Placement:Distance", "Placement:Ignore spread", "Cards:Leaf card offset A",
+                               "Meshes:Face camera", "Level of Detail:Keep", "Growth:Speed scale",
+                               "Season:Visibility style"})
+        EXPECT_FALSE(Shown(szName)) << szName;
+    for (const char* szName : {"Leaves:Size", "Cards:Aspect ratio", "Wind:Scalar", "Lightmap:Weight"})
+        EXPECT_TRUE(Shown(szName)) << szName;
+
+    struct SOrientationCase
+    {
+        int32_t m_nOrientation;
+        bool m_bDefaultRows, m_bSkyRows;
+    };
+    for (const SOrientationCase& c : {SOrientationCase{0, true, false}, SOrientationCase{1, false, true},
+                                      SOrientationCase{2, false, false}})
+    {
+        BranchTest::SBranchModel::SetInt(g, "Meshes:Orientation", c.m_nOrientation);
+        EXPECT_EQ(Shown("Meshes:Hang"), c.m_bDefaultRows) << c.m_nOrientation;
+        EXPECT_EQ(Shown("Meshes:Alignment"), c.m_bDefaultRows) << c.m_nOrientation;
+        EXPECT_EQ(Shown("Meshes:Sensitivity:Sky"), c.m_bSkyRows) << c.m_nOrientation;
+        EXPECT_EQ(Shown("Meshes:Sensitivity:Parent amount"), c.m_bSkyRows) << c.m_nOrientation;
+    }
+    for (int32_t nStyle : {0, 1})
+    {
+        BranchTest::SBranchModel::SetInt(g, "Lighting:Global style", nStyle);
+        EXPECT_EQ(Shown("Lighting:Global reference"), nStyle == 0);
+        EXPECT_EQ(Shown("Lighting:Global anchor"), nStyle == 1);
+    }
+    for (bool bOn : {false, true})
+    {
+        BranchTest::SBranchModel::SetBool(g, "Placement:Weld", bOn);
+        BranchTest::SBranchModel::SetBool(g, "Leaves:Use actual size", bOn);
+        EXPECT_EQ(Editable("Placement:Surface adhesion"), bOn);
+        EXPECT_EQ(Editable("Placement:Min distance"), !bOn);
+        EXPECT_EQ(Editable("Placement:Exponent"), !bOn);
+        EXPECT_EQ(Editable("Leaves:Size"), !bOn);
+    }
+    // The two buttons reach the leaf; other rows do not.
+    EXPECT_TRUE(g->IsDrivingProperty(g->FindProperty("Wind:Edit global wind")));
+    EXPECT_TRUE(g->IsDrivingProperty(g->FindProperty("Placement:Edit leaf collision...")));
+    EXPECT_FALSE(g->IsDrivingProperty(g->FindProperty("Leaves:Size")));
+}
+
+TEST(OldLeafRows, WindWizardChoiceSetsGroupOrZeroesTheScalar)
+{
+    SOldLeafModel tree(1);
+    CGenerator* g = tree.pLeaves;
+    CLeafNode* pTemplate = static_cast<CLeafNode*>(g->GetTemplateNode());
+    CSplineProperty* pScalar = BranchTest::SBranchModel::Curve(g, "Wind:Scalar");
+    ASSERT_NE(pScalar, nullptr);
+    pScalar->EnsureProfileCurve();
+    pScalar->m_pProfileCurve->SetPreset(4);
+    const EyeBezierSpline cBefore = *pScalar->m_pProfileCurve;
+
+    pTemplate->ApplyWindMode(g->GetDerivedProperties(), 0, false);
+    EXPECT_EQ(g->FindProperty("Wind:Group")->GetInt(), 0);
+    EXPECT_EQ(pScalar->m_pProfileCurve->GetControlPoints().size(), cBefore.GetControlPoints().size());
+    EXPECT_FLOAT_EQ(pScalar->m_fValue, 1.0f);
+
+    pTemplate->ApplyWindMode(g->GetDerivedProperties(), 1, false);
+    EXPECT_EQ(g->FindProperty("Wind:Group")->GetInt(), 1);
+    EXPECT_FLOAT_EQ(EvaluateCurve(pScalar->m_pProfileCurve, 0.0f), 1.0f); // shape 1 "Max"
+
+    pTemplate->ApplyWindMode(g->GetDerivedProperties(), 3, false);
+    EXPECT_FLOAT_EQ(pScalar->m_fValue, 0.0f);
+    EXPECT_EQ(g->FindProperty("Wind:Group")->GetInt(), 1);
+}
