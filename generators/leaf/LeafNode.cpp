@@ -11,6 +11,7 @@
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +27,18 @@ const uint8_t c_aLeafGeneratorGuid[16] = {0xDC, 0x32, 0x6D, 0xFF, 0x7C, 0x3D, 0x
 
 const SNodeKindRegistration s_cLeafRegistration("Leaf", "CLeafNode", []() -> CNode* { return new CLeafNode; });
 
-// Per leaf generator: (largest, smallest) leaf size. Written only by PrepareGeneratorPass on the thread
-// that computes the generator before its nodes; the workers of the pass only read it. The mutex keeps
-// generators prepared on different threads from racing on the map itself.
-std::map<const CGenerator*, std::pair<float, float>>& LodBasisTable()
+// Per leaf generator: (largest, smallest) leaf size, with the model the generator belonged to when it was
+// prepared. Written only by PrepareGeneratorPass on the thread that computes the generator before its
+// nodes; the workers of the pass only read it. The mutex keeps generators prepared on different threads
+// from racing on the map itself.
+struct SLodBasisEntry
 {
-    static std::map<const CGenerator*, std::pair<float, float>> s_mapTable;
+    const CTreeModel* m_pModel = nullptr;
+    std::pair<float, float> m_sSizes;
+};
+std::map<const CGenerator*, SLodBasisEntry>& LodBasisTable()
+{
+    static std::map<const CGenerator*, SLodBasisEntry> s_mapTable;
     return s_mapTable;
 }
 std::mutex& LodBasisMutex()
@@ -255,8 +262,22 @@ void CLeafNode::PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorPro
         sEntry.first = v * rFirst.GetMaximum() + w;
         sEntry.second = v * rFirst.GetMinimum() - w;
     }
+    CTreeModel* pModel = pGenerator->GetTreeModel();
     std::lock_guard<std::mutex> cLock(LodBasisMutex());
-    LodBasisTable()[pGenerator] = sEntry;
+    std::map<const CGenerator*, SLodBasisEntry>& rTable = LodBasisTable();
+    // Generators deleted from this model are forgotten, so that the table does not grow with every
+    // generator ever made and a new generator at a deleted one's address starts from its own entry.
+    if (pModel != nullptr)
+        for (auto it = rTable.begin(); it != rTable.end();)
+        {
+            if (it->second.m_pModel == pModel && it->first != pGenerator &&
+                std::find(pModel->m_vGenerators.begin(), pModel->m_vGenerators.end(), it->first) ==
+                    pModel->m_vGenerators.end())
+                it = rTable.erase(it);
+            else
+                ++it;
+        }
+    rTable[pGenerator] = SLodBasisEntry{pModel, sEntry};
 }
 
 const std::pair<float, float>* CLeafNode::GetLodBasisData(CGenerator* pGenerator)
@@ -265,15 +286,15 @@ const std::pair<float, float>* CLeafNode::GetLodBasisData(CGenerator* pGenerator
         std::lock_guard<std::mutex> cLock(LodBasisMutex());
         const auto it = LodBasisTable().find(pGenerator);
         if (it != LodBasisTable().end())
-            return &it->second;
+            return &it->second.m_sSizes;
     }
     EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - %s]Failed to find LOD basis data for generator '%s'.\n",
               GetName().c_str(), pGenerator != nullptr ? pGenerator->GetName().c_str() : "");
     return nullptr;
 }
 
-void CLeafNode::ForgetLodBasis(const CGenerator* pGenerator)
+bool CLeafNode::HasLodBasis(const CGenerator* pGenerator)
 {
     std::lock_guard<std::mutex> cLock(LodBasisMutex());
-    LodBasisTable().erase(pGenerator);
+    return LodBasisTable().count(pGenerator) != 0;
 }

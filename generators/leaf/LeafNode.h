@@ -191,15 +191,19 @@ class CLeafNode : public CNode
     const SMeshInfo* FindMesh(int32_t nType) const;
     // The generator's (largest, smallest) leaf size from the size table; null with an error without one.
     const std::pair<float, float>* GetLodBasisData(CGenerator* pGenerator);
-    // Drops the table entry of a generator that goes away.
-    static void ForgetLodBasis(const CGenerator* pGenerator);
+    // Whether the size table holds an entry for the generator. Entries of generators no longer in their
+    // model are dropped whenever another generator of that model is prepared.
+    static bool HasLodBasis(const CGenerator* pGenerator);
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the first slot's skin into the generator's leaf batches (kinds 7 / 9 for cards, 8 / 10 for
     // meshes, by wind group).
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
+    // The skin of level nRow unless the keep test removed the leaf there (one skin: a leaf has no back).
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    // The same for the level-of-detail pass, nothing for a hidden leaf or generator.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
     // One "Leaves" batch ("CameraFacingLeaves" for cards) of the export's level.
     void CollectExportBatches(CExportContext* pContext) override;
@@ -225,6 +229,14 @@ class CLeafNode : public CNode
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     // The generator rows of the two buttons.
     bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // The node-level rows: the distance, card-offset and face-camera rows, the collision button and
+    // "Common:Number of children" are hidden, the orientation and global-lighting rows follow their
+    // choices, and no Season, Growth or Level of Detail row is shown.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Placement", "Meshes", "Cards", "Lighting", "LOD", "Animation".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    // The node-level property of a record, null without node-level properties.
+    EyeProperty* GetNodeRow(int32_t nRecord) const;
     // Deselects everything and selects the tree model's wind object.
     void SelectWindObject();
 

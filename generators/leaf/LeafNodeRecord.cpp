@@ -20,8 +20,9 @@
 
 namespace
 {
-// A leaf keeps one skin per level of detail of the model; far more than any model has is damage.
-constexpr int32_t c_nMostStoredLevels = 64;
+// A leaf stores at most one skin per level of detail of the model, and a model has at most 10,000 levels
+// ("Dynamic LOD:Number"); a larger count is damage.
+constexpr int32_t c_nMostStoredLevels = 10000;
 
 bool IsDocumentBusyNow()
 {
@@ -193,6 +194,13 @@ void CLeafNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins
         vSkins.push_back(rSlot.m_pSkin.get());
 }
 
+void CLeafNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+{
+    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+        return;
+    CollectGeometryBatches(nLod, vSkins);
+}
+
 CSkin* CLeafNode::GetSkin(int32_t nLod, int32_t nSkin)
 {
     if (nSkin != 0 || nLod < 0 || static_cast<size_t>(nLod) >= m_vSkinSlots.size())
@@ -306,6 +314,58 @@ bool CLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGenera
     return true;
 }
 
+EyeProperty* CLeafNode::GetNodeRow(int32_t nRecord) const
+{
+    const TPropertyRecords& vRecords = GetLeafPropertyRecords();
+    if (!m_bHasNodeProperties || nRecord < 0 || static_cast<size_t>(nRecord) >= vRecords.size())
+        return nullptr;
+    const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= GetPropertyCount())
+        return nullptr;
+    return GetProperty(static_cast<size_t>(nIndex));
+}
+
+bool CLeafNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return false;
+    for (int32_t nHidden : {eMaxDistance, eMinDistance, eExponent, eCardOffsetA, eCardOffsetB, eCardOffsetC,
+                            eCardOffsetD, eFaceCamera, eGrowthStartRotation, eEditLeafCollision})
+        if (pProperty == GetNodeRow(nHidden))
+            return false;
+    if (m_apNodeProperties != nullptr && pProperty == m_apNodeProperties[ePropNumChildren])
+        return false;
+    const int32_t nOrientation = GetValueChoice(eOrientation);
+    if (pProperty == GetNodeRow(eHang) || pProperty == GetNodeRow(eAlignment))
+        return nOrientation == 0;
+    for (int32_t nSky : {eSensitivityParent, eSensitivityParentAmount, eSensitivitySky, eSensitivityAngle})
+        if (pProperty == GetNodeRow(nSky))
+            return nOrientation == 1;
+    const int32_t nStyle = GetValueChoice(eGlobalStyle);
+    if (pProperty == GetNodeRow(eGlobalReference))
+        return nStyle == 0;
+    if (pProperty == GetNodeRow(eGlobalAnchor))
+        return nStyle == 1;
+    const std::string& strName = pProperty->GetName();
+    for (const char* szGroup : {"Season:", "Growth:", "Level of Detail:"})
+        if (strName.find(szGroup) != std::string::npos)
+            return false;
+    return true;
+}
+
+void CLeafNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+{
+    vTabs.clear();
+    if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() < 1)
+        vTabs.push_back({"Gen", "Generation:", "", ""});
+    vTabs.push_back({"Placement", "Generation:|Placement:|Leaves:|Meshes:", "", ""});
+    vTabs.push_back({"Meshes", "Leaves:|Meshes:", "", ""});
+    vTabs.push_back({"Cards", "Leaves:|Cards:", "", ""});
+    vTabs.push_back({"Lighting", "Normal|Ambient|Lighting|Lightmap", "", ""});
+    vTabs.push_back({"LOD", "Level of Detail:", "", ""});
+    vTabs.push_back({"Animation", "Wind|Growth|Season", "", ""});
+}
+
 bool CLeafNode::IsStructuralProperty(EyeProperty* pProperty)
 {
     // Asked of the template node, which belongs to no generator: the rows are known by their names.
@@ -321,16 +381,8 @@ bool CLeafNode::IsStructuralProperty(EyeProperty* pProperty)
 
 bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
 {
-    if (pProperty != nullptr && m_apNodeProperties != nullptr && m_bHasNodeProperties)
-    {
-        const TPropertyRecords& vRecords = GetPropertyRecords();
-        for (int32_t nRecord : {eEditLeafCollision, eEditGlobalWind})
-        {
-            const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
-            if (nIndex >= 0 && m_apNodeProperties[nIndex] == pProperty)
-                return true;
-        }
-    }
+    if (pProperty != nullptr && (pProperty == GetNodeRow(eEditLeafCollision) || pProperty == GetNodeRow(eEditGlobalWind)))
+        return true;
     return CNode::IsDrivingProperty(pProperty);
 }
 
@@ -349,12 +401,8 @@ void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (IsDocumentBusyNow())
         return;
-    if (pProperty != nullptr && m_bHasNodeProperties && m_apNodeProperties != nullptr)
-    {
-        const int32_t nIndex = GetPropertyRecords()[eEditGlobalWind].m_nNodePropertyIndex;
-        if (nIndex >= 0 && m_apNodeProperties[nIndex] == pProperty)
-            SelectWindObject();
-    }
+    if (pProperty != nullptr && pProperty == GetNodeRow(eEditGlobalWind))
+        SelectWindObject();
     CNode::OnPropertyChanged(pProperty);
 }
 

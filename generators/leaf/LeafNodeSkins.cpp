@@ -165,9 +165,14 @@ void CLeafNode::BuildCardSkin(SLeafSkinSlot& rSlot, float x, EyeVec3 vNormal, co
                           GetValueFloat(eCardOffsetC) * J, GetValueFloat(eCardOffsetD) * J};
     const float afU[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     const float afV[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    // Every word of a vertex and its side record starts from the defaults, so that the skin written to
+    // a file or uploaded never carries what the memory held before.
+    const SSkinVertex sBlank;
     for (uint32_t i = 0; i < 4; ++i)
     {
         SSkinVertex& v = rSkin.m_pVertices[i];
+        v = sBlank;
+        rSkin.m_pVertexExtras[i].Reset();
         v.m_vPosition = EyeVec3(afX[i], afY[i], afZ[i]) + m_vLeafPosition;
         v.m_vNormal = vNormal;
         v.m_vBinormal = vUp;
@@ -423,8 +428,11 @@ void CLeafNode::BuildMeshSkin(int32_t nType, SLeafSkinSlot& rSlot, float x, cons
 
     const bool bRadii = rLevel.m_vVertexRadii.size() == uiCount;
     EyeVec3 vSum;
+    const SSkinVertex sBlank;
     for (uint32_t i = 0; i < uiCount; ++i)
     {
+        rSkin.m_pVertices[i] = sBlank;
+        rSkin.m_pVertexExtras[i].Reset();
         const SMeshVertex& rSource = rLevel.m_vVertices[i];
         const float p = bRadii ? rLevel.m_vVertexRadii[i] : 0.0f;
         EyeVec3 q = rSource.m_vPosition;
@@ -463,8 +471,6 @@ void CLeafNode::BuildMeshSkin(int32_t nType, SLeafSkinSlot& rSlot, float x, cons
         SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
         e.m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, 1.0f + (a - 1.0f) * GetCurveValue(eDimming, p)};
         e.m_vTexCoords2 = rSource.m_vTexCoords2;
-        e.m_vSpineRange = EyeVec2(0.0f, 0.0f);
-        e.m_afGeneratorData0[0] = e.m_afGeneratorData0[1] = e.m_afGeneratorData0[2] = 0.0f;
         vSum += v.m_vPosition;
     }
 

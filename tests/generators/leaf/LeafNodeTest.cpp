@@ -731,19 +731,25 @@ TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
         const char* m_szCount;
         bool m_bOpens;
         size_t m_nSlots;
+        const char* m_szLevel = "0";
     };
-    // A count with fewer LOD elements, or a Level outside the count, gives empty slots; a negative or
-    // absurd count is a damaged file.
-    const SCase aCases[] = {{"2", true, 2}, {"0", true, 0}, {"-1", false, 0}, {"100000000", false, 0}};
+    // A count with fewer LOD elements gives empty slots, and LOD elements past the count are skipped; a
+    // negative count, or one above the most levels a model can have (10,000), is a damaged file.
+    const SCase aCases[] = {{"2", true, 2},        {"2", true, 2, "5"},     {"0", true, 0},
+                            {"10000", true, 10000}, {"-1", false, 0},        {"10001", false, 0},
+                            {"100000000", false, 0}, {"many", false, 0}};
     for (const SCase& c : aCases)
     {
         std::string strChanged = strText;
         for (size_t n = strChanged.find("<LODs Count=\"1\">"); n != std::string::npos;
              n = strChanged.find("<LODs Count=\"1\">", n + 1))
             strChanged.replace(n, 16, std::string("<LODs Count=\"") + c.m_szCount + "\">");
+        for (size_t n = strChanged.find("<LOD Level=\"0\">"); n != std::string::npos;
+             n = strChanged.find("<LOD Level=\"0\">", n + 1))
+            strChanged.replace(n, 15, std::string("<LOD Level=\"") + c.m_szLevel + "\">");
         EyeMasterXMLInterface xml;
         ASSERT_TRUE(xml.LoadFromString(strChanged));
-        const std::string strChangedPath = Path(std::string("count_") + c.m_szCount + ".gxm");
+        const std::string strChangedPath = Path(std::string("count_") + c.m_szCount + "_" + c.m_szLevel + ".gxm");
         ASSERT_TRUE(xml.Save(strChangedPath, false));
 
         CTreeDocument& rCopy = NewDocument();
@@ -767,7 +773,8 @@ TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
             ASSERT_EQ(pLeaf->m_vSkinSlots.size(), c.m_nSlots) << c.m_szCount;
             if (c.m_nSlots == 2)
             {
-                EXPECT_NE(pLeaf->m_vSkinSlots[0].m_pSkin, nullptr);
+                // Only the stored level 0 fills its slot.
+                EXPECT_EQ(pLeaf->m_vSkinSlots[0].m_pSkin != nullptr, std::string(c.m_szLevel) == "0");
                 EXPECT_EQ(pLeaf->m_vSkinSlots[1].m_pSkin, nullptr);
             }
         }
@@ -857,4 +864,57 @@ TEST(OldLeafRows, WindWizardChoiceSetsGroupOrZeroesTheScalar)
     pTemplate->ApplyWindMode(g->GetDerivedProperties(), 3, false);
     EXPECT_FLOAT_EQ(pScalar->m_fValue, 0.0f);
     EXPECT_EQ(g->FindProperty("Wind:Group")->GetInt(), 1);
+}
+
+TEST(OldLeafRows, NodeRowsAndTabs)
+{
+    SOldLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    ASSERT_TRUE(pLeaf->m_bHasNodeProperties);
+    auto Shown = [pLeaf](int32_t nRecord)
+    {
+        EyeProperty* pRow = pLeaf->GetNodeRow(nRecord);
+        EXPECT_NE(pRow, nullptr) << nRecord;
+        return pRow != nullptr && pLeaf->IsPropertyVisible(pRow);
+    };
+    for (int32_t nHidden : {CLeafNode::eMaxDistance, CLeafNode::eMinDistance, CLeafNode::eCardOffsetC,
+                            CLeafNode::eFaceCamera, CLeafNode::eEditLeafCollision, CLeafNode::eKeep,
+                            CLeafNode::eSensitivitySky, CLeafNode::eGlobalAnchor})
+        EXPECT_FALSE(Shown(nHidden)) << nHidden;
+    for (int32_t nShown : {CLeafNode::eSize, CLeafNode::eDistance, CLeafNode::eHang, CLeafNode::eGlobalReference,
+                           CLeafNode::eEditGlobalWind})
+        EXPECT_TRUE(Shown(nShown)) << nShown;
+    EXPECT_FALSE(pLeaf->IsPropertyVisible(pLeaf->m_apNodeProperties[CNode::ePropNumChildren]));
+    EXPECT_TRUE(pLeaf->IsDrivingProperty(pLeaf->GetNodeRow(CLeafNode::eEditGlobalWind)));
+    EXPECT_TRUE(pLeaf->IsDrivingProperty(pLeaf->GetNodeRow(CLeafNode::eEditLeafCollision)));
+    EXPECT_FALSE(pLeaf->IsDrivingProperty(pLeaf->GetNodeRow(CLeafNode::eSize)));
+
+    std::vector<SPropertyTab> vTabs;
+    pLeaf->GetPropertyTabs(vTabs, nullptr);
+    ASSERT_GE(vTabs.size(), 6u);
+    std::vector<std::string> vLast;
+    for (size_t i = vTabs.size() - 6; i < vTabs.size(); ++i)
+        vLast.push_back(vTabs[i].m_strTabName + "=" + vTabs[i].m_strFilter);
+    EXPECT_EQ(vLast, (std::vector<std::string>{"Placement=Generation:|Placement:|Leaves:|Meshes:", "Meshes=Leaves:|Meshes:",
+                                               "Cards=Leaves:|Cards:", "Lighting=Normal|Ambient|Lighting|Lightmap",
+                                               "LOD=Level of Detail:", "Animation=Wind|Growth|Season"}));
+}
+
+TEST(OldLeafLod, SizeTableForgetsDeletedGenerators)
+{
+    SOldLeafModel tree(2);
+    CGenerator* pSecond = tree.model.CreateGenerator(tree.pLeaves->GetTemplateNode());
+    tree.model.CreateLink(tree.pTrunks, pSecond);
+    BranchTest::SBranchModel::SetCurve(pSecond, "Leaves:Size", 3.0f);
+    ASSERT_TRUE(tree.Compute());
+    const CGenerator* pFirst = tree.pLeaves;
+    EXPECT_TRUE(CLeafNode::HasLodBasis(pFirst));
+    EXPECT_TRUE(CLeafNode::HasLodBasis(pSecond));
+    ASSERT_TRUE(tree.model.DeleteObjects({tree.pLeaves}, false));
+    tree.pLeaves = nullptr;
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_FALSE(CLeafNode::HasLodBasis(pFirst));
+    EXPECT_TRUE(CLeafNode::HasLodBasis(pSecond));
 }
