@@ -918,3 +918,75 @@ TEST(OldLeafLod, SizeTableForgetsDeletedGenerators)
     EXPECT_FALSE(CLeafNode::HasLodBasis(pFirst));
     EXPECT_TRUE(CLeafNode::HasLodBasis(pSecond));
 }
+
+TEST(OldLeafPlacement, WeldedLeavesSitOnTheTrunkSurface)
+{
+    SOldLeafModel tree(5);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Placement:Weld", true);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Leaves:Size", 6.0f);
+    ASSERT_TRUE(tree.Compute());
+    const CSkin* pTrunkSkin = tree.Trunk()->GetSkin(0, 0);
+    ASSERT_NE(pTrunkSkin, nullptr);
+    ASSERT_GT(pTrunkSkin->m_uiNumIndices, 0u);
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_TRUE(pLeaf->m_bValidPosition);
+        ASSERT_NE(pLeaf->m_uFlags & CLeafNode::eFlagWelded, 0) << "the ray from outside meets the trunk";
+        const float r = pLeaf->m_fParentRadius / 0.85f;
+        const EyeVec3 vFromStart = pLeaf->m_vLeafPosition - pLeaf->m_vecStart;
+        // On the surface: about a radius from the spine point, not at the distance placement's spot.
+        EXPECT_GT(vFromStart.Length(), 0.5f * r);
+        EXPECT_LT(vFromStart.Length(), 3.0f * r);
+        EXPECT_EQ(pLeaf->m_vPlacedPosition, pLeaf->m_vLeafPosition);
+        // Full adhesion: the leaf's out axis is the surface normal, which points away from the spine.
+        EXPECT_GT(pLeaf->m_matStartFrame.GetRow(2).Dot(vFromStart.Normalized()), 0.5f);
+        EXPECT_NEAR(pLeaf->m_matStartFrame.GetRow(2).Length(), 1.0f, 1e-4f);
+    }
+}
+
+TEST(OldLeafMeshes, LightingStepsBendTheNormals)
+{
+    // No smoothing and no puffiness keep the mesh normals as placed; puffiness 1 turns every normal away
+    // from the leaf's centre; the dimming darkens the occlusion.
+    struct SCase
+    {
+        const char* m_szWhat;
+        float m_fPuffiness, m_fDimming;
+    };
+    for (const SCase& c : {SCase{"as placed", 0.0f, 0.0f}, SCase{"puffy", 1.0f, 1.0f}})
+    {
+        SOldLeafModel tree(3);
+        BranchTest::SBranchModel::SetInt(tree.pLeaves, "Meshes:Orientation", 2);
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Lighting:Local smoothing", 0.0f);
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Lighting:Global smoothing", 0.0f);
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Lighting:Puffiness", c.m_fPuffiness);
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Ambient Occlusion:Dimming", c.m_fDimming);
+        BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Flip", false);
+        ASSERT_TRUE(tree.Compute());
+        const SMeshData& rLevel = tree.model.m_sLeafMeshUp.m_vLods.at(0);
+        for (CLeafNode* pLeaf : tree.Leaves())
+        {
+            const CSkin* pSkin = pLeaf->m_vSkinSlots.at(0).m_pSkin.get();
+            ASSERT_NE(pSkin, nullptr);
+            ASSERT_EQ(pSkin->m_uiNumVertices, rLevel.m_vVertices.size());
+            if (c.m_fDimming > 0.0f)
+                EXPECT_GT(pLeaf->GetValueFloat(CLeafNode::eDimming), 0.0f);
+            EyeVec3 vCentre;
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                vCentre += pSkin->m_pVertices[i].m_vPosition;
+            vCentre = vCentre / static_cast<float>(pSkin->m_uiNumVertices);
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+            {
+                const SSkinVertex& v = pSkin->m_pVertices[i];
+                const EyeVec3 vExpected = c.m_fPuffiness == 0.0f ? rLevel.m_vVertices[i].m_vNormal
+                                                                 : (v.m_vPosition - vCentre).Normalized();
+                ExpectNear(v.m_vNormal, vExpected, 1e-3f, c.m_szWhat);
+                // The Dimming curve ("Max") is 1 everywhere: occlusion 1 - the leaf's dimming (which its
+                // parent curve lowers along the trunk).
+                EXPECT_NEAR(pSkin->m_pVertexExtras[i].m_vAmbientOcclusion[3],
+                            std::clamp(1.0f - pLeaf->GetValueFloat(CLeafNode::eDimming), 0.0f, 1.0f), 1e-5f)
+                    << c.m_szWhat;
+            }
+        }
+    }
+}
