@@ -25,7 +25,8 @@ const uint8_t c_aLeafClassGuid[16] = {0x12, 0x7B, 0xE9, 0x19, 0x4D, 0x87, 0x6D, 
 const uint8_t c_aLeafGeneratorGuid[16] = {0xDC, 0x32, 0x6D, 0xFF, 0x7C, 0x3D, 0x70, 0x4B,
                                           0xBD, 0x94, 0xB5, 0xD7, 0x65, 0x31, 0x4A, 0x4A};
 
-const SNodeKindRegistration s_cLeafRegistration("Leaf", "CLeafNode", []() -> CNode* { return new CLeafNode; });
+const SNodeKindRegistration s_cLeafRegistration("Leaf", "CLeafNode",
+                                                []() -> CNode* { return new CLeafNode; });
 
 // Per leaf generator: (largest, smallest) leaf size, with the model the generator belonged to when it was
 // prepared. Written only by PrepareGeneratorPass on the thread that computes the generator before its
@@ -145,7 +146,8 @@ void CLeafNode::CollectCollections(std::vector<int32_t>& vCollections)
     if (m_pGenerator != nullptr)
         for (const SCollectionProperty& rCollection : m_pGenerator->m_vCollections)
             if (rCollection.m_pProperty != nullptr && rCollection.m_pProperty->GetBool() &&
-                std::find(vCollections.begin(), vCollections.end(), rCollection.m_nCollectionId) == vCollections.end())
+                std::find(vCollections.begin(), vCollections.end(), rCollection.m_nCollectionId) ==
+                    vCollections.end())
                 vCollections.push_back(rCollection.m_nCollectionId);
     CNode::CollectCollections(vCollections);
 }
@@ -187,7 +189,8 @@ float CLeafNode::GetPlacementMultiplier()
     const TGeneratorProperties& vProperties = m_pGenerator->GetDerivedProperties();
     auto Value = [&vProperties](int32_t nRecord)
     {
-        if (static_cast<size_t>(nRecord) >= vProperties.size() || vProperties[static_cast<size_t>(nRecord)] == nullptr ||
+        if (static_cast<size_t>(nRecord) >= vProperties.size() ||
+            vProperties[static_cast<size_t>(nRecord)] == nullptr ||
             !vProperties[static_cast<size_t>(nRecord)]->IsSplineProperty())
             return 0.0f;
         return static_cast<CSplineProperty*>(vProperties[static_cast<size_t>(nRecord)])->m_fValue;

@@ -161,7 +161,8 @@ class CLeafNode : public CNode
     // Builds the card or mesh skin of the only slot at full detail.
     void ComputeGeometry() override;
     // Refreshes the generator's entry of the size table the keep test ranks leaves by.
-    void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties) override;
+    void PrepareGeneratorPass(CGenerator* pGenerator,
+                              const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- The kind's own steps --------------------------------------------------------------------------
     // Turns the start frame by "Placement:Angle", then welds the leaf onto its parent's surface or puts
@@ -181,7 +182,8 @@ class CLeafNode : public CNode
     bool IsRemovedAtLod(float x);
     // Card size, pivot, flip and the card's lighting frame (normal, up, side).
     void PrepareCard(EyeVec3& rvNormal, EyeVec3& rvUp, EyeVec3& rvSide);
-    void BuildCardSkin(SLeafSkinSlot& rSlot, float x, EyeVec3 vNormal, const EyeVec3& vUp, const EyeVec3& vSide);
+    void BuildCardSkin(SLeafSkinSlot& rSlot, float x, EyeVec3 vNormal, const EyeVec3& vUp,
+                       const EyeVec3& vSide);
     // Size, flip and the frame a mesh leaf is placed in; the three vectors are the frame's z, x and y.
     void OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rvNormal, EyeVec3& rvBinormal,
                         EyeVec3& rvTangent);
@@ -234,7 +236,8 @@ class CLeafNode : public CNode
     // choices, and no Season, Growth or Level of Detail row is shown.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
     // "Gen" (generator edit mode only), "Placement", "Meshes", "Cards", "Lighting", "LOD", "Animation".
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     // The node-level property of a record, null without node-level properties.
     EyeProperty* GetNodeRow(int32_t nRecord) const;
     // Deselects everything and selects the tree model's wind object.
@@ -242,7 +245,8 @@ class CLeafNode : public CNode
 
     // ---- Wind and lightmap rows ---------------------------------------------------------------------
     void ResetWindPropertyEdits() override;
-    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
     // The wind wizard's choice: 3 or more zeroes the wind scalar; otherwise it becomes the wind group.
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
     void ResetLightmapScalars() override;

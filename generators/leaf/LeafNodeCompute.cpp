@@ -176,7 +176,8 @@ void CLeafNode::UpdateBounds()
         r = 0.5f * std::sqrt(m_fWidth * m_fWidth + m_fHeight * m_fHeight);
     else if (const SMeshInfo* pMesh = FindMesh(nType))
     {
-        if (!pMesh->m_vLods.empty() && IsFiniteBox(pMesh->m_vLods[0].m_cExtents) && !pMesh->m_vLods[0].m_vIndices.empty())
+        if (!pMesh->m_vLods.empty() && IsFiniteBox(pMesh->m_vLods[0].m_cExtents) &&
+            !pMesh->m_vLods[0].m_vIndices.empty())
         {
             const EyeBounds& rBox = pMesh->m_vLods[0].m_cExtents;
             r = std::max(m_fWidth, m_fHeight) * std::max(rBox.vMax.Length(), rBox.vMin.Length());
@@ -285,7 +286,8 @@ bool CLeafNode::IsRemovedAtLod(float x)
     {
         CNode* pTemplate = m_pGenerator->GetTemplateNode();
         CLeafNode* pAsked = dynamic_cast<CLeafNode*>(pTemplate);
-        const std::pair<float, float>* pBasis = (pAsked != nullptr ? pAsked : this)->GetLodBasisData(m_pGenerator);
+        const std::pair<float, float>* pBasis =
+            (pAsked != nullptr ? pAsked : this)->GetLodBasisData(m_pGenerator);
         if (pBasis != nullptr && pBasis->first != pBasis->second)
             c = 1.0f - (GetValueFloat(eSize) - pBasis->second) / (pBasis->first - pBasis->second);
     }

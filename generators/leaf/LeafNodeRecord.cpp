@@ -4,12 +4,12 @@
 
 #include "generators/leaf/LeafNode.h"
 
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
-#include "export/context/ExportBatch.h"
-#include "export/context/ExportContext.h"
 #include "model/file/ModelFileValues.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
@@ -31,7 +31,8 @@ bool IsDocumentBusyNow()
 
 CSplineProperty* CurveRow(const TGeneratorProperties& vProperties, int32_t nRecord)
 {
-    if (static_cast<size_t>(nRecord) >= vProperties.size() || vProperties[static_cast<size_t>(nRecord)] == nullptr ||
+    if (static_cast<size_t>(nRecord) >= vProperties.size() ||
+        vProperties[static_cast<size_t>(nRecord)] == nullptr ||
         !vProperties[static_cast<size_t>(nRecord)]->IsSplineProperty())
         return nullptr;
     return static_cast<CSplineProperty*>(vProperties[static_cast<size_t>(nRecord)]);
@@ -163,7 +164,8 @@ int32_t CLeafNode::GetWindGroup() const
     return GetValueChoice(eWindGroup) + 1;
 }
 
-void CLeafNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount, bool bForce)
+void CLeafNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                               bool bForce)
 {
     if (m_bGeometryUploaded && !bForce)
         return;
@@ -273,13 +275,17 @@ void CLeafNode::ResetDrop()
 
 // ---- Property rows and buttons ----------------------------------------------------------------------------
 
-bool CLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+bool CLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                           const TGeneratorProperties& vGeneratorProperties,
                                            bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
         return false;
     auto Row = [&vGeneratorProperties](int32_t nRecord) -> EyeProperty*
-    { return static_cast<size_t>(nRecord) < vGeneratorProperties.size() ? vGeneratorProperties[nRecord] : nullptr; };
+    {
+        return static_cast<size_t>(nRecord) < vGeneratorProperties.size() ? vGeneratorProperties[nRecord]
+                                                                          : nullptr;
+    };
     for (int32_t nHidden : {eDistance, eIgnoreSpread, eCardOffsetA, eCardOffsetB, eCardOffsetC, eCardOffsetD,
                             eFaceCamera, eGrowthStartRotation, eKeepOverride})
         if (pProperty == Row(nHidden))
@@ -353,7 +359,8 @@ bool CLeafNode::IsPropertyVisible(EyeProperty* pProperty)
     return true;
 }
 
-void CLeafNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CLeafNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() < 1)
@@ -381,7 +388,8 @@ bool CLeafNode::IsStructuralProperty(EyeProperty* pProperty)
 
 bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
 {
-    if (pProperty != nullptr && (pProperty == GetNodeRow(eEditLeafCollision) || pProperty == GetNodeRow(eEditGlobalWind)))
+    if (pProperty != nullptr &&
+        (pProperty == GetNodeRow(eEditLeafCollision) || pProperty == GetNodeRow(eEditGlobalWind)))
         return true;
     return CNode::IsDrivingProperty(pProperty);
 }
@@ -406,7 +414,8 @@ void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)
     CNode::OnPropertyChanged(pProperty);
 }
 
-void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties)
+void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                           const TGeneratorProperties& vGeneratorProperties)
 {
     if (pProperty == nullptr || IsDocumentBusyNow())
         return;
@@ -436,7 +445,8 @@ void CLeafNode::ResetWindPropertyEdits()
     CNode::ResetWindPropertyEdits();
 }
 
-void CLeafNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t /*nWindMode*/)
+void CLeafNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                          int32_t /*nWindMode*/)
 {
     CSplineProperty* pCurve = CurveRow(vGeneratorProperties, eWindScalar);
     if (pCurve == nullptr)
@@ -470,7 +480,8 @@ void CLeafNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, 
         }
         return;
     }
-    if (static_cast<size_t>(eWindGroup) < vGeneratorProperties.size() && vGeneratorProperties[eWindGroup] != nullptr)
+    if (static_cast<size_t>(eWindGroup) < vGeneratorProperties.size() &&
+        vGeneratorProperties[eWindGroup] != nullptr)
     {
         vGeneratorProperties[eWindGroup]->SetInt(nMode);
         vGeneratorProperties[eWindGroup]->Refresh();

@@ -48,7 +48,8 @@ void TurnTowardVector(EyeMatrix3& rmatFrame, const EyeVec3& a, const EyeVec3& b,
 // A seed from a card-offset value: trunc(value x 2^31), as the leaf's random streams use it.
 uint32_t OffsetSeed(float fValue)
 {
-    return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(static_cast<double>(fValue) * 2147483648.0)));
+    return static_cast<uint32_t>(
+        static_cast<int64_t>(std::trunc(static_cast<double>(fValue) * 2147483648.0)));
 }
 
 void CopyBranchWind(const SBranchWindBlock& rBlock, SBranchWind& rWind)
@@ -193,8 +194,8 @@ void CLeafNode::BuildCardSkin(SLeafSkinSlot& rSlot, float x, EyeVec3 vNormal, co
     if (s != 0.0f)
     {
         // Each corner's frame tilts outward by the card smoothing angle.
-        const EyeVec3 avAxes[4] = {(vSide - vUp).Normalized(), (vSide + vUp).Normalized(), (vUp - vSide).Normalized(),
-                                   (vSide + vUp).Normalized()};
+        const EyeVec3 avAxes[4] = {(vSide - vUp).Normalized(), (vSide + vUp).Normalized(),
+                                   (vUp - vSide).Normalized(), (vSide + vUp).Normalized()};
         const float afAngles[4] = {s, s, s, -s};
         for (uint32_t i = 0; i < 4; ++i)
         {
@@ -240,7 +241,8 @@ void CLeafNode::OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rv
             bMirror = true;
         else if (m_nFlip != 0)
         {
-            const float fPhi = -360.0f * (m_fAngleStartPercent + GetCommonEditFloat(eEditRotation)) / c_fDegreesPerRadian;
+            const float fPhi =
+                -360.0f * (m_fAngleStartPercent + GetCommonEditFloat(eEditRotation)) / c_fDegreesPerRadian;
             const EyeVec3 vTurned = F.GetRow(0) * std::cos(fPhi) + F.GetRow(1) * std::sin(fPhi);
             bMirror = vTurned.Dot(F.GetRow(1)) < 0.0f;
         }
@@ -261,7 +263,9 @@ void CLeafNode::OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rv
             cPlus.RotateZ(fAlign * fPhi);
             EyeMatrix3 cMinus = F;
             cMinus.RotateZ(-fAlign * fPhi);
-            F = AngleBetween(cMinus.GetRow(1), c_vWorldUp) < AngleBetween(cPlus.GetRow(1), c_vWorldUp) ? cMinus : cPlus;
+            F = AngleBetween(cMinus.GetRow(1), c_vWorldUp) < AngleBetween(cPlus.GetRow(1), c_vWorldUp)
+                    ? cMinus
+                    : cPlus;
         }
         const float fHang = GetValueFloat(eHang);
         if (fHang != 0.0f && AngleBetween(F.GetRow(2), c_vWorldUp) > 0.001f)
@@ -341,8 +345,8 @@ void CLeafNode::ApplySkySensitivity(EyeMatrix3& rmatFrame, const EyeVec3& vStart
             const float fStrength = rBinding.GetStrength(1.0f, this, -1.0f);
             EyeVec3 vDeflection;
             const EyeVec3 z = F.GetRow(2);
-            rBinding.m_pForce->ApplyForce(0, 0, fStrength, vStart, F, vStart, m_matStartFrame, z, z, vDeflection,
-                                          -1);
+            rBinding.m_pForce->ApplyForce(0, 0, fStrength, vStart, F, vStart, m_matStartFrame, z, z,
+                                          vDeflection, -1);
             A += vDeflection;
         }
         A.Normalize();
@@ -377,7 +381,8 @@ void CLeafNode::BuildMeshSkin(int32_t nType, SLeafSkinSlot& rSlot, float x, cons
 
     const int32_t nLevels = static_cast<int32_t>(pMesh->m_vLods.size());
     const float fIndex = GetValueFloat(eMeshIndex) * GetCurveValue(eMeshIndex, x);
-    int32_t L = std::clamp(static_cast<int32_t>(std::trunc((1.0f - fIndex) * 2.0f + 0.5f)), 0, std::min(2, nLevels - 1));
+    int32_t L = std::clamp(static_cast<int32_t>(std::trunc((1.0f - fIndex) * 2.0f + 0.5f)), 0,
+                           std::min(2, nLevels - 1));
     while (L > 0 && pMesh->m_vLods[static_cast<size_t>(L)].m_vVertices.empty())
         --L;
     const SMeshData& rLevel = pMesh->m_vLods[static_cast<size_t>(L)];

@@ -8,8 +8,8 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
-#include "generators/leaf/LeafNode.h"
 #include "eye/EyeMultiProperty.h"
+#include "generators/leaf/LeafNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
@@ -35,8 +35,9 @@ class CLeafKindRowApp : public EyeSysApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                             : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
 
   private:
@@ -68,9 +69,10 @@ struct SOldLeafModel : SLeafKindAppHolder, BranchTest::SBranchModel
         pLeaves->SetName("Old leaves");
         model.CreateLink(pTrunks, pLeaves);
         SetCurve(pLeaves, "Generation:Frequency", static_cast<float>(nLeaves));
-        for (const char* szName : {"Leaves:Size", "Cards:Aspect ratio", "Cards:X pivot offset", "Cards:Y pivot offset",
-                                   "Cards:Leaf card offset A", "Cards:Leaf card offset B", "Cards:Leaf card offset C",
-                                   "Cards:Leaf card offset D", "Placement:Distance"})
+        for (const char* szName :
+             {"Leaves:Size", "Cards:Aspect ratio", "Cards:X pivot offset", "Cards:Y pivot offset",
+              "Cards:Leaf card offset A", "Cards:Leaf card offset B", "Cards:Leaf card offset C",
+              "Cards:Leaf card offset D", "Placement:Distance"})
             Curve(pLeaves, szName)->SetVariance(0.0f);
         pLeaves->EyePropertyContainer::Update();
         FixSeeds(pLeaves);
@@ -137,7 +139,8 @@ TEST(OldLeafSchema, SeedRowsThenTheRecordsInOrder)
     std::vector<int32_t> vOrder = pTemplate->GetPropertyOrder();
     ASSERT_EQ(vOrder.size(), 77u);
     EXPECT_EQ(pTemplate->GetRandomSeedNames(),
-              (std::vector<std::string>{"Random Seeds:Placement", "Random Seeds:Skin", "Random Seeds:Level of detail"}));
+              (std::vector<std::string>{"Random Seeds:Placement", "Random Seeds:Skin",
+                                        "Random Seeds:Level of detail"}));
     EXPECT_EQ(pTemplate->GetClassName(), "Leaf");
     EXPECT_EQ(pTemplate->GetLodStyle(), 5);
 
@@ -152,7 +155,8 @@ TEST(OldLeafSchema, SeedRowsThenTheRecordsInOrder)
     for (int32_t r : vOrder)
         vExpected.push_back(vRecords[static_cast<size_t>(r)].m_strName);
     ASSERT_GE(static_cast<size_t>(vNames.end() - itFirst), vExpected.size());
-    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())), vExpected);
+    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
     EXPECT_EQ(vExpected[6], "Placement:Weld");
     EXPECT_EQ(vExpected[vExpected.size() - 2], "Season:Visibility style");
     EXPECT_EQ(vExpected.back(), "Lightmap:Weight");
@@ -234,12 +238,14 @@ TEST(OldLeafPlacement, DistanceFromTheParent)
     const SCase aCases[] = {
         {"between min and max", 0.5f, 4.0f, 0.5f, 1.0f, -1.0f, 0.0f, 0.0f, EyeVec3(1, 2, 3 + 2.25f)},
         {"max below min stays at min", 2.0f, 1.0f, 0.9f, 1.0f, -1.0f, 0.0f, 0.0f, EyeVec3(1, 2, 5)},
-        {"distance 0 with an exponent gives min", 0.5f, 4.0f, 0.0f, 2.0f, -1.0f, 0.0f, 0.0f, EyeVec3(1, 2, 3.5f)},
+        {"distance 0 with an exponent gives min", 0.5f, 4.0f, 0.0f, 2.0f, -1.0f, 0.0f, 0.0f,
+         EyeVec3(1, 2, 3.5f)},
         {"negative distance counts as 0", 0.5f, 4.0f, -0.5f, 1.0f, -1.0f, 0.0f, 0.0f, EyeVec3(1, 2, 3.5f)},
         {"exponent bends the distance", 0.0f, 4.0f, 0.5f, 2.0f, -1.0f, 0.0f, 0.0f, EyeVec3(1, 2, 4)},
         {"parent radius 0.85 adds one", 0.5f, 0.5f, 0.5f, 1.0f, 0.85f, 0.0f, 0.0f, EyeVec3(1, 2, 4.5f)},
         {"parent radius 0 adds nothing", 0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, EyeVec3(1, 2, 3.5f)},
-        {"max distance edit is added after the curve", 0.0f, 2.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f, EyeVec3(1, 2, 6)},
+        {"max distance edit is added after the curve", 0.0f, 2.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f,
+         EyeVec3(1, 2, 6)},
         {"angle 0.5 turns out onto -y", 1.0f, 1.0f, 0.5f, 1.0f, -1.0f, 0.5f, 0.0f, EyeVec3(1, 1, 3)},
         {"angle 1 turns out onto -z", 1.0f, 1.0f, 0.5f, 1.0f, -1.0f, 1.0f, 0.0f, EyeVec3(1, 2, 2)},
     };
@@ -295,7 +301,8 @@ TEST(OldLeafBounds, CardsByTheirDiagonalMeshesByTheirBox)
     {
         float m_fWidth, m_fHeight, m_fHalf;
     };
-    for (const SCase& c : {SCase{3.0f, 4.0f, 2.5f}, SCase{1.0f, 2.0f, 0.5f * std::sqrt(5.0f)}, SCase{0.0f, 0.0f, 0.0f}})
+    for (const SCase& c :
+         {SCase{3.0f, 4.0f, 2.5f}, SCase{1.0f, 2.0f, 0.5f * std::sqrt(5.0f)}, SCase{0.0f, 0.0f, 0.0f}})
     {
         SLoneLeaf s;
         s.cLeaf.m_vLeafPosition = EyeVec3(10.0f, -2.0f, 1.0f);
@@ -322,8 +329,8 @@ TEST(OldLeafChoices, OverrideAndFlipRules)
     {
         int32_t m_nChoice, m_nOverride, m_nResolved;
     };
-    for (const STypeCase& c : {STypeCase{7, 0, 7}, STypeCase{7, -1, 0}, STypeCase{0, -2, -2}, STypeCase{0, -3, -3},
-                               STypeCase{7, 9, 9}})
+    for (const STypeCase& c : {STypeCase{7, 0, 7}, STypeCase{7, -1, 0}, STypeCase{0, -2, -2},
+                               STypeCase{0, -3, -3}, STypeCase{7, 9, 9}})
     {
         CLeafNode cLeaf;
         cLeaf.SetSecondValueByRow(0, c.m_nChoice);
@@ -348,7 +355,8 @@ TEST(OldLeafChoices, OverrideAndFlipRules)
         s.cLeaf.m_uiSeedId = c.m_uiSeedId;
         if (c.m_nNodeCode != 0)
             s.EditInt(CLeafNode::eFlip, c.m_nNodeCode);
-        EXPECT_EQ(s.cLeaf.IsFlipped(), c.m_bFlipped) << c.m_bFlip << " " << c.m_uiSeedId << " " << c.m_nNodeCode;
+        EXPECT_EQ(s.cLeaf.IsFlipped(), c.m_bFlipped)
+            << c.m_bFlip << " " << c.m_uiSeedId << " " << c.m_nNodeCode;
     }
 }
 
@@ -414,9 +422,10 @@ TEST(OldLeafCards, CornersFollowSizePivotAndFlip)
             }
             // The card's box holds the corners around its pivot: half its diagonal.
             const EyeBounds cBox = pLeaf->GetBoundingBox();
-            EXPECT_NEAR(cBox.vMax.x - pLeaf->m_vLeafPosition.x,
-                        0.5f * std::sqrt(pLeaf->m_fWidth * pLeaf->m_fWidth + pLeaf->m_fHeight * pLeaf->m_fHeight),
-                        1e-4f);
+            EXPECT_NEAR(
+                cBox.vMax.x - pLeaf->m_vLeafPosition.x,
+                0.5f * std::sqrt(pLeaf->m_fWidth * pLeaf->m_fWidth + pLeaf->m_fHeight * pLeaf->m_fHeight),
+                1e-4f);
             ++nChecked;
         }
         EXPECT_GT(nChecked, 0u) << c.m_szWhat;
@@ -431,8 +440,8 @@ TEST(OldLeafCards, JitterLiftsCornersByTheirOffsets)
     BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Leaves:Size", 2.0f);
     BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Cards:Jitter", 0.5f);
     const float afOffsets[4] = {0.1f, 0.2f, 0.3f, 0.4f};
-    const char* aszNames[4] = {"Cards:Leaf card offset A", "Cards:Leaf card offset B", "Cards:Leaf card offset C",
-                               "Cards:Leaf card offset D"};
+    const char* aszNames[4] = {"Cards:Leaf card offset A", "Cards:Leaf card offset B",
+                               "Cards:Leaf card offset C", "Cards:Leaf card offset D"};
     for (int i = 0; i < 4; ++i)
         BranchTest::SBranchModel::SetCurve(tree.pLeaves, aszNames[i], afOffsets[i]);
     ASSERT_TRUE(tree.Compute());
@@ -442,7 +451,8 @@ TEST(OldLeafCards, JitterLiftsCornersByTheirOffsets)
         ASSERT_NE(pSkin, nullptr);
         const float J = 0.5f * pLeaf->m_fWidth;
         for (uint32_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(pSkin->m_pVertices[i].m_vPosition.z - pLeaf->m_vLeafPosition.z, afOffsets[i] * J, 1e-4f);
+            EXPECT_NEAR(pSkin->m_pVertices[i].m_vPosition.z - pLeaf->m_vLeafPosition.z, afOffsets[i] * J,
+                        1e-4f);
         // The leaf's random value is the same on all four corners.
         EXPECT_EQ(pSkin->m_pVertices[0].m_fBinormalW, pSkin->m_pVertices[3].m_fBinormalW);
     }
@@ -515,8 +525,8 @@ TEST(OldLeafMeshes, MeshIndexPicksTheLevel)
         bool m_bLevelTwoEmpty;
         int m_nLevel;
     };
-    const SCase aCases[] = {{1.0f, false, 0}, {0.75f, false, 1}, {0.5f, false, 1},
-                            {0.25f, false, 2}, {0.0f, false, 2}, {0.0f, true, 1}};
+    const SCase aCases[] = {{1.0f, false, 0},  {0.75f, false, 1}, {0.5f, false, 1},
+                            {0.25f, false, 2}, {0.0f, false, 2},  {0.0f, true, 1}};
     for (const SCase& c : aCases)
     {
         SOldLeafModel tree(2);
@@ -528,7 +538,8 @@ TEST(OldLeafMeshes, MeshIndexPicksTheLevel)
         rMesh.m_vLods[1].m_vIndices = {0, 1, 2};
         rMesh.m_vLods[2] = cLevel0;
         rMesh.m_vLods[2].m_vVertices.resize(c.m_bLevelTwoEmpty ? 0 : 5);
-        rMesh.m_vLods[2].m_vIndices = c.m_bLevelTwoEmpty ? std::vector<uint32_t>{} : std::vector<uint32_t>{0, 1, 4};
+        rMesh.m_vLods[2].m_vIndices =
+            c.m_bLevelTwoEmpty ? std::vector<uint32_t>{} : std::vector<uint32_t>{0, 1, 4};
         const size_t anCounts[3] = {cLevel0.m_vVertices.size(), 3, 5};
         ASSERT_NE(anCounts[0], 3u);
         ASSERT_NE(anCounts[0], 5u);
@@ -556,8 +567,8 @@ TEST(OldLeafLod, KeepTestAndItsNodeOverride)
         float x;
         bool m_bRemoved;
     };
-    for (const SCase& c : {SCase{0, 0.0f, false}, SCase{0, 1.0f, false}, SCase{2, 1.0f, true}, SCase{2, 0.0f, false},
-                           SCase{1, 1.0f, false}})
+    for (const SCase& c : {SCase{0, 0.0f, false}, SCase{0, 1.0f, false}, SCase{2, 1.0f, true},
+                           SCase{2, 0.0f, false}, SCase{1, 1.0f, false}})
     {
         SLoneLeaf s;
         s.Set(CLeafNode::eKeep, 0.0f);
@@ -586,7 +597,8 @@ TEST(OldLeafLighting, RangeCurveReshapesNormals)
     ASSERT_TRUE(tree.Compute());
     CLeafNode* pLeaf = tree.Leaves().at(0);
     // The default range curve is the diagonal: normals stay.
-    ExpectNear(pLeaf->ApplyLightingRange(EyeVec3(0.6f, 0.0f, 0.8f)), EyeVec3(0.6f, 0.0f, 0.8f), 1e-4f, "diagonal");
+    ExpectNear(pLeaf->ApplyLightingRange(EyeVec3(0.6f, 0.0f, 0.8f)), EyeVec3(0.6f, 0.0f, 0.8f), 1e-4f,
+               "diagonal");
     // A range curve of 0.75 at t = 1 turns a straight-up normal into normalize(0, 0, 0.5).
     CSplineProperty* pRange = BranchTest::SBranchModel::Curve(tree.pLeaves, "Lighting:Range");
     ASSERT_NE(pRange, nullptr);
@@ -711,7 +723,8 @@ TEST_F(OldLeafPersistence, CollisionAndStoredSkinsRoundTrip)
     rCopy.m_cTreeModel.m_bComputeDisabled = false;
     rCopy.m_cTreeModel.MarkAllDirty();
     ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
-    ExpectNear(vRead[0]->m_vLeafPosition - vRead[0]->m_vPlacedPosition, EyeVec3(1.0f, 2.0f, 3.0f), 1e-5f, "moved");
+    ExpectNear(vRead[0]->m_vLeafPosition - vRead[0]->m_vPlacedPosition, EyeVec3(1.0f, 2.0f, 3.0f), 1e-5f,
+               "moved");
     EXPECT_EQ(vRead[0]->m_vCollisionOffset, EyeVec3());
     rCopy.m_cTreeModel.MarkAllDirty();
     ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
@@ -735,8 +748,8 @@ TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
     };
     // A count with fewer LOD elements gives empty slots, and LOD elements past the count are skipped; a
     // negative count, or one above the most levels a model can have (10,000), is a damaged file.
-    const SCase aCases[] = {{"2", true, 2},        {"2", true, 2, "5"},     {"0", true, 0},
-                            {"10000", true, 10000}, {"-1", false, 0},        {"10001", false, 0},
+    const SCase aCases[] = {{"2", true, 2},          {"2", true, 2, "5"}, {"0", true, 0},
+                            {"10000", true, 10000},  {"-1", false, 0},    {"10001", false, 0},
                             {"100000000", false, 0}, {"many", false, 0}};
     for (const SCase& c : aCases)
     {
@@ -749,7 +762,8 @@ TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
             strChanged.replace(n, 15, std::string("<LOD Level=\"") + c.m_szLevel + "\">");
         EyeMasterXMLInterface xml;
         ASSERT_TRUE(xml.LoadFromString(strChanged));
-        const std::string strChangedPath = Path(std::string("count_") + c.m_szCount + "_" + c.m_szLevel + ".gxm");
+        const std::string strChangedPath =
+            Path(std::string("count_") + c.m_szCount + "_" + c.m_szLevel + ".gxm");
         ASSERT_TRUE(xml.Save(strChangedPath, false));
 
         CTreeDocument& rCopy = NewDocument();
@@ -799,9 +813,9 @@ TEST(OldLeafRows, GeneratorRowsFollowTheirSwitches)
         return pProperty != nullptr && g->IsPropertyVisible(pProperty) && pProperty->m_bEditable;
     };
     // Rows that are never shown, and whole groups the leaf does not offer.
-    for (const char* szName : {"Placement:Distance", "Placement:Ignore spread", "Cards:Leaf card offset A",
-                               "Meshes:Face camera", "Level of Detail:Keep", "Growth:Speed scale",
-                               "Season:Visibility style"})
+    for (const char* szName :
+         {"Placement:Distance", "Placement:Ignore spread", "Cards:Leaf card offset A", "Meshes:Face camera",
+          "Level of Detail:Keep", "Growth:Speed scale", "Season:Visibility style"})
         EXPECT_FALSE(Shown(szName)) << szName;
     for (const char* szName : {"Leaves:Size", "Cards:Aspect ratio", "Wind:Scalar", "Lightmap:Weight"})
         EXPECT_TRUE(Shown(szName)) << szName;
@@ -883,8 +897,8 @@ TEST(OldLeafRows, NodeRowsAndTabs)
                             CLeafNode::eFaceCamera, CLeafNode::eEditLeafCollision, CLeafNode::eKeep,
                             CLeafNode::eSensitivitySky, CLeafNode::eGlobalAnchor})
         EXPECT_FALSE(Shown(nHidden)) << nHidden;
-    for (int32_t nShown : {CLeafNode::eSize, CLeafNode::eDistance, CLeafNode::eHang, CLeafNode::eGlobalReference,
-                           CLeafNode::eEditGlobalWind})
+    for (int32_t nShown : {CLeafNode::eSize, CLeafNode::eDistance, CLeafNode::eHang,
+                           CLeafNode::eGlobalReference, CLeafNode::eEditGlobalWind})
         EXPECT_TRUE(Shown(nShown)) << nShown;
     EXPECT_FALSE(pLeaf->IsPropertyVisible(pLeaf->m_apNodeProperties[CNode::ePropNumChildren]));
     EXPECT_TRUE(pLeaf->IsDrivingProperty(pLeaf->GetNodeRow(CLeafNode::eEditGlobalWind)));
@@ -897,9 +911,10 @@ TEST(OldLeafRows, NodeRowsAndTabs)
     std::vector<std::string> vLast;
     for (size_t i = vTabs.size() - 6; i < vTabs.size(); ++i)
         vLast.push_back(vTabs[i].m_strTabName + "=" + vTabs[i].m_strFilter);
-    EXPECT_EQ(vLast, (std::vector<std::string>{"Placement=Generation:|Placement:|Leaves:|Meshes:", "Meshes=Leaves:|Meshes:",
-                                               "Cards=Leaves:|Cards:", "Lighting=Normal|Ambient|Lighting|Lightmap",
-                                               "LOD=Level of Detail:", "Animation=Wind|Growth|Season"}));
+    EXPECT_EQ(vLast, (std::vector<std::string>{
+                         "Placement=Generation:|Placement:|Leaves:|Meshes:", "Meshes=Leaves:|Meshes:",
+                         "Cards=Leaves:|Cards:", "Lighting=Normal|Ambient|Lighting|Lightmap",
+                         "LOD=Level of Detail:", "Animation=Wind|Growth|Season"}));
 }
 
 TEST(OldLeafLod, SizeTableForgetsDeletedGenerators)
@@ -970,7 +985,9 @@ TEST(OldLeafMeshes, LightingStepsBendTheNormals)
             ASSERT_NE(pSkin, nullptr);
             ASSERT_EQ(pSkin->m_uiNumVertices, rLevel.m_vVertices.size());
             if (c.m_fDimming > 0.0f)
+            {
                 EXPECT_GT(pLeaf->GetValueFloat(CLeafNode::eDimming), 0.0f);
+            }
             EyeVec3 vCentre;
             for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
                 vCentre += pSkin->m_pVertices[i].m_vPosition;
