@@ -496,6 +496,8 @@ void CLeafNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, 
 
 void CLeafNode::ResetLightmapScalars()
 {
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
     ResetDerivedEdit(eLightmapWeight);
     CNode::ResetLightmapScalars();
 }

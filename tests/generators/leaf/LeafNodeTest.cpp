@@ -1007,3 +1007,75 @@ TEST(OldLeafMeshes, LightingStepsBendTheNormals)
         }
     }
 }
+
+TEST(OldLeafMeshes, OrientationModesAndFixedRotations)
+{
+    // Frames as rows x, y, z. The start frames: upright (out axis +x, up +z) and tilted (up turned 30
+    // degrees toward -y about the out axis, or the out axis lying along +x with up +y).
+    const EyeMatrix3 cUpright(EyeVec3(0, 1, 0), EyeVec3(0, 0, 1), EyeVec3(1, 0, 0));
+    const float c30 = std::cos(30.0f / 57.29578f);
+    const float s30 = std::sin(30.0f / 57.29578f);
+    const EyeVec3 vTiltedY(0.0f, c30, s30);
+    const EyeMatrix3 cTilted(vTiltedY.Cross(EyeVec3(1, 0, 0)), vTiltedY, EyeVec3(1, 0, 0));
+    struct SCase
+    {
+        const char* m_szWhat;
+        EyeMatrix3 m_cStart;
+        int32_t m_nMode;
+        float m_fAlignment, m_fHang, m_fUp;
+        EyeVec3 m_vY, m_vZ; // expected rows 1 and 2
+    };
+    const SCase aCases[] = {
+        {"camera facing is the identity", cTilted, 2, 1.0f, 1.0f, 0.0f, EyeVec3(0, 1, 0), EyeVec3(0, 0, 1)},
+        {"up rotation 1 is half a turn about x", cTilted, 2, 0.0f, 0.0f, 1.0f, EyeVec3(0, -1, 0),
+         EyeVec3(0, 0, -1)},
+        {"alignment 1 brings up to world up", cTilted, 0, 1.0f, 0.0f, 0.0f, EyeVec3(0, 0, 1),
+         EyeVec3(1, 0, 0)},
+        {"hang 1 turns the out axis up", cUpright, 0, 0.0f, 1.0f, 0.0f, EyeVec3(-1, 0, 0), EyeVec3(0, 0, 1)},
+        {"hang 0.5 turns it half way", cUpright, 0, 0.0f, 0.5f, 0.0f,
+         EyeVec3(-1, 0, 1) * (1.0f / std::sqrt(2.0f)), EyeVec3(1, 0, 1) * (1.0f / std::sqrt(2.0f))},
+    };
+    for (const SCase& c : aCases)
+    {
+        SLoneLeaf s;
+        s.cLeaf.m_matStartFrame = c.m_cStart;
+        s.cLeaf.m_aNodeValues[CLeafNode::eOrientation].SetInt(c.m_nMode);
+        s.Set(CLeafNode::eAlignment, c.m_fAlignment);
+        s.Set(CLeafNode::eHang, c.m_fHang);
+        s.Set(CLeafNode::eUpRotation, c.m_fUp);
+        s.Set(CLeafNode::eSize, 2.0f);
+        EyeMatrix3 F;
+        EyeVec3 N, B, T;
+        s.cLeaf.OrientMeshLeaf(7, F, N, B, T);
+        ExpectNear(F.GetRow(1), c.m_vY, 1e-4f, c.m_szWhat);
+        ExpectNear(F.GetRow(2), c.m_vZ, 1e-4f, c.m_szWhat);
+        EXPECT_EQ(N, F.GetRow(2));
+        EXPECT_EQ((s.cLeaf.m_uFlags & CLeafNode::eFlagFacing) != 0, c.m_nMode == 2) << c.m_szWhat;
+        EXPECT_FLOAT_EQ(s.cLeaf.m_fWidth, 2.0f);
+        EXPECT_FLOAT_EQ(s.cLeaf.m_fHeight, 2.0f);
+    }
+
+    // Sky sensitive with every sensitivity 0 only levels the frame: x horizontal, y kept.
+    SLoneLeaf sSky;
+    sSky.cLeaf.m_matStartFrame = cTilted;
+    sSky.cLeaf.m_aNodeValues[CLeafNode::eOrientation].SetInt(1);
+    EyeMatrix3 F;
+    EyeVec3 N, B, T;
+    sSky.cLeaf.OrientMeshLeaf(7, F, N, B, T);
+    EXPECT_NEAR(F.GetRow(0).z, 0.0f, 1e-5f);
+    ExpectNear(F.GetRow(1), cTilted.GetRow(1), 1e-5f, "sky keeps y");
+
+    // Unified orientation mirrors the out rotation of leaves placed in the first half turn.
+    for (const auto& [fAngle, bMirrored] :
+         {std::pair<float, bool>{0.25f, true}, std::pair<float, bool>{0.75f, false}})
+    {
+        SLoneLeaf sUnify;
+        sUnify.cLeaf.m_aNodeValues[CLeafNode::eUnifyOrientation].SetBool(true);
+        sUnify.cLeaf.m_aNodeValues[CLeafNode::eOrientation].SetInt(2);
+        sUnify.Set(CLeafNode::eOutRotation, 0.5f);
+        sUnify.cLeaf.m_nFlip = 2;
+        sUnify.cLeaf.m_fAngleStartPercent = fAngle;
+        sUnify.cLeaf.OrientMeshLeaf(7, F, N, B, T);
+        ExpectNear(F.GetRow(0), EyeVec3(0.0f, bMirrored ? -1.0f : 1.0f, 0.0f), 1e-5f, "out rotation");
+    }
+}
