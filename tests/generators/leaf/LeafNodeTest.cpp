@@ -1079,3 +1079,51 @@ TEST(OldLeafMeshes, OrientationModesAndFixedRotations)
         ExpectNear(F.GetRow(0), EyeVec3(0.0f, bMirrored ? -1.0f : 1.0f, 0.0f), 1e-5f, "out rotation");
     }
 }
+
+TEST(OldLeafLighting, CardSmoothingTiltsTheCornerFrames)
+{
+    // Without card smoothing the four corners share the lighting normal; smoothing 1 tilts each corner's
+    // frame by 90 degrees about an axis in the card's plane, so every corner normal stands at right
+    // angles to the unsmoothed one (which the normal code keeps).
+    for (float fSmoothing : {0.0f, 1.0f})
+    {
+        SOldLeafModel tree(3);
+        tree.UseCards();
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Lighting:Card smoothing", fSmoothing);
+        ASSERT_TRUE(tree.Compute());
+        for (CLeafNode* pLeaf : tree.Leaves())
+        {
+            const CSkin* pSkin = pLeaf->m_vSkinSlots.at(0).m_pSkin.get();
+            ASSERT_NE(pSkin, nullptr);
+            const EyeVec3 vLighting = UnpackDirection(pSkin->m_pVertices[0].m_fWindExtraZ);
+            for (uint32_t i = 0; i < 4; ++i)
+            {
+                const SSkinVertex& v = pSkin->m_pVertices[i];
+                EXPECT_EQ(v.m_fWindExtraZ, pSkin->m_pVertices[0].m_fWindExtraZ);
+                EXPECT_NEAR(v.m_vNormal.Length(), 1.0f, 1e-4f);
+                if (fSmoothing == 0.0f)
+                    ExpectNear(v.m_vNormal, vLighting, 0.05f, "shared normal");
+                else
+                    EXPECT_NEAR(v.m_vNormal.Dot(vLighting), 0.0f, 0.05f) << "corner " << i;
+            }
+        }
+    }
+}
+
+TEST(OldLeafLighting, AnatomicalPointClampsItsFraction)
+{
+    SOldLeafModel tree(3);
+    ASSERT_TRUE(tree.Compute());
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_GT(pLeaf->m_fPathValue, 0.0f);
+        ExpectNear(pLeaf->FindAnatomicalPoint(0.0f), pLeaf->FindAnatomicalPoint(0.01f), 1e-5f, "anchor 0");
+        ExpectNear(pLeaf->FindAnatomicalPoint(1.0f), pLeaf->FindAnatomicalPoint(0.99f), 1e-5f, "anchor 1");
+        // Near the leaf's end of the chain the point lies on the trunk below the leaf.
+        const EyeVec3 p = pLeaf->FindAnatomicalPoint(0.01f);
+        EXPECT_LE(p.z, pLeaf->m_vecStart.z + 1e-3f);
+    }
+    // A leaf at the tree base (path length 0) has no anatomical point.
+    SLoneLeaf s;
+    EXPECT_EQ(s.cLeaf.FindAnatomicalPoint(0.5f), EyeVec3());
+}
