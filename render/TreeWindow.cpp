@@ -335,6 +335,8 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
     int32_t x = 0, y = 0;
     CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
+        return;
     if (pProjection->m_bLocked)
         return;
     if (pMouse->GetMode() == 0)
@@ -347,6 +349,11 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
     int32_t x = 0, y = 0;
     CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (pMouse->GetMode() == 0 && OverlayMouseUp())
+    {
+        RequestRedraw();
+        return;
+    }
     if (pMouse->GetMode() == 0)
         pProjection->OnLeftUp(x, y, pMouse, true);
     else if (pMouse->GetMode() == 1)
@@ -368,6 +375,8 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*)
 {
     int32_t x = 0, y = 0;
     CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
+        return true;
     if (pProjection->m_bLocked)
         return false;
     bool bHandled = false;

@@ -346,6 +346,13 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Draws the status texts of the overlay's first block.
     void QueueStatusLines(float fSize);
     void DrawSafeFrame();
+    // The overlay's gauges under the left button: true when the event was theirs.
+    bool OverlayMouseDown(float x, float y);
+    bool OverlayMouseMove(float x, float y);
+    bool OverlayMouseUp();
+    bool m_bWindStrengthDragging = false;
+    // Pointer y minus the thumb's y at the press.
+    float m_fLodGrabOffset = 0.0f;
     // Stores a render-mode file as the model's current one and updates the flags that follow its name;
     // answers whether the lightmap view changed.
     bool StoreRenderMode(const std::string& strFile);

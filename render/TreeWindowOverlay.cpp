@@ -715,3 +715,78 @@ void CTreeWindow::SlotHoverTimer()
     m_bHoverTipReady = true;
     RequestRedraw();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Dragging the gauges
+
+bool CTreeWindow::OverlayMouseDown(float x, float y)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    if (rModel.m_bLodEnabled && rModel.m_nLodCount > 1 && !m_rLodThumb.IsEmpty() &&
+        (m_rLodThumb.Contains(x, y) || m_rLodSliderArea.Contains(x, y)))
+    {
+        // Grabbing the gauge switches the preview to the manual position under the pointer.
+        m_bLodThumbDragging = true;
+        rModel.m_nLodPreviewMode = 0;
+        // Grabbing the thumb keeps it under the pointer; a press beside it brings it there.
+        m_fLodGrabOffset = m_rLodThumb.Contains(x, y) ? y - m_fLodMarkerY : 0.0f;
+        rModel.m_fLodManualPosition = LodPositionAtY(y - m_fLodGrabOffset);
+        RequestRedraw();
+        return true;
+    }
+    if (!m_rWindStrengthHandle.IsEmpty() && m_rWindStrengthHandle.Contains(x, y) && rModel.IsFanWindActive())
+    {
+        m_bWindStrengthDragging = true;
+        return true;
+    }
+    return false;
+}
+
+bool CTreeWindow::OverlayMouseMove(float x, float y)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    if (m_bLodThumbDragging)
+    {
+        rModel.m_fLodManualPosition = LodPositionAtY(y - m_fLodGrabOffset);
+        RequestRedraw();
+        return true;
+    }
+    if (m_bWindStrengthDragging)
+    {
+        const float fRange = m_fWindTop - m_fWindBottom;
+        EyeProperty* pStrength =
+            rModel.m_pFan != nullptr ? rModel.m_pFan->FindProperty("Settings:Strength") : nullptr;
+        if (pStrength != nullptr && fRange > 0.0f)
+            pStrength->SetReal(std::clamp((y - m_fWindBottom) / fRange, 0.0f, 1.0f));
+        RequestRedraw();
+        return true;
+    }
+    // Hover flags change the gauges' colours.
+    const bool bLodThumb = m_rLodThumb.Contains(x, y);
+    const bool bLodButton = m_rLodMenuButton.Contains(x, y);
+    const bool bStrength = m_rWindStrengthHandle.Contains(x, y);
+    const bool bGust = m_rWindGustHandle.Contains(x, y);
+    const bool bFrequency = m_rWindFrequencyHandle.Contains(x, y);
+    const bool bBand = !bGust && m_rWindVarianceBand.Contains(x, y);
+    if (bLodThumb != m_bLodThumbHovered || bLodButton != m_bLodMenuButtonHovered ||
+        bStrength != m_bWindStrengthHovered || bGust != m_bWindGustHovered ||
+        bFrequency != m_bWindFrequencyHovered || bBand != m_bWindBandHovered)
+    {
+        m_bLodThumbHovered = bLodThumb;
+        m_bLodMenuButtonHovered = bLodButton;
+        m_bWindStrengthHovered = bStrength;
+        m_bWindGustHovered = bGust;
+        m_bWindFrequencyHovered = bFrequency;
+        m_bWindBandHovered = bBand;
+        RequestRedraw();
+    }
+    return false;
+}
+
+bool CTreeWindow::OverlayMouseUp()
+{
+    const bool bWasDragging = m_bLodThumbDragging || m_bWindStrengthDragging;
+    m_bLodThumbDragging = false;
+    m_bWindStrengthDragging = false;
+    return bWasDragging;
+}

@@ -1,0 +1,360 @@
+// The tree window's frame with a sample model open: the status overlay counts the triangles the model
+// draws, depth shadows darken the tree where the light is blocked, the level-of-detail gauge moves the
+// level shown, and the frame leaves its light and transparency settings in the constant block.
+
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeMouseState.h"
+#include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/graph/Node.h"
+#include "platform/GLContext.h"
+#include "platform/OpenGL.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include <QImage>
+#include <QResizeEvent>
+
+#include <cstdlib>
+
+namespace
+{
+class TreeWindowFrameTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { m_pApp = CDocumentTestApp::Install(); }
+    void TearDown() override
+    {
+        m_pGroup.reset();
+        m_pApp->m_pDocument = nullptr;
+        m_pApp.reset();
+    }
+
+    // Opens a sample into a window shown by a viewport widget of the given size and paints until
+    // the tree is computed and drawn.
+    CTreeWindow* OpenSample(const char* szName, const QSize& cSize = QSize(320, 400))
+    {
+        CTreeWindow* pWindow = new CTreeWindow;
+        m_pApp->m_pDocument = pWindow;
+        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
+        EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
+        m_pApp->m_pDocument = nullptr;
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pView = m_pGroup->GetView();
+        m_pView->resize(cSize);
+        m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(m_pView, &cResize);
+        while (m_pView->GetStartFrames() > 0)
+            m_pView->grabFramebuffer();
+        Paint();
+        Paint();
+        return pWindow;
+    }
+
+    QImage Paint() { return m_pView->grabFramebuffer(); }
+
+    // The value the statistics panel shows after "TOTAL:" (commas removed); -1 when there is none.
+    static long long OverlayTotal(const CTreeWindow& rWindow)
+    {
+        const std::vector<SOverlayText>& vTexts = rWindow.GetOverlayTexts();
+        for (size_t i = 0; i < vTexts.size(); ++i)
+        {
+            if (vTexts[i].m_strText != "TOTAL:")
+                continue;
+            for (size_t j = i + 1; j < vTexts.size(); ++j)
+                if (vTexts[j].m_strText != "TOTAL:")
+                {
+                    std::string strDigits;
+                    for (char c : vTexts[j].m_strText)
+                        if (c != ',')
+                            strDigits += c;
+                    return std::atoll(strDigits.c_str());
+                }
+        }
+        return -1;
+    }
+
+    // Triangles in the filled batches of every generator at full detail, counted from the batches.
+    static long long BatchTriangles(CTreeModel& rModel)
+    {
+        long long nTriangles = 0;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            if (pGenerator->m_vGeometryBatches.empty())
+                continue;
+            for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches.front())
+                for (const auto& [key, pBatch] : rBucket)
+                    if (key.m_nKind != eGeometryOverlayLines && key.m_nKind != eGeometryDarkOverlay &&
+                        key.m_nKind != eGeometryEditOnly && !pBatch->IsEmpty())
+                        nTriangles += pBatch->GetVisiblePrimitiveCount();
+        }
+        return nTriangles;
+    }
+
+    // Pixels whose colour differs clearly between two pictures, and their summed brightness in each.
+    struct SPixelChange
+    {
+        int m_nChanged = 0;
+        long long m_nBrightnessA = 0;
+        long long m_nBrightnessB = 0;
+    };
+    static SPixelChange ComparePictures(const QImage& a, const QImage& b)
+    {
+        SPixelChange sChange;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+            {
+                const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+                const int nA = ca.red() + ca.green() + ca.blue(), nB = cb.red() + cb.green() + cb.blue();
+                if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
+                        std::abs(ca.blue() - cb.blue()) <= 30)
+                    continue;
+                ++sChange.m_nChanged;
+                sChange.m_nBrightnessA += nA;
+                sChange.m_nBrightnessB += nB;
+            }
+        return sChange;
+    }
+
+    std::unique_ptr<CDocumentTestApp> m_pApp;
+    std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(TreeWindowFrameTest, StatisticsPanelCountsTheTrianglesTheModelDraws)
+{
+    for (const char* szSample : {"Broadleaf.gxm", "Conifer.gxm", "Sapling.gxm"})
+    {
+        SCOPED_TRACE(szSample);
+        CTreeWindow* pWindow = OpenSample(szSample);
+        CTreeModel& rModel = pWindow->m_cTreeModel;
+        ASSERT_TRUE(rModel.m_bHasComputed);
+        const long long nExpected = BatchTriangles(rModel);
+        EXPECT_GT(nExpected, 100);
+        EXPECT_EQ(OverlayTotal(*pWindow), nExpected);
+
+        // The panel is headed for the whole model and names the branch row with its unit.
+        const std::vector<SOverlayText>& vTexts = pWindow->GetOverlayTexts();
+        ASSERT_FALSE(vTexts.empty());
+        EXPECT_EQ(vTexts.front().m_strText, "POLYGONS - MODEL");
+        bool bBranchRow = false;
+        for (const SOverlayText& rText : vTexts)
+            bBranchRow = bBranchRow || (rText.m_strText.find(" tris") != std::string::npos &&
+                                        rText.m_fY == vTexts[4].m_fY);
+        EXPECT_EQ(vTexts[3].m_strText, "branches:");
+        EXPECT_TRUE(bBranchRow);
+        m_pGroup.reset();
+    }
+}
+
+TEST_F(TreeWindowFrameTest, DepthShadowsDarkenTheTreeWhereTheLightIsBlocked)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm");
+    // The status line's timings change from frame to frame: only the views are compared.
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    // The light's default quality asks for shadows from a 2048-texel map.
+    ASSERT_NE(rModel.m_uiDrawFlags & 0x800u, 0u);
+    EXPECT_TRUE(pWindow->m_bShadowBufferReady);
+    EXPECT_NE(pWindow->m_uiShadowTexture, 0u);
+    EXPECT_EQ(pWindow->m_nShadowSize, 2048);
+    const QImage cShadowed = Paint();
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 1.0f);
+
+    // The depth map holds the tree as the light sees it: a patch of nearer depths in the middle of a
+    // cleared (far) map.
+    m_pView->makeCurrent();
+    std::vector<float> vDepth(size_t(pWindow->m_nShadowSize) * size_t(pWindow->m_nShadowSize));
+    glBindTexture(GL_TEXTURE_2D, pWindow->m_uiShadowTexture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, vDepth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    size_t nNear = 0;
+    for (float fDepth : vDepth)
+        nNear += fDepth < 0.999f ? 1 : 0;
+    EXPECT_GT(nNear, vDepth.size() / 1000);
+    EXPECT_LT(nNear, vDepth.size() / 2);
+    const size_t nSide = size_t(pWindow->m_nShadowSize);
+    EXPECT_GT(vDepth[0], 0.999f);
+    EXPECT_GT(vDepth[nSide * nSide - 1], 0.999f);
+
+    rModel.m_uiDrawFlags &= ~0x800u;
+    Paint();
+    const QImage cUnshadowed = Paint();
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 0.0f);
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[375], 1.0f / 2048.0f);
+
+    // Where the picture changes it gets darker: the trunk below its branches, branches below others.
+    const SPixelChange sChange = ComparePictures(cShadowed, cUnshadowed);
+    EXPECT_GT(sChange.m_nChanged, 50) << "pixels changed by shadows";
+    EXPECT_LT(sChange.m_nBrightnessA, sChange.m_nBrightnessB);
+
+    // Switching back gives the shadowed picture again.
+    rModel.m_uiDrawFlags |= 0x800u;
+    Paint();
+    EXPECT_LT(ComparePictures(cShadowed, Paint()).m_nChanged, 20);
+}
+
+TEST_F(TreeWindowFrameTest, ShadowMapSizeFollowsTheLightsQualityWithinTheDriversLimit)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    EyeLight* pLight = pWindow->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    GLint nMax = 0;
+    m_pView->makeCurrent();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMax);
+    const struct
+    {
+        int32_t m_nQuality;
+        int32_t m_nSize;
+    } aCases[] = {{0, 32}, {1, 1024}, {2, 2048}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_nQuality);
+        pLight->SetShadowQuality(rCase.m_nQuality);
+        pWindow->m_bShadowBufferDirty = true;
+        Paint();
+        EXPECT_EQ(pWindow->m_nShadowSize, std::min(rCase.m_nSize, int32_t(nMax)));
+        EXPECT_TRUE(pWindow->m_bShadowBufferReady);
+        m_pView->makeCurrent();
+        GLint nWidth = 0;
+        glBindTexture(GL_TEXTURE_2D, pWindow->m_uiShadowTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(nWidth, pWindow->m_nShadowSize);
+    }
+}
+
+TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pRootNode, nullptr);
+    CGenerator* pTree = rModel.m_pRootNode->GetGenerator();
+    ASSERT_NE(pTree->FindProperty("Dynamic LOD:Enabled"), nullptr);
+    pTree->FindProperty("Dynamic LOD:Enabled")->SetBool(true);
+    pTree->FindProperty("Dynamic LOD:Number")->SetInt(3);
+    rModel.UpdateDynamicLodSettings();
+    rModel.MarkAllDirty();
+    Paint();
+    Paint();
+    ASSERT_TRUE(rModel.m_bLodEnabled);
+    ASSERT_EQ(rModel.m_nLodCount, 3);
+    EXPECT_EQ(rModel.m_nShownLod, 0);
+    const long long nFullDetail = OverlayTotal(*pWindow);
+    ASSERT_FALSE(pWindow->m_rLodThumb.IsEmpty());
+    // The thumb sits at the top of the gauge for full detail.
+    EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeTop);
+
+    // Press on the thumb, drag it to the bottom of the gauge, release.
+    EyeMouseState cMouse;
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    const SOverlayRect& rThumb = pWindow->m_rLodThumb;
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    EXPECT_TRUE(pWindow->m_bLodThumbDragging);
+    cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeBottom - 3.0f));
+    bool bReset = false;
+    EXPECT_TRUE(pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, -50.0f), &bReset));
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    EXPECT_FALSE(pWindow->m_bLodThumbDragging);
+    EXPECT_FLOAT_EQ(rModel.m_fLodManualPosition, 1.0f);
+
+    Paint();
+    Paint();
+    EXPECT_EQ(rModel.m_nShownLod, 2);
+    EXPECT_FLOAT_EQ(rModel.m_fLodPreviewPosition, 1.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeBottom);
+    EXPECT_GT(OverlayTotal(*pWindow), 0);
+    EXPECT_LE(OverlayTotal(*pWindow), nFullDetail);
+
+    // Three tenths up the gauge lies in the middle level's band.
+    cMouse.SetButton(0, true);
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(
+        EyeVec2(25.0f, pWindow->m_fLodGaugeBottom + 0.3f * (pWindow->m_fLodGaugeTop - pWindow->m_fLodGaugeBottom)));
+    pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 10.0f), &bReset);
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    Paint();
+    // Window positions are whole pixels.
+    EXPECT_NEAR(rModel.m_fLodManualPosition, 0.7f, 0.01f);
+    EXPECT_EQ(rModel.m_nShownLod, 1);
+}
+
+TEST_F(TreeWindowFrameTest, FrameWritesLightScreenshotAssistAndTransparency)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    const float* c = g_cConstantBuffer.m_afValues;
+
+    // The light's -Z axis in world coordinates, unit length.
+    auto* pLight = static_cast<EyeTransform*>(rModel.GetLightObject());
+    pLight->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 0.0f);
+    Paint();
+    EXPECT_NEAR(c[106], 0.0f, 1e-6f);
+    EXPECT_NEAR(c[107], 0.0f, 1e-6f);
+    EXPECT_NEAR(c[108], -1.0f, 1e-6f);
+    pLight->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 90.0f);
+    Paint();
+    const float fLength = std::sqrt(c[106] * c[106] + c[107] * c[107] + c[108] * c[108]);
+    EXPECT_NEAR(fLength, 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(c[107]), 1.0f, 1e-5f);
+
+    // Screenshot assist: the seed divided by 0.47, the hue variation halved; switching it on rebuilds
+    // the render-mode programs.
+    pWindow->FindProperty("Screenshot Assist:Variations:Hue")->SetReal(0.5);
+    Paint();
+    EXPECT_NEAR(rModel.m_afScreenshotAssist[8], 42.0f / 0.47f, 1e-3f);
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[1], 0.25f);
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[0], 0.0f);
+    pWindow->FindProperty("Screenshot Assist:Enabled")->SetBool(true);
+    rModel.m_bRenderModesDirty = false;
+    Paint();
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[0], 1.0f);
+    EXPECT_FALSE(rModel.m_bRenderModesDirty);
+
+    // Transparency style decides the display system's alpha test and blending.
+    const struct
+    {
+        int32_t m_nStyle;
+        bool m_bAlphaTest;
+        bool m_bBlending;
+    } aCases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {3, true, true}, {4, false, false}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_nStyle);
+        pWindow->FindProperty("General Rendering:Transparency")->SetInt(rCase.m_nStyle);
+        pWindow->FindProperty("General Rendering:Render States:Wireframe")->SetBool(true);
+        Paint();
+        EXPECT_EQ(rModel.m_nTransparencyStyle, rCase.m_nStyle);
+        EXPECT_EQ(pSystem->m_bAlphaTest, rCase.m_bAlphaTest);
+        EXPECT_EQ(pSystem->m_bBlending, rCase.m_bBlending);
+        EXPECT_FALSE(pSystem->m_bWireframe);
+    }
+}
+
+TEST_F(TreeWindowFrameTest, OverlayHiddenLeavesOnlyTheViews)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 240));
+    const QImage cWithOverlay = Paint();
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    const QImage cWithout = Paint();
+    // The statistics panel in the top-left corner and the status line at the bottom right are gone.
+    const SPixelChange sTopLeft = ComparePictures(cWithOverlay.copy(0, 0, 60, 30), cWithout.copy(0, 0, 60, 30));
+    EXPECT_GT(sTopLeft.m_nChanged, 100);
+    const SPixelChange sBottomRight =
+        ComparePictures(cWithOverlay.copy(150, 225, 50, 15), cWithout.copy(150, 225, 50, 15));
+    EXPECT_GT(sBottomRight.m_nChanged, 20);
+}
+} // namespace
