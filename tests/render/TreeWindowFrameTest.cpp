@@ -15,9 +15,11 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 #include <QResizeEvent>
 
 #include <cstdlib>
@@ -356,5 +358,99 @@ TEST_F(TreeWindowFrameTest, OverlayHiddenLeavesOnlyTheViews)
     const SPixelChange sBottomRight =
         ComparePictures(cWithOverlay.copy(150, 225, 50, 15), cWithout.copy(150, 225, 50, 15));
     EXPECT_GT(sBottomRight.m_nChanged, 20);
+}
+
+TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheStrength)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(320, 400));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pFan, nullptr);
+    EyeProperty* pEnabled = rModel.m_pFan->FindProperty("Settings:Enabled");
+    EyeProperty* pStrength = rModel.m_pFan->FindProperty("Settings:Strength");
+    ASSERT_NE(pEnabled, nullptr);
+    ASSERT_NE(pStrength, nullptr);
+
+    // Without wind there is no gauge, and none of its handles can be grabbed.
+    pEnabled->SetBool(false);
+    const QImage cCalm = Paint();
+    EXPECT_FALSE(rModel.IsFanWindActive());
+    EXPECT_TRUE(pWindow->m_rWindStrengthHandle.IsEmpty());
+
+    pEnabled->SetBool(true);
+    Paint();
+    const QImage cWindy = Paint();
+    ASSERT_TRUE(rModel.IsFanWindActive());
+    const SOverlayRect& rWidget = pWindow->m_rWindWidget;
+    ASSERT_FALSE(pWindow->m_rWindStrengthHandle.IsEmpty());
+    EXPECT_FLOAT_EQ(rWidget.m_fRight, 320.0f);
+    EXPECT_GT(pWindow->m_fWindTop - pWindow->m_fWindBottom, 40.0f);
+    // The strength marker stands at the target strength's height.
+    const float fHeight = pWindow->m_fWindTop - pWindow->m_fWindBottom;
+    EXPECT_NEAR(pWindow->m_fWindStrengthY,
+                pWindow->m_fWindBottom + fHeight * std::clamp(rModel.m_sWindState.m_fTargetStrength, 0.0f, 1.0f),
+                1e-3f);
+    // The gauge is drawn at the right edge: pixels there change, the left half stays as it was.
+    const int nTopRow = 400 - int(pWindow->m_fWindTop);
+    const int nRows = int(fHeight);
+    EXPECT_GT(ComparePictures(cCalm.copy(260, nTopRow, 60, nRows), cWindy.copy(260, nTopRow, 60, nRows)).m_nChanged,
+              50);
+
+    // Dragging the strength handle to the top of the gauge sets full strength.
+    const SOverlayRect rHandle = pWindow->m_rWindStrengthHandle;
+    EyeMouseState cMouse;
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), 0.5f * (rHandle.m_fBottom + rHandle.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), pWindow->m_fWindTop + 20.0f));
+    bool bReset = false;
+    EXPECT_TRUE(pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 100.0f), &bReset));
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    EXPECT_FLOAT_EQ(static_cast<float>(pStrength->GetReal()), 1.0f);
+}
+
+TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    const std::string strMode = rModel.m_strRenderMode;
+    const uint32_t uiFlags = rModel.m_uiDrawFlags;
+    const uint32_t uiColor = pWindow->FindProperty("Viewport:Background:Color")->GetColor();
+
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(96, 128, cFormat);
+    const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    pWindow->RenderImageWithRenderMode(96, 128, false, false, "Unlit.fx", true, afRed, &cTarget);
+    const QImage cImage = cTarget.toImage();
+    cTarget.release();
+
+    // The corners show the chosen background; the tree stands in the middle, without the overlay's
+    // dark panels.
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 127), QPoint(95, 127)})
+    {
+        const QColor cColor = cImage.pixelColor(cCorner);
+        EXPECT_EQ(cColor.red(), 255) << cCorner.x() << "," << cCorner.y();
+        EXPECT_EQ(cColor.green(), 0);
+        EXPECT_EQ(cColor.blue(), 0);
+    }
+    int nTree = 0;
+    for (int y = 0; y < cImage.height(); ++y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            nTree += (c.red() < 200 || c.green() > 60 || c.blue() > 60) ? 1 : 0;
+        }
+    EXPECT_GT(nTree, 40);
+
+    // Afterwards the window has its size, render mode, flags and background again.
+    EXPECT_EQ(pWindow->m_nWidth, 160);
+    EXPECT_EQ(pWindow->m_nHeight, 200);
+    EXPECT_EQ(rModel.m_strRenderMode, strMode);
+    EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
+    EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
+    EXPECT_FALSE(pWindow->m_bRenderingImage);
 }
 } // namespace
