@@ -280,6 +280,11 @@ void CTreeWindow::OnPropertyChanged(EyeProperty* pProperty)
         return;
     if (pProperty == m_vProperties[ePropResetToDefaults])
         ResetViewportDefaults();
+    else if (pProperty == m_vProperties[ePropUpdatePlanesNow])
+    {
+        m_p3dDisplaySystem->ApplyClipPlanes();
+        RequestRedraw();
+    }
 }
 
 bool CTreeWindow::IsDrivingProperty(EyeProperty* pProperty)

@@ -453,4 +453,25 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
     EXPECT_FALSE(pWindow->m_bRenderingImage);
 }
+
+TEST_F(TreeWindowFrameTest, PlaneViewsShowTheTreeThroughTheDefaultFog)
+{
+    // The window's fog begins half-way to the far plane; the plane views look from far behind the
+    // scene, and their tree must not vanish in the fog.
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm", QSize(400, 400));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    pWindow->FindProperty("Viewport:Layout")->SetInt(1);
+    ASSERT_FLOAT_EQ(static_cast<float>(pWindow->FindProperty("Frustum:Fog start")->GetReal()), 0.5f);
+    Paint();
+    const QImage cWithTree = Paint();
+    for (CGenerator* pGenerator : pWindow->m_cTreeModel.m_vGenerators)
+        pGenerator->SetHidden(true);
+    const QImage cWithout = Paint();
+    // Lower left: the xz plane; lower right: the yz plane.
+    for (const QRect& cView : {QRect(0, 205, 195, 195), QRect(205, 205, 195, 195)})
+    {
+        SCOPED_TRACE(cView.x());
+        EXPECT_GT(ComparePictures(cWithTree.copy(cView), cWithout.copy(cView)).m_nChanged, 300);
+    }
+}
 } // namespace
