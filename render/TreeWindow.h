@@ -229,6 +229,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DrawWindWidget();
     // The level-of-detail position for a window y over the gauge: 0 at the top, 1 at the bottom.
     float LodPositionAtY(float y) const;
+    // Queues the status lines of the overlay's first block (compute line at the bottom right, further
+    // lines above it) at text size fSize.
+    void QueueStatusLines(float fSize);
     // The overlay texts of the last statistics panel (labels and values, in queue order).
     const std::vector<SOverlayText>& GetOverlayTexts() const { return m_vOverlayTexts; }
 
@@ -343,8 +346,6 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Binds the fill (0), outline (1) or noise (2) image; answers the GL name bound.
     uint32_t BindWindowImage(int nImage);
     void ReleaseWindowImages();
-    // Draws the status texts of the overlay's first block.
-    void QueueStatusLines(float fSize);
     void DrawSafeFrame();
     // The overlay's gauges under the left button: true when the event was theirs.
     bool OverlayMouseDown(float x, float y);

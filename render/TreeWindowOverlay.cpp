@@ -12,6 +12,7 @@
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/ModelServices.h"
 #include "scene/Fan.h"
 
 #include <QString>
@@ -236,6 +237,7 @@ void CTreeWindow::QueueStatusLines(float T)
     AddOverlayText(W - 5.0f, 5.0f, T, 11, pafColor, strLine);
 
     float y = 5.0f;
+    // Each further line stands one line higher; some are queued twice at the same place.
     auto Next = [&](const char* szText, const float* pafLineColor, int nTimes)
     {
         y += T + 5.0f;
@@ -248,6 +250,11 @@ void CTreeWindow::QueueStatusLines(float T)
     {
         const float afPink[4] = {1.0f, 0.75f, 1.0f, 1.0f};
         Next("Conserve graphics card memory: on", afPink, 1);
+    }
+    if (rModel.m_pCollisionThread != nullptr && rModel.m_pCollisionThread->IsRunning())
+    {
+        const float afGreen[4] = {0.1f, 0.75f, 0.1f, 1.0f};
+        Next("Computing collision solution", afGreen, 2);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeTransform.h"
+#include "eye/ViewState.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <omp.h>
 #include <set>
 #include <thread>
 
@@ -270,5 +273,62 @@ TEST_F(TreeWindowRenderModeTest, InteractiveCaptureTurnsTheLight)
     rWindow.FindProperty("Capture Camera:Style")->SetInt(0);
     rWindow.Animate();
     EXPECT_FLOAT_EQ(rWindow.m_fLastCaptureTime, -1.0f);
+}
+
+// Status lines -----------------------------------------------------------------------------------
+
+TEST_F(TreeWindowRenderModeTest, StatusLinesTellWhatTheProgramDoes)
+{
+    CTreeWindow& rWindow = *m_pWindow;
+    CTreeModel& rModel = rWindow.m_cTreeModel;
+    rWindow.SetSize(400, 300);
+    const int nThreadsBefore = omp_get_max_threads();
+    struct SCase
+    {
+        const char* m_szCase;
+        int m_nThreads;
+        bool m_bOrthographic;
+        bool m_bComputeDisabled;
+        bool m_bConserveMemory;
+        std::vector<std::string> m_vStarts;
+    };
+    const SCase aCases[] = {
+        {"one thread", 1, false, false, false, {"[1 cpu thread], Last Compute "}},
+        {"eight threads", 8, false, false, false, {"[8 cpu threads], Last Compute "}},
+        {"compute off", 2, false, true, false, {"Computing disabled - press F11 to resume"}},
+        {"memory", 2, false, false, true, {"[2 cpu threads], Last Compute ", "Conserve graphics card memory: on"}},
+    };
+    for (const SCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szCase);
+        omp_set_num_threads(rCase.m_nThreads);
+        rModel.m_bComputeDisabled = rCase.m_bComputeDisabled;
+        rWindow.FindProperty("General Rendering:Conserve graphics card memory")->SetBool(rCase.m_bConserveMemory);
+        rWindow.QueueStatusLines(12.0f);
+        const std::vector<SOverlayText>& vTexts = rWindow.GetOverlayTexts();
+        ASSERT_EQ(vTexts.size(), rCase.m_vStarts.size());
+        for (size_t i = 0; i < vTexts.size(); ++i)
+        {
+            EXPECT_EQ(vTexts[i].m_strText.rfind(rCase.m_vStarts[i], 0), 0u) << vTexts[i].m_strText;
+            // Bottom right, one line above the other.
+            EXPECT_FLOAT_EQ(vTexts[i].m_fX, 395.0f);
+            EXPECT_FLOAT_EQ(vTexts[i].m_fY, 5.0f + float(i) * 17.0f);
+            EXPECT_EQ(vTexts[i].m_nAlignment, 11);
+        }
+        if (rCase.m_bComputeDisabled)
+        {
+            EXPECT_FLOAT_EQ(vTexts[0].m_afColor[1], 0.75f);
+        }
+    }
+    omp_set_num_threads(nThreadsBefore);
+
+    // A perspective view adds the distance to the tree; a plane view leaves it out.
+    rModel.m_bComputeDisabled = false;
+    rWindow.FindProperty("General Rendering:Conserve graphics card memory")->SetBool(false);
+    rWindow.QueueStatusLines(12.0f);
+    EXPECT_NE(rWindow.GetOverlayTexts().front().m_strText.find(", distance "), std::string::npos);
+    rWindow.Get3dDisplaySystem()->GetActiveViewState()->m_bOrthographic = true;
+    rWindow.QueueStatusLines(12.0f);
+    EXPECT_EQ(rWindow.GetOverlayTexts().front().m_strText.find("distance"), std::string::npos);
 }
 } // namespace
