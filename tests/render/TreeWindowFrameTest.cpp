@@ -251,7 +251,15 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     EXPECT_EQ(rModel.m_nShownLod, 0);
     const long long nFullDetail = OverlayTotal(*pWindow);
     ASSERT_FALSE(pWindow->m_rLodThumb.IsEmpty());
-    // The thumb sits at the top of the gauge for full detail.
+    // The gauge runs from just above the menu button to 25 pixels below the split line, the thumb at
+    // its top for full detail; button and gauge hug the left edge.
+    EXPECT_FLOAT_EQ(pWindow->m_fLodGaugeBottom, 29.5f);
+    EXPECT_FLOAT_EQ(pWindow->m_fLodGaugeTop, pWindow->Get3dDisplaySystem()->GetSplitterY() - 25.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodSliderArea.m_fRight, 32.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodSliderArea.m_fTop, pWindow->m_fLodGaugeTop + 5.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodMenuButton.m_fLeft, 5.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodMenuButton.m_fTop, 24.5f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodThumb.m_fLeft, 20.0f);
     EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeTop);
 
     // Press on the thumb, drag it to the bottom of the gauge, release.
@@ -473,5 +481,32 @@ TEST_F(TreeWindowFrameTest, PlaneViewsShowTheTreeThroughTheDefaultFog)
         SCOPED_TRACE(cView.x());
         EXPECT_GT(ComparePictures(cWithTree.copy(cView), cWithout.copy(cView)).m_nChanged, 300);
     }
+}
+
+TEST_F(TreeWindowFrameTest, SafeFrameOutlinesTheScreenshotShape)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 200));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    pWindow->FindProperty("Screenshot Safe Frame:Show")->SetBool(true);
+    pWindow->FindProperty("Screenshot Safe Frame:Width")->SetInt(1920);
+    pWindow->FindProperty("Screenshot Safe Frame:Height")->SetInt(1080);
+    const QImage cImage = Paint();
+    // A wide frame in a square window: full width, 1080/1920 of the height, centred.
+    auto RedRow = [&cImage](int y)
+    {
+        int nRed = 0;
+        for (int x = 20; x < 180; ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            nRed += (c.red() > 200 && c.green() < 60 && c.blue() < 60) ? 1 : 0;
+        }
+        return nRed;
+    };
+    const int nTop = int(100.0f - 0.5f * 200.0f * 1080.0f / 1920.0f);
+    const int nBottom = 199 - nTop;
+    EXPECT_GT(std::max(RedRow(nTop), RedRow(nTop + 1)), 150);
+    EXPECT_GT(std::max(RedRow(nBottom), RedRow(nBottom - 1)), 150);
+    EXPECT_LT(RedRow(100), 10);
+    EXPECT_LT(RedRow(nTop - 6), 10);
 }
 } // namespace
