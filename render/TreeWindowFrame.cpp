@@ -182,7 +182,11 @@ void CTreeWindow::Render()
         rSystem.SetGridShown(false);
 
     const bool bFirstCompute = !rModel.m_bHasComputed;
+    const int32_t nShownLodBefore = rModel.m_nShownLod;
     rModel.RenderPass(rSystem.GetActiveViewState());
+    // The statistics count the level shown: another level is counted again.
+    if (rModel.m_nShownLod != nShownLodBefore)
+        rModel.m_bStatisticsDirty = true;
     // The first computed tree is framed in every view.
     if (bFirstCompute && rModel.m_bHasComputed)
         rSystem.ZoomAll();
