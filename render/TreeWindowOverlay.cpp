@@ -729,15 +729,13 @@ void CTreeWindow::SlotHoverTimer()
 bool CTreeWindow::OverlayMouseDown(float x, float y)
 {
     CTreeModel& rModel = m_cTreeModel;
-    if (rModel.m_bLodEnabled && rModel.m_nLodCount > 1 && !m_rLodThumb.IsEmpty() &&
-        (m_rLodThumb.Contains(x, y) || m_rLodSliderArea.Contains(x, y)))
+    if (rModel.m_bLodEnabled && rModel.m_nLodCount > 1 && !rModel.m_bLightmapRenderMode &&
+        m_rLodSliderArea.Contains(x, y))
     {
-        // Grabbing the gauge switches the preview to the manual position under the pointer.
-        m_bLodThumbDragging = true;
-        rModel.m_nLodPreviewMode = 0;
-        // Grabbing the thumb keeps it under the pointer; a press beside it brings it there.
-        m_fLodGrabOffset = m_rLodThumb.Contains(x, y) ? y - m_fLodMarkerY : 0.0f;
-        rModel.m_fLodManualPosition = LodPositionAtY(y - m_fLodGrabOffset);
+        // In manual mode the thumb is grabbed where the pointer holds it; the automatic modes follow
+        // the screen size and take no drag.
+        m_bLodThumbDragging = rModel.m_nLodPreviewMode == 0 && m_rLodThumb.Contains(x, y);
+        m_fLodGrabOffset = y - m_fLodMarkerY;
         RequestRedraw();
         return true;
     }

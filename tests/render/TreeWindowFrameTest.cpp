@@ -262,8 +262,22 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     EXPECT_FLOAT_EQ(pWindow->m_rLodThumb.m_fLeft, 20.0f);
     EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeTop);
 
-    // Press on the thumb, drag it to the bottom of the gauge, release.
+    // In an automatic mode the thumb follows the screen size and cannot be dragged.
     EyeMouseState cMouse;
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    const SOverlayRect rThumbAtTop = pWindow->m_rLodThumb;
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rThumbAtTop.m_fLeft + rThumbAtTop.m_fRight), 0.5f * (rThumbAtTop.m_fBottom + rThumbAtTop.m_fTop)));
+    rModel.m_nLodPreviewMode = 1;
+    pWindow->OnMouseDown(&cMouse);
+    EXPECT_FALSE(pWindow->m_bLodThumbDragging);
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    rModel.m_nLodPreviewMode = 0;
+    Paint();
+
+    // Press on the thumb, drag it to the bottom of the gauge, release.
     cMouse.SetMode(0);
     cMouse.SetButton(0, true);
     const SOverlayRect& rThumb = pWindow->m_rLodThumb;
