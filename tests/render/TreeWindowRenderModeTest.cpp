@@ -322,7 +322,7 @@ TEST_F(TreeWindowRenderModeTest, StatusLinesTellWhatTheProgramDoes)
     }
     omp_set_num_threads(nThreadsBefore);
 
-    // A perspective view adds the distance to the tree; a plane view leaves it out.
+    // A view in depth adds the distance to the tree; a plane view leaves it out.
     rModel.m_bComputeDisabled = false;
     rWindow.FindProperty("General Rendering:Conserve graphics card memory")->SetBool(false);
     rWindow.QueueStatusLines(12.0f);
