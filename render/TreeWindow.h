@@ -206,6 +206,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void UpdateAmbientLighting();
     // (Re)creates the square depth texture and the framebuffer the shadow pass renders into.
     void CreateShadowBuffer();
+    // The shadow map's side: the light's request, at most the driver's limit (said once when it cuts).
+    static int32_t LimitShadowMapSize(int32_t nRequested, int32_t nLimit);
     // Writes the shadow constants and, with a ready buffer, renders the tree's depth from the light.
     void RenderShadowMap();
     // Idle step: advances cameras, the tree fade and the capture camera; true while anything moves.

@@ -51,11 +51,18 @@ bool IsMultisampleAvailable()
     return GLEW_VERSION_1_3 != 0;
 }
 
-// The largest depth texture the GL implementation takes: the shadow quality is clamped to it.
+// The largest square depth map the GL implementation can hold and draw into.
 int32_t MaxShadowTextureSize()
 {
-    GLint nMax = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMax);
+    GLint nTexture = 0, nRenderbuffer = 0;
+    GLint anViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nTexture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nRenderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, anViewport);
+    GLint nMax = nTexture;
+    for (GLint nOther : {nRenderbuffer, anViewport[0], anViewport[1]})
+        if (nOther > 0)
+            nMax = std::min(nMax, nOther);
     return nMax > 0 ? nMax : 1024;
 }
 } // namespace
@@ -242,6 +249,23 @@ void CTreeWindow::Render()
     m_bRedrawPending = false;
 }
 
+int32_t CTreeWindow::LimitShadowMapSize(int32_t nRequested, int32_t nLimit)
+{
+    if (nRequested <= nLimit)
+        return nRequested;
+    // A quality above what the graphics driver can hold would leave no shadows at all: the map is
+    // made as large as it may be, and the user is told once.
+    static bool s_bTold = false;
+    if (!s_bTold)
+    {
+        s_bTold = true;
+        EyePrintf(g_pSysApp,
+                  "<warning>Shadow map of %d texels per side is larger than this graphics driver allows; using %d.\n",
+                  nRequested, nLimit);
+    }
+    return nLimit;
+}
+
 void CTreeWindow::CreateShadowBuffer()
 {
     GLint nPreviousFramebuffer = 0;
@@ -253,23 +277,8 @@ void CTreeWindow::CreateShadowBuffer()
     m_uiShadowFramebuffer = 0;
     m_uiShadowTexture = 0;
 
-    m_nShadowSize = m_cTreeModel.m_pLight != nullptr ? m_cTreeModel.m_pLight->GetShadowMapSize() : 1024;
-    // A quality above what the GL implementation can hold would leave no shadows at all: the map is
-    // made as large as it may be, and the user is told once.
-    const int32_t nMax = MaxShadowTextureSize();
-    if (m_nShadowSize > nMax)
-    {
-        static bool s_bToldClamp = false;
-        if (!s_bToldClamp)
-        {
-            s_bToldClamp = true;
-            EyePrintf(g_pSysApp,
-                      "<warning>Shadow map of %d texels per side is larger than this graphics driver allows; "
-                      "using %d.\n",
-                      m_nShadowSize, nMax);
-        }
-        m_nShadowSize = nMax;
-    }
+    m_nShadowSize = LimitShadowMapSize(
+        m_cTreeModel.m_pLight != nullptr ? m_cTreeModel.m_pLight->GetShadowMapSize() : 1024, MaxShadowTextureSize());
 
     glGenTextures(1, &m_uiShadowTexture);
     if (m_uiShadowTexture == 0)

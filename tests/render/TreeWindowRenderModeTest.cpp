@@ -331,4 +331,22 @@ TEST_F(TreeWindowRenderModeTest, StatusLinesTellWhatTheProgramDoes)
     rWindow.QueueStatusLines(12.0f);
     EXPECT_EQ(rWindow.GetOverlayTexts().front().m_strText.find("distance"), std::string::npos);
 }
+
+TEST_F(TreeWindowRenderModeTest, ShadowMapAboveTheDriversLimitIsCutAndSaidOnce)
+{
+    CCapturedOutput cOutput(false);
+    const struct
+    {
+        int32_t m_nRequested;
+        int32_t m_nLimit;
+        int32_t m_nSize;
+    } aCases[] = {{1024, 16384, 1024}, {16384, 16384, 16384}, {16384, 8192, 8192}, {32768, 4096, 4096}};
+    for (const auto& rCase : aCases)
+        EXPECT_EQ(CTreeWindow::LimitShadowMapSize(rCase.m_nRequested, rCase.m_nLimit), rCase.m_nSize);
+    const std::string strText = cOutput.Text();
+    EXPECT_NE(strText.find("<warning>Shadow map of 16384 texels per side"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("using 8192."), std::string::npos);
+    // The second cut says nothing more.
+    EXPECT_EQ(strText.find("32768"), std::string::npos);
+}
 } // namespace
