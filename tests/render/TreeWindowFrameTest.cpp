@@ -151,6 +151,12 @@ TEST_F(TreeWindowFrameTest, StatisticsPanelCountsTheTrianglesTheModelDraws)
                                         rText.m_fY == vTexts[4].m_fY);
         EXPECT_EQ(vTexts[3].m_strText, "branches:");
         EXPECT_TRUE(bBranchRow);
+        // The status line's background box hugs the bottom-right corner with its margin.
+        const SOverlayRect& rBox = pWindow->m_rStatusBox;
+        EXPECT_NEAR(rBox.m_fRight, 320.0f - 2.5f, 0.01f);
+        EXPECT_NEAR(rBox.m_fBottom, 2.5f, 0.01f);
+        EXPECT_GT(rBox.m_fTop, 14.0f);
+        EXPECT_LT(rBox.m_fLeft, 200.0f);
         m_pGroup.reset();
     }
 }
