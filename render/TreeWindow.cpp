@@ -9,6 +9,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
+#include "render/3dCamera.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
+    m_pDemoCamera = std::make_unique<CDemoCamera>();
 }
 
 CTreeWindow::~CTreeWindow()
@@ -229,7 +231,10 @@ bool CTreeWindow::Animate()
     CTreeModel& rModel = m_cTreeModel;
     bool bAnimating = m_p3dDisplaySystem->Animate();
     if (bAnimating)
+    {
+        m_pDemoCamera->Animate(Now(), rModel.GetBoundingBox());
         RequestRedraw();
+    }
 
     // The tree fade moves linearly over the last quarter second before its end time.
     if (m_fFadeEndTime >= Now())

@@ -20,6 +20,7 @@
 #include <vector>
 
 class C3dDisplaySystem;
+class CDemoCamera;
 class EyeMasterXMLInterface;
 class EyeProperty;
 class QMenu;
@@ -359,6 +360,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Stores a render-mode file as the model's current one and updates the flags that follow its name;
     // answers whether the lightmap view changed.
     bool StoreRenderMode(const std::string& strFile);
+    // The automatic demo camera, flown by the idle step while the display system animates.
+    std::unique_ptr<CDemoCamera> m_pDemoCamera;
     // The window's 3D renderer: four views, their projections and cameras.
     std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
     // Creates the window properties in their list order, with defaults, limits and choices.
