@@ -315,6 +315,8 @@ void CTreeWindow::DrawStatusOverlay()
         DrawWindWidget();
     DrawSafeFrame();
     (void)fStatusTop;
+    // Boxed texts queued while the overlay is hidden are not kept for later frames.
+    m_vBoxedOverlayTexts.clear();
 
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);

@@ -379,7 +379,15 @@ TEST_F(TreeWindowFrameTest, OverlayHiddenLeavesOnlyTheViews)
     CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 240));
     const QImage cWithOverlay = Paint();
     pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    // Boxed labels queued meanwhile are neither drawn nor kept.
+    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 50; ++i)
+        pWindow->AddBoxedOverlayText(100.0f, 120.0f, 12.0f, 10, afWhite, "12.5 m");
     const QImage cWithout = Paint();
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(true);
+    const QImage cShownAgain = Paint();
+    const QRect cMiddle(60, 100, 80, 40);
+    EXPECT_LT(ComparePictures(cWithOverlay.copy(cMiddle), cShownAgain.copy(cMiddle)).m_nChanged, 5);
     // The statistics panel in the top-left corner and the status line at the bottom right are gone.
     const SPixelChange sTopLeft = ComparePictures(cWithOverlay.copy(0, 0, 60, 30), cWithout.copy(0, 0, 60, 30));
     EXPECT_GT(sTopLeft.m_nChanged, 100);
