@@ -128,7 +128,7 @@ void MainWindow::OnIdle()
         if (pTreeWindow->HasPendingUndo())
             UpdateActions();
         pTreeWindow->FlushPendingUndo();
-        bTreeAnimates = pTreeWindow->IsAnimating();
+        bTreeAnimates = pTreeWindow->Animate();
         // No computing while the camera is dragged. The active view is the current sub-window's, so
         // its context is made current directly instead of being looked up again.
         if (!IsNavigating(0) && !IsNavigating(1))
@@ -212,7 +212,7 @@ void MainWindow::OnIdleDraw()
     bool bTreeAnimates = false;
     bool bOthersAnimate = false;
     if (pTreeWindow != nullptr)
-        bTreeAnimates = pTreeWindow->IsAnimating();
+        bTreeAnimates = pTreeWindow->Animate();
     else
         bOthersAnimate = AnimateAllTreeWindows();
     if ((m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates) &&
