@@ -154,4 +154,36 @@ TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
         EXPECT_EQ(xml.GetName(), "S");
     }
 }
+// The curve check tells a number by its form without converting it where the conversion cannot fail:
+// it must still accept exactly the texts the checked real reader accepts, in control points and in
+// drawn curves alike.
+TEST(ModelFileValuesTest, CurveNumbersAreAcceptedExactlyAsTheRealReaderDoes)
+{
+    const std::string strLong(250, '9');
+    const std::string asTexts[] = {
+        "0", "-0", "+1", "1.", ".5", "-.5", "0.10000000149011612", "1e5", "1E+05", "2.5e-7", "1e99", "1e-99",
+        "1e308", "1e309", "1e-400", "-1e999", "9.9e307", strLong, strLong + "e10", "0." + strLong + "e-300",
+        " 7 ", "", ".", "-", "+", "e5", "1e", "1e+", "1e5.5", "1.2.3", "1..", "--1", "+-1", "1-", "0x10", "nan",
+        "inf", "1,5", "1 2", "12abc", "1e5e5", "١",
+    };
+    for (const std::string& strText : asTexts)
+    {
+        double dValue = 0.0;
+        const bool bReader = ParseRealText(strText, dValue);
+        // A blank between two numbers of a drawn curve separates them: such texts are left to the
+        // control point.
+        const bool bOneWord = strText.find_first_of(" \t\n") == std::string::npos && !strText.empty();
+        for (int nPlace = 0; nPlace < (bOneWord ? 2 : 1); ++nPlace)
+        {
+            const std::string strRecord =
+                nPlace == 0 ? "<S><ParentSpline><ControlPoint><X>" + strText + "</X></ControlPoint></ParentSpline></S>"
+                            : "<S><ProfileSpline><DrawnCurve>0.5 " + strText + " 0.25</DrawnCurve></ProfileSpline></S>";
+            EyeMasterXMLInterface xml;
+            ASSERT_TRUE(xml.LoadFromString(strRecord)) << strRecord;
+            SReadDamage sDamage;
+            CReadDamageScope cScope(sDamage);
+            EXPECT_EQ(CheckCurveRecord(xml), bReader) << strRecord;
+        }
+    }
+}
 } // namespace
