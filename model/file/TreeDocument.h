@@ -250,7 +250,7 @@ class CTreeDocument : public EyeDisplaySystem
     bool ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strPath, const std::string& strVersion,
                         const STreeImportOptions& sOptions);
     void ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplateRead& sRead);
-    // The header values Open reads before it changes anything: checks them for damage.
+    // Checks for damage the header values Open reads before the damage of its read is collected.
     void CheckHeaderValues(EyeMasterXMLInterface& xml);
     // Writes the whole model document (Save steps 6 to 9).
     void BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosave);

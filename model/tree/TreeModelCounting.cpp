@@ -128,9 +128,10 @@ void CTreeModel::ReattachObjects(SDetachedObjects& rDetached)
     m_pRootNode = rDetached.m_pRootNode;
     if (m_pRootNode != nullptr &&
         std::find(m_lChildren.begin(), m_lChildren.end(), m_pRootNode) == m_lChildren.end())
-        m_lChildren.insert(m_lChildren.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(rDetached.m_nRootPlace, m_lChildren.size())),
-                           m_pRootNode);
+    {
+        const size_t nPlace = std::min(rDetached.m_nRootPlace, m_lChildren.size());
+        m_lChildren.insert(m_lChildren.begin() + static_cast<std::ptrdiff_t>(nPlace), m_pRootNode);
+    }
     // What the model held while these were away is the caller's to delete first; the holder is empty.
     rDetached = SDetachedObjects();
 }
