@@ -142,6 +142,20 @@ TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
         {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 x 0.4</DrawnCurve></ProfileSpline></S>", false},
         {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 0.3 </DrawnCurve></ProfileSpline></S>", true},
         {"<S><ParentLevel>5000</ParentLevel></S>", false},
+        {"<S><ParentLevel>2x</ParentLevel></S>", false},
+        {"<S><ParentLevel>-1</ParentLevel></S>", false},
+        // The reader takes the first element of a name: later ones are not its values.
+        {"<S><ParentLevel>3</ParentLevel><ParentLevel>x</ParentLevel></S>", true},
+        {"<S><ProfileSpline><DrawnCurve>0.1</DrawnCurve><DrawnCurve>x</DrawnCurve></ProfileSpline></S>", true},
+        {"<S><ParentSpline/><ParentSpline><ControlPoint><X>x</X></ControlPoint></ParentSpline></S>", true},
+        {"<S><CompoundParentSpline Count=\"0\"/><CompoundParentSpline Count=\"9\"/></S>", true},
+        // Points after the drawn curve and parent curves in any order are still checked.
+        {"<S><ProfileSpline><DrawnCurve>0.1</DrawnCurve><ControlPoint><Y>1..</Y></ControlPoint></ProfileSpline>"
+         "</S>",
+         false},
+        {"<S><ProfileSpline/><ParentSpline><ControlPoint><TangentY>t</TangentY></ControlPoint></ParentSpline>"
+         "<CompoundParentSpline Count=\"1\"><Spline/></CompoundParentSpline></S>",
+         false},
     };
     for (const SCase& sCase : asCases)
     {
