@@ -583,10 +583,15 @@ TEST_F(ModelFileTest, DamageFoundLateInTheReadPutsTheFormerModelBack)
     const std::string strText = ReadDocumentText(strSource);
     ASSERT_FALSE(strText.empty());
 
-    // The open document: its own model with one undo step and a selection history.
+    // The open document: its own computed model (nodes below the root) with one undo step and a
+    // selection history.
     BuildRichModel(*m_pDocument);
     CGenerator* pOwn = AddGenerator("Branch", Model().FindTreeGenerator(), "Only here");
     ASSERT_NE(pOwn, nullptr);
+    Model().ComputeModel();
+    std::vector<EyeDisplayObject*> vNodes;
+    Model().m_pRootNode->CollectDescendants(vNodes, false);
+    ASSERT_GT(vNodes.size(), 1u);
     m_pDocument->AddUndo(pOwn, "rename", false);
     pOwn->SetName("Only here, renamed");
     m_pDocument->FlushPendingUndo();
@@ -643,6 +648,9 @@ TEST_F(ModelFileTest, DamageFoundLateInTheReadPutsTheFormerModelBack)
         EXPECT_EQ(Model().m_vLinks, vLinks);
         EXPECT_EQ(Model().m_vForces, vForces);
         EXPECT_EQ(Model().m_pRootNode, pRoot);
+        std::vector<EyeDisplayObject*> vNodesAfter;
+        pRoot->CollectDescendants(vNodesAfter, false);
+        EXPECT_EQ(vNodesAfter, vNodes);
         EXPECT_EQ(Model().GetChildren(), vModelChildren);
         EXPECT_EQ(pRoot->GetParent(), &Model());
         EXPECT_EQ(Model().m_guid, guidModel);
