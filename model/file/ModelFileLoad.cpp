@@ -1,6 +1,8 @@
-// Opening and importing model files. A file is first read completely into a scratch document with
-// every value checked; only a file that reads without damage then replaces (open) or extends (import)
-// the document, so that a damaged file never leaves a half-read model behind.
+// Opening and importing model files. A damaged file never leaves a half-read model behind. An open
+// reads the file once, straight into the document, with the model's objects set aside and what it
+// overwrites in place kept; damage puts all of that back. An import, which adds to the model, first
+// reads the whole file into a scratch document with every value checked and extends the document only
+// when nothing was damaged.
 
 #include "model/file/TreeDocument.h"
 
@@ -78,10 +80,6 @@ bool CTreeDocument::CheckFileBody(EyeMasterXMLInterface& xml, EFileRead eRead, c
         const std::string strVersion = xml.ReadStringAttribute("VersionString", std::string());
         switch (eRead)
         {
-        case EFileRead::eOpen:
-            CheckHeaderValues(xml);
-            bComplete = cCheck.ReadOpenBody(xml, strVersion);
-            break;
         case EFileRead::eImport:
             bComplete = cCheck.ReadImportBody(xml, std::string(), strVersion, *pOptions);
             break;
@@ -121,7 +119,6 @@ void CTreeDocument::CheckHeaderValues(EyeMasterXMLInterface& xml)
 bool CTreeDocument::ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& strVersion)
 {
     CNodeGuidCacheScope cCache;
-    DeleteAllModelObjects();
 
     xml.GoToBase();
     if (xml.EnterChild("Window"))
@@ -173,6 +170,70 @@ bool CTreeDocument::ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& 
         m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);
     // A model needs its Tree generator and root node; a file without them is no working model.
     return m_cTreeModel.FindTreeGenerator() != nullptr && m_cTreeModel.m_pRootNode != nullptr;
+}
+
+bool CTreeDocument::ReadOpenedFile(EyeMasterXMLInterface& xml, const std::string& strVersion, SReadDamage& rDamage)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    // What the read overwrites in place: the single objects' records (written and read back without a
+    // base folder, so that their file names stay as they are) and the header settings.
+    EyeMasterXMLInterface xmlSingletons;
+    const std::string strBaseFolder = m_strBaseFolder;
+    m_strBaseFolder.clear();
+    m_bSerializerBusy = false;
+    m_bSerializing = true;
+    WriteSingletonRecords(xmlSingletons);
+    m_bSerializing = false;
+    m_bSerializerBusy = true;
+    m_strBaseFolder = strBaseFolder;
+    const EyeGuid guidModel = rModel.m_guid;
+    const SModelStatistics sStatistics = rModel.m_sModelStatistics;
+    const SCollisionGenerationSettings sCollisionSettings = rModel.m_sCollisionGenerationSettings;
+    const uint32_t uiDrawFlags = rModel.m_uiDrawFlags;
+    const std::map<std::string, std::string> mapQuickSaveSettings = m_mapQuickSaveSettings;
+    const std::string strTextureSaveFormat = m_strTextureSaveFormat;
+    const bool bAssetChoicesStale = m_bAssetChoicesStale;
+
+    rModel.StopCollisionThread();
+    CTreeModel::SDetachedObjects sFormer;
+    rModel.DetachAllObjects(sFormer);
+    bool bComplete = false;
+    {
+        CReadDamageScope cScope(rDamage);
+        CheckHeaderValues(xml);
+        bComplete = ReadOpenBody(xml, strVersion);
+    }
+    xml.GoToBase();
+
+    if (bComplete && rDamage.m_nCount == 0)
+    {
+        // The former objects go the way every emptied model's objects go: the read ones step aside while
+        // the former ones are deleted with all the model and the document keep about them.
+        CTreeModel::SDetachedObjects sRead;
+        rModel.DetachAllObjects(sRead);
+        rModel.ReattachObjects(sFormer);
+        DeleteAllModelObjects();
+        rModel.ReattachObjects(sRead);
+        return true;
+    }
+
+    // Whatever the read made goes; the selection history still names the former objects and stays.
+    rModel.DeleteAllObjects(true, false);
+    rModel.DeleteSceneCameras();
+    rModel.ReattachObjects(sFormer);
+    m_strBaseFolder.clear();
+    ReadSingletonRecords(xmlSingletons);
+    m_strBaseFolder = strBaseFolder;
+    m_mapGuidToObject.clear();
+    rModel.m_guid = guidModel;
+    rModel.m_sModelStatistics = sStatistics;
+    rModel.m_sCollisionGenerationSettings = sCollisionSettings;
+    if (rModel.m_uiDrawFlags != uiDrawFlags)
+        ApplyDrawFlags(uiDrawFlags);
+    m_mapQuickSaveSettings = mapQuickSaveSettings;
+    m_strTextureSaveFormat = strTextureSaveFormat;
+    m_bAssetChoicesStale = bAssetChoicesStale;
+    return false;
 }
 
 bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
@@ -237,14 +298,10 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
             else
             {
                 xml.GoToBase();
-                // The whole file is read once into a scratch document; the model is touched only when
-                // nothing in it was damaged.
-                if (CheckFileBody(xml, EFileRead::eOpen, nullptr, sDamage))
-                {
-                    m_strDocumentFolder = GetDocumentFolder(strPath);
-                    bRead = ReadOpenBody(xml, strVersion);
+                m_strDocumentFolder = GetDocumentFolder(strPath);
+                bRead = ReadOpenedFile(xml, strVersion, sDamage);
+                if (bRead)
                     SetFileName(strPath);
-                }
             }
         }
     }

@@ -153,6 +153,51 @@ bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue)
     return true;
 }
 
+// True when ParseRealSpan would accept the text, without converting it where that cannot matter: a
+// check only needs to know that the reader will find a number there. Decimal notation is
+// sign, digits with at most one point (one digit at least), and an exponent of sign and digits; a
+// number of that form is finite unless its exponent or its digits run to hundreds of decimal places,
+// which only the conversion can tell.
+bool IsRealSpan(const char* szBegin, const char* szEnd)
+{
+    TrimSpan(szBegin, szEnd);
+    const char* p = szBegin;
+    if (p < szEnd && (*p == '+' || *p == '-'))
+        ++p;
+    size_t nDigits = 0;
+    bool bPoint = false;
+    for (; p < szEnd; ++p)
+    {
+        if (*p >= '0' && *p <= '9')
+            ++nDigits;
+        else if (*p == '.' && !bPoint)
+            bPoint = true;
+        else
+            break;
+    }
+    if (nDigits == 0)
+        return false;
+    size_t nExponentDigits = 0;
+    if (p < szEnd && (*p == 'e' || *p == 'E'))
+    {
+        ++p;
+        if (p < szEnd && (*p == '+' || *p == '-'))
+            ++p;
+        for (; p < szEnd && *p >= '0' && *p <= '9'; ++p)
+            ++nExponentDigits;
+        if (nExponentDigits == 0)
+            return false;
+    }
+    if (p != szEnd)
+        return false;
+    if (nDigits > 200 || nExponentDigits > 2)
+    {
+        double dValue = 0.0;
+        return ParseRealSpan(szBegin, szEnd, dValue);
+    }
+    return true;
+}
+
 bool ParseFloatText(const std::string& strText, float& rfValue)
 {
     double dValue = 0.0;
@@ -193,9 +238,8 @@ void CheckNumberElements(EyeXMLInterface& xml, std::initializer_list<const char*
         if (szText == nullptr)
             continue;
         const char* szEnd = szText + std::strlen(szText);
-        double dValue = 0.0;
         int32_t nValue = 0;
-        const bool bValid = i < nReals ? ParseRealSpan(szText, szEnd, dValue) : ParseIntSpan(szText, szEnd, nValue);
+        const bool bValid = i < nReals ? IsRealSpan(szText, szEnd) : ParseIntSpan(szText, szEnd, nValue);
         // The text that reads as missing is no damage (ReadChecked's rule).
         if (!bValid && std::strcmp(szText, g_strUnknownGuid) != 0)
             ReportReadDamage(aszNames[i], szText);
@@ -228,11 +272,9 @@ void CheckCurveElement(EyeXMLInterface& xml)
             ++nEnd;
         if (nEnd > nPosition)
         {
-            double dValue = 0.0;
-            const std::string strNumber = strDrawn.substr(nPosition, nEnd - nPosition);
-            if (!ParseRealText(strNumber, dValue))
+            if (!IsRealSpan(strDrawn.data() + nPosition, strDrawn.data() + nEnd))
             {
-                ReportReadDamage("DrawnCurve", strNumber);
+                ReportReadDamage("DrawnCurve", strDrawn.substr(nPosition, nEnd - nPosition));
                 return;
             }
         }

@@ -49,10 +49,19 @@ bool Contains(const std::string& strText, const char* szPart)
     return strText.find(szPart) != std::string::npos;
 }
 
-// The property records of a Properties element: their element names and whether each was applied.
+// The kinds of records a Properties element holds.
+enum class EPropertyRecord
+{
+    ePlain,
+    eCurve,
+    eUvPatch,
+    eOther,
+};
+
+// The property records of a Properties element: their kinds and whether each was applied.
 struct SPropertyRecordState
 {
-    std::string m_strElement;
+    EPropertyRecord m_eKind = EPropertyRecord::eOther;
     bool m_bApplied = false;
     // How many earlier records of the object carry the same property name (-1 until the name is read).
     // An object may own several properties of one name; the n-th record belongs to the n-th of them.
@@ -394,13 +403,22 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                                         CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
     std::vector<SPropertyRecordState> vRecords;
-    // A generator holds about a hundred records: no regrowth (which moves every name) while they are listed.
     vRecords.reserve(128);
     if (xml.FirstChild())
     {
         do
-            vRecords.push_back({xml.GetName(), false});
-        while (xml.NextSibling());
+        {
+            SPropertyRecordState sRecord;
+            if (xml.IsNamed("Property"))
+                sRecord.m_eKind = EPropertyRecord::ePlain;
+            else if (xml.IsNamed("SplineProperty"))
+                sRecord.m_eKind = EPropertyRecord::eCurve;
+            else if (xml.IsNamed("UvPatchProperty"))
+                sRecord.m_eKind = EPropertyRecord::eUvPatch;
+            // Other elements are no property records: nothing to apply.
+            sRecord.m_bApplied = sRecord.m_eKind == EPropertyRecord::eOther;
+            vRecords.push_back(sRecord);
+        } while (xml.NextSibling());
         xml.Parent();
     }
     if (vRecords.empty())
@@ -409,6 +427,11 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
     for (int nPass = 0; nPass < 2; ++nPass)
     {
+        // The second pass is for records whose property the first pass made (a table row, say); when
+        // every record found its property there is nothing left for it.
+        if (nPass == 1 && std::all_of(vRecords.begin(), vRecords.end(),
+                                      [](const SPropertyRecordState& rRecord) { return rRecord.m_bApplied; }))
+            break;
         // Lookup by name for this pass (the object's list changes between passes); properties that
         // share a name are listed in the object's order.
         std::unordered_map<std::string, std::vector<EyeProperty*>> mapProperties;
@@ -441,13 +464,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             SPropertyRecordState& rRecord = vRecords[nIndex];
             if (rRecord.m_bApplied)
                 continue;
-            const bool bCurveRecord = rRecord.m_strElement == "SplineProperty";
-            const bool bPatchRecord = rRecord.m_strElement == "UvPatchProperty";
-            if (!bCurveRecord && !bPatchRecord && rRecord.m_strElement != "Property")
-            {
-                rRecord.m_bApplied = true;
-                continue;
-            }
+            const bool bCurveRecord = rRecord.m_eKind == EPropertyRecord::eCurve;
+            const bool bPatchRecord = rRecord.m_eKind == EPropertyRecord::eUvPatch;
             std::string strName = xml.ReadString("Name", g_strUnknownGuid);
             if (strName == g_strUnknownGuid)
                 continue;

@@ -213,7 +213,6 @@ class CTreeDocument : public EyeDisplaySystem
     // What a file read does, so that one body serves the check on a scratch document and the real read.
     enum class EFileRead
     {
-        eOpen,
         eImport,
         eTemplate,
     };
@@ -235,12 +234,23 @@ class CTreeDocument : public EyeDisplaySystem
     // The damage found is returned for the message.
     bool CheckFileBody(EyeMasterXMLInterface& xml, EFileRead eRead, const STreeImportOptions* pOptions,
                        SReadDamage& rDamage);
-    // The bodies of the three file reads (after the file was loaded and its root checked).
+    // The bodies of the three file reads (after the file was loaded and its root checked). The open
+    // reads into a model emptied by ReadOpenedFile.
     bool ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& strVersion);
+    // Reads an opened file's body once, straight into the document: the model's objects are set aside
+    // and what the read overwrites in place (the single objects' records, header settings) is kept
+    // first. A file with damage, or without a working model, is taken out again and everything kept is
+    // put back, so that the open model stays as it was; otherwise the set-aside objects are deleted.
+    // True when the file's model replaced the document's.
+    bool ReadOpenedFile(EyeMasterXMLInterface& xml, const std::string& strVersion, SReadDamage& rDamage);
+    // The records of the document's single objects (the document, asset library, light, wind object,
+    // rule script) as an undo snapshot holds them, written into a new document / read back in place.
+    void WriteSingletonRecords(EyeMasterXMLInterface& xml);
+    void ReadSingletonRecords(EyeMasterXMLInterface& xml);
     bool ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strPath, const std::string& strVersion,
                         const STreeImportOptions& sOptions);
     void ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplateRead& sRead);
-    // The header values Open reads before it changes anything: checks them for damage.
+    // Checks for damage the header values Open reads before the damage of its read is collected.
     void CheckHeaderValues(EyeMasterXMLInterface& xml);
     // Writes the whole model document (Save steps 6 to 9).
     void BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosave);

@@ -231,6 +231,24 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
     }
 }
 
+void CTreeDocument::WriteSingletonRecords(EyeMasterXMLInterface& xml)
+{
+    WriteHeader(xml);
+    for (const SSnapshotSingleton& sSingleton : SnapshotSingletons(*this))
+        WriteObject(sSingleton.m_pObject, xml, 0, false);
+}
+
+void CTreeDocument::ReadSingletonRecords(EyeMasterXMLInterface& xml)
+{
+    for (const SSnapshotSingleton& sSingleton : SnapshotSingletons(*this))
+    {
+        xml.GoToBase();
+        if (xml.EnterChild(sSingleton.m_szElement))
+            ReadObjects(xml, true, true, nullptr, nullptr);
+    }
+    xml.GoToBase();
+}
+
 void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::vector<SUndoRecord>* pTo)
 {
     // A step still being recorded is closed first, so that it is restored like every other step.
@@ -284,12 +302,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
-            for (const SSnapshotSingleton& sSingleton : SnapshotSingletons(*this))
-            {
-                xmlSnapshot.GoToBase();
-                if (xmlSnapshot.EnterChild(sSingleton.m_szElement))
-                    ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
-            }
+            ReadSingletonRecords(xmlSnapshot);
             for (const SSnapshotSection& sSection : c_asSnapshotSections)
             {
                 const bool bSection = ForEachRecord(

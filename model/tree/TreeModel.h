@@ -776,6 +776,32 @@ class CTreeModel : public EyeDisplayObject
     void DeleteAllObjects(bool bObjects, bool bTemplates);
     // Deletes every scene camera and empties the list.
     void DeleteSceneCameras();
+    // The model's objects taken out of it alive: generators with their nodes, links, forces, collision
+    // objects, scene cameras, the root node and the compute state that refers to them.
+    struct SDetachedObjects
+    {
+        std::vector<CGenerator*> m_vGenerators;
+        std::vector<CGenerator*> m_vComputeOrder;
+        std::vector<CLink*> m_vLinks;
+        std::vector<CForceObject*> m_vForces;
+        std::set<EyeBase*> m_setChangedForces;
+        std::set<EyeBase*> m_setChangedForcesDeferred;
+        std::vector<CCollisionObject*> m_vCollisionObjects;
+        std::vector<CSceneCamera*> m_vSceneCameras;
+        std::set<CGenerator*> m_setWaitingGenerators;
+        std::vector<CGenerator*> m_vWaveQueue;
+        std::vector<CGenerator*> m_vWaveDone;
+        std::vector<CForceObject*> m_vPassForces;
+        CNode* m_pRootNode = nullptr;
+        // The root node's place in the model's child list.
+        size_t m_nRootPlace = 0;
+    };
+    // Sets the model's objects aside without deleting or telling anything: the model is empty
+    // afterwards and a read can fill it. The caller owns the set-aside objects until it puts them back.
+    void DetachAllObjects(SDetachedObjects& rDetached);
+    // Puts set-aside objects back into the emptied model, in their former places; rDetached is empty
+    // afterwards.
+    void ReattachObjects(SDetachedObjects& rDetached);
     static void ResetStatistics(SModelStatistics& rStatistics);
     // Recounts the model and the selection statistics from the generators' batches of the shown level
     // of detail.

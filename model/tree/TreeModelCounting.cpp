@@ -1,5 +1,5 @@
-// Counting and listing the selection, emptying the model of its objects, the reset of a statistics
-// record and the invalidation of all render data.
+// Counting and listing the selection, emptying the model of its objects or setting them aside, the
+// reset of a statistics record and the invalidation of all render data.
 
 #include "model/tree/TreeModel.h"
 
@@ -85,6 +85,55 @@ void CTreeModel::DeleteAllObjects(bool bObjects, bool bTemplates)
     }
     // The root node was one of the Tree generator's nodes.
     m_pRootNode = nullptr;
+}
+
+void CTreeModel::DetachAllObjects(SDetachedObjects& rDetached)
+{
+    rDetached.m_vGenerators.swap(m_vGenerators);
+    rDetached.m_vComputeOrder.swap(m_vComputeOrder);
+    rDetached.m_vLinks.swap(m_vLinks);
+    rDetached.m_vForces.swap(m_vForces);
+    rDetached.m_setChangedForces.swap(m_setChangedForces);
+    rDetached.m_setChangedForcesDeferred.swap(m_setChangedForcesDeferred);
+    rDetached.m_vCollisionObjects.swap(m_vCollisionObjects);
+    rDetached.m_vSceneCameras.swap(m_vSceneCameras);
+    rDetached.m_setWaitingGenerators.swap(m_setWaitingGenerators);
+    rDetached.m_vWaveQueue.swap(m_vWaveQueue);
+    rDetached.m_vWaveDone.swap(m_vWaveDone);
+    rDetached.m_vPassForces.swap(m_vPassForces);
+    rDetached.m_pRootNode = m_pRootNode;
+    m_pRootNode = nullptr;
+    // The root node keeps its parent link; only the model's child list lets go of it, so that putting it
+    // back changes nothing else.
+    const auto it = std::find(m_lChildren.begin(), m_lChildren.end(), rDetached.m_pRootNode);
+    rDetached.m_nRootPlace = static_cast<size_t>(it - m_lChildren.begin());
+    if (it != m_lChildren.end())
+        m_lChildren.erase(it);
+}
+
+void CTreeModel::ReattachObjects(SDetachedObjects& rDetached)
+{
+    m_vGenerators.swap(rDetached.m_vGenerators);
+    m_vComputeOrder.swap(rDetached.m_vComputeOrder);
+    m_vLinks.swap(rDetached.m_vLinks);
+    m_vForces.swap(rDetached.m_vForces);
+    m_setChangedForces.swap(rDetached.m_setChangedForces);
+    m_setChangedForcesDeferred.swap(rDetached.m_setChangedForcesDeferred);
+    m_vCollisionObjects.swap(rDetached.m_vCollisionObjects);
+    m_vSceneCameras.swap(rDetached.m_vSceneCameras);
+    m_setWaitingGenerators.swap(rDetached.m_setWaitingGenerators);
+    m_vWaveQueue.swap(rDetached.m_vWaveQueue);
+    m_vWaveDone.swap(rDetached.m_vWaveDone);
+    m_vPassForces.swap(rDetached.m_vPassForces);
+    m_pRootNode = rDetached.m_pRootNode;
+    if (m_pRootNode != nullptr &&
+        std::find(m_lChildren.begin(), m_lChildren.end(), m_pRootNode) == m_lChildren.end())
+    {
+        const size_t nPlace = std::min(rDetached.m_nRootPlace, m_lChildren.size());
+        m_lChildren.insert(m_lChildren.begin() + static_cast<std::ptrdiff_t>(nPlace), m_pRootNode);
+    }
+    // What the model held while these were away is the caller's to delete first; the holder is empty.
+    rDetached = SDetachedObjects();
 }
 
 void CTreeModel::ResetStatistics(SModelStatistics& rStatistics)

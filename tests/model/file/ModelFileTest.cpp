@@ -28,6 +28,22 @@ std::string ReplaceFirst(const std::string& strText, const std::string& strFrom,
     return strText.substr(0, nAt) + strTo + strText.substr(nAt + strFrom.size());
 }
 
+// The text of the first <strElement> element after the first occurrence of strAfter replaced.
+std::string ReplaceElementTextAfter(const std::string& strText, const std::string& strAfter,
+                                    const std::string& strElement, const std::string& strTo)
+{
+    const size_t nAfter = strText.find(strAfter);
+    const size_t nOpen = nAfter == std::string::npos ? nAfter : strText.find("<" + strElement + ">", nAfter);
+    const size_t nFrom = nOpen == std::string::npos ? nOpen : nOpen + strElement.size() + 2;
+    const size_t nClose = nFrom == std::string::npos ? nFrom : strText.find("</" + strElement + ">", nFrom);
+    if (nClose == std::string::npos)
+    {
+        ADD_FAILURE() << "element to damage not found: " << strElement << " after " << strAfter;
+        return strText;
+    }
+    return strText.substr(0, nFrom) + strTo + strText.substr(nClose);
+}
+
 std::string ReplaceRegex(const std::string& strText, const std::string& strPattern, const std::string& strTo)
 {
     const std::regex cPattern(strPattern);
@@ -530,6 +546,146 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
         EXPECT_FALSE(m_pDocument->IsLoading());
         EXPECT_FALSE(m_pDocument->IsLoadingFile());
     }
+}
+
+// A file found damaged only in its last records was read into the document up to there: its header
+// settings, single objects and generators. The open model comes back as it was, with the very same
+// objects, its undo steps and its selection history; a good file then opens over it as into a new
+// document.
+TEST_F(ModelFileTest, DamageFoundLateInTheReadPutsTheFormerModelBack)
+{
+    // The file: a model whose header settings, document values and single objects differ from the
+    // open document's, with a generator of its own.
+    CTreeDocument& rSource = NewDocument();
+    m_pApp->m_pDocument = &rSource;
+    BuildRichModel(rSource);
+    CTreeModel& rSourceModel = rSource.m_cTreeModel;
+    AddGenerator(rSource, "Branch", rSourceModel.FindTreeGenerator(), "Only in the file");
+    rSource.FindProperty("Test:Note")->SetString("from the file");
+    rSource.FindProperty("Test:Count")->SetInt(77);
+    rSource.FindProperty("Test:Tint")->SetColor(0x123456u);
+    rSourceModel.m_sTimelineData.m_uiEndFrame = 300;
+    rSourceModel.m_sTimelineData.m_vSeasonLabels = {{"Cold", 0.3f}};
+    rSourceModel.m_uiDrawFlags = 0x4321;
+    rSourceModel.m_sCollisionGenerationSettings.m_nBranchCapsules = 9;
+    rSourceModel.m_mapAtlasAdjustments["leaf"] = SAtlasAdjustment{0.1f, 0.2f, 1.0f, 1.0f, 45.0f, true};
+    rSourceModel.m_sModelStatistics.m_cBounds.vMax.z = 12.0f;
+    rSource.m_mapQuickSaveSettings["fbx"] = "options=2";
+    // The wind object switched the other way.
+    EyeDisplayObject* pSourceFan = GetFanObject(rSourceModel.m_pFan);
+    ASSERT_NE(pSourceFan, nullptr);
+    EyeProperty* pSourceEnabled = pSourceFan->FindProperty("Settings:Enabled");
+    ASSERT_NE(pSourceEnabled, nullptr);
+    pSourceEnabled->SetBool(!pSourceEnabled->GetBool());
+    const std::string strSource = Path("late.gxm");
+    ASSERT_TRUE(rSource.Save(strSource, false, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    const std::string strText = ReadDocumentText(strSource);
+    ASSERT_FALSE(strText.empty());
+
+    // The open document: its own computed model (nodes below the root) with one undo step and a
+    // selection history.
+    BuildRichModel(*m_pDocument);
+    CGenerator* pOwn = AddGenerator("Branch", Model().FindTreeGenerator(), "Only here");
+    ASSERT_NE(pOwn, nullptr);
+    Model().ComputeModel();
+    std::vector<EyeDisplayObject*> vNodes;
+    Model().m_pRootNode->CollectDescendants(vNodes, false);
+    ASSERT_GT(vNodes.size(), 1u);
+    m_pDocument->AddUndo(pOwn, "rename", false);
+    pOwn->SetName("Only here, renamed");
+    m_pDocument->FlushPendingUndo();
+    pOwn->SetSelected(true);
+    m_pDocument->UpdateSelectionHistory();
+    const std::string strCurrent = Path("current.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strCurrent, false, false));
+    const std::string strBefore = Snapshot(*m_pDocument);
+    const std::vector<CGenerator*> vGenerators = Model().m_vGenerators;
+    const std::vector<CLink*> vLinks = Model().m_vLinks;
+    const std::vector<CForceObject*> vForces = Model().m_vForces;
+    CNode* pRoot = Model().m_pRootNode;
+    const std::vector<EyeDisplayObject*> vModelChildren = Model().GetChildren();
+    const EyeGuid guidModel = Model().m_guid;
+    const uint64_t nUndoState = m_pDocument->GetUndoState();
+    const size_t nUndoSteps = m_pDocument->m_vUndo.size();
+    const size_t nSelectionSteps = m_pDocument->m_vSelectionUndo.size();
+    ASSERT_EQ(nUndoSteps, 1u);
+    ASSERT_EQ(nSelectionSteps, 1u);
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<std::string(const std::string&)> m_fnDamage;
+    };
+    const SCase asCases[] = {
+        // The root node's record is the file's last.
+        {"GUID of the last node", [](const std::string& t)
+         { return ReplaceElementTextAfter(t, "<Node Type=\"Tree\">", "GUID", "not-a-guid"); }},
+        {"end of a link", [](const std::string& t) { return ReplaceElementTextAfter(t, "<Link>", "SourceGUID", "%%%"); }},
+        {"GUID of the file's own generator", [](const std::string& t)
+         { return ReplaceElementTextAfter(t, "<Name>Only in the file</Name>", "GUID", "not-a-guid"); }},
+        // Nothing damaged, but no root node: no working model.
+        {"no root node", [](const std::string& t)
+         {
+             const size_t nFrom = t.find("<Nodes>");
+             const size_t nTo = t.find("</Nodes>");
+             EXPECT_TRUE(nFrom != std::string::npos && nTo != std::string::npos);
+             return nTo == std::string::npos ? t : t.substr(0, nFrom) + t.substr(nTo + 8);
+         }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        const std::string strDamaged = Path("damaged-late.gxm");
+        WriteFileBytes(strDamaged, sCase.m_fnDamage(strText));
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(strDamaged, false));
+        EXPECT_NE(cOutput.Text().find("<alert>File [" + strDamaged + "] is invalid or corrupt."), std::string::npos)
+            << cOutput.Text();
+        const std::string strDifference = FirstDifference(Snapshot(*m_pDocument), strBefore);
+        EXPECT_TRUE(strDifference.empty()) << strDifference;
+        EXPECT_EQ(Model().m_vGenerators, vGenerators);
+        EXPECT_EQ(Model().m_vLinks, vLinks);
+        EXPECT_EQ(Model().m_vForces, vForces);
+        EXPECT_EQ(Model().m_pRootNode, pRoot);
+        std::vector<EyeDisplayObject*> vNodesAfter;
+        pRoot->CollectDescendants(vNodesAfter, false);
+        EXPECT_EQ(vNodesAfter, vNodes);
+        EXPECT_EQ(Model().GetChildren(), vModelChildren);
+        EXPECT_EQ(pRoot->GetParent(), &Model());
+        EXPECT_EQ(Model().m_guid, guidModel);
+        EXPECT_EQ(Model().m_uiDrawFlags, 0x1234u);
+        EXPECT_EQ(m_pDocument->GetUndoState(), nUndoState);
+        EXPECT_EQ(m_pDocument->m_vUndo.size(), nUndoSteps);
+        EXPECT_EQ(m_pDocument->m_vSelectionUndo.size(), nSelectionSteps);
+        EXPECT_EQ(m_pDocument->GetFileName(), strCurrent);
+        EXPECT_FALSE(m_pDocument->IsLoading());
+    }
+
+    // The former model's undo step still leads back to its former state.
+    m_pDocument->Undo();
+    EXPECT_EQ(pOwn->GetName(), "Only here");
+    m_pDocument->Redo();
+
+    // The good file opens over the document as into a new one.
+    ASSERT_TRUE(m_pDocument->Open(strSource, false));
+    CTreeDocument& rFresh = NewDocument();
+    m_pApp->m_pDocument = &rFresh;
+    ASSERT_TRUE(rFresh.Open(strSource, false));
+    const std::string strFresh = WithoutLinkAndForceGuids(Snapshot(rFresh));
+    m_pApp->m_pDocument = m_pDocument.get();
+    const std::string strOver = WithoutLinkAndForceGuids(Snapshot(*m_pDocument));
+    const std::string strDifference = FirstDifference(strOver, strFresh);
+    EXPECT_TRUE(strDifference.empty()) << strDifference;
+    EXPECT_NE(FindGeneratorByName(*m_pDocument, "Only in the file"), nullptr);
+    EXPECT_EQ(FindGeneratorByName(*m_pDocument, "Only here, renamed"), nullptr);
+    EXPECT_EQ(Model().m_uiDrawFlags, 0x4321u);
+    EXPECT_TRUE(m_pDocument->m_vUndo.empty());
+    EXPECT_TRUE(m_pDocument->m_vSelectionUndo.empty());
+    EXPECT_EQ(m_pDocument->FindProperty("Test:Note")->GetString(), "from the file");
+    EXPECT_EQ(Model().m_sTimelineData.m_uiEndFrame, 300u);
+    EXPECT_EQ(Model().m_sCollisionGenerationSettings.m_nBranchCapsules, 9);
+    EXPECT_EQ(m_pDocument->m_mapQuickSaveSettings.count("fbx"), 1u);
 }
 
 TEST_F(ModelFileTest, MissingAndCompiledFilesAreRefused)

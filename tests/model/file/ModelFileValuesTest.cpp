@@ -142,6 +142,20 @@ TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
         {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 x 0.4</DrawnCurve></ProfileSpline></S>", false},
         {"<S><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.1 0.2 0.3 </DrawnCurve></ProfileSpline></S>", true},
         {"<S><ParentLevel>5000</ParentLevel></S>", false},
+        {"<S><ParentLevel>2x</ParentLevel></S>", false},
+        {"<S><ParentLevel>-1</ParentLevel></S>", false},
+        // The reader takes the first element of a name: later ones are not its values.
+        {"<S><ParentLevel>3</ParentLevel><ParentLevel>x</ParentLevel></S>", true},
+        {"<S><ProfileSpline><DrawnCurve>0.1</DrawnCurve><DrawnCurve>x</DrawnCurve></ProfileSpline></S>", true},
+        {"<S><ParentSpline/><ParentSpline><ControlPoint><X>x</X></ControlPoint></ParentSpline></S>", true},
+        {"<S><CompoundParentSpline Count=\"0\"/><CompoundParentSpline Count=\"9\"/></S>", true},
+        // Points after the drawn curve and parent curves in any order are still checked.
+        {"<S><ProfileSpline><DrawnCurve>0.1</DrawnCurve><ControlPoint><Y>1..</Y></ControlPoint></ProfileSpline>"
+         "</S>",
+         false},
+        {"<S><ProfileSpline/><ParentSpline><ControlPoint><TangentY>t</TangentY></ControlPoint></ParentSpline>"
+         "<CompoundParentSpline Count=\"1\"><Spline/></CompoundParentSpline></S>",
+         false},
     };
     for (const SCase& sCase : asCases)
     {
@@ -152,6 +166,38 @@ TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
         EXPECT_EQ(CheckCurveRecord(xml), sCase.m_bValid) << sCase.m_szRecord;
         EXPECT_EQ(sDamage.m_nCount == 0, sCase.m_bValid) << sCase.m_szRecord;
         EXPECT_EQ(xml.GetName(), "S");
+    }
+}
+// The curve check tells a number by its form without converting it where the conversion cannot fail:
+// it must still accept exactly the texts the checked real reader accepts, in control points and in
+// drawn curves alike.
+TEST(ModelFileValuesTest, CurveNumbersAreAcceptedExactlyAsTheRealReaderDoes)
+{
+    const std::string strLong(250, '9');
+    const std::string asTexts[] = {
+        "0", "-0", "+1", "1.", ".5", "-.5", "0.10000000149011612", "1e5", "1E+05", "2.5e-7", "1e99", "1e-99",
+        "1e308", "1e309", "1e-400", "-1e999", "9.9e307", strLong, strLong + "e10", "0." + strLong + "e-300",
+        " 7 ", "", ".", "-", "+", "e5", "1e", "1e+", "1e5.5", "1.2.3", "1..", "--1", "+-1", "1-", "0x10", "nan",
+        "inf", "1,5", "1 2", "12abc", "1e5e5", "١",
+    };
+    for (const std::string& strText : asTexts)
+    {
+        double dValue = 0.0;
+        const bool bReader = ParseRealText(strText, dValue);
+        // A blank between two numbers of a drawn curve separates them: such texts are left to the
+        // control point.
+        const bool bOneWord = strText.find_first_of(" \t\n") == std::string::npos && !strText.empty();
+        for (int nPlace = 0; nPlace < (bOneWord ? 2 : 1); ++nPlace)
+        {
+            const std::string strRecord =
+                nPlace == 0 ? "<S><ParentSpline><ControlPoint><X>" + strText + "</X></ControlPoint></ParentSpline></S>"
+                            : "<S><ProfileSpline><DrawnCurve>0.5 " + strText + " 0.25</DrawnCurve></ProfileSpline></S>";
+            EyeMasterXMLInterface xml;
+            ASSERT_TRUE(xml.LoadFromString(strRecord)) << strRecord;
+            SReadDamage sDamage;
+            CReadDamageScope cScope(sDamage);
+            EXPECT_EQ(CheckCurveRecord(xml), bReader) << strRecord;
+        }
     }
 }
 } // namespace
