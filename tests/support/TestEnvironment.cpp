@@ -49,4 +49,16 @@ void CGLTest::SetUp()
     COffscreenGLContext* pContext = CTestEnvironment::GetGLContext();
     ASSERT_NE(pContext, nullptr) << "no OpenGL context";
     ASSERT_TRUE(pContext->MakeCurrent());
+    // Every test starts from the context's default state, whatever the tests before it left switched
+    // on (the model's transparency styles turn on alpha testing and alpha to coverage, for one).
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE,
+                               GL_STENCIL_TEST, GL_SCISSOR_TEST})
+        glDisable(eCapability);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
 }
