@@ -10,14 +10,14 @@ namespace CapTest
 {
 struct SCapModel : BranchTest::SBranchModel
 {
-    explicit SCapModel(int32_t nRadialSegments = 5)
+    // bOnTrunk false: no caps yet (AddCaps puts them on another generator).
+    explicit SCapModel(bool bOnTrunk = true, int32_t nRadialSegments = 5)
     {
         SetCurve(pTrunks, "Spine:Length:Absolute", 6.0f);
         SetCurve(pTrunks, "Segments:Radial: + Relative", 0.0f);
         SetCurve(pTrunks, "Segments:Radial:Absolute", static_cast<float>(nRadialSegments));
-        pCaps = AddCaps(pTrunks);
-        // No displacement: the cap's surface follows slope and offset alone.
-        SetCurve(pCaps, "Displacement:Amount", 0.0f);
+        if (bOnTrunk)
+            AddCaps(pTrunks);
     }
 
     CGenerator* AddCaps(CGenerator* pParent)
@@ -32,6 +32,9 @@ struct SCapModel : BranchTest::SBranchModel
         FixSeeds(pGenerator);
         // One cap per branch end ("Any").
         SetInt(pGenerator, "Generation:Shared:Extend parent", 1);
+        // No displacement: the cap's surface follows slope and offset alone.
+        SetCurve(pGenerator, "Displacement:Amount", 0.0f);
+        pCaps = pGenerator;
         return pGenerator;
     }
 
