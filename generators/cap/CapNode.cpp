@@ -199,8 +199,6 @@ void CCapNode::BuildPropertyRecords()
     vRecords.assign(c_nRecordCount, SPropertyRecord());
     for (const SKindRecordRow& rRow : c_aCapRecordRows)
         WriteKindRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
-    // The material list hands the chosen row's UV patch to list slot 0.
-    vRecords[eMaterial].m_nNodePropertyIndex = 0;
     CapOrder().assign(std::begin(c_anCapPropertyOrder), std::end(c_anCapPropertyOrder));
     if (std::size(c_aCapRecordRows) != static_cast<size_t>(c_nRecordCount) ||
         CapOrder().size() != vRecords.size())
