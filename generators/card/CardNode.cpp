@@ -34,7 +34,7 @@ const SKindRecordRow c_aCardRecordRows[] = {
     {0, "Leaves:Size", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "c", {}},
     {1, "Leaves:Flip", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "c", {}},
     {2, "Leaves:Weld", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cR", {}},
-    {3, "Leaves:Type", 'I', 'l', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "gM", {}},
+    {3, "Leaves:Type", 'I', 'l', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "g", {}},
     {42, "Leaves:Fix winding", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "c", {}},
     {22, "Leaves:Resolution:Mesh LOD offset", 'I', 'c', 0.0f, 0.0f, -2.4f, 2.4f, "Max", nullptr, -1, "gn", {}},
     {23, "Leaves:Resolution:Mesh LOD", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, "Resolution - aggressive", -1,

@@ -74,7 +74,8 @@ void CCardNode::ComputeGeometry()
     CTreeModel* pModel = GetTreeModel();
     int32_t nRunning = 0;
     m_nMeshAsset = ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial, -10, nRunning);
-    if (m_nMeshAsset == 0 || m_nMeshAsset == -1)
+    // No cut-out mesh (none, or no library to ask): the built-in card.
+    if (m_nMeshAsset < 1)
         m_nMeshAsset = -3;
 
     if (m_nMaterial == -9)
