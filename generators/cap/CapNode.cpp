@@ -49,12 +49,36 @@ const SKindRecordRow c_aCapRecordRows[] = {
     {14, "Displacement:UV tile", 'R', 'c', 1.0f, 0.0f, -c_fMax, c_fMax, "Max", nullptr, 1, "g", {}},
     {15, "Displacement:Angle", 'R', 'c', 0.0f, 0.0f, -c_fMax, c_fMax, "Max", nullptr, 1, "g", {}},
     {16, "Dynamic LOD:Weight", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 2, "cZ", {}},
-    {17, "Dynamic LOD:Ring segments", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, "Linear decay", -1, "nvZ", {}},
-    {18, "Dynamic LOD:Lip segments", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, "Linear decay", -1, "nvZ", {}},
+    {17,
+     "Dynamic LOD:Ring segments",
+     'R',
+     'c',
+     1.0f,
+     0.0f,
+     0.0f,
+     1.0f,
+     nullptr,
+     "Linear decay",
+     -1,
+     "nvZ",
+     {}},
+    {18,
+     "Dynamic LOD:Lip segments",
+     'R',
+     'c',
+     1.0f,
+     0.0f,
+     0.0f,
+     1.0f,
+     nullptr,
+     "Linear decay",
+     -1,
+     "nvZ",
+     {}},
 };
 
 const int32_t c_anCapPropertyOrder[CCapNode::c_nRecordCount] = {1,  2,  3,  4,  5,  6,  7,  0,  8,  21, 9, 22,
-                                                               10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+                                                                10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 TPropertyRecords& CapRecords()
 {

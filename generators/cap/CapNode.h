@@ -58,7 +58,10 @@ struct SCapLod
     std::vector<std::unique_ptr<CSkin>> m_vLipPieces;
 
     bool IsEmpty() const { return (m_uFlags & 1u) != 0; }
-    void SetEmpty(bool bEmpty) { m_uFlags = static_cast<uint8_t>(bEmpty ? (m_uFlags | 1u) : (m_uFlags & ~1u)); }
+    void SetEmpty(bool bEmpty)
+    {
+        m_uFlags = static_cast<uint8_t>(bEmpty ? (m_uFlags | 1u) : (m_uFlags & ~1u));
+    }
 };
 
 // One ring of the surface while it is built: its vertices (indices into the surface skin) and one
@@ -143,6 +146,18 @@ class CCapNode : public CNode
     int32_t GetSecondValue(int32_t nPosition) override;
     bool IsSecondValueEmpty(int32_t nPosition) override;
     void Load(EyeMasterXMLInterface* pXml) override;
+
+    // ---- Property rows -----------------------------------------------------------------------------
+    // Node rows: "Common:Number of children" and the two resolution curves are hidden.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Geometry", "Displacement", "Material", "Segments", "LOD".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // Clears the edits of both lightmap weights (one undo step when either was edited), then the children.
+    void ResetLightmapScalars() override;
+    // The generator's two lightmap weights: Value 0 and a "Max" parent curve.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- Compute pass -------------------------------------------------------------------------------
     // Valid position always; mirrored from the parent, or for the parent's separate spine (-5).

@@ -233,8 +233,8 @@ void CCapNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket,
     const EyeBounds& cBox = GetBoundingBox();
     const uint32_t uiNode = static_cast<uint32_t>(nNodeIndex);
     pLevel->m_cSurface.SetBounds(cBox);
-    m_pGenerator->AddToGeometryBatch(4, uiNode, eMaterial, nRow, nBucket, static_cast<uint32_t>(m_nCapMaterial),
-                                     &pLevel->m_cSurface, 0, 0, 0);
+    m_pGenerator->AddToGeometryBatch(4, uiNode, eMaterial, nRow, nBucket,
+                                     static_cast<uint32_t>(m_nCapMaterial), &pLevel->m_cSurface, 0, 0, 0);
     if (!pLevel->m_vLipPieces.empty())
     {
         for (std::unique_ptr<CSkin>& pPiece : pLevel->m_vLipPieces)
@@ -247,8 +247,8 @@ void CCapNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket,
     else if (pLevel->m_cLip.m_uiNumIndices > 0)
     {
         pLevel->m_cLip.SetBounds(cBox);
-        m_pGenerator->AddToGeometryBatch(0, uiNode, eMaterial, nRow, nBucket, static_cast<uint32_t>(m_nLipMaterial),
-                                         &pLevel->m_cLip, 0, 0, 0);
+        m_pGenerator->AddToGeometryBatch(0, uiNode, eMaterial, nRow, nBucket,
+                                         static_cast<uint32_t>(m_nLipMaterial), &pLevel->m_cLip, 0, 0, 0);
     }
     m_bGeometryUploaded = true;
 }

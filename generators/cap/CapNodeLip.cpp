@@ -94,7 +94,8 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
     const std::vector<SSpinePoint>& vSpine = *pSpine;
     const SSpinePoint& E = vSpine.back();
     const int32_t g = E.m_nRingCount;
-    if (g <= 1 || E.m_nRingStart < 0 || static_cast<uint32_t>(E.m_nRingStart + g) > pParentSkin->m_uiNumVertices)
+    if (g <= 1 || E.m_nRingStart < 0 ||
+        static_cast<uint32_t>(E.m_nRingStart + g) > pParentSkin->m_uiNumVertices)
         return;
     const uint32_t G = static_cast<uint32_t>(g);
     const uint32_t uiRingStart = static_cast<uint32_t>(E.m_nRingStart);
@@ -224,7 +225,8 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
             EyeVec3 vTarget = NormalizedOrZero(vAround.Cross(vUp));
             if (m_bMirrored)
                 vTarget = vTarget * -1.0f;
-            SSkinVertex& rVertex = rLip.m_pVertices[static_cast<uint32_t>(row) * G + static_cast<uint32_t>(e)];
+            SSkinVertex& rVertex =
+                rLip.m_pVertices[static_cast<uint32_t>(row) * G + static_cast<uint32_t>(e)];
             TurnFrameOnto(rVertex, vTarget);
             if (m_bMirrored)
             {
@@ -317,7 +319,8 @@ void CCapNode::BuildCageSourceQuads()
             sQuad.m_nSkin = nMarker;
             for (int c = 0; c < 4; ++c)
             {
-                const SSkinVertex& v = pSkin->m_pVertices[pSkin->m_pQuadIndices[q + static_cast<uint32_t>(c)]];
+                const SSkinVertex& v =
+                    pSkin->m_pVertices[pSkin->m_pQuadIndices[q + static_cast<uint32_t>(c)]];
                 SCageSourceCorner& rCorner = sQuad.m_aCorners[c];
                 rCorner.m_vPosition = v.m_vPosition;
                 rCorner.m_vTexCoords = v.m_vTexCoords;

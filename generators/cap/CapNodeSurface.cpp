@@ -212,8 +212,8 @@ void CCapNode::BuildSurface(SCapLod& rLevel, int32_t nLod, float x)
             float w = dk + (0.5f - dk) * t;
             if (S < 0.0f)
                 w = 1.0f - w;
-            const float h = std::fabs(S * R) * w + dn * fAmount * GetCurveValue(eDisplacementAmount, 1.0f - t) +
-                            fOffset * R;
+            const float h = std::fabs(S * R) * w +
+                            dn * fAmount * GetCurveValue(eDisplacementAmount, 1.0f - t) + fOffset * R;
             EyeVec3 P = rVertex.m_vPosition;
             P = P + (C - P) * T;
             rVertex.m_vLodPosition = P;
@@ -242,8 +242,8 @@ void CCapNode::BuildSurface(SCapLod& rLevel, int32_t nLod, float x)
         rRing.m_vSamples.shrink_to_fit();
     }
 
-    const EyeVec3 Q =
-        NormalizedOrZero(E.m_mOrientation.GetRow(0) * std::cos(fPhi) - E.m_mOrientation.GetRow(1) * std::sin(fPhi));
+    const EyeVec3 Q = NormalizedOrZero(E.m_mOrientation.GetRow(0) * std::cos(fPhi) -
+                                       E.m_mOrientation.GetRow(1) * std::sin(fPhi));
     ComputeSurfaceFrames(Q, N, b, rS);
 
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();

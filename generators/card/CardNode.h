@@ -27,7 +27,10 @@ struct SCardLod
     uint8_t m_uFlags = 0;
 
     bool IsEmpty() const { return (m_uFlags & 1u) != 0; }
-    void SetEmpty(bool bEmpty) { m_uFlags = static_cast<uint8_t>(bEmpty ? (m_uFlags | 1u) : (m_uFlags & ~1u)); }
+    void SetEmpty(bool bEmpty)
+    {
+        m_uFlags = static_cast<uint8_t>(bEmpty ? (m_uFlags | 1u) : (m_uFlags & ~1u));
+    }
 };
 
 class CCardNode : public CNode
@@ -137,6 +140,33 @@ class CCardNode : public CNode
     // The node record, then "AltOffset" whenever it is not 0 (hidden cards and autosave copies too).
     void Save(EyeMasterXMLInterface* pXml) override;
     void Load(EyeMasterXMLInterface* pXml) override;
+
+    // ---- Property rows and wind ---------------------------------------------------------------------
+    // Node rows: "Common:Number of children", "Leaves:Fix winding" and the two resolution curves are
+    // hidden; the vertex-colour rows without vertex colours; "Wind:Group" and "Wind:Seed" in wind mode 8.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Skin", "Orientation", "Lighting", "Material", "LOD",
+    // "Animation", "Collision".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // Clears the edit of "Lightmap:Weight" (one undo step when it was edited), then the children.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight": Value 0 and a "Max" parent curve.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The generator's "Wind:Scalar": Value 1, Variance 0, a "Max" parent curve and a rising profile.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
+    // Choice 2 or more: "Wind:Scalar" Value 0; otherwise "Wind:Group" becomes the choice and the
+    // profile of "Wind:Scalar" "Max" (1) or "Linear growth" (0).
+    void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
+    bool HasWindWizardChoice() override;
+    // 15, the record of "Wind:Scalar".
+    int32_t GetWindWizardCurveRecord() override;
+    // Clears the node edit of "Wind:Scalar", then the children's.
+    void ResetWindPropertyEdits() override;
+    // Bounding sphere: the card position and a third of the card size.
+    void GetLeafDimensions(float afDimensions[4]) override;
 
     // ---- Compute pass -----------------------------------------------------------------------------
     // Placement on the parent; the skin is emptied when that fails.

@@ -68,12 +68,14 @@ void CCardNode::ComputeGeometry()
     m_bHasSkin = false;
     int32_t nMaterial = 0;
     int32_t nMesh = 0;
-    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nAltOffset, nMaterial, nMesh, true);
+    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nAltOffset, nMaterial, nMesh,
+                            true);
     m_nMaterial = nMaterial;
 
     CTreeModel* pModel = GetTreeModel();
     int32_t nRunning = 0;
-    m_nMeshAsset = ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial, -10, nRunning);
+    m_nMeshAsset =
+        ResolveCutoutMesh(pModel != nullptr ? pModel->GetAssets() : nullptr, m_nMaterial, -10, nRunning);
     // No cut-out mesh (none, or no library to ask): the built-in card.
     if (m_nMeshAsset < 1)
         m_nMeshAsset = -3;
@@ -162,7 +164,8 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
 
 bool CCardNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                             EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                            float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+                            float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                            bool bFlag)
 {
     // Children on the card's own mesh points are not offered yet; -1 asks the card's parent.
     CNode* pParent = GetParentNode();
@@ -204,7 +207,8 @@ int32_t CCardNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bFallback, float
     if (b <= 0.0f && bFallback && bParentsHidden)
         return -2;
     const float fTop = static_cast<float>(n - 1);
-    int32_t nLevel = std::clamp(static_cast<int32_t>(std::trunc(b * x * -fTop + fTop + 0.5f)) + o, 0, std::max(n - 1, 0));
+    int32_t nLevel =
+        std::clamp(static_cast<int32_t>(std::trunc(b * x * -fTop + fTop + 0.5f)) + o, 0, std::max(n - 1, 0));
     while (nLevel >= 1 && pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
         --nLevel;
     return nLevel;

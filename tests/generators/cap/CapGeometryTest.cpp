@@ -145,13 +145,12 @@ TEST_P(CapShape, SlopeOffsetAndThicknessMoveTheSurface)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CapShape,
-                         ::testing::Values(SCapShapeCase{"Up", 0.5f, 0.0f, 0.0f},
-                                           SCapShapeCase{"Down", -0.5f, 0.0f, 0.0f},
-                                           SCapShapeCase{"Offset", 0.0f, 0.4f, 0.0f},
-                                           SCapShapeCase{"HalfThick", 0.0f, 0.0f, 0.5f},
-                                           SCapShapeCase{"Collapsed", 0.5f, 0.2f, 1.0f}),
-                         [](const ::testing::TestParamInfo<SCapShapeCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapShape,
+    ::testing::Values(SCapShapeCase{"Up", 0.5f, 0.0f, 0.0f}, SCapShapeCase{"Down", -0.5f, 0.0f, 0.0f},
+                      SCapShapeCase{"Offset", 0.0f, 0.4f, 0.0f}, SCapShapeCase{"HalfThick", 0.0f, 0.0f, 0.5f},
+                      SCapShapeCase{"Collapsed", 0.5f, 0.2f, 1.0f}),
+    [](const ::testing::TestParamInfo<SCapShapeCase>& info) { return info.param.szName; });
 
 // Lip rows run from the branch ring (row 0) to the surface rim (row X): evenly without a height, bulged
 // along the branch direction with one.
@@ -252,7 +251,8 @@ TEST(CapSpread, WidensWhatRisesAboveTheEnd)
             ASSERT_NE(pCap, nullptr);
             const SSpinePoint& E = tree.End();
             const EyeVec3 A = E.m_mOrientation.GetRow(2).Normalized();
-            afRadial[i] = RadialDistance(pCap->m_sLod0.m_cSurface.m_pVertices[0].m_vPosition, E.m_vPosition, A);
+            afRadial[i] =
+                RadialDistance(pCap->m_sLod0.m_cSurface.m_pVertices[0].m_vPosition, E.m_vPosition, A);
         }
         if (c.bWider)
         {
@@ -288,7 +288,8 @@ TEST(CapMirror, FlipsNormalsAndWinding)
     ASSERT_EQ(aSurfaces[0].m_uiNumIndices, aSurfaces[1].m_uiNumIndices);
     ASSERT_EQ(aSurfaces[0].m_uiNumVertices, aSurfaces[1].m_uiNumVertices);
     for (uint32_t v = 0; v < aSurfaces[0].m_uiNumVertices; ++v)
-        EXPECT_LT((aSurfaces[0].m_pVertices[v].m_vNormal + aSurfaces[1].m_pVertices[v].m_vNormal).Length(), 1e-5f);
+        EXPECT_LT((aSurfaces[0].m_pVertices[v].m_vNormal + aSurfaces[1].m_pVertices[v].m_vNormal).Length(),
+                  1e-5f);
     for (uint32_t t = 0; t < aSurfaces[0].m_uiNumIndices; t += 3)
     {
         const uint32_t* a = aSurfaces[0].m_pIndices + t;

@@ -143,7 +143,8 @@ TEST_F(CapModelFile, CapsRoundTripThroughTheModelFile)
     const std::string strFirst = Path("caps.gxm");
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
     ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
-    const std::string strFirstText = BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+    const std::string strFirstText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
 
     CTreeDocument& rCopy = NewDocument();
     m_pApp->m_pDocument = &rCopy;

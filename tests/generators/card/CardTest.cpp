@@ -7,8 +7,8 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
-#include "eye/EyeBezierSpline.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeBezierSpline.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 
@@ -33,8 +33,9 @@ class CCardRowCellsApp : public EyeSysApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                            : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
 
   private:
@@ -116,8 +117,9 @@ TEST(CardPlacement, PlainCardsStandOnTheirPositionAlongTheFrame)
         // The card faces along Z; a flipped card's triangles wind the other way, with its normals.
         const EyeVec3 vFace = (*p[1] - *p[0]).Cross(*p[2] - *p[0]);
         const uint32_t* t = rSkin.m_pIndices;
-        const EyeVec3 vWound = (rSkin.m_pVertices[t[1]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition)
-                                   .Cross(rSkin.m_pVertices[t[2]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition);
+        const EyeVec3 vWound =
+            (rSkin.m_pVertices[t[1]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition)
+                .Cross(rSkin.m_pVertices[t[2]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition);
         EXPECT_GT(std::fabs(vFace.Normalized().Dot(Z)), 0.999f);
         EXPECT_GT(vWound.Dot(rSkin.m_pVertices[t[0]].m_vNormal), 0.0f);
         EXPECT_TRUE(IndicesInside(rSkin));
