@@ -8,6 +8,7 @@
 // The CNode operations the kind answers itself are marked override under their CNode names; the kind's
 // own steps (placement, mesh level, mesh build, bounds) are plain members.
 
+#include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 
@@ -124,11 +125,18 @@ class CCardNode : public CNode
                                     bool bDisplay) override;
     // The card's length: its size.
     float GetLength() override;
-    // Anchor -1: the card's parent places the child; the card's own mesh points take no children.
+    // Anchor -1: the card's parent places the child; otherwise the child sits on that mesh anchor of the
+    // LOD 0 skin (message 69 for an anchor the mesh level does not have).
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
+    // Child generators take their placements from the card's mesh anchors.
+    bool ProvidesChildPlacements(size_t nCountSoFar) override;
+    // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor group when not 0);
+    // none on the built-in card.
+    void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                 uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
 
     // ---- List values and the model file ------------------------------------------------------------
     // Row form: the chosen row's list value; position form: the second value, saved as "AltOffset".
@@ -203,6 +211,8 @@ class CCardNode : public CNode
     // The mesh level for resolution value x, or -2 for the plain card.
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bFallback, float x);
     const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
+    // The anchors of the mesh level children use; null on the built-in card or without a built card.
+    const std::vector<TMeshAnchorRecord>* FindAnchors();
     void BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, const EyeMatrix3& matFrame);
     void UpdateBounds();
     // The LOD 0 skin holds a built card (vertices, not all cleared by leaf collision).

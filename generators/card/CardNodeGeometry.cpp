@@ -13,6 +13,7 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/MeshAnchors.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
@@ -162,17 +163,70 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
     return true;
 }
 
+bool CCardNode::ProvidesChildPlacements(size_t /*nCountSoFar*/)
+{
+    return true;
+}
+
+const std::vector<TMeshAnchorRecord>* CCardNode::FindAnchors()
+{
+    if (m_nMeshAsset == -3 || !m_bValidPosition || m_sLod0.m_cFirst.m_uiNumVertices == 0)
+        return nullptr;
+    const SMeshInfo* pMesh = FindMesh(m_nMeshAsset);
+    if (pMesh == nullptr)
+        return nullptr;
+    const int32_t nLevel =
+        ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eLodMeshIndex, 0.0f));
+    if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        return nullptr;
+    return &pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
+}
+
+void CCardNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                        uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors)
+{
+    if (const std::vector<TMeshAnchorRecord>* pAnchors = FindAnchors())
+        AppendMeshAnchorPlacements(this, *pAnchors, pChildGenerator, nSeedAddend, fFirst, fLast, nAnchors,
+                                   vPlacements);
+}
+
 bool CCardNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                             EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                             float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                             bool bFlag)
 {
-    // Children on the card's own mesh points are not offered yet; -1 asks the card's parent.
-    CNode* pParent = GetParentNode();
-    if (nAnchorIndex != -1 || pParent == nullptr)
+    if (nAnchorIndex == -1)
+    {
+        CNode* pParent = GetParentNode();
+        return pParent != nullptr && pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition,
+                                                          rmatStartFrame, rmatAttachFrame, rfPathValue,
+                                                          rfRadius, pContext, uiSeedId, pGenerator, bFlag);
+    }
+    const std::vector<TMeshAnchorRecord>* pAnchors = FindAnchors();
+    if (pAnchors == nullptr)
         return false;
-    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,
-                                rfPathValue, rfRadius, pContext, uiSeedId, pGenerator, bFlag);
+    if (nAnchorIndex < 0 || static_cast<size_t>(nAnchorIndex) >= pAnchors->size())
+    {
+        AddMessage(69);
+        return false;
+    }
+    // A flipped card's winding is reversed: its triangles' last two corners trade places.
+    const bool bFlipped = (m_uFlags & eFlagFlipped) != 0;
+    EyeVec3 vPoint;
+    EyeMatrix3 matFrame;
+    if (!ComputeMeshAnchorFrame(m_sLod0.m_cFirst,
+                                ReadMeshAnchor((*pAnchors)[static_cast<size_t>(nAnchorIndex)]), bFlipped,
+                                bFlipped, fAngle, vPoint, matFrame))
+    {
+        AddMessage(69);
+        return false;
+    }
+    rvPosition = vPoint;
+    rmatStartFrame = matFrame;
+    rmatAttachFrame = matFrame;
+    rfPathValue = (vPoint - m_vecStart).Length() + m_fPathValue;
+    rfRadius = 1.0f;
+    return true;
 }
 
 // ---- Mesh ------------------------------------------------------------------------------------------------

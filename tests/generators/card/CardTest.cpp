@@ -12,7 +12,11 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 
+#include "assets/Assets.h"
+#include "model/graph/Placement.h"
+
 #include <QFile>
+#include <cstring>
 
 #include <cmath>
 
@@ -355,5 +359,79 @@ TEST_F(CardModelFile, AltOffsetRoundTripsAlsoForHiddenCards)
     EXPECT_EQ(pCopyCards->GetNodes()[1]->GetSecondValue(0), 3);
     EXPECT_EQ(pCopyCards->GetNodes()[2]->GetSecondValue(0), 0);
     m_pApp->m_pDocument = m_pDocument.get();
+}
+} // namespace
+
+namespace
+{
+// Children on a card's mesh anchor land on the same spot of the mesh whether the card is flipped or not;
+// the built-in card offers no anchors; an anchor the level lacks raises message 69.
+TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    // A copy of the built-in card with one anchor on its first triangle.
+    SMeshInfo sCopy = tree.model.m_sLeafMeshUp;
+    TMeshAnchorRecord aRecord{};
+    const int32_t nTriangle = 0;
+    const float fParameter = 0.5f;
+    const float afPoint[3] = {0.6f, 0.3f, 0.1f};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(aRecord.data(), &nTriangle, 4);
+    std::memcpy(aRecord.data() + 4, &fParameter, 4);
+    std::memcpy(aRecord.data() + 8, afPoint, 12);
+    std::memcpy(aRecord.data() + 20, afDirection, 12);
+    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Anchored card", 41);
+    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
+    const int32_t nMeshId = pAssets->GetMeshes()[nIndex].m_nID;
+    ASSERT_NE(pAssets->GetMeshInfo(nMeshId), nullptr);
+    const std::vector<uint32_t>& vMeshIndices = sCopy.m_vLods[0].m_vIndices;
+
+    bool abSeen[2] = {false, false};
+    for (CCardNode* pCard : tree.Cards())
+    {
+        const bool bFlipped = (pCard->m_uFlags & CCardNode::eFlagFlipped) != 0;
+        SCOPED_TRACE(bFlipped);
+        EyeVec3 vPoint;
+        EyeMatrix3 mFrame, mCopy;
+        float fPath = 0.0f, fRadius = 0.0f;
+        std::vector<SPlacement> vPlacements;
+        // The built-in card: no anchors, no placements.
+        EXPECT_FALSE(pCard->AttachChild(0.5f, 0.0f, 0, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                        nullptr, false));
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.0f, 1.0f, 0);
+        EXPECT_TRUE(vPlacements.empty());
+
+        pCard->m_nMeshAsset = nMeshId;
+        pCard->BuildCardMesh(nMeshId, pCard->m_sLod0, 0.0f, pCard->m_matFrame);
+        const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+        ASSERT_TRUE(pCard->AttachChild(0.5f, 0.0f, 0, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                       nullptr, false));
+        // The same mesh corners with the same weights, whatever the skin's winding.
+        EyeVec3 vExpected;
+        for (int k = 0; k < 3; ++k)
+            vExpected += rSkin.m_pVertices[vMeshIndices[static_cast<size_t>(k)]].m_vPosition * afPoint[k];
+        EXPECT_LT((vPoint - vExpected).Length(), 1e-4f);
+        EXPECT_FLOAT_EQ(fRadius, 1.0f);
+        EXPECT_EQ(mFrame, mCopy);
+        EXPECT_NEAR(fPath, (vPoint - pCard->m_vecStart).Length() + pCard->m_fPathValue, 1e-4f);
+
+        vPlacements.clear();
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.0f, 1.0f, 0);
+        ASSERT_EQ(vPlacements.size(), 1u);
+        EXPECT_EQ(vPlacements[0].m_nAnchor, 0);
+        EXPECT_FLOAT_EQ(vPlacements[0].m_fAbsolutePercent, 0.5f);
+        vPlacements.clear();
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.6f, 1.0f, 0);
+        EXPECT_TRUE(vPlacements.empty());
+
+        EXPECT_FALSE(pCard->AttachChild(0.5f, 0.0f, 1, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                        nullptr, false));
+        abSeen[bFlipped ? 1 : 0] = true;
+    }
+    EXPECT_TRUE(abSeen[0] && abSeen[1]);
 }
 } // namespace
