@@ -4,6 +4,7 @@
 #include "tests/generators/cap/CapTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace CapTest;
 
@@ -300,5 +301,30 @@ TEST(CapMirror, FlipsNormalsAndWinding)
                                (a[0] == b[1] && a[1] == b[0] && a[2] == b[2]);
         EXPECT_TRUE(bReversed) << t;
     }
+}
+} // namespace
+
+namespace
+{
+// A branch whose last spine segment has no length: the cap reads the segment before it for its lip, and
+// leaves the branch's spine exactly as it was (siblings and later generators read it too).
+TEST(CapLip, NeverWritesTheParentSpine)
+{
+    SCapModel tree;
+    SCapModel::SetCurve(tree.pCaps, "Segments:Lip", 3.0f);
+    ASSERT_TRUE(tree.Compute());
+    std::vector<SSpinePoint>& vSpine = tree.Trunk()->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    vSpine.back().m_fDistance = vSpine[vSpine.size() - 2].m_fDistance;
+    const std::vector<SSpinePoint> vBefore = vSpine;
+    CCapNode* pCap = tree.Cap();
+    ASSERT_NE(pCap, nullptr);
+    pCap->ComputeNode();
+    pCap->ComputeGeometry();
+    EXPECT_TRUE(pCap->m_bHasSkin);
+    EXPECT_GT(pCap->m_sLod0.m_cLip.m_uiNumIndices, 0u);
+    ASSERT_EQ(vSpine.size(), vBefore.size());
+    for (size_t i = 0; i < vSpine.size(); ++i)
+        EXPECT_EQ(std::memcmp(&vSpine[i], &vBefore[i], sizeof(SSpinePoint)), 0) << i;
 }
 } // namespace
