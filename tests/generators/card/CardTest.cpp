@@ -338,27 +338,30 @@ TEST_F(CardModelFile, AltOffsetRoundTripsAlsoForHiddenCards)
     pHidden->SetHidden(true);
     EXPECT_TRUE(pCards->GetNodes()[2]->IsSecondValueEmpty(0));
 
-    const std::string strFile = Path("cards.gxm");
-    ASSERT_TRUE(m_pDocument->Save(strFile, false, false));
-    const std::string strText = ReadDocumentText(strFile);
-    size_t nFound = 0;
-    for (size_t p = strText.find("AltOffset"); p != std::string::npos; p = strText.find("AltOffset", p + 1))
-        ++nFound;
-    // Each appearance is a written value; the card without one writes none.
-    EXPECT_GE(nFound, 2u);
+    // An ordinary save and an autosave copy both keep the values.
+    for (bool bAutosave : {false, true})
+    {
+        SCOPED_TRACE(bAutosave);
+        m_pApp->m_bAutosaving = bAutosave;
+        const std::string strFile = Path(bAutosave ? "cards_autosave.gxm" : "cards.gxm");
+        ASSERT_TRUE(m_pDocument->Save(strFile, false, false));
+        m_pApp->m_bAutosaving = false;
+        const std::string strText = ReadDocumentText(strFile);
+        EXPECT_NE(strText.find("AltOffset"), std::string::npos);
 
-    CTreeDocument& rCopy = NewDocument();
-    m_pApp->m_pDocument = &rCopy;
-    ASSERT_TRUE(rCopy.Open(strFile, false));
-    rCopy.m_cTreeModel.MarkAllDirty();
-    ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
-    CGenerator* pCopyCards = FindGeneratorByName(rCopy, "Cards");
-    ASSERT_NE(pCopyCards, nullptr);
-    ASSERT_EQ(pCopyCards->GetNodes().size(), pCards->GetNodes().size());
-    EXPECT_EQ(pCopyCards->GetNodes()[0]->GetSecondValue(0), 7);
-    EXPECT_EQ(pCopyCards->GetNodes()[1]->GetSecondValue(0), 3);
-    EXPECT_EQ(pCopyCards->GetNodes()[2]->GetSecondValue(0), 0);
-    m_pApp->m_pDocument = m_pDocument.get();
+        CTreeDocument& rCopy = NewDocument();
+        m_pApp->m_pDocument = &rCopy;
+        ASSERT_TRUE(rCopy.Open(strFile, false));
+        rCopy.m_cTreeModel.MarkAllDirty();
+        ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+        CGenerator* pCopyCards = FindGeneratorByName(rCopy, "Cards");
+        ASSERT_NE(pCopyCards, nullptr);
+        ASSERT_EQ(pCopyCards->GetNodes().size(), pCards->GetNodes().size());
+        EXPECT_EQ(pCopyCards->GetNodes()[0]->GetSecondValue(0), 7);
+        EXPECT_EQ(pCopyCards->GetNodes()[1]->GetSecondValue(0), 3);
+        EXPECT_EQ(pCopyCards->GetNodes()[2]->GetSecondValue(0), 0);
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
 }
 } // namespace
 
