@@ -152,11 +152,19 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
         EyeVec3 vDirection = m_vCardPosition - vTip;
         if (vDirection.Length() > 0.0f)
             vDirection.Normalize();
+        // The nearest hit on the parent surface's skin, with the surface vertex there.
         CNode* pSurface = pParent->GetSpineOwner();
-        EyeVec3 vHit;
-        float fDistance = 0.0f;
-        if (pSurface != nullptr && pSurface->IntersectSkin(vTip, vDirection, vHit, fDistance))
-            m_vCardPosition = vHit;
+        const CSkin* pSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        if (pSkin != nullptr && pSkin->IntersectRay(vTip, vDirection, sVertex, sExtra, false))
+        {
+            m_vCardPosition = sVertex.m_vPosition;
+            const uint32_t c = sVertex.m_uiColor;
+            m_vParentColor =
+                EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                        static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+        }
     }
 
     m_vCardPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();

@@ -438,3 +438,58 @@ TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
     EXPECT_TRUE(abSeen[0] && abSeen[1]);
 }
 } // namespace
+
+namespace
+{
+// A welded card moves along the ray from its tip to its base onto its parent's surface and takes the
+// colour of the surface there; an unwelded card stays at its start and keeps no parent colour.
+TEST(CardWeld, WeldedCardsSitOnTheSurfaceInItsColour)
+{
+    for (bool bWeld : {false, true})
+    {
+        SCOPED_TRACE(bWeld);
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pCards, "Leaves:Size", 3.0f);
+        SCardModel::SetBool(tree.pCards, "Leaves:Weld", bWeld);
+        ASSERT_TRUE(tree.Compute());
+        // Paint the bark, then compute the cards again on it.
+        CSkin& rTrunk = tree.Trunk()->m_sLod0.m_cSkin0;
+        ASSERT_GT(rTrunk.m_uiNumVertices, 0u);
+        for (uint32_t i = 0; i < rTrunk.m_uiNumVertices; ++i)
+            rTrunk.m_pVertices[i].m_uiColor = 0xFF336699u;
+        const EyeVec3 vBark(0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f);
+        int nWelded = 0;
+        for (CCardNode* pCard : tree.Cards())
+        {
+            pCard->ComputeNode();
+            pCard->ComputeGeometry();
+            EXPECT_EQ((pCard->m_uFlags & CCardNode::eFlagWeld) != 0, bWeld);
+            EyeVec3 vClosest;
+            float fDistance = 0.0f;
+            uint32_t uiTriangle = 0;
+            tree.Trunk()->FindClosestSkinPoint(pCard->m_vCardPosition, vClosest, fDistance, uiTriangle);
+            const float fOffSurface = (vClosest - pCard->m_vCardPosition).Length();
+            if (!bWeld)
+            {
+                EXPECT_EQ(pCard->m_vParentColor, EyeVec3());
+                EXPECT_EQ(pCard->m_vCardPosition, pCard->m_vecStart);
+                continue;
+            }
+            ++nWelded;
+            EXPECT_LT((pCard->m_vParentColor - vBark).Length(), 1e-5f);
+            EXPECT_LT(fOffSurface, 1e-3f);
+            // The card is built at its welded position.
+            const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+            ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+            EXPECT_LT((((rSkin.m_pVertices[0].m_vPosition + rSkin.m_pVertices[1].m_vPosition) * 0.5f) -
+                       pCard->m_vCardPosition)
+                          .Length(),
+                      1e-4f);
+        }
+        if (bWeld)
+        {
+            EXPECT_GT(nWelded, 0);
+        }
+    }
+}
+} // namespace
