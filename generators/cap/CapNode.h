@@ -48,14 +48,14 @@ using TCageSourceIntake = void (*)(CNode* pCage, CNode* pSource);
 extern TCageSourceIntake g_pfnAddCageSource;
 
 // One level of detail of a cap: the surface and the lip, the empty flag and, when the lip was cut at
-// whole texture coordinates, the pieces that stand for it.
+// whole texture coordinates, the tiles that stand for it.
 struct SCapLod
 {
     CSkin m_cSurface;
     CSkin m_cLip;
     // Bit 0: this level has no cap.
     uint8_t m_uFlags = 0;
-    std::vector<std::unique_ptr<CSkin>> m_vLipPieces;
+    std::vector<std::unique_ptr<CSkin>> m_vLipTiles;
 
     bool IsEmpty() const { return (m_uFlags & 1u) != 0; }
     void SetEmpty(bool bEmpty)
@@ -184,12 +184,12 @@ class CCapNode : public CNode
     float GetLodScale(int32_t nLod) override;
     void SetLodCount(int32_t nCount) override;
     void ComputeLod(int32_t nLod) override;
-    // The surface, then the lip (or its pieces) of a level; nothing for an empty, hidden or culled cap.
+    // The surface, then the lip (or its tiles) of a level; nothing for an empty, hidden or culled cap.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // Index 0 the LOD 0 lip, 1 the LOD 0 surface.
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
-    // Surface as geometry kind 4 with the cap material, lip (or pieces) as kind 0 with the lip material.
+    // Surface as geometry kind 4 with the cap material, lip (or tiles) as kind 0 with the lip material.
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     // Lip batches (type "Branches") and a surface batch (type "Caps") of the context's level.

@@ -147,7 +147,7 @@ void CCapNode::ComputeLod(int32_t nLod)
         {
             pLevel->m_cSurface.Reset();
             pLevel->m_cLip.Reset();
-            pLevel->m_vLipPieces.clear();
+            pLevel->m_vLipTiles.clear();
         }
     }
     CNode* pParent = GetParentNode();
@@ -175,9 +175,9 @@ void CCapNode::ComputeLod(int32_t nLod)
     for (CSkin* pPreviousSkin : {&pPrevious->m_cSurface, &pPrevious->m_cLip})
         for (uint32_t i = 0; i < pPreviousSkin->m_uiNumVertices; ++i)
             pPreviousSkin->m_pVertices[i].m_vLodPosition = vEnd;
-    for (std::unique_ptr<CSkin>& pPiece : pPrevious->m_vLipPieces)
-        for (uint32_t i = 0; i < pPiece->m_uiNumVertices; ++i)
-            pPiece->m_pVertices[i].m_vLodPosition = vEnd;
+    for (std::unique_ptr<CSkin>& pTile : pPrevious->m_vLipTiles)
+        for (uint32_t i = 0; i < pTile->m_uiNumVertices; ++i)
+            pTile->m_pVertices[i].m_vLodPosition = vEnd;
 }
 
 // ---- Skins, GPU batches and export -------------------------------------------------------------------
@@ -200,10 +200,10 @@ void CCapNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
         return;
     if (pLevel->m_cSurface.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cSurface);
-    if (!pLevel->m_vLipPieces.empty())
+    if (!pLevel->m_vLipTiles.empty())
     {
-        for (std::unique_ptr<CSkin>& pPiece : pLevel->m_vLipPieces)
-            vSkins.push_back(pPiece.get());
+        for (std::unique_ptr<CSkin>& pTile : pLevel->m_vLipTiles)
+            vSkins.push_back(pTile.get());
     }
     else if (pLevel->m_cLip.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cLip);
@@ -235,13 +235,13 @@ void CCapNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket,
     pLevel->m_cSurface.SetBounds(cBox);
     m_pGenerator->AddToGeometryBatch(4, uiNode, eMaterial, nRow, nBucket,
                                      static_cast<uint32_t>(m_nCapMaterial), &pLevel->m_cSurface, 0, 0, 0);
-    if (!pLevel->m_vLipPieces.empty())
+    if (!pLevel->m_vLipTiles.empty())
     {
-        for (std::unique_ptr<CSkin>& pPiece : pLevel->m_vLipPieces)
+        for (std::unique_ptr<CSkin>& pTile : pLevel->m_vLipTiles)
         {
-            pPiece->SetBounds(cBox);
+            pTile->SetBounds(cBox);
             m_pGenerator->AddToGeometryBatch(0, uiNode, eMaterial, nRow, nBucket,
-                                             static_cast<uint32_t>(m_nLipMaterial), pPiece.get(), 0, 0, 0);
+                                             static_cast<uint32_t>(m_nLipMaterial), pTile.get(), 0, 0, 0);
         }
     }
     else if (pLevel->m_cLip.m_uiNumIndices > 0)
@@ -269,12 +269,12 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_pNode = this;
     sBatch.m_pGenerator = m_pGenerator;
 
-    // The lip (or its pieces) belongs with the branches, in the branch's material.
+    // The lip (or its tiles) belongs with the branches, in the branch's material.
     std::vector<CSkin*> vLipSkins;
-    if (!pLevel->m_vLipPieces.empty())
+    if (!pLevel->m_vLipTiles.empty())
     {
-        for (std::unique_ptr<CSkin>& pPiece : pLevel->m_vLipPieces)
-            vLipSkins.push_back(pPiece.get());
+        for (std::unique_ptr<CSkin>& pTile : pLevel->m_vLipTiles)
+            vLipSkins.push_back(pTile.get());
     }
     else
         vLipSkins.push_back(&pLevel->m_cLip);

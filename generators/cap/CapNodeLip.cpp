@@ -66,7 +66,7 @@ int CurrentWindMode()
 void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
 {
     m_nLipMaterial = 0;
-    rLevel.m_vLipPieces.clear();
+    rLevel.m_vLipTiles.clear();
     CSkin& rLip = rLevel.m_cLip;
     CNode* pParent = GetParentNode();
     if (pParent == nullptr)
@@ -279,19 +279,19 @@ void CCapNode::ApplySpread(SCapLod& rLevel, int32_t nLod)
         }
     }
 
-    // A branch with UV drops gets its lip cut into one piece per texture square.
+    // A branch with UV drops gets its lip cut into one tile per texture square.
     if (pParent->HasCutoutData())
     {
-        rLevel.m_cLip.Tessellate(5e-05f, CurrentWindMode(), rLevel.m_vLipPieces);
+        rLevel.m_cLip.Tessellate(5e-05f, CurrentWindMode(), rLevel.m_vLipTiles);
         CTreeModel* pModel = GetTreeModel();
         const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-        if (m_nLipUvArea != -10 && pAssets != nullptr && !rLevel.m_vLipPieces.empty())
+        if (m_nLipUvArea != -10 && pAssets != nullptr && !rLevel.m_vLipTiles.empty())
         {
             std::vector<CAssets::SUVArea> vAreas;
             pAssets->GetMaterialUvAreas(m_nLipMaterial, vAreas);
             if (m_nLipUvArea >= 0 && static_cast<size_t>(m_nLipUvArea) < vAreas.size())
-                for (std::unique_ptr<CSkin>& pPiece : rLevel.m_vLipPieces)
-                    pPiece->RemapTexCoords(vAreas[static_cast<size_t>(m_nLipUvArea)].m_afCorners);
+                for (std::unique_ptr<CSkin>& pTile : rLevel.m_vLipTiles)
+                    pTile->RemapTexCoords(vAreas[static_cast<size_t>(m_nLipUvArea)].m_afCorners);
         }
     }
 }
