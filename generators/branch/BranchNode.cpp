@@ -202,6 +202,15 @@ void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rp
     rpSkin = &m_sLod0.m_cSkin0;
 }
 
+bool CBranchNode::GetExtensionCandidate(int32_t /*nIndex*/, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+                                        bool& rbBroken)
+{
+    rpSpine = &m_sLod0.m_vSpine;
+    rbThin = false;
+    rbBroken = false;
+    return !m_sLod0.m_vSpine.empty();
+}
+
 CNode* CBranchNode::GetSpineOwner()
 {
     if (GetValueChoice(eSkinType) == 3)

@@ -316,6 +316,10 @@ class CBranchNode : public CNode
     float DistanceToSpine(const EyeVec3& vPoint) override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
+    // The spine end a node placed at this branch's end continues from: the LOD 0 spine for every
+    // candidate; thin and broken stay false. False without a spine.
+    bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+                               bool& rbBroken) override;
     // The node itself, or its parent's answer for a "Spine only" branch.
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.

@@ -1,11 +1,249 @@
 #pragma once
-// CCardNode: leaf cards, node kind "Card". The kind is registered with the node factory with its identity;
-// its placement and geometry are not built yet.
+// CCardNode: leaf cards, node kind "Card". A card is one textured mesh per level of detail: one mesh
+// level of the cut-out mesh the card's material names, or the model's built-in card (a plain quad).
+// It sits on its parent like a leaf, is sized, flipped, turned by three final adjustments, may be
+// welded onto the parent's surface and sunk into it, and is filled through the shared leaf instancer
+// (deformation, wind data, facing code, colour), then lit by the puffiness and lighting adjustments.
+//
+// The CNode operations the kind answers itself are marked override under their CNode names; the kind's
+// own steps (placement, mesh level, mesh build, bounds) are plain members.
 
-#include "model/graph/PlainNodeKind.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
 
-class CCardNode : public TPlainNodeKind<CCardNode>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SMeshInfo;
+
+// One level of detail of a card: the card's skin (a second skin is kept empty) and the empty flag.
+struct SCardLod
 {
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+    CSkin m_cFirst;
+    CSkin m_cSecond;
+    // Bit 0: this level has no card.
+    uint8_t m_uFlags = 0;
+
+    bool IsEmpty() const { return (m_uFlags & 1u) != 0; }
+    void SetEmpty(bool bEmpty)
+    {
+        m_uFlags = static_cast<uint8_t>(bEmpty ? (m_uFlags | 1u) : (m_uFlags & ~1u));
+    }
 };
+
+class CCardNode : public CNode
+{
+  public:
+    static constexpr int32_t c_nRecordCount = 45;
+    static constexpr int32_t c_nSeedCount = 3;
+
+    enum ERecord : int32_t
+    {
+        eSize = 0,
+        eFlip = 1,
+        eWeld = 2,
+        eType = 3,
+        eFinalUp = 4,
+        eFinalRight = 5,
+        eFinalOut = 6,
+        eScaleX = 7,
+        eScaleY = 8,
+        eScaleZ = 9,
+        eVertexAmount = 10,
+        eVertexNoise = 11,
+        eVertexSeed = 12,
+        eParentPuffinessAmount = 13,
+        ePuffiness = 14,
+        eWindScalar = 15,
+        eWindGroup = 16,
+        eSeasonStartOffset = 17,
+        eSeasonTimeScale = 18,
+        eSeasonDropTime = 19,
+        eLightmapWeight = 20,
+        eWindSeed = 21,
+        eMeshLodOffset = 22,
+        eMeshLod = 23,
+        eCollisionStyle = 24,
+        eCollisionTakeParent = 25,
+        eCollisionWeight = 26,
+        eSizeIncrease = 27,
+        eLodMeshIndex = 28,
+        eLodWeight = 29,
+        eLodScaleFactor = 30,
+        eColorRedStyle = 31,
+        eColorRedValue = 32,
+        eColorGreenStyle = 33,
+        eColorGreenValue = 34,
+        eColorBlueStyle = 35,
+        eColorBlueValue = 36,
+        eColorContribution = 37,
+        eCollisionSphereThreshold = 38,
+        eLightingUp = 39,
+        eLightingOut = 40,
+        eLightingRight = 41,
+        eFixWinding = 42,
+        eParentPuffinessAnchor = 43,
+        eColorAssetStyle = 44,
+    };
+
+    enum EFlag : uint8_t
+    {
+        eFlagFlipped = 1u << 0,
+        eFlagWeld = 1u << 1,
+    };
+
+    CCardNode();
+    ~CCardNode() override;
+    CCardNode(const CCardNode&) = delete;
+    CCardNode& operator=(const CCardNode&) = delete;
+
+    // ---- Identity, creation and schema ------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    // "/../app_data/generator_leaf_card.tga", loaded once.
+    EyeTexture* GetIconTexture() override;
+    // "Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+    bool IsLeafLike() override;
+    // Hides "Leaves:Fix winding" and the two resolution curves, and the vertex-colour rows while the
+    // model computes no vertex colours.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // The card's length: its size.
+    float GetLength() override;
+    // Anchor -1: the card's parent places the child; otherwise the child sits on that mesh anchor of the
+    // LOD 0 skin (message 69 for an anchor the mesh level does not have).
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    // Child generators take their placements from the card's mesh anchors.
+    bool ProvidesChildPlacements(size_t nCountSoFar) override;
+    // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor group when not 0);
+    // none on the built-in card.
+    void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
+                                 uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
+
+    // ---- List values and the model file ------------------------------------------------------------
+    // Row form: the chosen row's list value; position form: the second value, saved as "AltOffset".
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nRow) override;
+    void SetSecondValue(int32_t nPosition, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nPosition) override;
+    bool IsSecondValueEmpty(int32_t nPosition) override;
+    // The node record, then "AltOffset" whenever it is not 0 (hidden cards and autosave copies too).
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+
+    // ---- Property rows and wind ---------------------------------------------------------------------
+    // Node rows: "Common:Number of children", "Leaves:Fix winding" and the two resolution curves are
+    // hidden; the vertex-colour rows without vertex colours; "Wind:Group" and "Wind:Seed" in wind mode 8.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Skin", "Orientation", "Lighting", "Material", "LOD",
+    // "Animation", "Collision".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // Clears the edit of "Lightmap:Weight" (one undo step when it was edited), then the children.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight": Value 0 and a "Max" parent curve.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The generator's "Wind:Scalar": Value 1, Variance 0, a "Max" parent curve and a rising profile.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
+    // Choice 2 or more: "Wind:Scalar" Value 0; otherwise "Wind:Group" becomes the choice and the
+    // profile of "Wind:Scalar" "Max" (1) or "Linear growth" (0).
+    void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
+    bool HasWindWizardChoice() override;
+    // 15, the record of "Wind:Scalar".
+    int32_t GetWindWizardCurveRecord() override;
+    // Clears the node edit of "Wind:Scalar", then the children's.
+    void ResetWindPropertyEdits() override;
+    // Bounding sphere: the card position and a third of the card size.
+    void GetLeafDimensions(float afDimensions[4]) override;
+
+    // ---- Compute pass -----------------------------------------------------------------------------
+    // Placement on the parent; the skin is emptied when that fails.
+    void ComputeNode() override;
+    // Material and mesh, season, placement, the LOD 0 mesh and the bounds.
+    void ComputeGeometry() override;
+    // The season value and whether the season drops the card.
+    SNodeSeasonState GetSeasonState() override;
+    // Leaf collision may remove the card: its LOD 0 positions are zeroed, then the children's.
+    void ClearSkinVertexData() override;
+
+    // ---- Levels of detail, GPU batches and export --------------------------------------------------
+    // Ranked with the leaves.
+    int32_t GetLodStyle() override;
+    // π (s / 2)².
+    float GetSurfaceArea() override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    void SetLodCount(int32_t nCount) override;
+    void ComputeLod(int32_t nLod) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+    // Geometry kind 9 for wind group "2", else 7, with the card's material.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    // One batch of type 5 ("CameraFacingLeaves") per exported card.
+    void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- The kind's own steps ------------------------------------------------------------------------
+    SCardLod* GetLevel(int32_t nLod);
+    // Size, flip, orientation, weld and sink; always succeeds.
+    bool PlaceCard(EyeMatrix3& rmatFrame);
+    // The mesh level for resolution value x, or -2 for the plain card.
+    int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bFallback, float x);
+    const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
+    // The anchors of the mesh level children use; null on the built-in card or without a built card.
+    const std::vector<TMeshAnchorRecord>* FindAnchors();
+    void BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, const EyeMatrix3& matFrame);
+    void UpdateBounds();
+    // The LOD 0 skin holds a built card (vertices, not all cleared by leaf collision).
+    bool IsBuilt() const;
+
+    // ---- Values ------------------------------------------------------------------------------------
+    float GetValueFloat(int32_t nRecord) const;
+    int32_t GetValueInt(int32_t nRecord) const;
+    bool GetValueBool(int32_t nRecord) const;
+    int32_t GetValueChoice(int32_t nRecord) const;
+    float GetCurveValue(int32_t nRecord, float t) const;
+    const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
+    // The profile curve of the node's edit of a record; null without one.
+    const EyeBezierSpline* GetEditProfile(int32_t nRecord) const;
+
+    // ---- Data ----------------------------------------------------------------------------------------
+    SEditableValue m_aNodeValues[c_nRecordCount];
+    int32_t m_nLeafType = 0;
+    int32_t m_nAltOffset = 0;
+    SCardLod m_sLod0;
+    std::vector<std::unique_ptr<SCardLod>> m_vLods;
+    EyeMatrix3 m_matFrame;
+    float m_fSeasonValue = 0.0f;
+    EyeVec3 m_vCardPosition;
+    EyeVec3 m_vParentColor;
+    float m_fCardSize = 1.0f;
+    int32_t m_nMaterial = -1;
+    int32_t m_nMeshAsset = -1;
+    uint32_t m_auiSeeds[c_nSeedCount] = {};
+    uint8_t m_uFlags = 0;
+};
+
+// The kind's property records, for the schema tests.
+const TPropertyRecords& GetCardPropertyRecords();

@@ -6,6 +6,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/MeshAnchors.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
@@ -14,32 +15,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-namespace
-{
-// The direction record of a mesh anchor as the mesh asset format stores it (40 bytes).
-struct SLeafAnchor
-{
-    int32_t m_nTriangle = 0;
-    float m_fParameter = 0.0f;
-    float m_afPoint[3] = {};
-    float m_afDirection[3] = {};
-    int32_t m_nAnchorId = 0;
-    uint8_t m_uSide = 0;
-};
-
-SLeafAnchor ReadAnchor(const TMeshAnchorRecord& rRecord)
-{
-    SLeafAnchor a;
-    std::memcpy(&a.m_nTriangle, rRecord.data() + 0, 4);
-    std::memcpy(&a.m_fParameter, rRecord.data() + 4, 4);
-    std::memcpy(a.m_afPoint, rRecord.data() + 8, 12);
-    std::memcpy(a.m_afDirection, rRecord.data() + 20, 12);
-    std::memcpy(&a.m_nAnchorId, rRecord.data() + 32, 4);
-    a.m_uSide = rRecord[36];
-    return a;
-}
-} // namespace
 
 bool CLeafMeshNode::ProvidesChildPlacements(size_t /*nCountSoFar*/)
 {
@@ -58,39 +33,8 @@ void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements
     const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
     if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return;
-    const uint32_t R = pChildGenerator->m_pGenerationSeedProperty != nullptr
-                           ? static_cast<uint32_t>(pChildGenerator->m_pGenerationSeedProperty->GetInt())
-                           : 0u;
-    SRandomStream sA = 0, sB = 0, sC = 0;
-    ReduceSeed(sA, R + nSeedAddend);
-    ReduceSeed(sB, R - nSeedAddend);
-    ReduceSeed(sC, R + 2u * nSeedAddend);
-    const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
-    for (size_t k = 0; k < vAnchors.size(); ++k)
-    {
-        const SLeafAnchor a = ReadAnchor(vAnchors[k]);
-        if ((nAnchors != 0 && a.m_nAnchorId != nAnchors) || a.m_fParameter < fFirst || a.m_fParameter > fLast)
-            continue;
-        const float v = fLast == fFirst
-                            ? a.m_fParameter
-                            : std::clamp((a.m_fParameter - fFirst) / (fLast - fFirst), 0.0f, 1.0f);
-        SPlacement p;
-        p.m_fAbsolutePercent = a.m_fParameter;
-        p.m_fRelativePercent = v;
-        p.m_fAnglePercent = 0.0f;
-        p.m_fSizeScalar = pChildGenerator->EvaluatePropertyForNode(
-            this, pChildGenerator->m_pSizeScalarProperty, &sA, v, 0.0f, 22.0f);
-        p.m_pGenerator = pChildGenerator;
-        p.m_fSinkAmount = pChildGenerator->EvaluatePropertyForNode(this, pChildGenerator->m_pSinkProperty,
-                                                                   &sB, v, 0.0f, 25.0f);
-        p.m_nFlip = a.m_uSide != 0 ? 1 : 0;
-        p.m_fBatchValue = 0.5f;
-        p.m_nAnchor = static_cast<int32_t>(k);
-        const float t = NextRandom(sC);
-        if (t > pChildGenerator->GetParentCurveScale(this, pChildGenerator->m_pPruningProperty, v))
-            p.m_bRejected = 1;
-        vPlacements.push_back(p);
-    }
+    AppendMeshAnchorPlacements(this, pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors, pChildGenerator,
+                               nSeedAddend, fFirst, fLast, nAnchors, vPlacements);
 }
 
 bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
@@ -119,33 +63,16 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
         AddMessage(62);
         return false;
     }
-    const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchorIndex)]);
-    const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
+    const SMeshAnchor a = ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchorIndex)]);
+    // The built skin's winding was reversed for exactly one of flipped and winding-fixed leaves.
+    const bool bSwap = ((m_uFlags & eFlagFlipped) != 0) != ((m_uFlags & eFlagWindingFixed) != 0);
+    EyeVec3 P;
+    EyeMatrix3 matFrame;
+    if (!ComputeMeshAnchorFrame(rSkin, a, bSwap, (m_uFlags & eFlagFlipped) != 0, fAngle, P, matFrame))
     {
         AddMessage(62);
         return false;
     }
-    // The built skin's winding was reversed for exactly one of flipped and winding-fixed leaves.
-    const bool bSwap = ((m_uFlags & eFlagFlipped) != 0) != ((m_uFlags & eFlagWindingFixed) != 0);
-    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
-    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
-    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
-    if (bSwap)
-        std::swap(B, C);
-    const bool bFlipped = (m_uFlags & eFlagFlipped) != 0;
-    EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
-                         : (B - A).Normalized().Cross((C - A).Normalized());
-    n.Normalize();
-    const EyeVec3 P = A * a.m_afPoint[0] + B * a.m_afPoint[1] + C * a.m_afPoint[2];
-    const EyeVec3 Q = A * a.m_afDirection[0] + B * a.m_afDirection[1] + C * a.m_afDirection[2];
-    const EyeVec3 D = (Q - P).Normalized();
-    const EyeVec3 X = D.Cross(n).Normalized();
-    const EyeVec3 Z = X.Cross(D).Normalized();
-    EyeMatrix3 matFrame(X, D, Z);
-    matFrame.Orthonormalize();
-    matFrame.RotateY(-90.0f);
-    matFrame.RotateZ(fAngle * 90.0f);
     rvPosition = P;
     rmatStartFrame = matFrame;
     rmatAttachFrame = matFrame;
@@ -174,7 +101,7 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
             AddMessage(62);
             return;
         }
-        const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+        const SMeshAnchor a = ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
         const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
         if (t + 2 >= rSkin.m_uiNumIndices)
         {

@@ -1,0 +1,93 @@
+#include "generators/common/MeshAnchors.h"
+
+#include "eye/RandomTable.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Placement.h"
+#include "model/graph/SplineProperty.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+SMeshAnchor ReadMeshAnchor(const TMeshAnchorRecord& rRecord)
+{
+    SMeshAnchor a;
+    std::memcpy(&a.m_nTriangle, rRecord.data() + 0, 4);
+    std::memcpy(&a.m_fParameter, rRecord.data() + 4, 4);
+    std::memcpy(a.m_afPoint, rRecord.data() + 8, 12);
+    std::memcpy(a.m_afDirection, rRecord.data() + 20, 12);
+    std::memcpy(&a.m_nAnchorId, rRecord.data() + 32, 4);
+    a.m_uSide = rRecord[36];
+    return a;
+}
+
+void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecord>& vAnchors,
+                                CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst, float fLast,
+                                int32_t nAnchors, std::vector<SPlacement>& vPlacements)
+{
+    if (pChildGenerator == nullptr)
+        return;
+    const uint32_t R = pChildGenerator->m_pGenerationSeedProperty != nullptr
+                           ? static_cast<uint32_t>(pChildGenerator->m_pGenerationSeedProperty->GetInt())
+                           : 0u;
+    SRandomStream sA = 0, sB = 0, sC = 0;
+    ReduceSeed(sA, R + nSeedAddend);
+    ReduceSeed(sB, R - nSeedAddend);
+    ReduceSeed(sC, R + 2u * nSeedAddend);
+    for (size_t k = 0; k < vAnchors.size(); ++k)
+    {
+        const SMeshAnchor a = ReadMeshAnchor(vAnchors[k]);
+        if ((nAnchors != 0 && a.m_nAnchorId != nAnchors) || a.m_fParameter < fFirst || a.m_fParameter > fLast)
+            continue;
+        const float v = fLast == fFirst
+                            ? a.m_fParameter
+                            : std::clamp((a.m_fParameter - fFirst) / (fLast - fFirst), 0.0f, 1.0f);
+        SPlacement p;
+        p.m_fAbsolutePercent = a.m_fParameter;
+        p.m_fRelativePercent = v;
+        p.m_fAnglePercent = 0.0f;
+        p.m_fSizeScalar = pChildGenerator->EvaluatePropertyForNode(
+            pNode, pChildGenerator->m_pSizeScalarProperty, &sA, v, 0.0f, 22.0f);
+        p.m_pGenerator = pChildGenerator;
+        p.m_fSinkAmount = pChildGenerator->EvaluatePropertyForNode(pNode, pChildGenerator->m_pSinkProperty,
+                                                                   &sB, v, 0.0f, 25.0f);
+        p.m_nFlip = a.m_uSide != 0 ? 1 : 0;
+        p.m_fBatchValue = 0.5f;
+        p.m_nAnchor = static_cast<int32_t>(k);
+        const float t = NextRandom(sC);
+        if (t > pChildGenerator->GetParentCurveScale(pNode, pChildGenerator->m_pPruningProperty, v))
+            p.m_bRejected = 1;
+        vPlacements.push_back(p);
+    }
+}
+
+bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
+                            float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
+{
+    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+    if (bSwapCorners)
+        std::swap(B, C);
+    EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
+                         : (B - A).Normalized().Cross((C - A).Normalized());
+    n.Normalize();
+    const float* w = rAnchor.m_afPoint;
+    const float* u = rAnchor.m_afDirection;
+    const EyeVec3 P = A * w[0] + B * w[1] + C * w[2];
+    const EyeVec3 Q = A * u[0] + B * u[1] + C * u[2];
+    const EyeVec3 D = (Q - P).Normalized();
+    const EyeVec3 X = D.Cross(n).Normalized();
+    const EyeVec3 Z = X.Cross(D).Normalized();
+    EyeMatrix3 matFrame(X, D, Z);
+    matFrame.Orthonormalize();
+    matFrame.RotateY(-90.0f);
+    matFrame.RotateZ(fAngle * 90.0f);
+    rvPoint = P;
+    rmatFrame = matFrame;
+    return true;
+}

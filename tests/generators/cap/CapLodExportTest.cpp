@@ -1,0 +1,167 @@
+// Caps across levels of detail (present where their branch is, collapsed into the branch end where it
+// is dropped), their export batches, and a model file with caps saved, opened and saved again.
+
+#include "tests/generators/cap/CapTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "export/context/ExportContext.h"
+
+using namespace CapTest;
+
+namespace
+{
+TEST(CapLod, CapsFollowTheirBranchAndCollapseWhereItIsDropped)
+{
+    SCapModel tree(false);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 12, "Limbs");
+    SCapModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SCapModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    tree.AddCaps(pLimbs);
+    SCapModel::SetCurve(tree.pCaps, "Segments:Rings", 3.0f);
+    tree.model.m_cLodBranchesCurve.SetPreset(5);
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+
+    ASSERT_EQ(tree.pCaps->GetNodes().size(), pLimbs->GetNodes().size());
+    int nDropped = 0;
+    int nKept = 0;
+    for (CNode* pNode : tree.pCaps->GetNodes())
+    {
+        CCapNode* pCap = static_cast<CCapNode*>(pNode);
+        CBranchNode* pLimb = static_cast<CBranchNode*>(pCap->GetParentNode());
+        ASSERT_NE(pLimb, nullptr);
+        ASSERT_EQ(pCap->m_vLods.size(), 2u);
+        EXPECT_FALSE(pCap->GetLevel(0)->IsEmpty());
+        for (int32_t nLod = 1; nLod <= 2; ++nLod)
+        {
+            SCOPED_TRACE(nLod);
+            const SCapLod& rLevel = *pCap->GetLevel(nLod);
+            const SCapLod& rPrevious = *pCap->GetLevel(nLod - 1);
+            std::vector<CSkin*> vSkins;
+            pCap->CollectSkins(nLod, vSkins);
+            if (pLimb->IsLodDegenerate(nLod))
+            {
+                ++nDropped;
+                EXPECT_TRUE(rLevel.IsEmpty());
+                EXPECT_TRUE(vSkins.empty());
+                // The level before collapses into the limb's end, unless it was gone already.
+                if (!rPrevious.IsEmpty())
+                {
+                    const EyeVec3 vEnd = pLimb->m_sLod0.m_vSpine.back().m_vPosition;
+                    for (const CSkin* pSkin : {&rPrevious.m_cSurface, &rPrevious.m_cLip})
+                        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                            EXPECT_LT((pSkin->m_pVertices[i].m_vLodPosition - vEnd).Length(), 1e-5f);
+                }
+                continue;
+            }
+            ++nKept;
+            EXPECT_FALSE(rLevel.IsEmpty());
+            ASSERT_EQ(vSkins.size(), 2u);
+            const SSpinePoint& rEnd = pLimb->GetLodRecord(nLod)->m_vSpine.back();
+            const uint32_t N = static_cast<uint32_t>(rEnd.m_nRingCount - 1);
+            // "Dynamic LOD:Ring segments" falls linearly: the last level is the flat fan.
+            if (nLod == 2)
+            {
+                EXPECT_EQ(rLevel.m_cSurface.GetTriangleCount(), N - 2);
+            }
+            else
+            {
+                EXPECT_EQ(rLevel.m_cSurface.m_uiNumVertices % N, 1u);
+            }
+            EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cSurface));
+            EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cLip));
+            // A level followed by a kept one blends to nothing: its LOD positions are its positions.
+            if (nLod == 2 || !pLimb->IsLodDegenerate(nLod + 1))
+            {
+                for (uint32_t i = 0; i < rLevel.m_cSurface.m_uiNumVertices; ++i)
+                    EXPECT_EQ(rLevel.m_cSurface.m_pVertices[i].m_vLodPosition,
+                              rLevel.m_cSurface.m_pVertices[i].m_vPosition);
+            }
+        }
+    }
+    EXPECT_GT(nDropped, 0);
+    EXPECT_GT(nKept, 0);
+    // The node keeps its position whatever its levels do.
+    for (CNode* pNode : tree.pCaps->GetNodes())
+        EXPECT_TRUE(pNode->m_bValidPosition);
+}
+
+TEST(CapExport, LipWithTheBranchesAndSurfaceAsCap)
+{
+    SCapModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CCapNode* pCap = tree.Cap();
+    ASSERT_NE(pCap, nullptr);
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    std::vector<const SExportBatch*> vCapBatches;
+    for (const SExportBatch& rBatch : cContext.m_vBatches)
+        if (rBatch.m_pNode == pCap)
+            vCapBatches.push_back(&rBatch);
+    ASSERT_EQ(vCapBatches.size(), 2u);
+    EXPECT_EQ(vCapBatches[0]->m_eGeometryType, eExportBranches);
+    EXPECT_EQ(vCapBatches[0]->m_pSkin, &pCap->m_sLod0.m_cLip);
+    EXPECT_EQ(vCapBatches[0]->m_nMaterial, tree.Trunk()->m_nMaterialId);
+    EXPECT_EQ(vCapBatches[1]->m_eGeometryType, eExportCaps);
+    EXPECT_EQ(vCapBatches[1]->m_pSkin, &pCap->m_sLod0.m_cSurface);
+    EXPECT_EQ(vCapBatches[1]->m_nMaterial, pCap->m_nCapMaterial);
+
+    // A hidden cap generator exports nothing of the cap.
+    tree.pCaps->SetHidden(true);
+    CExportContext cHidden(&tree.model, sOptions);
+    tree.model.CollectExportData(cHidden);
+    for (const SExportBatch& rBatch : cHidden.m_vBatches)
+        EXPECT_NE(rBatch.m_pNode, pCap);
+}
+
+class CapModelFile : public CTreeDocumentTestBase
+{
+};
+
+TEST_F(CapModelFile, CapsRoundTripThroughTheModelFile)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    static_cast<CSplineProperty*>(pTrunk->FindProperty("Spine:Orientation:Start angle"))->SetValue(0.5f);
+    pTrunk->EyePropertyContainer::Update();
+    CGenerator* pCaps = AddGenerator("Cap", pTrunk, "Caps");
+    ASSERT_NE(pCaps, nullptr);
+    pCaps->FindProperty("Generation:Shared:Extend parent")->SetInt(1);
+    static_cast<CSplineProperty*>(pCaps->FindProperty("Cap:Offset"))->SetValue(0.3f);
+    static_cast<CSplineProperty*>(pCaps->FindProperty("Segments:Rings"))->SetValue(4.0f);
+    pCaps->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_EQ(pCaps->GetNodes().size(), 1u);
+    const CCapNode* pCap = static_cast<const CCapNode*>(pCaps->GetNodes().front());
+    const uint32_t uiVertices = pCap->m_sLod0.m_cSurface.m_uiNumVertices;
+    ASSERT_GT(uiVertices, 0u);
+
+    const std::string strFirst = Path("caps.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    const std::string strFirstText =
+        BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    ASSERT_TRUE(rCopy.Open(strFirst, false));
+    rCopy.m_cTreeModel.MarkAllDirty();
+    ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+    CGenerator* pCopyCaps = FindGeneratorByName(rCopy, "Caps");
+    ASSERT_NE(pCopyCaps, nullptr);
+    ASSERT_EQ(pCopyCaps->GetNodes().size(), 1u);
+    const CCapNode* pCopyCap = static_cast<const CCapNode*>(pCopyCaps->GetNodes().front());
+    EXPECT_EQ(pCopyCap->m_sLod0.m_cSurface.m_uiNumVertices, uiVertices);
+    EXPECT_FLOAT_EQ(pCopyCap->GetValueFloat(CCapNode::eOffset), 0.3f);
+    const std::string strSecond = Path("caps2.gxm");
+    ASSERT_TRUE(rCopy.Save(strSecond, false, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    EXPECT_EQ(FirstDifference(strFirstText,
+                              BranchTest::WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
+              "");
+}
+} // namespace

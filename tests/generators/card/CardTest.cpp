@@ -1,0 +1,495 @@
+// Leaf cards on a trunk: placement and geometry of the plain card for fixed seeds, flipping, the mesh
+// level table, export as camera-facing leaves (not once leaf collision cleared a card), levels of
+// detail, and "AltOffset" through the model file.
+
+#include "generators/card/CardNode.h"
+#include "generators/common/KindRecords.h"
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "export/context/ExportContext.h"
+#include "eye/EyeBezierSpline.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+
+#include "assets/Assets.h"
+#include "model/graph/Placement.h"
+
+#include <QFile>
+#include <cstring>
+
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+// Stands in for the application while it lives: generator table rows get their cells (the
+// "Leaves:Type" rows), everything else goes to the application it replaced.
+class CCardRowCellsApp : public EyeSysApp
+{
+  public:
+    CCardRowCellsApp() : EyeSysApp(Detach(this)) {}
+    ~CCardRowCellsApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_pPrevious->GetWindMode(); }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious; // set by Detach before the members are initialised
+};
+
+struct SCardAppHolder
+{
+    CCardRowCellsApp m_cApp;
+};
+
+// The application holder comes first so that it outlives the model.
+struct SCardModel : SCardAppHolder, SBranchModel
+{
+    SCardModel()
+    {
+        SetCurve(pTrunks, "Spine:Length:Absolute", 6.0f);
+        CCardNode* pTemplate = new CCardNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        pCards = model.CreateGenerator(pTemplate);
+        pCards->SetName("Cards");
+        model.CreateLink(pTrunks, pCards);
+        SetCurve(pCards, "Generation:Frequency", 8.0f);
+        FixSeeds(pCards);
+    }
+    std::vector<CCardNode*> Cards() const
+    {
+        std::vector<CCardNode*> vCards;
+        for (CNode* pNode : pCards->GetNodes())
+            vCards.push_back(static_cast<CCardNode*>(pNode));
+        return vCards;
+    }
+    CGenerator* pCards = nullptr;
+};
+
+TEST(CardPlacement, PlainCardsStandOnTheirPositionAlongTheFrame)
+{
+    SCardModel tree;
+    SCardModel::SetCurve(tree.pCards, "Leaves:Size", 2.0f);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 4u);
+    int nFlipped = 0;
+    for (CCardNode* pCard : vCards)
+    {
+        ASSERT_TRUE(pCard->m_bValidPosition) << pCard->m_nMaterial << " " << pCard->m_fSeasonValue << " "
+                                             << pCard->GetValueFloat(CCardNode::eSeasonDropTime);
+        ASSERT_TRUE(pCard->m_bHasSkin);
+        EXPECT_EQ(pCard->m_nMeshAsset, -3);
+        const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+        ASSERT_EQ(rSkin.GetTriangleCount(), 2u);
+        const float s = pCard->m_fCardSize;
+        EXPECT_NEAR(s, 2.0f * pCard->GetSizeScalar(), 1e-5f);
+        const EyeVec3 X = pCard->m_matFrame.GetRow(0);
+        const EyeVec3 Y = pCard->m_matFrame.GetRow(1);
+        const EyeVec3 Z = pCard->m_matFrame.GetRow(2);
+        const EyeVec3* p[4];
+        for (int i = 0; i < 4; ++i)
+            p[i] = &rSkin.m_pVertices[i].m_vPosition;
+        // The bottom edge is centred on the card position; the card rises s along Y.
+        EXPECT_LT((((*p[0] + *p[1]) * 0.5f) - pCard->m_vCardPosition).Length(), 1e-4f);
+        EXPECT_NEAR((*p[3] - *p[0]).Dot(Y), s, 1e-4f);
+        EXPECT_NEAR((*p[3] - *p[0]).Dot(X), 0.0f, 1e-4f);
+        const bool bFlipped = (pCard->m_uFlags & CCardNode::eFlagFlipped) != 0;
+        nFlipped += bFlipped ? 1 : 0;
+        // Corner 0 lies at -X/2 on an unflipped card and is mirrored on a flipped one.
+        EXPECT_NEAR((*p[0] - pCard->m_vCardPosition).Dot(X) * (bFlipped ? -1.0f : 1.0f) /
+                        (*p[1] - *p[0]).Length(),
+                    -0.5f, 1e-4f);
+        // The card faces along Z; a flipped card's triangles wind the other way, with its normals.
+        const EyeVec3 vFace = (*p[1] - *p[0]).Cross(*p[2] - *p[0]);
+        const uint32_t* t = rSkin.m_pIndices;
+        const EyeVec3 vWound =
+            (rSkin.m_pVertices[t[1]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition)
+                .Cross(rSkin.m_pVertices[t[2]].m_vPosition - rSkin.m_pVertices[t[0]].m_vPosition);
+        EXPECT_GT(std::fabs(vFace.Normalized().Dot(Z)), 0.999f);
+        EXPECT_GT(vWound.Dot(rSkin.m_pVertices[t[0]].m_vNormal), 0.0f);
+        EXPECT_TRUE(IndicesInside(rSkin));
+    }
+    // About half are flipped with "Leaves:Flip" on.
+    EXPECT_GT(nFlipped, 0);
+    EXPECT_LT(nFlipped, static_cast<int>(vCards.size()));
+
+    // Off: none flipped.
+    SCardModel::SetBool(tree.pCards, "Leaves:Flip", false);
+    ASSERT_TRUE(tree.Compute());
+    for (CCardNode* pCard : tree.Cards())
+        EXPECT_EQ(pCard->m_uFlags & CCardNode::eFlagFlipped, 0);
+}
+
+TEST(CardPlacement, SameSeedsSameCards)
+{
+    std::vector<EyeVec3> vFirst;
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        SCardModel tree;
+        ASSERT_TRUE(tree.Compute());
+        size_t i = 0;
+        for (CCardNode* pCard : tree.Cards())
+        {
+            ASSERT_EQ(pCard->m_sLod0.m_cFirst.m_uiNumVertices, 4u);
+            const EyeVec3 v = pCard->m_sLod0.m_cFirst.m_pVertices[2].m_vPosition;
+            if (nRun == 0)
+                vFirst.push_back(v);
+            else
+            {
+                ASSERT_LT(i, vFirst.size());
+                EXPECT_EQ(v, vFirst[i]);
+            }
+            ++i;
+        }
+        EXPECT_EQ(i, vFirst.size());
+    }
+}
+
+// A mesh of nLevels levels, each a quad; the levels listed in vEmpty have no vertices.
+SMeshInfo MakeLevels(size_t nLevels, std::vector<size_t> vEmpty = {})
+{
+    SMeshInfo sMesh;
+    sMesh.m_vLods.resize(nLevels);
+    for (size_t i = 0; i < nLevels; ++i)
+        if (std::find(vEmpty.begin(), vEmpty.end(), i) == vEmpty.end())
+            sMesh.m_vLods[i].m_vVertices.resize(4);
+    return sMesh;
+}
+
+struct SMeshLevelCase
+{
+    size_t nLevels;
+    std::vector<size_t> vEmpty;
+    const char* szResolution;
+    int32_t nOffset;
+    bool bFallback;
+    float x;
+    int32_t nExpected;
+};
+
+TEST(CardMeshLevel, FollowsTheLevelTable)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Cards().empty());
+    CCardNode* pCard = tree.Cards().front();
+    EyeBezierSpline* pResolution = tree.pCards->GetPropertyCurve(CCardNode::eMeshLod);
+    ASSERT_NE(pResolution, nullptr);
+    const SMeshLevelCase aCases[] = {
+        // Three levels round with +0.75 and do not step over empty levels.
+        {3, {}, "Max", 0, false, 1.0f, 0},
+        {3, {}, "Max", 0, false, 0.625f, 1},
+        {3, {}, "Max", 0, false, 0.5f, 1},
+        {3, {}, "Max", 0, false, 0.375f, 2},
+        {3, {}, "Max", 0, false, 0.0f, 2},
+        {3, {}, "Max", 2, false, 1.0f, 2},
+        {3, {}, "Min", 0, true, 1.0f, -2},
+        {3, {}, "Min", 0, false, 1.0f, 2},
+        // Other level counts round with +0.5 and step down over empty levels.
+        {5, {}, "Max", 0, false, 1.0f, 0},
+        {5, {}, "Max", 0, false, 0.5f, 2},
+        {5, {2}, "Max", 0, false, 0.5f, 1},
+        {5, {}, "Max", -1, false, 0.0f, 3},
+        {5, {}, "Min", 0, true, 1.0f, 4},
+    };
+    for (const SMeshLevelCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.nLevels << " levels, " << c.szResolution << ", offset "
+                                          << c.nOffset << ", x " << c.x);
+        pResolution->SetPreset(KindCurvePreset(c.szResolution));
+        pCard->m_aNodeValues[CCardNode::eMeshLodOffset].SetInt(c.nOffset);
+        const SMeshInfo sMesh = MakeLevels(c.nLevels, c.vEmpty);
+        EXPECT_EQ(pCard->ChooseMeshLevel(&sMesh, c.bFallback, c.x), c.nExpected);
+    }
+}
+
+TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 2u);
+    for (int nGroup : {0, 1})
+    {
+        SCOPED_TRACE(nGroup);
+        SCardModel::SetInt(tree.pCards, "Wind:Group", nGroup);
+        ASSERT_TRUE(tree.Compute());
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        size_t nCardBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pGenerator != tree.pCards)
+                continue;
+            ++nCardBatches;
+            EXPECT_EQ(rBatch.m_eGeometryType, eExportCameraFacingLeaves);
+            EXPECT_EQ(rBatch.m_bWindLeaf2, nGroup);
+            const CCardNode* pCard = static_cast<const CCardNode*>(rBatch.m_pNode);
+            EXPECT_EQ(rBatch.m_pSkin, &pCard->m_sLod0.m_cFirst);
+            EXPECT_EQ(rBatch.m_nMeshId, -3);
+            EXPECT_EQ(rBatch.m_vLeafPosition, pCard->m_vCardPosition);
+        }
+        EXPECT_EQ(nCardBatches, tree.Cards().size());
+    }
+
+    // Leaf collision clears a card by zeroing its positions: it is then neither exported nor levelled.
+    CCardNode* pCleared = tree.Cards().front();
+    pCleared->ClearSkinVertexData();
+    for (uint32_t i = 0; i < pCleared->m_sLod0.m_cFirst.m_uiNumVertices; ++i)
+        EXPECT_EQ(pCleared->m_sLod0.m_cFirst.m_pVertices[i].m_vPosition, EyeVec3());
+    EXPECT_FALSE(pCleared->IsBuilt());
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    size_t nCardBatches = 0;
+    for (const SExportBatch& rBatch : cContext.m_vBatches)
+    {
+        EXPECT_NE(rBatch.m_pNode, pCleared);
+        nCardBatches += rBatch.m_pGenerator == tree.pCards ? 1 : 0;
+    }
+    EXPECT_EQ(nCardBatches, tree.Cards().size() - 1);
+}
+
+TEST(CardLod, DroppedCardsCollapseTheLevelBefore)
+{
+    SCardModel tree;
+    SCardModel::SetCurve(tree.pCards, "Generation:Frequency", 16.0f);
+    tree.model.m_cLodLeavesCurve.SetPreset(KindCurvePreset("Linear decay"));
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    int nDropped = 0;
+    int nKept = 0;
+    for (CCardNode* pCard : tree.Cards())
+    {
+        ASSERT_EQ(pCard->m_vLods.size(), 2u);
+        for (int32_t nLod = 1; nLod <= 2; ++nLod)
+        {
+            SCOPED_TRACE(nLod);
+            const SNodeLodState* pState = tree.model.GetNodeLodState(pCard, nLod);
+            ASSERT_NE(pState, nullptr);
+            const SCardLod& rLevel = *pCard->GetLevel(nLod);
+            EXPECT_EQ(rLevel.IsEmpty(), pState->m_bRemoved);
+            if (!pState->m_bRemoved)
+            {
+                ++nKept;
+                EXPECT_EQ(rLevel.m_cFirst.m_uiNumVertices, 4u);
+                continue;
+            }
+            ++nDropped;
+            const SCardLod& rPrevious = *pCard->GetLevel(nLod - 1);
+            if (rPrevious.IsEmpty())
+                continue;
+            for (uint32_t i = 0; i < rPrevious.m_cFirst.m_uiNumVertices; ++i)
+            {
+                const SSkinVertex& v = rPrevious.m_cFirst.m_pVertices[i];
+                const EyeVec3 vExpected = v.m_vAnchor + (pState->m_vCentre - v.m_vAnchor) * 0.75f;
+                EXPECT_LT((v.m_vLodPosition - vExpected).Length(), 1e-4f);
+            }
+        }
+    }
+    EXPECT_GT(nDropped, 0);
+    EXPECT_GT(nKept, 0);
+}
+
+class CardModelFile : public CTreeDocumentTestBase
+{
+};
+
+TEST_F(CardModelFile, AltOffsetRoundTripsAlsoForHiddenCards)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    static_cast<CSplineProperty*>(pTrunk->FindProperty("Spine:Orientation:Start angle"))->SetValue(0.5f);
+    pTrunk->EyePropertyContainer::Update();
+    CGenerator* pCards = AddGenerator("Card", pTrunk, "Cards");
+    ASSERT_NE(pCards, nullptr);
+    static_cast<CSplineProperty*>(pCards->FindProperty("Generation:Frequency"))->SetValue(3.0f);
+    pCards->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_GE(pCards->GetNodes().size(), 3u);
+    // One card with a second value, one hidden card with one, one without.
+    CCardNode* pFirst = static_cast<CCardNode*>(pCards->GetNodes()[0]);
+    CCardNode* pHidden = static_cast<CCardNode*>(pCards->GetNodes()[1]);
+    pFirst->SetSecondValue(0, 7);
+    pHidden->SetSecondValue(0, 3);
+    pHidden->SetHidden(true);
+    EXPECT_TRUE(pCards->GetNodes()[2]->IsSecondValueEmpty(0));
+
+    // An ordinary save and an autosave copy both keep the values.
+    for (bool bAutosave : {false, true})
+    {
+        SCOPED_TRACE(bAutosave);
+        m_pApp->m_bAutosaving = bAutosave;
+        const std::string strFile = Path(bAutosave ? "cards_autosave.gxm" : "cards.gxm");
+        ASSERT_TRUE(m_pDocument->Save(strFile, false, false));
+        m_pApp->m_bAutosaving = false;
+        const std::string strText = ReadDocumentText(strFile);
+        EXPECT_NE(strText.find("AltOffset"), std::string::npos);
+
+        CTreeDocument& rCopy = NewDocument();
+        m_pApp->m_pDocument = &rCopy;
+        ASSERT_TRUE(rCopy.Open(strFile, false));
+        rCopy.m_cTreeModel.MarkAllDirty();
+        ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+        CGenerator* pCopyCards = FindGeneratorByName(rCopy, "Cards");
+        ASSERT_NE(pCopyCards, nullptr);
+        ASSERT_EQ(pCopyCards->GetNodes().size(), pCards->GetNodes().size());
+        EXPECT_EQ(pCopyCards->GetNodes()[0]->GetSecondValue(0), 7);
+        EXPECT_EQ(pCopyCards->GetNodes()[1]->GetSecondValue(0), 3);
+        EXPECT_EQ(pCopyCards->GetNodes()[2]->GetSecondValue(0), 0);
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+} // namespace
+
+namespace
+{
+// Children on a card's mesh anchor land on the same spot of the mesh whether the card is flipped or not;
+// the built-in card offers no anchors; an anchor the level lacks raises message 69.
+TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    // A copy of the built-in card with one anchor on its first triangle.
+    SMeshInfo sCopy = tree.model.m_sLeafMeshUp;
+    TMeshAnchorRecord aRecord{};
+    const int32_t nTriangle = 0;
+    const float fParameter = 0.5f;
+    const float afPoint[3] = {0.6f, 0.3f, 0.1f};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(aRecord.data(), &nTriangle, 4);
+    std::memcpy(aRecord.data() + 4, &fParameter, 4);
+    std::memcpy(aRecord.data() + 8, afPoint, 12);
+    std::memcpy(aRecord.data() + 20, afDirection, 12);
+    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Anchored card", 41);
+    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
+    const int32_t nMeshId = pAssets->GetMeshes()[nIndex].m_nID;
+    ASSERT_NE(pAssets->GetMeshInfo(nMeshId), nullptr);
+    const std::vector<uint32_t>& vMeshIndices = sCopy.m_vLods[0].m_vIndices;
+
+    bool abSeen[2] = {false, false};
+    for (CCardNode* pCard : tree.Cards())
+    {
+        const bool bFlipped = (pCard->m_uFlags & CCardNode::eFlagFlipped) != 0;
+        SCOPED_TRACE(bFlipped);
+        EyeVec3 vPoint;
+        EyeMatrix3 mFrame, mCopy;
+        float fPath = 0.0f, fRadius = 0.0f;
+        std::vector<SPlacement> vPlacements;
+        // The built-in card: no anchors, no placements.
+        EXPECT_FALSE(pCard->AttachChild(0.5f, 0.0f, 0, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                        nullptr, false));
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.0f, 1.0f, 0);
+        EXPECT_TRUE(vPlacements.empty());
+
+        pCard->m_nMeshAsset = nMeshId;
+        pCard->BuildCardMesh(nMeshId, pCard->m_sLod0, 0.0f, pCard->m_matFrame);
+        const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+        ASSERT_TRUE(pCard->AttachChild(0.5f, 0.0f, 0, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                       nullptr, false));
+        // The same mesh corners with the same weights, whatever the skin's winding.
+        EyeVec3 vExpected;
+        for (int k = 0; k < 3; ++k)
+            vExpected += rSkin.m_pVertices[vMeshIndices[static_cast<size_t>(k)]].m_vPosition * afPoint[k];
+        EXPECT_LT((vPoint - vExpected).Length(), 1e-4f);
+        EXPECT_FLOAT_EQ(fRadius, 1.0f);
+        EXPECT_EQ(mFrame, mCopy);
+        EXPECT_NEAR(fPath, (vPoint - pCard->m_vecStart).Length() + pCard->m_fPathValue, 1e-4f);
+
+        vPlacements.clear();
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.0f, 1.0f, 0);
+        ASSERT_EQ(vPlacements.size(), 1u);
+        EXPECT_EQ(vPlacements[0].m_nAnchor, 0);
+        EXPECT_FLOAT_EQ(vPlacements[0].m_fAbsolutePercent, 0.5f);
+        vPlacements.clear();
+        pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.6f, 1.0f, 0);
+        EXPECT_TRUE(vPlacements.empty());
+
+        EXPECT_FALSE(pCard->AttachChild(0.5f, 0.0f, 1, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
+                                        nullptr, false));
+        abSeen[bFlipped ? 1 : 0] = true;
+    }
+    EXPECT_TRUE(abSeen[0] && abSeen[1]);
+}
+} // namespace
+
+namespace
+{
+// A welded card moves along the ray from its tip to its base onto its parent's surface and takes the
+// colour of the surface there; an unwelded card stays at its start and keeps no parent colour.
+TEST(CardWeld, WeldedCardsSitOnTheSurfaceInItsColour)
+{
+    for (bool bWeld : {false, true})
+    {
+        SCOPED_TRACE(bWeld);
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pCards, "Leaves:Size", 3.0f);
+        SCardModel::SetBool(tree.pCards, "Leaves:Weld", bWeld);
+        ASSERT_TRUE(tree.Compute());
+        // Paint the bark, then compute the cards again on it.
+        CSkin& rTrunk = tree.Trunk()->m_sLod0.m_cSkin0;
+        ASSERT_GT(rTrunk.m_uiNumVertices, 0u);
+        for (uint32_t i = 0; i < rTrunk.m_uiNumVertices; ++i)
+            rTrunk.m_pVertices[i].m_uiColor = 0xFF336699u;
+        const EyeVec3 vBark(0x99 / 255.0f, 0x66 / 255.0f, 0x33 / 255.0f);
+        int nWelded = 0;
+        for (CCardNode* pCard : tree.Cards())
+        {
+            pCard->ComputeNode();
+            pCard->ComputeGeometry();
+            EXPECT_EQ((pCard->m_uFlags & CCardNode::eFlagWeld) != 0, bWeld);
+            EyeVec3 vClosest;
+            float fDistance = 0.0f;
+            uint32_t uiTriangle = 0;
+            tree.Trunk()->FindClosestSkinPoint(pCard->m_vCardPosition, vClosest, fDistance, uiTriangle);
+            const float fOffSurface = (vClosest - pCard->m_vCardPosition).Length();
+            if (!bWeld)
+            {
+                EXPECT_EQ(pCard->m_vParentColor, EyeVec3());
+                EXPECT_EQ(pCard->m_vCardPosition, pCard->m_vecStart);
+                continue;
+            }
+            ++nWelded;
+            EXPECT_LT((pCard->m_vParentColor - vBark).Length(), 1e-5f);
+            EXPECT_LT(fOffSurface, 1e-3f);
+            // The card is built at its welded position.
+            const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+            ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+            EXPECT_LT((((rSkin.m_pVertices[0].m_vPosition + rSkin.m_pVertices[1].m_vPosition) * 0.5f) -
+                       pCard->m_vCardPosition)
+                          .Length(),
+                      1e-4f);
+        }
+        if (bWeld)
+        {
+            EXPECT_GT(nWelded, 0);
+        }
+    }
+}
+} // namespace
