@@ -156,9 +156,9 @@ EyeTexture* CSpineNode::GetIconTexture()
     if (m_pGenerator != nullptr)
     {
         const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-        bBranch = GeneratorBool(vProperties, eGeometryBranch);
-        bFrond = GeneratorBool(vProperties, eGeometryFrond);
-        bLeafStyle = GeneratorBool(vProperties, eGeometryLeafStyle);
+        bBranch = GeneratorBool(vProperties, eTypesBranch);
+        bFrond = GeneratorBool(vProperties, eTypesFrond);
+        bLeafStyle = GeneratorBool(vProperties, eTypesLeafStyle);
     }
     return BindKindIcon(GetIconFile(bBranch, bFrond, bLeafStyle));
 }
@@ -168,10 +168,10 @@ void CSpineNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::ve
     vTabs.clear();
     std::string strBranch = "Geometry Types:Branch|(Branch:)(?!Cap)|Segments:Radial|Segments:Optimization|"
                             "Segments:Weld|Materials:Branch|Texture Coordinates:";
-    if (pContext == nullptr || GeneratorBool(*pContext, eGeometryBranch))
+    if (pContext == nullptr || GeneratorBool(*pContext, eTypesBranch))
         strBranch += "|Segments:Radial|Segments:Length|Segments:Optimization";
     std::string strFrond = "Geometry Types:Frond|Geometry Types:Leaf|Frond:|Materials:Frond";
-    if (pContext == nullptr || GeneratorBool(*pContext, eGeometryFrond))
+    if (pContext == nullptr || GeneratorBool(*pContext, eTypesFrond))
         strFrond += "|Segments:Frond|Segments:Length|Segments:Optimization";
     vTabs.push_back({"Gen", "Generation:", "", ""});
     vTabs.push_back({"Spine", "Spine:|Bifurcation:|Segments:Accuracy|Forces:", "", ""});
@@ -314,28 +314,6 @@ void CSpineNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpS
     SSpinePart& rPart = *m_vLods.front()->m_apParts[0];
     rpSpine = &rPart.m_vPoints;
     rpSkin = rPart.m_pBranchSkin.get();
-}
-
-void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
-{
-    if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size())
-        return;
-    const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nLod)];
-    const int nParts = m_bBifurcated ? 3 : 1;
-    for (int p = 0; p < nParts; ++p)
-    {
-        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get();
-        if (pPart == nullptr)
-            continue;
-        if (pPart->m_pBranchSkin != nullptr)
-            vSkins.push_back(pPart->m_pBranchSkin.get());
-        if (pPart->m_pCap != nullptr)
-            vSkins.push_back(&pPart->m_pCap->m_cSkin);
-        if (pPart->m_pFrondSkin != nullptr)
-            vSkins.push_back(pPart->m_pFrondSkin.get());
-        if (pPart->m_pFrondMeshSkin != nullptr)
-            vSkins.push_back(pPart->m_pFrondMeshSkin.get());
-    }
 }
 
 void CSpineNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)

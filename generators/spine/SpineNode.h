@@ -201,7 +201,7 @@ class CSpineNode : public CNode
         eSpineBreakSeed = 9,
         eSpineAlignment = 10,
         eSpineRoll = 11,
-        eGeometryBranch = 12,
+        eTypesBranch = 12,
         eSegmentsRadial = 13,
         eBranchRadius = 14,
         eBranchLightSeamReduction = 15,
@@ -259,7 +259,7 @@ class CSpineNode : public CNode
         eWeldingUpperSpread = 68,
         eWeldingLowerSpread = 69,
         eWeldingDistance = 70,
-        eGeometryFrond = 71,
+        eTypesFrond = 71,
         eFrondShapeWidth = 75,
         eFrondStart = 80,
         eFrondEnd = 81,
@@ -302,11 +302,11 @@ class CSpineNode : public CNode
         eClampRadius = 148,
         eLodOptimization = 149,
         eUvBaseUCorrection = 150,
-        eGeometryCap = 151,
+        eTypesCap = 151,
         eDisplacementBranchJaggedness = 152,
         eDisplacementBranchJaggednessTile = 153,
         eDisplacementBranchOffset = 144,
-        eGeometryLeafStyle = 162,
+        eTypesLeafStyle = 162,
         eSpinePerturbance = 166,
         eHandDrawnToggle = 167,
         eBranchRoll = 170,
@@ -432,8 +432,13 @@ class CSpineNode : public CNode
     float GetBaseRadius() override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
-    // Branch, frond and cap skins of level 0 (the arms' only while forked).
+    // Per part the branch, cap and frond (or frond mesh) skins of a level (the arms' only while
+    // forked); nothing for a deleted, inactive, culled or hidden node.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Adds the first level's skins to the generator's GPU batches: branch skins as kind 0, caps as
+    // kind 4, fronds as kind 6 (leaf-style fronds 8 or 10 by wind group).
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // The base bounds plus the skins of every level while the node is visible.
     void ExtendBounds(EyeBounds& rBox) override;

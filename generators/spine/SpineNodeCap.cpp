@@ -354,7 +354,7 @@ void CSpineCap::SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bColla
 void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart)
 {
     SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(nPart)];
-    if (!GetValueBool(eGeometryCap))
+    if (!GetValueBool(eTypesCap))
     {
         rPart.m_pCap.reset();
         return;

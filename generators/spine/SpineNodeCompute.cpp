@@ -133,7 +133,7 @@ float CSpineNode::ComputeBaseRadius()
 
 void CSpineNode::EvaluateWelding()
 {
-    m_bWelding = GetValueBool(eWeldingEnabled) && GetValueBool(eGeometryBranch);
+    m_bWelding = GetValueBool(eWeldingEnabled) && GetValueBool(eTypesBranch);
     if (!m_bWelding)
         return;
     if (GetValueChoice(eWeldingStyle) >= 1)

@@ -140,7 +140,7 @@ void CSpineNode::ComputeGeometry()
     if (m_bBifurcated)
         m_fGeometryLength += std::max(rLevel.m_apParts[1]->m_fLength, rLevel.m_apParts[2]->m_fLength);
     EvaluateWelding();
-    const bool bBranch = GetValueBool(eGeometryBranch);
+    const bool bBranch = GetValueBool(eTypesBranch);
     if (!bBranch)
         ReleaseBranchGeometry();
     ReleaseFrondGeometry();

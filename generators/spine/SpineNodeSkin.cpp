@@ -243,7 +243,7 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         vPoints[i].m_nRingCount = c;
         nTotal += c;
     }
-    if (!vPoints.empty() && GetValueBool(eGeometryCap))
+    if (!vPoints.empty() && GetValueBool(eTypesCap))
         nTotal += vPoints.back().m_nRingCount;
     rSkin.ResizeVertices(static_cast<uint32_t>(nTotal));
 

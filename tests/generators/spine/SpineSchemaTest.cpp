@@ -383,7 +383,7 @@ TEST(SpineSchema, ANewGeneratorShowsEveryRecordWithItsDefaultsRangesCurvesAndCho
     EXPECT_EQ(vRecords[CSpineNode::eBifurcationAngle].m_nSecondValueRecord, 1);
     EXPECT_EQ(vRecords[CSpineNode::eBifurcationRadiusScale].m_nSecondValueRecord, 2);
     EXPECT_TRUE(vRecords[181].m_bClampProfile);
-    EXPECT_TRUE(vRecords[CSpineNode::eGeometryLeafStyle].m_bPrepassEdit);
+    EXPECT_TRUE(vRecords[CSpineNode::eTypesLeafStyle].m_bPrepassEdit);
 }
 
 TEST(SpineSchema, SeedRowsOrderAndASecondBuildThatChangesNothing)

@@ -351,3 +351,40 @@ TEST(SpineSkin, TheLodBasisIsKeptPerGeneratorAndMissingOnesAreReported)
     EXPECT_EQ(pTrunk->GetLodBasis(other.pTrunks), nullptr);
     EXPECT_NE(cCapture.m_strText.find("Failed to find LOD basis data for generator"), std::string::npos);
 }
+
+TEST(SpineSkin, TheTubeAndItsCapGoIntoTheGeneratorsBatches)
+{
+    SSpineModel tree;
+    SSpineModel::SetProfilePreset(tree.pTrunks, "Branch:Radius", 1);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // One row of one bucket, as the batch rebuild lays them out.
+    tree.pTrunks->ResizeGeometryBatches(1);
+    tree.pTrunks->m_vGeometryBatches[0].resize(1);
+    pTrunk->m_bShown = true;
+    pTrunk->UploadGeometry(0, 0, 0, 1, true);
+    const SSpinePart& rPart = MainPart(*pTrunk);
+    CSkin& rTube = *rPart.m_pBranchSkin;
+    CSkin& rCap = rPart.m_pCap->m_cSkin;
+    ASSERT_NE(rTube.m_pBatch, nullptr);
+    ASSERT_NE(rCap.m_pBatch, nullptr);
+    EXPECT_EQ(rTube.m_pBatch->m_nKind, eGeometryBranch);
+    EXPECT_EQ(rCap.m_pBatch->m_nKind, eGeometryCap);
+    EXPECT_EQ(rTube.m_uiBatchVertexEnd - rTube.m_uiBatchVertexStart, rTube.m_uiNumVertices);
+    EXPECT_TRUE(pTrunk->m_bGeometryUploaded);
+    std::vector<CSkin*> vSkins;
+    pTrunk->CollectSkins(0, vSkins);
+    EXPECT_EQ(vSkins, (std::vector<CSkin*>{&rTube, &rCap}));
+
+    // A hidden generator uploads and lists nothing.
+    rTube.m_pBatch = nullptr;
+    pTrunk->m_bGeometryUploaded = false;
+    tree.pTrunks->SetHidden(true);
+    pTrunk->UploadGeometry(0, 0, 0, 1, true);
+    EXPECT_EQ(rTube.m_pBatch, nullptr);
+    EXPECT_FALSE(pTrunk->m_bGeometryUploaded);
+    vSkins.clear();
+    pTrunk->CollectSkins(0, vSkins);
+    EXPECT_TRUE(vSkins.empty());
+}
