@@ -16,6 +16,7 @@
 #include "model/graph/SpinePoint.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -368,17 +369,26 @@ class CSpineNode : public CNode
     void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties) override;
     // Raises the generator's "Spine:Length" to a drawn spine's length.
     void CheckLengthLimit() override;
+    // The node rows of the four seeds get a randomize button.
+    bool HasRandomizeButton(EyeProperty* pProperty) override;
+    // "Wind:Edit global wind" and "Hand Drawn:Toggle hand drawn" act as buttons.
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // The generator's "Wind:Apply".
+    bool IsWindWizardOptionOn() override;
+    // "Wind:Weight".
+    int32_t GetWindWizardCurveRecord() override;
 
     // ---- Compute -------------------------------------------------------------------------------
     // Message 103, placement, then the procedural or the hand-drawn spine.
     void ComputeNode() override;
     // Level-of-detail 0: samples, tubes, caps.
     void ComputeGeometry() override;
-    // Fills the generator's LOD basis from its properties (called on the template node).
+    // Fills the generator's LOD basis from its properties (called on the template node, which keeps
+    // the bases of every generator of the kind in its model, and forgets those of deleted generators).
     void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties) override;
-    // The basis of the node's generator, kept by the generator's template node; null (with an
-    // internal-error message) when the generator never prepared a compute.
-    const SLodBasis* GetLodBasis(CGenerator* pGenerator);
+    // A copy of the basis of a generator, from its template node; false (with an internal-error
+    // message) when the generator never prepared a compute.
+    bool GetLodBasis(CGenerator* pGenerator, SLodBasis& rBasis);
 
     void ComputeSpine();
     float ComputeNominalLength();
@@ -496,9 +506,8 @@ class CSpineNode : public CNode
     bool m_bBifurcationDrawn = false;
     bool m_bProcedural = false;
     bool m_bOrientationFlipped = false;
-    // The generator's LOD basis, kept on its template node.
-    SLodBasis m_sLodBasis;
-    bool m_bHasLodBasis = false;
+    // On a template node: the LOD basis of each generator of the kind, by generator GUID.
+    std::map<EyeGuid, SLodBasis> m_mapLodBasis;
 
   private:
     void ReleasePart(SSpinePart& rPart, bool bBranch, bool bFrond);

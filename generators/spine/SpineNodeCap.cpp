@@ -381,9 +381,10 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     if (m_fBaseRadius != 0.0f)
         a = GetValueFloat(eBranchRadius) * std::sqrt(a) / m_fBaseRadius;
     // Without a basis (a generator that never prepared its compute) no cap is built.
-    const SLodBasis* pBasis = GetLodBasis(m_pGenerator);
-    const bool bWanted = pBasis != nullptr && std::max(0.0f, GetCurveValue(eLodCapThreshold, fLodPosition)) * a >
-                                                  (1.0f - GetValueFloat(eLodCapThreshold)) * pBasis->m_fRadius;
+    SLodBasis sBasis;
+    const bool bWanted = GetLodBasis(m_pGenerator, sBasis) &&
+                         std::max(0.0f, GetCurveValue(eLodCapThreshold, fLodPosition)) * a >
+                             (1.0f - GetValueFloat(eLodCapThreshold)) * sBasis.m_fRadius;
     if (bWanted)
     {
         if (rPart.m_pCap == nullptr)

@@ -6,14 +6,17 @@
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <mutex>
 
 namespace
 {
-// The basis of every spine generator lives on the generator's own template node, so that it goes with
-// the generator and belongs to its model; one lock guards writing and reading.
+// The bases of a model's spine generators live on the kind's template node of that model; one lock
+// guards writing and reading.
 std::mutex& LodBasisMutex()
 {
     static std::mutex s_cMutex;
@@ -51,29 +54,45 @@ void CalculateRotationToVector(const EyeVec3& vTarget, const EyeVec3& vAxis, Eye
     RotateByVectorToVector(vTarget, rmatFrame.TransformVector(vAxis), rmatFrame);
 }
 
-void CSpineNode::PrepareGeneratorPass(CGenerator* /*pGenerator*/, const TGeneratorProperties& vGeneratorProperties)
+void CSpineNode::PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties)
 {
+    if (pGenerator == nullptr)
+        return;
     const float L = LargestCurveValue(CurveAt(vGeneratorProperties, eSpineLength));
     const float R = LargestCurveValue(CurveAt(vGeneratorProperties, eBranchRadius));
     const float W = LargestCurveValue(CurveAt(vGeneratorProperties, eFrondShapeWidth));
+    SLodBasis sBasis;
+    sBasis.m_fVolume = R * R * L;
+    sBasis.m_fRadius = R;
+    sBasis.m_fFrondArea = W * L * 0.5f;
+    sBasis.m_fLength = L;
     std::lock_guard<std::mutex> cLock(LodBasisMutex());
-    m_sLodBasis.m_fVolume = R * R * L;
-    m_sLodBasis.m_fRadius = R;
-    m_sLodBasis.m_fFrondArea = W * L * 0.5f;
-    m_sLodBasis.m_fLength = L;
-    m_bHasLodBasis = true;
+    // Forget the generators that left the model.
+    if (CTreeModel* pModel = pGenerator->GetTreeModel())
+        for (auto it = m_mapLodBasis.begin(); it != m_mapLodBasis.end();)
+        {
+            const bool bPresent = std::any_of(pModel->m_vGenerators.begin(), pModel->m_vGenerators.end(),
+                                              [&](const CGenerator* p) { return p->m_guid == it->first; });
+            it = bPresent ? std::next(it) : m_mapLodBasis.erase(it);
+        }
+    m_mapLodBasis[pGenerator->m_guid] = sBasis;
 }
 
-const SLodBasis* CSpineNode::GetLodBasis(CGenerator* pGenerator)
+bool CSpineNode::GetLodBasis(CGenerator* pGenerator, SLodBasis& rBasis)
 {
     CSpineNode* pTemplate =
         pGenerator != nullptr ? dynamic_cast<CSpineNode*>(pGenerator->GetTemplateNode()) : nullptr;
+    if (pTemplate != nullptr)
     {
         std::lock_guard<std::mutex> cLock(LodBasisMutex());
-        if (pTemplate != nullptr && pTemplate->m_bHasLodBasis)
-            return &pTemplate->m_sLodBasis;
+        const auto it = pTemplate->m_mapLodBasis.find(pGenerator->m_guid);
+        if (it != pTemplate->m_mapLodBasis.end())
+        {
+            rBasis = it->second;
+            return true;
+        }
     }
     EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - %s]Failed to find LOD basis data for generator '%s'.\n",
               GetName().c_str(), pGenerator != nullptr ? pGenerator->GetName().c_str() : "");
-    return nullptr;
+    return false;
 }

@@ -327,15 +327,23 @@ TEST(SpineSkin, MismatchedOrEvenJunctionRingsWarnAndStayApart)
 TEST(SpineSkin, TheLodBasisIsKeptPerGeneratorAndMissingOnesAreReported)
 {
     SSpineModel tree;
+    // A second generator of the same template, shorter.
+    CGenerator* pSecond = tree.model.CreateGenerator(tree.pTrunks->GetTemplateNode());
+    tree.model.CreateLink(tree.model.FindTreeGenerator(), pSecond);
+    SSpineModel::Curve(pSecond, "Spine:Length")->SetVariance(0.0f);
+    SSpineModel::SetCurve(pSecond, "Spine:Length", 7.0f);
     ASSERT_TRUE(tree.Compute());
     CSpineNode* pTrunk = tree.Trunk();
-    const SLodBasis* pBasis = pTrunk->GetLodBasis(tree.pTrunks);
-    ASSERT_NE(pBasis, nullptr);
+    SLodBasis sBasis;
+    ASSERT_TRUE(pTrunk->GetLodBasis(tree.pTrunks, sBasis));
     // Length 20 (no variance, flat parent curve), radius 0.75 + 0.05, frond width 1.
-    EXPECT_NEAR(pBasis->m_fLength, 20.0f, 1e-4f);
-    EXPECT_NEAR(pBasis->m_fRadius, 0.8f, 1e-5f);
-    EXPECT_NEAR(pBasis->m_fVolume, 0.8f * 0.8f * 20.0f, 1e-3f);
-    EXPECT_NEAR(pBasis->m_fFrondArea, 1.0f * 20.0f * 0.5f, 1e-4f);
+    EXPECT_NEAR(sBasis.m_fLength, 20.0f, 1e-4f);
+    EXPECT_NEAR(sBasis.m_fRadius, 0.8f, 1e-5f);
+    EXPECT_NEAR(sBasis.m_fVolume, 0.8f * 0.8f * 20.0f, 1e-3f);
+    EXPECT_NEAR(sBasis.m_fFrondArea, 1.0f * 20.0f * 0.5f, 1e-4f);
+    SLodBasis sSecond;
+    ASSERT_TRUE(pTrunk->GetLodBasis(pSecond, sSecond));
+    EXPECT_NEAR(sSecond.m_fLength, 7.0f, 1e-4f);
 
     // A parent curve peaking at 0.5 halves the length; variance adds in full.
     CSplineProperty* pLength = SSpineModel::Curve(tree.pTrunks, "Spine:Length");
@@ -343,12 +351,21 @@ TEST(SpineSkin, TheLodBasisIsKeptPerGeneratorAndMissingOnesAreReported)
     pLength->SetVariance(5.0f);
     tree.pTrunks->EyePropertyContainer::Update();
     ASSERT_TRUE(tree.Compute());
-    EXPECT_NEAR(pTrunk->GetLodBasis(tree.pTrunks)->m_fLength, 15.0f, 1e-3f);
+    ASSERT_TRUE(pTrunk->GetLodBasis(tree.pTrunks, sBasis));
+    EXPECT_NEAR(sBasis.m_fLength, 15.0f, 1e-3f);
+
+    // A generator that left the model is forgotten at the next preparation.
+    const EyeGuid guidSecond = pSecond->m_guid;
+    CSpineNode* pTemplate = static_cast<CSpineNode*>(tree.pTrunks->GetTemplateNode());
+    EXPECT_EQ(pTemplate->m_mapLodBasis.count(guidSecond), 1u);
+    ASSERT_TRUE(tree.model.DeleteObjects({pSecond}, false));
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(pTemplate->m_mapLodBasis.count(guidSecond), 0u);
 
     // A generator that never prepared a compute has none, and the lookup says so.
     SSpineModel other;
     CSpinePrintCapture cCapture;
-    EXPECT_EQ(pTrunk->GetLodBasis(other.pTrunks), nullptr);
+    EXPECT_FALSE(pTrunk->GetLodBasis(other.pTrunks, sBasis));
     EXPECT_NE(cCapture.m_strText.find("Failed to find LOD basis data for generator"), std::string::npos);
 }
 

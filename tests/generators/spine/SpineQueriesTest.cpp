@@ -1,0 +1,61 @@
+// Small answers of the spine kind: the end of an interactive edit raising the generator's length, and
+// the wind switch, the weight record and the button rows.
+
+#include "tests/generators/spine/SpineTestSupport.h"
+
+using namespace SpineTest;
+
+TEST(SpineQueries, AnEditedLongerSpineRaisesTheLengthOfASingleNodeGenerator)
+{
+    struct SCase
+    {
+        int nFrequency;
+        float fNodeLength;
+        float fExpectedValue;
+        bool bFlattened;
+    };
+    const SCase aCases[] = {
+        {3, 12.0f, 20.0f, false}, // shorter than the generator with three nodes: nothing changes
+        {1, 12.0f, 12.0f, true},  // a single node: the generator takes its length
+        {3, 25.0f, 25.0f, true},  // longer than the generator: raised
+    };
+    for (const SCase& c : aCases)
+    {
+        SSpineModel tree;
+        SSpineModel::SetCurve(tree.pTrunks, "Generation:Frequency", static_cast<float>(c.nFrequency));
+        CSplineProperty* pLength = SSpineModel::Curve(tree.pTrunks, "Spine:Length");
+        pLength->SetVariance(2.0f);
+        pLength->m_vParentCurves.front().SetPreset(4);
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(tree.pTrunks->GetNodes().size(), static_cast<size_t>(c.nFrequency));
+        CSpineNode* pNode = tree.Trunk();
+        pNode->m_fNodeLength = c.fNodeLength;
+        pNode->CheckLengthLimit();
+        SCOPED_TRACE(c.fNodeLength);
+        EXPECT_FLOAT_EQ(pLength->m_fValue, c.fExpectedValue);
+        EXPECT_EQ(pLength->m_fVariance, c.bFlattened ? 0.0f : 2.0f);
+        EXPECT_EQ(EvaluateCurve(&pLength->m_vParentCurves.front(), 0.0f), c.bFlattened ? 1.0f : 0.0f);
+        if (c.bFlattened)
+        {
+            ASSERT_NE(pLength->m_pProfileCurve, nullptr);
+            EXPECT_FLOAT_EQ(EvaluateCurve(pLength->m_pProfileCurve, 0.3f), 1.0f);
+        }
+    }
+}
+
+TEST(SpineQueries, WindSwitchWeightRecordAndButtonRows)
+{
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    EXPECT_FALSE(pNode->IsWindWizardOptionOn());
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
+    EXPECT_TRUE(pNode->IsWindWizardOptionOn());
+    EXPECT_EQ(pNode->GetWindWizardCurveRecord(), 125);
+    CNode* pTemplate = tree.pTrunks->GetTemplateNode();
+    EXPECT_TRUE(pTemplate->IsStructuralProperty(tree.pTrunks->FindProperty("Wind:Edit global wind")));
+    EXPECT_TRUE(pTemplate->IsStructuralProperty(tree.pTrunks->FindProperty("Hand Drawn:Toggle hand drawn")));
+    EXPECT_FALSE(pTemplate->IsStructuralProperty(tree.pTrunks->FindProperty("Spine:Length")));
+    // Without node-level properties no row has a randomize button.
+    EXPECT_FALSE(pNode->HasRandomizeButton(tree.pTrunks->FindProperty("Bifurcation:Seed")));
+}
