@@ -377,6 +377,9 @@ class CSpineNode : public CNode
     bool IsWindWizardOptionOn() override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
+    // While the node shows its own properties, their rounding and types follow the node's segment
+    // and bone styles as the generator's follow the generator's.
+    void RefreshPropertyLabels() override;
 
     // ---- Compute -------------------------------------------------------------------------------
     // Message 103, placement, then the procedural or the hand-drawn spine.

@@ -59,6 +59,7 @@ void TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew)
 void CSpineNode::ComputeNode()
 {
     AddMessage(c_nMessageNoLongerSupported);
+    RefreshPropertyLabels();
     m_bValidPosition = false;
     m_bHasSkin = false;
     if (m_pWeldAttachment == nullptr && GetValueBool(eWeldingEnabled))

@@ -5,7 +5,10 @@
 
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
+#include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
+
+#include <omp.h>
 
 
 bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
@@ -40,4 +43,33 @@ bool CSpineNode::IsWindWizardOptionOn()
 int32_t CSpineNode::GetWindWizardCurveRecord()
 {
     return eWindWeight;
+}
+
+void CSpineNode::RefreshPropertyLabels()
+{
+    if (!m_bHasNodeProperties)
+        return;
+    const int32_t nStyle = GetValueChoice(eSegmentsStyle);
+    auto SetCount = [this](const char* szName, bool bCount)
+    {
+        EyeProperty* pProperty = FindProperty(szName);
+        if (pProperty != nullptr && pProperty->IsSplineProperty() &&
+            static_cast<bool>(static_cast<CSplineProperty*>(pProperty)->m_bIntegerValued) != bCount)
+            static_cast<CSplineProperty*>(pProperty)->SetHalfOffsetFlag(bCount);
+    };
+    SetCount("Segments:Length", nStyle > 1);
+    SetCount("Physics:Bones", GetValueChoice(ePhysicsBoneStyle) != 1);
+    const bool bRadialCount = nStyle != 0 && nStyle != 2;
+    SetCount("Segments:Radial", bRadialCount);
+    // The cap and frond-shape counts of a node are plain numbers: they change type.
+    for (const char* szName : {"Segments:Cap", "Segments:Frond shape"})
+    {
+        EyeProperty* pProperty = FindProperty(szName);
+        const int32_t eType = bRadialCount ? EyeProperty::eInteger : EyeProperty::eReal;
+        if (pProperty != nullptr && !pProperty->IsSplineProperty() && pProperty->GetType() != eType)
+            pProperty->ChangeType(eType);
+    }
+    // The property bar is asked from the GUI thread only.
+    if (IsSelected() && g_pSysApp != nullptr && !omp_in_parallel())
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
