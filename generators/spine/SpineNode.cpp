@@ -24,7 +24,8 @@ const uint8_t c_aSpineClassGuid[16] = {0xB6, 0xF5, 0xE5, 0xF9, 0x56, 0x37, 0x2F,
 const uint8_t c_aSpineGeneratorGuid[16] = {0xAB, 0xB3, 0x76, 0x42, 0x87, 0xF4, 0x86, 0x4E,
                                            0xBB, 0x31, 0x25, 0x98, 0xF9, 0x4B, 0x70, 0xB5};
 
-const SNodeKindRegistration s_cSpineRegistration("Spine", "CSpineNode", []() -> CNode* { return new CSpineNode; });
+const SNodeKindRegistration s_cSpineRegistration("Spine", "CSpineNode",
+                                                 []() -> CNode* { return new CSpineNode; });
 
 // A generator property's Boolean after a refresh (false when missing).
 bool GeneratorBool(const std::vector<EyeProperty*>& vProperties, int32_t nRecord)
@@ -140,10 +141,10 @@ size_t CSpineNode::GetInstanceSize()
 const char* CSpineNode::GetIconFile(bool bBranch, bool bFrond, bool bLeafStyle)
 {
     if (bBranch)
-        return !bFrond     ? "/../app_data/Legacy/generator_branch.tga"
+        return !bFrond      ? "/../app_data/Legacy/generator_branch.tga"
                : bLeafStyle ? "/../app_data/Legacy/generator_branch-frond-leaf.tga"
                             : "/../app_data/Legacy/generator_branch-frond.tga";
-    return !bFrond     ? "/../app_data/Legacy/generator_spine.tga"
+    return !bFrond      ? "/../app_data/Legacy/generator_spine.tga"
            : bLeafStyle ? "/../app_data/Legacy/generator_frond_leaf.tga"
                         : "/../app_data/Legacy/generator_frond.tga";
 }
@@ -212,18 +213,21 @@ bool CSpineNode::IsSecondValueEmpty(int32_t nPosition)
     return nPosition != 0 || m_nMeshOffset == 0;
 }
 
-// ---- Property states ---------------------------------------------------------------------------------------
+// ---- Property states
+// ---------------------------------------------------------------------------------------
 
 void CSpineNode::OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties)
 {
     const int32_t nStyle = GeneratorInt(vGeneratorProperties, eSegmentsStyle);
     const bool bLengthCount = nStyle > 1;
-    SetCountStyle(GeneratorCurve(vGeneratorProperties, eSegmentsLength), bLengthCount, bLengthCount ? 1.0f : 0.0f);
+    SetCountStyle(GeneratorCurve(vGeneratorProperties, eSegmentsLength), bLengthCount,
+                  bLengthCount ? 1.0f : 0.0f);
     const bool bBoneCount = GeneratorInt(vGeneratorProperties, ePhysicsBoneStyle) != 1;
     SetCountStyle(GeneratorCurve(vGeneratorProperties, ePhysicsBones), bBoneCount, 0.0f);
     const bool bRadialCount = nStyle != 0 && nStyle != 2;
     for (int32_t nRecord : {eSegmentsRadial, eSegmentsCap, eSegmentsFrondShape})
-        SetCountStyle(GeneratorCurve(vGeneratorProperties, nRecord), bRadialCount, bRadialCount ? 1.0f : 0.0f);
+        SetCountStyle(GeneratorCurve(vGeneratorProperties, nRecord), bRadialCount,
+                      bRadialCount ? 1.0f : 0.0f);
 }
 
 void CSpineNode::CheckLengthLimit()
@@ -244,7 +248,8 @@ void CSpineNode::CheckLengthLimit()
     pLength->NotifyChanged();
 }
 
-// ---- Values --------------------------------------------------------------------------------------------------
+// ---- Values
+// --------------------------------------------------------------------------------------------------
 
 float CSpineNode::GetValueFloat(int32_t nRecord) const
 {
@@ -284,10 +289,12 @@ float CSpineNode::GetCurveValue(int32_t nRecord, float t) const
     const CSplineProperty* pCurve = GetGeneratorCurve(nRecord);
     if (pCurve == nullptr || pCurve->m_pProfileCurve == nullptr)
         return 1.0f;
-    return m_aDerivedValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve, m_vEdits);
+    return m_aDerivedValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve,
+                                                   m_vEdits);
 }
 
-// ---- Queries ----------------------------------------------------------------------------------------------------
+// ---- Queries
+// ----------------------------------------------------------------------------------------------------
 
 float CSpineNode::GetLength()
 {
@@ -325,7 +332,8 @@ CSkin* CSpineNode::GetSkin(int32_t nLod, int32_t nSkin)
 {
     std::vector<CSkin*> vSkins;
     CollectSkins(nLod, vSkins);
-    return nSkin >= 0 && static_cast<size_t>(nSkin) < vSkins.size() ? vSkins[static_cast<size_t>(nSkin)] : nullptr;
+    return nSkin >= 0 && static_cast<size_t>(nSkin) < vSkins.size() ? vSkins[static_cast<size_t>(nSkin)]
+                                                                    : nullptr;
 }
 
 void CSpineNode::ExtendBounds(EyeBounds& rBox)
@@ -347,9 +355,10 @@ void CSpineNode::ExtendBounds(EyeBounds& rBox)
         for (int p = 0; p < nParts; ++p)
             if (const SSpinePart* pPart = rpLevel->m_apParts[static_cast<size_t>(p)].get())
             {
-                const CSkin* pFrond = pPart->m_pFrondMeshSkin != nullptr && pPart->m_pFrondMeshSkin->m_uiNumVertices > 0
-                                          ? pPart->m_pFrondMeshSkin.get()
-                                          : pPart->m_pFrondSkin.get();
+                const CSkin* pFrond =
+                    pPart->m_pFrondMeshSkin != nullptr && pPart->m_pFrondMeshSkin->m_uiNumVertices > 0
+                        ? pPart->m_pFrondMeshSkin.get()
+                        : pPart->m_pFrondSkin.get();
                 if (pFrond != nullptr)
                 {
                     pFrond->ComputeBounds(cBox);
@@ -366,12 +375,13 @@ void CSpineNode::ExtendBounds(EyeBounds& rBox)
     }
 }
 
-// ---- Attachment of children --------------------------------------------------------------------------------------
+// ---- Attachment of children
+// --------------------------------------------------------------------------------------
 
 bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
                              EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                             float& rfRadius, void* /*pContext*/, uint32_t uiSeedId, CGenerator* /*pGenerator*/,
-                             bool /*bFlag*/)
+                             float& rfRadius, void* /*pContext*/, uint32_t uiSeedId,
+                             CGenerator* /*pGenerator*/, bool /*bFlag*/)
 {
     if (!HasSpineGeometry())
         return false;
@@ -395,7 +405,8 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
         if (vPoints[i].m_fPercent >= t || i + 1 == vPoints.size())
         {
             const float fSpan = vPoints[i].m_fPercent - vPoints[i - 1].m_fPercent;
-            const float f = fSpan > 0.0f ? std::clamp((t - vPoints[i - 1].m_fPercent) / fSpan, 0.0f, 1.0f) : 0.0f;
+            const float f =
+                fSpan > 0.0f ? std::clamp((t - vPoints[i - 1].m_fPercent) / fSpan, 0.0f, 1.0f) : 0.0f;
             SSpinePoint::Interpolate(sPoint, vPoints[i - 1], vPoints[i], f, 9);
             break;
         }
@@ -428,7 +439,8 @@ float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond
         if (vPoints[i].m_fPercent >= fPercent || i + 1 == vPoints.size())
         {
             const float fSpan = vPoints[i].m_fPercent - vPoints[i - 1].m_fPercent;
-            const float f = fSpan > 0.0f ? std::clamp((fPercent - vPoints[i - 1].m_fPercent) / fSpan, 0.0f, 1.0f) : 0.0f;
+            const float f =
+                fSpan > 0.0f ? std::clamp((fPercent - vPoints[i - 1].m_fPercent) / fSpan, 0.0f, 1.0f) : 0.0f;
             fUnscaled = vPoints[i - 1].m_fUnscaledRadius +
                         (vPoints[i].m_fUnscaledRadius - vPoints[i - 1].m_fUnscaledRadius) * f;
             break;

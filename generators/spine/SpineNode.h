@@ -16,8 +16,8 @@
 #include "model/graph/SpinePoint.h"
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,9 +49,10 @@ struct SSpineFlare
 
 // The weight of one flare at an angle around the spine and a distance along it. The shape and reach
 // curves are the generator's curves, to which the node's profile edits of the two values add.
-float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDistance, const SEditableValue& rShape,
-                            const EyeBezierSpline* pShapeCurve, const SEditableValue& rReach,
-                            const EyeBezierSpline* pReachCurve, const CNode* pNode, float fBias, float fTurns);
+float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDistance,
+                            const SEditableValue& rShape, const EyeBezierSpline* pShapeCurve,
+                            const SEditableValue& rReach, const EyeBezierSpline* pReachCurve,
+                            const CNode* pNode, float fBias, float fTurns);
 
 // The texture-coordinate settings of one texture layer.
 struct SUvLayerSettings
@@ -111,7 +112,8 @@ class CSpineCap
     void Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacementSource, int32_t nMaterial,
                float fHeightScale);
     void SetDisplacementTransform(float fUOffset, float fVOffset, float fTile, float fAngle);
-    float SampleDisplacement(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float fU, float fV) const;
+    float SampleDisplacement(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float fU,
+                             float fV) const;
     // The level-of-detail positions of cap and tube end: the cap centre when collapsed, else their own.
     void SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bCollapseTube);
 
@@ -346,7 +348,8 @@ class CSpineNode : public CNode
     static const char* GetIconFile(bool bBranch, bool bFrond, bool bLeafStyle);
     // The eight toolbar tabs; the Branch and Frond filters grow while their geometry is on (or
     // without a property list).
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     // "Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:Frond", "Random Seeds:LOD".
     const std::vector<std::string>& GetRandomSeedNames() override;
     int32_t GetSeedGroupPosition() override;
@@ -388,7 +391,8 @@ class CSpineNode : public CNode
     void ComputeGeometry() override;
     // Fills the generator's LOD basis from its properties (called on the template node, which keeps
     // the bases of every generator of the kind in its model, and forgets those of deleted generators).
-    void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties) override;
+    void PrepareGeneratorPass(CGenerator* pGenerator,
+                              const TGeneratorProperties& vGeneratorProperties) override;
     // A copy of the basis of a generator, from its template node; false (with an internal-error
     // message) when the generator never prepared a compute.
     bool GetLodBasis(CGenerator* pGenerator, SLodBasis& rBasis);

@@ -34,7 +34,8 @@ void CSpineCap::SetDisplacementTransform(float fUOffset, float fVOffset, float f
             m_matDisplacement(r, c) *= fTile;
 }
 
-float CSpineCap::SampleDisplacement(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float fU, float fV) const
+float CSpineCap::SampleDisplacement(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float fU,
+                                    float fV) const
 {
     const EyeMatrix4& M = m_matDisplacement;
     const float a = (fV - 0.5f) * M(1, 0) + (fU - 0.5f) * M(0, 0) + M(3, 0) + 0.5f;
@@ -122,7 +123,8 @@ void CSpineCap::Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacem
             else
             {
                 rVertex.m_vPosition = pTube[m].m_vPosition + (vCentre - pTube[m].m_vPosition) * e;
-                const float a = static_cast<float>(m) / static_cast<float>(nCount - 1 > 0 ? nCount - 1 : 1) * 2.0f * c_fCapPi;
+                const float a = static_cast<float>(m) / static_cast<float>(nCount - 1 > 0 ? nCount - 1 : 1) *
+                                2.0f * c_fCapPi;
                 float s = (std::cos(a) + 1.0f) * 0.5f;
                 float t = (std::sin(a) + 1.0f) * 0.5f;
                 s += (0.5f - s) * e;
@@ -149,14 +151,16 @@ void CSpineCap::Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacem
     {
         const float x = static_cast<float>(r) / static_cast<float>(nRings - 1);
         const int32_t nCount = r + 1 == nRings ? 1 : N;
-        const float c = m_pOwner != nullptr && m_nAmountProperty >= 0 ? m_pOwner->GetCurveValue(m_nAmountProperty, 1.0f - x)
-                                                                         : 1.0f;
+        const float c = m_pOwner != nullptr && m_nAmountProperty >= 0
+                            ? m_pOwner->GetCurveValue(m_nAmountProperty, 1.0f - x)
+                            : 1.0f;
         for (int32_t m = 0; m < nCount; ++m)
         {
             const uint32_t uiIndex = VertexIndex(r, m);
             SSkinVertex& rVertex = m_cSkin.m_pVertices[uiIndex];
             SSkinVertexExtra& rExtra = m_cSkin.m_pVertexExtras[uiIndex];
-            const float n = fLargest == fSmallest ? 0.0f : (vSamples[uiIndex] - fSmallest) / (fLargest - fSmallest);
+            const float n =
+                fLargest == fSmallest ? 0.0f : (vSamples[uiIndex] - fSmallest) / (fLargest - fSmallest);
             float h = 0.5f;
             if (r + 1 != nRings)
             {
@@ -182,9 +186,10 @@ void CSpineCap::Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacem
                 // The tube's last ring follows the cap's rim.
                 SSkinVertex& rTube = rBranchSkin.m_pVertices[rLast.m_nRingStart + m];
                 rTube.m_vPosition = rVertex.m_vPosition;
-                rTube.m_vTexCoords.y = m_sBaseUv.m_bVAbsolute && m_fPartLength != 0.0f
-                                           ? (m_fPartLength + y) * rTube.m_vTexCoords.y / m_fPartLength
-                                           : rTube.m_vTexCoords.y + y * m_sBaseUv.m_fVTile * m_fBorderTextureStep;
+                rTube.m_vTexCoords.y =
+                    m_sBaseUv.m_bVAbsolute && m_fPartLength != 0.0f
+                        ? (m_fPartLength + y) * rTube.m_vTexCoords.y / m_fPartLength
+                        : rTube.m_vTexCoords.y + y * m_sBaseUv.m_fVTile * m_fBorderTextureStep;
                 if (m == 0)
                 {
                     SSkinVertex& rSeam = rBranchSkin.m_pVertices[rLast.m_nRingStart + rLast.m_nRingCount - 1];
@@ -229,10 +234,14 @@ void CSpineCap::ComputeNormals()
         for (int32_t m = 0; m < N; ++m)
         {
             SSkinVertex& rVertex = *m_vRings[static_cast<size_t>(r)].m_vVertices[static_cast<size_t>(m)];
-            const EyeVec3 vOuter = r + 2 == nRings ? rApex.m_vPosition
-                                                   : m_vRings[static_cast<size_t>(r) + 1].m_vVertices[static_cast<size_t>(m)]->m_vPosition;
-            const EyeVec3 vInner = r == 0 ? rVertex.m_vPosition
-                                          : m_vRings[static_cast<size_t>(r) - 1].m_vVertices[static_cast<size_t>(m)]->m_vPosition;
+            const EyeVec3 vOuter =
+                r + 2 == nRings
+                    ? rApex.m_vPosition
+                    : m_vRings[static_cast<size_t>(r) + 1].m_vVertices[static_cast<size_t>(m)]->m_vPosition;
+            const EyeVec3 vInner =
+                r == 0
+                    ? rVertex.m_vPosition
+                    : m_vRings[static_cast<size_t>(r) - 1].m_vVertices[static_cast<size_t>(m)]->m_vPosition;
             const EyeVec3 vRadial = CapUnit(vOuter - vInner);
             const std::vector<SSkinVertex*>& vRing = m_vRings[static_cast<size_t>(r)].m_vVertices;
             const EyeVec3 vAround = CapUnit(vRing[static_cast<size_t>((m + 1) % N)]->m_vPosition -
@@ -257,7 +266,8 @@ void CSpineCap::Smooth(CSkin& rBranchSkin)
     SSkinVertex& rApex = *m_vRings.back().m_vVertices.front();
     for (int32_t r = 0; r + 1 < nRings; ++r)
         for (SSkinVertex* pVertex : m_vRings[static_cast<size_t>(r)].m_vVertices)
-            pVertex->m_vPosition = pVertex->m_vPosition + (rApex.m_vPosition - pVertex->m_vPosition) * m_fBorder + vAxis * m_fOffset;
+            pVertex->m_vPosition = pVertex->m_vPosition +
+                                   (rApex.m_vPosition - pVertex->m_vPosition) * m_fBorder + vAxis * m_fOffset;
     rApex.m_vPosition += vAxis * m_fOffset;
     ComputeNormals();
 
@@ -276,7 +286,8 @@ void CSpineCap::Smooth(CSkin& rBranchSkin)
         rBorder.m_fLodDataW = 1.0f;
         rBorder.m_vWindExtraXY = EyeVec2();
         rBorder.m_vTexCoords = rTube.m_vTexCoords;
-        rBranchSkin.m_pVertexExtras[rLast.m_nRingStart + nCount + k] = rBranchSkin.m_pVertexExtras[rLast.m_nRingStart + k];
+        rBranchSkin.m_pVertexExtras[rLast.m_nRingStart + nCount + k] =
+            rBranchSkin.m_pVertexExtras[rLast.m_nRingStart + k];
         const float d = (rBorder.m_vPosition - rTube.m_vPosition).Length();
         rBorder.m_vTexCoords.y = m_sBaseUv.m_bVAbsolute && m_fPartLength != 0.0f
                                      ? (m_fPartLength + d) * rBorder.m_vTexCoords.y / m_fPartLength
@@ -331,7 +342,8 @@ void CSpineCap::BuildQuads()
     }
     const uint32_t c = static_cast<uint32_t>((nRings - 2) * a);
     for (int32_t m = 0; m + 1 < a; m += 2)
-        Quad(c + static_cast<uint32_t>(m), c + static_cast<uint32_t>((m + 1) % a), c + static_cast<uint32_t>((m + 2) % a), uiApex);
+        Quad(c + static_cast<uint32_t>(m), c + static_cast<uint32_t>((m + 1) % a),
+             c + static_cast<uint32_t>((m + 2) % a), uiApex);
     m_cSkin.m_uiNumQuadIndices = uiWrite;
 }
 
@@ -346,7 +358,8 @@ void CSpineCap::SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bColla
     if (m_pLastPoint->m_nRingStart < 0)
         return;
     for (uint32_t i = static_cast<uint32_t>(m_pLastPoint->m_nRingStart); i < rBranchSkin.m_uiNumVertices; ++i)
-        rBranchSkin.m_pVertices[i].m_vLodPosition = bCollapseTube ? vCentre : rBranchSkin.m_pVertices[i].m_vPosition;
+        rBranchSkin.m_pVertices[i].m_vLodPosition =
+            bCollapseTube ? vCentre : rBranchSkin.m_pVertices[i].m_vPosition;
 }
 
 // ---- The node's side ------------------------------------------------------------------------------------
@@ -375,7 +388,8 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     const SSpinePoint& rLast = rPart.m_vPoints.back();
     float a = FLT_MAX;
     for (int32_t k = 0; k < rLast.m_nRingCount; ++k)
-        a = std::min(a, (pSkin->m_pVertices[rLast.m_nRingStart + k].m_vPosition - rLast.m_vPosition).LengthSquared());
+        a = std::min(
+            a, (pSkin->m_pVertices[rLast.m_nRingStart + k].m_vPosition - rLast.m_vPosition).LengthSquared());
     if (rLast.m_nRingCount <= 0)
         a = 0.0f;
     if (m_fBaseRadius != 0.0f)
@@ -434,7 +448,8 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
             rCap.m_fAngle = GetValueFloat(eCapAngle) * 2.0f * c_fCapPi;
             rCap.m_fSlope = GetValueFloat(eCapSlope);
         }
-        rCap.SetDisplacementTransform(fUOffset, fVOffset, GetValueFloat(eDisplacementCapUvTile), fDisplacementAngle);
+        rCap.SetDisplacementTransform(fUOffset, fVOffset, GetValueFloat(eDisplacementCapUvTile),
+                                      fDisplacementAngle);
         GetBaseUvSettings(rCap.m_sBaseUv);
         GetDetailUvSettings(rCap.m_sDetailUv);
     }
@@ -451,7 +466,8 @@ void CSpineNode::BuildCapSkin(SSpineLod& rLevel, float /*fLodPosition*/, int32_t
         return;
     CSpineCap& rCap = *rPart.m_pCap;
     rCap.m_pLastPoint = &rPart.m_vPoints.back();
-    rCap.Build(*rPart.m_pBranchSkin, GetTreeModel(), GetValueChoice(eDisplacementCapSource), m_nCapMaterial, 1.0f);
+    rCap.Build(*rPart.m_pBranchSkin, GetTreeModel(), GetValueChoice(eDisplacementCapSource), m_nCapMaterial,
+               1.0f);
     for (uint32_t i = 0; i < rCap.m_cSkin.m_uiNumIndices; ++i)
         GrowBounds(rCap.m_cSkin.m_pVertices[rCap.m_cSkin.m_pIndices[i]].m_vPosition);
     rCap.m_cSkin.SetAnchor(m_vecStart, false);

@@ -46,7 +46,8 @@ void TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew)
     else
     {
         // Opposite directions: any axis normal to d.
-        vAxis = std::fabs(d.x) < 0.9f ? d.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : d.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        vAxis =
+            std::fabs(d.x) < 0.9f ? d.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : d.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
         vAxis.Normalize();
     }
     EyeMatrix3 R;
@@ -319,10 +320,10 @@ void CSpineNode::ComputeSpine()
             if (k > 0 && a == m_nBifurcationIndex)
             {
                 m_fBifurcationRadius = std::max(0.0f, GetCurveValue(eBranchRadius, t) * m_fBaseRadius);
-                const float q = std::clamp((k == 1 ? fLeftAngleOffset : fRightAngleOffset) +
-                                               GetValueFloat(k == 1 ? eBifurcationLeftAngle : eBifurcationRightAngle) +
-                                               0.5f * b,
-                                           0.0f, 0.5f);
+                const float q = std::clamp(
+                    (k == 1 ? fLeftAngleOffset : fRightAngleOffset) +
+                        GetValueFloat(k == 1 ? eBifurcationLeftAngle : eBifurcationRightAngle) + 0.5f * b,
+                    0.0f, 0.5f);
                 F.RotateX(q * 180.0f * h);
             }
             rPoint.m_vPosition = P;
@@ -335,8 +336,9 @@ void CSpineNode::ComputeSpine()
 
             if (k > 0 && m_bBifurcated && a >= m_nBifurcationIndex)
             {
-                const float c = GetCurveValue(eBifurcationAngle, static_cast<float>(a - m_nBifurcationIndex) /
-                                                                     static_cast<float>(N - m_nBifurcationIndex));
+                const float c =
+                    GetCurveValue(eBifurcationAngle, static_cast<float>(a - m_nBifurcationIndex) /
+                                                         static_cast<float>(N - m_nBifurcationIndex));
                 if (c != 1.0f)
                 {
                     for (int i = 0; i < 9; ++i)
@@ -446,8 +448,9 @@ void CSpineNode::ComputeBreaks(const int32_t anStopIndices[3], float a, float b)
         rBreak = SSpineBreak();
     auto Count = [this](int k)
     {
-        return m_apSpines[static_cast<size_t>(k)] != nullptr ? static_cast<int32_t>(m_apSpines[static_cast<size_t>(k)]->size())
-                                                             : 0;
+        return m_apSpines[static_cast<size_t>(k)] != nullptr
+                   ? static_cast<int32_t>(m_apSpines[static_cast<size_t>(k)]->size())
+                   : 0;
     };
     auto Fraction = [&](int k, int32_t i)
     { return Count(k) > 1 ? static_cast<float>(i) / static_cast<float>(Count(k) - 1) : 0.0f; };

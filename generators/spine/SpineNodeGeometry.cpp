@@ -110,7 +110,7 @@ void CSpineNode::ComputeGeometry()
         anMaterials[i] = m_aDerivedValues[anRecords[i]].GetIntOverride(m_vEdits);
         if (anMaterials[i] == 0)
             if (const CSpineNode* pSpineParent = dynamic_cast<const CSpineNode*>(pParent))
-                anMaterials[i] = i == 0 ? pSpineParent->m_nBranchMaterial
+                anMaterials[i] = i == 0   ? pSpineParent->m_nBranchMaterial
                                  : i == 1 ? pSpineParent->m_nCapMaterial
                                           : pSpineParent->m_nFrondMaterial;
     }
@@ -147,7 +147,8 @@ void CSpineNode::ComputeGeometry()
     rLevel.m_uFlags &= static_cast<uint8_t>(~5u);
 
     // Fronds are not built by this generator yet; their copies still get their count.
-    int32_t nFronds = static_cast<int32_t>(static_cast<float>(GetValueInt(eFrondCount)) * GetCurveValue(eLodFrondCount, 0.0f));
+    int32_t nFronds = static_cast<int32_t>(static_cast<float>(GetValueInt(eFrondCount)) *
+                                           GetCurveValue(eLodFrondCount, 0.0f));
     nFronds = std::max(1, nFronds);
     const int nParts = m_bBifurcated ? 3 : 1;
     for (int p = 0; p < nParts; ++p)
@@ -183,7 +184,8 @@ void CSpineNode::ComputeGeometry()
                 SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(p)];
                 if (rPart.m_pCap != nullptr)
                     rPart.m_pCap->m_cSkin.Translate(o * -1.0f);
-                for (CSkin* pSkin : {rPart.m_pBranchSkin.get(), rPart.m_pFrondSkin.get(), rPart.m_pFrondMeshSkin.get()})
+                for (CSkin* pSkin :
+                     {rPart.m_pBranchSkin.get(), rPart.m_pFrondSkin.get(), rPart.m_pFrondMeshSkin.get()})
                     if (pSkin != nullptr)
                         pSkin->Translate(o * -1.0f);
             }
@@ -221,17 +223,18 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
 
         // Segment count and the initial fractions along the segment curve.
         const int32_t nStyle = GetValueChoice(eSegmentsStyle);
-        const float b = nStyle == 2 || nStyle == 3 ? static_cast<float>(GetValueInt(eSegmentsLength))
-                                                   : GetValueFloat(eSegmentsLength) * (fSize != 0.0f ? L / fSize : 0.0f) * 0.04f;
-        const int32_t n = static_cast<int32_t>(std::max(m_bBifurcated ? 2.0f : 1.0f,
-                                                        b * GetCurveValue(eLodLengthSegments, fLodValue) *
-                                                            GetValueFloat(eSegmentsMultiplier) *
-                                                            GetCurveValue(eLodSegmentMultiplier, fLodValue)));
+        const float b = nStyle == 2 || nStyle == 3
+                            ? static_cast<float>(GetValueInt(eSegmentsLength))
+                            : GetValueFloat(eSegmentsLength) * (fSize != 0.0f ? L / fSize : 0.0f) * 0.04f;
+        const int32_t n = static_cast<int32_t>(
+            std::max(m_bBifurcated ? 2.0f : 1.0f, b * GetCurveValue(eLodLengthSegments, fLodValue) *
+                                                      GetValueFloat(eSegmentsMultiplier) *
+                                                      GetCurveValue(eLodSegmentMultiplier, fLodValue)));
         std::vector<float> v;
         const CSplineProperty* pSegments = GetGeneratorCurve(eSegmentsLength);
         if (pSegments != nullptr && pSegments->m_pProfileCurve != nullptr)
-            m_aDerivedValues[eSegmentsLength].SampleCurve(static_cast<unsigned int>(n), v, pSegments->m_pProfileCurve,
-                                                          m_vEdits, false);
+            m_aDerivedValues[eSegmentsLength].SampleCurve(static_cast<unsigned int>(n), v,
+                                                          pSegments->m_pProfileCurve, m_vEdits, false);
         else
             for (int32_t i = 0; i <= n; ++i)
                 v.push_back(static_cast<float>(i) / static_cast<float>(n));
@@ -283,7 +286,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                     for (int32_t i = 0; i < j; ++i)
                         v[static_cast<size_t>(i)] = static_cast<float>(i) / static_cast<float>(j) * o;
                     rLevel.m_nWeldPointCount = j;
-                    if (j < static_cast<int32_t>(v.size()) - 2 && v[static_cast<size_t>(j) + 1] - o < 0.15f * W / L)
+                    if (j < static_cast<int32_t>(v.size()) - 2 &&
+                        v[static_cast<size_t>(j) + 1] - o < 0.15f * W / L)
                         v.erase(v.begin() + j + 1);
                 }
             }
@@ -292,25 +296,30 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
         // The fork and the arms' first gap.
         if (m_bBifurcated)
         {
-            const float t = static_cast<float>(m_nBifurcationIndex) / static_cast<float>((*m_apSpines[0]).size());
+            const float t =
+                static_cast<float>(m_nBifurcationIndex) / static_cast<float>((*m_apSpines[0]).size());
             rLevel.m_fBifurcationScale = std::max(0.0f, GetCurveValue(eBranchRadius, t) * m_fBaseRadius);
             e = InsertFraction(v, t);
             if (e >= 0 && L > 0.0f)
             {
-                const float Dg = std::fabs(rLevel.m_fBifurcationScale * 2.0f *
-                                           (GetValueFloat(eBifurcationDistance) + 1.0f -
-                                            std::fabs(std::sin(std::min(m_afArmDot[2], m_afArmDot[1]) * 3.14159265f))) /
-                                           L);
-                while (static_cast<size_t>(e) + 1 < v.size() && v[static_cast<size_t>(e) + 1] - v[static_cast<size_t>(e)] < Dg)
+                const float Dg =
+                    std::fabs(rLevel.m_fBifurcationScale * 2.0f *
+                              (GetValueFloat(eBifurcationDistance) + 1.0f -
+                               std::fabs(std::sin(std::min(m_afArmDot[2], m_afArmDot[1]) * 3.14159265f))) /
+                              L);
+                while (static_cast<size_t>(e) + 1 < v.size() &&
+                       v[static_cast<size_t>(e) + 1] - v[static_cast<size_t>(e)] < Dg)
                     v.erase(v.begin() + e + 1);
                 v.insert(v.begin() + e + 1, std::min(v[static_cast<size_t>(e)] + Dg, 1.0f));
                 const float q = 0.5f / static_cast<float>(v.size());
-                if (e > (m_bWelding ? nWeldValue : 1) && v[static_cast<size_t>(e)] - v[static_cast<size_t>(e) - 1] < q)
+                if (e > (m_bWelding ? nWeldValue : 1) &&
+                    v[static_cast<size_t>(e)] - v[static_cast<size_t>(e) - 1] < q)
                 {
                     v.erase(v.begin() + e - 1);
                     --e;
                 }
-                if (static_cast<size_t>(e) + 2 < v.size() && v[static_cast<size_t>(e) + 2] - v[static_cast<size_t>(e) + 1] < q)
+                if (static_cast<size_t>(e) + 2 < v.size() &&
+                    v[static_cast<size_t>(e) + 2] - v[static_cast<size_t>(e) + 1] < q)
                     v.erase(v.begin() + e + 2);
             }
         }
@@ -321,7 +330,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
         {
             const float k = rBreak.m_fSpot;
             const float q = 0.5f / static_cast<float>(v.size());
-            if (p > 0 && m_bBifurcated && e >= 0 && static_cast<size_t>(e) + 1 < v.size() && v[static_cast<size_t>(e) + 1] > k)
+            if (p > 0 && m_bBifurcated && e >= 0 && static_cast<size_t>(e) + 1 < v.size() &&
+                v[static_cast<size_t>(e) + 1] > k)
                 v.resize(static_cast<size_t>(e) + 2);
             else
             {
@@ -343,7 +353,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
             if (mPos >= 0 && static_cast<size_t>(mPos) < v.size())
             {
                 v.resize(static_cast<size_t>(mPos) + 1);
-                if (mPos > 2 && v[static_cast<size_t>(mPos)] - v[static_cast<size_t>(mPos) - 1] < 0.5f / static_cast<float>(v.size()))
+                if (mPos > 2 && v[static_cast<size_t>(mPos)] - v[static_cast<size_t>(mPos) - 1] <
+                                    0.5f / static_cast<float>(v.size()))
                     v.erase(v.begin() + mPos - 1);
             }
         }
@@ -382,7 +393,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                 const EyeVec3 d = J == 0       ? vPoints[1].m_vPosition - vPoints[0].m_vPosition
                                   : J == nLast ? vPoints[nLast].m_vPosition - vPoints[nLast - 1].m_vPosition
                                                : vPoints[J + 1].m_vPosition - vPoints[J - 1].m_vPosition;
-                RotateByVectorToVector(UnitOrSame(d), vPoints[J].m_mOrientation.GetRow(2), vPoints[J].m_mOrientation);
+                RotateByVectorToVector(UnitOrSame(d), vPoints[J].m_mOrientation.GetRow(2),
+                                       vPoints[J].m_mOrientation);
             }
             if (m_bBifurcated && p == 0 && e >= 0)
             {

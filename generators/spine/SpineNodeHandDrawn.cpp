@@ -69,8 +69,8 @@ void CSpineNode::ComputeHandDrawnSpine()
         EyeMatrix3 S;
         float fPath = 0.0f;
         float fRadius = 0.0f;
-        pParent->AttachChild(m_fAbsoluteStartPercent, m_fAngleStartPercent, m_nAnchorIndex, v, S, A, fPath, fRadius,
-                             nullptr, m_uiSeedId, m_pGenerator, false);
+        pParent->AttachChild(m_fAbsoluteStartPercent, m_fAngleStartPercent, m_nAnchorIndex, v, S, A, fPath,
+                             fRadius, nullptr, m_uiSeedId, m_pGenerator, false);
     }
     if (m_pHandDrawnCurve == nullptr)
         m_pHandDrawnCurve = std::make_unique<SHandDrawnCurve>();
@@ -86,7 +86,8 @@ void CSpineNode::ComputeHandDrawnSpine()
         EyeVec3 p = vDrawn[i];
         if (vOffsets.size() == c)
             p += vOffsets[i];
-        rCurve.m_vControlPoints[i] = m_vecStart + (M.GetRow(0) * p.x + M.GetRow(1) * p.y + M.GetRow(2) * p.z) * k;
+        rCurve.m_vControlPoints[i] =
+            m_vecStart + (M.GetRow(0) * p.x + M.GetRow(1) * p.y + M.GetRow(2) * p.z) * k;
     }
     // At least two samples, so that every sample parameter is defined.
     const int n = std::max(2, GetValueInt(eSegmentsAccuracy));
@@ -103,7 +104,8 @@ void CSpineNode::ComputeHandDrawnSpine()
     EyeMatrix3 Fp = A;
     for (int i = 0; i + 1 < n; ++i)
     {
-        const EyeVec3 d = UnitOrSelf(rCurve.m_vPath[static_cast<size_t>(i) + 1] - rCurve.m_vPath[static_cast<size_t>(i)]);
+        const EyeVec3 d =
+            UnitOrSelf(rCurve.m_vPath[static_cast<size_t>(i) + 1] - rCurve.m_vPath[static_cast<size_t>(i)]);
         const EyeVec3 z = Fp.GetRow(2);
         EyeMatrix3& rFrame = vFrames[static_cast<size_t>(i)];
         if (d.Length() == 0.0f || z.Length() == 0.0f || DrawnAngle(d, z) < 0.001f)
@@ -127,7 +129,8 @@ void CSpineNode::ComputeHandDrawnSpine()
                 rFrame = DrawnAngle(cB.GetRow(0), T) < DrawnAngle(cA.GetRow(0), T) ? cB : cA;
             }
         }
-        rFrame.RotateZ(5.0f * (GetCurveValue(eSpineRoll, static_cast<float>(i) / static_cast<float>(n - 1)) - c0));
+        rFrame.RotateZ(5.0f *
+                       (GetCurveValue(eSpineRoll, static_cast<float>(i) / static_cast<float>(n - 1)) - c0));
         Fp = rFrame;
     }
     vFrames[static_cast<size_t>(n) - 1] = vFrames[static_cast<size_t>(n) - 2];
@@ -136,7 +139,8 @@ void CSpineNode::ComputeHandDrawnSpine()
     std::vector<EyeMatrix3> vTurns(static_cast<size_t>(n));
     for (int i = 1; i < n; ++i)
     {
-        EyeMatrix3 T = vFrames[static_cast<size_t>(i) - 1].GetInverse().Multiply(vFrames[static_cast<size_t>(i)]);
+        EyeMatrix3 T =
+            vFrames[static_cast<size_t>(i) - 1].GetInverse().Multiply(vFrames[static_cast<size_t>(i)]);
         T.Orthonormalize();
         vTurns[static_cast<size_t>(i)] = T;
     }
@@ -203,8 +207,8 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
             EyeVec3 dNew = d;
             for (const SNodeForce& rBinding : m_vForces)
                 if (rBinding.IsActive(this, false) && rBinding.m_pForce != nullptr)
-                    rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, F, m_vecStart,
-                                                  m_matStartFrame, d, d, dNew, -1);
+                    rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, F,
+                                                  m_vecStart, m_matStartFrame, d, d, dNew, -1);
             TurnDrawnFrame(F, d, UnitOrSelf(dNew));
         }
         rPoint.m_mOrientation = F;
@@ -217,7 +221,8 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
         F.RotateY((2.0f * rA - 1.0f) * D * fCurve + (2.0f * rB - 1.0f) * j);
         F.RotateX((2.0f * rA2 - 1.0f) * D * fCurve + (2.0f * rB2 - 1.0f) * j);
         F = F.Multiply(vTurns[static_cast<size_t>(a)]);
-        const float s = a + 1 < N ? (vPath[static_cast<size_t>(a)] - vPath[static_cast<size_t>(a) + 1]).Length() : 0.0f;
+        const float s =
+            a + 1 < N ? (vPath[static_cast<size_t>(a)] - vPath[static_cast<size_t>(a) + 1]).Length() : 0.0f;
         P = P + F.GetRow(2) * s;
     }
 
@@ -225,17 +230,21 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
     if (N > 1)
     {
         EyeMatrix3& rFirst = vSpine.front().m_mOrientation;
-        rFirst = EyeMatrix3(UnitOrSelf(rFirst.GetRow(0)), UnitOrSelf(rFirst.GetRow(1)), UnitOrSelf(rFirst.GetRow(2)));
+        rFirst = EyeMatrix3(UnitOrSelf(rFirst.GetRow(0)), UnitOrSelf(rFirst.GetRow(1)),
+                            UnitOrSelf(rFirst.GetRow(2)));
         if (R != 0.0f)
             rFirst.RotateZ((GetCurveValue(eSpineRoll, 0.0f) - c0) * R * 180.0f);
         EyeVec3 x = UnitOrSelf(rFirst.GetRow(0));
         for (int32_t k = 1; k + 1 < N; ++k)
         {
-            const EyeVec3 r2 = UnitOrSelf(vSpine[static_cast<size_t>(k) + 1].m_vPosition - vSpine[static_cast<size_t>(k)].m_vPosition);
+            const EyeVec3 r2 = UnitOrSelf(vSpine[static_cast<size_t>(k) + 1].m_vPosition -
+                                          vSpine[static_cast<size_t>(k)].m_vPosition);
             const EyeVec3 r1 = UnitOrSelf(r2.Cross(x));
             EyeMatrix3 cFrame(UnitOrSelf(r1.Cross(r2)), r1, r2);
             if (R != 0.0f)
-                cFrame.RotateZ((GetCurveValue(eSpineRoll, static_cast<float>(k) / static_cast<float>(N - 1)) - c0) * R * 180.0f);
+                cFrame.RotateZ(
+                    (GetCurveValue(eSpineRoll, static_cast<float>(k) / static_cast<float>(N - 1)) - c0) * R *
+                    180.0f);
             vSpine[static_cast<size_t>(k)].m_mOrientation = cFrame;
             x = UnitOrSelf(cFrame.GetRow(0));
         }

@@ -40,7 +40,8 @@ float LargestCurveValue(CSplineProperty* pCurve)
 
 CSplineProperty* CurveAt(const TGeneratorProperties& vProperties, int32_t nRecord)
 {
-    if (static_cast<size_t>(nRecord) >= vProperties.size() || vProperties[static_cast<size_t>(nRecord)] == nullptr ||
+    if (static_cast<size_t>(nRecord) >= vProperties.size() ||
+        vProperties[static_cast<size_t>(nRecord)] == nullptr ||
         !vProperties[static_cast<size_t>(nRecord)]->IsSplineProperty())
         return nullptr;
     return static_cast<CSplineProperty*>(vProperties[static_cast<size_t>(nRecord)]);
@@ -54,7 +55,8 @@ void CalculateRotationToVector(const EyeVec3& vTarget, const EyeVec3& vAxis, Eye
     RotateByVectorToVector(vTarget, rmatFrame.TransformVector(vAxis), rmatFrame);
 }
 
-void CSpineNode::PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties)
+void CSpineNode::PrepareGeneratorPass(CGenerator* pGenerator,
+                                      const TGeneratorProperties& vGeneratorProperties)
 {
     if (pGenerator == nullptr)
         return;

@@ -4,18 +4,18 @@
 #include "generators/spine/SpineNode.h"
 
 #include "eye/EyeProperty.h"
-#include "model/graph/Generator.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 
 #include <omp.h>
-
 
 bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
 {
     if (!m_bHasNodeProperties || pProperty == nullptr)
         return false;
-    for (const char* szName : {"Spine:Disturbance seed", "Spine:Break seed", "Bifurcation:Seed", "Branch:Flares:Seed"})
+    for (const char* szName :
+         {"Spine:Disturbance seed", "Spine:Break seed", "Bifurcation:Seed", "Branch:Flares:Seed"})
         if (FindProperty(szName) == pProperty)
             return true;
     return false;
@@ -23,8 +23,8 @@ bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
 
 bool CSpineNode::IsStructuralProperty(EyeProperty* pProperty)
 {
-    if (pProperty != nullptr &&
-        (pProperty->GetName() == "Wind:Edit global wind" || pProperty->GetName() == "Hand Drawn:Toggle hand drawn"))
+    if (pProperty != nullptr && (pProperty->GetName() == "Wind:Edit global wind" ||
+                                 pProperty->GetName() == "Hand Drawn:Toggle hand drawn"))
         return true;
     return CNode::IsStructuralProperty(pProperty);
 }

@@ -54,7 +54,8 @@ const SSpineRecordRow c_aSpineRecordRows[] = {
     {167, "Hand Drawn:Toggle hand drawn", 'B', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngdp", -1, -1},
     {158, "Hand Drawn:New:Control point style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ng", -1, -1},
     {157, "Hand Drawn:New:Curve fit", 'R', 0.75f, 0.0f, 0.0f, c_fMax, -1, 1, 0, "V", "", -1, -1},
-    {160, "Hand Drawn:Resample:Control point style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngr", -1, -1},
+    {160, "Hand Drawn:Resample:Control point style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngr", -1,
+     -1},
     {159, "Hand Drawn:Resample:Curve fit scalar", 'R', 1.0f, 0.0f, 0.0f, c_fMax, -1, 1, 0, "V", "r", -1, -1},
     {128, "Segments:Multiplier", 'R', 1.0f, 0.0f, 0.0f, 2.0f, -1, 0, 0, "", "ng", -1, -1},
     {95, "Segments:Style", 'C', 1.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngd", -1, -1},
@@ -147,9 +148,12 @@ const SSpineRecordRow c_aSpineRecordRows[] = {
     {185, "Branch:Welding:Ratio", 'R', 0.75f, 0.0f, 0.0f, c_fMax, -1, 1, 5, "VW", "ng", -1, -1},
     {68, "Branch:Welding:Upper spread", 'R', 2.0f, 0.0f, 0.0f, c_fMax, -1, 1, 0, "VW", "ng", -1, -1},
     {69, "Branch:Welding:Lower spread", 'R', 2.0f, 0.0f, 0.0f, c_fMax, -1, 1, 0, "VW", "ng", -1, -1},
-    {180, "Branch:Welding:Intersection Blending:Style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngd", -1, -1},
-    {65, "Branch:Welding:Intersection Blending:Texture pull", 'R', 0.2f, 0.0f, 0.0f, 1.0f, -1, 1, 0, "VW", "ng", -1, -1},
-    {178, "Branch:Welding:Intersection Blending:Offset", 'R', 0.0f, 0.0f, -2.0f, 0.5f, -1, 1, 0, "VW", "ng", -1, -1},
+    {180, "Branch:Welding:Intersection Blending:Style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "ngd", -1,
+     -1},
+    {65, "Branch:Welding:Intersection Blending:Texture pull", 'R', 0.2f, 0.0f, 0.0f, 1.0f, -1, 1, 0, "VW",
+     "ng", -1, -1},
+    {178, "Branch:Welding:Intersection Blending:Offset", 'R', 0.0f, 0.0f, -2.0f, 0.5f, -1, 1, 0, "VW", "ng",
+     -1, -1},
     {17, "Texture Coordinates:Layer", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "cu", -1, -1},
     {18, "Texture Coordinates:Base:Style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "g", -1, -1},
     {150, "Texture Coordinates:Base:U correction", 'C', 1.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "g", -1, -1},
@@ -169,10 +173,14 @@ const SSpineRecordRow c_aSpineRecordRows[] = {
     {30, "Texture Coordinates:Detail:Twist", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
     {31, "Texture Coordinates:Detail:Flip twist", 'B', 1.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "g", -1, -1},
     {32, "Texture Coordinates:Detail:Clamp:Style", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "g", -1, -1},
-    {33, "Texture Coordinates:Detail:Clamp:Left", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
-    {34, "Texture Coordinates:Detail:Clamp:Right", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
-    {35, "Texture Coordinates:Detail:Clamp:Bottom", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
-    {36, "Texture Coordinates:Detail:Clamp:Top", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
+    {33, "Texture Coordinates:Detail:Clamp:Left", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1,
+     -1},
+    {34, "Texture Coordinates:Detail:Clamp:Right", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1,
+     -1},
+    {35, "Texture Coordinates:Detail:Clamp:Bottom", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1,
+     -1},
+    {36, "Texture Coordinates:Detail:Clamp:Top", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1,
+     -1},
     {16, "Materials:Branch", 'I', 0.0f, 0.0f, 0.0f, 1.0f, 1, 0, 0, "", "ngml", 37, -1},
     {50, "Materials:Cap", 'I', 0.0f, 0.0f, 0.0f, 1.0f, 1, 0, 0, "", "ngml", 56, -1},
     {79, "Materials:Frond", 'I', 0.0f, 0.0f, 0.0f, 1.0f, 2, 0, 0, "", "ngmlei", 89, 0},
@@ -181,7 +189,8 @@ const SSpineRecordRow c_aSpineRecordRows[] = {
     {38, "Displacement:Branch:Mapping", 'C', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 0, "", "g", -1, -1},
     {39, "Displacement:Branch:Amount", 'R', 0.5f, 0.0f, -c_fMax, c_fMax, 1, 1, 1, "VW", "g", -1, -1},
     {152, "Displacement:Branch:Jaggedness", 'R', 0.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 1, "VW", "g", -1, -1},
-    {153, "Displacement:Branch:Jaggedness tile", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 1, "VW", "g", -1, -1},
+    {153, "Displacement:Branch:Jaggedness tile", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 1, "VW", "g", -1,
+     -1},
     {144, "Displacement:Branch:Offset", 'R', 0.0f, 0.0f, -1.0f, 1.0f, 1, 1, 0, "VW", "g", -1, -1},
     {40, "Displacement:Branch:U tile", 'I', 1.0f, 0.0f, 0.0f, 100000.0f, 1, 1, 0, "VW", "g", -1, -1},
     {41, "Displacement:Branch:V tile", 'R', 1.0f, 0.0f, -c_fMax, c_fMax, 1, 1, 0, "VW", "g", -1, -1},
@@ -209,7 +218,8 @@ const SSpineRecordRow c_aSpineRecordRows[] = {
     {100, "Level of Detail:Frond shape segments", 'R', 1.0f, 0.0f, 0.0f, 1.0f, -1, 0, 1, "A", "g", -1, -1},
     {101, "Level of Detail:Frond count", 'R', 1.0f, 0.0f, 0.0f, 1.0f, -1, 0, 1, "A", "g", -1, -1},
     {161, "Level of Detail:Frond size scalar", 'R', 1.0f, 0.0f, 0.0f, c_fMax, 3, 1, 0, "VW", "g", -1, -1},
-    {102, "Level of Detail:Branch volume threshold", 'R', 1.0f, 0.0f, 0.0f, 1.0f, 3, 1, 9, "VWA", "g", -1, -1},
+    {102, "Level of Detail:Branch volume threshold", 'R', 1.0f, 0.0f, 0.0f, 1.0f, 3, 1, 9, "VWA", "g", -1,
+     -1},
     {103, "Level of Detail:Cap threshold", 'R', 1.0f, 0.0f, 0.0f, 1.0f, 3, 1, 5, "VWA", "g", -1, -1},
     {104, "Level of Detail:Frond area threshold", 'R', 1.0f, 0.0f, 0.0f, 1.0f, 3, 1, 1, "VWA", "g", -1, -1},
     {164, "Level of Detail:Frond mesh index", 'R', 1.0f, 0.0f, 0.0f, 1.0f, -1, 1, 5, "VA", "g", -1, -1},
@@ -401,12 +411,14 @@ void CSpineNode::BuildPropertyRecords()
     TPropertyRecords& vRecords = SpineRecords();
     if (!vRecords.empty())
         return;
-    SpineSeedNames().assign({"Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:Frond", "Random Seeds:LOD"});
+    SpineSeedNames().assign(
+        {"Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:Frond", "Random Seeds:LOD"});
     vRecords.assign(c_nRecordCount, SPropertyRecord());
     for (const SSpineRecordRow& rRow : c_aSpineRecordRows)
         WriteSpineRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
     for (const SSpineChoiceRow& rRow : c_aSpineChoiceRows)
-        vRecords[static_cast<size_t>(rRow.m_nIndex)].m_vChoiceNames.assign(rRow.m_vNames.begin(), rRow.m_vNames.end());
+        vRecords[static_cast<size_t>(rRow.m_nIndex)].m_vChoiceNames.assign(rRow.m_vNames.begin(),
+                                                                           rRow.m_vNames.end());
     if (vRecords.size() != static_cast<size_t>(c_nRecordCount))
     {
         EyePrintf(g_pSysApp,

@@ -72,9 +72,10 @@ void CorrectRingU(SSkinVertex* pRing, int32_t c)
 }
 } // namespace
 
-float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDistance, const SEditableValue& rShape,
-                            const EyeBezierSpline* pShapeCurve, const SEditableValue& rReach,
-                            const EyeBezierSpline* pReachCurve, const CNode* pNode, float fBias, float fTurns)
+float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDistance,
+                            const SEditableValue& rShape, const EyeBezierSpline* pShapeCurve,
+                            const SEditableValue& rReach, const EyeBezierSpline* pReachCurve,
+                            const CNode* pNode, float fBias, float fTurns)
 {
     float a = fAngle + fTurns * 2.0f * c_fSkinPi;
     float c = sFlare.m_fCentre;
@@ -92,10 +93,12 @@ float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDist
     if (!(q > 0.0f))
         return 0.0f;
     const TNodeEdits& vEdits = pNode->m_vEdits;
-    const float fShape = pShapeCurve != nullptr ? rShape.EvaluateCurve(f / sFlare.m_fWidth, pShapeCurve, vEdits) : 1.0f;
+    const float fShape =
+        pShapeCurve != nullptr ? rShape.EvaluateCurve(f / sFlare.m_fWidth, pShapeCurve, vEdits) : 1.0f;
     const float fAngular = (1.0f - f / sFlare.m_fWidth) * fShape;
     const float fReachCurve =
-        pReachCurve != nullptr ? rReach.EvaluateCurve(std::clamp(1.0f - q, 0.0f, 1.0f), pReachCurve, vEdits) : 1.0f;
+        pReachCurve != nullptr ? rReach.EvaluateCurve(std::clamp(1.0f - q, 0.0f, 1.0f), pReachCurve, vEdits)
+                               : 1.0f;
     return (fAngular - fBias) * sFlare.m_fLength * fReachCurve * q;
 }
 
@@ -203,16 +206,18 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     if (nStyle == 1 || nStyle == 3)
         b = GetValueInt(eSegmentsRadial) + 1;
     else
-        b = static_cast<int32_t>(static_cast<float>(GetValueInt(eSegmentsRadial)) *
-                                 (fSize != 0.0f ? std::sqrt(std::max(0.0f, m_fReferenceRadius / fSize)) : 0.0f) * 2.0f);
+        b = static_cast<int32_t>(
+            static_cast<float>(GetValueInt(eSegmentsRadial)) *
+            (fSize != 0.0f ? std::sqrt(std::max(0.0f, m_fReferenceRadius / fSize)) : 0.0f) * 2.0f);
     if (b > 10000)
     {
         EyePrintf(g_pSysApp, "<error>[INTERNAL] radial segments exceed usable value.\n");
         b = 10000;
     }
     b = static_cast<int32_t>(static_cast<float>(b) * GetCurveValue(eLodRadialSegments, fLodPosition));
-    const int32_t f = std::max(4, static_cast<int32_t>(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
-                                                       GetCurveValue(eLodSegmentMultiplier, fLodPosition)));
+    const int32_t f =
+        std::max(4, static_cast<int32_t>(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
+                                         GetCurveValue(eLodSegmentMultiplier, fLodPosition)));
     BuildFlares(rLevel, nPart);
 
     CTreeModel* pModel = GetTreeModel();
@@ -300,10 +305,11 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
             {
                 float fSum = 0.0f;
                 for (const SSpineFlare& rFlare : rPart.m_vFlares)
-                    fSum += ComputeAngularFalloff(rFlare, theta, rPoint.m_fDistance, m_aDerivedValues[eFlaresLength],
-                                                  pLength != nullptr ? pLength->m_pProfileCurve : nullptr,
-                                                  m_aDerivedValues[eFlaresHeight],
-                                                  pHeight != nullptr ? pHeight->m_pProfileCurve : nullptr, this, 0.0f, 0.0f);
+                    fSum += ComputeAngularFalloff(
+                        rFlare, theta, rPoint.m_fDistance, m_aDerivedValues[eFlaresLength],
+                        pLength != nullptr ? pLength->m_pProfileCurve : nullptr,
+                        m_aDerivedValues[eFlaresHeight],
+                        pHeight != nullptr ? pHeight->m_pProfileCurve : nullptr, this, 0.0f, 0.0f);
                 t *= 1.0f + fSum;
             }
             if (j == 0 && m_bWelding && fWeldDistance != 0.0f)
@@ -320,7 +326,8 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
             SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[rPoint.m_nRingStart + k];
             rVertex = SSkinVertex();
             rExtra = SSkinVertexExtra();
-            rVertex.m_vPosition = ApplyFrame(F, EyeVec3(t * std::cos(theta), t * std::sin(theta), 0.0f)) + rPoint.m_vPosition;
+            rVertex.m_vPosition =
+                ApplyFrame(F, EyeVec3(t * std::cos(theta), t * std::sin(theta), 0.0f)) + rPoint.m_vPosition;
             rVertex.m_fLodDataW = 1.0f;
             rVertex.m_fBinormalW = 0.0f;
             rVertex.m_vWindExtraXY = EyeVec2();
@@ -362,21 +369,24 @@ void CSpineNode::BuildFlares(SSpineLod& rLevel, int32_t nPart)
     rPart.m_vFlares.resize(static_cast<size_t>(n));
     for (SSpineFlare& rFlare : rPart.m_vFlares)
     {
-        const float fWidthEdit = GetValueFloat(eFlaresWidth) - m_aDerivedValues[eFlaresWidth].GetFloat(TNodeEdits());
-        rFlare.m_fWidth = (pWidth->m_fValue + fWidthEdit + pWidth->m_fVariance * (2.0f * NextRandom(stream) - 1.0f)) *
-                          2.0f * c_fSkinPi / static_cast<float>(n);
+        const float fWidthEdit =
+            GetValueFloat(eFlaresWidth) - m_aDerivedValues[eFlaresWidth].GetFloat(TNodeEdits());
+        rFlare.m_fWidth =
+            (pWidth->m_fValue + fWidthEdit + pWidth->m_fVariance * (2.0f * NextRandom(stream) - 1.0f)) *
+            2.0f * c_fSkinPi / static_cast<float>(n);
         const float fHeight = GetValueFloat(eFlaresHeight) * fSize + fSize * pHeight->m_fValue +
                               fSize * pHeight->m_fVariance * (2.0f * NextRandom(stream) - 1.0f);
         rFlare.m_fHeight = fHeight < 0.0f ? 0.0f : fHeight;
-        rFlare.m_fLength =
-            GetValueFloat(eFlaresLength) + pLength->m_fValue + pLength->m_fVariance * (2.0f * NextRandom(stream) - 1.0f);
+        rFlare.m_fLength = GetValueFloat(eFlaresLength) + pLength->m_fValue +
+                           pLength->m_fVariance * (2.0f * NextRandom(stream) - 1.0f);
     }
     std::sort(vPositions.begin(), vPositions.end());
     const float B = GetValueFloat(eFlaresBalance);
     for (int32_t k = 0; k < n; ++k)
     {
         const float p = vPositions[static_cast<size_t>(k)];
-        float c = (p + (static_cast<float>(k) / static_cast<float>(n) - p) * B) * 2.0f * c_fSkinPi + fRotation;
+        float c =
+            (p + (static_cast<float>(k) / static_cast<float>(n) - p) * B) * 2.0f * c_fSkinPi + fRotation;
         if (c > 2.0f * c_fSkinPi)
             c -= 2.0f * c_fSkinPi;
         rPart.m_vFlares[static_cast<size_t>(k)].m_fCentre = c;
@@ -398,7 +408,8 @@ void CSpineNode::ReduceSpinePoints(SSpineLod& rLevel, float fLodPosition)
                                (p > 0 && j == 1) || j == rPart.m_uiFrondStart || j == rPart.m_uiFrondEnd;
             if (!bKeep)
             {
-                const float fBend = SkinAngle(vPoints[j].m_mOrientation.GetRow(2), vPoints[j - 1].m_mOrientation.GetRow(2));
+                const float fBend =
+                    SkinAngle(vPoints[j].m_mOrientation.GetRow(2), vPoints[j - 1].m_mOrientation.GetRow(2));
                 if (fBend < GetCurveValue(eSegmentsOptimization, vPoints[j].m_fPercent) * T)
                 {
                     if (rPart.m_uiFrondStart > j)
@@ -445,9 +456,10 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
     const int32_t nCorrection = GetValueInt(eUvBaseUCorrection);
     const float fSize = GetSizeScalar();
     const float fPartScale =
-        nPart == 0 ? 1.0f
-                   : 1.0f / (GetValueFloat(nPart == 1 ? eBifurcationLeftRadiusScale : eBifurcationRightRadiusScale) *
-                             GetValueFloat(eBifurcationRadiusScale));
+        nPart == 0
+            ? 1.0f
+            : 1.0f / (GetValueFloat(nPart == 1 ? eBifurcationLeftRadiusScale : eBifurcationRightRadiusScale) *
+                      GetValueFloat(eBifurcationRadiusScale));
 
     // V along the spine.
     float fStretch = 1.0f;
@@ -482,12 +494,13 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
                 fStretch = 1.0f + (m_fBaseRadius / m_fSpineLength) / q *
                                       (1.0f - GetCurveValue(eUvBaseVTile, rPoint.m_fPercent));
         }
-        rPoint.m_fTexVBase = sBase.m_bVAbsolute
-                                 ? GetCurveValue(eUvBaseVTile, rPoint.m_fPercent) * rPoint.m_fPercent * sBase.m_fVTile +
-                                       sBase.m_fVOffset
-                                 : pb + d * fStretch * sBase.m_fVTile * 0.075f * fPartScale;
-        rPoint.m_fTexVDetail = sDetail.m_bVAbsolute ? sDetail.m_fVTile * rPoint.m_fPercent + sDetail.m_fVOffset
-                                                    : pd + d * fStretch * sDetail.m_fVTile * 0.075f;
+        rPoint.m_fTexVBase = sBase.m_bVAbsolute ? GetCurveValue(eUvBaseVTile, rPoint.m_fPercent) *
+                                                          rPoint.m_fPercent * sBase.m_fVTile +
+                                                      sBase.m_fVOffset
+                                                : pb + d * fStretch * sBase.m_fVTile * 0.075f * fPartScale;
+        rPoint.m_fTexVDetail = sDetail.m_bVAbsolute
+                                   ? sDetail.m_fVTile * rPoint.m_fPercent + sDetail.m_fVOffset
+                                   : pd + d * fStretch * sDetail.m_fVTile * 0.075f;
         rPoint.m_fTexV = rPoint.m_fTexVBase;
     }
 
@@ -501,14 +514,15 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
             continue;
         SSkinVertex* pRing = rSkin.m_pVertices + rPoint.m_nRingStart;
         SSkinVertexExtra* pExtras = rSkin.m_pVertexExtras + rPoint.m_nRingStart;
-        float fTiles = bULock ? std::floor((sBase.m_bUAbsolute ? sBase.m_fUTile : fRoot * sBase.m_fUTile) + 0.5f)
-                              : (sBase.m_bUAbsolute ? sBase.m_fUTile : fRoot * sBase.m_fUTile);
+        float fTiles = bULock
+                           ? std::floor((sBase.m_bUAbsolute ? sBase.m_fUTile : fRoot * sBase.m_fUTile) + 0.5f)
+                           : (sBase.m_bUAbsolute ? sBase.m_fUTile : fRoot * sBase.m_fUTile);
         if (fTiles == 0.0f)
             fTiles = 1.0f;
         for (int32_t k = 0; k < c; ++k)
         {
-            pRing[k].m_vTexCoords.x = fTiles * static_cast<float>(k) / static_cast<float>(c - 1) + sBase.m_fUOffset +
-                                      sBase.m_fTwist * rPoint.m_fTexVBase;
+            pRing[k].m_vTexCoords.x = fTiles * static_cast<float>(k) / static_cast<float>(c - 1) +
+                                      sBase.m_fUOffset + sBase.m_fTwist * rPoint.m_fTexVBase;
             pRing[k].m_vTexCoords.y = rPoint.m_fTexVBase;
         }
         if (nCorrection == 1)
@@ -529,23 +543,28 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
         for (int32_t k = 0; k < c; ++k)
         {
             SSkinVertex& rVertex = pRing[k];
-            const float s = bOverride ? static_cast<float>(k) / static_cast<float>(c - 1) : rVertex.m_vTexCoords.x;
+            const float s =
+                bOverride ? static_cast<float>(k) / static_cast<float>(c - 1) : rVertex.m_vTexCoords.x;
             const float t = bOverride ? fVTile * rPoint.m_fPercent : fVTile * rVertex.m_vTexCoords.y;
             if (A != 0.0f && !bWeldRing)
             {
-                const float m = SampleDisplacementMap(pModel, nSource, m_nBranchMaterial, fUTile * s + fUOffset, t - fVOffset);
+                const float m = SampleDisplacementMap(pModel, nSource, m_nBranchMaterial,
+                                                      fUTile * s + fUOffset, t - fVOffset);
                 const float fFactor = ((m - 0.5f + fOffset) * A * a) * rPoint.m_fDisplacementScale + 1.0f;
-                rVertex.m_vPosition = rPoint.m_vPosition + (rVertex.m_vPosition - rPoint.m_vPosition) * fFactor;
+                rVertex.m_vPosition =
+                    rPoint.m_vPosition + (rVertex.m_vPosition - rPoint.m_vPosition) * fFactor;
             }
             if (r != 0.0f && !bWeldRing)
             {
-                const float m = SampleDisplacementMap(pModel, nSource, m_nBranchMaterial, (fUTile * s + fUOffset) * fJaggedTile,
+                const float m = SampleDisplacementMap(pModel, nSource, m_nBranchMaterial,
+                                                      (fUTile * s + fUOffset) * fJaggedTile,
                                                       (t - fVOffset) * fJaggedTile);
                 const float z = std::clamp((m - 0.5f) * r, -g, g) * h;
                 rVertex.m_vPosition += vJagged * z;
-                rVertex.m_vTexCoords.y = sBase.m_bVAbsolute && rPoint.m_fDistance != 0.0f
-                                             ? (z + rPoint.m_fDistance) / rPoint.m_fDistance * rVertex.m_vTexCoords.y
-                                             : rVertex.m_vTexCoords.y + z * sBase.m_fVTile * 0.075f;
+                rVertex.m_vTexCoords.y =
+                    sBase.m_bVAbsolute && rPoint.m_fDistance != 0.0f
+                        ? (z + rPoint.m_fDistance) / rPoint.m_fDistance * rVertex.m_vTexCoords.y
+                        : rVertex.m_vTexCoords.y + z * sBase.m_fVTile * 0.075f;
             }
             if (k == c - 1)
             {
@@ -553,7 +572,8 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
                 rVertex.m_vTexCoords.y = pRing[0].m_vTexCoords.y;
             }
             rVertex.m_vLodPosition = m_bBranchLodPositions ? rPoint.m_vPosition : rVertex.m_vPosition;
-            std::copy(std::begin(rPoint.m_sBranchWind), std::end(rPoint.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
+            std::copy(std::begin(rPoint.m_sBranchWind), std::end(rPoint.m_sBranchWind),
+                      rVertex.m_sBranchWind.m_afWords);
         }
         if (nCorrection == 2)
             CorrectRingU(pRing, c);
@@ -579,8 +599,10 @@ void CSpineNode::ComputeSkinFrames(SSpineLod& rLevel, int32_t nPart)
         const size_t prev = i == 0 ? 0 : i - 1;
         const size_t next = i == 0 ? std::min<size_t>(1, nCount - 1) : (i + 1 < nCount ? i + 1 : i);
         const EyeVec3 s = SkinUnit(vPoints[next].m_vPosition - vPoints[prev].m_vPosition);
-        const float e = (S * rPoint.m_fPercent + (1.0f - S)) * GetCurveValue(eBranchLightSeamReduction, rPoint.m_fPercent);
-        const float b = std::clamp(GetCurveValue(eWeldingNormalBlending, i == 0 ? 0.0f : rPoint.m_fPercent), 0.0f, 0.99999f);
+        const float e = (S * rPoint.m_fPercent + (1.0f - S)) *
+                        GetCurveValue(eBranchLightSeamReduction, rPoint.m_fPercent);
+        const float b = std::clamp(GetCurveValue(eWeldingNormalBlending, i == 0 ? 0.0f : rPoint.m_fPercent),
+                                   0.0f, 0.99999f);
         const int32_t nRing = rPoint.m_nRingCount;
         SSkinVertex* pRing = rSkin.m_pVertices + rPoint.m_nRingStart;
         bool bCollapsed = false;
@@ -608,9 +630,12 @@ void CSpineNode::ComputeSkinFrames(SSpineLod& rLevel, int32_t nPart)
             SSkinVertex& rVertex = pRing[q];
             const int32_t qPlus = q == 0 || q == nRing - 1 ? 1 : q + 1;
             const int32_t qMinus = q == 0 || q == nRing - 1 ? nRing - 2 : q - 1;
-            const EyeVec3 x = pRing[std::min(qPlus, nRing - 1)].m_vPosition - pRing[std::max(qMinus, 0)].m_vPosition;
-            const EyeVec3 y = pNextRing[static_cast<int32_t>(static_cast<float>(nNextRingCount - 1) * a + 0.5f)].m_vPosition -
-                              pPrevRing[static_cast<int32_t>(static_cast<float>(nPrevCount - 1) * a + 0.5f)].m_vPosition;
+            const EyeVec3 x =
+                pRing[std::min(qPlus, nRing - 1)].m_vPosition - pRing[std::max(qMinus, 0)].m_vPosition;
+            const EyeVec3 y =
+                pNextRing[static_cast<int32_t>(static_cast<float>(nNextRingCount - 1) * a + 0.5f)]
+                    .m_vPosition -
+                pPrevRing[static_cast<int32_t>(static_cast<float>(nPrevCount - 1) * a + 0.5f)].m_vPosition;
             EyeVec3 n = x.Cross(y);
             if (n.Length() > 0.0f)
                 n.Normalize();
@@ -636,8 +661,10 @@ void CSpineNode::ComputeSkinFrames(SSpineLod& rLevel, int32_t nPart)
                 SSkinVertexExtra sBaseExtra;
                 SampleBaseRing(rLevel, a, 0, sBase, sBaseExtra);
                 if (i > 0)
-                    rVertex.m_vNormal = SkinUnit(rVertex.m_vNormal + (sBase.m_vNormal - rVertex.m_vNormal) * b);
-                const EyeVec3 vBinormal = SkinUnit(rVertex.m_vBinormal + (sBase.m_vBinormal - rVertex.m_vBinormal) * b);
+                    rVertex.m_vNormal =
+                        SkinUnit(rVertex.m_vNormal + (sBase.m_vNormal - rVertex.m_vNormal) * b);
+                const EyeVec3 vBinormal =
+                    SkinUnit(rVertex.m_vBinormal + (sBase.m_vBinormal - rVertex.m_vBinormal) * b);
                 rVertex.m_vTangent = SkinUnit(vBinormal.Cross(rVertex.m_vNormal));
                 rVertex.m_vBinormal = SkinUnit(rVertex.m_vNormal.Cross(rVertex.m_vTangent));
             }
@@ -662,7 +689,8 @@ void CSpineNode::BuildTriangles(SSpineLod& rLevel, int32_t nPart)
     const bool bCapBand = rPart.m_pCap != nullptr && rPart.m_pCap->m_fBorder != 0.0f && !vPoints.empty();
     uint32_t uiCapacity = 0;
     for (size_t j = 0; j + 1 < vPoints.size(); ++j)
-        uiCapacity += static_cast<uint32_t>(3 * vPoints[j].m_nRingCount + 3 * vPoints[j + 1].m_nRingCount - 6);
+        uiCapacity +=
+            static_cast<uint32_t>(3 * vPoints[j].m_nRingCount + 3 * vPoints[j + 1].m_nRingCount - 6);
     if (bCapBand)
         uiCapacity += static_cast<uint32_t>(6 * vPoints.back().m_nRingCount - 6);
     rSkin.ResizeTriangleIndices(uiCapacity);
@@ -677,9 +705,13 @@ void CSpineNode::BuildTriangles(SSpineLod& rLevel, int32_t nPart)
         for (int32_t k = 0; k < m; ++k)
         {
             const float a = m > 1 ? static_cast<float>(k) / static_cast<float>(m - 1) : 0.0f;
-            rSkin.AddStripIndex(static_cast<uint32_t>(rB.m_nRingStart + static_cast<int32_t>(static_cast<float>(rB.m_nRingCount - 1) * a + 0.5f)),
+            rSkin.AddStripIndex(static_cast<uint32_t>(
+                                    rB.m_nRingStart +
+                                    static_cast<int32_t>(static_cast<float>(rB.m_nRingCount - 1) * a + 0.5f)),
                                 uiWrite);
-            rSkin.AddStripIndex(static_cast<uint32_t>(rA.m_nRingStart + static_cast<int32_t>(static_cast<float>(rA.m_nRingCount - 1) * a + 0.5f)),
+            rSkin.AddStripIndex(static_cast<uint32_t>(
+                                    rA.m_nRingStart +
+                                    static_cast<int32_t>(static_cast<float>(rA.m_nRingCount - 1) * a + 0.5f)),
                                 uiWrite);
         }
     }

@@ -7,7 +7,8 @@
 
 void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || m_bCulled || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (m_bDeleted || m_bExcluded || m_bCulled || IsHidden() ||
+        (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size())
         return;
@@ -29,7 +30,8 @@ void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
     }
 }
 
-void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount, bool bForce)
+void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                                bool bForce)
 {
     if (m_bGeometryUploaded && !bForce)
         return;
@@ -41,8 +43,8 @@ void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
         return;
     const SSpineLod& rLevel = *m_vLods.front();
     const int32_t nFrondKind = !GetValueBool(eTypesLeafStyle) ? ::eGeometryFrond
-                               : GetValueChoice(163) == 1        ? 10
-                                                                 : 8;
+                               : GetValueChoice(163) == 1     ? 10
+                                                              : 8;
     const uint32_t uiIndex = static_cast<uint32_t>(nNodeIndex);
     for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
     {
@@ -54,16 +56,18 @@ void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
         {
             pPart->m_pBranchSkin->SetBounds(GetBoundingBox());
             m_pGenerator->AddToGeometryBatch(::eGeometryBranch, uiIndex, eMaterialsBranch, nRow, nBucket,
-                                             static_cast<uint32_t>(m_nBranchMaterial), pPart->m_pBranchSkin.get(), 0,
-                                             nBones, 0);
+                                             static_cast<uint32_t>(m_nBranchMaterial),
+                                             pPart->m_pBranchSkin.get(), 0, nBones, 0);
         }
         if (pPart->m_pCap != nullptr)
         {
             pPart->m_pCap->m_cSkin.SetBounds(GetBoundingBox());
             m_pGenerator->AddToGeometryBatch(::eGeometryCap, uiIndex, eMaterialsCap, nRow, nBucket,
-                                             static_cast<uint32_t>(m_nCapMaterial), &pPart->m_pCap->m_cSkin, 0, 0, 0);
+                                             static_cast<uint32_t>(m_nCapMaterial), &pPart->m_pCap->m_cSkin,
+                                             0, 0, 0);
         }
-        CSkin* pFrond = pPart->m_pFrondMeshSkin != nullptr ? pPart->m_pFrondMeshSkin.get() : pPart->m_pFrondSkin.get();
+        CSkin* pFrond =
+            pPart->m_pFrondMeshSkin != nullptr ? pPart->m_pFrondMeshSkin.get() : pPart->m_pFrondSkin.get();
         if (pFrond != nullptr)
         {
             pFrond->SetBounds(GetBoundingBox());

@@ -27,15 +27,16 @@ template <class T> T Mix(const T& a, const T& b, float t)
 
 // One ray against the parent's surface: the nearest hit within fLimit; rnKind 1 or 2 for the left or
 // right arm of a forked spine parent, 0 otherwise.
-bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit, SSkinVertex& rVertex,
-                  SSkinVertexExtra& rExtra, int32_t& rnKind)
+bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit,
+                  SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind)
 {
     std::vector<std::pair<const CSkin*, int32_t>> vSkins;
     if (CSpineNode* pSpine = dynamic_cast<CSpineNode*>(pParent))
     {
         if (!pSpine->m_vLods.empty())
             for (int p = 0; p < (pSpine->m_bBifurcated ? 3 : 1); ++p)
-                if (const SSpinePart* pPart = pSpine->m_vLods.front()->m_apParts[static_cast<size_t>(p)].get())
+                if (const SSpinePart* pPart =
+                        pSpine->m_vLods.front()->m_apParts[static_cast<size_t>(p)].get())
                     if (pPart->m_pBranchSkin != nullptr)
                         vSkins.emplace_back(pPart->m_pBranchSkin.get(), p);
     }
@@ -149,14 +150,15 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
         {
             SSkinVertex sOrigin;
             SSkinVertexExtra sOriginExtra;
-            SampleBaseRing(rLevel, N > 1 ? static_cast<float>(k) / static_cast<float>(N - 1) : 0.0f, i, sOrigin,
-                           sOriginExtra);
+            SampleBaseRing(rLevel, N > 1 ? static_cast<float>(k) / static_cast<float>(N - 1) : 0.0f, i,
+                           sOrigin, sOriginExtra);
             const EyeVec3 vToward = pBase[k].m_vPosition - sOrigin.m_vPosition;
             const float L = vToward.Length();
             SSkinVertex sHit;
             SSkinVertexExtra sHitExtra;
             int32_t nKind = 0;
-            if (!QuerySurface(pParent, sOrigin.m_vPosition, WeldUnit(vToward), 2.0f * L, sHit, sHitExtra, nKind))
+            if (!QuerySurface(pParent, sOrigin.m_vPosition, WeldUnit(vToward), 2.0f * L, sHit, sHitExtra,
+                              nKind))
                 return false;
             SSkinVertex& rOut = vHits[static_cast<size_t>(k)];
             SSkinVertexExtra& rOutExtra = vHitExtras[static_cast<size_t>(k)];
@@ -264,7 +266,9 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
         const float w = GetCurveValue(bGrowthFriendly ? eWeldingRatio : eWeldingDistance, t);
         for (int32_t m = 0; m < rPoint.m_nRingCount; ++m)
         {
-            const float f = rPoint.m_nRingCount > 1 ? static_cast<float>(m) / static_cast<float>(rPoint.m_nRingCount - 1) : 0.0f;
+            const float f = rPoint.m_nRingCount > 1
+                                ? static_cast<float>(m) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                : 0.0f;
             SSkinVertex sB;
             SSkinVertex sG;
             SSkinVertexExtra sExtra;
@@ -287,14 +291,18 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
             const SSpinePoint& rPoint = vPoints[j];
             for (int32_t m = 0; m < rPoint.m_nRingCount; ++m)
             {
-                const float f = rPoint.m_nRingCount > 1 ? static_cast<float>(m) / static_cast<float>(rPoint.m_nRingCount - 1) : 0.0f;
+                const float f = rPoint.m_nRingCount > 1
+                                    ? static_cast<float>(m) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                    : 0.0f;
                 SSkinVertex sB;
                 SSkinVertexExtra sBExtra;
                 SampleBaseRing(rLevel, f, 0, sB, sBExtra);
                 SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + m];
                 SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[rPoint.m_nRingStart + m];
                 const float fSpread = (sB.m_vPosition - C).Length();
-                const float s = fSpread == 0.0f ? 0.0f : (rVertex.m_vPosition - sB.m_vPosition).Length() * (1.0f - p) / fSpread;
+                const float s = fSpread == 0.0f
+                                    ? 0.0f
+                                    : (rVertex.m_vPosition - sB.m_vPosition).Length() * (1.0f - p) / fSpread;
                 rExtra.m_vTexCoords2 = sBExtra.m_vTexCoords2 + (T - sBExtra.m_vTexCoords2) * s;
                 rVertex.m_fLodDataW = s * 2.5f * (1.0f - fOffset);
             }
@@ -379,8 +387,9 @@ void CSpineNode::BlendBifurcationWeb(SSpineLod& rLevel)
         if (i >= rSecond.m_nRingCount)
             continue;
         const EyeVec3 Q = rArm.m_pBranchSkin->m_pVertices[rSecond.m_nRingStart + i].m_vPosition;
-        const float f = std::fabs(std::sin(static_cast<float>(i) / static_cast<float>(n - 1) * 2.0f * c_fWeldPi)) *
-                        (1.0f - m_afArmDot[0]) * fSpread;
+        const float f =
+            std::fabs(std::sin(static_cast<float>(i) / static_cast<float>(n - 1) * 2.0f * c_fWeldPi)) *
+            (1.0f - m_afArmDot[0]) * fSpread;
         EyeVec3& rVertex = rMain.m_pBranchSkin->m_pVertices[rLast.m_nRingStart + i].m_vPosition;
         rVertex = rVertex + ((P + Q) * 0.5f - rVertex) * f;
     }
@@ -434,7 +443,8 @@ void PlaceWebVertex(SSkinVertex& rV, const SSkinVertex& rU, const EyeVec3& N)
     const float fSpan = (rV.m_vPosition - rU.m_vPosition).Length();
     if (fSpan == 0.0f)
         return;
-    rV.m_vTexCoords = rU.m_vTexCoords + (rV.m_vTexCoords - rU.m_vTexCoords) * ((N - rU.m_vPosition).Length() / fSpan);
+    rV.m_vTexCoords =
+        rU.m_vTexCoords + (rV.m_vTexCoords - rU.m_vTexCoords) * ((N - rU.m_vPosition).Length() / fSpan);
     rV.m_vPosition = N;
 }
 } // namespace
@@ -516,16 +526,19 @@ void CSpineNode::StitchBifurcation(SSpineLod& rLevel)
         return;
     const SSpinePoint& rLast = rMain.m_vPoints.back();
     const int32_t n = rLast.m_nRingCount;
-    if (rLeft.m_vPoints[0].m_nRingCount != rRight.m_vPoints[0].m_nRingCount || rLeft.m_vPoints[0].m_nRingCount != n)
+    if (rLeft.m_vPoints[0].m_nRingCount != rRight.m_vPoints[0].m_nRingCount ||
+        rLeft.m_vPoints[0].m_nRingCount != n)
     {
-        EyePrintf(g_pSysApp, "<warning> node '%s' failed to complete bifurcation due to mismatched segment counts.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> node '%s' failed to complete bifurcation due to mismatched segment counts.\n",
                   GetName().c_str());
         return;
     }
     if (n % 2 == 0)
     {
         EyePrintf(g_pSysApp,
-                  "<warning> node '%s' failed to complete bifurcation due to an odd segment count at the bifurcation "
+                  "<warning> node '%s' failed to complete bifurcation due to an odd segment count at the "
+                  "bifurcation "
                   "spot.\n",
                   GetName().c_str());
         return;

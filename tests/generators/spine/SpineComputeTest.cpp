@@ -65,7 +65,8 @@ TEST(SpineCompute, EveryComputeRaisesTheLegacyMessage)
         EXPECT_TRUE(SpineHasMessage(tree.pTrunks, pTrunk, CSpineNode::c_nMessageNoLongerSupported)) << nPass;
     }
     ASSERT_NE(GetGenerationMessage(CSpineNode::c_nMessageNoLongerSupported), nullptr);
-    EXPECT_STREQ(GetGenerationMessage(CSpineNode::c_nMessageNoLongerSupported)->m_strTitle, "No longer supported");
+    EXPECT_STREQ(GetGenerationMessage(CSpineNode::c_nMessageNoLongerSupported)->m_strTitle,
+                 "No longer supported");
 }
 
 TEST(SpineCompute, FixedSeedsGiveTheSameSpinesAndOtherSeedsOthers)
@@ -163,7 +164,8 @@ TEST(SpineCompute, ForksFollowTheChanceTheSeedAndTheNodeEdit)
                 ASSERT_NE(pNode->m_apSpines[1], nullptr);
                 ASSERT_EQ(static_cast<int32_t>(pNode->m_apSpines[1]->size()), N);
                 EXPECT_EQ((*pNode->m_apSpines[1])[1].m_vPosition, (*pNode->m_apSpines[0])[1].m_vPosition);
-                EXPECT_NE((*pNode->m_apSpines[1]).back().m_vPosition, (*pNode->m_apSpines[2]).back().m_vPosition);
+                EXPECT_NE((*pNode->m_apSpines[1]).back().m_vPosition,
+                          (*pNode->m_apSpines[2]).back().m_vPosition);
             }
         }
     }
@@ -293,7 +295,8 @@ TEST(SpineCompute, AHandDrawnSpineFollowsItsPath)
     // A quarter bend drawn in the start frame: one Bezier segment of four control points.
     pTrunk->m_pHandDrawn = new SHandDrawnData();
     pTrunk->m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 4.0f),
-                                                         EyeVec3(0.0f, 4.0f, 8.0f), EyeVec3(0.0f, 8.0f, 8.0f)};
+                                                         EyeVec3(0.0f, 4.0f, 8.0f),
+                                                         EyeVec3(0.0f, 8.0f, 8.0f)};
     pTrunk->Invalidate();
     ASSERT_TRUE(tree.model.ComputeModel());
     ASSERT_NE(pTrunk->m_pHandDrawnCurve, nullptr);

@@ -1,9 +1,9 @@
 // The spine point's defaults by wind mode, its interpolation and the packed direction key, and the
 // frame rotation onto a direction.
 
+#include "model/graph/SpinePoint.h"
 #include "generators/spine/SpineNode.h"
 #include "model/geometry/SkinVertex.h"
-#include "model/graph/SpinePoint.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,11 @@ TEST(SpinePoint, InterpolationBlendsFieldsAndKeepsTheFirstRing)
         float fRadius;
         float fDistance;
     };
-    const SCase aCases[] = {{0.0f, 0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 2.0f, 5.0f}, {1.0f, 2.0f, 3.0f, 10.0f},
-                            {1.5f, 3.0f, 4.0f, 15.0f}, {-0.5f, -1.0f, 0.0f, -5.0f}};
+    const SCase aCases[] = {{0.0f, 0.0f, 1.0f, 0.0f},
+                            {0.5f, 1.0f, 2.0f, 5.0f},
+                            {1.0f, 2.0f, 3.0f, 10.0f},
+                            {1.5f, 3.0f, 4.0f, 15.0f},
+                            {-0.5f, -1.0f, 0.0f, -5.0f}};
     for (const SCase& rCase : aCases)
     {
         SSpinePoint sOut;
@@ -177,14 +180,17 @@ TEST(SpinePoint, InterpolatedFramesAreOrthonormalOrZero)
     SSpinePoint a;
     SSpinePoint b;
     // A skewed frame comes back orthonormal even at t = 0.
-    a.m_mOrientation = EyeMatrix3(EyeVec3(2.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 0.0f), EyeVec3(0.0f, 0.0f, 3.0f));
+    a.m_mOrientation =
+        EyeMatrix3(EyeVec3(2.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 0.0f), EyeVec3(0.0f, 0.0f, 3.0f));
     SSpinePoint sOut;
     SSpinePoint::Interpolate(sOut, a, a, 0.0f, 9);
-    const EyeVec3 aExpected[3] = {EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f)};
+    const EyeVec3 aExpected[3] = {EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f),
+                                  EyeVec3(0.0f, 0.0f, 1.0f)};
     ExpectRows(sOut.m_mOrientation, aExpected, 1e-6f);
 
     // Opposite frames meet in zero rows, not in NaN.
-    b.m_mOrientation = EyeMatrix3(EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(0.0f, -1.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f));
+    b.m_mOrientation =
+        EyeMatrix3(EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(0.0f, -1.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f));
     SSpinePoint::Interpolate(sOut, SSpinePoint(), b, 0.5f, 9);
     for (int i = 0; i < 9; ++i)
     {

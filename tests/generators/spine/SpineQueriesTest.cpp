@@ -74,7 +74,8 @@ TEST(SpineQueries, NodePropertiesFollowTheNodesSegmentStyle)
         bool bLengthCount;
         bool bRadialCount;
     };
-    for (const SCase& c : {SCase{0, false, false}, SCase{1, false, true}, SCase{2, true, false}, SCase{3, true, true}})
+    for (const SCase& c :
+         {SCase{0, false, false}, SCase{1, false, true}, SCase{2, true, false}, SCase{3, true, true}})
     {
         SSpineModel::SetInt(tree.pTrunks, "Segments:Style", c.nStyle);
         ASSERT_TRUE(tree.Compute());
@@ -82,17 +83,20 @@ TEST(SpineQueries, NodePropertiesFollowTheNodesSegmentStyle)
         EyeProperty* pLength = pNode->FindProperty("Segments:Length");
         ASSERT_NE(pLength, nullptr);
         ASSERT_TRUE(pLength->IsSplineProperty());
-        EXPECT_EQ(static_cast<bool>(static_cast<CSplineProperty*>(pLength)->m_bIntegerValued), c.bLengthCount);
+        EXPECT_EQ(static_cast<bool>(static_cast<CSplineProperty*>(pLength)->m_bIntegerValued),
+                  c.bLengthCount);
         EyeProperty* pRadial = pNode->FindProperty("Segments:Radial");
         ASSERT_NE(pRadial, nullptr);
-        EXPECT_EQ(static_cast<bool>(static_cast<CSplineProperty*>(pRadial)->m_bIntegerValued), c.bRadialCount);
+        EXPECT_EQ(static_cast<bool>(static_cast<CSplineProperty*>(pRadial)->m_bIntegerValued),
+                  c.bRadialCount);
         for (const char* szName : {"Segments:Cap", "Segments:Frond shape"})
         {
             EyeProperty* pProperty = pNode->FindProperty(szName);
             ASSERT_NE(pProperty, nullptr) << szName;
             // Without a profile curve the node's own row is a plain number.
             ASSERT_FALSE(pProperty->IsSplineProperty()) << szName;
-            EXPECT_EQ(pProperty->GetType(), c.bRadialCount ? EyeProperty::eInteger : EyeProperty::eReal) << szName;
+            EXPECT_EQ(pProperty->GetType(), c.bRadialCount ? EyeProperty::eInteger : EyeProperty::eReal)
+                << szName;
         }
     }
 }

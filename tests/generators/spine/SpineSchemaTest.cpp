@@ -43,12 +43,15 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {12, "Geometry Types:Branch", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {151, "Geometry Types:Cap", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {167, "Hand Drawn:Toggle hand drawn", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {158, "Hand Drawn:New:Control point style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Corner|Linear|Smooth"},
+    {158, "Hand Drawn:New:Control point style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Corner|Linear|Smooth"},
     {157, "Hand Drawn:New:Curve fit", 'R', 'c', 0.75f, 0.0f, 0.0f, FLT_MAX, -1, 1, 0, "V", ""},
-    {160, "Hand Drawn:Resample:Control point style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Corner|Linear|Smooth"},
+    {160, "Hand Drawn:Resample:Control point style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0,
+     "", "Corner|Linear|Smooth"},
     {159, "Hand Drawn:Resample:Curve fit scalar", 'R', 'c', 1.0f, 0.0f, 0.0f, FLT_MAX, -1, 1, 0, "V", ""},
     {128, "Segments:Multiplier", 'R', 'p', 1.0f, 0.0f, 0.0f, 2.0f, -1, 0, 0, "", ""},
-    {95, "Segments:Style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Relative|Length relative|Radial/width relative|Absolute"},
+    {95, "Segments:Style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Relative|Length relative|Radial/width relative|Absolute"},
     {0, "Segments:Accuracy", 'I', 'p', 50.0f, 0.0f, 0.0f, 100000.0f, -1, 0, 0, "", ""},
     {1, "Segments:Length", 'I', 'c', 20.0f, 0.0f, 1.0f, 100000.0f, -1, 1, 1, "VD", ""},
     {146, "Segments:Optimization", 'R', 'c', 0.0f, 0.0f, 0.0f, FLT_MAX, -1, 1, 1, "VW", ""},
@@ -57,7 +60,8 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {67, "Segments:Weld", 'I', 'c', 2.0f, 0.0f, 1.0f, 100000.0f, -1, 1, 0, "V", ""},
     {72, "Segments:Frond shape", 'I', 'c', 1.0f, 0.0f, 1.0f, 100000.0f, -1, 1, 0, "V", ""},
     {147, "Segments:Frond optimization", 'R', 'c', 0.0f, 0.0f, 0.0f, FLT_MAX, -1, 1, 1, "VW", ""},
-    {174, "Spine:Length style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Absolute|Relative"},
+    {174, "Spine:Length style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Absolute|Relative"},
     {175, "Spine:Length %", 'R', 'c', 0.5f, 0.0f, 0.0f, FLT_MAX, 0, 1, 0, "VW", ""},
     {176, "Spine:Limit length", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {2, "Spine:Length", 'R', 'c', 20.0f, 5.0f, 0.0f, FLT_MAX, 0, 1, 0, "VW", ""},
@@ -90,15 +94,18 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {112, "Bifurcation:Web:Angle", 'R', 'c', 0.9f, 0.0f, 0.5f, 1.0f, 0, 1, 0, "VW", ""},
     {113, "Bifurcation:Web:Thickness", 'R', 'c', 0.5f, 0.0f, 0.0f, 1.0f, 0, 1, 0, "VW", ""},
     {115, "Bifurcation:Web:Spread", 'R', 'c', 0.5f, 0.0f, 0.0f, 1.0f, 0, 1, 0, "VW", ""},
-    {123, "Bifurcation:Break:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Random|Left|Right|Both|Neither"},
+    {123, "Bifurcation:Break:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Random|Left|Right|Both|Neither"},
     {120, "Bifurcation:Break:Left break spot", 'R', 'c', 0.1f, 0.0f, -1.0f, 1.0f, 0, 1, 0, "VW", ""},
     {121, "Bifurcation:Break:Right break spot", 'R', 'c', 0.1f, 0.0f, -1.0f, 1.0f, 0, 1, 0, "VW", ""},
     {122, "Bifurcation:Break:Cap variance", 'R', 'c', 0.5f, 0.25f, 0.0f, 1.0f, 0, 1, 0, "VW", ""},
     {75, "Frond:Shape:Width", 'R', 'c', 1.0f, 0.0f, 0.0f, FLT_MAX, 2, 1, 1, "VW", ""},
     {76, "Frond:Shape:Height", 'R', 'c', 0.5f, 0.0f, -FLT_MAX, FLT_MAX, 2, 1, 1, "VW", ""},
     {74, "Frond:Shape:Contour", 'R', 'c', 1.0f, 0.0f, 0.0f, FLT_MAX, 2, 0, 10, "", ""},
-    {73, "Frond:Shape:Contour style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Right side|Full width"},
-    {84, "Frond:Mapping", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Centered surface|Surface|Planar"},
+    {73, "Frond:Shape:Contour style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Right side|Full width"},
+    {84, "Frond:Mapping", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Centered surface|Surface|Planar"},
     {77, "Frond:Flip", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "None|Mapping|Shape|Both"},
     {78, "Frond:Shape:Lock aspect ratio", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {80, "Frond:Start", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, 2, 1, 0, "VW", ""},
@@ -112,9 +119,11 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {169, "Frond:Normals:Two sided", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {168, "Frond:Normals:Invert", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {154, "Frond:Mesh:Normal bias", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, 2, 1, 0, "VW", ""},
-    {155, "Frond:Mesh:Offset direction", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 2, 0, 0, "", "Frond|Spine"},
+    {155, "Frond:Mesh:Offset direction", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 2, 0, 0, "",
+     "Frond|Spine"},
     {156, "Frond:Mesh:Z scale", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 2, 1, 1, "VW", ""},
-    {177, "Branch:Radius style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Absolute|Relative"},
+    {177, "Branch:Radius style", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Absolute|Relative"},
     {14, "Branch:Radius", 'R', 'c', 0.75f, 0.05f, 0.0f, FLT_MAX, 1, 1, 5, "VW", ""},
     {148, "Branch:Clamp radius", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {15, "Branch:Light seam reduction", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, 1, 1, 1, "VW", ""},
@@ -131,45 +140,60 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {54, "Branch:Cap:Offset", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {62, "Branch:Cap:Slope", 'R', 'c', 0.5f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {63, "Branch:Welding:Enabled", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {191, "Branch:Welding:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Classic|Growth friendly"},
+    {191, "Branch:Welding:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Classic|Growth friendly"},
     {66, "Branch:Welding:Blend texture", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {64, "Branch:Welding:Normal blending", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, 7, "", ""},
     {70, "Branch:Welding:Distance", 'R', 'c', 1.5f, 0.0f, 0.0f, FLT_MAX, -1, 1, 5, "VW", ""},
     {185, "Branch:Welding:Ratio", 'R', 'c', 0.75f, 0.0f, 0.0f, FLT_MAX, -1, 1, 5, "VW", ""},
     {68, "Branch:Welding:Upper spread", 'R', 'c', 2.0f, 0.0f, 0.0f, FLT_MAX, -1, 1, 0, "VW", ""},
     {69, "Branch:Welding:Lower spread", 'R', 'c', 2.0f, 0.0f, 0.0f, FLT_MAX, -1, 1, 0, "VW", ""},
-    {180, "Branch:Welding:Intersection Blending:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Standard|Force|Disabled"},
-    {65, "Branch:Welding:Intersection Blending:Texture pull", 'R', 'c', 0.2f, 0.0f, 0.0f, 1.0f, -1, 1, 0, "VW", ""},
-    {178, "Branch:Welding:Intersection Blending:Offset", 'R', 'c', 0.0f, 0.0f, -2.0f, 0.5f, -1, 1, 0, "VW", ""},
-    {17, "Texture Coordinates:Layer", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Base|Detail|Both"},
-    {18, "Texture Coordinates:Base:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Relative|U relative|V relative|Absolute"},
-    {150, "Texture Coordinates:Base:U correction", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "None|Early|Late"},
+    {180, "Branch:Welding:Intersection Blending:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0,
+     0, "", "Standard|Force|Disabled"},
+    {65, "Branch:Welding:Intersection Blending:Texture pull", 'R', 'c', 0.2f, 0.0f, 0.0f, 1.0f, -1, 1, 0,
+     "VW", ""},
+    {178, "Branch:Welding:Intersection Blending:Offset", 'R', 'c', 0.0f, 0.0f, -2.0f, 0.5f, -1, 1, 0, "VW",
+     ""},
+    {17, "Texture Coordinates:Layer", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Base|Detail|Both"},
+    {18, "Texture Coordinates:Base:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Relative|U relative|V relative|Absolute"},
+    {150, "Texture Coordinates:Base:U correction", 'I', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "None|Early|Late"},
     {172, "Texture Coordinates:Base:U lock", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {19, "Texture Coordinates:Base:U tile", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {20, "Texture Coordinates:Base:V tile", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 1, "VW", ""},
     {21, "Texture Coordinates:Base:U offset", 'R', 'c', 0.0f, 1.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {22, "Texture Coordinates:Base:V offset", 'R', 'c', 0.0f, 1.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {23, "Texture Coordinates:Base:Twist", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
-    {24, "Texture Coordinates:Base:Flip twist", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {25, "Texture Coordinates:Detail:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Relative|U relative|V relative|Absolute"},
-    {173, "Texture Coordinates:Detail:U lock", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
+    {24, "Texture Coordinates:Base:Flip twist", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     ""},
+    {25, "Texture Coordinates:Detail:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Relative|U relative|V relative|Absolute"},
+    {173, "Texture Coordinates:Detail:U lock", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     ""},
     {26, "Texture Coordinates:Detail:U tile", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {27, "Texture Coordinates:Detail:V tile", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 1, "VW", ""},
     {28, "Texture Coordinates:Detail:U offset", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {29, "Texture Coordinates:Detail:V offset", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {30, "Texture Coordinates:Detail:Twist", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
-    {31, "Texture Coordinates:Detail:Flip twist", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {32, "Texture Coordinates:Detail:Clamp:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Both|U|V|Neither"},
+    {31, "Texture Coordinates:Detail:Flip twist", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     ""},
+    {32, "Texture Coordinates:Detail:Clamp:Style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Both|U|V|Neither"},
     {33, "Texture Coordinates:Detail:Clamp:Left", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
-    {34, "Texture Coordinates:Detail:Clamp:Right", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
-    {35, "Texture Coordinates:Detail:Clamp:Bottom", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
+    {34, "Texture Coordinates:Detail:Clamp:Right", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW",
+     ""},
+    {35, "Texture Coordinates:Detail:Clamp:Bottom", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW",
+     ""},
     {36, "Texture Coordinates:Detail:Clamp:Top", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {16, "Materials:Branch", 'I', 'l', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 1, 0, 0, "", ""},
     {50, "Materials:Cap", 'I', 'l', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 1, 0, 0, "", ""},
     {79, "Materials:Frond", 'I', 'l', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 2, 0, 0, "", ""},
     {179, "Materials:Sync index", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
     {37, "Displacement:Branch:Source", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {38, "Displacement:Branch:Mapping", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Use base tex coords|Override base tex coords"},
+    {38, "Displacement:Branch:Mapping", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Use base tex coords|Override base tex coords"},
     {39, "Displacement:Branch:Amount", 'R', 'c', 0.5f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 1, "VW", ""},
     {152, "Displacement:Branch:Jaggedness", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 1, "VW", ""},
     {153, "Displacement:Branch:Jaggedness tile", 'R', 'c', 1.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 1, "VW", ""},
@@ -220,13 +244,16 @@ const SSpineExpectedRecord c_aSpineExpected[] = {
     {184, "Growth:Smoothing", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, 1, 1, 0, "VW", ""},
     {189, "Growth:Start Scalars:Size", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, 0, 1, 0, "VW", ""},
     {183, "Growth:Start Scalars:Start angle", 'R', 'c', 1.0f, 0.0f, 0.0f, FLT_MAX, 1, 1, 4, "VW", ""},
-    {187, "Growth:Timing:Sync with", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 1, 0, 0, "", "Parent|Siblings|Parent's start and end|In place"},
+    {187, "Growth:Timing:Sync with", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, 1, 0, 0, "",
+     "Parent|Siblings|Parent's start and end|In place"},
     {186, "Growth:Timing:Start %", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, 1, 1, 0, "VW", ""},
     {188, "Growth:Timing:Offset", 'R', 'c', 0.0f, 0.0f, -FLT_MAX, FLT_MAX, 1, 1, 0, "VW", ""},
     {193, "Growth:Mapping:Pull texture", 'B', 'p', 1.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {192, "Growth:Mapping:Animate displacement", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
+    {192, "Growth:Mapping:Animate displacement", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     ""},
     {139, "Physics:Use frond geometry", 'B', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", ""},
-    {136, "Physics:Bone style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "", "Absolute|Relative"},
+    {136, "Physics:Bone style", 'I', 'p', 0.0f, 0.0f, c_fNoClamp, c_fNoClamp, -1, 0, 0, "",
+     "Absolute|Relative"},
     {96, "Physics:Bones", 'I', 'c', 1.0f, 0.0f, 0.0f, 100000.0f, -1, 1, 1, "VWD", ""},
     {141, "Physics:Radius scalar", 'R', 'c', 1.0f, 0.0f, 0.001f, FLT_MAX, -1, 1, 1, "V", ""},
     {142, "Physics:Length scalar", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, -1, 1, 0, "V", ""},
@@ -293,7 +320,8 @@ TEST(SpineSchema, ANewGeneratorShowsEveryRecordWithItsDefaultsRangesCurvesAndCho
             // The segment and bone counts take the rounding and range of the default styles
             // ("Length relative", bones "Absolute") as soon as the generator applies its properties.
             const bool bLengthSegments = e.nIndex == CSpineNode::eSegmentsLength;
-            const bool bRadialSegments = e.nIndex == CSpineNode::eSegmentsRadial || e.nIndex == CSpineNode::eSegmentsCap ||
+            const bool bRadialSegments = e.nIndex == CSpineNode::eSegmentsRadial ||
+                                         e.nIndex == CSpineNode::eSegmentsCap ||
                                          e.nIndex == CSpineNode::eSegmentsFrondShape;
             const bool bBones = e.nIndex == CSpineNode::ePhysicsBones;
             if (bLengthSegments || bRadialSegments || bBones)
@@ -321,15 +349,17 @@ TEST(SpineSchema, ANewGeneratorShowsEveryRecordWithItsDefaultsRangesCurvesAndCho
             {
                 ASSERT_NE(pCurve->m_pProfileCurve, nullptr);
                 EXPECT_TRUE(HasPresetShape(*pCurve->m_pProfileCurve, e.nProfilePreset));
-                EXPECT_EQ(static_cast<bool>(pCurve->m_bProfileIsDistribution), HasOption(e.szCurveOptions, 'D'));
+                EXPECT_EQ(static_cast<bool>(pCurve->m_bProfileIsDistribution),
+                          HasOption(e.szCurveOptions, 'D'));
                 EXPECT_EQ(static_cast<bool>(pCurve->m_bHighlightProfile), HasOption(e.szCurveOptions, 'A'));
             }
             EXPECT_EQ(static_cast<bool>(pCurve->m_bNoVariance),
-                      e.nIndex == CSpineNode::eBifurcationAngle || e.nIndex == CSpineNode::eBifurcationRadiusScale);
+                      e.nIndex == CSpineNode::eBifurcationAngle ||
+                          e.nIndex == CSpineNode::eBifurcationRadiusScale);
         }
         else if (e.cKind == 'p')
         {
-            const int32_t nType = e.cType == 'B' ? EyeProperty::eBoolean
+            const int32_t nType = e.cType == 'B'   ? EyeProperty::eBoolean
                                   : e.cType == 'I' ? EyeProperty::eInteger
                                                    : EyeProperty::eReal;
             EXPECT_EQ(pProperty->GetType(), nType);
@@ -409,11 +439,15 @@ TEST(SpineSchema, SeedRowsOrderAndASecondBuildThatChangesNothing)
     const auto itFirst = std::find(vNames.begin(), vNames.end(), "Geometry Types:Frond");
     ASSERT_NE(itFirst, vNames.end());
     const std::vector<std::string> vExpected = {
-        "Geometry Types:Frond", "Geometry Types:Leaf style fronds", "Random Seeds:Generation", "Random Seeds:Forces",
-        "Random Seeds:Spine",   "Random Seeds:Branch",              "Random Seeds:Frond",      "Random Seeds:LOD",
-        "Random Seeds:Randomize all", "Geometry Types:Branch",      "Geometry Types:Cap"};
+        "Geometry Types:Frond",       "Geometry Types:Leaf style fronds",
+        "Random Seeds:Generation",    "Random Seeds:Forces",
+        "Random Seeds:Spine",         "Random Seeds:Branch",
+        "Random Seeds:Frond",         "Random Seeds:LOD",
+        "Random Seeds:Randomize all", "Geometry Types:Branch",
+        "Geometry Types:Cap"};
     ASSERT_GE(static_cast<size_t>(vNames.end() - itFirst), vExpected.size());
-    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())), vExpected);
+    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
 
     const std::string strFirst = pTemplate->GetPropertyRecords()[5].m_strName;
     pTemplate->BuildPropertyRecords();
@@ -478,11 +512,13 @@ TEST(SpineIdentity, NamesGuidsTabsAndIcons)
         EXPECT_TRUE(vTabs[i].m_strIcon.empty());
     }
     EXPECT_EQ(vTabs[1].m_strFilter, "Spine:|Bifurcation:|Segments:Accuracy|Forces:");
-    EXPECT_EQ(vTabs[2].m_strFilter, "Geometry Types:Branch|(Branch:)(?!Cap)|Segments:Radial|Segments:Optimization|"
-                                    "Segments:Weld|Materials:Branch|Texture Coordinates:|Segments:Radial|"
-                                    "Segments:Length|Segments:Optimization");
-    EXPECT_EQ(vTabs[3].m_strFilter, "Geometry Types:Frond|Geometry Types:Leaf|Frond:|Materials:Frond|Segments:Frond|"
-                                    "Segments:Length|Segments:Optimization");
+    EXPECT_EQ(vTabs[2].m_strFilter,
+              "Geometry Types:Branch|(Branch:)(?!Cap)|Segments:Radial|Segments:Optimization|"
+              "Segments:Weld|Materials:Branch|Texture Coordinates:|Segments:Radial|"
+              "Segments:Length|Segments:Optimization");
+    EXPECT_EQ(vTabs[3].m_strFilter,
+              "Geometry Types:Frond|Geometry Types:Leaf|Frond:|Materials:Frond|Segments:Frond|"
+              "Segments:Length|Segments:Optimization");
     EXPECT_EQ(vTabs[7].m_strFilter, "Segments:|Level of Detail:");
 
     // With the generator's list and fronds off, the Frond filter keeps only its base.
@@ -532,4 +568,3 @@ TEST(SpineSchema, SegmentsStyleSwitchesRoundingAndRanges)
     SSpineModel::SetInt(pGenerator, "Physics:Bone style", 0);
     EXPECT_TRUE(SSpineModel::Curve(pGenerator, "Physics:Bones")->m_bIntegerValued);
 }
-

@@ -43,8 +43,8 @@ bool TrianglesSound(const CSkin& rSkin)
         const uint32_t a = rSkin.m_pIndices[i];
         const uint32_t b = rSkin.m_pIndices[i + 1];
         const uint32_t c = rSkin.m_pIndices[i + 2];
-        if (a >= rSkin.m_uiNumVertices || b >= rSkin.m_uiNumVertices || c >= rSkin.m_uiNumVertices || a == b ||
-            b == c || a == c)
+        if (a >= rSkin.m_uiNumVertices || b >= rSkin.m_uiNumVertices || c >= rSkin.m_uiNumVertices ||
+            a == b || b == c || a == c)
             return false;
     }
     return rSkin.m_uiNumIndices % 3 == 0;
@@ -177,7 +177,8 @@ TEST(SpineSkin, FlaresWidenTheBaseAndFadeAlongTheSpine)
     float fLargest = 0.0f;
     for (int k = 0; k < rFirst.m_nRingCount; ++k)
         fLargest = std::max(fLargest, (rPart.m_pBranchSkin->m_pVertices[rFirst.m_nRingStart + k].m_vPosition -
-                                       rFirst.m_vPosition).Length());
+                                       rFirst.m_vPosition)
+                                          .Length());
     EXPECT_GT(fLargest, rFirst.m_fRadius * 1.05f);
     for (int k = 0; k < rLast.m_nRingCount; ++k)
         EXPECT_EQ(rPart.m_pBranchSkin->m_pVertices[rLast.m_nRingStart + k].m_vPosition,
@@ -305,18 +306,21 @@ TEST(SpineSkin, MismatchedOrEvenJunctionRingsWarnAndStayApart)
     const int32_t n = rLevel.m_apParts[0]->m_vPoints.back().m_nRingCount;
     const SCase aCases[] = {
         {n - 2, n, n, "failed to complete bifurcation due to mismatched segment counts"},
-        {n - 1, n - 1, n - 1, "failed to complete bifurcation due to an odd segment count at the bifurcation spot"},
+        {n - 1, n - 1, n - 1,
+         "failed to complete bifurcation due to an odd segment count at the bifurcation spot"},
     };
     for (const SCase& c : aCases)
     {
         rLeftFirst.m_nRingCount = c.nLeft;
         rLevel.m_apParts[2]->m_vPoints.front().m_nRingCount = c.nRight;
         rLevel.m_apParts[0]->m_vPoints.back().m_nRingCount = c.nMain;
-        rLeft.m_pBranchSkin->m_pVertices[rLeftFirst.m_nRingStart + 1].m_vPosition = vBefore + EyeVec3(9.0f, 0.0f, 0.0f);
+        rLeft.m_pBranchSkin->m_pVertices[rLeftFirst.m_nRingStart + 1].m_vPosition =
+            vBefore + EyeVec3(9.0f, 0.0f, 0.0f);
         CSpinePrintCapture cCapture;
         pTrunk->StitchBifurcation(rLevel);
-        EXPECT_NE(cCapture.m_strText.find(std::string("<warning> node '") + pTrunk->GetName() + "' " + c.szWarning),
-                  std::string::npos)
+        EXPECT_NE(
+            cCapture.m_strText.find(std::string("<warning> node '") + pTrunk->GetName() + "' " + c.szWarning),
+            std::string::npos)
             << cCapture.m_strText;
         // The tubes are left apart.
         EXPECT_EQ(rLeft.m_pBranchSkin->m_pVertices[rLeftFirst.m_nRingStart + 1].m_vPosition,

@@ -6,8 +6,8 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "generators/spine/SpineNode.h"
-#include "model/graph/Generator.h"
 #include "model/graph/GenerationMessages.h"
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -20,8 +20,7 @@ namespace SpineTest
 {
 struct SSpineModel
 {
-    explicit SSpineModel(bool bFixedLength = true)
-        : m_bFixedLength(bFixedLength)
+    explicit SSpineModel(bool bFixedLength = true) : m_bFixedLength(bFixedLength)
     {
         pTrunks = AddSpines(model.FindTreeGenerator(), 1, "Trunk");
     }
@@ -54,7 +53,8 @@ struct SSpineModel
         for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
             if (rSeed.m_pProperty != nullptr)
                 rSeed.m_pProperty->SetInt(nSeed++);
-        for (EyeProperty* pProperty : {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
+        for (EyeProperty* pProperty :
+             {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
             if (pProperty != nullptr)
                 pProperty->SetInt(nSeed++);
         pGenerator->EyePropertyContainer::Update();
@@ -64,8 +64,9 @@ struct SSpineModel
     {
         EyeProperty* pProperty = pGenerator->FindProperty(strName);
         EXPECT_NE(pProperty, nullptr) << strName;
-        return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
-                                                                     : nullptr;
+        return pProperty != nullptr && pProperty->IsSplineProperty()
+                   ? static_cast<CSplineProperty*>(pProperty)
+                   : nullptr;
     }
     static void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
     {
@@ -125,7 +126,8 @@ struct SSpineModel
 inline bool SpineHasMessage(CGenerator* pGenerator, CNode* pNode, int32_t nMessage)
 {
     for (const SMessageSet& rSet : pGenerator->m_cMessages.m_vMessages)
-        if (rSet.m_nMessage == nMessage && rSet.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
+        if (rSet.m_nMessage == nMessage &&
+            rSet.m_setReporters.count(static_cast<SMessageReporterObject*>(pNode)) != 0)
             return true;
     return false;
 }
