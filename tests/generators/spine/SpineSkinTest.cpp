@@ -409,3 +409,67 @@ TEST(SpineSkin, TheTubeAndItsCapGoIntoTheGeneratorsBatches)
     pTrunk->CollectSkins(0, vSkins);
     EXPECT_TRUE(vSkins.empty());
 }
+
+TEST(SpineSkin, TextureCoordinatesTileAroundAndRunAlongTheTube)
+{
+    SSpineModel tree;
+    SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Amount", 0.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Texture Coordinates:Base:U tile", 2.6f);
+    if (CSplineProperty* pOffset = SSpineModel::Curve(tree.pTrunks, "Texture Coordinates:Base:U offset"))
+        pOffset->SetVariance(0.0f);
+    if (CSplineProperty* pOffset = SSpineModel::Curve(tree.pTrunks, "Texture Coordinates:Base:V offset"))
+        pOffset->SetVariance(0.0f);
+    SSpineModel::SetInt(tree.pTrunks, "Texture Coordinates:Base:Style", 3);
+    SSpineModel::SetProfilePreset(tree.pTrunks, "Branch:Radius", 1);
+    tree.pTrunks->EyePropertyContainer::Update();
+    struct SCase
+    {
+        bool bLock;
+        float fTiles;
+    };
+    for (const SCase& c : {SCase{true, 3.0f}, SCase{false, 2.6f}})
+    {
+        SSpineModel::SetBool(tree.pTrunks, "Texture Coordinates:Base:U lock", c.bLock);
+        ASSERT_TRUE(tree.Compute());
+        const SSpinePart& rPart = MainPart(*tree.Trunk());
+        const CSkin& rSkin = *rPart.m_pBranchSkin;
+        float fLastV = -1.0f;
+        for (const SSpinePoint& rPoint : rPart.m_vPoints)
+        {
+            const SSkinVertex* pRing = rSkin.m_pVertices + rPoint.m_nRingStart;
+            // U runs over a whole number of tiles with the lock ("Absolute" style: the tile itself).
+            EXPECT_NEAR(pRing[rPoint.m_nRingCount - 1].m_vTexCoords.x - pRing[0].m_vTexCoords.x, c.fTiles,
+                        1e-4f);
+            // V grows along the spine and is the same around a ring (but for the last ring, which
+            // the sloped cap lifts on one side) and at the seam.
+            EXPECT_GE(pRing[0].m_vTexCoords.y, fLastV);
+            if (&rPoint != &rPart.m_vPoints.back())
+            {
+                EXPECT_FLOAT_EQ(pRing[3].m_vTexCoords.y, pRing[0].m_vTexCoords.y);
+            }
+            EXPECT_FLOAT_EQ(pRing[rPoint.m_nRingCount - 1].m_vTexCoords.y, pRing[0].m_vTexCoords.y);
+            EXPECT_FLOAT_EQ(rPoint.m_fTexV, rPoint.m_fTexVBase);
+            fLastV = pRing[0].m_vTexCoords.y;
+        }
+        // "Absolute" V: the V tile over the whole length, from the V offset.
+        EXPECT_NEAR(rPart.m_vPoints.back().m_fTexVBase, 1.0f, 1e-4f);
+    }
+}
+
+TEST(SpineSkin, OptimizationDropsStraightSamplesButKeepsTheEnds)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(MainPart(*tree.Trunk()).m_vPoints.size(), 17u);
+    // A straight spine bends nowhere: every inner sample goes, the two ends stay.
+    SSpineModel::SetCurve(tree.pTrunks, "Segments:Optimization", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    const SSpinePart& rPart = MainPart(*tree.Trunk());
+    ASSERT_EQ(rPart.m_vPoints.size(), 2u);
+    EXPECT_NEAR(rPart.m_vPoints.front().m_fPercent, 0.0f, 1e-6f);
+    EXPECT_NEAR(rPart.m_vPoints.back().m_fPercent, 1.0f, 1e-5f);
+    // The index list joins only the kept rings.
+    EXPECT_EQ(rPart.m_pBranchSkin->m_uiNumIndices, 60u);
+    EXPECT_TRUE(TrianglesSound(*rPart.m_pBranchSkin));
+}
