@@ -416,7 +416,8 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
     rmatStartFrame = sPoint.m_mOrientation;
     rmatStartFrame.RotateZ(fAngle * 360.0f);
     rfPathValue = sPoint.m_fDistance;
-    rfRadius = 0.85f * sPoint.m_fRadius;
+    // Without a tube there is no radius to report.
+    rfRadius = pPart->m_pBranchSkin != nullptr ? 0.85f * sPoint.m_fRadius : -1.0f;
     return true;
 }
 
@@ -430,7 +431,8 @@ float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond
     EyeMatrix3 a;
     float fPath = 0.0f;
     float fRadius = 0.0f;
-    if (!AttachChild(fPercent, 0.0f, -1, v, m, a, fPath, fRadius, nullptr, uiSeedId, nullptr, false))
+    if (!AttachChild(fPercent, 0.0f, -1, v, m, a, fPath, fRadius, nullptr, uiSeedId, nullptr, false) ||
+        fRadius < 0.0f)
         return -1.0f;
     // The radius before the arm scale of the same place.
     const std::vector<SSpinePoint>& vPoints = m_vLods.front()->m_apParts[0]->m_vPoints;

@@ -100,3 +100,19 @@ TEST(SpineQueries, NodePropertiesFollowTheNodesSegmentStyle)
         }
     }
 }
+
+TEST(SpineQueries, ChildrenReadTheRadiusOfTheTubeOrNone)
+{
+    SSpineModel tree;
+    SSpineModel::SetProfilePreset(tree.pTrunks, "Branch:Radius", 1);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    float fSecond = 0.0f;
+    EXPECT_NEAR(pTrunk->GetRadiusAt(0.5f, 0, fSecond), 0.85f * pTrunk->m_fBaseRadius, 1e-5f);
+    EXPECT_NEAR(fSecond, 0.85f * pTrunk->m_fBaseRadius, 1e-5f);
+    // Without a tube there is no radius to lean on.
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(tree.Trunk()->GetRadiusAt(0.5f, 0, fSecond), -1.0f);
+    EXPECT_EQ(fSecond, -1.0f);
+}
