@@ -53,10 +53,8 @@ void CSpineNode::ComputeHandDrawnSpine()
     const size_t c = vDrawn.size();
     if (c <= 1)
     {
-        // Nothing to follow: no spine rather than the one of an earlier compute.
-        for (auto& rpSpine : m_apSpines)
-            if (rpSpine != nullptr)
-                rpSpine->clear();
+        // Nothing to follow: no spine and no geometry rather than those of an earlier compute.
+        ClearSpine();
         m_bBifurcated = false;
         m_nBifurcationIndex = -1;
         return;

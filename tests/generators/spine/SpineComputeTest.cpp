@@ -319,6 +319,8 @@ TEST(SpineCompute, AHandDrawnSpineFollowsItsPath)
     pTrunk->Invalidate();
     ASSERT_TRUE(tree.model.ComputeModel());
     EXPECT_TRUE(pTrunk->m_apSpines[0]->empty());
+    EXPECT_TRUE(pTrunk->m_vLods.empty());
+    EXPECT_FALSE(pTrunk->m_bValidPosition);
 
     // Control-point counts that are not 3k + 1 and an accuracy of 1 stay inside the points.
     pTrunk->m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 2.0f),
