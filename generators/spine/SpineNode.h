@@ -380,6 +380,8 @@ class CSpineNode : public CNode
     bool IsWindWizardOptionOn() override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
+    // The collections the node's generator is ticked into (each once), then the children's.
+    void CollectCollections(std::vector<int32_t>& vCollections) override;
     // While the node shows its own properties, their rounding and types follow the node's segment
     // and bone styles as the generator's follow the generator's.
     void RefreshPropertyLabels() override;

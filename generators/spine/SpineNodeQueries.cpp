@@ -8,6 +8,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 
+#include <algorithm>
 #include <omp.h>
 
 bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
@@ -72,4 +73,17 @@ void CSpineNode::RefreshPropertyLabels()
     // The property bar is asked from the GUI thread only.
     if (IsSelected() && g_pSysApp != nullptr && !omp_in_parallel())
         g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+
+void CSpineNode::CollectCollections(std::vector<int32_t>& vCollections)
+{
+    if (m_pGenerator != nullptr)
+    {
+        std::vector<int32_t> vOwn;
+        m_pGenerator->GetCollectionIndices(vOwn);
+        for (int32_t nCollection : vOwn)
+            if (std::find(vCollections.begin(), vCollections.end(), nCollection) == vCollections.end())
+                vCollections.push_back(nCollection);
+    }
+    CNode::CollectCollections(vCollections);
 }

@@ -116,3 +116,20 @@ TEST(SpineQueries, ChildrenReadTheRadiusOfTheTubeOrNone)
     EXPECT_EQ(tree.Trunk()->GetRadiusAt(0.5f, 0, fSecond), -1.0f);
     EXPECT_EQ(fSecond, -1.0f);
 }
+
+TEST(SpineQueries, CollectionsOfTheGeneratorAndTheChildren)
+{
+    SSpineModel tree;
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 2, "Limbs");
+    const TAssetList vMeshes = {{"Twig", 4}, {"Cone", 7}};
+    tree.pTrunks->UpdateMeshChoices(vMeshes);
+    pLimbs->UpdateMeshChoices(vMeshes);
+    tree.pTrunks->AddToCollection(7);
+    pLimbs->AddToCollection(4);
+    pLimbs->AddToCollection(7);
+    ASSERT_TRUE(tree.Compute());
+    std::vector<int32_t> vCollections;
+    tree.Trunk()->CollectCollections(vCollections);
+    std::sort(vCollections.begin(), vCollections.end());
+    EXPECT_EQ(vCollections, (std::vector<int32_t>{4, 7}));
+}
