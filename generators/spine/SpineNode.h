@@ -409,6 +409,9 @@ class CSpineNode : public CNode
     void ComputeBreaks(const int32_t anStopIndices[3], float a, float b);
     void ComputeHandDrawnSpine();
     void ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns);
+    // The signed angle (degrees) from the drawn start's first axis to the drawing's reference
+    // direction, stored in the hand-drawn data when the drawing asks for the correction.
+    void ComputeHandDrawnStartAngle();
 
     // ---- Geometry step ---------------------------------------------------------------------------
     void BuildLevelSamples(SSpineLod& rLevel, float fLodValue);

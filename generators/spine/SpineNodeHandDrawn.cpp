@@ -143,7 +143,24 @@ void CSpineNode::ComputeHandDrawnSpine()
         vTurns[static_cast<size_t>(i)] = T;
     }
     ComputeDrawnSpine(vTurns);
+    m_pHandDrawn->m_bComputed = true;
     m_bValidPosition = true;
+}
+
+void CSpineNode::ComputeHandDrawnStartAngle()
+{
+    if (m_pHandDrawn == nullptr || m_pHandDrawnCurve == nullptr || !m_pHandDrawn->m_bCorrectStartAngle)
+        return;
+    const EyeMatrix3& rStart = m_pHandDrawnCurve->m_mStartFrame;
+    const EyeVec3 x = UnitOrSelf(rStart.GetRow(0));
+    const EyeVec3 e = m_pHandDrawn->m_vReferenceDirection;
+    float fAngle = DrawnAngle(x, e);
+    // The sign: against the growth direction when the turn axis points away from it.
+    const EyeVec3 a = UnitOrSelf(x.Cross(e));
+    const EyeVec3 vGrowth = rStart.GetRow(2);
+    if (a.Length() > 0.0f && vGrowth.Length() > 0.0f && DrawnAngle(vGrowth, a) > 90.0f)
+        fAngle = -fAngle;
+    m_pHandDrawn->m_fStartAngle = fAngle;
 }
 
 void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
@@ -182,9 +199,8 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
     EvaluateWelding();
     const float R = GetValueFloat(eSpineRoll);
     const float c0 = GetCurveValue(eSpineRoll, 0.0f);
-    // The start-angle correction of a drawn spine needs a reference direction from the drawing tool,
-    // which the hand-drawn record does not carry; the stored frames are not turned.
-    const float fStartAngle = 0.0f;
+    ComputeHandDrawnStartAngle();
+    const float fStartAngle = m_pHandDrawn->m_fStartAngle;
 
     auto& rpSpine = m_apSpines[0];
     if (rpSpine == nullptr)

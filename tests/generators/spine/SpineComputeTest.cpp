@@ -333,3 +333,38 @@ TEST(SpineCompute, AHandDrawnSpineFollowsItsPath)
     for (const SSpinePoint& rPoint : *pTrunk->m_apSpines[0])
         EXPECT_TRUE(std::isfinite(rPoint.m_vPosition.x) && std::isfinite(rPoint.m_vPosition.z));
 }
+
+TEST(SpineCompute, AHandDrawnStartCanTurnToTheDrawingsReferenceDirection)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Alignment", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    pTrunk->m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 2.0f),
+                                                         EyeVec3(0.0f, 0.0f, 4.0f),
+                                                         EyeVec3(0.0f, 0.0f, 6.0f)};
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_TRUE(pTrunk->m_pHandDrawn->m_bComputed);
+    const EyeMatrix3 matPlain = pTrunk->m_apSpines[0]->front().m_mOrientation;
+
+    // The reference direction is the start's second axis: a quarter turn, the stored frames turned by it.
+    const EyeMatrix3& rStart = pTrunk->m_pHandDrawnCurve->m_mStartFrame;
+    pTrunk->m_pHandDrawn->m_bCorrectStartAngle = true;
+    pTrunk->m_pHandDrawn->m_vReferenceDirection = rStart.GetRow(1);
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    const float fAngle = pTrunk->m_pHandDrawn->m_fStartAngle;
+    EXPECT_NEAR(std::fabs(fAngle), 90.0f, 1e-3f);
+    EyeMatrix3 matTurned = matPlain;
+    matTurned.RotateZ(fAngle);
+    const EyeMatrix3& rFirst = pTrunk->m_apSpines[0]->front().m_mOrientation;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(rFirst[i], matTurned[i], 1e-4f) << i;
+    // Turning the first axis by the angle brings it onto the reference direction.
+    EyeMatrix3 matCheck = rStart;
+    matCheck.RotateZ(fAngle);
+    EXPECT_NEAR(matCheck.GetRow(0).Dot(pTrunk->m_pHandDrawn->m_vReferenceDirection), 1.0f, 1e-4f);
+}
