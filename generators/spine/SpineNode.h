@@ -1,11 +1,531 @@
 #pragma once
-// CSpineNode: trunks and spines, node kind "Spine". The kind is registered with the node factory with its
-// identity; its placement and geometry are not built yet.
+// CSpineNode: trunks and spines of the older all-in-one "Spine" generator. One node is one spine that
+// can fork once into two arms, break, weld into its parent and follow a hand-drawn path. Its compute
+// grows up to three full-resolution spines (main, left arm, right arm); its geometry step resamples
+// them into the geometry samples of level of detail 0 and wraps those in branch tubes with flares,
+// texture coordinates, a weld zone, a junction between the arms and end caps. Every compute raises
+// the "No longer supported" message so that the user upgrades the generator.
+//
+// The kind's virtual table: the CNode operations it answers itself are marked override below under
+// their CNode names; the spine's own steps are plain members, one name each.
 
-#include "model/graph/PlainNodeKind.h"
+#include "eye/RandomTable.h"
+#include "model/file/BoneRecords.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
+#include "model/graph/SpinePoint.h"
 
-class CSpineNode : public TPlainNodeKind<CSpineNode>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CSpineNode;
+class CSplineProperty;
+class CTreeModel;
+
+// Turns the frame by the smallest rotation that carries its local axis vAxis (taken through the
+// frame) onto vTarget. Nothing when either has zero length or the angle is 0.001 degrees or less;
+// opposite directions turn half a turn about an axis normal to them.
+void CalculateRotationToVector(const EyeVec3& vTarget, const EyeVec3& vAxis, EyeMatrix3& rmatFrame);
+
+// Where a part breaks, as a fraction of its spine; -1 for no spot.
+struct SSpineBreak
 {
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+    float m_fSpot = -1.0f;
+    bool m_bBroken = false;
 };
+
+// One flare at the base of a tube: direction around the spine and angular reach (radians), reach
+// along the spine (model units; 0 switches it off) and strength.
+struct SSpineFlare
+{
+    float m_fCentre = 0.0f;
+    float m_fWidth = 0.0f;
+    float m_fHeight = 0.0f;
+    float m_fLength = 0.0f;
+};
+
+// The weight of one flare at an angle around the spine and a distance along it. The shape and reach
+// curves are the generator's curves, to which the node's profile edits of the two values add.
+float ComputeAngularFalloff(const SSpineFlare& sFlare, float fAngle, float fDistance,
+                            const SEditableValue& rShape, const EyeBezierSpline* pShapeCurve,
+                            const SEditableValue& rReach, const EyeBezierSpline* pReachCurve,
+                            const CNode* pNode, float fBias, float fTurns);
+
+// The texture-coordinate settings of one texture layer.
+struct SUvLayerSettings
+{
+    float m_fUTile = 1.0f;
+    bool m_bUAbsolute = false;
+    float m_fUOffset = 0.0f;
+    bool m_bClampU = false;
+    float m_fClampLeft = 0.0f;
+    float m_fClampRight = 1.0f;
+    float m_fVTile = 1.0f;
+    bool m_bVAbsolute = false;
+    // Stored negated.
+    float m_fVOffset = 0.0f;
+    bool m_bClampV = false;
+    float m_fClampBottom = 0.0f;
+    float m_fClampTop = 1.0f;
+    float m_fTwist = 0.0f;
+};
+
+// The largest volume (radius squared times length), radius, frond area and length a spine generator
+// can produce; the level-of-detail decisions compare a node against it.
+struct SLodBasis
+{
+    float m_fVolume = 0.0f;
+    float m_fRadius = 0.0f;
+    float m_fFrondArea = 0.0f;
+    float m_fLength = 0.0f;
+};
+
+// The drawn path of a hand-drawn spine: control points and evenly spaced path samples in model space.
+struct SHandDrawnCurve
+{
+    std::vector<EyeVec3> m_vControlPoints;
+    std::vector<EyeVec3> m_vPath;
+    EyeMatrix3 m_mStartFrame;
+    EyeMatrix3 m_mDrawFrame;
+    uint32_t m_uiRefreshCount = 0;
+};
+
+// One ring of a cap skin: its vertices and side records in ring order.
+struct SCapRing
+{
+    std::vector<SSkinVertex*> m_vVertices;
+    std::vector<SSkinVertexExtra*> m_vExtras;
+    std::vector<float> m_vScratch;
+};
+
+// The end cap of one part: a dome of rings from the tube's last ring to the apex.
+class CSpineCap
+{
+  public:
+    CSpineCap();
+
+    // Builds the cap skin on the tube's last ring (moving that ring, and with a border the ring after
+    // it, so that tube and cap meet). Fewer than two rings give an empty cap skin.
+    void Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacementSource, int32_t nMaterial,
+               float fHeightScale);
+    void SetDisplacementTransform(float fUOffset, float fVOffset, float fTile, float fAngle);
+    float SampleDisplacement(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float fU,
+                             float fV) const;
+    // The level-of-detail positions of cap and tube end: the cap centre when collapsed, else their own.
+    void SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bCollapseTube);
+
+    CSpineNode* m_pOwner = nullptr;
+    const SSpinePoint* m_pLastPoint = nullptr;
+    float m_fPartLength = 0.0f;
+    SUvLayerSettings m_sBaseUv;
+    SUvLayerSettings m_sDetailUv;
+    float m_fAngle = 0.0f;
+    float m_fScale = 0.0f;
+    int32_t m_nAmountProperty = -1;
+    EyeMatrix4 m_matDisplacement;
+    EyeVec3 m_vSlopeDirection;
+    int32_t m_nRingCount = 0;
+    float m_fBorder = 0.0f;
+    float m_fOffset = 0.0f;
+    float m_fBorderTextureStep = 0.0f;
+    float m_fSlope = 0.0f;
+    float m_fSizeScalar = 0.0f;
+    CSkin m_cSkin;
+    std::vector<SCapRing> m_vRings;
+
+  private:
+    float SampleDisplacementAtApex(CTreeModel* pModel, int32_t nSource, int32_t nMaterial) const;
+    void ComputeNormals();
+    void Smooth(CSkin& rBranchSkin);
+    void BuildQuads();
+};
+
+// One geometry part of a level: main spine or one arm.
+struct SSpinePart
+{
+    std::vector<SSpinePoint> m_vPoints;
+    std::vector<SSpinePoint> m_vSecondPoints;
+    float m_fLength = 0.0f;
+    float m_fLengthCopy = 0.0f;
+    SSpinePoint m_sReferencePoint;
+    std::unique_ptr<CSkin> m_pBranchSkin;
+    std::vector<SSpineFlare> m_vFlares;
+    std::unique_ptr<CSpineCap> m_pCap;
+    std::unique_ptr<CSkin> m_pFrondSkin;
+    std::unique_ptr<CSkin> m_pFrondMeshSkin;
+    uint32_t m_uiFrondStart = 0;
+    uint32_t m_uiFrondEnd = 0;
+    float m_fFrondLength = 0.0f;
+    uint32_t m_uiFrondCount = 0;
+    float m_fFrondStartDistance = 0.0f;
+    float m_fFrondSpan = 0.0f;
+    std::vector<SBone> m_vBones;
+};
+
+// One level of detail: the main part and the two arms of a forked node.
+struct SSpineLod
+{
+    std::array<std::unique_ptr<SSpinePart>, 3> m_apParts;
+    int32_t m_nWeldPointCount = 1;
+    EyeVec3 m_vBifurcationDirection;
+    EyeVec3 m_vBifurcationPoint;
+    float m_fBifurcationScale = 0.0f;
+    EyeVec3 m_vJunctionA;
+    EyeVec3 m_vJunctionB;
+    float m_fFrondHalfWidth = 0.0f;
+    // Bits 0 to 2: omit branch, cap, frond geometry; bit 3: welded.
+    uint8_t m_uFlags = 0;
+};
+
+class CSpineNode : public CNode
+{
+  public:
+    static constexpr int32_t c_nRecordCount = 196;
+    static constexpr int32_t c_nSeedCount = 4;
+    // Generation message of every compute of this legacy kind, and of a weld that found no surface.
+    static constexpr int32_t c_nMessageNoLongerSupported = 103;
+    static constexpr int32_t c_nMessageFailedWeld = 97;
+
+    // Record positions the code reads.
+    enum ERecord : int32_t
+    {
+        eSegmentsAccuracy = 0,
+        eSegmentsLength = 1,
+        eSpineLength = 2,
+        eSpineStartAngle = 3,
+        eSpineDisturbance = 4,
+        eSpineDisturbanceSeed = 5,
+        eSpineBreakChance = 6,
+        eSpineBroken = 7,
+        eSpineBreakSpot = 8,
+        eSpineBreakSeed = 9,
+        eSpineAlignment = 10,
+        eSpineRoll = 11,
+        eTypesBranch = 12,
+        eSegmentsRadial = 13,
+        eBranchRadius = 14,
+        eBranchLightSeamReduction = 15,
+        eMaterialsBranch = 16,
+        eUvLayer = 17,
+        eUvBaseStyle = 18,
+        eUvBaseUTile = 19,
+        eUvBaseVTile = 20,
+        eUvBaseUOffset = 21,
+        eUvBaseVOffset = 22,
+        eUvBaseTwist = 23,
+        eUvBaseFlipTwist = 24,
+        eUvDetailStyle = 25,
+        eUvDetailUTile = 26,
+        eUvDetailVTile = 27,
+        eUvDetailUOffset = 28,
+        eUvDetailVOffset = 29,
+        eUvDetailTwist = 30,
+        eUvDetailFlipTwist = 31,
+        eUvDetailClampStyle = 32,
+        eUvDetailClampLeft = 33,
+        eUvDetailClampRight = 34,
+        eUvDetailClampBottom = 35,
+        eUvDetailClampTop = 36,
+        eDisplacementBranchSource = 37,
+        eDisplacementBranchMapping = 38,
+        eDisplacementBranchAmount = 39,
+        eDisplacementBranchUTile = 40,
+        eDisplacementBranchVTile = 41,
+        eDisplacementBranchUOffset = 42,
+        eDisplacementBranchVOffset = 43,
+        eFlaresSeed = 44,
+        eFlaresNumber = 45,
+        eFlaresBalance = 46,
+        eFlaresLength = 47,
+        eFlaresWidth = 48,
+        eFlaresHeight = 49,
+        eMaterialsCap = 50,
+        eCapAngle = 51,
+        eCapScale = 52,
+        eCapBorder = 53,
+        eCapOffset = 54,
+        eSegmentsCap = 55,
+        eDisplacementCapSource = 56,
+        eDisplacementCapAmount = 57,
+        eDisplacementCapUOffset = 58,
+        eDisplacementCapVOffset = 59,
+        eDisplacementCapUvTile = 60,
+        eDisplacementCapAngle = 61,
+        eCapSlope = 62,
+        eWeldingEnabled = 63,
+        eWeldingNormalBlending = 64,
+        eWeldingTexturePull = 65,
+        eSegmentsWeld = 67,
+        eWeldingUpperSpread = 68,
+        eWeldingLowerSpread = 69,
+        eWeldingDistance = 70,
+        eTypesFrond = 71,
+        eFrondShapeWidth = 75,
+        eFrondStart = 80,
+        eFrondEnd = 81,
+        eFrondCount = 82,
+        eBifurcationAdjustFrondStart = 87,
+        eMaterialsFrond = 79,
+        eSegmentsStyle = 95,
+        ePhysicsBones = 96,
+        eLodLengthSegments = 97,
+        eLodRadialSegments = 98,
+        eLodCapRings = 99,
+        eLodFrondCount = 101,
+        eLodCapThreshold = 103,
+        eBifurcationSeed = 106,
+        eBifurcationChance = 107,
+        eBifurcationBifurcated = 108,
+        eBifurcationSpot = 109,
+        eBifurcationAngle = 110,
+        eBifurcationDistance = 111,
+        eWebAngle = 112,
+        eWebThickness = 113,
+        eBifurcationRadiusScale = 114,
+        eWebSpread = 115,
+        eBifurcationLeftAngle = 116,
+        eBifurcationLeftRadiusScale = 117,
+        eBifurcationRightAngle = 118,
+        eBifurcationRightRadiusScale = 119,
+        eBreakLeftSpot = 120,
+        eBreakRightSpot = 121,
+        eBreakCapVariance = 122,
+        eBreakStyle = 123,
+        eWindApply = 124,
+        eWindWeight = 125,
+        eSegmentsMultiplier = 128,
+        eSpineJinkFrequency = 129,
+        eSpineJinkAmount = 130,
+        eLodSegmentMultiplier = 135,
+        ePhysicsBoneStyle = 136,
+        eSegmentsOptimization = 146,
+        eClampRadius = 148,
+        eLodOptimization = 149,
+        eUvBaseUCorrection = 150,
+        eTypesCap = 151,
+        eDisplacementBranchJaggedness = 152,
+        eDisplacementBranchJaggednessTile = 153,
+        eDisplacementBranchOffset = 144,
+        eTypesLeafStyle = 162,
+        eSpinePerturbance = 166,
+        eHandDrawnToggle = 167,
+        eBranchRoll = 170,
+        eUvBaseULock = 172,
+        eSpineLengthStyle = 174,
+        eSpineLengthPercent = 175,
+        eSpineLimitLength = 176,
+        eBranchRadiusStyle = 177,
+        eWeldingBlendOffset = 178,
+        eWeldingBlendStyle = 180,
+        eWeldingRatio = 185,
+        eWeldingStyle = 191,
+        eSegmentsFrondShape = 72,
+        eSpineUnifyOrientation = 195,
+        eLightmapWeight = 194,
+    };
+
+    CSpineNode();
+    ~CSpineNode() override;
+    CSpineNode(const CSpineNode&) = delete;
+    CSpineNode& operator=(const CSpineNode&) = delete;
+
+    // ---- Framework identity --------------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+
+    // ---- Kind identity, creation and schema -------------------------------------------------------
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    // Binds the legacy icon chosen by "Geometry Types:Branch", "Frond" and "Leaf style fronds".
+    EyeTexture* GetIconTexture() override;
+    // The legacy icon file for the three geometry switches.
+    static const char* GetIconFile(bool bBranch, bool bFrond, bool bLeafStyle);
+    // The eight toolbar tabs; the Branch and Frond filters grow while their geometry is on (or
+    // without a property list).
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // "Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:Frond", "Random Seeds:LOD".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    int32_t GetSeedGroupPosition() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    // Builds the 196 records, the seed names and the order list once per program run.
+    void BuildPropertyRecords() override;
+    // Asset slot 0 (the drawn frond geometry) and the variances of "Bifurcation:Angle" (1) and
+    // "Bifurcation:Radius scale" (2) as float bits.
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nRow) override;
+    // The node's own frond mesh override ("MeshOffset").
+    void SetSecondValue(int32_t nPosition, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nPosition) override;
+    bool IsSecondValueEmpty(int32_t nPosition) override;
+    // "Segments:Style" and "Physics:Bone style" switch the rounding and ranges of the segment and
+    // bone curves.
+    void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties) override;
+    // Raises the generator's "Spine:Length" to a drawn spine's length.
+    void CheckLengthLimit() override;
+    // The node rows of the four seeds get a randomize button.
+    bool HasRandomizeButton(EyeProperty* pProperty) override;
+    // "Wind:Edit global wind" and "Hand Drawn:Toggle hand drawn" act as buttons.
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // The generator's "Wind:Apply".
+    bool IsWindWizardOptionOn() override;
+    // "Wind:Weight".
+    int32_t GetWindWizardCurveRecord() override;
+    // The collections the node's generator is ticked into (each once), then the children's.
+    void CollectCollections(std::vector<int32_t>& vCollections) override;
+    // While the node shows its own properties, their rounding and types follow the node's segment
+    // and bone styles as the generator's follow the generator's.
+    void RefreshPropertyLabels() override;
+
+    // ---- Compute -------------------------------------------------------------------------------
+    // Message 103, placement, then the procedural or the hand-drawn spine.
+    void ComputeNode() override;
+    // Level-of-detail 0: samples, tubes, caps.
+    void ComputeGeometry() override;
+    // Fills the generator's LOD basis from its properties (called on the template node, which keeps
+    // the bases of every generator of the kind in its model, and forgets those of deleted generators).
+    void PrepareGeneratorPass(CGenerator* pGenerator,
+                              const TGeneratorProperties& vGeneratorProperties) override;
+    // A copy of the basis of a generator, from its template node; false (with an internal-error
+    // message) when the generator never prepared a compute.
+    bool GetLodBasis(CGenerator* pGenerator, SLodBasis& rBasis);
+
+    void ComputeSpine();
+    float ComputeNominalLength();
+    float ComputeBaseRadius();
+    void EvaluateWelding();
+    void ClearSpine();
+    // The break decision of a procedural spine: collision stops per part and two draws (b drawn
+    // first, a second).
+    void ComputeBreaks(const int32_t anStopIndices[3], float a, float b);
+    void ComputeHandDrawnSpine();
+    void ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns);
+    // The signed angle (degrees) from the drawn start's first axis to the drawing's reference
+    // direction, stored in the hand-drawn data when the drawing asks for the correction.
+    void ComputeHandDrawnStartAngle();
+
+    // ---- Geometry step ---------------------------------------------------------------------------
+    void BuildLevelSamples(SSpineLod& rLevel, float fLodValue);
+    void ReleaseBranchGeometry();
+    void ReleaseFrondGeometry();
+    void BuildBranchSkin(SSpineLod& rLevel, float fLodPosition);
+    void BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void BuildFlares(SSpineLod& rLevel, int32_t nPart);
+    void ReduceSpinePoints(SSpineLod& rLevel, float fLodPosition);
+    void BuildTexCoords(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void ComputeSkinFrames(SSpineLod& rLevel, int32_t nPart);
+    void BuildTriangles(SSpineLod& rLevel, int32_t nPart);
+    void BuildQuads(SSpineLod& rLevel, int32_t nPart);
+    void WeldToParent(SSpineLod& rLevel, float fLodPosition);
+    void SampleBaseRing(const SSpineLod& rLevel, float fFraction, int32_t nRing, SSkinVertex& rVertex,
+                        SSkinVertexExtra& rExtra) const;
+    void BlendBifurcationWeb(SSpineLod& rLevel);
+    void ComputeJunctionPoints(SSpineLod& rLevel);
+    void ShapeLeftArmWeb(SSpineLod& rLevel);
+    void ShapeRightArmWeb(SSpineLod& rLevel);
+    void StitchBifurcation(SSpineLod& rLevel);
+    static void AverageVertexFrames(SSkinVertex& rA, SSkinVertex& rB);
+    void PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void BuildCapSkin(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void GetBaseUvSettings(SUvLayerSettings& rSettings);
+    void GetDetailUvSettings(SUvLayerSettings& rSettings);
+
+    // ---- Queries of children and the rest of the system ----------------------------------------
+    // A child's place on the main part's geometry samples (or an arm's, by bit 0 of the child's seed
+    // id): position, frame turned by fAngle turns and 0.85 of the radius there.
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    // 0.85 of the interpolated radius (and radius before the arm scale) of the samples; -1 without
+    // branch geometry.
+    float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+    // The length children use as their parent's length.
+    float GetLength() override;
+    float GetBaseRadius() override;
+    bool HasSpineGeometry() override;
+    void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
+    // Per part the branch, cap and frond (or frond mesh) skins of a level (the arms' only while
+    // forked); nothing for a deleted, inactive, culled or hidden node.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Adds the first level's skins to the generator's GPU batches: branch skins as kind 0, caps as
+    // kind 4, fronds as kind 6 (leaf-style fronds 8 or 10 by wind group).
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    // The base bounds plus the skins of every level while the node is visible.
+    void ExtendBounds(EyeBounds& rBox) override;
+    CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
+
+    // ---- Values --------------------------------------------------------------------------------
+    float GetValueFloat(int32_t nRecord) const;
+    int32_t GetValueInt(int32_t nRecord) const;
+    bool GetValueBool(int32_t nRecord) const;
+    int32_t GetValueChoice(int32_t nRecord) const;
+    int32_t GetEditOffset(int32_t nRecord) const;
+    // The generator's curve of a record at t (clamped to 0..1) plus the node's profile edit.
+    float GetCurveValue(int32_t nRecord, float t) const;
+    // The generator's curve property of a record, null without one.
+    CSplineProperty* GetGeneratorCurve(int32_t nRecord) const;
+
+    // ---- Data ----------------------------------------------------------------------------------
+    SEditableValue m_aDerivedValues[c_nRecordCount];
+    int32_t m_aiAssetSlots[3] = {0, 0, 0};
+    uint32_t m_auiSeeds[c_nSeedCount] = {0, 0, 0, 0};
+    std::vector<std::unique_ptr<SSpineLod>> m_vLods;
+    std::array<std::unique_ptr<std::vector<SSpinePoint>>, 3> m_apSpines;
+    float m_afArmCut[3] = {-1.0f, -1.0f, -1.0f};
+    float m_fSpineLength = 0.0f;
+    float m_fNodeLength = 0.0f;
+    float m_fGeometryLength = 0.0f;
+    float m_fBaseRadius = 0.0f;
+    int32_t m_nBifurcationIndex = -1;
+    float m_fBifurcationSpot = 0.0f;
+    float m_fBifurcationRadius = 0.0f;
+    int32_t m_nForkRingCount = 0;
+    float m_afArmDot[3] = {0.0f, 0.0f, 0.0f};
+    float m_fLeftArmRadiusOffset = 0.0f;
+    float m_fRightArmRadiusOffset = 0.0f;
+    float m_fWeldLength = 0.0f;
+    float m_afWindValues[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    EyeVec3 m_vStartUp;
+    std::unique_ptr<SHandDrawnCurve> m_pHandDrawnCurve;
+    SSpineBreak m_asBreak[3];
+    uint32_t m_uiCurrentFrondCount = 0;
+    // Filled by the parent's placement while welding is on (zero when made).
+    std::unique_ptr<std::array<float, 16>> m_pWeldAttachment;
+    int32_t m_nBranchMaterial = 0;
+    int32_t m_nCapMaterial = 0;
+    int32_t m_nFrondMaterial = 0;
+    int32_t m_nFrondMeshInUse = 0;
+    float m_fReferenceRadius = 0.0f;
+    int32_t m_nWindLevel = 0;
+    int32_t m_nMeshOffset = 0;
+    // The geometry step's LOD-position states (branch, fronds).
+    bool m_bBranchLodPositions = false;
+    bool m_bFrondLodPositions = false;
+    bool m_bWelding = false;
+    bool m_bBifurcated = false;
+    bool m_bBifurcationDrawn = false;
+    bool m_bProcedural = false;
+    bool m_bOrientationFlipped = false;
+    // On a template node: the LOD basis of each generator of the kind, by generator GUID.
+    std::map<EyeGuid, SLodBasis> m_mapLodBasis;
+
+  private:
+    void ReleasePart(SSpinePart& rPart, bool bBranch, bool bFrond);
+    void GrowBounds(const EyeVec3& v);
+    EyeBounds m_cWorkBounds;
+};
+
+// The kind's property records, exposed for the schema tests.
+const TPropertyRecords& GetSpinePropertyRecords();

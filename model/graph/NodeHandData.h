@@ -34,6 +34,12 @@ struct SHandDrawnData
     float m_fPendingScale = 0.0f;
     bool m_bStartMoved = false;
     bool m_bRefitEnabled = false;
+    // The direction the drawn start's first axis should face, used when m_bCorrectStartAngle is set;
+    // the spine writes the signed turn it found (degrees) and marks the drawing computed.
+    EyeVec3 m_vReferenceDirection;
+    bool m_bCorrectStartAngle = false;
+    float m_fStartAngle = 0.0f;
+    bool m_bComputed = false;
 };
 
 struct SBend

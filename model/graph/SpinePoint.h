@@ -9,9 +9,20 @@
 
 struct SSpinePoint
 {
+    // Identity frame, the default branch-wind block of the active window's wind mode, no ring, no
+    // frond range, black with full alpha; every other field 0 (displacement scale 1).
+    SSpinePoint();
+
+    // Writes into rOut the point a fraction fT of the way from rA to rB (fT is not clamped): the frame
+    // is blended and orthonormalised, positions, lengths, radii and texture V are blended, the ring
+    // range is rA's, the frond range empty, the wind block blended for the wind mode and each colour
+    // channel blended on its own. The first index and the flag bits keep their defaults.
+    static void Interpolate(SSpinePoint& rOut, const SSpinePoint& rA, const SSpinePoint& rB, float fT,
+                            int nWindMode);
+
     // Rows: two cross-section axes, then the growth direction.
     EyeMatrix3 m_mOrientation;
-    // The branch-wind block of twelve floats (zeros until the spine's wind data fills it).
+    // The branch-wind block of twelve floats.
     float m_sBranchWind[12] = {};
     EyeVec3 m_vPosition;
     EyeVec3 m_vOffset;
