@@ -275,7 +275,8 @@ class CBatchedLeafNode : public CNode
     // ---- Property bar, manipulators, wind, lightmap and export -----------------------------------
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     bool IsSelectable(bool bWithAncestors) override;
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
@@ -289,8 +290,8 @@ class CBatchedLeafNode : public CNode
 
     // ---- The kind's own steps ------------------------------------------------------------------------
     // The value of one generator property for one placement on pParent.
-    float SampleProperty(int32_t nRecord, SRandomStream* pStream, const SPlacement& rPlacement, CNode* pParent,
-                         CSplineProperty* pProperty = nullptr) const;
+    float SampleProperty(int32_t nRecord, SRandomStream* pStream, const SPlacement& rPlacement,
+                         CNode* pParent, CSplineProperty* pProperty = nullptr) const;
     // The mesh level chosen by "Leaves:Resolution:Mesh LOD"; -2 the built-in leaf (with bFallback).
     int32_t GetMeshLodChoice(bool bFallback) const;
     void BuildLeafTypes();
@@ -318,7 +319,8 @@ class CBatchedLeafNode : public CNode
     // 1 or 2: the wind group the user chose in the visual-effects rows.
     int32_t GetWindGroup() const;
 
-    // ---- Data ----------------------------------------------------------------------------------------------
+    // ---- Data
+    // ----------------------------------------------------------------------------------------------
     SEditableValue m_aNodeValues[c_nRecordCount];
     std::vector<uint32_t> m_vSeedStreams;
     std::vector<SBatchedLeafBatch> m_vBatches;

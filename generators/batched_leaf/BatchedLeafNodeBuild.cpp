@@ -119,7 +119,8 @@ void CBatchedLeafNode::BuildBatches(std::vector<SBatchedLeafExportItem>* pExport
     SetBoundingBox(cBox);
 }
 
-void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector<SBatchedLeafExportItem>* pExport)
+void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
+                                          std::vector<SBatchedLeafExportItem>* pExport)
 {
     const size_t np = rBatch.m_vPlacements.size();
     if (np == 0 || m_vLeafTypes.empty() || m_pGenerator == nullptr)
@@ -291,9 +292,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
             const EyeVec3 u0 = V.GetRow(2);
 
             // 5. The leaf's own stream.
-            const uint32_t uiLeafSeed =
-                3u * static_cast<uint32_t>(S.m_iSeed) +
-                static_cast<uint32_t>(static_cast<int32_t>(std::trunc(233.0f * (S.m_fAbsolutePercent + S.m_fAnglePercent))));
+            const uint32_t uiLeafSeed = 3u * static_cast<uint32_t>(S.m_iSeed) +
+                                        static_cast<uint32_t>(static_cast<int32_t>(
+                                            std::trunc(233.0f * (S.m_fAbsolutePercent + S.m_fAnglePercent))));
             SRandomStream r = 0;
             ReduceSeed(r, uiLeafSeed);
 
@@ -326,8 +327,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                         if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled() ||
                             rBinding.m_pForce->GetForceType() != c_nSeasonWindForce)
                             continue;
-                        const float fStrength =
-                            rBinding.m_pStrengthProperty != nullptr ? rBinding.m_pStrengthProperty->m_fValue : 0.0f;
+                        const float fStrength = rBinding.m_pStrengthProperty != nullptr
+                                                    ? rBinding.m_pStrengthProperty->m_fValue
+                                                    : 0.0f;
                         rBinding.m_pForce->ApplyForce(0, 0, fStrength, Y, V, Y, V, u0, u0, f, -1);
                     }
                 const float fSpread = SampleProperty(eSeasonSpread, &r, S, P);
@@ -357,7 +359,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                 std::copy(std::begin(st.m_aBranchWind), std::end(st.m_aBranchWind), sParentWind.m_afValues);
                 int32_t nWindLevel = 0;
                 P->GetBranchWind(sParentWind, S.m_fAbsolutePercent, S.m_nAnchor, nWindLevel);
-                std::copy(std::begin(sParentWind.m_afValues), std::end(sParentWind.m_afValues), st.m_aBranchWind);
+                std::copy(std::begin(sParentWind.m_afValues), std::end(sParentWind.m_afValues),
+                          st.m_aBranchWind);
             }
 
             // 10. Size.
@@ -408,9 +411,10 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
             {
                 const EyeBezierSpline* pSeasonCurl = GetProfileCurve(eSeasonCurl);
                 const EyeBezierSpline* pSeasonFold = GetProfileCurve(eSeasonFold);
-                fCurl += (pSeasonCurl != nullptr ? EvaluateCurve(pSeasonCurl, S.m_fBatchValue) : 1.0f) * fSeasonCurl;
-                fDeformFold +=
-                    (pSeasonFold != nullptr ? EvaluateCurve(pSeasonFold, S.m_fBatchValue) : 1.0f) * fSeasonFold;
+                fCurl += (pSeasonCurl != nullptr ? EvaluateCurve(pSeasonCurl, S.m_fBatchValue) : 1.0f) *
+                         fSeasonCurl;
+                fDeformFold += (pSeasonFold != nullptr ? EvaluateCurve(pSeasonFold, S.m_fBatchValue) : 1.0f) *
+                               fSeasonFold;
                 if (bFallen)
                 {
                     const float fFlatten = SampleProperty(eSeasonFlatten, &r, S, P);
@@ -439,7 +443,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                 }
             }
 
-            // 18, 19. Local orientation, sensitivity and the final adjustments (fallen: jumbled on the ground).
+            // 18, 19. Local orientation, sensitivity and the final adjustments (fallen: jumbled on the
+            // ground).
             ApplyLocalOrientation(V, fSky, fFold, fAlign, fFace, bFlipped, o);
             if (!bFallen)
             {
@@ -469,8 +474,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                     const int32_t nType = rBinding.m_pForce->GetForceType();
                     if (nType == c_nSeasonLightForce || nType == c_nSeasonWindForce)
                         continue;
-                    const float fStrength =
-                        rBinding.m_pStrengthProperty != nullptr ? rBinding.m_pStrengthProperty->m_fValue : 0.0f;
+                    const float fStrength = rBinding.m_pStrengthProperty != nullptr
+                                                ? rBinding.m_pStrengthProperty->m_fValue
+                                                : 0.0f;
                     rBinding.m_pForce->ApplyForce(0, 0, fStrength, Y, V, Y, V, V.GetRow(2), u0, vSum, -1);
                 }
                 if (vSum.Length() > 0.0f && y.Length() > 0.0f)
@@ -563,7 +569,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                 sItem.m_nFirstVertex = static_cast<int32_t>(M);
                 sItem.m_nVertexCount = static_cast<int32_t>(n);
                 sItem.m_nTriangleIndexCount = static_cast<int32_t>(rData.m_vIndices.size());
-                sItem.m_nFirstTriangleIndex = static_cast<int32_t>(uiLeafNumber) * sItem.m_nTriangleIndexCount;
+                sItem.m_nFirstTriangleIndex =
+                    static_cast<int32_t>(uiLeafNumber) * sItem.m_nTriangleIndexCount;
                 sItem.m_nQuadIndexCount = s.m_bQuads ? static_cast<int32_t>(rData.m_vQuadIndices.size()) : 0;
                 sItem.m_nFirstQuadIndex = static_cast<int32_t>(uiLeafNumber) * sItem.m_nQuadIndexCount;
                 sItem.m_nLod = 0;
@@ -600,7 +607,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                 for (uint32_t i = M; i < M + n; ++i)
                 {
                     SSkinVertex& rV = rFront.m_pVertices[i];
-                    std::fill(std::begin(rV.m_sBranchWind.m_afWords), std::end(rV.m_sBranchWind.m_afWords), 0.0f);
+                    std::fill(std::begin(rV.m_sBranchWind.m_afWords), std::end(rV.m_sBranchWind.m_afWords),
+                              0.0f);
                     const float d = -vGroundNormal.Dot(rV.m_vPosition);
                     if (d > fBest)
                     {
@@ -629,7 +637,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                 const float fShiftPosition = SampleProperty(eShiftPosition, &r, S, P);
                 const float fShiftAmount = SampleProperty(eShiftAmount, &r, S, P);
                 EyeVec3 vPoint;
-                if (P->FindAncestorByDepthFraction(s.m_nPuffinessAnchor, vPoint, fShiftPosition, fShiftAmount))
+                if (P->FindAncestorByDepthFraction(s.m_nPuffinessAnchor, vPoint, fShiftPosition,
+                                                   fShiftAmount))
                 {
                     L.m_vPuffinessAnchor = vPoint;
                     PuffNormalsFromPoint(fPuff, vPoint, sz, rFront, M, n);
@@ -648,8 +657,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
                         rV.m_vNormal = EyeVec3();
                         rV.m_vBinormal = EyeVec3();
                         rV.m_vTangent = EyeVec3();
-                        std::fill(std::begin(rV.m_sBranchWind.m_afWords), std::end(rV.m_sBranchWind.m_afWords),
-                                  0.0f);
+                        std::fill(std::begin(rV.m_sBranchWind.m_afWords),
+                                  std::end(rV.m_sBranchWind.m_afWords), 0.0f);
                         rV.m_fWindExtraZ = 0.0f;
                         continue;
                     }
@@ -677,9 +686,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector
     }
 }
 
-void CBatchedLeafNode::BuildLeafSetIndices(const SMeshInfo& sMesh, CSkin& rSkin, int32_t nLevel, int32_t nLeaves,
-                                           bool bFlip, const std::vector<uint32_t>& vFlipBits,
-                                           bool bFixWinding) const
+void CBatchedLeafNode::BuildLeafSetIndices(const SMeshInfo& sMesh, CSkin& rSkin, int32_t nLevel,
+                                           int32_t nLeaves, bool bFlip,
+                                           const std::vector<uint32_t>& vFlipBits, bool bFixWinding) const
 {
     const SMeshData& rData = sMesh.m_vLods[static_cast<size_t>(nLevel)];
     const uint32_t T = static_cast<uint32_t>(rData.m_vIndices.size());

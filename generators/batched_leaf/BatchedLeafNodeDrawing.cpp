@@ -70,8 +70,8 @@ bool CBatchedLeafNode::DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter)
     const int32_t nKind = GetWindGroup() == 2 ? 10 : 8;
     const bool bWireframe = nPass == 7 || nPass == 8 || nPass == 9;
     const int32_t eProgram = (nPass == eBatchPassPick || nPass == eBatchPassDepth) ? eBatchProgramDepth
-                             : (nPass == 1 || bWireframe)                         ? eBatchProgramSolid
-                                                                                  : eBatchProgramRender;
+                             : (nPass == 1 || bWireframe)                          ? eBatchProgramSolid
+                                                                                   : eBatchProgramRender;
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_POINT_BIT);
     if (bWireframe)
         glLineWidth(2.0f * w);
@@ -105,7 +105,8 @@ bool CBatchedLeafNode::DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter)
                 glEnable(GL_POLYGON_OFFSET_FILL);
                 if ((nPass == eBatchPassRender || nPass == eBatchPassPick || nPass == eBatchPassDepth) &&
                     g_sBatchDrawServices.m_pfnSetDrawMaterial != nullptr)
-                    g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, static_cast<uint32_t>(nMaterial), nKind);
+                    g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, static_cast<uint32_t>(nMaterial),
+                                                              nKind);
                 if (g_sBatchDrawServices.m_pfnBindKindProgram != nullptr)
                     g_sBatchDrawServices.m_pfnBindKindProgram(pModel, nKind, eProgram);
                 if (bWireframe)
@@ -216,8 +217,8 @@ void CBatchedLeafNode::ApplyBatchedLeafSecondSetting(const TGeneratorProperties&
         }
 }
 
-void CBatchedLeafNode::CollectBatchedGeometry(std::vector<CGpuBatch*>& vBatches, std::vector<int32_t>& vMaterials,
-                                              std::vector<bool>& vFlags)
+void CBatchedLeafNode::CollectBatchedGeometry(std::vector<CGpuBatch*>& vBatches,
+                                              std::vector<int32_t>& vMaterials, std::vector<bool>& vFlags)
 {
     if (m_pGenerator == nullptr || !m_pGenerator->HasBatchedLeaves())
         return;

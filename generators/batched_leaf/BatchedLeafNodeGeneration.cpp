@@ -223,7 +223,8 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::v
         {
             CNode* pParent = vParents[static_cast<size_t>(i)];
             const int32_t n = omp_get_thread_num();
-            if (pParent == nullptr || n >= nThreadCount || !pParent->IsPresent() || pParent->IsHiddenOrIsolated())
+            if (pParent == nullptr || n >= nThreadCount || !pParent->IsPresent() ||
+                pParent->IsHiddenOrIsolated())
                 continue;
             int32_t& rnCounter = vCounters[static_cast<size_t>(n)];
             ++rnCounter;
@@ -240,8 +241,10 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::v
                 SPlacement& rPlacement = rBatch.m_vPlacements[k];
                 rPlacement.m_pParentNode = pParent;
                 SRandomStream stream = 0;
-                ReduceSeed(stream, uiSeed + static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
-                                                100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
+                ReduceSeed(stream,
+                           uiSeed +
+                               static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
+                                   100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
                 bool bFallen = false;
                 bool bGone = false;
                 rPlacement.m_fBatchValue = ComputeSeasonValue(rPlacement, stream, bFallen, bGone);
@@ -261,9 +264,10 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::v
                 for (int32_t t = 0; t < nTypeCount; ++t)
                 {
                     const SBatchedLeafType& rType = m_vLeafTypes[static_cast<size_t>(t)];
-                    const float u = rType.m_pWeightProperty != nullptr
-                                        ? SampleProperty(eType, nullptr, rPlacement, pParent, rType.m_pWeightProperty)
-                                        : 1.0f;
+                    const float u =
+                        rType.m_pWeightProperty != nullptr
+                            ? SampleProperty(eType, nullptr, rPlacement, pParent, rType.m_pWeightProperty)
+                            : 1.0f;
                     const float w = std::max(u, 0.0f) * rType.m_fMemberWeight *
                                     EvaluateCurve(&rType.m_sSeasonCurve, rPlacement.m_fBatchValue);
                     fTotal += std::max(w, 0.0f);
@@ -290,8 +294,8 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::v
     }
 }
 
-float CBatchedLeafNode::ComputeSeasonValue(const SPlacement& rPlacement, SRandomStream& rStream, bool& rbFallen,
-                                           bool& rbGone) const
+float CBatchedLeafNode::ComputeSeasonValue(const SPlacement& rPlacement, SRandomStream& rStream,
+                                           bool& rbFallen, bool& rbGone) const
 {
     CNode* pParent = rPlacement.m_pParentNode;
     CTreeModel* pModel = GetTreeModel();

@@ -120,7 +120,8 @@ const SBatchedRecordRow c_aBatchedRecordRows[] = {
 };
 // clang-format on
 
-static_assert(sizeof(c_aBatchedRecordRows) / sizeof(c_aBatchedRecordRows[0]) == CBatchedLeafNode::c_nRecordCount);
+static_assert(sizeof(c_aBatchedRecordRows) / sizeof(c_aBatchedRecordRows[0]) ==
+              CBatchedLeafNode::c_nRecordCount);
 
 TPropertyRecords& BatchedKindRecords()
 {
@@ -242,12 +243,14 @@ void CBatchedLeafNode::BuildPropertyRecords()
     for (const SBatchedRecordRow& rRow : c_aBatchedRecordRows)
         WriteBatchedRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
     BatchedKindOrder().assign(std::begin(c_anBatchedPropertyOrder), std::end(c_anBatchedPropertyOrder));
-    if (vRecords.size() != static_cast<size_t>(c_nRecordCount) || BatchedKindOrder().size() != vRecords.size())
+    if (vRecords.size() != static_cast<size_t>(c_nRecordCount) ||
+        BatchedKindOrder().size() != vRecords.size())
     {
-        EyePrintf(g_pSysApp,
-                  "<alert>[INTERNAL ERROR - %s]BatchedLeafNode template does not have matching property order "
-                  "and property record vectors.\n",
-                  GetName().c_str());
+        EyePrintf(
+            g_pSysApp,
+            "<alert>[INTERNAL ERROR - %s]BatchedLeafNode template does not have matching property order "
+            "and property record vectors.\n",
+            GetName().c_str());
         std::exit(-1);
     }
 }

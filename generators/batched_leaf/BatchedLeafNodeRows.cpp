@@ -30,7 +30,8 @@ CSplineProperty* BatchedCurveRow(EyeProperty* pProperty)
 // ---- Property rows ---------------------------------------------------------------------------------------
 
 bool CBatchedLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
-                                                  const TGeneratorProperties& vGeneratorProperties, bool /*bDisplay*/)
+                                                  const TGeneratorProperties& vGeneratorProperties,
+                                                  bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
         return false;
@@ -39,7 +40,11 @@ bool CBatchedLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
         return static_cast<size_t>(nRecord) < vGeneratorProperties.size() ? vGeneratorProperties[nRecord]
                                                                           : nullptr;
     };
+    // The template node has no generator of its own: the row's generator knows the model.
     CTreeModel* pModel = GetTreeModel();
+    if (pModel == nullptr)
+        if (CGenerator* pOwner = dynamic_cast<CGenerator*>(pProperty->GetContainer()))
+            pModel = pOwner->GetTreeModel();
     if (pModel != nullptr && !pModel->m_bComputeVertexColors &&
         pProperty->GetName().find("Vertex Color:") != std::string::npos)
         return false;
@@ -148,7 +153,8 @@ void CBatchedLeafNode::SyncGeneratorProperties(CGenerator* pGenerator)
 {
     if (pGenerator == nullptr)
         return;
-    auto Row = [pGenerator](int32_t nRecord) { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
+    auto Row = [pGenerator](int32_t nRecord)
+    { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
     if (CSplineProperty* pScalar = BatchedCurveRow(Row(eWindScalar)))
     {
         for (int32_t r : {eWindVfxWeight, eWindGamesWeight, eWindLegacyWeight, eWindLumberyardWeight})
@@ -251,7 +257,8 @@ void CBatchedLeafNode::ComputeLeafCollision(void* pCollisionContext)
         }
 }
 
-// ---- Exports -----------------------------------------------------------------------------------------------
+// ---- Exports
+// -----------------------------------------------------------------------------------------------
 
 void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
 {
@@ -297,7 +304,8 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
         sLeaf.m_nFirstTriangleIndex = rItem.m_nFirstTriangleIndex;
         sLeaf.m_nEndTriangleIndex = rItem.m_nFirstTriangleIndex + rItem.m_nTriangleIndexCount;
         sLeaf.m_nFirstQuadIndex = rItem.m_nQuadIndexCount > 0 ? rItem.m_nFirstQuadIndex : -1;
-        sLeaf.m_nEndQuadIndex = rItem.m_nQuadIndexCount > 0 ? rItem.m_nFirstQuadIndex + rItem.m_nQuadIndexCount : -1;
+        sLeaf.m_nEndQuadIndex =
+            rItem.m_nQuadIndexCount > 0 ? rItem.m_nFirstQuadIndex + rItem.m_nQuadIndexCount : -1;
         sLeaf.m_vLeafPosition = rItem.m_vPosition;
         sLeaf.m_vLeafRotationAxis = cRotation.vAxis;
         sLeaf.m_fLeafRotationAngle = cRotation.fAngle;
@@ -316,7 +324,8 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
     }
 }
 
-void CBatchedLeafNode::CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
+void CBatchedLeafNode::CollectInstancesByMaterial(
+    std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
 {
     std::vector<SBatchedLeafExportItem> vItems;
     BuildBatches(&vItems);
@@ -332,7 +341,8 @@ void CBatchedLeafNode::CollectInstancesByMaterial(std::map<std::string, std::vec
         const int32_t nMaterial = rItem.m_pLeafType->m_nMaterialId;
         if (bFirst || nMaterial != nListMaterial)
         {
-            const std::string strName = pAssets != nullptr ? pAssets->GetMaterialName(nMaterial) : std::string();
+            const std::string strName =
+                pAssets != nullptr ? pAssets->GetMaterialName(nMaterial) : std::string();
             pList = &mapInstances[strName];
             nListMaterial = nMaterial;
         }
