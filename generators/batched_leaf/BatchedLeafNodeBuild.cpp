@@ -197,6 +197,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             pSkin->m_vAnchor = EyeVec3();
             pSkin->m_bKeepVertexAnchors = true;
         }
+        // Every pass counts afresh: an export rebuild does not add to the displayed counts.
+        L.m_nBuilt = 0;
+        L.m_nRejected = 0;
         L.m_sBounds.SetEmpty();
         L.m_fLargestLeafSize = 0.0f;
         L.m_vLeafOwners.clear();

@@ -580,6 +580,8 @@ TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGr
                       static_cast<int32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size()));
         }
     }
+    // The export rebuilds count afresh: the leaf count shown stays the same.
+    EXPECT_EQ(pNode->CountBatchedLeaves(), nLeaves);
     // The export rebuild leaves the program's multithreading setting alone.
     EXPECT_EQ(tree.m_cApp.m_nMultithreadingCalls, nCallsBefore);
 }
