@@ -22,6 +22,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <numeric>
 
@@ -363,6 +364,58 @@ TEST(BatchedLeafCompute, AParentGeneratorWithoutNodesGivesNoBatches)
     EXPECT_TRUE(tree.Node()->m_vBatches.empty());
     EXPECT_EQ(tree.Node()->CountBatchedLeaves(), 0);
     EXPECT_EQ(tree.pLeaves->GetNodeCountText(), "0");
+}
+
+TEST(BatchedLeafCompute, FallenLeavesLieOnTheGroundOrAreGone)
+{
+    const struct
+    {
+        float m_fSeason;
+        bool m_bShowDropped;
+        bool m_bFallen;
+        bool m_bAny;
+    } aCases[] = {{0.5f, true, false, true},
+                  {0.8f, true, true, true},
+                  {0.8f, false, true, false},
+                  {1.4f, true, true, true}};
+    for (const auto& c : aCases)
+    {
+        SBatchedModel tree(4, 6);
+        for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time",
+                                   "Season:Fallen:Ground duration"})
+            SBatchedModel::Curve(tree.pLeaves, szName)->SetVariance(0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Start offset", 0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Time scale", 1.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.75f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Fallen:Ground duration", 0.5f);
+        tree.model.m_sTimelineData.m_fSeason = c.m_fSeason;
+        tree.model.m_sTimelineData.m_bSeasonShowDroppedLeaves = c.m_bShowDropped;
+        ASSERT_TRUE(tree.Compute());
+        CBatchedLeafNode* pNode = tree.Node();
+        EXPECT_EQ(pNode->CountBatchedLeaves() > 0, c.m_bAny) << c.m_fSeason;
+        for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+            for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            {
+                // A season above 1 counts as 1: past the drop time, not past the ground duration.
+                EXPECT_EQ(rPlacement.m_bBatchFlag2 != 0, c.m_bFallen) << c.m_fSeason;
+                EXPECT_LE(rPlacement.m_fBatchValue, 1.0f);
+            }
+        if (!c.m_bFallen || !c.m_bAny)
+            continue;
+        // Each fallen leaf rests its lowest vertex on the ground plane.
+        SBatchedLeafSet* pSet = tree.FirstBuiltSet();
+        ASSERT_NE(pSet, nullptr);
+        const CSkin& rSkin = pSet->m_sFrontSkin;
+        const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+        for (int32_t nLeaf = 0; nLeaf < pSet->m_nBuilt; ++nLeaf)
+        {
+            float fLowest = FLT_MAX;
+            for (uint32_t i = 0; i < n; ++i)
+                fLowest =
+                    std::min(fLowest, rSkin.m_pVertices[static_cast<uint32_t>(nLeaf) * n + i].m_vPosition.z);
+            EXPECT_NEAR(fLowest, 0.0f, 1e-3f) << nLeaf;
+        }
+    }
 }
 
 TEST(BatchedLeafMessages, NoMaterialForTheSeasonAndEmptyMeshes)
