@@ -303,6 +303,10 @@ class CBatchedLeafNode : public CNode
     void BuildBatches(std::vector<SBatchedLeafExportItem>* pExport);
     // Builds every leaf set of one batch; rfLeafSize and rcBox collect the batch's largest leaf and box.
     void BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector<SBatchedLeafExportItem>* pExport);
+    // Turns the leaf frame's Y axis toward the forces' alignment sum ("Forces:Align"); grouped, the turn is
+    // worked out on the group frame and carried over to the leaf frame.
+    void AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition, const SPlacement& rPlacement,
+                           EyeMatrix3& rmatFrame, const EyeMatrix3& matGroup) const;
     void BuildLeafSetIndices(const SMeshInfo& sMesh, CSkin& rSkin, int32_t nLevel, int32_t nLeaves,
                              bool bFlip, const std::vector<uint32_t>& vFlipBits, bool bFixWinding) const;
     // The mesh of an id: the built-in leaf for -3, else the asset library's (null: none).

@@ -291,6 +291,21 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 EyeVec3 vAnchor = Y;
                 P->GetMeshAnchorFrame(S.m_nAnchor, vAnchor, V);
             }
+            // 3. Alignment to the forces, leaf by leaf or as a group around the parent.
+            if (s.m_nAlignStyle == 1)
+                AlignLeafToForces(false, Y, S, V, V);
+            else if (s.m_nAlignStyle == 2)
+            {
+                EyeVec3 vGroupPosition;
+                EyeMatrix3 matGroup;
+                EyeMatrix3 matGroupSecond;
+                float fGroupPath = 0.0f;
+                float fGroupRadius = 0.0f;
+                if (P->AttachChild(S.m_fAbsolutePercent, 0.0f, S.m_nAnchor, vGroupPosition, matGroup,
+                                   matGroupSecond, fGroupPath, fGroupRadius, nullptr,
+                                   static_cast<uint32_t>(k), m_pGenerator, true))
+                    AlignLeafToForces(true, Y, S, V, matGroup);
+            }
             // 4. The up direction as attached.
             const EyeVec3 u0 = V.GetRow(2);
 
@@ -687,6 +702,61 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
         if (T.m_nBackMaterialId > 0)
             rBack.MakeBackside(rFront, T.m_fBackSpacing);
     }
+}
+
+void CBatchedLeafNode::AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition,
+                                         const SPlacement& rPlacement, EyeMatrix3& rmatFrame,
+                                         const EyeMatrix3& matGroup) const
+{
+    if (m_pGenerator == nullptr || m_pGenerator->m_vGeneratorForces.empty())
+        return;
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(rPlacement.m_iSeed));
+    CNode* P = rPlacement.m_pParentNode;
+    const float fAmount = SampleProperty(eAlignAmount, &stream, rPlacement, P);
+    const bool bMatch = GetPlainBool(eAlignMatchParent);
+    if (fAmount == 0.0f)
+        return;
+    const bool bRoll = P != nullptr && P->IsBranchKind() && bMatch;
+    const EyeMatrix3& G = bGrouped ? matGroup : rmatFrame;
+    const EyeVec3 yG = G.GetRow(1);
+    const EyeVec3 zG = G.GetRow(2);
+    EyeVec3 vSum;
+    bool bApplied = false;
+    for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+    {
+        CForceObject* pForce = rBinding.m_pForce;
+        if (pForce == nullptr || !rBinding.IsEnabled() || !(pForce->GetAlignStrength() > 0.0f))
+            continue;
+        EyeVec3 vOut;
+        pForce->ApplyForce(1, 0, pForce->GetAlignStrength(), vPosition, rmatFrame, vPosition, G, zG, zG, vOut,
+                           rBinding.m_nSetIndex);
+        vSum += vOut;
+        bApplied = true;
+    }
+    if (!bApplied)
+        return;
+    const float fLength = vSum.Length();
+    const float t = std::clamp(fLength * fAmount, 0.0f, 1.0f);
+    const EyeVec3 vUnit = fLength > 0.0f ? vSum * (1.0f / fLength) : vSum;
+    EyeVec3 vTarget = yG + (vUnit - yG) * t;
+    if (vTarget.Length() > 0.0f)
+        vTarget.Normalize();
+    if (!bGrouped)
+    {
+        if (bRoll)
+            RollFrameTowardVector(vTarget, yG, zG, rmatFrame);
+        else
+            RotateByVectorToVector(vTarget, yG, rmatFrame);
+        return;
+    }
+    EyeMatrix3 matTurned = G;
+    if (bRoll)
+        RollFrameTowardVector(vTarget, yG, zG, matTurned);
+    else
+        RotateByVectorToVector(vTarget, yG, matTurned);
+    // The group's turn carried over to the leaf frame (rows as axes): V inverse(G) G'.
+    rmatFrame = matTurned.Multiply(G.GetInverse().Multiply(rmatFrame));
 }
 
 void CBatchedLeafNode::BuildLeafSetIndices(const SMeshInfo& sMesh, CSkin& rSkin, int32_t nLevel,
