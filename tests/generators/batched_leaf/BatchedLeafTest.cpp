@@ -418,6 +418,58 @@ TEST(BatchedLeafCompute, FallenLeavesLieOnTheGroundOrAreGone)
     }
 }
 
+TEST(BatchedLeafCompute, FlippedLeavesAreWoundTheOtherWayTheSameOnEveryRebuild)
+{
+    SBatchedModel tree(6, 20);
+    SBatchedModel::SetBool(tree.pLeaves, "Leaves:Flip", true);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<uint32_t>& vMesh = tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices;
+    const uint32_t nVertices = static_cast<uint32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vVertices.size());
+    ASSERT_EQ(vMesh.size() % 3, 0u);
+    const uint32_t T = static_cast<uint32_t>(vMesh.size());
+    // Per leaf in skin order: whether its triangles are the mesh's with two corners swapped.
+    auto Mirrored = [&]()
+    {
+        std::vector<bool> vMirrored;
+        for (const SBatchedLeafBatch& rBatch : tree.Node()->m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            {
+                const CSkin& rSkin = pSet->m_sFrontSkin;
+                EXPECT_EQ(rSkin.m_uiNumIndices, T * static_cast<uint32_t>(pSet->m_nBuilt));
+                for (int32_t i = 0; i < pSet->m_nBuilt; ++i)
+                {
+                    const uint32_t* p = rSkin.m_pIndices + static_cast<uint32_t>(i) * T;
+                    const uint32_t uiBase = static_cast<uint32_t>(i) * nVertices;
+                    bool bSame = true;
+                    bool bSwapped = true;
+                    for (uint32_t j = 0; j < T; j += 3)
+                    {
+                        bSame = bSame && p[j] == vMesh[j] + uiBase && p[j + 1] == vMesh[j + 1] + uiBase &&
+                                p[j + 2] == vMesh[j + 2] + uiBase;
+                        bSwapped = bSwapped && p[j] == vMesh[j] + uiBase &&
+                                   p[j + 1] == vMesh[j + 2] + uiBase && p[j + 2] == vMesh[j + 1] + uiBase;
+                    }
+                    EXPECT_TRUE(bSame != bSwapped) << i;
+                    vMirrored.push_back(bSwapped);
+                }
+            }
+        return vMirrored;
+    };
+    const std::vector<bool> vFirst = Mirrored();
+    ASSERT_GE(vFirst.size(), 50u);
+    const size_t nMirrored = static_cast<size_t>(std::count(vFirst.begin(), vFirst.end(), true));
+    EXPECT_GT(nMirrored, vFirst.size() / 4);
+    EXPECT_LT(nMirrored, 3 * vFirst.size() / 4);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(Mirrored(), vFirst);
+
+    // Without "Leaves:Flip" no leaf is wound the other way.
+    SBatchedModel::SetBool(tree.pLeaves, "Leaves:Flip", false);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<bool> vNone = Mirrored();
+    EXPECT_EQ(std::count(vNone.begin(), vNone.end(), true), 0);
+}
+
 TEST(BatchedLeafMessages, NoMaterialForTheSeasonAndEmptyMeshes)
 {
     // No leaf type at all: message 85, no leaves.
