@@ -256,6 +256,8 @@ class CBatchedLeafNode : public CNode
     // pStatistics is an SBatchedLeafStatistics: primitive counts and boxes.
     void CollectBatchedLeafGeometry(void* pStatistics) override;
     bool DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter) override;
+    // The selected generator's overlays: vertex frames (draw flag 0x100) and anchor crosses (0x80).
+    void DrawLeafOverlays(uint32_t uiDrawFlags, float fLineWidth) const;
     // Sets the Material of every "Leaves:Type" row.
     void ApplyBatchedLeafSecondSetting(const TGeneratorProperties& vGeneratorProperties, int32_t nRecord,
                                        int32_t nValue) override;

@@ -118,7 +118,76 @@ bool CBatchedLeafNode::DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter)
         }
     }
     glPopAttrib();
+    if (nPass == eBatchPassRender && bSelected)
+        DrawLeafOverlays(pModel->m_uiDrawFlags, w);
     return false;
+}
+
+void CBatchedLeafNode::DrawLeafOverlays(uint32_t uiDrawFlags, float fLineWidth) const
+{
+    const float fSize = GetPlainFloat(eSize);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    if ((uiDrawFlags & 0x100u) != 0)
+    {
+        // The vertex frames: normal blue, binormal green, tangent red.
+        const float l = 0.3f * fSize;
+        glLineWidth(fLineWidth);
+        glBegin(GL_LINES);
+        for (const SBatchedLeafBatch& rBatch : m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+                for (const CSkin* pSkin : {&pSet->m_sFrontSkin, &pSet->m_sBackSkin})
+                    for (uint32_t i = 0; HalfHasData(*pSkin) && i < pSkin->m_uiNumIndices; ++i)
+                    {
+                        const SSkinVertex& v = pSkin->m_pVertices[pSkin->m_pIndices[i]];
+                        const std::pair<EyeVec3, EyeVec3> aAxes[3] = {
+                            {v.m_vNormal, EyeVec3(0.0f, 0.0f, 1.0f)},
+                            {v.m_vBinormal, EyeVec3(0.0f, 1.0f, 0.0f)},
+                            {v.m_vTangent, EyeVec3(1.0f, 0.0f, 0.0f)}};
+                        for (const auto& rAxis : aAxes)
+                        {
+                            glColor3f(rAxis.second.x, rAxis.second.y, rAxis.second.z);
+                            const EyeVec3 e = v.m_vPosition + rAxis.first * l;
+                            glVertex3f(v.m_vPosition.x, v.m_vPosition.y, v.m_vPosition.z);
+                            glVertex3f(e.x, e.y, e.z);
+                        }
+                    }
+        glEnd();
+    }
+    if ((uiDrawFlags & 0x80u) != 0)
+    {
+        // The anchor points of parent sensitivity (magenta) and parent puffiness (orange), over everything.
+        const float h = 0.05f * fSize;
+        glDepthRange(0.0, 0.0);
+        auto Cross = [h](const EyeVec3& c)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                EyeVec3 d;
+                d[k] = h;
+                glVertex3f(c.x - d.x, c.y - d.y, c.z - d.z);
+                glVertex3f(c.x + d.x, c.y + d.y, c.z + d.z);
+            }
+        };
+        glLineWidth(4.0f * fLineWidth);
+        glColor4f(1.0f, 0.25f, 1.0f, 1.0f);
+        glBegin(GL_LINES);
+        for (const SBatchedLeafBatch& rBatch : m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+                Cross(pSet->m_vSensitivityAnchor);
+        glEnd();
+        glLineWidth(fLineWidth);
+        glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
+        glBegin(GL_LINES);
+        for (const SBatchedLeafBatch& rBatch : m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+                Cross(pSet->m_vPuffinessAnchor);
+        glEnd();
+        glDepthRange(0.0, 1.0);
+    }
+    glPopAttrib();
 }
 
 bool CBatchedLeafNode::FindBatchedLeaf(int32_t nPickId, int32_t& rnMaterial, int32_t& rnKind)

@@ -765,6 +765,17 @@ TEST_F(BatchedLeafPick, PickIdsMapBackToTheMaterialsWithKindFour)
     int32_t nMaterial = -1;
     int32_t nKind = -1;
     EXPECT_FALSE(pNode->FindBatchedLeaf(nCounter, nMaterial, nKind));
+
+    // The render pass of a selected generator with its vertex-frame and anchor overlays draws cleanly.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    tree.pLeaves->SetSelected(true);
+    tree.model.m_uiDrawFlags |= 0x180u;
+    int32_t nRenderCounter = 0;
+    pNode->DrawBatchedLeaves(eBatchPassRender, nRenderCounter);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(nRenderCounter, 0);
     EXPECT_EQ(nCounter - 100,
               2 * std::count_if(pNode->m_vBatches.begin(), pNode->m_vBatches.end(),
                                 [](const SBatchedLeafBatch& b) { return b.m_vLeafSets[0]->m_nBuilt > 0; }));
