@@ -781,6 +781,49 @@ TEST_F(BatchedLeafPick, PickIdsMapBackToTheMaterialsWithKindFour)
                                 [](const SBatchedLeafBatch& b) { return b.m_vLeafSets[0]->m_nBuilt > 0; }));
 }
 
+TEST_F(BatchedLeafPick, StatisticsCountTheLeafTrianglesInTheChosenWindGroup)
+{
+    SBatchedModel tree(3, 8);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->ComputeBatchedLeaves();
+    int32_t nTriangles = 0;
+    EyeBounds cLeaves;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+        {
+            nTriangles += static_cast<int32_t>(pSet->m_sFrontSkin.m_uiNumIndices / 3);
+            if (pSet->m_sBounds.IsValid())
+                cLeaves.Include(pSet->m_sBounds);
+        }
+    ASSERT_GT(nTriangles, 0);
+
+    const struct
+    {
+        int32_t m_nGroup;
+        int32_t m_nKind;
+        bool m_bSelected;
+    } aCases[] = {{0, 8, false}, {1, 10, true}};
+    for (const auto& c : aCases)
+    {
+        SBatchedModel::SetInt(tree.pLeaves, "Wind:VFX:Group", c.m_nGroup);
+        tree.pLeaves->SetSelected(c.m_bSelected);
+        SGeometryStatistics sModel;
+        SGeometryStatistics sSelection;
+        EyeBounds cModelBox;
+        EyeBounds cSelectionBox;
+        SBatchedLeafStatistics sRecord{&sModel, &sSelection, &cModelBox, &cSelectionBox};
+        pNode->CollectBatchedLeafGeometry(&sRecord);
+        EXPECT_EQ(sModel.m_anPrimitives[c.m_nKind], nTriangles) << c.m_nGroup;
+        EXPECT_EQ(sModel.m_anPrimitives[18 - c.m_nKind], 0) << c.m_nGroup;
+        EXPECT_EQ(sModel.m_anPrimitiveModes[c.m_nKind], 4);
+        EXPECT_EQ(sSelection.m_anPrimitives[c.m_nKind], c.m_bSelected ? nTriangles : 0);
+        ASSERT_TRUE(cModelBox.IsValid());
+        EXPECT_EQ(cModelBox, cLeaves);
+        EXPECT_EQ(cSelectionBox.IsValid(), c.m_bSelected);
+    }
+}
+
 namespace
 {
 class BatchedLeafPersistence : public CTreeDocumentTestBase
