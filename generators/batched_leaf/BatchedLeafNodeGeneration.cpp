@@ -181,6 +181,8 @@ void CBatchedLeafNode::BuildLeafTypes()
             std::vector<int32_t> vMeshes;
             if (pAssets != nullptr)
                 pAssets->GetCutoutMeshIds(rMember.first.m_nID, nChoice, vMeshes);
+            // -1 names no mesh.
+            vMeshes.erase(std::remove(vMeshes.begin(), vMeshes.end(), -1), vMeshes.end());
             if (vMeshes.empty())
                 vMeshes.push_back(-3);
             for (int32_t nMeshId : vMeshes)

@@ -470,6 +470,33 @@ TEST(BatchedLeafCompute, FlippedLeavesAreWoundTheOtherWayTheSameOnEveryRebuild)
     EXPECT_EQ(std::count(vNone.begin(), vNone.end(), true), 0);
 }
 
+TEST(BatchedLeafCompute, MaterialSetMembersAreChosenByTheirWeights)
+{
+    SBatchedModel tree(20, 60);
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Light", 5);
+    pAssets->AddMaterial("Dark", 6);
+    pAssets->AddMaterial("Mixed", 9);
+    pAssets->GetMaterial(9)->m_bIsGroup = true;
+    pAssets->GetMaterial(9)->m_vMembers = {CAssets::SMaterialMember{5, 1.0f},
+                                           CAssets::SMaterialMember{6, 3.0f}};
+    ASSERT_TRUE(tree.Compute());
+    tree.Node()->ApplyBatchedLeafSecondSetting(tree.pLeaves->GetDerivedProperties(), 0, 9);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_EQ(pNode->m_vLeafTypes.size(), 2u);
+    EXPECT_EQ(pNode->m_vLeafTypes[0].m_nMaterialId, 5);
+    EXPECT_EQ(pNode->m_vLeafTypes[1].m_nMaterialId, 6);
+    EXPECT_EQ(pNode->m_vLeafTypes[0].m_nMeshId, -3);
+    int32_t anBuilt[2] = {0, 0};
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (size_t t = 0; t < 2; ++t)
+            anBuilt[t] += rBatch.m_vLeafSets[t]->m_nBuilt;
+    ASSERT_GT(anBuilt[0] + anBuilt[1], 800);
+    const float fShare = static_cast<float>(anBuilt[1]) / static_cast<float>(anBuilt[0] + anBuilt[1]);
+    EXPECT_NEAR(fShare, 0.75f, 0.05f);
+}
+
 TEST(BatchedLeafMessages, NoMaterialForTheSeasonAndEmptyMeshes)
 {
     // No leaf type at all: message 85, no leaves.
