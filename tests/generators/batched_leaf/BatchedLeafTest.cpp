@@ -497,6 +497,29 @@ TEST(BatchedLeafCompute, MaterialSetMembersAreChosenByTheirWeights)
     EXPECT_NEAR(fShare, 0.75f, 0.05f);
 }
 
+TEST(BatchedLeafCompute, MeshLevelFollowsTheResolutionCurve)
+{
+    SBatchedModel tree(1, 1);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    EyeBezierSpline& rCurve =
+        SBatchedModel::Curve(tree.pLeaves, "Leaves:Resolution:Mesh LOD")->GetProfileSpline();
+    const struct
+    {
+        float m_fValue;
+        int32_t m_nLevel;
+        int32_t m_nWithFallback;
+    } aCases[] = {{1.0f, 0, 0}, {0.75f, 1, 1}, {0.5f, 1, 1}, {0.25f, 2, 2}, {0.0f, 2, -2}};
+    for (const auto& c : aCases)
+    {
+        rCurve.Clear();
+        rCurve.AddControlPoint(EyeVec2(0.0f, c.m_fValue), EyeVec2(1.0f, 0.0f), 0.0f);
+        rCurve.AddControlPoint(EyeVec2(1.0f, c.m_fValue), EyeVec2(1.0f, 0.0f), 0.0f);
+        EXPECT_EQ(pNode->GetMeshLodChoice(false), c.m_nLevel) << c.m_fValue;
+        EXPECT_EQ(pNode->GetMeshLodChoice(true), c.m_nWithFallback) << c.m_fValue;
+    }
+}
+
 TEST(BatchedLeafMessages, NoMaterialForTheSeasonAndEmptyMeshes)
 {
     // No leaf type at all: message 85, no leaves.
