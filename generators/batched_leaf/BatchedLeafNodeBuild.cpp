@@ -12,6 +12,7 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/LeafPuffiness.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
@@ -662,6 +663,11 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                     PuffNormalsFromPoint(fPuff, vPoint, sz, rFront, M, n);
                 }
             }
+
+            // 33. Normals bent outward from the leaf's own centre.
+            const float fPuffiness = SampleProperty(ePuffiness, &r, S, P);
+            if (fPuffiness > 0.0f)
+                PuffNormalsFromCenter(fPuffiness, rFront, M, n);
 
             // 34. The export keeps what the display showed: collision displacement and removed leaves.
             if (pDisplayed != nullptr && pDisplayed->m_uiNumVertices >= M + n)
