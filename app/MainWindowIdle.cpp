@@ -1,5 +1,6 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
+#include "export/ExportManager.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include <QApplication>
@@ -98,7 +99,8 @@ void MainWindow::ScheduledPropertyBarRedraw()
 
 void MainWindow::OnIdle()
 {
-    if (m_bConstructing || m_bClosing || m_bImageDialogRunning)
+    // A running export processes events for its progress window: nothing may compute meanwhile.
+    if (m_bConstructing || m_bClosing || m_bImageDialogRunning || CExportManager::Instance()->IsProgressVisible())
         return;
 
     // The mesh pane's refresh is consumed here; the pane keeps no view yet.
@@ -133,6 +135,11 @@ void MainWindow::OnIdle()
         {
             pView->makeCurrent();
             pTreeWindow->m_cTreeModel.IdleStep(false);
+        }
+        if (m_bLaunchReportDue)
+        {
+            m_bLaunchReportDue = false;
+            ReportLaunch();
         }
     }
     else
