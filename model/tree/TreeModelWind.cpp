@@ -3,6 +3,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -17,6 +18,10 @@ void CTreeModel::UpdateWind()
     m_fLeafExtent = 0.0f;
     if (m_pRootNode != nullptr)
         m_pRootNode->AccumulateTreeExtents(m_afTreeExtents);
+    // The largest batched leaf: each batched-leaf generator's node adds its leaf size.
+    for (CGenerator* pGenerator : m_vGenerators)
+        if (pGenerator != nullptr && pGenerator->m_pBatchedNode != nullptr)
+            pGenerator->m_pBatchedNode->ExtendBatchedLeafRadius(m_fLeafExtent);
     for (float& fExtent : m_afTreeExtents)
     {
         if (fExtent == 0.0f)

@@ -1,0 +1,936 @@
+// The batched-leaf kind: its schema, leaves generated in batches under branches (the same across runs and
+// thread counts), the count text, the interactive preview, the season and empty-mesh messages, picking,
+// collision items, property rows, wind rows, exports and the model file.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
+#include "eye/EyeMultiProperty.h"
+#include "generators/batched_leaf/BatchedLeafNode.h"
+#include "generators/common/LeafCollisionGroups.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include <numeric>
+
+namespace
+{
+// Stands in for the application while it lives: generator table rows get their curve cells (the
+// "Leaves:Type" weights), the wind mode is the test's, and calls that switch the program's
+// multithreading are counted; everything else goes to the application it replaced.
+class CBatchedLeafTestApp : public EyeSysApp
+{
+  public:
+    CBatchedLeafTestApp() : EyeSysApp(Detach(this)) {}
+    ~CBatchedLeafTestApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nWindMode; }
+    void SetMultithreading(bool /*bOn*/) override { ++m_nMultithreadingCalls; }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+
+    int m_nWindMode = 9;
+    int m_nMultithreadingCalls = 0;
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious; // set by Detach before the members are initialised
+};
+
+struct SBatchedAppHolder
+{
+    CBatchedLeafTestApp m_cApp;
+};
+
+// A trunk with nBranches branches on it and a batched-leaf generator of nLeaves leaves per branch.
+struct SBatchedModel : SBatchedAppHolder, BranchTest::SBranchModel
+{
+    explicit SBatchedModel(int nBranches = 20, int nLeaves = 10)
+    {
+        pBranches = AddBranches(pTrunks, nBranches, "Branches");
+        CBatchedLeafNode* pTemplate = new CBatchedLeafNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        pLeaves = model.CreateGenerator(pTemplate);
+        pLeaves->SetName("Batched leaves");
+        model.CreateLink(pBranches, pLeaves);
+        SetCurve(pLeaves, "Generation:Frequency", static_cast<float>(nLeaves));
+        FixSeeds(pLeaves);
+    }
+    CBatchedLeafNode* Node() const { return static_cast<CBatchedLeafNode*>(pLeaves->m_pBatchedNode); }
+    EyeMultiProperty* TypeRows() const { return GetMaterialListProperty(pLeaves, CBatchedLeafNode::eType); }
+
+    // Every built leaf as its vertex words, sorted: the leaves whatever batch they landed in.
+    std::vector<std::vector<uint32_t>> LeafWords() const
+    {
+        std::vector<std::vector<uint32_t>> vLeaves;
+        for (const SBatchedLeafBatch& rBatch : Node()->m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            {
+                const CSkin& rSkin = pSet->m_sFrontSkin;
+                if (pSet->m_nBuilt == 0)
+                    continue;
+                const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+                for (int32_t i = 0; i < pSet->m_nBuilt; ++i)
+                {
+                    std::vector<uint32_t> vWords(n * sizeof(SSkinVertex) / 4);
+                    std::memcpy(vWords.data(), rSkin.m_pVertices + i * n, n * sizeof(SSkinVertex));
+                    vLeaves.push_back(vWords);
+                }
+            }
+        std::sort(vLeaves.begin(), vLeaves.end());
+        return vLeaves;
+    }
+    // The first leaf set holding leaves.
+    SBatchedLeafSet* FirstBuiltSet() const
+    {
+        for (const SBatchedLeafBatch& rBatch : Node()->m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+                if (pSet->m_nBuilt > 0)
+                    return pSet.get();
+        return nullptr;
+    }
+
+    CGenerator* pBranches = nullptr;
+    CGenerator* pLeaves = nullptr;
+};
+
+struct SThreadCount
+{
+    explicit SThreadCount(int nThreads) : m_nPrevious(omp_get_max_threads())
+    {
+        omp_set_num_threads(nThreads);
+    }
+    ~SThreadCount() { omp_set_num_threads(m_nPrevious); }
+    int m_nPrevious;
+};
+
+// The count text the user sees: groups of three digits separated by ",".
+std::string GroupedDigits(long long n)
+{
+    std::string strDigits = std::to_string(n);
+    for (int i = static_cast<int>(strDigits.size()) - 3; i > 0; i -= 3)
+        strDigits.insert(static_cast<size_t>(i), ",");
+    return strDigits;
+}
+} // namespace
+
+TEST(BatchedLeafSchema, SeedRowsThenTheRecordsInOrder)
+{
+    SBatchedModel tree(1, 1);
+    CBatchedLeafNode* pTemplate = static_cast<CBatchedLeafNode*>(tree.pLeaves->GetTemplateNode());
+    const TPropertyRecords& vRecords = pTemplate->GetPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 77u);
+    std::vector<int32_t> vOrder = pTemplate->GetPropertyOrder();
+    ASSERT_EQ(vOrder.size(), 77u);
+    EXPECT_EQ(pTemplate->GetRandomSeedNames(), std::vector<std::string>{"Random Seeds:Leaves"});
+
+    std::vector<std::string> vNames;
+    for (size_t i = 0; i < tree.pLeaves->GetPropertyCount(); ++i)
+        vNames.push_back(tree.pLeaves->GetProperty(i)->GetName());
+    const auto itFirst = std::find(vNames.begin(), vNames.end(), "Random Seeds:Generation");
+    ASSERT_NE(itFirst, vNames.end());
+    std::vector<std::string> vExpected = {"Random Seeds:Generation", "Random Seeds:Forces",
+                                          "Random Seeds:Leaves", "Random Seeds:Randomize all"};
+    for (int32_t r : vOrder)
+        vExpected.push_back(vRecords[static_cast<size_t>(r)].m_strName);
+    ASSERT_GE(static_cast<size_t>(vNames.end() - itFirst), vExpected.size());
+    EXPECT_EQ(std::vector<std::string>(itFirst, itFirst + static_cast<std::ptrdiff_t>(vExpected.size())),
+              vExpected);
+    EXPECT_EQ(vExpected[4], "Forces:Align:Style");
+    EXPECT_EQ(vExpected.back(), "Lightmap:Weight");
+
+    // Records the code reads by position, with their defaults.
+    const struct
+    {
+        int32_t m_nRecord;
+        const char* m_szName;
+        int32_t m_nDefault;
+        size_t m_nChoices;
+    } aChoices[] = {
+        {CBatchedLeafNode::eFlip, "Leaves:Flip", 1, 0},
+        {CBatchedLeafNode::eKeepFailedWelds, "Leaves:Keep failed welds", 1, 0},
+        {CBatchedLeafNode::eWeld, "Leaves:Weld", 0, 0},
+        {CBatchedLeafNode::eSensitivityAnchor, "Sensitivity:Parent:Anchor", 2, 5},
+        {CBatchedLeafNode::ePuffinessAnchor, "Lighting:Parent Puffiness:Anchor", 1, 6},
+        {CBatchedLeafNode::eLocalUnification, "Local Orientation:Unification", 0, 5},
+        {CBatchedLeafNode::eColorRedStyle, "Vertex Color:Red:Style", 1, 2},
+        {CBatchedLeafNode::eColorAssetStyle, "Vertex Color:Mesh Asset:Style", 0, 2},
+        {CBatchedLeafNode::eAlignStyle, "Forces:Align:Style", 1, 3},
+        {CBatchedLeafNode::eWindVfxGroup, "Wind:VFX:Group", 0, 2},
+    };
+    for (const auto& c : aChoices)
+    {
+        const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(c.m_nRecord)];
+        EXPECT_EQ(rRecord.m_strName, c.m_szName);
+        EXPECT_EQ(rRecord.GetDefaultInt(), c.m_nDefault) << c.m_szName;
+        EXPECT_EQ(rRecord.m_vChoiceNames.size(), c.m_nChoices) << c.m_szName;
+    }
+    EXPECT_TRUE(vRecords[CBatchedLeafNode::eType].m_bMaterialList);
+    EXPECT_FLOAT_EQ(vRecords[CBatchedLeafNode::eSize].GetDefaultFloat(), 1.0f);
+    // Collision weight and pivot threshold change neither the nodes nor their geometry.
+    for (int32_t r : {CBatchedLeafNode::eCollisionWeight, CBatchedLeafNode::eCollisionPivot})
+    {
+        EXPECT_FALSE(vRecords[static_cast<size_t>(r)].m_bRecomputeNode);
+        EXPECT_FALSE(vRecords[static_cast<size_t>(r)].m_bRecomputeGeometry);
+    }
+    EXPECT_FALSE(vRecords[CBatchedLeafNode::eCollisionPivot].m_bCurveValued);
+
+    // A second build changes nothing; the order covers every record once.
+    pTemplate->BuildPropertyRecords();
+    EXPECT_EQ(pTemplate->GetPropertyRecords().size(), 77u);
+    std::sort(vOrder.begin(), vOrder.end());
+    std::vector<int32_t> vAll(77);
+    std::iota(vAll.begin(), vAll.end(), 0);
+    EXPECT_EQ(vOrder, vAll);
+
+    // A new node: one stream of value 0 and a leaf size of 1 for its manipulators.
+    CBatchedLeafNode cNode;
+    ASSERT_NE(cNode.GetSeedSlot(0), nullptr);
+    EXPECT_EQ(*cNode.GetSeedSlot(0), 0u);
+    EXPECT_FLOAT_EQ(cNode.m_fBaseLeafSize, 1.0f);
+    EXPECT_TRUE(cNode.IsBatched());
+}
+
+TEST(BatchedLeafCompute, LeavesShowUnderTheBranchesWithTheirCount)
+{
+    SBatchedModel tree(20, 60);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_NE(pNode, nullptr);
+    ASSERT_EQ(pNode->m_vLeafTypes.size(), 1u);
+    EXPECT_EQ(pNode->m_vLeafTypes[0].m_nMeshId, -3); // no mesh asset: the built-in leaf
+
+    // Every placement not skipped got a leaf; together well over a thousand.
+    int32_t nPlaced = 0;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            nPlaced += rPlacement.m_bRejected ? 0 : 1;
+    const int32_t nCount = pNode->CountBatchedLeaves();
+    EXPECT_EQ(nCount, nPlaced);
+    ASSERT_GE(nCount, 1000);
+    EXPECT_EQ(tree.pLeaves->GetNodeCountText(), GroupedDigits(nCount));
+
+    // Each leaf sits on a branch: its anchor inside the branches' box, its corners within its size.
+    EyeBounds cBranches;
+    for (CNode* pBranch : tree.pBranches->GetNodes())
+        cBranches.Include(pBranch->GetBoundingBox());
+    const float fSlack = 1e-3f;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+        {
+            const CSkin& rSkin = pSet->m_sFrontSkin;
+            EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const EyeVec3 a = rSkin.m_pVertices[i].m_vAnchor;
+                for (int k = 0; k < 3; ++k)
+                {
+                    EXPECT_GE(a[k], cBranches.vMin[k] - fSlack);
+                    EXPECT_LE(a[k], cBranches.vMax[k] + fSlack);
+                }
+                EXPECT_LE((rSkin.m_pVertices[i].m_vPosition - a).Length(), 1.5f * pNode->m_fLeafSize);
+            }
+        }
+    // The node's box holds every leaf.
+    const EyeBounds cBox = pNode->GetBoundingBox();
+    ASSERT_TRUE(cBox.IsValid());
+    EXPECT_LE(cBox.vMin.z, cBranches.vMin.z + pNode->m_fLeafSize);
+}
+
+TEST(BatchedLeafCompute, BatchCountFollowsTheThreadsAndLeavesStayTheSame)
+{
+    const struct
+    {
+        int m_nThreads;
+        size_t m_nBatches;
+    } aCases[] = {{1, 12}, {5, 15}, {8, 16}, {12, 12}};
+    std::vector<std::vector<uint32_t>> vReference;
+    float fReferenceSize = 0.0f;
+    EyeBounds cReferenceBox;
+    for (const auto& c : aCases)
+    {
+        for (int nRun = 0; nRun < 2; ++nRun)
+        {
+            SThreadCount cThreads(c.m_nThreads);
+            SBatchedModel tree(20, 12);
+            SBatchedModel::SetBool(tree.pLeaves, "Leaves:Weld", true);
+            SBatchedModel::SetCurve(tree.pLeaves, "Deformation:Curl", 0.3f);
+            SBatchedModel::SetCurve(tree.pLeaves, "Local Orientation:Sky influence", 0.4f);
+            ASSERT_TRUE(tree.Compute());
+            ASSERT_EQ(tree.Node()->m_vBatches.size(), c.m_nBatches) << c.m_nThreads << " threads";
+            const std::vector<std::vector<uint32_t>> vLeaves = tree.LeafWords();
+            ASSERT_FALSE(vLeaves.empty());
+            if (vReference.empty())
+            {
+                vReference = vLeaves;
+                fReferenceSize = tree.Node()->m_fLeafSize;
+                cReferenceBox = tree.Node()->GetBoundingBox();
+                continue;
+            }
+            EXPECT_EQ(vLeaves, vReference) << c.m_nThreads << " threads, run " << nRun;
+            EXPECT_EQ(tree.Node()->m_fLeafSize, fReferenceSize);
+            EXPECT_EQ(tree.Node()->GetBoundingBox(), cReferenceBox);
+        }
+    }
+}
+
+TEST(BatchedLeafCompute, ParentNodesAreDealtRoundRobinToTheThreadsBatches)
+{
+    SThreadCount cThreads(1);
+    SBatchedModel tree(18, 2);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_EQ(pNode->m_vBatches.size(), 12u);
+    // With one thread the 1st parent with placements goes to batch 1, ..., the 12th to batch 0 and the
+    // 13th to batch 1.
+    std::vector<CNode*> vParents;
+    for (CNode* pParent : tree.pBranches->GetNodes())
+        if (pParent->IsPresent() && !pParent->IsHiddenOrIsolated())
+            vParents.push_back(pParent);
+    ASSERT_GE(vParents.size(), 13u);
+    for (size_t i = 0; i < vParents.size(); ++i)
+    {
+        const SBatchedLeafBatch& rBatch = pNode->m_vBatches[(i + 1) % 12];
+        EXPECT_TRUE(std::any_of(rBatch.m_vPlacements.begin(), rBatch.m_vPlacements.end(),
+                                [&](const SPlacement& p) { return p.m_pParentNode == vParents[i]; }))
+            << "parent " << i;
+    }
+}
+
+TEST(BatchedLeafCompute, PreviewBuildsEveryTenthPlacement)
+{
+    SBatchedModel tree(6, 40);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    const int32_t nFull = pNode->CountBatchedLeaves();
+
+    tree.model.m_sDegradation.m_bDegradedPass = true;
+    pNode->ComputeBatched();
+    int32_t nExpected = 0;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (size_t k = 0; k < rBatch.m_vPlacements.size(); ++k)
+        {
+            const bool bSkipped = rBatch.m_vPlacements[k].m_bRejected != 0;
+            if (k % 10 != 0)
+                EXPECT_TRUE(bSkipped) << k;
+            else
+                nExpected += bSkipped ? 0 : 1;
+        }
+    EXPECT_GT(nExpected, 0);
+    EXPECT_EQ(pNode->CountBatchedLeaves(), nExpected);
+    EXPECT_LT(nExpected, nFull / 5);
+
+    // Once the preview ends, the next generation builds every leaf again.
+    tree.model.m_sDegradation.m_bDegradedPass = false;
+    pNode->ComputeBatched();
+    EXPECT_EQ(pNode->CountBatchedLeaves(), nFull);
+}
+
+TEST(BatchedLeafCompute, AParentGeneratorWithoutNodesGivesNoBatches)
+{
+    SBatchedModel tree(4, 5);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_GT(tree.Node()->CountBatchedLeaves(), 0);
+    SBatchedModel::SetCurve(tree.pBranches, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_TRUE(tree.pBranches->GetNodes().empty());
+    ASSERT_NE(tree.Node(), nullptr);
+    EXPECT_TRUE(tree.Node()->m_vBatches.empty());
+    EXPECT_EQ(tree.Node()->CountBatchedLeaves(), 0);
+    EXPECT_EQ(tree.pLeaves->GetNodeCountText(), "0");
+}
+
+TEST(BatchedLeafCompute, FallenLeavesLieOnTheGroundOrAreGone)
+{
+    const struct
+    {
+        float m_fSeason;
+        bool m_bShowDropped;
+        bool m_bFallen;
+        bool m_bAny;
+    } aCases[] = {{0.5f, true, false, true},
+                  {0.8f, true, true, true},
+                  {0.8f, false, true, false},
+                  {1.4f, true, true, true}};
+    for (const auto& c : aCases)
+    {
+        SBatchedModel tree(4, 6);
+        for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time",
+                                   "Season:Fallen:Ground duration"})
+            SBatchedModel::Curve(tree.pLeaves, szName)->SetVariance(0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Start offset", 0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Time scale", 1.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.75f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Fallen:Ground duration", 0.5f);
+        tree.model.m_sTimelineData.m_fSeason = c.m_fSeason;
+        tree.model.m_sTimelineData.m_bSeasonShowDroppedLeaves = c.m_bShowDropped;
+        ASSERT_TRUE(tree.Compute());
+        CBatchedLeafNode* pNode = tree.Node();
+        EXPECT_EQ(pNode->CountBatchedLeaves() > 0, c.m_bAny) << c.m_fSeason;
+        for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+            for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            {
+                // A season above 1 counts as 1: past the drop time, not past the ground duration.
+                EXPECT_EQ(rPlacement.m_bBatchFlag2 != 0, c.m_bFallen) << c.m_fSeason;
+                EXPECT_LE(rPlacement.m_fBatchValue, 1.0f);
+            }
+        if (!c.m_bFallen || !c.m_bAny)
+            continue;
+        // Each fallen leaf rests its lowest vertex on the ground plane.
+        SBatchedLeafSet* pSet = tree.FirstBuiltSet();
+        ASSERT_NE(pSet, nullptr);
+        const CSkin& rSkin = pSet->m_sFrontSkin;
+        const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+        for (int32_t nLeaf = 0; nLeaf < pSet->m_nBuilt; ++nLeaf)
+        {
+            float fLowest = FLT_MAX;
+            for (uint32_t i = 0; i < n; ++i)
+                fLowest =
+                    std::min(fLowest, rSkin.m_pVertices[static_cast<uint32_t>(nLeaf) * n + i].m_vPosition.z);
+            EXPECT_NEAR(fLowest, 0.0f, 1e-3f) << nLeaf;
+        }
+    }
+}
+
+TEST(BatchedLeafCompute, FlippedLeavesAreWoundTheOtherWayTheSameOnEveryRebuild)
+{
+    SBatchedModel tree(6, 20);
+    SBatchedModel::SetBool(tree.pLeaves, "Leaves:Flip", true);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<uint32_t>& vMesh = tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices;
+    const uint32_t nVertices = static_cast<uint32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vVertices.size());
+    ASSERT_EQ(vMesh.size() % 3, 0u);
+    const uint32_t T = static_cast<uint32_t>(vMesh.size());
+    // Per leaf in skin order: whether its triangles are the mesh's with two corners swapped.
+    auto Mirrored = [&]()
+    {
+        std::vector<bool> vMirrored;
+        for (const SBatchedLeafBatch& rBatch : tree.Node()->m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            {
+                const CSkin& rSkin = pSet->m_sFrontSkin;
+                EXPECT_EQ(rSkin.m_uiNumIndices, T * static_cast<uint32_t>(pSet->m_nBuilt));
+                for (int32_t i = 0; i < pSet->m_nBuilt; ++i)
+                {
+                    const uint32_t* p = rSkin.m_pIndices + static_cast<uint32_t>(i) * T;
+                    const uint32_t uiBase = static_cast<uint32_t>(i) * nVertices;
+                    bool bSame = true;
+                    bool bSwapped = true;
+                    for (uint32_t j = 0; j < T; j += 3)
+                    {
+                        bSame = bSame && p[j] == vMesh[j] + uiBase && p[j + 1] == vMesh[j + 1] + uiBase &&
+                                p[j + 2] == vMesh[j + 2] + uiBase;
+                        bSwapped = bSwapped && p[j] == vMesh[j] + uiBase &&
+                                   p[j + 1] == vMesh[j + 2] + uiBase && p[j + 2] == vMesh[j + 1] + uiBase;
+                    }
+                    EXPECT_TRUE(bSame != bSwapped) << i;
+                    vMirrored.push_back(bSwapped);
+                }
+            }
+        return vMirrored;
+    };
+    const std::vector<bool> vFirst = Mirrored();
+    ASSERT_GE(vFirst.size(), 50u);
+    const size_t nMirrored = static_cast<size_t>(std::count(vFirst.begin(), vFirst.end(), true));
+    EXPECT_GT(nMirrored, vFirst.size() / 4);
+    EXPECT_LT(nMirrored, 3 * vFirst.size() / 4);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(Mirrored(), vFirst);
+
+    // Without "Leaves:Flip" no leaf is wound the other way.
+    SBatchedModel::SetBool(tree.pLeaves, "Leaves:Flip", false);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<bool> vNone = Mirrored();
+    EXPECT_EQ(std::count(vNone.begin(), vNone.end(), true), 0);
+}
+
+TEST(BatchedLeafCompute, MaterialSetMembersAreChosenByTheirWeights)
+{
+    SBatchedModel tree(20, 60);
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Light", 5);
+    pAssets->AddMaterial("Dark", 6);
+    pAssets->AddMaterial("Mixed", 9);
+    pAssets->GetMaterial(9)->m_bIsGroup = true;
+    pAssets->GetMaterial(9)->m_vMembers = {CAssets::SMaterialMember{5, 1.0f},
+                                           CAssets::SMaterialMember{6, 3.0f}};
+    ASSERT_TRUE(tree.Compute());
+    tree.Node()->ApplyBatchedLeafSecondSetting(tree.pLeaves->GetDerivedProperties(), 0, 9);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_EQ(pNode->m_vLeafTypes.size(), 2u);
+    EXPECT_EQ(pNode->m_vLeafTypes[0].m_nMaterialId, 5);
+    EXPECT_EQ(pNode->m_vLeafTypes[1].m_nMaterialId, 6);
+    EXPECT_EQ(pNode->m_vLeafTypes[0].m_nMeshId, -3);
+    int32_t anBuilt[2] = {0, 0};
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (size_t t = 0; t < 2; ++t)
+            anBuilt[t] += rBatch.m_vLeafSets[t]->m_nBuilt;
+    ASSERT_GT(anBuilt[0] + anBuilt[1], 800);
+    const float fShare = static_cast<float>(anBuilt[1]) / static_cast<float>(anBuilt[0] + anBuilt[1]);
+    EXPECT_NEAR(fShare, 0.75f, 0.05f);
+}
+
+TEST(BatchedLeafCompute, MeshLevelFollowsTheResolutionCurve)
+{
+    SBatchedModel tree(1, 1);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    EyeBezierSpline& rCurve =
+        SBatchedModel::Curve(tree.pLeaves, "Leaves:Resolution:Mesh LOD")->GetProfileSpline();
+    const struct
+    {
+        float m_fValue;
+        int32_t m_nLevel;
+        int32_t m_nWithFallback;
+    } aCases[] = {{1.0f, 0, 0}, {0.75f, 1, 1}, {0.5f, 1, 1}, {0.25f, 2, 2}, {0.0f, 2, -2}};
+    for (const auto& c : aCases)
+    {
+        rCurve.Clear();
+        rCurve.AddControlPoint(EyeVec2(0.0f, c.m_fValue), EyeVec2(1.0f, 0.0f), 0.0f);
+        rCurve.AddControlPoint(EyeVec2(1.0f, c.m_fValue), EyeVec2(1.0f, 0.0f), 0.0f);
+        EXPECT_EQ(pNode->GetMeshLodChoice(false), c.m_nLevel) << c.m_fValue;
+        EXPECT_EQ(pNode->GetMeshLodChoice(true), c.m_nWithFallback) << c.m_fValue;
+    }
+}
+
+TEST(BatchedLeafMessages, NoMaterialForTheSeasonAndEmptyMeshes)
+{
+    // No leaf type at all: message 85, no leaves.
+    {
+        SBatchedModel tree(3, 4);
+        EyeMultiProperty* pRows = tree.TypeRows();
+        ASSERT_NE(pRows, nullptr);
+        while (pRows->GetRowCount() > 0)
+            pRows->RemoveRow(-1);
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_EQ(tree.Node()->CountBatchedLeaves(), 0);
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pLeaves, tree.Node(), 85));
+    }
+    // A material whose season curve is 0 at the current season: message 85 too; where the curve is
+    // positive every placement gets a leaf.
+    for (const float fCurve : {0.0f, 1.0f})
+    {
+        SBatchedModel tree(3, 4);
+        tree.model.GetAssets()->AddMaterial("Autumn", 5);
+        EyeBezierSpline& rSeason = tree.model.GetAssets()->GetMaterial(5)->m_cSeasonCurve;
+        rSeason.Clear();
+        rSeason.AddControlPoint(EyeVec2(0.0f, fCurve), EyeVec2(1.0f, 0.0f), 0.0f);
+        rSeason.AddControlPoint(EyeVec2(1.0f, fCurve), EyeVec2(1.0f, 0.0f), 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.Node()->ApplyBatchedLeafSecondSetting(tree.pLeaves->GetDerivedProperties(), 0, 5);
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_EQ(tree.Node()->m_vLeafTypes.size(), 1u);
+        EXPECT_EQ(tree.Node()->m_vLeafTypes[0].m_nMaterialId, 5);
+        const bool bNone = fCurve == 0.0f;
+        EXPECT_EQ(tree.Node()->CountBatchedLeaves() == 0, bNone) << fCurve;
+        EXPECT_EQ(BranchTest::HasMessage(tree.pLeaves, tree.Node(), 85), bNone) << fCurve;
+    }
+    // A mesh level without vertices: message 105 and no leaves of that type.
+    {
+        SBatchedModel tree(3, 4);
+        ASSERT_FALSE(tree.model.m_sLeafMeshUp.m_vLods.empty());
+        for (SMeshData& rLevel : tree.model.m_sLeafMeshUp.m_vLods)
+            rLevel.m_vVertices.clear();
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_EQ(tree.Node()->CountBatchedLeaves(), 0);
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pLeaves, tree.Node(), 105));
+        EXPECT_FALSE(BranchTest::HasMessage(tree.pLeaves, tree.Node(), 85));
+    }
+}
+
+TEST(BatchedLeafCollision, OneItemPerLeafGroupedByBranch)
+{
+    SBatchedModel tree(5, 6);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    const uint32_t nPerLeaf = static_cast<uint32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size());
+    ASSERT_GT(nPerLeaf, 0u);
+
+    SLeafCollisionContext sContext;
+    pNode->ComputeLeafCollision(&sContext);
+    size_t nItems = 0;
+    for (const auto& rGroup : sContext.m_mapGroups)
+        for (const SLeafCollisionItem& rItem : rGroup.second.m_vItems)
+        {
+            ++nItems;
+            EXPECT_EQ(rItem.m_nIndexCount, static_cast<int32_t>(nPerLeaf));
+            EXPECT_EQ(rItem.m_nFirstIndex % static_cast<int32_t>(nPerLeaf), 0);
+            ASSERT_NE(rItem.m_pOwner, nullptr);
+            // The group key is the start of the branch the leaf grows on.
+            ASSERT_NE(rItem.m_pOwner->GetParentNode(), nullptr);
+            EXPECT_EQ(rGroup.first, rItem.m_pOwner->GetParentNode()->GetStartPosition());
+            EXPECT_TRUE(rItem.m_sBounds.IsValid());
+            EXPECT_GT(rItem.m_fRadius, 0.0f);
+        }
+    EXPECT_EQ(nItems, static_cast<size_t>(pNode->CountBatchedLeaves()));
+
+    // Restoring puts back the rest positions a previous pass moved.
+    SBatchedLeafSet* pSet = tree.FirstBuiltSet();
+    ASSERT_NE(pSet, nullptr);
+    const EyeVec3 vRest = pSet->m_sFrontSkin.m_pVertices[0].m_vPosition;
+    pSet->m_sFrontSkin.m_pVertices[0].m_vPosition += EyeVec3(0.0f, 0.0f, 5.0f);
+    SLeafCollisionContext sAgain;
+    sAgain.m_bRestore = true;
+    pNode->ComputeLeafCollision(&sAgain);
+    EXPECT_EQ(pSet->m_sFrontSkin.m_pVertices[0].m_vPosition, vRest);
+
+    // "Nothing" gives no items.
+    SBatchedModel::SetInt(tree.pLeaves, "Collision:Style", 3);
+    SLeafCollisionContext sNone;
+    pNode->ComputeLeafCollision(&sNone);
+    EXPECT_TRUE(sNone.m_mapGroups.empty());
+}
+
+TEST(BatchedLeafRows, WindRowsFollowTheWindModeAndDependentRowsLock)
+{
+    SBatchedModel tree(1, 1);
+    CNode* pTemplate = tree.pLeaves->GetTemplateNode();
+    const TGeneratorProperties& vProperties = tree.pLeaves->GetDerivedProperties();
+    auto Shown = [&](int32_t nRecord)
+    {
+        return pTemplate->IsGeneratorPropertyVisible(vProperties[static_cast<size_t>(nRecord)], vProperties,
+                                                     true);
+    };
+    const struct
+    {
+        int m_nMode;
+        std::vector<int32_t> m_vShown;
+    } aCases[] = {
+        {6, {CBatchedLeafNode::eWindGamesWeight, CBatchedLeafNode::eWindGamesCross}},
+        {7,
+         {CBatchedLeafNode::eWindVfxWeight, CBatchedLeafNode::eWindVfxCross,
+          CBatchedLeafNode::eWindVfxGroup}},
+        {8, {CBatchedLeafNode::eWindLumberyardWeight, CBatchedLeafNode::eWindLumberyardCross}},
+        {9, {CBatchedLeafNode::eWindLegacyWeight, CBatchedLeafNode::eWindLegacyCross}},
+        {2, {CBatchedLeafNode::eWindLegacyWeight, CBatchedLeafNode::eWindLegacyCross}},
+    };
+    for (const auto& c : aCases)
+    {
+        tree.m_cApp.m_nWindMode = c.m_nMode;
+        for (int32_t r = CBatchedLeafNode::eWindVfxWeight; r <= CBatchedLeafNode::eWindLumberyardCross; ++r)
+            EXPECT_EQ(Shown(r), std::count(c.m_vShown.begin(), c.m_vShown.end(), r) == 1)
+                << "mode " << c.m_nMode << " record " << r;
+        for (int32_t r : {CBatchedLeafNode::eWindScalar, CBatchedLeafNode::eWindGroup,
+                          CBatchedLeafNode::eMeshLod, CBatchedLeafNode::eSizeIncrease})
+            EXPECT_FALSE(Shown(r)) << r;
+    }
+    // Vertex colours off: their rows are hidden.
+    tree.model.m_bComputeVertexColors = false;
+    EXPECT_FALSE(Shown(CBatchedLeafNode::eColorRedValue));
+    tree.model.m_bComputeVertexColors = true;
+    EXPECT_TRUE(Shown(CBatchedLeafNode::eColorRedValue));
+
+    // "Keep failed welds" only with "Weld"; "Initial orientation" only without "Flip".
+    EyeProperty* pKeep = vProperties[CBatchedLeafNode::eKeepFailedWelds];
+    EyeProperty* pInitial = vProperties[CBatchedLeafNode::eInitialOrientation];
+    for (const bool bOn : {false, true})
+    {
+        vProperties[CBatchedLeafNode::eWeld]->SetBool(bOn);
+        vProperties[CBatchedLeafNode::eFlip]->SetBool(bOn);
+        EXPECT_TRUE(Shown(CBatchedLeafNode::eKeepFailedWelds));
+        EXPECT_TRUE(Shown(CBatchedLeafNode::eInitialOrientation));
+        EXPECT_EQ(pKeep->m_bEditable != 0, bOn);
+        EXPECT_EQ(pInitial->m_bEditable != 0, !bOn);
+    }
+
+    // Tabs.
+    std::vector<SPropertyTab> vTabs;
+    pTemplate->GetPropertyTabs(vTabs, &vProperties);
+    ASSERT_EQ(vTabs.size(), 8u);
+    EXPECT_EQ(vTabs[1].m_strFilter, "Leaves:|Lighting:|Deformation:");
+    EXPECT_EQ(vTabs[4].m_strTabName, "Material");
+}
+
+TEST(BatchedLeafRows, WindWizardAndOlderWindRows)
+{
+    SBatchedModel tree(1, 1);
+    CNode* pTemplate = tree.pLeaves->GetTemplateNode();
+    const TGeneratorProperties& vProperties = tree.pLeaves->GetDerivedProperties();
+    CSplineProperty* pWeight = static_cast<CSplineProperty*>(vProperties[CBatchedLeafNode::eWindVfxWeight]);
+    EyeProperty* pGroup = vProperties[CBatchedLeafNode::eWindVfxGroup];
+
+    // Outside the visual-effects mode nothing changes.
+    tree.m_cApp.m_nWindMode = 6;
+    pTemplate->ApplyWindMode(vProperties, 1, false);
+    EXPECT_EQ(pGroup->GetInt(), 0);
+    // Choices 0 and 1 set the group; 2 zeroes the weight and keeps the group.
+    tree.m_cApp.m_nWindMode = 7;
+    pTemplate->ApplyWindMode(vProperties, 1, false);
+    EXPECT_EQ(pGroup->GetInt(), 1);
+    EXPECT_FLOAT_EQ(EvaluateCurve(pWeight->m_pProfileCurve, 0.0f), 1.0f);
+    pTemplate->ApplyWindMode(vProperties, 0, false);
+    EXPECT_EQ(pGroup->GetInt(), 0);
+    EXPECT_NEAR(EvaluateCurve(pWeight->m_pProfileCurve, 0.0f), 0.8f, 1e-4f);
+    pTemplate->ApplyWindMode(vProperties, 2, false);
+    EXPECT_EQ(pGroup->GetInt(), 0);
+    EXPECT_FLOAT_EQ(pWeight->m_fValue, 0.0f);
+
+    // Older files: the single wind rows are copied into every mode's rows.
+    static_cast<CSplineProperty*>(vProperties[CBatchedLeafNode::eWindScalar])->SetValue(0.25f);
+    vProperties[CBatchedLeafNode::eWindGroup]->SetInt(1);
+    pTemplate->SyncGeneratorProperties(tree.pLeaves);
+    for (int32_t r : {CBatchedLeafNode::eWindVfxWeight, CBatchedLeafNode::eWindGamesWeight,
+                      CBatchedLeafNode::eWindLegacyWeight, CBatchedLeafNode::eWindLumberyardWeight})
+        EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(vProperties[static_cast<size_t>(r)])->m_fValue, 0.25f)
+            << r;
+    EXPECT_EQ(pGroup->GetInt(), 1);
+}
+
+TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGroup)
+{
+    SBatchedModel tree(4, 5);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    const int32_t nLeaves = pNode->CountBatchedLeaves();
+    ASSERT_GT(nLeaves, 0);
+    // The user's group choice is the visible visual-effects row; the plain row stays at its default.
+    SBatchedModel::SetInt(tree.pLeaves, "Wind:VFX:Group", 1);
+
+    const struct
+    {
+        int m_nLod;
+        size_t m_nBatches;
+    } aCases[] = {{0, static_cast<size_t>(nLeaves)}, {1, 0}, {2, 0}};
+    const int nCallsBefore = tree.m_cApp.m_nMultithreadingCalls;
+    for (const auto& c : aCases)
+    {
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = c.m_nLod;
+        CExportContext cContext(&tree.model, sOptions);
+        pNode->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), c.m_nBatches) << "level " << c.m_nLod;
+        for (const SExportBatch& b : cContext.m_vBatches)
+        {
+            EXPECT_EQ(b.m_eGeometryType, eExportLeaves);
+            EXPECT_EQ(b.m_bWindLeaf2, 1);
+            ASSERT_NE(b.m_pSkin, nullptr);
+            EXPECT_EQ(b.m_nEndTriangleIndex - b.m_nFirstTriangleIndex,
+                      static_cast<int32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size()));
+        }
+    }
+    // The export rebuilds count afresh: the leaf count shown stays the same.
+    EXPECT_EQ(pNode->CountBatchedLeaves(), nLeaves);
+    // The export rebuild leaves the program's multithreading setting alone.
+    EXPECT_EQ(tree.m_cApp.m_nMultithreadingCalls, nCallsBefore);
+}
+
+TEST(BatchedLeafExport, ExportKeepsCollisionDisplacementAndRemovedLeaves)
+{
+    SBatchedModel tree(4, 5);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    SBatchedLeafSet* pSet = tree.FirstBuiltSet();
+    ASSERT_NE(pSet, nullptr);
+    ASSERT_GE(pSet->m_nBuilt, 2);
+    CSkin& rSkin = pSet->m_sFrontSkin;
+    const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+    // The collision pass moved the first leaf up and removed the second one.
+    const EyeVec3 vMove(0.0f, 0.0f, 0.5f);
+    std::vector<EyeVec3> vMoved;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        rSkin.m_pVertices[i].m_vPosition += vMove;
+        vMoved.push_back(rSkin.m_pVertices[i].m_vPosition);
+    }
+    for (uint32_t i = n; i < 2 * n; ++i)
+        rSkin.m_pVertices[i].m_vNormal = EyeVec3();
+    const int32_t nLeaves = pNode->CountBatchedLeaves();
+
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    pNode->CollectExportBatches(&cContext);
+    EXPECT_EQ(cContext.m_vBatches.size(), static_cast<size_t>(nLeaves - 1));
+    for (uint32_t i = 0; i < n; ++i)
+        EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, vMoved[i]) << i;
+    for (const SExportBatch& b : cContext.m_vBatches)
+        if (b.m_pSkin == &rSkin)
+        {
+            EXPECT_NE(b.m_nFirstTriangleIndex,
+                      static_cast<int32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size()));
+        }
+}
+
+using BatchedLeafPick = CGLTest;
+
+TEST_F(BatchedLeafPick, PickIdsMapBackToTheMaterialsWithKindFour)
+{
+    SBatchedModel tree(2, 3);
+    tree.model.GetAssets()->AddMaterial("Leaf", 5);
+    tree.model.GetAssets()->AddMaterial("Leaf back", 7);
+    tree.model.GetAssets()->GetMaterial(5)->m_nBackMaterialID = 7;
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->ApplyBatchedLeafSecondSetting(tree.pLeaves->GetDerivedProperties(), 0, 5);
+    ASSERT_TRUE(tree.Compute());
+    pNode->ComputeBatchedLeaves();
+    SBatchedLeafSet* pSet = tree.FirstBuiltSet();
+    ASSERT_NE(pSet, nullptr);
+    ASSERT_GT(pSet->m_sBackSkin.m_uiNumVertices, 0u);
+
+    tree.model.m_uiDrawFlags |= 2u;
+    int32_t nCounter = 100;
+    pNode->DrawBatchedLeaves(eBatchPassPick, nCounter);
+    EXPECT_EQ(pSet->m_nFrontPickId, 100);
+    EXPECT_EQ(pSet->m_nBackPickId, 101);
+    const struct
+    {
+        int32_t m_nPick;
+        int32_t m_nMaterial;
+    } aCases[] = {{100, 5}, {101, 7}};
+    for (const auto& c : aCases)
+    {
+        int32_t nMaterial = -1;
+        int32_t nKind = -1;
+        ASSERT_TRUE(pNode->FindBatchedLeaf(c.m_nPick, nMaterial, nKind));
+        EXPECT_EQ(nMaterial, c.m_nMaterial);
+        EXPECT_EQ(nKind, 4);
+    }
+    int32_t nMaterial = -1;
+    int32_t nKind = -1;
+    EXPECT_FALSE(pNode->FindBatchedLeaf(nCounter, nMaterial, nKind));
+
+    // The render pass of a selected generator with its vertex-frame and anchor overlays draws cleanly.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    tree.pLeaves->SetSelected(true);
+    tree.model.m_uiDrawFlags |= 0x180u;
+    int32_t nRenderCounter = 0;
+    pNode->DrawBatchedLeaves(eBatchPassRender, nRenderCounter);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(nRenderCounter, 0);
+    EXPECT_EQ(nCounter - 100,
+              2 * std::count_if(pNode->m_vBatches.begin(), pNode->m_vBatches.end(),
+                                [](const SBatchedLeafBatch& b) { return b.m_vLeafSets[0]->m_nBuilt > 0; }));
+}
+
+TEST_F(BatchedLeafPick, StatisticsCountTheLeafTrianglesInTheChosenWindGroup)
+{
+    SBatchedModel tree(3, 8);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->ComputeBatchedLeaves();
+    int32_t nTriangles = 0;
+    EyeBounds cLeaves;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+        {
+            nTriangles += static_cast<int32_t>(pSet->m_sFrontSkin.m_uiNumIndices / 3);
+            if (pSet->m_sBounds.IsValid())
+                cLeaves.Include(pSet->m_sBounds);
+        }
+    ASSERT_GT(nTriangles, 0);
+
+    const struct
+    {
+        int32_t m_nGroup;
+        int32_t m_nKind;
+        bool m_bSelected;
+    } aCases[] = {{0, 8, false}, {1, 10, true}};
+    for (const auto& c : aCases)
+    {
+        SBatchedModel::SetInt(tree.pLeaves, "Wind:VFX:Group", c.m_nGroup);
+        tree.pLeaves->SetSelected(c.m_bSelected);
+        SGeometryStatistics sModel;
+        SGeometryStatistics sSelection;
+        EyeBounds cModelBox;
+        EyeBounds cSelectionBox;
+        SBatchedLeafStatistics sRecord{&sModel, &sSelection, &cModelBox, &cSelectionBox};
+        pNode->CollectBatchedLeafGeometry(&sRecord);
+        EXPECT_EQ(sModel.m_anPrimitives[c.m_nKind], nTriangles) << c.m_nGroup;
+        EXPECT_EQ(sModel.m_anPrimitives[18 - c.m_nKind], 0) << c.m_nGroup;
+        EXPECT_EQ(sModel.m_anPrimitiveModes[c.m_nKind], 4);
+        EXPECT_EQ(sSelection.m_anPrimitives[c.m_nKind], c.m_bSelected ? nTriangles : 0);
+        ASSERT_TRUE(cModelBox.IsValid());
+        EXPECT_EQ(cModelBox, cLeaves);
+        EXPECT_EQ(cSelectionBox.IsValid(), c.m_bSelected);
+    }
+}
+
+namespace
+{
+class BatchedLeafPersistence : public CTreeDocumentTestBase
+{
+};
+} // namespace
+
+TEST_F(BatchedLeafPersistence, TheModelFileHoldsNoBatchedLeafNodeRecord)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerator* pLeaves = AddGenerator("BatchedLeaf", pTrunk, "Leaves");
+    ASSERT_NE(pLeaves, nullptr);
+    static_cast<CSplineProperty*>(pLeaves->FindProperty("Generation:Frequency"))->SetValue(7.0f);
+    EyeMultiProperty* pRows = GetMaterialListProperty(pLeaves, CBatchedLeafNode::eType);
+    ASSERT_NE(pRows, nullptr);
+    if (pRows->GetRowCount() == 0)
+    {
+        // The program's application makes the rows' curve cells.
+        CBatchedLeafTestApp cCells;
+        pRows->AddRow();
+    }
+    ASSERT_EQ(pRows->GetRowCount(), 1u);
+    pLeaves->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_NE(pLeaves->m_pBatchedNode, nullptr);
+    const int32_t nLeaves = pLeaves->m_pBatchedNode->CountBatchedLeaves();
+    ASSERT_GT(nLeaves, 0) << static_cast<CBatchedLeafNode*>(pLeaves->m_pBatchedNode)->m_vLeafTypes.size()
+                          << " types, "
+                          << static_cast<CBatchedLeafNode*>(pLeaves->m_pBatchedNode)->m_vBatches.size()
+                          << " batches, " << pTrunk->GetNodes().size() << " trunks";
+
+    const std::string strPath = Path("batched.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    const std::string strText = ReadDocumentText(strPath);
+    // The generator names its batched node's kind and nothing more: the element is empty.
+    const size_t nAt = strText.find("<Batched");
+    ASSERT_NE(nAt, std::string::npos);
+    const size_t nEnd = strText.find('>', nAt);
+    ASSERT_NE(nEnd, std::string::npos);
+    EXPECT_EQ(strText[nEnd - 1], '/') << strText.substr(nAt, 200);
+
+    // Reopened, the leaves are generated again from the generator's properties.
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    {
+        // The rows' curve cells are made again while the file is read.
+        CBatchedLeafTestApp cCells;
+        ASSERT_TRUE(rCopy.Open(strPath, false));
+    }
+    rCopy.m_cTreeModel.MarkAllDirty();
+    ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+    m_pApp->m_pDocument = m_pDocument.get();
+    int32_t nReopened = -1;
+    for (CGenerator* pGenerator : rCopy.m_cTreeModel.m_vGenerators)
+        if (pGenerator->m_pBatchedNode != nullptr)
+            nReopened = pGenerator->m_pBatchedNode->CountBatchedLeaves();
+    EXPECT_EQ(nReopened, nLeaves);
+}
