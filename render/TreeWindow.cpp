@@ -7,7 +7,6 @@
 #include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
 #include "render/3dDisplaySystem.h"
-#include "render/Projection.h"
 
 #include <algorithm>
 
@@ -104,6 +103,12 @@ void CTreeWindow::Compute()
         m_cTreeModel.MarkAllDirty();
         RequestRedraw();
     }
+    if (Modified(ePropBackgroundImage))
+    {
+        // An empty image drops the current one at the next frame.
+        const std::string strImage = m_vProperties[ePropBackgroundImage]->GetString();
+        m_p3dDisplaySystem->m_strPendingImage = strImage.empty() ? std::string("-*-") : strImage;
+    }
     if (Modified(ePropShowOverlay))
         m_vProperties[ePropReportVertices]->SetEditable(m_vProperties[ePropShowOverlay]->GetBool());
 
@@ -166,6 +171,10 @@ void CTreeWindow::Render()
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     const std::array<float, 4> afBackground = GetBackgroundColor();
     rSystem.SetBackgroundColor(afBackground.data());
+    rSystem.m_nBackgroundStyle = m_vProperties[ePropBackgroundStyle]->GetInt();
+    rSystem.SetPanoramaAdjustments(float(m_vProperties[ePropPanoramaContrast]->GetReal()),
+                                   float(m_vProperties[ePropPanoramaBrightness]->GetReal()),
+                                   float(m_vProperties[ePropPanoramaRotation]->GetReal()));
     if (m_cTreeModel.m_bRenderModesDirty)
         m_cTreeModel.BuildRenderModeShaders();
     const bool bFirstCompute = !m_cTreeModel.m_bHasComputed;
@@ -179,60 +188,33 @@ void CTreeWindow::Render()
     m_bRedrawPending = false;
 }
 
-namespace
-{
-// The active view's projection and the mouse position in its own pixels.
-CProjection* ActiveProjection(C3dDisplaySystem& rSystem, const EyeMouseState& cMouse, int32_t& x, int32_t& y)
-{
-    x = cMouse.GetX();
-    y = cMouse.GetY();
-    rSystem.ConvertMouseToProjectionCoordinates(cMouse, x, y);
-    return rSystem.GetProjection(rSystem.m_nActiveView);
-}
-} // namespace
-
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
-    if (pProjection->m_bLocked)
-        return;
-    if (pMouse->GetMode() == 0)
-        pProjection->OnLeftDown(x, y, pMouse, true);
-    else if (pMouse->GetMode() == 1)
-        pProjection->OnMiddleDown(x, y, pMouse, true);
+    m_p3dDisplaySystem->OnMouseDown(pMouse);
 }
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
-    if (pMouse->GetMode() == 0)
-        pProjection->OnLeftUp(x, y, pMouse, true);
-    else if (pMouse->GetMode() == 1)
-        pProjection->OnMiddleUp(x, y, pMouse, true);
-    RequestRedraw();
+    m_p3dDisplaySystem->OnMouseUp(pMouse);
+}
+
+void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
+{
+    m_p3dDisplaySystem->OnMouseDoubleClick(pMouse);
 }
 
 void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
-    if (pProjection->m_bLocked)
-        return;
-    pProjection->OnWheel(x, y, int16_t(std::clamp(nDelta, -32768, 32767)), pMouse, true);
-    RequestRedraw();
+    m_p3dDisplaySystem->OnMouseWheel(pMouse, int16_t(std::clamp(nDelta, -32768, 32767)));
 }
 
-bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*)
+bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
-    if (pProjection->m_bLocked)
-        return false;
-    bool bHandled = false;
-    pProjection->OnMouseMove(x, y, vDelta.x, vDelta.y, pMouse, true, bHandled);
-    return bHandled;
+    bool bJump = false;
+    const bool bRedraw = m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+    if (bJump && pResetReference != nullptr)
+        *pResetReference = true;
+    return bRedraw;
 }
 
 void CTreeWindow::SetSize(int32_t nWidth, int32_t nHeight)

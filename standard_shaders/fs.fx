@@ -21,6 +21,7 @@ varying vec3 v_vBinormal;
 varying vec3 v_vTangent;
 varying vec4 v_vTexCoords;
 varying vec4 v_vColor;
+varying vec4 v_vPickIndex;
 varying vec4 v_vShadowCoord;
 varying float v_fAmbientOcclusion;
 varying float v_fEyeDistance;
@@ -121,7 +122,9 @@ void main()
 float fAlpha = HasColorMap() > 0.5 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
 if (fAlpha < 0.1)
 discard;
-gl_FragColor = vec4(1.0);
+// Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.
+vec4 vPick = DrawColor();
+gl_FragColor = all(greaterThanEqual(vPick, vec4(1.0))) ? v_vPickIndex : vPick;
 #elif defined(SHADER_SOLID) || defined(SHADER_VTF_CHECK)
 gl_FragColor = DrawColor();
 #elif defined(SHADER_ENVIRONMENT)
