@@ -178,6 +178,11 @@ class C3dDisplaySystem
     void BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox);
     const EyeMouseState& GetMouseState() const { return m_cMouse; }
 
+    // The views in the window's record: clip planes, projection kinds, grids, projections and the
+    // active view. Loading replaces the projections unless an undo snapshot is being restored.
+    void Save(class EyeMasterXMLInterface* pXml);
+    void Load(class EyeMasterXMLInterface* pXml);
+
     // Background: the pending image, the constants of the background program and its drawing.
     void LoadEnvironmentMap(CProjection* pProjection);
     void DrawBackground(CProjection* pProjection);

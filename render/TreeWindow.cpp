@@ -73,6 +73,7 @@ void CTreeWindow::Save(EyeMasterXMLInterface* pXml)
     if (pXml == nullptr)
         return;
     CTreeDocument::Save(pXml);
+    m_p3dDisplaySystem->Save(pXml);
     pXml->WriteBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
     pXml->WriteBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
     pXml->WriteInt("RestoreExtras", m_nRememberedExtras);
@@ -83,6 +84,7 @@ void CTreeWindow::Load(EyeMasterXMLInterface* pXml)
     if (pXml == nullptr)
         return;
     CTreeDocument::Load(pXml);
+    m_p3dDisplaySystem->Load(pXml);
     m_bRememberedLowDetailNav = pXml->ReadBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
     m_bRememberedDegradation = pXml->ReadBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
     m_nRememberedExtras = pXml->ReadInt("RestoreExtras", m_nRememberedExtras);
