@@ -9,6 +9,7 @@
 
 #include "eye/EyeMath.h"
 #include "eye/EyeMouseState.h"
+#include "render/ScreenSpaceTranslation.h"
 
 #include <array>
 #include <cstdint>
@@ -177,6 +178,9 @@ class C3dDisplaySystem
     // Selects the objects (and their parts) that lie strictly inside the box.
     void BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox);
     const EyeMouseState& GetMouseState() const { return m_cMouse; }
+    // Starts dragging the pressed scene object (with the other selected forces) in the plane facing
+    // the viewer; lights, the wind object, geometry forces and unselected forces stop the mover.
+    void BeginSceneObjectDrag(EyeDisplayObject* pPicked);
 
     // The views in the window's record: clip planes, projection kinds, grids, projections and the
     // active view. Loading replaces the projections unless an undo snapshot is being restored.
@@ -293,6 +297,9 @@ class C3dDisplaySystem
     std::function<void(int32_t)> m_fnSetCursor;
     // The owner's space navigation (Space held in the tree window).
     std::function<bool()> m_fnIsSpaceNavigation;
+
+    // Moves pressed scene objects with the mouse.
+    CScreenSpaceTranslation m_cSceneObjectMover;
 
     // Pick results.
     EyeDisplayObject* m_pPickedObject = nullptr;

@@ -7,6 +7,10 @@
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/NodeForce.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "render/Projection.h"
 
 #include <cmath>
@@ -112,6 +116,35 @@ void C3dDisplaySystem::BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cP
     }
     for (EyeDisplayObject* pChild : pObject->GetChildren())
         BoxSelect(pChild, cWorld, cBox);
+}
+
+void C3dDisplaySystem::BeginSceneObjectDrag(EyeDisplayObject* pPicked)
+{
+    auto IsMovableForce = [](EyeDisplayObject* pObject)
+    {
+        CForceObject* pForce = dynamic_cast<CForceObject*>(pObject);
+        return pForce != nullptr && pForce->IsSelected() && pForce->GetForceType() != c_nForceTypeGeometry;
+    };
+    bool bDrag = false;
+    if (pPicked != nullptr)
+    {
+        if (dynamic_cast<CForceObject*>(pPicked) != nullptr)
+            bDrag = IsMovableForce(pPicked);
+        else
+            bDrag = dynamic_cast<CFan*>(pPicked) == nullptr && dynamic_cast<EyeLight*>(pPicked) == nullptr;
+    }
+    if (!bDrag)
+    {
+        m_cSceneObjectMover.Clear();
+        return;
+    }
+    std::vector<EyeDisplayObject*> vObjects = {pPicked};
+    for (EyeDisplayObject* pRoot : m_vRootObjects)
+        if (pRoot != pPicked && IsMovableForce(pRoot))
+            vObjects.push_back(pRoot);
+    const CProjection* pProjection = m_apProjections[m_nActiveView];
+    m_cSceneObjectMover.Begin(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY,
+                              m_fPickedDepth, vObjects);
 }
 
 void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
@@ -226,6 +259,7 @@ bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
         pProjection->OnMiddleUp(x, y, pMouse, true);
     }
     RequestRedraw();
+    m_cSceneObjectMover.Clear();
     m_bSuppressClickSelection = false;
     return false;
 }
@@ -271,7 +305,15 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
     else if (bLeft || bMiddle || bRight)
     {
         const bool bRightGesture = bRight && AppQuery(&EyeSysApp::IsNavigationModifierDown);
-        if ((bLeft || bMiddle || bRightGesture) && DetachCameraView())
+        if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
+        {
+            // A pressed scene object follows the mouse instead of the camera moving.
+            pProjection->SetMousePosition(x, y);
+            m_cSceneObjectMover.Drag(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY);
+            if (m_cSceneObjectMover.m_bActive)
+                m_bClickWithoutDrag = false;
+        }
+        else if ((bLeft || bMiddle || bRightGesture) && DetachCameraView())
         {
             // The view may have become a perspective view of its own.
             pProjection = m_apProjections[m_nActiveView];

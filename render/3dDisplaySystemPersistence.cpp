@@ -55,6 +55,13 @@ void C3dDisplaySystem::Load(EyeMasterXMLInterface* pXml)
         else
             EyePrintf(g_pSysApp, "<error>%s", strText.c_str());
     };
+    // A document written without views (an older or batch-made model file) keeps the current views
+    // silently; only a record that is there but incomplete is reported.
+    const char* const aszMarks[] = {"Near_Clip", "Projection_Types", "Current_Projection"};
+    const char* aszTexts[3] = {nullptr, nullptr, nullptr};
+    pXml->FindChildTexts(aszMarks, aszTexts, 3);
+    if (aszTexts[0] == nullptr && aszTexts[1] == nullptr && aszTexts[2] == nullptr)
+        return;
     m_fAutomaticNear = pXml->ReadFloat("Near_Clip", 0.1f);
     m_fAutomaticFar = pXml->ReadFloat("Far_Clip", 100.0f);
     if (!IsRestoringUndo())

@@ -221,6 +221,7 @@ void C3dDisplaySystem::PickPass()
         EyeDisplaySystem::WindowToViewport(m_cMouse.GetX(), m_cMouse.GetY(), m_nPickX, m_nPickY);
         ScenePick({});
         pState->m_bPickRender = true;
+        BeginSceneObjectDrag(m_pPickedObject);
         break;
     case ePickSpacePress:
         ScenePick({});

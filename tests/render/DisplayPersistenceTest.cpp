@@ -82,8 +82,10 @@ TEST(DisplayPersistenceTest, MissingAndUnusualPartsOfTheRecord)
         std::vector<std::string> vReports;
     };
     const SCase aCases[] = {
-        {"nothing at all",
-         "<Window/>",
+        // A model file written without views keeps the window's views and says nothing.
+        {"no views in the document", "<Window><Other>1</Other></Window>", {1, 2, 0, 3}, 2, {}},
+        {"only the clip planes",
+         "<Window><Near_Clip>0.1</Near_Clip></Window>",
          {1, 2, 0, 3},
          2,
          {"Failed to locate node 'Projection_Types'", "Failed to locate node 'Grid_Upper_Left'",
@@ -99,7 +101,7 @@ TEST(DisplayPersistenceTest, MissingAndUnusualPartsOfTheRecord)
          "<Current_Projection>9</Current_Projection></Window>",
          {3, 2, 0, 3},
          2,
-         {}},
+         {"Failed to locate node 'Grid_Upper_Left'"}},
     };
     for (const SCase& c : aCases)
     {
@@ -115,5 +117,7 @@ TEST(DisplayPersistenceTest, MissingAndUnusualPartsOfTheRecord)
         EXPECT_FLOAT_EQ(cSystem.m_fAutomaticFar, 100.0f);
         for (const std::string& strReport : c.vReports)
             EXPECT_NE(cOutput.Text().find(strReport + "\n"), std::string::npos) << strReport;
+        if (c.vReports.empty())
+            EXPECT_EQ(cOutput.Text().find("Failed to locate"), std::string::npos) << cOutput.Text();
     }
 }

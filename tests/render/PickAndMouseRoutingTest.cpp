@@ -4,6 +4,7 @@
 
 #include "app/NavigationGestures.h"
 #include "eye/Eye3dCamera.h"
+#include "eye/EyeGrid.h"
 #include "eye/EyeMouseState.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
@@ -14,6 +15,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/TestEnvironment.h"
 
 #include <GL/glu.h>
 
@@ -394,4 +396,70 @@ TEST_F(TreePickTest, ClickOnTheTrunkPicksItsGeneratorAndNode)
     EXPECT_FALSE(pSystem->m_bPivotValid);
     EXPECT_EQ(rModel.m_pRayCastTarget, nullptr);
 }
+
+// A scene object drawn as the default cube from -1 to 1.
+class CPressedCube : public EyeDisplayObject
+{
+  public:
+    CPressedCube() { CreateTransformProperties(true, false, false); }
+    EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0c3, 0x5, 0x6, {1, 1, 2, 3, 5, 8, 13, 21}}; }
+    std::string GetClassName() const override { return "PressedCube"; }
+};
 } // namespace
+
+TEST_F(CGLTest, PressOnASceneObjectDragsItInsteadOfTheCamera)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    CPressedCube cCube;
+    cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    cSystem.AddObject(&cCube);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_ONE);
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.ZoomAll();
+    cSystem.DrawFrame();
+    const SViewState* pState = cSystem.GetActiveViewState();
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    const SCameraPose sCamera = PoseOf(cSystem.GetActiveCamera());
+
+    // The press asks the next frame for the scene object under the mouse, which starts the drag.
+    pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(float(int(x)), float(int(y)), 0);
+    cSystem.OnMouseDown(&cDown);
+    ASSERT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickSceneObjectPress);
+    cSystem.DrawFrame();
+    EXPECT_EQ(cSystem.m_pPickedObject, &cCube);
+    ASSERT_TRUE(cSystem.m_cSceneObjectMover.m_bActive);
+
+    // Dragging moves the cube across the view; the camera stays.
+    EyeMouseState cMove = RoutedMouse(float(int(x) + 10), float(int(y)), 4);
+    bool bJump = false;
+    cSystem.OnMouseMove(&cMove, 10, 0, bJump, 1.0f);
+    const EyeVec3 vMoved = cCube.GetTranslation();
+    EXPECT_GT(vMoved.Length(), 0.01f);
+    EXPECT_NEAR(vMoved.Dot(sCamera.vForward), 0.0f, 1e-3f) << "in the plane facing the viewer";
+    EXPECT_STREQ(EffectName(ClassifyMotion(sCamera, PoseOf(cSystem.GetActiveCamera()))), "none");
+
+    // The release ends the drag; the next press on empty space moves the camera again.
+    pApp->Hold(false, false, false);
+    cSystem.OnMouseUp(&cMove);
+    EXPECT_FALSE(cSystem.m_cSceneObjectMover.m_bActive);
+    pApp->Hold(true, false, false);
+    EyeMouseState cEmpty = RoutedMouse(2, 2, 0);
+    cSystem.OnMouseDown(&cEmpty);
+    cSystem.DrawFrame();
+    EXPECT_EQ(cSystem.m_pPickedObject, nullptr);
+    EXPECT_FALSE(cSystem.m_cSceneObjectMover.m_bActive);
+    EyeMouseState cRotate = RoutedMouse(12, 2, 4);
+    cSystem.OnMouseMove(&cRotate, 10, 0, bJump, 1.0f);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sCamera, PoseOf(cSystem.GetActiveCamera()))), "rotate");
+    pApp->Hold(false, false, false);
+    cSystem.OnMouseUp(&cRotate);
+    cSystem.RemoveObject(&cCube);
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}

@@ -3,6 +3,8 @@
 
 #include "render/TextureStreamer.h"
 
+#include "assets/Assets.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -391,5 +393,21 @@ TEST_F(TextureStreamerQueueTest, FinishedTextureReachesTheGuiThreadAsASignal)
     EXPECT_EQ(nSignals, 0) << "delivered on the worker thread";
     QCoreApplication::processEvents();
     EXPECT_EQ(nSignals, 1);
+}
+
+TEST_F(TextureStreamerQueueTest, AssetLibraryJoinsItsLoaderBeforeItGoesAway)
+{
+    auto pModel = std::make_unique<CTreeModel>();
+    ASSERT_NE(pModel->GetAssets(), nullptr);
+    CTextureStreamer* pStreamer = pModel->GetAssets()->GetTextureStreamer();
+    ASSERT_NE(pStreamer, nullptr);
+    bool bFinished = false;
+    QObject::connect(pStreamer, &QThread::finished, pStreamer, [&bFinished] { bFinished = true; },
+                     Qt::DirectConnection);
+    QueueBusyRequest(*pStreamer);
+    ASSERT_TRUE(pStreamer->isRunning());
+    // The model (and with it the window and its context) goes away only after the worker ended.
+    pModel.reset();
+    EXPECT_TRUE(bFinished);
 }
 } // namespace
