@@ -463,3 +463,77 @@ TEST_F(CGLTest, PressOnASceneObjectDragsItInsteadOfTheCamera)
     cSystem.ReleaseGraphics();
     C3dDisplaySystem::ReleasePickTarget();
 }
+
+TEST_F(CGLTest, SelectClicksOnASceneObjectFollowTheModifiers)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    struct SCase
+    {
+        const char* szName;
+        int32_t nLayout;
+        bool bSelectedBefore, bShift, bAlt, bOnCube;
+        bool bSelectedAfter, bClicked, bPivot;
+    };
+    const SCase aCases[] = {
+        {"plain click", LO_ONE, false, false, false, true, true, true, true},
+        {"plain click in the four-view layout", LO_FOUR, false, false, false, true, true, true, true},
+        // Shift adds to the selection without making the object the clicked one.
+        {"Shift click", LO_ONE, false, true, false, true, true, false, true},
+        // Alt toggles: a selected object is deselected.
+        {"Alt click on a selected object", LO_ONE, true, false, true, true, false, false, false},
+        {"Alt click on an unselected object", LO_ONE, false, false, true, true, true, false, true},
+        // Empty space deselects everything.
+        {"click on empty space", LO_ONE, true, false, false, false, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        C3dDisplaySystem cSystem(nullptr);
+        CPressedCube cCube;
+        cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+        cSystem.AddObject(&cCube);
+        cSystem.Resize(96, 72);
+        cSystem.SetLayout(c.nLayout);
+        for (int v = 0; v < 4; ++v)
+            cSystem.GetGrid(v)->SetEnableRendering(false);
+        cSystem.ZoomAll();
+        cSystem.DrawFrame();
+        cCube.SetSelected(c.bSelectedBefore);
+        // The cube's centre in window pixels (the view's viewport places it in the window).
+        const SViewState* pState = cSystem.GetViewState(2);
+        double x = 2, y = 2, z = 0;
+        if (c.bOnCube)
+            ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x,
+                                 &y, &z),
+                      GL_TRUE);
+        else if (c.nLayout == LO_FOUR)
+            x = 94, y = 70;
+        SNavigationInput& s = pApp->m_sInput;
+        s = SNavigationInput();
+        s.m_bShift = c.bShift;
+        s.m_bAlt = c.bAlt;
+        // Alt with the left button navigates in the default scheme; Maya's scheme leaves it a click.
+        s.m_nControlScheme = 1;
+        pApp->Hold(true, false, false);
+        EyeMouseState cMouse = RoutedMouse(float(int(x)), float(int(y)), 0);
+        cSystem.OnMouseDown(&cMouse);
+        EXPECT_EQ(cSystem.m_nActiveView, 2);
+        pApp->Hold(false, false, false);
+        cSystem.OnMouseUp(&cMouse);
+        ASSERT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickSelect);
+        cSystem.DrawFrame();
+        EXPECT_EQ(cSystem.m_nPickRequest, 0);
+        EXPECT_EQ(cCube.IsSelected(), c.bSelectedAfter);
+        EXPECT_EQ(cSystem.m_pClickedObject == &cCube, c.bClicked);
+        EXPECT_EQ(cSystem.m_bPivotValid, c.bPivot);
+        if (c.bPivot)
+        {
+            // The pivot lies on the cube's surface facing the camera.
+            const EyeVec3 p = cSystem.m_vPivot;
+            EXPECT_NEAR(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}), 1.0f, 0.05f);
+        }
+        cSystem.RemoveObject(&cCube);
+        cSystem.ReleaseGraphics();
+    }
+    C3dDisplaySystem::ReleasePickTarget();
+}
