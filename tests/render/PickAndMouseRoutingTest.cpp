@@ -292,6 +292,43 @@ TEST_F(MouseRoutingTest, SplittersAndMiddleDoubleClickChangeTheLayout)
     EXPECT_EQ(m_pSystem->m_nActiveView, 2);
 }
 
+TEST_F(MouseRoutingTest, SplitterHitsAndCursorsPerLayout)
+{
+    // 400 x 300 with the splitters in the middle (200, 150) and a border half-width of 2.
+    struct SCase
+    {
+        int32_t nLayout;
+        int x, y;
+        bool bHit;
+        int32_t nMode, nCursor;
+    };
+    const SCase aCases[] = {
+        {LO_FOUR, 200, 150, true, 0, -1},  // the crossing: both, size-all
+        {LO_FOUR, 202, 20, true, 2, 12},   // the vertical line: horizontal split cursor
+        {LO_FOUR, 20, 152, true, 1, 11},   // the horizontal line: vertical split cursor
+        {LO_FOUR, 20, 148, false, 3, 0},   // just below the band (y > Y - b)
+        {LO_FOUR, 203, 20, false, 3, 0},
+        {LO_TWO_HORIZONTAL, 200, 151, true, 1, 11},
+        {LO_TWO_HORIZONTAL, 200, 20, false, 3, 0},
+        {LO_TWO_VERTICAL, 199, 20, true, 2, 12},
+        {LO_ONE, 200, 150, false, 4, 0},   // one view has no splitter and leaves the mode alone
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nLayout) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        m_pSystem->SetLayout(c.nLayout);
+        m_pSystem->m_nSplitterDragMode = 4;
+        m_pSystem->m_nCursorShape = 0;
+        const EyeMouseState cMouse = RoutedMouse(float(c.x), float(c.y), 4);
+        // A test-only call sets the cursor but not the mode.
+        EXPECT_EQ(m_pSystem->TestSplitter(cMouse, true), c.bHit);
+        EXPECT_EQ(m_pSystem->m_nSplitterDragMode, 4);
+        EXPECT_EQ(m_pSystem->m_nCursorShape, c.nCursor);
+        EXPECT_EQ(m_pSystem->TestSplitter(cMouse, false), c.bHit);
+        EXPECT_EQ(m_pSystem->m_nSplitterDragMode, c.nMode);
+    }
+}
+
 // A computed sample in a tree window, drawn offscreen; clicks go through the window's mouse input.
 class TreePickTest : public ::testing::Test
 {
