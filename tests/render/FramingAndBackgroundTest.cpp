@@ -445,3 +445,48 @@ TEST(ViewBackgroundTest, TreeWindowShowsTheChosenBackground)
         EXPECT_NEAR(cPixel.blue(), c.cExpected.blue(), 8);
     }
 }
+
+TEST(FramingTest, SceneCamerasByHandleMouseRayAndDoubleClickFraming)
+{
+    CScopedShaderApp cApp;
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_nWidth = 320;
+    cSystem.m_nHeight = 240;
+    C3dCamera cFirst, cSecond;
+    cSystem.AddObject(&cFirst);
+    cSystem.AddObject(&cSecond);
+    // Handles count the scene cameras in order.
+    cSystem.SetCameraByPointer(1);
+    EXPECT_EQ(cSystem.GetActiveProjectionKind(), eProjectionCamera);
+    EXPECT_EQ(cSystem.GetActiveCamera(), &cSecond);
+    // Kind 4 without a camera while a camera view is shown keeps it.
+    CProjection* pCameraView = cSystem.GetProjection(cSystem.m_nActiveView);
+    cSystem.SetProjectionType(eProjectionCamera, nullptr, nullptr);
+    EXPECT_EQ(cSystem.GetProjection(cSystem.m_nActiveView), pCameraView);
+    cSystem.SetProjectionType(eProjectionPerspective, nullptr, nullptr);
+    cSystem.RemoveObject(&cFirst);
+    cSystem.RemoveObject(&cSecond);
+
+    // A view whose matrices cannot be inverted gives the fallback ray and a warning.
+    float afNear[3] = {}, afFar[3] = {};
+    {
+        CCapturedOutput cOutput(false);
+        cSystem.GetMouseRay(afNear, afFar);
+        EXPECT_EQ(cOutput.Text(), "<warning> Failed to compute automatic force location\n");
+        EXPECT_EQ(EyeVec3(afNear[0], afNear[1], afNear[2]), EyeVec3(0, -10, 0));
+        EXPECT_EQ(EyeVec3(afFar[0], afFar[1], afFar[2]), EyeVec3(0, 10, 0));
+    }
+
+    // A left double click without a pivot frames the active view again.
+    EyeMouseState cMouse;
+    cMouse.SetPosition(EyeVec2(100, 100));
+    cSystem.ZoomAll();
+    Eye3dCamera* pCamera = cSystem.GetActiveCamera();
+    const EyeVec3 vFramed = FramingCameraPosition(pCamera);
+    cSystem.OnMouseWheel(&cMouse, 480);
+    ASSERT_GT((FramingCameraPosition(pCamera) - vFramed).Length(), 1e-3f);
+    cMouse.SetMode(0);
+    cSystem.m_bPivotValid = false;
+    cSystem.OnMouseDoubleClick(&cMouse);
+    EXPECT_NEAR((FramingCameraPosition(pCamera) - vFramed).Length(), 0.0f, 1e-3f);
+}
