@@ -1,5 +1,7 @@
 // Construction, docks, closing and destruction of the main window.
 #include "app/MainWindow.h"
+
+#include "app/Analytics.h"
 #include "app/MainWindowForm.h"
 #include "app/ModelFileNames.h"
 #include "app/TextFormat.h"
@@ -79,6 +81,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
 
     m_cTimer.Start();
     m_strAppFolder = QCoreApplication::applicationDirPath().toStdString();
+    // Batch runs leave the settings store untouched, so they make no installation identifier.
+    if (!m_bBatchMode)
+        InstallAnalyticsReporter(this);
 
     if (!m_bBatchMode)
         BuildInteractive();

@@ -229,6 +229,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
 
   public slots:
     void OnIdle();
+    // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
+    void ReportLaunch();
     void OnIdleDraw();
     void SlotRearrangeTab(int nFrom, int nTo);
     void DockingBarsChanged(bool bVisible);
@@ -306,6 +308,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool m_bStatusPending = false;
     bool m_bLayoutReset = false;
     bool m_bAutosaving = false;
+    // The start-of-work usage report goes out at the first idle pass with a tree window.
+    bool m_bLaunchReportDue = true;
     bool m_bImageDialogRunning = false; // an image, photo or file dialog runs: idle passes do nothing
     QPointer<QTabBar> m_pPendingTabBar;
     bool m_bMeshPaneRefreshPending = false;

@@ -184,6 +184,15 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     if (m_pBatchTreeWindow == nullptr)
         return false;
     CTreeModel& rModel = m_pBatchTreeWindow->m_cTreeModel;
+    // The batch tree draws nowhere, but its export renders with the model's shaders: they are built in
+    // the off-screen context first. A failed build has printed its error and ends the run as failed.
+    if (!MakeSharedGLContextCurrent())
+    {
+        EyePrintf(this, "<error>Unable to create an OpenGL context for the export.\n");
+        return false;
+    }
+    if (!rModel.PrepareBatchExport(m_pBatchTreeWindow))
+        return false;
     CTreeGeometryExporter* pExporter = bGame ? FindGameExporter(strFile) : FindExporter(strFile);
     if (pExporter == nullptr)
     {
@@ -197,21 +206,6 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         std::fflush(stdout);
         return false;
     }
-    // The batch tree draws nowhere, but its export renders with the model's shaders: they are built in
-    // the off-screen context first. A failed build has printed its error and ends the run as failed.
-    if (EyeProperty* pTransparency = m_pBatchTreeWindow->GetWindowProperty(CTreeWindow::ePropTransparency))
-        rModel.m_nTransparencyStyle = pTransparency->GetInt();
-    if (!MakeSharedGLContextCurrent())
-    {
-        EyePrintf(this, "<error>Unable to create an OpenGL context for the export.\n");
-        return false;
-    }
-    if (!rModel.BuildRenderModeShaders())
-        return false;
-    rModel.ResetWindSimulation(true);
-    // The batch tree is computed completely before it is exported.
-    rModel.MarkAllDirty();
-    rModel.ComputeModel();
 
     SExportOptions sOptions;
     if (!strOptionsFilename.empty())

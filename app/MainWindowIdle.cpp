@@ -1,5 +1,6 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
+#include "export/ExportManager.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include <QApplication>
@@ -98,7 +99,8 @@ void MainWindow::ScheduledPropertyBarRedraw()
 
 void MainWindow::OnIdle()
 {
-    if (m_bConstructing || m_bClosing || m_bImageDialogRunning)
+    // A running export processes events for its progress window: nothing may compute meanwhile.
+    if (m_bConstructing || m_bClosing || m_bImageDialogRunning || CExportManager::Instance()->IsProgressVisible())
         return;
 
     // The mesh pane's refresh is consumed here; the pane keeps no view yet.
@@ -126,13 +128,18 @@ void MainWindow::OnIdle()
         if (pTreeWindow->HasPendingUndo())
             UpdateActions();
         pTreeWindow->FlushPendingUndo();
-        bTreeAnimates = pTreeWindow->IsAnimating();
+        bTreeAnimates = pTreeWindow->Animate();
         // No computing while the camera is dragged. The active view is the current sub-window's, so
         // its context is made current directly instead of being looked up again.
         if (!IsNavigating(0) && !IsNavigating(1))
         {
             pView->makeCurrent();
             pTreeWindow->m_cTreeModel.IdleStep(false);
+        }
+        if (m_bLaunchReportDue)
+        {
+            m_bLaunchReportDue = false;
+            ReportLaunch();
         }
     }
     else
@@ -205,7 +212,7 @@ void MainWindow::OnIdleDraw()
     bool bTreeAnimates = false;
     bool bOthersAnimate = false;
     if (pTreeWindow != nullptr)
-        bTreeAnimates = pTreeWindow->IsAnimating();
+        bTreeAnimates = pTreeWindow->Animate();
     else
         bOthersAnimate = AnimateAllTreeWindows();
     if ((m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates) &&

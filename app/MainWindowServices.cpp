@@ -2,6 +2,8 @@
 // Services that act on parts of a tree window the program does not have yet (its 3D display system,
 // edit modes, manipulators, panes) answer as EyeSysApp does; those are not overridden here.
 #include "app/MainWindow.h"
+#include "app/Analytics.h"
+#include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
 #include "eye/EyePropertyContainer.h"
@@ -637,4 +639,18 @@ RTCDeviceTy* MainWindow::GetRayTracingDevice()
 bool MainWindow::UseBackgroundComputing()
 {
     return m_sPreferences.m_bUseBackgroundComputing;
+}
+
+void MainWindow::ReportLaunch()
+{
+    std::string strVendor;
+    std::string strRenderer;
+    if (MakeSharedGLContextCurrent())
+    {
+        if (const GLubyte* pVendor = glGetString(GL_VENDOR))
+            strVendor = reinterpret_cast<const char*>(pVendor);
+        if (const GLubyte* pRenderer = glGetString(GL_RENDERER))
+            strRenderer = reinterpret_cast<const char*>(pRenderer);
+    }
+    CAnalytics::Instance(this)->SendLaunchReport(strVendor, strRenderer);
 }

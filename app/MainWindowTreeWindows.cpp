@@ -58,7 +58,7 @@ bool MainWindow::AnimateAllTreeWindows()
     for (QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
     {
         if (CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow))
-            bAnimates = pTreeWindow->IsAnimating() || bAnimates;
+            bAnimates = pTreeWindow->Animate() || bAnimates;
     }
     return bAnimates;
 }

@@ -5,6 +5,7 @@
 #include "bench/BenchApp.h"
 #include "export/ExportManager.h"
 #include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ void BM_OpenSample(benchmark::State& state)
     {
         CTreeDocument cDocument;
         pApp->m_pDocument = &cDocument;
-        if (!cDocument.Open(strSample, true))
+        if (!cDocument.Open(strSample, false))
             state.SkipWithError("the sample did not open");
         pApp->m_pDocument = nullptr;
     }
@@ -70,12 +71,16 @@ void BM_ComputeSample(benchmark::State& state)
     CBenchApp* pApp = static_cast<CBenchApp*>(g_pSysApp);
     CTreeDocument cDocument;
     pApp->m_pDocument = &cDocument;
-    cDocument.Open(LargestSample().toStdString(), true);
+    cDocument.Open(LargestSample().toStdString(), false);
     for (auto _ : state)
     {
         cDocument.m_cTreeModel.MarkAllDirty();
         cDocument.m_cTreeModel.ComputeModel();
     }
+    size_t uiNodes = 0;
+    for (CGenerator* pGenerator : cDocument.m_cTreeModel.m_vGenerators)
+        uiNodes += pGenerator->GetNodes().size();
+    state.counters["nodes"] = static_cast<double>(uiNodes);
     pApp->m_pDocument = nullptr;
 }
 BENCHMARK(BM_ComputeSample)->Unit(benchmark::kMillisecond);
@@ -86,7 +91,7 @@ void BM_WriteObj(benchmark::State& state)
     QTemporaryDir cFolder;
     CTreeDocument cDocument;
     pApp->m_pDocument = &cDocument;
-    cDocument.Open(LargestSample().toStdString(), true);
+    cDocument.Open(LargestSample().toStdString(), false);
     cDocument.m_cTreeModel.MarkAllDirty();
     cDocument.m_cTreeModel.ComputeModel();
     pApp->m_pDocument = nullptr;
@@ -97,6 +102,7 @@ void BM_WriteObj(benchmark::State& state)
                                                     cFolder.filePath("tree.obj"), mapAdjustments))
             state.SkipWithError("the export failed");
     }
+    state.counters["obj_bytes"] = static_cast<double>(QFileInfo(cFolder.filePath("tree.obj")).size());
 }
 BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,10 +1,13 @@
 #include "export/ExportManager.h"
 
+#include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/TreeModel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <cstdio>
 #include <sstream>
@@ -29,6 +32,23 @@ CExportManager* CExportManager::Instance()
     return g_pExportManager;
 }
 
+QWidget* CExportManager::FindMainWindow()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return nullptr;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(pWidget) != nullptr)
+            return pWidget;
+    return nullptr;
+}
+
+CExportProgressDialog* CExportManager::GetProgressDialog()
+{
+    if (m_pProgressDialog.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+        m_pProgressDialog = new CExportProgressDialog(FindMainWindow());
+    return m_pProgressDialog.data();
+}
+
 bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                                 TAtlasAdjustments& /*rAdjustments*/)
 {
@@ -37,6 +57,13 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (bCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    {
+        pDialog->Reset();
+        if (!IsBatchRun())
+            pDialog->show();
+        pDialog->SetCurrent(0.0f);
+    }
 
     m_pModel = pModel;
     m_pContext = new CExportContext(pModel, sOptions);
@@ -60,15 +87,91 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 
     if (bCursor)
         QApplication::restoreOverrideCursor();
+    const QFileInfo cTarget(strPath);
+    ShowExportSummary({m_pContext}, {cTarget.completeBaseName().toStdString()}, cTarget.absolutePath(),
+                      "." + cTarget.suffix());
     Done();
     return bWritten;
+}
+
+bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
+                                const SExportOptions& sOptions, const QString& strFolder,
+                                const QString& strExtension, const std::string& /*strAtlasName*/,
+                                TAtlasAdjustments& /*rAdjustments*/)
+{
+    m_cProgressTimer.Start();
+    const bool bCursor =
+        !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (bCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    {
+        pDialog->Reset();
+        if (!IsBatchRun())
+            pDialog->show();
+        pDialog->SetCurrent(0.0f);
+        QCoreApplication::processEvents();
+    }
+
+    const size_t uiTrees = std::min(vModels.size(), vNames.size());
+    std::vector<CExportContext*> vContexts;
+    std::vector<QString> vPaths;
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        CExportContext* pContext = new CExportContext(vModels[i], sOptions);
+        vContexts.push_back(pContext);
+        vPaths.push_back(strFolder + "/" + QString::fromStdString(vNames[i]) + strExtension);
+        if (vModels[i] != nullptr)
+            vModels[i]->CollectExportData(*pContext);
+    }
+
+    // One material numbering over all trees; the combined context holds the merged set until the end.
+    CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
+    MergeTreeMaterials(*pCombined, vContexts, sOptions);
+
+    bool bAllWritten = true;
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        m_pModel = vModels[i];
+        m_pContext = vContexts[i];
+        m_strFilename = vPaths[i];
+        bAllWritten = run() && bAllWritten;
+    }
+
+    if (bCursor)
+        QApplication::restoreOverrideCursor();
+    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees), strFolder,
+                      strExtension);
+    for (size_t i = 0; i < uiTrees; ++i)
+    {
+        if (vModels[i] != nullptr &&
+            (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
+            vModels[i]->SetTimelineTime(0);
+        delete vContexts[i];
+    }
+    delete pCombined;
+    m_pContext = nullptr;
+    if (!m_pProgressDialog.isNull())
+        m_pProgressDialog->close();
+    RequestRedraw();
+    return bAllWritten;
 }
 
 bool CExportManager::run()
 {
     const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
-    if (IsProgressVisible() && CheckCancel())
-        return false;
+    if (IsProgressVisible())
+    {
+        m_cProgressTimer.Stop();
+        if (m_cProgressTimer.GetElapsedMilliseconds() > 250.0f)
+        {
+            QCoreApplication::processEvents();
+            m_cProgressTimer.Start();
+        }
+        // A cancelled export says nothing more.
+        if (m_pProgressDialog->m_bCanceled)
+            return false;
+    }
     if (!bResult)
     {
         const QString strText = QString("Something went wrong when exporting\n%1").arg(m_strFilename);
@@ -86,7 +189,20 @@ bool CExportManager::run()
 
 void CExportManager::Done()
 {
+    if (!m_pProgressDialog.isNull())
+        m_pProgressDialog->close();
     m_cExportTimer.Stop();
+    if (m_pContext != nullptr)
+    {
+        // Usage report: the extension, then polygons / seconds / frames.
+        const int nDot = m_strFilename.lastIndexOf('.');
+        const std::string strExtension = nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
+        char szSeconds[32];
+        std::snprintf(szSeconds, sizeof(szSeconds), "%g", static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
+        ReportAnalyticsEvent(m_pContext->m_sOptions.m_bGame ? "game_export" : "export", strExtension,
+                             std::to_string(m_pContext->m_nNumPolygons) + "/" + szSeconds + "/" +
+                                 std::to_string(m_pContext->m_nNumFrames));
+    }
     if (m_pContext != nullptr && m_pModel != nullptr)
     {
         const SExportOptions& o = m_pContext->m_sOptions;
@@ -98,21 +214,43 @@ void CExportManager::Done()
     RequestRedraw();
 }
 
-void CExportManager::SetProgress(const QString& /*strMessage*/, float /*fFraction*/)
+void CExportManager::SetProgress(const QString& strMessage, float fFraction)
 {
-    // Progress shows in the export progress dialog, which only interactive exports open.
+    // Progress shows in the export progress dialog, which only interactive exports open. Reports are
+    // frequent: the dialog repaints and events run only at the first step, on a new message, or
+    // when half a second has passed.
     if (!IsProgressVisible())
         return;
+    CExportProgressDialog* pDialog = m_pProgressDialog.data();
+    const QString strPrevious = pDialog->m_strMessage;
+    const bool bFirstStep = pDialog->m_fCurrent < 1e-5f;
+    pDialog->SetCurrentMessage(strMessage);
+    pDialog->SetCurrent(fFraction);
+    m_cProgressTimer.Stop();
+    if (bFirstStep || m_cProgressTimer.GetElapsedMilliseconds() > 500.0f || strMessage != strPrevious)
+    {
+        pDialog->repaint();
+        QCoreApplication::processEvents();
+        m_cProgressTimer.Start();
+    }
 }
 
 bool CExportManager::CheckCancel()
 {
-    return false;
+    if (!IsProgressVisible())
+        return false;
+    m_cProgressTimer.Stop();
+    if (m_cProgressTimer.GetElapsedMilliseconds() > 250.0f)
+    {
+        QCoreApplication::processEvents();
+        m_cProgressTimer.Start();
+    }
+    return m_pProgressDialog->m_bCanceled;
 }
 
 bool CExportManager::IsProgressVisible() const
 {
-    return false;
+    return !m_pProgressDialog.isNull() && m_pProgressDialog->isVisible();
 }
 
 // ---------------------------------------------------------------------------------------------

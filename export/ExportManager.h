@@ -9,6 +9,7 @@
 #include "eye/EyeTimer.h"
 #include "model/tree/TimelineData.h"
 
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <vector>
 
 class CExportContext;
+class CExportProgressDialog;
+class QWidget;
 class CTreeDocument;
 class CTreeModel;
 struct SExportBatch;
@@ -33,6 +36,11 @@ class CExportManager
     // end of the run. Answers whether the file was written (a cancelled export answers false).
     bool ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                     TAtlasAdjustments& rAdjustments);
+    // Exports several trees together (one file each: folder/name + extension) with one shared
+    // material numbering. Answers whether every file was written.
+    bool ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
+                    const SExportOptions& sOptions, const QString& strFolder, const QString& strExtension,
+                    const std::string& strAtlasName, TAtlasAdjustments& rAdjustments);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();
@@ -45,6 +53,14 @@ class CExportManager
     bool CheckCancel();
     bool IsProgressVisible() const;
     CExportContext* GetContext() const { return m_pContext; }
+    // The progress dialog of interactive exports (made on first use; null without a widget application).
+    CExportProgressDialog* GetProgressDialog();
+    // After an export whose options ask for it (never in batch runs): a dialog listing per file i
+    // (folder/name i + extension, written by context i) its objects, textures, bones and collision objects.
+    void ShowExportSummary(const std::vector<CExportContext*>& vContexts, const std::vector<std::string>& vNames,
+                           const QString& strFolder, const QString& strExtension);
+    // The program's main window, parent of the export dialogs; null without one.
+    static QWidget* FindMainWindow();
     // The document that shows a model (the application installs the lookup); null without one.
     void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup)
     {
@@ -69,6 +85,8 @@ class CExportManager
     QString m_strFilename;
     EyeTimer m_cProgressTimer;
     EyeTimer m_cExportTimer;
+    // Owned by the main window, so it may go away with it.
+    QPointer<CExportProgressDialog> m_pProgressDialog;
     std::function<CTreeDocument*(CTreeModel*)> m_fnFindDocument;
 };
 

@@ -615,6 +615,22 @@ bool IsRestoringUndo()
     return g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo();
 }
 
+namespace
+{
+TAnalyticsReporter g_pfnAnalyticsReporter = nullptr;
+}
+
+void SetAnalyticsReporter(TAnalyticsReporter pfnReporter)
+{
+    g_pfnAnalyticsReporter = pfnReporter;
+}
+
+void ReportAnalyticsEvent(const std::string& strType, const std::string& strData, const std::string& strData2)
+{
+    if (g_pfnAnalyticsReporter != nullptr)
+        g_pfnAnalyticsReporter(strType, strData, strData2);
+}
+
 void RequestRedraw()
 {
     if (g_pSysApp != nullptr)

@@ -202,6 +202,13 @@ bool IsRestoringUndo();
 // Asks the application object, if there is one, for a redraw.
 void RequestRedraw();
 
+// Usage reports: the application installs the sender once; without one a report does nothing.
+using TAnalyticsReporter = void (*)(const std::string& strType, const std::string& strData,
+                                    const std::string& strData2);
+void SetAnalyticsReporter(TAnalyticsReporter pfnReporter);
+// One usage event (type, data, second data) handed to the installed sender.
+void ReportAnalyticsEvent(const std::string& strType, const std::string& strData, const std::string& strData2);
+
 // printf-style front end of EyeSysApp::Print: formats without a length limit and hands the text
 // (up to its first NUL) to pApp->Print. A null or empty format prints nothing. Without an
 // application object the text goes to the standard output.

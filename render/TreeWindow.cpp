@@ -6,7 +6,11 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/EyeDisplayObject.h"
 #include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
+#include "render/3dCamera.h"
+#include "platform/OpenGL.h"
 
 #include <algorithm>
 
@@ -19,6 +23,7 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
+    m_pDemoCamera = std::make_unique<CDemoCamera>();
 }
 
 CTreeWindow::~CTreeWindow()
@@ -98,6 +103,91 @@ void CTreeWindow::Compute()
     if (m_vProperties.size() < eWindowPropertyCount)
         return;
     auto Modified = [this](int nEntry) { return m_vProperties[static_cast<size_t>(nEntry)]->IsModified(); };
+    auto Bool = [this](int nEntry) { return m_vProperties[static_cast<size_t>(nEntry)]->GetBool(); };
+    auto Int = [this](int nEntry) { return m_vProperties[static_cast<size_t>(nEntry)]->GetInt(); };
+    auto Real = [this](int nEntry) { return float(m_vProperties[static_cast<size_t>(nEntry)]->GetReal()); };
+    auto Color = [this](int nEntry)
+    {
+        const uint32_t u = m_vProperties[static_cast<size_t>(nEntry)]->GetColor();
+        return std::array<float, 4>{float(u & 0xFFu) / 255.0f, float((u >> 8) & 0xFFu) / 255.0f,
+                                    float((u >> 16) & 0xFFu) / 255.0f, float((u >> 24) & 0xFFu) / 255.0f};
+    };
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    const bool bLoading = IsLoadingDocument();
+
+    if (Modified(ePropGridLineStyle) && !bLoading)
+        rSystem.SetGridStyle(Int(ePropGridLineStyle));
+    if (Modified(ePropShowGrid) && !bLoading)
+        rSystem.SetGridShown(Bool(ePropShowGrid));
+    if (Modified(ePropLayout) && rSystem.m_nLayout != Int(ePropLayout))
+        rSystem.SetLayout(Int(ePropLayout));
+    if (Modified(ePropManipulatorMode))
+    {
+        m_vProperties[ePropLayout]->SetInt(rSystem.m_nLayout);
+        rSystem.m_bViewsChanged = true;
+    }
+    if (Modified(ePropPrintSceneGraph))
+        rSystem.m_bPrintSceneGraph = Bool(ePropPrintSceneGraph);
+    if (Modified(ePropZoomSelectedBias))
+        rSystem.m_fZoomSelectedBias = Real(ePropZoomSelectedBias);
+    if (Modified(ePropNearScale))
+        rSystem.m_fNearScale = Real(ePropNearScale);
+    if (Modified(ePropFarScale))
+        rSystem.m_fFarScale = Real(ePropFarScale);
+    if (Modified(ePropManualNear))
+        rSystem.m_fManualNear = Real(ePropManualNear);
+    if (Modified(ePropManualFar))
+        rSystem.m_fManualFar = Real(ePropManualFar);
+    if (Modified(ePropAutomaticPlanes))
+        rSystem.m_bAutomaticPlanes = Bool(ePropAutomaticPlanes);
+    if (Modified(ePropBackgroundColor))
+        rSystem.SetBackgroundColor(Color(ePropBackgroundColor).data());
+    if (Modified(ePropGridLinesColor))
+        rSystem.SetGridColor(Color(ePropGridLinesColor));
+    if (!bLoading)
+    {
+        if (Modified(ePropTranslationSnap))
+            rSystem.SetTranslationSnap(Bool(ePropTranslationSnap));
+        if (Modified(ePropTranslationSpacing))
+            rSystem.SetTranslationSnapSpacing(Real(ePropTranslationSpacing));
+        if (Modified(ePropGridSpacing))
+            rSystem.SetGridSpacing(Int(ePropGridSpacing));
+        if (Modified(ePropRotationSnap))
+            rSystem.SetRotationSnap(Bool(ePropRotationSnap));
+        if (Modified(ePropRotationUnits))
+            rSystem.SetRotationSnapUnits(Real(ePropRotationUnits));
+        if (Modified(ePropScaleSnap))
+            rSystem.SetScaleSnap(Bool(ePropScaleSnap));
+        if (Modified(ePropScaleUnits))
+            rSystem.SetScaleSnapUnits(Real(ePropScaleUnits));
+    }
+    if (Modified(ePropApplyToAllGrids))
+        rSystem.SetApplyToAllGrids(Bool(ePropApplyToAllGrids));
+    if (Modified(ePropIcons3d))
+        rSystem.SetIconMode(Int(ePropIcons3d));
+    if (Modified(ePropIconScale))
+        rSystem.SetIconScale(Real(ePropIconScale));
+    if (Modified(ePropInitialize))
+        rSystem.m_nRenderStateMode = Int(ePropInitialize);
+    if (Modified(ePropLighting))
+        rSystem.m_bLighting = Bool(ePropLighting);
+    if (Modified(ePropWireframe))
+        rSystem.m_bWireframe = Bool(ePropWireframe);
+    if (Modified(ePropTextureMapping))
+        rSystem.m_bTextureMapping = Bool(ePropTextureMapping);
+    if (Modified(ePropBackfaceCulling))
+        rSystem.m_bBackfaceCulling = Bool(ePropBackfaceCulling);
+    if (Modified(ePropLineWidth))
+        rSystem.m_fLineWidth = Real(ePropLineWidth);
+    if (Modified(ePropLineSmooth))
+        rSystem.m_bLineSmooth = Bool(ePropLineSmooth);
+    if (Modified(ePropPointSize))
+        rSystem.m_fPointSize = Real(ePropPointSize);
+    if (Modified(ePropPointSmooth))
+        rSystem.m_bPointSmooth = Bool(ePropPointSmooth);
+    for (int i = 0; i < 4; ++i)
+        if (Modified(ePropUserConstant1X + i))
+            m_cTreeModel.m_afUserShaderConstant1[i] = Real(ePropUserConstant1X + i);
 
     if (Modified(ePropConserveMemory) && m_cTreeModel.m_pRootNode != nullptr)
     {
@@ -111,8 +201,27 @@ void CTreeWindow::Compute()
         const std::string strImage = m_vProperties[ePropBackgroundImage]->GetString();
         m_p3dDisplaySystem->m_strPendingImage = strImage.empty() ? std::string("-*-") : strImage;
     }
+    if (Modified(ePropAssistEnabled))
+    {
+        m_cTreeModel.m_bRenderModesDirty = true;
+        RequestRedraw();
+    }
+    if (Modified(ePropShowLabels))
+        rSystem.m_nLabelMode = Int(ePropShowLabels);
+    if (Modified(ePropShowLight))
+        rSystem.m_bShowLights = Bool(ePropShowLight);
     if (Modified(ePropShowOverlay))
         m_vProperties[ePropReportVertices]->SetEditable(m_vProperties[ePropShowOverlay]->GetBool());
+    if (Modified(ePropShowAxisIndicator))
+        rSystem.m_bShowAxisObjects = Bool(ePropShowAxisIndicator);
+    if (Modified(ePropFogStart))
+        rSystem.m_fFogStart = Real(ePropFogStart);
+    if (Modified(ePropFogExponent))
+        rSystem.m_fFogExponent = Real(ePropFogExponent);
+    if (Modified(ePropCaptureStyle) || Modified(ePropCaptureLeftX) || Modified(ePropCaptureLeftY) ||
+        Modified(ePropCaptureMiddleX) || Modified(ePropCaptureMiddleY))
+        rSystem.SetCaptureCamera(Int(ePropCaptureStyle) == 1, Real(ePropCaptureLeftX), Real(ePropCaptureLeftY),
+                                 Real(ePropCaptureMiddleX), Real(ePropCaptureMiddleY));
 
     // Automatic clipping planes make the scales and the update button apply; manual ones the planes.
     const bool bAutomatic = m_vProperties[ePropAutomaticPlanes]->GetBool();
@@ -124,12 +233,71 @@ void CTreeWindow::Compute()
     RequestRedraw();
 }
 
+bool CTreeWindow::Animate()
+{
+    const auto Now = [] { return g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f; };
+    CTreeModel& rModel = m_cTreeModel;
+    bool bAnimating = m_p3dDisplaySystem->Animate();
+    if (bAnimating)
+    {
+        m_pDemoCamera->Animate(Now(), rModel.GetBoundingBox());
+        RequestRedraw();
+    }
+
+    // The tree fade moves linearly over the last quarter second before its end time.
+    if (m_fFadeEndTime >= Now())
+    {
+        m_fFadeValue = m_fFadeStart + (m_fFadeTarget - m_fFadeStart) * ((Now() - (m_fFadeEndTime - 0.25f)) * 4.0f);
+        bAnimating = true;
+    }
+    else
+        m_fFadeValue = m_fFadeTarget;
+    if (rModel.IsFanWindActive() || rModel.IsAnimating() || double(m_fFadeEndTime) > double(Now()))
+        bAnimating = true;
+
+    if (m_vProperties[ePropCaptureStyle]->GetInt() != 1)
+    {
+        m_fLastCaptureTime = -1.0f;
+        return bAnimating;
+    }
+    // Interactive capture: the light turns by the pitch and azimuth rates (tenths of a degree per
+    // second per unit).
+    std::fill(std::begin(rModel.m_afUserShaderConstant1), std::end(rModel.m_afUserShaderConstant1), 0.0f);
+    if (m_fLastCaptureTime < 0.0f)
+    {
+        m_fLastCaptureTime = Now();
+        return true;
+    }
+    if (EyeTransform* pLight = rModel.GetLightObject())
+    {
+        const EyeAxisAngle cRotation = pLight->GetRotation();
+        EyeMatrix3 M;
+        M.RotateAxisAngle(cRotation);
+        const float dt = Now() - m_fLastCaptureTime;
+        EyeMatrix3 Rx;
+        Rx.RotateX(dt * float(m_vProperties[ePropCaptureLightPitch]->GetReal()) * 10.0f);
+        EyeMatrix3 Rz;
+        Rz.RotateZ(dt * float(m_vProperties[ePropCaptureLightAzimuth]->GetReal()) * 10.0f);
+        M = Rx.Multiply(M);
+        M = Rz.Multiply(M);
+        const EyeAxisAngle cResult = M.ToAxisAngle();
+        pLight->SetRotation(cResult.vAxis, cResult.fAngle);
+    }
+    m_fLastCaptureTime = Now();
+    return true;
+}
+
 void CTreeWindow::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (pProperty == nullptr || m_vProperties.size() < eWindowPropertyCount)
         return;
     if (pProperty == m_vProperties[ePropResetToDefaults])
         ResetViewportDefaults();
+    else if (pProperty == m_vProperties[ePropUpdatePlanesNow])
+    {
+        m_p3dDisplaySystem->ApplyClipPlanes();
+        RequestRedraw();
+    }
 }
 
 bool CTreeWindow::IsDrivingProperty(EyeProperty* pProperty)
@@ -154,49 +322,36 @@ bool CTreeWindow::IsOverlayShown()
 // ---------------------------------------------------------------------------------------------
 // Display system
 
-void CTreeWindow::InitializeGL()
-{
-    m_cTreeModel.InitResources();
-    m_p3dDisplaySystem->InitializeGraphics();
-    m_p3dDisplaySystem->Resize(uint32_t(std::max(m_nWidth, 1)), uint32_t(std::max(m_nHeight, 1)));
-    m_bRedrawPending = true;
-}
-
 void CTreeWindow::ReleaseGraphics()
 {
+    // The context is current here: the window's own GL objects go with it.
+    if (m_uiShadowFramebuffer != 0)
+        glDeleteFramebuffers(1, &m_uiShadowFramebuffer);
+    if (m_uiShadowTexture != 0)
+        glDeleteTextures(1, &m_uiShadowTexture);
+    m_uiShadowFramebuffer = 0;
+    m_uiShadowTexture = 0;
+    m_bShadowBufferDirty = true;
+    ReleaseWindowImages();
     m_p3dDisplaySystem->ReleaseGraphics();
     CTreeDocument::ReleaseGraphics();
 }
 
-void CTreeWindow::Render()
-{
-    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
-    const std::array<float, 4> afBackground = GetBackgroundColor();
-    rSystem.SetBackgroundColor(afBackground.data());
-    rSystem.m_nBackgroundStyle = m_vProperties[ePropBackgroundStyle]->GetInt();
-    rSystem.SetPanoramaAdjustments(float(m_vProperties[ePropPanoramaContrast]->GetReal()),
-                                   float(m_vProperties[ePropPanoramaBrightness]->GetReal()),
-                                   float(m_vProperties[ePropPanoramaRotation]->GetReal()));
-    if (m_cTreeModel.m_bRenderModesDirty)
-        m_cTreeModel.BuildRenderModeShaders();
-    const bool bFirstCompute = !m_cTreeModel.m_bHasComputed;
-    m_cTreeModel.RenderPass(rSystem.GetActiveViewState());
-    // The first computed tree is framed in every view.
-    if (bFirstCompute && m_cTreeModel.m_bHasComputed)
-        rSystem.ZoomAll();
-    rSystem.DrawFrame();
-    if (rSystem.Animate())
-        RequestRedraw();
-    m_bRedrawPending = false;
-}
-
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
+    // The window's overlay controls come first; the rest goes through the display system's routing.
+    if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
+        return;
     m_p3dDisplaySystem->OnMouseDown(pMouse);
 }
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
+    if (pMouse->GetMode() == 0 && OverlayMouseUp())
+    {
+        RequestRedraw();
+        return;
+    }
     m_p3dDisplaySystem->OnMouseUp(pMouse);
 }
 
@@ -212,6 +367,8 @@ void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
 
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
+        return true;
     bool bJump = false;
     const bool bRedraw = m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
     if (bJump && pResetReference != nullptr)

@@ -7,8 +7,12 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/GrovixBaseObject.h"
 
+#include "eye/EyeTexture.h"
+#include "eye/EyeTextureText.h"
+
 #include <QObject>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,8 +20,42 @@
 #include <vector>
 
 class C3dDisplaySystem;
+class CDemoCamera;
 class EyeMasterXMLInterface;
 class EyeProperty;
+class QMenu;
+class QOpenGLFramebufferObject;
+class QTimer;
+
+// One queued text of the status overlay, in window pixels from the bottom left.
+struct SOverlayText
+{
+    float m_fX = 0.0f;
+    float m_fY = 0.0f;
+    int32_t m_nAlignment = 0;
+    float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_fSize = 12.0f;
+    std::string m_strText;
+};
+
+// A rectangle in window pixels; empty while min lies above max.
+struct SOverlayRect
+{
+    float m_fLeft = 3.4028235e38f;
+    float m_fBottom = 3.4028235e38f;
+    float m_fRight = -3.4028235e38f;
+    float m_fTop = -3.4028235e38f;
+    void SetEmpty() { *this = SOverlayRect(); }
+    bool IsEmpty() const { return m_fLeft > m_fRight || m_fBottom > m_fTop; }
+    bool Contains(float x, float y) const { return x >= m_fLeft && x <= m_fRight && y >= m_fBottom && y <= m_fTop; }
+    void Include(float x, float y)
+    {
+        m_fLeft = std::min(m_fLeft, x);
+        m_fRight = std::max(m_fRight, x);
+        m_fBottom = std::min(m_fBottom, y);
+        m_fTop = std::max(m_fTop, y);
+    }
+};
 
 class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocument
 {
@@ -162,9 +200,60 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void SetRedrawPending(int32_t nPending) override;
     // "Viewport:Background:Color" as four floats 0..1.
     std::array<float, 4> GetBackgroundColor() override;
-    // One frame: the model's programs when due, its render pass for the active view, then the 3D
-    // display system's frame.
+    // One frame: light and transparency constants, the model's render pass for the active view, the
+    // depth shadows, the 3D display system's frame, then the status overlay.
     void Render() override;
+    // The ambient colours and intensity of the model's light into the model's constants.
+    void UpdateAmbientLighting();
+    // (Re)creates the square depth texture and the framebuffer the shadow pass renders into.
+    void CreateShadowBuffer();
+    // The shadow map's side: the light's request, at most the driver's limit (said once when it cuts).
+    static int32_t LimitShadowMapSize(int32_t nRequested, int32_t nLimit);
+    // Writes the shadow constants and, with a ready buffer, renders the tree's depth from the light.
+    void RenderShadowMap();
+    // Idle step: advances cameras, the tree fade and the capture camera; true while anything moves.
+    bool Animate();
+
+    // Status overlay: the flat pass over the views at the end of every frame.
+    void DrawStatusOverlay();
+    // The polygon statistics panel in the top-left corner; answers the y just below it.
+    float DrawPolygonStatistics();
+    // Draws the overlay queue on one background and each boxed text on its own; answers the top of
+    // the overlay queue's background (0 when both queues are empty).
+    float DrawOverlayTexts(const float* pafColor, float fMargin, bool bTrackStatusBox);
+    void AddOverlayText(float x, float y, float fSize, int32_t nAlignment, const float* pafColor,
+                        const std::string& strText);
+    void AddBoxedOverlayText(float x, float y, float fSize, int32_t nAlignment, const float* pafColor,
+                             const std::string& strText);
+    void ClearOverlayTexts();
+    // The level-of-detail gauge at the left edge and its menu button; publishes their rectangles.
+    void DrawLodSlider(float fStatisticsBottom);
+    // The wind strength and gust gauge at the right edge; publishes the rectangles of its parts.
+    void DrawWindWidget();
+    // The level-of-detail position for a window y over the gauge: 0 at the top, 1 at the bottom.
+    float LodPositionAtY(float y) const;
+    // Queues the status lines of the overlay's first block (compute line at the bottom right, further
+    // lines above it) at text size fSize.
+    void QueueStatusLines(float fSize);
+    // The overlay texts of the last statistics panel (labels and values, in queue order).
+    const std::vector<SOverlayText>& GetOverlayTexts() const { return m_vOverlayTexts; }
+
+    // Render modes: menus from the render-mode folders and the choice of one.
+    void BuildRenderModeMenu(QMenu* pMenu, bool bUserFolder, QString strFolder);
+    // Chooses the index-th render-mode file of the application folder's top level.
+    void SetRenderModeByIndex(int nIndex);
+    // One frame into target (or the current framebuffer) at the given size with a temporary render
+    // mode, shadows and background; everything is restored afterwards.
+    void RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool bKeepGround, bool bShadows,
+                                   const std::string& strRenderMode, bool bOverrideBackground,
+                                   const float* pafColor, QOpenGLFramebufferObject* pTarget);
+
+  public slots:
+    void SlotNewRenderModeMenu();
+    void SlotSetRenderMode();
+    void SlotHoverTimer();
+
+  public:
     void ReleaseGraphics() override;
     // Mouse input goes through the 3D display system's mouse routing.
     void OnMouseDown(EyeMouseState* pMouse) override;
@@ -199,8 +288,81 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool m_bRenderingImage = false;
     // Export features the window has warned about, one bit per feature number (0 to 3).
     uint8_t m_uExportWarnings = 0;
+    // The overlay's text renderer, the handle images of the gauges and the wind noise.
+    EyeTextureText m_cLabelText;
+    EyeTexture m_cSliderTexture;
+    EyeTexture m_cSliderOutlineTexture;
+    EyeTexture m_cNoiseTexture;
+    // Depth shadows: framebuffer and depth texture names (0 = none), texels per side, state.
+    uint32_t m_uiShadowFramebuffer = 0;
+    uint32_t m_uiShadowTexture = 0;
+    int32_t m_nShadowSize = 1024;
+    bool m_bShadowBufferReady = true;
+    bool m_bShadowBufferDirty = true;
+    // Tree fade (end time in application seconds, -1 = none).
+    float m_fFadeTarget = 1.0f;
+    float m_fFadeStart = 1.0f;
+    float m_fFadeValue = 1.0f;
+    float m_fFadeEndTime = -1.0f;
+    // Application time of the last interactive capture-camera step (-1 = not started).
+    float m_fLastCaptureTime = -1.0f;
+    // Set through the application: the next frame rebuilds the manipulators.
+    bool m_bManipulatorRebuildRequested = false;
+    // Status overlay state.
+    SOverlayRect m_rStatusBox;
+    SOverlayRect m_rMessageBadge;
+    bool m_bMessageBadgeHovered = false;
+    bool m_bHoverTipReady = false;
+    // Level-of-detail gauge, in window pixels from the bottom left.
+    float m_fLodGaugeBottom = 0.0f;
+    float m_fLodGaugeTop = 0.0f;
+    float m_fLodMarkerY = 0.0f;
+    SOverlayRect m_rLodSliderArea;
+    SOverlayRect m_rLodThumb;
+    SOverlayRect m_rLodMenuButton;
+    bool m_bLodThumbHovered = false;
+    bool m_bLodMenuButtonHovered = false;
+    bool m_bLodThumbDragging = false;
+    // Wind gauge.
+    SOverlayRect m_rWindWidget;
+    SOverlayRect m_rWindStrengthHandle;
+    SOverlayRect m_rWindGustHandle;
+    SOverlayRect m_rWindFrequencyHandle;
+    SOverlayRect m_rWindVarianceBand;
+    float m_fWindTop = 0.0f;
+    float m_fWindBottom = 0.0f;
+    float m_fWindStrengthY = 0.0f;
+    float m_fWindGustY = 0.0f;
+    float m_fWindFrequencyY = 0.0f;
+    float m_fWindBandLow = 0.0f;
+    float m_fWindBandHigh = 0.0f;
+    bool m_bWindStrengthHovered = false;
+    bool m_bWindGustHovered = false;
+    bool m_bWindFrequencyHovered = false;
+    bool m_bWindBandHovered = false;
 
   private:
+    std::vector<SOverlayText> m_vOverlayTexts;
+    std::vector<SOverlayText> m_vBoxedOverlayTexts;
+    QTimer* m_pHoverTimer = nullptr;
+    // Painted stand-ins for handle and noise images missing from the application's data folder.
+    uint32_t m_auiPaintedTextures[3] = {};
+    // Binds the fill (0), outline (1) or noise (2) image; answers the GL name bound.
+    uint32_t BindWindowImage(int nImage);
+    void ReleaseWindowImages();
+    void DrawSafeFrame();
+    // The overlay's gauges under the left button: true when the event was theirs.
+    bool OverlayMouseDown(float x, float y);
+    bool OverlayMouseMove(float x, float y);
+    bool OverlayMouseUp();
+    bool m_bWindStrengthDragging = false;
+    // Pointer y minus the thumb's y at the press.
+    float m_fLodGrabOffset = 0.0f;
+    // Stores a render-mode file as the model's current one and updates the flags that follow its name;
+    // answers whether the lightmap view changed.
+    bool StoreRenderMode(const std::string& strFile);
+    // The automatic demo camera, flown by the idle step while the display system animates.
+    std::unique_ptr<CDemoCamera> m_pDemoCamera;
     // The window's 3D renderer: four views, their projections and cameras.
     std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
     // Creates the window properties in their list order, with defaults, limits and choices.

@@ -932,11 +932,15 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
         ResetToDefaults();
         RequestPropertyBarUpdate(false, false);
     }
+    else if (strName == c_szAnatomicalWeights)
+    {
+        if (m_pModel != nullptr)
+            m_pModel->UpdateLevelScaleCurves(0, nullptr);
+    }
     else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
     {
-        // The wind weights, the wizard, the anatomical weights, level selection, the curve dump and the
-        // documentation pages belong to parts of the program that do not exist yet; their buttons do
-        // nothing so far.
+        // The wind weights, the wizard, level selection, the curve dump and the documentation pages
+        // belong to parts of the program that do not exist yet; their buttons do nothing so far.
     }
     else if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);

@@ -49,10 +49,12 @@ float ShadowTerm()
 if (ShadowStrength() <= 0.0)
 return 1.0;
 vec3 vCoord = v_vShadowCoord.xyz / max(v_vShadowCoord.w, 1e-6) * 0.5 + 0.5;
-float fTexel = ShadowBlur() / max(ShadowMapSize(), 1.0);
+// The kernel spreads over one and a half texels; the bias keeps lit surfaces off their own depth.
+float fTexel = 1.5 * ShadowTexel();
+float fDepth = vCoord.z - 0.004 * ShadowBias();
 float fLit = 0.0;
 for (int k = 0; k < NUM_SHADOW_SAMPLES; ++k)
-fLit += shadow2D(g_samShadow, vec3(vCoord.xy + KernelPoint(k) * fTexel, vCoord.z)).r;
+fLit += shadow2D(g_samShadow, vec3(vCoord.xy + KernelPoint(k) * fTexel, fDepth)).r;
 fLit /= float(NUM_SHADOW_SAMPLES);
 return mix(1.0, fLit, ShadowStrength());
 }

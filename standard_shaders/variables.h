@@ -46,10 +46,11 @@ float HasColorMap() { return CB[35].w; }
 // 92.z level-of-detail transition, 92.w level-of-detail amount.
 float LodTransition() { return CB[92].z; }
 float LodAmount() { return CB[92].w; }
-// 93.z shadow strength (0 = no shadows), 93.w shadow blur radius in map texels, 94.x map size.
-float ShadowStrength() { return CB[93].z; }
-float ShadowBlur() { return CB[93].w; }
-float ShadowMapSize() { return CB[94].x; }
+// 93.z shadow bias (0..1), 93.w one over the shadow map's side in texels, 94.x 1 while the depth map
+// is drawn, 94.y 1 when depth shadows are on.
+float ShadowBias() { return CB[93].z; }
+float ShadowTexel() { return CB[93].w; }
+float ShadowStrength() { return CB[94].y; }
 // 94.z the time of the wind simulation in seconds.
 float WindTime() { return CB[94].z; }
 // 95.z 1 while the shadow map is rendered.

@@ -83,5 +83,7 @@ v_vColor = in_vColor;
 v_vPickIndex = in_vPickIndex;
 v_vShadowCoord = TransformToShadow(vWorld);
 v_fAmbientOcclusion = in_vPosition.w;
-v_fEyeDistance = length(vPosition - CameraPosition());
+// Fog depth along the view, as fixed-function fog measures it: right for plane views too, whose
+// camera position lies far behind the scene.
+v_fEyeDistance = abs(TransformToEye(vWorld).z);
 }

@@ -83,6 +83,9 @@ class CExportContext
     void BuildObjectHierarchy();
     // Numbers, adjusts and finishes the object and its subtree for the writers.
     void FinishObject(SExportHierarchy& rObject, const EyeVec3& vParentPivot);
+    // Bones into the export's axes (radii scaled too when asked), each linked to its parent; a bone
+    // whose parent was not collected becomes a root bone.
+    void TransformAndLinkBones(bool bScaleRadii);
     // Counts the objects under m_sRoot, the root included, into m_nNumObjects.
     void CountHierarchyNodes();
     int GetLightmapResolution() const { return m_nLightmapResolution; }
@@ -102,6 +105,13 @@ class CExportContext
     // transformed and normalised (a zero vector stays zero).
     EyeVec3 TransformPosition(const EyeVec3& v) const;
     EyeVec3 TransformDirection(const EyeVec3& v) const;
+    // Animated writers call this before each frame they write: a growth animation recomputes and
+    // recollects the tree at the timeline's frame and moves the timeline on. True while another frame
+    // follows. (Wind animations step their wind states with the wind-frame operations.)
+    bool AdvanceAnimationFrame();
+    // The wind object's bend detail: detail frequency, branch amplitude and edges amplitude (0 without
+    // a wind object); a null pointer skips its value.
+    void GetBendDetail(float* pFrequency, float* pBranchAmplitude, float* pLeafAmplitude);
     // The wind mode the vertices' wind data is laid out for.
     int GetWindMode() const { return m_nWindMode; }
 

@@ -9,6 +9,7 @@
 #include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
 #include "scene/EyeLight.h"
+#include "scene/Fan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,6 +88,71 @@ void CExportContext::KeepExportedLevelsOfDetail()
     CountHierarchyNodes();
 }
 
+void CExportContext::TransformAndLinkBones(bool bScaleRadii)
+{
+    for (auto& [uiId, rBone] : m_mapBones)
+    {
+        rBone.m_vStart = TransformPosition(rBone.m_vStart);
+        rBone.m_vEnd = TransformPosition(rBone.m_vEnd);
+        if (bScaleRadii)
+            rBone.m_fRadius *= m_sOptions.m_fTransformScale;
+        const auto itParent = m_mapBones.find(rBone.m_nParentId);
+        if (itParent == m_mapBones.end())
+            rBone.m_nParentId = 0;
+        else
+            itParent->second.m_vChildren.push_back(rBone.m_nId);
+    }
+}
+
+bool CExportContext::AdvanceAnimationFrame()
+{
+    ++m_nFrame;
+    bool bMore = false;
+    if (m_sOptions.m_bAnimationGrowth && m_pModel != nullptr)
+    {
+        // Each frame of a growth animation is the tree recomputed at the timeline's current frame and
+        // collected again.
+        Reset(false);
+        CTreeModel& rModel = *m_pModel;
+        rModel.MarkAllDirty();
+        rModel.ComputeModel();
+        rModel.IdleStep(true);
+        if (rModel.m_sTimelineData.m_bGrowth)
+            rModel.GenerateBreadthFirst();
+        if (rModel.m_pFan != nullptr)
+            rModel.m_pFan->Compute();
+        rModel.UpdateWind();
+        rModel.CollectExportData(*this);
+        CollectMaterials(nullptr);
+        BuildObjectHierarchy();
+        m_nNumObjects = 0;
+        m_nNumPolygons = 0;
+        FinishObject(m_sRoot, EyeVec3(0.0f, 0.0f, 0.0f));
+        TransformAndLinkBones(false);
+        const uint32_t uiFrame = rModel.m_sTimelineData.m_uiCurrentFrame;
+        bMore = uiFrame < rModel.m_sTimelineData.m_uiEndFrame;
+        if (bMore)
+            rModel.SetTimelineTime(uiFrame + 1);
+    }
+    return bMore;
+}
+
+void CExportContext::GetBendDetail(float* pFrequency, float* pBranchAmplitude, float* pLeafAmplitude)
+{
+    float fFrequency = 0.0f;
+    float fBranch = 0.0f;
+    float fLeaf = 0.0f;
+    float fBending = 0.0f;
+    if (m_pModel != nullptr && m_pModel->m_pFan != nullptr)
+        m_pModel->m_pFan->GetLumberyardValues(fFrequency, fBranch, fLeaf, fBending);
+    if (pFrequency != nullptr)
+        *pFrequency = fFrequency;
+    if (pBranchAmplitude != nullptr)
+        *pBranchAmplitude = fBranch;
+    if (pLeafAmplitude != nullptr)
+        *pLeafAmplitude = fLeaf;
+}
+
 bool CExportContext::Export(const std::string& strPath)
 {
     m_vTextureFiles.clear();
@@ -129,17 +195,7 @@ bool CExportContext::Export(const std::string& strPath)
     if (o.m_bGame)
         PackVertexColors(m_sRoot);
 
-    for (auto& [uiId, rBone] : m_mapBones)
-    {
-        rBone.m_vStart = TransformPosition(rBone.m_vStart);
-        rBone.m_vEnd = TransformPosition(rBone.m_vEnd);
-        rBone.m_fRadius *= o.m_fTransformScale;
-        const auto itParent = m_mapBones.find(rBone.m_nParentId);
-        if (itParent == m_mapBones.end())
-            rBone.m_nParentId = 0;
-        else
-            itParent->second.m_vChildren.push_back(rBone.m_nId);
-    }
+    TransformAndLinkBones(true);
     for (SExportCollisionObject& rObject : m_vCollisionObjects)
     {
         rObject.m_vPos1 = TransformPosition(rObject.m_vPos1);

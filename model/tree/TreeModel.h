@@ -265,6 +265,14 @@ class CTreeModel : public EyeDisplayObject
     // state's mode: the level scales (visual effects), the tree bounds (runtime SDK), the longest
     // branch (legacy); the block is made active again.
     void UpdateWind();
+    // For each wind level 1-4 of the branches: the longest path of that level's shown nodes sets the
+    // games-wind weight of their generators (value 1 / (0.05 x longest), a profile curve of the style
+    // 0, 1 or 2, the weight style "Anatomical"). pafLongest, when given, receives the four lengths.
+    void UpdateLevelScaleCurves(int nStyle, float* pafLongest = nullptr);
+    // fStart plus the node's own length and the longest path below it; fStart for a node not shown.
+    float GetPathLength(CNode* pNode, float fStart);
+    // The tree window's preview resolution: a new value recomputes the whole tree.
+    void SetPreviewResolution(float fValue);
     // The wind object exists, its "Settings:Enabled" is on and the timeline does not drive the wind.
     bool IsFanWindActive();
     // The timeline's wind curve at the current frame when the timeline drives the wind (rbTimeline
@@ -274,6 +282,11 @@ class CTreeModel : public EyeDisplayObject
     // then the generators add theirs (batched leaves), then the scene's collision objects are added.
     // Defined with the export context (export/context/CollectExportData.cpp).
     void CollectExportData(CExportContext& rContext);
+    // Readies a model no window draws for a synchronous export: the tree window's transparency choice,
+    // the application's context made current, the render-mode shaders, the wind reset, one full
+    // compute, the batches rebuilt and counted. False when the shaders cannot be built (the build has
+    // reported why).
+    bool PrepareBatchExport(EyePropertyContainer* pTreeWindow);
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
     // the nodes hang below it, then the masses, descendant counts and depths.
     void RebuildSkeleton();

@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "scene/Fan.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <assimp/Importer.hpp>
@@ -118,4 +119,108 @@ TEST(ExportTree, FilesAgreeWithTheBatchesOfEveryNode)
     for (const pugi::xpath_node& n : cObjects.select_nodes("//Quads"))
         nQuads += n.node().attribute("Count").as_int();
     EXPECT_EQ(nQuads, 18);
+}
+
+TEST(ExportTree, GrowthFramesRecollectTheTreeAndMoveTheTimeline)
+{
+    SBoxTree s;
+    CTreeModel& rModel = s.tree.model;
+    rModel.m_sTimelineData.m_uiEndFrame = 3;
+    rModel.SetTimelineTime(1);
+    SExportOptions o;
+    o.m_bAnimationGrowth = true;
+    CExportContext cContext(&rModel, o);
+    rModel.CollectExportData(cContext);
+    cContext.CollectMaterials(nullptr);
+    cContext.BuildObjectHierarchy();
+    cContext.FinishObject(cContext.m_sRoot, EyeVec3());
+
+    std::function<size_t(const SExportHierarchy&)> fnCount = [&](const SExportHierarchy& rObject)
+    {
+        size_t uiPolygons = rObject.CountPolygons();
+        for (const SExportHierarchy* pChild : rObject.m_vChildren)
+            uiPolygons += fnCount(*pChild);
+        return uiPolygons;
+    };
+    // Frames 1 -> 2 -> 3, then the end; every frame holds the recomputed tree once (nothing piles up
+    // from the frames before).
+    const std::vector<bool> vExpected = {true, true, false};
+    std::vector<size_t> vPolygons;
+    for (size_t i = 0; i < vExpected.size(); ++i)
+    {
+        EXPECT_EQ(cContext.AdvanceAnimationFrame(), vExpected[i]) << i;
+        EXPECT_EQ(cContext.m_nFrame, i + 1);
+        vPolygons.push_back(fnCount(cContext.m_sRoot));
+    }
+    CExportContext cFresh(&rModel, o);
+    rModel.CollectExportData(cFresh);
+    cFresh.CollectMaterials(nullptr);
+    cFresh.BuildObjectHierarchy();
+    cFresh.FinishObject(cFresh.m_sRoot, EyeVec3());
+    const size_t uiFresh = fnCount(cFresh.m_sRoot);
+    EXPECT_GT(uiFresh, 0u);
+    EXPECT_EQ(vPolygons, std::vector<size_t>(3, uiFresh));
+    EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 3u);
+
+    // Without a growth animation nothing is recollected and no frame follows.
+    SExportOptions oStill;
+    CExportContext cStill(&rModel, oStill);
+    EXPECT_FALSE(cStill.AdvanceAnimationFrame());
+    EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 3u);
+}
+
+TEST(ExportTree, BendDetailReadsTheWindObject)
+{
+    SBoxTree s;
+    CFan* pModelFan = s.tree.model.m_pFan;
+    s.tree.model.m_pFan = nullptr;
+    CExportContext cContext(&s.tree.model, SExportOptions());
+    float afValues[3] = {-1.0f, -1.0f, -1.0f};
+    cContext.GetBendDetail(&afValues[0], &afValues[1], &afValues[2]);
+    EXPECT_EQ(afValues[0], 0.0f);
+    EXPECT_EQ(afValues[2], 0.0f);
+
+    std::unique_ptr<CFan> pFan = std::make_unique<CFan>(nullptr);
+    pFan->FindProperty("Lumberyard:Detail frequency")->SetReal(7.0);
+    pFan->FindProperty("Lumberyard:Branch amplitude")->SetReal(-0.5);
+    pFan->FindProperty("Lumberyard:Edges amplitude")->SetReal(0.25);
+    s.tree.model.m_pFan = pFan.get();
+    cContext.GetBendDetail(&afValues[0], &afValues[1], &afValues[2]);
+    EXPECT_FLOAT_EQ(afValues[0], 7.0f);
+    EXPECT_FLOAT_EQ(afValues[1], -0.5f);
+    EXPECT_FLOAT_EQ(afValues[2], 0.25f);
+    cContext.GetBendDetail(nullptr, &afValues[1], nullptr);
+    s.tree.model.m_pFan = pModelFan;
+}
+
+TEST(ExportTree, CombinedGameExportSharesOneMaterialNumbering)
+{
+    // Two trees whose bark materials are equal but numbered apart, plus a leaf material only the
+    // second tree has: the files name the shared material once and the leaf material apart.
+    QTemporaryDir cFolder;
+    SBoxTree a;
+    SBoxTree b;
+    b.tree.model.GetAssets()->AddMaterial("Leaf", 2);
+    b.tree.model.GetAssets()->GetMaterial(2)->m_bTwoSided = true;
+    for (CNode* pNode : b.pLimbs->GetNodes())
+        static_cast<CBoxStickNode*>(pNode)->m_nMaterial = 2;
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_nGroupHierarchyLevel = 0;
+    TAtlasAdjustments mapAdjustments;
+    ASSERT_TRUE(CExportManager::Instance()->ExportGame({&a.tree.model, &b.tree.model}, {"first", "second"}, o,
+                                                       cFolder.path(), ".xml", "atlas", mapAdjustments));
+    EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
+    std::vector<std::vector<std::string>> vMaterialNames;
+    for (const char* szName : {"first.xml", "second.xml"})
+    {
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(cFolder.filePath(szName).toUtf8().constData())) << szName;
+        std::vector<std::string> vNames;
+        for (const pugi::xml_node& c : cDocument.child("GrovixRaw").child("Materials").children("Material"))
+            vNames.push_back(std::string(c.attribute("ID").value()) + ":" + c.attribute("Name").value());
+        vMaterialNames.push_back(vNames);
+    }
+    EXPECT_EQ(vMaterialNames[0], std::vector<std::string>({"1:Bark_Mat"}));
+    EXPECT_EQ(vMaterialNames[1], std::vector<std::string>({"1:Bark_Mat", "2:Leaf_Mat"}));
 }

@@ -5,12 +5,17 @@
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
 #include "model/file/BoneRecords.h"
+#include "model/tree/TreeModel.h"
+#include "model/tree/WindState.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <QTemporaryDir>
+
+#include <iterator>
+#include <sstream>
 
 namespace
 {
@@ -324,4 +329,142 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
     EXPECT_EQ(cObject.find_child_by_attribute("LeafReferences", "Material", "2").child_value("MeshID"),
               std::string("2 "));
     EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 1);
+}
+
+namespace
+{
+// Exports one box in the game variant with the tree's wind state in the given mode and scale, and
+// returns the document's "Wind" element (the document stays alive in rDocument).
+pugi::xml_node ExportGameWind(STestTree& rTree, int nMode, float fScale, pugi::xml_document& rDocument)
+{
+    QTemporaryDir cFolder;
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_fTransformScale = fScale;
+    CExportContext cContext(&rTree.model, o);
+    cContext.m_nWindMode = nMode;
+    CSkin cBox;
+    MakeBoxSkin(cBox, EyeVec3(), 1.0f);
+    cContext.AddBatch(MakeBatch(&cBox, 1));
+    cContext.CollectMaterials(nullptr);
+    const QString strPath = cFolder.filePath("wind.xml");
+    testing::internal::CaptureStdout();
+    const bool bWritten = cContext.Export(strPath.toStdString());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bWritten);
+    EXPECT_TRUE(rDocument.load_file(strPath.toUtf8().constData()));
+    return rDocument.child("GrovixRaw").child("Wind");
+}
+
+std::vector<std::string> ChildNames(const pugi::xml_node& cNode)
+{
+    std::vector<std::string> v;
+    for (const pugi::xml_node& c : cNode.children())
+        v.push_back(c.name());
+    return v;
+}
+} // namespace
+
+TEST(RawXmlExporter, WindBlockFollowsTheWindModeAndScalesLengths)
+{
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    SWindState& rState = tree.model.m_sWindState;
+    SLegacyWindParams& rLegacy = rState.GetLegacyParams();
+    rLegacy.m_fGlobalHeight = 10.0f;
+    rLegacy.m_fGlobalHeightExponent = 3.0f;
+    rLegacy.m_afGlobalDistance[9] = 0.25f;
+    rLegacy.m_abOptions[eWindOptionBranch2Whip] = true;
+    rLegacy.m_asBranches[1].m_fTwitch = 0.5f;
+    SSdkWindParams& rSdk = rState.GetSdkParams();
+    rSdk.m_fShimmer = 1.0f;
+    rSdk.m_sShared.m_afBend[19] = 3.0f;
+    rSdk.m_sRipple.m_afFlexibility[0] = 0.75f;
+    rSdk.m_abBranchEnabled[1] = false;
+    rState.GetLumberyardParams().m_fGlobalHeight = 7.0f;
+    rState.GetLumberyardParams().m_fBranchAmplitude = -0.25f;
+
+    // Visual effects, no wind and a negative mode: an empty element that still stands in the document.
+    for (int nMode : {7, 9, -1})
+    {
+        pugi::xml_document cDocument;
+        const pugi::xml_node cWind = ExportGameWind(tree, nMode, 2.0f, cDocument);
+        ASSERT_TRUE(cWind) << nMode;
+        EXPECT_FALSE(cWind.first_attribute()) << nMode;
+        EXPECT_FALSE(cWind.first_child()) << nMode;
+    }
+
+    struct SPresetCase
+    {
+        int m_nMode;
+        const char* m_szPreset;
+    };
+    for (const SPresetCase& c : {SPresetCase{0, "None"}, SPresetCase{3, "Fast"}, SPresetCase{5, "Palm"}})
+    {
+        pugi::xml_document cDocument;
+        const pugi::xml_node cWind = ExportGameWind(tree, c.m_nMode, 2.0f, cDocument);
+        EXPECT_STREQ(cWind.attribute("Version").value(), "7");
+        EXPECT_STREQ(cWind.child("Options").attribute("Preset").value(), c.m_szPreset);
+        EXPECT_FLOAT_EQ(cWind.attribute("GlobalHeight").as_float(), 20.0f);
+        EXPECT_FLOAT_EQ(cWind.attribute("GlobalHeightExponent").as_float(), 3.0f);
+        EXPECT_EQ(cWind.child("Options").attribute("BRANCH_2_WHIP").as_int(), 1);
+        EXPECT_EQ(cWind.child("Options").attribute("BRANCH_2_SIMPLE").as_int(), 0);
+        // The Options element carries the preset and the 29 flags, nothing else.
+        int nAttributes = 0;
+        for (pugi::xml_attribute a = cWind.child("Options").first_attribute(); a; a = a.next_attribute())
+            ++nAttributes;
+        EXPECT_EQ(nAttributes, 30);
+        std::vector<std::string> vExpected = {"Options", "Curve", "Curve", "Curve"};
+        vExpected.insert(vExpected.end(), 10, "Curve");
+        vExpected.insert(vExpected.end(), {"Branch", "Branch", "Leaf", "Leaf"});
+        EXPECT_EQ(ChildNames(cWind), vExpected);
+        for (const pugi::xpath_node& n : cWind.select_nodes(".//Curve"))
+            EXPECT_EQ(CountValues(n.node().child_value()), 10u) << n.node().attribute("Name").value();
+        const pugi::xml_node cDistance = cWind.find_child_by_attribute("Curve", "Name", "GlobalDistance");
+        std::istringstream cValues(cDistance.child_value());
+        std::vector<float> vDistance(std::istream_iterator<float>(cValues), {});
+        ASSERT_EQ(vDistance.size(), 10u);
+        EXPECT_FLOAT_EQ(vDistance[9], 0.5f);
+        const pugi::xml_node cBranch = cWind.find_child_by_attribute("Branch", "Level", "1");
+        EXPECT_FLOAT_EQ(cBranch.attribute("Twitch").as_float(), 0.5f);
+        EXPECT_EQ(ChildNames(cBranch), std::vector<std::string>(3, "Curve"));
+    }
+
+    {
+        pugi::xml_document cDocument;
+        const pugi::xml_node cWind = ExportGameWind(tree, 6, 2.0f, cDocument);
+        EXPECT_STREQ(cWind.attribute("Version").value(), "9");
+        EXPECT_EQ(ChildNames(cWind),
+                  std::vector<std::string>({"Common", "Shared", "Branch1", "Branch2", "Ripple"}));
+        EXPECT_FLOAT_EQ(cWind.child("Ripple").attribute("Shimmer").as_float(), 0.5f);
+        EXPECT_EQ(cWind.child("Branch2").attribute("Enabled").as_int(), 0);
+        EXPECT_EQ(cWind.child("Branch1").attribute("Enabled").as_int(), 1);
+        size_t uiCurves = 0;
+        for (const pugi::xpath_node& n : cWind.select_nodes(".//Curve"))
+        {
+            EXPECT_EQ(CountValues(n.node().child_value()), 20u);
+            ++uiCurves;
+        }
+        EXPECT_EQ(uiCurves, 19u);
+        // Bend is a length (scaled), flexibility is not.
+        std::istringstream cBend(
+            cWind.child("Shared").find_child_by_attribute("Curve", "Name", "Bend").child_value());
+        std::vector<float> vBend(std::istream_iterator<float>(cBend), {});
+        ASSERT_EQ(vBend.size(), 20u);
+        EXPECT_FLOAT_EQ(vBend[19], 6.0f);
+        std::istringstream cFlex(
+            cWind.child("Ripple").find_child_by_attribute("Curve", "Name", "Flexibility").child_value());
+        float fFirst = 0.0f;
+        cFlex >> fFirst;
+        EXPECT_FLOAT_EQ(fFirst, 0.75f);
+    }
+
+    {
+        pugi::xml_document cDocument;
+        const pugi::xml_node cWind = ExportGameWind(tree, 8, 2.0f, cDocument);
+        EXPECT_FLOAT_EQ(cWind.attribute("GlobalHeight").as_float(), 7.0f);
+        EXPECT_FLOAT_EQ(cWind.attribute("BranchAmplitude").as_float(), -0.25f);
+        EXPECT_FALSE(cWind.first_child());
+    }
 }

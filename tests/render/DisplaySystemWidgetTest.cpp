@@ -180,6 +180,8 @@ TEST_F(DisplaySystemWidgetTest, TreeWindowViewShowsTheWindowBackground)
     std::unique_ptr<CDocumentTestApp> pApp = CDocumentTestApp::Install();
     CTreeWindow* pWindow = new CTreeWindow;
     pWindow->FindProperty("Viewport:Background:Color")->SetColor(0xFF204060u);
+    // The status overlay would cover the middle of so small a view.
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
     CDisplaySystemGroupWidget cGroup(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
     CDisplaySystemWidget* pView = cGroup.GetView();
     PrepareView(pView, QSize(32, 32));

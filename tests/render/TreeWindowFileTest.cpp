@@ -2,6 +2,7 @@
 // come back when the file is opened into another window.
 
 #include "eye/EyeProperty.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -186,5 +187,88 @@ TEST_F(TreeWindowFileTest, DamagedWindowSettingIsRefusedAndChangesNothing)
     EXPECT_EQ(cWindow.FindProperty("Viewport:Background:Color")->GetColor(), 0xFF8E7E6Fu);
     EXPECT_EQ(cWindow.FindProperty("Viewport:Layout")->GetInt(), 0);
     EXPECT_TRUE(cWindow.GetFileName().empty());
+}
+
+TEST_F(TreeWindowFileTest, EverySavedSettingComesBackAndReachesTheRenderer)
+{
+    // Every stored setting gets a value of its own, away from its default and inside its limits.
+    CTreeWindow cSaved;
+    const CTreeWindow cFresh;
+    size_t nStored = 0;
+    for (size_t nIndex = 0; nIndex < cSaved.GetPropertyCount(); ++nIndex)
+    {
+        EyeProperty* p = cSaved.GetProperty(nIndex);
+        if (cSaved.IsDrivingProperty(p) || p->GetType() == EyeProperty::eDisplayObject)
+            continue;
+        ++nStored;
+        float fMin = 0.0f, fMax = 0.0f;
+        p->GetClamp(fMin, fMax);
+        std::vector<std::string> vChoices;
+        std::vector<int32_t> vValues;
+        p->GetChoices(vChoices, vValues);
+        switch (p->GetType())
+        {
+        case EyeProperty::eBoolean:
+            p->SetBool(!p->GetBool());
+            break;
+        case EyeProperty::eInteger:
+            if (!vChoices.empty())
+                p->SetInt(p->GetInt() == 0 ? int32_t(vChoices.size()) - 1 : 0);
+            else
+                p->SetInt(fMax < 1e6f ? int32_t(fMax) - int32_t(nIndex % 5) : p->GetInt() + 3 + int32_t(nIndex));
+            break;
+        case EyeProperty::eReal:
+            if (fMax < 1e6f)
+                p->SetReal(fMin + (fMax - fMin) * 0.37 + 0.001 * double(nIndex % 7));
+            else
+                p->SetReal(p->GetReal() + 0.5 + 0.01 * double(nIndex));
+            break;
+        case EyeProperty::eColor:
+            p->SetColor(0x80402010u + uint32_t(nIndex));
+            break;
+        case EyeProperty::eFilename:
+            p->SetString(Path("file" + std::to_string(nIndex) + ".dat"));
+            break;
+        default:
+            ADD_FAILURE() << "unexpected type of " << p->GetName();
+        }
+        EXPECT_NE(p->GetValue().m_uBits + std::hash<std::string>()(p->GetString()),
+                  cFresh.GetProperty(nIndex)->GetValue().m_uBits +
+                      std::hash<std::string>()(cFresh.GetProperty(nIndex)->GetString()))
+            << p->GetName() << " kept its default";
+    }
+    EXPECT_EQ(nStored, 100u);
+    // Settings that load a file are left empty: the file names above are not real files.
+    cSaved.FindProperty("Viewport:Camera FBX file")->SetString("");
+    cSaved.FindProperty("Viewport:Background:Image")->SetString("");
+    Activate(cSaved);
+    const std::string strPath = Path("every.gxm");
+    ASSERT_TRUE(cSaved.Save(strPath, false, false));
+
+    CTreeWindow cOpened;
+    Activate(cOpened);
+    ASSERT_TRUE(cOpened.Open(strPath, false));
+    for (size_t nIndex = 0; nIndex < cSaved.GetPropertyCount(); ++nIndex)
+    {
+        EyeProperty* pSaved = cSaved.GetProperty(nIndex);
+        if (cSaved.IsDrivingProperty(pSaved) || pSaved->GetType() == EyeProperty::eDisplayObject)
+            continue;
+        EyeProperty* pOpened = cOpened.GetProperty(nIndex);
+        SCOPED_TRACE(pSaved->GetName());
+        EXPECT_EQ(pOpened->GetValue().m_uBits, pSaved->GetValue().m_uBits);
+        EXPECT_EQ(pOpened->GetString(), pSaved->GetString());
+    }
+
+    // The opened window's renderer works with the loaded values.
+    m_pApp->m_pDocument = nullptr;
+    cOpened.FindProperty("Viewport:Layout")->GetInt();
+    const C3dDisplaySystem* pSystem = cOpened.Get3dDisplaySystem();
+    EXPECT_EQ(pSystem->m_nLayout, cSaved.FindProperty("Viewport:Layout")->GetInt());
+    EXPECT_EQ(pSystem->m_nLabelMode, cSaved.FindProperty("Viewport:Show labels")->GetInt());
+    EXPECT_FLOAT_EQ(pSystem->m_fFogExponent,
+                    static_cast<float>(cSaved.FindProperty("Frustum:Fog exponent")->GetReal()));
+    EXPECT_FLOAT_EQ(pSystem->m_fManualFar,
+                    static_cast<float>(cSaved.FindProperty("Frustum:Manual far clipping plane")->GetReal()));
+    EXPECT_EQ(pSystem->m_bLighting, cSaved.FindProperty("General Rendering:Render States:Lighting")->GetBool());
 }
 } // namespace

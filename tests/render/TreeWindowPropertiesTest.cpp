@@ -2,6 +2,7 @@
 // limits, choices), how its settings depend on each other, the reset button and the window's identity.
 
 #include "eye/EyeProperty.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -454,5 +455,194 @@ TEST_F(TreeWindowPropertiesTest, IdentityAndWindowState)
     // Both base queries answer true for a tree window.
     EXPECT_TRUE(pDisplaySystem->ReservedQuery16());
     EXPECT_TRUE(pDisplaySystem->ReservedQuery17());
+}
+} // namespace
+
+namespace
+{
+// The value every window property holds in a new window. Booleans are 0 or 1, colours their packed
+// bits, file names and the hover object empty (0).
+struct SPropertyDefault
+{
+    const char* m_szName;
+    double m_dValue;
+};
+
+const SPropertyDefault c_asPropertyDefaults[] = {
+    {"Viewport:Layout", 0},
+    {"Viewport:Camera FBX file", 0},
+    {"Viewport:Grid lines color", double(0x1C000000u)},
+    {"Viewport:Label color", double(0x59FFFFFFu)},
+    {"Viewport:Show labels", 1},
+    {"Viewport:Show overlay", 1},
+    {"Viewport:Report vertices", 0},
+    {"Viewport:Show light", 1},
+    {"Viewport:Show height", 1},
+    {"Viewport:Show axis indicator", 1},
+    {"Viewport:Show ground", 1},
+    {"Viewport:Show grid", 1},
+    {"Viewport:Grid:Line style", 0},
+    {"Viewport:Grid:Translation snap enabled", 0},
+    {"Viewport:Grid:Translation snap spacing", 1.0},
+    {"Viewport:Grid spacing", 10},
+    {"Viewport:Grid:Rotation snap enabled", 0},
+    {"Viewport:Grid:Rotation snap units", 5.0},
+    {"Viewport:Grid:Scale snap enabled", 0},
+    {"Viewport:Grid:Scale snap units", 0.1},
+    {"Viewport:Grid:Apply changes to all projections", 1},
+    {"Viewport:Reset to defaults", 0},
+    {"Viewport:Lightmap view %", 0.3},
+    {"Viewport:Background:Style", 0},
+    {"Viewport:Background:Color", double(0xFF8E7E6Fu)},
+    {"Viewport:Background:Image", 0},
+    {"Viewport:Background:Panorama Adjustments:Brightness", 0.0},
+    {"Viewport:Background:Panorama Adjustments:Contrast", 0.0},
+    {"Viewport:Background:Panorama Adjustments:Rotation", 0.0},
+    {"General Rendering:Frustum culling", 1},
+    {"General Rendering:Level of detail", 1},
+    {"General Rendering:Initialize", 0},
+    {"General Rendering:Render States:Lighting", 1},
+    {"General Rendering:Transparency", 0},
+    {"General Rendering:Alpha test value", 0.333},
+    {"General Rendering:Anisotropic filtering", 4},
+    {"General Rendering:Conserve graphics card memory", 0},
+    {"General Rendering:Render States:Wireframe", 0},
+    {"General Rendering:Render States:Texture mapping", 1},
+    {"General Rendering:Render States:Backface culling", 0},
+    {"General Rendering:Render States:Line width", 1.0},
+    {"General Rendering:Render States:Line smooth", 1},
+    {"General Rendering:Render States:Point size", 3.0},
+    {"General Rendering:Render States:Point smooth", 1},
+    {"General Rendering:Render States:Alpha test", 1},
+    {"General Rendering:Render States:Blending", 1},
+    {"General Rendering:3D icons", 2},
+    {"General Rendering:3D icon scale", 2.0},
+    {"General Rendering:Normals scale", 1.0},
+    {"Manipulator:Mode", 1},
+    {"Manipulator:Coordinate system", 0},
+    {"Manipulator:Show text", 0},
+    {"Manipulator:Smooth lines", 1},
+    {"Manipulator:Size scale", 1.0},
+    {"Frustum:Automatic clipping planes", 1},
+    {"Frustum:Update automatic planes now", 0},
+    {"Frustum:Near clipping plane scale", 1.0},
+    {"Frustum:Far clipping plane scale", 1.0},
+    {"Frustum:Manual near clipping plane", 0.1},
+    {"Frustum:Manual far clipping plane", 100.0},
+    {"Frustum:Fog start", 0.5},
+    {"Frustum:Fog exponent", 1.0},
+    {"Hover:Object", 0},
+    {"Hover:X", 0},
+    {"Hover:Y", 0},
+    {"Hover:X percent", 0.0},
+    {"Hover:Y percent", 0.0},
+    {"Screenshot Safe Frame:Show", 0},
+    {"Screenshot Safe Frame:Width", 1024},
+    {"Screenshot Safe Frame:Height", 1024},
+    {"Miscellaneous:Print scene graph", 0},
+    {"Miscellaneous:Zoom selected bias", 1.0},
+    {"Miscellaneous:Check for OpenGL errors on each object", 0},
+    {"Screenshot Assist:Enabled", 0},
+    {"Screenshot Assist:Seed", 42},
+    {"Screenshot Assist:Variations:Hue", 0.0},
+    {"Screenshot Assist:Variations:Saturation", 0.0},
+    {"Screenshot Assist:Variations:Value", 0.0},
+    {"Screenshot Assist:Variations:Chance", 1.0},
+    {"Screenshot Assist:Boosts:Hue", 0.0},
+    {"Screenshot Assist:Boosts:Saturation", 0.0},
+    {"Screenshot Assist:Boosts:Value", 0.0},
+    {"Screenshot Assist:Boosts:Normal", 0.0},
+    {"User Shader Constant 1:X", 1.0},
+    {"User Shader Constant 1:Y", 0.0},
+    {"User Shader Constant 1:Z", 0.0},
+    {"User Shader Constant 1:W", 0.0},
+    {"User Shader Constant 2:X", 0.0},
+    {"User Shader Constant 2:Y", 0.0},
+    {"User Shader Constant 2:Z", 0.0},
+    {"User Shader Constant 2:W", 0.0},
+    {"Sequence Camera:Left X", 0.0},
+    {"Sequence Camera:Left Y", 0.0},
+    {"Sequence Camera:Right X", 0.0},
+    {"Sequence Camera:Right Y", 0.0},
+    {"Capture Camera:Style", 0},
+    {"Capture Camera:Left X", 0.0},
+    {"Capture Camera:Left Y", 0.0},
+    {"Capture Camera:Middle X", 0.0},
+    {"Capture Camera:Middle Y", 0.0},
+    {"Capture Camera:Light azimuth", 0.0},
+    {"Capture Camera:Light pitch", 0.0},
+    {"Force debug:Enabled", 0},
+};
+
+TEST_F(TreeWindowPropertiesTest, EveryPropertyStartsAtItsDefault)
+{
+    ASSERT_EQ(std::size(c_asPropertyDefaults), m_pWindow->GetPropertyCount());
+    for (size_t nIndex = 0; nIndex < std::size(c_asPropertyDefaults); ++nIndex)
+    {
+        const SPropertyDefault& rRow = c_asPropertyDefaults[nIndex];
+        SCOPED_TRACE(rRow.m_szName);
+        EyeProperty* pProperty = m_pWindow->GetProperty(nIndex);
+        ASSERT_EQ(pProperty->GetName(), rRow.m_szName);
+        switch (pProperty->GetType())
+        {
+        case EyeProperty::eBoolean:
+            EXPECT_EQ(pProperty->GetBool(), rRow.m_dValue != 0.0);
+            break;
+        case EyeProperty::eInteger:
+            EXPECT_EQ(pProperty->GetInt(), static_cast<int32_t>(rRow.m_dValue));
+            break;
+        case EyeProperty::eReal:
+            EXPECT_FLOAT_EQ(static_cast<float>(pProperty->GetReal()), static_cast<float>(rRow.m_dValue));
+            break;
+        case EyeProperty::eColor:
+            EXPECT_EQ(pProperty->GetColor(), static_cast<uint32_t>(rRow.m_dValue));
+            break;
+        case EyeProperty::eFilename:
+            EXPECT_EQ(pProperty->GetString(), "");
+            break;
+        default:
+            EXPECT_EQ(pProperty->GetValue().m_uBits, 0u);
+            break;
+        }
+    }
+}
+
+TEST_F(TreeWindowPropertiesTest, ChangedSettingsReachTheRendererAtTheNextCompute)
+{
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    Property("Viewport:Layout")->SetInt(1);
+    Property("Viewport:Show labels")->SetInt(2);
+    Property("Viewport:Show light")->SetBool(false);
+    Property("Viewport:Show axis indicator")->SetBool(false);
+    Property("Frustum:Fog start")->SetReal(-0.25);
+    Property("Frustum:Fog exponent")->SetReal(3.0);
+    Property("Frustum:Manual near clipping plane")->SetReal(0.5);
+    Property("Frustum:Near clipping plane scale")->SetReal(2.0);
+    Property("General Rendering:Render States:Line width")->SetReal(2.5);
+    Property("General Rendering:Render States:Backface culling")->SetBool(true);
+    Property("General Rendering:Initialize")->SetInt(1);
+    Property("Miscellaneous:Zoom selected bias")->SetReal(1.75);
+    Property("User Shader Constant 1:Z")->SetReal(0.625);
+    // Reading a property runs the window's pending compute.
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_EQ(pSystem->m_nLayout, 1);
+    EXPECT_EQ(pSystem->m_nLabelMode, 2);
+    EXPECT_FALSE(pSystem->m_bShowLights);
+    EXPECT_FALSE(pSystem->m_bShowAxisObjects);
+    EXPECT_FLOAT_EQ(pSystem->m_fFogStart, -0.25f);
+    EXPECT_FLOAT_EQ(pSystem->m_fFogExponent, 3.0f);
+    EXPECT_FLOAT_EQ(pSystem->m_fManualNear, 0.5f);
+    EXPECT_FLOAT_EQ(pSystem->m_fNearScale, 2.0f);
+    EXPECT_FLOAT_EQ(pSystem->m_fLineWidth, 2.5f);
+    EXPECT_TRUE(pSystem->m_bBackfaceCulling);
+    EXPECT_EQ(pSystem->m_nRenderStateMode, 1);
+    EXPECT_FLOAT_EQ(pSystem->m_fZoomSelectedBias, 1.75f);
+    EXPECT_FLOAT_EQ(m_pWindow->m_cTreeModel.m_afUserShaderConstant1[2], 0.625f);
+
+    // Switching screenshot assist on asks for new render-mode programs.
+    m_pWindow->m_cTreeModel.m_bRenderModesDirty = false;
+    Property("Screenshot Assist:Enabled")->SetBool(true);
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_TRUE(m_pWindow->m_cTreeModel.m_bRenderModesDirty);
 }
 } // namespace

@@ -574,14 +574,175 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     return CommitTemporaryFile(strTemporary, m_strFilename);
 }
 
+namespace
+{
+// One wind curve: a "Curve" element named by its attribute, holding the samples as a list text.
+void WriteWindCurve(EyeXMLStreamWriter& rWriter, const char* szName, const float* pSamples, int nCount,
+                    float fScale)
+{
+    std::string strText;
+    strText.reserve(static_cast<size_t>(nCount) * 10);
+    for (int i = 0; i < nCount; ++i)
+        AppendRawXmlListValue(strText, pSamples[i] * fScale);
+    rWriter.BeginElement("Curve");
+    rWriter.WriteAttribute("Name", szName);
+    rWriter.WriteText(strText);
+    rWriter.EndElement();
+}
+
+void WriteCommonWindAttributes(EyeXMLStreamWriter& w, const SWindCommonParams& c)
+{
+    w.WriteFloatAttribute("StrengthResponse", c.m_fStrengthResponse);
+    w.WriteFloatAttribute("DirectionResponse", c.m_fDirectionResponse);
+}
+
+void WriteGustAttributes(EyeXMLStreamWriter& w, const SWindCommonParams& c)
+{
+    w.WriteFloatAttribute("GustFrequency", c.m_fGustFrequency);
+    w.WriteFloatAttribute("GustStrengthMin", c.m_fGustStrengthMin);
+    w.WriteFloatAttribute("GustStrengthMax", c.m_fGustStrengthMax);
+    w.WriteFloatAttribute("GustDurationMin", c.m_fGustDurationMin);
+    w.WriteFloatAttribute("GustDurationMax", c.m_fGustDurationMax);
+    w.WriteFloatAttribute("GustRiseScalar", c.m_fGustRiseScalar);
+    w.WriteFloatAttribute("GustFallScalar", c.m_fGustFallScalar);
+}
+
+void WriteLegacyWind(EyeXMLStreamWriter& w, const SLegacyWindParams& p, int nMode, float s)
+{
+    static const char* const c_aszPresets[6] = {"None", "Best", "Better", "Fast", "Fastest", "Palm"};
+    static const char* const c_aszOscillations[eOscCount] = {
+        "Osc_Global",        "Osc_Branch_1",      "Osc_Branch_2",      "Osc_Leaf_1_Ripple",
+        "Osc_Leaf_1_Tumble", "Osc_Leaf_1_Twitch", "Osc_Leaf_2_Ripple", "Osc_Leaf_2_Tumble",
+        "Osc_Leaf_2_Twitch", "Osc_Frond_Ripple"};
+    const int n = c_nLegacyWindSamples;
+    w.WriteAttribute("Version", "7");
+    WriteCommonWindAttributes(w, p.m_sCommon);
+    w.WriteFloatAttribute("AnchorOffset", p.m_fAnchorOffset);
+    w.WriteFloatAttribute("AnchorDistanceScale", p.m_fAnchorDistanceScale);
+    WriteGustAttributes(w, p.m_sCommon);
+    w.WriteFloatAttribute("GlobalHeight", p.m_fGlobalHeight * s);
+    w.WriteFloatAttribute("GlobalHeightExponent", p.m_fGlobalHeightExponent);
+    w.WriteFloatAttribute("MaxBranchLength", p.m_fMaxBranchLength * s);
+    w.WriteFloatAttribute("FrondStyleBranchAnchorX", p.m_afFrondStyleBranchAnchor[0] * s);
+    w.WriteFloatAttribute("FrondStyleBranchAnchorY", p.m_afFrondStyleBranchAnchor[1] * s);
+    w.WriteFloatAttribute("FrondStyleBranchAnchorZ", p.m_afFrondStyleBranchAnchor[2] * s);
+    w.WriteFloatAttribute("FrondRippleTile", p.m_fFrondRippleTile);
+    w.WriteFloatAttribute("FrondRippleLightingScalar", p.m_fFrondRippleLightingScalar);
+
+    w.BeginElement("Options");
+    w.WriteAttribute("Preset", c_aszPresets[nMode]);
+    for (int i = 0; i < eWindOptionCount; ++i)
+        w.WriteIntAttribute(GetLegacyWindOptionName(i), p.m_abOptions[i] ? 1 : 0);
+    w.EndElement();
+
+    WriteWindCurve(w, "GlobalDistance", p.m_afGlobalDistance, n, s);
+    WriteWindCurve(w, "GlobalDirectionAdherence", p.m_afGlobalDirectionAdherence, n, 1.0f);
+    WriteWindCurve(w, "FrondRippleDistance", p.m_afFrondRippleDistance, n, s);
+    for (int i = 0; i < eOscCount; ++i)
+        WriteWindCurve(w, c_aszOscillations[i], p.m_aafOscillation[i], n, 1.0f);
+    for (int nLevel = 0; nLevel < 2; ++nLevel)
+    {
+        const SLegacyBranchWind& b = p.m_asBranches[nLevel];
+        w.BeginElement("Branch");
+        w.WriteIntAttribute("Level", nLevel);
+        w.WriteFloatAttribute("Turbulence", b.m_fTurbulence);
+        w.WriteFloatAttribute("Twitch", b.m_fTwitch);
+        w.WriteFloatAttribute("TwitchFreqScale", b.m_fTwitchFreqScale);
+        WriteWindCurve(w, "Distance", b.m_afDistance, n, s);
+        WriteWindCurve(w, "DirectionAdherence", b.m_afDirectionAdherence, n, 1.0f);
+        WriteWindCurve(w, "Whip", b.m_afWhip, n, 1.0f);
+        w.EndElement();
+    }
+    for (int nGroup = 0; nGroup < 2; ++nGroup)
+    {
+        const SLegacyLeafWind& l = p.m_asLeaves[nGroup];
+        w.BeginElement("Leaf");
+        w.WriteIntAttribute("Group", nGroup);
+        w.WriteFloatAttribute("TwitchSharpness", l.m_fTwitchSharpness);
+        w.WriteFloatAttribute("LeewardScalar", l.m_fLeewardScalar);
+        WriteWindCurve(w, "RippleDistance", l.m_afRippleDistance, n, s);
+        WriteWindCurve(w, "TumbleFlip", l.m_afTumbleFlip, n, 1.0f);
+        WriteWindCurve(w, "TumbleTwist", l.m_afTumbleTwist, n, 1.0f);
+        WriteWindCurve(w, "TumbleDirectionAdherence", l.m_afTumbleDirectionAdherence, n, 1.0f);
+        WriteWindCurve(w, "TwitchThrow", l.m_afTwitchThrow, n, 1.0f);
+        w.EndElement();
+    }
+}
+
+// The five curves of one runtime motion group: bend, oscillation and speed are lengths.
+void WriteSdkMotionCurves(EyeXMLStreamWriter& w, const SSdkMotionWind& m, float s)
+{
+    const int n = c_nSdkWindSamples;
+    WriteWindCurve(w, "Bend", m.m_afBend, n, s);
+    WriteWindCurve(w, "Oscillation", m.m_afOscillation, n, s);
+    WriteWindCurve(w, "Speed", m.m_afSpeed, n, s);
+    WriteWindCurve(w, "Turbulence", m.m_afTurbulence, n, 1.0f);
+    WriteWindCurve(w, "Flexibility", m.m_afFlexibility, n, 1.0f);
+}
+
+void WriteSdkWind(EyeXMLStreamWriter& w, const SSdkWindParams& p, float s)
+{
+    const int n = c_nSdkWindSamples;
+    w.WriteAttribute("Version", "9");
+    w.BeginElement("Common");
+    WriteCommonWindAttributes(w, p.m_sCommon);
+    WriteGustAttributes(w, p.m_sCommon);
+    w.EndElement();
+
+    w.BeginElement("Shared");
+    w.WriteIntAttribute("Enabled", p.m_bSharedEnabled ? 1 : 0);
+    w.WriteFloatAttribute("Independence", p.m_sShared.m_fIndependence * s);
+    w.WriteFloatAttribute("HeightStart", p.m_fHeightStart);
+    WriteSdkMotionCurves(w, p.m_sShared, s);
+    w.EndElement();
+
+    for (int nLevel = 0; nLevel < 2; ++nLevel)
+    {
+        w.BeginElement(nLevel == 0 ? "Branch1" : "Branch2");
+        w.WriteIntAttribute("Enabled", p.m_abBranchEnabled[nLevel] ? 1 : 0);
+        w.WriteFloatAttribute("Independence", p.m_asBranches[nLevel].m_fIndependence * s);
+        w.WriteFloatAttribute("StretchLimit", p.m_afStretchLimit[nLevel] * s);
+        WriteSdkMotionCurves(w, p.m_asBranches[nLevel], s);
+        w.EndElement();
+    }
+
+    // A scale of 0 would make the shimmer infinite: it is written unscaled then.
+    w.BeginElement("Ripple");
+    w.WriteIntAttribute("Enabled", p.m_bRippleEnabled ? 1 : 0);
+    w.WriteIntAttribute("ShimmerEnabled", p.m_bShimmerEnabled ? 1 : 0);
+    w.WriteFloatAttribute("Shimmer", s != 0.0f ? p.m_fShimmer / s : p.m_fShimmer);
+    w.WriteFloatAttribute("Independence", p.m_sRipple.m_fIndependence * s);
+    WriteWindCurve(w, "Planar", p.m_sRipple.m_afPlanar, n, s);
+    WriteWindCurve(w, "Directional", p.m_sRipple.m_afDirectional, n, s);
+    WriteWindCurve(w, "Speed", p.m_sRipple.m_afSpeed, n, s);
+    WriteWindCurve(w, "Flexibility", p.m_sRipple.m_afFlexibility, n, 1.0f);
+    w.EndElement();
+}
+} // namespace
+
 void WriteRawXmlWind(EyeXMLStreamWriter& rWriter, CExportContext& rContext)
 {
     rWriter.BeginElement("Wind");
     const int nMode = rContext.GetWindMode();
-    // Visual effects (7), no wind (9) and no mode at all write an empty element; the parameter
-    // blocks of the other modes come with the tree's wind state.
-    if (nMode >= 0 && nMode != 7 && nMode != 9)
-        EyePrintf(g_pSysApp, "<warning> The wind settings of wind mode %d are not written yet.\n", nMode);
+    if (rContext.m_pModel != nullptr && nMode >= 0)
+    {
+        SWindState& rState = rContext.m_pModel->m_sWindState;
+        const float s = rContext.m_sOptions.m_fTransformScale;
+        if (nMode <= 5)
+            WriteLegacyWind(rWriter, rState.GetLegacyParams(), nMode, s);
+        else if (nMode == c_nWindModeSdk)
+            WriteSdkWind(rWriter, rState.GetSdkParams(), s);
+        else if (nMode == c_nWindModeLumberyard)
+        {
+            const SLumberyardWindParams& p = rState.GetLumberyardParams();
+            rWriter.WriteFloatAttribute("Bend", p.m_fBend);
+            rWriter.WriteFloatAttribute("BranchAmplitude", p.m_fBranchAmplitude);
+            rWriter.WriteFloatAttribute("LeafAmplitude", p.m_fLeafAmplitude);
+            rWriter.WriteFloatAttribute("DetailFrequency", p.m_fDetailFrequency);
+            rWriter.WriteFloatAttribute("GlobalHeight", p.m_fGlobalHeight);
+        }
+    }
+    // Visual effects (7), no wind (9) and a negative mode leave the element empty.
     rWriter.EndElement();
 }
 

@@ -1,0 +1,29 @@
+// Preparing a model that no window draws (the command-line export) for a synchronous export.
+
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+
+bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
+{
+    if (pTreeWindow != nullptr)
+        if (EyeProperty* pTransparency = pTreeWindow->FindProperty("General Rendering:Transparency"))
+            m_nTransparencyStyle = std::clamp(pTransparency->GetInt(), 0, 4);
+    // In batch runs the application makes its off-screen context current.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (!BuildRenderModeShaders())
+        return false;
+    ResetWindSimulation(true);
+    // Edits made before the export (command-line property changes, randomising) are included: the
+    // whole tree computes once, then every generator's batches are rebuilt and counted.
+    MarkAllDirty();
+    ComputeModel();
+    InvalidateRendering();
+    RebuildGeneratorBatches(0, false);
+    UpdatePolygonStatistics();
+    return true;
+}

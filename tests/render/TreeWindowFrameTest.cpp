@@ -1,0 +1,540 @@
+// The tree window's frame with a sample model open: the status overlay counts the triangles the model
+// draws, depth shadows darken the tree where the light is blocked, the level-of-detail gauge moves the
+// level shown, and the frame leaves its light and transparency settings in the constant block.
+
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeMouseState.h"
+#include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/graph/Node.h"
+#include "platform/GLContext.h"
+#include "platform/OpenGL.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include <QImage>
+#include <QOpenGLFramebufferObject>
+#include <QResizeEvent>
+
+#include <cstdlib>
+
+namespace
+{
+class TreeWindowFrameTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { m_pApp = CDocumentTestApp::Install(); }
+    void TearDown() override
+    {
+        m_pGroup.reset();
+        m_pApp->m_pDocument = nullptr;
+        m_pApp.reset();
+    }
+
+    // Opens a sample into a window shown by a viewport widget of the given size and paints until
+    // the tree is computed and drawn.
+    CTreeWindow* OpenSample(const char* szName, const QSize& cSize = QSize(320, 400))
+    {
+        CTreeWindow* pWindow = new CTreeWindow;
+        m_pApp->m_pDocument = pWindow;
+        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
+        EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
+        m_pApp->m_pDocument = nullptr;
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pView = m_pGroup->GetView();
+        m_pView->resize(cSize);
+        m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(m_pView, &cResize);
+        while (m_pView->GetStartFrames() > 0)
+            m_pView->grabFramebuffer();
+        Paint();
+        Paint();
+        return pWindow;
+    }
+
+    QImage Paint() { return m_pView->grabFramebuffer(); }
+
+    // The value the statistics panel shows after "TOTAL:" (commas removed); -1 when there is none.
+    static long long OverlayTotal(const CTreeWindow& rWindow)
+    {
+        const std::vector<SOverlayText>& vTexts = rWindow.GetOverlayTexts();
+        for (size_t i = 0; i < vTexts.size(); ++i)
+        {
+            if (vTexts[i].m_strText != "TOTAL:")
+                continue;
+            for (size_t j = i + 1; j < vTexts.size(); ++j)
+                if (vTexts[j].m_strText != "TOTAL:")
+                {
+                    std::string strDigits;
+                    for (char c : vTexts[j].m_strText)
+                        if (c != ',')
+                            strDigits += c;
+                    return std::atoll(strDigits.c_str());
+                }
+        }
+        return -1;
+    }
+
+    // Triangles in the filled batches of every generator at full detail, counted from the batches.
+    static long long BatchTriangles(CTreeModel& rModel)
+    {
+        long long nTriangles = 0;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            if (pGenerator->m_vGeometryBatches.empty())
+                continue;
+            for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches.front())
+                for (const auto& [key, pBatch] : rBucket)
+                    if (key.m_nKind != eGeometryOverlayLines && key.m_nKind != eGeometryDarkOverlay &&
+                        key.m_nKind != eGeometryEditOnly && !pBatch->IsEmpty())
+                        nTriangles += pBatch->GetVisiblePrimitiveCount();
+        }
+        return nTriangles;
+    }
+
+    // Pixels whose colour differs clearly between two pictures, and their summed brightness in each.
+    struct SPixelChange
+    {
+        int m_nChanged = 0;
+        long long m_nBrightnessA = 0;
+        long long m_nBrightnessB = 0;
+    };
+    static SPixelChange ComparePictures(const QImage& a, const QImage& b)
+    {
+        SPixelChange sChange;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+            {
+                const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
+                const int nA = ca.red() + ca.green() + ca.blue(), nB = cb.red() + cb.green() + cb.blue();
+                if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
+                        std::abs(ca.blue() - cb.blue()) <= 30)
+                    continue;
+                ++sChange.m_nChanged;
+                sChange.m_nBrightnessA += nA;
+                sChange.m_nBrightnessB += nB;
+            }
+        return sChange;
+    }
+
+    std::unique_ptr<CDocumentTestApp> m_pApp;
+    std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(TreeWindowFrameTest, StatisticsPanelCountsTheTrianglesTheModelDraws)
+{
+    for (const char* szSample : {"Broadleaf.gxm", "Conifer.gxm", "Sapling.gxm"})
+    {
+        SCOPED_TRACE(szSample);
+        CTreeWindow* pWindow = OpenSample(szSample);
+        CTreeModel& rModel = pWindow->m_cTreeModel;
+        ASSERT_TRUE(rModel.m_bHasComputed);
+        const long long nExpected = BatchTriangles(rModel);
+        EXPECT_GT(nExpected, 100);
+        EXPECT_EQ(OverlayTotal(*pWindow), nExpected);
+
+        // The panel is headed for the whole model and names the branch row with its unit.
+        const std::vector<SOverlayText>& vTexts = pWindow->GetOverlayTexts();
+        ASSERT_FALSE(vTexts.empty());
+        EXPECT_EQ(vTexts.front().m_strText, "POLYGONS - MODEL");
+        bool bBranchRow = false;
+        for (const SOverlayText& rText : vTexts)
+            bBranchRow = bBranchRow || (rText.m_strText.find(" tris") != std::string::npos &&
+                                        rText.m_fY == vTexts[4].m_fY);
+        EXPECT_EQ(vTexts[3].m_strText, "branches:");
+        EXPECT_TRUE(bBranchRow);
+        // The status line's background box hugs the bottom-right corner with its margin.
+        const SOverlayRect& rBox = pWindow->m_rStatusBox;
+        EXPECT_NEAR(rBox.m_fRight, 320.0f - 2.5f, 0.01f);
+        EXPECT_NEAR(rBox.m_fBottom, 2.5f, 0.01f);
+        EXPECT_GT(rBox.m_fTop, 14.0f);
+        EXPECT_LT(rBox.m_fLeft, 200.0f);
+        m_pGroup.reset();
+    }
+}
+
+TEST_F(TreeWindowFrameTest, DepthShadowsDarkenTheTreeWhereTheLightIsBlocked)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm");
+    // The status line's timings change from frame to frame: only the views are compared.
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    // The light's default quality asks for shadows from a 2048-texel map.
+    ASSERT_NE(rModel.m_uiDrawFlags & 0x800u, 0u);
+    EXPECT_TRUE(pWindow->m_bShadowBufferReady);
+    EXPECT_NE(pWindow->m_uiShadowTexture, 0u);
+    EXPECT_EQ(pWindow->m_nShadowSize, 2048);
+    const QImage cShadowed = Paint();
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 1.0f);
+
+    // The depth map holds the tree as the light sees it: a patch of nearer depths in the middle of a
+    // cleared (far) map.
+    m_pView->makeCurrent();
+    std::vector<float> vDepth(size_t(pWindow->m_nShadowSize) * size_t(pWindow->m_nShadowSize));
+    glBindTexture(GL_TEXTURE_2D, pWindow->m_uiShadowTexture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, vDepth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    size_t nNear = 0;
+    for (float fDepth : vDepth)
+        nNear += fDepth < 0.999f ? 1 : 0;
+    EXPECT_GT(nNear, vDepth.size() / 1000);
+    EXPECT_LT(nNear, vDepth.size() / 2);
+    const size_t nSide = size_t(pWindow->m_nShadowSize);
+    EXPECT_GT(vDepth[0], 0.999f);
+    EXPECT_GT(vDepth[nSide * nSide - 1], 0.999f);
+
+    rModel.m_uiDrawFlags &= ~0x800u;
+    Paint();
+    const QImage cUnshadowed = Paint();
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 0.0f);
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[375], 1.0f / 2048.0f);
+
+    // Where the picture changes it gets darker: the trunk below its branches, branches below others.
+    const SPixelChange sChange = ComparePictures(cShadowed, cUnshadowed);
+    EXPECT_GT(sChange.m_nChanged, 50) << "pixels changed by shadows";
+    EXPECT_LT(sChange.m_nBrightnessA, sChange.m_nBrightnessB);
+
+    // Switching back gives the shadowed picture again.
+    rModel.m_uiDrawFlags |= 0x800u;
+    Paint();
+    EXPECT_LT(ComparePictures(cShadowed, Paint()).m_nChanged, 20);
+}
+
+TEST_F(TreeWindowFrameTest, ShadowMapSizeFollowsTheLightsQualityWithinTheDriversLimit)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    EyeLight* pLight = pWindow->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    GLint nMax = 0;
+    m_pView->makeCurrent();
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMax);
+    const struct
+    {
+        int32_t m_nQuality;
+        int32_t m_nSize;
+    } aCases[] = {{0, 32}, {1, 1024}, {2, 2048}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_nQuality);
+        pLight->SetShadowQuality(rCase.m_nQuality);
+        pWindow->m_bShadowBufferDirty = true;
+        Paint();
+        EXPECT_EQ(pWindow->m_nShadowSize, std::min(rCase.m_nSize, int32_t(nMax)));
+        EXPECT_TRUE(pWindow->m_bShadowBufferReady);
+        m_pView->makeCurrent();
+        GLint nWidth = 0;
+        glBindTexture(GL_TEXTURE_2D, pWindow->m_uiShadowTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(nWidth, pWindow->m_nShadowSize);
+    }
+}
+
+TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pRootNode, nullptr);
+    CGenerator* pTree = rModel.m_pRootNode->GetGenerator();
+    ASSERT_NE(pTree->FindProperty("Dynamic LOD:Enabled"), nullptr);
+    pTree->FindProperty("Dynamic LOD:Enabled")->SetBool(true);
+    pTree->FindProperty("Dynamic LOD:Number")->SetInt(3);
+    rModel.UpdateDynamicLodSettings();
+    rModel.MarkAllDirty();
+    Paint();
+    Paint();
+    ASSERT_TRUE(rModel.m_bLodEnabled);
+    ASSERT_EQ(rModel.m_nLodCount, 3);
+    EXPECT_EQ(rModel.m_nShownLod, 0);
+    const long long nFullDetail = OverlayTotal(*pWindow);
+    ASSERT_FALSE(pWindow->m_rLodThumb.IsEmpty());
+    // The gauge runs from just above the menu button to 25 pixels below the split line, the thumb at
+    // its top for full detail; button and gauge hug the left edge.
+    EXPECT_FLOAT_EQ(pWindow->m_fLodGaugeBottom, 29.5f);
+    EXPECT_FLOAT_EQ(pWindow->m_fLodGaugeTop, pWindow->Get3dDisplaySystem()->GetSplitterY() - 25.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodSliderArea.m_fRight, 32.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodSliderArea.m_fTop, pWindow->m_fLodGaugeTop + 5.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodMenuButton.m_fLeft, 5.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodMenuButton.m_fTop, 24.5f);
+    EXPECT_FLOAT_EQ(pWindow->m_rLodThumb.m_fLeft, 20.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeTop);
+
+    // In an automatic mode the thumb follows the screen size and cannot be dragged.
+    EyeMouseState cMouse;
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    const SOverlayRect rThumbAtTop = pWindow->m_rLodThumb;
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rThumbAtTop.m_fLeft + rThumbAtTop.m_fRight), 0.5f * (rThumbAtTop.m_fBottom + rThumbAtTop.m_fTop)));
+    rModel.m_nLodPreviewMode = 1;
+    pWindow->OnMouseDown(&cMouse);
+    EXPECT_FALSE(pWindow->m_bLodThumbDragging);
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    rModel.m_nLodPreviewMode = 0;
+    Paint();
+
+    // Press on the thumb, drag it to the bottom of the gauge, release.
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    const SOverlayRect& rThumb = pWindow->m_rLodThumb;
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    EXPECT_TRUE(pWindow->m_bLodThumbDragging);
+    cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeBottom - 3.0f));
+    bool bReset = false;
+    EXPECT_TRUE(pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, -50.0f), &bReset));
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    EXPECT_FALSE(pWindow->m_bLodThumbDragging);
+    EXPECT_FLOAT_EQ(rModel.m_fLodManualPosition, 1.0f);
+
+    Paint();
+    Paint();
+    EXPECT_EQ(rModel.m_nShownLod, 2);
+    EXPECT_FLOAT_EQ(rModel.m_fLodPreviewPosition, 1.0f);
+    EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeBottom);
+    EXPECT_GT(OverlayTotal(*pWindow), 0);
+    EXPECT_LE(OverlayTotal(*pWindow), nFullDetail);
+
+    // Three tenths up the gauge lies in the middle level's band.
+    cMouse.SetButton(0, true);
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(
+        EyeVec2(25.0f, pWindow->m_fLodGaugeBottom + 0.3f * (pWindow->m_fLodGaugeTop - pWindow->m_fLodGaugeBottom)));
+    pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 10.0f), &bReset);
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    Paint();
+    // Window positions are whole pixels.
+    EXPECT_NEAR(rModel.m_fLodManualPosition, 0.7f, 0.01f);
+    EXPECT_EQ(rModel.m_nShownLod, 1);
+}
+
+TEST_F(TreeWindowFrameTest, FrameWritesLightScreenshotAssistAndTransparency)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    const float* c = g_cConstantBuffer.m_afValues;
+
+    // The light's -Z axis in world coordinates, unit length.
+    auto* pLight = static_cast<EyeTransform*>(rModel.GetLightObject());
+    pLight->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 0.0f);
+    Paint();
+    EXPECT_NEAR(c[106], 0.0f, 1e-6f);
+    EXPECT_NEAR(c[107], 0.0f, 1e-6f);
+    EXPECT_NEAR(c[108], -1.0f, 1e-6f);
+    pLight->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 90.0f);
+    Paint();
+    const float fLength = std::sqrt(c[106] * c[106] + c[107] * c[107] + c[108] * c[108]);
+    EXPECT_NEAR(fLength, 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(c[107]), 1.0f, 1e-5f);
+
+    // Screenshot assist: the seed divided by 0.47, the hue variation halved; switching it on rebuilds
+    // the render-mode programs.
+    pWindow->FindProperty("Screenshot Assist:Variations:Hue")->SetReal(0.5);
+    Paint();
+    EXPECT_NEAR(rModel.m_afScreenshotAssist[8], 42.0f / 0.47f, 1e-3f);
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[1], 0.25f);
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[0], 0.0f);
+    pWindow->FindProperty("Screenshot Assist:Enabled")->SetBool(true);
+    rModel.m_bRenderModesDirty = false;
+    Paint();
+    EXPECT_FLOAT_EQ(rModel.m_afScreenshotAssist[0], 1.0f);
+    EXPECT_FALSE(rModel.m_bRenderModesDirty);
+
+    // Transparency style decides the display system's alpha test and blending.
+    const struct
+    {
+        int32_t m_nStyle;
+        bool m_bAlphaTest;
+        bool m_bBlending;
+    } aCases[] = {{0, true, false}, {1, true, false}, {2, false, true}, {3, true, true}, {4, false, false}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_nStyle);
+        pWindow->FindProperty("General Rendering:Transparency")->SetInt(rCase.m_nStyle);
+        pWindow->FindProperty("General Rendering:Render States:Wireframe")->SetBool(true);
+        Paint();
+        EXPECT_EQ(rModel.m_nTransparencyStyle, rCase.m_nStyle);
+        EXPECT_EQ(pSystem->m_bAlphaTest, rCase.m_bAlphaTest);
+        EXPECT_EQ(pSystem->m_bBlending, rCase.m_bBlending);
+        EXPECT_FALSE(pSystem->m_bWireframe);
+    }
+}
+
+TEST_F(TreeWindowFrameTest, OverlayHiddenLeavesOnlyTheViews)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 240));
+    const QImage cWithOverlay = Paint();
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    // Boxed labels queued meanwhile are neither drawn nor kept.
+    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < 50; ++i)
+        pWindow->AddBoxedOverlayText(100.0f, 120.0f, 12.0f, 10, afWhite, "12.5 m");
+    const QImage cWithout = Paint();
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(true);
+    const QImage cShownAgain = Paint();
+    const QRect cMiddle(60, 100, 80, 40);
+    EXPECT_LT(ComparePictures(cWithOverlay.copy(cMiddle), cShownAgain.copy(cMiddle)).m_nChanged, 5);
+    // The statistics panel in the top-left corner and the status line at the bottom right are gone.
+    const SPixelChange sTopLeft = ComparePictures(cWithOverlay.copy(0, 0, 60, 30), cWithout.copy(0, 0, 60, 30));
+    EXPECT_GT(sTopLeft.m_nChanged, 100);
+    const SPixelChange sBottomRight =
+        ComparePictures(cWithOverlay.copy(150, 225, 50, 15), cWithout.copy(150, 225, 50, 15));
+    EXPECT_GT(sBottomRight.m_nChanged, 20);
+}
+
+TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheStrength)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(320, 400));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pFan, nullptr);
+    EyeProperty* pEnabled = rModel.m_pFan->FindProperty("Settings:Enabled");
+    EyeProperty* pStrength = rModel.m_pFan->FindProperty("Settings:Strength");
+    ASSERT_NE(pEnabled, nullptr);
+    ASSERT_NE(pStrength, nullptr);
+
+    // Without wind there is no gauge, and none of its handles can be grabbed.
+    pEnabled->SetBool(false);
+    const QImage cCalm = Paint();
+    EXPECT_FALSE(rModel.IsFanWindActive());
+    EXPECT_TRUE(pWindow->m_rWindStrengthHandle.IsEmpty());
+
+    pEnabled->SetBool(true);
+    Paint();
+    const QImage cWindy = Paint();
+    ASSERT_TRUE(rModel.IsFanWindActive());
+    const SOverlayRect& rWidget = pWindow->m_rWindWidget;
+    ASSERT_FALSE(pWindow->m_rWindStrengthHandle.IsEmpty());
+    EXPECT_FLOAT_EQ(rWidget.m_fRight, 320.0f);
+    EXPECT_GT(pWindow->m_fWindTop - pWindow->m_fWindBottom, 40.0f);
+    // The strength marker stands at the target strength's height.
+    const float fHeight = pWindow->m_fWindTop - pWindow->m_fWindBottom;
+    EXPECT_NEAR(pWindow->m_fWindStrengthY,
+                pWindow->m_fWindBottom + fHeight * std::clamp(rModel.m_sWindState.m_fTargetStrength, 0.0f, 1.0f),
+                1e-3f);
+    // The gauge is drawn at the right edge: pixels there change, the left half stays as it was.
+    const int nTopRow = 400 - int(pWindow->m_fWindTop);
+    const int nRows = int(fHeight);
+    EXPECT_GT(ComparePictures(cCalm.copy(260, nTopRow, 60, nRows), cWindy.copy(260, nTopRow, 60, nRows)).m_nChanged,
+              50);
+
+    // Dragging the strength handle to the top of the gauge sets full strength.
+    const SOverlayRect rHandle = pWindow->m_rWindStrengthHandle;
+    EyeMouseState cMouse;
+    cMouse.SetMode(0);
+    cMouse.SetButton(0, true);
+    cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), 0.5f * (rHandle.m_fBottom + rHandle.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), pWindow->m_fWindTop + 20.0f));
+    bool bReset = false;
+    EXPECT_TRUE(pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 100.0f), &bReset));
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    EXPECT_FLOAT_EQ(static_cast<float>(pStrength->GetReal()), 1.0f);
+}
+
+TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    const std::string strMode = rModel.m_strRenderMode;
+    const uint32_t uiFlags = rModel.m_uiDrawFlags;
+    const uint32_t uiColor = pWindow->FindProperty("Viewport:Background:Color")->GetColor();
+
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(96, 128, cFormat);
+    const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    pWindow->RenderImageWithRenderMode(96, 128, false, false, "Unlit.fx", true, afRed, &cTarget);
+    const QImage cImage = cTarget.toImage();
+    cTarget.release();
+
+    // The corners show the chosen background; the tree stands in the middle, without the overlay's
+    // dark panels.
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(95, 0), QPoint(0, 127), QPoint(95, 127)})
+    {
+        const QColor cColor = cImage.pixelColor(cCorner);
+        EXPECT_EQ(cColor.red(), 255) << cCorner.x() << "," << cCorner.y();
+        EXPECT_EQ(cColor.green(), 0);
+        EXPECT_EQ(cColor.blue(), 0);
+    }
+    int nTree = 0;
+    for (int y = 0; y < cImage.height(); ++y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            nTree += (c.red() < 200 || c.green() > 60 || c.blue() > 60) ? 1 : 0;
+        }
+    EXPECT_GT(nTree, 40);
+
+    // Afterwards the window has its size, render mode, flags and background again.
+    EXPECT_EQ(pWindow->m_nWidth, 160);
+    EXPECT_EQ(pWindow->m_nHeight, 200);
+    EXPECT_EQ(rModel.m_strRenderMode, strMode);
+    EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
+    EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
+    EXPECT_FALSE(pWindow->m_bRenderingImage);
+}
+
+TEST_F(TreeWindowFrameTest, PlaneViewsShowTheTreeThroughTheDefaultFog)
+{
+    // The window's fog begins half-way to the far plane; the plane views look from far behind the
+    // scene, and their tree must not vanish in the fog.
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm", QSize(400, 400));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    pWindow->FindProperty("Viewport:Layout")->SetInt(1);
+    ASSERT_FLOAT_EQ(static_cast<float>(pWindow->FindProperty("Frustum:Fog start")->GetReal()), 0.5f);
+    Paint();
+    const QImage cWithTree = Paint();
+    for (CGenerator* pGenerator : pWindow->m_cTreeModel.m_vGenerators)
+        pGenerator->SetHidden(true);
+    const QImage cWithout = Paint();
+    // Lower left: the xz plane; lower right: the yz plane.
+    for (const QRect& cView : {QRect(0, 205, 195, 195), QRect(205, 205, 195, 195)})
+    {
+        SCOPED_TRACE(cView.x());
+        EXPECT_GT(ComparePictures(cWithTree.copy(cView), cWithout.copy(cView)).m_nChanged, 300);
+    }
+}
+
+TEST_F(TreeWindowFrameTest, SafeFrameOutlinesTheScreenshotShape)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 200));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    pWindow->FindProperty("Screenshot Safe Frame:Show")->SetBool(true);
+    pWindow->FindProperty("Screenshot Safe Frame:Width")->SetInt(1920);
+    pWindow->FindProperty("Screenshot Safe Frame:Height")->SetInt(1080);
+    const QImage cImage = Paint();
+    // A wide frame in a square window: full width, 1080/1920 of the height, centred.
+    auto RedRow = [&cImage](int y)
+    {
+        int nRed = 0;
+        for (int x = 20; x < 180; ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            nRed += (c.red() > 200 && c.green() < 60 && c.blue() < 60) ? 1 : 0;
+        }
+        return nRed;
+    };
+    const int nTop = int(100.0f - 0.5f * 200.0f * 1080.0f / 1920.0f);
+    const int nBottom = 199 - nTop;
+    EXPECT_GT(std::max(RedRow(nTop), RedRow(nTop + 1)), 150);
+    EXPECT_GT(std::max(RedRow(nBottom), RedRow(nBottom - 1)), 150);
+    EXPECT_LT(RedRow(100), 10);
+    EXPECT_LT(RedRow(nTop - 6), 10);
+}
+} // namespace
