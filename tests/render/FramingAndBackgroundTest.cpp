@@ -438,8 +438,8 @@ TEST(ViewBackgroundTest, TreeWindowShowsTheChosenBackground)
         pWindow->Compute();
         pView->grabFramebuffer();
         const QImage cPicture = pView->grabFramebuffer();
-        // A corner of the view, away from the grid and the label.
-        const QColor cPixel = cPicture.pixelColor(cPicture.width() - 4, cPicture.height() - 4);
+        // The right edge a third down from the top, away from the label, the status line and the grid.
+        const QColor cPixel = cPicture.pixelColor(cPicture.width() - 4, cPicture.height() / 3);
         EXPECT_NEAR(cPixel.red(), c.cExpected.red(), 8);
         EXPECT_NEAR(cPixel.green(), c.cExpected.green(), 8);
         EXPECT_NEAR(cPixel.blue(), c.cExpected.blue(), 8);
