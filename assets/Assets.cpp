@@ -8,6 +8,7 @@
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "render/TextureStreamer.h"
 
 #include <QFileInfo>
 
@@ -128,7 +129,7 @@ template <class TRecord> int FindIndex(const std::map<int32_t, int>& mapIndices,
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel)
+CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel), m_pTextureStreamer(std::make_unique<CTextureStreamer>())
 {
     SetName("Assets");
     AddMask("Terrain", -1);
@@ -148,6 +149,8 @@ CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel)
 
 CAssets::~CAssets()
 {
+    // The loader thread ends before the textures and the context they belong to go away.
+    m_pTextureStreamer->Stop();
     ClearAll();
     ReleaseMaterial(m_sErrorMaterial);
     ReleaseMaterial(m_sDefaultMaterial);

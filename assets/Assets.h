@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CTextureStreamer;
 class CTreeDocument;
 class CTreeModel;
 class QImage;
@@ -263,6 +265,8 @@ class CAssets : public EyeDisplayObject
     void Compute() override;
     bool IsModified() const { return m_bModified; }
     CTreeModel* GetTreeModel() const { return m_pModel; }
+    // The background loader of this library's material textures.
+    CTextureStreamer* GetTextureStreamer() const { return m_pTextureStreamer.get(); }
 
     // Asset XML ---------------------------------------------------------------------------------------
     // Appends one element per record to the cursor element ("Assets"); the cursor ends where it was.
@@ -397,6 +401,7 @@ class CAssets : public EyeDisplayObject
     std::string AbsolutePath(const std::string& strStored) const;
 
     CTreeModel* m_pModel = nullptr;
+    std::unique_ptr<CTextureStreamer> m_pTextureStreamer;
     CTreeDocument* m_pDocument = nullptr;
     bool m_bModified = false;
     std::vector<SMaterial> m_vMaterials;

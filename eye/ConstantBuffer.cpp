@@ -11,6 +11,8 @@ CConstantBuffer g_cConstantBuffer;
 namespace
 {
 int32_t s_nBoundLocation = 0;
+// A program is current: location 0 is a valid uniform location, so the location alone cannot tell.
+bool s_bProgramBound = false;
 
 // The fixed sample kernel: points inside the unit disc.
 const float c_afKernel[25][2] = {
@@ -96,6 +98,7 @@ bool BindShaderProgram(const SShaderProgram& sProgram)
         return false;
     glUseProgram(sProgram.m_uiProgram);
     s_nBoundLocation = sProgram.m_nCBLocation;
+    s_bProgramBound = true;
     g_cConstantBuffer.Upload();
     return true;
 }
@@ -103,6 +106,7 @@ bool BindShaderProgram(const SShaderProgram& sProgram)
 bool UnbindShaderProgram()
 {
     s_nBoundLocation = 0;
+    s_bProgramBound = false;
     glUseProgram(0);
     return true;
 }
@@ -110,4 +114,9 @@ bool UnbindShaderProgram()
 int32_t GetBoundConstantLocation()
 {
     return s_nBoundLocation;
+}
+
+bool IsShaderProgramBound()
+{
+    return s_bProgramBound;
 }

@@ -44,3 +44,5 @@ bool BindShaderProgram(const SShaderProgram& sProgram);
 bool UnbindShaderProgram();
 // The "CB" location of the program bound last (0 after an unbind).
 int32_t GetBoundConstantLocation();
+// Whether BindShaderProgram made a program current since the last unbind.
+bool IsShaderProgramBound();

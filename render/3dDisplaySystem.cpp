@@ -5,8 +5,11 @@
 #include "eye/EyeGrid.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTextureText.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/Navigation.h"
 #include "render/OrthoProjection.h"
@@ -57,6 +60,16 @@ C3dDisplaySystem::C3dDisplaySystem(EyeSandboxIcon* pOwner) : m_pOwner(pOwner)
 
 C3dDisplaySystem::~C3dDisplaySystem()
 {
+    MarkPickTargetStale(this);
+    if (m_uiBackgroundTexture != 0 || m_uiDefaultBackgroundTexture != 0)
+    {
+        // Only with a context: a window that never drew made no textures.
+        if (QOpenGLContext::currentContext() != nullptr)
+        {
+            glDeleteTextures(1, &m_uiBackgroundTexture);
+            glDeleteTextures(1, &m_uiDefaultBackgroundTexture);
+        }
+    }
     for (int v = 0; v < 4; ++v)
     {
         delete m_apGrids[v];
@@ -397,6 +410,14 @@ void C3dDisplaySystem::DeselectAll()
         for (EyeDisplayObject* pObject : vObjects)
             pObject->SetSelected(false);
     }
+    // The model's generators and their nodes are not children of the model object.
+    if (m_pTreeModel != nullptr)
+        for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+        {
+            pGenerator->SetSelected(false);
+            for (CNode* pNode : pGenerator->GetNodes())
+                pNode->SetSelected(false);
+        }
 }
 
 void C3dDisplaySystem::ResetViewsOfCamera(Eye3dCamera* pCamera)
@@ -466,76 +487,24 @@ void C3dDisplaySystem::GetObjects(std::vector<EyeDisplayObject*>& vObjects)
     vObjects.insert(vObjects.end(), m_vRootObjects.begin(), m_vRootObjects.end());
 }
 
-// Framing and clip planes ---------------------------------------------------------------------------
-
-EyeBounds C3dDisplaySystem::ComputeSceneBounds()
-{
-    EyeBounds cBox;
-    for (EyeDisplayObject* pObject : m_vRootObjects)
-    {
-        if (CTreeModel* pModel = dynamic_cast<CTreeModel*>(pObject); pModel != nullptr)
-        {
-            const EyeBounds cModel = pModel->GetBoundingBox();
-            if (cModel.IsValid())
-                cBox.Include(cModel);
-            continue;
-        }
-        EyeMatrix4 cWorld;
-        cWorld.SetIdentity();
-        pObject->ComputeWorldBounds(cBox, cWorld, false);
-    }
-    if (!cBox.IsValid())
-        return EyeBounds(EyeVec3(-20, -20, -5), EyeVec3(20, 20, 50));
-    for (int i = 0; i < 3; ++i)
-        if (cBox.vMin[i] == cBox.vMax[i])
-        {
-            cBox.vMin[i] -= 0.1f;
-            cBox.vMax[i] += 0.1f;
-        }
-    return cBox;
-}
-
-void C3dDisplaySystem::ApplyClipPlanes()
-{
-    for (SViewState* pState : m_apViewStates)
-    {
-        pState->m_bAutomaticPlanes = m_bAutomaticPlanes;
-        pState->m_fNearPlane = m_bAutomaticPlanes ? m_fNearScale * m_fAutomaticNear : m_fManualNear;
-        pState->m_fFarPlane = m_bAutomaticPlanes ? m_fFarScale * m_fAutomaticFar : m_fManualFar;
-    }
-}
-
-void C3dDisplaySystem::ZoomAll()
-{
-    if (m_apProjections[m_nActiveView]->m_bLocked)
-        return;
-    m_boxScene = ComputeSceneBounds();
-    if (m_vRootObjects.empty())
-    {
-        const EyeVec3 c = m_boxScene.GetCenter(), h = m_boxScene.GetSize() * 2.5f;
-        m_boxScene = EyeBounds(c - h, c + h);
-    }
-    const EyeVec3 vRight(1, -1, 0), vUp(0.25f, 0.25f, 1);
-    for (CProjection* pProjection : m_apProjections)
-    {
-        pProjection->SetExtents(m_boxScene);
-        pProjection->ZoomExtents(vRight, vUp, m_fZoomSelectedBias);
-    }
-    m_bViewsChanged = true;
-    if (!m_vRootObjects.empty() && !IsLoadingDocument())
-    {
-        const float fDiagonal = m_boxScene.GetSize().Length();
-        m_fAutomaticNear = 0.001f * fDiagonal;
-        m_fAutomaticFar = 12.0f * fDiagonal;
-    }
-    ApplyIconSettings();
-    RequestRedraw();
-}
-
 // Frame ---------------------------------------------------------------------------------------------
 
 void C3dDisplaySystem::InitializeGraphics()
 {
+    if (m_uiDefaultBackgroundTexture == 0)
+    {
+        // White with no opacity: the background program then shows the plain colour.
+        const uint8_t aucTexels[4 * 4 * 4] = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
+                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
+                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
+                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+        glGenTextures(1, &m_uiDefaultBackgroundTexture);
+        glBindTexture(GL_TEXTURE_2D, m_uiDefaultBackgroundTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, aucTexels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     m_bSeparateSpecular = GLEW_EXT_separate_specular_color != 0;
     // The view labels draw with the program's bitmap font. The generation editor loads it at its
     // start; a window that comes first loads the same file (a second load only answers true).
@@ -590,9 +559,51 @@ void C3dDisplaySystem::DrawFrame()
         for (CProjection* pProjection : m_apProjections)
             pProjection->SetExtents(m_boxScene);
     }
-    // The pick pass serves a pending request here; until picking is built a request stays pending.
-    glEnable(GL_SCISSOR_TEST);
     const bool bRoom = m_nWidth > 10 && m_nHeight > 10;
+    if (m_nPickRequest != ePickNone)
+    {
+        // A pending pick is served in the active view before anything is drawn.
+        const int32_t nRequest = m_nPickRequest;
+        SViewRect r;
+        int32_t nPlace = 0, nViews = 1;
+        if (m_nLayout == LO_ONE)
+        {
+            SViewState* pState = m_apViewStates[m_nActiveView];
+            m_nCurrentView = m_nActiveView;
+            pState->m_nPlaceInLayout = 0;
+            pState->m_nViewsInLayout = 1;
+            SetupRenderState();
+            SetViewportWithSafeFrame(0, 0, m_nWidth, m_nHeight, true);
+            m_apProjections[m_nActiveView]->SetSize(uint32_t(m_nWidth), uint32_t(m_nHeight));
+            pState->m_bShadowRender = false;
+            m_apProjections[m_nActiveView]->ApplyProjection(false);
+            PickPass();
+        }
+        else if (bRoom && GetViewRect(m_nActiveView, r, nPlace, nViews))
+        {
+            if (m_nLayout == LO_FOUR)
+                PickInFourViews(r);
+            else
+            {
+                SViewState* pState = m_apViewStates[m_nActiveView];
+                m_nCurrentView = m_nActiveView;
+                pState->m_nPlaceInLayout = nPlace;
+                pState->m_nViewsInLayout = nViews;
+                SetupRenderState();
+                SetViewportWithSafeFrame(r.x, r.y, r.w, r.h, true);
+                m_apProjections[m_nActiveView]->SetSize(uint32_t(r.w), uint32_t(r.h));
+                pState->m_bShadowRender = false;
+                m_apProjections[m_nActiveView]->ApplyProjection(false);
+                PickPass();
+            }
+        }
+        glClearColor(m_afBackgroundColor[0], m_afBackgroundColor[1], m_afBackgroundColor[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        if (nRequest == ePickSelect && m_nPickRequest == ePickNone && m_pTreeModel != nullptr)
+            m_pTreeModel->SetRayCastTarget(m_pRayCastTargetNode);
+    }
+    glEnable(GL_SCISSOR_TEST);
     switch (m_nLayout)
     {
     case LO_ONE:
@@ -638,7 +649,8 @@ void C3dDisplaySystem::DrawView(int32_t nView)
     pState->m_bShadowRender = false;
     SetupRenderState();
     pProjection->ApplyProjection(false);
-    // The view background (solid colour) is the clear colour of the frame and the safe-frame fill.
+    // The view's background (colour or image) first.
+    LoadEnvironmentMap(pProjection);
     SetViewportWithSafeFrame(r.x, r.y, r.w, r.h, true);
     pProjection->ApplyProjection(false);
     DrawViewScene();

@@ -9,6 +9,7 @@
 
 #include "eye/EyeMath.h"
 #include "eye/EyeMouseState.h"
+#include "render/ScreenSpaceTranslation.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CNode;
 class CProjection;
 class CTreeModel;
 class EyeDisplayObject;
@@ -106,12 +108,90 @@ class C3dDisplaySystem
     // Views looking through the camera get a plane (orthographic camera) or a perspective projection.
     void ResetViewsOfCamera(class Eye3dCamera* pCamera);
 
-    // The scene box of the root objects (tree model included).
+    // The scene box of the root objects (tree model included); a default box when nothing has size.
     EyeBounds ComputeSceneBounds();
+    // Automatic planes from the scene's diagonal (near 0.001, far 12 times), then ApplyClipPlanes.
+    void UpdateAutomaticClipPlanes();
     // Clip planes of the four views from the scene size (automatic), or the manual planes.
     void ApplyClipPlanes();
-    // Frames the scene in all four views.
-    void ZoomAll();
+    // The scene's unit scale changed by fFactor: every projection scales, the planes follow.
+    void ScaleViews(double dFactor);
+    // Frames the scene in all four views or in the active one; nothing when the active view is locked.
+    void ZoomAll(bool bAllViews = true);
+    // Frames the selected objects (and the current edit node or the selected generators' geometry).
+    void ZoomSelected(bool bAllViews);
+    // Replaces a view's projection by a new one of the kind (0 to 3, or 4 without a camera); other
+    // kinds leave it and print an error.
+    void SetViewProjection(int32_t nView, int32_t nKind);
+    // Switches the active view to the kind; kind 4 looks through pCamera or the first scene camera.
+    void SetProjectionType(int32_t nKind, class Eye3dCamera* pCamera, const char* szFbxCamera);
+    // Looks through the scene camera whose handle (its index among the scene cameras) is uiHandle.
+    void SetCameraByPointer(uint32_t uiHandle);
+    // 0 copy, 1 paste, 2 reset the active projection's camera; then a redraw.
+    void CameraCommand(int32_t nCommand);
+    void ToggleBackground();
+    // Whether navigation may reach the active projection: a view through a "Frozen" camera becomes a
+    // perspective view placed at the camera; a "Locked" camera refuses.
+    bool DetachCameraView();
+    // The ray under the stored mouse position through the active view, near and far end.
+    void GetMouseRay(float* pafNear, float* pafFar);
+    // The pivot from the active projection's mouse position and the picked depth.
+    void UpdatePivotFromDepth();
+    void FocusOnPivot();
+
+    // Picking. The request is served by the next frame (DrawFrame), in the active view.
+    enum EPickRequest : int32_t
+    {
+        ePickNone = 0,
+        ePickSelect = 1,
+        ePickSceneObjectPress = 2,
+        ePickSpacePress = 3,
+        ePickSpaceHover = 4,
+        ePickDropHover = 5,
+        ePickPivot = 6
+    };
+    // Renders the pick target for the pending request in the current view and acts on the result.
+    void PickPass();
+    void PickInFourViews(const SViewRect& rRect);
+    // Draws an object and its children for the depth pick.
+    void DepthPickObject(EyeDisplayObject* pObject);
+    // Drops the shared pick target (its GL objects go with the current context); for the owner's
+    // destructor and tests.
+    static void ReleasePickTarget();
+    // The shared target goes stale when the display system that made it goes away.
+    static void MarkPickTargetStale(const C3dDisplaySystem* pOwner);
+
+    // Mouse routing: the window's mouse input reaches splitters, view choice, pick requests and the
+    // active projection's navigation.
+    void OnMouseDown(EyeMouseState* pMouse);
+    void OnMouseDoubleClick(EyeMouseState* pMouse);
+    bool OnMouseUp(EyeMouseState* pMouse);
+    // True when a redraw is needed; rbJump is set for moves of more than 300 pixels in x.
+    bool OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bool& rbJump, float fMouseScale);
+    void OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta);
+    // Whether the mouse is on a splitter of the layout; sets the cursor, and the drag mode unless
+    // bTestOnly.
+    bool TestSplitter(const EyeMouseState& cMouse, bool bTestOnly);
+    // Whether the mouse (the stored one when null) is over the active view's label.
+    bool IsOverViewLabel(const EyeMouseState* pMouse);
+    void SetHandleCursor(int32_t nHandle);
+    // Selects the objects (and their parts) that lie strictly inside the box.
+    void BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox);
+    const EyeMouseState& GetMouseState() const { return m_cMouse; }
+    // Starts dragging the pressed scene object (with the other selected forces) in the plane facing
+    // the viewer; lights, the wind object, geometry forces and unselected forces stop the mover.
+    void BeginSceneObjectDrag(EyeDisplayObject* pPicked);
+
+    // The views in the window's record: clip planes, projection kinds, grids, projections and the
+    // active view. Loading replaces the projections unless an undo snapshot is being restored.
+    void Save(class EyeMasterXMLInterface* pXml);
+    void Load(class EyeMasterXMLInterface* pXml);
+
+    // Background: the pending image, the constants of the background program and its drawing.
+    void LoadEnvironmentMap(CProjection* pProjection);
+    void DrawBackground(CProjection* pProjection);
+    void SetupBackgroundConstants(SViewState* pState);
+    void SetPanoramaAdjustments(float fContrast, float fBrightness, float fRotation);
 
     // Frame steps.
     void SetupRenderState();
@@ -204,7 +284,58 @@ class C3dDisplaySystem
     std::vector<class Eye3dCamera*> m_vSceneCameras;
     std::function<void()> m_fnLightingHook;
 
+    // Mouse routing state.
+    EyeMouseState m_cMouse;
+    // 0 both splitters, 1 horizontal line, 2 vertical line, 3 hovering a multi-view layout, 4 released.
+    int32_t m_nSplitterDragMode = 4;
+    bool m_bSplitterMoved = false;
+    bool m_bClickWithoutDrag = false;
+    bool m_bSuppressClickSelection = false;
+    // The cursor shape last chosen (Qt::CursorShape values; -1 the application's size-all cursor,
+    // -2 its rotate cursor) and the owner's hook that shows it.
+    int32_t m_nCursorShape = 0;
+    std::function<void(int32_t)> m_fnSetCursor;
+    // The owner's space navigation (Space held in the tree window).
+    std::function<bool()> m_fnIsSpaceNavigation;
+
+    // Moves pressed scene objects with the mouse.
+    CScreenSpaceTranslation m_cSceneObjectMover;
+
+    // Pick results.
+    EyeDisplayObject* m_pPickedObject = nullptr;
+    float m_fPickedDepth = 1.0f;
+    int32_t m_nPickX = 0;
+    int32_t m_nPickY = 0;
+    EyeSandboxIcon* m_pClickedObject = nullptr;
+    CNode* m_pRayCastTargetNode = nullptr;
+    bool m_bRayCastTarget = false;
+    bool m_bPivotValid = false;
+    EyeVec3 m_vPivot;
+    bool m_bDrawPivotMarker = false;
+    // What the last tree pick found (generator or null, node or null) and its window depth.
+    class CGenerator* m_pPickedGenerator = nullptr;
+    CNode* m_pPickedNode = nullptr;
+    float m_fTreeDepth = 1.0f;
+
+    // Background.
+    // 0 ambient light, 1 solid colour, 2 full frame, 3 letterboxed, 4 stretched, 5 spherical panorama.
+    int32_t m_nBackgroundStyle = 0;
+    // Image to load at the next frame; "-*-" drops the current one.
+    std::string m_strPendingImage;
+    uint32_t m_uiBackgroundTexture = 0;
+    int32_t m_nImageWidth = 1;
+    int32_t m_nImageHeight = 1;
+    uint32_t m_uiDefaultBackgroundTexture = 0;
+    float m_fPanoramaBrightness = 0.0f;
+    float m_fPanoramaContrast = 0.0f;
+    float m_fPanoramaRotation = 0.0f;
+
   private:
+    // The tree pick of the pick pass: G, N and the depth of the tree under the stored mouse position.
+    void TreePick(bool bSelect);
+    // The depth pick of the root objects, then of vExtra.
+    void ScenePick(const std::vector<EyeDisplayObject*>& vExtra);
+    void SetCursorShape(int32_t nShape);
     // The grids a grid setter reaches.
     template <typename TFunction> void ForTargetGrids(TFunction fnApply);
     // Runs the per-view sequence for one view.

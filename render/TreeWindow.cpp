@@ -78,6 +78,7 @@ void CTreeWindow::Save(EyeMasterXMLInterface* pXml)
     if (pXml == nullptr)
         return;
     CTreeDocument::Save(pXml);
+    m_p3dDisplaySystem->Save(pXml);
     pXml->WriteBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
     pXml->WriteBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
     pXml->WriteInt("RestoreExtras", m_nRememberedExtras);
@@ -88,6 +89,7 @@ void CTreeWindow::Load(EyeMasterXMLInterface* pXml)
     if (pXml == nullptr)
         return;
     CTreeDocument::Load(pXml);
+    m_p3dDisplaySystem->Load(pXml);
     m_bRememberedLowDetailNav = pXml->ReadBool("RestoreLowDetailNavState", m_bRememberedLowDetailNav);
     m_bRememberedDegradation = pXml->ReadBool("RestoreInteractiveDegradationState", m_bRememberedDegradation);
     m_nRememberedExtras = pXml->ReadInt("RestoreExtras", m_nRememberedExtras);
@@ -192,6 +194,12 @@ void CTreeWindow::Compute()
         // Geometry is kept in other buffers now: everything is built again.
         m_cTreeModel.MarkAllDirty();
         RequestRedraw();
+    }
+    if (Modified(ePropBackgroundImage))
+    {
+        // An empty image drops the current one at the next frame.
+        const std::string strImage = m_vProperties[ePropBackgroundImage]->GetString();
+        m_p3dDisplaySystem->m_strPendingImage = strImage.empty() ? std::string("-*-") : strImage;
     }
     if (Modified(ePropAssistEnabled))
     {
@@ -329,69 +337,43 @@ void CTreeWindow::ReleaseGraphics()
     CTreeDocument::ReleaseGraphics();
 }
 
-namespace
-{
-// The active view's projection and the mouse position in its own pixels.
-CProjection* ActiveProjection(C3dDisplaySystem& rSystem, const EyeMouseState& cMouse, int32_t& x, int32_t& y)
-{
-    x = cMouse.GetX();
-    y = cMouse.GetY();
-    rSystem.ConvertMouseToProjectionCoordinates(cMouse, x, y);
-    return rSystem.GetProjection(rSystem.m_nActiveView);
-}
-} // namespace
-
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
+    // The window's overlay controls come first; the rest goes through the display system's routing.
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
-    if (pProjection->m_bLocked)
-        return;
-    if (pMouse->GetMode() == 0)
-        pProjection->OnLeftDown(x, y, pMouse, true);
-    else if (pMouse->GetMode() == 1)
-        pProjection->OnMiddleDown(x, y, pMouse, true);
+    m_p3dDisplaySystem->OnMouseDown(pMouse);
 }
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
     if (pMouse->GetMode() == 0 && OverlayMouseUp())
     {
         RequestRedraw();
         return;
     }
-    if (pMouse->GetMode() == 0)
-        pProjection->OnLeftUp(x, y, pMouse, true);
-    else if (pMouse->GetMode() == 1)
-        pProjection->OnMiddleUp(x, y, pMouse, true);
-    RequestRedraw();
+    m_p3dDisplaySystem->OnMouseUp(pMouse);
+}
+
+void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
+{
+    m_p3dDisplaySystem->OnMouseDoubleClick(pMouse);
 }
 
 void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
-    if (pProjection->m_bLocked)
-        return;
-    pProjection->OnWheel(x, y, int16_t(std::clamp(nDelta, -32768, 32767)), pMouse, true);
-    RequestRedraw();
+    m_p3dDisplaySystem->OnMouseWheel(pMouse, int16_t(std::clamp(nDelta, -32768, 32767)));
 }
 
-bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*)
+bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
-    int32_t x = 0, y = 0;
-    CProjection* pProjection = ActiveProjection(*m_p3dDisplaySystem, *pMouse, x, y);
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
         return true;
-    if (pProjection->m_bLocked)
-        return false;
-    bool bHandled = false;
-    pProjection->OnMouseMove(x, y, vDelta.x, vDelta.y, pMouse, true, bHandled);
-    return bHandled;
+    bool bJump = false;
+    const bool bRedraw = m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+    if (bJump && pResetReference != nullptr)
+        *pResetReference = true;
+    return bRedraw;
 }
 
 void CTreeWindow::SetSize(int32_t nWidth, int32_t nHeight)

@@ -255,9 +255,10 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
 
   public:
     void ReleaseGraphics() override;
-    // Mouse input reaches the active view's projection, which moves its camera.
+    // Mouse input goes through the 3D display system's mouse routing.
     void OnMouseDown(EyeMouseState* pMouse) override;
     void OnMouseUp(EyeMouseState* pMouse) override;
+    void OnMouseDoubleClick(EyeMouseState* pMouse) override;
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
     C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }

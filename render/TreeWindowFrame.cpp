@@ -105,6 +105,10 @@ void CTreeWindow::Render()
 
     const std::array<float, 4> afBackground = GetBackgroundColor();
     rSystem.SetBackgroundColor(afBackground.data());
+    rSystem.m_nBackgroundStyle = m_vProperties[ePropBackgroundStyle]->GetInt();
+    rSystem.SetPanoramaAdjustments(float(m_vProperties[ePropPanoramaContrast]->GetReal()),
+                                   float(m_vProperties[ePropPanoramaBrightness]->GetReal()),
+                                   float(m_vProperties[ePropPanoramaRotation]->GetReal()));
 
     // Screenshot assist: the block the render-mode programs read; switching it rebuilds them.
     const float fAssistBefore = rModel.m_afScreenshotAssist[0];

@@ -21,6 +21,7 @@ varying vec3 v_vBinormal;
 varying vec3 v_vTangent;
 varying vec4 v_vTexCoords;
 varying vec4 v_vColor;
+varying vec4 v_vPickIndex;
 varying vec4 v_vShadowCoord;
 varying float v_fAmbientOcclusion;
 varying float v_fEyeDistance;
@@ -123,11 +124,31 @@ void main()
 float fAlpha = HasColorMap() > 0.5 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
 if (fAlpha < 0.1)
 discard;
-gl_FragColor = vec4(1.0);
+// Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.
+vec4 vPick = DrawColor();
+gl_FragColor = all(greaterThanEqual(vPick, vec4(1.0))) ? v_vPickIndex : vPick;
 #elif defined(SHADER_SOLID) || defined(SHADER_VTF_CHECK)
 gl_FragColor = DrawColor();
 #elif defined(SHADER_ENVIRONMENT)
-gl_FragColor = BackgroundColor();
+// The background image on unit 0 (a transparent texel without one): 175, 176 its scale on the view,
+// x below 0 for a spherical panorama turned by 174; 183 contrast and 187 brightness.
+vec2 vScale = vec2(CB[43].w, CB[44].x);
+vec2 vUv;
+bool bInside = true;
+if (vScale.x < 0.0)
+{
+vec3 vDirection = SafeNormalize(v_vWorldPosition - CameraPosition());
+vUv = vec2(atan(vDirection.y, vDirection.x) / 6.2831853 + CB[43].z, 0.5 + asin(clamp(vDirection.z, -1.0, 1.0)) / 3.1415927);
+}
+else
+{
+vec4 vClip = TransformToClip(vec4(v_vWorldPosition, 1.0));
+vUv = 0.5 + (vClip.xy / vClip.w * 0.5) * vScale;
+bInside = all(greaterThanEqual(vUv, vec2(0.0))) && all(lessThanEqual(vUv, vec2(1.0)));
+}
+vec4 vImage = texture2D(g_samColorOpacity, vUv);
+vec3 vAdjusted = ToGamma(max(vImage.rgb * CB[45].w + vec3(CB[46].w), vec3(0.0)));
+gl_FragColor = mix(BackgroundColor(), vec4(vAdjusted, 1.0), bInside ? vImage.a : 0.0);
 #else
 SSurface s = BuildSurface();
 vec4 vColor = RenderMode(s);

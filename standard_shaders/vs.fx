@@ -22,6 +22,7 @@ varying vec3 v_vBinormal;
 varying vec3 v_vTangent;
 varying vec4 v_vTexCoords;
 varying vec4 v_vColor;
+varying vec4 v_vPickIndex;
 varying vec4 v_vShadowCoord;
 varying float v_fAmbientOcclusion;
 varying float v_fEyeDistance;
@@ -79,6 +80,7 @@ v_vBinormal = in_vBinormal.xyz;
 v_vTangent = in_vTangent;
 v_vTexCoords = in_vTexCoords;
 v_vColor = in_vColor;
+v_vPickIndex = in_vPickIndex;
 v_vShadowCoord = TransformToShadow(vWorld);
 v_fAmbientOcclusion = in_vPosition.w;
 // Fog depth along the view, as fixed-function fog measures it: right for plane views too, whose

@@ -905,6 +905,11 @@ class CTreeModel : public EyeDisplayObject
     void DrawGeometryPasses(SViewState* pView);
     void DrawSelectionOutline(SViewState* pView);
     void DrawHoverHighlight(SViewState* pView);
+    // Picks the tree at window pixel (x, y) of the bound pick target, which the caller cleared to
+    // white: every batch is drawn in its pick colour, the pixel names the batch and so the generator;
+    // with bNode the generator's batch is drawn again in node colours to name the node. Answers the
+    // window depth under the pixel (1 where the tree was missed); both outputs null on a miss.
+    float PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState* pView, int32_t x, int32_t y, bool bNode);
     // Runs the passes 0 to 9 of a draw mode over the generators (only pGenerator when given) until a
     // pass in which no generator has more to draw.
     void RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone);

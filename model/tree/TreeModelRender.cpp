@@ -75,7 +75,7 @@ void SetServiceDrawColor(const float afColor[4])
 {
     glColor4fv(afColor);
     g_cConstantBuffer.Set4(426, afColor);
-    if (GetBoundConstantLocation() != 0)
+    if (IsShaderProgramBound())
         g_cConstantBuffer.Upload();
 }
 

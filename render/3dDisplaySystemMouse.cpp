@@ -1,0 +1,358 @@
+// Mouse routing of the 3D display system: splitters, the choice of the active view, pick requests for
+// the next frame, rubber-band selection and the active projection's navigation.
+
+#include "render/3dDisplaySystem.h"
+
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeSysApp.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/NodeForce.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
+#include "render/Projection.h"
+
+#include <cmath>
+
+namespace
+{
+// Cursor shapes (Qt::CursorShape values) and the application's own cursors.
+constexpr int32_t c_nArrowCursor = 0;
+constexpr int32_t c_nSplitVCursor = 11;
+constexpr int32_t c_nSplitHCursor = 12;
+constexpr int32_t c_nSizeAllCursor = -1;
+constexpr int32_t c_nRotateCursor = -2;
+
+bool AppQuery(bool (EyeSysApp::*pfnQuery)())
+{
+    return g_pSysApp != nullptr && (g_pSysApp->*pfnQuery)();
+}
+} // namespace
+
+void C3dDisplaySystem::SetCursorShape(int32_t nShape)
+{
+    m_nCursorShape = nShape;
+    if (m_fnSetCursor)
+        m_fnSetCursor(nShape);
+}
+
+void C3dDisplaySystem::SetHandleCursor(int32_t nHandle)
+{
+    if (nHandle <= 0 || nHandle > 17)
+        SetCursorShape(c_nArrowCursor);
+    else if (nHandle >= 7 && nHandle <= 10)
+        SetCursorShape(c_nRotateCursor);
+    else
+        SetCursorShape(c_nSizeAllCursor);
+}
+
+bool C3dDisplaySystem::TestSplitter(const EyeMouseState& cMouse, bool bTestOnly)
+{
+    if (m_nLayout == LO_ONE)
+        return false;
+    const int32_t X = int32_t(float(m_nWidth) * m_fSplitterX), Y = int32_t(float(m_nHeight) * m_fSplitterY);
+    const int32_t b = m_uiBorderHalfWidth;
+    const int32_t x = cMouse.GetX(), y = cMouse.GetY();
+    const bool bOnVertical = X - b <= x && x <= X + b;
+    const bool bOnHorizontal = Y - b < y && y <= Y + b;
+    int32_t nMode = 3;
+    int32_t nCursor = c_nArrowCursor;
+    switch (m_nLayout)
+    {
+    case LO_FOUR:
+        if (bOnVertical && bOnHorizontal)
+            nMode = 0, nCursor = c_nSizeAllCursor;
+        else if (bOnVertical)
+            nMode = 2, nCursor = c_nSplitHCursor;
+        else if (bOnHorizontal)
+            nMode = 1, nCursor = c_nSplitVCursor;
+        break;
+    case LO_TWO_HORIZONTAL:
+        if (bOnHorizontal)
+            nMode = 1, nCursor = c_nSplitVCursor;
+        break;
+    case LO_TWO_VERTICAL:
+        if (bOnVertical)
+            nMode = 2, nCursor = c_nSplitHCursor;
+        break;
+    default:
+        break;
+    }
+    if (!bTestOnly)
+        m_nSplitterDragMode = nMode;
+    if (nMode != 3)
+        SetCursorShape(nCursor);
+    return nMode != 3;
+}
+
+bool C3dDisplaySystem::IsOverViewLabel(const EyeMouseState* pMouse)
+{
+    const EyeMouseState& cMouse = pMouse != nullptr ? *pMouse : m_cMouse;
+    const SViewState& s = *m_apViewStates[m_nActiveView];
+    const int32_t x0 = s.m_anViewRectangle[0], y0 = s.m_anViewRectangle[1], h = s.m_anViewRectangle[3];
+    const int32_t x = cMouse.GetX(), y = cMouse.GetY();
+    return x0 <= x && x <= x0 + m_apProjections[m_nActiveView]->GetLabelWidth() && y0 + h - 14 <= y && y <= y0 + h;
+}
+
+void C3dDisplaySystem::BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox)
+{
+    EyeMatrix4 cLocal;
+    cLocal.SetIdentity();
+    pObject->GetMatrix(cLocal);
+    const EyeMatrix4 cWorld = NavigationMultiply(cParent, cLocal);
+    if (!pObject->IsHiddenOrIsolated())
+    {
+        EyeBounds b = pObject->GetBoundingBox();
+        if (b.IsValid())
+        {
+            b.TransformByMatrix(cWorld);
+            bool bInside = true;
+            for (int i = 0; i < 3; ++i)
+                bInside = bInside && b.vMin[i] > cBox.vMin[i] && b.vMax[i] < cBox.vMax[i];
+            if (bInside)
+                pObject->SetSelected(true);
+        }
+    }
+    for (EyeDisplayObject* pChild : pObject->GetChildren())
+        BoxSelect(pChild, cWorld, cBox);
+}
+
+void C3dDisplaySystem::BeginSceneObjectDrag(EyeDisplayObject* pPicked)
+{
+    auto IsMovableForce = [](EyeDisplayObject* pObject)
+    {
+        CForceObject* pForce = dynamic_cast<CForceObject*>(pObject);
+        return pForce != nullptr && pForce->IsSelected() && pForce->GetForceType() != c_nForceTypeGeometry;
+    };
+    bool bDrag = false;
+    if (pPicked != nullptr)
+    {
+        if (dynamic_cast<CForceObject*>(pPicked) != nullptr)
+            bDrag = IsMovableForce(pPicked);
+        else
+            bDrag = dynamic_cast<CFan*>(pPicked) == nullptr && dynamic_cast<EyeLight*>(pPicked) == nullptr;
+    }
+    if (!bDrag)
+    {
+        m_cSceneObjectMover.Clear();
+        return;
+    }
+    std::vector<EyeDisplayObject*> vObjects = {pPicked};
+    for (EyeDisplayObject* pRoot : m_vRootObjects)
+        if (pRoot != pPicked && IsMovableForce(pRoot))
+            vObjects.push_back(pRoot);
+    const CProjection* pProjection = m_apProjections[m_nActiveView];
+    m_cSceneObjectMover.Begin(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY,
+                              m_fPickedDepth, vObjects);
+}
+
+void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
+{
+    m_cMouse.Assign(*pMouse);
+    if (!TestSplitter(m_cMouse, false))
+    {
+        m_nActiveView = DetermineProjection(m_cMouse);
+        int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
+        ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
+        CProjection* pProjection = m_apProjections[m_nActiveView];
+        switch (pMouse->GetMode())
+        {
+        case 1:
+            m_bClickWithoutDrag = false;
+            pProjection->OnMiddleDown(x, y, pMouse, true);
+            break;
+        case 0:
+        {
+            const bool bNavigating = pMouse->IsNavigating(1);
+            if (!bNavigating)
+                m_nPickRequest =
+                    m_fnIsSpaceNavigation && m_fnIsSpaceNavigation() ? ePickSpacePress : ePickSceneObjectPress;
+            pProjection->OnLeftDown(x, y, pMouse, true);
+            m_bClickWithoutDrag = !(bNavigating && !AppQuery(&EyeSysApp::IsAltDown));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    RequestRedraw();
+}
+
+void C3dDisplaySystem::OnMouseDoubleClick(EyeMouseState* pMouse)
+{
+    m_cMouse.Assign(*pMouse);
+    if (m_apProjections[m_nActiveView]->m_bLocked)
+        return;
+    switch (pMouse->GetMode())
+    {
+    case 1:
+    {
+        // The view under the mouse alone, and back to the previous layout.
+        const int32_t v = DetermineProjection(m_cMouse);
+        m_nActiveView = v;
+        if (m_nLayout != LO_ONE)
+        {
+            m_nPreviousLayout = m_nLayout;
+            m_nLayout = LO_ONE;
+            m_nSingleView = v;
+            m_bViewsChanged = true;
+        }
+        else
+            SetLayout(m_nPreviousLayout);
+        RequestRedraw();
+        break;
+    }
+    case 0:
+        if (m_bPivotValid)
+        {
+            if (!AppQuery(&EyeSysApp::IsAltDown))
+                FocusOnPivot();
+        }
+        else
+            ZoomAll(false);
+        RequestRedraw();
+        break;
+    default:
+        break;
+    }
+}
+
+bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
+{
+    m_cMouse.Assign(*pMouse);
+    m_bSplitterMoved = false;
+    m_nSplitterDragMode = 4;
+    int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
+    ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
+    CProjection* pProjection = m_apProjections[m_nActiveView];
+    if (pMouse->GetMode() == 0)
+    {
+        if (pMouse->IsNavigating(1))
+            m_bClickWithoutDrag = false;
+        pProjection->OnLeftUp(x, y, pMouse, true);
+        if (m_bClickWithoutDrag)
+            m_nPickRequest = m_bSuppressClickSelection ? ePickNone : ePickSelect;
+        m_bStrokeInProgress = false;
+        EyeBounds cBox;
+        bool bCrossing = false;
+        if (pProjection->GetSelectionBox(cBox, bCrossing))
+        {
+            // A finished rubber band replaces the selection, or adds to it with Ctrl.
+            if (!AppQuery(&EyeSysApp::IsControlDown))
+            {
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->SetAllSelected(false);
+                DeselectAll();
+            }
+            EyeMatrix4 cIdentity;
+            cIdentity.SetIdentity();
+            for (EyeDisplayObject* pObject : m_vRootObjects)
+                BoxSelect(pObject, cIdentity, cBox);
+            if (g_pSysApp != nullptr)
+                g_pSysApp->SelectionChanged(false);
+        }
+    }
+    else if (pMouse->GetMode() == 1)
+    {
+        m_bClickWithoutDrag = false;
+        pProjection->OnMiddleUp(x, y, pMouse, true);
+    }
+    RequestRedraw();
+    m_cSceneObjectMover.Clear();
+    m_bSuppressClickSelection = false;
+    return false;
+}
+
+bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bool& rbJump, float fMouseScale)
+{
+    m_bClickWithoutDrag = false;
+    const bool bSpaceNavigation = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation();
+    const bool bLeft = pMouse->IsNavigating(0), bMiddle = pMouse->IsNavigating(1), bRight = pMouse->IsNavigating(2);
+    if (!bLeft && !bSpaceNavigation)
+        m_bStrokeInProgress = false;
+    if (std::fabs(dx) > 300.0f)
+    {
+        // The cursor jumped (it was warped): not a drag.
+        rbJump = true;
+        return false;
+    }
+    m_cMouse.Assign(*pMouse);
+    int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
+    ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
+    const int32_t v = DetermineProjection(m_cMouse);
+    CProjection* pProjection = m_apProjections[m_nActiveView];
+    bool bRedraw = false;
+
+    if (m_nPickRequest >= ePickSpaceHover && m_nPickRequest <= 7)
+    {
+        pProjection->SetMousePosition(x, y);
+        bool bHandled = false;
+        pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true, bHandled);
+        bRedraw = true;
+    }
+    else if (bLeft && m_nSplitterDragMode >= 0 && m_nSplitterDragMode <= 2)
+    {
+        if (!pProjection->m_bLocked)
+        {
+            if (m_nSplitterDragMode != 1)
+                m_fSplitterX = std::clamp(m_fSplitterX + dx / float(std::max(m_nWidth, 1)), 0.1f, 0.9f);
+            if (m_nSplitterDragMode != 2)
+                m_fSplitterY = std::clamp(m_fSplitterY + dy / float(std::max(m_nHeight, 1)), 0.1f, 0.9f);
+            m_bSplitterMoved = true;
+        }
+    }
+    else if (bLeft || bMiddle || bRight)
+    {
+        const bool bRightGesture = bRight && AppQuery(&EyeSysApp::IsNavigationModifierDown);
+        if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
+        {
+            // A pressed scene object follows the mouse instead of the camera moving.
+            pProjection->SetMousePosition(x, y);
+            m_cSceneObjectMover.Drag(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY);
+            if (m_cSceneObjectMover.m_bActive)
+                m_bClickWithoutDrag = false;
+        }
+        else if ((bLeft || bMiddle || bRightGesture) && DetachCameraView())
+        {
+            // The view may have become a perspective view of its own.
+            pProjection = m_apProjections[m_nActiveView];
+            if (!m_bStrokeInProgress && !bSpaceNavigation && !pProjection->m_bLocked)
+            {
+                pProjection->m_fMouseScale = fMouseScale;
+                bool bHandled = false;
+                pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true, bHandled);
+            }
+        }
+    }
+    else
+    {
+        // Hovering: the view under the mouse becomes the active one.
+        SetCursorShape(c_nArrowCursor);
+        bool bChanged = false;
+        if (v != m_nActiveView)
+        {
+            m_nActiveView = v;
+            bChanged = true;
+        }
+        bRedraw = bChanged;
+    }
+    if ((m_nSplitterDragMode == 3 || m_nSplitterDragMode == 4) && !bLeft && !bMiddle)
+        TestSplitter(m_cMouse, true);
+    m_nMouseView = v;
+    m_bViewsChanged = false;
+    return bLeft || bMiddle || bRight || bRedraw;
+}
+
+void C3dDisplaySystem::OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta)
+{
+    m_cMouse.Assign(*pMouse);
+    if ((m_fnIsSpaceNavigation && m_fnIsSpaceNavigation()) || !DetachCameraView() ||
+        m_apProjections[m_nActiveView]->m_bLocked)
+        return;
+    int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
+    ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
+    m_apProjections[m_nActiveView]->OnWheel(x, y, nDelta, pMouse, true);
+    m_bViewsChanged = true;
+    RequestRedraw();
+}

@@ -1,0 +1,295 @@
+// The deferred pick pass of the 3D display system: one offscreen target shared by every window, the
+// tree picked by colour, scene objects by depth, and what a pick request does with the result.
+
+#include "render/3dDisplaySystem.h"
+
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeDisplaySystem.h"
+#include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
+#include "render/Projection.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
+
+#undef __GLEW_H__
+#include <QOpenGLFramebufferObject>
+#define __GLEW_H__
+
+namespace
+{
+// The pick target all windows share, the display system that made it and whether it went stale.
+QOpenGLFramebufferObject* s_pPickTarget = nullptr;
+const C3dDisplaySystem* s_pPickTargetOwner = nullptr;
+bool s_bPickTargetStale = false;
+
+bool KeyHeld(bool (EyeSysApp::*pfnQuery)())
+{
+    return g_pSysApp != nullptr && (g_pSysApp->*pfnQuery)();
+}
+} // namespace
+
+void C3dDisplaySystem::ReleasePickTarget()
+{
+    delete s_pPickTarget;
+    s_pPickTarget = nullptr;
+    s_pPickTargetOwner = nullptr;
+    s_bPickTargetStale = false;
+}
+
+void C3dDisplaySystem::MarkPickTargetStale(const C3dDisplaySystem* pOwner)
+{
+    if (s_pPickTargetOwner == pOwner)
+        s_bPickTargetStale = true;
+}
+
+void C3dDisplaySystem::DepthPickObject(EyeDisplayObject* pObject)
+{
+    if (!pObject->IsHiddenOrIsolated())
+    {
+        const bool bLight = dynamic_cast<EyeLight*>(pObject) != nullptr;
+        const bool bFan = dynamic_cast<CFan*>(pObject) != nullptr;
+        const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
+        const bool bFanShown = !bFan || nFanVisibility == 0 ||
+                               (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixf(pObject->GetLocalMatrix().Data());
+        if ((m_bShowLights || !bLight) && bFanShown)
+        {
+            SViewState* pState = m_apViewStates[m_nCurrentView];
+            for (int32_t nPass = 0; nPass < 2; ++nPass)
+            {
+                pState->m_nObjectPass = nPass;
+                pObject->Draw(pState, false);
+            }
+            EyeDisplayObject::DepthPickTest(pObject);
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    if ((pObject->IsHiddenOrIsolated() && pObject->IsInactive()) || pObject->IsNode())
+        return;
+    for (EyeDisplayObject* pChild : pObject->GetChildren())
+        DepthPickObject(pChild);
+}
+
+void C3dDisplaySystem::TreePick(bool bSelect)
+{
+    m_pPickedGenerator = nullptr;
+    m_pPickedNode = nullptr;
+    m_fTreeDepth = 1.0f;
+    EyeDisplaySystem::WindowToViewport(m_cMouse.GetX(), m_cMouse.GetY(), m_nPickX, m_nPickY);
+    SViewState* pState = m_apViewStates[m_nCurrentView];
+    pState->m_bPickRender = true;
+    if (m_pTreeModel != nullptr)
+        m_fTreeDepth = m_pTreeModel->PickPass(m_pPickedGenerator, m_pPickedNode, pState, m_nPickX, m_nPickY, bSelect);
+}
+
+void C3dDisplaySystem::ScenePick(const std::vector<EyeDisplayObject*>& vExtra)
+{
+    EyeDisplayObject::BeginDepthPick(m_cMouse.GetX(), m_cMouse.GetY());
+    for (EyeDisplayObject* pObject : m_vRootObjects)
+        if (dynamic_cast<CTreeModel*>(pObject) == nullptr)
+            DepthPickObject(pObject);
+    for (EyeDisplayObject* pObject : vExtra)
+        DepthPickObject(pObject);
+    m_pPickedObject = EyeDisplayObject::GetPickedObject();
+    m_fPickedDepth = EyeDisplayObject::GetPickedDepth();
+}
+
+void C3dDisplaySystem::PickInFourViews(const SViewRect& r)
+{
+    SViewState* pState = m_apViewStates[m_nActiveView];
+    CProjection* pProjection = m_apProjections[m_nActiveView];
+    m_nCurrentView = m_nActiveView;
+    pState->m_nPlaceInLayout = m_nActiveView;
+    pState->m_nViewsInLayout = 4;
+    SetupRenderState();
+    SetViewportWithSafeFrame(r.x, r.y, r.w, r.h, true);
+    pProjection->SetSize(uint32_t(r.w), uint32_t(r.h));
+    pState->m_bShadowRender = false;
+    pProjection->ApplyProjection(false);
+    PickPass();
+}
+
+void C3dDisplaySystem::PickPass()
+{
+    m_pClickedObject = nullptr;
+    UnbindShaderProgram();
+
+    // One target for all windows, made again for another window or another size.
+    if (s_pPickTarget != nullptr &&
+        (s_pPickTargetOwner != this || s_bPickTargetStale ||
+         s_pPickTarget->size() != QSize(m_nWidth, m_nHeight)))
+        ReleasePickTarget();
+    if (s_pPickTarget == nullptr)
+    {
+        QOpenGLFramebufferObjectFormat cFormat;
+        cFormat.setMipmap(false);
+        cFormat.setSamples(0);
+        cFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+        cFormat.setTextureTarget(GL_TEXTURE_2D);
+        cFormat.setInternalTextureFormat(GL_RGBA8);
+        s_pPickTarget = new QOpenGLFramebufferObject(QSize(m_nWidth, m_nHeight), cFormat);
+        s_pPickTargetOwner = this;
+        s_bPickTargetStale = false;
+    }
+    s_pPickTarget->bind();
+
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+
+    const int32_t nRequest = m_nPickRequest;
+    if (nRequest == ePickSelect && !KeyHeld(&EyeSysApp::IsControlDown) && !KeyHeld(&EyeSysApp::IsAltDown) &&
+        !KeyHeld(&EyeSysApp::IsShiftDown) && !(g_pSysApp != nullptr && g_pSysApp->IsKeyDown('T')))
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->SetAllSelected(false);
+        DeselectAll();
+    }
+    SViewState* pState = m_apViewStates[m_nCurrentView];
+    const bool bStroke = m_bStrokeInProgress;
+
+    switch (nRequest)
+    {
+    case ePickSelect:
+    {
+        m_pRayCastTargetNode = nullptr;
+        TreePick(true);
+        const bool bHit = m_pPickedGenerator != nullptr || m_pPickedNode != nullptr;
+        ScenePick({});
+        EyeDisplayObject* pObject = m_pPickedObject;
+        const float fObjectDepth = m_fPickedDepth;
+        CNode* pCandidate = pObject == nullptr && bHit ? m_pPickedNode : nullptr;
+        EyeSandboxIcon* pPicked = pObject;
+        if (bHit && (pObject == nullptr || fObjectDepth > m_fTreeDepth))
+        {
+            // The tree is nearer than any scene object.
+            const int nEditMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+            pPicked = nullptr;
+            if (nEditMode < 1)
+                pPicked = m_pPickedGenerator != nullptr || pCandidate == nullptr
+                              ? static_cast<EyeSandboxIcon*>(m_pPickedGenerator)
+                              : static_cast<EyeSandboxIcon*>(pCandidate);
+            else if (pCandidate != nullptr)
+                pPicked = pCandidate;
+            m_fPickedDepth = m_fTreeDepth;
+        }
+        m_pRayCastTargetNode = pCandidate;
+        m_bRayCastTarget = pCandidate != nullptr;
+        if (pPicked != nullptr)
+        {
+            if (KeyHeld(&EyeSysApp::IsAltDown))
+            {
+                pPicked->SetSelected(!pPicked->IsSelected());
+                if (!pPicked->IsSelected())
+                {
+                    m_pRayCastTargetNode = nullptr;
+                    m_bRayCastTarget = false;
+                    pPicked = nullptr;
+                }
+            }
+            else
+            {
+                if (!KeyHeld(&EyeSysApp::IsShiftDown))
+                    m_pClickedObject = pPicked;
+                pPicked->SetSelected(true);
+            }
+        }
+        m_pPickedObject = dynamic_cast<EyeDisplayObject*>(pPicked);
+        if (pPicked != nullptr)
+        {
+            UpdatePivotFromDepth();
+            if (dynamic_cast<EyeLight*>(pPicked) != nullptr || dynamic_cast<CFan*>(pPicked) != nullptr)
+                m_bPivotValid = false;
+        }
+        else
+            m_bPivotValid = false;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->SelectionChanged(false);
+        break;
+    }
+    case ePickSceneObjectPress:
+        EyeDisplaySystem::WindowToViewport(m_cMouse.GetX(), m_cMouse.GetY(), m_nPickX, m_nPickY);
+        ScenePick({});
+        pState->m_bPickRender = true;
+        BeginSceneObjectDrag(m_pPickedObject);
+        break;
+    case ePickSpacePress:
+        ScenePick({});
+        TreePick(true);
+        if (m_pPickedNode != nullptr)
+        {
+            m_fPickedDepth = m_fTreeDepth;
+            if (m_pTreeModel != nullptr)
+                m_pTreeModel->SetHoverObject(nullptr);
+        }
+        else
+            m_bPivotValid = false;
+        UpdatePivotFromDepth();
+        break;
+    case ePickSpaceHover:
+        if (bStroke)
+            break;
+        TreePick(true);
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->SetHoverObject(m_pPickedNode);
+        if (m_pPickedNode != nullptr || m_pPickedGenerator != nullptr)
+        {
+            m_fPickedDepth = m_fTreeDepth;
+            UpdatePivotFromDepth();
+        }
+        else
+            m_bPivotValid = false;
+        break;
+    case ePickDropHover:
+    {
+        if (bStroke)
+            break;
+        TreePick(true);
+        const bool bHit = m_pPickedGenerator != nullptr || m_pPickedNode != nullptr;
+        ScenePick({});
+        if (bHit && (m_pPickedObject == nullptr || m_fPickedDepth > m_fTreeDepth))
+        {
+            if (m_pTreeModel != nullptr)
+                m_pTreeModel->SetHoverObject(m_pPickedGenerator);
+            m_fPickedDepth = m_fTreeDepth;
+            UpdatePivotFromDepth();
+        }
+        else
+        {
+            if (m_pTreeModel != nullptr)
+                m_pTreeModel->SetHoverObject(m_pPickedObject);
+            if (m_pPickedObject != nullptr)
+                UpdatePivotFromDepth();
+        }
+        break;
+    }
+    case ePickPivot:
+        TreePick(false);
+        if (m_pPickedNode != nullptr || m_pPickedGenerator != nullptr)
+        {
+            m_bDrawPivotMarker = true;
+            m_fPickedDepth = m_fTreeDepth;
+            UpdatePivotFromDepth();
+        }
+        else
+            m_bPivotValid = false;
+        break;
+    default:
+        break;
+    }
+
+    pState->m_bPickRender = false;
+    UnbindShaderProgram();
+    s_pPickTarget->release();
+    m_nPickRequest = ePickNone;
+}

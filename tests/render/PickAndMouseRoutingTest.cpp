@@ -1,0 +1,576 @@
+// Mouse routing and picking of the 3D display system. Drags and the wheel move the active view's
+// camera as the gesture table of the control schemes says; a click on the trunk of a computed sample
+// model, rendered offscreen in a tree window, picks the trunk's generator and node in the next frame.
+
+#include "app/NavigationGestures.h"
+#include "eye/Eye3dCamera.h"
+#include "eye/EyeGrid.h"
+#include "eye/EyeMouseState.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "platform/GLContext.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/Projection.h"
+#include "render/TreeWindow.h"
+#include "support/TestEnvironment.h"
+
+#include <GL/glu.h>
+
+#include <QResizeEvent>
+
+namespace
+{
+// The application as the main window answers it: held buttons and modifiers go through the real
+// gesture table of the control schemes.
+class CRoutingTestApp : public CHeadlessApp
+{
+  public:
+    static std::unique_ptr<CRoutingTestApp> Install()
+    {
+        EyeSysApp* pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return std::unique_ptr<CRoutingTestApp>(new CRoutingTestApp(pPrevious));
+    }
+    ~CRoutingTestApp() override { g_pSysApp = m_pPrevious; }
+
+    bool IsNavigating(int nKind) override { return m_sInput.IsNavigating(nKind); }
+    bool IsRotateGesture() override { return m_sInput.IsRotateGesture(); }
+    bool IsPanGesture(bool bAlso) override { return m_sInput.IsPanGesture(bAlso); }
+    bool IsZoomGesture(bool bAlso) override { return m_sInput.IsZoomGesture(bAlso); }
+    bool IsNavigationModifierDown() override { return m_sInput.IsNavigationModifierDown(); }
+    bool UsesModifierNavigation() override { return m_sInput.UsesModifierNavigation(); }
+    int GetControlScheme() override { return m_sInput.m_nControlScheme; }
+    bool IsAltDown() override { return m_sInput.m_bAlt; }
+    bool IsControlDown() override { return m_sInput.m_bControl; }
+    bool IsShiftDown() override { return m_sInput.m_bShift; }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
+
+    // Buttons 0 left, 1 middle, 2 right seen going down and still held.
+    void Hold(bool bLeft, bool bMiddle, bool bRight)
+    {
+        const bool ab[3] = {bLeft, bMiddle, bRight};
+        for (int i = 0; i < 3; ++i)
+            m_sInput.m_abRecorded[i] = m_sInput.m_abHeld[i] = ab[i];
+    }
+
+    SNavigationInput m_sInput;
+    CTreeDocument* m_pDocument = nullptr;
+
+  private:
+    explicit CRoutingTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
+    EyeSysApp* m_pPrevious;
+};
+
+EyeMouseState RoutedMouse(float x, float y, int32_t nMode)
+{
+    EyeMouseState cMouse;
+    cMouse.SetPosition(EyeVec2(x, y));
+    cMouse.SetMode(nMode);
+    return cMouse;
+}
+
+struct SCameraPose
+{
+    EyeVec3 vPosition, vForward;
+};
+
+SCameraPose PoseOf(Eye3dCamera* pCamera)
+{
+    EyeMatrix4 m;
+    m.SetIdentity();
+    pCamera->GetMatrix(m);
+    return {MatrixColumn(m, 3), (-MatrixColumn(m, 2)).Normalized()};
+}
+
+enum class EEffect
+{
+    None,
+    Rotate,
+    Pan,
+    Zoom
+};
+
+const char* EffectName(EEffect e)
+{
+    switch (e)
+    {
+    case EEffect::Rotate:
+        return "rotate";
+    case EEffect::Pan:
+        return "pan";
+    case EEffect::Zoom:
+        return "zoom";
+    default:
+        return "none";
+    }
+}
+
+// What a camera change was: a turn, a move across the view, a move along the view, or nothing.
+EEffect ClassifyMotion(const SCameraPose& a, const SCameraPose& b)
+{
+    const float fTurn = (a.vForward - b.vForward).Length();
+    const EyeVec3 vMove = b.vPosition - a.vPosition;
+    if (fTurn > 1e-3f)
+        return EEffect::Rotate;
+    if (vMove.Length() < 1e-4f)
+        return EEffect::None;
+    const float fAlong = std::fabs(vMove.Dot(a.vForward)) / vMove.Length();
+    return fAlong > 0.999f ? EEffect::Zoom : EEffect::Pan;
+}
+
+class MouseRoutingTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_pApp = CRoutingTestApp::Install();
+        m_pSystem = std::make_unique<C3dDisplaySystem>(nullptr);
+        m_pSystem->m_nWidth = 400;
+        m_pSystem->m_nHeight = 300;
+        m_pSystem->SetLayout(LO_ONE);
+        m_pSystem->ZoomAll();
+    }
+    void TearDown() override
+    {
+        m_pSystem.reset();
+        m_pApp.reset();
+    }
+
+    // Press the first held button at (200, 150), drag by (dx, dy), release.
+    SCameraPose Drag(float dx, float dy)
+    {
+        const SNavigationInput& s = m_pApp->m_sInput;
+        const int32_t nButton = s.m_abHeld[0] ? 0 : s.m_abHeld[1] ? 1 : 2;
+        EyeMouseState cDown = RoutedMouse(200, 150, nButton);
+        m_pSystem->OnMouseDown(&cDown);
+        EyeMouseState cMove = RoutedMouse(200 + dx, 150 + dy, 4);
+        bool bJump = false;
+        EXPECT_TRUE(m_pSystem->OnMouseMove(&cMove, dx, dy, bJump, 1.0f));
+        EXPECT_FALSE(bJump);
+        const SCameraPose sAfter = PoseOf(m_pSystem->GetActiveCamera());
+        m_pApp->Hold(false, false, false);
+        EyeMouseState cUp = RoutedMouse(200 + dx, 150 + dy, nButton);
+        m_pSystem->OnMouseUp(&cUp);
+        return sAfter;
+    }
+
+    std::unique_ptr<CRoutingTestApp> m_pApp;
+    std::unique_ptr<C3dDisplaySystem> m_pSystem;
+};
+
+TEST_F(MouseRoutingTest, DragsMoveTheCameraAsTheGestureTableSays)
+{
+    struct SCase
+    {
+        const char* szName;
+        int nScheme;
+        bool bLeft, bMiddle, bRight, bAlt, bControl;
+        EEffect eEffect;
+    };
+    const SCase aCases[] = {
+        {"default: left", 0, true, false, false, false, false, EEffect::Rotate},
+        {"default: middle", 0, false, true, false, false, false, EEffect::Pan},
+        {"default: left and middle", 0, true, true, false, false, false, EEffect::Zoom},
+        {"default: Alt and left stand for middle", 0, true, false, false, true, false, EEffect::Pan},
+        {"default: right does not navigate", 0, false, false, true, false, false, EEffect::None},
+        {"Maya: Alt and left", 1, true, false, false, true, false, EEffect::Rotate},
+        {"Maya: Alt and middle", 1, false, true, false, true, false, EEffect::Pan},
+        {"Maya: Alt and right", 1, false, false, true, true, false, EEffect::Zoom},
+        {"Maya: left without Alt", 1, true, false, false, false, false, EEffect::None},
+        {"3ds Max: Alt and middle", 2, false, true, false, true, false, EEffect::Rotate},
+        {"3ds Max: middle", 2, false, true, false, false, false, EEffect::Pan},
+        {"3ds Max: Alt, Ctrl and middle", 2, false, true, false, true, true, EEffect::Zoom},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pSystem->ZoomAll();
+        SNavigationInput& s = m_pApp->m_sInput;
+        s = SNavigationInput();
+        s.m_nControlScheme = c.nScheme;
+        s.m_bAlt = c.bAlt;
+        s.m_bControl = c.bControl;
+        m_pApp->Hold(c.bLeft, c.bMiddle, c.bRight);
+        const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+        const SCameraPose sAfter = Drag(20, 10);
+        EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, sAfter)), EffectName(c.eEffect));
+    }
+}
+
+TEST_F(MouseRoutingTest, WheelZoomsAlongTheViewUnlessTheViewIsLocked)
+{
+    Eye3dCamera* pCamera = m_pSystem->GetActiveCamera();
+    const SCameraPose sBefore = PoseOf(pCamera);
+    EyeMouseState cMouse = RoutedMouse(200, 150, 1);
+    m_pSystem->OnMouseWheel(&cMouse, 120);
+    const SCameraPose sIn = PoseOf(pCamera);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, sIn)), "zoom");
+    // One notch back returns towards where the camera was; the opposite notch moves it the other way.
+    m_pSystem->OnMouseWheel(&cMouse, -120);
+    const SCameraPose sOut = PoseOf(pCamera);
+    EXPECT_LT((sOut.vPosition - sBefore.vPosition).Length(), (sIn.vPosition - sBefore.vPosition).Length());
+
+    m_pSystem->GetProjection(m_pSystem->m_nActiveView)->m_bLocked = true;
+    m_pSystem->OnMouseWheel(&cMouse, 120);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sOut, PoseOf(pCamera))), "none");
+}
+
+TEST_F(MouseRoutingTest, ClicksBecomeSelectRequestsAndReachTheViewUnderTheMouse)
+{
+    // A press and release without a move asks the next frame to select; a move cancels it.
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(100, 100, 0);
+    m_pSystem->OnMouseDown(&cDown);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickSceneObjectPress);
+    m_pApp->Hold(false, false, false);
+    m_pSystem->OnMouseUp(&cDown);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickSelect);
+
+    m_pSystem->m_nPickRequest = 0;
+    m_pApp->Hold(true, false, false);
+    m_pSystem->OnMouseDown(&cDown);
+    EyeMouseState cMove = RoutedMouse(101, 100, 4);
+    bool bJump = false;
+    m_pSystem->OnMouseMove(&cMove, 1, 0, bJump, 1.0f);
+    m_pApp->Hold(false, false, false);
+    m_pSystem->OnMouseUp(&cMove);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickSceneObjectPress) << "no select after a drag";
+
+    // A jump of more than 300 pixels is reported and moves nothing.
+    const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cFar = RoutedMouse(399, 100, 4);
+    EXPECT_FALSE(m_pSystem->OnMouseMove(&cFar, 301, 0, bJump, 1.0f));
+    EXPECT_TRUE(bJump);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, PoseOf(m_pSystem->GetActiveCamera()))), "none");
+    m_pApp->Hold(false, false, false);
+
+    // Four views: hovering makes the view under the mouse active; a drag then moves only its camera.
+    m_pSystem->SetLayout(LO_FOUR);
+    EyeMouseState cHover = RoutedMouse(300, 250, 4);
+    m_pSystem->OnMouseMove(&cHover, 1, 1, bJump, 1.0f);
+    EXPECT_EQ(m_pSystem->m_nActiveView, 2);
+    EyeMouseState cLowerLeft = RoutedMouse(50, 50, 4);
+    EXPECT_TRUE(m_pSystem->OnMouseMove(&cLowerLeft, 1, 1, bJump, 1.0f)) << "the active view changed";
+    EXPECT_EQ(m_pSystem->m_nActiveView, 1);
+}
+
+TEST_F(MouseRoutingTest, SplittersAndMiddleDoubleClickChangeTheLayout)
+{
+    m_pSystem->SetLayout(LO_FOUR);
+    // The crossing of the splitters drags both fractions, stopping at 0.9.
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(200, 150, 0);
+    m_pSystem->OnMouseDown(&cDown);
+    EXPECT_EQ(m_pSystem->m_nSplitterDragMode, 0);
+    EXPECT_EQ(m_pSystem->m_nCursorShape, -1);
+    EyeMouseState cMove = RoutedMouse(240, 210, 4);
+    bool bJump = false;
+    m_pSystem->OnMouseMove(&cMove, 40, 60, bJump, 1.0f);
+    EXPECT_FLOAT_EQ(m_pSystem->m_fSplitterX, 0.6f);
+    EXPECT_FLOAT_EQ(m_pSystem->m_fSplitterY, 0.7f);
+    m_pSystem->OnMouseMove(&cMove, 200, 0, bJump, 1.0f);
+    EXPECT_FLOAT_EQ(m_pSystem->m_fSplitterX, 0.9f);
+    m_pApp->Hold(false, false, false);
+    m_pSystem->OnMouseUp(&cMove);
+    EXPECT_EQ(m_pSystem->m_nSplitterDragMode, 4);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, 0) << "a splitter press picks nothing";
+
+    // A middle double click shows the view under the mouse alone, a second one the four again.
+    m_pSystem->m_fSplitterX = m_pSystem->m_fSplitterY = 0.5f;
+    EyeMouseState cDouble = RoutedMouse(50, 50, 1);
+    m_pSystem->OnMouseDoubleClick(&cDouble);
+    EXPECT_EQ(m_pSystem->m_nLayout, LO_ONE);
+    EXPECT_EQ(m_pSystem->m_nSingleView, 1);
+    m_pSystem->OnMouseDoubleClick(&cDouble);
+    EXPECT_EQ(m_pSystem->m_nLayout, LO_FOUR);
+    EXPECT_EQ(m_pSystem->m_nActiveView, 2);
+}
+
+TEST_F(MouseRoutingTest, SplitterHitsAndCursorsPerLayout)
+{
+    // 400 x 300 with the splitters in the middle (200, 150) and a border half-width of 2.
+    struct SCase
+    {
+        int32_t nLayout;
+        int x, y;
+        bool bHit;
+        int32_t nMode, nCursor;
+    };
+    const SCase aCases[] = {
+        {LO_FOUR, 200, 150, true, 0, -1},  // the crossing: both, size-all
+        {LO_FOUR, 202, 20, true, 2, 12},   // the vertical line: horizontal split cursor
+        {LO_FOUR, 20, 152, true, 1, 11},   // the horizontal line: vertical split cursor
+        {LO_FOUR, 20, 148, false, 3, 0},   // just below the band (y > Y - b)
+        {LO_FOUR, 203, 20, false, 3, 0},
+        {LO_TWO_HORIZONTAL, 200, 151, true, 1, 11},
+        {LO_TWO_HORIZONTAL, 200, 20, false, 3, 0},
+        {LO_TWO_VERTICAL, 199, 20, true, 2, 12},
+        {LO_ONE, 200, 150, false, 4, 0},   // one view has no splitter and leaves the mode alone
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nLayout) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        m_pSystem->SetLayout(c.nLayout);
+        m_pSystem->m_nSplitterDragMode = 4;
+        m_pSystem->m_nCursorShape = 0;
+        const EyeMouseState cMouse = RoutedMouse(float(c.x), float(c.y), 4);
+        // A test-only call sets the cursor but not the mode.
+        EXPECT_EQ(m_pSystem->TestSplitter(cMouse, true), c.bHit);
+        EXPECT_EQ(m_pSystem->m_nSplitterDragMode, 4);
+        EXPECT_EQ(m_pSystem->m_nCursorShape, c.nCursor);
+        EXPECT_EQ(m_pSystem->TestSplitter(cMouse, false), c.bHit);
+        EXPECT_EQ(m_pSystem->m_nSplitterDragMode, c.nMode);
+    }
+}
+
+// A computed sample in a tree window, drawn offscreen; clicks go through the window's mouse input.
+class TreePickTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { m_pApp = CRoutingTestApp::Install(); }
+    void TearDown() override
+    {
+        m_pGroup.reset();
+        m_pApp.reset();
+    }
+
+    void OpenSample(const char* szName)
+    {
+        m_pWindow = new CTreeWindow;
+        m_pApp->m_pDocument = m_pWindow;
+        ASSERT_TRUE(m_pWindow->Open(std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName, false));
+        m_pApp->m_pDocument = nullptr;
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr, CompatibilitySurfaceFormat(),
+                                                               nullptr);
+        m_pView = m_pGroup->GetView();
+        const QSize cSize(200, 300);
+        m_pView->resize(cSize);
+        m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(m_pView, &cResize);
+        while (m_pView->GetStartFrames() > 0)
+            m_pView->grabFramebuffer();
+        m_pView->grabFramebuffer();
+        m_pView->grabFramebuffer();
+    }
+
+    // A left click at a window pixel (y from the bottom), served by the next frame.
+    void ClickAt(int x, int y)
+    {
+        m_pApp->Hold(true, false, false);
+        EyeMouseState cDown = RoutedMouse(float(x), float(y), 0);
+        m_pWindow->OnMouseDown(&cDown);
+        m_pApp->Hold(false, false, false);
+        m_pWindow->OnMouseUp(&cDown);
+        ASSERT_EQ(m_pWindow->Get3dDisplaySystem()->m_nPickRequest, C3dDisplaySystem::ePickSelect);
+        m_pView->grabFramebuffer();
+        EXPECT_EQ(m_pWindow->Get3dDisplaySystem()->m_nPickRequest, 0);
+    }
+
+    std::unique_ptr<CRoutingTestApp> m_pApp;
+    CTreeWindow* m_pWindow = nullptr;
+    std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(TreePickTest, ClickOnTheTrunkPicksItsGeneratorAndNode)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    ASSERT_TRUE(rModel.m_bHasComputed);
+    // The trunk: the branch generator with a single node whose box is the tallest.
+    CGenerator* pTrunkGenerator = nullptr;
+    CNode* pTrunk = nullptr;
+    float fTallest = 0.0f;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetTemplateNode() == nullptr || pGenerator->GetTemplateNode()->GetClassName() != "Branch" ||
+            pGenerator->GetNodeCount() != 1)
+            continue;
+        CNode* pNode = pGenerator->GetNodes().front();
+        const EyeBounds b = pNode->GetBoundingBox();
+        if (b.IsValid() && b.GetSize().z > fTallest)
+        {
+            fTallest = b.GetSize().z;
+            pTrunk = pNode;
+            pTrunkGenerator = pGenerator;
+        }
+    }
+    ASSERT_NE(pTrunk, nullptr);
+
+    // A point on the trunk's axis a little above its base projects onto the trunk's pixels.
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    const SViewState* pState = pSystem->GetActiveViewState();
+    const EyeBounds b = pTrunk->GetBoundingBox();
+    const EyeVec3 vBase(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.15f * b.GetSize().z);
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(vBase.x, vBase.y, vBase.z, pState->m_adModelview, pState->m_adProjection,
+                         pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    ClickAt(int(x), int(y));
+    EXPECT_EQ(pSystem->m_pPickedGenerator, pTrunkGenerator);
+    EXPECT_EQ(pSystem->m_pPickedNode, pTrunk);
+    EXPECT_LT(pSystem->m_fTreeDepth, 1.0f);
+    // In generator editing the generator is what the click selects; the node becomes the target of
+    // node tools, and the pivot lies on the trunk.
+    EXPECT_TRUE(pTrunkGenerator->IsSelected());
+    EXPECT_EQ(pSystem->m_pClickedObject, static_cast<EyeSandboxIcon*>(pTrunkGenerator));
+    EXPECT_EQ(rModel.m_pRayCastTarget, pTrunk);
+    ASSERT_TRUE(pSystem->m_bPivotValid);
+    EXPECT_NEAR(pSystem->m_vPivot.z, vBase.z, 0.1f * b.GetSize().z);
+
+    // A click on empty sky picks nothing, clears the selection and the pivot.
+    ClickAt(3, 296);
+    EXPECT_EQ(pSystem->m_pPickedGenerator, nullptr);
+    EXPECT_EQ(pSystem->m_pPickedNode, nullptr);
+    EXPECT_FALSE(pTrunkGenerator->IsSelected());
+    EXPECT_FALSE(pSystem->m_bPivotValid);
+    EXPECT_EQ(rModel.m_pRayCastTarget, nullptr);
+}
+
+// A scene object drawn as the default cube from -1 to 1.
+class CPressedCube : public EyeDisplayObject
+{
+  public:
+    CPressedCube() { CreateTransformProperties(true, false, false); }
+    EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0c3, 0x5, 0x6, {1, 1, 2, 3, 5, 8, 13, 21}}; }
+    std::string GetClassName() const override { return "PressedCube"; }
+};
+} // namespace
+
+TEST_F(CGLTest, PressOnASceneObjectDragsItInsteadOfTheCamera)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    CPressedCube cCube;
+    cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    cSystem.AddObject(&cCube);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_ONE);
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.ZoomAll();
+    cSystem.DrawFrame();
+    const SViewState* pState = cSystem.GetActiveViewState();
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    const SCameraPose sCamera = PoseOf(cSystem.GetActiveCamera());
+
+    // The press asks the next frame for the scene object under the mouse, which starts the drag.
+    pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(float(int(x)), float(int(y)), 0);
+    cSystem.OnMouseDown(&cDown);
+    ASSERT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickSceneObjectPress);
+    cSystem.DrawFrame();
+    EXPECT_EQ(cSystem.m_pPickedObject, &cCube);
+    ASSERT_TRUE(cSystem.m_cSceneObjectMover.m_bActive);
+
+    // Dragging moves the cube across the view; the camera stays.
+    EyeMouseState cMove = RoutedMouse(float(int(x) + 10), float(int(y)), 4);
+    bool bJump = false;
+    cSystem.OnMouseMove(&cMove, 10, 0, bJump, 1.0f);
+    const EyeVec3 vMoved = cCube.GetTranslation();
+    EXPECT_GT(vMoved.Length(), 0.01f);
+    EXPECT_NEAR(vMoved.Dot(sCamera.vForward), 0.0f, 1e-3f) << "in the plane facing the viewer";
+    EXPECT_STREQ(EffectName(ClassifyMotion(sCamera, PoseOf(cSystem.GetActiveCamera()))), "none");
+
+    // The release ends the drag; the next press on empty space moves the camera again.
+    pApp->Hold(false, false, false);
+    cSystem.OnMouseUp(&cMove);
+    EXPECT_FALSE(cSystem.m_cSceneObjectMover.m_bActive);
+    pApp->Hold(true, false, false);
+    EyeMouseState cEmpty = RoutedMouse(2, 2, 0);
+    cSystem.OnMouseDown(&cEmpty);
+    cSystem.DrawFrame();
+    EXPECT_EQ(cSystem.m_pPickedObject, nullptr);
+    EXPECT_FALSE(cSystem.m_cSceneObjectMover.m_bActive);
+    EyeMouseState cRotate = RoutedMouse(12, 2, 4);
+    cSystem.OnMouseMove(&cRotate, 10, 0, bJump, 1.0f);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sCamera, PoseOf(cSystem.GetActiveCamera()))), "rotate");
+    pApp->Hold(false, false, false);
+    cSystem.OnMouseUp(&cRotate);
+    cSystem.RemoveObject(&cCube);
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}
+
+TEST_F(CGLTest, SelectClicksOnASceneObjectFollowTheModifiers)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    struct SCase
+    {
+        const char* szName;
+        int32_t nLayout;
+        bool bSelectedBefore, bShift, bAlt, bOnCube;
+        bool bSelectedAfter, bClicked, bPivot;
+    };
+    const SCase aCases[] = {
+        {"plain click", LO_ONE, false, false, false, true, true, true, true},
+        {"plain click in the four-view layout", LO_FOUR, false, false, false, true, true, true, true},
+        // Shift adds to the selection without making the object the clicked one.
+        {"Shift click", LO_ONE, false, true, false, true, true, false, true},
+        // Alt toggles: a selected object is deselected.
+        {"Alt click on a selected object", LO_ONE, true, false, true, true, false, false, false},
+        {"Alt click on an unselected object", LO_ONE, false, false, true, true, true, false, true},
+        // Empty space deselects everything.
+        {"click on empty space", LO_ONE, true, false, false, false, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        C3dDisplaySystem cSystem(nullptr);
+        CPressedCube cCube;
+        cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+        cSystem.AddObject(&cCube);
+        cSystem.Resize(96, 72);
+        cSystem.SetLayout(c.nLayout);
+        for (int v = 0; v < 4; ++v)
+            cSystem.GetGrid(v)->SetEnableRendering(false);
+        cSystem.ZoomAll();
+        cSystem.DrawFrame();
+        cCube.SetSelected(c.bSelectedBefore);
+        // The cube's centre in window pixels (the view's viewport places it in the window).
+        const SViewState* pState = cSystem.GetViewState(2);
+        double x = 2, y = 2, z = 0;
+        if (c.bOnCube)
+            ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x,
+                                 &y, &z),
+                      GL_TRUE);
+        else if (c.nLayout == LO_FOUR)
+            x = 94, y = 70;
+        SNavigationInput& s = pApp->m_sInput;
+        s = SNavigationInput();
+        s.m_bShift = c.bShift;
+        s.m_bAlt = c.bAlt;
+        // Alt with the left button navigates in the default scheme; Maya's scheme leaves it a click.
+        s.m_nControlScheme = 1;
+        pApp->Hold(true, false, false);
+        EyeMouseState cMouse = RoutedMouse(float(int(x)), float(int(y)), 0);
+        cSystem.OnMouseDown(&cMouse);
+        EXPECT_EQ(cSystem.m_nActiveView, 2);
+        pApp->Hold(false, false, false);
+        cSystem.OnMouseUp(&cMouse);
+        ASSERT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickSelect);
+        cSystem.DrawFrame();
+        EXPECT_EQ(cSystem.m_nPickRequest, 0);
+        EXPECT_EQ(cCube.IsSelected(), c.bSelectedAfter);
+        EXPECT_EQ(cSystem.m_pClickedObject == &cCube, c.bClicked);
+        EXPECT_EQ(cSystem.m_bPivotValid, c.bPivot);
+        if (c.bPivot)
+        {
+            // The pivot lies on the cube's surface facing the camera.
+            const EyeVec3 p = cSystem.m_vPivot;
+            EXPECT_NEAR(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}), 1.0f, 0.05f);
+        }
+        cSystem.RemoveObject(&cCube);
+        cSystem.ReleaseGraphics();
+    }
+    C3dDisplaySystem::ReleasePickTarget();
+}
