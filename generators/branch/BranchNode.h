@@ -10,6 +10,8 @@
 
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
+#include "eye/RandomTable.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
 
@@ -77,6 +79,52 @@ struct SBranchUvSettings
     bool m_bVKeepsAspect = false;
     bool m_bAnchoredAtStart = true;
     int32_t m_nExtensionStyle = 0;
+};
+
+// The "0-1 patches" texture tiling of one level of detail: the skin cut into one skin per UV cell.
+struct SBranchUvTilingLevel
+{
+    // The cells of skin 0 and of the weld blend skin.
+    std::vector<std::unique_ptr<CSkin>> m_vPatchSkins;
+    std::vector<std::unique_ptr<CSkin>> m_vBlendPatchSkins;
+    // The material of every blend cell.
+    std::vector<SMaterialCandidate> m_vBlendAssignments;
+};
+
+// A branch's "0-1 patches" texture tiling ("UV Mapping:Tiling:Style" 1 or 2): the material choice of
+// every patch row and the materials the user dropped on patches. A material assignment is a material
+// id (0: inherit the parent's), a weight and a UV area (-10: the whole texture).
+struct SBranchUvTiling
+{
+    std::vector<SBranchUvTilingLevel> m_vLevels;
+    // Style 2: every patch row draws its own material; else one material serves the whole branch.
+    bool m_bPerPatch = true;
+    SMaterialCandidate m_sDefault{0, 1.0f, -10};
+    bool m_bChosen = false;
+    int32_t m_nFirstPatch = 0;
+    int32_t m_nLastPatch = 0;
+    // One per patch, row by row from the base.
+    std::vector<SMaterialCandidate> m_vAssignments;
+    // The aspect of each patch row's material, base row first; levels above 0 replay them.
+    std::vector<float> m_vRowAspects;
+    int32_t m_nRowCursor = 0;
+    // The dropped materials and the patch of each (parallel lists; -1 marks a whole-branch drop).
+    std::vector<SMaterialCandidate> m_vDrops;
+    std::vector<int32_t> m_vDropIndices;
+    // The patch and UV area of the last pick before a drop.
+    int32_t m_nPickedPatch = -1;
+    int32_t m_nPickedUvArea = -10;
+    // Spine length of one V tile.
+    float m_fVTileLength = 1.0f;
+    SRandomStream m_uiRandom = 0;
+    std::vector<SMaterialCandidate> m_vFirst;
+    std::vector<SMaterialCandidate> m_vOther;
+    float m_fOtherTotal = 0.0f;
+    float m_fFirstTotal = 0.0f;
+    // The patch rows were laid out from the tip.
+    bool m_bDropFirst = false;
+    // The V of the first row's lower edge in the last per-patch layout (patch rows count from it).
+    int32_t m_nFirstRowV = 0;
 };
 
 class CBranchNode : public CNode
@@ -237,6 +285,8 @@ class CBranchNode : public CNode
         eWindLumberyardApply = 241,
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
+    eUvTilingSeed = 178,
+    eUvTilingVTolerance = 221,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
         eExtensionSkinRadius = 250,
@@ -468,6 +518,62 @@ class CBranchNode : public CNode
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
 
+    // ---- "0-1 patches" texture tiling -------------------------------------------------------------
+    // The geometry step's upkeep of the tiling record: created for the two patch styles (and for an
+    // extension continuing a patched parent with "Automatic" extension V), freed with its drops
+    // otherwise; its levels follow the model's level count.
+    void RefreshUvTiling();
+    // Level-0 reset of the material choices: seed, candidate lists, the parent's end material.
+    void ResetUvTiling();
+    // Chooses the next patch row's material at level 0 (the whole branch's in single mode) and
+    // answers the row's aspect; a level above 0 replays the aspects of level 0.
+    float ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround);
+    // The user's drop of a material on the picked patch (on the whole branch in single mode); false
+    // without a tiling record.
+    bool DropMaterial(int32_t nMaterial);
+    // The tiling step before the rings of a level are built: V per spine point, spine points at whole
+    // V values, ring alignment; level 0 also chooses the materials.
+    void PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLodData& rLevel, int32_t nLevel);
+    void ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel, const SBranchUvSettings& sSettings);
+    // V per spine point by the "UV Mapping:V:" settings (also the texture pass without a tiling record).
+    void ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // Removes spine points crowding whole-V points ("UV Mapping:Tiling:V tolerance").
+    void OptimizeTilingSegments(SBranchLodData& rLevel);
+    // A ring's vertex count rounded to the U tile count (plus the seam) while segments are optimised.
+    int32_t AlignRingCountToTiling(int32_t nRingVertexCount, const SBranchUvSettings& sSettings);
+    // Cuts a level's skins into patch skins, one per UV cell, and gives every blend patch its material.
+    void CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel);
+    // Hands a level's patch skins to the generator's GPU batches in their patch materials.
+    void AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel);
+    // The material a patch skin shows: its patch's assignment (the branch's own material for 0).
+    SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
+    // "Materials:Extension" for an extension, else "Materials:Branch".
+    int32_t GetReferenceRecord() override;
+    // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area
+    // the next drop takes; nothing without a tiling record.
+    void PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea);
+    // The material the patch index shows (the patch assignment), the branch's own without patches.
+    SMaterialCandidate GetPatchMaterial(int32_t nPatch) const;
+    // Whether the node has a tiling record; whether it takes material drops (the same).
+    bool HasCutoutData() override;
+    bool HasCutouts() override;
+    // The record's V tile length, 1 without a record.
+    float GetCutoutScale() override;
+    // Empties the dropped materials with the node's other edits.
+    void ClearKindEdits() override;
+
+    // ---- Model file ----------------------------------------------------------------------------
+    // The common node record, then the material drops ("UvDrops").
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // A derived-value position of an older file as the current record index (-1: removed).
+    int32_t MapLegacyPropertyIndex(int32_t nIndex) override;
+    // Invalidates a parent that builds on its children's geometry too (outside a compute).
+    void Invalidate() override;
+    // The materials used only through drops.
+    void CollectKindAssets(std::set<int32_t>& setMaterials, std::set<int32_t>& setMeshes,
+                           std::set<int32_t>& setDisplacements, std::set<int32_t>& setMasks) override;
+
     // ---- Geometry state ------------------------------------------------------------------------
     // Empties the node's geometry without deleting the node.
     void ClearGeometry();
@@ -488,6 +594,8 @@ class CBranchNode : public CNode
     std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
     // Created by the first weld, kept until the node goes.
     std::unique_ptr<SBranchWeldData> m_pWeld;
+    // The "0-1 patches" tiling; null for a repeating texture.
+    std::unique_ptr<SBranchUvTiling> m_pUvTiling;
     // The accurate spine of the walk, base to tip.
     std::vector<SSpinePoint> m_vSpine;
     // The fraction at which a force stopped the branch; -1 for none.

@@ -367,6 +367,7 @@ void CBranchNode::ComputeGeometry()
         ClearGeometry();
         return;
     }
+    RefreshUvTiling();
     ComputeSpine(m_sLod0, 0.0f);
     if (!m_bValidPosition)
     {
@@ -412,6 +413,13 @@ void CBranchNode::ClearGeometry()
     }
     m_vSpine.clear();
     m_bHasSkin = false;
+    if (m_pUvTiling != nullptr)
+        for (SBranchUvTilingLevel& rEntry : m_pUvTiling->m_vLevels)
+        {
+            rEntry.m_vPatchSkins.clear();
+            rEntry.m_vBlendPatchSkins.clear();
+            rEntry.m_vBlendAssignments.clear();
+        }
 }
 
 void CBranchNode::ResetGeometryCache()

@@ -161,6 +161,12 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     SBranchUvSettings sSettings;
     FillUvSettings(sSettings);
     m_nSplitMode = 1;
+    int32_t nLevel = 0;
+    for (size_t i = 0; i < m_vLods.size(); ++i)
+        if (m_vLods[i].get() == &rLevel)
+            nLevel = static_cast<int32_t>(i) + 1;
+    if (m_pUvTiling != nullptr)
+        PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
     ComputeSkinTexCoords(rLevel, sSettings);
     ComputeSkinFrames(rLevel);
@@ -193,10 +199,11 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
                 SetBoundingBox(EyeBounds(cBox.vMin - vOffset, cBox.vMax - vOffset));
         }
     }
+    if (m_pUvTiling != nullptr)
+        CutSkinIntoPatches(rLevel, nLevel);
 }
 
-void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
-                                 const SBranchUvSettings& /*sSettings*/)
+void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -218,6 +225,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
             c = std::max(c, 4);
             if ((c - h) % 2 != 0)
                 ++c;
+        }
+        else
+        {
+            c = AlignRingCountToTiling(c, sSettings);
         }
         rPoint.m_nRingCount = c;
         rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
@@ -455,10 +466,9 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
     }
 }
 
-void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
 {
     m_fVRate = 1.0f;
-    CSkin& rSkin = rLevel.m_cSkin0;
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     const int32_t n = static_cast<int32_t>(vSpine.size());
     if (n == 0)
@@ -576,6 +586,25 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rPoint.m_fTexVDetail = 0.0f;
         }
     }
+
+    // The spine length of one V tile, which extensions of a tiled branch continue from.
+    if (m_pUvTiling != nullptr)
+    {
+        const float fTile = m_fStartRadius * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
+        m_pUvTiling->m_fVTileLength = fTile > 0.0f && e > 0.0f ? fTile : 1.0f;
+    }
+}
+
+void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t n = static_cast<int32_t>(vSpine.size());
+    if (n == 0)
+        return;
+    // With a tiling record the tiling step has laid out V already.
+    if (m_pUvTiling == nullptr)
+        ComputeTiledVCoords(rLevel, sSettings);
 
     // Displacement settings of this build.
     SBranchDisplacement sDisplacement;
@@ -844,6 +873,14 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
     CSkin& rSkin0 = m_sLod0.m_cSkin0;
     bool bAdded = false;
+    // A tiled branch shows its patch skins, each in its patch's material, in place of its skins.
+    if (m_pUvTiling != nullptr && !m_pUvTiling->m_vLevels.empty() &&
+        !m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+    {
+        AddTilingPatchesToBatches(nNodeIndex, nRow, nBucket, 0);
+        m_bGeometryUploaded = true;
+        return;
+    }
     if (rSkin0.m_uiNumVertices > 0)
     {
         rSkin0.SetBounds(GetBoundingBox());
