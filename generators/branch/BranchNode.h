@@ -537,6 +537,9 @@ class CBranchNode : public CNode
     void ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel, const SBranchUvSettings& sSettings);
     // V per spine point by the "UV Mapping:V:" settings (also the texture pass without a tiling record).
     void ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // Single mode with "Optimize segments": a spine point at the whole V nearest each segment's start
+    // where that V lies inside the segment (at most one per segment, none where V falls).
+    void InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine);
     // Removes spine points crowding whole-V points ("UV Mapping:Tiling:V tolerance").
     void OptimizeTilingSegments(SBranchLodData& rLevel);
     // A ring's vertex count rounded to the U tile count (plus the seam) while segments are optimised.

@@ -342,23 +342,26 @@ void CBranchNode::PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLod
     }
     ComputeTiledVCoords(rLevel, sSettings);
     if (GetValueBool(eUvTilingOptimizeSegments))
-    {
-        for (size_t i = 0; i + 1 < vSpine.size(); ++i)
-        {
-            const float d = vSpine[i].m_fTexV;
-            const float e = vSpine[i + 1].m_fTexV;
-            const float f = (d < 0.0f && e < 0.0f) ? std::trunc(d - 0.5f) : std::trunc(d + 0.5f);
-            if (d < f && f < e)
-            {
-                InsertSpinePoint(vSpine, i, (f - d) / (e - d), f);
-                vSpine[i + 1].m_fTexVBase = f;
-                ++i;
-            }
-        }
-    }
+        InsertWholeVSpinePoints(vSpine);
     OptimizeTilingSegments(rLevel);
     if (nLevel == 0)
         ChoosePatchRowMaterial(0, 1);
+}
+
+void CBranchNode::InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine)
+{
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        const float d = vSpine[i].m_fTexV;
+        const float e = vSpine[i + 1].m_fTexV;
+        const float f = (d < 0.0f && e < 0.0f) ? std::trunc(d - 0.5f) : std::trunc(d + 0.5f);
+        if (d < f && f < e)
+        {
+            InsertSpinePoint(vSpine, i, (f - d) / (e - d), f);
+            vSpine[i + 1].m_fTexVBase = f;
+            ++i;
+        }
+    }
 }
 
 void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel,
