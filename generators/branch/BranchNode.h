@@ -286,6 +286,9 @@ class CBranchNode : public CNode
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
     eUvTilingSeed = 178,
+    eDecoratorExtensionStyle = 223,
+    eDecoratorPosition = 135,
+    eDecoratorScale = 136,
     eUvTilingVTolerance = 221,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
@@ -517,6 +520,11 @@ class CBranchNode : public CNode
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings.
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
+
+    // ---- Decorator ------------------------------------------------------------------------------
+    // The shell over the parent branch of a level: the parent's spine points and skins up to
+    // "Decorator:Position", each ring scaled about its spine point by "Decorator:Scale".
+    void BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel);
 
     // ---- "0-1 patches" texture tiling -------------------------------------------------------------
     // The geometry step's upkeep of the tiling record: created for the two patch styles (and for an

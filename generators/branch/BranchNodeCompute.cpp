@@ -347,7 +347,16 @@ void CBranchNode::ComputeGeometry()
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~16u);
 
-    if (GetValueBool(eDecoratorEnabled) || m_vSpine.empty())
+    if (GetValueBool(eDecoratorEnabled))
+    {
+        BuildDecoratorSkin(m_sLod0, 0);
+        EyeBounds cBox;
+        if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+            m_sLod0.m_cSkin0.ComputeBounds(cBox);
+        SetBoundingBox(cBox);
+        return;
+    }
+    if (m_vSpine.empty())
     {
         ClearGeometry();
         return;
