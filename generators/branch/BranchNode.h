@@ -61,6 +61,9 @@ struct SBranchLodData
     std::vector<SBone> m_vBones;
     // Bit 0: skins hidden ("Skin:Visibility" below 0.5); bit 2: feature-mesh data.
     uint8_t m_uFlags = 0;
+    // The two limbs' half spines of a split skin (empty unless split): one point per spine point,
+    // framed, placed and sized for its limb, with the ring range of its arc.
+    std::vector<SSpinePoint> m_avHalfSpines[2];
 };
 
 // How a skin build maps texture coordinates; filled by CBranchNode::FillUvSettings for every build.
@@ -286,6 +289,15 @@ class CBranchNode : public CNode
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
     eUvTilingSeed = 178,
+    eSplitsChance = 110,
+    eSplitsSpread1 = 112,
+    eSplitsSpread2 = 113,
+    eSplitsBalance = 114,
+    eSplitsSeed = 115,
+    eSplitsSmoothInner = 116,
+    eSplitsSmoothOuter = 117,
+    eSplitsExpand1 = 216,
+    eSplitsExpand2 = 217,
     eDecoratorExtensionStyle = 223,
     eDecoratorPosition = 135,
     eDecoratorScale = 136,
@@ -520,6 +532,16 @@ class CBranchNode : public CNode
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings.
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
+
+    // ---- Skin splits ------------------------------------------------------------------------------
+    // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when
+    // a split cannot be.
+    void ChooseSplitMode(const SBranchUvSettings& sSettings);
+    // A ring count of a split skin: the smallest count at least nCount and three U tiles whose
+    // count less the seam divides into the tiles.
+    int32_t ApplySplitCount(int32_t nCount, const SBranchUvSettings& sSettings) const;
+    // Pulls the two arcs of every ring onto their limbs and fills the half spines.
+    void BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
 
     // ---- Decorator ------------------------------------------------------------------------------
     // The shell over the parent branch of a level: the parent's spine points and skins up to

@@ -160,7 +160,9 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
 {
     SBranchUvSettings sSettings;
     FillUvSettings(sSettings);
-    m_nSplitMode = 1;
+    ChooseSplitMode(sSettings);
+    rLevel.m_avHalfSpines[0].clear();
+    rLevel.m_avHalfSpines[1].clear();
     int32_t nLevel = 0;
     for (size_t i = 0; i < m_vLods.size(); ++i)
         if (m_vLods[i].get() == &rLevel)
@@ -169,6 +171,8 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
     ComputeSkinTexCoords(rLevel, sSettings);
+    if (m_nSplitMode == 2)
+        BuildSplitSkin(rLevel, sSettings);
     ComputeSkinFrames(rLevel);
     CTreeModel* pModel = GetTreeModel();
     const bool bQuads = (m_uFlagsA & 8u) != 0 || (pModel != nullptr && pModel->UseQuadsForBranches());
@@ -220,6 +224,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     {
         const float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
         int32_t c = bSubD ? h : std::max(static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f), 4);
+        // A split skin keeps full rings along the whole branch, counted for the U tiles of its limbs.
+        if (m_nSplitMode == 2)
+            c = std::max(ApplySplitCount(h, sSettings), 4);
         if (bSubD || bQuads)
         {
             c = std::max(c, 4);
