@@ -8,9 +8,10 @@
 // their CNode names; the branch's own operations (spine walk, start values, sampling, skin stages)
 // are plain members, one name each.
 
+#include "assets/Assets.h"
+#include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
-#include "eye/RandomTable.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -532,6 +533,23 @@ class CBranchNode : public CNode
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings.
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
+
+    // ---- Masks of the children ---------------------------------------------------------------------
+    // One mask at a candidate position and frame of a child: the raw test of its type (false for an
+    // unknown type) inverted by "Exclusive".
+    bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // Elevation (relative to the node's box, or absolute) and slope of the frame's third axis; false
+    // for a relative window on an empty box.
+    bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The surface's texture coordinates under the candidate inside the mask's U and V limits.
+    bool PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The mask image at the surface's texture coordinates at least one half (moved by the fuzziness).
+    bool PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The texture coordinates where a ray along the frame's second axis, from ten lengths out, meets
+    // the level-0 skin; false on a miss.
+    bool ProbeMaskTexCoords(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv);
+    // Every mask of the child generator passes (ids without a mask asset are skipped).
+    bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
 
     // ---- Skin splits ------------------------------------------------------------------------------
     // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when
