@@ -534,6 +534,20 @@ class CBranchNode : public CNode
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
 
+    // ---- Lightmap and wind rows ---------------------------------------------------------------------
+    // Resets the node's "Lightmap:Weight" edit, then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight" back to value 1 with its default curves.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // Resets the node's edits of the weight values of the wind mode, then the children's.
+    void ResetWindPropertyEdits() override;
+    // The generator's weight (and legacy rotation) curves of the wind mode back to their defaults.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    // The wind wizard's choice: the wind mode's "Apply" row of the generator (legacy, games, effects).
+    void SetWindWizardOption(bool bOn) override;
+    // After an older file: its single wind rows copied into the rows of every wind mode.
+    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+
     // ---- Masks of the children ---------------------------------------------------------------------
     // One mask at a candidate position and frame of a child: the raw test of its type (false for an
     // unknown type) inverted by "Exclusive".
