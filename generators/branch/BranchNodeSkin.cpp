@@ -874,40 +874,43 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
         return;
     if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden())
         return;
-    if ((m_sLod0.m_uFlags & 1u) != 0)
+    // Each batch row is one level of detail: the row's level record is uploaded into it.
+    SBranchLodData* pLevel = GetLodRecord(nRow);
+    if (pLevel == nullptr || (pLevel->m_uFlags & 1u) != 0)
         return;
-    const int32_t nCollection = IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
-    const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
-    CSkin& rSkin0 = m_sLod0.m_cSkin0;
-    bool bAdded = false;
     // A tiled branch shows its patch skins, each in its patch's material, in place of its skins.
-    if (m_pUvTiling != nullptr && !m_pUvTiling->m_vLevels.empty() &&
-        !m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+    if (m_pUvTiling != nullptr && static_cast<size_t>(nRow) < m_pUvTiling->m_vLevels.size() &&
+        !m_pUvTiling->m_vLevels[static_cast<size_t>(nRow)].m_vPatchSkins.empty())
     {
-        AddTilingPatchesToBatches(nNodeIndex, nRow, nBucket, 0);
+        AddTilingPatchesToBatches(nNodeIndex, nRow, nBucket, nRow);
         m_bGeometryUploaded = true;
         return;
     }
-    if (rSkin0.m_uiNumVertices > 0)
+    const int32_t nCollection = IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
+    const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
+    const int32_t nBones = GetValueBool(eDecoratorEnabled) ? 0 : static_cast<int32_t>(pLevel->m_vBones.size());
+    CSkin& rSkin0 = pLevel->m_cSkin0;
+    bool bAdded = false;
+    if (rSkin0.m_uiNumVertices > 0 || nBones > 0)
     {
         rSkin0.SetBounds(GetBoundingBox());
         m_pGenerator->AddToGeometryBatch(GetValueChoice(eSkinType) == 3 ? 2 : 0,
                                          static_cast<uint32_t>(nNodeIndex), nCollection, nRow, nBucket,
-                                         uiMaterial, &rSkin0, 0, 0, 0);
+                                         uiMaterial, &rSkin0, 0, nBones, 0);
         bAdded = true;
     }
     // The weld blend skin shows the parent's surface material (its own without a branch surface).
     const int32_t nBlendMaterial = GetBlendMaterial();
-    if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
+    if (pLevel->m_cSkin1.m_uiNumVertices > 0)
     {
-        m_sLod0.m_cSkin1.SetBounds(GetBoundingBox());
+        pLevel->m_cSkin1.SetBounds(GetBoundingBox());
         const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, static_cast<uint32_t>(nMaterial), &m_sLod0.m_cSkin1, 0, 0, 0);
+                                         nBucket, static_cast<uint32_t>(nMaterial), &pLevel->m_cSkin1, 0, 0, 0);
     }
     if (!bAdded)
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, uiMaterial, nullptr, 0, 0, 0);
+                                         nBucket, uiMaterial, nullptr, 0, nBones, 0);
     m_bGeometryUploaded = true;
 }
 
@@ -926,6 +929,15 @@ void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
         return;
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
+    // A tiled branch draws its patch skins.
+    if (m_pUvTiling != nullptr && nLod >= 0 && static_cast<size_t>(nLod) < m_pUvTiling->m_vLevels.size() &&
+        !m_pUvTiling->m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins.empty())
+    {
+        for (std::unique_ptr<CSkin>& pPatch : m_pUvTiling->m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins)
+            if (pPatch->m_uiNumVertices > 0)
+                vSkins.push_back(pPatch.get());
+        return;
+    }
     if (pLevel->m_cSkin0.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cSkin0);
 }

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 TEST(BranchAttachment, PositionsFramesLengthsAndRadiiAlongTheSpine)
@@ -106,3 +107,4 @@ TEST(BranchAttachment, ChildrenSitOnTheirParentsSpine)
     EXPECT_GT(nPlaced, 0u);
 }
 } // namespace
+} // namespace BranchTest

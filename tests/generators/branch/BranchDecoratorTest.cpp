@@ -3,8 +3,9 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 struct SDecoratedTrunk
@@ -83,3 +84,4 @@ TEST(BranchDecorator, PositionZeroGivesNoGeometry)
     EXPECT_FALSE(pShell->HasSpineGeometry() && pShell->m_sLod0.m_cSkin0.m_uiNumIndices > 0);
 }
 } // namespace
+} // namespace BranchTest

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 CAssets::SMask MakeMask(int32_t nType, bool bExclusive)
@@ -180,3 +181,4 @@ TEST(BranchMasks, AnEmptyNodeFailsRelativeTerrainAndProbesCleanly)
     EXPECT_TRUE(cNode.PassesMask(EyeVec3(1, 2, 3), F, MakeMask(1, true)));
 }
 } // namespace
+} // namespace BranchTest

@@ -3,8 +3,9 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 struct SSplitTrunk
@@ -106,3 +107,4 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
               0.0f);
 }
 } // namespace
+} // namespace BranchTest

@@ -9,8 +9,9 @@
 
 #include <numbers>
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 // A spine of points at the given lengths along a straight line, percentages from the last length.
@@ -529,3 +530,4 @@ TEST_F(BranchUvDropsFile, DropsSurviveSaveOpenSave)
     EXPECT_EQ(pLimbCopy->m_pUvTiling->m_vDrops[0].m_nMaterial, 8);
 }
 } // namespace
+} // namespace BranchTest

@@ -3,8 +3,9 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-using namespace BranchTest;
 
+namespace BranchTest
+{
 namespace
 {
 CSplineProperty* BranchCurve(CGenerator* pGenerator, int32_t nRecord)
@@ -147,3 +148,4 @@ TEST(BranchWindRows, LightmapResetsNodeEditAndGeneratorCurve)
     EXPECT_FLOAT_EQ(pCurve->m_fVariance, 0.5f);
 }
 } // namespace
+} // namespace BranchTest
