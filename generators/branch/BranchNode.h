@@ -485,6 +485,13 @@ class CBranchNode : public CNode
     // A trunk on the tree's root: the start rises off the ground by the offset and three circles
     // on the ground plane (height 0) stand for the rings; no ray casts, and no surface weld.
     void ComputeGroundWeld();
+    // A weld onto a mesh parent (or with "Skin:Welding:Force ray casts"): circles around the weld
+    // centre across the branch, projected onto the parent along the branch axis. A miss or a hit too
+    // far from the centre fails with message 34 and leaves an empty, invalid weld.
+    void ComputeMeshWeld();
+    // Whether a failed weld keeps the branch: node edits, a target or conversion parent, or
+    // "Skin:Welding:Keep failed".
+    bool KeepsFailedWeld();
     // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
     bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
                             SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);
