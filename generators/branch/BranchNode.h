@@ -541,6 +541,16 @@ class CBranchNode : public CNode
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
 
+    // ---- Small node operations -------------------------------------------------------------------
+    // "Branch" with "_Polygons", "_SubD" or "_Spine" by the generator's "Skin:Type".
+    std::string GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties) override;
+    // (length fraction, bend angle in degrees) per LOD 0 spine point, ends at 0; nothing below three points.
+    void GetBendPoints(std::vector<std::pair<float, float>>& vPoints) override;
+    // The weight row the wind tools set in the current wind mode.
+    int32_t GetWindWizardCurveRecord() override;
+    // A generator turned hand drawn gives up its early and late spine noise.
+    void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
+
     // ---- Lightmap and wind rows ---------------------------------------------------------------------
     // Resets the node's "Lightmap:Weight" edit, then the children's.
     void ResetLightmapScalars() override;
