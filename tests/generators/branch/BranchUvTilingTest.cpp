@@ -333,6 +333,39 @@ TEST(BranchUvTiling, DropsReplaceByPatchOrWholeBranchAndStayInStep)
     EXPECT_TRUE(rTiling.m_vDropIndices.empty());
 }
 
+TEST(BranchUvTiling, PickFindsThePatchUnderTheRay)
+{
+    STiledTrunk t(2);
+    CBranchNode* pTrunk = t.pTrunk;
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    SBranchUvTiling& rTiling = *pTrunk->m_pUvTiling;
+    ASSERT_FALSE(rTiling.m_vLevels[0].m_vPatchSkins.empty());
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    const SSpinePoint& rMiddle = vSpine[vSpine.size() / 2];
+    const EyeVec3 vSide = rMiddle.m_mOrientation.GetRow(0);
+    const EyeVec3 vOrigin = rMiddle.m_vPosition + vSide * (20.0f * std::max(rMiddle.m_fRadius, 0.1f));
+
+    // Toward the branch: a patch of a row around the middle, with the UV area asked for.
+    pTrunk->PickDropPatch(vOrigin, vSide * -1.0f, 3);
+    ASSERT_GE(rTiling.m_nPickedPatch, 0);
+    EXPECT_LT(static_cast<size_t>(rTiling.m_nPickedPatch), rTiling.m_vAssignments.size());
+    EXPECT_EQ(rTiling.m_nPickedUvArea, 3);
+    // The drop lands on that patch.
+    const int32_t nPicked = rTiling.m_nPickedPatch;
+    ASSERT_TRUE(pTrunk->DropMaterial(5));
+    EXPECT_EQ(rTiling.m_vDropIndices.back(), nPicked);
+    EXPECT_EQ(rTiling.m_vDrops.back(), (SMaterialCandidate{5, 1.0f, 3}));
+
+    // Away from the branch: nothing is picked and the next drop adds nothing.
+    pTrunk->PickDropPatch(vOrigin, vSide, 3);
+    EXPECT_EQ(rTiling.m_nPickedPatch, -1);
+    EXPECT_EQ(rTiling.m_nPickedUvArea, -10);
+    const size_t nDrops = rTiling.m_vDrops.size();
+    EXPECT_TRUE(pTrunk->DropMaterial(6));
+    EXPECT_EQ(rTiling.m_vDrops.size(), nDrops);
+}
+
 TEST(BranchUvTiling, TheSameSeedChoosesTheSameRows)
 {
     STiledTrunk t(2);
