@@ -290,6 +290,10 @@ class CBranchNode : public CNode
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
     eUvTilingSeed = 178,
+    eHandDrawnNewCurveFit = 66,
+    eHandDrawnNewStyle = 67,
+    eHandDrawnResampleCurveFit = 68,
+    eHandDrawnResampleStyle = 69,
     eSplitsChance = 110,
     eSplitsSpread1 = 112,
     eSplitsSpread2 = 113,
@@ -550,6 +554,15 @@ class CBranchNode : public CNode
     int32_t GetWindWizardCurveRecord() override;
     // A generator turned hand drawn gives up its early and late spine noise.
     void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
+
+    // The hand-drawn settings: "Hand Drawn:New:Curve fit" and ":Control point style" for new strokes,
+    // "Hand Drawn:Resample:Curve fit scalar" (not below 0) and ":Control point style" for refits.
+    float GetDefaultStrokeScale() override;
+    int32_t GetDefaultStrokeStyle() override;
+    float GetControlPointSpacing() override;
+    int32_t GetRefitStyle() override;
+    // The positions of the walked spine, base to tip.
+    void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
 
     // ---- Lightmap and wind rows ---------------------------------------------------------------------
     // Resets the node's "Lightmap:Weight" edit, then the children's.

@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::string CBranchNode::GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties)
@@ -81,4 +82,33 @@ void CBranchNode::ApplyHandDrawnProperties(const TGeneratorProperties& vGenerato
             pCurve->NotifyChanged();
         }
     }
+}
+
+// ---- Hand-drawn settings of the branch ----------------------------------------------------------------
+
+float CBranchNode::GetDefaultStrokeScale()
+{
+    return GetValueFloat(eHandDrawnNewCurveFit);
+}
+
+int32_t CBranchNode::GetDefaultStrokeStyle()
+{
+    return GetValueChoice(eHandDrawnNewStyle);
+}
+
+float CBranchNode::GetControlPointSpacing()
+{
+    return std::max(0.0f, GetValueFloat(eHandDrawnResampleCurveFit));
+}
+
+int32_t CBranchNode::GetRefitStyle()
+{
+    return GetValueChoice(eHandDrawnResampleStyle);
+}
+
+void CBranchNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
+{
+    vPoints.reserve(vPoints.size() + m_vSpine.size());
+    for (const SSpinePoint& rPoint : m_vSpine)
+        vPoints.push_back(rPoint.m_vPosition);
 }

@@ -94,5 +94,38 @@ TEST(BranchOperations, HandDrawnGeneratorsDropSpineNoise)
     EXPECT_FLOAT_EQ(SBranchModel::Curve(tree.pTrunks, "Spine:Noise:Early:Amount")->m_fValue, 0.0f);
     EXPECT_FLOAT_EQ(SBranchModel::Curve(tree.pTrunks, "Spine:Noise:Late:Amount")->m_fValue, 0.0f);
 }
+TEST(BranchOperations, HandDrawnSettingsComeFromTheGenerator)
+{
+    struct SCase
+    {
+        float m_fNewFit;
+        int32_t m_nNewStyle;
+        float m_fResample;
+        int32_t m_nResampleStyle;
+        float m_fSpacing;
+    };
+    for (const SCase& c : {SCase{0.4f, 1, 2.0f, 0, 2.0f}, SCase{1.5f, 0, -3.0f, 1, 0.0f}})
+    {
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Hand Drawn:New:Curve fit", c.m_fNewFit);
+        SBranchModel::SetInt(tree.pTrunks, "Hand Drawn:New:Control point style", c.m_nNewStyle);
+        SBranchModel::SetCurve(tree.pTrunks, "Hand Drawn:Resample:Curve fit scalar", c.m_fResample);
+        SBranchModel::SetInt(tree.pTrunks, "Hand Drawn:Resample:Control point style", c.m_nResampleStyle);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_FLOAT_EQ(pTrunk->GetDefaultStrokeScale(), c.m_fNewFit);
+        EXPECT_EQ(pTrunk->GetDefaultStrokeStyle(), c.m_nNewStyle);
+        EXPECT_FLOAT_EQ(pTrunk->GetControlPointSpacing(), c.m_fSpacing);
+        EXPECT_EQ(pTrunk->GetRefitStyle(), c.m_nResampleStyle);
+        // The walked spine's points, in order, after what the list held.
+        std::vector<EyeVec3> vPoints = {EyeVec3(9, 9, 9)};
+        pTrunk->CollectSpineControlPoints(vPoints);
+        ASSERT_EQ(vPoints.size(), pTrunk->m_vSpine.size() + 1);
+        ASSERT_GE(pTrunk->m_vSpine.size(), 2u);
+        EXPECT_LT((vPoints[1] - pTrunk->m_vSpine.front().m_vPosition).Length(), 1e-6f);
+        EXPECT_LT((vPoints.back() - pTrunk->m_vSpine.back().m_vPosition).Length(), 1e-6f);
+    }
+}
 } // namespace
 } // namespace BranchTest
