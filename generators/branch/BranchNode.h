@@ -289,24 +289,24 @@ class CBranchNode : public CNode
         eWindLumberyardApply = 241,
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
-    eUvTilingSeed = 178,
-    eHandDrawnNewCurveFit = 66,
-    eHandDrawnNewStyle = 67,
-    eHandDrawnResampleCurveFit = 68,
-    eHandDrawnResampleStyle = 69,
-    eSplitsChance = 110,
-    eSplitsSpread1 = 112,
-    eSplitsSpread2 = 113,
-    eSplitsBalance = 114,
-    eSplitsSeed = 115,
-    eSplitsSmoothInner = 116,
-    eSplitsSmoothOuter = 117,
-    eSplitsExpand1 = 216,
-    eSplitsExpand2 = 217,
-    eDecoratorExtensionStyle = 223,
-    eDecoratorPosition = 135,
-    eDecoratorScale = 136,
-    eUvTilingVTolerance = 221,
+        eUvTilingSeed = 178,
+        eHandDrawnNewCurveFit = 66,
+        eHandDrawnNewStyle = 67,
+        eHandDrawnResampleCurveFit = 68,
+        eHandDrawnResampleStyle = 69,
+        eSplitsChance = 110,
+        eSplitsSpread1 = 112,
+        eSplitsSpread2 = 113,
+        eSplitsBalance = 114,
+        eSplitsSeed = 115,
+        eSplitsSmoothInner = 116,
+        eSplitsSmoothOuter = 117,
+        eSplitsExpand1 = 216,
+        eSplitsExpand2 = 217,
+        eDecoratorExtensionStyle = 223,
+        eDecoratorPosition = 135,
+        eDecoratorScale = 136,
+        eUvTilingVTolerance = 221,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
         eExtensionSkinRadius = 250,
@@ -572,7 +572,8 @@ class CBranchNode : public CNode
     // Resets the node's edits of the weight values of the wind mode, then the children's.
     void ResetWindPropertyEdits() override;
     // The generator's weight (and legacy rotation) curves of the wind mode back to their defaults.
-    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
     // The wind wizard's choice: the wind mode's "Apply" row of the generator (legacy, games, effects).
     void SetWindWizardOption(bool bOn) override;
     // After an older file: its single wind rows copied into the rows of every wind mode.
@@ -626,7 +627,8 @@ class CBranchNode : public CNode
     // The tiling step before the rings of a level are built: V per spine point, spine points at whole
     // V values, ring alignment; level 0 also chooses the materials.
     void PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLodData& rLevel, int32_t nLevel);
-    void ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel, const SBranchUvSettings& sSettings);
+    void ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel,
+                                const SBranchUvSettings& sSettings);
     // V per spine point by the "UV Mapping:V:" settings (also the texture pass without a tiling record).
     void ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
     // Single mode with "Optimize segments": a spine point at the whole V nearest each segment's start

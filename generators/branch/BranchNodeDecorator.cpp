@@ -41,7 +41,8 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     if (pParent == nullptr || !pParent->m_bValidPosition)
         return;
     m_fMaxRadius = 0.0f;
-    const bool bParentExtension = pParent->IsBranchKind() && static_cast<CBranchNode*>(pParent)->IsExtensionNode();
+    const bool bParentExtension =
+        pParent->IsBranchKind() && static_cast<CBranchNode*>(pParent)->IsExtensionNode();
     const int32_t nStyle = GetValueChoice(eDecoratorExtensionStyle);
     if (bParentExtension && nStyle == 2)
     {
@@ -67,8 +68,8 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
 
     int32_t nMaterial = 0;
     int32_t nMesh = 0;
-    GetEditedSeasonMaterial(m_aValues[eMaterialsBranch], this, eMaterialsBranch, m_vEdits, 0, nMaterial, nMesh,
-                            true);
+    GetEditedSeasonMaterial(m_aValues[eMaterialsBranch], this, eMaterialsBranch, m_vEdits, 0, nMaterial,
+                            nMesh, true);
     if (nMaterial == -9)
     {
         ClearGeometry();
@@ -80,8 +81,8 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     CTreeModel* pModel = GetTreeModel();
     const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     const float a = pAssets != nullptr ? pAssets->GetMaterialAspect(nMaterial, -10) : 1.0f;
-    if (bParentExtension && nStyle == 0 && a > 0.0f && S.front().m_nRingCount > 1 && S.back().m_fDistance > 0.0f &&
-        K0.m_uiNumVertices > 0)
+    if (bParentExtension && nStyle == 0 && a > 0.0f && S.front().m_nRingCount > 1 &&
+        S.back().m_fDistance > 0.0f && K0.m_uiNumVertices > 0)
     {
         const int32_t s = S.front().m_nRingStart;
         const int32_t n = S.front().m_nRingCount;
@@ -221,9 +222,9 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
             if (i >= T || rPoint.m_nRingCount < 2)
                 break;
             const float u = static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1);
-            rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords =
-                EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset + sSettings.m_fTwist * rPoint.m_fTexV,
-                        bParentExtension ? rPoint.m_fTexV : rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords.y);
+            rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords = EyeVec2(
+                u * sSettings.m_fUTileCount + sSettings.m_fUOffset + sSettings.m_fTwist * rPoint.m_fTexV,
+                bParentExtension ? rPoint.m_fTexV : rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords.y);
         }
     BuildSkinTriangles(rLevel);
     if (pModel != nullptr && pModel->UseQuadsForBranches())

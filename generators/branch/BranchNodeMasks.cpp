@@ -26,7 +26,8 @@ float MaskRandom(const EyeVec3& vPosition)
 }
 } // namespace
 
-bool CBranchNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
+bool CBranchNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
+                             const CAssets::SMask& rMask)
 {
     bool bRaw = false;
     switch (rMask.m_eType)

@@ -888,7 +888,8 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     }
     const int32_t nCollection = IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
     const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
-    const int32_t nBones = GetValueBool(eDecoratorEnabled) ? 0 : static_cast<int32_t>(pLevel->m_vBones.size());
+    const int32_t nBones =
+        GetValueBool(eDecoratorEnabled) ? 0 : static_cast<int32_t>(pLevel->m_vBones.size());
     CSkin& rSkin0 = pLevel->m_cSkin0;
     bool bAdded = false;
     if (rSkin0.m_uiNumVertices > 0 || nBones > 0)
@@ -906,7 +907,8 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
         pLevel->m_cSkin1.SetBounds(GetBoundingBox());
         const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, static_cast<uint32_t>(nMaterial), &pLevel->m_cSkin1, 0, 0, 0);
+                                         nBucket, static_cast<uint32_t>(nMaterial), &pLevel->m_cSkin1, 0, 0,
+                                         0);
     }
     if (!bAdded)
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,

@@ -937,4 +937,3 @@ bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
         return false;
     return true;
 }
-

@@ -225,7 +225,7 @@ void CBranchNode::ResetUvTiling()
 
     if (m_pWeld != nullptr && (m_uFlagsA & 1u) != 0 && rTiling.m_bPerPatch && !rTiling.m_vFirst.empty())
         AddMessage(m_pGenerator != nullptr && m_pGenerator->GetLevel() == 1 ? c_nMessageFirstShiftedLevelOne
-                                                                             : c_nMessageFirstShifted);
+                                                                            : c_nMessageFirstShifted);
 }
 
 float CBranchNode::ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround)
@@ -247,7 +247,10 @@ float CBranchNode::ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround
     CTreeModel* pModel = GetTreeModel();
     const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     auto Aspect = [pAssets](const SMaterialCandidate& rAssignment)
-    { return pAssets != nullptr ? pAssets->GetMaterialAspect(rAssignment.m_nMaterial, rAssignment.m_nUvArea) : 1.0f; };
+    {
+        return pAssets != nullptr ? pAssets->GetMaterialAspect(rAssignment.m_nMaterial, rAssignment.m_nUvArea)
+                                  : 1.0f;
+    };
 
     const size_t nBefore = rTiling.m_vAssignments.size();
     float A = 1.0f;
@@ -256,8 +259,9 @@ float CBranchNode::ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround
         rTiling.m_nFirstPatch = 0;
         rTiling.m_nLastPatch = nPatchesAround - 1;
         const bool bFirst = rTiling.m_vAssignments.empty() && !rTiling.m_vFirst.empty();
-        const SMaterialCandidate sChoice = bFirst ? ChooseCandidate(rTiling, rTiling.m_vFirst, rTiling.m_fFirstTotal)
-                                                  : ChooseCandidate(rTiling, rTiling.m_vOther, rTiling.m_fOtherTotal);
+        const SMaterialCandidate sChoice =
+            bFirst ? ChooseCandidate(rTiling, rTiling.m_vFirst, rTiling.m_fFirstTotal)
+                   : ChooseCandidate(rTiling, rTiling.m_vOther, rTiling.m_fOtherTotal);
         A = Aspect(sChoice);
         rTiling.m_vAssignments.insert(rTiling.m_vAssignments.end(),
                                       static_cast<size_t>(std::max(nPatchesAround, 0)), sChoice);
@@ -458,7 +462,8 @@ void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32
         std::vector<SMaterialCandidate> vReversed;
         vReversed.reserve(vAssignments.size());
         for (size_t r = nRows; r-- > 0;)
-            vReversed.insert(vReversed.end(), vAssignments.begin() + static_cast<long>(r * static_cast<size_t>(n)),
+            vReversed.insert(vReversed.end(),
+                             vAssignments.begin() + static_cast<long>(r * static_cast<size_t>(n)),
                              vAssignments.begin() + static_cast<long>((r + 1) * static_cast<size_t>(n)));
         vAssignments.swap(vReversed);
     }
@@ -525,7 +530,8 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
         rLevel.m_cSkin1.Tessellate(fTolerance, nWindMode, rEntry.m_vBlendPatchSkins);
     const int32_t nBlend = GetBlendMaterial();
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
-        rEntry.m_vBlendAssignments.push_back(SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+        rEntry.m_vBlendAssignments.push_back(
+            SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
 }
 
 SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
@@ -534,7 +540,8 @@ SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
         return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
     const SBranchUvTiling& rTiling = *m_pUvTiling;
     if (!rTiling.m_bPerPatch)
-        return rTiling.m_sDefault.m_nMaterial != 0 ? rTiling.m_sDefault : SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+        return rTiling.m_sDefault.m_nMaterial != 0 ? rTiling.m_sDefault
+                                                   : SMaterialCandidate{m_nMaterialId, 1.0f, -10};
     const int32_t n = rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1;
     const int32_t nRow = rPatch.m_iTileV - rTiling.m_nFirstRowV;
     const int32_t nColumn = std::clamp(rPatch.m_iTileU, 0, std::max(n - 1, 0));
@@ -557,14 +564,15 @@ void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, in
     for (std::unique_ptr<CSkin>& pPatch : rEntry.m_vPatchSkins)
     {
         pPatch->SetBounds(cBox);
-        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow, nBucket,
-                                         static_cast<uint32_t>(GetPatchSkinMaterial(*pPatch).m_nMaterial),
-                                         pPatch.get(), 0, 0, 0);
+        m_pGenerator->AddToGeometryBatch(
+            0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow, nBucket,
+            static_cast<uint32_t>(GetPatchSkinMaterial(*pPatch).m_nMaterial), pPatch.get(), 0, 0, 0);
     }
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
     {
         rEntry.m_vBlendPatchSkins[i]->SetBounds(cBox);
-        m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow, nBucket,
+        m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
+                                         nBucket,
                                          static_cast<uint32_t>(rEntry.m_vBlendAssignments[i].m_nMaterial),
                                          rEntry.m_vBlendPatchSkins[i].get(), 0, 0, 0);
     }
@@ -581,7 +589,8 @@ void CBranchNode::PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirectio
         return;
     rTiling.m_nPickedPatch = -1;
     rTiling.m_nPickedUvArea = -10;
-    const std::vector<std::unique_ptr<CSkin>>& vPatches = rTiling.m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins;
+    const std::vector<std::unique_ptr<CSkin>>& vPatches =
+        rTiling.m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins;
     const size_t nPatches = rTiling.m_vLevels[0].m_vPatchSkins.size();
     float fBest = FLT_MAX;
     for (size_t i = 0; i < nPatches && i < vPatches.size(); ++i)

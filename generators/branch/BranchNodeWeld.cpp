@@ -534,7 +534,8 @@ void CBranchNode::ComputeMeshWeld()
     rWeld.m_vInner.assign(static_cast<size_t>(n), SSkinVertex());
 
     // Squash toward the line through the centre along the squash direction.
-    const float q = std::clamp(GetValueFloat(eSquashAmount) * GetCurveValue(eSquashAmount, 0.0f), 0.0f, 0.99999f);
+    const float q =
+        std::clamp(GetValueFloat(eSquashAmount) * GetCurveValue(eSquashAmount, 0.0f), 0.0f, 0.99999f);
     EyeMatrix3 Bq = Bp;
     Bq.RotateY(-(GetValueFloat(eSquashRotate) * GetCurveValue(eSquashRotate, 0.0f) * 180.0f));
     const EyeVec3 vSquash = Bq.GetRow(0).Length() > 0.0f ? Bq.GetRow(0).Normalized() : Bq.GetRow(0);
@@ -562,7 +563,9 @@ void CBranchNode::ComputeMeshWeld()
 
     for (int nRing = 0; nRing < 3; ++nRing)
     {
-        std::vector<SSkinVertex>& vRing = nRing == 0 ? rWeld.m_vOuter : nRing == 1 ? rWeld.m_vMiddle : rWeld.m_vInner;
+        std::vector<SSkinVertex>& vRing = nRing == 0   ? rWeld.m_vOuter
+                                          : nRing == 1 ? rWeld.m_vMiddle
+                                                       : rWeld.m_vInner;
         const float r = nRing == 0 ? ro : nRing == 1 ? rm : ri;
         for (int32_t k = 0; k < n; ++k)
         {
@@ -571,7 +574,8 @@ void CBranchNode::ComputeMeshWeld()
             if (bFlares)
             {
                 const float phi = 2.0f * c_fPi * (t + fFlareAngle);
-                f = 1.0f + 0.9f * cNoise.GetNoise2D(std::cos(phi) * ns * 1.4f, std::sin(phi) * ns * 1.4f) * fr;
+                f = 1.0f +
+                    0.9f * cNoise.GetNoise2D(std::cos(phi) * ns * 1.4f, std::sin(phi) * ns * 1.4f) * fr;
             }
             float fStretch = 0.0f;
             if (nRing == 0)
@@ -585,9 +589,9 @@ void CBranchNode::ComputeMeshWeld()
             const EyeVec3 vOrigin = P - d * e;
             EyeVec3 vHit;
             SSkinVertexExtra sExtra;
-            const bool bHit = QueryParentSurface(pSurface, vOrigin, d, &vRing[static_cast<size_t>(k)],
-                                                 nRing == 0 ? &rWeld.m_vOuterExtras[static_cast<size_t>(k)] : &sExtra,
-                                                 vHit);
+            const bool bHit = QueryParentSurface(
+                pSurface, vOrigin, d, &vRing[static_cast<size_t>(k)],
+                nRing == 0 ? &rWeld.m_vOuterExtras[static_cast<size_t>(k)] : &sExtra, vHit);
             if (!bHit || (vHit - C).Length() > e + ro)
             {
                 if (!bHit)

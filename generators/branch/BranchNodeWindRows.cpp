@@ -29,8 +29,9 @@ CSplineProperty* WindCurveRow(EyeProperty* pProperty)
 
 EyeProperty* WindRow(const TGeneratorProperties& vProperties, int32_t nRecord)
 {
-    return nRecord >= 0 && static_cast<size_t>(nRecord) < vProperties.size() ? vProperties[static_cast<size_t>(nRecord)]
-                                                                             : nullptr;
+    return nRecord >= 0 && static_cast<size_t>(nRecord) < vProperties.size()
+               ? vProperties[static_cast<size_t>(nRecord)]
+               : nullptr;
 }
 
 // Value 1, variance 0, parent curve "Max" and the rising profile of a wind weight.
@@ -119,7 +120,8 @@ void CBranchNode::ResetWindPropertyEdits()
     CNode::ResetWindPropertyEdits();
 }
 
-void CBranchNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode)
+void CBranchNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                            int32_t nWindMode)
 {
     const int nMode = nWindMode;
     if (nMode == 7)
@@ -173,7 +175,8 @@ void CBranchNode::SyncGeneratorProperties(CGenerator* pGenerator)
         for (int32_t nRecord : {eWindVfxApply, eWindGamesApply, eWindLegacyApply, eWindLumberyardApply})
             if (EyeProperty* pTarget = Row(nRecord))
                 pTarget->SetBool(pApply->GetBool());
-    CopyCurve(c_nWindWeight, {eWindVfxWeight, eWindGamesWeightValue, eWindLegacyWeight, eWindLumberyardWeight});
+    CopyCurve(c_nWindWeight,
+              {eWindVfxWeight, eWindGamesWeightValue, eWindLegacyWeight, eWindLumberyardWeight});
     CopyCurve(c_nWindInheritedScale, {eWindVfxInheritedWeightScale});
     if (EyeProperty* pOffset = Row(c_nWindLevelOffset))
         for (int32_t nRecord : {eWindVfxLevelOffset, eWindGamesLevelOffset})

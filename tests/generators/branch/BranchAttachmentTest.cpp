@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-
 namespace BranchTest
 {
 namespace
@@ -29,10 +28,10 @@ TEST(BranchAttachment, PositionsFramesLengthsAndRadiiAlongTheSpine)
     };
     const size_t nLast = vSpine.size() - 1;
     const SCase aCases[] = {
-        {0, 0.0f, 0.0f},      // the base
-        {1, 0.0f, 0.0f},      // exactly on a spine point
-        {1, 0.5f, 0.0f},      // half way between two points
-        {2, 0.25f, 0.25f},    // a quarter turn
+        {0, 0.0f, 0.0f},         // the base
+        {1, 0.0f, 0.0f},         // exactly on a spine point
+        {1, 0.5f, 0.0f},         // half way between two points
+        {2, 0.25f, 0.25f},       // a quarter turn
         {nLast - 1, 1.0f, 0.5f}, // the tip, half a turn
     };
     for (const SCase& c : aCases)
@@ -43,13 +42,14 @@ TEST(BranchAttachment, PositionsFramesLengthsAndRadiiAlongTheSpine)
         EyeVec3 vPosition;
         EyeMatrix3 matStart, matAttach;
         float fPath = 0.0f, fRadius = 0.0f;
-        ASSERT_TRUE(pTrunk->AttachChild(p, c.m_fTurn, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr,
-                                        0, nullptr, true))
+        ASSERT_TRUE(pTrunk->AttachChild(p, c.m_fTurn, -1, vPosition, matStart, matAttach, fPath, fRadius,
+                                        nullptr, 0, nullptr, true))
             << p;
         // Positions, lengths and radii interpolate; the fraction lands on the same point.
         const EyeVec3 vExpected = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * c.m_fFraction;
         EXPECT_LT((vPosition - vExpected).Length(), 1e-3f) << p;
-        EXPECT_NEAR(fPath, B.m_fDistance + (A.m_fDistance - B.m_fDistance) * c.m_fFraction + pTrunk->m_fPathValue,
+        EXPECT_NEAR(fPath,
+                    B.m_fDistance + (A.m_fDistance - B.m_fDistance) * c.m_fFraction + pTrunk->m_fPathValue,
                     1e-3f)
             << p;
         EXPECT_NEAR(fRadius, (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * c.m_fFraction) * 0.85f, 1e-4f) << p;
@@ -73,11 +73,11 @@ TEST(BranchAttachment, PositionsFramesLengthsAndRadiiAlongTheSpine)
     EyeVec3 vPosition;
     EyeMatrix3 matStart, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;
-    EXPECT_FALSE(pTrunk->AttachChild(1.5f, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0,
-                                     nullptr, true));
+    EXPECT_FALSE(pTrunk->AttachChild(1.5f, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr,
+                                     0, nullptr, true));
     pTrunk->m_bValidPosition = false;
-    EXPECT_FALSE(pTrunk->AttachChild(0.5f, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0,
-                                     nullptr, true));
+    EXPECT_FALSE(pTrunk->AttachChild(0.5f, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, nullptr,
+                                     0, nullptr, true));
 }
 
 TEST(BranchAttachment, ChildrenSitOnTheirParentsSpine)
@@ -100,9 +100,10 @@ TEST(BranchAttachment, ChildrenSitOnTheirParentsSpine)
         EyeVec3 vPosition;
         EyeMatrix3 matStart, matAttach;
         float fPath = 0.0f, fRadius = 0.0f;
-        ASSERT_TRUE(pTrunk->AttachChild(pLimb->m_fStartPercent, 0.0f, -1, vPosition, matStart, matAttach, fPath,
-                                        fRadius, nullptr, 0, nullptr, false));
-        EXPECT_LT((pLimb->m_vecStart - vPosition).Length(), 1e-3f + pLimb->GetEffectiveSink()) << pLimb->m_fStartPercent;
+        ASSERT_TRUE(pTrunk->AttachChild(pLimb->m_fStartPercent, 0.0f, -1, vPosition, matStart, matAttach,
+                                        fPath, fRadius, nullptr, 0, nullptr, false));
+        EXPECT_LT((pLimb->m_vecStart - vPosition).Length(), 1e-3f + pLimb->GetEffectiveSink())
+            << pLimb->m_fStartPercent;
     }
     EXPECT_GT(nPlaced, 0u);
 }

@@ -3,7 +3,6 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-
 namespace BranchTest
 {
 namespace
@@ -65,8 +64,10 @@ TEST(BranchDecorator, ShellCopiesTheParentsRingsUpToThePosition)
         const SSpinePoint& rBase = vShell.front();
         for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
         {
-            const EyeVec3 vParentVertex = pTrunk->m_sLod0.m_cSkin0.m_pVertices[rBase.m_nRingStart + k].m_vPosition;
-            const EyeVec3 vShellVertex = pShell->m_sLod0.m_cSkin0.m_pVertices[rBase.m_nRingStart + k].m_vPosition;
+            const EyeVec3 vParentVertex =
+                pTrunk->m_sLod0.m_cSkin0.m_pVertices[rBase.m_nRingStart + k].m_vPosition;
+            const EyeVec3 vShellVertex =
+                pShell->m_sLod0.m_cSkin0.m_pVertices[rBase.m_nRingStart + k].m_vPosition;
             const float fParent = (vParentVertex - rBase.m_vPosition).Length();
             const float fShell = (vShellVertex - rBase.m_vPosition).Length();
             EXPECT_NEAR(fShell, fParent * c.m_fScale, 1e-3f * std::max(fParent, 1.0f)) << k;

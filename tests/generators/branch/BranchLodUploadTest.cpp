@@ -3,7 +3,6 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-
 namespace BranchTest
 {
 namespace

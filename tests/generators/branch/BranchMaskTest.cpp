@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-
 namespace BranchTest
 {
 namespace
@@ -80,7 +79,8 @@ TEST(BranchMasks, TerrainWindowsAndSlopes)
         sMask.m_fAbsMaxElevation = c.m_fMax;
         sMask.m_fMinSlope = c.m_fMinSlope;
         const float z = c.m_bRelative ? fBottom + h * c.m_fHeight : c.m_fHeight;
-        EXPECT_EQ(pTrunk->PassesMask(EyeVec3(0.3f, 0.2f, z), FrameWithThirdAxis(c.m_vAxis), sMask), c.m_bPasses)
+        EXPECT_EQ(pTrunk->PassesMask(EyeVec3(0.3f, 0.2f, z), FrameWithThirdAxis(c.m_vAxis), sMask),
+                  c.m_bPasses)
             << c.m_fMin << " " << c.m_fMax << " " << c.m_fHeight << " slope " << c.m_fMinSlope;
     }
 

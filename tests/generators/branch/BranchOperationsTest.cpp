@@ -75,9 +75,10 @@ TEST(BranchOperations, WindWeightRowPerMode)
         int m_nMode;
         int32_t m_nRecord;
     };
-    for (const SCase& c : {SCase{0, CBranchNode::eWindLegacyWeight}, SCase{5, CBranchNode::eWindLegacyWeight},
-                           SCase{6, CBranchNode::eWindGamesWeightValue}, SCase{7, CBranchNode::eWindVfxWeight},
-                           SCase{8, CBranchNode::eWindVfxWeight}, SCase{9, CBranchNode::eWindVfxWeight}})
+    for (const SCase& c :
+         {SCase{0, CBranchNode::eWindLegacyWeight}, SCase{5, CBranchNode::eWindLegacyWeight},
+          SCase{6, CBranchNode::eWindGamesWeightValue}, SCase{7, CBranchNode::eWindVfxWeight},
+          SCase{8, CBranchNode::eWindVfxWeight}, SCase{9, CBranchNode::eWindVfxWeight}})
     {
         CScopedWindMode cMode(c.m_nMode);
         CBranchNode cNode;

@@ -3,7 +3,6 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-
 namespace BranchTest
 {
 namespace
@@ -103,8 +102,9 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
         }
     }
     // The limbs part: their tip centres lie apart.
-    EXPECT_GT((rLevel.m_avHalfSpines[0].back().m_vPosition - rLevel.m_avHalfSpines[1].back().m_vPosition).Length(),
-              0.0f);
+    EXPECT_GT(
+        (rLevel.m_avHalfSpines[0].back().m_vPosition - rLevel.m_avHalfSpines[1].back().m_vPosition).Length(),
+        0.0f);
 }
 } // namespace
 } // namespace BranchTest

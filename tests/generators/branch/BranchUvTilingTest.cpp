@@ -9,7 +9,6 @@
 
 #include <numbers>
 
-
 namespace BranchTest
 {
 namespace
@@ -170,11 +169,8 @@ TEST(BranchUvTiling, SingleModeInsertsPointsAtWholeVAndDropsCrowdingOnes)
         std::vector<float> m_vVs;
     };
     const SCase aCases[] = {
-        {0.3f, 2.5f, {0.3f, 2.5f}},
-        {0.6f, 2.5f, {0.6f, 1.0f, 2.5f}},
-        {2.5f, 0.6f, {2.5f, 0.6f}},
-        {-2.6f, -0.5f, {-2.6f, -0.5f}},
-        {-1.4f, -0.2f, {-1.4f, -1.0f, -0.2f}},
+        {0.3f, 2.5f, {0.3f, 2.5f}},     {0.6f, 2.5f, {0.6f, 1.0f, 2.5f}},      {2.5f, 0.6f, {2.5f, 0.6f}},
+        {-2.6f, -0.5f, {-2.6f, -0.5f}}, {-1.4f, -0.2f, {-1.4f, -1.0f, -0.2f}},
     };
     for (const SCase& c : aCases)
     {
@@ -206,8 +202,9 @@ TEST(BranchUvTiling, SingleModeInsertsPointsAtWholeVAndDropsCrowdingOnes)
     for (float fWhole = std::ceil(vSpine.front().m_fTexV + 1e-3f); fWhole < vSpine.back().m_fTexV - 1e-3f;
          fWhole += 1.0f)
     {
-        const bool bFound = std::any_of(vSpine.begin(), vSpine.end(), [fWhole](const SSpinePoint& p)
-                                        { return std::fabs(p.m_fTexV - fWhole) < 1e-4f; });
+        const bool bFound =
+            std::any_of(vSpine.begin(), vSpine.end(),
+                        [fWhole](const SSpinePoint& p) { return std::fabs(p.m_fTexV - fWhole) < 1e-4f; });
         EXPECT_TRUE(bFound) << fWhole << " " << ::testing::PrintToString(TilingVs(vSpine));
     }
 }
@@ -255,7 +252,7 @@ TEST(BranchUvTiling, RingCountsFollowTheUTiles)
         int32_t m_nExpected;
     };
     const SCase aCases[] = {
-        {4.0f, true, 9, 9},  {4.0f, true, 10, 13}, {4.0f, true, 7, 9},
+        {4.0f, true, 9, 9},   {4.0f, true, 10, 13},  {4.0f, true, 7, 9},
         {1.4f, true, 10, 10}, {4.0f, false, 10, 10}, {3.0f, true, 8, 10},
     };
     for (const SCase& c : aCases)
@@ -417,7 +414,9 @@ TEST(BranchUvDrops, LoadReadsDropsWithDefaultsAndSkipsOthers)
         // No material: 0; no UV area: the whole map.
         {"<Drop Index=\"3\"/>", {3}, {{0, 1.0f, -10}}},
         // Other children are skipped; "Drops" is not "Drop".
-        {"<Other Index=\"1\"/><Drops Index=\"1\"/><Drop Material=\"7\" UvArea=\"0\" Index=\"1\"/>", {1}, {{7, 1.0f, 0}}},
+        {"<Other Index=\"1\"/><Drops Index=\"1\"/><Drop Material=\"7\" UvArea=\"0\" Index=\"1\"/>",
+         {1},
+         {{7, 1.0f, 0}}},
         // A whole-branch drop comes back as one.
         {"<Drop Material=\"9\" UvArea=\"-10\" Index=\"-1\" WholeBranch=\"1\"/>", {-1}, {{9, 1.0f, -10}}},
     };
@@ -490,9 +489,9 @@ TEST(BranchUvDrops, OlderDerivedPositionsMapToCurrentRecords)
         int32_t m_nOld;
         int32_t m_nNew;
     };
-    for (const SCase& c : {SCase{-1, -1}, SCase{0, 0}, SCase{54, 54}, SCase{55, -1}, SCase{56, -1}, SCase{57, 55},
-                           SCase{60, 58}, SCase{61, -1}, SCase{62, -1}, SCase{63, 59}, SCase{64, 60},
-                           SCase{260, 256}})
+    for (const SCase& c :
+         {SCase{-1, -1}, SCase{0, 0}, SCase{54, 54}, SCase{55, -1}, SCase{56, -1}, SCase{57, 55},
+          SCase{60, 58}, SCase{61, -1}, SCase{62, -1}, SCase{63, 59}, SCase{64, 60}, SCase{260, 256}})
         EXPECT_EQ(cNode.MapLegacyPropertyIndex(c.m_nOld), c.m_nNew) << c.m_nOld;
 }
 
@@ -543,7 +542,8 @@ TEST_F(BranchUvDropsFile, DropsSurviveSaveOpenSave)
     const std::string strSecond = Path("drops-copy.gxm");
     ASSERT_TRUE(rCopy.Save(strSecond, false, false));
     m_pApp->m_pDocument = m_pDocument.get();
-    EXPECT_EQ(FirstDifference(strFirstText, WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))), "");
+    EXPECT_EQ(FirstDifference(strFirstText, WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
+              "");
 
     CGenerator* pTrunksCopy = FindGeneratorByName(rCopy, "Trunk");
     CGenerator* pLimbsCopy = FindGeneratorByName(rCopy, "Limbs");

@@ -3,7 +3,6 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
-
 namespace BranchTest
 {
 namespace
@@ -66,7 +65,8 @@ TEST(BranchWindRows, ResetWeightsOfTheWindModeOnly)
         for (int32_t nRecord : vAll)
         {
             const bool bReset = std::find(c.m_vReset.begin(), c.m_vReset.end(), nRecord) != c.m_vReset.end();
-            EXPECT_EQ(pTrunk->m_aValues[nRecord].m_nEditIndex, bReset ? -1 : 0) << c.m_nMode << " " << nRecord;
+            EXPECT_EQ(pTrunk->m_aValues[nRecord].m_nEditIndex, bReset ? -1 : 0)
+                << c.m_nMode << " " << nRecord;
         }
         // The legacy modes also reset the rotation: value 0, variance 1.
         const CSplineProperty* pRotation = BranchCurve(tree.pTrunks, CBranchNode::eWindLegacyRotation);
@@ -103,12 +103,13 @@ TEST(BranchWindRows, OlderSingleRowsAreCopiedIntoEveryMode)
 {
     SBranchModel tree;
     CGenerator* pGenerator = tree.pTrunks;
-    auto Row = [pGenerator](int32_t nRecord) { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
-    Row(55)->SetBool(true);                                             // "Wind:Apply"
-    static_cast<CSplineProperty*>(Row(56))->SetValue(2.5f);             // "Wind:Weight"
-    Row(138)->SetInt(2);                                                // "Wind:Level offset"
-    Row(215)->SetInt(0);                                                // "Wind:Weight:Style"
-    static_cast<CSplineProperty*>(Row(58))->SetValue(0.4f);             // "Wind:Rotation"
+    auto Row = [pGenerator](int32_t nRecord)
+    { return pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)); };
+    Row(55)->SetBool(true);                                 // "Wind:Apply"
+    static_cast<CSplineProperty*>(Row(56))->SetValue(2.5f); // "Wind:Weight"
+    Row(138)->SetInt(2);                                    // "Wind:Level offset"
+    Row(215)->SetInt(0);                                    // "Wind:Weight:Style"
+    static_cast<CSplineProperty*>(Row(58))->SetValue(0.4f); // "Wind:Rotation"
     for (int32_t nRecord : {CBranchNode::eWindVfxApply, CBranchNode::eWindGamesApply,
                             CBranchNode::eWindLegacyApply, CBranchNode::eWindLumberyardApply})
         Row(nRecord)->SetBool(false);
