@@ -8,8 +8,11 @@
 // their CNode names; the branch's own operations (spine walk, start values, sampling, skin stages)
 // are plain members, one name each.
 
+#include "assets/Assets.h"
+#include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
 
@@ -59,6 +62,9 @@ struct SBranchLodData
     std::vector<SBone> m_vBones;
     // Bit 0: skins hidden ("Skin:Visibility" below 0.5); bit 2: feature-mesh data.
     uint8_t m_uFlags = 0;
+    // The two limbs' half spines of a split skin (empty unless split): one point per spine point,
+    // framed, placed and sized for its limb, with the ring range of its arc.
+    std::vector<SSpinePoint> m_avHalfSpines[2];
 };
 
 // How a skin build maps texture coordinates; filled by CBranchNode::FillUvSettings for every build.
@@ -77,6 +83,52 @@ struct SBranchUvSettings
     bool m_bVKeepsAspect = false;
     bool m_bAnchoredAtStart = true;
     int32_t m_nExtensionStyle = 0;
+};
+
+// The "0-1 patches" texture tiling of one level of detail: the skin cut into one skin per UV cell.
+struct SBranchUvTilingLevel
+{
+    // The cells of skin 0 and of the weld blend skin.
+    std::vector<std::unique_ptr<CSkin>> m_vPatchSkins;
+    std::vector<std::unique_ptr<CSkin>> m_vBlendPatchSkins;
+    // The material of every blend cell.
+    std::vector<SMaterialCandidate> m_vBlendAssignments;
+};
+
+// A branch's "0-1 patches" texture tiling ("UV Mapping:Tiling:Style" 1 or 2): the material choice of
+// every patch row and the materials the user dropped on patches. A material assignment is a material
+// id (0: inherit the parent's), a weight and a UV area (-10: the whole texture).
+struct SBranchUvTiling
+{
+    std::vector<SBranchUvTilingLevel> m_vLevels;
+    // Style 2: every patch row draws its own material; else one material serves the whole branch.
+    bool m_bPerPatch = true;
+    SMaterialCandidate m_sDefault{0, 1.0f, -10};
+    bool m_bChosen = false;
+    int32_t m_nFirstPatch = 0;
+    int32_t m_nLastPatch = 0;
+    // One per patch, row by row from the base.
+    std::vector<SMaterialCandidate> m_vAssignments;
+    // The aspect of each patch row's material, base row first; levels above 0 replay them.
+    std::vector<float> m_vRowAspects;
+    int32_t m_nRowCursor = 0;
+    // The dropped materials and the patch of each (parallel lists; -1 marks a whole-branch drop).
+    std::vector<SMaterialCandidate> m_vDrops;
+    std::vector<int32_t> m_vDropIndices;
+    // The patch and UV area of the last pick before a drop.
+    int32_t m_nPickedPatch = -1;
+    int32_t m_nPickedUvArea = -10;
+    // Spine length of one V tile.
+    float m_fVTileLength = 1.0f;
+    SRandomStream m_uiRandom = 0;
+    std::vector<SMaterialCandidate> m_vFirst;
+    std::vector<SMaterialCandidate> m_vOther;
+    float m_fOtherTotal = 0.0f;
+    float m_fFirstTotal = 0.0f;
+    // The patch rows were laid out from the tip.
+    bool m_bDropFirst = false;
+    // The V of the first row's lower edge in the last per-patch layout (patch rows count from it).
+    int32_t m_nFirstRowV = 0;
 };
 
 class CBranchNode : public CNode
@@ -237,6 +289,24 @@ class CBranchNode : public CNode
         eWindLumberyardApply = 241,
         eWindLumberyardWeight = 242,
         eWeldingAllow = 247,
+        eUvTilingSeed = 178,
+        eHandDrawnNewCurveFit = 66,
+        eHandDrawnNewStyle = 67,
+        eHandDrawnResampleCurveFit = 68,
+        eHandDrawnResampleStyle = 69,
+        eSplitsChance = 110,
+        eSplitsSpread1 = 112,
+        eSplitsSpread2 = 113,
+        eSplitsBalance = 114,
+        eSplitsSeed = 115,
+        eSplitsSmoothInner = 116,
+        eSplitsSmoothOuter = 117,
+        eSplitsExpand1 = 216,
+        eSplitsExpand2 = 217,
+        eDecoratorExtensionStyle = 223,
+        eDecoratorPosition = 135,
+        eDecoratorScale = 136,
+        eUvTilingVTolerance = 221,
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
         eExtensionSkinRadius = 250,
@@ -423,6 +493,13 @@ class CBranchNode : public CNode
     // A trunk on the tree's root: the start rises off the ground by the offset and three circles
     // on the ground plane (height 0) stand for the rings; no ray casts, and no surface weld.
     void ComputeGroundWeld();
+    // A weld onto a mesh parent (or with "Skin:Welding:Force ray casts"): circles around the weld
+    // centre across the branch, projected onto the parent along the branch axis. A miss or a hit too
+    // far from the centre fails with message 34 and leaves an empty, invalid weld.
+    void ComputeMeshWeld();
+    // Whether a failed weld keeps the branch: node edits, a target or conversion parent, or
+    // "Skin:Welding:Keep failed".
+    bool KeepsFailedWeld();
     // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
     bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
                             SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);
@@ -472,6 +549,132 @@ class CBranchNode : public CNode
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SBranchDisplacement& rSettings) const;
 
+    // ---- Small node operations -------------------------------------------------------------------
+    // "Branch" with "_Polygons", "_SubD" or "_Spine" by the generator's "Skin:Type".
+    std::string GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties) override;
+    // (length fraction, bend angle in degrees) per LOD 0 spine point, ends at 0; nothing below three points.
+    void GetBendPoints(std::vector<std::pair<float, float>>& vPoints) override;
+    // The weight row the wind tools set in the current wind mode.
+    int32_t GetWindWizardCurveRecord() override;
+    // A generator turned hand drawn gives up its early and late spine noise.
+    void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
+
+    // The hand-drawn settings: "Hand Drawn:New:Curve fit" and ":Control point style" for new strokes,
+    // "Hand Drawn:Resample:Curve fit scalar" (not below 0) and ":Control point style" for refits.
+    float GetDefaultStrokeScale() override;
+    int32_t GetDefaultStrokeStyle() override;
+    float GetControlPointSpacing() override;
+    int32_t GetRefitStyle() override;
+    // The positions of the walked spine, base to tip.
+    void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
+
+    // ---- Lightmap and wind rows ---------------------------------------------------------------------
+    // Resets the node's "Lightmap:Weight" edit, then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight" back to value 1 with its default curves.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // Resets the node's edits of the weight values of the wind mode, then the children's.
+    void ResetWindPropertyEdits() override;
+    // The generator's weight (and legacy rotation) curves of the wind mode back to their defaults.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
+    // The wind wizard's choice: the wind mode's "Apply" row of the generator (legacy, games, effects).
+    void SetWindWizardOption(bool bOn) override;
+    // After an older file: its single wind rows copied into the rows of every wind mode.
+    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+
+    // ---- Masks of the children ---------------------------------------------------------------------
+    // One mask at a candidate position and frame of a child: the raw test of its type (false for an
+    // unknown type) inverted by "Exclusive".
+    bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // Elevation (relative to the node's box, or absolute) and slope of the frame's third axis; false
+    // for a relative window on an empty box.
+    bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The surface's texture coordinates under the candidate inside the mask's U and V limits.
+    bool PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The mask image at the surface's texture coordinates at least one half (moved by the fuzziness).
+    bool PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    // The texture coordinates where a ray along the frame's second axis, from ten lengths out, meets
+    // the level-0 skin; false on a miss.
+    bool ProbeMaskTexCoords(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv);
+    // Every mask of the child generator passes (ids without a mask asset are skipped).
+    bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
+
+    // ---- Skin splits ------------------------------------------------------------------------------
+    // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when
+    // a split cannot be.
+    void ChooseSplitMode(const SBranchUvSettings& sSettings);
+    // A ring count of a split skin: the smallest count at least nCount and three U tiles whose
+    // count less the seam divides into the tiles.
+    int32_t ApplySplitCount(int32_t nCount, const SBranchUvSettings& sSettings) const;
+    // Pulls the two arcs of every ring onto their limbs and fills the half spines.
+    void BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+
+    // ---- Decorator ------------------------------------------------------------------------------
+    // The shell over the parent branch of a level: the parent's spine points and skins up to
+    // "Decorator:Position", each ring scaled about its spine point by "Decorator:Scale".
+    void BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel);
+
+    // ---- "0-1 patches" texture tiling -------------------------------------------------------------
+    // The geometry step's upkeep of the tiling record: created for the two patch styles (and for an
+    // extension continuing a patched parent with "Automatic" extension V), freed with its drops
+    // otherwise; its levels follow the model's level count.
+    void RefreshUvTiling();
+    // Level-0 reset of the material choices: seed, candidate lists, the parent's end material.
+    void ResetUvTiling();
+    // Chooses the next patch row's material at level 0 (the whole branch's in single mode) and
+    // answers the row's aspect; a level above 0 replays the aspects of level 0.
+    float ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround);
+    // The user's drop of a material on the picked patch (on the whole branch in single mode); false
+    // without a tiling record.
+    bool DropMaterial(int32_t nMaterial);
+    // The tiling step before the rings of a level are built: V per spine point, spine points at whole
+    // V values, ring alignment; level 0 also chooses the materials.
+    void PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLodData& rLevel, int32_t nLevel);
+    void ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel,
+                                const SBranchUvSettings& sSettings);
+    // V per spine point by the "UV Mapping:V:" settings (also the texture pass without a tiling record).
+    void ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // Single mode with "Optimize segments": a spine point at the whole V nearest each segment's start
+    // where that V lies inside the segment (at most one per segment, none where V falls).
+    void InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine);
+    // Removes spine points crowding whole-V points ("UV Mapping:Tiling:V tolerance").
+    void OptimizeTilingSegments(SBranchLodData& rLevel);
+    // A ring's vertex count rounded to the U tile count (plus the seam) while segments are optimised.
+    int32_t AlignRingCountToTiling(int32_t nRingVertexCount, const SBranchUvSettings& sSettings);
+    // Cuts a level's skins into patch skins, one per UV cell, and gives every blend patch its material.
+    void CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel);
+    // Hands a level's patch skins to the generator's GPU batches in their patch materials.
+    void AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel);
+    // The material a patch skin shows: its patch's assignment (the branch's own material for 0).
+    SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
+    // "Materials:Extension" for an extension, else "Materials:Branch".
+    int32_t GetReferenceRecord() override;
+    // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area
+    // the next drop takes; nothing without a tiling record.
+    void PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea);
+    // The material the patch index shows (the patch assignment), the branch's own without patches.
+    SMaterialCandidate GetPatchMaterial(int32_t nPatch) const;
+    // Whether the node has a tiling record; whether it takes material drops (the same).
+    bool HasCutoutData() override;
+    bool HasCutouts() override;
+    // The record's V tile length, 1 without a record.
+    float GetCutoutScale() override;
+    // Empties the dropped materials with the node's other edits.
+    void ClearKindEdits() override;
+
+    // ---- Model file ----------------------------------------------------------------------------
+    // The common node record, then the material drops ("UvDrops").
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // A derived-value position of an older file as the current record index (-1: removed).
+    int32_t MapLegacyPropertyIndex(int32_t nIndex) override;
+    // Invalidates a parent that builds on its children's geometry too (outside a compute).
+    void Invalidate() override;
+    // The materials used only through drops.
+    void CollectKindAssets(std::set<int32_t>& setMaterials, std::set<int32_t>& setMeshes,
+                           std::set<int32_t>& setDisplacements, std::set<int32_t>& setMasks) override;
+
     // ---- Geometry state ------------------------------------------------------------------------
     // Empties the node's geometry without deleting the node.
     void ClearGeometry();
@@ -492,6 +695,8 @@ class CBranchNode : public CNode
     std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
     // Created by the first weld, kept until the node goes.
     std::unique_ptr<SBranchWeldData> m_pWeld;
+    // The "0-1 patches" tiling; null for a repeating texture.
+    std::unique_ptr<SBranchUvTiling> m_pUvTiling;
     // The accurate spine of the walk, base to tip.
     std::vector<SSpinePoint> m_vSpine;
     // The fraction at which a force stopped the branch; -1 for none.

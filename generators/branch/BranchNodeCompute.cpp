@@ -347,7 +347,16 @@ void CBranchNode::ComputeGeometry()
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~16u);
 
-    if (GetValueBool(eDecoratorEnabled) || m_vSpine.empty())
+    if (GetValueBool(eDecoratorEnabled))
+    {
+        BuildDecoratorSkin(m_sLod0, 0);
+        EyeBounds cBox;
+        if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+            m_sLod0.m_cSkin0.ComputeBounds(cBox);
+        SetBoundingBox(cBox);
+        return;
+    }
+    if (m_vSpine.empty())
     {
         ClearGeometry();
         return;
@@ -367,6 +376,7 @@ void CBranchNode::ComputeGeometry()
         ClearGeometry();
         return;
     }
+    RefreshUvTiling();
     ComputeSpine(m_sLod0, 0.0f);
     if (!m_bValidPosition)
     {
@@ -412,6 +422,13 @@ void CBranchNode::ClearGeometry()
     }
     m_vSpine.clear();
     m_bHasSkin = false;
+    if (m_pUvTiling != nullptr)
+        for (SBranchUvTilingLevel& rEntry : m_pUvTiling->m_vLevels)
+        {
+            rEntry.m_vPatchSkins.clear();
+            rEntry.m_vBlendPatchSkins.clear();
+            rEntry.m_vBlendAssignments.clear();
+        }
 }
 
 void CBranchNode::ResetGeometryCache()

@@ -47,9 +47,16 @@ bool CBranchNode::IsLodDegenerate(int32_t nLod)
 void CBranchNode::ComputeLod(int32_t nLod)
 {
     SBranchLodData* pLevel = GetLodRecord(nLod);
-    // Level 0 is built by the compute pass; decorators build no levels of their own.
-    if (nLod <= 0 || pLevel == nullptr || GetValueBool(eDecoratorEnabled))
+    // Level 0 is built by the compute pass; a decorator copies its parent's level.
+    if (nLod <= 0 || pLevel == nullptr)
         return;
+    if (GetValueBool(eDecoratorEnabled))
+    {
+        const bool bValid = m_bValidPosition;
+        BuildDecoratorSkin(*pLevel, nLod);
+        m_bValidPosition = bValid;
+        return;
+    }
     SBranchLodData& rLevel = *pLevel;
     SBranchLodData& rFiner = *GetLodRecord(nLod - 1);
     CTreeModel* pModel = GetTreeModel();

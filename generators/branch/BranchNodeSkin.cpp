@@ -160,9 +160,19 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
 {
     SBranchUvSettings sSettings;
     FillUvSettings(sSettings);
-    m_nSplitMode = 1;
+    ChooseSplitMode(sSettings);
+    rLevel.m_avHalfSpines[0].clear();
+    rLevel.m_avHalfSpines[1].clear();
+    int32_t nLevel = 0;
+    for (size_t i = 0; i < m_vLods.size(); ++i)
+        if (m_vLods[i].get() == &rLevel)
+            nLevel = static_cast<int32_t>(i) + 1;
+    if (m_pUvTiling != nullptr)
+        PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
     ComputeSkinTexCoords(rLevel, sSettings);
+    if (m_nSplitMode == 2)
+        BuildSplitSkin(rLevel, sSettings);
     ComputeSkinFrames(rLevel);
     CTreeModel* pModel = GetTreeModel();
     const bool bQuads = (m_uFlagsA & 8u) != 0 || (pModel != nullptr && pModel->UseQuadsForBranches());
@@ -193,10 +203,11 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
                 SetBoundingBox(EyeBounds(cBox.vMin - vOffset, cBox.vMax - vOffset));
         }
     }
+    if (m_pUvTiling != nullptr)
+        CutSkinIntoPatches(rLevel, nLevel);
 }
 
-void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
-                                 const SBranchUvSettings& /*sSettings*/)
+void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -213,11 +224,18 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue,
     {
         const float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
         int32_t c = bSubD ? h : std::max(static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f), 4);
+        // A split skin keeps full rings along the whole branch, counted for the U tiles of its limbs.
+        if (m_nSplitMode == 2)
+            c = std::max(ApplySplitCount(h, sSettings), 4);
         if (bSubD || bQuads)
         {
             c = std::max(c, 4);
             if ((c - h) % 2 != 0)
                 ++c;
+        }
+        else
+        {
+            c = AlignRingCountToTiling(c, sSettings);
         }
         rPoint.m_nRingCount = c;
         rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
@@ -455,10 +473,9 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
     }
 }
 
-void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
 {
     m_fVRate = 1.0f;
-    CSkin& rSkin = rLevel.m_cSkin0;
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     const int32_t n = static_cast<int32_t>(vSpine.size());
     if (n == 0)
@@ -576,6 +593,25 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rPoint.m_fTexVDetail = 0.0f;
         }
     }
+
+    // The spine length of one V tile, which extensions of a tiled branch continue from.
+    if (m_pUvTiling != nullptr)
+    {
+        const float fTile = m_fStartRadius * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
+        m_pUvTiling->m_fVTileLength = fTile > 0.0f && e > 0.0f ? fTile : 1.0f;
+    }
+}
+
+void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t n = static_cast<int32_t>(vSpine.size());
+    if (n == 0)
+        return;
+    // With a tiling record the tiling step has laid out V already.
+    if (m_pUvTiling == nullptr)
+        ComputeTiledVCoords(rLevel, sSettings);
 
     // Displacement settings of this build.
     SBranchDisplacement sDisplacement;
@@ -838,32 +874,45 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
         return;
     if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden())
         return;
-    if ((m_sLod0.m_uFlags & 1u) != 0)
+    // Each batch row is one level of detail: the row's level record is uploaded into it.
+    SBranchLodData* pLevel = GetLodRecord(nRow);
+    if (pLevel == nullptr || (pLevel->m_uFlags & 1u) != 0)
         return;
+    // A tiled branch shows its patch skins, each in its patch's material, in place of its skins.
+    if (m_pUvTiling != nullptr && static_cast<size_t>(nRow) < m_pUvTiling->m_vLevels.size() &&
+        !m_pUvTiling->m_vLevels[static_cast<size_t>(nRow)].m_vPatchSkins.empty())
+    {
+        AddTilingPatchesToBatches(nNodeIndex, nRow, nBucket, nRow);
+        m_bGeometryUploaded = true;
+        return;
+    }
     const int32_t nCollection = IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
     const uint32_t uiMaterial = static_cast<uint32_t>(m_nMaterialId);
-    CSkin& rSkin0 = m_sLod0.m_cSkin0;
+    const int32_t nBones =
+        GetValueBool(eDecoratorEnabled) ? 0 : static_cast<int32_t>(pLevel->m_vBones.size());
+    CSkin& rSkin0 = pLevel->m_cSkin0;
     bool bAdded = false;
-    if (rSkin0.m_uiNumVertices > 0)
+    if (rSkin0.m_uiNumVertices > 0 || nBones > 0)
     {
         rSkin0.SetBounds(GetBoundingBox());
         m_pGenerator->AddToGeometryBatch(GetValueChoice(eSkinType) == 3 ? 2 : 0,
                                          static_cast<uint32_t>(nNodeIndex), nCollection, nRow, nBucket,
-                                         uiMaterial, &rSkin0, 0, 0, 0);
+                                         uiMaterial, &rSkin0, 0, nBones, 0);
         bAdded = true;
     }
     // The weld blend skin shows the parent's surface material (its own without a branch surface).
     const int32_t nBlendMaterial = GetBlendMaterial();
-    if (m_sLod0.m_cSkin1.m_uiNumVertices > 0)
+    if (pLevel->m_cSkin1.m_uiNumVertices > 0)
     {
-        m_sLod0.m_cSkin1.SetBounds(GetBoundingBox());
+        pLevel->m_cSkin1.SetBounds(GetBoundingBox());
         const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, static_cast<uint32_t>(nMaterial), &m_sLod0.m_cSkin1, 0, 0, 0);
+                                         nBucket, static_cast<uint32_t>(nMaterial), &pLevel->m_cSkin1, 0, 0,
+                                         0);
     }
     if (!bAdded)
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
-                                         nBucket, uiMaterial, nullptr, 0, 0, 0);
+                                         nBucket, uiMaterial, nullptr, 0, nBones, 0);
     m_bGeometryUploaded = true;
 }
 
@@ -882,6 +931,15 @@ void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
         return;
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
+    // A tiled branch draws its patch skins.
+    if (m_pUvTiling != nullptr && nLod >= 0 && static_cast<size_t>(nLod) < m_pUvTiling->m_vLevels.size() &&
+        !m_pUvTiling->m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins.empty())
+    {
+        for (std::unique_ptr<CSkin>& pPatch : m_pUvTiling->m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins)
+            if (pPatch->m_uiNumVertices > 0)
+                vSkins.push_back(pPatch.get());
+        return;
+    }
     if (pLevel->m_cSkin0.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cSkin0);
 }

@@ -911,7 +911,7 @@ bool FindSpineSpan(const std::vector<SSpinePoint>& vSpine, float fPercent, size_
 bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
                               EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                               float& rfRadius, void* /*pContext*/, uint32_t /*uiSeedId*/,
-                              CGenerator* /*pGenerator*/, bool /*bFlag*/)
+                              CGenerator* pGenerator, bool bFlag)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty() || !m_bValidPosition)
@@ -932,6 +932,8 @@ bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
     rmatAttachFrame = m;
     rfPathValue = B.m_fDistance + (A.m_fDistance - B.m_fDistance) * f + m_fPathValue;
     rfRadius = (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f) * 0.85f;
+    // A child's placement (not a weld's surface query) must pass the masks of its generator.
+    if (bFlag && pGenerator != nullptr && !PassesChildMasks(pGenerator, rvPosition, m))
+        return false;
     return true;
 }
-

@@ -19,6 +19,7 @@ namespace
 constexpr int32_t c_nMessageWeldTooLow = 28;
 constexpr int32_t c_nMessageWeldTooHigh = 29;
 constexpr int32_t c_nMessageWeldDeformed = 30;
+constexpr int32_t c_nMessageMeshWeldFailed = 34;
 constexpr float c_fPi = std::numbers::pi_v<float>;
 } // namespace
 
@@ -180,9 +181,15 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
         return;
     }
     CNode* pSurface = pParent->GetSpineOwner();
-    // Mesh parents and forced ray casts weld along the branch axis, which this branch does not
-    // offer: such a branch stays unwelded, with an empty weld, and keeps its geometry.
-    if (pSurface == nullptr || !pSurface->IsBranchKind() || GetValueBool(eWeldingForceRayCasts))
+    // Mesh parents and forced ray casts weld along the branch axis.
+    if (pSurface != nullptr && (pSurface->IsBranchMeshKind() || GetValueBool(eWeldingForceRayCasts)))
+    {
+        ComputeMeshWeld();
+        return;
+    }
+    // Any other surface offers no weld: the branch stays unwelded, with an empty weld, and keeps its
+    // geometry.
+    if (pSurface == nullptr || !pSurface->IsBranchKind())
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
         if (m_pWeld != nullptr)
@@ -436,5 +443,166 @@ void CBranchNode::ComputeGroundWeld()
         rWeld.m_vOuterExtras[i].Reset();
         Place(rWeld.m_vMiddle[i], fm * (s + 1.0f) * R);
         Place(rWeld.m_vInner[i], rb);
+    }
+}
+
+bool CBranchNode::KeepsFailedWeld()
+{
+    CNode* pParent = GetParentNode();
+    return HasNodeEdits() || (pParent != nullptr && pParent->IsConversionOrTargetKind()) ||
+           GetValueBool(eWeldingKeepFailed);
+}
+
+void CBranchNode::ComputeMeshWeld()
+{
+    CNode* pParent = GetParentNode();
+    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    EyeMatrix3 B = m_matStartFrame;
+    float fRoll = 0.0f;
+    const float L = ComputeSpineStart(B, fRoll);
+    if (m_pWeld == nullptr)
+        m_pWeld = std::make_unique<SBranchWeldData>();
+    SBranchWeldData& rWeld = *m_pWeld;
+    // A failed weld leaves an empty, invalid weld record: nothing reads rings that are not there.
+    auto Fail = [&](bool bMessage)
+    {
+        m_uFlagsA &= static_cast<uint8_t>(~1u);
+        rWeld.m_bValid = false;
+        rWeld.m_vOuter.clear();
+        rWeld.m_vOuterExtras.clear();
+        rWeld.m_vMiddle.clear();
+        rWeld.m_vInner.clear();
+        if (bMessage)
+            AddMessage(c_nMessageMeshWeldFailed);
+        if (!KeepsFailedWeld())
+        {
+            m_bValidPosition = false;
+            ClearGeometry();
+        }
+    };
+    if (L <= 0.0f || pSurface == nullptr)
+    {
+        Fail(false);
+        return;
+    }
+    const float R0 = m_fStartRadius * ((m_uFlagsA & 32u) != 0 ? 1.0f : EvaluateProfileAt(0.0f));
+    const float Rmax = 10.0f * R0;
+    rWeld.m_bHasRadius = Rmax > 0.0f;
+    const float a = std::clamp(ComputeStartAngle(), 0.0f, 180.0f);
+    rWeld.m_fLean = (std::fabs(a - 90.0f) / 90.0f) * (std::fabs(a - 90.0f) / 90.0f);
+    rWeld.m_bValid = true;
+
+    const float sp = GetValueFloat(eWeldingSpreadAmount) * R0;
+    const float ro = std::min(Rmax, R0 + sp);
+    const float rm = std::min(Rmax, R0 + sp / 2.0f);
+    const float ri = GetValueFloat(eWeldingBlendTextureScale) * std::min(Rmax, R0 + sp / 4.0f);
+    const float fLower = GetValueFloat(eWeldingSpreadLower);
+    const float fUpper = GetValueFloat(eWeldingSpreadUpper);
+
+    EyeMatrix3 Bp = B;
+    Bp.RotateX(-90.0f);
+    EyeVec3 d = Bp.GetRow(1);
+    if (d.Length() > 0.0f)
+        d = d.Normalized();
+
+    // The centre: a ray along the branch axis from fifty start radii back.
+    rWeld.m_vSavedStart = m_vecStart;
+    const EyeVec3 vCentreOrigin = m_vecStart - d * (5.0f * Rmax);
+    SSkinVertex sCentre;
+    EyeVec3 C;
+    if (!QueryParentSurface(pSurface, vCentreOrigin, d, &sCentre, nullptr, C))
+    {
+        rWeld.m_vFailedRayOrigin = vCentreOrigin;
+        rWeld.m_vFailedRayDirection = d;
+        Fail(true);
+        return;
+    }
+    rWeld.m_vCentre = C;
+    const float e = std::max(2.0f * GetValueFloat(eWeldingOffset), 0.0001f) * R0;
+    m_vecStart = C - d * e;
+
+    const float fTheta0 = GetValueFloat(eSkinRoll) * 180.0f * c_fPi / 180.0f;
+    SBranchUvSettings sSettings;
+    FillUvSettings(sSettings);
+    ChooseSplitMode(sSettings);
+    int32_t n = std::max(ComputeRadialSegments(0.0f), 2);
+    n = ApplySplitCount(n, sSettings);
+    n = AlignRingCountToTiling(n, sSettings);
+    rWeld.m_vOuter.assign(static_cast<size_t>(n), SSkinVertex());
+    rWeld.m_vOuterExtras.assign(static_cast<size_t>(n), SSkinVertexExtra());
+    rWeld.m_vMiddle.assign(static_cast<size_t>(n), SSkinVertex());
+    rWeld.m_vInner.assign(static_cast<size_t>(n), SSkinVertex());
+
+    // Squash toward the line through the centre along the squash direction.
+    const float q =
+        std::clamp(GetValueFloat(eSquashAmount) * GetCurveValue(eSquashAmount, 0.0f), 0.0f, 0.99999f);
+    EyeMatrix3 Bq = Bp;
+    Bq.RotateY(-(GetValueFloat(eSquashRotate) * GetCurveValue(eSquashRotate, 0.0f) * 180.0f));
+    const EyeVec3 vSquash = Bq.GetRow(0).Length() > 0.0f ? Bq.GetRow(0).Normalized() : Bq.GetRow(0);
+    auto Squash = [&](const EyeVec3& P)
+    {
+        if (!(q > 0.0f))
+            return P;
+        const EyeVec3 Q = C + vSquash * (P - C).Dot(vSquash);
+        return P + (Q - P) * q;
+    };
+
+    float fr = GetValueFloat(eFlaresRadius);
+    const bool bFlares = fr > 0.0f && GetValueFloat(eFlaresHeight) != 0.0f;
+    CGradientNoise cNoise;
+    cNoise.m_nSeed = bFlares ? GetValueInt(eFlaresSeed) : 1337;
+    cNoise.m_fFrequency = 1.4f;
+    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+    cNoise.m_nOctaves = 3;
+    cNoise.m_fLacunarity = 2.0f;
+    cNoise.m_fGain = 0.5f;
+    cNoise.m_fPingPongStrength = 2.0f;
+    cNoise.UpdateFractalBounding();
+    const float ns = GetValueFloat(eFlaresNoiseScale);
+    const float fFlareAngle = GetValueFloat(eFlaresAngle);
+
+    for (int nRing = 0; nRing < 3; ++nRing)
+    {
+        std::vector<SSkinVertex>& vRing = nRing == 0   ? rWeld.m_vOuter
+                                          : nRing == 1 ? rWeld.m_vMiddle
+                                                       : rWeld.m_vInner;
+        const float r = nRing == 0 ? ro : nRing == 1 ? rm : ri;
+        for (int32_t k = 0; k < n; ++k)
+        {
+            const float t = static_cast<float>(k) / static_cast<float>(n - 1);
+            float f = 1.0f;
+            if (bFlares)
+            {
+                const float phi = 2.0f * c_fPi * (t + fFlareAngle);
+                f = 1.0f +
+                    0.9f * cNoise.GetNoise2D(std::cos(phi) * ns * 1.4f, std::sin(phi) * ns * 1.4f) * fr;
+            }
+            float fStretch = 0.0f;
+            if (nRing == 0)
+            {
+                const float c = std::sin(2.0f * c_fPi * t + fTheta0 + c_fPi / 2.0f);
+                fStretch = std::fabs(c) * std::fabs(c) * std::fabs(c) * (c < 0.0f ? fLower : fUpper);
+            }
+            EyeMatrix3 Bk = Bp;
+            Bk.RotateY(90.0f - 360.0f * t);
+            const EyeVec3 P = Squash(C + Bk.GetRow(2) * (f * r * (1.0f + fStretch)));
+            const EyeVec3 vOrigin = P - d * e;
+            EyeVec3 vHit;
+            SSkinVertexExtra sExtra;
+            const bool bHit = QueryParentSurface(
+                pSurface, vOrigin, d, &vRing[static_cast<size_t>(k)],
+                nRing == 0 ? &rWeld.m_vOuterExtras[static_cast<size_t>(k)] : &sExtra, vHit);
+            if (!bHit || (vHit - C).Length() > e + ro)
+            {
+                if (!bHit)
+                {
+                    rWeld.m_vFailedRayOrigin = vOrigin;
+                    rWeld.m_vFailedRayDirection = d;
+                }
+                m_vecStart = rWeld.m_vSavedStart;
+                Fail(true);
+                return;
+            }
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include "model/graph/NodeValue.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -400,7 +401,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void RefreshMeshChoices(const TAssetList& vMeshes, bool bRecurse);
     virtual void RefreshChildData();
     virtual SNodeSeasonState GetSeasonState();
-    virtual void CollectKindAssets();
+    // Adds the asset ids the kind uses beyond its properties (materials, meshes, displacements, masks).
+    virtual void CollectKindAssets(std::set<int32_t>& setMaterials, std::set<int32_t>& setMeshes,
+                                   std::set<int32_t>& setDisplacements, std::set<int32_t>& setMasks);
     virtual void CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage);
     virtual void CollectExportBatches(CExportContext* pContext);
     virtual void ConfigureGeneratorProperties(const TGeneratorProperties& vGeneratorProperties);

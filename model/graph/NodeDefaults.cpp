@@ -804,7 +804,7 @@ SNodeSeasonState CNode::GetSeasonState()
 {
     return SNodeSeasonState();
 }
-void CNode::CollectKindAssets() {}
+void CNode::CollectKindAssets(std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&) {}
 void CNode::CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>&) {}
 void CNode::CollectExportBatches(CExportContext*) {}
 void CNode::ConfigureGeneratorProperties(const TGeneratorProperties&) {}

@@ -109,5 +109,5 @@ void CTreeModel::CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32
                 InsertId(setDisplacements, rValue.GetIntReplace(pNode->m_vEdits));
         }
     }
-    pNode->CollectKindAssets();
+    pNode->CollectKindAssets(setMaterials, setMeshes, setDisplacements, setMasks);
 }

@@ -96,7 +96,7 @@ TEST(GeneratorKernels, DefaultBranchWindFollowsTheWindMode)
     };
     for (const auto& c : aCases)
     {
-        CScopedWindMode cMode(c.m_nMode);
+        SkinTest::CScopedWindMode cMode(c.m_nMode);
         SBranchWindBlock sBlock;
         sBlock.m_afValues[4] = 7.0f; // stale content is overwritten
         DefaultBranchWind(sBlock);

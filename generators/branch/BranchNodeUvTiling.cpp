@@ -1,0 +1,617 @@
+// The branch's "0-1 patches" texture tiling: the tiling record, the material of every patch row, the
+// user's dropped materials, V per spine point with spine points at whole V values, the cut of the skin
+// into patch skins and their hand-off to the generator's batches.
+
+#include "generators/branch/BranchNode.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float c_fTilingTwoPi = 2.0f * std::numbers::pi_v<float>;
+// Message table positions of the 'First' materials a weld may shift (short text, level-1 text).
+constexpr int32_t c_nMessageFirstShifted = 53;
+constexpr int32_t c_nMessageFirstShiftedLevelOne = 54;
+// A per-patch layout never makes more rows than this (a vanishing row length would make endless ones).
+constexpr int32_t c_nMaxPatchRows = 4096;
+
+// The next draw of the tiling's random position (wraps past 9999 to 0).
+float NextTilingRandom(SBranchUvTiling& rTiling)
+{
+    return NextRandom(rTiling.m_uiRandom);
+}
+
+// Weighted choice from a candidate list with total fTotal; material 0 (whole map) when none is reached.
+SMaterialCandidate ChooseCandidate(SBranchUvTiling& rTiling, const std::vector<SMaterialCandidate>& vList,
+                                   float fTotal)
+{
+    const float r = NextTilingRandom(rTiling);
+    float fSum = 0.0f;
+    for (const SMaterialCandidate& rCandidate : vList)
+    {
+        fSum += rCandidate.m_fWeight;
+        if (fTotal * r <= fSum)
+            return rCandidate;
+    }
+    return SMaterialCandidate{0, 1.0f, -10};
+}
+
+// The spine point between a and b at fraction f (positions, lengths, radii, V and wind blend; the
+// frame of the nearer point, re-orthonormalised along the blended direction).
+SSpinePoint InterpolateSpinePoint(const SSpinePoint& a, const SSpinePoint& b, float f)
+{
+    SSpinePoint c = f < 0.5f ? a : b;
+    auto Mix = [f](float x, float y) { return x + (y - x) * f; };
+    c.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * f;
+    c.m_vOffset = a.m_vOffset + (b.m_vOffset - a.m_vOffset) * f;
+    c.m_fAuxiliary = Mix(a.m_fAuxiliary, b.m_fAuxiliary);
+    c.m_fDistance = Mix(a.m_fDistance, b.m_fDistance);
+    c.m_fPercent = Mix(a.m_fPercent, b.m_fPercent);
+    c.m_fDisplacementScale = Mix(a.m_fDisplacementScale, b.m_fDisplacementScale);
+    c.m_fRadius = Mix(a.m_fRadius, b.m_fRadius);
+    c.m_fUnscaledRadius = Mix(a.m_fUnscaledRadius, b.m_fUnscaledRadius);
+    c.m_fTexV = Mix(a.m_fTexV, b.m_fTexV);
+    c.m_fTexVBase = Mix(a.m_fTexVBase, b.m_fTexVBase);
+    c.m_fTexVDetail = Mix(a.m_fTexVDetail, b.m_fTexVDetail);
+    for (int i = 0; i < 12; ++i)
+        c.m_sBranchWind[i] = Mix(a.m_sBranchWind[i], b.m_sBranchWind[i]);
+    EyeVec3 vZ = a.m_mOrientation.GetRow(2) * (1.0f - f) + b.m_mOrientation.GetRow(2) * f;
+    const EyeVec3 vRight = c.m_mOrientation.GetRow(0);
+    if (vZ.Length() > 0.0f)
+    {
+        vZ = vZ.Normalized();
+        EyeVec3 vY = vZ.Cross(vRight);
+        if (vY.Length() > 0.0f)
+        {
+            vY = vY.Normalized();
+            const EyeVec3 vX = vY.Cross(vZ).Normalized();
+            c.m_mOrientation.SetRow(0, vX);
+            c.m_mOrientation.SetRow(1, vY);
+            c.m_mOrientation.SetRow(2, vZ);
+        }
+    }
+    c.m_nRingStart = -1;
+    c.m_nRingCount = 0;
+    return c;
+}
+
+// Inserts at position k + 1 the point between points k and k + 1 at fraction f, with V set to fV.
+void InsertSpinePoint(std::vector<SSpinePoint>& vSpine, size_t k, float f, float fV)
+{
+    SSpinePoint sPoint = InterpolateSpinePoint(vSpine[k], vSpine[k + 1], f);
+    sPoint.m_fTexV = fV;
+    vSpine.insert(vSpine.begin() + static_cast<long>(k + 1), sPoint);
+}
+
+float SafeAspect(float fAspect)
+{
+    return fAspect > 0.0f && std::isfinite(fAspect) ? fAspect : 1.0f;
+}
+} // namespace
+
+// ---- The record ------------------------------------------------------------------------------------
+
+void CBranchNode::RefreshUvTiling()
+{
+    const int32_t nStyle = GetValueChoice(eUvTilingStyle);
+    bool bWanted = nStyle == 1 || nStyle == 2;
+    bool bInherited = false;
+    if (!bWanted && IsExtensionNode() && GetValueChoice(eUvExtensionStyle) == 0)
+    {
+        CNode* pParent = GetParentNode();
+        if (pParent != nullptr && pParent->IsBranchKind() &&
+            static_cast<CBranchNode*>(pParent)->m_pUvTiling != nullptr)
+            bWanted = bInherited = true;
+    }
+    if (!bWanted)
+    {
+        m_pUvTiling.reset();
+        return;
+    }
+    if (m_pUvTiling == nullptr)
+        m_pUvTiling = std::make_unique<SBranchUvTiling>();
+    m_pUvTiling->m_bPerPatch = nStyle == 2 && !bInherited;
+    m_pUvTiling->m_bDropFirst = false;
+    const CTreeModel* pModel = GetTreeModel();
+    const size_t nLevels = static_cast<size_t>(std::max(1, pModel != nullptr ? pModel->m_nLodCount : 1));
+    m_pUvTiling->m_vLevels.resize(nLevels);
+}
+
+bool CBranchNode::HasCutoutData()
+{
+    return m_pUvTiling != nullptr;
+}
+
+bool CBranchNode::HasCutouts()
+{
+    return m_pUvTiling != nullptr;
+}
+
+float CBranchNode::GetCutoutScale()
+{
+    return m_pUvTiling != nullptr ? m_pUvTiling->m_fVTileLength : 1.0f;
+}
+
+void CBranchNode::ClearKindEdits()
+{
+    if (m_pUvTiling == nullptr)
+        return;
+    m_pUvTiling->m_vDrops.clear();
+    m_pUvTiling->m_vDropIndices.clear();
+}
+
+int32_t CBranchNode::GetReferenceRecord()
+{
+    return IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
+}
+
+SMaterialCandidate CBranchNode::GetPatchMaterial(int32_t nPatch) const
+{
+    if (m_pUvTiling == nullptr)
+        return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    const std::vector<SMaterialCandidate>& vAssignments = m_pUvTiling->m_vAssignments;
+    if (nPatch >= 0 && static_cast<size_t>(nPatch) < vAssignments.size())
+        return vAssignments[static_cast<size_t>(nPatch)];
+    if (nPatch < 0 && !vAssignments.empty())
+        return vAssignments.back();
+    if (!m_pUvTiling->m_bPerPatch)
+        return m_pUvTiling->m_sDefault;
+    return SMaterialCandidate{0, 1.0f, -10};
+}
+
+// ---- Material choice -------------------------------------------------------------------------------
+
+void CBranchNode::ResetUvTiling()
+{
+    if (m_pUvTiling == nullptr)
+        return;
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    rTiling.m_vAssignments.clear();
+    rTiling.m_vRowAspects.clear();
+    rTiling.m_nRowCursor = 0;
+    rTiling.m_uiRandom = 0;
+    ReduceSeed(rTiling.m_uiRandom, static_cast<uint32_t>(GetValueInt(eUvTilingSeed)) % 9999u);
+
+    // The material the parent shows where this branch leaves it.
+    SMaterialCandidate sEnd{0, 1.0f, -10};
+    CNode* pParent = GetParentNode();
+    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    if (pSurface != nullptr && pSurface->IsBranchKind())
+    {
+        const SMaterialCandidate sShown = static_cast<CBranchNode*>(pSurface)->GetPatchMaterial(-1);
+        sEnd.m_nMaterial = sShown.m_nMaterial;
+        sEnd.m_nUvArea = sShown.m_nUvArea;
+    }
+
+    const bool bExtension = IsExtensionNode();
+    if (bExtension && GetValueChoice(eUvExtensionStyle) == 0)
+    {
+        rTiling.m_vFirst.clear();
+        rTiling.m_vOther.assign(1, sEnd);
+        rTiling.m_fOtherTotal = 1.0f;
+        rTiling.m_fFirstTotal = 0.0f;
+    }
+    else
+    {
+        const int32_t nCollection = bExtension ? eMaterialsExtension : eMaterialsBranch;
+        rTiling.m_vOther.clear();
+        rTiling.m_vFirst.clear();
+        rTiling.m_fOtherTotal = 0.0f;
+        rTiling.m_fFirstTotal = 0.0f;
+        if (m_pGenerator != nullptr)
+        {
+            rTiling.m_fOtherTotal =
+                m_pGenerator->GetSeasonMaterialListForNode(nCollection, this, rTiling.m_vOther, false);
+            rTiling.m_fFirstTotal =
+                m_pGenerator->GetSeasonMaterialListForNode(nCollection, this, rTiling.m_vFirst, true);
+        }
+    }
+    for (std::vector<SMaterialCandidate>* pList : {&rTiling.m_vOther, &rTiling.m_vFirst})
+        for (SMaterialCandidate& rCandidate : *pList)
+            if (rCandidate.m_nMaterial == 0)
+            {
+                rCandidate.m_nMaterial = sEnd.m_nMaterial;
+                rCandidate.m_nUvArea = sEnd.m_nUvArea;
+            }
+    rTiling.m_bChosen = false;
+
+    if (m_pWeld != nullptr && (m_uFlagsA & 1u) != 0 && rTiling.m_bPerPatch && !rTiling.m_vFirst.empty())
+        AddMessage(m_pGenerator != nullptr && m_pGenerator->GetLevel() == 1 ? c_nMessageFirstShiftedLevelOne
+                                                                            : c_nMessageFirstShifted);
+}
+
+float CBranchNode::ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround)
+{
+    if (m_pUvTiling == nullptr)
+        return 1.0f;
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    if (nLevel > 0)
+    {
+        // Levels above 0 replay the rows of level 0; past its last row they keep its last aspect.
+        if (rTiling.m_vRowAspects.empty())
+            return 1.0f;
+        const size_t nRow = std::min(static_cast<size_t>(std::max(rTiling.m_nRowCursor, 0)),
+                                     rTiling.m_vRowAspects.size() - 1);
+        ++rTiling.m_nRowCursor;
+        return rTiling.m_vRowAspects[nRow];
+    }
+
+    CTreeModel* pModel = GetTreeModel();
+    const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    auto Aspect = [pAssets](const SMaterialCandidate& rAssignment)
+    {
+        return pAssets != nullptr ? pAssets->GetMaterialAspect(rAssignment.m_nMaterial, rAssignment.m_nUvArea)
+                                  : 1.0f;
+    };
+
+    const size_t nBefore = rTiling.m_vAssignments.size();
+    float A = 1.0f;
+    if (rTiling.m_bPerPatch)
+    {
+        rTiling.m_nFirstPatch = 0;
+        rTiling.m_nLastPatch = nPatchesAround - 1;
+        const bool bFirst = rTiling.m_vAssignments.empty() && !rTiling.m_vFirst.empty();
+        const SMaterialCandidate sChoice =
+            bFirst ? ChooseCandidate(rTiling, rTiling.m_vFirst, rTiling.m_fFirstTotal)
+                   : ChooseCandidate(rTiling, rTiling.m_vOther, rTiling.m_fOtherTotal);
+        A = Aspect(sChoice);
+        rTiling.m_vAssignments.insert(rTiling.m_vAssignments.end(),
+                                      static_cast<size_t>(std::max(nPatchesAround, 0)), sChoice);
+    }
+    else
+    {
+        rTiling.m_nFirstPatch = 0;
+        rTiling.m_nLastPatch = 0;
+        if (!rTiling.m_bChosen)
+        {
+            rTiling.m_sDefault = ChooseCandidate(rTiling, rTiling.m_vOther, rTiling.m_fOtherTotal);
+            if (!rTiling.m_vDrops.empty())
+                rTiling.m_sDefault = rTiling.m_vDrops.back();
+            rTiling.m_bChosen = true;
+        }
+    }
+
+    // Dropped materials override their patches; a drop in the row just added sets the row's aspect.
+    const size_t nDrops = std::min(rTiling.m_vDrops.size(), rTiling.m_vDropIndices.size());
+    for (size_t j = 0; j < nDrops; ++j)
+    {
+        const int32_t k = rTiling.m_vDropIndices[j];
+        if (k < 0 || static_cast<size_t>(k) >= rTiling.m_vAssignments.size())
+            continue;
+        rTiling.m_vAssignments[static_cast<size_t>(k)] = rTiling.m_vDrops[j];
+        if (static_cast<size_t>(k) >= nBefore)
+            A = Aspect(rTiling.m_vDrops[j]);
+    }
+    A = SafeAspect(A);
+    rTiling.m_vRowAspects.push_back(A);
+    return A;
+}
+
+bool CBranchNode::DropMaterial(int32_t nMaterial)
+{
+    if (m_pUvTiling == nullptr)
+        return false;
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    const SMaterialCandidate sDrop{nMaterial, 1.0f, rTiling.m_nPickedUvArea};
+    if (rTiling.m_bPerPatch)
+    {
+        const int32_t nPatch = rTiling.m_nPickedPatch;
+        if (nPatch < 0)
+            return true;
+        // Keep the two lists in step while removing the older drops on this patch.
+        rTiling.m_vDrops.resize(std::min(rTiling.m_vDrops.size(), rTiling.m_vDropIndices.size()));
+        rTiling.m_vDropIndices.resize(rTiling.m_vDrops.size());
+        for (size_t j = rTiling.m_vDropIndices.size(); j-- > 0;)
+            if (rTiling.m_vDropIndices[j] == nPatch)
+            {
+                rTiling.m_vDropIndices.erase(rTiling.m_vDropIndices.begin() + static_cast<long>(j));
+                rTiling.m_vDrops.erase(rTiling.m_vDrops.begin() + static_cast<long>(j));
+            }
+        rTiling.m_vDropIndices.push_back(nPatch);
+        rTiling.m_vDrops.push_back(sDrop);
+    }
+    else
+    {
+        // One drop serves the whole branch; its index -1 keeps the lists in step and applies to no
+        // single patch when the style later becomes per-patch.
+        rTiling.m_vDrops.assign(1, sDrop);
+        rTiling.m_vDropIndices.assign(1, -1);
+    }
+    Invalidate();
+    return true;
+}
+
+// ---- V coordinates ---------------------------------------------------------------------------------
+
+void CBranchNode::PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLodData& rLevel, int32_t nLevel)
+{
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    if (m_pUvTiling == nullptr || vSpine.size() < 2)
+        return;
+    if (nLevel == 0)
+        ResetUvTiling();
+    if (m_pUvTiling->m_bPerPatch)
+    {
+        ComputePatchRowVCoords(vSpine, nLevel, sSettings);
+        OptimizeTilingSegments(rLevel);
+        return;
+    }
+    ComputeTiledVCoords(rLevel, sSettings);
+    if (GetValueBool(eUvTilingOptimizeSegments))
+        InsertWholeVSpinePoints(vSpine);
+    OptimizeTilingSegments(rLevel);
+    if (nLevel == 0)
+        ChoosePatchRowMaterial(0, 1);
+}
+
+void CBranchNode::InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine)
+{
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        const float d = vSpine[i].m_fTexV;
+        const float e = vSpine[i + 1].m_fTexV;
+        const float f = (d < 0.0f && e < 0.0f) ? std::trunc(d - 0.5f) : std::trunc(d + 0.5f);
+        if (d < f && f < e)
+        {
+            InsertSpinePoint(vSpine, i, (f - d) / (e - d), f);
+            vSpine[i + 1].m_fTexVBase = f;
+            ++i;
+        }
+    }
+}
+
+void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32_t nLevel,
+                                         const SBranchUvSettings& sSettings)
+{
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    rTiling.m_nRowCursor = 0;
+    if (vSpine.empty())
+        return;
+    const float b = std::max(sSettings.m_fUTileCount, 1.0f);
+    int32_t n = static_cast<int32_t>(b + 0.5f);
+    if (sSettings.m_fUOffset != std::trunc(sSettings.m_fUOffset) || sSettings.m_fTwist != 0.0f)
+        ++n;
+    const float g = vSpine.back().m_fDistance;
+    const float w = m_fStartRadius * c_fTilingTwoPi / b;
+    // A row of no length (a branch of start radius 0) spans the whole spine: the layout always ends.
+    auto RowLength = [w, g](float fAspect)
+    {
+        const float m = w / SafeAspect(fAspect);
+        return m > 0.0f && std::isfinite(m) ? m : std::max(g, 1.0f);
+    };
+
+    std::vector<std::pair<float, float>> vBreaks;
+    const bool bFromBase = IsExtensionNode() || sSettings.m_bAnchoredAtStart;
+    if (bFromBase)
+    {
+        float m = RowLength(ChoosePatchRowMaterial(nLevel, n));
+        vBreaks.emplace_back(0.0f, 0.0f);
+        float s = 0.0f;
+        while (g > s && static_cast<int32_t>(vBreaks.size()) <= c_nMaxPatchRows)
+        {
+            vBreaks.emplace_back(vBreaks.back().first + m, vBreaks.back().second + 1.0f);
+            const float a = ChoosePatchRowMaterial(nLevel, n);
+            s += m;
+            m = RowLength(a);
+        }
+    }
+    else
+    {
+        rTiling.m_bDropFirst = true;
+        float o = RowLength(ChoosePatchRowMaterial(nLevel, n));
+        vBreaks.emplace_back(g, 1.0f);
+        float t = g;
+        while (t > 0.0f && static_cast<int32_t>(vBreaks.size()) <= c_nMaxPatchRows)
+        {
+            vBreaks.insert(vBreaks.begin(), {vBreaks.front().first - o, vBreaks.front().second - 1.0f});
+            const float a = ChoosePatchRowMaterial(nLevel, n);
+            t -= o;
+            o = RowLength(a);
+        }
+    }
+    rTiling.m_nFirstRowV = static_cast<int32_t>(std::lround(vBreaks.front().second));
+
+    for (SSpinePoint& rPoint : vSpine)
+        for (size_t j = 0; j + 1 < vBreaks.size(); ++j)
+        {
+            const auto& [l0, v0] = vBreaks[j];
+            const auto& [l1, v1] = vBreaks[j + 1];
+            if (rPoint.m_fDistance < l0 || rPoint.m_fDistance > l1)
+                continue;
+            rPoint.m_fTexV = l1 == l0 ? v0 : v0 + (v1 - v0) * (rPoint.m_fDistance - l0) / (l1 - l0);
+            rPoint.m_fTexVBase = rPoint.m_fTexV;
+        }
+
+    if (vSpine.size() >= 2)
+        for (const auto& [fLength, fV] : vBreaks)
+            for (size_t k = 0; k + 1 < vSpine.size(); ++k)
+            {
+                const float l0 = vSpine[k].m_fDistance;
+                const float l1 = vSpine[k + 1].m_fDistance;
+                if (l0 < fLength && fLength < l1 && l0 != l1)
+                {
+                    InsertSpinePoint(vSpine, k, (fLength - l0) / (l1 - l0), fV);
+                    vSpine[k + 1].m_fTexVBase = fV;
+                    break;
+                }
+            }
+
+    if (m_pWeld != nullptr)
+    {
+        if (nLevel != 0)
+            return;
+        ChoosePatchRowMaterial(0, n);
+    }
+    else if (nLevel != 0)
+    {
+        return;
+    }
+    if (!bFromBase)
+    {
+        // The rows were chosen from the tip: the assignments run from the base.
+        std::vector<SMaterialCandidate>& vAssignments = rTiling.m_vAssignments;
+        const size_t nRows = n > 0 ? vAssignments.size() / static_cast<size_t>(n) : 0;
+        std::vector<SMaterialCandidate> vReversed;
+        vReversed.reserve(vAssignments.size());
+        for (size_t r = nRows; r-- > 0;)
+            vReversed.insert(vReversed.end(),
+                             vAssignments.begin() + static_cast<long>(r * static_cast<size_t>(n)),
+                             vAssignments.begin() + static_cast<long>((r + 1) * static_cast<size_t>(n)));
+        vAssignments.swap(vReversed);
+    }
+}
+
+void CBranchNode::OptimizeTilingSegments(SBranchLodData& rLevel)
+{
+    const float t = GetValueFloat(eUvTilingVTolerance);
+    if (!(t > 0.0f))
+        return;
+    std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    for (size_t i = 2; i + 2 < vSpine.size();)
+    {
+        const float V = vSpine[i].m_fTexV;
+        if (V == std::trunc(V))
+        {
+            if (std::fabs(vSpine[i - 1].m_fTexV - V) <= t)
+            {
+                vSpine.erase(vSpine.begin() + static_cast<long>(i - 1));
+                --i;
+                if (i < 2)
+                    i = 2;
+                continue;
+            }
+            if (std::fabs(vSpine[i + 1].m_fTexV - V) <= t)
+            {
+                vSpine.erase(vSpine.begin() + static_cast<long>(i + 1));
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+int32_t CBranchNode::AlignRingCountToTiling(int32_t nRingVertexCount, const SBranchUvSettings& sSettings)
+{
+    if (IsExtensionNode() || m_pUvTiling == nullptr || !GetValueBool(eUvTilingOptimizeSegments))
+        return nRingVertexCount;
+    const int32_t n = static_cast<int32_t>(sSettings.m_fUTileCount + 0.5f);
+    if (n <= 1)
+        return nRingVertexCount;
+    const int32_t c = nRingVertexCount + n / 2;
+    return c - c % n + 1;
+}
+
+// ---- Patch skins -----------------------------------------------------------------------------------
+
+void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
+{
+    if (m_pUvTiling == nullptr || nLevel < 0)
+        return;
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    if (static_cast<size_t>(nLevel) >= rTiling.m_vLevels.size())
+        rTiling.m_vLevels.resize(static_cast<size_t>(nLevel) + 1);
+    SBranchUvTilingLevel& rEntry = rTiling.m_vLevels[static_cast<size_t>(nLevel)];
+    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const float fTolerance = std::max(GetValueFloat(eUvTilingVTolerance), 0.0f);
+    rEntry.m_vPatchSkins.clear();
+    rEntry.m_vBlendPatchSkins.clear();
+    rEntry.m_vBlendAssignments.clear();
+    if (rLevel.m_cSkin0.m_uiNumIndices >= 3)
+        rLevel.m_cSkin0.Tessellate(fTolerance, nWindMode, rEntry.m_vPatchSkins);
+    if (rLevel.m_cSkin1.m_uiNumIndices >= 3)
+        rLevel.m_cSkin1.Tessellate(fTolerance, nWindMode, rEntry.m_vBlendPatchSkins);
+    const int32_t nBlend = GetBlendMaterial();
+    for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+        rEntry.m_vBlendAssignments.push_back(
+            SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+}
+
+SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
+{
+    if (m_pUvTiling == nullptr)
+        return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    const SBranchUvTiling& rTiling = *m_pUvTiling;
+    if (!rTiling.m_bPerPatch)
+        return rTiling.m_sDefault.m_nMaterial != 0 ? rTiling.m_sDefault
+                                                   : SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    const int32_t n = rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1;
+    const int32_t nRow = rPatch.m_iTileV - rTiling.m_nFirstRowV;
+    const int32_t nColumn = std::clamp(rPatch.m_iTileU, 0, std::max(n - 1, 0));
+    SMaterialCandidate sAssignment = GetPatchMaterial(nRow >= 0 ? nRow * n + nColumn : 0);
+    if (sAssignment.m_nMaterial == 0)
+        sAssignment.m_nMaterial = m_nMaterialId;
+    return sAssignment;
+}
+
+void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel)
+{
+    if (m_pUvTiling == nullptr || m_pGenerator == nullptr || nLevel < 0 ||
+        static_cast<size_t>(nLevel) >= m_pUvTiling->m_vLevels.size())
+        return;
+    const SBranchLodData* pLevel = GetLodRecord(nLevel);
+    if (pLevel == nullptr || (pLevel->m_uFlags & 1u) != 0)
+        return;
+    SBranchUvTilingLevel& rEntry = m_pUvTiling->m_vLevels[static_cast<size_t>(nLevel)];
+    const EyeBounds cBox = GetBoundingBox();
+    for (std::unique_ptr<CSkin>& pPatch : rEntry.m_vPatchSkins)
+    {
+        pPatch->SetBounds(cBox);
+        m_pGenerator->AddToGeometryBatch(
+            0, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow, nBucket,
+            static_cast<uint32_t>(GetPatchSkinMaterial(*pPatch).m_nMaterial), pPatch.get(), 0, 0, 0);
+    }
+    for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+    {
+        rEntry.m_vBlendPatchSkins[i]->SetBounds(cBox);
+        m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
+                                         nBucket,
+                                         static_cast<uint32_t>(rEntry.m_vBlendAssignments[i].m_nMaterial),
+                                         rEntry.m_vBlendPatchSkins[i].get(), 0, 0, 0);
+    }
+}
+
+void CBranchNode::PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea)
+{
+    if (m_pUvTiling == nullptr)
+        return;
+    SBranchUvTiling& rTiling = *m_pUvTiling;
+    const CTreeModel* pModel = GetTreeModel();
+    const int32_t nLod = pModel != nullptr ? pModel->m_nShownLod : 0;
+    if (nLod < 0 || static_cast<size_t>(nLod) >= rTiling.m_vLevels.size())
+        return;
+    rTiling.m_nPickedPatch = -1;
+    rTiling.m_nPickedUvArea = -10;
+    const std::vector<std::unique_ptr<CSkin>>& vPatches =
+        rTiling.m_vLevels[static_cast<size_t>(nLod)].m_vPatchSkins;
+    const size_t nPatches = rTiling.m_vLevels[0].m_vPatchSkins.size();
+    float fBest = FLT_MAX;
+    for (size_t i = 0; i < nPatches && i < vPatches.size(); ++i)
+    {
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        float fDistance = FLT_MAX;
+        if (!vPatches[i]->IntersectRayFrom(vOrigin, vDirection, sVertex, sExtra, fDistance, FLT_MAX, 0, false,
+                                           false, 2.0f))
+            continue;
+        if (fDistance < fBest)
+        {
+            fBest = fDistance;
+            // The patch index counts rows from the base, patches around within a row.
+            const int32_t n = rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1;
+            const CSkin& rPatch = *vPatches[i];
+            rTiling.m_nPickedPatch = rTiling.m_bPerPatch
+                                         ? (rPatch.m_iTileV - rTiling.m_nFirstRowV) * n +
+                                               std::clamp(rPatch.m_iTileU, 0, std::max(n - 1, 0))
+                                         : static_cast<int32_t>(i);
+            rTiling.m_nPickedUvArea = nUvArea;
+        }
+    }
+}

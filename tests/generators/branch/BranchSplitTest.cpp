@@ -1,0 +1,110 @@
+// Skin splits: the split choice with its refusals, ring counts of a split skin, and the two limbs the
+// rings are pulled onto (closed at the base, on the limb circles at the tip).
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+namespace BranchTest
+{
+namespace
+{
+struct SSplitTrunk
+{
+    SSplitTrunk(float fChance, int32_t nUTiles, int32_t nSkinType)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", fChance);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Spread 1", 0.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", static_cast<float>(nUTiles));
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", nSkinType);
+        EXPECT_TRUE(tree.Compute());
+    }
+    SBranchModel tree;
+};
+
+TEST(BranchSplits, ChoiceRingCountsAndMessages)
+{
+    struct SCase
+    {
+        float m_fChance;
+        int32_t m_nUTiles;
+        int32_t m_nSkinType;
+        int16_t m_nMode;
+        int32_t m_nMessage;
+    };
+    const SCase aCases[] = {
+        {0.0f, 2, 0, 1, -1},
+        {1.0f, 2, 0, 2, -1},
+        {1.0f, 3, 0, 2, -1},
+        // One U tile: refused with message 26.
+        {1.0f, 1, 0, 1, 26},
+        // A subdivision skin: refused with message 27.
+        {1.0f, 2, 1, 1, 27},
+    };
+    for (const SCase& c : aCases)
+    {
+        SSplitTrunk t(c.m_fChance, c.m_nUTiles, c.m_nSkinType);
+        CBranchNode* pTrunk = t.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_nSplitMode, c.m_nMode) << c.m_fChance << " " << c.m_nUTiles;
+        if (c.m_nMessage >= 0)
+        {
+            EXPECT_TRUE(HasMessage(t.tree.pTrunks, pTrunk, c.m_nMessage)) << c.m_nMessage;
+        }
+        const SBranchLodData& rLevel = pTrunk->m_sLod0;
+        if (c.m_nMode != 2)
+        {
+            EXPECT_TRUE(rLevel.m_avHalfSpines[0].empty());
+            continue;
+        }
+        ASSERT_EQ(rLevel.m_avHalfSpines[0].size(), rLevel.m_vSpine.size());
+        ASSERT_EQ(rLevel.m_avHalfSpines[1].size(), rLevel.m_vSpine.size());
+        for (const SSpinePoint& rPoint : rLevel.m_vSpine)
+        {
+            EXPECT_GE(rPoint.m_nRingCount, 3 * c.m_nUTiles);
+            EXPECT_EQ((rPoint.m_nRingCount - 1) % c.m_nUTiles, 0) << rPoint.m_nRingCount;
+        }
+        // The two arcs share the cleft vertex and cover the ring.
+        const SSpinePoint& rHalf0 = rLevel.m_avHalfSpines[0].front();
+        const SSpinePoint& rHalf1 = rLevel.m_avHalfSpines[1].front();
+        EXPECT_EQ(rHalf0.m_nRingStart + rHalf0.m_nRingCount - 1, rHalf1.m_nRingStart);
+        EXPECT_EQ(rHalf0.m_nRingCount + rHalf1.m_nRingCount, rLevel.m_vSpine.front().m_nRingCount + 1);
+        EXPECT_TRUE(IndicesInside(rLevel.m_cSkin0));
+    }
+}
+
+TEST(BranchSplits, LimbsOpenTowardTheTip)
+{
+    SSplitTrunk t(1.0f, 2, 0);
+    // A branch of one radius from base to tip ("Max" profile).
+    t.tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+    t.tree.pTrunks->EyePropertyContainer::Update();
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_EQ(pTrunk->m_nSplitMode, 2);
+    const SBranchLodData& rLevel = pTrunk->m_sLod0;
+    ASSERT_GE(rLevel.m_vSpine.size(), 3u);
+    // At the base nothing moves: the halves start at the spine point.
+    const SSpinePoint& rBase = rLevel.m_vSpine.front();
+    for (int nHalf = 0; nHalf < 2; ++nHalf)
+        EXPECT_LT((rLevel.m_avHalfSpines[nHalf].front().m_vPosition - rBase.m_vPosition).Length(), 1e-4f);
+    // At the tip every vertex of an arc lies on its limb's circle.
+    for (int nHalf = 0; nHalf < 2; ++nHalf)
+    {
+        const SSpinePoint& rTip = rLevel.m_avHalfSpines[nHalf].back();
+        ASSERT_GT(rTip.m_fRadius, 0.0f);
+        for (int32_t k = 0; k < rTip.m_nRingCount; ++k)
+        {
+            const EyeVec3 vVertex = rLevel.m_cSkin0.m_pVertices[rTip.m_nRingStart + k].m_vPosition;
+            EXPECT_NEAR((vVertex - rTip.m_vPosition).Length(), rTip.m_fRadius, 2e-3f * rTip.m_fRadius + 1e-4f)
+                << nHalf << " " << k;
+        }
+    }
+    // The limbs part: their tip centres lie apart.
+    EXPECT_GT(
+        (rLevel.m_avHalfSpines[0].back().m_vPosition - rLevel.m_avHalfSpines[1].back().m_vPosition).Length(),
+        0.0f);
+}
+} // namespace
+} // namespace BranchTest

@@ -1,0 +1,566 @@
+// The branch's "0-1 patches" tiling: V at patch rows and whole-V spine points, ring alignment to the U
+// tiles, material drops (kept in step, replaced per patch or for the whole branch), the "UvDrops"
+// block of the node record and its round trip through the model file.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "eye/EyeXMLInterface.h"
+
+#include <numbers>
+
+namespace BranchTest
+{
+namespace
+{
+// A spine of points at the given lengths along a straight line, percentages from the last length.
+std::vector<SSpinePoint> TilingSpine(const std::vector<float>& vLengths)
+{
+    std::vector<SSpinePoint> vSpine(vLengths.size());
+    for (size_t i = 0; i < vLengths.size(); ++i)
+    {
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, vLengths[i]);
+        vSpine[i].m_fDistance = vLengths[i];
+        vSpine[i].m_fPercent = vLengths.back() > 0.0f ? vLengths[i] / vLengths.back() : 0.0f;
+        vSpine[i].m_fRadius = 0.5f;
+    }
+    return vSpine;
+}
+
+std::vector<float> TilingVs(const std::vector<SSpinePoint>& vSpine)
+{
+    std::vector<float> vVs;
+    for (const SSpinePoint& rPoint : vSpine)
+        vVs.push_back(rPoint.m_fTexV);
+    return vVs;
+}
+
+// A computed trunk with the given tiling style ("UV Mapping:Tiling:Style").
+struct STiledTrunk
+{
+    explicit STiledTrunk(int32_t nStyle)
+    {
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", nStyle);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+    }
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+};
+
+TEST(BranchUvTiling, TheGeometryStepKeepsTheRecordOnlyForPatchStyles)
+{
+    struct SCase
+    {
+        int32_t m_nStyle;
+        bool m_bRecord;
+        bool m_bPerPatch;
+    };
+    for (const SCase& c : {SCase{0, false, false}, SCase{1, true, false}, SCase{2, true, true}})
+    {
+        STiledTrunk t(c.m_nStyle);
+        ASSERT_NE(t.pTrunk, nullptr);
+        EXPECT_EQ(t.pTrunk->m_pUvTiling != nullptr, c.m_bRecord) << c.m_nStyle;
+        EXPECT_EQ(t.pTrunk->HasCutouts(), c.m_bRecord) << c.m_nStyle;
+        if (t.pTrunk->m_pUvTiling != nullptr)
+        {
+            EXPECT_EQ(t.pTrunk->m_pUvTiling->m_bPerPatch, c.m_bPerPatch) << c.m_nStyle;
+            // The skin is cut into patch skins that the GPU upload hands over in place of skin 0.
+            ASSERT_FALSE(t.pTrunk->m_pUvTiling->m_vLevels.empty());
+            EXPECT_FALSE(t.pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty()) << c.m_nStyle;
+        }
+    }
+    // Back to a repeating texture: the record goes, drops with it.
+    STiledTrunk t(2);
+    t.pTrunk->m_pUvTiling->m_nPickedPatch = 0;
+    ASSERT_TRUE(t.pTrunk->DropMaterial(3));
+    SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:Tiling:Style", 0);
+    ASSERT_TRUE(t.tree.Compute());
+    EXPECT_EQ(t.tree.Trunk()->m_pUvTiling, nullptr);
+    EXPECT_FALSE(t.tree.Trunk()->DropMaterial(3));
+}
+
+TEST(BranchUvTiling, PerPatchRowsPutWholeVOnRowBoundaries)
+{
+    STiledTrunk t(2);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    // One U tile around and a start radius that makes one U tile (and a row of aspect 1) one unit long.
+    SBranchUvSettings sSettings;
+    sSettings.m_fUTileCount = 1.0f;
+    sSettings.m_bAnchoredAtStart = true;
+    t.pTrunk->m_fStartRadius = 1.0f / (2.0f * std::numbers::pi_v<float>);
+    t.pTrunk->m_pWeld.reset();
+
+    struct SCase
+    {
+        std::vector<float> m_vLengths;
+        std::vector<float> m_vExpectedLengths;
+        std::vector<float> m_vExpectedVs;
+    };
+    const SCase aCases[] = {
+        // A point on the row boundary at length 1 gets V 1; nothing is inserted.
+        {{0.0f, 0.5f, 1.0f, 2.0f}, {0.0f, 0.5f, 1.0f, 2.0f}, {0.0f, 0.5f, 1.0f, 2.0f}},
+        // A segment across the boundary gets a point at V 1 strictly inside it.
+        {{0.0f, 0.7f, 2.0f}, {0.0f, 0.7f, 1.0f, 2.0f}, {0.0f, 0.7f, 1.0f, 2.0f}},
+        // The last row ends beyond the tip: V keeps rising at one per row length.
+        {{0.0f, 1.5f, 2.5f}, {0.0f, 1.0f, 1.5f, 2.0f, 2.5f}, {0.0f, 1.0f, 1.5f, 2.0f, 2.5f}},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::vector<SSpinePoint> vSpine = TilingSpine(c.m_vLengths);
+        t.pTrunk->ResetUvTiling();
+        t.pTrunk->ComputePatchRowVCoords(vSpine, 0, sSettings);
+        std::vector<float> vLengths;
+        for (const SSpinePoint& rPoint : vSpine)
+            vLengths.push_back(rPoint.m_fDistance);
+        ASSERT_EQ(vLengths.size(), c.m_vExpectedLengths.size()) << c.m_vLengths.size();
+        for (size_t i = 0; i < vLengths.size(); ++i)
+        {
+            EXPECT_NEAR(vLengths[i], c.m_vExpectedLengths[i], 1e-5f) << i;
+            EXPECT_NEAR(vSpine[i].m_fTexV, c.m_vExpectedVs[i], 1e-5f) << i;
+        }
+        // One assignment per row and patch around (one around here), one aspect per row.
+        EXPECT_EQ(t.pTrunk->m_pUvTiling->m_vAssignments.size(), t.pTrunk->m_pUvTiling->m_vRowAspects.size());
+    }
+
+    // End anchor: V 1 at the tip, falling by one per row toward the base; rows laid out from the tip.
+    sSettings.m_bAnchoredAtStart = false;
+    std::vector<SSpinePoint> vSpine = TilingSpine({0.0f, 0.5f, 2.5f});
+    t.pTrunk->ResetUvTiling();
+    t.pTrunk->ComputePatchRowVCoords(vSpine, 0, sSettings);
+    EXPECT_TRUE(t.pTrunk->m_pUvTiling->m_bDropFirst);
+    EXPECT_NEAR(vSpine.back().m_fTexV, 1.0f, 1e-5f);
+    EXPECT_NEAR(vSpine.front().m_fTexV, -1.5f, 1e-5f);
+    const std::vector<float> vVs = TilingVs(vSpine);
+    EXPECT_NE(std::find_if(vVs.begin(), vVs.end(), [](float v) { return std::fabs(v) < 1e-5f; }), vVs.end());
+}
+
+TEST(BranchUvTiling, AStartRadiusOfZeroEndsTheRowLayout)
+{
+    STiledTrunk t(2);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    SBranchUvSettings sSettings;
+    sSettings.m_fUTileCount = 3.0f;
+    for (bool bStart : {true, false})
+    {
+        sSettings.m_bAnchoredAtStart = bStart;
+        t.pTrunk->m_fStartRadius = 0.0f;
+        std::vector<SSpinePoint> vSpine = TilingSpine({0.0f, 1.0f, 4.0f});
+        t.pTrunk->ResetUvTiling();
+        t.pTrunk->ComputePatchRowVCoords(vSpine, 0, sSettings);
+        for (const SSpinePoint& rPoint : vSpine)
+            EXPECT_TRUE(std::isfinite(rPoint.m_fTexV)) << bStart;
+        EXPECT_LE(t.pTrunk->m_pUvTiling->m_vRowAspects.size(), 4u) << bStart;
+    }
+}
+
+TEST(BranchUvTiling, SingleModeInsertsPointsAtWholeVAndDropsCrowdingOnes)
+{
+    STiledTrunk t(1);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    // The insertion pass: a segment gets a point at the whole V nearest its start when that lies
+    // inside it; nothing where V falls.
+    struct SCase
+    {
+        float m_fFrom;
+        float m_fTo;
+        std::vector<float> m_vVs;
+    };
+    const SCase aCases[] = {
+        {0.3f, 2.5f, {0.3f, 2.5f}},     {0.6f, 2.5f, {0.6f, 1.0f, 2.5f}},      {2.5f, 0.6f, {2.5f, 0.6f}},
+        {-2.6f, -0.5f, {-2.6f, -0.5f}}, {-1.4f, -0.2f, {-1.4f, -1.0f, -0.2f}},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::vector<SSpinePoint> vSpine = TilingSpine({0.0f, 1.0f});
+        vSpine[0].m_fTexV = c.m_fFrom;
+        vSpine[1].m_fTexV = c.m_fTo;
+        t.pTrunk->InsertWholeVSpinePoints(vSpine);
+        const std::vector<float> vVs = TilingVs(vSpine);
+        ASSERT_EQ(vVs.size(), c.m_vVs.size()) << c.m_fFrom;
+        for (size_t i = 0; i < vVs.size(); ++i)
+            EXPECT_NEAR(vVs[i], c.m_vVs[i], 1e-6f) << c.m_fFrom;
+        if (vSpine.size() == 3u)
+        {
+            EXPECT_GT(vSpine[1].m_fDistance, 0.0f);
+        }
+    }
+
+    // Through the whole step on a real level: every segment crossing a whole V ends up with a spine
+    // point at that V when optimisation is on.
+    SBranchModel::SetBool(t.tree.pTrunks, "UV Mapping:Tiling:Optimize segments", true);
+    SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:V:Style", 0);
+    SBranchModel::SetCurve(t.tree.pTrunks, "UV Mapping:V:Scale", 3.3f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 2u);
+    // (The V offset of the seeds moves the range; every whole V inside it is met.)
+    ASSERT_GT(vSpine.back().m_fTexV - vSpine.front().m_fTexV, 3.0f);
+    for (float fWhole = std::ceil(vSpine.front().m_fTexV + 1e-3f); fWhole < vSpine.back().m_fTexV - 1e-3f;
+         fWhole += 1.0f)
+    {
+        const bool bFound =
+            std::any_of(vSpine.begin(), vSpine.end(),
+                        [fWhole](const SSpinePoint& p) { return std::fabs(p.m_fTexV - fWhole) < 1e-4f; });
+        EXPECT_TRUE(bFound) << fWhole << " " << ::testing::PrintToString(TilingVs(vSpine));
+    }
+}
+
+TEST(BranchUvTiling, OptimizeRemovesPointsCrowdingWholeV)
+{
+    STiledTrunk t(1);
+    ASSERT_NE(t.pTrunk, nullptr);
+    // Tolerance 0.025 (the default): 2.98 beside the whole 3.0 goes; the first two and last two
+    // points are never tested as whole-V points.
+    struct SCase
+    {
+        std::vector<float> m_vVs;
+        std::vector<float> m_vKept;
+    };
+    const SCase aCases[] = {
+        {{0.0f, 1.0f, 2.98f, 3.0f, 3.5f, 4.0f}, {0.0f, 1.0f, 3.0f, 3.5f, 4.0f}},
+        {{0.0f, 0.5f, 3.0f, 3.01f, 3.5f, 4.0f}, {0.0f, 0.5f, 3.0f, 3.5f, 4.0f}},
+        {{1.0f, 1.01f, 1.5f, 2.0f, 2.01f}, {1.0f, 1.01f, 1.5f, 2.0f, 2.01f}},
+        {{0.0f, 0.5f, 2.0f, 2.5f, 3.0f, 4.0f}, {0.0f, 0.5f, 2.0f, 2.5f, 3.0f, 4.0f}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SBranchLodData sLevel;
+        std::vector<float> vLengths;
+        for (size_t i = 0; i < c.m_vVs.size(); ++i)
+            vLengths.push_back(static_cast<float>(i));
+        sLevel.m_vSpine = TilingSpine(vLengths);
+        for (size_t i = 0; i < c.m_vVs.size(); ++i)
+            sLevel.m_vSpine[i].m_fTexV = c.m_vVs[i];
+        t.pTrunk->OptimizeTilingSegments(sLevel);
+        EXPECT_EQ(TilingVs(sLevel.m_vSpine), c.m_vKept) << c.m_vVs.size();
+    }
+}
+
+TEST(BranchUvTiling, RingCountsFollowTheUTiles)
+{
+    STiledTrunk t(2);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    struct SCase
+    {
+        float m_fTiles;
+        bool m_bOptimize;
+        int32_t m_nCount;
+        int32_t m_nExpected;
+    };
+    const SCase aCases[] = {
+        {4.0f, true, 9, 9},   {4.0f, true, 10, 13},  {4.0f, true, 7, 9},
+        {1.4f, true, 10, 10}, {4.0f, false, 10, 10}, {3.0f, true, 8, 10},
+    };
+    for (const SCase& c : aCases)
+    {
+        SBranchModel::SetBool(t.tree.pTrunks, "UV Mapping:Tiling:Optimize segments", c.m_bOptimize);
+        ASSERT_TRUE(t.tree.Compute());
+        SBranchUvSettings sSettings;
+        sSettings.m_fUTileCount = c.m_fTiles;
+        EXPECT_EQ(t.tree.Trunk()->AlignRingCountToTiling(c.m_nCount, sSettings), c.m_nExpected)
+            << c.m_fTiles << " " << c.m_nCount;
+    }
+}
+
+TEST(BranchUvTiling, DropsReplaceByPatchOrWholeBranchAndStayInStep)
+{
+    STiledTrunk t(2);
+    CBranchNode* pTrunk = t.pTrunk;
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    SBranchUvTiling& rTiling = *pTrunk->m_pUvTiling;
+
+    // No picked patch: nothing is dropped, yet the drop is answered.
+    rTiling.m_nPickedPatch = -1;
+    EXPECT_TRUE(pTrunk->DropMaterial(4));
+    EXPECT_TRUE(rTiling.m_vDrops.empty());
+
+    struct SDrop
+    {
+        int32_t m_nPatch;
+        int32_t m_nArea;
+        int32_t m_nMaterial;
+    };
+    for (const SDrop& d : {SDrop{2, -10, 4}, SDrop{5, 1, 6}, SDrop{2, 0, 8}})
+    {
+        rTiling.m_nPickedPatch = d.m_nPatch;
+        rTiling.m_nPickedUvArea = d.m_nArea;
+        ASSERT_TRUE(pTrunk->DropMaterial(d.m_nMaterial));
+    }
+    // The second drop on patch 2 replaced the first; order is the order of the drops.
+    ASSERT_EQ(rTiling.m_vDropIndices, (std::vector<int32_t>{5, 2}));
+    ASSERT_EQ(rTiling.m_vDrops.size(), 2u);
+    EXPECT_EQ(rTiling.m_vDrops[0], (SMaterialCandidate{6, 1.0f, 1}));
+    EXPECT_EQ(rTiling.m_vDrops[1], (SMaterialCandidate{8, 1.0f, 0}));
+
+    // Single mode: a drop replaces all earlier ones and both lists keep one entry each.
+    rTiling.m_bPerPatch = false;
+    rTiling.m_nPickedUvArea = -10;
+    ASSERT_TRUE(pTrunk->DropMaterial(9));
+    EXPECT_EQ(rTiling.m_vDrops.size(), rTiling.m_vDropIndices.size());
+    ASSERT_EQ(rTiling.m_vDrops.size(), 1u);
+    EXPECT_EQ(rTiling.m_vDrops[0].m_nMaterial, 9);
+
+    // Back in per-patch mode the whole-branch drop applies to no single patch.
+    rTiling.m_bPerPatch = true;
+    pTrunk->ResetUvTiling();
+    pTrunk->ChoosePatchRowMaterial(0, 3);
+    for (const SMaterialCandidate& rAssignment : rTiling.m_vAssignments)
+        EXPECT_NE(rAssignment.m_nMaterial, 9);
+
+    // A drop on a patch of the row being chosen overrides that patch.
+    rTiling.m_vDrops.assign(1, SMaterialCandidate{12, 1.0f, -10});
+    rTiling.m_vDropIndices.assign(1, 4);
+    pTrunk->ResetUvTiling();
+    pTrunk->ChoosePatchRowMaterial(0, 3);
+    pTrunk->ChoosePatchRowMaterial(0, 3);
+    ASSERT_EQ(rTiling.m_vAssignments.size(), 6u);
+    EXPECT_EQ(rTiling.m_vAssignments[4].m_nMaterial, 12);
+    EXPECT_NE(rTiling.m_vAssignments[3].m_nMaterial, 12);
+
+    // Clearing the node's edits empties both lists; the dropped materials count as used before that.
+    std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+    pTrunk->CollectKindAssets(setMaterials, setMeshes, setDisplacements, setMasks);
+    EXPECT_EQ(setMaterials.count(12), 1u);
+    pTrunk->ClearKindEdits();
+    EXPECT_TRUE(rTiling.m_vDrops.empty());
+    EXPECT_TRUE(rTiling.m_vDropIndices.empty());
+}
+
+TEST(BranchUvTiling, PickFindsThePatchUnderTheRay)
+{
+    STiledTrunk t(2);
+    CBranchNode* pTrunk = t.pTrunk;
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    SBranchUvTiling& rTiling = *pTrunk->m_pUvTiling;
+    ASSERT_FALSE(rTiling.m_vLevels[0].m_vPatchSkins.empty());
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    const SSpinePoint& rMiddle = vSpine[vSpine.size() / 2];
+    const EyeVec3 vSide = rMiddle.m_mOrientation.GetRow(0);
+    const EyeVec3 vOrigin = rMiddle.m_vPosition + vSide * (20.0f * std::max(rMiddle.m_fRadius, 0.1f));
+
+    // Toward the branch: a patch of a row around the middle, with the UV area asked for.
+    pTrunk->PickDropPatch(vOrigin, vSide * -1.0f, 3);
+    ASSERT_GE(rTiling.m_nPickedPatch, 0);
+    EXPECT_LT(static_cast<size_t>(rTiling.m_nPickedPatch), rTiling.m_vAssignments.size());
+    EXPECT_EQ(rTiling.m_nPickedUvArea, 3);
+    // The drop lands on that patch.
+    const int32_t nPicked = rTiling.m_nPickedPatch;
+    ASSERT_TRUE(pTrunk->DropMaterial(5));
+    EXPECT_EQ(rTiling.m_vDropIndices.back(), nPicked);
+    EXPECT_EQ(rTiling.m_vDrops.back(), (SMaterialCandidate{5, 1.0f, 3}));
+
+    // Away from the branch: nothing is picked and the next drop adds nothing.
+    pTrunk->PickDropPatch(vOrigin, vSide, 3);
+    EXPECT_EQ(rTiling.m_nPickedPatch, -1);
+    EXPECT_EQ(rTiling.m_nPickedUvArea, -10);
+    const size_t nDrops = rTiling.m_vDrops.size();
+    EXPECT_TRUE(pTrunk->DropMaterial(6));
+    EXPECT_EQ(rTiling.m_vDrops.size(), nDrops);
+}
+
+TEST(BranchUvTiling, TheSameSeedChoosesTheSameRows)
+{
+    STiledTrunk t(2);
+    CBranchNode* pTrunk = t.pTrunk;
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    SBranchUvTiling& rTiling = *pTrunk->m_pUvTiling;
+    auto Rows = [&]()
+    {
+        pTrunk->ResetUvTiling();
+        rTiling.m_vOther = {SMaterialCandidate{3, 1.0f, -10}, SMaterialCandidate{5, 2.0f, -10}};
+        rTiling.m_fOtherTotal = 3.0f;
+        rTiling.m_vFirst = {SMaterialCandidate{7, 1.0f, -10}};
+        rTiling.m_fFirstTotal = 1.0f;
+        std::vector<int32_t> vRows;
+        for (int i = 0; i < 12; ++i)
+        {
+            pTrunk->ChoosePatchRowMaterial(0, 2);
+            vRows.push_back(rTiling.m_vAssignments.back().m_nMaterial);
+        }
+        return vRows;
+    };
+    const std::vector<int32_t> vFirst = Rows();
+    EXPECT_EQ(Rows(), vFirst);
+    // The first row takes the 'First' material, every later row one of the others.
+    EXPECT_EQ(vFirst.front(), 7);
+    for (size_t i = 1; i < vFirst.size(); ++i)
+        EXPECT_TRUE(vFirst[i] == 3 || vFirst[i] == 5) << i;
+    // Levels above 0 replay the aspects of level 0.
+    rTiling.m_nRowCursor = 0;
+    EXPECT_FLOAT_EQ(pTrunk->ChoosePatchRowMaterial(1, 2), rTiling.m_vRowAspects[0]);
+}
+
+// ---- The node record --------------------------------------------------------------------------------
+
+TEST(BranchUvDrops, LoadReadsDropsWithDefaultsAndSkipsOthers)
+{
+    struct SCase
+    {
+        const char* m_szDrops;
+        std::vector<int32_t> m_vIndices;
+        std::vector<SMaterialCandidate> m_vDrops;
+    };
+    const SCase aCases[] = {
+        {"<Drop Material=\"4\" UvArea=\"2\" Index=\"2\"/><Drop Material=\"6\" UvArea=\"-10\" Index=\"5\"/>",
+         {2, 5},
+         {{4, 1.0f, 2}, {6, 1.0f, -10}}},
+        // No index, or a negative one: skipped.
+        {"<Drop Material=\"4\" UvArea=\"2\" Index=\"-1\"/><Drop Material=\"5\" UvArea=\"2\"/>", {}, {}},
+        // No material: 0; no UV area: the whole map.
+        {"<Drop Index=\"3\"/>", {3}, {{0, 1.0f, -10}}},
+        // Other children are skipped; "Drops" is not "Drop".
+        {"<Other Index=\"1\"/><Drops Index=\"1\"/><Drop Material=\"7\" UvArea=\"0\" Index=\"1\"/>",
+         {1},
+         {{7, 1.0f, 0}}},
+        // A whole-branch drop comes back as one.
+        {"<Drop Material=\"9\" UvArea=\"-10\" Index=\"-1\" WholeBranch=\"1\"/>", {-1}, {{9, 1.0f, -10}}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SBranchModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        // Earlier drops are replaced by the loaded ones.
+        pTrunk->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+        pTrunk->m_pUvTiling->m_vDrops.assign(2, SMaterialCandidate{99, 1.0f, -10});
+        pTrunk->m_pUvTiling->m_vDropIndices.assign(2, 8);
+
+        EyeMasterXMLInterface xml;
+        xml.NewDocument("Object", "");
+        pTrunk->Save(&xml);
+        ASSERT_TRUE(xml.EnterChild("UvDrops"));
+        xml.Parent();
+        std::string strText = xml.SaveToString();
+        const size_t nStart = strText.find("<UvDrops>");
+        const size_t nEnd = strText.find("</UvDrops>");
+        ASSERT_NE(nStart, std::string::npos);
+        ASSERT_NE(nEnd, std::string::npos);
+        strText.replace(nStart, nEnd + 10 - nStart, std::string("<UvDrops>") + c.m_szDrops + "</UvDrops>");
+        EyeMasterXMLInterface xmlIn;
+        ASSERT_TRUE(xmlIn.LoadFromString(strText));
+        pTrunk->Load(&xmlIn);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        EXPECT_EQ(pTrunk->m_pUvTiling->m_vDropIndices, c.m_vIndices) << c.m_szDrops;
+        EXPECT_EQ(pTrunk->m_pUvTiling->m_vDrops, c.m_vDrops) << c.m_szDrops;
+        EXPECT_TRUE(pTrunk->m_bNeedsCompute);
+    }
+}
+
+TEST(BranchUvDrops, SaveWritesTheBlockOnlyWithDropIndices)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    auto HasBlock = [pTrunk]()
+    {
+        EyeMasterXMLInterface xml;
+        xml.NewDocument("Object", "");
+        pTrunk->Save(&xml);
+        return xml.EnterChild("UvDrops");
+    };
+    pTrunk->m_pUvTiling.reset();
+    EXPECT_FALSE(HasBlock());
+    pTrunk->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+    EXPECT_FALSE(HasBlock());
+    pTrunk->m_pUvTiling->m_vDrops = {SMaterialCandidate{4, 1.0f, 2}};
+    pTrunk->m_pUvTiling->m_vDropIndices = {2, 7};
+    EXPECT_TRUE(HasBlock());
+
+    // A longer index list writes only the pairs there are, attributes in order.
+    EyeMasterXMLInterface xml;
+    xml.NewDocument("Object", "");
+    pTrunk->Save(&xml);
+    const std::string strText = xml.SaveToString();
+    EXPECT_NE(strText.find("<Drop Material=\"4\" UvArea=\"2\" Index=\"2\""), std::string::npos) << strText;
+    EXPECT_EQ(strText.find("Index=\"7\""), std::string::npos);
+}
+
+TEST(BranchUvDrops, OlderDerivedPositionsMapToCurrentRecords)
+{
+    CBranchNode cNode;
+    struct SCase
+    {
+        int32_t m_nOld;
+        int32_t m_nNew;
+    };
+    for (const SCase& c :
+         {SCase{-1, -1}, SCase{0, 0}, SCase{54, 54}, SCase{55, -1}, SCase{56, -1}, SCase{57, 55},
+          SCase{60, 58}, SCase{61, -1}, SCase{62, -1}, SCase{63, 59}, SCase{64, 60}, SCase{260, 256}})
+        EXPECT_EQ(cNode.MapLegacyPropertyIndex(c.m_nOld), c.m_nNew) << c.m_nOld;
+}
+
+class BranchUvDropsFile : public CTreeDocumentTestBase
+{
+};
+
+TEST_F(BranchUvDropsFile, DropsSurviveSaveOpenSave)
+{
+    CGenerator* pTrunks = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunks, nullptr);
+    SBranchModel::SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+    SBranchModel::SetInt(pTrunks, "UV Mapping:Tiling:Style", 2);
+    CGenerator* pLimbs = AddGenerator("Branch", pTrunks, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    SBranchModel::SetCurve(pLimbs, "Generation:Frequency", 2.0f);
+    SBranchModel::SetInt(pLimbs, "UV Mapping:Tiling:Style", 1);
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+
+    ASSERT_FALSE(pTrunks->GetNodes().empty());
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+    CBranchNode* pTrunk = static_cast<CBranchNode*>(pTrunks->GetNodes().front());
+    CBranchNode* pLimb = static_cast<CBranchNode*>(pLimbs->GetNodes().front());
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_NE(pLimb->m_pUvTiling, nullptr);
+    for (const auto& [nPatch, nMaterial] : {std::pair{2, 4}, std::pair{5, 6}})
+    {
+        pTrunk->m_pUvTiling->m_nPickedPatch = nPatch;
+        pTrunk->m_pUvTiling->m_nPickedUvArea = nPatch == 5 ? 1 : -10;
+        ASSERT_TRUE(pTrunk->DropMaterial(nMaterial));
+    }
+    ASSERT_TRUE(pLimb->DropMaterial(8));
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+
+    const std::string strFirst = Path("drops.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    const std::string strFirstText = WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strFirst)));
+    EXPECT_NE(strFirstText.find("<UvDrops>"), std::string::npos);
+
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    ASSERT_TRUE(rCopy.Open(strFirst, false));
+    rCopy.m_cTreeModel.MarkAllDirty();
+    ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
+    const std::string strSecond = Path("drops-copy.gxm");
+    ASSERT_TRUE(rCopy.Save(strSecond, false, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    EXPECT_EQ(FirstDifference(strFirstText, WithoutRecordGuids(WithoutSaveDate(ReadDocumentText(strSecond)))),
+              "");
+
+    CGenerator* pTrunksCopy = FindGeneratorByName(rCopy, "Trunk");
+    CGenerator* pLimbsCopy = FindGeneratorByName(rCopy, "Limbs");
+    ASSERT_NE(pTrunksCopy, nullptr);
+    ASSERT_NE(pLimbsCopy, nullptr);
+    ASSERT_FALSE(pTrunksCopy->GetNodes().empty());
+    const CBranchNode* pTrunkCopy = static_cast<CBranchNode*>(pTrunksCopy->GetNodes().front());
+    ASSERT_NE(pTrunkCopy->m_pUvTiling, nullptr);
+    EXPECT_EQ(pTrunkCopy->m_pUvTiling->m_vDropIndices, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(pTrunkCopy->m_pUvTiling->m_vDrops,
+              (std::vector<SMaterialCandidate>{{4, 1.0f, -10}, {6, 1.0f, 1}}));
+    // The whole-branch drop of the limb comes back too.
+    ASSERT_FALSE(pLimbsCopy->GetNodes().empty());
+    const CBranchNode* pLimbCopy = static_cast<CBranchNode*>(pLimbsCopy->GetNodes().front());
+    ASSERT_NE(pLimbCopy->m_pUvTiling, nullptr);
+    ASSERT_EQ(pLimbCopy->m_pUvTiling->m_vDrops.size(), 1u);
+    EXPECT_EQ(pLimbCopy->m_pUvTiling->m_vDrops[0].m_nMaterial, 8);
+}
+} // namespace
+} // namespace BranchTest
