@@ -94,7 +94,7 @@ struct SHandDrawnCurve
 };
 
 // One ring of a cap skin: its vertices and side records in ring order.
-struct SCapRing
+struct SSpineCapRing
 {
     std::vector<SSkinVertex*> m_vVertices;
     std::vector<SSkinVertexExtra*> m_vExtras;
@@ -134,7 +134,7 @@ class CSpineCap
     float m_fSlope = 0.0f;
     float m_fSizeScalar = 0.0f;
     CSkin m_cSkin;
-    std::vector<SCapRing> m_vRings;
+    std::vector<SSpineCapRing> m_vRings;
 
   private:
     float SampleDisplacementAtApex(CTreeModel* pModel, int32_t nSource, int32_t nMaterial) const;

@@ -62,11 +62,11 @@ void CSpineCap::Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacem
     const uint32_t uiVertices = static_cast<uint32_t>(N * (nRings - 1) + 1);
     m_cSkin.ResizeVertices(uiVertices);
     m_cSkin.ResizeTriangleIndices(static_cast<uint32_t>(N * (6 * nRings - 3)));
-    m_vRings.assign(static_cast<size_t>(nRings), SCapRing());
+    m_vRings.assign(static_cast<size_t>(nRings), SSpineCapRing());
     const uint32_t uiApex = uiVertices - 1;
     for (int32_t r = 0; r < nRings; ++r)
     {
-        SCapRing& rRing = m_vRings[static_cast<size_t>(r)];
+        SSpineCapRing& rRing = m_vRings[static_cast<size_t>(r)];
         const int32_t nCount = r + 1 == nRings ? 1 : N;
         for (int32_t m = 0; m < nCount; ++m)
         {
