@@ -3,10 +3,17 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <map>
@@ -177,13 +184,66 @@ void CFan::OnTransformChanged(bool bFromParent)
         ApplyToWindState(*pState);
 }
 
-void CFan::Draw(SViewState* /*pView*/, bool bPicking)
+void CFan::Draw(SViewState* pView, bool bPicking)
 {
-    if (bPicking || !m_bApplyAtNextDraw)
+    if (bPicking || (pView != nullptr && pView->m_bPickRender) || (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         return;
-    if (SWindState* pState = GetModelWindState())
-        ApplyToWindState(*pState);
-    m_bApplyAtNextDraw = false;
+    if (m_bApplyAtNextDraw)
+    {
+        if (SWindState* pState = GetModelWindState())
+            ApplyToWindState(*pState);
+        m_bApplyAtNextDraw = false;
+    }
+    TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
+}
+
+void CFan::TurnBlades(float t)
+{
+    if (!IsEnabled())
+        return;
+    bool bTimeline = false;
+    const float fStrength = m_pModel != nullptr ? m_pModel->GetCurrentWindStrength(bTimeline) : 0.0f;
+    m_fBladeAngle -= fStrength * 900.0f * (t - m_fLastDrawTime);
+    m_fLastDrawTime = t;
+}
+
+void CFan::SetSelected(bool bSelected)
+{
+    if (bSelected && g_pSysApp != nullptr)
+        g_pSysApp->EnterGeneratorEditMode();
+    EyeDisplayObject::SetSelected(bSelected);
+}
+
+void CFan::SelectWindLevel(int nLevel)
+{
+    std::vector<CGenerator*> vFound;
+    if (m_pModel != nullptr)
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        {
+            if (pGenerator == nullptr)
+                continue;
+            const std::vector<CNode*>& vNodes = pGenerator->GetNodes();
+            if (std::any_of(vNodes.begin(), vNodes.end(),
+                            [nLevel](CNode* pNode) { return pNode != nullptr && pNode->GetWindLevel() == nLevel; }))
+                vFound.push_back(pGenerator);
+        }
+    if (vFound.empty())
+    {
+        const char* szText = "No generators currently use this wind level.";
+        // Nobody closes a box in a batch run: the note goes to the console there.
+        if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode() ||
+            qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            EyePrintf(g_pSysApp, "%s\n", szText);
+        else
+            QMessageBox::information(QApplication::activeWindow(), "Wind level selction", szText, QMessageBox::Ok);
+        return;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+    for (CGenerator* pGenerator : vFound)
+        pGenerator->SetSelected(true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -937,10 +997,21 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
         if (m_pModel != nullptr)
             m_pModel->UpdateLevelScaleCurves(0, nullptr);
     }
+    else if (strName == c_szResetWeights)
+    {
+        if (m_pModel != nullptr)
+            m_pModel->RefreshRoot();
+    }
+    else if (StartsWith(strName, "VFX Branch Motion:Level ") && Contains(strName, ":Select"))
+    {
+        for (int nLevel = 1; nLevel <= 4; ++nLevel)
+            if (strName == Numbered("VFX Branch Motion:Level %d:Select", nLevel))
+                SelectWindLevel(nLevel);
+    }
     else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
     {
-        // The wind weights, the wizard, level selection, the curve dump and the documentation pages
-        // belong to parts of the program that do not exist yet; their buttons do nothing so far.
+        // The wizard, the curve dump and the documentation pages belong to parts of the program that
+        // do not exist yet; their buttons do nothing so far.
     }
     else if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);

@@ -83,9 +83,16 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void RecoverWindFromV8() override;
     // A rotation of the fan turns the wind.
     void OnTransformChanged(bool bFromParent) override;
-    // Applies the settings to the wind state when that is still due; the fan gizmo itself is not drawn
-    // yet (nor the default cube of a display object).
+    // Selecting the fan switches the active window to generator editing first.
+    void SetSelected(bool bSelected) override;
+    // Applies the settings to the wind state when that is still due and turns the blades with the
+    // wind; nothing in picking passes or beauty renders. The fan's own meshes are not drawn yet.
     void Draw(SViewState* pView, bool bPicking) override;
+    // Turns the blades by the model's current wind strength times 900 degrees per second since the
+    // last call; t is the application time in seconds. Nothing turns while the wind is off.
+    void TurnBlades(float t);
+    float GetBladeAngle() const { return m_fBladeAngle; }
+    float GetGizmoBottom() const { return m_fGizmoBottom; }
 
     // Property creation ------------------------------------------------------------------------------
     void CreateProperties();
@@ -155,6 +162,10 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void UpdateLegacyOptions(SWindState& rState, bool bForce);
     // The state takes the object's mode and settings; true when the state had no wind (mode 9) before.
     bool ResetWindState(SWindState& rState);
+
+    // Selects every generator one of whose nodes has this visual-effects wind level (1-4); without any,
+    // an information box says so and the selection stays.
+    void SelectWindLevel(int nLevel);
 
     // The wind clipboard: copies of every property, tagged as wind settings.
     void CopyWindSettings();
