@@ -5,6 +5,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "scene/Fan.h"
+#include "tests/support/NodeTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +244,58 @@ TEST(FanCommandsTest, LegacyWindUpdateTakesTheTrunksMeanStartAndLongestSpine)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(rLegacy.m_afFrondStyleBranchAnchor[i], eLimbs.m_afMean[i], 1e-4f) << i;
     EXPECT_NEAR(rLegacy.m_fMaxBranchLength, eLimbs.m_fLongest, 1e-4f);
+}
+
+namespace
+{
+// A leaf kind whose one driver node holds all of a generator's leaves; the driver reports its leaf
+// size, or not at all when the kind is not batched.
+class CFanLeafDriverNode : public CTestNode
+{
+  public:
+    CFanLeafDriverNode(bool bBatched, float fLeafSize)
+        : CTestNode(DefaultTestKindConfig()), m_bBatchedKind(bBatched), m_fLeafSize(fLeafSize)
+    {
+    }
+    bool IsBatched() override { return m_bBatchedKind; }
+    void ExtendBatchedLeafRadius(float& rfRadius) override { rfRadius = std::max(rfRadius, m_fLeafSize); }
+
+    bool m_bBatchedKind;
+    float m_fLeafSize;
+};
+} // namespace
+
+TEST(FanCommandsTest, WindUpdateTakesTheLargestLeafOfTheBatchedLeafDrivers)
+{
+    CFanCommandsApp cApp(7);
+    CTreeModel cModel;
+    const struct
+    {
+        bool m_bBatched;
+        float m_fLeafSize;
+    } c_aKinds[] = {{true, 0.3f}, {true, 0.7f}, {false, 5.0f}};
+    std::vector<CGenerator*> vGenerators;
+    for (const auto& k : c_aKinds)
+    {
+        CNode* pTemplate = new CFanLeafDriverNode(k.m_bBatched, k.m_fLeafSize);
+        cModel.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = cModel.CreateGenerator(pTemplate);
+        ASSERT_NE(pGenerator, nullptr);
+        cModel.CreateLink(cModel.FindTreeGenerator(), pGenerator);
+        pGenerator->m_pBatchedNode = new CFanLeafDriverNode(k.m_bBatched, k.m_fLeafSize);
+        vGenerators.push_back(pGenerator);
+    }
+    cModel.RebuildGeneratorOrder();
+    cModel.m_fLeafExtent = 9.0f;
+    cModel.UpdateWind();
+    // Only batched kinds count, and the value starts again from nothing on every update.
+    EXPECT_FLOAT_EQ(cModel.m_fLeafExtent, 0.7f);
+    static_cast<CFanLeafDriverNode*>(vGenerators[1]->m_pBatchedNode)->m_fLeafSize = 0.1f;
+    cModel.UpdateWind();
+    EXPECT_FLOAT_EQ(cModel.m_fLeafExtent, 0.3f);
+    // A generator whose driver is not made yet adds nothing.
+    delete vGenerators[0]->m_pBatchedNode;
+    vGenerators[0]->m_pBatchedNode = nullptr;
+    cModel.UpdateWind();
+    EXPECT_FLOAT_EQ(cModel.m_fLeafExtent, 0.1f);
 }
