@@ -6,6 +6,7 @@
 // property bar shows in the chosen wind mode.
 
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeTexture.h"
 #include "model/graph/GrovixBaseObject.h"
 
 #include <cstdint>
@@ -85,9 +86,17 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void OnTransformChanged(bool bFromParent) override;
     // Selecting the fan switches the active window to generator editing first.
     void SetSelected(bool bSelected) override;
-    // Applies the settings to the wind state when that is still due and turns the blades with the
-    // wind; nothing in picking passes or beauty renders. The fan's own meshes are not drawn yet.
+    // Applies the settings to the wind state when that is still due, turns the blades with the wind
+    // and draws the fan gizmo; nothing in picking, shadow and square offscreen passes or beauty
+    // renders. The meshes load at the first drawing when the display resources were not made before.
     void Draw(SViewState* pView, bool bPicking) override;
+    bool Supports3DRendering() override { return true; }
+    // The fan body and blade meshes and the fan texture from the application's data folder, then the
+    // settings to the wind state. GL context current.
+    void InitResources() override;
+    // The small fan in its own square viewport near the view's top-right corner, seen along the view's
+    // camera and turned as the fan; everything it changes is restored.
+    void DrawFanGizmo(SViewState* pView);
     // Turns the blades by the model's current wind strength times 900 degrees per second since the
     // last call; t is the application time in seconds. Nothing turns while the wind is off.
     void TurnBlades(float t);
@@ -206,6 +215,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bLoaded = false;
     uint32_t m_uiFanBodyList = 0;
     uint32_t m_uiFanBladesList = 0;
+    EyeTexture m_cFanTexture;
+    bool m_bResourcesMade = false;
     float m_fGizmoBottom = 0.0f;
     bool m_bRollingUnavailable = false;
     bool m_bApplying = false;
