@@ -260,7 +260,7 @@ void CFan::DrawFanGizmo(SViewState* pView)
     const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const float afAtEye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float afNone[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const float afSpecular[4] = {0.352f, 0.352f, 0.352f, 1.0f};
+    const float afHighlight[4] = {0.352f, 0.352f, 0.352f, 1.0f};
     const float afBlades[4] = {0.4f, 0.4f, 0.4f, 1.0f};
     glLightfv(GL_LIGHT7, GL_POSITION, afAtEye);
     glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
@@ -270,7 +270,7 @@ void CFan::DrawFanGizmo(SViewState* pView)
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afWhite);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afWhite);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, afNone);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, afSpecular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, afHighlight);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 64.0f);
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_CULL_FACE);

@@ -58,7 +58,7 @@ class FanSwayTest : public ::testing::Test
         return {a, b};
     }
 
-    // Pixels of the tree's part of the picture (the overlay's wind gauge at the right edge and the
+    // Pixels of the tree's area of the picture (the overlay's wind gauge at the right edge and the
     // status line at the bottom left out) whose colour differs between the two frames.
     static int ChangedTreePixels(const QImage& a, const QImage& b)
     {
