@@ -10,6 +10,7 @@
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
 #include "render/3dCamera.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
+    // The wind object draws its fan gizmo over the views.
+    m_p3dDisplaySystem->AddObject(GetFanObject(m_cTreeModel.m_pFan));
     m_pDemoCamera = std::make_unique<CDemoCamera>();
 }
 

@@ -3,11 +3,21 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
+#include "assets/MeshTextFile.h"
+#include "platform/OpenGL.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -177,13 +187,182 @@ void CFan::OnTransformChanged(bool bFromParent)
         ApplyToWindState(*pState);
 }
 
-void CFan::Draw(SViewState* /*pView*/, bool bPicking)
+void CFan::Draw(SViewState* pView, bool bPicking)
 {
-    if (bPicking || !m_bApplyAtNextDraw)
+    if (bPicking || (pView != nullptr && pView->m_bPickRender) || (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         return;
+    if (m_bApplyAtNextDraw)
+    {
+        if (SWindState* pState = GetModelWindState())
+            ApplyToWindState(*pState);
+        m_bApplyAtNextDraw = false;
+    }
+    TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
+    // The gizmo goes over the finished scene once per frame, never into shadows or square captures.
+    if (pView == nullptr || pView->m_bShadowRender || pView->m_bOffscreenSquareRender || pView->m_nObjectPass != 1)
+        return;
+    if (!m_bResourcesMade)
+        InitResources();
+    GLint nProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glUseProgram(0);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glEnable(GL_MULTISAMPLE);
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    DrawFanGizmo(pView);
+    glPopAttrib();
+    glUseProgram(static_cast<GLuint>(nProgram));
+}
+
+void CFan::InitResources()
+{
+    const std::string strFolder =
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
+    m_uiFanBodyList = LoadModelDisplayList(strFolder + "Fan.gxh");
+    m_uiFanBladesList = LoadModelDisplayList(strFolder + "FanBlades.gxh");
+    m_cFanTexture.Load(strFolder + "FanMap.dds", false);
+    m_bResourcesMade = true;
     if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);
-    m_bApplyAtNextDraw = false;
+}
+
+void CFan::DrawFanGizmo(SViewState* pView)
+{
+    if (pView == nullptr)
+        return;
+    const float fLineWidth = g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
+    const int a = static_cast<int>(65.0f * fLineWidth);
+    const int32_t* r = pView->m_anViewport;
+    const int nLeft = r[0] + r[2] - a;
+    const int nBottom = r[1] + r[3] - 2 * a;
+    m_fGizmoBottom = static_cast<float>(nBottom);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glViewport(nLeft, nBottom, a, a);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // 45 degrees, square, near 2; the far plane keeps the view's depth ratio.
+    const double dNear = 2.0;
+    const double dFar = pView->m_fNearPlane > 0.0f ? 2.0 * (double(pView->m_fFarPlane) / double(pView->m_fNearPlane)) : 100.0;
+    const double dTop = dNear * std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    glFrustum(-dTop, dTop, -dTop, dTop, dNear, std::max(dFar, dNear + 1.0));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // Only light 7, white, at the eye.
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 7; ++i)
+        glDisable(GL_LIGHT0 + i);
+    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float afAtEye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float afNone[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float afHighlight[4] = {0.352f, 0.352f, 0.352f, 1.0f};
+    const float afBlades[4] = {0.4f, 0.4f, 0.4f, 1.0f};
+    glLightfv(GL_LIGHT7, GL_POSITION, afAtEye);
+    glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
+    glLightfv(GL_LIGHT7, GL_AMBIENT, afWhite);
+    glLightfv(GL_LIGHT7, GL_SPECULAR, afWhite);
+    glEnable(GL_LIGHT7);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afWhite);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afWhite);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, afNone);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, afHighlight);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 64.0f);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_NORMALIZE);
+    // The gizmo lies in front of the scene drawn before it.
+    glDepthRange(0.0, 0.01);
+    if (m_cFanTexture.IsLoaded())
+        m_cFanTexture.Bind();
+    else
+        glDisable(GL_TEXTURE_2D);
+
+    // The view camera's orientation, from 3.1 away, then the fan's own rotation.
+    const float* R = pView->m_afRight;
+    const float* U = pView->m_afUp;
+    const float* D = pView->m_afDirection;
+    const float afCamera[16] = {R[0], U[0], -D[0], 0.0f, R[1], U[1], -D[1], 0.0f,
+                                R[2], U[2], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    glTranslatef(0.0f, 0.0f, -3.1f);
+    glMultMatrixf(afCamera);
+    // The same rotation that gives the wind its direction.
+    EyeMatrix4 cRotation;
+    cRotation.SetIdentity();
+    GetMatrix(cRotation);
+    cRotation.SetTranslation(EyeVec3(0.0f, 0.0f, 0.0f));
+    glMultMatrixf(cRotation.Data());
+
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    glScalef(1.7f, 1.7f, 1.7f);
+    if (m_uiFanBodyList != 0)
+        glCallList(m_uiFanBodyList);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afBlades);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afBlades);
+    glRotatef(m_fBladeAngle, 1.0f, 0.0f, 0.0f);
+    if (m_uiFanBladesList != 0)
+        glCallList(m_uiFanBladesList);
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glDepthRange(0.0, 1.0);
+}
+
+void CFan::TurnBlades(float t)
+{
+    if (!IsEnabled())
+        return;
+    bool bTimeline = false;
+    const float fStrength = m_pModel != nullptr ? m_pModel->GetCurrentWindStrength(bTimeline) : 0.0f;
+    m_fBladeAngle -= fStrength * 900.0f * (t - m_fLastDrawTime);
+    m_fLastDrawTime = t;
+}
+
+void CFan::SetSelected(bool bSelected)
+{
+    if (bSelected && g_pSysApp != nullptr)
+        g_pSysApp->EnterGeneratorEditMode();
+    EyeDisplayObject::SetSelected(bSelected);
+}
+
+void CFan::SelectWindLevel(int nLevel)
+{
+    std::vector<CGenerator*> vFound;
+    if (m_pModel != nullptr)
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        {
+            if (pGenerator == nullptr)
+                continue;
+            const std::vector<CNode*>& vNodes = pGenerator->GetNodes();
+            if (std::any_of(vNodes.begin(), vNodes.end(),
+                            [nLevel](CNode* pNode) { return pNode != nullptr && pNode->GetWindLevel() == nLevel; }))
+                vFound.push_back(pGenerator);
+        }
+    if (vFound.empty())
+    {
+        const char* szText = "No generators currently use this wind level.";
+        // Nobody closes a box in a batch run: the note goes to the console there.
+        if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode() ||
+            qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            EyePrintf(g_pSysApp, "%s\n", szText);
+        else
+            QMessageBox::information(QApplication::activeWindow(), "Wind level selction", szText, QMessageBox::Ok);
+        return;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+    for (CGenerator* pGenerator : vFound)
+        pGenerator->SetSelected(true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -937,10 +1116,21 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
         if (m_pModel != nullptr)
             m_pModel->UpdateLevelScaleCurves(0, nullptr);
     }
+    else if (strName == c_szResetWeights)
+    {
+        if (m_pModel != nullptr)
+            m_pModel->RefreshRoot();
+    }
+    else if (StartsWith(strName, "VFX Branch Motion:Level ") && Contains(strName, ":Select"))
+    {
+        for (int nLevel = 1; nLevel <= 4; ++nLevel)
+            if (strName == Numbered("VFX Branch Motion:Level %d:Select", nLevel))
+                SelectWindLevel(nLevel);
+    }
     else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
     {
-        // The wind weights, the wizard, level selection, the curve dump and the documentation pages
-        // belong to parts of the program that do not exist yet; their buttons do nothing so far.
+        // The wizard, the curve dump and the documentation pages belong to parts of the program that
+        // do not exist yet; their buttons do nothing so far.
     }
     else if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);

@@ -6,6 +6,7 @@
 // property bar shows in the chosen wind mode.
 
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeTexture.h"
 #include "model/graph/GrovixBaseObject.h"
 
 #include <cstdint>
@@ -83,9 +84,24 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void RecoverWindFromV8() override;
     // A rotation of the fan turns the wind.
     void OnTransformChanged(bool bFromParent) override;
-    // Applies the settings to the wind state when that is still due; the fan gizmo itself is not drawn
-    // yet (nor the default cube of a display object).
+    // Selecting the fan switches the active window to generator editing first.
+    void SetSelected(bool bSelected) override;
+    // Applies the settings to the wind state when that is still due, turns the blades with the wind
+    // and draws the fan gizmo; nothing in picking, shadow and square offscreen passes or beauty
+    // renders. The meshes load at the first drawing when the display resources were not made before.
     void Draw(SViewState* pView, bool bPicking) override;
+    bool Supports3DRendering() override { return true; }
+    // The fan body and blade meshes and the fan texture from the application's data folder, then the
+    // settings to the wind state. GL context current.
+    void InitResources() override;
+    // The small fan in its own square viewport near the view's top-right corner, seen along the view's
+    // camera and turned as the fan; everything it changes is restored.
+    void DrawFanGizmo(SViewState* pView);
+    // Turns the blades by the model's current wind strength times 900 degrees per second since the
+    // last call; t is the application time in seconds. Nothing turns while the wind is off.
+    void TurnBlades(float t);
+    float GetBladeAngle() const { return m_fBladeAngle; }
+    float GetGizmoBottom() const { return m_fGizmoBottom; }
 
     // Property creation ------------------------------------------------------------------------------
     void CreateProperties();
@@ -156,6 +172,10 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // The state takes the object's mode and settings; true when the state had no wind (mode 9) before.
     bool ResetWindState(SWindState& rState);
 
+    // Selects every generator one of whose nodes has this visual-effects wind level (1-4); without any,
+    // an information box says so and the selection stays.
+    void SelectWindLevel(int nLevel);
+
     // The wind clipboard: copies of every property, tagged as wind settings.
     void CopyWindSettings();
     static bool CanPasteWindSettings();
@@ -195,6 +215,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bLoaded = false;
     uint32_t m_uiFanBodyList = 0;
     uint32_t m_uiFanBladesList = 0;
+    EyeTexture m_cFanTexture;
+    bool m_bResourcesMade = false;
     float m_fGizmoBottom = 0.0f;
     bool m_bRollingUnavailable = false;
     bool m_bApplying = false;

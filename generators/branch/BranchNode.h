@@ -535,7 +535,7 @@ class CBranchNode : public CNode
     // The games weight curve ("Wind:Games:Weight:Amount") at a distance along the owner's levels.
     float MapWindPosition(float fPosition) override;
     // The longest spine per wind level (levels 1 to 4), then the children.
-    void AccumulateTreeExtents(float afExtents[4]) override;
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);

@@ -338,12 +338,19 @@ void CBranchNode::FillGamesWind(std::vector<SSpinePoint>& vSpine)
     }
 }
 
-void CBranchNode::AccumulateTreeExtents(float afExtents[4])
+void CBranchNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
 {
     if (!m_bValidPosition || m_bDeleted || m_bCulled)
         return;
     const float L = m_fSpineLength2;
+    if (m_nWindLevel == 1)
+    {
+        // The trunks' start points give the legacy wind its anchor.
+        for (int i = 0; i < 3; ++i)
+            afSum[i] += m_vecStart[i];
+        ++rnCount;
+    }
     if (m_nWindLevel >= 1 && m_nWindLevel <= 4)
         afExtents[m_nWindLevel - 1] = std::max(afExtents[m_nWindLevel - 1], L);
-    CNode::AccumulateTreeExtents(afExtents);
+    CNode::AccumulateTreeExtents(afSum, rnCount, afExtents, rfLeafExtent);
 }

@@ -877,11 +877,11 @@ int32_t CNode::GetWindLevel()
     return -1;
 }
 
-void CNode::AccumulateTreeExtents(float afExtents[4])
+void CNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
 {
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
-            static_cast<CNode*>(pChild)->AccumulateTreeExtents(afExtents);
+            static_cast<CNode*>(pChild)->AccumulateTreeExtents(afSum, rnCount, afExtents, rfLeafExtent);
 }
 
 EyeVec3 CNode::GetWindPoint()

@@ -263,8 +263,11 @@ class CTreeModel : public EyeDisplayObject
     bool GenerateBreadthFirst();
     // Gathers the tree's extents for the wind and hands them to the parameter block of the wind
     // state's mode: the level scales (visual effects), the tree bounds (runtime SDK), the longest
-    // branch (legacy); the block is made active again.
+    // branch and the trunks' mean start point (legacy); the block is made active again.
     void UpdateWind();
+    // Every generator takes the wind weights of the current wind mode again and recomputes; the
+    // wind-dependent node edits are dropped from the whole tree.
+    void RefreshRoot();
     // For each wind level 1-4 of the branches: the longest path of that level's shown nodes sets the
     // games-wind weight of their generators (value 1 / (0.05 x longest), a profile curve of the style
     // 0, 1 or 2, the weight style "Anatomical"). pafLongest, when given, receives the four lengths.

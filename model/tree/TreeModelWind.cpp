@@ -14,14 +14,23 @@
 
 void CTreeModel::UpdateWind()
 {
+    float afSum[3] = {0.0f, 0.0f, 0.0f};
+    int32_t nCount = 0;
     std::fill(std::begin(m_afTreeExtents), std::end(m_afTreeExtents), 0.0f);
     m_fLeafExtent = 0.0f;
     if (m_pRootNode != nullptr)
-        m_pRootNode->AccumulateTreeExtents(m_afTreeExtents);
-    // The largest batched leaf: each batched-leaf generator's node adds its leaf size.
-    for (CGenerator* pGenerator : m_vGenerators)
-        if (pGenerator != nullptr && pGenerator->m_pBatchedNode != nullptr)
+        m_pRootNode->AccumulateTreeExtents(afSum, nCount, m_afTreeExtents, m_fLeafExtent);
+    // The leaves of batched-leaf generators live in their one driver node, outside the node tree.
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
+        if (pTemplate != nullptr && pTemplate->IsBatched() && pGenerator->m_pBatchedNode != nullptr)
             pGenerator->m_pBatchedNode->ExtendBatchedLeafRadius(m_fLeafExtent);
+    }
+    float afAverage[3] = {0.0f, 0.0f, 0.0f};
+    if (nCount != 0)
+        for (int i = 0; i < 3; ++i)
+            afAverage[i] = afSum[i] * (1.0f / float(nCount));
     for (float& fExtent : m_afTreeExtents)
     {
         if (fExtent == 0.0f)
@@ -51,13 +60,27 @@ void CTreeModel::UpdateWind()
     }
     else if (nMode >= 0 && nMode <= 5)
     {
+        // The legacy wind bends about the mean start point of the trunks.
         SLegacyWindParams& rParams = rState.GetLegacyParams();
-        // The nodes' extent pass reports no trunk start points: the anchor is the tree's origin.
-        std::fill(rParams.m_afFrondStyleBranchAnchor, rParams.m_afFrondStyleBranchAnchor + 3, 0.0f);
+        std::copy(afAverage, afAverage + 3, rParams.m_afFrondStyleBranchAnchor);
         rParams.m_fMaxBranchLength = m_afTreeExtents[0];
         rState.SetLegacyParams(rParams);
     }
     m_bWindUpdateDue = false;
+}
+
+void CTreeModel::RefreshRoot()
+{
+    if (m_pRootNode != nullptr)
+    {
+        for (CGenerator* pGenerator : m_vGenerators)
+            if (pGenerator != nullptr)
+                pGenerator->ApplyWindMode();
+        SetNeedsCompute();
+        m_pRootNode->ResetWindPropertyEdits();
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
 }
 
 bool CTreeModel::IsFanWindActive()

@@ -98,10 +98,18 @@ TEST(BranchWindFill, VisualEffectsLevelsCarryTheKeysAndWeightsOfTheirOwners)
     }
 
     float afExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    s.tree.model.m_pRootNode->AccumulateTreeExtents(afExtents);
+    float afSum[3] = {0.0f, 0.0f, 0.0f};
+    int32_t nTrunks = 0;
+    float fLeafExtent = 0.0f;
+    s.tree.model.m_pRootNode->AccumulateTreeExtents(afSum, nTrunks, afExtents, fLeafExtent);
     EXPECT_NEAR(afExtents[0], 8.0f, 1e-3f);
     EXPECT_NEAR(afExtents[1], 3.0f, 1e-3f);
     EXPECT_EQ(afExtents[2], 0.0f);
+    // Only the level-1 branch (the trunk) adds its start point; no branch adds a leaf size.
+    EXPECT_EQ(nTrunks, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(afSum[i], pTrunk->m_vecStart[i]);
+    EXPECT_EQ(fLeafExtent, 0.0f);
 }
 
 // A limb that does not apply its own wind carries the trunk's block at its attachment unchanged, and
