@@ -3,6 +3,7 @@
 // edit modes, manipulators, panes) answer as EyeSysApp does; those are not overridden here.
 #include "app/MainWindow.h"
 #include "app/Analytics.h"
+#include "scene/Fan.h"
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
@@ -653,4 +654,12 @@ void MainWindow::ReportLaunch()
             strRenderer = reinterpret_cast<const char*>(pRenderer);
     }
     CAnalytics::Instance(this)->SendLaunchReport(strVendor, strRenderer);
+}
+
+int MainWindow::GetWindMode()
+{
+    CTreeWindow* pTreeWindow = m_bBatchMode ? m_pBatchTreeWindow : GetActiveTreeWindow();
+    if (pTreeWindow == nullptr || pTreeWindow->m_cTreeModel.m_pFan == nullptr)
+        return 9;
+    return pTreeWindow->m_cTreeModel.m_pFan->GetWindMode();
 }

@@ -29,7 +29,13 @@ bool RunBatchJob(MainWindow& cMainWindow, const SCommandLine& sLine, const QStri
     if (strModel.isEmpty() && !sLine.m_strModelArgument.isEmpty())
         strModel = strStartFolder + "/" + sLine.m_strModelArgument;
     if (strModel.isEmpty())
+    {
+        // Nothing to open: the run fails, and says why rather than ending without a word.
+        std::printf("<grovix error> No model file was given for the %s.\n",
+                    sLine.m_strExportTarget.isEmpty() ? "test run" : "export");
+        std::fflush(stdout);
         return false;
+    }
 
     if (!sLine.m_strExportTarget.isEmpty())
         return cMainWindow.OpenModelFile(strModel, false, false) &&

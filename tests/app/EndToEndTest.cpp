@@ -149,8 +149,8 @@ TEST_F(EndToEndTest, BatchRunsFailWithoutAModel)
         {{"missing.gxm", "-test", "dump"},
          "<grovix error> File [" + strMissing.toStdString() + "] cannot be found.\n<alert>File [" +
              strMissing.toStdString() + "] cannot be found.\n"},
-        // A batch option without a model exports nothing.
-        {{"-export", "out.fbx"}, ""},
+        // A batch option without a model exports nothing and says so.
+        {{"-export", "out.fbx"}, "<grovix error> No model file was given for the export.\n"},
     };
     for (const auto& c : asCases)
     {
