@@ -8,8 +8,8 @@
 #include "eye/EyeTexture.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
-#include "model/graph/SplineProperty.h"
 #include "model/graph/NodeKindSupport.h"
+#include "model/graph/SplineProperty.h"
 
 #include <algorithm>
 #include <mutex>

@@ -128,11 +128,14 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     }
     // The built skin's winding was reversed for exactly one of flipped and winding-fixed leaves.
     const bool bSwap = ((m_uFlags & eFlagFlipped) != 0) != ((m_uFlags & eFlagWindingFixed) != 0);
-    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
-    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
-    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+    const SSkinVertex* pA = &rSkin.m_pVertices[rSkin.m_pIndices[t]];
+    const SSkinVertex* pB = &rSkin.m_pVertices[rSkin.m_pIndices[t + 1]];
+    const SSkinVertex* pC = &rSkin.m_pVertices[rSkin.m_pIndices[t + 2]];
     if (bSwap)
-        std::swap(B, C);
+        std::swap(pB, pC);
+    const EyeVec3 A = pA->m_vPosition;
+    const EyeVec3 B = pB->m_vPosition;
+    const EyeVec3 C = pC->m_vPosition;
     const bool bFlipped = (m_uFlags & eFlagFlipped) != 0;
     EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
                          : (B - A).Normalized().Cross((C - A).Normalized());
@@ -151,6 +154,22 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     rmatAttachFrame = matFrame;
     rfPathValue = (P - m_vecStart).Length() + m_fPathValue;
     rfRadius = 1.0f;
+
+    // Mesh alignment of the child generator: the child's frame (not its copy) is rolled about its Y
+    // axis toward the alignment vector taken from the surface frame at the direction point.
+    EyeVec3 vTarget;
+    if (pGenerator != nullptr && pGenerator->HasMeshAlignment())
+    {
+        const float d0 = a.m_afDirection[0];
+        const float d1 = a.m_afDirection[1];
+        const float d2 = a.m_afDirection[2];
+        const EyeVec3 vNormal = pA->m_vNormal * d0 + pB->m_vNormal * d1 + pC->m_vNormal * d2;
+        const EyeVec3 vBinormal = pA->m_vBinormal * d0 + pB->m_vBinormal * d1 + pC->m_vBinormal * d2;
+        const EyeVec3 vTangent = pA->m_vTangent * d0 + pB->m_vTangent * d1 + pC->m_vTangent * d2;
+        if (pGenerator->GetMeshAlignmentVector(vTarget, vNormal, vBinormal, vTangent, m_matStartFrame))
+            RollFrameTowardVector(vTarget, rmatStartFrame.GetRow(2), rmatStartFrame.GetRow(1),
+                                  rmatStartFrame);
+    }
     return true;
 }
 
@@ -194,4 +213,48 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
     }
     const SBranchWind& rFirst = rSkin.m_pVertices[0].m_sBranchWind;
     std::copy(std::begin(rFirst.m_afWords), std::end(rFirst.m_afWords), rBlock.m_afValues);
+}
+
+void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rvPosition, float& rfLockIndex,
+                                     float& rfLockKey, float& rfRandom)
+{
+    const CSkin& rSkin = m_sLod.m_cFront;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (bCompute && nAnchor != -1 && m_bValidPosition && rSkin.m_uiNumVertices > 0 && pMesh != nullptr)
+    {
+        const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+        if (nLevel >= 0 && nLevel < static_cast<int32_t>(pMesh->m_vLods.size()))
+        {
+            const std::vector<TMeshAnchorRecord>& vAnchors =
+                pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
+            if (nAnchor >= 0 && static_cast<size_t>(nAnchor) < vAnchors.size())
+            {
+                const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+                const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+                if (t + 2 < rSkin.m_uiNumIndices)
+                {
+                    const bool bSwap =
+                        ((m_uFlags & eFlagFlipped) != 0) != ((m_uFlags & eFlagWindingFixed) != 0);
+                    const SSkinVertex& rA = rSkin.m_pVertices[rSkin.m_pIndices[t]];
+                    const SSkinVertex* pB = &rSkin.m_pVertices[rSkin.m_pIndices[t + 1]];
+                    const SSkinVertex* pC = &rSkin.m_pVertices[rSkin.m_pIndices[t + 2]];
+                    if (bSwap)
+                        std::swap(pB, pC);
+                    // The wind weight the leaf build wrote into the third texture coordinate.
+                    rfLockIndex = rA.m_vWindExtraXY.x * a.m_afPoint[0] +
+                                  pB->m_vWindExtraXY.x * a.m_afPoint[1] +
+                                  pC->m_vWindExtraXY.x * a.m_afPoint[2];
+                    rfRandom = rA.m_fBinormalW;
+                }
+            }
+        }
+    }
+    if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(GetParentNode()))
+    {
+        pParentLeaf->GetChildWindLock(nAnchor, false, rvPosition, rfLockIndex, rfLockKey, rfRandom);
+        return;
+    }
+    rvPosition = m_vLeafPosition;
+    if (rSkin.m_uiNumVertices > 0)
+        rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
 }
