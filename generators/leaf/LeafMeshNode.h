@@ -128,6 +128,7 @@ class CLeafMeshNode : public CNode
         eCross = 54,
         eSizeIncrease = 55,
         eDynamicLodMeshIndex = 56,
+        eDynamicLodWeight = 57,
         eDynamicLodScaleFactor = 58,
         eColorRedStyle = 59,
         eColorRedValue = 60,
@@ -303,6 +304,36 @@ class CLeafMeshNode : public CNode
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
 
+    // Node-level rows: the number of children, the orientation-style row, the plain wind rows and the
+    // other wind modes' rows are hidden, the vertex-colour rows without vertex colours;
+    // "Leaves:Keep failed welds" is editable only while the node's "Leaves:Weld" is on.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Skin", "Forces", "Orientation", "Lighting", "Material",
+    // "LOD", "Animation", "Collision".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // The node-level property of a record, null without node-level properties.
+    EyeProperty* GetNodeRow(int32_t nRecord) const;
+
+    // ---- Small answers ----------------------------------------------------------------------------
+    // The leaf's size stands for its length.
+    float GetLength() override;
+    // The area of the leaf's circle: pi (size / 2)^2.
+    float GetSurfaceArea() override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // "Forces:Align:Style" and "Forces:Align:Amount".
+    int32_t GetForceAlignMode() override;
+    float GetForceAlignStrength() override;
+    // Forces align the leaf's Y axis (row 1), turning about Z.
+    void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode) override;
+    // The leaf's position and a third of its size as radius.
+    void GetLeafDimensions(float afDimensions[4]) override;
+    // "Leaves:Type" is the record of the leaf's asset choice.
+    int32_t GetCardShape() override;
+    // "Wind:Scalar" is the record the wind wizard shapes.
+    int32_t GetWindWizardCurveRecord() override;
+
     // ---- Wind rows
     // ------------------------------------------------------------------------------------------ The weight
     // and cross rows of the wind mode get their default curves (mode 9: nothing).
@@ -372,6 +403,12 @@ class CLeafMeshNode : public CNode
     // The generator's profile and value curves of a record (null when it has none).
     const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
 
+  private:
+    // Whether a per-mode wind row (found through Row(record)) belongs to the active wind mode; rows of
+    // no wind mode are shown.
+    template <class TRow> static bool IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row);
+
+  public:
     // ---- Data --------------------------------------------------------------------------------------------
     SEditableValue m_aNodeValues[c_nRecordCount];
     int32_t m_nLeafType = 0;

@@ -51,6 +51,11 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
         if (pProperty == Record(nHidden))
             return false;
 
+    return IsWindModeRowShown(pProperty, Record);
+}
+
+template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row)
+{
     // The per-mode wind rows of the active wind mode only.
     static const int32_t c_anGames[] = {eWindGamesWeight, eWindGamesCross, eWindGamesLock};
     static const int32_t c_anVfx[] = {eWindVfxWeight, eWindVfxCross, eWindVfxGroup, eWindVfxLock};
@@ -59,7 +64,7 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     auto In = [&](const auto& anRecords)
     {
         return std::any_of(std::begin(anRecords), std::end(anRecords),
-                           [&](int32_t r) { return pProperty == Record(r); });
+                           [&](int32_t r) { return pProperty == Row(r); });
     };
     const bool bGames = In(c_anGames), bVfx = In(c_anVfx), bLumberyard = In(c_anLumberyard),
                bLegacy = In(c_anLegacy);
@@ -73,6 +78,55 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     if (nMode == 8)
         return bLumberyard;
     return bLegacy;
+}
+
+EyeProperty* CLeafMeshNode::GetNodeRow(int32_t nRecord) const
+{
+    const TPropertyRecords& vRecords = GetLeafMeshPropertyRecords();
+    if (!m_bHasNodeProperties || nRecord < 0 || static_cast<size_t>(nRecord) >= vRecords.size())
+        return nullptr;
+    const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= GetPropertyCount())
+        return nullptr;
+    return GetProperty(static_cast<size_t>(nIndex));
+}
+
+bool CLeafMeshNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return false;
+    if (m_apNodeProperties != nullptr && pProperty == m_apNodeProperties[ePropNumChildren])
+        return false;
+    auto Row = [this](int32_t nRecord) { return GetNodeRow(nRecord); };
+    if (pProperty == Row(eKeepFailedWelds))
+        pProperty->SetEditable(GetValueBool(eWeld));
+    if (pProperty == Row(eOrientationStyle))
+        return false;
+    CTreeModel* pModel = GetTreeModel();
+    if ((pModel == nullptr || !pModel->m_bComputeVertexColors) &&
+        pProperty->GetName().find("Vertex Color:") != std::string::npos)
+        return false;
+    for (int32_t nHidden :
+         {eSizeIncrease, eMeshLod, eWindScalar, eWindGroup, eWindSeed, eWindLock, eWindCross})
+        if (pProperty == Row(nHidden))
+            return false;
+    return IsWindModeRowShown(pProperty, Row);
+}
+
+void CLeafMeshNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                    const std::vector<EyeProperty*>* /*pContext*/)
+{
+    vTabs.clear();
+    if (g_pSysApp == nullptr || g_pSysApp->GetEditMode() < 1)
+        vTabs.push_back({"Gen", "Generation:", "", ""});
+    vTabs.push_back({"Skin", "Leaves:|Lighting:|Deformation:", "", ""});
+    vTabs.push_back({"Forces", "Forces:", "", ""});
+    vTabs.push_back({"Orientation", "Local Orientation:|Sensitivity:|Adjustments:|Deformation:", "", ""});
+    vTabs.push_back({"Lighting", "Lighting:|Material:|Lightmap", "", ""});
+    vTabs.push_back({"Material", "Season|Leaves:Type|Vertex Color:", "", ""});
+    vTabs.push_back({"LOD", "Dynamic LOD:", "", ""});
+    vTabs.push_back({"Animation", "Wind|Growth", "", ""});
+    vTabs.push_back({"Collision", "Collision:", "", ""});
 }
 
 namespace
