@@ -19,6 +19,7 @@
 struct SMeshInfo;
 struct STimelineData;
 struct SGrowthInfo;
+struct SManipulator;
 
 // The full-grown state of a leaf that growth playback animates toward, recorded by the compute while
 // the timeline's growth is on, and the values of the last playback step.
@@ -314,6 +315,16 @@ class CLeafMeshNode : public CNode
                          const std::vector<EyeProperty*>* pContext) override;
     // The node-level property of a record, null without node-level properties.
     EyeProperty* GetNodeRow(int32_t nRecord) const;
+
+    // ---- Manipulators ------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 8;
+    // Records the node's first manipulator index and makes room for its eight records.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the eight records from the node's first manipulator index on, as far as the list reaches
+    // (a warning names the first record that does not fit): the "Up", "Right" and "Out rotation",
+    // "Size", "Fold" and "Curl" dials at the leaf's spot on its parent, then the "Position" and
+    // "Rotation" handles at its start.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
 
     // ---- Small answers ----------------------------------------------------------------------------
     // The leaf's size stands for its length.

@@ -5,6 +5,7 @@
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
+#include "generators/common/Manipulator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -254,4 +255,92 @@ TEST(LeafMeshResets, LightmapAndWindEdits)
         pLeaf->ResetDerivedEdit(c.m_nWeight);
         pLeaf->ResetDerivedEdit(c.m_nWeight + 1);
     }
+}
+
+TEST(LeafMeshManipulators, EightRecordsFromTheFirstIndex)
+{
+    LeafMeshTest::SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    std::vector<void*> vRoom(3, nullptr);
+    pLeaf->AddManipulators(vRoom);
+    EXPECT_EQ(pLeaf->m_nFirstManipulator, 3);
+    ASSERT_EQ(vRoom.size(), 11u);
+
+    std::vector<SManipulator> vList(11);
+    pLeaf->BuildManipulators(vList, nullptr);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nKind;
+        int32_t m_nRecord; // -1: a common row
+        int32_t m_nValueIndex;
+        float m_fInner;
+        float m_fArcDegrees;
+        int32_t m_nSegments;
+        float m_fDrag;
+        uint8_t m_uDialMode;
+    } aCases[] = {{"Up rotation", 4, CLeafMeshNode::eFinalUp, -1, 2.0f, 25.0f, 49, 500.0f, 0},
+                  {"Right rotation", 4, CLeafMeshNode::eFinalRight, -1, 2.0f, 25.0f, 49, -500.0f, 0},
+                  {"Out rotation", 4, CLeafMeshNode::eFinalOut, -1, 2.0f, 25.0f, 49, 500.0f, 0},
+                  {"Size", 4, CLeafMeshNode::eSize, 0, 2.6f, 12.0f, 23, 100.0f, 1},
+                  {"Fold", 4, CLeafMeshNode::eDeformFold, 14, 3.2749999f, 6.0f, 11, 500.0f, 1},
+                  {"Curl", 4, CLeafMeshNode::eDeformCurl, 15, 3.4999998f, 6.0f, 11, 500.0f, 1}};
+    for (size_t k = 0; k < 6; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[3 + k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_pOwner, pLeaf);
+        EXPECT_EQ(r.m_nKind, c.m_nKind);
+        EXPECT_EQ(r.m_pProperty, pLeaf->GetNodeRow(c.m_nRecord)) << c.m_szName;
+        EXPECT_NE(r.m_pProperty, nullptr);
+        EXPECT_EQ(r.m_nValueIndex, c.m_nValueIndex);
+        EXPECT_FLOAT_EQ(r.m_fInnerRadius, c.m_fInner);
+        EXPECT_NEAR(r.m_fOuterRadius - r.m_fInnerRadius, 0.45f, 1e-5f);
+        EXPECT_FLOAT_EQ(r.m_fEndAngle, c.m_fArcDegrees * 0.017453292f);
+        EXPECT_FLOAT_EQ(r.m_fStartAngle, -r.m_fEndAngle);
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[0], c.m_fDrag);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[1], c.m_fDrag);
+        EXPECT_EQ(r.m_uDialMode, c.m_uDialMode);
+        EXPECT_EQ(r.m_uActive, 1);
+        EXPECT_NEAR(r.m_matFrame.GetRow(0).Cross(r.m_matFrame.GetRow(1)).Dot(r.m_matFrame.GetRow(2)), 1.0f,
+                    1e-4f);
+    }
+    // The handles: position along the parent, rotation around it.
+    const SManipulator& rPosition = vList[9];
+    const SManipulator& rRotation = vList[10];
+    EXPECT_EQ(rPosition.m_strName, "Position");
+    EXPECT_EQ(rPosition.m_nKind, 5);
+    EXPECT_EQ(rPosition.m_pProperty, pLeaf->m_apNodeProperties[CNode::ePropPosition]);
+    EXPECT_EQ(rPosition.m_matFrame, pLeaf->m_matStartFrame);
+    EXPECT_FLOAT_EQ(rPosition.m_afDragScale[0], 30.0f * tree.Trunk()->GetLength());
+    EXPECT_EQ(rRotation.m_strName, "Rotation");
+    EXPECT_EQ(rRotation.m_pProperty, pLeaf->m_apNodeProperties[CNode::ePropRotation]);
+    EXPECT_EQ(rRotation.m_nSegments, 90);
+    EXPECT_FLOAT_EQ(rRotation.m_fStartAngle, 2.3561945f);
+    EXPECT_FLOAT_EQ(rRotation.m_fEndAngle, 3.926991f);
+    EXPECT_NEAR(rRotation.m_fOuterRadius - rRotation.m_fInnerRadius, 0.25f, 1e-5f);
+    EXPECT_EQ(rPosition.m_vPosition, rRotation.m_vPosition);
+
+    // Upside down: the right and out dials drag the other way and tilt the other way.
+    const std::vector<SManipulator> vUpright = vList;
+    pLeaf->m_uFlags |= CLeafMeshNode::eFlagUpsideDown;
+    pLeaf->BuildManipulators(vList, nullptr);
+    EXPECT_FLOAT_EQ(vList[3].m_afDragScale[0], 500.0f);
+    EXPECT_FLOAT_EQ(vList[4].m_afDragScale[0], 500.0f);
+    EXPECT_FLOAT_EQ(vList[5].m_afDragScale[0], -500.0f);
+    EXPECT_FLOAT_EQ(vList[6].m_afDragScale[0], 100.0f);
+    EXPECT_NE(vList[5].m_matFrame, vUpright[5].m_matFrame);
+
+    // A list that ends early is written as far as it reaches.
+    std::vector<SManipulator> vShort(8);
+    pLeaf->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[7].m_strName, "Fold");
+    std::vector<SManipulator> vNone(3);
+    pLeaf->BuildManipulators(vNone, nullptr);
+    for (const SManipulator& r : vNone)
+        EXPECT_TRUE(r.m_strName.empty());
 }
