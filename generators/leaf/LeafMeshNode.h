@@ -224,6 +224,10 @@ class CLeafMeshNode : public CNode
     void ComputeNode() override;
     // Material and mesh choice, season, placement and orientation, then the level-0 skins.
     void ComputeGeometry() override;
+    // The accurate geometry-force test: true when an edge of the level-0 front skin crosses the mesh
+    // of an active geometry force farther from the leaf's position than "Forces:Geometry:Tolerance"
+    // times the leaf size (1 % slack). False without such a force or without a built skin.
+    bool CrossesGeometryForce();
     // Whether leaf collision may remove the leaf ("Collision:Style" neither of the last two).
     bool CanBeKnockedOut() const;
     // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with

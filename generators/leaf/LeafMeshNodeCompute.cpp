@@ -32,6 +32,8 @@ constexpr float c_fRadiansToDegrees = 57.295776f;
 constexpr int32_t c_nSeasonLightForce = 8;
 // Force type of the season wind, which carries falling leaves.
 constexpr int32_t c_nSeasonWindForce = 9;
+// Force type of the geometry force, a mesh that leaves land on and that removes leaves reaching into it.
+constexpr int32_t c_nGeometryForce = 6;
 
 float FirstDraw(uint32_t uiSeed)
 {
@@ -132,6 +134,12 @@ void CLeafMeshNode::ComputeGeometry()
     {
         m_sLod.m_bRemoved = false;
         BuildLeafMesh(m_nMeshAsset, m_sLod, 0.0f, m_mFrame);
+        // Accurate test: the built leaf's edges against the geometry forces.
+        if (GetValueChoice(eGeometryKillAction) == 2 && CrossesGeometryForce())
+        {
+            m_sLod.Reset();
+            m_bValidPosition = false;
+        }
         UpdateBounds();
     }
     // A leaf that was not placed claims no skin.
@@ -155,6 +163,58 @@ float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
     if (rbFallen && !bShowDropped)
         rbGone = true;
     return fValue;
+}
+
+bool CLeafMeshNode::CrossesGeometryForce()
+{
+    const bool bAny = std::any_of(m_vForces.begin(), m_vForces.end(),
+                                  [this](const SNodeForce& r) {
+                                      return r.m_pForce != nullptr && r.IsActive(this, false) &&
+                                             r.GetForceType() == c_nGeometryForce;
+                                  });
+    const CSkin& rSkin = m_sLod.m_cFront;
+    if (!bAny || rSkin.m_uiNumIndices < 3)
+        return false;
+    const float fLimit = GetValueFloat(eGeometryTolerance) * (m_fLeafSize * 1.01f);
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+    {
+        const EyeVec3 P0 = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+        const EyeVec3 P1 = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+        const EyeVec3 P2 = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+        EyeVec3 A = P0 - P1;
+        EyeVec3 B = P0 - P2;
+        EyeVec3 C = P1 - P2;
+        const float fA = A.Length();
+        const float fB = B.Length();
+        const float fC = C.Length();
+        if (fA > 0.0f)
+            A = A * (1.0f / fA);
+        if (fB > 0.0f)
+            B = B * (1.0f / fB);
+        if (fC > 0.0f)
+            C = C * (1.0f / fC);
+        // Each edge, from its second corner toward its first: a crossing away from the leaf's base.
+        const struct
+        {
+            const EyeVec3& P;
+            const EyeVec3& D;
+            float f;
+        } aEdges[3] = {{P1, A, fA}, {P2, B, fB}, {P2, C, fC}};
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false) ||
+                rBinding.GetForceType() != c_nGeometryForce)
+                continue;
+            for (const auto& e : aEdges)
+            {
+                EyeVec3 vHit;
+                if (rBinding.m_pForce->IsNearGeometry(e.P, e.D, e.f, 0.0f, false, vHit) &&
+                    (vHit - m_vLeafPosition).Length() > fLimit)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 float CLeafMeshNode::GetSeasonLightShift()
@@ -261,10 +321,46 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         const float h = GetValueFloat(eSeasonSpread) * NextRandom(stream);
         D += EyeVec3(std::cos(fAngle) * h, std::sin(fAngle) * h, 0.0f);
         D.Normalize();
-        if (D.z > -0.5f || m_vLeafPosition.z < 0.0f)
-            return false;
-        m_vLeafPosition += D * (-m_vLeafPosition.z / D.z);
-        m_vLeafPosition.z = 0.0f;
+        // The leaf lands on the nearest geometry force below it, or on the ground plane without one.
+        bool bGeometry = false;
+        bool bHit = false;
+        float fNearest = FLT_MAX;
+        EyeVec3 vLanding;
+        EyeVec3 vLandingNormal;
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false) ||
+                rBinding.GetForceType() != c_nGeometryForce)
+                continue;
+            bGeometry = true;
+            EyeVec3 vPoint;
+            EyeVec3 vNormal;
+            float fDistance = 0.0f;
+            if (rBinding.m_pForce->IntersectMeshRay(m_vLeafPosition, D, vPoint, vNormal, fDistance) &&
+                fDistance < fNearest)
+            {
+                bHit = true;
+                fNearest = fDistance;
+                vLanding = vPoint;
+                vLandingNormal = vNormal;
+            }
+        }
+        if (bGeometry)
+        {
+            if (!bHit)
+                return false;
+            m_vLeafPosition = vLanding;
+            rvGroundNormal = vLandingNormal;
+            if (GetValueFloat(eSeasonSlopeLimit) > vLandingNormal.z)
+                return false;
+        }
+        else
+        {
+            if (D.z > -0.5f || m_vLeafPosition.z < 0.0f)
+                return false;
+            m_vLeafPosition += D * (-m_vLeafPosition.z / D.z);
+            m_vLeafPosition.z = 0.0f;
+        }
     }
 
     rmatFrame = m_matStartFrame;
@@ -375,6 +471,36 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
                 return false;
         }
     }
+
+    // Geometry forces remove leaves that grow into them. A fallen leaf rests on the geometry it landed
+    // on, so it is not tested.
+    bool bKilled = false;
+    const EyeVec3 vDown = rmatFrame.GetRow(1) * -1.0f;
+    for (const SNodeForce& rBinding : m_vForces)
+    {
+        EyeVec3 vHit;
+        if (!bKilled && !bFallen && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
+            rBinding.GetForceType() == c_nGeometryForce &&
+            rBinding.m_pForce->IsNearGeometry(m_vLeafPosition, vDown, 0.1f * m_fLeafSize, 0.0f, false, vHit))
+            bKilled = true;
+    }
+    if (!bKilled && !bFallen && GetValueChoice(eGeometryKillAction) == 1)
+    {
+        // Quick test: a leaf whose tip reaches the geometry farther from its base than the tolerance.
+        const EyeVec3 vTip = m_vLeafPosition + rmatFrame.GetRow(1) * m_fLeafSize;
+        const float fLimit = GetValueFloat(eGeometryTolerance) * m_fLeafSize * 1.01f;
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            EyeVec3 vClosest;
+            if (!bKilled && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
+                rBinding.GetForceType() == c_nGeometryForce &&
+                rBinding.m_pForce->IsNearGeometry(vTip, vDown, m_fLeafSize, 0.0f, false, vClosest) &&
+                (vClosest - m_vLeafPosition).Length() > fLimit)
+                bKilled = true;
+        }
+    }
+    if (bKilled)
+        return false;
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
 

@@ -466,3 +466,190 @@ TEST(LeafMeshForces, ForcesBendTheLeafButSeasonForcesDoNot)
     }
     pLeaf->m_vForces.clear();
 }
+
+namespace
+{
+// A geometry force whose mesh is the plane through O with normal N (solid on the side N points to).
+class CPlaneGeometryForce : public CForceObject
+{
+  public:
+    CPlaneGeometryForce(CTreeModel* pModel, const EyeVec3& vOrigin, const EyeVec3& vNormal)
+        : CForceObject(pModel), m_vOrigin(vOrigin), m_vNormal(vNormal.Normalized())
+    {
+        FindProperty("Force:Type")->SetInt(6);
+        FindProperty("Force:Enabled")->SetBool(true);
+    }
+    bool IsNearGeometry(const EyeVec3& vPoint, const EyeVec3& vDirection, float fDistance, float fRadius,
+                        bool /*bFacing*/, EyeVec3& rvHit) override
+    {
+        float t = 0.0f;
+        if (Hit(vPoint, vDirection, t) && t <= fDistance)
+        {
+            rvHit = vPoint + vDirection * t;
+            return true;
+        }
+        rvHit = vPoint - m_vNormal * (vPoint - m_vOrigin).Dot(m_vNormal);
+        return (rvHit - vPoint).Length() < fRadius;
+    }
+    bool IntersectMeshRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvPoint,
+                          EyeVec3& rvNormal, float& rfDistance) override
+    {
+        if (!Hit(vOrigin, vDirection, rfDistance))
+            return false;
+        rvPoint = vOrigin + vDirection * rfDistance;
+        rvNormal = m_vNormal;
+        return true;
+    }
+
+  private:
+    bool Hit(const EyeVec3& vPoint, const EyeVec3& vDirection, float& rt) const
+    {
+        const float d = vDirection.Dot(m_vNormal);
+        if (d == 0.0f)
+            return false;
+        rt = (m_vOrigin - vPoint).Dot(m_vNormal) / d;
+        return rt >= 0.0f;
+    }
+    EyeVec3 m_vOrigin;
+    EyeVec3 m_vNormal;
+};
+
+SNodeForce LeafMeshBinding(CForceObject* pForce)
+{
+    SNodeForce sBinding;
+    sBinding.m_pForce = pForce;
+    sBinding.m_fStrength = 1.0f;
+    sBinding.m_bDefaultEnabled = true;
+    return sBinding;
+}
+} // namespace
+
+TEST(LeafMeshForces, FallenLeavesLandOnTheNearestGeometry)
+{
+    SGrowingLeaves tree(1, false);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Spread", 0.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Slope limit", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->m_bAllowForces = true;
+    const float z = pLeaf->m_vecStart.z;
+    ASSERT_GT(z, 0.0f);
+    const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
+    CPlaneGeometryForce cLow(&tree.model, EyeVec3(0.0f, 0.0f, -1.0f), vUp);
+    CPlaneGeometryForce cHigh(&tree.model, EyeVec3(0.0f, 0.0f, 0.5f * z), vUp);
+    CPlaneGeometryForce cAbove(&tree.model, EyeVec3(0.0f, 0.0f, 2.0f * z + 1.0f), vUp);
+    CPlaneGeometryForce cSteep(&tree.model, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.9165f, 0.0f, 0.4f));
+    CPlaneGeometryForce cGentle(&tree.model, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.6f, 0.0f, 0.8f));
+    CPlaneGeometryForce cOff(&tree.model, EyeVec3(0.0f, 0.0f, 0.5f * z), vUp);
+    cOff.FindProperty("Force:Enabled")->SetBool(false);
+    struct SCase
+    {
+        std::vector<CForceObject*> vForces;
+        bool bPlaced;
+        float fLandingZ; // on the leaf's fall line
+        float fNormalZ;
+    };
+    const SCase aCases[] = {{{}, true, 0.0f, 1.0f},
+                            {{&cLow}, true, -1.0f, 1.0f},
+                            {{&cLow, &cHigh}, true, 0.5f * z, 1.0f},
+                            {{&cHigh, &cLow}, true, 0.5f * z, 1.0f},
+                            {{&cAbove, &cLow}, true, -1.0f, 1.0f}, // the first missed, the second hit
+                            {{&cAbove}, false, 0.0f, 0.0f},
+                            {{&cSteep}, false, 0.0f, 0.0f},
+                            {{&cGentle}, true, std::nanf(""), 0.8f},
+                            {{&cOff}, true, 0.0f, 1.0f}};
+    int nCase = 0;
+    for (const SCase& c : aCases)
+    {
+        pLeaf->m_vForces.clear();
+        for (CForceObject* pForce : c.vForces)
+            pLeaf->m_vForces.push_back(LeafMeshBinding(pForce));
+        pLeaf->m_uFlags |= CLeafMeshNode::eFlagFallen;
+        EyeMatrix3 mFrame;
+        EyeVec3 vGround;
+        const bool bPlaced = pLeaf->PlaceLeaf(mFrame, 1.0f, vGround);
+        EXPECT_EQ(bPlaced, c.bPlaced) << nCase;
+        if (bPlaced && c.bPlaced)
+        {
+            if (!std::isnan(c.fLandingZ))
+            {
+                EXPECT_NEAR(pLeaf->m_vLeafPosition.z, c.fLandingZ, 1e-4f) << nCase;
+            }
+            EXPECT_NEAR(vGround.z, c.fNormalZ, 1e-4f) << nCase;
+            // Straight down from the start.
+            EXPECT_NEAR(pLeaf->m_vLeafPosition.x, pLeaf->m_vecStart.x, 1e-4f) << nCase;
+        }
+        ++nCase;
+    }
+    pLeaf->m_vForces.clear();
+}
+
+TEST(LeafMeshForces, GeometryKillsByAction)
+{
+    SGrowingLeaves tree(1, false);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->m_bAllowForces = true;
+    EyeMatrix3 mPlain;
+    EyeVec3 vGround;
+    ASSERT_TRUE(pLeaf->PlaceLeaf(mPlain, 0.0f, vGround));
+    const EyeVec3 vBase = pLeaf->m_vLeafPosition;
+    const EyeVec3 Y = mPlain.GetRow(1);
+    const float s = pLeaf->m_fLeafSize;
+    ASSERT_GT(s, 0.0f);
+
+    // A wall across the leaf's axis at a share f of its length from the base.
+    struct SCase
+    {
+        float f;
+        int32_t nAction; // 0 none, 1 quick
+        float fTolerance;
+        bool bPlaced;
+    };
+    const SCase aCases[] = {{-0.05f, 0, 0.3f, false}, {-0.05f, 1, 5.0f, false}, {0.5f, 0, 0.3f, true},
+                            {0.5f, 1, 0.3f, false},   {0.5f, 1, 0.6f, true},    {2.0f, 1, 0.3f, true},
+                            {-0.5f, 1, 0.3f, true}};
+    for (const SCase& c : aCases)
+    {
+        CPlaneGeometryForce cWall(&tree.model, vBase + Y * (c.f * s), Y);
+        pLeaf->m_vForces.assign(1, LeafMeshBinding(&cWall));
+        pLeaf->m_aNodeValues[CLeafMeshNode::eGeometryKillAction].SetInt(c.nAction);
+        pLeaf->m_aNodeValues[CLeafMeshNode::eGeometryTolerance].SetFloat(c.fTolerance);
+        EyeMatrix3 mFrame;
+        EXPECT_EQ(pLeaf->PlaceLeaf(mFrame, 0.0f, vGround), c.bPlaced)
+            << c.f << " " << c.nAction << " " << c.fTolerance;
+    }
+    pLeaf->m_vForces.clear();
+}
+
+TEST(LeafMeshForces, AccurateTestFollowsTheLeafEdges)
+{
+    SGrowingLeaves tree(1, false);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumIndices, 0u);
+    pLeaf->m_bAllowForces = true;
+    EXPECT_FALSE(pLeaf->CrossesGeometryForce());
+    const EyeVec3 vBase = pLeaf->m_vLeafPosition;
+    const EyeVec3 Y = pLeaf->m_mFinalFrame.GetRow(1);
+    const float s = pLeaf->m_fLeafSize;
+    struct SCase
+    {
+        float f;
+        float fTolerance;
+        bool bCrosses;
+    };
+    const SCase aCases[] = {{0.5f, 0.3f, true}, {0.5f, 2.0f, false}, {3.0f, 0.3f, false}};
+    for (const SCase& c : aCases)
+    {
+        CPlaneGeometryForce cWall(&tree.model, vBase + Y * (c.f * s), Y);
+        pLeaf->m_vForces.assign(1, LeafMeshBinding(&cWall));
+        pLeaf->m_aNodeValues[CLeafMeshNode::eGeometryTolerance].SetFloat(c.fTolerance);
+        EXPECT_EQ(pLeaf->CrossesGeometryForce(), c.bCrosses) << c.f << " " << c.fTolerance;
+    }
+    // A force that is not a geometry force never kills.
+    CSteadyForce cPush(&tree.model, 0, EyeVec3(1.0f, 0.0f, 0.0f));
+    pLeaf->m_vForces.assign(1, LeafMeshBinding(&cPush));
+    EXPECT_FALSE(pLeaf->CrossesGeometryForce());
+    pLeaf->m_vForces.clear();
+}
