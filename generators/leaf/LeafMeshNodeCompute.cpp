@@ -7,6 +7,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/GrowthInfo.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -575,9 +576,28 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     const int nWindMode = CurrentWindMode();
 
     SLeafState s;
-    SBranchWind sWind;
-    DefaultBranchWind(sWind);
-    std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
+    // The leaf sways with its parent where it sits on it (during growth, where the parent has grown to).
+    if (CNode* pParent = GetParentNode())
+    {
+        float fPosition = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
+        if ((m_uFlags & eFlagGrowthBuild) != 0)
+            if (const CLeafMeshNode* pParentLeaf = dynamic_cast<const CLeafMeshNode*>(pParent))
+            {
+                SGrowthInfo sInfo;
+                pParentLeaf->GetGrowthInfo(sInfo);
+                fPosition *= sInfo.m_fFraction;
+            }
+        SBranchWindBlock sBlock;
+        int32_t nWindLevel = 0;
+        pParent->GetBranchWind(sBlock, fPosition, m_nAnchorIndex, nWindLevel);
+        std::copy(std::begin(sBlock.m_afValues), std::end(sBlock.m_afValues), s.m_aBranchWind);
+    }
+    else
+    {
+        SBranchWind sWind;
+        DefaultBranchWind(sWind);
+        std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
+    }
     s.m_fSize = m_fLeafSize;
     s.m_bUseActualSize = GetValueBool(eUseActualSize);
     s.m_vPosition = m_vLeafPosition;

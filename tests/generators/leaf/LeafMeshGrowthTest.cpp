@@ -653,3 +653,26 @@ TEST(LeafMeshForces, AccurateTestFollowsTheLeafEdges)
     EXPECT_FALSE(pLeaf->CrossesGeometryForce());
     pLeaf->m_vForces.clear();
 }
+
+TEST(LeafMeshWind, LeavesSwayWithTheBranchWhereTheySit)
+{
+    for (int nMode : {7, 3})
+    {
+        BranchTest::CScopedWindMode cMode(nMode);
+        SGrowingLeaves tree(5, false);
+        ASSERT_TRUE(tree.Compute());
+        for (CLeafMeshNode* pLeaf : tree.Leaves())
+        {
+            const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+            ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+            SBranchWindBlock sBlock;
+            int32_t nLevel = 0;
+            tree.Trunk()->GetBranchWind(sBlock, pLeaf->m_fAbsoluteStartPercent, pLeaf->m_nAnchorIndex,
+                                        nLevel);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                for (int w = 0; w < 12; ++w)
+                    ASSERT_EQ(rSkin.m_pVertices[i].m_sBranchWind.m_afWords[w], sBlock.m_afValues[w])
+                        << nMode << " " << i << " " << w;
+        }
+    }
+}
