@@ -277,6 +277,10 @@ class CLeafMeshNode : public CNode
     void GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rvPosition, float& rfLockIndex,
                           float& rfLockKey, float& rfRandom);
 
+    // The colour of the leaf's skin at anchor nAnchor (red, green, blue 0..1, weighted over the anchor's
+    // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
+    EyeVec3 GetVertexColorAt(int32_t nAnchor);
+
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's
     // leaf batches: kind 8 for wind group 1, kind 10 for wind group 2.

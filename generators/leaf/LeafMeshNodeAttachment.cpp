@@ -258,3 +258,47 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
     if (rSkin.m_uiNumVertices > 0)
         rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
 }
+
+EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
+{
+    const CSkin& rSkin = m_sLod.m_cFront;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
+        return EyeVec3();
+    const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        return EyeVec3();
+    const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
+    // A child that does not sit on an anchor has no colour here.
+    if (nAnchor < 0)
+        return EyeVec3();
+    if (static_cast<size_t>(nAnchor) >= vAnchors.size())
+    {
+        AddMessage(62);
+        return EyeVec3();
+    }
+    const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+    const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+    {
+        AddMessage(62);
+        return EyeVec3();
+    }
+    uint32_t b = rSkin.m_pIndices[t + 1];
+    uint32_t c = rSkin.m_pIndices[t + 2];
+    if ((m_uFlags & eFlagFlipped) != 0)
+        std::swap(b, c);
+    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
+    float afColor[3] = {0.0f, 0.0f, 0.0f};
+    for (int nChannel = 0; nChannel < 3; ++nChannel)
+    {
+        float f = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t uiByte = (rSkin.m_pVertices[auiCorners[k]].m_uiColor >> (8 * nChannel)) & 0xFFu;
+            f += a.m_afPoint[k] * std::min(static_cast<float>(uiByte) / 255.0f, 1.0f);
+        }
+        afColor[nChannel] = std::clamp(f, 0.0f, 1.0f);
+    }
+    return EyeVec3(afColor[0], afColor[1], afColor[2]);
+}

@@ -503,6 +503,12 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     if (bKilled)
         return false;
 
+    // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
+    CTreeModel* pModel = GetTreeModel();
+    if ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8)
+        if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
+            m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
+
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
 
     if (m_pGrowth)

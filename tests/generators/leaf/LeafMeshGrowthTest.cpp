@@ -676,3 +676,26 @@ TEST(LeafMeshWind, LeavesSwayWithTheBranchWhereTheySit)
         }
     }
 }
+
+TEST(LeafMeshChildren, ColourAtAnAnchorIsTheTrianglesWeightedColour)
+{
+    SGrowingLeaves tree(1, false);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    // The built-in mesh has no anchors.
+    EXPECT_EQ(pLeaf->GetVertexColorAt(0), EyeVec3());
+    pLeaf->m_nMeshAsset = AddAnchoredLeafMesh(tree.model);
+    CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+    ASSERT_GE(rSkin.m_uiNumIndices, 3u);
+    // Corner colours (bytes R, G, B from the lowest): red, green and white.
+    const uint32_t auiColors[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFFFFFFu};
+    for (int k = 0; k < 3; ++k)
+        rSkin.m_pVertices[rSkin.m_pIndices[k]].m_uiColor = auiColors[k];
+    const EyeVec3 c = pLeaf->GetVertexColorAt(0);
+    EXPECT_NEAR(c.x, 2.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(c.y, 2.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(c.z, 1.0f / 3.0f, 1e-5f);
+    // Not on an anchor, or past the anchors: no colour.
+    EXPECT_EQ(pLeaf->GetVertexColorAt(-1), EyeVec3());
+    EXPECT_EQ(pLeaf->GetVertexColorAt(1), EyeVec3());
+}
