@@ -235,16 +235,18 @@ void CLeafMeshNode::UpdateGrowthPlayback()
     EyeVec3 v;
     EyeMatrix3 T;
     bool bPlaced = false;
+    // Off an anchor the parent's frame is asked unturned: the turn around the parent follows below.
+    const float fAskAngle = m_nAnchorIndex >= 0 ? g.m_fAnglePercent : 0.0f;
     if (CLeafMeshNode* pLeafParent = AsLeafMesh(pParent))
-        bPlaced = pLeafParent->EvaluateGrowthPoint(a, g.m_fAnglePercent, m_nAnchorIndex, p, T, v);
+        bPlaced = pLeafParent->EvaluateGrowthPoint(a, fAskAngle, m_nAnchorIndex, p, T, v);
     else
     {
         // A parent that does not grow is full grown: its ordinary child attachment is its grown point.
         EyeMatrix3 matCopy;
         float fPath = 0.0f;
         float fRadius = 0.0f;
-        bPlaced = pParent->AttachChild(a, g.m_fAnglePercent, m_nAnchorIndex, p, T, matCopy, fPath, fRadius,
-                                       nullptr, m_uiSeedId, m_pGenerator, true);
+        bPlaced = pParent->AttachChild(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr,
+                                       m_uiSeedId, m_pGenerator, true);
     }
     if (!bPlaced)
     {

@@ -225,11 +225,17 @@ TEST(LeafMeshGrowth, FractionFollowsAGrowingParentByTimingStyle)
     EXPECT_TRUE(std::isfinite(pLeaf->m_pGrowth->m_fStartFrame));
 }
 
-TEST(LeafMeshGrowth, PlaybackGrowsTheLeafTowardItsComputedShape)
+class LeafMeshGrowthSmoothing : public ::testing::TestWithParam<float>
+{
+};
+
+// Full grown, the leaf is the computed leaf again: through the smoothing toward the grown frame, and
+// without smoothing through the frame carried from the parent.
+TEST_P(LeafMeshGrowthSmoothing, PlaybackGrowsTheLeafTowardItsComputedShape)
 {
     SGrowingLeaves tree(4, true);
     tree.QuietGrowth();
-    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Growth:Smoothing", 1.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Growth:Smoothing", GetParam());
     ASSERT_TRUE(tree.Compute());
     CTreeModel& rModel = tree.model;
     rModel.m_sTimelineData.m_fLeafRate = 0.01f;
@@ -257,7 +263,7 @@ TEST(LeafMeshGrowth, PlaybackGrowsTheLeafTowardItsComputedShape)
         EXPECT_LT(pLeaf->m_fLeafSize, fFull);
         ASSERT_EQ(rSkin.m_uiNumVertices, vComputed.size());
 
-        // Full grown with full smoothing: the computed leaf again.
+        // Full grown: the computed leaf again.
         rModel.m_sTimelineData.m_fGrowthFrame = 2.0f * fFull / 0.01f;
         pLeaf->UpdateGrowthPlayback();
         ASSERT_FALSE(pLeaf->m_bGrowthHidden);
@@ -267,6 +273,8 @@ TEST(LeafMeshGrowth, PlaybackGrowsTheLeafTowardItsComputedShape)
             EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - vComputed[i]).Length(), 1e-3f) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Smoothing, LeafMeshGrowthSmoothing, ::testing::Values(1.0f, 0.0f));
 
 TEST(LeafMeshGrowth, WobbleStaysFiniteWhenTheLeafStartsOnTheLastFrame)
 {
