@@ -60,10 +60,10 @@ int32_t AddAnchoredLeafMesh(CTreeModel& rModel)
 }
 
 // A scene force that pushes everything the same way.
-class CSteadyForce : public CForceObject
+class CLeafSteadyForce : public CForceObject
 {
   public:
-    CSteadyForce(CTreeModel* pModel, int32_t nType, const EyeVec3& vPush)
+    CLeafSteadyForce(CTreeModel* pModel, int32_t nType, const EyeVec3& vPush)
         : CForceObject(pModel), m_vPush(vPush)
     {
         FindProperty("Force:Type")->SetInt(nType);
@@ -79,7 +79,7 @@ class CSteadyForce : public CForceObject
     EyeVec3 m_vPush;
 };
 
-float FrameDistance(const EyeMatrix3& a, const EyeMatrix3& b)
+float LeafFrameDistance(const EyeMatrix3& a, const EyeMatrix3& b)
 {
     float f = 0.0f;
     for (int i = 0; i < 9; ++i)
@@ -115,8 +115,9 @@ TEST(LeafMeshGrowth, ComputeRecordsTheFullGrownLeafOnlyWhileGrowthIsOn)
         EXPECT_EQ(g.m_vStartPosition, pLeaf->m_vecStart);
         EXPECT_EQ(g.m_mGrownFrame, pLeaf->m_mFinalFrame);
         // The relative frame carries the start frame onto the grown frame.
-        EXPECT_LT(FrameDistance(g.m_mGrownStartFrame.Multiply(g.m_mRelativeFrame), g.m_mGrownFrame), 1e-4f);
-        EXPECT_LT(FrameDistance(g.m_mGrownFrame.Multiply(g.m_mGrownFrameInverse), EyeMatrix3()), 1e-4f);
+        EXPECT_LT(LeafFrameDistance(g.m_mGrownStartFrame.Multiply(g.m_mRelativeFrame), g.m_mGrownFrame),
+                  1e-4f);
+        EXPECT_LT(LeafFrameDistance(g.m_mGrownFrame.Multiply(g.m_mGrownFrameInverse), EyeMatrix3()), 1e-4f);
     }
     // The record goes with the growth switch.
     on.model.m_sTimelineData.m_bGrowth = false;
@@ -408,7 +409,7 @@ TEST(LeafMeshSeason, SeasonLightsAdvanceTheSeasonOfTheLeavesTheyFace)
     const SCase aCases[] = {{8, true, 0.2f, true}, {8, false, 0.2f, false}, {9, true, 0.2f, false}};
     for (const SCase& c : aCases)
     {
-        CSteadyForce cLight(&tree.model, c.nType, EyeVec3(0.0f, 0.0f, c.fStrength));
+        CLeafSteadyForce cLight(&tree.model, c.nType, EyeVec3(0.0f, 0.0f, c.fStrength));
         cLight.FindProperty("Force:Enabled")->SetBool(c.bEnabled);
         SGeneratorForce sEntry;
         sEntry.m_pForce = &cLight;
@@ -453,7 +454,7 @@ TEST(LeafMeshForces, ForcesBendTheLeafButSeasonForcesDoNot)
     cFull.SetPreset(1);
     for (const SCase& c : aCases)
     {
-        CSteadyForce cForce(&tree.model, c.nType, EyeVec3(0.0f, 0.0f, -50.0f));
+        CLeafSteadyForce cForce(&tree.model, c.nType, EyeVec3(0.0f, 0.0f, -50.0f));
         SNodeForce sBinding;
         sBinding.m_pForce = &cForce;
         sBinding.m_fStrength = 1.0f;
@@ -470,7 +471,7 @@ TEST(LeafMeshForces, ForcesBendTheLeafButSeasonForcesDoNot)
             EXPECT_NEAR(mFrame.GetRow(0).Length(), 1.0f, 1e-4f);
         }
         else
-            EXPECT_LT(FrameDistance(mFrame, mPlain), 1e-5f) << c.nType;
+            EXPECT_LT(LeafFrameDistance(mFrame, mPlain), 1e-5f) << c.nType;
     }
     pLeaf->m_vForces.clear();
 }
@@ -656,7 +657,7 @@ TEST(LeafMeshForces, AccurateTestFollowsTheLeafEdges)
         EXPECT_EQ(pLeaf->CrossesGeometryForce(), c.bCrosses) << c.f << " " << c.fTolerance;
     }
     // A force that is not a geometry force never kills.
-    CSteadyForce cPush(&tree.model, 0, EyeVec3(1.0f, 0.0f, 0.0f));
+    CLeafSteadyForce cPush(&tree.model, 0, EyeVec3(1.0f, 0.0f, 0.0f));
     pLeaf->m_vForces.assign(1, LeafMeshBinding(&cPush));
     EXPECT_FALSE(pLeaf->CrossesGeometryForce());
     pLeaf->m_vForces.clear();
