@@ -618,7 +618,12 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     s.m_pWindWeightCurve = GetProfileCurve(nWeight);
     s.m_pWindCrossCurve = GetProfileCurve(nCross);
     s.m_fWindDirection = QuantizeDirectionKey(matFrame.TransformVector(pMesh->m_vWind).Normalized());
-    s.m_fRandom = FirstDraw(m_uiSeedId * 7u);
+    // The wind's random values of the leaf: two scaled draws and a third of the "Wind:Seed" stream.
+    SRandomStream sWindStream = 0;
+    ReduceSeed(sWindStream, static_cast<uint32_t>(GetValueInt(eWindSeed)));
+    s.m_fRandom1 = 100.0f * NextRandom(sWindStream);
+    s.m_fRandom2 = 100.0f * NextRandom(sWindStream);
+    s.m_fRandom = NextRandom(sWindStream);
 
     // Wind lock: a leaf on a leaf mesh may sway with the leaf it sits on (its position, weight and key).
     const bool bLock = nWindMode >= 0 && nWindMode <= 5 ? GetValueBool(eWindLegacyLock)

@@ -708,3 +708,31 @@ TEST(LeafMeshChildren, ColourAtAnAnchorIsTheTrianglesWeightedColour)
     EXPECT_EQ(pLeaf->GetVertexColorAt(-1), EyeVec3());
     EXPECT_EQ(pLeaf->GetVertexColorAt(1), EyeVec3());
 }
+
+TEST(LeafMeshWind, WindRandomFollowsTheWindSeed)
+{
+    SGrowingLeaves tree(4, false);
+    CSplineProperty* pSeed = BranchTest::SBranchModel::Curve(tree.pLeaves, "Wind:Seed");
+    ASSERT_NE(pSeed, nullptr);
+    pSeed->SetVariance(0.0f);
+    std::vector<float> vFirst;
+    for (float fSeed : {100.0f, 2000.0f})
+    {
+        pSeed->SetValue(fSeed);
+        tree.pLeaves->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        // One seed for every leaf: one random value, on every vertex.
+        std::vector<float> vValues;
+        for (CLeafMeshNode* pLeaf : tree.Leaves())
+        {
+            const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+            ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                vValues.push_back(rSkin.m_pVertices[i].m_fBinormalW);
+        }
+        for (float f : vValues)
+            EXPECT_EQ(f, vValues.front());
+        vFirst.push_back(vValues.front());
+    }
+    EXPECT_NE(vFirst[0], vFirst[1]);
+}
