@@ -255,7 +255,7 @@ TEST_P(LeafMeshGrowthSmoothing, PlaybackGrowsTheLeafTowardItsComputedShape)
         EXPECT_TRUE(pLeaf->m_bGrowthHidden);
         EXPECT_EQ(rSkin.m_uiNumVertices, 0u);
 
-        // Half grown or so: a smaller leaf on the same spot.
+        // Growing (fraction 0.3): a smaller leaf on the same spot.
         rModel.m_sTimelineData.m_fGrowthFrame = 0.3f * fFull / 0.01f;
         pLeaf->UpdateGrowthPlayback();
         ASSERT_FALSE(pLeaf->m_bGrowthHidden);
