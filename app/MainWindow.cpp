@@ -4,6 +4,7 @@
 #include "app/Analytics.h"
 #include "app/MainWindowForm.h"
 #include "app/ModelFileNames.h"
+#include "model/graph/NodeKindSupport.h"
 #include "app/TextFormat.h"
 #include "eye/ShaderCache.h"
 #include "render/TreeWindow.h"
@@ -387,6 +388,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     // them for the next start unless the user turned that off or asked for the cache to be cleared.
     MakeSharedGLContextCurrent();
     ClearShaderCache(m_sPreferences.m_bCacheShadersToDisk && !m_bClearShaderCacheOnExit);
+    ReleaseKindIcons();
     pEvent->accept();
 }
 

@@ -8,8 +8,8 @@
 #include "eye/EyeTexture.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
-#include "model/graph/SplineProperty.h"
 #include "model/graph/NodeKindSupport.h"
+#include "model/graph/SplineProperty.h"
 
 #include <algorithm>
 #include <mutex>
@@ -149,4 +149,57 @@ float CLeafMeshNode::GetCurveValue(int32_t nRecord, float t) const
     if (pCurve == nullptr)
         return 1.0f;
     return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
+}
+
+// ---- Small answers ---------------------------------------------------------------------------------------
+
+float CLeafMeshNode::GetLength()
+{
+    return m_fLeafSize;
+}
+
+float CLeafMeshNode::GetSurfaceArea()
+{
+    const float r = m_fLeafSize / 2.0f;
+    return 3.1415927f * r * r;
+}
+
+float CLeafMeshNode::GetLodScale(int32_t /*nLod*/)
+{
+    return GetValueFloat(eDynamicLodWeight);
+}
+
+int32_t CLeafMeshNode::GetForceAlignMode()
+{
+    return GetValueChoice(eForceAlignStyle);
+}
+
+float CLeafMeshNode::GetForceAlignStrength()
+{
+    return GetValueFloat(eForceAlignAmount);
+}
+
+void CLeafMeshNode::GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode)
+{
+    rvFirst = EyeVec3(0.0f, 1.0f, 0.0f);
+    rvSecond = EyeVec3(0.0f, 0.0f, 1.0f);
+    rnMode = 1;
+}
+
+void CLeafMeshNode::GetLeafDimensions(float afDimensions[4])
+{
+    afDimensions[0] = m_vLeafPosition.x;
+    afDimensions[1] = m_vLeafPosition.y;
+    afDimensions[2] = m_vLeafPosition.z;
+    afDimensions[3] = m_fLeafSize / 3.0f;
+}
+
+int32_t CLeafMeshNode::GetCardShape()
+{
+    return eType;
+}
+
+int32_t CLeafMeshNode::GetWindWizardCurveRecord()
+{
+    return eWindScalar;
 }

@@ -17,6 +17,42 @@
 #include <vector>
 
 struct SMeshInfo;
+struct STimelineData;
+struct SGrowthInfo;
+struct SManipulator;
+
+// The full-grown state of a leaf that growth playback animates toward, recorded by the compute while
+// the timeline's growth is on, and the values of the last playback step.
+struct SLeafGrowthState
+{
+    // Position along the parent (position edit + start percent) and turn around it.
+    float m_fAnchorPercent = 0.0f;
+    float m_fAnglePercent = 1.0f;
+    // The leaf frame and the node's start frame at full growth; the leaf frame relative to the start
+    // frame (grown frame times the inverse start frame).
+    EyeMatrix3 m_mGrownFrame;
+    EyeMatrix3 m_mGrownStartFrame;
+    EyeMatrix3 m_mRelativeFrame;
+    // Timeline time at which the leaf starts growing.
+    float m_fStartFrame = 0.0f;
+    EyeVec3 m_vStartPosition;
+    // The leaf size at full growth.
+    float m_fFullSize = 0.0f;
+    // Curl and fold added while growing.
+    float m_fCurlTransition = 0.0f;
+    float m_fFoldTransition = 0.0f;
+    // Unit direction and distance from the start position to the welded leaf position.
+    EyeVec3 m_vWeldDirection;
+    float m_fWeldDistance = 0.0f;
+    EyeMatrix3 m_mGrownFrameInverse;
+    // The leaf was selectable after its last geometry step.
+    bool m_bMayGrow = false;
+    // Speed handed on by a parent that times the leaf ("Parent's start and end").
+    float m_fSpeedFromParent = 0.0f;
+    // Growth fraction of the last playback step.
+    float m_fFraction = 0.0f;
+    bool m_bSpeedFromParent = false;
+};
 
 // One level of detail of a leaf: its front and back skins and the mesh level they were built from.
 struct SLeafMeshLod
@@ -64,7 +100,15 @@ class CLeafMeshNode : public CNode
         eLightingPuffiness = 23,
         eWindScalar = 24,
         eWindGroup = 25,
+        eGrowthSpeedScale = 26,
         eOrientationStyle = 27,
+        eGrowthOrientation = 28,
+        eGrowthCurl = 29,
+        eGrowthFold = 30,
+        eGrowthTimingStart = 31,
+        eGrowthTimingStyle = 32,
+        eGrowthTimingOffset = 33,
+        eGrowthSize = 34,
         eSeasonStartOffset = 35,
         eSeasonTimeScale = 36,
         eSeasonDropTime = 37,
@@ -85,6 +129,7 @@ class CLeafMeshNode : public CNode
         eCross = 54,
         eSizeIncrease = 55,
         eDynamicLodMeshIndex = 56,
+        eDynamicLodWeight = 57,
         eDynamicLodScaleFactor = 58,
         eColorRedStyle = 59,
         eColorRedValue = 60,
@@ -103,6 +148,12 @@ class CLeafMeshNode : public CNode
         eSensitivityAnchor = 74,
         eLightingPuffinessAnchor = 75,
         eColorAssetStyle = 76,
+        eGrowthWobbleAmount = 77,
+        eGrowthWobbleFrequency = 78,
+        eGrowthNoiseSeed = 79,
+        eGrowthSpeedAmount = 80,
+        eGrowthSpeedFrequency = 81,
+        eGrowthSmoothing = 82,
         eLightingSmooth = 83,
         eCollisionAlsoRemoveDescendants = 84,
         ePercentOfParent = 86,
@@ -173,6 +224,10 @@ class CLeafMeshNode : public CNode
     void ComputeNode() override;
     // Material and mesh choice, season, placement and orientation, then the level-0 skins.
     void ComputeGeometry() override;
+    // The accurate geometry-force test: true when an edge of the level-0 front skin crosses the mesh
+    // of an active geometry force farther from the leaf's position than "Forces:Geometry:Tolerance"
+    // times the leaf size (1 % slack). False without such a force or without a built skin.
+    bool CrossesGeometryForce();
     // Whether leaf collision may remove the leaf ("Collision:Style" neither of the last two).
     bool CanBeKnockedOut() const;
     // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
@@ -195,6 +250,36 @@ class CLeafMeshNode : public CNode
     // The wind block a child on the leaf takes: in the games wind mode, interpolated over the anchor's
     // triangle; otherwise the block of the leaf's first vertex; the default block without a built leaf.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+
+    // ---- Growth playback --------------------------------------------------------------------------
+    // One playback frame: how far the leaf has grown at the timeline's current time, hung on its
+    // partly grown parent, sized and turned from its start toward its full-grown frame, with smoothing
+    // and wobble; the level-0 skins are rebuilt. A leaf that has not started, cannot be placed or has
+    // no growth record is hidden for the frame (empty skins, m_bGrowthHidden).
+    void UpdateGrowthPlayback();
+    // The growth fraction 0..1 at time fTime from the timeline rates and the parent's growth; sets
+    // rbInPlace / rbParentTiming for the "In place" / "Parent" timing styles. fParentPathLength is the
+    // parent's length, fParentFrameAtLength the timeline time at which the parent's growth reaches the
+    // length the timing style asks for (-1 when the parent cannot tell).
+    float ComputeGrowthFraction(const STimelineData& sTimeline, float fTime, const SGrowthInfo& sParent,
+                                float fParentPathLength, float fParentFrameAtLength, bool& rbInPlace,
+                                bool& rbParentTiming);
+    // What growing children learn of this leaf: not growing without a growth record; otherwise growing
+    // at "Growth:Speed scale", with the current and full-grown leaf size as lengths.
+    void GetGrowthInfo(SGrowthInfo& rInfo) const;
+    // The grown point of a child on this leaf: the child frame of AttachChild at the anchor.
+    bool EvaluateGrowthPoint(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                             EyeMatrix3& rmatFrame, EyeVec3& rvVector);
+
+    // Wind-lock data for a child on anchor nAnchor: with bCompute the wind weight the leaf build wrote
+    // at the anchor (rfLockIndex) and the anchor triangle's random value; then, up a chain of leaf
+    // meshes, the topmost leaf's position and wind key. Outputs it cannot fill keep their values.
+    void GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rvPosition, float& rfLockIndex,
+                          float& rfLockKey, float& rfRandom);
+
+    // The colour of the leaf's skin at anchor nAnchor (red, green, blue 0..1, weighted over the anchor's
+    // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
+    EyeVec3 GetVertexColorAt(int32_t nAnchor);
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's
@@ -228,6 +313,46 @@ class CLeafMeshNode : public CNode
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
 
+    // Node-level rows: the number of children, the orientation-style row, the plain wind rows and the
+    // other wind modes' rows are hidden, the vertex-colour rows without vertex colours;
+    // "Leaves:Keep failed welds" is editable only while the node's "Leaves:Weld" is on.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Gen" (generator edit mode only), "Skin", "Forces", "Orientation", "Lighting", "Material",
+    // "LOD", "Animation", "Collision".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // The node-level property of a record, null without node-level properties.
+    EyeProperty* GetNodeRow(int32_t nRecord) const;
+
+    // ---- Manipulators ------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 8;
+    // Records the node's first manipulator index and makes room for its eight records.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the eight records from the node's first manipulator index on, as far as the list reaches
+    // (a warning names the first record that does not fit): the "Up", "Right" and "Out rotation",
+    // "Size", "Fold" and "Curl" dials at the leaf's spot on its parent, then the "Position" and
+    // "Rotation" handles at its start.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
+
+    // ---- Small answers ----------------------------------------------------------------------------
+    // The leaf's size stands for its length.
+    float GetLength() override;
+    // The area of the leaf's circle: pi (size / 2)^2.
+    float GetSurfaceArea() override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // "Forces:Align:Style" and "Forces:Align:Amount".
+    int32_t GetForceAlignMode() override;
+    float GetForceAlignStrength() override;
+    // Forces align the leaf's Y axis (row 1), turning about Z.
+    void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode) override;
+    // The leaf's position and a third of its size as radius.
+    void GetLeafDimensions(float afDimensions[4]) override;
+    // "Leaves:Type" is the record of the leaf's asset choice.
+    int32_t GetCardShape() override;
+    // "Wind:Scalar" is the record the wind wizard shapes.
+    int32_t GetWindWizardCurveRecord() override;
+
     // ---- Wind rows
     // ------------------------------------------------------------------------------------------ The weight
     // and cross rows of the wind mode get their default curves (mode 9: nothing).
@@ -235,6 +360,22 @@ class CLeafMeshNode : public CNode
                                    int32_t nWindMode) override;
     // Older files kept one set of wind rows: it is copied into the rows of every wind mode.
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
+
+    // ---- Lightmap, wind and growth-wizard resets
+    // The node's "Lightmap:Weight" edit goes (with an undo step), then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight": Value 0, first parent curve "Max".
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The node's edits of the active wind mode's weight and cross rows go, then the children's.
+    void ResetWindPropertyEdits() override;
+    // The wind wizard's choice, in the visual-effects wind mode only: 2 or more silences the leaves
+    // ("Wind:VFX:Weight" 0); otherwise it becomes "Wind:VFX:Group" and shapes the weight's profile.
+    void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
+                       bool bFlag) override;
+    // The growth wizard as the tree model runs it (without its in-place choice): the "Parent" timing.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The growth wizard's preset of the "Growth:" rows; bInPlace picks the "In place" timing.
+    void ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
 
     // ---- Persistence ------------------------------------------------------------------------------------
     // The common node record, then "AltOffset" when the node overrides its leaf type.
@@ -254,7 +395,9 @@ class CLeafMeshNode : public CNode
     // Places and orients the leaf into rmatFrame and m_vLeafPosition; false when it cannot be placed.
     bool PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal);
     // Copies the mesh level into the level's skins at level-of-detail fraction x.
-    void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame);
+    // vMotion: the third vector of the parent's grown point during a growth step, else zero.
+    void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame,
+                       const EyeVec3& vMotion = EyeVec3());
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
     void ApplyLighting(CSkin& rSkin);
     // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh.
@@ -263,6 +406,9 @@ class CLeafMeshNode : public CNode
     const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
     // The season value; bFallen / bGone set when the leaf has dropped / has left the ground.
     float ComputeLeafSeason(bool& rbFallen, bool& rbGone);
+    // How far the enabled season lights of the generator advance the leaf's season: the strongest
+    // light, weighted by how squarely it shines on the side of the tree the leaf sits on.
+    float GetSeasonLightShift();
     // A box around m_vLeafPosition from the mesh's level-0 bounds times the leaf size.
     void UpdateBounds();
 
@@ -276,6 +422,12 @@ class CLeafMeshNode : public CNode
     // The generator's profile and value curves of a record (null when it has none).
     const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
 
+  private:
+    // Whether a per-mode wind row (found through Row(record)) belongs to the active wind mode; rows of
+    // no wind mode are shown.
+    template <class TRow> static bool IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row);
+
+  public:
     // ---- Data --------------------------------------------------------------------------------------------
     SEditableValue m_aNodeValues[c_nRecordCount];
     int32_t m_nLeafType = 0;
@@ -294,6 +446,10 @@ class CLeafMeshNode : public CNode
     int32_t m_nBackMaterial = -1;
     uint32_t m_aSeedStreams[c_nSeedGroupCount] = {};
     uint8_t m_uFlags = 0;
+    // Present only while the timeline's growth is on.
+    std::unique_ptr<SLeafGrowthState> m_pGrowth;
+    // The last growth playback step hid the leaf.
+    bool m_bGrowthHidden = false;
 };
 
 // The kind's property records, for the schema tests.

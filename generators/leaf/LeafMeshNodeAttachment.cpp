@@ -73,11 +73,34 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
         AddMessage(62);
         return false;
     }
+    // The triangle's corners in the order the frame used, for the surface frame of mesh alignment.
+    const int32_t t = std::max(a.m_nTriangle, 0);
+    const SSkinVertex* pA = &rSkin.m_pVertices[rSkin.m_pIndices[t]];
+    const SSkinVertex* pB = &rSkin.m_pVertices[rSkin.m_pIndices[t + 1]];
+    const SSkinVertex* pC = &rSkin.m_pVertices[rSkin.m_pIndices[t + 2]];
+    if (bSwap)
+        std::swap(pB, pC);
     rvPosition = P;
     rmatStartFrame = matFrame;
     rmatAttachFrame = matFrame;
     rfPathValue = (P - m_vecStart).Length() + m_fPathValue;
     rfRadius = 1.0f;
+
+    // Mesh alignment of the child generator: the child's frame (not its copy) is rolled about its Y
+    // axis toward the alignment vector taken from the surface frame at the direction point.
+    EyeVec3 vTarget;
+    if (pGenerator != nullptr && pGenerator->HasMeshAlignment())
+    {
+        const float d0 = a.m_afDirection[0];
+        const float d1 = a.m_afDirection[1];
+        const float d2 = a.m_afDirection[2];
+        const EyeVec3 vNormal = pA->m_vNormal * d0 + pB->m_vNormal * d1 + pC->m_vNormal * d2;
+        const EyeVec3 vBinormal = pA->m_vBinormal * d0 + pB->m_vBinormal * d1 + pC->m_vBinormal * d2;
+        const EyeVec3 vTangent = pA->m_vTangent * d0 + pB->m_vTangent * d1 + pC->m_vTangent * d2;
+        if (pGenerator->GetMeshAlignmentVector(vTarget, vNormal, vBinormal, vTangent, m_matStartFrame))
+            RollFrameTowardVector(vTarget, rmatStartFrame.GetRow(2), rmatStartFrame.GetRow(1),
+                                  rmatStartFrame);
+    }
     return true;
 }
 
@@ -121,4 +144,92 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
     }
     const SBranchWind& rFirst = rSkin.m_pVertices[0].m_sBranchWind;
     std::copy(std::begin(rFirst.m_afWords), std::end(rFirst.m_afWords), rBlock.m_afValues);
+}
+
+void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rvPosition, float& rfLockIndex,
+                                     float& rfLockKey, float& rfRandom)
+{
+    const CSkin& rSkin = m_sLod.m_cFront;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (bCompute && nAnchor != -1 && m_bValidPosition && rSkin.m_uiNumVertices > 0 && pMesh != nullptr)
+    {
+        const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+        if (nLevel >= 0 && nLevel < static_cast<int32_t>(pMesh->m_vLods.size()))
+        {
+            const std::vector<TMeshAnchorRecord>& vAnchors =
+                pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
+            if (nAnchor >= 0 && static_cast<size_t>(nAnchor) < vAnchors.size())
+            {
+                const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+                const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+                if (t + 2 < rSkin.m_uiNumIndices)
+                {
+                    const bool bSwap =
+                        ((m_uFlags & eFlagFlipped) != 0) != ((m_uFlags & eFlagWindingFixed) != 0);
+                    const SSkinVertex& rA = rSkin.m_pVertices[rSkin.m_pIndices[t]];
+                    const SSkinVertex* pB = &rSkin.m_pVertices[rSkin.m_pIndices[t + 1]];
+                    const SSkinVertex* pC = &rSkin.m_pVertices[rSkin.m_pIndices[t + 2]];
+                    if (bSwap)
+                        std::swap(pB, pC);
+                    // The wind weight the leaf build wrote into the third texture coordinate.
+                    rfLockIndex = rA.m_vWindExtraXY.x * a.m_afPoint[0] +
+                                  pB->m_vWindExtraXY.x * a.m_afPoint[1] +
+                                  pC->m_vWindExtraXY.x * a.m_afPoint[2];
+                    rfRandom = rA.m_fBinormalW;
+                }
+            }
+        }
+    }
+    if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(GetParentNode()))
+    {
+        pParentLeaf->GetChildWindLock(nAnchor, false, rvPosition, rfLockIndex, rfLockKey, rfRandom);
+        return;
+    }
+    rvPosition = m_vLeafPosition;
+    if (rSkin.m_uiNumVertices > 0)
+        rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
+}
+
+EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
+{
+    const CSkin& rSkin = m_sLod.m_cFront;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
+        return EyeVec3();
+    const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        return EyeVec3();
+    const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
+    // A child that does not sit on an anchor has no colour here.
+    if (nAnchor < 0)
+        return EyeVec3();
+    if (static_cast<size_t>(nAnchor) >= vAnchors.size())
+    {
+        AddMessage(62);
+        return EyeVec3();
+    }
+    const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+    const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+    {
+        AddMessage(62);
+        return EyeVec3();
+    }
+    uint32_t b = rSkin.m_pIndices[t + 1];
+    uint32_t c = rSkin.m_pIndices[t + 2];
+    if ((m_uFlags & eFlagFlipped) != 0)
+        std::swap(b, c);
+    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
+    float afColor[3] = {0.0f, 0.0f, 0.0f};
+    for (int nChannel = 0; nChannel < 3; ++nChannel)
+    {
+        float f = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t uiByte = (rSkin.m_pVertices[auiCorners[k]].m_uiColor >> (8 * nChannel)) & 0xFFu;
+            f += a.m_afPoint[k] * std::min(static_cast<float>(uiByte) / 255.0f, 1.0f);
+        }
+        afColor[nChannel] = std::clamp(f, 0.0f, 1.0f);
+    }
+    return EyeVec3(afColor[0], afColor[1], afColor[2]);
 }

@@ -7,12 +7,16 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/GrowthInfo.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorForce.h"
+#include "model/graph/NodeForce.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -25,6 +29,12 @@ namespace
 {
 constexpr float c_fPi = 3.14159265f;
 constexpr float c_fRadiansToDegrees = 57.295776f;
+// Force type of the season light, which advances the season of the leaves it faces.
+constexpr int32_t c_nSeasonLightForce = 8;
+// Force type of the season wind, which carries falling leaves.
+constexpr int32_t c_nSeasonWindForce = 9;
+// Force type of the geometry force, a mesh that leaves land on and that removes leaves reaching into it.
+constexpr int32_t c_nGeometryForce = 6;
 
 float FirstDraw(uint32_t uiSeed)
 {
@@ -55,6 +65,13 @@ bool IsUsableBox(const EyeBounds& cBox)
 
 void CLeafMeshNode::ComputeNode()
 {
+    // The full-grown state is recorded only while the timeline animates growth.
+    CTreeModel* pTimelineModel = GetTreeModel();
+    if (pTimelineModel == nullptr || !pTimelineModel->m_sTimelineData.m_bGrowth)
+        m_pGrowth.reset();
+    else if (!m_pGrowth)
+        m_pGrowth = std::make_unique<SLeafGrowthState>();
+    m_bGrowthHidden = false;
     m_bValidPosition = false;
     m_bHasSkin = false;
     m_uFlags = static_cast<uint8_t>(m_uFlags & 0x80u);
@@ -63,6 +80,12 @@ void CLeafMeshNode::ComputeNode()
         m_uFlags |= eFlagWelded;
     if (!ComputeStartFrame(nullptr))
         m_sLod.Reset();
+    else if (m_pGrowth)
+    {
+        m_pGrowth->m_fAnchorPercent = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
+        m_pGrowth->m_fAnglePercent = m_fAngleStartPercent;
+        m_pGrowth->m_vStartPosition = m_vecStart;
+    }
     UpdateBounds();
 }
 
@@ -112,10 +135,18 @@ void CLeafMeshNode::ComputeGeometry()
     {
         m_sLod.m_bRemoved = false;
         BuildLeafMesh(m_nMeshAsset, m_sLod, 0.0f, m_mFrame);
+        // Accurate test: the built leaf's edges against the geometry forces.
+        if (GetValueChoice(eGeometryKillAction) == 2 && CrossesGeometryForce())
+        {
+            m_sLod.Reset();
+            m_bValidPosition = false;
+        }
         UpdateBounds();
     }
     // A leaf that was not placed claims no skin.
     m_bHasSkin = m_bValidPosition && m_sLod.m_cFront.m_uiNumVertices > 0;
+    if (m_pGrowth)
+        m_pGrowth->m_bMayGrow = IsSelectable(false);
 }
 
 float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
@@ -123,7 +154,8 @@ float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
     CTreeModel* pModel = GetTreeModel();
     const float fSeason = pModel != nullptr ? pModel->m_sTimelineData.m_fSeason : 0.0f;
     const bool bShowDropped = pModel != nullptr && pModel->m_sTimelineData.m_bSeasonShowDroppedLeaves;
-    const float a = GetValueFloat(eSeasonStartOffset);
+    float a = GetValueFloat(eSeasonStartOffset) + GetChainOffset();
+    a += GetSeasonLightShift();
     const float fValue = std::clamp(GetValueFloat(eSeasonTimeScale) * fSeason + a, 0.0f, 1.0f);
     const float fDrop = GetValueFloat(eSeasonDropTime);
     if (fDrop < fValue)
@@ -132,6 +164,113 @@ float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
     if (rbFallen && !bShowDropped)
         rbGone = true;
     return fValue;
+}
+
+bool CLeafMeshNode::CrossesGeometryForce()
+{
+    const bool bAny = std::any_of(m_vForces.begin(), m_vForces.end(),
+                                  [this](const SNodeForce& r) {
+                                      return r.m_pForce != nullptr && r.IsActive(this, false) &&
+                                             r.GetForceType() == c_nGeometryForce;
+                                  });
+    const CSkin& rSkin = m_sLod.m_cFront;
+    if (!bAny || rSkin.m_uiNumIndices < 3)
+        return false;
+    const float fLimit = GetValueFloat(eGeometryTolerance) * (m_fLeafSize * 1.01f);
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+    {
+        const EyeVec3 P0 = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+        const EyeVec3 P1 = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+        const EyeVec3 P2 = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+        EyeVec3 A = P0 - P1;
+        EyeVec3 B = P0 - P2;
+        EyeVec3 C = P1 - P2;
+        const float fA = A.Length();
+        const float fB = B.Length();
+        const float fC = C.Length();
+        if (fA > 0.0f)
+            A = A * (1.0f / fA);
+        if (fB > 0.0f)
+            B = B * (1.0f / fB);
+        if (fC > 0.0f)
+            C = C * (1.0f / fC);
+        // Each edge, from its second corner toward its first: a crossing away from the leaf's base.
+        const struct
+        {
+            const EyeVec3& P;
+            const EyeVec3& D;
+            float f;
+        } aEdges[3] = {{P1, A, fA}, {P2, B, fB}, {P2, C, fC}};
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false) ||
+                rBinding.GetForceType() != c_nGeometryForce)
+                continue;
+            for (const auto& e : aEdges)
+            {
+                EyeVec3 vHit;
+                if (rBinding.m_pForce->IsNearGeometry(e.P, e.D, e.f, 0.0f, false, vHit) &&
+                    (vHit - m_vLeafPosition).Length() > fLimit)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+float CLeafMeshNode::GetSeasonLightShift()
+{
+    if (m_pGenerator == nullptr)
+        return 0.0f;
+    float e = 0.0f;
+    bool bHaveDirection = false;
+    EyeVec3 D;
+    for (const SGeneratorForce& rEntry : m_pGenerator->m_vGeneratorForces)
+    {
+        CForceObject* pForce = rEntry.m_pForce;
+        if (pForce == nullptr || !pForce->IsForceEnabled() || pForce->GetForceType() != c_nSeasonLightForce)
+            continue;
+        if (!bHaveDirection)
+        {
+            // The reference direction: from a point on an ancestor half the generator's level up
+            // toward the leaf's start, so that light reaches the side of the tree facing it.
+            bHaveDirection = true;
+            EyeVec3 Q;
+            if (m_fPathValue != 0.0f)
+            {
+                float p = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
+                CNode* pCurrent = this;
+                for (int32_t h = m_pGenerator->GetLevel() / 2; h > 0; --h)
+                {
+                    CNode* pUp = pCurrent->GetParentNode();
+                    if (pUp == nullptr)
+                        break;
+                    p = pCurrent->m_fAbsoluteStartPercent;
+                    pCurrent = pUp;
+                }
+                if (pCurrent->GetLength() > 0.0f)
+                {
+                    EyeVec3 vPoint;
+                    EyeMatrix3 matFrame, matCopy;
+                    float fPath = 0.0f, fRadius = 0.0f;
+                    if (pCurrent->AttachChild(std::clamp(p, 0.0f, 1.0f), 0.0f, m_nAnchorIndex, vPoint,
+                                              matFrame, matCopy, fPath, fRadius, nullptr, m_uiSeedId,
+                                              m_pGenerator, false))
+                        Q = vPoint;
+                }
+            }
+            D = m_vecStart - Q;
+            if (D.Length() > 0.0f)
+                D.Normalize();
+        }
+        EyeVec3 g;
+        const EyeVec3 z = m_matStartFrame.GetRow(2);
+        pForce->ApplyForce(0, 0, 1.0f, m_vecStart, m_matStartFrame, m_vecStart, m_matStartFrame, z, z, g, -1);
+        const float fLength = g.Length();
+        const EyeVec3 gHat = fLength > 0.0f ? g * (1.0f / fLength) : g;
+        e = std::max(e, (gHat.Dot(D) + 1.0f) * 0.5f * fLength);
+    }
+    return e;
 }
 
 bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal)
@@ -167,14 +306,62 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         SRandomStream stream = 0;
         ReduceSeed(stream, GetHierarchySeed() * 44u);
         EyeVec3 D(0.0f, 0.0f, -1.0f);
+        // Season wind carries the falling leaf.
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
+                rBinding.GetForceType() != c_nSeasonWindForce)
+                continue;
+            EyeVec3 vPush;
+            const EyeVec3 z = m_matStartFrame.GetRow(2);
+            rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(1.0f, this, -1.0f), m_vecStart,
+                                          m_matStartFrame, m_vecStart, m_matStartFrame, z, z, vPush, -1);
+            D += vPush;
+        }
         const float fAngle = (2.0f * NextRandom(stream) - 1.0f) * c_fPi;
         const float h = GetValueFloat(eSeasonSpread) * NextRandom(stream);
         D += EyeVec3(std::cos(fAngle) * h, std::sin(fAngle) * h, 0.0f);
         D.Normalize();
-        if (D.z > -0.5f || m_vLeafPosition.z < 0.0f)
-            return false;
-        m_vLeafPosition += D * (-m_vLeafPosition.z / D.z);
-        m_vLeafPosition.z = 0.0f;
+        // The leaf lands on the nearest geometry force below it, or on the ground plane without one.
+        bool bGeometry = false;
+        bool bHit = false;
+        float fNearest = FLT_MAX;
+        EyeVec3 vLanding;
+        EyeVec3 vLandingNormal;
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false) ||
+                rBinding.GetForceType() != c_nGeometryForce)
+                continue;
+            bGeometry = true;
+            EyeVec3 vPoint;
+            EyeVec3 vNormal;
+            float fDistance = 0.0f;
+            if (rBinding.m_pForce->IntersectMeshRay(m_vLeafPosition, D, vPoint, vNormal, fDistance) &&
+                fDistance < fNearest)
+            {
+                bHit = true;
+                fNearest = fDistance;
+                vLanding = vPoint;
+                vLandingNormal = vNormal;
+            }
+        }
+        if (bGeometry)
+        {
+            if (!bHit)
+                return false;
+            m_vLeafPosition = vLanding;
+            rvGroundNormal = vLandingNormal;
+            if (GetValueFloat(eSeasonSlopeLimit) > vLandingNormal.z)
+                return false;
+        }
+        else
+        {
+            if (D.z > -0.5f || m_vLeafPosition.z < 0.0f)
+                return false;
+            m_vLeafPosition += D * (-m_vLeafPosition.z / D.z);
+            m_vLeafPosition.z = 0.0f;
+        }
     }
 
     rmatFrame = m_matStartFrame;
@@ -246,6 +433,28 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
     OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing);
 
+    // Forces (other than the season's) bend the leaf's Y axis toward their deflection.
+    if (!m_vForces.empty())
+    {
+        const EyeVec3 D = rmatFrame.GetRow(1);
+        EyeVec3 S = D;
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            const int32_t nType = rBinding.GetForceType();
+            if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
+                nType == c_nSeasonLightForce || nType == c_nSeasonWindForce)
+                continue;
+            EyeVec3 vDeflection;
+            rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(1.0f, this, -1.0f), m_vecStart,
+                                          rmatFrame, m_vecStart, m_matStartFrame, D,
+                                          m_matStartFrame.GetRow(1), vDeflection, -1);
+            S += vDeflection;
+        }
+        S.Normalize();
+        RotateByVectorToVector(S, D, rmatFrame);
+        rmatFrame.Orthonormalize();
+    }
+
     // Weld: the leaf moves onto its parent's surface along its Y axis.
     if ((m_uFlags & eFlagWelded) != 0 && !bFallen && !m_bAtParentEnd)
     {
@@ -264,7 +473,57 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         }
     }
 
+    // Geometry forces remove leaves that grow into them. A fallen leaf rests on the geometry it landed
+    // on, so it is not tested.
+    bool bKilled = false;
+    const EyeVec3 vDown = rmatFrame.GetRow(1) * -1.0f;
+    for (const SNodeForce& rBinding : m_vForces)
+    {
+        EyeVec3 vHit;
+        if (!bKilled && !bFallen && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
+            rBinding.GetForceType() == c_nGeometryForce &&
+            rBinding.m_pForce->IsNearGeometry(m_vLeafPosition, vDown, 0.1f * m_fLeafSize, 0.0f, false, vHit))
+            bKilled = true;
+    }
+    if (!bKilled && !bFallen && GetValueChoice(eGeometryKillAction) == 1)
+    {
+        // Quick test: a leaf whose tip reaches the geometry farther from its base than the tolerance.
+        const EyeVec3 vTip = m_vLeafPosition + rmatFrame.GetRow(1) * m_fLeafSize;
+        const float fLimit = GetValueFloat(eGeometryTolerance) * m_fLeafSize * 1.01f;
+        for (const SNodeForce& rBinding : m_vForces)
+        {
+            EyeVec3 vClosest;
+            if (!bKilled && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
+                rBinding.GetForceType() == c_nGeometryForce &&
+                rBinding.m_pForce->IsNearGeometry(vTip, vDown, m_fLeafSize, 0.0f, false, vClosest) &&
+                (vClosest - m_vLeafPosition).Length() > fLimit)
+                bKilled = true;
+        }
+    }
+    if (bKilled)
+        return false;
+
+    // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
+    CTreeModel* pModel = GetTreeModel();
+    if ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8)
+        if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
+            m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
+
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
+
+    if (m_pGrowth)
+    {
+        // The full-grown state that growth playback animates toward.
+        SLeafGrowthState& g = *m_pGrowth;
+        g.m_mGrownFrame = rmatFrame;
+        g.m_mGrownStartFrame = m_matStartFrame;
+        g.m_mRelativeFrame = m_matStartFrame.GetInverse().Multiply(rmatFrame);
+        g.m_fFullSize = m_fLeafSize;
+        const EyeVec3 vWeld = m_vLeafPosition - m_vecStart;
+        g.m_fWeldDistance = vWeld.Length();
+        g.m_vWeldDirection = g.m_fWeldDistance > 0.0f ? vWeld * (1.0f / g.m_fWeldDistance) : EyeVec3();
+        g.m_mGrownFrameInverse = rmatFrame.GetInverse();
+    }
     m_mFinalFrame = rmatFrame;
     return true;
 }
@@ -312,7 +571,7 @@ int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch
 }
 
 void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x,
-                                  const EyeMatrix3& matFrame)
+                                  const EyeMatrix3& matFrame, const EyeVec3& vMotion)
 {
     rLevel.m_cFront.Reset();
     rLevel.m_cBack.Reset();
@@ -323,9 +582,28 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     const int nWindMode = CurrentWindMode();
 
     SLeafState s;
-    SBranchWind sWind;
-    DefaultBranchWind(sWind);
-    std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
+    // The leaf sways with its parent where it sits on it (during growth, where the parent has grown to).
+    if (CNode* pParent = GetParentNode())
+    {
+        float fPosition = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
+        if ((m_uFlags & eFlagGrowthBuild) != 0)
+            if (const CLeafMeshNode* pParentLeaf = dynamic_cast<const CLeafMeshNode*>(pParent))
+            {
+                SGrowthInfo sInfo;
+                pParentLeaf->GetGrowthInfo(sInfo);
+                fPosition *= sInfo.m_fFraction;
+            }
+        SBranchWindBlock sBlock;
+        int32_t nWindLevel = 0;
+        pParent->GetBranchWind(sBlock, fPosition, m_nAnchorIndex, nWindLevel);
+        std::copy(std::begin(sBlock.m_afValues), std::end(sBlock.m_afValues), s.m_aBranchWind);
+    }
+    else
+    {
+        SBranchWind sWind;
+        DefaultBranchWind(sWind);
+        std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
+    }
     s.m_fSize = m_fLeafSize;
     s.m_bUseActualSize = GetValueBool(eUseActualSize);
     s.m_vPosition = m_vLeafPosition;
@@ -340,6 +618,31 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     s.m_pWindWeightCurve = GetProfileCurve(nWeight);
     s.m_pWindCrossCurve = GetProfileCurve(nCross);
     s.m_fWindDirection = QuantizeDirectionKey(matFrame.TransformVector(pMesh->m_vWind).Normalized());
+    // The wind's random values of the leaf: two scaled draws and a third of the "Wind:Seed" stream.
+    SRandomStream sWindStream = 0;
+    ReduceSeed(sWindStream, static_cast<uint32_t>(GetValueInt(eWindSeed)));
+    s.m_fRandom1 = 100.0f * NextRandom(sWindStream);
+    s.m_fRandom2 = 100.0f * NextRandom(sWindStream);
+    s.m_fRandom = NextRandom(sWindStream);
+
+    // Wind lock: a leaf on a leaf mesh may sway with the leaf it sits on (its position, weight and key).
+    const bool bLock = nWindMode >= 0 && nWindMode <= 5 ? GetValueBool(eWindLegacyLock)
+                       : nWindMode == 6                 ? GetValueBool(eWindGamesLock)
+                       : nWindMode == 7                 ? GetValueBool(eWindVfxLock)
+                                                        : false;
+    if (CLeafMeshNode* pParentLeaf = bLock ? dynamic_cast<CLeafMeshNode*>(GetParentNode()) : nullptr)
+    {
+        float fLockIndex = -1.0f;
+        float fLockKey = s.m_fWindDirection;
+        pParentLeaf->GetChildWindLock(m_nAnchorIndex, true, s.m_vPosition, fLockIndex, fLockKey, s.m_fRandom);
+        if (fLockIndex >= 0.0f && nWindMode != 8)
+        {
+            s.m_fWindWeight = fLockIndex;
+            s.m_pWindWeightCurve = nullptr;
+            s.m_pWindCrossCurve = nullptr;
+            s.m_fWindDirection = fLockKey;
+        }
+    }
 
     // Deformation with the season's curl and fold; a fallen leaf flattens.
     float fTwist = GetValueFloat(eDeformTwist);
@@ -359,6 +662,30 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
             fTwist -= fTwist * f;
         }
     }
+    if ((m_uFlags & eFlagGrowthBuild) != 0 && m_pGrowth)
+    {
+        // A growth step adds the growing leaf's curl and fold, and its speed along the growth curve.
+        fCurl += m_pGrowth->m_fCurlTransition;
+        fFold += m_pGrowth->m_fFoldTransition;
+        if (m_pGrowth->m_bSpeedFromParent)
+            s.m_fGrowthSpeed = m_pGrowth->m_fSpeedFromParent;
+        else
+        {
+            const float g = m_pGrowth->m_fFraction;
+            float fSlope = 0.0f;
+            if (g > 0.001f)
+                fSlope =
+                    (GetCurveValue(eGrowthSpeedScale, g) - GetCurveValue(eGrowthSpeedScale, g - 0.001f)) /
+                    0.001f;
+            else if (g < 0.999f)
+                fSlope =
+                    (GetCurveValue(eGrowthSpeedScale, g + 0.001f) - GetCurveValue(eGrowthSpeedScale, g)) /
+                    0.001f;
+            const float fLeafRate = pModel != nullptr ? pModel->m_sTimelineData.m_fLeafRate : 0.0f;
+            s.m_fGrowthSpeed = GetValueFloat(eGrowthSpeedScale) * fLeafRate * fSlope;
+        }
+    }
+    s.m_vMotion = vMotion;
     s.m_fCurl = fCurl;
     s.m_fFold = fFold;
     s.m_pFoldCurve = GetProfileCurve(eDeformFold);
@@ -371,7 +698,6 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     s.m_vScale = EyeVec3(GetValueFloat(eScaleX), GetValueFloat(eScaleY), GetValueFloat(eScaleZ));
     s.m_bMirror = (m_uFlags & eFlagFlipped) != 0;
     s.m_bCross = GetValueBool(eCross);
-    s.m_fRandom = FirstDraw(m_uiSeedId * 7u);
     s.m_fCollisionWeight = GetValueFloat(eCollisionWeight);
     s.m_pNode = this;
 

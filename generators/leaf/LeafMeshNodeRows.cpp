@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                                const TGeneratorProperties& vGeneratorProperties,
@@ -50,6 +51,11 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
         if (pProperty == Record(nHidden))
             return false;
 
+    return IsWindModeRowShown(pProperty, Record);
+}
+
+template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row)
+{
     // The per-mode wind rows of the active wind mode only.
     static const int32_t c_anGames[] = {eWindGamesWeight, eWindGamesCross, eWindGamesLock};
     static const int32_t c_anVfx[] = {eWindVfxWeight, eWindVfxCross, eWindVfxGroup, eWindVfxLock};
@@ -58,7 +64,7 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     auto In = [&](const auto& anRecords)
     {
         return std::any_of(std::begin(anRecords), std::end(anRecords),
-                           [&](int32_t r) { return pProperty == Record(r); });
+                           [&](int32_t r) { return pProperty == Row(r); });
     };
     const bool bGames = In(c_anGames), bVfx = In(c_anVfx), bLumberyard = In(c_anLumberyard),
                bLegacy = In(c_anLegacy);
@@ -74,6 +80,55 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     return bLegacy;
 }
 
+EyeProperty* CLeafMeshNode::GetNodeRow(int32_t nRecord) const
+{
+    const TPropertyRecords& vRecords = GetLeafMeshPropertyRecords();
+    if (!m_bHasNodeProperties || nRecord < 0 || static_cast<size_t>(nRecord) >= vRecords.size())
+        return nullptr;
+    const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= GetPropertyCount())
+        return nullptr;
+    return GetProperty(static_cast<size_t>(nIndex));
+}
+
+bool CLeafMeshNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return false;
+    if (m_apNodeProperties != nullptr && pProperty == m_apNodeProperties[ePropNumChildren])
+        return false;
+    auto Row = [this](int32_t nRecord) { return GetNodeRow(nRecord); };
+    if (pProperty == Row(eKeepFailedWelds))
+        pProperty->SetEditable(GetValueBool(eWeld));
+    if (pProperty == Row(eOrientationStyle))
+        return false;
+    CTreeModel* pModel = GetTreeModel();
+    if ((pModel == nullptr || !pModel->m_bComputeVertexColors) &&
+        pProperty->GetName().find("Vertex Color:") != std::string::npos)
+        return false;
+    for (int32_t nHidden :
+         {eSizeIncrease, eMeshLod, eWindScalar, eWindGroup, eWindSeed, eWindLock, eWindCross})
+        if (pProperty == Row(nHidden))
+            return false;
+    return IsWindModeRowShown(pProperty, Row);
+}
+
+void CLeafMeshNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                    const std::vector<EyeProperty*>* /*pContext*/)
+{
+    vTabs.clear();
+    if (g_pSysApp == nullptr || g_pSysApp->GetEditMode() < 1)
+        vTabs.push_back({"Gen", "Generation:", "", ""});
+    vTabs.push_back({"Skin", "Leaves:|Lighting:|Deformation:", "", ""});
+    vTabs.push_back({"Forces", "Forces:", "", ""});
+    vTabs.push_back({"Orientation", "Local Orientation:|Sensitivity:|Adjustments:|Deformation:", "", ""});
+    vTabs.push_back({"Lighting", "Lighting:|Material:|Lightmap", "", ""});
+    vTabs.push_back({"Material", "Season|Leaves:Type|Vertex Color:", "", ""});
+    vTabs.push_back({"LOD", "Dynamic LOD:", "", ""});
+    vTabs.push_back({"Animation", "Wind|Growth", "", ""});
+    vTabs.push_back({"Collision", "Collision:", "", ""});
+}
+
 namespace
 {
 CSplineProperty* CurveRow(EyeProperty* pProperty)
@@ -81,20 +136,26 @@ CSplineProperty* CurveRow(EyeProperty* pProperty)
     return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
                                                                  : nullptr;
 }
+
+// The weight row of a wind mode's rows (its cross row follows it); -1 for mode 9 (no wind).
+int32_t WindWeightRecord(int32_t nWindMode)
+{
+    if (nWindMode == 7)
+        return CLeafMeshNode::eWindVfxWeight;
+    if (nWindMode == 6)
+        return CLeafMeshNode::eWindGamesWeight;
+    if (nWindMode >= 0 && nWindMode <= 5)
+        return CLeafMeshNode::eWindLegacyWeight;
+    if (nWindMode == 8)
+        return CLeafMeshNode::eWindLumberyardWeight;
+    return -1;
+}
 } // namespace
 
 void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
                                               int32_t nWindMode)
 {
-    int32_t nWeight = -1;
-    if (nWindMode == 7)
-        nWeight = eWindVfxWeight;
-    else if (nWindMode == 6)
-        nWeight = eWindGamesWeight;
-    else if (nWindMode >= 0 && nWindMode <= 5)
-        nWeight = eWindLegacyWeight;
-    else if (nWindMode == 8)
-        nWeight = eWindLumberyardWeight;
+    const int32_t nWeight = WindWeightRecord(nWindMode);
     if (nWeight < 0 || static_cast<size_t>(nWeight + 1) >= vGeneratorProperties.size())
         return;
     if (CSplineProperty* pWeight = CurveRow(vGeneratorProperties[static_cast<size_t>(nWeight)]))
@@ -138,4 +199,132 @@ void CLeafMeshNode::SyncGeneratorProperties(CGenerator* pGenerator)
         for (int32_t r : {eWindVfxLock, eWindGamesLock, eWindLegacyLock})
             if (EyeProperty* pTarget = Row(r))
                 pTarget->SetBool(pLock->GetBool());
+}
+
+// ---- Lightmap, wind and growth-wizard resets
+// ---------------------------------------------------------------
+
+void CLeafMeshNode::ResetLightmapScalars()
+{
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
+    ResetDerivedEdit(eLightmapWeight);
+    CNode::ResetLightmapScalars();
+}
+
+void CLeafMeshNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    if (static_cast<size_t>(eLightmapWeight) >= vGeneratorProperties.size())
+        return;
+    CSplineProperty* pCurve = CurveRow(vGeneratorProperties[eLightmapWeight]);
+    if (pCurve == nullptr)
+        return;
+    pCurve->SetValue(0.0f);
+    pCurve->EnsureParentCurve();
+    pCurve->m_vParentCurves.front().SetPreset(1);
+}
+
+void CLeafMeshNode::ResetWindPropertyEdits()
+{
+    const int32_t nWeight = WindWeightRecord(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9);
+    if (nWeight >= 0)
+    {
+        ResetDerivedEdit(nWeight);
+        ResetDerivedEdit(nWeight + 1);
+    }
+    CNode::ResetWindPropertyEdits();
+}
+
+void CLeafMeshNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
+                                  bool /*bFlag*/)
+{
+    if (g_pSysApp == nullptr || g_pSysApp->GetWindMode() != 7 ||
+        static_cast<size_t>(eWindVfxGroup) >= vGeneratorProperties.size())
+        return;
+    CSplineProperty* pWeight = CurveRow(vGeneratorProperties[eWindVfxWeight]);
+    if (nChoice >= 2)
+    {
+        if (pWeight != nullptr)
+            pWeight->SetValue(0.0f);
+        return;
+    }
+    if (EyeProperty* pGroup = vGeneratorProperties[eWindVfxGroup])
+    {
+        pGroup->SetInt(nChoice);
+        pGroup->Refresh();
+    }
+    if (pWeight != nullptr)
+    {
+        pWeight->GetProfileSpline().SetPreset(nChoice == 1 ? 1 : 4);
+        pWeight->NotifyChanged();
+    }
+}
+
+void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    ApplyGrowthWizard(vGeneratorProperties, false);
+}
+
+void CLeafMeshNode::ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
+{
+    if (static_cast<size_t>(eGrowthSmoothing) >= vGeneratorProperties.size())
+        return;
+    auto Curve = [&vGeneratorProperties](int32_t nRecord) { return CurveRow(vGeneratorProperties[nRecord]); };
+
+    // Curl and fold fade out as the leaf grows.
+    EyeBezierSpline cFade;
+    cFade.Clear();
+    cFade.AddControlPoint(EyeVec2(0.0f, 1.0f), EyeVec2(1.0f, 0.0f), 0.45f);
+    cFade.AddControlPoint(EyeVec2(1.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.45f);
+
+    for (int32_t nRecord : {eGrowthSpeedScale, eGrowthSmoothing, eGrowthSize, eGrowthOrientation, eGrowthCurl,
+                            eGrowthFold, eGrowthTimingStart, eGrowthTimingOffset, eGrowthWobbleAmount,
+                            eGrowthWobbleFrequency, eGrowthSpeedAmount, eGrowthSpeedFrequency})
+        if (CSplineProperty* pCurve = Curve(nRecord))
+        {
+            pCurve->m_vParentCurves.clear();
+            pCurve->EnsureParentCurveCount(1);
+            pCurve->m_vParentCurves.front().SetPreset(1);
+        }
+
+    auto Set = [&Curve](int32_t nRecord, float fValue, float fVariance, int nProfilePreset)
+    {
+        CSplineProperty* pCurve = Curve(nRecord);
+        if (pCurve == nullptr)
+            return;
+        pCurve->SetValue(fValue);
+        if (fVariance >= 0.0f)
+            pCurve->SetVariance(fVariance);
+        if (nProfilePreset > 0)
+        {
+            pCurve->GetProfileSpline().SetPreset(nProfilePreset);
+            pCurve->NotifyChanged();
+        }
+    };
+    constexpr int c_nSCurve = 12;
+    constexpr int c_nExpDecay = 7;
+    Set(eGrowthSpeedScale, 0.75f, 0.25f, c_nSCurve);
+    Set(eGrowthSmoothing, 0.2f, -1.0f, 0);
+    if (EyeProperty* pStyle = vGeneratorProperties[eGrowthTimingStyle])
+        pStyle->SetInt(bInPlace ? 0 : 1);
+    Set(eGrowthTimingStart, 0.1f, 0.05f, 0);
+    if (CSplineProperty* pSize = Curve(eGrowthSize))
+    {
+        pSize->GetProfileSpline().SetPreset(c_nSCurve);
+        pSize->NotifyChanged();
+    }
+    Set(eGrowthOrientation, 1.0f, -1.0f, c_nSCurve);
+    for (const auto& [nRecord, fValue] :
+         {std::pair<int32_t, float>{eGrowthCurl, -0.5f}, {eGrowthFold, -0.25f}})
+        if (CSplineProperty* pCurve = Curve(nRecord))
+        {
+            pCurve->SetValue(fValue);
+            pCurve->GetProfileSpline() = cFade;
+            pCurve->NotifyChanged();
+        }
+    Set(eGrowthTimingOffset, 10.0f, 10.0f, 0);
+    Set(eGrowthWobbleAmount, 0.1f, 0.05f, c_nExpDecay);
+    Set(eGrowthWobbleFrequency, 2.0f, -1.0f, 0);
+    Set(eGrowthSpeedAmount, 0.5f, 0.1f, c_nExpDecay);
+    Set(eGrowthSpeedFrequency, 5.0f, -1.0f, 0);
 }

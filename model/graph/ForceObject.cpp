@@ -46,6 +46,16 @@ bool CForceObject::UsesNodeAsGeometry(const CGenerator*)
     return false;
 }
 
+bool CForceObject::IsNearGeometry(const EyeVec3&, const EyeVec3&, float, float, bool, EyeVec3&)
+{
+    return false;
+}
+
+bool CForceObject::IntersectMeshRay(const EyeVec3&, const EyeVec3&, EyeVec3&, EyeVec3&, float&)
+{
+    return false;
+}
+
 void CForceObject::GetGenerators(std::vector<CGenerator*>&) {}
 
 int32_t CForceObject::GetBehaviorSetAction(int32_t)

@@ -35,6 +35,15 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
                             const EyeVec3& vSecondDirection, EyeVec3& rvOut, int32_t nBehaviorSet);
     // A Geometry force built from generators whose set includes the generator.
     virtual bool UsesNodeAsGeometry(const CGenerator* pGenerator);
+    // Geometry forces with a mesh: true when the ray from vPoint along vDirection hits the mesh within
+    // fDistance (with bFacing, only where the hit faces the ray), rvHit the hit point; otherwise whether
+    // the mesh's closest point, rvHit, lies closer than fRadius. Every other force answers false.
+    virtual bool IsNearGeometry(const EyeVec3& vPoint, const EyeVec3& vDirection, float fDistance,
+                                float fRadius, bool bFacing, EyeVec3& rvHit);
+    // Geometry forces with a mesh: true when the ray hits the mesh, with the hit point, the surface
+    // normal there and the distance along the ray. Every other force answers false.
+    virtual bool IntersectMeshRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvPoint,
+                                  EyeVec3& rvNormal, float& rfDistance);
     // Appends the generators of the force's generator set.
     virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
     // The action code of a behaviour set, 0 for a set that does not exist.

@@ -7,10 +7,15 @@
 #include <mutex>
 #include <string>
 
+namespace
+{
+std::mutex s_mutexIcons;
+std::map<std::string, EyeTexture*> s_mapIcons;
+} // namespace
+
 EyeTexture* BindKindIcon(const char* szRelativeFile)
 {
-    static std::mutex s_mutex;
-    static std::map<std::string, EyeTexture*> s_mapIcons;
+    std::mutex& s_mutex = s_mutexIcons;
     EyeTexture* pIcon = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
@@ -25,4 +30,20 @@ EyeTexture* BindKindIcon(const char* szRelativeFile)
     }
     pIcon->Bind();
     return pIcon;
+}
+
+void ReleaseKindIcons()
+{
+    std::lock_guard<std::mutex> lock(s_mutexIcons);
+    for (auto& rEntry : s_mapIcons)
+        delete rEntry.second;
+    s_mapIcons.clear();
+    // The textures nobody refers to any more are deleted now, while the caller's context is current.
+    EyeTexture::PurgeCache(false);
+}
+
+size_t GetKindIconCount()
+{
+    std::lock_guard<std::mutex> lock(s_mutexIcons);
+    return s_mapIcons.size();
 }

@@ -3,6 +3,7 @@
 
 #include "model/graph/Node.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -35,3 +36,8 @@ template <class TNode> CNode** CreateNodeArray(int32_t nCount)
 // GL_TEXTURE_2D. Each file is read once for the program's life, also when it is missing, so that a
 // missing image is not looked for on every draw. Nodes of one pass may ask at the same time.
 EyeTexture* BindKindIcon(const char* szRelativeFile);
+// Gives every icon back and deletes their textures: called while the GL context they were made in is
+// current (the main window's close), so that none is left to a context that no longer exists.
+void ReleaseKindIcons();
+// The number of icon files read so far and not released.
+size_t GetKindIconCount();

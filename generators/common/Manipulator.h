@@ -1,0 +1,43 @@
+#pragma once
+// One manipulator of a node in node edit mode: a ring dial (kind 4) or a position handle (kind 5)
+// bound to one of the node's node-level properties. The node writes its records into the viewport's
+// list from its first manipulator index on; the viewport draws them and turns drags into value
+// changes of the bound property.
+
+#include "eye/EyeMath.h"
+
+#include <cstdint>
+#include <string>
+
+class CNode;
+class EyeProperty;
+
+struct SManipulator
+{
+    std::string m_strName;
+    CNode* m_pOwner = nullptr;
+    // 4 ring dial or rotation handle, 5 position handle.
+    int32_t m_nKind = 0;
+    EyeVec3 m_vPosition;
+    EyeMatrix3 m_matFrame;
+    EyeProperty* m_pProperty = nullptr;
+    // The node value the dial edits, -1 none.
+    int32_t m_nValueIndex = -1;
+    float m_fSize = 1.0f;
+    float m_fHandleWidth = 0.0f;
+    // Value change per unit of drag along the two drag directions.
+    float m_afDragScale[2] = {0.0f, 0.0f};
+    uint8_t m_uActive = 0;
+    // 1: the dial edits a value of the node's own (size, fold, curl) rather than a turn.
+    uint8_t m_uDialMode = 0;
+    uint8_t m_auReserved[3] = {0, 0, 0};
+    // Ring dials: the ring between the two radii over the arc from the start to the end angle
+    // (radians), drawn with the segment count.
+    float m_fInnerRadius = 0.0f;
+    float m_fOuterRadius = 0.0f;
+    float m_fStartAngle = 0.0f;
+    float m_fEndAngle = 0.0f;
+    int32_t m_nSegments = 0;
+    // Where the label is drawn.
+    EyeVec3 m_vLabelPoint;
+};
