@@ -160,7 +160,7 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
                 pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;
             if (nAnchor >= 0 && static_cast<size_t>(nAnchor) < vAnchors.size())
             {
-                const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+                const SMeshAnchor a = ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
                 const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
                 if (t + 2 < rSkin.m_uiNumIndices)
                 {
@@ -208,7 +208,7 @@ EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
         AddMessage(62);
         return EyeVec3();
     }
-    const SLeafAnchor a = ReadAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
+    const SMeshAnchor a = ReadMeshAnchor(vAnchors[static_cast<size_t>(nAnchor)]);
     const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
     if (t + 2 >= rSkin.m_uiNumIndices)
     {
