@@ -5,9 +5,9 @@
 // from the kind itself, so the files stay valid as the kinds gain their geometry.
 
 #include "assets/Assets.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
-#include "eye/EyeMultiProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
@@ -173,25 +173,27 @@ int main(int argc, char** argv)
                             ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
                             // The leaves are drawn in the "Leaf" material (id 2).
-                            return pTrunk && pLimbs && pTwigs && pLeaves && ChooseMaterial(pLeaves, "Leaves:Type", 2);
+                            return pTrunk && pLimbs && pTwigs && pLeaves &&
+                                   ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A conifer: whorls of branches whose needles are batched leaves.
-    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {"Bark", "Needles"});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                            CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
-                            ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
-                            CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
-                            // Small needles all along every whorl.
-                            SetCurve(pNeedles, "Generation:Frequency", 60.0f);
-                            SetCurve(pNeedles, "Leaves:Size", 0.4f);
-                            // The needles are drawn in the "Needles" material (id 2).
-                            return pTrunk && pWhorls && pNeedles && ChooseMaterial(pNeedles, "Leaves:Type", 2);
-                        });
+    bAll &=
+        WriteSample(cApp, strFolder, "Conifer.gxm",
+                    [](CTreeModel& rModel)
+                    {
+                        AddMaterials(rModel, {"Bark", "Needles"});
+                        CGenerator* pTree = rModel.FindTreeGenerator();
+                        CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                        CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                        ShapeTrunk(pTrunk, 40.0f, 1.0f);
+                        ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
+                        CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
+                        // Small needles all along every whorl.
+                        SetCurve(pNeedles, "Generation:Frequency", 60.0f);
+                        SetCurve(pNeedles, "Leaves:Size", 0.4f);
+                        // The needles are drawn in the "Needles" material (id 2).
+                        return pTrunk && pWhorls && pNeedles && ChooseMaterial(pNeedles, "Leaves:Type", 2);
+                    });
     // A young sapling: one stem with a few leaves.
     bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
                         [](CTreeModel& rModel)

@@ -37,8 +37,9 @@ class CSampleReadApp : private SSampleAppDetacher, public CHeadlessApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                            : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
@@ -55,7 +56,8 @@ CGenerator* FindSampleGenerator(CTreeModel& rModel, const std::string& strName)
 }
 
 // The material names the "Material" cells of a generator's list rows choose, row by row.
-std::vector<std::string> RowMaterialNames(CGenerator* pGenerator, CAssets* pAssets, const std::string& strList)
+std::vector<std::string> RowMaterialNames(CGenerator* pGenerator, CAssets* pAssets,
+                                          const std::string& strList)
 {
     std::vector<std::string> vNames;
     EyeProperty* pList = pGenerator->FindProperty(strList);
@@ -105,7 +107,8 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         ASSERT_NE(pLeaves, nullptr);
         ASSERT_NE(pParents, nullptr);
         ASSERT_NE(rModel.GetAssets(), nullptr);
-        const std::vector<std::string> vMaterials = RowMaterialNames(pLeaves, rModel.GetAssets(), "Leaves:Type");
+        const std::vector<std::string> vMaterials =
+            RowMaterialNames(pLeaves, rModel.GetAssets(), "Leaves:Type");
         ASSERT_FALSE(vMaterials.empty());
         for (const std::string& strMaterial : vMaterials)
             EXPECT_EQ(strMaterial, c.m_szMaterial);
