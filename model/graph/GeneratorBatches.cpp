@@ -372,7 +372,13 @@ void CGenerator::RebuildGeometryBatches(int32_t nRow, int32_t nRowCount, bool bK
         bClear = true;
     }
 
-    const bool bForce = m_bForceGeometryUpload || nRow != 0;
+    // Rows after the first are rebuilt whole each time they are uploaded: emptied first, so that the
+    // nodes' uploads do not land on top of the last ones.
+    if (nRow != 0 && bUpload)
+        bClear = true;
+    // A node skips its upload once it has made one; an emptied row needs every node's upload again,
+    // or showing a lower level and coming back would leave the full-detail row empty.
+    const bool bForce = m_bForceGeometryUpload || bClear;
     const int nBuckets = static_cast<int>(rRow.size());
     // One bucket per iteration: the nodes' uploads into one bucket stay on one thread.
 #pragma omp parallel for schedule(static)

@@ -5,6 +5,7 @@
 // from the kind itself, so the files stay valid as the kinds gain their geometry.
 
 #include "assets/Assets.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
@@ -110,6 +111,7 @@ void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, f
     SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
 }
 
+// Adds the materials with ids 1, 2, ... in the order given.
 void AddMaterials(CTreeModel& rModel, std::initializer_list<const char*> aszNames)
 {
     if (CAssets* pAssets = rModel.GetAssets())
@@ -118,6 +120,34 @@ void AddMaterials(CTreeModel& rModel, std::initializer_list<const char*> aszName
         for (const char* szName : aszNames)
             pAssets->AddMaterial(szName, nId++);
     }
+}
+
+// Chooses a material in every row of a generator's material list, as the property bar does when the
+// row's material cell is set: the cell takes the material's id and the generator takes the edit.
+// False when the generator has no such list or the list no row.
+bool ChooseMaterial(CGenerator* pGenerator, const std::string& strList, int32_t nMaterialId)
+{
+    EyeProperty* pList = pGenerator != nullptr ? pGenerator->FindProperty(strList) : nullptr;
+    if (pList == nullptr || !pList->IsMultiProperty())
+        return false;
+    EyeMultiProperty* pRows = static_cast<EyeMultiProperty*>(pList);
+    bool bChosen = false;
+    for (size_t nRow = 0; nRow < pRows->GetRowCount(); ++nRow)
+        for (EyeProperty* pCell : pRows->GetRow(static_cast<int>(nRow)))
+        {
+            const std::string strName = pCell != nullptr ? pCell->GetName() : std::string();
+            const std::string strSuffix = ":Material";
+            if (strName.size() < strSuffix.size() ||
+                strName.compare(strName.size() - strSuffix.size(), strSuffix.size(), strSuffix) != 0)
+                continue;
+            pCell->SetInt(nMaterialId);
+            bChosen = true;
+        }
+    pGenerator->EyePropertyContainer::Update();
+    if (!bChosen)
+        std::printf("<grovix error> '%s' of '%s' has no material row.\n", strList.c_str(),
+                    pGenerator->GetName().c_str());
+    return bChosen;
 }
 } // namespace
 
@@ -141,22 +171,29 @@ int main(int argc, char** argv)
                             ShapeTrunk(pTrunk, 30.0f, 1.2f);
                             ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
                             ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
-                            return pTrunk && pLimbs && pTwigs &&
-                                   AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves") != nullptr;
+                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
+                            // The leaves are drawn in the "Leaf" material (id 2).
+                            return pTrunk && pLimbs && pTwigs && pLeaves &&
+                                   ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A conifer: whorls of branches whose needles are batched leaves.
-    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {"Bark", "Needles"});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                            CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
-                            ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
-                            return pTrunk && pWhorls &&
-                                   AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles") != nullptr;
-                        });
+    bAll &=
+        WriteSample(cApp, strFolder, "Conifer.gxm",
+                    [](CTreeModel& rModel)
+                    {
+                        AddMaterials(rModel, {"Bark", "Needles"});
+                        CGenerator* pTree = rModel.FindTreeGenerator();
+                        CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                        CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                        ShapeTrunk(pTrunk, 40.0f, 1.0f);
+                        ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
+                        CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
+                        // Small needles all along every whorl.
+                        SetCurve(pNeedles, "Generation:Frequency", 60.0f);
+                        SetCurve(pNeedles, "Leaves:Size", 0.4f);
+                        // The needles are drawn in the "Needles" material (id 2).
+                        return pTrunk && pWhorls && pNeedles && ChooseMaterial(pNeedles, "Leaves:Type", 2);
+                    });
     // A young sapling: one stem with a few leaves.
     bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
                         [](CTreeModel& rModel)
@@ -165,7 +202,9 @@ int main(int argc, char** argv)
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             ShapeTrunk(pStem, 8.0f, 0.25f);
-                            return pStem && AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves") != nullptr;
+                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves");
+                            // The leaves are drawn in the "Leaf" material (id 2).
+                            return pStem && pLeaves && ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     return bAll ? 0 : 1;
 }

@@ -305,6 +305,8 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     EXPECT_FLOAT_EQ(pWindow->m_fLodMarkerY, pWindow->m_fLodGaugeBottom);
     EXPECT_GT(OverlayTotal(*pWindow), 0);
     EXPECT_LE(OverlayTotal(*pWindow), nFullDetail);
+    // The lowest level is coarser than full detail.
+    EXPECT_LT(OverlayTotal(*pWindow), nFullDetail);
 
     // Three tenths up the gauge lies in the middle level's band.
     cMouse.SetButton(0, true);
@@ -319,6 +321,20 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     // Window positions are whole pixels.
     EXPECT_NEAR(rModel.m_fLodManualPosition, 0.7f, 0.01f);
     EXPECT_EQ(rModel.m_nShownLod, 1);
+
+    // Back at the top of the gauge the full-detail level draws all it drew before.
+    cMouse.SetButton(0, true);
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeTop + 3.0f));
+    pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 50.0f), &bReset);
+    cMouse.SetButton(0, false);
+    pWindow->OnMouseUp(&cMouse);
+    Paint();
+    Paint();
+    EXPECT_FLOAT_EQ(rModel.m_fLodManualPosition, 0.0f);
+    EXPECT_EQ(rModel.m_nShownLod, 0);
+    EXPECT_EQ(OverlayTotal(*pWindow), nFullDetail);
 }
 
 TEST_F(TreeWindowFrameTest, FrameWritesLightScreenshotAssistAndTransparency)

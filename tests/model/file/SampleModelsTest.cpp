@@ -1,0 +1,142 @@
+// The sample models of the "samples" folder as the program opens them: the rows of every leaf
+// generator's material list name the sample's leaf material, and the leaves grow where the sample puts
+// them, the conifer's needles all along each of its whorls.
+
+#include "assets/Assets.h"
+#include "eye/EyeMultiProperty.h"
+#include "generators/batched_leaf/BatchedLeafNode.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "model/tree/TreeModel.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace
+{
+struct SSampleAppDetacher
+{
+    SSampleAppDetacher()
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+    }
+    EyeSysApp* m_pPrevious;
+};
+
+// Stands in for the program while it lives: generators' list rows get their cells as in the main
+// window, and the document questions are answered for the document being read.
+class CSampleReadApp : private SSampleAppDetacher, public CHeadlessApp
+{
+  public:
+    ~CSampleReadApp() override { g_pSysApp = m_pPrevious; }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+
+    CTreeDocument* m_pDocument = nullptr;
+};
+
+CGenerator* FindSampleGenerator(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+
+// The material names the "Material" cells of a generator's list rows choose, row by row.
+std::vector<std::string> RowMaterialNames(CGenerator* pGenerator, CAssets* pAssets,
+                                          const std::string& strList)
+{
+    std::vector<std::string> vNames;
+    EyeProperty* pList = pGenerator->FindProperty(strList);
+    if (pList == nullptr || !pList->IsMultiProperty())
+        return vNames;
+    EyeMultiProperty* pRows = static_cast<EyeMultiProperty*>(pList);
+    for (size_t nRow = 0; nRow < pRows->GetRowCount(); ++nRow)
+        for (EyeProperty* pCell : pRows->GetRow(static_cast<int>(nRow)))
+        {
+            const std::string strName = pCell->GetName();
+            if (strName.size() > 9 && strName.compare(strName.size() - 9, 9, ":Material") == 0)
+                vNames.push_back(pAssets->GetMaterialName(pCell->GetInt()));
+        }
+    return vNames;
+}
+} // namespace
+
+TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
+{
+    const struct
+    {
+        const char* m_szFile;
+        const char* m_szLeaves;
+        const char* m_szParents;
+        const char* m_szMaterial;
+        bool m_bBatched;
+    } aCases[] = {
+        {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false},
+        {"Conifer.gxm", "Needles", "Whorls", "Needles", true},
+        {"Sapling.gxm", "Leaves", "Stem", "Leaf", false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.m_pDocument = &cDocument;
+        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + c.m_szFile;
+        ASSERT_TRUE(cDocument.Open(strPath, false)) << strPath;
+        cApp.m_pDocument = nullptr;
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(rModel.ComputeModel());
+
+        CGenerator* pLeaves = FindSampleGenerator(rModel, c.m_szLeaves);
+        CGenerator* pParents = FindSampleGenerator(rModel, c.m_szParents);
+        ASSERT_NE(pLeaves, nullptr);
+        ASSERT_NE(pParents, nullptr);
+        ASSERT_NE(rModel.GetAssets(), nullptr);
+        const std::vector<std::string> vMaterials =
+            RowMaterialNames(pLeaves, rModel.GetAssets(), "Leaves:Type");
+        ASSERT_FALSE(vMaterials.empty());
+        for (const std::string& strMaterial : vMaterials)
+            EXPECT_EQ(strMaterial, c.m_szMaterial);
+
+        if (!c.m_bBatched)
+        {
+            EXPECT_FALSE(pLeaves->GetNodes().empty());
+            continue;
+        }
+        // Batched leaves: one leaf type in the needles' material, and needles along every whorl.
+        CBatchedLeafNode* pNode = dynamic_cast<CBatchedLeafNode*>(pLeaves->m_pBatchedNode);
+        ASSERT_NE(pNode, nullptr);
+        ASSERT_EQ(pNode->m_vLeafTypes.size(), 1u);
+        EXPECT_EQ(rModel.GetAssets()->GetMaterialName(pNode->m_vLeafTypes[0].m_nMaterialId), c.m_szMaterial);
+        std::map<const CNode*, int> mapNeedles;
+        for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+            for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+                if (!rPlacement.m_bRejected)
+                    ++mapNeedles[rPlacement.m_pParentNode];
+        int nWhorls = 0;
+        for (CNode* pWhorl : pParents->GetNodes())
+        {
+            if (!pWhorl->IsPresent())
+                continue;
+            ++nWhorls;
+            EXPECT_GE(mapNeedles[pWhorl], 10) << "whorl " << nWhorls;
+        }
+        EXPECT_GT(nWhorls, 10);
+        EXPECT_GT(pNode->CountBatchedLeaves(), 10 * nWhorls);
+    }
+}
