@@ -325,6 +325,12 @@ class CSpineNode : public CNode
         eSegmentsFrondShape = 72,
         eSpineUnifyOrientation = 195,
         eLightmapWeight = 194,
+        eHandDrawnNewCurveFit = 157,
+        eHandDrawnNewStyle = 158,
+        eHandDrawnResampleCurveFit = 159,
+        eHandDrawnResampleStyle = 160,
+        eWindGroup = 163,
+        eWindEditGlobal = 165,
     };
 
     CSpineNode();
@@ -376,8 +382,39 @@ class CSpineNode : public CNode
     bool HasRandomizeButton(EyeProperty* pProperty) override;
     // "Wind:Edit global wind" and "Hand Drawn:Toggle hand drawn" act as buttons.
     bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // "Wind:Edit global wind" selects the model's wind object alone; "Hand Drawn:Toggle hand drawn"
+    // makes the generator hand drawn. Nothing while a document loads or an undo step is restored.
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
+    // A spine node always grows a spine (the hand-drawn toggle asks this of the template).
+    bool HasSpine() override;
+    // The node rows of the two buttons (while the node shows its own rows), else the CNode answer.
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    // Leaf-style fronds offer the wind wizard a wind-group choice.
+    bool HasWindWizardChoice() override;
+    // Mode above 2 silences "Wind:Weight"; otherwise "Wind:Group" takes the mode, and mode 1 (or
+    // bFlag) gives the weight's profile the "Max" shape.
+    void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
     // The generator's "Wind:Apply".
     bool IsWindWizardOptionOn() override;
+    void SetWindWizardOption(bool bOn) override;
+    // A drawn spine follows its path: "Spine:Perturbance" goes off.
+    void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
+    // The positions of the main full-resolution spine.
+    void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
+    // The first branch-skin vertex of the first level's main part and the frame of that part's first
+    // sample; nothing without such a vertex.
+    void GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The "Hand Drawn" settings of a new stroke and of a refit.
+    float GetDefaultStrokeScale() override;
+    int32_t GetDefaultStrokeStyle() override;
+    float GetControlPointSpacing() override;
+    int32_t GetRefitStyle() override;
+    // The fraction along the spine closest to the point: the main part's, or an arm's when that arm
+    // passes nearer; 0 without samples.
+    float DistanceToSpine(const EyeVec3& vPoint) override;
+    // Base radius times geometry length; the model orders nodes by it.
+    float GetTipScale() override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
     // The collections the node's generator is ticked into (each once), then the children's.

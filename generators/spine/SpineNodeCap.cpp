@@ -212,7 +212,7 @@ void CSpineCap::Build(CSkin& rBranchSkin, CTreeModel* pModel, int32_t nDisplacem
         BuildQuads();
     else
         m_cSkin.ClearQuadIndices(true);
-    m_cSkin.ApplyAmbientOcclusion(true, false);
+    m_cSkin.ApplyAmbientOcclusion(true, pModel != nullptr && pModel->m_bDiscardAmbientOcclusion);
 }
 
 float CSpineCap::SampleDisplacementAtApex(CTreeModel* pModel, int32_t nSource, int32_t nMaterial) const

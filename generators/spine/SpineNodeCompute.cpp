@@ -185,9 +185,6 @@ void CSpineNode::ComputeSpine()
         m_bBifurcated = GetValueFloat(eBifurcationChance) > NextRandom(sFork);
     else if (nForkEdit == 1)
         m_bBifurcated = true;
-    // A fork needs a point at index 2 or later that is not the last one.
-    if (N - 1 < 2)
-        m_bBifurcated = false;
     m_bBifurcationDrawn = m_bBifurcated;
 
     float fLeftAngleOffset = 0.0f;
@@ -203,6 +200,11 @@ void CSpineNode::ComputeSpine()
         fLeftAngleOffset = (2.0f * NextRandom(sFork) - 1.0f) * w;
         fRightAngleOffset = (2.0f * NextRandom(sFork) - 1.0f) * w;
     }
+    // A fork needs a point at index 2 or later that is not the last one, which a two-point spine lacks.
+    // The decision and the arm draws above are made all the same, so that the break draws that follow
+    // on this stream read the same numbers whatever the accuracy; m_bBifurcationDrawn keeps the decision.
+    if (N - 1 < 2)
+        m_bBifurcated = false;
 
     m_fBaseRadius = ComputeBaseRadius();
     const float L = GetSizeScalar() * ComputeNominalLength();

@@ -51,7 +51,9 @@ void CSpineNode::ComputeHandDrawnSpine()
 {
     const std::vector<EyeVec3>& vDrawn = m_pHandDrawn->m_vTransformedControlPoints;
     const size_t c = vDrawn.size();
-    if (c <= 1)
+    // The path is made of whole cubic segments (four points, then three more per segment); with fewer
+    // than four points there is no segment and the path would collapse onto its first point.
+    if (c < 4)
     {
         // Nothing to follow: no spine and no geometry rather than those of an earlier compute.
         ClearSpine();

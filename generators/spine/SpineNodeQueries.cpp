@@ -7,9 +7,56 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <omp.h>
+
+namespace
+{
+EyeProperty* SpineGeneratorRow(const TGeneratorProperties& vProperties, int32_t nRecord)
+{
+    return static_cast<size_t>(nRecord) < vProperties.size() ? vProperties[static_cast<size_t>(nRecord)]
+                                                             : nullptr;
+}
+
+bool SpineGeneratorBool(const TGeneratorProperties& vProperties, int32_t nRecord)
+{
+    EyeProperty* pProperty = SpineGeneratorRow(vProperties, nRecord);
+    if (pProperty == nullptr)
+        return false;
+    pProperty->Refresh();
+    return pProperty->GetValue().GetInt() != 0;
+}
+
+// The point of the samples' polyline closest to vPoint: its squared distance and its fraction along the
+// spine; false without samples.
+bool ClosestSampleFraction(const std::vector<SSpinePoint>& vSamples, const EyeVec3& vPoint, float& rfDistance,
+                           float& rfFraction)
+{
+    if (vSamples.empty())
+        return false;
+    const EyeVec3 d0 = vSamples.front().m_vPosition - vPoint;
+    rfDistance = d0.Dot(d0);
+    rfFraction = vSamples.front().m_fPercent;
+    for (size_t i = 0; i + 1 < vSamples.size(); ++i)
+    {
+        const EyeVec3 a = vSamples[i].m_vPosition;
+        const EyeVec3 ab = vSamples[i + 1].m_vPosition - a;
+        const float fLength2 = ab.Dot(ab);
+        const float t = fLength2 > 0.0f ? std::clamp((vPoint - a).Dot(ab) / fLength2, 0.0f, 1.0f) : 0.0f;
+        const EyeVec3 d = a + ab * t - vPoint;
+        if (d.Dot(d) < rfDistance)
+        {
+            rfDistance = d.Dot(d);
+            rfFraction = vSamples[i].m_fPercent + (vSamples[i + 1].m_fPercent - vSamples[i].m_fPercent) * t;
+        }
+    }
+    return true;
+}
+} // namespace
 
 bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
 {
@@ -86,4 +133,174 @@ void CSpineNode::CollectCollections(std::vector<int32_t>& vCollections)
                 vCollections.push_back(nCollection);
     }
     CNode::CollectCollections(vCollections);
+}
+
+// ---- Buttons -----------------------------------------------------------------------------------------------
+
+void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties)
+{
+    if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo())
+        return;
+    if (pProperty == SpineGeneratorRow(vGeneratorProperties, eWindEditGlobal))
+    {
+        if (g_pSysApp == nullptr)
+            return;
+        g_pSysApp->SetAllSelected(false);
+        if (CTreeModel* pModel = GetTreeModel())
+            if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
+                pWind->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+    }
+    else if (pProperty == SpineGeneratorRow(vGeneratorProperties, eHandDrawnToggle))
+    {
+        if (CTreeModel* pModel = GetTreeModel())
+            pModel->ToggleHandDrawn(m_pGenerator);
+    }
+}
+
+bool CSpineNode::HasSpine()
+{
+    return true;
+}
+
+bool CSpineNode::IsDrivingProperty(EyeProperty* pProperty)
+{
+    if (m_bHasNodeProperties && pProperty != nullptr &&
+        (pProperty == FindProperty("Wind:Edit global wind") ||
+         pProperty == FindProperty("Hand Drawn:Toggle hand drawn")))
+        return true;
+    return CNode::IsDrivingProperty(pProperty);
+}
+
+// ---- Wind wizard -------------------------------------------------------------------------------------------
+
+bool CSpineNode::HasWindWizardChoice()
+{
+    if (m_pGenerator == nullptr)
+        return false;
+    const TGeneratorProperties& vProperties = m_pGenerator->GetDerivedProperties();
+    return SpineGeneratorBool(vProperties, eTypesFrond) && SpineGeneratorBool(vProperties, eTypesLeafStyle);
+}
+
+void CSpineNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag)
+{
+    EyeProperty* pWeightRow = SpineGeneratorRow(vGeneratorProperties, eWindWeight);
+    CSplineProperty* pWeight = pWeightRow != nullptr && pWeightRow->IsSplineProperty()
+                                   ? static_cast<CSplineProperty*>(pWeightRow)
+                                   : nullptr;
+    if (nMode > 2)
+    {
+        if (pWeight != nullptr && pWeight->m_fValue != 0.0f)
+        {
+            pWeight->m_fValue = 0.0f;
+            pWeight->NotifyChanged();
+        }
+        return;
+    }
+    if (EyeProperty* pGroup = SpineGeneratorRow(vGeneratorProperties, eWindGroup))
+    {
+        pGroup->SetInt(nMode);
+        pGroup->Refresh();
+    }
+    if ((nMode == 1 || bFlag) && pWeight != nullptr)
+    {
+        pWeight->EnsureProfileCurve();
+        pWeight->m_pProfileCurve->SetPreset(1);
+        pWeight->NotifyChanged();
+    }
+}
+
+void CSpineNode::SetWindWizardOption(bool bOn)
+{
+    if (m_pGenerator == nullptr)
+        return;
+    if (EyeProperty* pApply = SpineGeneratorRow(m_pGenerator->GetDerivedProperties(), eWindApply))
+    {
+        pApply->SetBool(bOn);
+        pApply->Refresh();
+    }
+}
+
+// ---- Hand drawing ------------------------------------------------------------------------------------------
+
+void CSpineNode::ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool /*bOn*/)
+{
+    if (EyeProperty* pPerturbance = SpineGeneratorRow(vGeneratorProperties, eSpinePerturbance))
+    {
+        pPerturbance->SetBool(false);
+        pPerturbance->Refresh();
+    }
+}
+
+void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
+{
+    if (m_apSpines[0] == nullptr)
+        return;
+    vPoints.reserve(vPoints.size() + m_apSpines[0]->size());
+    for (const SSpinePoint& rPoint : *m_apSpines[0])
+        vPoints.push_back(rPoint.m_vPosition);
+}
+
+void CSpineNode::GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
+{
+    if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
+        return;
+    const SSpinePart& rPart = *m_vLods.front()->m_apParts[0];
+    if (rPart.m_pBranchSkin == nullptr || rPart.m_pBranchSkin->m_uiNumVertices == 0 ||
+        rPart.m_pBranchSkin->m_pVertices == nullptr || rPart.m_vPoints.empty())
+        return;
+    rvPosition = rPart.m_pBranchSkin->m_pVertices[0].m_vPosition;
+    rmatFrame = rPart.m_vPoints.front().m_mOrientation;
+}
+
+float CSpineNode::GetDefaultStrokeScale()
+{
+    return GetValueFloat(eHandDrawnNewCurveFit);
+}
+
+int32_t CSpineNode::GetDefaultStrokeStyle()
+{
+    return GetValueChoice(eHandDrawnNewStyle);
+}
+
+float CSpineNode::GetControlPointSpacing()
+{
+    return std::max(0.0f, GetValueFloat(eHandDrawnResampleCurveFit));
+}
+
+int32_t CSpineNode::GetRefitStyle()
+{
+    return GetValueChoice(eHandDrawnResampleStyle);
+}
+
+// ---- One-line queries --------------------------------------------------------------------------------------
+
+float CSpineNode::DistanceToSpine(const EyeVec3& vPoint)
+{
+    if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
+        return 0.0f;
+    const SSpineLod& rLevel = *m_vLods.front();
+    float l = 0.0f;
+    float t0 = 0.0f;
+    if (!ClosestSampleFraction(rLevel.m_apParts[0]->m_vPoints, vPoint, l, t0))
+        return 0.0f;
+    if (!m_bBifurcated || rLevel.m_apParts[1] == nullptr || rLevel.m_apParts[2] == nullptr)
+        return t0;
+    float r = FLT_MAX;
+    float t1 = 0.0f;
+    float v = FLT_MAX;
+    float t2 = 0.0f;
+    ClosestSampleFraction(rLevel.m_apParts[1]->m_vPoints, vPoint, r, t1);
+    ClosestSampleFraction(rLevel.m_apParts[2]->m_vPoints, vPoint, v, t2);
+    if (l > v && r >= v)
+        return t2;
+    if (l > r && r <= v)
+        return t1;
+    return t0;
+}
+
+float CSpineNode::GetTipScale()
+{
+    return m_fBaseRadius * m_fGeometryLength;
 }

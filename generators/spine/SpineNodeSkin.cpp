@@ -7,6 +7,7 @@
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -158,6 +159,10 @@ void CSpineNode::BuildBranchSkin(SSpineLod& rLevel, float fLodPosition)
     if (m_bWelding)
         WeldToParent(rLevel, fLodPosition);
     ReduceSpinePoints(rLevel, fLodPosition);
+    // The drawing's one-shot request is consumed by the first level's skin.
+    if (m_pHandDrawn != nullptr && m_pHandDrawn->m_bOneShot && !m_vLods.empty() &&
+        m_vLods.front().get() == &rLevel)
+        m_pHandDrawn->m_bOneShot = false;
     BuildTexCoords(rLevel, fLodPosition, 0);
     if (m_bBifurcated)
     {
@@ -655,7 +660,9 @@ void CSpineNode::ComputeSkinFrames(SSpineLod& rLevel, int32_t nPart)
                 rVertex.m_vBinormal = SkinUnit(vNormal.Cross(x));
                 rVertex.m_vTangent = SkinUnit(x);
             }
-            if (m_bWelding && nPart == 0 && !bWeldRing)
+            // Every ring but the welded base ring itself, on the main part and on the arms, leans
+            // toward the base ring's frames so that light runs on smoothly from the parent.
+            if (m_bWelding && !bWeldRing)
             {
                 SSkinVertex sBase;
                 SSkinVertexExtra sBaseExtra;

@@ -40,6 +40,8 @@ struct SHandDrawnData
     bool m_bCorrectStartAngle = false;
     float m_fStartAngle = 0.0f;
     bool m_bComputed = false;
+    // A one-shot request: the node kind clears it when it next builds the skin of its first level.
+    bool m_bOneShot = false;
 };
 
 struct SBend

@@ -503,6 +503,8 @@ class CTreeModel : public EyeDisplayObject
     bool m_bGeneratorsUnchanged = false;
     bool m_bOcclusionVolumeValid = false;
     bool m_bVertexAoPending = false;
+    // Whether geometry builders drop a skin's stored ambient occlusion once they have applied it.
+    bool m_bDiscardAmbientOcclusion = false;
     bool m_bComputeVertexColors = true;
 
     CModelRuleScript* m_pRuleScript = nullptr;

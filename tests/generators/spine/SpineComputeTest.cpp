@@ -8,6 +8,7 @@
 #include "model/tree/MessageTable.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace SpineTest;
 
@@ -209,6 +210,60 @@ TEST(SpineCompute, TwoPointSpinesNeverFork)
     EXPECT_EQ(pTrunk->m_nBifurcationIndex, -1);
 }
 
+TEST(SpineCompute, ACancelledTwoPointForkStillConsumesItsDraws)
+{
+    // The fork stream draws the decision, then four arm offsets (left and right radius, left and right
+    // angle), then the two break draws. A two-point spine cancels its fork after those draws, so the
+    // radius offsets are the second and third numbers of the stream and the decision stays recorded.
+    struct SCase
+    {
+        int nAccuracy;
+        bool bForked;
+    };
+    for (const SCase& c : {SCase{2, false}, SCase{12, true}})
+    {
+        SCOPED_TRACE(c.nAccuracy);
+        SSpineModel tree;
+        SSpineModel::SetInt(tree.pTrunks, "Segments:Accuracy", c.nAccuracy);
+        SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Spine:Break chance", 1.0f);
+        if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Spine:Break spot"))
+            pSpot->SetVariance(0.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Spine:Break spot", 0.5f);
+        CSplineProperty* pScale = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Radius scale");
+        ASSERT_NE(pScale, nullptr);
+        pScale->SetVariance(0.5f);
+        tree.pTrunks->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_TRUE(pTrunk->m_bBifurcationDrawn);
+        if (!c.bForked)
+        {
+            EXPECT_FALSE(pTrunk->m_bBifurcated);
+        }
+
+        float v = 0.0f;
+        std::memcpy(&v, &pTrunk->m_aiAssetSlots[2], sizeof(v));
+        ASSERT_NE(v, 0.0f);
+        SRandomStream sStream = 0;
+        ReduceSeed(sStream, static_cast<uint32_t>(pTrunk->GetValueInt(CSpineNode::eBifurcationSeed)));
+        NextRandom(sStream);
+        const float fLeft = (2.0f * NextRandom(sStream) - 1.0f) * v;
+        const float fRight = (2.0f * NextRandom(sStream) - 1.0f) * v;
+        EXPECT_FLOAT_EQ(pTrunk->m_fLeftArmRadiusOffset, fLeft);
+        EXPECT_FLOAT_EQ(pTrunk->m_fRightArmRadiusOffset, fRight);
+        if (!c.bForked)
+        {
+            // The cancelled fork leaves a plain main-spine break at the break spot.
+            EXPECT_TRUE(pTrunk->m_asBreak[0].m_bBroken);
+            EXPECT_FLOAT_EQ(pTrunk->m_asBreak[0].m_fSpot, 0.5f);
+            EXPECT_FALSE(pTrunk->m_asBreak[1].m_bBroken);
+            EXPECT_FALSE(pTrunk->m_asBreak[2].m_bBroken);
+        }
+    }
+}
+
 TEST(SpineCompute, BreaksFollowTheChanceTheEditAndTheForkStyle)
 {
     SSpineModel tree;
@@ -334,6 +389,35 @@ TEST(SpineCompute, AHandDrawnSpineFollowsItsPath)
         EXPECT_TRUE(std::isfinite(rPoint.m_vPosition.x) && std::isfinite(rPoint.m_vPosition.z));
 }
 
+TEST(SpineCompute, AHandDrawnPathWithoutAWholeSegmentLeavesNoSpine)
+{
+    // Two or three control points make no cubic segment: like a single point they leave the node
+    // without a spine, geometry or valid position, whatever an earlier compute made.
+    const std::vector<std::vector<EyeVec3>> aCases = {
+        {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 5.0f)},
+        {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 5.0f), EyeVec3(0.0f, 3.0f, 7.0f)},
+    };
+    for (const std::vector<EyeVec3>& vPoints : aCases)
+    {
+        SCOPED_TRACE(vPoints.size());
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_FALSE(pTrunk->m_apSpines[0]->empty());
+        ASSERT_TRUE(pTrunk->m_bValidPosition);
+        pTrunk->m_pHandDrawn = new SHandDrawnData();
+        pTrunk->m_pHandDrawn->m_vTransformedControlPoints = vPoints;
+        pTrunk->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_TRUE(pTrunk->m_apSpines[0]->empty());
+        EXPECT_TRUE(pTrunk->m_vLods.empty());
+        EXPECT_FALSE(pTrunk->m_bValidPosition);
+        EXPECT_EQ(pTrunk->m_fSpineLength, 0.0f);
+    }
+}
+
 TEST(SpineCompute, AHandDrawnStartCanTurnToTheDrawingsReferenceDirection)
 {
     SSpineModel tree;
@@ -367,4 +451,12 @@ TEST(SpineCompute, AHandDrawnStartCanTurnToTheDrawingsReferenceDirection)
     EyeMatrix3 matCheck = rStart;
     matCheck.RotateZ(fAngle);
     EXPECT_NEAR(matCheck.GetRow(0).Dot(pTrunk->m_pHandDrawn->m_vReferenceDirection), 1.0f, 1e-4f);
+
+    // The drawing's one-shot request is used up by the first level's skin; the angle request stays.
+    pTrunk->m_pHandDrawn->m_bOneShot = true;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    ASSERT_FALSE(pTrunk->m_vLods.empty());
+    EXPECT_FALSE(pTrunk->m_pHandDrawn->m_bOneShot);
+    EXPECT_TRUE(pTrunk->m_pHandDrawn->m_bCorrectStartAngle);
 }

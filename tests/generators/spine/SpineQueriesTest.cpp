@@ -3,6 +3,8 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "model/graph/NodeHandData.h"
+
 using namespace SpineTest;
 
 TEST(SpineQueries, AnEditedLongerSpineRaisesTheLengthOfASingleNodeGenerator)
@@ -132,4 +134,201 @@ TEST(SpineQueries, CollectionsOfTheGeneratorAndTheChildren)
     tree.Trunk()->CollectCollections(vCollections);
     std::sort(vCollections.begin(), vCollections.end());
     EXPECT_EQ(vCollections, (std::vector<int32_t>{4, 7}));
+}
+
+TEST(SpineQueries, WindWizardChoiceFollowsLeafStyleFronds)
+{
+    struct SCase
+    {
+        bool bFrond;
+        bool bLeafStyle;
+        bool bChoice;
+    };
+    const SCase aCases[] = {
+        {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_NE(pNode, nullptr);
+    for (const SCase& c : aCases)
+    {
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", c.bFrond);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Leaf style fronds", c.bLeafStyle);
+        EXPECT_EQ(pNode->HasWindWizardChoice(), c.bChoice) << c.bFrond << c.bLeafStyle;
+    }
+    // The wizard's switch writes the generator's "Wind:Apply" both ways.
+    for (bool bOn : {true, false})
+    {
+        pNode->SetWindWizardOption(bOn);
+        EXPECT_EQ(pNode->IsWindWizardOptionOn(), bOn);
+    }
+}
+
+TEST(SpineQueries, WindModeSetsTheGroupTheWeightOrItsProfile)
+{
+    struct SCase
+    {
+        int nMode;
+        bool bFlag;
+        int nGroup;     // expected "Wind:Group"
+        float fWeight;  // expected Value of "Wind:Weight"
+        bool bMaxShape; // profile turned into the flat "Max" shape
+    };
+    const SCase aCases[] = {
+        {0, false, 0, 2.0f, false}, // only the group changes
+        {1, false, 1, 2.0f, true},
+        {0, true, 0, 2.0f, true},
+        {3, true, 1, 0.0f, false}, // silenced: the group keeps its old choice
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nMode);
+        SSpineModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CSplineProperty* pWeight = SSpineModel::Curve(tree.pTrunks, "Wind:Weight");
+        ASSERT_NE(pWeight, nullptr);
+        pWeight->SetValue(2.0f);
+        pWeight->GetProfileSpline().SetPreset(4);
+        SSpineModel::SetInt(tree.pTrunks, "Wind:Group", 1);
+        const float fProfileBefore = EvaluateCurve(pWeight->m_pProfileCurve, 0.0f, nullptr);
+        tree.Trunk()->ApplyWindMode(tree.pTrunks->GetDerivedProperties(), c.nMode, c.bFlag);
+        EyeProperty* pGroup = tree.pTrunks->FindProperty("Wind:Group");
+        ASSERT_NE(pGroup, nullptr);
+        EXPECT_EQ(pGroup->GetValue().GetInt(), c.nGroup);
+        EXPECT_FLOAT_EQ(pWeight->m_fValue, c.fWeight);
+        ASSERT_NE(pWeight->m_pProfileCurve, nullptr);
+        if (c.bMaxShape)
+        {
+            EXPECT_FLOAT_EQ(EvaluateCurve(pWeight->m_pProfileCurve, 0.0f, nullptr), 1.0f);
+            EXPECT_FLOAT_EQ(EvaluateCurve(pWeight->m_pProfileCurve, 0.7f, nullptr), 1.0f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(EvaluateCurve(pWeight->m_pProfileCurve, 0.0f, nullptr), fProfileBefore);
+        }
+    }
+}
+
+TEST(SpineQueries, HandDrawingHooksReadTheHandDrawnRowsAndSwitchPerturbanceOff)
+{
+    SSpineModel tree;
+    SSpineModel::SetCurve(tree.pTrunks, "Hand Drawn:New:Curve fit", 0.4f);
+    SSpineModel::SetCurve(tree.pTrunks, "Hand Drawn:Resample:Curve fit scalar", 2.5f);
+    SSpineModel::SetInt(tree.pTrunks, "Hand Drawn:New:Control point style", 1);
+    SSpineModel::SetInt(tree.pTrunks, "Hand Drawn:Resample:Control point style", 0);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_FLOAT_EQ(pNode->GetDefaultStrokeScale(), 0.4f);
+    EXPECT_FLOAT_EQ(pNode->GetControlPointSpacing(), 2.5f);
+    EXPECT_EQ(pNode->GetDefaultStrokeStyle(), 1);
+    EXPECT_EQ(pNode->GetRefitStyle(), 0);
+    SSpineModel::SetInt(tree.pTrunks, "Hand Drawn:New:Control point style", 0);
+    SSpineModel::SetInt(tree.pTrunks, "Hand Drawn:Resample:Control point style", 1);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(pNode->GetDefaultStrokeStyle(), 0);
+    EXPECT_EQ(pNode->GetRefitStyle(), 1);
+
+    // Switching hand drawing on turns the generator's perturbance off.
+    EyeProperty* pPerturbance = tree.pTrunks->FindProperty("Spine:Perturbance");
+    ASSERT_NE(pPerturbance, nullptr);
+    ASSERT_NE(pPerturbance->GetValue().GetInt(), 0);
+    pNode->ApplyHandDrawnProperties(tree.pTrunks->GetDerivedProperties(), true);
+    EXPECT_EQ(pPerturbance->GetValue().GetInt(), 0);
+
+    // The control points of a drawn spine are the main spine's positions, appended.
+    std::vector<EyeVec3> vPoints = {EyeVec3(9.0f, 9.0f, 9.0f)};
+    pNode->CollectSpineControlPoints(vPoints);
+    ASSERT_EQ(vPoints.size(), pNode->m_apSpines[0]->size() + 1);
+    EXPECT_EQ(vPoints[1], pNode->m_apSpines[0]->front().m_vPosition);
+    EXPECT_EQ(vPoints.back(), pNode->m_apSpines[0]->back().m_vPosition);
+
+    // The base of the drawn spine: the first tube vertex, on the first ring around the start, and the
+    // first sample's frame.
+    const EyeVec3 vUnset(-7.0f, -7.0f, -7.0f);
+    EyeVec3 vBase = vUnset;
+    EyeMatrix3 matBase;
+    pNode->GetSpineBase(vBase, matBase);
+    const SSpinePoint& rFirst = pNode->m_vLods.front()->m_apParts[0]->m_vPoints.front();
+    const float fReach = (vBase - rFirst.m_vPosition).Length();
+    EXPECT_GT(fReach, 0.9f * rFirst.m_fRadius);
+    EXPECT_LT(fReach, 1.5f * rFirst.m_fRadius);
+    EXPECT_NEAR((vBase - rFirst.m_vPosition).Dot(rFirst.m_mOrientation.GetRow(2)), 0.0f, 1e-3f);
+    EXPECT_EQ(matBase.GetRow(2), rFirst.m_mOrientation.GetRow(2));
+    // Without a tube the outputs stay as they were.
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
+    ASSERT_TRUE(tree.Compute());
+    vBase = vUnset;
+    tree.Trunk()->GetSpineBase(vBase, matBase);
+    EXPECT_EQ(vBase, vUnset);
+}
+
+TEST(SpineQueries, ClosestFractionAndOrderingSize)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_NE(pNode, nullptr);
+    const std::vector<SSpinePoint>& vSamples = pNode->m_vLods.front()->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vSamples.size(), 3u);
+    const EyeVec3 vSide = vSamples.front().m_mOrientation.GetRow(0) * 0.5f;
+    for (size_t i : {size_t(0), vSamples.size() / 2, vSamples.size() - 1})
+        EXPECT_NEAR(pNode->DistanceToSpine(vSamples[i].m_vPosition + vSide), vSamples[i].m_fPercent, 1e-3f) << i;
+    // Halfway between two samples the fraction lies halfway between theirs.
+    const EyeVec3 vMid = (vSamples[1].m_vPosition + vSamples[2].m_vPosition) * 0.5f;
+    EXPECT_NEAR(pNode->DistanceToSpine(vMid), 0.5f * (vSamples[1].m_fPercent + vSamples[2].m_fPercent), 1e-3f);
+
+    EXPECT_GT(pNode->GetTipScale(), 0.0f);
+    EXPECT_FLOAT_EQ(pNode->GetTipScale(), pNode->m_fBaseRadius * pNode->m_fGeometryLength);
+
+    // A node without samples (a drawing of one point) answers 0.
+    pNode->m_pHandDrawn = new SHandDrawnData();
+    pNode->m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0.0f, 0.0f, 0.0f)};
+    pNode->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    ASSERT_TRUE(pNode->m_vLods.empty());
+    EXPECT_EQ(pNode->DistanceToSpine(EyeVec3(1.0f, 2.0f, 3.0f)), 0.0f);
+}
+
+TEST(SpineQueries, ForkedSpinesAnswerTheFractionOfTheNearestArm)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.3f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const SSpineLod& rLevel = *pNode->m_vLods.front();
+    for (int k = 1; k < 3; ++k)
+    {
+        const std::vector<SSpinePoint>& vArm = rLevel.m_apParts[static_cast<size_t>(k)]->m_vPoints;
+        ASSERT_FALSE(vArm.empty());
+        const SSpinePoint& rTip = vArm.back();
+        // The arm's tip is nearer to that arm than to the main part or the other arm.
+        EXPECT_NEAR(pNode->DistanceToSpine(rTip.m_vPosition), rTip.m_fPercent, 1e-3f) << k;
+    }
+}
+
+TEST(SpineQueries, ButtonRowsDriveTheNodeAndToggleHandDrawing)
+{
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    pNode->RefreshNodeProperties();
+    ASSERT_TRUE(pNode->m_bHasNodeProperties);
+    EXPECT_TRUE(pNode->IsDrivingProperty(pNode->FindProperty("Wind:Edit global wind")));
+    EXPECT_TRUE(pNode->IsDrivingProperty(pNode->FindProperty("Hand Drawn:Toggle hand drawn")));
+    EXPECT_FALSE(pNode->IsDrivingProperty(pNode->FindProperty("Spine:Break seed")));
+    EXPECT_FALSE(pNode->IsDrivingProperty(nullptr));
+
+    // The generator's toggle row makes the generator hand drawn; another row does nothing.
+    const TGeneratorProperties& vProperties = tree.pTrunks->GetDerivedProperties();
+    pNode->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Spine:Length"), vProperties);
+    EXPECT_FALSE(tree.pTrunks->m_bHandDrawn);
+    pNode->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Hand Drawn:Toggle hand drawn"), vProperties);
+    EXPECT_TRUE(tree.pTrunks->m_bHandDrawn);
 }

@@ -473,3 +473,56 @@ TEST(SpineSkin, OptimizationDropsStraightSamplesButKeepsTheEnds)
     EXPECT_EQ(rPart.m_pBranchSkin->m_uiNumIndices, 60u);
     EXPECT_TRUE(TrianglesSound(*rPart.m_pBranchSkin));
 }
+
+TEST(SpineSkin, WeldNormalBlendingReachesTheArmsOfAFork)
+{
+    // With full normal blending every ring but the welded one takes the normals of the base ring, on
+    // the main part and on both arms.
+    SSpineModel tree;
+    SSpineModel::SetProfilePreset(tree.pTrunks, "Branch:Radius", 1);
+    SSpineModel::SetCurve(tree.pTrunks, "Branch:Radius", 2.0f);
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Amount", 0.0f);
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
+    SSpineModel::SetCurve(pLimbs, "Spine:Start angle", 0.5f);
+    SSpineModel::SetCurve(pLimbs, "Spine:Length", 6.0f);
+    SSpineModel::SetInt(pLimbs, "Branch:Radius style", 0);
+    SSpineModel::SetCurve(pLimbs, "Branch:Radius", 0.4f);
+    SSpineModel::SetBool(pLimbs, "Spine:Perturbance", false);
+    SSpineModel::SetBool(pLimbs, "Branch:Welding:Enabled", true);
+    SSpineModel::SetCurve(pLimbs, "Branch:Welding:Normal blending", 1.0f);
+    SSpineModel::SetProfilePreset(pLimbs, "Branch:Welding:Normal blending", 1);
+    SSpineModel::SetCurve(pLimbs, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(pLimbs, "Bifurcation:Spot", 0.6f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(pLimbs, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    SSpineModel::SetCurve(pLimbs, "Spine:Break chance", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CSpineNode*> vLimbs = SSpineModel::Nodes(pLimbs);
+    ASSERT_FALSE(vLimbs.empty());
+    CSpineNode* pLimb = vLimbs.front();
+    ASSERT_TRUE(pLimb->m_bWelding);
+    ASSERT_TRUE(pLimb->m_bBifurcated);
+    const SSpineLod& rLevel = *pLimb->m_vLods.front();
+    for (int nPart = 0; nPart < 3; ++nPart)
+    {
+        const SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(nPart)];
+        ASSERT_NE(rPart.m_pBranchSkin, nullptr);
+        ASSERT_GE(rPart.m_vPoints.size(), 3u);
+        // A ring inside the part (the main part's last ring is shared with the junction afterwards),
+        // with a neighbour of the same count so that ring vertex k is set at a = k / (count - 1).
+        const size_t j = rPart.m_vPoints.size() / 2;
+        const SSpinePoint& rLast = rPart.m_vPoints[j];
+        ASSERT_GT(rLast.m_nRingCount, 1);
+        ASSERT_EQ(rPart.m_vPoints[j + 1].m_nRingCount, rLast.m_nRingCount);
+        for (int32_t k = 0; k < rLast.m_nRingCount; ++k)
+        {
+            const float a = static_cast<float>(k) / static_cast<float>(rLast.m_nRingCount - 1);
+            SSkinVertex sBase;
+            SSkinVertexExtra sBaseExtra;
+            pLimb->SampleBaseRing(rLevel, a, 0, sBase, sBaseExtra);
+            const EyeVec3 vNormal = rPart.m_pBranchSkin->m_pVertices[rLast.m_nRingStart + k].m_vNormal;
+            EXPECT_GT(vNormal.Dot(sBase.m_vNormal.Normalized()), 0.999f) << nPart << " " << k;
+        }
+    }
+}
