@@ -424,15 +424,8 @@ int32_t CCardNode::GetValueChoice(int32_t nRecord) const
 
 const EyeBezierSpline* CCardNode::GetProfileCurve(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return nullptr;
-    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
-    if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
+    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
 }
 
 const EyeBezierSpline* CCardNode::GetEditProfile(int32_t nRecord) const

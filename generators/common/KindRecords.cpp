@@ -3,6 +3,8 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -105,4 +107,17 @@ void CheckKindSchema(const SKindSchema& rSchema, int32_t nRecordCount, const cha
               "record vectors.\n",
               strNodeName.c_str(), szKindClass);
     std::exit(-1);
+}
+
+CSplineProperty* KindRecordCurve(const CGenerator* pGenerator, int32_t nRecord)
+{
+    if (pGenerator == nullptr)
+        return nullptr;
+    const std::vector<EyeProperty*>& vProperties = pGenerator->GetDerivedProperties();
+    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
+        return nullptr;
+    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
+    if (pProperty == nullptr || !pProperty->IsSplineProperty())
+        return nullptr;
+    return static_cast<CSplineProperty*>(pProperty);
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+class CGenerator;
+class CSplineProperty;
+
 // Types: 'B' Boolean, 'I' Integer, 'R' Real. Kinds: 'p' plain, 'c' curve (Value and Variance),
 // 'l' list of material rows, 'w' weighted list of geometry ("Cards", "Simple leaf" and the mesh
 // assets), material and weight rows, 'm' list of material and mesh rows. Curve presets by name
@@ -72,3 +75,7 @@ SKindSchema& KindSchema()
 // and an order entry for each: a kind's tables out of step are a build fault, not a user error.
 void CheckKindSchema(const SKindSchema& rSchema, int32_t nRecordCount, const char* szKindClass,
                      const std::string& strNodeName);
+
+// The curve property of record nRecord on pGenerator: null without a generator, for an index out of
+// range and for a record that is not a curve.
+CSplineProperty* KindRecordCurve(const CGenerator* pGenerator, int32_t nRecord);
