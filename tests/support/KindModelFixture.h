@@ -16,16 +16,24 @@
 template <class TNode>
 struct TKindModel
 {
-    // A generator of TNode nodes below pParent, nFrequency per parent node.
-    CGenerator* AddKindGenerator(CGenerator* pParent, int nFrequency, const char* szName)
+    // A generator of TKind nodes named szName below pParent, with the kind's template in the model.
+    template <class TKind>
+    CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
     {
-        TNode* pTemplate = new TNode;
+        TKind* pTemplate = new TKind;
         pTemplate->BuildPropertyRecords();
         pTemplate->BuildRecordIndexMap();
         model.AddNodeTemplate(pTemplate);
         CGenerator* pGenerator = model.CreateGenerator(pTemplate);
         pGenerator->SetName(szName);
         model.CreateLink(pParent, pGenerator);
+        return pGenerator;
+    }
+
+    // A generator of TNode nodes below pParent, nFrequency per parent node.
+    CGenerator* AddKindGenerator(CGenerator* pParent, int nFrequency, const char* szName)
+    {
+        CGenerator* pGenerator = AddGeneratorOf<TNode>(pParent, szName);
         SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
         return pGenerator;
     }
