@@ -6,6 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/MeshInfo.h"
+#include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -178,15 +179,7 @@ bool CBatchedLeafNode::IsBatched()
 
 CSplineProperty* CBatchedLeafNode::GetCurveProperty(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return nullptr;
-    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
-    if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(pProperty);
+    return KindRecordCurve(m_pGenerator, nRecord);
 }
 
 const EyeBezierSpline* CBatchedLeafNode::GetProfileCurve(int32_t nRecord) const

@@ -3,43 +3,19 @@
 
 #include "generators/batched_leaf/BatchedLeafNode.h"
 
-#include "eye/EyeBezierSpline.h"
-#include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
+#include "generators/common/KindRecords.h"
 
 #include <cfloat>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
 {
 constexpr float c_fMax = FLT_MAX;
 
-// One record. Types: 'B' Boolean, 'I' Integer, 'R' Real. Kinds: 'p' plain, 'c' curve, 'l' weighted
-// list of material and mesh rows. Curve shapes by preset name (null: no such curve). Seed: seed
-// index, -1 none. Options, one letter each: c invalidate the nodes, g invalidate their geometry, R refresh
-// the property bar when a selected node's edit changes, T a node edit asks for a property-bar refresh,
-// n no Variance, v no Value, Z level-of-detail axis.
-struct SBatchedRecordRow
-{
-    int16_t m_nIndex;
-    const char* m_szName;
-    char m_cType;
-    char m_cKind;
-    float m_fDefault;
-    float m_fVariance;
-    float m_fMin;
-    float m_fMax;
-    const char* m_szParentPreset;
-    const char* m_szProfilePreset;
-    int8_t m_nSeed;
-    const char* m_szOptions;
-    std::vector<const char*> m_vChoices;
-};
-
+// Rows in the shared row form (generators/common/KindRecords.h).
 // clang-format off
-const SBatchedRecordRow c_aBatchedRecordRows[] = {
+const SKindRecordRow c_aBatchedRecordRows[] = {
     {59, "Forces:Align:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 2.0f, nullptr, nullptr, 0, "cgR", {"None", "Individual", "Group"}},
     {58, "Forces:Align:Amount", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, "Max", nullptr, 0, "cg", {}},
     {60, "Forces:Align:Match branch parent", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cg", {}},
@@ -51,9 +27,9 @@ const SBatchedRecordRow c_aBatchedRecordRows[] = {
     {65, "Leaves:Keep failed welds", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgR", {}},
     {42, "Leaves:Cross", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgR", {}},
     {57, "Leaves:Fix winding", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cg", {}},
-    {2, "Leaves:Flip", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "gT", {}},
+    {2, "Leaves:Flip", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "gH", {}},
     {75, "Leaves:Initial orientation", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cg", {"Classic", "Synchronized"}},
-    {4, "Leaves:Type", 'I', 'l', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "g", {}},
+    {4, "Leaves:Type", 'I', 'm', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "g", {}},
     {43, "Leaves:Resolution:Size increase %", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, "Min", -1, "nvZcg", {}},
     {37, "Leaves:Resolution:Mesh LOD", 'R', 'c', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, "Resolution - aggressive", -1, "nvZcg", {}},
     {76, "Local Orientation:3D anchor style", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "cg", {"Legacy", "Match parent"}},
@@ -83,10 +59,10 @@ const SBatchedRecordRow c_aBatchedRecordRows[] = {
     {22, "Lighting:Puffiness", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, "Max", nullptr, 0, "cg", {}},
     {23, "Lighting:AO bias", 'R', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "cg", {}},
     {24, "Wind:Scalar", 'R', 'c', 1.0f, 0.0f, -10.0f, 10.0f, "Max", "Exp growth", 0, "g", {}},
-    {25, "Wind:Group", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"1", "2"}},
+    {25, "Wind:Group", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"1", "2"}},
     {66, "Wind:VFX:Weight", 'R', 'c', 1.0f, 0.0f, -10.0f, 10.0f, "Max", "Exp growth", 0, "g", {}},
     {67, "Wind:VFX:Cross", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, "Min", 0, "nv", {}},
-    {68, "Wind:VFX:Group", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"1", "2"}},
+    {68, "Wind:VFX:Group", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"1", "2"}},
     {69, "Wind:Games:Weight", 'R', 'c', 1.0f, 0.0f, -10.0f, 10.0f, "Max", "Exp growth", 0, "g", {}},
     {70, "Wind:Games:Cross", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, "Min", 0, "nv", {}},
     {71, "Wind:Legacy UE4/Tessary:Weight", 'R', 'c', 1.0f, 0.0f, -10.0f, 10.0f, "Max", "Exp growth", 0, "g", {}},
@@ -108,13 +84,13 @@ const SBatchedRecordRow c_aBatchedRecordRows[] = {
     {41, "Collision:Take parent", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cg", {}},
     {38, "Collision:Weight", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "", {}},
     {39, "Collision:Pivot threshold", 'R', 'p', 0.2f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "", {}},
-    {44, "Vertex Color:Red:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"Set", "Offset from parent"}},
+    {44, "Vertex Color:Red:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"Set", "Offset from parent"}},
     {45, "Vertex Color:Red:Value", 'R', 'c', 0.0f, 0.0f, -c_fMax, c_fMax, "Max", "Max", 0, "cg", {}},
-    {46, "Vertex Color:Green:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"Set", "Offset from parent"}},
+    {46, "Vertex Color:Green:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"Set", "Offset from parent"}},
     {47, "Vertex Color:Green:Value", 'R', 'c', 0.0f, 0.0f, -c_fMax, c_fMax, "Max", "Max", 0, "cg", {}},
-    {48, "Vertex Color:Blue:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"Set", "Offset from parent"}},
+    {48, "Vertex Color:Blue:Style", 'I', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"Set", "Offset from parent"}},
     {49, "Vertex Color:Blue:Value", 'R', 'c', 0.0f, 0.0f, -c_fMax, c_fMax, "Max", "Max", 0, "cg", {}},
-    {55, "Vertex Color:Mesh Asset:Style", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgT", {"Interpolate", "Add"}},
+    {55, "Vertex Color:Mesh Asset:Style", 'I', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cgH", {"Interpolate", "Add"}},
     {50, "Vertex Color:Mesh Asset:Contribution", 'R', 'c', 0.0f, 0.0f, 0.0f, 1.0f, "Max", "Max", 0, "cg", {}},
     {52, "Lightmap:Weight", 'R', 'c', 0.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "cg", {}},
 };
@@ -123,93 +99,25 @@ const SBatchedRecordRow c_aBatchedRecordRows[] = {
 static_assert(sizeof(c_aBatchedRecordRows) / sizeof(c_aBatchedRecordRows[0]) ==
               CBatchedLeafNode::c_nRecordCount);
 
-TPropertyRecords& BatchedKindRecords()
-{
-    static TPropertyRecords s_vRecords;
-    return s_vRecords;
-}
-
-std::vector<std::string>& BatchedKindSeedNames()
-{
-    static std::vector<std::string> s_vSeedNames;
-    return s_vSeedNames;
-}
-
-std::vector<int32_t>& BatchedKindOrder()
-{
-    static std::vector<int32_t> s_vOrder;
-    return s_vOrder;
-}
-
-int32_t BatchedPresetNumber(const char* szName)
-{
-    for (int n = 1; n < EyeBezierSpline::c_nPresetCount; ++n)
-        if (std::strcmp(EyeBezierSpline::GetPresetName(n), szName) == 0)
-            return n;
-    return 1;
-}
-
-void WriteBatchedRecord(const SBatchedRecordRow& rRow, SPropertyRecord& rRecord)
-{
-    auto Has = [&rRow](char c) { return std::strchr(rRow.m_szOptions, c) != nullptr; };
-    rRecord.m_strName = rRow.m_szName;
-    rRecord.m_eType = rRow.m_cType == 'B'   ? EyeProperty::eBoolean
-                      : rRow.m_cType == 'I' ? EyeProperty::eInteger
-                                            : EyeProperty::eReal;
-    if (rRow.m_cType == 'R')
-    {
-        rRecord.SetDefaultFloat(rRow.m_fDefault);
-        rRecord.SetDefaultVarianceFloat(rRow.m_fVariance);
-    }
-    else
-    {
-        rRecord.SetDefaultInt(static_cast<int32_t>(rRow.m_fDefault));
-        rRecord.m_uDefaultVariance = static_cast<uint32_t>(static_cast<int32_t>(rRow.m_fVariance));
-    }
-    rRecord.m_fMin = rRow.m_fMin;
-    rRecord.m_fMax = rRow.m_fMax;
-    rRecord.m_nSeedIndex = rRow.m_nSeed;
-    if (rRow.m_szParentPreset != nullptr)
-    {
-        rRecord.m_bParentCurves = true;
-        rRecord.m_nParentCurvePreset = BatchedPresetNumber(rRow.m_szParentPreset);
-    }
-    if (rRow.m_szProfilePreset != nullptr)
-    {
-        rRecord.m_bProfileCurve = true;
-        rRecord.m_nProfilePreset = BatchedPresetNumber(rRow.m_szProfilePreset);
-    }
-    rRecord.m_bCurveValued = rRow.m_cKind == 'c';
-    if (rRow.m_cKind == 'l')
-    {
-        rRecord.m_bMaterialList = true;
-        rRecord.m_bMeshColumn = true;
-    }
-    rRecord.m_vChoiceNames.assign(rRow.m_vChoices.begin(), rRow.m_vChoices.end());
-    rRecord.m_bRecomputeNode = Has('c');
-    rRecord.m_bRecomputeGeometry = Has('g');
-    rRecord.m_bRefreshWhenSelected = Has('R');
-    rRecord.m_bNotifySelection = Has('T');
-    rRecord.m_bShowVariance = !Has('n');
-    rRecord.m_bShowValue = !Has('v');
-    rRecord.m_bCurveOptionC = Has('Z');
-    rRecord.m_bPersistent = true;
-}
-
 const int32_t c_anBatchedPropertyOrder[CBatchedLeafNode::c_nRecordCount] = {
     59, 58, 60, 61, 62, 1,  0,  3,  65, 42, 57, 2,  75, 4,  43, 37, 76, 56, 5,  6,  7,  8,  9,  53, 10, 11,
     12, 13, 14, 15, 51, 19, 20, 16, 17, 18, 21, 54, 63, 64, 22, 23, 24, 25, 66, 67, 68, 69, 70, 71, 72, 73,
     74, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 35, 40, 41, 38, 39, 44, 45, 46, 47, 48, 49, 55, 50, 52};
+
+SKindSchema& BatchedSchema()
+{
+    return KindSchema<CBatchedLeafNode>();
+}
 } // namespace
 
 const TPropertyRecords& GetBatchedLeafPropertyRecords()
 {
-    return BatchedKindRecords();
+    return BatchedSchema().m_vRecords;
 }
 
 const std::vector<std::string>& CBatchedLeafNode::GetRandomSeedNames()
 {
-    return BatchedKindSeedNames();
+    return BatchedSchema().m_vSeedNames;
 }
 
 std::string CBatchedLeafNode::GetGenerationSeedName(uint32_t /*uSeed*/)
@@ -219,38 +127,26 @@ std::string CBatchedLeafNode::GetGenerationSeedName(uint32_t /*uSeed*/)
 
 TPropertyRecords& CBatchedLeafNode::GetPropertyRecords()
 {
-    return BatchedKindRecords();
+    return BatchedSchema().m_vRecords;
 }
 
 const std::vector<int32_t>& CBatchedLeafNode::GetPropertyOrder()
 {
-    return BatchedKindOrder();
+    return BatchedSchema().m_vOrder;
 }
 
 TPropertyRecordMap& CBatchedLeafNode::GetPropertyRecordMap()
 {
-    static TPropertyRecordMap s_mapRecords;
-    return s_mapRecords;
+    return BatchedSchema().m_mapRecords;
 }
 
 void CBatchedLeafNode::BuildPropertyRecords()
 {
-    TPropertyRecords& vRecords = BatchedKindRecords();
-    if (!vRecords.empty())
+    SKindSchema& rSchema = BatchedSchema();
+    if (!rSchema.m_vRecords.empty())
         return;
-    BatchedKindSeedNames().assign({"Random Seeds:Leaves"});
-    vRecords.assign(c_nRecordCount, SPropertyRecord());
-    for (const SBatchedRecordRow& rRow : c_aBatchedRecordRows)
-        WriteBatchedRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
-    BatchedKindOrder().assign(std::begin(c_anBatchedPropertyOrder), std::end(c_anBatchedPropertyOrder));
-    if (vRecords.size() != static_cast<size_t>(c_nRecordCount) ||
-        BatchedKindOrder().size() != vRecords.size())
-    {
-        EyePrintf(
-            g_pSysApp,
-            "<alert>[INTERNAL ERROR - %s]BatchedLeafNode template does not have matching property order "
-            "and property record vectors.\n",
-            GetName().c_str());
-        std::exit(-1);
-    }
+    rSchema.m_vSeedNames.assign({"Random Seeds:Leaves"});
+    WriteKindRecords(c_aBatchedRecordRows, std::size(c_aBatchedRecordRows), c_nRecordCount, rSchema.m_vRecords);
+    rSchema.m_vOrder.assign(std::begin(c_anBatchedPropertyOrder), std::end(c_anBatchedPropertyOrder));
+    CheckKindSchema(rSchema, c_nRecordCount, "BatchedLeafNode", GetName());
 }

@@ -4,12 +4,11 @@
 
 #include "generators/branch/BranchNode.h"
 
-#include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
+#include "generators/common/KindRecords.h"
 
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -393,22 +392,9 @@ const int32_t c_anPropertyOrder[CBranchNode::c_nRecordCount] = {
 
 static_assert(sizeof(c_aRecordRows) / sizeof(c_aRecordRows[0]) == CBranchNode::c_nRecordCount);
 
-TPropertyRecords& KindRecords()
+SKindSchema& BranchSchema()
 {
-    static TPropertyRecords s_vRecords;
-    return s_vRecords;
-}
-
-std::vector<std::string>& KindSeedNames()
-{
-    static std::vector<std::string> s_vSeedNames;
-    return s_vSeedNames;
-}
-
-std::vector<int32_t>& KindOrder()
-{
-    static std::vector<int32_t> s_vOrder;
-    return s_vOrder;
+    return KindSchema<CBranchNode>();
 }
 
 bool HasOption(const SRecordRow& rRow, char cOption)
@@ -418,35 +404,10 @@ bool HasOption(const SRecordRow& rRow, char cOption)
 
 void WriteRecord(const SRecordRow& rRow, SPropertyRecord& rRecord)
 {
-    rRecord.m_strName = rRow.m_szName;
+    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fDefault, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
+                        rRow.m_nSeedGroup, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
     if (rRow.m_szLabel != nullptr)
         rRecord.m_strLabel = rRow.m_szLabel;
-    rRecord.m_eType = rRow.m_cType == 'B'   ? EyeProperty::eBoolean
-                      : rRow.m_cType == 'I' ? EyeProperty::eInteger
-                                            : EyeProperty::eReal;
-    if (rRow.m_cType == 'R')
-    {
-        rRecord.SetDefaultFloat(rRow.m_fDefault);
-        rRecord.SetDefaultVarianceFloat(rRow.m_fVariance);
-    }
-    else
-    {
-        rRecord.SetDefaultInt(static_cast<int32_t>(rRow.m_fDefault));
-        rRecord.m_uDefaultVariance = static_cast<uint32_t>(static_cast<int32_t>(rRow.m_fVariance));
-    }
-    rRecord.m_fMin = rRow.m_fMin;
-    rRecord.m_fMax = rRow.m_fMax;
-    rRecord.m_nSeedIndex = rRow.m_nSeedGroup;
-    if (rRow.m_nParentPreset != 0)
-    {
-        rRecord.m_bParentCurves = true;
-        rRecord.m_nParentCurvePreset = rRow.m_nParentPreset;
-    }
-    if (rRow.m_nProfilePreset != 0)
-    {
-        rRecord.m_bProfileCurve = true;
-        rRecord.m_nProfilePreset = rRow.m_nProfilePreset;
-    }
     rRecord.m_bRecomputeNode = HasOption(rRow, 'c');
     rRecord.m_bRecomputeGeometry = HasOption(rRow, 'g');
     rRecord.m_bShowValue = !HasOption(rRow, 'v');
@@ -492,12 +453,12 @@ void FillKindRecords(TPropertyRecords& vRecords)
 
 const TPropertyRecords& GetBranchPropertyRecords()
 {
-    return KindRecords();
+    return BranchSchema().m_vRecords;
 }
 
 const std::vector<std::string>& CBranchNode::GetRandomSeedNames()
 {
-    return KindSeedNames();
+    return BranchSchema().m_vSeedNames;
 }
 
 int32_t CBranchNode::GetSeedGroupPosition()
@@ -507,18 +468,17 @@ int32_t CBranchNode::GetSeedGroupPosition()
 
 TPropertyRecords& CBranchNode::GetPropertyRecords()
 {
-    return KindRecords();
+    return BranchSchema().m_vRecords;
 }
 
 const std::vector<int32_t>& CBranchNode::GetPropertyOrder()
 {
-    return KindOrder();
+    return BranchSchema().m_vOrder;
 }
 
 TPropertyRecordMap& CBranchNode::GetPropertyRecordMap()
 {
-    static TPropertyRecordMap s_mapRecords;
-    return s_mapRecords;
+    return BranchSchema().m_mapRecords;
 }
 
 uint32_t* CBranchNode::GetSeedSlot(int32_t nSeedPosition)
@@ -530,19 +490,12 @@ uint32_t* CBranchNode::GetSeedSlot(int32_t nSeedPosition)
 
 void CBranchNode::BuildPropertyRecords()
 {
-    TPropertyRecords& vRecords = KindRecords();
-    if (!vRecords.empty())
+    SKindSchema& rSchema = BranchSchema();
+    if (!rSchema.m_vRecords.empty())
         return;
-    KindSeedNames().assign({"Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:LOD",
-                            "Random Seeds:Vertex colors", "Random Seeds:Welding"});
-    FillKindRecords(vRecords);
-    if (vRecords.size() != static_cast<size_t>(c_nRecordCount))
-    {
-        EyePrintf(g_pSysApp,
-                  "<alert>[INTERNAL ERROR - %s]SpineNode template does not have matching property order and "
-                  "property record vectors.\n",
-                  GetName().c_str());
-        std::exit(-1);
-    }
-    KindOrder().assign(std::begin(c_anPropertyOrder), std::end(c_anPropertyOrder));
+    rSchema.m_vSeedNames.assign({"Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:LOD",
+                                 "Random Seeds:Vertex colors", "Random Seeds:Welding"});
+    FillKindRecords(rSchema.m_vRecords);
+    rSchema.m_vOrder.assign(std::begin(c_anPropertyOrder), std::end(c_anPropertyOrder));
+    CheckKindSchema(rSchema, c_nRecordCount, "BranchNode", GetName());
 }

@@ -3,7 +3,6 @@
 #include "generators/cap/CapNode.h"
 
 #include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 
 TCageSourceIntake g_pfnAddCageSource = nullptr;
 
@@ -77,31 +75,20 @@ const SKindRecordRow c_aCapRecordRows[] = {
      {}},
 };
 
+static_assert(sizeof(c_aCapRecordRows) / sizeof(c_aCapRecordRows[0]) == CCapNode::c_nRecordCount);
+
 const int32_t c_anCapPropertyOrder[CCapNode::c_nRecordCount] = {1,  2,  3,  4,  5,  6,  7,  0,  8,  21, 9, 22,
                                                                 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
-TPropertyRecords& CapRecords()
+SKindSchema& CapSchema()
 {
-    static TPropertyRecords s_vRecords;
-    return s_vRecords;
-}
-
-std::vector<std::string>& CapSeedNames()
-{
-    static std::vector<std::string> s_vNames;
-    return s_vNames;
-}
-
-std::vector<int32_t>& CapOrder()
-{
-    static std::vector<int32_t> s_vOrder;
-    return s_vOrder;
+    return KindSchema<CCapNode>();
 }
 } // namespace
 
 const TPropertyRecords& GetCapPropertyRecords()
 {
-    return CapRecords();
+    return CapSchema().m_vRecords;
 }
 
 CCapNode::CCapNode()
@@ -188,23 +175,22 @@ bool CCapNode::AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatr
 
 const std::vector<std::string>& CCapNode::GetRandomSeedNames()
 {
-    return CapSeedNames();
+    return CapSchema().m_vSeedNames;
 }
 
 TPropertyRecords& CCapNode::GetPropertyRecords()
 {
-    return CapRecords();
+    return CapSchema().m_vRecords;
 }
 
 const std::vector<int32_t>& CCapNode::GetPropertyOrder()
 {
-    return CapOrder();
+    return CapSchema().m_vOrder;
 }
 
 TPropertyRecordMap& CCapNode::GetPropertyRecordMap()
 {
-    static TPropertyRecordMap s_mapRecords;
-    return s_mapRecords;
+    return CapSchema().m_mapRecords;
 }
 
 uint32_t* CCapNode::GetSeedSlot(int32_t nSeedPosition)
@@ -216,23 +202,13 @@ uint32_t* CCapNode::GetSeedSlot(int32_t nSeedPosition)
 
 void CCapNode::BuildPropertyRecords()
 {
-    TPropertyRecords& vRecords = CapRecords();
-    if (!vRecords.empty())
+    SKindSchema& rSchema = CapSchema();
+    if (!rSchema.m_vRecords.empty())
         return;
-    CapSeedNames().assign({"Random Seeds:Geometry", "Random Seeds:Displacement", "Random Seeds:LOD"});
-    vRecords.assign(c_nRecordCount, SPropertyRecord());
-    for (const SKindRecordRow& rRow : c_aCapRecordRows)
-        WriteKindRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
-    CapOrder().assign(std::begin(c_anCapPropertyOrder), std::end(c_anCapPropertyOrder));
-    if (std::size(c_aCapRecordRows) != static_cast<size_t>(c_nRecordCount) ||
-        CapOrder().size() != vRecords.size())
-    {
-        EyePrintf(g_pSysApp,
-                  "<alert>[INTERNAL ERROR - %s]CapNode template does not have matching property order and "
-                  "property record vectors.\n",
-                  GetName().c_str());
-        std::exit(-1);
-    }
+    rSchema.m_vSeedNames.assign({"Random Seeds:Geometry", "Random Seeds:Displacement", "Random Seeds:LOD"});
+    WriteKindRecords(c_aCapRecordRows, std::size(c_aCapRecordRows), c_nRecordCount, rSchema.m_vRecords);
+    rSchema.m_vOrder.assign(std::begin(c_anCapPropertyOrder), std::end(c_anCapPropertyOrder));
+    CheckKindSchema(rSchema, c_nRecordCount, "CapNode", GetName());
 }
 
 bool CCapNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
@@ -298,15 +274,8 @@ int32_t CCapNode::GetValueInt(int32_t nRecord) const
 
 const EyeBezierSpline* CCapNode::GetProfileCurve(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return nullptr;
-    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
-    if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
+    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
 }
 
 float CCapNode::GetCurveValue(int32_t nRecord, float t) const

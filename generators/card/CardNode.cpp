@@ -4,7 +4,6 @@
 #include "generators/card/CardNode.h"
 
 #include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 
 namespace
 {
@@ -211,32 +209,21 @@ const SKindRecordRow c_aCardRecordRows[] = {
      {"Interpolate", "Add"}},
 };
 
+static_assert(sizeof(c_aCardRecordRows) / sizeof(c_aCardRecordRows[0]) == CCardNode::c_nRecordCount);
+
 const int32_t c_anCardPropertyOrder[CCardNode::c_nRecordCount] = {
     0,  1,  2,  42, 3,  27, 23, 22, 4,  5,  6,  10, 11, 12, 7,  8,  9,  13, 43, 14, 39, 41, 40,
     15, 16, 21, 17, 18, 19, 29, 30, 28, 31, 32, 33, 34, 35, 36, 44, 37, 24, 25, 26, 38, 20};
 
-TPropertyRecords& CardRecords()
+SKindSchema& CardSchema()
 {
-    static TPropertyRecords s_vRecords;
-    return s_vRecords;
-}
-
-std::vector<std::string>& CardSeedNames()
-{
-    static std::vector<std::string> s_vNames;
-    return s_vNames;
-}
-
-std::vector<int32_t>& CardOrder()
-{
-    static std::vector<int32_t> s_vOrder;
-    return s_vOrder;
+    return KindSchema<CCardNode>();
 }
 } // namespace
 
 const TPropertyRecords& GetCardPropertyRecords()
 {
-    return CardRecords();
+    return CardSchema().m_vRecords;
 }
 
 CCardNode::CCardNode()
@@ -316,23 +303,22 @@ float CCardNode::GetLength()
 
 const std::vector<std::string>& CCardNode::GetRandomSeedNames()
 {
-    return CardSeedNames();
+    return CardSchema().m_vSeedNames;
 }
 
 TPropertyRecords& CCardNode::GetPropertyRecords()
 {
-    return CardRecords();
+    return CardSchema().m_vRecords;
 }
 
 const std::vector<int32_t>& CCardNode::GetPropertyOrder()
 {
-    return CardOrder();
+    return CardSchema().m_vOrder;
 }
 
 TPropertyRecordMap& CCardNode::GetPropertyRecordMap()
 {
-    static TPropertyRecordMap s_mapRecords;
-    return s_mapRecords;
+    return CardSchema().m_mapRecords;
 }
 
 uint32_t* CCardNode::GetSeedSlot(int32_t nSeedPosition)
@@ -344,23 +330,13 @@ uint32_t* CCardNode::GetSeedSlot(int32_t nSeedPosition)
 
 void CCardNode::BuildPropertyRecords()
 {
-    TPropertyRecords& vRecords = CardRecords();
-    if (!vRecords.empty())
+    SKindSchema& rSchema = CardSchema();
+    if (!rSchema.m_vRecords.empty())
         return;
-    CardSeedNames().assign({"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"});
-    vRecords.assign(c_nRecordCount, SPropertyRecord());
-    for (const SKindRecordRow& rRow : c_aCardRecordRows)
-        WriteKindRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
-    CardOrder().assign(std::begin(c_anCardPropertyOrder), std::end(c_anCardPropertyOrder));
-    if (std::size(c_aCardRecordRows) != static_cast<size_t>(c_nRecordCount) ||
-        CardOrder().size() != vRecords.size())
-    {
-        EyePrintf(g_pSysApp,
-                  "<alert>[INTERNAL ERROR - %s]CardNode template does not have matching property order and "
-                  "property record vectors.\n",
-                  GetName().c_str());
-        std::exit(-1);
-    }
+    rSchema.m_vSeedNames.assign({"Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors"});
+    WriteKindRecords(c_aCardRecordRows, std::size(c_aCardRecordRows), c_nRecordCount, rSchema.m_vRecords);
+    rSchema.m_vOrder.assign(std::begin(c_anCardPropertyOrder), std::end(c_anCardPropertyOrder));
+    CheckKindSchema(rSchema, c_nRecordCount, "CardNode", GetName());
 }
 
 bool CCardNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
@@ -448,15 +424,8 @@ int32_t CCardNode::GetValueChoice(int32_t nRecord) const
 
 const EyeBezierSpline* CCardNode::GetProfileCurve(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return nullptr;
-    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
-    if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
+    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
 }
 
 const EyeBezierSpline* CCardNode::GetEditProfile(int32_t nRecord) const

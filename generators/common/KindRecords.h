@@ -5,14 +5,21 @@
 #include "model/graph/NodeValue.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class CGenerator;
+class CSplineProperty;
+
 // Types: 'B' Boolean, 'I' Integer, 'R' Real. Kinds: 'p' plain, 'c' curve (Value and Variance),
-// 'l' list of material rows. Curve presets by name (null: no such curve). Seed: seed index, -1 none.
+// 'l' list of material rows, 'w' weighted list of geometry ("Cards", "Simple leaf" and the mesh
+// assets), material and weight rows, 'm' list of material and mesh rows. Curve presets by name
+// (null: no such curve). Seed: seed index, -1 none.
 // Options, one letter each: c a change recomputes the node, g rebuilds its geometry, R refresh the
 // property bar when the node is selected, H after-compute hook, n no Variance, v no Value, Z
 // level-of-detail curve, L resolution curve, S a seed value, M material choices, U UV-patch column,
-// X displacement sources.
+// X displacement sources, C a change invalidates the child generators' placements, K clamp the
+// profile, Q clamp the position, P plain Boolean at node level, x not saved.
 struct SKindRecordRow
 {
     int16_t m_nIndex;
@@ -33,5 +40,42 @@ struct SKindRecordRow
 // The curve preset number of a preset name; 1 ("Max") for an unknown name.
 int32_t KindCurvePreset(const char* szName);
 
+// Writes the fields every row form of a kind has: the name, the type ('B' Boolean, 'R' Real, any
+// other letter Integer), the defaults, the range, the seed and the curves by preset number (0: no
+// such curve). The other record fields keep their defaults.
+void WriteKindRecordBase(const char* szName, char cType, float fDefault, float fVariance, float fMin, float fMax,
+                         int32_t nSeed, int32_t nParentPreset, int32_t nProfilePreset, SPropertyRecord& rRecord);
+
 // Writes one row into its record (all other record fields keep their defaults).
 void WriteKindRecord(const SKindRecordRow& rRow, SPropertyRecord& rRecord);
+
+// Writes the rows into a fresh list of nRecordCount records, each at its row's index.
+void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount, TPropertyRecords& vRecords);
+
+// The schema a node kind builds once and all its nodes share: the records, the seed names, the
+// property-bar order (record indices) and the name-to-record map.
+struct SKindSchema
+{
+    TPropertyRecords m_vRecords;
+    std::vector<std::string> m_vSeedNames;
+    std::vector<int32_t> m_vOrder;
+    TPropertyRecordMap m_mapRecords;
+};
+
+// The schema of the node kind TNode. Instantiate it in one source file of the kind only (the kind's
+// accessors hand it out).
+template <class TNode>
+SKindSchema& KindSchema()
+{
+    static SKindSchema s_cSchema;
+    return s_cSchema;
+}
+
+// Ends the program with an internal-error alert when the schema does not hold nRecordCount records
+// and an order entry for each: a kind's tables out of step are a build fault, not a user error.
+void CheckKindSchema(const SKindSchema& rSchema, int32_t nRecordCount, const char* szKindClass,
+                     const std::string& strNodeName);
+
+// The curve property of record nRecord on pGenerator: null without a generator, for an index out of
+// range and for a record that is not a curve.
+CSplineProperty* KindRecordCurve(const CGenerator* pGenerator, int32_t nRecord);

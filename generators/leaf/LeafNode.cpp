@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -222,15 +223,8 @@ int32_t CLeafNode::GetValueChoice(int32_t nRecord) const
 
 const EyeBezierSpline* CLeafNode::GetProfileCurve(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
-    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return nullptr;
-    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
-    if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return nullptr;
-    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+    const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
+    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
 }
 
 float CLeafNode::GetCurveValue(int32_t nRecord, float t) const

@@ -5,6 +5,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -279,9 +280,7 @@ int32_t CSpineNode::GetEditOffset(int32_t nRecord) const
 
 CSplineProperty* CSpineNode::GetGeneratorCurve(int32_t nRecord) const
 {
-    if (m_pGenerator == nullptr)
-        return nullptr;
-    return GeneratorCurve(m_pGenerator->GetDerivedProperties(), nRecord);
+    return KindRecordCurve(m_pGenerator, nRecord);
 }
 
 float CSpineNode::GetCurveValue(int32_t nRecord, float t) const

@@ -4,11 +4,9 @@
 
 #include "generators/spine/SpineNode.h"
 
-#include "eye/EyeProperty.h"
-#include "eye/EyeSysApp.h"
+#include "generators/common/KindRecords.h"
 
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -287,22 +285,9 @@ const SSpineChoiceRow c_aSpineChoiceRows[] = {
     {136, {"Absolute", "Relative"}},
 };
 
-TPropertyRecords& SpineRecords()
+SKindSchema& SpineSchema()
 {
-    static TPropertyRecords s_vRecords;
-    return s_vRecords;
-}
-
-std::vector<std::string>& SpineSeedNames()
-{
-    static std::vector<std::string> s_vSeedNames;
-    return s_vSeedNames;
-}
-
-std::vector<int32_t>& SpineOrder()
-{
-    static std::vector<int32_t> s_vOrder;
-    return s_vOrder;
+    return KindSchema<CSpineNode>();
 }
 
 bool HasLetter(const char* szLetters, char cLetter)
@@ -312,33 +297,8 @@ bool HasLetter(const char* szLetters, char cLetter)
 
 void WriteSpineRecord(const SSpineRecordRow& rRow, SPropertyRecord& rRecord)
 {
-    rRecord.m_strName = rRow.m_szName;
-    rRecord.m_eType = rRow.m_cType == 'B'   ? EyeProperty::eBoolean
-                      : rRow.m_cType == 'R' ? EyeProperty::eReal
-                                            : EyeProperty::eInteger;
-    if (rRow.m_cType == 'R')
-    {
-        rRecord.SetDefaultFloat(rRow.m_fValue);
-        rRecord.SetDefaultVarianceFloat(rRow.m_fVariance);
-    }
-    else
-    {
-        rRecord.SetDefaultInt(static_cast<int32_t>(rRow.m_fValue));
-        rRecord.m_uDefaultVariance = static_cast<uint32_t>(static_cast<int32_t>(rRow.m_fVariance));
-    }
-    rRecord.m_fMin = rRow.m_fMin;
-    rRecord.m_fMax = rRow.m_fMax;
-    rRecord.m_nSeedIndex = rRow.m_nSeed;
-    if (rRow.m_nParentPreset != 0)
-    {
-        rRecord.m_bParentCurves = true;
-        rRecord.m_nParentCurvePreset = rRow.m_nParentPreset;
-    }
-    if (rRow.m_nProfilePreset != 0)
-    {
-        rRecord.m_bProfileCurve = true;
-        rRecord.m_nProfilePreset = rRow.m_nProfilePreset;
-    }
+    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fValue, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
+                        rRow.m_nSeed, rRow.m_nParentPreset, rRow.m_nProfilePreset, rRecord);
     if (rRecord.m_bParentCurves || rRecord.m_bProfileCurve)
     {
         rRecord.m_bShowValue = HasLetter(rRow.m_szCurveOptions, 'V');
@@ -370,12 +330,12 @@ void WriteSpineRecord(const SSpineRecordRow& rRow, SPropertyRecord& rRecord)
 
 const TPropertyRecords& GetSpinePropertyRecords()
 {
-    return SpineRecords();
+    return SpineSchema().m_vRecords;
 }
 
 const std::vector<std::string>& CSpineNode::GetRandomSeedNames()
 {
-    return SpineSeedNames();
+    return SpineSchema().m_vSeedNames;
 }
 
 int32_t CSpineNode::GetSeedGroupPosition()
@@ -385,18 +345,17 @@ int32_t CSpineNode::GetSeedGroupPosition()
 
 TPropertyRecords& CSpineNode::GetPropertyRecords()
 {
-    return SpineRecords();
+    return SpineSchema().m_vRecords;
 }
 
 const std::vector<int32_t>& CSpineNode::GetPropertyOrder()
 {
-    return SpineOrder();
+    return SpineSchema().m_vOrder;
 }
 
 TPropertyRecordMap& CSpineNode::GetPropertyRecordMap()
 {
-    static TPropertyRecordMap s_mapRecords;
-    return s_mapRecords;
+    return SpineSchema().m_mapRecords;
 }
 
 uint32_t* CSpineNode::GetSeedSlot(int32_t nSeedPosition)
@@ -408,27 +367,21 @@ uint32_t* CSpineNode::GetSeedSlot(int32_t nSeedPosition)
 
 void CSpineNode::BuildPropertyRecords()
 {
-    TPropertyRecords& vRecords = SpineRecords();
+    SKindSchema& rSchema = SpineSchema();
+    TPropertyRecords& vRecords = rSchema.m_vRecords;
     if (!vRecords.empty())
         return;
-    SpineSeedNames().assign(
+    rSchema.m_vSeedNames.assign(
         {"Random Seeds:Spine", "Random Seeds:Branch", "Random Seeds:Frond", "Random Seeds:LOD"});
     vRecords.assign(c_nRecordCount, SPropertyRecord());
+    rSchema.m_vOrder.clear();
     for (const SSpineRecordRow& rRow : c_aSpineRecordRows)
+    {
         WriteSpineRecord(rRow, vRecords[static_cast<size_t>(rRow.m_nIndex)]);
+        rSchema.m_vOrder.push_back(rRow.m_nIndex);
+    }
     for (const SSpineChoiceRow& rRow : c_aSpineChoiceRows)
         vRecords[static_cast<size_t>(rRow.m_nIndex)].m_vChoiceNames.assign(rRow.m_vNames.begin(),
                                                                            rRow.m_vNames.end());
-    if (vRecords.size() != static_cast<size_t>(c_nRecordCount))
-    {
-        EyePrintf(g_pSysApp,
-                  "<alert>[INTERNAL ERROR - %s]SpineNode template does not have matching property order and "
-                  "property record vectors.\n",
-                  GetName().c_str());
-        std::exit(-1);
-    }
-    std::vector<int32_t>& vOrder = SpineOrder();
-    vOrder.clear();
-    for (const SSpineRecordRow& rRow : c_aSpineRecordRows)
-        vOrder.push_back(rRow.m_nIndex);
+    CheckKindSchema(rSchema, c_nRecordCount, "SpineNode", GetName());
 }

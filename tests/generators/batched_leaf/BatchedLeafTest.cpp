@@ -72,13 +72,7 @@ struct SBatchedModel : SBatchedAppHolder, BranchTest::SBranchModel
     explicit SBatchedModel(int nBranches = 20, int nLeaves = 10)
     {
         pBranches = AddBranches(pTrunks, nBranches, "Branches");
-        CBatchedLeafNode* pTemplate = new CBatchedLeafNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        pLeaves = model.CreateGenerator(pTemplate);
-        pLeaves->SetName("Batched leaves");
-        model.CreateLink(pBranches, pLeaves);
+        pLeaves = AddGeneratorOf<CBatchedLeafNode>(pBranches, "Batched leaves");
         SetCurve(pLeaves, "Generation:Frequency", static_cast<float>(nLeaves));
         FixSeeds(pLeaves);
     }

@@ -9,6 +9,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "support/KindModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace BranchTest
 {
-struct SBranchModel
+struct SBranchModel : TKindModel<CBranchNode>
 {
     SBranchModel()
     {
@@ -32,85 +33,15 @@ struct SBranchModel
         Curve(pTrunks, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
     }
 
-    // A generator of branches below pParent, nFrequency per parent node.
+    // A generator of branches below pParent, nFrequency per parent node, with fixed seeds.
     CGenerator* AddBranches(CGenerator* pParent, int nFrequency, const char* szName)
     {
-        CBranchNode* pTemplate = new CBranchNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        model.CreateLink(pParent, pGenerator);
-        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        CGenerator* pGenerator = AddKindGenerator(pParent, nFrequency, szName);
         FixSeeds(pGenerator);
         return pGenerator;
     }
 
-    // New generators draw their seeds from the clock; tests that compare runs fix them.
-    static void FixSeeds(CGenerator* pGenerator)
-    {
-        int32_t nSeed = 1234;
-        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
-            if (rSeed.m_pProperty != nullptr)
-                rSeed.m_pProperty->SetInt(nSeed++);
-        for (EyeProperty* pProperty :
-             {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
-            if (pProperty != nullptr)
-                pProperty->SetInt(nSeed++);
-        pGenerator->EyePropertyContainer::Update();
-    }
-
-    static CSplineProperty* Curve(CGenerator* pGenerator, const std::string& strName)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        EXPECT_NE(pProperty, nullptr) << strName;
-        return pProperty != nullptr && pProperty->IsSplineProperty()
-                   ? static_cast<CSplineProperty*>(pProperty)
-                   : nullptr;
-    }
-    static void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
-    {
-        if (CSplineProperty* pCurve = Curve(pGenerator, strName))
-            pCurve->SetValue(fValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-    static void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        ASSERT_NE(pProperty, nullptr) << strName;
-        pProperty->SetInt(nValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-    static void SetBool(CGenerator* pGenerator, const std::string& strName, bool bValue)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        ASSERT_NE(pProperty, nullptr) << strName;
-        pProperty->SetBool(bValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-
-    bool Compute()
-    {
-        model.MarkAllDirty();
-        return model.ComputeModel();
-    }
-
-    static std::vector<CBranchNode*> Nodes(CGenerator* pGenerator)
-    {
-        std::vector<CBranchNode*> vNodes;
-        for (CNode* pNode : pGenerator->GetNodes())
-            vNodes.push_back(static_cast<CBranchNode*>(pNode));
-        return vNodes;
-    }
-    CBranchNode* Trunk() const
-    {
-        const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
-        return vNodes.empty() ? nullptr : static_cast<CBranchNode*>(vNodes.front());
-    }
-
-    CTreeModel model;
-    CGenerator* pTrunks = nullptr;
+    static void FixSeeds(CGenerator* pGenerator) { FixSeedsFrom(pGenerator, 1234); }
 };
 } // namespace BranchTest
 

@@ -22,13 +22,7 @@ struct SCapModel : BranchTest::SBranchModel
 
     CGenerator* AddCaps(CGenerator* pParent)
     {
-        CCapNode* pTemplate = new CCapNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
-        pGenerator->SetName("Caps");
-        model.CreateLink(pParent, pGenerator);
+        CGenerator* pGenerator = AddGeneratorOf<CCapNode>(pParent, "Caps");
         FixSeeds(pGenerator);
         // One cap per branch end ("Any").
         SetInt(pGenerator, "Generation:Shared:Extend parent", 1);

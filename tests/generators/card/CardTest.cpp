@@ -63,13 +63,7 @@ struct SCardModel : SCardAppHolder, SBranchModel
     SCardModel()
     {
         SetCurve(pTrunks, "Spine:Length:Absolute", 6.0f);
-        CCardNode* pTemplate = new CCardNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        pCards = model.CreateGenerator(pTemplate);
-        pCards->SetName("Cards");
-        model.CreateLink(pTrunks, pCards);
+        pCards = AddGeneratorOf<CCardNode>(pTrunks, "Cards");
         SetCurve(pCards, "Generation:Frequency", 8.0f);
         FixSeeds(pCards);
     }

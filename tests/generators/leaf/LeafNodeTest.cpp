@@ -61,13 +61,7 @@ struct SOldLeafModel : SLeafKindAppHolder, BranchTest::SBranchModel
 {
     explicit SOldLeafModel(int nLeaves = 6)
     {
-        CLeafNode* pTemplate = new CLeafNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        pLeaves = model.CreateGenerator(pTemplate);
-        pLeaves->SetName("Old leaves");
-        model.CreateLink(pTrunks, pLeaves);
+        pLeaves = AddGeneratorOf<CLeafNode>(pTrunks, "Old leaves");
         SetCurve(pLeaves, "Generation:Frequency", static_cast<float>(nLeaves));
         for (const char* szName :
              {"Leaves:Size", "Cards:Aspect ratio", "Cards:X pivot offset", "Cards:Y pivot offset",

@@ -10,6 +10,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "support/KindModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 
 namespace SpineTest
 {
-struct SSpineModel
+struct SSpineModel : TKindModel<CSpineNode>
 {
     explicit SSpineModel(bool bFixedLength = true) : m_bFixedLength(bFixedLength)
     {
@@ -29,14 +30,7 @@ struct SSpineModel
     // the model keeps the defaults) no length variance and no forks.
     CGenerator* AddSpines(CGenerator* pParent, int nFrequency, const char* szName)
     {
-        CSpineNode* pTemplate = new CSpineNode;
-        pTemplate->BuildPropertyRecords();
-        pTemplate->BuildRecordIndexMap();
-        model.AddNodeTemplate(pTemplate);
-        CGenerator* pGenerator = model.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        model.CreateLink(pParent, pGenerator);
-        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        CGenerator* pGenerator = AddKindGenerator(pParent, nFrequency, szName);
         if (m_bFixedLength)
         {
             if (CSplineProperty* pLength = Curve(pGenerator, "Spine:Length"))
@@ -47,79 +41,9 @@ struct SSpineModel
         return pGenerator;
     }
 
-    static void FixSeeds(CGenerator* pGenerator)
-    {
-        int32_t nSeed = 4321;
-        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
-            if (rSeed.m_pProperty != nullptr)
-                rSeed.m_pProperty->SetInt(nSeed++);
-        for (EyeProperty* pProperty :
-             {pGenerator->m_pGenerationSeedProperty, pGenerator->m_pForcesSeedProperty})
-            if (pProperty != nullptr)
-                pProperty->SetInt(nSeed++);
-        pGenerator->EyePropertyContainer::Update();
-    }
-
-    static CSplineProperty* Curve(CGenerator* pGenerator, const std::string& strName)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        EXPECT_NE(pProperty, nullptr) << strName;
-        return pProperty != nullptr && pProperty->IsSplineProperty()
-                   ? static_cast<CSplineProperty*>(pProperty)
-                   : nullptr;
-    }
-    static void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
-    {
-        if (CSplineProperty* pCurve = Curve(pGenerator, strName))
-            pCurve->SetValue(fValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-    static void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        ASSERT_NE(pProperty, nullptr) << strName;
-        pProperty->SetInt(nValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-    static void SetBool(CGenerator* pGenerator, const std::string& strName, bool bValue)
-    {
-        EyeProperty* pProperty = pGenerator->FindProperty(strName);
-        ASSERT_NE(pProperty, nullptr) << strName;
-        pProperty->SetBool(bValue);
-        pGenerator->EyePropertyContainer::Update();
-    }
-    // The profile curve of a curve property set to a preset.
-    static void SetProfilePreset(CGenerator* pGenerator, const std::string& strName, int nPreset)
-    {
-        CSplineProperty* pCurve = Curve(pGenerator, strName);
-        ASSERT_NE(pCurve, nullptr);
-        pCurve->GetProfileSpline().SetPreset(nPreset);
-        pCurve->NotifyChanged();
-        pGenerator->EyePropertyContainer::Update();
-    }
-
-    bool Compute()
-    {
-        model.MarkAllDirty();
-        return model.ComputeModel();
-    }
-
-    static std::vector<CSpineNode*> Nodes(CGenerator* pGenerator)
-    {
-        std::vector<CSpineNode*> vNodes;
-        for (CNode* pNode : pGenerator->GetNodes())
-            vNodes.push_back(static_cast<CSpineNode*>(pNode));
-        return vNodes;
-    }
-    CSpineNode* Trunk() const
-    {
-        const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
-        return vNodes.empty() ? nullptr : static_cast<CSpineNode*>(vNodes.front());
-    }
+    static void FixSeeds(CGenerator* pGenerator) { FixSeedsFrom(pGenerator, 4321); }
 
     bool m_bFixedLength = true;
-    CTreeModel model;
-    CGenerator* pTrunks = nullptr;
 };
 
 // Whether the generator collected message nMessage for the node in its last compute pass.
