@@ -4,6 +4,7 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LeafPuffiness.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -745,6 +746,51 @@ TEST(CardPlacement, FixedSeedsGiveTheRecordedCards)
         EXPECT_LT((pCard->m_vCardPosition - aRecorded[i].vPosition).Length(), 1e-4f);
         EXPECT_NEAR(pCard->m_fCardSize, aRecorded[i].fSize, 1e-5f);
         EXPECT_EQ((pCard->m_uFlags & CCardNode::eFlagFlipped) != 0, aRecorded[i].bFlipped);
+    }
+}
+} // namespace
+
+namespace
+{
+// "Lighting:Puffiness" bends each card's normals, binormals and tangents away from the centre of the
+// card's box, on top of what the card had without it; positions stay.
+TEST(CardLighting, PuffinessBendsFromTheCardCentre)
+{
+    std::vector<CSkin> vPlain;
+    for (float fPuff : {0.0f, 0.6f})
+    {
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pCards, "Lighting:Puffiness", fPuff);
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CCardNode*> vCards = tree.Cards();
+        ASSERT_FALSE(vCards.empty());
+        if (fPuff == 0.0f)
+        {
+            for (CCardNode* pCard : vCards)
+                vPlain.push_back(pCard->m_sLod0.m_cFirst);
+            continue;
+        }
+        ASSERT_EQ(vCards.size(), vPlain.size());
+        int nBent = 0;
+        for (size_t c = 0; c < vCards.size(); ++c)
+        {
+            SCOPED_TRACE(c);
+            CSkin& rExpected = vPlain[c];
+            PuffNormalsFromCenter(fPuff, rExpected, 0, rExpected.m_uiNumVertices);
+            const CSkin& rSkin = vCards[c]->m_sLod0.m_cFirst;
+            ASSERT_EQ(rSkin.m_uiNumVertices, rExpected.m_uiNumVertices);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const SSkinVertex& a = rSkin.m_pVertices[i];
+                const SSkinVertex& b = rExpected.m_pVertices[i];
+                EXPECT_LT((a.m_vPosition - b.m_vPosition).Length(), 1e-5f) << i;
+                EXPECT_LT((a.m_vNormal - b.m_vNormal).Length(), 1e-4f) << i;
+                EXPECT_LT((a.m_vBinormal - b.m_vBinormal).Length(), 1e-4f) << i;
+                EXPECT_LT((a.m_vTangent - b.m_vTangent).Length(), 1e-4f) << i;
+            }
+            nBent += (rSkin.m_pVertices[0].m_vNormal - vCards[c]->m_matFrame.GetRow(2)).Length() > 1e-3f ? 1 : 0;
+        }
+        EXPECT_GT(nBent, 0);
     }
 }
 } // namespace
