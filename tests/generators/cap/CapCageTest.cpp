@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CapCage,
                                            SCageCase{0, 2, 6}));
 
 // Each corner carries words 2, 5, 8 and 11 of its vertex's branch-wind block, in that order; below wind
-// mode 6 each becomes its whole part over 1000.
+// mode 6 each is truncated toward zero and divided by 1000.
 TEST(CapCageHandOver, WindValuesAreFourWordsOfTheBlockInOrder)
 {
     float afWords[12];

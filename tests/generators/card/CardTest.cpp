@@ -654,7 +654,7 @@ class CardPropertyFile : public CTreeDocumentTestBase
 
 // The card generator's own settings come back from the model file: curve values and variances, a
 // profile curve, switches and a number. (This document's application makes no table rows, so the
-// "Leaves:Type" rows are not part of it.)
+// "Leaves:Type" rows are left out here.)
 TEST_F(CardPropertyFile, CardSettingsRoundTrip)
 {
     CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
