@@ -401,6 +401,11 @@ bool EyeSysApp::IsAutosaving()
     return false;
 }
 
+bool EyeSysApp::GetActiveTreeWindowOption()
+{
+    return false;
+}
+
 bool EyeSysApp::Reserved25()
 {
     return false;

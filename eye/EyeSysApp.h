@@ -138,6 +138,9 @@ class EyeSysApp
     virtual bool IsLoadingDocument();
     virtual bool IsRestoringUndo();
     virtual bool IsAutosaving();
+    // A flag of the active tree window; false without one. While it is set, cards keep their second
+    // list value out of the model file.
+    virtual bool GetActiveTreeWindowOption();
     virtual bool Reserved25();
     // The executable's folder without a trailing separator.
     virtual std::string GetApplicationFolder();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstddef>
 #include <string>
 
@@ -165,6 +166,13 @@ class EyeXMLInterface
 // The document type every object's save and load hooks receive.
 class EyeMasterXMLInterface : public EyeXMLInterface
 {
+  public:
+    // The document's flag byte; while it is not 0, cards write no second list value.
+    uint8_t GetFlagByte() const { return m_uFlagByte; }
+    void SetFlagByte(uint8_t uFlags) { m_uFlagByte = uFlags; }
+
+  private:
+    uint8_t m_uFlagByte = 0;
 };
 
 // Standard base64 (RFC 4648, "=" padding) of nLength bytes into strText.

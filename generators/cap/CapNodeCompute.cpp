@@ -103,7 +103,9 @@ SCapLod* CCapNode::GetLevel(int32_t nLod)
 
 int32_t CCapNode::GetLodStyle()
 {
-    return 8;
+    // A decoration: the model thins caps out by its Decorations curve. A kept cap still leaves with its
+    // branch (ComputeLod).
+    return 1;
 }
 
 float CCapNode::GetSurfaceArea()

@@ -61,6 +61,38 @@ int CurrentWindMode()
 {
     return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
 }
+
+// Where the lip and the spread start from. The parent's spine may end in segments that add no length;
+// then the last point that still adds length stands in for the end point. This works on a copy: the
+// parent's own spine is shared with sibling caps computed at the same time and with later generators.
+struct SLipBase
+{
+    SSpinePoint m_sEnd;
+    // Texture v gained per unit of length over the last rising segment.
+    float m_fRatio = 1.0f;
+    // Growth direction of the point before that segment.
+    EyeVec3 m_vDirection;
+};
+
+SLipBase FindLipBase(const std::vector<SSpinePoint>& vSpine)
+{
+    SLipBase sBase;
+    sBase.m_sEnd = vSpine.back();
+    sBase.m_vDirection = vSpine[0].m_mOrientation.GetRow(2);
+    if (vSpine.size() < 2)
+        return sBase;
+    size_t i = vSpine.size() - 1;
+    while (i > 1 && !(vSpine[i].m_fDistance > vSpine[i - 1].m_fDistance))
+        --i;
+    const float d = vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance;
+    if (d != 0.0f)
+    {
+        sBase.m_sEnd = vSpine[i];
+        sBase.m_fRatio = (vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV) / d;
+    }
+    sBase.m_vDirection = vSpine[i - 1].m_mOrientation.GetRow(2);
+    return sBase;
+}
 } // namespace
 
 void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
@@ -91,9 +123,10 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
     const CSkin* pParentSkin = nullptr;
     if (!GetParentSpineAndSkin(nLod, pSpine, pParentSkin) || pSpine == nullptr || pSpine->empty())
         return;
-    const std::vector<SSpinePoint>& vSpine = *pSpine;
-    const SSpinePoint& E = vSpine.back();
-    const int32_t g = E.m_nRingCount;
+    // The ring size is the end point's own: the surface rim was built from it.
+    const int32_t g = pSpine->back().m_nRingCount;
+    const SLipBase sBase = FindLipBase(*pSpine);
+    const SSpinePoint& E = sBase.m_sEnd;
     if (g <= 1 || E.m_nRingStart < 0 ||
         static_cast<uint32_t>(E.m_nRingStart + g) > pParentSkin->m_uiNumVertices)
         return;
@@ -141,21 +174,8 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
     const float T = GetValueFloat(eLipThickness);
     const float fBulge = H * T * R;
 
-    // The last spine segment that rises in length gives the lip's direction and v rate. The parent's
-    // spine is only read here: rewriting its end point would race with siblings and leak into later
-    // generators.
-    size_t i = vSpine.size() - 1;
-    while (i > 1 && !(vSpine[i].m_fDistance > vSpine[i - 1].m_fDistance))
-        --i;
-    float fRatio = 1.0f;
-    EyeVec3 vLipDirection = vSpine[0].m_mOrientation.GetRow(2);
-    if (vSpine.size() >= 2)
-    {
-        const float d = vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance;
-        if (d != 0.0f)
-            fRatio = (vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV) / d;
-        vLipDirection = vSpine[i - 1].m_mOrientation.GetRow(2);
-    }
+    const float fRatio = sBase.m_fRatio;
+    const EyeVec3 vLipDirection = sBase.m_vDirection;
 
     rLip.ResizeVertices(G * static_cast<uint32_t>(X + 1));
     const SSkinVertex* pRing = pParentSkin->m_pVertices + uiRingStart;
@@ -257,7 +277,8 @@ void CCapNode::ApplySpread(SCapLod& rLevel, int32_t nLod)
     const CSkin* pParentSkin = nullptr;
     if (!GetParentSpineAndSkin(nLod, pSpine, pParentSkin) || pSpine == nullptr || pSpine->empty())
         return;
-    const SSpinePoint& E = pSpine->back();
+    const SLipBase sBase = FindLipBase(*pSpine);
+    const SSpinePoint& E = sBase.m_sEnd;
     const float fSpread = GetValueFloat(eSpread) * (GetValueFloat(eLipHeight) + GetValueFloat(eOffset));
     const EyeVec3 A = NormalizedOrZero(E.m_mOrientation.GetRow(2));
     const EyeVec3 C = E.m_vPosition;

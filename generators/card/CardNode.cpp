@@ -33,7 +33,7 @@ const SKindRecordRow c_aCardRecordRows[] = {
     {0, "Leaves:Size", 'R', 'c', 1.0f, 0.0f, 0.0f, c_fMax, "Max", nullptr, 0, "c", {}},
     {1, "Leaves:Flip", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "c", {}},
     {2, "Leaves:Weld", 'B', 'p', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "cR", {}},
-    {3, "Leaves:Type", 'I', 'l', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "g", {}},
+    {3, "Leaves:Type", 'I', 'l', 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, 0, "gM", {}},
     {42, "Leaves:Fix winding", 'B', 'p', 1.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr, -1, "c", {}},
     {22,
      "Leaves:Resolution:Mesh LOD offset",
@@ -388,9 +388,13 @@ bool CCardNode::IsSecondValueEmpty(int32_t nPosition)
 void CCardNode::Save(EyeMasterXMLInterface* pXml)
 {
     CNode::Save(pXml);
-    // Kept for hidden cards and in autosave copies as well: the value is the user's edit.
-    if (pXml != nullptr && m_nAltOffset != 0)
-        pXml->WriteInt("AltOffset", m_nAltOffset);
+    // Kept for hidden cards and in autosave copies as well: the value is the user's edit. The document's
+    // flag byte and the active tree window's option hold it back.
+    if (pXml == nullptr || m_nAltOffset == 0 || pXml->GetFlagByte() != 0)
+        return;
+    if (g_pSysApp != nullptr && g_pSysApp->GetActiveTreeWindowOption())
+        return;
+    pXml->WriteInt("AltOffset", m_nAltOffset);
 }
 
 void CCardNode::Load(EyeMasterXMLInterface* pXml)

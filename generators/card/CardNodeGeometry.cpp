@@ -13,6 +13,7 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/LeafPuffiness.h"
 #include "generators/common/MeshAnchors.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -69,8 +70,8 @@ void CCardNode::ComputeGeometry()
     m_bHasSkin = false;
     int32_t nMaterial = 0;
     int32_t nMesh = 0;
-    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nAltOffset, nMaterial, nMesh,
-                            true);
+    // Not quiet: a card the season blows away, or whose materials all fail the season, says so.
+    GetEditedSeasonMaterial(m_aNodeValues[eType], this, eType, m_vEdits, m_nAltOffset, nMaterial, nMesh);
     m_nMaterial = nMaterial;
 
     CTreeModel* pModel = GetTreeModel();
@@ -391,11 +392,7 @@ void CCardNode::BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, con
         PuffNormalsFromPoint(fParentPuff, vAnchor, m_fCardSize, rSkin, 0, n);
     const float fPuff = GetValueFloat(ePuffiness);
     if (fPuff > 0.0f && n > 0)
-    {
-        EyeBounds cBox(EyeVec3(FLT_MAX, FLT_MAX, FLT_MAX), EyeVec3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-        rSkin.ComputeBounds(cBox);
-        PuffNormalsFromPoint(fPuff, (cBox.vMin + cBox.vMax) * 0.5f, m_fCardSize, rSkin, 0, n);
-    }
+        PuffNormalsFromCenter(fPuff, rSkin, 0, n);
     const float u = GetValueFloat(eLightingUp);
     const float o = GetValueFloat(eLightingOut);
     const float r = GetValueFloat(eLightingRight);

@@ -4,6 +4,7 @@
 
 #include "tests/generators/cap/CapTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace CapTest;
@@ -130,6 +131,34 @@ TEST_P(CapCage, QuadsGoToTheCageAndTheSkinsEmpty)
 INSTANTIATE_TEST_SUITE_P(Cases, CapCage,
                          ::testing::Values(SCageCase{1, 1, 3}, SCageCase{2, 1, 7}, SCageCase{4, 3, 3},
                                            SCageCase{0, 2, 6}));
+
+// Each corner carries words 2, 5, 8 and 11 of its vertex's branch-wind block, in that order; below wind
+// mode 6 each is truncated toward zero and divided by 1000.
+TEST(CapCageHandOver, WindValuesAreFourWordsOfTheBlockInOrder)
+{
+    float afWords[12];
+    for (int k = 0; k < 12; ++k)
+        afWords[k] = 1111.0f * static_cast<float>(k + 1) + 0.5f;
+    for (int nWindMode : {3, 7})
+    {
+        SCOPED_TRACE(nWindMode);
+        BranchTest::CScopedWindMode cMode(nWindMode);
+        SCageFixture f(2, 1, 0.0f);
+        CSkin& rSkin = f.pHost->m_sLod0.m_cSkin0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            std::copy(afWords, afWords + 12, rSkin.m_pVertices[i].m_sBranchWind.m_afWords);
+        f.Compute();
+        ASSERT_FALSE(f.pCap->m_vCageQuads.empty());
+        float afExpected[4] = {afWords[2], afWords[5], afWords[8], afWords[11]};
+        if (nWindMode < 6)
+            for (float& w : afExpected)
+                w = std::trunc(w) / 1000.0f;
+        for (const SCageSourceQuad& r : f.pCap->m_vCageQuads)
+            for (const SCageSourceCorner& rCorner : r.m_aCorners)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_FLOAT_EQ(rCorner.m_afWind[k], afExpected[k]) << k;
+    }
+}
 
 TEST(CapCageHandOver, WithoutACageNothingIsKeptOrRegistered)
 {

@@ -326,5 +326,83 @@ TEST(CapLip, NeverWritesTheParentSpine)
     ASSERT_EQ(vSpine.size(), vBefore.size());
     for (size_t i = 0; i < vSpine.size(); ++i)
         EXPECT_EQ(std::memcmp(&vSpine[i], &vBefore[i], sizeof(SSpinePoint)), 0) << i;
+
+    // The point before the flat segment stands in for the end: the lip's first row is its ring.
+    const SSpinePoint& rStandIn = vSpine[vSpine.size() - 2];
+    const uint32_t g = static_cast<uint32_t>(vSpine.back().m_nRingCount);
+    ASSERT_NE(rStandIn.m_nRingStart, vSpine.back().m_nRingStart);
+    ASSERT_EQ(static_cast<uint32_t>(rStandIn.m_nRingCount), g);
+    const CSkin& rParent = tree.Trunk()->m_sLod0.m_cSkin0;
+    const CSkin& rLip = pCap->m_sLod0.m_cLip;
+    ASSERT_EQ(rLip.m_uiNumVertices, 4 * g);
+    for (uint32_t l = 0; l < g; ++l)
+    {
+        const EyeVec3 vRing = rParent.m_pVertices[static_cast<uint32_t>(rStandIn.m_nRingStart) + l].m_vPosition;
+        EXPECT_LT((rLip.m_pVertices[l].m_vPosition - vRing).Length(), 1e-4f) << l;
+    }
+}
+
+// The spread measures heights from the stand-in end too: every vertex moves away from its axis by the
+// spread curve at its height above that point.
+TEST(CapLip, SpreadOnAFlatLastSegmentMeasuresFromTheStandIn)
+{
+    struct SSpreadRun
+    {
+        std::vector<EyeVec3> vPositions; // lip, then surface
+        SSpinePoint sStandIn;
+        float fSpread = 0.0f;
+    };
+    auto Run = [](float fSpread, SSpreadRun& rRun, CCapNode*& rpCap, SCapModel& tree)
+    {
+        SCapModel::SetCurve(tree.pCaps, "Cap:Slope", 0.0f);
+        SCapModel::SetCurve(tree.pCaps, "Cap:Offset", 0.5f);
+        SCapModel::SetCurve(tree.pCaps, "Cap:Spread", fSpread);
+        CSplineProperty* pSpread = SCapModel::Curve(tree.pCaps, "Cap:Spread");
+        ASSERT_NE(pSpread->m_pProfileCurve, nullptr);
+        pSpread->m_pProfileCurve->SetPreset(KindCurvePreset("Linear growth"));
+        tree.pCaps->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        std::vector<SSpinePoint>& vSpine = tree.Trunk()->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        vSpine.back().m_fDistance = vSpine[vSpine.size() - 2].m_fDistance;
+        rRun.sStandIn = vSpine[vSpine.size() - 2];
+        rpCap = tree.Cap();
+        ASSERT_NE(rpCap, nullptr);
+        rpCap->ComputeNode();
+        rpCap->ComputeGeometry();
+        rRun.fSpread = fSpread * (rpCap->GetValueFloat(CCapNode::eLipHeight) +
+                                  rpCap->GetValueFloat(CCapNode::eOffset));
+        for (const CSkin* pSkin : {&rpCap->m_sLod0.m_cLip, &rpCap->m_sLod0.m_cSurface})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                rRun.vPositions.push_back(pSkin->m_pVertices[i].m_vPosition);
+    };
+    SSpreadRun aRuns[2];
+    SCapModel trees[2];
+    CCapNode* apCaps[2] = {};
+    Run(0.0f, aRuns[0], apCaps[0], trees[0]);
+    Run(1.0f, aRuns[1], apCaps[1], trees[1]);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(aRuns[0].vPositions.size(), aRuns[1].vPositions.size());
+    ASSERT_FALSE(aRuns[0].vPositions.empty());
+    ASSERT_GT(aRuns[1].fSpread, 0.0f);
+
+    const EyeVec3 A = aRuns[0].sStandIn.m_mOrientation.GetRow(2).Normalized();
+    const EyeVec3 C = aRuns[0].sStandIn.m_vPosition;
+    float fMax = 0.0f;
+    for (const EyeVec3& v : aRuns[0].vPositions)
+        fMax = std::max(fMax, Height(v, C, A));
+    ASSERT_GT(fMax, 0.0f);
+    int nMoved = 0;
+    for (size_t i = 0; i < aRuns[0].vPositions.size(); ++i)
+    {
+        const EyeVec3& v = aRuns[0].vPositions[i];
+        const float h = Height(v, C, A);
+        const EyeVec3 vRadial = (v - C) - A * h;
+        const EyeVec3 vExpected =
+            v + vRadial * (apCaps[1]->GetCurveValue(CCapNode::eSpread, h / fMax) * aRuns[1].fSpread * 0.5f);
+        EXPECT_LT((aRuns[1].vPositions[i] - vExpected).Length(), 1e-4f) << i;
+        nMoved += (aRuns[1].vPositions[i] - v).Length() > 1e-3f ? 1 : 0;
+    }
+    EXPECT_GT(nMoved, 0);
 }
 } // namespace

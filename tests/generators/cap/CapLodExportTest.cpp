@@ -10,82 +10,115 @@ using namespace CapTest;
 
 namespace
 {
-TEST(CapLod, CapsFollowTheirBranchAndCollapseWhereItIsDropped)
+// Caps are decorations: the Decorations curve thins them out on its own, and a cap also leaves with its
+// branch. Either way the level before collapses into the branch end.
+struct SCapLodCase
 {
-    SCapModel tree(false);
-    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 12, "Limbs");
-    SCapModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
-    SCapModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
-    tree.AddCaps(pLimbs);
-    SCapModel::SetCurve(tree.pCaps, "Segments:Rings", 3.0f);
-    tree.model.m_cLodBranchesCurve.SetPreset(5);
-    tree.model.m_bLodEnabled = true;
-    tree.model.m_nLodCount = 3;
-    ASSERT_TRUE(tree.Compute());
-    tree.model.ComputeLods();
+    const char* szName;
+    int nBranchesPreset;
+    int nDecorationsPreset;
+    bool bBranchesDrop;    // some limbs leave a level
+    bool bDecorationsDrop; // some caps leave a level whose limb stays
+};
 
-    ASSERT_EQ(tree.pCaps->GetNodes().size(), pLimbs->GetNodes().size());
-    int nDropped = 0;
-    int nKept = 0;
-    for (CNode* pNode : tree.pCaps->GetNodes())
+TEST(CapLod, CapsFollowTheirBranchAndTheDecorationsCurve)
+{
+    const SCapLodCase aCases[] = {
+        {"BranchesDecay", KindCurvePreset("Linear decay"), KindCurvePreset("Max"), true, false},
+        {"DecorationsDecay", KindCurvePreset("Max"), KindCurvePreset("Linear decay"), false, true},
+    };
+    for (const SCapLodCase& c : aCases)
     {
-        CCapNode* pCap = static_cast<CCapNode*>(pNode);
-        CBranchNode* pLimb = static_cast<CBranchNode*>(pCap->GetParentNode());
-        ASSERT_NE(pLimb, nullptr);
-        ASSERT_EQ(pCap->m_vLods.size(), 2u);
-        EXPECT_FALSE(pCap->GetLevel(0)->IsEmpty());
-        for (int32_t nLod = 1; nLod <= 2; ++nLod)
+        SCOPED_TRACE(c.szName);
+        SCapModel tree(false);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 12, "Limbs");
+        SCapModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SCapModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        tree.AddCaps(pLimbs);
+        SCapModel::SetCurve(tree.pCaps, "Segments:Rings", 3.0f);
+        tree.model.m_cLodBranchesCurve.SetPreset(c.nBranchesPreset);
+        tree.model.m_cLodDecorationsCurve.SetPreset(c.nDecorationsPreset);
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = 3;
+        ASSERT_TRUE(tree.Compute());
+        tree.model.ComputeLods();
+
+        ASSERT_EQ(tree.pCaps->GetNodes().size(), pLimbs->GetNodes().size());
+        int nLimbDropped = 0;
+        int nCapDropped = 0;
+        int nKept = 0;
+        for (CNode* pNode : tree.pCaps->GetNodes())
         {
-            SCOPED_TRACE(nLod);
-            const SCapLod& rLevel = *pCap->GetLevel(nLod);
-            const SCapLod& rPrevious = *pCap->GetLevel(nLod - 1);
-            std::vector<CSkin*> vSkins;
-            pCap->CollectSkins(nLod, vSkins);
-            if (pLimb->IsLodDegenerate(nLod))
+            CCapNode* pCap = static_cast<CCapNode*>(pNode);
+            CBranchNode* pLimb = static_cast<CBranchNode*>(pCap->GetParentNode());
+            ASSERT_NE(pLimb, nullptr);
+            ASSERT_EQ(pCap->m_vLods.size(), 2u);
+            EXPECT_FALSE(pCap->GetLevel(0)->IsEmpty());
+            // The cap is ranked with the decorations at every level.
+            auto CapRemoved = [&](int32_t nLevel)
             {
-                ++nDropped;
-                EXPECT_TRUE(rLevel.IsEmpty());
-                EXPECT_TRUE(vSkins.empty());
-                // The level before collapses into the limb's end, unless it was gone already.
-                if (!rPrevious.IsEmpty())
+                const SNodeLodState* pState = tree.model.GetNodeLodState(pCap, nLevel);
+                EXPECT_NE(pState, nullptr) << nLevel;
+                return pState != nullptr && pState->m_bRemoved;
+            };
+            auto Gone = [&](int32_t nLevel) { return pLimb->IsLodDegenerate(nLevel) || CapRemoved(nLevel); };
+            for (int32_t nLod = 1; nLod <= 2; ++nLod)
+            {
+                SCOPED_TRACE(nLod);
+                const SCapLod& rLevel = *pCap->GetLevel(nLod);
+                const SCapLod& rPrevious = *pCap->GetLevel(nLod - 1);
+                std::vector<CSkin*> vSkins;
+                pCap->CollectSkins(nLod, vSkins);
+                if (Gone(nLod))
                 {
-                    const EyeVec3 vEnd = pLimb->m_sLod0.m_vSpine.back().m_vPosition;
-                    for (const CSkin* pSkin : {&rPrevious.m_cSurface, &rPrevious.m_cLip})
-                        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
-                            EXPECT_LT((pSkin->m_pVertices[i].m_vLodPosition - vEnd).Length(), 1e-5f);
+                    if (pLimb->IsLodDegenerate(nLod))
+                        ++nLimbDropped;
+                    else
+                        ++nCapDropped;
+                    EXPECT_TRUE(rLevel.IsEmpty());
+                    EXPECT_TRUE(vSkins.empty());
+                    // The level before collapses into the limb's end, unless it was gone already.
+                    if (!rPrevious.IsEmpty())
+                    {
+                        const EyeVec3 vEnd = pLimb->m_sLod0.m_vSpine.back().m_vPosition;
+                        for (const CSkin* pSkin : {&rPrevious.m_cSurface, &rPrevious.m_cLip})
+                            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                                EXPECT_LT((pSkin->m_pVertices[i].m_vLodPosition - vEnd).Length(), 1e-5f);
+                    }
+                    continue;
                 }
-                continue;
-            }
-            ++nKept;
-            EXPECT_FALSE(rLevel.IsEmpty());
-            ASSERT_EQ(vSkins.size(), 2u);
-            const SSpinePoint& rEnd = pLimb->GetLodRecord(nLod)->m_vSpine.back();
-            const uint32_t N = static_cast<uint32_t>(rEnd.m_nRingCount - 1);
-            // "Dynamic LOD:Ring segments" falls linearly: the last level is the flat fan.
-            if (nLod == 2)
-            {
-                EXPECT_EQ(rLevel.m_cSurface.GetTriangleCount(), N - 2);
-            }
-            else
-            {
-                EXPECT_EQ(rLevel.m_cSurface.m_uiNumVertices % N, 1u);
-            }
-            EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cSurface));
-            EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cLip));
-            // A level followed by a kept one blends to nothing: its LOD positions are its positions.
-            if (nLod == 2 || !pLimb->IsLodDegenerate(nLod + 1))
-            {
-                for (uint32_t i = 0; i < rLevel.m_cSurface.m_uiNumVertices; ++i)
-                    EXPECT_EQ(rLevel.m_cSurface.m_pVertices[i].m_vLodPosition,
-                              rLevel.m_cSurface.m_pVertices[i].m_vPosition);
+                ++nKept;
+                EXPECT_FALSE(rLevel.IsEmpty());
+                ASSERT_EQ(vSkins.size(), 2u);
+                const SSpinePoint& rEnd = pLimb->GetLodRecord(nLod)->m_vSpine.back();
+                const uint32_t N = static_cast<uint32_t>(rEnd.m_nRingCount - 1);
+                // "Dynamic LOD:Ring segments" falls linearly: the last level is the flat fan.
+                if (nLod == 2)
+                {
+                    EXPECT_EQ(rLevel.m_cSurface.GetTriangleCount(), N - 2);
+                }
+                else
+                {
+                    EXPECT_EQ(rLevel.m_cSurface.m_uiNumVertices % N, 1u);
+                }
+                EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cSurface));
+                EXPECT_TRUE(BranchTest::IndicesInside(rLevel.m_cLip));
+                // A level followed by a kept one blends to nothing: its LOD positions are its positions.
+                if (nLod == 2 || !Gone(nLod + 1))
+                {
+                    for (uint32_t i = 0; i < rLevel.m_cSurface.m_uiNumVertices; ++i)
+                        EXPECT_EQ(rLevel.m_cSurface.m_pVertices[i].m_vLodPosition,
+                                  rLevel.m_cSurface.m_pVertices[i].m_vPosition);
+                }
             }
         }
+        EXPECT_EQ(nLimbDropped > 0, c.bBranchesDrop);
+        EXPECT_EQ(nCapDropped > 0, c.bDecorationsDrop);
+        EXPECT_GT(nKept, 0);
+        // The node keeps its position whatever its levels do.
+        for (CNode* pNode : tree.pCaps->GetNodes())
+            EXPECT_TRUE(pNode->m_bValidPosition);
     }
-    EXPECT_GT(nDropped, 0);
-    EXPECT_GT(nKept, 0);
-    // The node keeps its position whatever its levels do.
-    for (CNode* pNode : tree.pCaps->GetNodes())
-        EXPECT_TRUE(pNode->m_bValidPosition);
 }
 
 TEST(CapExport, LipWithTheBranchesAndSurfaceAsCap)

@@ -4,6 +4,7 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LeafPuffiness.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -14,6 +15,10 @@
 
 #include "assets/Assets.h"
 #include "model/graph/Placement.h"
+
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/graph/SplineProperty.h"
 
 #include <QFile>
 #include <cstring>
@@ -34,6 +39,10 @@ class CCardRowCellsApp : public EyeSysApp
     EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
     void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
     int GetWindMode() override { return m_pPrevious->GetWindMode(); }
+    bool IsAutosaving() override { return m_bAutosaving; }
+    bool GetActiveTreeWindowOption() override { return m_bTreeWindowOption; }
+    bool m_bAutosaving = false;
+    bool m_bTreeWindowOption = false;
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
@@ -484,6 +493,298 @@ TEST(CardWeld, WeldedCardsSitOnTheSurfaceInItsColour)
         {
             EXPECT_GT(nWelded, 0);
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// "AltOffset" goes into the file unless the document's flag byte or the active tree window's option
+// holds it back (or there is nothing to keep); hidden cards and autosave copies keep it.
+struct SAltOffsetGateCase
+{
+    const char* szName;
+    uint8_t uFlagByte;
+    bool bTreeWindowOption;
+    bool bAutosaving;
+    bool bHidden;
+    int32_t nValue;
+    bool bWritten;
+};
+
+TEST(CardSave, AltOffsetGates)
+{
+    const SAltOffsetGateCase aCases[] = {
+        {"Plain", 0, false, false, false, 7, true},
+        {"FlagByte", 1, false, false, false, 7, false},
+        {"OtherFlagBit", 0x40, false, false, false, 7, false},
+        {"TreeWindowOption", 0, true, false, false, 7, false},
+        {"Autosave", 0, false, true, false, 7, true},
+        {"Hidden", 0, false, false, true, 7, true},
+        {"NoValue", 0, false, false, false, 0, false},
+    };
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Cards().empty());
+    CCardNode* pCard = tree.Cards().front();
+    for (const SAltOffsetGateCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        tree.m_cApp.m_bTreeWindowOption = c.bTreeWindowOption;
+        tree.m_cApp.m_bAutosaving = c.bAutosaving;
+        pCard->SetHidden(c.bHidden);
+        pCard->SetSecondValue(0, c.nValue);
+        EyeMasterXMLInterface xml;
+        xml.NewDocument("Card", "");
+        xml.SetFlagByte(c.uFlagByte);
+        pCard->Save(&xml);
+        xml.GoToBase();
+        EXPECT_EQ(xml.ReadInt("AltOffset", -1), c.bWritten ? c.nValue : -1);
+    }
+    tree.m_cApp.m_bTreeWindowOption = false;
+    tree.m_cApp.m_bAutosaving = false;
+    pCard->SetHidden(false);
+}
+
+// A new card generator's "Leaves:Type" row is the built-in card: material 0 at weight 1, and the cards
+// get material 0. The library's materials become the row's choices; a row whose material leaves the
+// library falls back to 0.
+TEST(CardMaterialChoice, NewRowAndLibraryRefresh)
+{
+    SCardModel tree;
+    EyeMultiProperty* pList = dynamic_cast<EyeMultiProperty*>(tree.pCards->FindProperty("Leaves:Type"));
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->GetRowCount(), 1u);
+    ASSERT_EQ(pList->GetRow(0).size(), 2u);
+    EXPECT_EQ(pList->GetRow(0)[0]->GetValue().GetInt(), 0);
+    ASSERT_TRUE(pList->GetRow(0)[1]->IsSplineProperty());
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(pList->GetRow(0)[1])->m_fValue, 1.0f);
+
+    tree.pCards->UpdateMaterialChoices({{"Bark", 5}, {"Oak leaf", 7}});
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(pList->GetRow(0)[0]->GetChoices(vNames, vValues));
+    EXPECT_EQ(vNames, (std::vector<std::string>{"None", "Bark", "Oak leaf"}));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{0, 5, 7}));
+    EXPECT_EQ(pList->GetRow(0)[0]->GetValue().GetInt(), 0);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Cards().empty());
+    for (CCardNode* pCard : tree.Cards())
+    {
+        EXPECT_EQ(pCard->m_nMaterial, 0);
+        EXPECT_TRUE(pCard->m_bHasSkin);
+    }
+
+    // A known material stays; one the library dropped falls back to 0.
+    pList->GetRow(0)[0]->SetInt(5);
+    tree.pCards->UpdateMaterialChoices({{"Bark", 5}});
+    EXPECT_EQ(pList->GetRow(0)[0]->GetValue().GetInt(), 5);
+    tree.pCards->UpdateMaterialChoices({{"Oak leaf", 7}});
+    EXPECT_EQ(pList->GetRow(0)[0]->GetValue().GetInt(), 0);
+}
+
+// The material choice speaks for the card: a card the season drops raises message 96, a list whose
+// materials all weigh nothing raises 68; both leave the card without material (-9) and without mesh.
+struct SCardSeasonCase
+{
+    const char* szName;
+    float fSeason;   // the model's season
+    float fDropTime; // the cards' "Season:Drop time"
+    float fWeight;   // weight of the one row, a material of the library
+    int32_t nMessage;
+};
+
+TEST(CardMaterialChoice, SeasonMessages)
+{
+    const SCardSeasonCase aCases[] = {
+        {"Kept", 0.2f, 0.75f, 1.0f, 0},
+        {"BlownAway", 0.9f, 0.5f, 1.0f, 96},
+        {"NoWeight", 0.2f, 0.75f, 0.0f, 68},
+    };
+    for (const SCardSeasonCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SCardModel tree;
+        EyeMultiProperty* pList = dynamic_cast<EyeMultiProperty*>(tree.pCards->FindProperty("Leaves:Type"));
+        ASSERT_NE(pList, nullptr);
+        ASSERT_EQ(pList->GetRowCount(), 1u);
+        // A material of the library (one the library lacks stands for none).
+        CAssets* pAssets = tree.model.GetAssets();
+        ASSERT_NE(pAssets, nullptr);
+        const int32_t nOak = pAssets->GetMaterials()[pAssets->AddMaterial("Oak leaf", -1)].m_nID;
+        ASSERT_GT(nOak, 0);
+        tree.model.RefreshMaterialChoices(true, false);
+        pList->GetRow(0)[0]->SetInt(nOak);
+        static_cast<CSplineProperty*>(pList->GetRow(0)[1])->SetValue(c.fWeight);
+        for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time"})
+        {
+            CSplineProperty* pCurve = SCardModel::Curve(tree.pCards, szName);
+            ASSERT_NE(pCurve, nullptr);
+            pCurve->SetVariance(0.0f);
+        }
+        SCardModel::SetCurve(tree.pCards, "Season:Start offset", 0.0f);
+        SCardModel::SetCurve(tree.pCards, "Season:Time scale", 1.0f);
+        SCardModel::SetCurve(tree.pCards, "Season:Drop time", c.fDropTime);
+        tree.model.m_sTimelineData.m_fSeason = c.fSeason;
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CCardNode*> vCards = tree.Cards();
+        ASSERT_FALSE(vCards.empty());
+        for (CCardNode* pCard : vCards)
+        {
+            for (int32_t nMessage : {96, 68})
+                EXPECT_EQ(HasMessage(tree.pCards, pCard, nMessage), nMessage == c.nMessage) << nMessage;
+            EXPECT_EQ(pCard->m_nMaterial, c.nMessage == 0 ? nOak : -9);
+            EXPECT_EQ(pCard->m_bHasSkin, c.nMessage == 0);
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+class CardPropertyFile : public CTreeDocumentTestBase
+{
+};
+
+// The card generator's own settings come back from the model file: curve values and variances, a
+// profile curve, switches and a number. (This document's application makes no table rows, so the
+// "Leaves:Type" rows are left out here.)
+TEST_F(CardPropertyFile, CardSettingsRoundTrip)
+{
+    CGenerator* pTrunk = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerator* pCards = AddGenerator("Card", pTrunk, "Cards");
+    ASSERT_NE(pCards, nullptr);
+    struct SCurveSetting
+    {
+        const char* szName;
+        float fValue;
+        float fVariance;
+    };
+    const SCurveSetting aCurves[] = {
+        {"Leaves:Size", 2.5f, 0.125f},          {"Final Adjustments:Up", 0.3f, 0.05f},
+        {"Deformation:Scale:Y", 1.75f, 0.0f},   {"Lighting:Puffiness", 0.6f, 0.0f},
+        {"Lighting:Adjustments:Out", -0.2f, 0.0f}, {"Season:Drop time", 0.4f, 0.1f},
+        {"Wind:Scalar", 0.7f, 0.0f},
+    };
+    for (const SCurveSetting& c : aCurves)
+    {
+        CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pCards->FindProperty(c.szName));
+        ASSERT_NE(pCurve, nullptr) << c.szName;
+        pCurve->SetValue(c.fValue);
+        pCurve->SetVariance(c.fVariance);
+    }
+    CSplineProperty* pWind = dynamic_cast<CSplineProperty*>(pCards->FindProperty("Wind:Scalar"));
+    ASSERT_NE(pWind, nullptr);
+    ASSERT_NE(pWind->m_pProfileCurve, nullptr);
+    pWind->m_pProfileCurve->SetPreset(KindCurvePreset("Linear decay"));
+    pCards->FindProperty("Leaves:Flip")->SetBool(false);
+    pCards->FindProperty("Leaves:Weld")->SetBool(true);
+    pCards->FindProperty("Wind:Group")->SetInt(1); // the second group, "2"
+    pCards->EyePropertyContainer::Update();
+
+    const std::string strFile = Path("card_settings.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFile, false, false));
+    CTreeDocument& rCopy = NewDocument();
+    m_pApp->m_pDocument = &rCopy;
+    ASSERT_TRUE(rCopy.Open(strFile, false));
+    CGenerator* pCopy = FindGeneratorByName(rCopy, "Cards");
+    ASSERT_NE(pCopy, nullptr);
+    for (const SCurveSetting& c : aCurves)
+    {
+        SCOPED_TRACE(c.szName);
+        CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pCopy->FindProperty(c.szName));
+        ASSERT_NE(pCurve, nullptr);
+        EXPECT_FLOAT_EQ(pCurve->m_fValue, c.fValue);
+        EXPECT_FLOAT_EQ(pCurve->m_fVariance, c.fVariance);
+    }
+    CSplineProperty* pCopyWind = dynamic_cast<CSplineProperty*>(pCopy->FindProperty("Wind:Scalar"));
+    ASSERT_NE(pCopyWind, nullptr);
+    ASSERT_NE(pCopyWind->m_pProfileCurve, nullptr);
+    for (float t : {0.0f, 0.25f, 1.0f})
+        EXPECT_NEAR(EvaluateCurve(pCopyWind->m_pProfileCurve, t), 1.0f - t, 1e-3f) << t;
+    EXPECT_FALSE(pCopy->FindProperty("Leaves:Flip")->GetValue().GetBool());
+    EXPECT_TRUE(pCopy->FindProperty("Leaves:Weld")->GetValue().GetBool());
+    EXPECT_EQ(pCopy->FindProperty("Wind:Group")->GetValue().GetInt(), 1);
+    m_pApp->m_pDocument = m_pDocument.get();
+}
+} // namespace
+
+namespace
+{
+// Placement of the default cards for the fixed seeds, recorded once: count, positions along the
+// straight trunk, sizes and flips. A change in seeding, placement or flipping moves these.
+struct SRecordedCard
+{
+    EyeVec3 vPosition;
+    float fSize;
+    bool bFlipped;
+};
+
+TEST(CardPlacement, FixedSeedsGiveTheRecordedCards)
+{
+    const SRecordedCard aRecorded[] = {
+        {EyeVec3(8.13f, 0.0f, 3.822f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 1.596f), 1.0f, true},
+        {EyeVec3(8.13f, 0.0f, 5.334f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 0.678f), 1.0f, false},
+        {EyeVec3(8.13f, 0.0f, 2.010f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 4.590f), 1.0f, false},
+        {EyeVec3(8.13f, 0.0f, 1.446f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 1.560f), 1.0f, false},
+    };
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_EQ(vCards.size(), std::size(aRecorded));
+    for (size_t i = 0; i < vCards.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const CCardNode* pCard = vCards[i];
+        EXPECT_LT((pCard->m_vCardPosition - aRecorded[i].vPosition).Length(), 1e-4f);
+        EXPECT_NEAR(pCard->m_fCardSize, aRecorded[i].fSize, 1e-5f);
+        EXPECT_EQ((pCard->m_uFlags & CCardNode::eFlagFlipped) != 0, aRecorded[i].bFlipped);
+    }
+}
+} // namespace
+
+namespace
+{
+// "Lighting:Puffiness" bends each card's normals, binormals and tangents away from the centre of the
+// card's box, on top of what the card had without it; positions stay.
+TEST(CardLighting, PuffinessBendsFromTheCardCentre)
+{
+    std::vector<CSkin> vPlain;
+    for (float fPuff : {0.0f, 0.6f})
+    {
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pCards, "Lighting:Puffiness", fPuff);
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CCardNode*> vCards = tree.Cards();
+        ASSERT_FALSE(vCards.empty());
+        if (fPuff == 0.0f)
+        {
+            for (CCardNode* pCard : vCards)
+                vPlain.push_back(pCard->m_sLod0.m_cFirst);
+            continue;
+        }
+        ASSERT_EQ(vCards.size(), vPlain.size());
+        int nBent = 0;
+        for (size_t c = 0; c < vCards.size(); ++c)
+        {
+            SCOPED_TRACE(c);
+            CSkin& rExpected = vPlain[c];
+            PuffNormalsFromCenter(fPuff, rExpected, 0, rExpected.m_uiNumVertices);
+            const CSkin& rSkin = vCards[c]->m_sLod0.m_cFirst;
+            ASSERT_EQ(rSkin.m_uiNumVertices, rExpected.m_uiNumVertices);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const SSkinVertex& a = rSkin.m_pVertices[i];
+                const SSkinVertex& b = rExpected.m_pVertices[i];
+                EXPECT_LT((a.m_vPosition - b.m_vPosition).Length(), 1e-5f) << i;
+                EXPECT_LT((a.m_vNormal - b.m_vNormal).Length(), 1e-4f) << i;
+                EXPECT_LT((a.m_vBinormal - b.m_vBinormal).Length(), 1e-4f) << i;
+                EXPECT_LT((a.m_vTangent - b.m_vTangent).Length(), 1e-4f) << i;
+            }
+            nBent += (rSkin.m_pVertices[0].m_vNormal - vCards[c]->m_matFrame.GetRow(2)).Length() > 1e-3f ? 1 : 0;
+        }
+        EXPECT_GT(nBent, 0);
     }
 }
 } // namespace
