@@ -3,6 +3,8 @@
 
 #include "generators/card/CardNode.h"
 
+#include "eye/EyeSysApp.h"
+
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/KindRecords.h"
