@@ -290,8 +290,9 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
     {
         if (rSkin.m_pVertexExtras == nullptr || rLeaf.m_nFirstVertex < 0)
             return;
-        const uint32_t uiEnd = std::min(rSkin.m_uiNumVertices,
-                                        static_cast<uint32_t>(rLeaf.m_nFirstVertex + std::max(rLeaf.m_nVertexCount, 0)));
+        const uint32_t uiEnd =
+            std::min(rSkin.m_uiNumVertices,
+                     static_cast<uint32_t>(rLeaf.m_nFirstVertex + std::max(rLeaf.m_nVertexCount, 0)));
         for (uint32_t i = static_cast<uint32_t>(rLeaf.m_nFirstVertex); i < uiEnd; ++i)
             rSkin.m_pVertexExtras[i].m_uiBoneId = uiBoneId;
     };
@@ -329,8 +330,8 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
         sLeaf.m_fScale = rItem.m_fSize;
         CNode* pParent = rItem.m_pPlacement->m_pParentNode;
         const uint32_t uiBoneId = pParent != nullptr
-                                      ? static_cast<uint32_t>(
-                                            pParent->FindSpinePointAt(rItem.m_pPlacement->m_fAbsolutePercent, m_uiSeedId))
+                                      ? static_cast<uint32_t>(pParent->FindSpinePointAt(
+                                            rItem.m_pPlacement->m_fAbsolutePercent, m_uiSeedId))
                                       : 0u;
         WriteBoneIds(rFront, rItem, uiBoneId);
         pContext->AddBatch(sLeaf);

@@ -155,7 +155,7 @@ int32_t CBranchNode::FindSpinePointAt(float fPosition, uint32_t /*uiSeedId*/)
         if (pBone != nullptr && pBone->m_nId != 0)
             return pBone->m_nId;
     }
-    return pParent != nullptr
-               ? pParent->FindSpinePointAt(GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_uiSeedId)
-               : 0;
+    return pParent != nullptr ? pParent->FindSpinePointAt(
+                                    GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_uiSeedId)
+                              : 0;
 }

@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <set>
-#include <map>
 
 namespace
 {
@@ -758,7 +758,8 @@ TEST(BatchedLeafRows, ResettingTheLightmapScalarsClearsTheNodeRowToo)
     // The node carries an edit of "Lightmap:Weight"; its row shows it once the rows exist.
     pNode->m_vEdits.emplace_back();
     pNode->m_vEdits.back().SetOffsetFloat(0.5f);
-    pNode->m_aNodeValues[CBatchedLeafNode::eLightmapWeight].m_nEditIndex = static_cast<int16_t>(pNode->m_vEdits.size() - 1);
+    pNode->m_aNodeValues[CBatchedLeafNode::eLightmapWeight].m_nEditIndex =
+        static_cast<int16_t>(pNode->m_vEdits.size() - 1);
     pNode->RefreshNodeProperties();
     const SPropertyRecord& rRecord = pNode->GetPropertyRecords()[CBatchedLeafNode::eLightmapWeight];
     ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);

@@ -993,7 +993,8 @@ TEST(OldLeafRows, ResettingTheLightmapScalarsClearsTheNodeRowToo)
     // The node carries an edit of "Lightmap:Weight"; its row shows it once the rows exist.
     pNode->m_vEdits.emplace_back();
     pNode->m_vEdits.back().SetOffsetFloat(0.5f);
-    pNode->m_aNodeValues[CLeafNode::eLightmapWeight].m_nEditIndex = static_cast<int16_t>(pNode->m_vEdits.size() - 1);
+    pNode->m_aNodeValues[CLeafNode::eLightmapWeight].m_nEditIndex =
+        static_cast<int16_t>(pNode->m_vEdits.size() - 1);
     pNode->RefreshNodeProperties();
     const SPropertyRecord& rRecord = pNode->GetPropertyRecords()[CLeafNode::eLightmapWeight];
     ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);
