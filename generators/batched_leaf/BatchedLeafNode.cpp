@@ -72,7 +72,7 @@ std::string CBatchedLeafNode::GetClassName() const
 
 std::string CBatchedLeafNode::GetTypeName() const
 {
-    return "BatchedLeaf";
+    return "Batched leaf";
 }
 
 EyeGuid CBatchedLeafNode::GetKindGuid() const

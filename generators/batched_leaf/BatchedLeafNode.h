@@ -280,6 +280,8 @@ class CBatchedLeafNode : public CNode
     void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
                          const std::vector<EyeProperty*>* pContext) override;
     bool IsSelectable(bool bWithAncestors) override;
+    // Always: node edit mode offers the leaf dials of every batched-leaf node.
+    bool IsPresent() override;
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
     void ResetLightmapScalars() override;

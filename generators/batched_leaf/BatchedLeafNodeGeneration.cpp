@@ -87,6 +87,8 @@ void CBatchedLeafNode::ComputeBatched()
 {
     AddMessage(-1);
     CGenerator* pParentGenerator = FindParentGenerator();
+    // The node has no place of its own: it stands wherever its parent generator has nodes to hold leaves.
+    m_bValidPosition = pParentGenerator != nullptr;
     if (pParentGenerator == nullptr)
     {
         if (!m_vBatches.empty() && g_pSysApp != nullptr)

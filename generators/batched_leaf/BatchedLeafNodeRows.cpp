@@ -95,6 +95,11 @@ void CBatchedLeafNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
     vTabs.push_back({"Collision", "Collision:", "", ""});
 }
 
+bool CBatchedLeafNode::IsPresent()
+{
+    return true;
+}
+
 bool CBatchedLeafNode::IsSelectable(bool bWithAncestors)
 {
     // The leaves live in the batch skins: no skin of the node's own is asked for.
@@ -178,7 +183,7 @@ void CBatchedLeafNode::ResetLightmapScalars()
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
-        m_aNodeValues[eLightmapWeight].ResetEdit();
+        ResetDerivedEdit(eLightmapWeight);
     }
     CNode::ResetLightmapScalars();
 }
@@ -279,6 +284,19 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
     sBatch.m_pLightmapScalarCurve = const_cast<EyeBezierSpline*>(GetProfileCurve(eLightmapWeight));
 
+    // Each leaf sways with the physics bone of the branch it sits on: the bone's id goes into the side
+    // records of the leaf's vertices.
+    auto WriteBoneIds = [](CSkin& rSkin, const SBatchedLeafExportItem& rLeaf, uint32_t uiBoneId)
+    {
+        if (rSkin.m_pVertexExtras == nullptr || rLeaf.m_nFirstVertex < 0)
+            return;
+        const uint32_t uiEnd =
+            std::min(rSkin.m_uiNumVertices,
+                     static_cast<uint32_t>(rLeaf.m_nFirstVertex + std::max(rLeaf.m_nVertexCount, 0)));
+        for (uint32_t i = static_cast<uint32_t>(rLeaf.m_nFirstVertex); i < uiEnd; ++i)
+            rSkin.m_pVertexExtras[i].m_uiBoneId = uiBoneId;
+    };
+
     for (const SBatchedLeafExportItem& rItem : vItems)
     {
         if (rItem.m_nLod != pContext->m_sOptions.m_nCurrentLod)
@@ -310,6 +328,12 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
         sLeaf.m_vLeafRotationAxis = cRotation.vAxis;
         sLeaf.m_fLeafRotationAngle = cRotation.fAngle;
         sLeaf.m_fScale = rItem.m_fSize;
+        CNode* pParent = rItem.m_pPlacement->m_pParentNode;
+        const uint32_t uiBoneId = pParent != nullptr
+                                      ? static_cast<uint32_t>(pParent->FindSpinePointAt(
+                                            rItem.m_pPlacement->m_fAbsolutePercent, m_uiSeedId))
+                                      : 0u;
+        WriteBoneIds(rFront, rItem, uiBoneId);
         pContext->AddBatch(sLeaf);
 
         CSkin& rBack = rItem.m_pLeafSet->m_sBackSkin;
@@ -319,6 +343,7 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
             sBack.m_nPart = 1;
             sBack.m_nMaterial = rItem.m_pLeafType->m_nBackMaterialId;
             sBack.m_pSkin = &rBack;
+            WriteBoneIds(rBack, rItem, uiBoneId);
             pContext->AddBatch(sBack);
         }
     }

@@ -468,6 +468,9 @@ class CBranchNode : public CNode
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     // The LOD 0 bones (none for a decorator or a hidden node or generator).
     int32_t GetBoneCount(int32_t nRow) override;
+    // The id of the LOD 0 bone a child at fPosition hangs from; a decorator asks the branch it
+    // decorates; before the first bone (or without bones) the branch's parent is asked.
+    int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
 
     // ---- Levels of detail ------------------------------------------------------------------------
     // Keeps one record per level above 0 (nCount - 1 of them).

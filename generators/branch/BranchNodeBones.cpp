@@ -130,3 +130,32 @@ int32_t CBranchNode::GetBoneCount(int32_t /*nRow*/)
         return 0;
     return static_cast<int32_t>(m_sLod0.m_vBones.size());
 }
+
+int32_t CBranchNode::FindSpinePointAt(float fPosition, uint32_t /*uiSeedId*/)
+{
+    CNode* pParent = GetParentNode();
+    if (GetValueBool(eDecoratorEnabled))
+    {
+        // A decorator has no bones of its own: its children hang from the bones of the branch it covers,
+        // at the same length along both.
+        CBranchNode* pCovered = dynamic_cast<CBranchNode*>(pParent);
+        if (pCovered != nullptr && pCovered->m_sLod0.m_fLength > 0.0f)
+        {
+            const float x = fPosition * m_sLod0.m_fLength / pCovered->m_sLod0.m_fLength +
+                            GetCommonEditFloat(eEditPosition);
+            const int32_t nId = pCovered->FindSpinePointAt(x, m_uiSeedId);
+            if (nId != 0)
+                return nId;
+        }
+    }
+    else if (fPosition > 0.0f)
+    {
+        const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
+        const SBone* pBone = BoneAt(m_sLod0.m_vBones, fFirstStart, fPosition, nullptr);
+        if (pBone != nullptr && pBone->m_nId != 0)
+            return pBone->m_nId;
+    }
+    return pParent != nullptr ? pParent->FindSpinePointAt(
+                                    GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_uiSeedId)
+                              : 0;
+}

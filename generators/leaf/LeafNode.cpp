@@ -295,3 +295,9 @@ bool CLeafNode::HasLodBasis(const CGenerator* pGenerator)
     std::lock_guard<std::mutex> cLock(LodBasisMutex());
     return LodBasisTable().count(pGenerator) != 0;
 }
+
+void CLeafNode::ForgetGenerator(const CGenerator* pGenerator)
+{
+    std::lock_guard<std::mutex> cLock(LodBasisMutex());
+    LodBasisTable().erase(pGenerator);
+}

@@ -193,9 +193,12 @@ class CLeafNode : public CNode
     const SMeshInfo* FindMesh(int32_t nType) const;
     // The generator's (largest, smallest) leaf size from the size table; null with an error without one.
     const std::pair<float, float>* GetLodBasisData(CGenerator* pGenerator);
-    // Whether the size table holds an entry for the generator. Entries of generators no longer in their
-    // model are dropped whenever another generator of that model is prepared.
+    // Whether the size table holds an entry for the generator. A generator's entry is dropped when it is
+    // destroyed (deleted, or with its model); entries of generators no longer in their model are also
+    // dropped whenever another generator of that model is prepared.
     static bool HasLodBasis(const CGenerator* pGenerator);
+    // Drops the generator's entry of the size table.
+    void ForgetGenerator(const CGenerator* pGenerator) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the first slot's skin into the generator's leaf batches (kinds 7 / 9 for cards, 8 / 10 for
@@ -215,7 +218,7 @@ class CLeafNode : public CNode
     // ---- Leaf collision --------------------------------------------------------------------------------
     // Moves the leaf to a spread position, keeping the offset for the next placement. Nothing for a
     // welded leaf, one that ignores spreading or one with node edits.
-    void ApplyCollisionPosition(const EyeVec3& vPosition);
+    void UpdateDrop(const EyeVec3& vPosition) override;
     // Puts the leaf back where placement left it.
     void ResetDrop() override;
 

@@ -241,12 +241,14 @@ void CLeafNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_fScale = m_fWidth;
     for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
         rSkin.m_pVertices[i].m_vAnchor = m_vLeafPosition;
+    // The leaf sways with the physics bone of the branch it hangs from.
+    rSkin.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);
 }
 
 // ---- Leaf collision ---------------------------------------------------------------------------------------
 
-void CLeafNode::ApplyCollisionPosition(const EyeVec3& vPosition)
+void CLeafNode::UpdateDrop(const EyeVec3& vPosition)
 {
     uint32_t uiWord = 0;
     if ((m_uFlags & eFlagWelded) != 0 || m_aNodeValues[eIgnoreSpread].GetEditOffset(uiWord, m_vEdits) != 0 ||

@@ -406,7 +406,7 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
     {
         EnterSection(xml, "Nodes");
         xml.AppendChild("Node");
-        xml.WriteStringAttribute("Type", pNode->GetTypeName());
+        xml.WriteStringAttribute("Type", pNode->GetClassName());
         if (CGenerator* pOwner = pNode->GetGenerator())
             EyeWriteGuid(&xml, "GeneratorGUID", pOwner->m_guid);
         if (EyeDisplayObject* pParent = pNode->GetParent())
@@ -418,7 +418,7 @@ void CTreeDocument::WriteObject(EyePropertyContainer* pObject, EyeMasterXMLInter
         EnterSection(xml, "Generators");
         xml.AppendChild("Generator");
         CNode* pTemplate = pGenerator->GetTemplateNode();
-        xml.WriteStringAttribute("Type", pTemplate != nullptr ? pTemplate->GetTypeName() : std::string());
+        xml.WriteStringAttribute("Type", pTemplate != nullptr ? pTemplate->GetClassName() : std::string());
         xml.WriteInt("Level", pGenerator->GetLevel() + nLevelOffset);
         break;
     }

@@ -159,7 +159,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         if (pTargetGenerator != nullptr)
         {
             CNode* pTargetTemplate = pTargetGenerator->GetTemplateNode();
-            if (pTargetTemplate == nullptr || pTargetTemplate->GetTypeName() != strType)
+            if (pTargetTemplate == nullptr || pTargetTemplate->GetClassName() != strType)
                 return nullptr;
         }
         if (pPrototype == nullptr)

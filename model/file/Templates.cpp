@@ -29,7 +29,7 @@ bool AcceptsChildGenerators(const CGenerator* pGenerator)
     const CNode* pTemplate = pGenerator->GetTemplateNode();
     if (pTemplate == nullptr)
         return false;
-    const std::string strType = const_cast<CNode*>(pTemplate)->GetTypeName();
+    const std::string strType = pTemplate->GetClassName();
     return std::any_of(std::begin(c_aszKinds), std::end(c_aszKinds), [&](const char* szKind) { return strType == szKind; });
 }
 

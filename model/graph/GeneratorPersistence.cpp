@@ -69,7 +69,7 @@ void CGenerator::Save(EyeMasterXMLInterface* pXml)
     if (m_pBatchedNode != nullptr)
     {
         pXml->AppendChild("Batched");
-        pXml->WriteStringAttribute("Type", m_pBatchedNode->GetTypeName());
+        pXml->WriteStringAttribute("Type", m_pBatchedNode->GetClassName());
         m_pBatchedNode->Save(pXml);
         pXml->Parent();
     }

@@ -169,7 +169,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // ---- Generator, kind identity and creation ----------------------------------------------
     virtual void SetGenerator(CGenerator* pGenerator);
     virtual CGenerator* GetGenerator() const;
-    // The kind's type key ("Tree", "Branch" ...).
+    // The kind's name as the user sees it ("Tree", "Branch", "Batched leaf" ...); new generators take it.
+    // The type key in model files is GetClassName.
     std::string GetTypeName() const override = 0;
     virtual EyeGuid GetKindGuid() const = 0;
     virtual std::string GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties);
@@ -287,8 +288,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ComputeGeometry();
     // Default: nothing while the generator skips node updates, else the same call on every child.
     virtual void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag);
-    // The parent's spine point at this node's effective start.
-    virtual const SSpinePoint* FindSpinePointAt(float fPercent);
+    // The physics bone id at a position along the node, for the asking child's seed id. A kind with
+    // bones answers its own; by default the node asks its parent at its own effective start with its
+    // own seed id (0 without a parent).
+    virtual int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId);
     // For every child: ComputeNode, ComputeGeometry and the child's own subtree; then clears
     // m_bNeedsChildren.
     virtual void ComputeSubtreeNow();
@@ -422,6 +425,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool NeedsRecompute();
     // Called on the template node once per compute pass of its generator.
     virtual void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties);
+    // Called on the template node while one of its generators is destroyed: the kind drops whatever it
+    // keeps for that generator (default: nothing).
+    virtual void ForgetGenerator(const CGenerator* pGenerator);
     virtual void* GetPrepassData();
     virtual void CheckLengthLimit();
 
@@ -444,7 +450,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void GetLeafDimensions(float afDimensions[4]);
     virtual void SetCulled(bool bCulled);
     virtual bool IsCulled();
-    virtual void UpdateDrop(float fTime);
+    // Moves the node to the position the collision spread found for it (default: nothing).
+    virtual void UpdateDrop(const EyeVec3& vPosition);
     virtual void ResetDrop();
     virtual void SetRejected(bool bRejected);
     virtual bool IsRejected();

@@ -512,10 +512,10 @@ void CNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
             static_cast<CNode*>(pChild)->PropagateGrowthStep(pGrowthContext, fTime, bFlag);
 }
 
-const SSpinePoint* CNode::FindSpinePointAt(float /*fPercent*/)
+int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
 {
     CNode* pParent = GetParentNode();
-    return pParent ? pParent->FindSpinePointAt(GetEffectiveStartPercent()) : nullptr;
+    return pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0;
 }
 
 void CNode::RebuildCage() {}
@@ -852,6 +852,7 @@ bool CNode::NeedsRecompute()
     return false;
 }
 void CNode::PrepareGeneratorPass(CGenerator*, const TGeneratorProperties&) {}
+void CNode::ForgetGenerator(const CGenerator*) {}
 void* CNode::GetPrepassData()
 {
     return nullptr;
@@ -931,7 +932,7 @@ bool CNode::IsCulled()
 {
     return m_bCulled;
 }
-void CNode::UpdateDrop(float) {}
+void CNode::UpdateDrop(const EyeVec3&) {}
 void CNode::ResetDrop() {}
 void CNode::SetRejected(bool bRejected)
 {

@@ -468,11 +468,18 @@ void CNode::ResetDerivedEdit(int32_t nPosition)
     if (static_cast<size_t>(nPosition) >= vRecords.size())
         return;
     const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(nPosition)];
-    if (rRecord.m_nSecondValueRecord == -1)
-        return;
-    if (rRecord.m_bMaterialList || rRecord.m_bProfileCurve || rRecord.m_eType == EyeProperty::eInteger ||
-        rRecord.m_eType == EyeProperty::eReal || rRecord.m_eType == EyeProperty::eBoolean)
+    if (rRecord.m_nSecondValueRecord != -1 &&
+        (rRecord.m_bMaterialList || rRecord.m_bProfileCurve || rRecord.m_eType == EyeProperty::eInteger ||
+         rRecord.m_eType == EyeProperty::eReal || rRecord.m_eType == EyeProperty::eBoolean))
         SetSecondValue(rRecord.m_nSecondValueRecord, 0);
+    // The node's row shows the value without its edit at once.
+    if (EyeProperty* pProperty = GetRecordProperty(rRecord))
+    {
+        const bool bWasRefreshing = m_bRefreshingProperties;
+        m_bRefreshingProperties = true;
+        LoadRecordProperty(m_pDerivedValues[nPosition], rRecord, pProperty);
+        m_bRefreshingProperties = bWasRefreshing;
+    }
 }
 
 EyeProperty* CNode::GetCommonProperty(int32_t nCommonEdit)

@@ -50,6 +50,8 @@ void CTreeModel::DeleteAllObjects(bool bObjects, bool bTemplates)
         m_vLinks.clear();
         for (CGenerator* pGenerator : m_vGenerators)
         {
+            if (CNode* pTemplate = pGenerator->GetTemplateNode())
+                pTemplate->ForgetGenerator(pGenerator);
             pGenerator->Release();
             delete pGenerator;
         }

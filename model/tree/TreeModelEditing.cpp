@@ -174,6 +174,8 @@ void CTreeModel::DestroyGenerator(CGenerator* pGenerator)
     ForgetNodesOf(pGenerator);
     ForgetObject(pGenerator);
     Erase(m_vGenerators, pGenerator);
+    if (CNode* pTemplate = pGenerator->GetTemplateNode())
+        pTemplate->ForgetGenerator(pGenerator);
     pGenerator->Release();
     delete pGenerator;
 }

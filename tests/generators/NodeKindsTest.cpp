@@ -40,14 +40,14 @@ TEST_P(NodeKinds, CreatesNodesAndInstancesOfItsKind)
 {
     std::unique_ptr<CNode> pNode = Create();
     ASSERT_NE(pNode, nullptr);
-    EXPECT_EQ(pNode->GetTypeName(), GetParam());
+    EXPECT_EQ(pNode->GetClassName(), GetParam());
     const SNodeKindInfo* pInfo = CNodeFactory::FindNodeKind(GetParam());
     ASSERT_NE(pInfo, nullptr);
     EXPECT_FALSE(pInfo->m_strClassName.empty());
 
     std::unique_ptr<CNode> pInstance(pNode->CreateInstance(1, nullptr));
     ASSERT_NE(pInstance, nullptr);
-    EXPECT_EQ(pInstance->GetTypeName(), GetParam());
+    EXPECT_EQ(pInstance->GetClassName(), GetParam());
     EXPECT_EQ(pInstance->GetClassGuid(), pNode->GetClassGuid());
     EXPECT_GE(pNode->GetInstanceSize(), sizeof(CNode));
 
@@ -57,7 +57,7 @@ TEST_P(NodeKinds, CreatesNodesAndInstancesOfItsKind)
         for (int i = 0; i < 3; ++i)
         {
             ASSERT_NE(apNodes[i], nullptr);
-            EXPECT_EQ(apNodes[i]->GetTypeName(), GetParam());
+            EXPECT_EQ(apNodes[i]->GetClassName(), GetParam());
             delete apNodes[i];
         }
         delete[] apNodes;

@@ -24,7 +24,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <map>
 #include <numeric>
+#include <set>
 
 namespace
 {
@@ -255,6 +257,50 @@ TEST(BatchedLeafCompute, LeavesShowUnderTheBranchesWithTheirCount)
     const EyeBounds cBox = pNode->GetBoundingBox();
     ASSERT_TRUE(cBox.IsValid());
     EXPECT_LE(cBox.vMin.z, cBranches.vMin.z + pNode->m_fLeafSize);
+}
+
+TEST(BatchedLeafCompute, TheNodeOffersItsDialsAndIsSelectableWhileItsGeneratorHasParents)
+{
+    SBatchedModel tree(4, 5);
+    // A new generator of the kind takes the kind's name as the user sees it.
+    {
+        CGenerator* pFresh = tree.model.CreateGenerator(tree.pLeaves->GetTemplateNode());
+        ASSERT_NE(pFresh, nullptr);
+        EXPECT_EQ(pFresh->GetName(), "Batched leaf");
+        EXPECT_EQ(pFresh->GetTemplateNode()->GetClassName(), "BatchedLeaf");
+    }
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_NE(pNode, nullptr);
+    ASSERT_GT(pNode->CountBatchedLeaves(), 0);
+
+    const struct
+    {
+        const char* m_szWhat;
+        bool m_bHidden;
+        bool m_bPresent;
+        bool m_bSelectable;
+    } aCases[] = {
+        {"shown", false, true, true},
+        {"generator hidden", true, true, false},
+        {"shown again", false, true, true},
+    };
+    for (const auto& c : aCases)
+    {
+        tree.pLeaves->SetHidden(c.m_bHidden);
+        EXPECT_EQ(pNode->IsPresent(), c.m_bPresent) << c.m_szWhat;
+        EXPECT_EQ(pNode->IsSelectable(false), c.m_bSelectable) << c.m_szWhat;
+        EXPECT_EQ(pNode->IsSelectable(true), c.m_bSelectable) << c.m_szWhat;
+    }
+
+    // Once the parent generator has no nodes to hold leaves the node has no place: it keeps offering its
+    // dials but cannot be selected.
+    SBatchedModel::SetCurve(tree.pBranches, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.Node(), pNode);
+    EXPECT_TRUE(pNode->m_vBatches.empty());
+    EXPECT_TRUE(pNode->IsPresent());
+    EXPECT_FALSE(pNode->IsSelectable(false));
 }
 
 TEST(BatchedLeafCompute, BatchCountFollowsTheThreadsAndLeavesStayTheSame)
@@ -697,6 +743,29 @@ TEST(BatchedLeafRows, WindWizardAndOlderWindRows)
     EXPECT_EQ(pGroup->GetInt(), 1);
 }
 
+TEST(BatchedLeafRows, ResettingTheLightmapScalarsClearsTheNodeRowToo)
+{
+    SBatchedModel tree(2, 3);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_NE(pNode, nullptr);
+    // The node carries an edit of "Lightmap:Weight"; its row shows it once the rows exist.
+    pNode->m_vEdits.emplace_back();
+    pNode->m_vEdits.back().SetOffsetFloat(0.5f);
+    pNode->m_aNodeValues[CBatchedLeafNode::eLightmapWeight].m_nEditIndex =
+        static_cast<int16_t>(pNode->m_vEdits.size() - 1);
+    pNode->RefreshNodeProperties();
+    const SPropertyRecord& rRecord = pNode->GetPropertyRecords()[CBatchedLeafNode::eLightmapWeight];
+    ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);
+    EyeProperty* pRow = pNode->GetProperty(static_cast<size_t>(rRecord.m_nNodePropertyIndex));
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_FLOAT_EQ(pRow->GetReal(), 0.5f);
+
+    pNode->ResetLightmapScalars();
+    EXPECT_TRUE(pNode->m_aNodeValues[CBatchedLeafNode::eLightmapWeight].IsUnedited());
+    EXPECT_FLOAT_EQ(pRow->GetReal(), 0.0f);
+}
+
 TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGroup)
 {
     SBatchedModel tree(4, 5);
@@ -733,6 +802,67 @@ TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGr
     EXPECT_EQ(pNode->CountBatchedLeaves(), nLeaves);
     // The export rebuild leaves the program's multithreading setting alone.
     EXPECT_EQ(tree.m_cApp.m_nMultithreadingCalls, nCallsBefore);
+}
+
+TEST(BatchedLeafExport, LeavesCarryTheBoneOfTheBranchAtTheirPlace)
+{
+    SBatchedModel tree(4, 12);
+    SBatchedModel::SetCurve(tree.pBranches, "Physics:Bones", 3.0f);
+    ASSERT_TRUE(tree.Compute());
+    tree.model.RebuildSkeleton();
+    CBatchedLeafNode* pNode = tree.Node();
+    ASSERT_GT(pNode->CountBatchedLeaves(), 0);
+
+    // The bone a leaf at a place along a branch hangs from: the last one starting at or before it.
+    auto BoneAtPlace = [](CBranchNode* pBranch, float fPlace) -> int32_t
+    {
+        int32_t nId = 0;
+        float fStart = pBranch->m_sLod0.m_vSpine.front().m_fPercent;
+        for (const SBone& rBone : pBranch->m_sLod0.m_vBones)
+        {
+            if (fStart > fPlace)
+                break;
+            nId = rBone.m_nId;
+            fStart = rBone.m_fEndParameter;
+        }
+        return nId;
+    };
+    // Every placement's expected id, looked up by the branch and the leaf's anchor on it.
+    std::map<const CNode*, std::set<int32_t>> mapAllowed;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            if (!rPlacement.m_bRejected)
+            {
+                CBranchNode* pBranch = dynamic_cast<CBranchNode*>(rPlacement.m_pParentNode);
+                ASSERT_NE(pBranch, nullptr);
+                ASSERT_GE(pBranch->m_sLod0.m_vBones.size(), 2u);
+                mapAllowed[pBranch].insert(BoneAtPlace(pBranch, rPlacement.m_fAbsolutePercent));
+            }
+
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    pNode->CollectExportBatches(&cContext);
+    ASSERT_FALSE(cContext.m_vBatches.empty());
+    std::map<const CNode*, std::set<uint32_t>> mapSeen;
+    for (const SExportBatch& b : cContext.m_vBatches)
+    {
+        ASSERT_NE(b.m_pSkin, nullptr);
+        ASSERT_NE(b.m_pHierarchyParent, nullptr);
+        const std::set<int32_t>& rAllowed = mapAllowed[b.m_pHierarchyParent];
+        // Every vertex of the leaf carries one id, a bone of the leaf's own branch at a leaf's place.
+        const uint32_t uiFirst = b.m_pSkin->m_pIndices[b.m_nFirstTriangleIndex];
+        const uint32_t uiId = b.m_pSkin->m_pVertexExtras[uiFirst].m_uiBoneId;
+        EXPECT_NE(uiId, 0u);
+        EXPECT_EQ(rAllowed.count(static_cast<int32_t>(uiId)), 1u) << uiId;
+        for (int32_t k = b.m_nFirstTriangleIndex; k < b.m_nEndTriangleIndex; ++k)
+            EXPECT_EQ(b.m_pSkin->m_pVertexExtras[b.m_pSkin->m_pIndices[k]].m_uiBoneId, uiId) << k;
+        mapSeen[b.m_pHierarchyParent].insert(uiId);
+    }
+    // The leaves spread along a branch reach more than one of its bones.
+    size_t nMost = 0;
+    for (const auto& rEntry : mapSeen)
+        nMost = std::max(nMost, rEntry.second.size());
+    EXPECT_GE(nMost, 2u);
 }
 
 TEST(BatchedLeafExport, ExportKeepsCollisionDisplacementAndRemovedLeaves)
@@ -904,6 +1034,9 @@ TEST_F(BatchedLeafPersistence, TheModelFileHoldsNoBatchedLeafNodeRecord)
     const std::string strPath = Path("batched.gxm");
     ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
     const std::string strText = ReadDocumentText(strPath);
+    // The file names the kind by its type key, never by the name the user sees.
+    EXPECT_NE(strText.find("Type=\"BatchedLeaf\""), std::string::npos);
+    EXPECT_EQ(strText.find("Batched leaf\""), std::string::npos);
     // The generator names its batched node's kind and nothing more: the element is empty.
     const size_t nAt = strText.find("<Batched");
     ASSERT_NE(nAt, std::string::npos);

@@ -83,4 +83,45 @@ TEST(BranchBones, BranchesChainTheirBonesBelowTheBoneTheyHangFrom)
         EXPECT_EQ(cContext.m_mapBones.size(), nAll);
     }
 }
+TEST(BranchBones, ABranchAnswersTheBoneAtAPlaceAlongIt)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 3.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 2, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Physics:Bones", 2.0f);
+    ASSERT_TRUE(tree.Compute());
+    tree.model.RebuildSkeleton();
+    CBranchNode* pTrunk = tree.Trunk();
+    const std::vector<SBone>& vBones = pTrunk->m_sLod0.m_vBones;
+    ASSERT_GE(vBones.size(), 2u);
+
+    // Inside each bone the branch answers that bone; at 0 it asks its parent (the tree's root: 0).
+    const float fFirst = pTrunk->m_sLod0.m_vSpine.front().m_fPercent;
+    struct SCase
+    {
+        float m_fPlace;
+        int32_t m_nId;
+    };
+    std::vector<SCase> vCases = {{0.0f, 0}};
+    float fStart = fFirst;
+    for (const SBone& rBone : vBones)
+    {
+        vCases.push_back({std::max(fStart, 1e-4f), rBone.m_nId});
+        vCases.push_back({0.5f * (fStart + rBone.m_fEndParameter), rBone.m_nId});
+        fStart = rBone.m_fEndParameter;
+    }
+    vCases.push_back({1.0f, vBones.back().m_nId});
+    for (const SCase& c : vCases)
+        EXPECT_EQ(pTrunk->FindSpinePointAt(c.m_fPlace, 0), c.m_nId) << c.m_fPlace;
+
+    // A limb answers its own bones along it, and at 0 the trunk bone it hangs from.
+    for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+    {
+        const std::vector<SBone>& vLimb = pLimb->m_sLod0.m_vBones;
+        ASSERT_FALSE(vLimb.empty());
+        EXPECT_EQ(pLimb->FindSpinePointAt(0.0f, 0), vLimb.front().m_nParentId);
+        EXPECT_EQ(pLimb->FindSpinePointAt(1.0f, 0), vLimb.back().m_nId);
+    }
+}
 } // namespace

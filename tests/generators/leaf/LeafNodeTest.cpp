@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <set>
 
 namespace
 {
@@ -276,16 +278,16 @@ TEST(OldLeafPlacement, CollisionOffsetMovesTheNextPlacementOnce)
     ExpectNear(s.cLeaf.m_vLeafPosition, EyeVec3(1, 2, 4), 1e-6f, "second placement");
 
     // The collision hooks: a spread moves the leaf and remembers the offset; a restore puts it back.
-    s.cLeaf.ApplyCollisionPosition(EyeVec3(1.0f, 2.0f, 5.0f));
+    static_cast<CNode&>(s.cLeaf).UpdateDrop(EyeVec3(1.0f, 2.0f, 5.0f));
     ExpectNear(s.cLeaf.m_vCollisionOffset, EyeVec3(0, 0, 1), 1e-6f, "offset kept");
-    s.cLeaf.ApplyCollisionPosition(EyeVec3());
+    s.cLeaf.UpdateDrop(EyeVec3());
     EXPECT_EQ(s.cLeaf.m_vLeafPosition, EyeVec3(0.0f, 0.0f, 0.0001f));
     s.cLeaf.ResetDrop();
     EXPECT_EQ(s.cLeaf.m_vLeafPosition, s.cLeaf.m_vPlacedPosition);
     EXPECT_EQ(s.cLeaf.m_vCollisionOffset, EyeVec3());
     // A welded leaf is not spread.
     s.cLeaf.m_uFlags |= CLeafNode::eFlagWelded;
-    s.cLeaf.ApplyCollisionPosition(EyeVec3(9.0f, 9.0f, 9.0f));
+    s.cLeaf.UpdateDrop(EyeVec3(9.0f, 9.0f, 9.0f));
     EXPECT_EQ(s.cLeaf.m_vLeafPosition, s.cLeaf.m_vPlacedPosition);
 }
 
@@ -635,6 +637,55 @@ TEST(OldLeafExport, OneBatchPerLeafWithItsOrientation)
     EXPECT_TRUE(cOther.m_vBatches.empty());
 }
 
+TEST(OldLeafExport, LeavesCarryTheBoneOfTheTrunkAtTheirPlace)
+{
+    // No trunk bones: the leaves hang from the root bone 0. Three bones: each leaf from the last bone
+    // starting at or before its place along the trunk.
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SOldLeafModel tree(5);
+        tree.UseCards();
+        BranchTest::SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CBranchNode* pTrunk = tree.Trunk();
+        const std::vector<SBone>& vBones = pTrunk->m_sLod0.m_vBones;
+        ASSERT_EQ(vBones.empty(), nBones == 0);
+
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        for (CLeafNode* pLeaf : tree.Leaves())
+            pLeaf->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), 5u);
+        std::set<uint32_t> setSeen;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            CLeafNode* pLeaf = static_cast<CLeafNode*>(rBatch.m_pNode);
+            int32_t nExpected = 0;
+            float fStart = pTrunk->m_sLod0.m_vSpine.front().m_fPercent;
+            for (const SBone& rBone : vBones)
+            {
+                if (fStart > pLeaf->GetEffectiveStartPercent())
+                    break;
+                nExpected = rBone.m_nId;
+                fStart = rBone.m_fEndParameter;
+            }
+            ASSERT_NE(rBatch.m_pSkin, nullptr);
+            ASSERT_GT(rBatch.m_pSkin->m_uiNumVertices, 0u);
+            for (uint32_t i = 0; i < rBatch.m_pSkin->m_uiNumVertices; ++i)
+                EXPECT_EQ(rBatch.m_pSkin->m_pVertexExtras[i].m_uiBoneId, static_cast<uint32_t>(nExpected))
+                    << pLeaf->GetEffectiveStartPercent();
+            setSeen.insert(static_cast<uint32_t>(nExpected));
+        }
+        // The leaves spread along the trunk reach more than one of its bones.
+        if (nBones > 0)
+        {
+            EXPECT_GE(setSeen.size(), 2u);
+        }
+    }
+}
+
 namespace
 {
 class OldLeafPersistence : public CTreeDocumentTestBase
@@ -926,6 +977,55 @@ TEST(OldLeafLod, SizeTableForgetsDeletedGenerators)
     ASSERT_TRUE(tree.Compute());
     EXPECT_FALSE(CLeafNode::HasLodBasis(pFirst));
     EXPECT_TRUE(CLeafNode::HasLodBasis(pSecond));
+}
+
+TEST(OldLeafRows, ResettingTheLightmapScalarsClearsTheNodeRowToo)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pNode = tree.Leaves().front();
+    // The node carries an edit of "Lightmap:Weight"; its row shows it once the rows exist.
+    pNode->m_vEdits.emplace_back();
+    pNode->m_vEdits.back().SetOffsetFloat(0.5f);
+    pNode->m_aNodeValues[CLeafNode::eLightmapWeight].m_nEditIndex =
+        static_cast<int16_t>(pNode->m_vEdits.size() - 1);
+    pNode->RefreshNodeProperties();
+    const SPropertyRecord& rRecord = pNode->GetPropertyRecords()[CLeafNode::eLightmapWeight];
+    ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);
+    EyeProperty* pRow = pNode->GetProperty(static_cast<size_t>(rRecord.m_nNodePropertyIndex));
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_FLOAT_EQ(pRow->GetReal(), 0.5f);
+
+    pNode->ResetLightmapScalars();
+    EXPECT_TRUE(pNode->m_aNodeValues[CLeafNode::eLightmapWeight].IsUnedited());
+    EXPECT_FLOAT_EQ(pRow->GetReal(), 0.0f);
+}
+
+TEST(OldLeafLod, SizeTableForgetsTheLastGeneratorAndTheModelAtOnce)
+{
+    // Deleting the only leaf generator drops its entry right away, before any further compute.
+    {
+        SOldLeafModel tree(2);
+        ASSERT_TRUE(tree.Compute());
+        const CGenerator* pOnly = tree.pLeaves;
+        ASSERT_TRUE(CLeafNode::HasLodBasis(pOnly));
+        ASSERT_TRUE(tree.model.DeleteObjects({tree.pLeaves}, false));
+        tree.pLeaves = nullptr;
+        EXPECT_FALSE(CLeafNode::HasLodBasis(pOnly));
+    }
+    // Destroying the model drops the entries of all its leaf generators.
+    std::vector<const CGenerator*> vGenerators;
+    {
+        auto pTree = std::make_unique<SOldLeafModel>(2);
+        CGenerator* pSecond = pTree->model.CreateGenerator(pTree->pLeaves->GetTemplateNode());
+        pTree->model.CreateLink(pTree->pTrunks, pSecond);
+        ASSERT_TRUE(pTree->Compute());
+        vGenerators = {pTree->pLeaves, pSecond};
+        for (const CGenerator* pGenerator : vGenerators)
+            ASSERT_TRUE(CLeafNode::HasLodBasis(pGenerator));
+    }
+    for (const CGenerator* pGenerator : vGenerators)
+        EXPECT_FALSE(CLeafNode::HasLodBasis(pGenerator));
 }
 
 TEST(OldLeafPlacement, WeldedLeavesSitOnTheTrunkSurface)

@@ -29,6 +29,12 @@ std::string GuidBytes(const EyeGuid& guid)
     }
     return str;
 }
+
+// The name the user sees for a kind: its type key, but for the batched leaf.
+std::string ShownKindName(const std::string& strKey)
+{
+    return strKey == "BatchedLeaf" ? "Batched leaf" : strKey;
+}
 } // namespace
 
 TEST(TreeModelTest, NewModelHasItsNamesFlagsAndDefaults)
@@ -68,7 +74,7 @@ TEST(TreeModelTest, NewModelHasItsTwentyOneTemplatesInOrder)
     {
         CNode* pTemplate = model.m_vNodeTemplates[static_cast<size_t>(i)];
         ASSERT_NE(pTemplate, nullptr) << i;
-        EXPECT_EQ(pTemplate->GetTypeName(), s_aKeys[i]) << i;
+        EXPECT_EQ(pTemplate->GetTypeName(), ShownKindName(s_aKeys[i])) << i;
         EXPECT_EQ(pTemplate->GetClassName(), s_aKeys[i]) << i;
         EXPECT_EQ(std::string(g_aNodeTemplateKinds[i].m_szTypeKey), s_aKeys[i]);
         // Every template is its own object of its kind.
@@ -307,7 +313,7 @@ TEST(NodeFactoryTest, PlainKindsAnswerTheirIdentity)
     {
         std::unique_ptr<CNode> pNode(CNodeFactory::CreateNode(sCase.m_szKey));
         ASSERT_NE(pNode, nullptr) << sCase.m_szKey;
-        EXPECT_EQ(pNode->GetTypeName(), sCase.m_szKey);
+        EXPECT_EQ(pNode->GetTypeName(), ShownKindName(sCase.m_szKey));
         EXPECT_EQ(pNode->GetClassName(), sCase.m_szKey);
         EXPECT_EQ(GuidBytes(pNode->GetClassGuid()), sCase.m_szClassGuid) << sCase.m_szKey;
         std::string strGenerator = sCase.m_szGeneratorGuid;
@@ -316,7 +322,7 @@ TEST(NodeFactoryTest, PlainKindsAnswerTheirIdentity)
         // Instances are of the same kind.
         std::unique_ptr<CNode> pInstance(pNode->CreateInstance(1, nullptr));
         ASSERT_NE(pInstance, nullptr);
-        EXPECT_EQ(pInstance->GetTypeName(), sCase.m_szKey);
+        EXPECT_EQ(pInstance->GetClassName(), sCase.m_szKey);
         // Kinds still without their schema have no records.
         if (dynamic_cast<CPlainNodeKind*>(pNode.get()) != nullptr)
         {
