@@ -53,6 +53,33 @@ void ReportRecordOutOfRange(const CGenerator& rGenerator, uint32_t nRecord)
 }
 } // namespace
 
+namespace
+{
+thread_local CDeferredFullRecomputeScope* t_pDeferredFullRecompute = nullptr;
+} // namespace
+
+CDeferredFullRecomputeScope::CDeferredFullRecomputeScope(CTreeModel* pModel)
+    : m_pModel(pModel), m_pPrevious(t_pDeferredFullRecompute)
+{
+    t_pDeferredFullRecompute = this;
+}
+
+CDeferredFullRecomputeScope::~CDeferredFullRecomputeScope()
+{
+    t_pDeferredFullRecompute = m_pPrevious;
+    if (m_bDue && m_pModel != nullptr)
+        m_pModel->MarkAllDirty();
+}
+
+bool CDeferredFullRecomputeScope::Defer(CTreeModel* pModel)
+{
+    CDeferredFullRecomputeScope* pScope = t_pDeferredFullRecompute;
+    if (pScope == nullptr || pScope->m_pModel != pModel)
+        return false;
+    pScope->m_bDue = true;
+    return true;
+}
+
 CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
     : m_pTreeModel(pTreeModel), m_pTemplateNode(pTemplateNode)
 {
