@@ -131,12 +131,16 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
     if (pCurve != nullptr)
         pCurve->Clear();
     static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
+    bool bDrawnElement = false;
     if (pXml->FirstChild())
     {
         do
         {
             if (!pXml->IsNamed("ControlPoint"))
+            {
+                bDrawnElement = bDrawnElement || pXml->IsNamed("DrawnCurve");
                 continue;
+            }
             // The five numbers of a point in one pass over its children (a model holds many points).
             const char* aszTexts[5];
             pXml->FindChildTexts(c_aszNames, aszTexts, 5);
@@ -162,7 +166,8 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
         return;
     static const char* const c_aszDrawn[] = {"DrawnCurve"};
     const char* szDrawn = nullptr;
-    pXml->FindChildTexts(c_aszDrawn, &szDrawn, 1);
+    if (bDrawnElement)
+        pXml->FindChildTexts(c_aszDrawn, &szDrawn, 1);
     if (bCheck && szDrawn != nullptr && std::strcmp(szDrawn, g_strUnknownGuid) != 0)
         CheckDrawnCurveText(szDrawn);
     if (bDrawn)
@@ -573,11 +578,16 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         eEnabledCombo,
         eParentLevel,
         eParentCascade,
+        // The curve elements: found in the same pass, entered only when there.
+        eSingleParent,
+        eParentList,
+        eProfile,
         eCount
     };
     static const char* const c_aszNames[eCount] = {
         "Value",          "Variance",     "Enabled",         "Cohesion",     "Outliers",   "CohesionScale",
-        "CohesionOffset", "Distribution", "ForceBehaviorID", "EnabledCombo", "ParentLevel", "ParentCascade"};
+        "CohesionOffset", "Distribution", "ForceBehaviorID", "EnabledCombo", "ParentLevel", "ParentCascade",
+        "ParentSpline",   "CompoundParentSpline", "ProfileSpline"};
     const char* aszTexts[eCount];
     pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
     if (bCheck)
@@ -625,14 +635,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
 
     // A single "ParentSpline" sets one level; without one, a "CompoundParentSpline" sets them all. A
     // check looks at both, the list first, and at the curves this property does not use.
-    bool bSingleParent = false;
-    if (m_bUseParentCurves && pXml->EnterChild("ParentSpline"))
-    {
-        bSingleParent = true;
-        pXml->Parent();
-    }
+    const bool bSingleParent = m_bUseParentCurves && aszTexts[eSingleParent] != nullptr;
     const bool bApplyList = m_bUseParentCurves && !bSingleParent;
-    if ((bApplyList || bCheck) && pXml->EnterChild("CompoundParentSpline"))
+    if ((bApplyList || bCheck) && aszTexts[eParentList] != nullptr && pXml->EnterChild("CompoundParentSpline"))
     {
         const int nCount = pXml->ReadIntAttribute("Count", 0);
         const int32_t nCheckedCount = bCheck ? ReadCheckedIntAttribute(*pXml, "Count", 0) : 0;
@@ -676,7 +681,7 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
             ReportReadDamage("CompoundParentSpline Count", std::to_string(nCheckedCount));
         pXml->Parent();
     }
-    if ((bSingleParent || bCheck) && pXml->EnterChild("ParentSpline"))
+    if ((bSingleParent || bCheck) && aszTexts[eSingleParent] != nullptr && pXml->EnterChild("ParentSpline"))
     {
         EyeBezierSpline* pCurve = nullptr;
         if (bSingleParent)
@@ -699,7 +704,7 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         pXml->Parent();
     }
 
-    if ((m_bUseProfileCurve || bCheck) && pXml->EnterChild("ProfileSpline"))
+    if ((m_bUseProfileCurve || bCheck) && aszTexts[eProfile] != nullptr && pXml->EnterChild("ProfileSpline"))
     {
         EyeBezierSpline* pCurve = nullptr;
         if (m_bUseProfileCurve)
