@@ -8,6 +8,7 @@
 #include "model/geometry/GradientNoise.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -124,6 +125,24 @@ void CheckDrawnCurveText(const char* szText)
     }
 }
 
+// A control point's number as EyeXMLInterface::TextToFloat reads it. A plain decimal text (the form
+// the writer uses) goes through std::from_chars, which rounds exactly as strtof does and is several
+// times faster; every other text (blanks, a sign of "+", words, trailing characters, values beyond
+// the float range) is left to strtof.
+float ControlPointNumber(const char* szText)
+{
+    const char c = szText[0];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+    {
+        const char* const szEnd = szText + std::strlen(szText);
+        float fValue = 0.0f;
+        const std::from_chars_result sResult = std::from_chars(szText, szEnd, fValue);
+        if (sResult.ec == std::errc() && sResult.ptr == szEnd)
+            return fValue;
+    }
+    return EyeXMLInterface::TextToFloat(szText);
+}
+
 // One curve as the content of the cursor element into pCurve (none: only checked); with bCheck, every
 // damaged number is reported on the way.
 void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bCheck)
@@ -155,7 +174,7 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
             for (size_t i = 0; i < 5; ++i)
             {
                 if (aszTexts[i] != nullptr)
-                    afValues[i] = EyeXMLInterface::TextToFloat(aszTexts[i]);
+                    afValues[i] = ControlPointNumber(aszTexts[i]);
             }
             pCurve->AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
         } while (pXml->NextSibling());

@@ -1,12 +1,16 @@
 // The checked value readers of model files: what counts as a number, a colour and a GUID.
 
 #include "model/file/ModelFileValues.h"
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/SplineProperty.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -285,6 +289,41 @@ TEST(ModelFileValuesTest, CurveReadsThatCheckReportAsTheCheckAndReadTheSame)
             EXPECT_EQ(sRead.m_nCount == 0, sCase.m_bValid) << sCase.m_szRecord;
             EXPECT_EQ(SavedText(cWithCheck), SavedText(cPlain)) << sCase.m_szRecord;
         }
+    }
+}
+
+// Control point numbers are read exactly as strtof reads them, whatever their text: plain decimals,
+// the edges of the float range, and texts strtof reads only in part.
+TEST(ModelFileValuesTest, ControlPointNumbersReadAsStrtofReadsThem)
+{
+    std::vector<std::string> vTexts = {
+        "0", "-0", "0.1", "1", "-1.5", ".5", "-.25", "1.", "3.4028235e38", "3.4028236e38", "1e39", "-1e39",
+        "1.17549435e-38", "1e-40", "1.4e-45", "7e-46", "1e-50", "0.100000001490116119384765625",
+        "123456789012345678901234567890", "2.5e-7", "1E5", "  5", "+5", "5abc", "nan", "inf", "0x10", "1e",
+        "", "-", "1,5", "\t2.5",
+    };
+    // Numbers as the writer formats them, and with more digits than a float holds.
+    std::srand(11);
+    char szText[64];
+    for (int i = 0; i < 3000; ++i)
+    {
+        const double dValue = (static_cast<double>(std::rand()) / RAND_MAX - 0.5) *
+                              std::pow(10.0, static_cast<double>(std::rand() % 60 - 30));
+        std::snprintf(szText, sizeof(szText), i % 3 == 0 ? "%.17g" : (i % 3 == 1 ? "%.9g" : "%.7g"), dValue);
+        vTexts.emplace_back(szText);
+    }
+    for (const std::string& strText : vTexts)
+    {
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.LoadFromString("<C><ControlPoint><X>" + strText + "</X><Y>0</Y></ControlPoint></C>"))
+            << strText;
+        EyeBezierSpline cCurve;
+        ReadCurveXml(&xml, cCurve);
+        ASSERT_EQ(cCurve.GetControlPoints().size(), 1u) << strText;
+        const float fRead = cCurve.GetControlPoints()[0].m_vPosition.x;
+        const float fExpected = std::strtof(strText.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
+            << strText << ": " << fRead << " instead of " << fExpected;
     }
 }
 } // namespace
