@@ -576,6 +576,10 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
          { return ReplaceFirst(t, "<MultiPropertyChildren>0</MultiPropertyChildren>", "<MultiPropertyChildren>-3</MultiPropertyChildren>"); }, c_szCorrupt},
         {"absurd curve count", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<CompoundParentSpline Count=\"1\">", "<CompoundParentSpline Count=\"4000\">"); }, c_szCorrupt},
+        {"damaged control point", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "(<ControlPoint>\\s*<X>)[^<]*(</X>)", "$1x0.5$2"); }, c_szCorrupt},
+        {"damaged number of a curve record", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "(<SplineProperty>[^]*?<Distribution>)[^<]*(</Distribution>)", "$1uniform$2"); }, c_szCorrupt},
         {"negative frame count", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<m_sTimelineData.m_uiEndFrame>120<", "<m_sTimelineData.m_uiEndFrame>-120<"); }, c_szCorrupt},
         {"thumbnail size beyond its data", [](const std::string& t, const std::string&)
