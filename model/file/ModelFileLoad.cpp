@@ -25,6 +25,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -164,7 +166,14 @@ bool CTreeDocument::ReadOpenBody(EyeMasterXMLInterface& xml, const std::string& 
                                                     {"CollisionObjects", "CollisionObject"},
                                                     {"SceneCameras", "SceneCamera"}};
     for (const auto& aszSection : c_aszSections)
+    {
+        // The generators invalidate the whole model once, after the last of them is read.
+        const bool bGenerators = std::strcmp(aszSection[0], "Generators") == 0;
+        std::optional<CDeferredFullRecomputeScope> cDeferred;
+        if (bGenerators)
+            cDeferred.emplace(&m_cTreeModel);
         ForEachRecord(xml, aszSection[0], aszSection[1], [&]() { ReadObjects(xml, false, true, nullptr, nullptr); });
+    }
     m_mapGuidToObject.clear();
     if (IsVersionBefore82(strVersion))
         m_cTreeModel.UpgradeFrondCollisionStyle(strVersion);

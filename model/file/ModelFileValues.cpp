@@ -93,6 +93,8 @@ void TrimSpan(const char*& szBegin, const char*& szEnd)
         --szEnd;
 }
 
+} // namespace
+
 // ParseIntText and ParseRealText over a text in place (the file's own buffer), so that the checks of
 // the many numbers of a model make no copies.
 bool ParseIntSpan(const char* szBegin, const char* szEnd, int32_t& rnValue)
@@ -198,6 +200,8 @@ bool IsRealSpan(const char* szBegin, const char* szEnd)
     return true;
 }
 
+namespace
+{
 bool ParseFloatText(const std::string& strText, float& rfValue)
 {
     double dValue = 0.0;

@@ -76,6 +76,12 @@ bool ParseColorText(const std::string& strText, uint32_t& ruColor);
 // Base64 text of exactly 16 bytes.
 bool ParseGuidText(const std::string& strText, unsigned char aBytes[16]);
 
+// The same over a text in place (szEnd at its end, blanks around it allowed), without a copy.
+bool ParseIntSpan(const char* szBegin, const char* szEnd, int32_t& rnValue);
+bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue);
+// True when ParseRealSpan accepts the text; converts only where the form alone cannot tell.
+bool IsRealSpan(const char* szBegin, const char* szEnd);
+
 // Element readers (a child element of the cursor): the default when the element is missing; the
 // default and a damage report when its text is no valid value.
 int32_t ReadCheckedInt(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault);

@@ -478,14 +478,19 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             EyeProperty* pProperty = Find(strName, rRecord);
             if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
             {
-                // The check only reports: without a collector (a read after its file passed the check)
-                // it has nobody to tell.
-                if (IsCollectingReadDamage())
-                    CheckCurveRecord(xml);
-                // A scratch document only checks the file: its curves are never used, so their numbers
-                // are parsed once there (by the check) and once by the read that follows.
-                if (!m_bCheckOnly)
-                    pProperty->LoadValue(&xml);
+                // A scratch document only checks the file: its curves are never used. A read that
+                // collects damage checks each number as it reads it; without a collector (a read after
+                // its file passed the check) there is nobody to tell.
+                CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+                if (m_bCheckOnly)
+                {
+                    if (IsCollectingReadDamage())
+                        CheckCurveRecord(xml);
+                }
+                else if (IsCollectingReadDamage())
+                    pCurve->LoadAndCheck(&xml);
+                else
+                    pCurve->Load(&xml);
                 rRecord.m_bApplied = bAnyApplied = true;
                 continue;
             }

@@ -53,6 +53,54 @@ void ReportRecordOutOfRange(const CGenerator& rGenerator, uint32_t nRecord)
 }
 } // namespace
 
+namespace
+{
+thread_local CDeferredFullRecomputeScope* t_pDeferredFullRecompute = nullptr;
+
+// The first parent curve of a property set to a preset, made when missing: the curve that
+// EnsureParentCurve and SetPreset give, built once (a preset of 0 keeps the curve EnsureParentCurve
+// makes).
+void SetFirstParentPreset(CSplineProperty* p, int nPreset)
+{
+    if (p->m_vParentCurves.empty() && nPreset != 0)
+        p->m_vParentCurves.emplace_back();
+    else
+        p->EnsureParentCurve();
+    p->m_vParentCurves.front().SetPreset(nPreset);
+}
+
+// The profile curve set to a preset, made when missing (EnsureProfileCurve's curve is preset 1, which a
+// preset of 0 keeps, as a new curve set to 0 becomes).
+void SetProfilePreset(CSplineProperty* p, int nPreset)
+{
+    if (p->m_pProfileCurve == nullptr)
+        p->m_pProfileCurve = new EyeBezierSpline;
+    p->m_pProfileCurve->SetPreset(nPreset);
+}
+} // namespace
+
+CDeferredFullRecomputeScope::CDeferredFullRecomputeScope(CTreeModel* pModel)
+    : m_pModel(pModel), m_pPrevious(t_pDeferredFullRecompute)
+{
+    t_pDeferredFullRecompute = this;
+}
+
+CDeferredFullRecomputeScope::~CDeferredFullRecomputeScope()
+{
+    t_pDeferredFullRecompute = m_pPrevious;
+    if (m_bDue && m_pModel != nullptr)
+        m_pModel->MarkAllDirty();
+}
+
+bool CDeferredFullRecomputeScope::Defer(CTreeModel* pModel)
+{
+    CDeferredFullRecomputeScope* pScope = t_pDeferredFullRecompute;
+    if (pScope == nullptr || pScope->m_pModel != pModel)
+        return false;
+    pScope->m_bDue = true;
+    return true;
+}
+
 CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
     : m_pTreeModel(pTreeModel), m_pTemplateNode(pTemplateNode)
 {
@@ -184,11 +232,7 @@ void CGenerator::CreateSharedProperties()
 
 void CGenerator::SetSharedDefaults()
 {
-    auto Max = [](CSplineProperty* p)
-    {
-        p->EnsureParentCurve();
-        p->m_vParentCurves.front().SetPreset(1);
-    };
+    auto Max = [](CSplineProperty* p) { SetFirstParentPreset(p, 1); };
 
     CSplineProperty* p = m_pActiveProperty;
     p->m_fValue = 0.0f;
@@ -199,8 +243,7 @@ void CGenerator::SetSharedDefaults()
     p->m_bUseProfileCurve = 1;
     p->m_bUseParentCurves = 0;
     p->m_bLodCurve = 1;
-    p->EnsureProfileCurve();
-    p->m_pProfileCurve->SetPreset(1);
+    SetProfilePreset(p, 1);
     p->NotifyChanged();
 
     m_pPassProperty->SetClamp(1, 1073741823);
@@ -227,8 +270,7 @@ void CGenerator::SetSharedDefaults()
     p->m_bEnabled = 0;
     p->m_bUseParentCurves = 1;
     Max(p);
-    p->EnsureProfileCurve();
-    p->m_pProfileCurve->SetPreset(1);
+    SetProfilePreset(p, 1);
     p->m_bUseProfileCurve = 0;
     p->m_bClampProfile = 1;
     p->m_bGenerationCurve = 1;
@@ -241,8 +283,7 @@ void CGenerator::SetSharedDefaults()
         pOffset->m_bUseVariance = 1;
         pOffset->m_bUseParentCurves = 1;
         Max(pOffset);
-        pOffset->EnsureProfileCurve();
-        pOffset->m_pProfileCurve->SetPreset(1);
+        SetProfilePreset(pOffset, 1);
         pOffset->m_bUseProfileCurve = 0;
         pOffset->m_bClampProfile = 1;
         pOffset->NotifyChanged();
@@ -306,8 +347,7 @@ void CGenerator::SetSharedDefaults()
     p->m_bUseProfileCurve = 1;
     p->m_bUseParentCurves = 0;
     p->m_bLodCurve = 1;
-    p->EnsureProfileCurve();
-    p->m_pProfileCurve->SetPreset(2);
+    SetProfilePreset(p, 2);
     p->NotifyChanged();
 
     p = m_pProximityRangeProperty;
@@ -508,13 +548,11 @@ void CGenerator::ApplyRecordDefaults()
             pCurve->m_bUseValue = record.m_bShowValue;
             if (record.m_bParentCurves)
             {
-                pCurve->EnsureParentCurve();
-                pCurve->m_vParentCurves.front().SetPreset(record.m_nParentCurvePreset);
+                SetFirstParentPreset(pCurve, record.m_nParentCurvePreset);
             }
             if (record.m_bProfileCurve)
             {
-                pCurve->EnsureProfileCurve();
-                pCurve->m_pProfileCurve->SetPreset(record.m_nProfilePreset);
+                SetProfilePreset(pCurve, record.m_nProfilePreset);
                 pCurve->m_bProfileIsDistribution = record.m_bCurveOptionA;
                 pCurve->m_bHighlightProfile = record.m_bCurveOptionB;
                 pCurve->m_bLodCurve = record.m_bCurveOptionC;

@@ -44,6 +44,26 @@ struct SSeedProperty
     bool m_bChanged = false;
 };
 
+// While it lasts (a file's generators being read into the model), the whole-model invalidation that
+// an edit of a full-recompute property asks for is made once, when the scope ends, instead of once
+// for every generator read: each one would walk every generator read before it. One scope per thread.
+class CDeferredFullRecomputeScope
+{
+  public:
+    explicit CDeferredFullRecomputeScope(CTreeModel* pModel);
+    ~CDeferredFullRecomputeScope();
+    CDeferredFullRecomputeScope(const CDeferredFullRecomputeScope&) = delete;
+    CDeferredFullRecomputeScope& operator=(const CDeferredFullRecomputeScope&) = delete;
+
+    // True when a scope of the calling thread defers the invalidation of pModel (and notes it as due).
+    static bool Defer(CTreeModel* pModel);
+
+  private:
+    CTreeModel* m_pModel;
+    bool m_bDue = false;
+    CDeferredFullRecomputeScope* m_pPrevious;
+};
+
 class CGenerator : public EyeInput, public CGrovixBaseObject
 {
   public:

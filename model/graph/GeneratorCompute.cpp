@@ -216,7 +216,7 @@ void CGenerator::Compute()
         }
         if (record.m_bInvalidateParent)
             bInvalidateParent = true;
-        if (record.m_bFullRecompute && m_pTreeModel != nullptr)
+        if (record.m_bFullRecompute && m_pTreeModel != nullptr && !CDeferredFullRecomputeScope::Defer(m_pTreeModel))
             m_pTreeModel->MarkAllDirty();
         if (record.m_bReplaceChildren && !IsLoadingDocument())
             InvalidateChildPlacements();

@@ -3,14 +3,18 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
+#include "model/file/ModelFileValues.h"
 #include "model/geometry/GradientNoise.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool g_bUpgradingLegacyGenerators = false;
 
@@ -29,11 +33,11 @@ uint32_t WrapIndex(uint32_t m)
 
 // The "DrawnCurve" text: numbers separated by white space. Reading stops at the first token that is
 // not a number, so a damaged text counts fewer numbers than it holds.
-std::vector<float> ParseDrawnCurve(const std::string& strText)
+std::vector<float> ParseDrawnCurve(const char* szText)
 {
     std::vector<float> vNumbers;
-    const char* p = strText.c_str();
-    const char* const pEnd = p + strText.size();
+    const char* p = szText;
+    const char* const pEnd = p + std::strlen(szText);
     auto IsSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (p < pEnd)
     {
@@ -78,6 +82,118 @@ std::vector<float> ParseDrawnCurve(const std::string& strText)
         p = q;
     }
     return vNumbers;
+}
+
+// The damage checks of a curve record's read: a present text that is no valid number of its kind is
+// reported to the read's damage record under the element's name (the text that reads as missing is
+// none).
+void CheckRealText(const char* szName, const char* szText)
+{
+    if (szText == nullptr || std::strcmp(szText, g_strUnknownGuid) == 0)
+        return;
+    if (!IsRealSpan(szText, szText + std::strlen(szText)))
+        ReportReadDamage(szName, szText);
+}
+
+void CheckIntText(const char* szName, const char* szText)
+{
+    if (szText == nullptr || std::strcmp(szText, g_strUnknownGuid) == 0)
+        return;
+    int32_t nValue = 0;
+    if (!ParseIntSpan(szText, szText + std::strlen(szText), nValue))
+        ReportReadDamage(szName, szText);
+}
+
+// The blank-separated heights of a drawn curve; the first that is no number is reported.
+void CheckDrawnCurveText(const char* szText)
+{
+    auto IsBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const char* p = szText;
+    while (*p != '\0')
+    {
+        while (*p != '\0' && IsBlank(*p))
+            ++p;
+        const char* q = p;
+        while (*q != '\0' && !IsBlank(*q))
+            ++q;
+        if (q > p && !IsRealSpan(p, q))
+        {
+            ReportReadDamage("DrawnCurve", std::string(p, q));
+            return;
+        }
+        p = q;
+    }
+}
+
+// A control point's number as EyeXMLInterface::TextToFloat reads it. A plain decimal text (the form
+// the writer uses) goes through std::from_chars, which rounds exactly as strtof does and is several
+// times faster; every other text (blanks, a sign of "+", words, trailing characters, values beyond
+// the float range) is left to strtof.
+float ControlPointNumber(const char* szText)
+{
+    const char c = szText[0];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+    {
+        const char* const szEnd = szText + std::strlen(szText);
+        float fValue = 0.0f;
+        const std::from_chars_result sResult = std::from_chars(szText, szEnd, fValue);
+        if (sResult.ec == std::errc() && sResult.ptr == szEnd)
+            return fValue;
+    }
+    return EyeXMLInterface::TextToFloat(szText);
+}
+
+// One curve as the content of the cursor element into pCurve (none: only checked); with bCheck, every
+// damaged number is reported on the way.
+void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bCheck)
+{
+    if (pCurve != nullptr)
+        pCurve->Clear();
+    static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
+    bool bDrawnElement = false;
+    if (pXml->FirstChild())
+    {
+        do
+        {
+            if (!pXml->IsNamed("ControlPoint"))
+            {
+                bDrawnElement = bDrawnElement || pXml->IsNamed("DrawnCurve");
+                continue;
+            }
+            // The five numbers of a point in one pass over its children (a model holds many points).
+            const char* aszTexts[5];
+            pXml->FindChildTexts(c_aszNames, aszTexts, 5);
+            if (bCheck)
+            {
+                for (size_t i = 0; i < 5; ++i)
+                    CheckRealText(c_aszNames[i], aszTexts[i]);
+            }
+            if (pCurve == nullptr)
+                continue;
+            float afValues[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.001f};
+            for (size_t i = 0; i < 5; ++i)
+            {
+                if (aszTexts[i] != nullptr)
+                    afValues[i] = ControlPointNumber(aszTexts[i]);
+            }
+            pCurve->AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
+        } while (pXml->NextSibling());
+        pXml->Parent();
+    }
+    const bool bDrawn = pCurve != nullptr && pXml->ReadBoolAttribute("DrawMode", false);
+    if (!bCheck && !bDrawn)
+        return;
+    static const char* const c_aszDrawn[] = {"DrawnCurve"};
+    const char* szDrawn = nullptr;
+    if (bDrawnElement)
+        pXml->FindChildTexts(c_aszDrawn, &szDrawn, 1);
+    if (bCheck && szDrawn != nullptr && std::strcmp(szDrawn, g_strUnknownGuid) != 0)
+        CheckDrawnCurveText(szDrawn);
+    if (bDrawn)
+    {
+        if (!pCurve->SetDrawnSamples(ParseDrawnCurve(szDrawn != nullptr ? szDrawn : "")))
+            EyePrintf(g_pSysApp, "doh!\n");
+    }
 }
 } // namespace
 
@@ -453,6 +569,16 @@ void CSplineProperty::Save(EyeXMLInterface* pXml)
 
 void CSplineProperty::Load(EyeXMLInterface* pXml)
 {
+    LoadRecord(pXml, false);
+}
+
+void CSplineProperty::LoadAndCheck(EyeXMLInterface* pXml)
+{
+    LoadRecord(pXml, true);
+}
+
+void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
+{
     if (pXml == nullptr)
         return;
     // The record's values in one pass over its elements (a model holds many curve records); each by
@@ -471,13 +597,36 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
         eEnabledCombo,
         eParentLevel,
         eParentCascade,
+        // The curve elements: found in the same pass, entered only when there.
+        eSingleParent,
+        eParentList,
+        eProfile,
         eCount
     };
     static const char* const c_aszNames[eCount] = {
         "Value",          "Variance",     "Enabled",         "Cohesion",     "Outliers",   "CohesionScale",
-        "CohesionOffset", "Distribution", "ForceBehaviorID", "EnabledCombo", "ParentLevel", "ParentCascade"};
+        "CohesionOffset", "Distribution", "ForceBehaviorID", "EnabledCombo", "ParentLevel", "ParentCascade",
+        "ParentSpline",   "CompoundParentSpline", "ProfileSpline"};
     const char* aszTexts[eCount];
     pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
+    if (bCheck)
+    {
+        // Every number of the record is checked, also those this property does not use, reals first.
+        for (int i : {eValue, eVariance, eCohesion, eOutliers, eCohesionScale, eCohesionOffset, eParentCascade})
+            CheckRealText(c_aszNames[i], aszTexts[i]);
+        for (int i : {eDistribution, eForceBehaviorID, eEnabledCombo})
+            CheckIntText(c_aszNames[i], aszTexts[i]);
+        int32_t nLevel = 0;
+        const char* szLevel = aszTexts[eParentLevel];
+        if (szLevel != nullptr && std::strcmp(szLevel, g_strUnknownGuid) != 0 &&
+            !ParseIntSpan(szLevel, szLevel + std::strlen(szLevel), nLevel))
+        {
+            ReportReadDamage("ParentLevel", szLevel);
+            nLevel = 0;
+        }
+        if (nLevel < 0 || nLevel >= c_nMaxParentLevels)
+            ReportReadDamage("ParentLevel", std::to_string(nLevel));
+    }
     auto Double = [&](int i, double dDefault)
     { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToDouble(aszTexts[i]) : dDefault; };
     auto Float = [&](int i, float fDefault)
@@ -503,27 +652,17 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
     const int nParentLevel = Int(eParentLevel, 0);
     const float fCascade = Float(eParentCascade, 0.0f);
 
-    if (m_bUseParentCurves)
+    // A single "ParentSpline" sets one level; without one, a "CompoundParentSpline" sets them all. A
+    // check looks at both, the list first, and at the curves this property does not use.
+    const bool bSingleParent = m_bUseParentCurves && aszTexts[eSingleParent] != nullptr;
+    const bool bApplyList = m_bUseParentCurves && !bSingleParent;
+    if ((bApplyList || bCheck) && aszTexts[eParentList] != nullptr && pXml->EnterChild("CompoundParentSpline"))
     {
-        if (pXml->EnterChild("ParentSpline"))
+        const int nCount = pXml->ReadIntAttribute("Count", 0);
+        const int32_t nCheckedCount = bCheck ? ReadCheckedIntAttribute(*pXml, "Count", 0) : 0;
+        int nApply = 0;
+        if (bApplyList)
         {
-            if (nParentLevel >= 0 && nParentLevel < c_nMaxParentLevels)
-            {
-                EnsureParentCurveCount(nParentLevel + 1);
-                ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nParentLevel)]);
-            }
-            else
-            {
-                EyePrintf(g_pSysApp,
-                          "<error>Curve property [%s] has an invalid parent level [%d]; its curves are "
-                          "left unchanged.\n",
-                          GetName().c_str(), nParentLevel);
-            }
-            pXml->Parent();
-        }
-        else if (pXml->EnterChild("CompoundParentSpline"))
-        {
-            const int nCount = pXml->ReadIntAttribute("Count", 0);
             if (nCount <= 0)
             {
                 EnsureParentCurveCount(1);
@@ -538,25 +677,61 @@ void CSplineProperty::Load(EyeXMLInterface* pXml)
             else
             {
                 EnsureParentCurveCount(nCount);
-                int nRead = 0;
-                if (pXml->FirstChild())
-                {
-                    do
-                    {
-                        if (pXml->IsNamed("Spline"))
-                            ReadCurveXml(pXml, m_vParentCurves[static_cast<size_t>(nRead++)]);
-                    } while (nRead < nCount && pXml->NextSibling());
-                    pXml->Parent();
-                }
+                nApply = nCount;
             }
+        }
+        int nSplines = 0;
+        if ((nApply > 0 || bCheck) && pXml->FirstChild())
+        {
+            do
+            {
+                if (!pXml->IsNamed("Spline"))
+                    continue;
+                EyeBezierSpline* pCurve =
+                    nSplines < nApply ? &m_vParentCurves[static_cast<size_t>(nSplines)] : nullptr;
+                ++nSplines;
+                if (pCurve != nullptr || bCheck)
+                    ReadCurveElement(pXml, pCurve, bCheck);
+            } while ((bCheck || nSplines < nApply) && pXml->NextSibling());
             pXml->Parent();
         }
+        // The count names the curves that follow; it cannot exceed them.
+        if (bCheck && (nCheckedCount < 0 || nCheckedCount > nSplines || nCheckedCount > c_nMaxParentLevels))
+            ReportReadDamage("CompoundParentSpline Count", std::to_string(nCheckedCount));
+        pXml->Parent();
+    }
+    if ((bSingleParent || bCheck) && aszTexts[eSingleParent] != nullptr && pXml->EnterChild("ParentSpline"))
+    {
+        EyeBezierSpline* pCurve = nullptr;
+        if (bSingleParent)
+        {
+            if (nParentLevel >= 0 && nParentLevel < c_nMaxParentLevels)
+            {
+                EnsureParentCurveCount(nParentLevel + 1);
+                pCurve = &m_vParentCurves[static_cast<size_t>(nParentLevel)];
+            }
+            else
+            {
+                EyePrintf(g_pSysApp,
+                          "<error>Curve property [%s] has an invalid parent level [%d]; its curves are "
+                          "left unchanged.\n",
+                          GetName().c_str(), nParentLevel);
+            }
+        }
+        if (pCurve != nullptr || bCheck)
+            ReadCurveElement(pXml, pCurve, bCheck);
+        pXml->Parent();
     }
 
-    if (m_bUseProfileCurve && pXml->EnterChild("ProfileSpline"))
+    if ((m_bUseProfileCurve || bCheck) && aszTexts[eProfile] != nullptr && pXml->EnterChild("ProfileSpline"))
     {
-        EnsureProfileCurve();
-        ReadCurveXml(pXml, *m_pProfileCurve);
+        EyeBezierSpline* pCurve = nullptr;
+        if (m_bUseProfileCurve)
+        {
+            EnsureProfileCurve();
+            pCurve = m_pProfileCurve;
+        }
+        ReadCurveElement(pXml, pCurve, bCheck);
         pXml->Parent();
     }
 
@@ -641,25 +816,5 @@ void ReadCurveXml(EyeXMLInterface* pXml, EyeBezierSpline& cCurve)
 {
     if (pXml == nullptr)
         return;
-    cCurve.Clear();
-    if (pXml->FirstChild())
-    {
-        do
-        {
-            if (!pXml->IsNamed("ControlPoint"))
-                continue;
-            // The five numbers of a point in one pass over its children (a model holds many points).
-            static const char* const c_aszNames[] = {"X", "Y", "TangentX", "TangentY", "Length"};
-            float afValues[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.001f};
-            pXml->ReadFloats(c_aszNames, afValues, 5);
-            cCurve.AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
-        } while (pXml->NextSibling());
-        pXml->Parent();
-    }
-    if (pXml->ReadBoolAttribute("DrawMode", false))
-    {
-        const std::vector<float> vHeights = ParseDrawnCurve(pXml->ReadString("DrawnCurve", std::string()));
-        if (!cCurve.SetDrawnSamples(vHeights))
-            EyePrintf(g_pSysApp, "doh!\n");
-    }
+    ReadCurveElement(pXml, &cCurve, false);
 }

@@ -91,6 +91,10 @@ class CSplineProperty : public EyeProperty
     // Children of the "SplineProperty" element (the caller wrote "Name").
     void Save(EyeXMLInterface* pXml);
     void Load(EyeXMLInterface* pXml);
+    // Load that also reports every damaged number of the record (its values, the counts of its curve
+    // lists, every control point and drawn height, also of curves the property does not use) to the
+    // damage record of the read in progress, as CheckCurveRecord does, in one pass.
+    void LoadAndCheck(EyeXMLInterface* pXml);
     // Rebuilds the lower parent levels of an older document from its last curve and cascade factor.
     void ApplyParentCascade(float fCascade, bool bGenerationProperty);
 
@@ -137,6 +141,9 @@ class CSplineProperty : public EyeProperty
     // Display only: the curve belongs to a property that only levels of detail use.
     uint32_t m_bLodOnly : 1;
     uint32_t m_uSpareOptions : 12;
+
+  private:
+    void LoadRecord(EyeXMLInterface* pXml, bool bCheck);
 };
 
 // Creates a curve property with the name on the container; null when the container refuses it.

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace
@@ -184,6 +185,75 @@ TEST_F(ModelFileTest, SaveOpenSaveGivesTheSameDocument)
     EXPECT_EQ(rModel.m_pRootNode->m_vEdits[1].m_pProfile->GetControlPoints().size(), 2u);
     EXPECT_EQ(rModel.m_pRootNode->m_pDerivedValues[0].m_nEditIndex, 1);
     EXPECT_EQ(rModel.m_pRootNode->GetGenerator(), rModel.FindTreeGenerator());
+}
+
+// A model of many generators whose curve properties carry every kind of curve edit: values and
+// variances, several parent levels, single parent curves, profile curves and drawn curves. Its file
+// opens to the same model: saved again, it gives the same file.
+TEST_F(ModelFileTest, ManyGeneratorsWithCurvesSaveOpenSaveGivesTheSameDocument)
+{
+    CTreeModel& rModel = Model();
+    std::vector<CGenerator*> vGenerators = {rModel.FindTreeGenerator()};
+    int nEdited = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        CGenerator* pParent = vGenerators[static_cast<size_t>(i * 7) % vGenerators.size()];
+        CGenerator* pGenerator = AddGenerator("Branch", pParent, "Branch " + std::to_string(i));
+        ASSERT_NE(pGenerator, nullptr);
+        vGenerators.push_back(pGenerator);
+        std::vector<EyeProperty*> vProperties;
+        pGenerator->GetProperties(vProperties, false);
+        int k = 0;
+        for (EyeProperty* pProperty : vProperties)
+        {
+            if (!pProperty->IsSplineProperty() || (++k + i) % 5 != 0)
+                continue;
+            CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+            pCurve->m_fValue = 0.125f * static_cast<float>(k % 9) + 0.001f * static_cast<float>(i);
+            if (pCurve->m_bUseVariance)
+                pCurve->m_fVariance = 0.1f + 0.01f * static_cast<float>(i % 7);
+            pCurve->m_fCohesion = 0.05f * static_cast<float>(k % 3);
+            if (pCurve->m_bUseParentCurves)
+            {
+                pCurve->EnsureParentCurveCount(1 + (i + k) % 3);
+                for (size_t nLevel = 0; nLevel < pCurve->m_vParentCurves.size(); ++nLevel)
+                    pCurve->m_vParentCurves[nLevel].SetPreset(2 + static_cast<int>(nLevel + k) % 3);
+                if ((i + k) % 4 == 0)
+                {
+                    std::vector<float> vHeights;
+                    // A drawn curve holds 1000 heights.
+                    for (int h = 0; h < 1000; ++h)
+                        vHeights.push_back(0.5f + 0.4f * std::sin(0.01f * static_cast<float>(h + i)));
+                    EXPECT_TRUE(pCurve->m_vParentCurves.back().SetDrawnSamples(vHeights));
+                }
+            }
+            if (pCurve->m_bUseProfileCurve)
+                pCurve->GetProfileSpline().SetPreset(2 + (i + k) % 3);
+            pCurve->NotifyChanged();
+            ++nEdited;
+        }
+    }
+    ASSERT_GT(nEdited, 200);
+    // The derived graph flags as the next compute leaves them.
+    rModel.RebuildGeneratorOrder();
+    const std::string strFirst = Path("many.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    ASSERT_TRUE(m_pDocument->Save(strFirst, false, false));
+    const std::string strFirstText = ReadDocumentText(strFirst);
+    ASSERT_NE(strFirstText.find("DrawnCurve"), std::string::npos);
+    ASSERT_NE(strFirstText.find("CompoundParentSpline"), std::string::npos);
+    ASSERT_NE(strFirstText.find("ProfileSpline"), std::string::npos);
+
+    CTreeDocument& rOther = NewDocument();
+    m_pApp->m_pDocument = &rOther;
+    ASSERT_TRUE(rOther.Open(strFirst, false));
+    ASSERT_EQ(rOther.m_cTreeModel.m_vGenerators.size(), rModel.m_vGenerators.size());
+    const std::string strSecond = Path("many-again.gxm");
+    ASSERT_TRUE(rOther.Save(strSecond, false, false));
+    const std::string strDifference =
+        FirstDifference(WithoutLinkAndForceGuids(WithoutSaveDate(ReadDocumentText(strSecond))),
+                        WithoutLinkAndForceGuids(WithoutSaveDate(strFirstText)));
+    EXPECT_TRUE(strDifference.empty()) << strDifference;
 }
 
 TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
@@ -506,6 +576,10 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
          { return ReplaceFirst(t, "<MultiPropertyChildren>0</MultiPropertyChildren>", "<MultiPropertyChildren>-3</MultiPropertyChildren>"); }, c_szCorrupt},
         {"absurd curve count", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<CompoundParentSpline Count=\"1\">", "<CompoundParentSpline Count=\"4000\">"); }, c_szCorrupt},
+        {"damaged control point", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "(<ControlPoint>\\s*<X>)[^<]*(</X>)", "$1x0.5$2"); }, c_szCorrupt},
+        {"damaged number of a curve record", [](const std::string& t, const std::string&)
+         { return ReplaceRegex(t, "(<SplineProperty>[^]*?<Distribution>)[^<]*(</Distribution>)", "$1uniform$2"); }, c_szCorrupt},
         {"negative frame count", [](const std::string& t, const std::string&)
          { return ReplaceFirst(t, "<m_sTimelineData.m_uiEndFrame>120<", "<m_sTimelineData.m_uiEndFrame>-120<"); }, c_szCorrupt},
         {"thumbnail size beyond its data", [](const std::string& t, const std::string&)

@@ -1,12 +1,18 @@
 // The checked value readers of model files: what counts as a number, a colour and a GUID.
 
 #include "model/file/ModelFileValues.h"
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/graph/SplineProperty.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -124,14 +130,16 @@ TEST(ModelFileValuesTest, CheckedReadersReportDamageOnlyForPresentBadValues)
     EXPECT_FALSE(IsCollectingReadDamage());
 }
 
-TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
+struct SCurveRecordCase
 {
-    struct SCase
-    {
-        const char* m_szRecord;
-        bool m_bValid;
-    };
-    const SCase asCases[] = {
+    const char* m_szRecord;
+    bool m_bValid;
+};
+
+// Curve records, valid and damaged in each of their places.
+const std::vector<SCurveRecordCase>& CurveRecordCases()
+{
+    static const std::vector<SCurveRecordCase> s_vCases = {
         {"<S><Value>1</Value><CompoundParentSpline Count=\"1\"><Spline><ControlPoint><X>0</X><Y>1</Y></ControlPoint>"
          "</Spline></CompoundParentSpline></S>",
          true},
@@ -156,8 +164,34 @@ TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
         {"<S><ProfileSpline/><ParentSpline><ControlPoint><TangentY>t</TangentY></ControlPoint></ParentSpline>"
          "<CompoundParentSpline Count=\"1\"><Spline/></CompoundParentSpline></S>",
          false},
+        // Damage in curves the property holds besides the ones it reads, and in numbers past the
+        // curves the list counts.
+        {"<S><ParentLevel>1</ParentLevel><ParentSpline><ControlPoint><X>1</X></ControlPoint></ParentSpline>"
+         "<CompoundParentSpline Count=\"1\"><Spline/><Spline><ControlPoint><Y>y</Y></ControlPoint></Spline>"
+         "</CompoundParentSpline></S>",
+         false},
+        {"<S><Value>0.5</Value><Variance>0.25</Variance><Enabled>true</Enabled><Cohesion>0.3</Cohesion>"
+         "<Outliers>0.1</Outliers><Distribution>1</Distribution><EnabledCombo>2</EnabledCombo>"
+         "<CompoundParentSpline Count=\"2\"><Spline><ControlPoint><X>0</X><Y>0.5</Y><TangentX>1</TangentX>"
+         "<TangentY>0</TangentY><Length>0.2</Length></ControlPoint></Spline><Spline DrawMode=\"true\">"
+         "<DrawnCurve>0.1 0.4 0.9</DrawnCurve></Spline></CompoundParentSpline><ProfileSpline><ControlPoint>"
+         "<X>0.5</X><Y>0.75</Y></ControlPoint></ProfileSpline></S>",
+         true},
+        {"<S><Value>2</Value><Variance>wide</Variance><ParentCascade>0.5.</ParentCascade>"
+         "<ForceBehaviorID>1.5</ForceBehaviorID><CompoundParentSpline Count=\"two\"><Spline/>"
+         "</CompoundParentSpline><ProfileSpline DrawMode=\"true\"><DrawnCurve>0.5 high</DrawnCurve>"
+         "</ProfileSpline></S>",
+         false},
+        {"<S><Cohesion>&amp;$UNKNOWN&amp;$</Cohesion><ParentLevel>0x2</ParentLevel><ParentSpline><ControlPoint>"
+         "<X>.5</X><Length>1e-3</Length></ControlPoint></ParentSpline></S>",
+         true},
     };
-    for (const SCase& sCase : asCases)
+    return s_vCases;
+}
+
+TEST(ModelFileValuesTest, CurveRecordsAreCheckedThroughout)
+{
+    for (const SCurveRecordCase& sCase : CurveRecordCases())
     {
         EyeMasterXMLInterface xml;
         ASSERT_TRUE(xml.LoadFromString(sCase.m_szRecord));
@@ -198,6 +232,98 @@ TEST(ModelFileValuesTest, CurveNumbersAreAcceptedExactlyAsTheRealReaderDoes)
             CReadDamageScope cScope(sDamage);
             EXPECT_EQ(CheckCurveRecord(xml), bReader) << strRecord;
         }
+    }
+}
+
+// The curve property's read that checks as it goes reports exactly what the separate check reports
+// (how much and what first), and reads the same values as the plain read, whichever parts of the record
+// the property uses.
+TEST(ModelFileValuesTest, CurveReadsThatCheckReportAsTheCheckAndReadTheSame)
+{
+    auto SavedText = [](CSplineProperty& rCurve)
+    {
+        EyeMasterXMLInterface xml;
+        EXPECT_TRUE(xml.LoadFromString("<S/>"));
+        rCurve.Save(&xml);
+        return xml.SaveToString();
+    };
+    for (const bool bUseAll : {true, false})
+    {
+        for (const SCurveRecordCase& sCase : CurveRecordCases())
+        {
+            SReadDamage sChecked;
+            {
+                EyeMasterXMLInterface xml;
+                ASSERT_TRUE(xml.LoadFromString(sCase.m_szRecord));
+                CReadDamageScope cScope(sChecked);
+                CheckCurveRecord(xml);
+            }
+            CSplineProperty cPlain("Curve", nullptr);
+            CSplineProperty cWithCheck("Curve", nullptr);
+            for (CSplineProperty* pCurve : {&cPlain, &cWithCheck})
+            {
+                pCurve->m_bUseVariance = bUseAll;
+                pCurve->m_bUseParentCurves = bUseAll;
+                pCurve->m_bUseProfileCurve = bUseAll;
+                pCurve->m_bUseEnabled = bUseAll;
+                pCurve->m_bUseEnabledCombo = bUseAll;
+            }
+            SReadDamage sRead;
+            {
+                EyeMasterXMLInterface xml;
+                ASSERT_TRUE(xml.LoadFromString(sCase.m_szRecord));
+                CReadDamageScope cScope(sRead);
+                cWithCheck.LoadAndCheck(&xml);
+                EXPECT_EQ(xml.GetName(), "S");
+            }
+            {
+                EyeMasterXMLInterface xml;
+                ASSERT_TRUE(xml.LoadFromString(sCase.m_szRecord));
+                SReadDamage sNone;
+                CReadDamageScope cScope(sNone);
+                cPlain.Load(&xml);
+                EXPECT_EQ(sNone.m_nCount, 0) << sCase.m_szRecord;
+            }
+            EXPECT_EQ(sRead.m_nCount, sChecked.m_nCount) << sCase.m_szRecord;
+            EXPECT_EQ(sRead.m_strFirst, sChecked.m_strFirst) << sCase.m_szRecord;
+            EXPECT_EQ(sRead.m_nCount == 0, sCase.m_bValid) << sCase.m_szRecord;
+            EXPECT_EQ(SavedText(cWithCheck), SavedText(cPlain)) << sCase.m_szRecord;
+        }
+    }
+}
+
+// Control point numbers are read exactly as strtof reads them, whatever their text: plain decimals,
+// the edges of the float range, and texts strtof reads only in part.
+TEST(ModelFileValuesTest, ControlPointNumbersReadAsStrtofReadsThem)
+{
+    std::vector<std::string> vTexts = {
+        "0", "-0", "0.1", "1", "-1.5", ".5", "-.25", "1.", "3.4028235e38", "3.4028236e38", "1e39", "-1e39",
+        "1.17549435e-38", "1e-40", "1.4e-45", "7e-46", "1e-50", "0.100000001490116119384765625",
+        "123456789012345678901234567890", "2.5e-7", "1E5", "  5", "+5", "5abc", "nan", "inf", "0x10", "1e",
+        "", "-", "1,5", "\t2.5",
+    };
+    // Numbers as the writer formats them, and with more digits than a float holds.
+    std::srand(11);
+    char szText[64];
+    for (int i = 0; i < 3000; ++i)
+    {
+        const double dValue = (static_cast<double>(std::rand()) / RAND_MAX - 0.5) *
+                              std::pow(10.0, static_cast<double>(std::rand() % 60 - 30));
+        std::snprintf(szText, sizeof(szText), i % 3 == 0 ? "%.17g" : (i % 3 == 1 ? "%.9g" : "%.7g"), dValue);
+        vTexts.emplace_back(szText);
+    }
+    for (const std::string& strText : vTexts)
+    {
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.LoadFromString("<C><ControlPoint><X>" + strText + "</X><Y>0</Y></ControlPoint></C>"))
+            << strText;
+        EyeBezierSpline cCurve;
+        ReadCurveXml(&xml, cCurve);
+        ASSERT_EQ(cCurve.GetControlPoints().size(), 1u) << strText;
+        const float fRead = cCurve.GetControlPoints()[0].m_vPosition.x;
+        const float fExpected = std::strtof(strText.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
+            << strText << ": " << fRead << " instead of " << fExpected;
     }
 }
 } // namespace
