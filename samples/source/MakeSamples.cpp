@@ -172,8 +172,11 @@ int main(int argc, char** argv)
                             ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
                             ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
-                            // The leaves are drawn in the "Leaf" material (id 2).
+                            // The wood is drawn in "Bark" (id 1), the leaves in "Leaf" (id 2).
                             return pTrunk && pLimbs && pTwigs && pLeaves &&
+                                   ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pLimbs, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pTwigs, "Materials:Branch", 1) &&
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A conifer: whorls of branches whose needles are batched leaves.
@@ -191,8 +194,10 @@ int main(int argc, char** argv)
                         // Small needles all along every whorl.
                         SetCurve(pNeedles, "Generation:Frequency", 60.0f);
                         SetCurve(pNeedles, "Leaves:Size", 0.4f);
-                        // The needles are drawn in the "Needles" material (id 2).
-                        return pTrunk && pWhorls && pNeedles && ChooseMaterial(pNeedles, "Leaves:Type", 2);
+                        // The wood is drawn in "Bark" (id 1), the needles in "Needles" (id 2).
+                        return pTrunk && pWhorls && pNeedles && ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
+                               ChooseMaterial(pWhorls, "Materials:Branch", 1) &&
+                               ChooseMaterial(pNeedles, "Leaves:Type", 2);
                     });
     // A young sapling: one stem with a few leaves.
     bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
@@ -203,8 +208,9 @@ int main(int argc, char** argv)
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             ShapeTrunk(pStem, 8.0f, 0.25f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves");
-                            // The leaves are drawn in the "Leaf" material (id 2).
-                            return pStem && pLeaves && ChooseMaterial(pLeaves, "Leaves:Type", 2);
+                            // The stem is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2).
+                            return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     return bAll ? 0 : 1;
 }

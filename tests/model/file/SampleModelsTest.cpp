@@ -84,10 +84,11 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         const char* m_szParents;
         const char* m_szMaterial;
         bool m_bBatched;
+        const char* m_szWoodMaterial;
     } aCases[] = {
-        {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false},
-        {"Conifer.gxm", "Needles", "Whorls", "Needles", true},
-        {"Sapling.gxm", "Leaves", "Stem", "Leaf", false},
+        {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false, "Bark"},
+        {"Conifer.gxm", "Needles", "Whorls", "Needles", true, "Bark"},
+        {"Sapling.gxm", "Leaves", "Stem", "Leaf", false, "Stem"},
     };
     for (const auto& c : aCases)
     {
@@ -112,6 +113,11 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         ASSERT_FALSE(vMaterials.empty());
         for (const std::string& strMaterial : vMaterials)
             EXPECT_EQ(strMaterial, c.m_szMaterial);
+        // The wood that carries the leaves is drawn in the sample's wood material.
+        const std::vector<std::string> vWood = RowMaterialNames(pParents, rModel.GetAssets(), "Materials:Branch");
+        ASSERT_FALSE(vWood.empty());
+        for (const std::string& strMaterial : vWood)
+            EXPECT_EQ(strMaterial, c.m_szWoodMaterial);
 
         if (!c.m_bBatched)
         {
