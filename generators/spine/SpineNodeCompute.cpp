@@ -211,7 +211,8 @@ void CSpineNode::ComputeSpine()
     m_fSpineLength = L;
     if (L == 0.0f)
     {
-        m_bValidPosition = false;
+        // Nothing of an earlier, longer spine may stay behind for queries and children.
+        ClearSpine();
         ReleaseBranchGeometry();
         return;
     }

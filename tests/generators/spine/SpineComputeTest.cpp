@@ -134,10 +134,13 @@ TEST(SpineCompute, AccuracyLengthAndPerturbanceShapeTheSpine)
         ASSERT_EQ(tree.Trunk()->m_apSpines[0]->size(), 2u) << nAccuracy;
     }
 
-    // A length of 0 leaves no spine and no valid position.
+    // A length of 0 leaves no spine, no level samples of the longer spine before and no valid position.
+    ASSERT_FALSE(tree.Trunk()->m_vLods.empty());
     SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", 0.0f);
     ASSERT_TRUE(tree.Compute());
     EXPECT_TRUE(tree.Trunk()->m_apSpines[0] == nullptr || tree.Trunk()->m_apSpines[0]->empty());
+    EXPECT_TRUE(tree.Trunk()->m_vLods.empty());
+    EXPECT_EQ(tree.Trunk()->m_fSpineLength, 0.0f);
     EXPECT_FALSE(tree.Trunk()->m_bValidPosition);
 }
 
