@@ -49,8 +49,7 @@ CExportProgressDialog* CExportManager::GetProgressDialog()
     return m_pProgressDialog.data();
 }
 
-bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
-                                TAtlasAdjustments& /*rAdjustments*/)
+bool CExportManager::BeginExportProgress(bool bProcessEvents)
 {
     m_cProgressTimer.Start();
     const bool bCursor =
@@ -63,7 +62,23 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         if (!IsBatchRun())
             pDialog->show();
         pDialog->SetCurrent(0.0f);
+        if (bProcessEvents)
+            QCoreApplication::processEvents();
     }
+    return bCursor;
+}
+
+void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions)
+{
+    if (pModel != nullptr &&
+        (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
+        pModel->SetTimelineTime(0);
+}
+
+bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
+                                TAtlasAdjustments& /*rAdjustments*/)
+{
+    const bool bCursor = BeginExportProgress(false);
 
     m_pModel = pModel;
     m_pContext = new CExportContext(pModel, sOptions);
@@ -99,19 +114,7 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
                                 const QString& strExtension, const std::string& /*strAtlasName*/,
                                 TAtlasAdjustments& /*rAdjustments*/)
 {
-    m_cProgressTimer.Start();
-    const bool bCursor =
-        !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (bCursor)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (CExportProgressDialog* pDialog = GetProgressDialog())
-    {
-        pDialog->Reset();
-        if (!IsBatchRun())
-            pDialog->show();
-        pDialog->SetCurrent(0.0f);
-        QCoreApplication::processEvents();
-    }
+    const bool bCursor = BeginExportProgress(true);
 
     const size_t uiTrees = std::min(vModels.size(), vNames.size());
     std::vector<CExportContext*> vContexts;
@@ -144,9 +147,7 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
                       strExtension);
     for (size_t i = 0; i < uiTrees; ++i)
     {
-        if (vModels[i] != nullptr &&
-            (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
-            vModels[i]->SetTimelineTime(0);
+        ResetAnimatedTimeline(vModels[i], sOptions);
         delete vContexts[i];
     }
     delete pCombined;
@@ -160,18 +161,9 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
 bool CExportManager::run()
 {
     const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
-    if (IsProgressVisible())
-    {
-        m_cProgressTimer.Stop();
-        if (m_cProgressTimer.GetElapsedMilliseconds() > 250.0f)
-        {
-            QCoreApplication::processEvents();
-            m_cProgressTimer.Start();
-        }
-        // A cancelled export says nothing more.
-        if (m_pProgressDialog->m_bCanceled)
-            return false;
-    }
+    // A cancelled export says nothing more.
+    if (CheckCancel())
+        return false;
     if (!bResult)
     {
         const QString strText = QString("Something went wrong when exporting\n%1").arg(m_strFilename);
@@ -203,12 +195,8 @@ void CExportManager::Done()
                              std::to_string(m_pContext->m_nNumPolygons) + "/" + szSeconds + "/" +
                                  std::to_string(m_pContext->m_nNumFrames));
     }
-    if (m_pContext != nullptr && m_pModel != nullptr)
-    {
-        const SExportOptions& o = m_pContext->m_sOptions;
-        if (o.m_bAnimationGrowth || (o.m_bAnimationWind && o.m_nAnimationWindStrengthFrom == 2))
-            m_pModel->SetTimelineTime(0);
-    }
+    if (m_pContext != nullptr)
+        ResetAnimatedTimeline(m_pModel, m_pContext->m_sOptions);
     delete m_pContext;
     m_pContext = nullptr;
     RequestRedraw();

@@ -78,6 +78,12 @@ class CExportManager
                             const SExportOptions& sOptions);
 
   private:
+    // The start of every export: the progress clock, the wait cursor (answered: whether it was set) and
+    // the progress dialog reset and shown outside batch runs.
+    bool BeginExportProgress(bool bProcessEvents);
+    // An animated export leaves the model's timeline at its first frame.
+    static void ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions);
+
     CExportManager() = default;
 
     CTreeModel* m_pModel = nullptr;

@@ -243,8 +243,6 @@ class CLeafNode : public CNode
                          const std::vector<EyeProperty*>* pContext) override;
     // The node-level property of a record, null without node-level properties.
     EyeProperty* GetNodeRow(int32_t nRecord) const;
-    // Deselects everything and selects the tree model's wind object.
-    void SelectWindObject();
 
     // ---- Wind and lightmap rows ---------------------------------------------------------------------
     void ResetWindPropertyEdits() override;

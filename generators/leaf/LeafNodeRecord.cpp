@@ -396,23 +396,12 @@ bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
-void CLeafNode::SelectWindObject()
-{
-    if (g_pSysApp == nullptr)
-        return;
-    g_pSysApp->SetAllSelected(false);
-    if (CTreeModel* pModel = GetTreeModel())
-        if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
-            pWind->SetSelected(true);
-    g_pSysApp->SelectionChanged(false);
-}
-
 void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (IsDocumentBusyNow())
         return;
     if (pProperty != nullptr && pProperty == GetNodeRow(eEditGlobalWind))
-        SelectWindObject();
+        SelectWindObject(GetTreeModel());
     CNode::OnPropertyChanged(pProperty);
 }
 
@@ -424,7 +413,7 @@ void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     if (static_cast<size_t>(eEditGlobalWind) < vGeneratorProperties.size() &&
         vGeneratorProperties[eEditGlobalWind] == pProperty)
     {
-        SelectWindObject();
+        SelectWindObject(GetTreeModel());
         return;
     }
     const bool bCollision = static_cast<size_t>(eEditLeafCollision) < vGeneratorProperties.size() &&

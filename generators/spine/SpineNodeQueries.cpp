@@ -143,15 +143,7 @@ void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo())
         return;
     if (pProperty == SpineGeneratorRow(vGeneratorProperties, eWindEditGlobal))
-    {
-        if (g_pSysApp == nullptr)
-            return;
-        g_pSysApp->SetAllSelected(false);
-        if (CTreeModel* pModel = GetTreeModel())
-            if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
-                pWind->SetSelected(true);
-        g_pSysApp->SelectionChanged(false);
-    }
+        SelectWindObject(GetTreeModel());
     else if (pProperty == SpineGeneratorRow(vGeneratorProperties, eHandDrawnToggle))
     {
         if (CTreeModel* pModel = GetTreeModel())

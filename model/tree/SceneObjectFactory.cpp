@@ -2,6 +2,8 @@
 
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeMath.h"
+#include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,4 +143,15 @@ bool GetCollisionCoreData(CCollisionObject* pObject, EyeVec3& vCentre, float& fR
     strUserData.clear();
     rTable.m_pfnCollisionCoreData(pObject, vCentre, fRadius, bCapsule, vCentre2, strUserData);
     return true;
+}
+
+void SelectWindObject(CTreeModel* pModel)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    g_pSysApp->SetAllSelected(false);
+    if (pModel != nullptr)
+        if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
+            pWind->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
 }
