@@ -51,6 +51,12 @@ bool CForceObject::IsNearGeometry(const EyeVec3&, const EyeVec3&, float, float, 
     return false;
 }
 
+int32_t CForceObject::TestCollision(const EyeVec3&, const EyeVec3&, EyeVec3&, float, float, float, float, int32_t,
+                                    bool&, bool&)
+{
+    return 0;
+}
+
 bool CForceObject::IntersectMeshRay(const EyeVec3&, const EyeVec3&, EyeVec3&, EyeVec3&, float&)
 {
     return false;

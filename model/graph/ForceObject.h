@@ -44,6 +44,14 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // normal there and the distance along the ray. Every other force answers false.
     virtual bool IntersectMeshRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvPoint,
                                   EyeVec3& rvNormal, float& rfDistance);
+    // Tests one growth step of a spine against the force by the collide action of the generator's
+    // behaviour entry for it: 0 nothing, 1 the step direction rvDirection was bent, 2 stop, 3 prune (a
+    // kind the subdivision spine ignores), 4 remove the whole node. rbHit tells whether the step hit the
+    // mesh, rbTested whether the force took part in the test. Only geometry forces collide: the base
+    // answers 0 and leaves both flags unset.
+    virtual int32_t TestCollision(const EyeVec3& vEntryDirection, const EyeVec3& vPosition, EyeVec3& rvDirection,
+                                  float fStep, float fRadius, float fRadiusNext, float fDistance,
+                                  int32_t nBehavior, bool& rbHit, bool& rbTested);
     // Appends the generators of the force's generator set.
     virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
     // The action code of a behaviour set, 0 for a set that does not exist.
