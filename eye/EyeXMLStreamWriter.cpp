@@ -72,7 +72,22 @@ void EyeXMLStreamWriter::WriteAttribute(const std::string& strName, const std::s
     // An attribute outside a start tag would end up in the text content.
     if (!m_pFile || !m_bTagOpen)
         return;
-    Put((" " + strName + "=\"" + EyeXMLEscape(strText) + "\"").c_str());
+    // Readers turn a raw line break or tab inside an attribute into a blank, so they are written as
+    // character references to survive (multi-line user data, descriptions).
+    std::string strValue;
+    strValue.reserve(strText.size());
+    for (const char c : EyeXMLEscape(strText))
+    {
+        if (c == '\n')
+            strValue += "&#10;";
+        else if (c == '\r')
+            strValue += "&#13;";
+        else if (c == '\t')
+            strValue += "&#9;";
+        else
+            strValue += c;
+    }
+    Put((" " + strName + "=\"" + strValue + "\"").c_str());
 }
 
 void EyeXMLStreamWriter::WriteIntAttribute(const std::string& strName, int nValue)

@@ -248,6 +248,9 @@ class CStartNode : public CNode
     std::vector<uint32_t> m_aSeedValues;
     // Tree-information metadata, edited by the main window's tree-info dialog.
     std::map<std::string, std::string> m_mapTreeInfo;
+    // The record as text: one "Key:Value\n" line per entry, the nine known keys first in their fixed order,
+    // then every other key in byte order. Values are written as they are.
+    static std::string FormatTreeInfo(const std::map<std::string, std::string>& mapInfo);
 
   private:
     // The derived values, one per record; the base node's derived-value pointer refers to them.

@@ -654,6 +654,9 @@ class CTreeModel : public EyeDisplayObject
     // The root node's lightmap resolution choice in pixels (16 x 2^choice, 128 for choice 3 or any
     // unknown value).
     int32_t GetTextureResolution() const;
+    // The tree-information text of the root node ("Key:Value" lines, the known keys first in their
+    // fixed order, then the others by key); empty when the root is not the Tree kind's node.
+    std::string GetTreeInfoText() const;
     // Every object read from a file or the clipboard gets a chance to settle.
     void CallNodeLoadHooks();
 

@@ -4,6 +4,7 @@
 #include "export/exporters/rawxml/RawXmlExporter.h"
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
+#include "generators/spine/StartNode.h"
 #include "model/file/BoneRecords.h"
 #include "model/tree/TreeModel.h"
 #include "model/tree/WindState.h"
@@ -467,4 +468,26 @@ TEST(RawXmlExporter, WindBlockFollowsTheWindModeAndScalesLengths)
         EXPECT_FLOAT_EQ(cWind.attribute("BranchAmplitude").as_float(), -0.25f);
         EXPECT_FALSE(cWind.first_child());
     }
+}
+
+TEST(RawXmlExporter, UserDataCarriesTheTreeInformationWithItsLineBreaks)
+{
+    QTemporaryDir cFolder;
+    SRawRun s;
+    // The Tree kind's root holds the record; custom keys follow the known ones.
+    CStartNode cInfoRoot;
+    cInfoRoot.m_mapTreeInfo = {
+        {"Zeta", "last"}, {"Author", "A & B"}, {"Names", "Oak"}, {"Description", "two\nlines"}};
+    s.tree.model.m_pRootNode = &cInfoRoot;
+    EXPECT_EQ(s.tree.model.GetTreeInfoText(), "Names:Oak\nAuthor:A & B\nDescription:two\nlines\nZeta:last\n");
+    const QString strBase = cFolder.filePath("info");
+    const bool bExported = s.Export(SExportOptions(), strBase);
+    s.tree.model.m_pRootNode = s.tree.pRoot;
+    ASSERT_TRUE(bExported);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_string(ReadTextFile(strBase + ".xml").c_str()));
+    EXPECT_STREQ(cDocument.child("GrovixRaw").attribute("UserData").value(),
+                 "Names:Oak\nAuthor:A & B\nDescription:two\nlines\nZeta:last\n");
+    // A root of another kind has no record: the text is empty.
+    EXPECT_EQ(s.tree.model.GetTreeInfoText(), "");
 }

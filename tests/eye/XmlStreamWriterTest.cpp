@@ -159,3 +159,20 @@ TEST_F(XmlStreamWriterTest, WriteFailureIsReportedByEndAll)
         writer.WriteElement("V", "0.5 0.5 0.5");
     EXPECT_FALSE(writer.EndAll());
 }
+
+TEST_F(XmlStreamWriterTest, LineBreaksAndTabsInAttributesSurviveReading)
+{
+    // A reader turns raw white space in attributes into blanks, so user data with several lines must
+    // be written as character references.
+    const std::string strValue = "Names:Oak\nAuthor:A\tB\r\n";
+    EyeXMLStreamWriter writer;
+    ASSERT_TRUE(writer.WriteHeader(m_strPath, "", false));
+    writer.BeginElement("a");
+    writer.WriteAttribute("UserData", strValue);
+    EXPECT_TRUE(writer.EndAll());
+    EXPECT_NE(Written().find("UserData=\"Names:Oak&#10;Author:A&#9;B&#13;&#10;\""), std::string::npos);
+
+    EyeXMLInterface cReader;
+    ASSERT_TRUE(cReader.Load(m_strPath));
+    EXPECT_EQ(cReader.ReadStringAttribute("UserData", std::string()), strValue);
+}

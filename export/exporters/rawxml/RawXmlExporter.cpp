@@ -546,7 +546,8 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     w.BeginElement("GrovixRaw");
     w.WriteIntAttribute("VersionMajor", 9);
     w.WriteIntAttribute("VersionMinor", 3);
-    w.WriteAttribute("UserData", "");
+    w.WriteAttribute("UserData",
+                     rContext.m_pModel != nullptr ? rContext.m_pModel->GetTreeInfoText() : std::string());
     // The document that shows the exported tree, when there is one.
     if (CTreeDocument* pDocument = pManager->FindDocumentOfModel(rContext.m_pModel))
         w.WriteAttribute("Source", pDocument->GetFileName());
@@ -788,7 +789,8 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
     w.BeginElement("GrovixRaw");
     w.WriteIntAttribute("VersionMajor", 9);
     w.WriteIntAttribute("VersionMinor", 3);
-    w.WriteAttribute("UserData", "");
+    w.WriteAttribute("UserData",
+                     rContext.m_pModel != nullptr ? rContext.m_pModel->GetTreeInfoText() : std::string());
     // The active tree window's document; a batch run has none.
     if (g_pSysApp != nullptr)
         if (CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()))
