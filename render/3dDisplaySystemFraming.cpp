@@ -1,6 +1,7 @@
 // Framing, clip planes, projection switching and the navigation pivot of the 3D display system.
 
 #include "render/3dDisplaySystem.h"
+#include "render/CameraProjections.h"
 
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeDisplayObject.h"
@@ -241,6 +242,12 @@ void C3dDisplaySystem::SetViewProjection(int32_t nView, int32_t nKind)
     case eProjectionCamera:
         pNew = new CCamera(nullptr, m_apGrids[nView], m_apViewStates[nView]);
         break;
+    case eProjectionSceneCamera:
+        pNew = new CSceneCameraProjection(m_apGrids[nView], m_apViewStates[nView]);
+        break;
+    case eProjectionFbxCamera:
+        pNew = new CFbxCamera(m_apGrids[nView], m_apViewStates[nView]);
+        break;
     default:
         EyePrintf(g_pSysApp, "<error>Invalid projection type (projection unchanged).");
         break;
@@ -267,7 +274,6 @@ void C3dDisplaySystem::SetViewProjection(int32_t nView, int32_t nKind)
 
 void C3dDisplaySystem::SetProjectionType(int32_t nKind, Eye3dCamera* pCamera, const char* szFbxCamera)
 {
-    (void)szFbxCamera;
     const int32_t v = m_nActiveView;
     CProjection*& rpProjection = m_apProjections[v];
     const int32_t nCurrent = rpProjection->GetKind();
@@ -321,8 +327,12 @@ void C3dDisplaySystem::SetProjectionType(int32_t nKind, Eye3dCamera* pCamera, co
             }
         }
         break;
+    case eProjectionFbxCamera:
+        Replace(new CFbxCamera(m_apGrids[v], m_apViewStates[v]));
+        rpProjection->SetFbxCameraName(szFbxCamera != nullptr ? szFbxCamera : "");
+        break;
     default:
-        // The view through a camera of an FBX scene and the scene-camera projection are not made here.
+        // The scene-camera projection is made by the tree window's camera menu with its camera.
         EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR] Invalid projection type [%d]\n", nKind);
         return;
     }

@@ -15,6 +15,7 @@ class CPerspective : public CProjection
     ~CPerspective() override;
 
     void ApplyProjection(bool bPick) override;
+    void MatchSceneCamera(CSceneCamera* pCamera, const EyeBounds& cSceneBox) override;
     void DrawGrid() override;
     std::string GetName() override;
     int32_t GetKind() override;

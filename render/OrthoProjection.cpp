@@ -1,4 +1,5 @@
 #include "render/OrthoProjection.h"
+#include "render/CameraProjections.h"
 
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeGrid.h"
@@ -397,15 +398,7 @@ void CCamera::ApplyProjection(bool bPick)
 
 void CCamera::DrawGrid()
 {
-    if (m_pGrid == nullptr)
-        return;
-    glPushAttrib(GL_ENABLE_BIT);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-    m_pGrid->DrawAxes();
-    glPopAttrib();
+    DrawCameraViewGrid(m_pGrid);
 }
 
 std::string CCamera::GetName()

@@ -32,6 +32,7 @@ class COrthoProjection : public CProjection
     void SaveCamera() override;
     void RestoreCamera() override;
     bool HasSavedCamera() override;
+    void MatchSceneCamera(CSceneCamera* pCamera, const EyeBounds& cSceneBox) override;
 
     // The world axes of u, v and depth (0 x, 1 y, 2 z).
     virtual void GetAxes(int& ru, int& rv, int& rDepth) const = 0;

@@ -307,6 +307,7 @@ bool CProjection::IsSceneCameraProjection()
 {
     return false;
 }
+void CProjection::MatchSceneCamera(CSceneCamera*, const EyeBounds&) {}
 
 void CProjection::SetViewOrigin(int32_t x, int32_t y)
 {

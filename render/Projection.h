@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class CSceneCamera;
 class Eye3dCamera;
 class EyeDisplayObject;
 class EyeGrid;
@@ -103,6 +104,8 @@ class CProjection : public CFrustumCull
     virtual void RestoreCamera();
     virtual bool HasSavedCamera();
     virtual bool IsSceneCameraProjection();
+    // Sets a capture camera up so that it shows what the view shows; nothing in the base.
+    virtual void MatchSceneCamera(CSceneCamera* pCamera, const EyeBounds& cSceneBox);
 
     // The process-wide offset of a letterboxed safe frame inside the view.
     static void SetViewOrigin(int32_t x, int32_t y);

@@ -52,6 +52,9 @@ class SceneObjectCreationTest : public ::testing::Test
         // The program's own registrations (light, wind object) come back for the tests that follow.
         GetSceneObjectFactories() = m_sPreviousFactories;
         s_pFactoryRecord = nullptr;
+        // The record owns the test cameras, not the model (which would delete them through the
+        // program's own camera class now registered again).
+        m_pTree->model.m_vSceneCameras.clear();
         // The model deletes its forces with itself.
         m_pTree.reset();
     }
@@ -122,6 +125,10 @@ TEST_F(SceneObjectCreationTest, WithoutRegisteredClassesNothingIsMade)
 {
     std::vector<CSceneCamera*>& vCameras = m_pTree->model.m_vSceneCameras;
     std::vector<CCollisionObject*>& vObjects = m_pTree->model.m_vCollisionObjects;
+    GetSceneObjectFactories().m_pfnCreateSceneCamera = nullptr;
+    GetSceneObjectFactories().m_pfnSceneCameraObject = nullptr;
+    GetSceneObjectFactories().m_pfnCreateCollisionObject = nullptr;
+    GetSceneObjectFactories().m_pfnCollisionObject = nullptr;
     CCapturedOutput output(false);
     EXPECT_EQ(m_pTree->model.CreateSceneCamera(false), nullptr);
     EXPECT_EQ(m_pTree->model.CreateCollisionObject(), nullptr);
