@@ -359,8 +359,16 @@ void EyeDisplayObject::SetLocalMatrix(const EyeMatrix4& cMatrix)
 
 void EyeDisplayObject::BeginDepthPick(int32_t nX, int32_t nY)
 {
+    int32_t nPixelX = 0, nPixelY = 0;
+    EyeDisplaySystem::WindowToViewport(nX, nY, nPixelX, nPixelY);
+    BeginDepthPickAtPixel(nPixelX, nPixelY);
+}
+
+void EyeDisplayObject::BeginDepthPickAtPixel(int32_t nPixelX, int32_t nPixelY)
+{
     s_pPickedObject = nullptr;
-    EyeDisplaySystem::WindowToViewport(nX, nY, s_nPickX, s_nPickY);
+    s_nPickX = nPixelX;
+    s_nPickY = nPixelY;
     s_fPickDepth = ReadDepthAt(s_nPickX, s_nPickY);
 }
 

@@ -91,6 +91,8 @@ class EyeDisplayObject : public EyeNode
     // Depth picking, one pick at a time for the whole program (GUI thread, context current).
     // Remembers the pixel under the window position and its depth as the reference.
     static void BeginDepthPick(int32_t nX, int32_t nY);
+    // The same at a pixel already in viewport coordinates (the pick target's own).
+    static void BeginDepthPickAtPixel(int32_t nPixelX, int32_t nPixelY);
     // After a candidate was drawn: true when it changed the depth at the pixel (it is then the
     // picked object and its depth the new reference).
     static bool DepthPickTest(EyeDisplayObject* pObject);

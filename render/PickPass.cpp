@@ -88,7 +88,8 @@ void C3dDisplaySystem::TreePick(bool bSelect)
     SViewState* pState = m_apViewStates[m_nCurrentView];
     pState->m_bPickRender = true;
     if (m_pTreeModel != nullptr)
-        m_fTreeDepth = m_pTreeModel->PickPass(m_pPickedGenerator, m_pPickedNode, pState, m_nPickX, m_nPickY, bSelect);
+        m_fTreeDepth =
+            m_pTreeModel->PickPass(m_pPickedGenerator, m_pPickedNode, pState, m_nPickX, m_nPickY, bSelect);
 }
 
 void C3dDisplaySystem::ScenePick(const std::vector<EyeDisplayObject*>& vExtra)
@@ -124,9 +125,8 @@ void C3dDisplaySystem::PickPass()
     UnbindShaderProgram();
 
     // One target for all windows, made again for another window or another size.
-    if (s_pPickTarget != nullptr &&
-        (s_pPickTargetOwner != this || s_bPickTargetStale ||
-         s_pPickTarget->size() != QSize(m_nWidth, m_nHeight)))
+    if (s_pPickTarget != nullptr && (s_pPickTargetOwner != this || s_bPickTargetStale ||
+                                     s_pPickTarget->size() != QSize(m_nWidth, m_nHeight)))
         ReleasePickTarget();
     if (s_pPickTarget == nullptr)
     {
@@ -146,6 +146,8 @@ void C3dDisplaySystem::PickPass()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->MarkSelectedGenerators();
 
     const int32_t nRequest = m_nPickRequest;
     if (nRequest == ePickSelect && !KeyHeld(&EyeSysApp::IsControlDown) && !KeyHeld(&EyeSysApp::IsAltDown) &&

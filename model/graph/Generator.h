@@ -453,6 +453,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     std::atomic<bool> m_bParentProvidesPlacements{false};
     bool m_bChildrenHidden = false;
     bool m_bPickThrough = false;
+    // Whether the generator was selected when the current pick started.
+    bool m_bSelectedAtPick = false;
     bool m_bGraphMark = false;
     bool m_bGraphMarkStart = false;
     bool m_bAssigningProperties = false;

@@ -918,6 +918,8 @@ class CTreeModel : public EyeDisplayObject
     // with bNode the generator's batch is drawn again in node colours to name the node. Answers the
     // window depth under the pixel (1 where the tree was missed); both outputs null on a miss.
     float PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState* pView, int32_t x, int32_t y, bool bNode);
+    // Records on every generator whether it is selected; the display system calls it before a pick.
+    void MarkSelectedGenerators();
     // Runs the passes 0 to 9 of a draw mode over the generators (only pGenerator when given) until a
     // pass in which no generator has more to draw.
     void RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone);

@@ -5,9 +5,11 @@
 #include "tests/model/geometry/SkinTestHelpers.h"
 #include "tests/model/graph/AssetChoiceTestSupport.h"
 
+#include "eye/ViewState.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
 
@@ -72,6 +74,34 @@ class CBatchNode : public CTestStickNode
     int m_nUploads = 0;
     bool m_bLastForce = false;
     std::vector<int32_t> m_vBatchedPasses;
+};
+
+// A node computed before the tree walk whose pick geometry covers the left half of the target, in
+// front of the batches (which lie at depth 0).
+class CFrontPickNode : public CBatchNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CFrontPickNode; }
+    void DrawQuadOverlay(int32_t) override
+    {
+        glUseProgram(0);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        glVertex3f(-1.0f, -1.0f, -0.5f);
+        glVertex3f(0.0f, -1.0f, -0.5f);
+        glVertex3f(0.0f, 1.0f, -0.5f);
+        glVertex3f(-1.0f, 1.0f, -0.5f);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
 };
 
 // What the drawing asked of the display services.
@@ -867,4 +897,65 @@ TEST_F(GeometryBatchTest, OutlineSelectionStyleForBlendedBranches)
     glGetIntegerv(GL_POLYGON_MODE, anMode);
     EXPECT_EQ(anMode[0], GL_FILL);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GeometryBatchTest, NodesComputedBeforeTheWalkArePickedInFrontOfTheBatches)
+{
+    // The batch covers the whole target at depth 0.
+    AddNode(0, 5, -1.0f, 1.0f);
+    Rebuild();
+    CFrontPickNode* pKind = new CFrontPickNode;
+    pKind->m_bCage = true;
+    CTreeModel& rModel = m_pTree->model;
+    rModel.AddNodeTemplate(pKind);
+    CGenerator* pCageGenerator = new CGenerator(&rModel, pKind);
+    rModel.AddGenerator(pCageGenerator);
+    rModel.CreateLink(m_pTree->pRootGenerator, pCageGenerator);
+    pCageGenerator->SetLevel(1);
+    pCageGenerator->EyePropertyContainer::Update();
+    CNode* pFront = pCageGenerator->CreateNode(1);
+    pFront->SetGenerator(pCageGenerator);
+    pCageGenerator->AddNode(pFront);
+    ASSERT_TRUE(pCageGenerator->IsPrepassGenerator());
+    rModel.m_vComputeOrder = {g, pCageGenerator};
+
+    GLuint uiDepth = 0;
+    glGenRenderbuffers(1, &uiDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, uiDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, k_nSize, k_nSize);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, uiDepth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+
+    // Node or freehand editing, or a generator selected as the pick began, lets the node take part.
+    struct SCase
+    {
+        int nEditMode;
+        bool bSelected;
+        int x;
+        bool bFrontNode;
+    };
+    const SCase aCases[] = {{0, false, 4, false},
+                            {0, true, 4, true},
+                            {1, false, 4, true},
+                            {2, false, 4, true},
+                            {1, false, 28, false}};
+    SViewState sView;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.nEditMode << " " << c.bSelected << " " << c.x);
+        (*m_pApp)->m_nEditMode = c.nEditMode;
+        pCageGenerator->SetSelected(c.bSelected);
+        rModel.MarkSelectedGenerators();
+        pCageGenerator->SetSelected(!c.bSelected); // only the state at the pick's start counts
+        glClearColor(1, 1, 1, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        CGenerator* pGenerator = nullptr;
+        CNode* pNode = nullptr;
+        rModel.PickPass(pGenerator, pNode, &sView, c.x, 16, false);
+        EXPECT_EQ(pGenerator, g) << "the batch is hit everywhere";
+        EXPECT_EQ(pNode, c.bFrontNode ? pFront : nullptr);
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &uiDepth);
 }
