@@ -1,5 +1,6 @@
 // The OpenGL view of a display system: GL set-up, painting, size and mouse input.
 #include "render/DisplaySystemWidget.h"
+#include "eye/QtGuiLayer.h"
 
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeMouseState.h"
@@ -19,7 +20,8 @@ namespace
 bool s_bGlewInitialized = false;
 
 // The asset payloads a view accepts when they are dragged over it.
-const char* const c_aszAssetMimeTypes[] = {"GX_ColorSet", "GX_Material", "GX_Mesh", "GX_Roughness", "GX_Mask"};
+const char* const c_aszAssetMimeTypes[] = {"GX_ColorSet", "GX_Material", "GX_Mesh", "GX_Roughness",
+                                           "GX_Mask"};
 } // namespace
 
 CDisplaySystemWidget::CDisplaySystemWidget(QWidget* pParent, const QSurfaceFormat& cFormat)
@@ -116,7 +118,8 @@ void CDisplaySystemWidget::paintGL()
 void CDisplaySystemWidget::StoreMouseEvent(QMouseEvent* pEvent)
 {
     const QPoint cPos = pEvent->pos();
-    m_pMouseState->SetPosition(EyeVec2(static_cast<float>(cPos.x()), static_cast<float>(height() - cPos.y())));
+    m_pMouseState->SetPosition(
+        EyeVec2(static_cast<float>(cPos.x()), static_cast<float>(height() - cPos.y())));
     const Qt::MouseButtons eButtons = pEvent->buttons();
     m_pMouseState->SetButton(0, (eButtons & Qt::LeftButton) != 0);
     m_pMouseState->SetButton(2, (eButtons & Qt::RightButton) != 0);
@@ -198,7 +201,13 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
         return true;
     }
     case QEvent::DragMove:
+        if (CQtGuiLayer* pLayer = GuiLayer())
+            pLayer->OnDragMove(static_cast<QDragMoveEvent*>(pEvent));
+        static_cast<QDropEvent*>(pEvent)->acceptProposedAction();
+        return true;
     case QEvent::Drop:
+        if (CQtGuiLayer* pLayer = GuiLayer())
+            pLayer->OnDrop(static_cast<QDropEvent*>(pEvent));
         static_cast<QDropEvent*>(pEvent)->acceptProposedAction();
         return true;
     default:
@@ -211,7 +220,8 @@ void CDisplaySystemWidget::mouseMoveEvent(QMouseEvent* pEvent)
 {
     if (m_pDisplaySystem == nullptr || !window()->isActiveWindow())
         return;
-    const EyeVec2 vPosition(static_cast<float>(pEvent->pos().x()), static_cast<float>(height() - pEvent->pos().y()));
+    const EyeVec2 vPosition(static_cast<float>(pEvent->pos().x()),
+                            static_cast<float>(height() - pEvent->pos().y()));
     if (m_bResyncMouse)
     {
         m_pMouseState->SetPosition(vPosition);
@@ -252,4 +262,39 @@ void CDisplaySystemWidget::wheelEvent(QWheelEvent* pEvent)
         return;
     m_pMouseState->SetMode(1);
     m_pDisplaySystem->OnMouseWheel(m_pMouseState.get(), pEvent->angleDelta().y());
+}
+
+CQtGuiLayer* CDisplaySystemWidget::GuiLayer() const
+{
+    return dynamic_cast<CQtGuiLayer*>(m_pDisplaySystem);
+}
+
+void CDisplaySystemWidget::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (CQtGuiLayer* pLayer = GuiLayer())
+        pLayer->OnKeyPress(pEvent);
+}
+
+void CDisplaySystemWidget::keyReleaseEvent(QKeyEvent* pEvent)
+{
+    if (CQtGuiLayer* pLayer = GuiLayer())
+        pLayer->OnKeyRelease(pEvent);
+}
+
+void CDisplaySystemWidget::focusInEvent(QFocusEvent* pEvent)
+{
+    if (CQtGuiLayer* pLayer = GuiLayer())
+        pLayer->OnFocusIn(pEvent);
+}
+
+void CDisplaySystemWidget::focusOutEvent(QFocusEvent* pEvent)
+{
+    if (CQtGuiLayer* pLayer = GuiLayer())
+        pLayer->OnFocusOut(pEvent);
+}
+
+void CDisplaySystemWidget::leaveEvent(QEvent* pEvent)
+{
+    if (CQtGuiLayer* pLayer = GuiLayer())
+        pLayer->OnLeave(pEvent);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class CQtGuiLayer;
 class EyeDisplaySystem;
 class EyeMouseState;
 
@@ -35,11 +36,19 @@ class CDisplaySystemWidget : public QOpenGLWidget
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
     void wheelEvent(QWheelEvent* pEvent) override;
+    // Keys, focus changes and leaving go to a hosted GUI layer as they are.
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void keyReleaseEvent(QKeyEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
+    void leaveEvent(QEvent* pEvent) override;
     void initializeGL() override;
     void resizeGL(int nWidth, int nHeight) override;
     void paintGL() override;
 
   private:
+    // The hosted display system when it takes key, focus and drag input; null otherwise.
+    CQtGuiLayer* GuiLayer() const;
     // Position (y from the bottom edge) and held buttons of a mouse event into the mouse state.
     void StoreMouseEvent(QMouseEvent* pEvent);
     // Reports every button whose held state differs from the one last reported.

@@ -8,7 +8,7 @@
 //
 // The tree window derives from it; there is one document per open tree.
 
-#include "eye/EyeDisplaySystem.h"
+#include "eye/QtGuiLayer.h"
 #include "model/file/ModelFile.h"
 #include "model/file/UndoBuffer.h"
 #include "model/tree/TreeModel.h"
@@ -27,7 +27,7 @@ class EyeProperty;
 struct SReadDamage;
 struct STreeImportContext;
 
-class CTreeDocument : public EyeDisplaySystem
+class CTreeDocument : public CQtGuiLayer
 {
   public:
     CTreeDocument();

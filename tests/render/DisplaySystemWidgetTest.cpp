@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "eye/QtGuiLayer.h"
+#include <QFocusEvent>
+
 namespace
 {
 // A display system that records what its host asks of it.
@@ -49,8 +52,14 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
     }
     void Render() override { ++m_nRenders; }
     std::array<float, 4> GetBackgroundColor() override { return {1.0f, 0.0f, 0.0f, 1.0f}; }
-    void OnMouseDown(EyeMouseState* pMouse) override { m_vCalls.push_back("Down " + std::to_string(pMouse->GetMode())); }
-    void OnMouseUp(EyeMouseState* pMouse) override { m_vCalls.push_back("Up " + std::to_string(pMouse->GetMode())); }
+    void OnMouseDown(EyeMouseState* pMouse) override
+    {
+        m_vCalls.push_back("Down " + std::to_string(pMouse->GetMode()));
+    }
+    void OnMouseUp(EyeMouseState* pMouse) override
+    {
+        m_vCalls.push_back("Up " + std::to_string(pMouse->GetMode()));
+    }
     void OnMouseDoubleClick(EyeMouseState* pMouse) override
     {
         m_vCalls.push_back("DoubleClick " + std::to_string(pMouse->GetMode()));
@@ -76,6 +85,28 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
     bool* m_pDeleted;
 };
 
+// A GUI layer that records the key, focus, leave and drag input its view passes on.
+class CRecordingGuiLayer : public CQtGuiLayer
+{
+  public:
+    EyeGuid GetClassGuid() const override { return EyeGuid(); }
+    std::string GetClassName() const override { return "RecordingLayer"; }
+    void OnKeyPress(QKeyEvent* pEvent) override
+    {
+        m_vCalls.push_back("KeyPress " + std::to_string(pEvent->key()));
+    }
+    void OnKeyRelease(QKeyEvent* pEvent) override
+    {
+        m_vCalls.push_back("KeyRelease " + std::to_string(pEvent->key()));
+    }
+    void OnDrop(QDropEvent*) override { m_vCalls.push_back("Drop"); }
+    void OnDragMove(QDragMoveEvent*) override { m_vCalls.push_back("DragMove"); }
+    void OnLeave(QEvent*) override { m_vCalls.push_back("Leave"); }
+    void OnFocusOut(QFocusEvent*) override { m_vCalls.push_back("FocusOut"); }
+    void OnFocusIn(QFocusEvent*) override { m_vCalls.push_back("FocusIn"); }
+    std::vector<std::string> m_vCalls;
+};
+
 class DisplaySystemWidgetTest : public ::testing::Test
 {
   protected:
@@ -98,7 +129,8 @@ class DisplaySystemWidgetTest : public ::testing::Test
         QApplication::sendEvent(pView, &cResize);
     }
 
-    static void SendMouse(QWidget* pView, QEvent::Type eType, Qt::MouseButton eButton, Qt::MouseButtons eButtons)
+    static void SendMouse(QWidget* pView, QEvent::Type eType, Qt::MouseButton eButton,
+                          Qt::MouseButtons eButtons)
     {
         QMouseEvent cEvent(eType, QPointF(10, 20), eButton, eButtons, Qt::NoModifier);
         QApplication::sendEvent(pView, &cEvent);
@@ -286,7 +318,8 @@ TEST_F(DisplaySystemWidgetTest, MovesReportTheirChangeOnlyInTheActiveWindow)
 
 TEST_F(DisplaySystemWidgetTest, KeysStayInTheViewExceptAltReturn)
 {
-    CDisplaySystemGroupWidget cGroup(new CRecordingDisplaySystem, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    CDisplaySystemGroupWidget cGroup(new CRecordingDisplaySystem, nullptr, CompatibilitySurfaceFormat(),
+                                     nullptr);
     CDisplaySystemWidget* pView = cGroup.GetView();
 
     // Records the key presses that reach the view's parent.
@@ -314,9 +347,61 @@ TEST_F(DisplaySystemWidgetTest, KeysStayInTheViewExceptAltReturn)
     EXPECT_EQ(cRecorder.m_vKeys, std::vector<int>{Qt::Key_Return});
 }
 
+TEST_F(DisplaySystemWidgetTest, KeysFocusLeaveAndDragsReachOnlyAGuiLayer)
+{
+    // Sends the same input to a view; answers whether each drag was accepted.
+    auto SendInput = [](QWidget* pView)
+    {
+        std::vector<bool> vAccepted;
+        QKeyEvent cPress(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cPress);
+        QKeyEvent cReturn(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cReturn);
+        QKeyEvent cAltReturn(QEvent::KeyPress, Qt::Key_Return, Qt::AltModifier);
+        QApplication::sendEvent(pView, &cAltReturn);
+        QKeyEvent cRelease(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cRelease);
+        QFocusEvent cFocusIn(QEvent::FocusIn);
+        QApplication::sendEvent(pView, &cFocusIn);
+        QFocusEvent cFocusOut(QEvent::FocusOut);
+        QApplication::sendEvent(pView, &cFocusOut);
+        QEvent cLeave(QEvent::Leave);
+        QApplication::sendEvent(pView, &cLeave);
+        QMimeData cData;
+        cData.setText("anything");
+        QDragMoveEvent cMove(QPoint(2, 2), Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+        cMove.setAccepted(false);
+        // Outside a real drag the application delivers no drag moves or drops: the view gets them
+        // directly, as the drag manager would hand them over.
+        static_cast<QObject*>(pView)->event(&cMove);
+        vAccepted.push_back(cMove.isAccepted());
+        QDropEvent cDrop(QPointF(2, 2), Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+        cDrop.setAccepted(false);
+        static_cast<QObject*>(pView)->event(&cDrop);
+        vAccepted.push_back(cDrop.isAccepted());
+        return vAccepted;
+    };
+
+    CRecordingGuiLayer* pLayer = new CRecordingGuiLayer;
+    CDisplaySystemGroupWidget cGroup(pLayer, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    EXPECT_EQ(SendInput(cGroup.GetView()), (std::vector<bool>{true, true}));
+    // Alt+Return belongs to the windows around the view; plain Return stays.
+    const std::string strA = std::to_string(Qt::Key_A), strReturn = std::to_string(Qt::Key_Return);
+    EXPECT_EQ(pLayer->m_vCalls,
+              (std::vector<std::string>{"KeyPress " + strA, "KeyPress " + strReturn, "KeyRelease " + strA,
+                                        "FocusIn", "FocusOut", "Leave", "DragMove", "Drop"}));
+
+    // A display system that is no GUI layer hears nothing of it; drags are still accepted.
+    CRecordingDisplaySystem* pPlain = new CRecordingDisplaySystem;
+    CDisplaySystemGroupWidget cPlainGroup(pPlain, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    EXPECT_EQ(SendInput(cPlainGroup.GetView()), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(pPlain->m_vCalls.empty());
+}
+
 TEST_F(DisplaySystemWidgetTest, DragsAreAcceptedOnlyWithAnAssetPayload)
 {
-    CDisplaySystemGroupWidget cGroup(new CRecordingDisplaySystem, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    CDisplaySystemGroupWidget cGroup(new CRecordingDisplaySystem, nullptr, CompatibilitySurfaceFormat(),
+                                     nullptr);
     CDisplaySystemWidget* pView = cGroup.GetView();
 
     QMimeData cText;
