@@ -156,6 +156,11 @@ CAssets::~CAssets()
     ReleaseMaterial(m_sDefaultMaterial);
 }
 
+bool CAssets::GetStreamingProgress(float* pfProgress) const
+{
+    return m_pTextureStreamer != nullptr && m_pTextureStreamer->GetProgress(pfProgress);
+}
+
 EyeGuid CAssets::GetClassGuid() const
 {
     EyeGuid guid;

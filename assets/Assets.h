@@ -267,6 +267,8 @@ class CAssets : public EyeDisplayObject
     CTreeModel* GetTreeModel() const { return m_pModel; }
     // The background loader of this library's material textures.
     CTextureStreamer* GetTextureStreamer() const { return m_pTextureStreamer.get(); }
+    // Whether the texture streamer is working, with the part of its queue done into pfProgress.
+    bool GetStreamingProgress(float* pfProgress) const;
 
     // Asset XML ---------------------------------------------------------------------------------------
     // Appends one element per record to the cursor element ("Assets"); the cursor ends where it was.

@@ -2,6 +2,7 @@
 // frame with the compute status, the polygon statistics, the level-of-detail gauge, the wind gauge,
 // the screenshot safe frame and the model's warning lines.
 #include "render/TreeWindow.h"
+#include "assets/Assets.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -246,6 +247,15 @@ void CTreeWindow::QueueStatusLines(float T)
     };
     if (rModel.m_sTimelineData.m_bGrowth && rModel.m_bHasGeneratorForce)
         Next("Growth disabled due to generator based geometry forces", c_afAttention, 1);
+    float fStreamed = 0.0f;
+    if (rModel.GetAssets() != nullptr && rModel.GetAssets()->GetStreamingProgress(&fStreamed))
+    {
+        const float afGreen[4] = {0.5f, 1.0f, 0.5f, 1.0f};
+        char szStreaming[64];
+        std::snprintf(szStreaming, sizeof(szStreaming), "Streaming textures from disk (%d%%)...",
+                      static_cast<int>(fStreamed * 100.0f));
+        Next(szStreaming, afGreen, 1);
+    }
     if (m_vProperties[ePropConserveMemory]->GetBool())
     {
         const float afPink[4] = {1.0f, 0.75f, 1.0f, 1.0f};
