@@ -31,6 +31,14 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
 
 CTreeWindow::~CTreeWindow()
 {
+    // The wind object belongs to the model: the display system only forgets it.
+    m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
+    // The host view makes its context current while it deletes the window: the shadow buffer goes
+    // with the window instead of staying behind in the shared context for every closed tab.
+    if (m_uiShadowFramebuffer != 0)
+        glDeleteFramebuffers(1, &m_uiShadowFramebuffer);
+    if (m_uiShadowTexture != 0)
+        glDeleteTextures(1, &m_uiShadowTexture);
     // The properties belong to the container, which deletes them after this.
     m_vProperties.clear();
 }

@@ -19,6 +19,8 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QResizeEvent>
 
@@ -159,6 +161,28 @@ TEST_F(TreeWindowFrameTest, StatisticsPanelCountsTheTrianglesTheModelDraws)
         EXPECT_LT(rBox.m_fLeft, 200.0f);
         m_pGroup.reset();
     }
+}
+
+TEST_F(TreeWindowFrameTest, ClosingTheWindowFreesItsShadowMap)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm");
+    Paint();
+    const GLuint uiTexture = pWindow->m_uiShadowTexture;
+    ASSERT_NE(uiTexture, 0u);
+    m_pView->makeCurrent();
+    ASSERT_TRUE(glIsTexture(uiTexture));
+    m_pView->doneCurrent();
+    m_pGroup.reset();
+
+    // Textures live in the shared context group: the closed window's map must be gone from it.
+    QOpenGLContext* pShared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(pShared, nullptr);
+    QOffscreenSurface cSurface;
+    cSurface.setFormat(pShared->format());
+    cSurface.create();
+    ASSERT_TRUE(pShared->makeCurrent(&cSurface));
+    EXPECT_FALSE(glIsTexture(uiTexture));
+    pShared->doneCurrent();
 }
 
 TEST_F(TreeWindowFrameTest, DepthShadowsDarkenTheTreeWhereTheLightIsBlocked)
