@@ -13,7 +13,9 @@
 #include "model/tree/TreeModel.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <algorithm>
 #include <cfloat>
@@ -1127,10 +1129,23 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
             if (strName == Numbered("VFX Branch Motion:Level %d:Select", nLevel))
                 SelectWindLevel(nLevel);
     }
+    else if (strName == c_szWizard)
+    {
+        // A modal dialog: never in batch runs.
+        if (g_pSysApp != nullptr && !g_pSysApp->IsBatchMode())
+            RunWindWizard();
+    }
+    else if (strName == c_szInternalUse)
+        InternalUse();
+    else if (strName == c_szViewDocs)
+    {
+        const std::string strUrl = GetWindDocsUrl(GetMode());
+        if (!strUrl.empty() && g_pSysApp != nullptr && !g_pSysApp->IsBatchMode())
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(strUrl), QUrl::TolerantMode));
+    }
     else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
     {
-        // The wizard, the curve dump and the documentation pages belong to parts of the program that
-        // do not exist yet; their buttons do nothing so far.
+        // Any other button changes no wind setting.
     }
     else if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);
