@@ -191,7 +191,8 @@ void CFan::OnTransformChanged(bool bFromParent)
 
 void CFan::Draw(SViewState* pView, bool bPicking)
 {
-    if (bPicking || (pView != nullptr && pView->m_bPickRender) || (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
+    if (bPicking || (pView != nullptr && (pView->m_bPickRender || pView->m_bLeaveOutSceneObjects)) ||
+        (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         return;
     if (m_bApplyAtNextDraw)
     {
@@ -199,7 +200,8 @@ void CFan::Draw(SViewState* pView, bool bPicking)
             ApplyToWindState(*pState);
         m_bApplyAtNextDraw = false;
     }
-    TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
+    if (pView == nullptr || !pView->m_bNoAnimation)
+        TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
     // The gizmo goes over the finished scene once per frame, never into shadows or square captures.
     if (pView == nullptr || pView->m_bShadowRender || pView->m_bOffscreenSquareRender || pView->m_nObjectPass != 1)
         return;

@@ -1,8 +1,9 @@
-// The capture clock of image sequences: after the pre-roll the wind follows only the capture clock,
-// and after the capture the application's time again.
+// The capture clock of image sequences (after the pre-roll the wind follows only the capture clock,
+// and after the capture the application's time again) and the view flags that stop or hide the fan.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "eye/ViewState.h"
 #include "model/tree/WindState.h"
 #include "scene/Fan.h"
 
@@ -68,4 +69,37 @@ TEST(WindCaptureTest, WindFollowsTheCaptureClockWhileCapturing)
     EXPECT_FALSE(rModel.IsCapturingWind());
     rModel.AdvanceFrameWind(false, sReplay);
     EXPECT_FLOAT_EQ(rModel.m_sWindState.m_fTime, 200.0f);
+}
+
+TEST(WindCaptureTest, ViewFlagsStopTheBladesOrLeaveTheFanOut)
+{
+    CClockApp cApp;
+    CTreeModel cModel;
+    CFan* pFan = cModel.m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    pFan->FindProperty("Settings:Enabled")->SetBool(true);
+    pFan->Update();
+    cModel.m_sWindState.m_fEffectiveStrength = 0.05f;
+    // Object pass 0: the draw turns the blades but draws no gizmo (no GL context needed).
+    SViewState sView;
+    sView.m_nObjectPass = 0;
+    cApp.m_fNow = 0.0f;
+    pFan->Draw(&sView, false);
+    const float fStart = pFan->GetBladeAngle();
+    const struct
+    {
+        bool m_bLeaveOut, m_bNoAnimation, m_bTurns;
+    } c_aCases[] = {{false, true, false}, {true, false, false}, {false, false, true}};
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_bLeaveOut) + std::to_string(c.m_bNoAnimation));
+        sView.m_bLeaveOutSceneObjects = c.m_bLeaveOut;
+        sView.m_bNoAnimation = c.m_bNoAnimation;
+        cApp.m_fNow += 1.0f;
+        pFan->Draw(&sView, false);
+        if (c.m_bTurns)
+            EXPECT_LT(pFan->GetBladeAngle(), fStart);
+        else
+            EXPECT_EQ(pFan->GetBladeAngle(), fStart);
+    }
 }
