@@ -234,6 +234,19 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void SetVfxWizardBranchWeights(CWindWizardDialog& rDialog);
     void SetVfxWizardLeafMotion(CWindWizardDialog& rDialog);
 
+    // Games family: the shared, branch-level and ripple motion for the kind of plant (nothing for
+    // grass), the ripple step every preset ends with, and the step that decides which generators take
+    // branch wind.
+    void ApplyGamesPreset(CWindWizardDialog& rDialog, int nModel);
+    void ApplyGamesShadeTreePreset(CWindWizardDialog& rDialog);
+    void ApplyGamesTallPinePreset(CWindWizardDialog& rDialog);
+    void ApplyGamesOrnamentalPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesPalmPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesBushPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesFernPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReach[4]);
+    void SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog);
+
     // Curve source dump ------------------------------------------------------------------------------
     // Writes every visual-effects curve and value of the object as curve-building source text to
     // strPath (by default "c:/tmp/wizard_help.cpp"); false, with an error printed, when the file does
@@ -268,6 +281,11 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool IsVisibleInVfxMode(EyeProperty* pProperty);
     bool IsVisibleInGamesMode(EyeProperty* pProperty);
     bool IsVisibleInLegacyMode(EyeProperty* pProperty);
+    // Value, two-point curve (height a with tangent length b at 0, c with d at 1) or built-in shape of
+    // a curve property, as the games presets write them.
+    void SetGamesValue(const std::string& strName, float fValue);
+    void SetGamesCurve(const std::string& strName, float fValue, float a, float b, float c, float d);
+    void SetGamesShape(const std::string& strName, float fValue, int nShape);
 
     CTreeModel* m_pModel;
     float m_fBladeAngle = 0.0f;

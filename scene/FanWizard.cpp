@@ -238,10 +238,7 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
         if (nMode == eModeVisualEffects)
             ApplyVfxWizardPreset(rDialog, nModel);
         else if (nMode == eModeGames)
-        {
-            // The games family has no wizard presets of its own in this program: its weights and curves
-            // stay as they are; the wizard still switches the wind on and applies the conditions.
-        }
+            ApplyGamesPreset(rDialog, nModel);
         else
             ApplyLegacyWizardPreset(rDialog, nModel);
     }

@@ -34,6 +34,7 @@ class CWizardApp : public EyeSysApp
     EyeGuid CreateGuid() override { return s_pPreviousApp->CreateGuid(); }
     void Print(const std::string& strText) override { m_strPrinted += strText; }
     bool IsBatchMode() override { return true; }
+    int GetWindMode() override { return m_nWindMode; }
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
         m_vUndo.push_back({pObject, strActionName, bCreated});
@@ -47,6 +48,7 @@ class CWizardApp : public EyeSysApp
     };
     std::vector<SUndo> m_vUndo;
     std::string m_strPrinted;
+    int m_nWindMode = c_nWindModeOff;
 
   private:
     static EyeSysApp* Detach(EyeSysApp* pSelf)
@@ -364,4 +366,61 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
     cApp.m_strPrinted.clear();
     EXPECT_FALSE(s.Fan()->InternalUse(cDir.filePath("missing/wizard_help.cpp").toStdString()));
     EXPECT_NE(cApp.m_strPrinted.find("Couldn't open CFan::InternalUse( ) file."), std::string::npos);
+}
+
+TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = c_nWindModeSdk;
+    const struct
+    {
+        int m_nModel;
+        float m_fAngle1, m_fBend1, m_fSharedBend, m_fResponse;
+        bool m_bShared;
+        float m_fStretchOfReach; // 0: the stretch limit is t1, else this factor times r1
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelShadeTree, 30, 0.5f, 0.25f, 13, true, 0},
+        {CWindWizardDialog::eModelOrnamental, 15, 0.35f, 0.15f, 10, true, 0},
+        {CWindWizardDialog::eModelPalm, 53, 0.5f, 0.2f, 10, true, 1},
+        {CWindWizardDialog::eModelFern, 54, 1, 0.2f, 10, false, 0.5f},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_nModel);
+        SWizardTree s(CFan::eModeGames);
+        // Both branch generators are wind levels of the games wind.
+        SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
+        SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
+        ASSERT_TRUE(s.tree.Compute());
+        // "Set them for me" measures the reaches of the wind levels with the anatomical weights.
+        float afReach[4] = {};
+        s.tree.model.UpdateLevelScaleCurves(2, afReach);
+        ASSERT_GT(afReach[0], 0.0f);
+        const float H = s.tree.model.GetBoundingBox().vMax.z;
+        SWizardChoices w(c.m_nModel, 0, c_nKeepConditions);
+        w.SetLeaves(CWindWizardDialog::eLeavesLarge, false);
+        s.Fan()->ApplyGamesPreset(*w.pDialog, c.m_nModel);
+        const float t1 = std::tan(c.m_fAngle1 * 3.14159265f / 180.0f) * afReach[0];
+        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * c.m_fBend1, 1e-4f);
+        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Stretch limit"),
+                    c.m_fStretchOfReach == 0 ? t1 : afReach[0] * c.m_fStretchOfReach, 1e-4f);
+        EXPECT_NEAR(s.Value("SDK Shared Motion:Bend"), H * c.m_fSharedBend, 1e-4f);
+        EXPECT_EQ(s.Fan()->FindProperty("SDK Shared Motion:Enabled")->GetBool(), c.m_bShared);
+        EXPECT_FLOAT_EQ(s.Value("Settings:Strength response time"), c.m_fResponse);
+        // Large leaves: ripple speed 5, independence 1; the fern speeds its ripple up to 8 afterwards.
+        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Speed"),
+                        c.m_nModel == CWindWizardDialog::eModelFern ? 8.0f : 5.0f);
+        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Independence"), 1.0f);
+        const EyeBezierSpline& rPlanar = s.Curve("SDK Ripple Motion:Planar")->GetProfileSpline();
+        ASSERT_GE(rPlanar.GetControlPointCount(), 2);
+        // Its curve: the ripple step's (0, 0.125; 1, 0.5), the fern's own (0, 0.5; 1, 0.2).
+        EXPECT_FLOAT_EQ(rPlanar.GetControlPoints()[0].m_fTangentLength,
+                        c.m_nModel == CWindWizardDialog::eModelFern ? 0.5f : 0.125f);
+    }
+    // Grass has no games preset: nothing changes.
+    SWizardTree s(CFan::eModeGames);
+    SWizardChoices w(CWindWizardDialog::eModelGrass, c_nKeepWeights, c_nKeepConditions);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    s.Fan()->ApplyGamesPreset(*w.pDialog, CWindWizardDialog::eModelGrass);
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
 }
