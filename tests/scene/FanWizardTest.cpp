@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -423,4 +424,20 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
     const std::vector<double> vBefore = PlainValues(s.Fan());
     s.Fan()->ApplyGamesPreset(*w.pDialog, CWindWizardDialog::eModelGrass);
     EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, EachWindFamilyHasItsDocumentationPage)
+{
+    std::vector<std::string> vPages;
+    for (int nMode = 0; nMode <= 3; ++nMode)
+    {
+        const std::string strUrl = CFan::GetWindDocsUrl(nMode);
+        ASSERT_EQ(strUrl.rfind("file://", 0), 0u) << strUrl;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(strUrl.substr(7)))) << strUrl;
+        vPages.push_back(strUrl);
+    }
+    std::sort(vPages.begin(), vPages.end());
+    EXPECT_EQ(std::unique(vPages.begin(), vPages.end()), vPages.end());
+    EXPECT_EQ(CFan::GetWindDocsUrl(-1), "");
+    EXPECT_EQ(CFan::GetWindDocsUrl(4), "");
 }
