@@ -206,6 +206,9 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void ApplyLegacyWizardBush(CWindWizardDialog& rDialog);
     void ApplyLegacyWizardGrass(CWindWizardDialog& rDialog);
     void ApplyLegacyWizardFern(CWindWizardDialog& rDialog);
+    // Sets the generator's wind-apply switch of the active wind mode through its template node, which
+    // answers for the generator it is handed for the call (templates may serve several generators).
+    static void SetGeneratorWindOption(CGenerator* pGenerator, bool bOn);
     // Decides per branch-like generator whether it is a wind level and shapes its wind weight curve.
     void SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog);
     // Hands the leaf rows to the leaf generators, measures the typical leaf and writes both leaf groups.

@@ -251,6 +251,17 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
     ApplyWindPreset(rDialog.GetConditionsChoice());
 }
 
+void CFan::SetGeneratorWindOption(CGenerator* pGenerator, bool bOn)
+{
+    CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
+    if (pTemplate == nullptr)
+        return;
+    CGenerator* pPrevious = pTemplate->GetGenerator();
+    pTemplate->SetGenerator(pGenerator);
+    pTemplate->SetWindWizardOption(bOn);
+    pTemplate->SetGenerator(pPrevious);
+}
+
 void CFan::MeasureTree(float& rfHeight, float& rfScale)
 {
     rfHeight = 0.0f;
@@ -572,7 +583,7 @@ void CFan::SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog)
             WriteCurvePoints(pWeight, PresetCurve(c_nExpGrowth));
         else if (nModel == CWindWizardDialog::eModelShadeTree || nModel == CWindWizardDialog::eModelOrnamental)
             WriteCurvePoints(pWeight, WizardCurve(c_lRamp));
-        pGenerator->GetTemplateNode()->SetWindWizardOption(bApply);
+        SetGeneratorWindOption(pGenerator, bApply);
     }
 }
 

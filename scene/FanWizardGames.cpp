@@ -280,7 +280,7 @@ void CFan::SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog)
                                          return pNode != nullptr && (pNode->AvoidsBreakExtensions() || pNode->IsFrondKind());
                                      });
         const bool bApply = j >= 1 || (bPalm ? (bIndividual && k >= 1) : (k >= 1 && pGenerator->GetLevel() > 1));
-        pGenerator->GetTemplateNode()->SetWindWizardOption(bApply);
+        SetGeneratorWindOption(pGenerator, bApply);
     }
     if (m_pModel->m_pRootNode != nullptr)
     {

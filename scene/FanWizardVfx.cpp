@@ -399,7 +399,7 @@ void CFan::SetVfxWizardBranchWeights(CWindWizardDialog& rDialog)
                         bApply = false;
                 }
         }
-        pGenerator->GetTemplateNode()->SetWindWizardOption(bApply);
+        SetGeneratorWindOption(pGenerator, bApply);
         if (bApply)
             if (CSplineProperty* pWeight = WindWeightCurveOf(pGenerator))
             {

@@ -441,3 +441,123 @@ TEST(FanWizardTest, EachWindFamilyHasItsDocumentationPage)
     EXPECT_EQ(CFan::GetWindDocsUrl(-1), "");
     EXPECT_EQ(CFan::GetWindDocsUrl(4), "");
 }
+
+namespace
+{
+// Branches whose generators the wizard counts as wind levels (the wizard's branch question).
+class CWizardLevelBranchNode : public CBranchNode
+{
+  public:
+    bool HasWindWizardOption() override { return true; }
+};
+
+// A trunk 10 long, limbs on it and twigs on the limbs, all of wizard-level branches.
+struct SWizardLevels : TKindModel<CBranchNode>
+{
+    SWizardLevels()
+    {
+        pTrunks = Add(model.FindTreeGenerator(), 1, "Trunk");
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SetCurve(pTrunks, "Spine:Length:Absolute", 10.0f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        pLimbs = Add(pTrunks, 3, "Limbs");
+        SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        pTwigs = Add(pLimbs, 2, "Twigs");
+        SetCurve(pTwigs, "Spine:Length:Absolute", 1.0f);
+        SetCurve(pTwigs, "Spine:Length:+ % of parent", 0.0f);
+    }
+    CGenerator* Add(CGenerator* pParent, int nFrequency, const char* szName)
+    {
+        CGenerator* pGenerator = AddGeneratorOf<CWizardLevelBranchNode>(pParent, szName);
+        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        FixSeedsFrom(pGenerator, 1234);
+        return pGenerator;
+    }
+    // The switch as the generator's nodes read it.
+    bool IsLevel(CGenerator* pGenerator)
+    {
+        EXPECT_FALSE(pGenerator->GetNodes().empty());
+        return !pGenerator->GetNodes().empty() && pGenerator->GetNodes()[0]->IsWindWizardOptionOn();
+    }
+    CGenerator* pTrunks = nullptr;
+    CGenerator* pLimbs = nullptr;
+    CGenerator* pTwigs = nullptr;
+};
+} // namespace
+
+TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = 1; // a legacy wind mode: the legacy apply switches
+    {
+        // Long limbs above the ground are a level; the outermost twigs are not (more than two generators).
+        SWizardLevels s;
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+        s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+        EXPECT_TRUE(s.IsLevel(s.pLimbs));
+        EXPECT_FALSE(s.IsLevel(s.pTwigs));
+        // The shade tree ramps every level's wind weight: three points ending at (1, 1).
+        CSplineProperty* pWeight = static_cast<CSplineProperty*>(s.pTwigs->GetPropertyByIndex(
+            static_cast<uint32_t>(s.pTwigs->GetTemplateNode()->GetWindWizardCurveRecord())));
+        ASSERT_NE(pWeight, nullptr);
+        ASSERT_EQ(pWeight->GetProfileSpline().GetControlPointCount(), 3);
+        EXPECT_EQ(pWeight->GetProfileSpline().GetControlPoints()[2].m_vPosition.y, 1.0f);
+    }
+    {
+        // Limbs at most 0.15 times as long as the trunk are no level.
+        SWizardLevels s;
+        SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 1.5f);
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+        s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+        EXPECT_FALSE(s.IsLevel(s.pLimbs));
+    }
+    {
+        // Limbs hanging below the ground are no level, except for the fern.
+        for (int nModel : {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelFern})
+        {
+            SCOPED_TRACE(nModel);
+            SWizardLevels s;
+            SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 30.0f);
+            SWizardLevels::SetCurve(s.pLimbs, "Spine:Orientation:Start angle", 1.0f);
+            ASSERT_TRUE(s.Compute());
+            float fLowest = FLT_MAX;
+            for (CNode* pNode : s.pLimbs->GetNodes())
+                fLowest = std::min(fLowest, pNode->GetBoundingBox().vMin.z);
+            ASSERT_LT(fLowest, 0.0f);
+            SWizardChoices w(nModel, 0, c_nKeepConditions);
+            s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+            EXPECT_EQ(s.IsLevel(s.pLimbs), nModel == CWindWizardDialog::eModelFern);
+        }
+    }
+}
+
+TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = c_nWindModeVfx;
+    for (int nModel : {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelGrass, CWindWizardDialog::eModelFern})
+    {
+        SCOPED_TRACE(nModel);
+        SWizardLevels s;
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(nModel, 0, c_nKeepConditions);
+        s.model.m_pFan->SetVfxWizardBranchWeights(*w.pDialog);
+        EXPECT_TRUE(s.IsLevel(s.pLimbs));
+        EXPECT_EQ(s.IsLevel(s.pTwigs), nModel != CWindWizardDialog::eModelShadeTree);
+        // A level's wind weight becomes "Linear growth" at Value 1.
+        CSplineProperty* pWeight = static_cast<CSplineProperty*>(s.pLimbs->GetPropertyByIndex(
+            static_cast<uint32_t>(s.pLimbs->GetTemplateNode()->GetWindWizardCurveRecord())));
+        ASSERT_NE(pWeight, nullptr);
+        EXPECT_EQ(pWeight->m_fValue, 1.0f);
+        EyeBezierSpline cLinear;
+        cLinear.SetPreset(4);
+        ASSERT_EQ(pWeight->GetProfileSpline().GetControlPointCount(), cLinear.GetControlPointCount());
+        EXPECT_EQ(pWeight->GetProfileSpline().GetControlPoints()[1].m_vPosition.y,
+                  cLinear.GetControlPoints()[1].m_vPosition.y);
+    }
+}
