@@ -9,7 +9,10 @@
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/WindWizardDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -560,4 +565,79 @@ TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern
         EXPECT_EQ(pWeight->GetProfileSpline().GetControlPoints()[1].m_vPosition.y,
                   cLinear.GetControlPoints()[1].m_vPosition.y);
     }
+}
+
+namespace
+{
+// Runs fnOnModal on the first modal window that opens within a second (it closes the window). The
+// watch ends when the returned guard goes.
+std::shared_ptr<bool> OnNextModal(std::function<void(QWidget*)> fnOnModal)
+{
+    auto pActive = std::make_shared<bool>(true);
+    auto pTries = std::make_shared<int>(0);
+    auto pPoll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<bool> pWatch = pActive;
+    *pPoll = [fnOnModal, pTries, pPoll, pWatch]()
+    {
+        if (pWatch.expired())
+            return;
+        if (QWidget* pModal = QApplication::activeModalWidget())
+        {
+            fnOnModal(pModal);
+            return;
+        }
+        if (++*pTries < 200)
+            QTimer::singleShot(5, *pPoll);
+    };
+    QTimer::singleShot(5, *pPoll);
+    return pActive;
+}
+} // namespace
+
+TEST(FanWizardTest, RunShowsTheDialogAndACancelChangesNothing)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeVisualEffects);
+    ASSERT_TRUE(s.tree.Compute());
+    s.Fan()->FindProperty("Settings:Enabled")->SetBool(false);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    bool bSeen = false;
+    const std::shared_ptr<bool> pWatch = OnNextModal(
+        [&bSeen](QWidget* pModal)
+        {
+            CWindWizardDialog* pDialog = qobject_cast<CWindWizardDialog*>(pModal);
+            ASSERT_NE(pDialog, nullptr);
+            bSeen = true;
+            // The visual-effects family hides the individually-modelled-leaves row.
+            EXPECT_TRUE(pDialog->GetForm()->m_pwIndividualLeaves->isHidden());
+            pDialog->SlotRejected();
+        });
+    s.Fan()->RunWindWizard();
+    EXPECT_TRUE(bSeen);
+    EXPECT_TRUE(cApp.m_vUndo.empty());
+    EXPECT_FALSE(s.Fan()->IsEnabled());
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeLumberyard);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    QString strTitle, strText;
+    const std::shared_ptr<bool> pWatch = OnNextModal(
+        [&](QWidget* pModal)
+        {
+            QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal);
+            ASSERT_NE(pBox, nullptr);
+            strTitle = pBox->windowTitle();
+            strText = pBox->text();
+            pBox->accept();
+        });
+    s.Fan()->RunWindWizard();
+    EXPECT_EQ(strTitle, "Wind Wizard");
+    EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property")) << strText.toStdString();
+    EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors")) << strText.toStdString();
+    EXPECT_TRUE(cApp.m_vUndo.empty());
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
 }
