@@ -3,6 +3,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "generators/leaf/LeafNode.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/WindState.h"
 #include "scene/Fan.h"
@@ -41,6 +43,13 @@ class CWizardApp : public EyeSysApp
     void Print(const std::string& strText) override { m_strPrinted += strText; }
     bool IsBatchMode() override { return true; }
     int GetWindMode() override { return m_nWindMode; }
+    // Generator table rows (the leaf kind's "Leaves:Type") get their cells.
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                                                            : nullptr;
+    }
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
         m_vUndo.push_back({pObject, strActionName, bCreated});
@@ -640,4 +649,51 @@ TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
     EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors")) << strText.toStdString();
     EXPECT_TRUE(cApp.m_vUndo.empty());
     EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = 1;
+    SWizardTree s(CFan::eModeLegacy);
+    std::vector<CGenerator*> vLeaves;
+    for (const char* szName : {"Leaves", "Petals", "Thorns"})
+    {
+        CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+        SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+        SBranchModel::FixSeeds(pGenerator);
+        vLeaves.push_back(pGenerator);
+    }
+    ASSERT_TRUE(s.tree.Compute());
+    SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+    EXPECT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog), vLeaves);
+    ASSERT_EQ(w.pDialog->GetLeafRowChoice(1), CWindWizardDialog::eRowFlowers);
+    ASSERT_EQ(w.pDialog->GetLeafRowChoice(2), CWindWizardDialog::eRowStationary);
+
+    // The typical leaf: the mean of the largest box edge of the shown "Leaves/Needles" leaves.
+    float fSum = 0.0f;
+    int nCount = 0;
+    for (CNode* pNode : vLeaves[0]->GetNodes())
+        if (pNode->IsSelectable(true))
+        {
+            ++nCount;
+            const EyeBounds cBox = pNode->GetBoundingBox();
+            if (cBox.IsValid())
+                fSum += std::max({cBox.vMax.x - cBox.vMin.x, cBox.vMax.y - cBox.vMin.y, cBox.vMax.z - cBox.vMin.z});
+        }
+    ASSERT_GT(nCount, 0);
+    const float fLeafSize = fSum / static_cast<float>(nCount);
+    ASSERT_GT(fLeafSize, 0.0f);
+
+    s.Fan()->SetLegacyWizardLeafMotion(*w.pDialog);
+    // Leaves in group 1, the flowers and the stationary thorns in group 2; the thorns do not move.
+    EXPECT_EQ(vLeaves[0]->FindProperty("Wind:Group")->GetInt(), 0);
+    EXPECT_EQ(vLeaves[1]->FindProperty("Wind:Group")->GetInt(), 1);
+    EXPECT_EQ(vLeaves[2]->FindProperty("Wind:Group")->GetInt(), 1);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[2], "Wind:Scalar")->m_fValue, 0.0f);
+    // Small leaves on cards in group 1; flowers only (no fruit) ripple in group 2.
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 1:Distance"), fLeafSize * 0.15f * 0.5f);
+    EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), 1);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), fLeafSize * 0.2f);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), 2.0f);
 }
