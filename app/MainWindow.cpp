@@ -231,6 +231,7 @@ void MainWindow::BuildInteractive()
     EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n\n");
 
     ConnectFileActions();
+    connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
 
     OfferBackupRecovery();

@@ -231,6 +231,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
 
   public slots:
     void OnIdle();
+    // Runs the wind wizard of the active tree window's wind object.
+    void SlotWindWizard();
     // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
     void ReportLaunch();
     void OnIdleDraw();

@@ -71,6 +71,7 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionTimeline = CreateCheckableAction(pMainWindow, "actionTimeline", "Timeline");
     actionScript_editor = new QAction("Rules", pMainWindow);
     actionScript_editor->setObjectName("actionScript_editor");
+    actionWind_wizard = CreateAction(pMainWindow, "actionWind_wizard", "Wind wizard...");
 
     // Menus.
     menuBar = new QMenuBar(pMainWindow);
@@ -87,6 +88,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuWindow->setObjectName("menuWindow");
     menuHelp = menuBar->addMenu("&Help ");
     menuHelp->setObjectName("menuHelp");
+
+    menuTools->addAction(actionWind_wizard);
 
     menuFile->addAction(actionOpen);
     menuFile->addAction(actionClose);

@@ -69,6 +69,7 @@ class Ui_MainWindow
     QAction* actionOutput = nullptr;
     QAction* actionTimeline = nullptr;
     QAction* actionScript_editor = nullptr;
+    QAction* actionWind_wizard = nullptr;
 
     QDockWidget* dockOutput = nullptr;
     QWidget* dockOutputContents = nullptr;

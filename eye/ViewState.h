@@ -56,4 +56,8 @@ struct SViewState
     float m_fDepthReference = -1.0f;
     // The object pass the display system is drawing (0 or 1).
     int32_t m_nObjectPass = 0;
+    // Scene objects (the wind object and its gizmo among them) are left out of this view.
+    bool m_bLeaveOutSceneObjects = false;
+    // Nothing animates while this view draws (the fan's blades keep their angle).
+    bool m_bNoAnimation = false;
 };

@@ -248,10 +248,18 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
                                    const std::string& strRenderMode, bool bOverrideBackground,
                                    const float* pafColor, QOpenGLFramebufferObject* pTarget);
 
+    // Wind menu: its entries (data words 0-10 and 100-104) and the choice of one.
+    void BuildWindMenu(QMenu* pMenu);
+    // "Always", "When wind is on" and "Never" (data 3, 4, 5), the current preference checked.
+    void AddFanEntries(QMenu* pMenu);
+    void ApplyWindMenuChoice(int nChoice);
+
   public slots:
     void SlotNewRenderModeMenu();
     void SlotSetRenderMode();
     void SlotHoverTimer();
+    void SlotNewWindMenu();
+    void SlotWindMenuResult();
 
   public:
     void ReleaseGraphics() override;

@@ -13,7 +13,9 @@
 #include "model/tree/TreeModel.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <algorithm>
 #include <cfloat>
@@ -189,7 +191,8 @@ void CFan::OnTransformChanged(bool bFromParent)
 
 void CFan::Draw(SViewState* pView, bool bPicking)
 {
-    if (bPicking || (pView != nullptr && pView->m_bPickRender) || (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
+    if (bPicking || (pView != nullptr && (pView->m_bPickRender || pView->m_bLeaveOutSceneObjects)) ||
+        (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         return;
     if (m_bApplyAtNextDraw)
     {
@@ -197,7 +200,8 @@ void CFan::Draw(SViewState* pView, bool bPicking)
             ApplyToWindState(*pState);
         m_bApplyAtNextDraw = false;
     }
-    TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
+    if (pView == nullptr || !pView->m_bNoAnimation)
+        TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
     // The gizmo goes over the finished scene once per frame, never into shadows or square captures.
     if (pView == nullptr || pView->m_bShadowRender || pView->m_bOffscreenSquareRender || pView->m_nObjectPass != 1)
         return;
@@ -1127,10 +1131,23 @@ void CFan::OnPropertyChanged(EyeProperty* pProperty)
             if (strName == Numbered("VFX Branch Motion:Level %d:Select", nLevel))
                 SelectWindLevel(nLevel);
     }
+    else if (strName == c_szWizard)
+    {
+        // A modal dialog: never in batch runs.
+        if (g_pSysApp != nullptr && !g_pSysApp->IsBatchMode())
+            RunWindWizard();
+    }
+    else if (strName == c_szInternalUse)
+        InternalUse();
+    else if (strName == c_szViewDocs)
+    {
+        const std::string strUrl = GetWindDocsUrl(GetMode());
+        if (!strUrl.empty() && g_pSysApp != nullptr && !g_pSysApp->IsBatchMode())
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(strUrl), QUrl::TolerantMode));
+    }
     else if (IsDrivingProperty(pProperty) && !EyeDisplayObject::IsDrivingProperty(pProperty))
     {
-        // The wizard, the curve dump and the documentation pages belong to parts of the program that
-        // do not exist yet; their buttons do nothing so far.
+        // Any other button changes no wind setting.
     }
     else if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);

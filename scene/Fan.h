@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+class CGenerator;
 class CSplineProperty;
 class CTreeModel;
+class CWindWizardDialog;
+class EyeBezierSpline;
 struct SWindCommonParams;
 struct SWindState;
 
@@ -181,6 +184,80 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     static bool CanPasteWindSettings();
     void PasteWindSettings();
 
+    // Wind wizard -----------------------------------------------------------------------------------
+    // Shows the wizard dialog for this wind object and, when it is accepted, configures the wind for
+    // the chosen kind of plant (ApplyWindWizardChoices). In the Lumberyard family only a hint box shows.
+    void RunWindWizard();
+    // Everything the wizard does after its dialog was accepted: undo steps for every generator and the
+    // wind object, the preset of the model choice in the current family, the wind switched on and the
+    // conditions applied.
+    void ApplyWindWizardChoices(CWindWizardDialog& rDialog);
+    // Adds one row per leaf-like generator of the model to the dialog; the generators in row order.
+    std::vector<CGenerator*> AddWindWizardLeafRows(CWindWizardDialog& rDialog);
+    // The top of the tree box (0 for an empty, inverted or negative box) and the first visual-effects
+    // level scale (1 outside the visual-effects wind mode).
+    void MeasureTree(float& rfHeight, float& rfScale);
+    // Legacy-family presets, one per model choice of the wizard.
+    void ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel);
+    void ApplyLegacyWizardShadeTree(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardTallPine(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardOrnamental(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardPalm(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardBush(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardGrass(CWindWizardDialog& rDialog);
+    void ApplyLegacyWizardFern(CWindWizardDialog& rDialog);
+    // Sets the generator's wind-apply switch of the active wind mode through its template node, which
+    // answers for the generator it is handed for the call (templates may serve several generators).
+    static void SetGeneratorWindOption(CGenerator* pGenerator, bool bOn);
+    // Decides per branch-like generator whether it is a wind level and shapes its wind weight curve.
+    void SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog);
+    // Hands the leaf rows to the leaf generators, measures the typical leaf and writes both leaf groups.
+    void SetLegacyWizardLeafMotion(CWindWizardDialog& rDialog);
+    void SetLegacyLeafMotionCards(float fLeafSize, int nLeafDescription);
+    void SetLegacyLeafMotionModeled(float fLeafSize, int nLeafDescription);
+    void SetLegacyLeafMotionGrass(float fLeafSize);
+    void SetLegacyLeafMotionGroup2(bool bPalm, bool bFlowersOnly, bool bFern, float fLeafSize);
+    // Profile writers: replace the curve property's points.
+    static void SetLeafDistanceProfile(CSplineProperty* pCurve);
+    static void SetLeafFrequencyProfile(CSplineProperty* pCurve);
+    static void SetAdherenceProfile(CSplineProperty* pCurve);
+    static void SetBranchDistanceProfile(CSplineProperty* pCurve);
+    static void SetBranchFrequencyProfile(CSplineProperty* pCurve);
+    static void SetFrondRippleProfile(CSplineProperty* pCurve);
+    static void SetWhipProfile(CSplineProperty* pCurve);
+    // Visual-effects family: the shared scalars and the two shared steps, then the preset of the model.
+    void ApplyVfxWizardPreset(CWindWizardDialog& rDialog, int nModel);
+    void ApplyVfxWizardShadeTree(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardTallPine(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardOrnamental(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardPalm(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardBush(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardGrass(CWindWizardDialog& rDialog);
+    void ApplyVfxWizardFern(CWindWizardDialog& rDialog);
+    void SetVfxWizardBranchWeights(CWindWizardDialog& rDialog);
+    void SetVfxWizardLeafMotion(CWindWizardDialog& rDialog);
+
+    // Games family: the shared, branch-level and ripple motion for the kind of plant (nothing for
+    // grass), the ripple step every preset ends with, and the step that decides which generators take
+    // branch wind.
+    void ApplyGamesPreset(CWindWizardDialog& rDialog, int nModel);
+    void ApplyGamesShadeTreePreset(CWindWizardDialog& rDialog);
+    void ApplyGamesTallPinePreset(CWindWizardDialog& rDialog);
+    void ApplyGamesOrnamentalPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesPalmPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesBushPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesFernPreset(CWindWizardDialog& rDialog);
+    void ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReach[4]);
+    void SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog);
+
+    // Curve source dump ------------------------------------------------------------------------------
+    // Writes every visual-effects curve and value of the object as curve-building source text to
+    // strPath (by default "c:/tmp/wizard_help.cpp"); false, with an error printed, when the file does
+    // not open.
+    bool InternalUse(const std::string& strPath = "c:/tmp/wizard_help.cpp");
+    // The documentation page of the wind family; empty for a mode without one.
+    static std::string GetWindDocsUrl(int nMode);
+
     bool IsLoaded() const { return m_bLoaded; }
     bool IsRollingUnavailable() const { return m_bRollingUnavailable; }
     CTreeModel* GetTreeModel() const { return m_pModel; }
@@ -207,6 +284,11 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     bool IsVisibleInVfxMode(EyeProperty* pProperty);
     bool IsVisibleInGamesMode(EyeProperty* pProperty);
     bool IsVisibleInLegacyMode(EyeProperty* pProperty);
+    // Value, two-point curve (height a with tangent length b at 0, c with d at 1) or built-in shape of
+    // a curve property, as the games presets write them.
+    void SetGamesValue(const std::string& strName, float fValue);
+    void SetGamesCurve(const std::string& strName, float fValue, float a, float b, float c, float d);
+    void SetGamesShape(const std::string& strName, float fValue, int nShape);
 
     CTreeModel* m_pModel;
     float m_fBladeAngle = 0.0f;

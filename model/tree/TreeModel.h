@@ -278,6 +278,14 @@ class CTreeModel : public EyeDisplayObject
     void SetPreviewResolution(float fValue);
     // The wind object exists, its "Settings:Enabled" is on and the timeline does not drive the wind.
     bool IsFanWindActive();
+    // The capture bracket of an image sequence: the wind state is pre-rolled over 4 s from time 0 and
+    // from then on follows the capture clock, which only AdvanceCaptureTime moves, instead of the
+    // application's time (unless the timeline drives the wind). EndWindCapture returns to real time.
+    void BeginWindCapture();
+    void AdvanceCaptureTime(float fSeconds);
+    void EndWindCapture();
+    bool IsCapturingWind() const { return m_bWindCapture; }
+    float GetCaptureTime() const { return m_fCaptureTime; }
     // The timeline's wind curve at the current frame when the timeline drives the wind (rbTimeline
     // set), else the simulated strength of the wind state.
     float GetCurrentWindStrength(bool& rbTimeline);
@@ -426,6 +434,10 @@ class CTreeModel : public EyeDisplayObject
     // The tree's wind: filled by the wind object, advanced every frame, read by the shaders and the
     // exporters.
     SWindState m_sWindState{c_nWindModeLumberyard};
+    // The capture flag pair (set and cleared together) and the capture clock in seconds.
+    bool m_bWindCapture = false;
+    bool m_bWindCaptureClock = false;
+    float m_fCaptureTime = 0.0f;
 
     // Interactive degradation: while a value is dragged (or a compute-focus node is set) only the
     // generators up to m_nMaxLevel are computed.

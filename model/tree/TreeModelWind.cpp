@@ -114,7 +114,11 @@ const SWindState& CTreeModel::AdvanceFrameWind(bool bLightmapMode, SWindState& r
             EyeProperty* pEnabled = pWind->FindProperty("Settings:Enabled");
             bEnabled = !bLightmapMode && pEnabled != nullptr && pEnabled->GetBool();
         }
-        AdvanceWindState(m_sWindState, g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f, bEnabled);
+        // During a capture the wind follows the capture clock; a stopped clock keeps it where it is.
+        if (!m_bWindCapture)
+            AdvanceWindState(m_sWindState, g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f, bEnabled);
+        else if (m_bWindCaptureClock)
+            AdvanceWindState(m_sWindState, m_fCaptureTime, bEnabled);
         return m_sWindState;
     }
 
@@ -145,4 +149,22 @@ const SWindState& CTreeModel::AdvanceFrameWind(bool bLightmapMode, SWindState& r
     if (nModeBefore == c_nWindModeOff)
         m_sWindState.SetMode(c_nWindModeOff);
     return rReplay;
+}
+
+void CTreeModel::BeginWindCapture()
+{
+    ResetWindRuntime(m_sWindState);
+    SimulateWindSpan(m_sWindState, 0.0f, 4.0f, 1.0f / 30.0f);
+    m_fCaptureTime = m_sWindState.m_fTime;
+    m_bWindCapture = m_bWindCaptureClock = true;
+}
+
+void CTreeModel::AdvanceCaptureTime(float fSeconds)
+{
+    m_fCaptureTime += fSeconds;
+}
+
+void CTreeModel::EndWindCapture()
+{
+    m_bWindCapture = m_bWindCaptureClock = false;
 }

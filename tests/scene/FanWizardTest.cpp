@@ -1,0 +1,699 @@
+// The wind wizard on a tree of branches: the tree measure, the legacy presets' numbers, the run's undo
+// steps and switch-on, the visual-effects presets' curves and the curve source dump.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/leaf/LeafNode.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/WindState.h"
+#include "scene/Fan.h"
+#include "widgets/NoWheelComboBox.h"
+#include "widgets/WindWizardDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace BranchTest;
+
+namespace
+{
+// Stands in for the application: batch mode, and a record of the undo steps and printed text.
+class CWizardApp : public EyeSysApp
+{
+  public:
+    CWizardApp() : EyeSysApp(Detach(this)) {}
+    ~CWizardApp() override { g_pSysApp = s_pPreviousApp; }
+    EyeGuid CreateGuid() override { return s_pPreviousApp->CreateGuid(); }
+    void Print(const std::string& strText) override { m_strPrinted += strText; }
+    bool IsBatchMode() override { return true; }
+    int GetWindMode() override { return m_nWindMode; }
+    // Generator table rows (the leaf kind's "Leaves:Type") get their cells.
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                                                            : nullptr;
+    }
+    void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
+    {
+        m_vUndo.push_back({pObject, strActionName, bCreated});
+    }
+
+    struct SUndo
+    {
+        EyeBase* m_pObject;
+        std::string m_strName;
+        bool m_bCreated;
+    };
+    std::vector<SUndo> m_vUndo;
+    std::string m_strPrinted;
+    int m_nWindMode = c_nWindModeOff;
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPreviousApp = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPreviousApp = nullptr;
+};
+
+// A trunk 10 units long with limbs, and a wind object in the wind family asked for.
+struct SWizardTree
+{
+    explicit SWizardTree(int nFamily)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        Fan()->FindProperty("Settings:Mode")->SetInt(nFamily);
+        // Reading a value lets the object settle the new family (its style preset) first.
+        Fan()->FindProperty("Settings:Strength")->GetReal();
+    }
+    CFan* Fan() { return tree.model.m_pFan; }
+    float Value(const std::string& strName)
+    {
+        EyeProperty* pProperty = Fan()->FindProperty(strName);
+        EXPECT_NE(pProperty, nullptr) << strName;
+        if (pProperty == nullptr)
+            return NAN;
+        if (pProperty->IsSplineProperty())
+            return static_cast<CSplineProperty*>(pProperty)->m_fValue;
+        return static_cast<float>(pProperty->GetReal());
+    }
+    int Int(const std::string& strName) { return Fan()->FindProperty(strName)->GetInt(); }
+    CSplineProperty* Curve(const std::string& strName)
+    {
+        return static_cast<CSplineProperty*>(Fan()->FindProperty(strName));
+    }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+};
+
+// A dialog with the stored choices cleared and these set.
+struct SWizardChoices
+{
+    SWizardChoices(int nModel, int nWeights, int nConditions)
+    {
+        // Every choice is set here, whatever the settings store remembered.
+        pDialog = std::make_unique<CWindWizardDialog>();
+        pDialog->GetForm()->m_pwModelCombo->setCurrentIndex(nModel);
+        pDialog->GetForm()->m_pwWeightsAndLevels->setCurrentIndex(nWeights);
+        pDialog->GetForm()->m_pwConditions->setCurrentIndex(nConditions);
+        SetLeaves(CWindWizardDialog::eLeavesSmall, false);
+    }
+    void SetLeaves(int nDescription, bool bIndividual)
+    {
+        pDialog->GetForm()->m_pwLeafDescriptionCombo->setCurrentIndex(nDescription);
+        pDialog->GetForm()->m_pwIndividualLeaves->setChecked(bIndividual);
+    }
+    std::unique_ptr<CWindWizardDialog> pDialog;
+};
+
+constexpr int c_nKeepWeights = 1;
+constexpr int c_nKeepConditions = 5;
+
+// Every non-curve value of the wind object, by position.
+std::vector<double> PlainValues(CFan* pFan)
+{
+    std::vector<double> vValues;
+    std::vector<EyeProperty*> vProperties;
+    pFan->GetProperties(vProperties, false);
+    for (EyeProperty* pProperty : vProperties)
+        vValues.push_back(pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)->m_fValue
+                                                        : pProperty->GetReal());
+    return vValues;
+}
+} // namespace
+
+TEST(FanWizardTest, TreeMeasureTakesTheTopOfTheTreeBox)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeLegacy);
+    float fHeight = -1.0f, fScale = -1.0f;
+    // Before a compute the box is empty.
+    s.Fan()->MeasureTree(fHeight, fScale);
+    EXPECT_EQ(fHeight, 0.0f);
+    EXPECT_EQ(fScale, 1.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    s.Fan()->MeasureTree(fHeight, fScale);
+    EXPECT_GT(fHeight, 9.0f);
+    EXPECT_EQ(fHeight, s.tree.model.GetBoundingBox().vMax.z);
+    EXPECT_EQ(fScale, 1.0f);
+}
+
+TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
+{
+    CWizardApp cApp;
+    const struct
+    {
+        int m_nModel;
+        float m_fLevel1, m_fLevel2; // distance factors of k
+        int m_nHeightRatio;         // 0: none, 1: S / H, 2: (S / H + 1) / 2
+        float m_fGlobal;            // times sqrt(H)
+        int m_nPresetStyle;
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelShadeTree, 0.55f, 0.25f, 1, 0.25f, 256},
+        {CWindWizardDialog::eModelOrnamental, 1.25f, 0.75f, 2, 0.25f, 256},
+        {CWindWizardDialog::eModelTallPine, 0.55f, 0.25f, 0, 0.45f, 256},
+        {CWindWizardDialog::eModelBush, 0.03f, 0.25f, 0, 0.25f, 256},
+        {CWindWizardDialog::eModelGrass, 0.1f, 0.25f, 0, 0.0f, 8},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_nModel);
+        SWizardTree s(CFan::eModeLegacy);
+        SWizardChoices w(c.m_nModel, c_nKeepWeights, c_nKeepConditions);
+        s.Fan()->ApplyLegacyWizardPreset(*w.pDialog, c.m_nModel);
+        float H = 0.0f, S = 0.0f;
+        s.Fan()->MeasureTree(H, S);
+        ASSERT_GT(H, 9.0f);
+        ASSERT_EQ(S, 1.0f);
+        // With S = 1 the blended scale k is 1.
+        const float q = c.m_nHeightRatio == 1 ? 1.0f / H : (c.m_nHeightRatio == 2 ? (1.0f / H + 1.0f) / 2.0f : 1.0f);
+        EXPECT_NEAR(s.Value("Branch Motion:Level 1:Distance"), c.m_fLevel1 * q, 1e-5f);
+        EXPECT_NEAR(s.Value("Branch Motion:Level 2:Distance"), c.m_fLevel2 * q, 1e-5f);
+        EXPECT_NEAR(s.Value("Global Motion:Distance"), c.m_fGlobal * std::sqrt(H), 1e-4f);
+        EXPECT_EQ(s.Int("Presets:Style"), c.m_nPresetStyle);
+        EXPECT_EQ(s.Int("Branch Motion:Level 1:Oscillation style"), 1);
+        EXPECT_NEAR(s.Value("Branch Motion:Level 2:Sway bias"), 0.75f, 1e-6f);
+        // The adherence profile: two points ending at (1, 1).
+        const EyeBezierSpline& rAdherence = s.Curve("Global Motion:Direction adherence")->GetProfileSpline();
+        ASSERT_EQ(rAdherence.GetControlPointCount(), 2);
+        EXPECT_EQ(rAdherence.GetControlPoints()[1].m_vPosition.y, 1.0f);
+    }
+}
+
+TEST(FanWizardTest, FernAndPalmRippleFollowTheLeafDescription)
+{
+    CWizardApp cApp;
+    const struct
+    {
+        int m_nModel, m_nDescription;
+        bool m_bIndividual;
+        float m_fFrequency, m_fTile, m_fDistanceFactor;
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelFern, CWindWizardDialog::eLeavesLongNarrow, false, 2, 3, 0.05f},
+        {CWindWizardDialog::eModelFern, CWindWizardDialog::eLeavesNeedles, false, 3, 1, 0.0125f},
+        {CWindWizardDialog::eModelPalm, CWindWizardDialog::eLeavesWideFronds, false, 2, 3, 0.025f},
+        {CWindWizardDialog::eModelPalm, CWindWizardDialog::eLeavesWideFronds, true, 3, 1, 0.005f},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_nModel) + " " + std::to_string(c.m_nDescription));
+        SWizardTree s(CFan::eModeLegacy);
+        SWizardChoices w(c.m_nModel, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(c.m_nDescription, c.m_bIndividual);
+        s.Fan()->ApplyLegacyWizardPreset(*w.pDialog, c.m_nModel);
+        EXPECT_EQ(s.Int("Frond Motion:Ripple:Style"), 1);
+        EXPECT_FLOAT_EQ(s.Value("Frond Motion:Ripple:Frequency"), c.m_fFrequency);
+        EXPECT_FLOAT_EQ(s.Value("Frond Motion:Ripple:Tile"), c.m_fTile);
+        // S = 1 gives k = 1.
+        EXPECT_FLOAT_EQ(s.Value("Frond Motion:Ripple:Distance"), c.m_fDistanceFactor);
+        EXPECT_FLOAT_EQ(s.Value("Frond Motion:Ripple:Lighting scalar"), 2.0f);
+        EXPECT_FLOAT_EQ(s.Value("Settings:Wind Anchor:Distance scale"), 1.15f);
+        EXPECT_FLOAT_EQ(s.Value("Branch Motion:Level 1:Whip"), 0.3f);
+        EXPECT_TRUE(s.Curve("Branch Motion:Level 1:Whip")->m_bEnabled);
+    }
+}
+
+TEST(FanWizardTest, LeafGroupTwoByPlantAndFlowers)
+{
+    CWizardApp cApp;
+    const struct
+    {
+        bool m_bPalm, m_bFlowersOnly, m_bFern;
+        int m_nRippleStyle;
+        float m_fRippleDistance, m_fFlip, m_fTumbleFrequency;
+    } c_aCases[] = {
+        {false, true, false, 1, 0.4f, 10, 2}, {false, false, false, 0, 0, 10, 1},
+        {true, true, false, 1, 0.4f, 1.5f, 0.5f}, {false, false, true, 0, 0, 0.5f, 0.5f},
+    };
+    SWizardTree s(CFan::eModeLegacy);
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_bPalm) + std::to_string(c.m_bFlowersOnly) + std::to_string(c.m_bFern));
+        s.Fan()->SetLegacyLeafMotionGroup2(c.m_bPalm, c.m_bFlowersOnly, c.m_bFern, 2.0f);
+        EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), c.m_nRippleStyle);
+        EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), c.m_fRippleDistance);
+        EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Flip"), c.m_fFlip);
+        EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Twist"), c.m_fFlip);
+        EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), c.m_fTumbleFrequency);
+        EXPECT_FALSE(s.Fan()->FindProperty("Leaf Motion:Occlusion 2:Enabled")->GetBool());
+    }
+    // Group 1 of leaf cards scales its ripple with the leaf size and the description.
+    s.Fan()->SetLegacyLeafMotionCards(2.0f, CWindWizardDialog::eLeavesNeedles);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 1:Distance"), 2.0f * 0.15f * 0.25f);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 1:Flip"), 12.0f * 0.65f);
+    s.Fan()->SetLegacyLeafMotionModeled(2.0f, CWindWizardDialog::eLeavesLarge);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 1:Distance"), 2.0f * 0.02f * 0.5f);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 1:Frequency"), 10.0f);
+}
+
+TEST(FanWizardTest, RunRecordsUndoThenSwitchesTheWindOnWithTheConditions)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeGames);
+    ASSERT_TRUE(s.tree.Compute());
+    s.Fan()->FindProperty("Settings:Enabled")->SetBool(false);
+    // Games with grass has no preset: apart from the switch and the conditions nothing changes.
+    SWizardChoices w(CWindWizardDialog::eModelGrass, 0, 4);
+    std::vector<double> vBefore = PlainValues(s.Fan());
+    s.Fan()->ApplyWindWizardChoices(*w.pDialog);
+
+    ASSERT_EQ(cApp.m_vUndo.size(), s.tree.model.m_vGenerators.size() + 1);
+    for (size_t i = 0; i < s.tree.model.m_vGenerators.size(); ++i)
+        EXPECT_EQ(cApp.m_vUndo[i].m_pObject, s.tree.model.m_vGenerators[i]) << i;
+    EXPECT_EQ(cApp.m_vUndo.back().m_pObject, s.Fan());
+    for (const auto& rUndo : cApp.m_vUndo)
+    {
+        EXPECT_EQ(rUndo.m_strName, "Wind wizard");
+        EXPECT_FALSE(rUndo.m_bCreated);
+    }
+    EXPECT_TRUE(s.Fan()->IsEnabled());
+    EXPECT_FLOAT_EQ(s.Value("Settings:Strength"), 0.65f);
+    EXPECT_FLOAT_EQ(s.Value("Gusting:Frequency"), 1.0f);
+    std::vector<double> vAfter = PlainValues(s.Fan());
+    std::vector<EyeProperty*> vProperties;
+    s.Fan()->GetProperties(vProperties, false);
+    ASSERT_EQ(vAfter.size(), vBefore.size());
+    for (size_t i = 0; i < vAfter.size(); ++i)
+    {
+        const std::string strName = vProperties[i]->GetName();
+        if (strName.rfind("Gusting:", 0) == 0 || strName == "Settings:Strength" || strName == "Settings:Enabled")
+            continue;
+        EXPECT_EQ(vAfter[i], vBefore[i]) << strName;
+    }
+}
+
+TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
+{
+    CWizardApp cApp;
+    const struct
+    {
+        int m_nModel;
+        float m_fStart, m_fLevel4Independence, m_fSharedBendEnd;
+        bool m_bLevelsDisabled;
+        float m_fFrondIndependence;
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelShadeTree, 0.4f, 3, 0.0751f, false, 0},
+        {CWindWizardDialog::eModelTallPine, 0.1f, 3, 0.15f, false, 0},
+        {CWindWizardDialog::eModelOrnamental, 0.0f, 4, 0.1147f, false, 0},
+        {CWindWizardDialog::eModelBush, 0.0f, 4, 0.1721f, false, 0},
+        {CWindWizardDialog::eModelGrass, 0.15f, 4, 0.3544f, true, 1},
+        {CWindWizardDialog::eModelFern, 0.15f, 4, 0.3544f, true, 1},
+        {CWindWizardDialog::eModelPalm, 0.05f, 3, 0.269f, false, 1},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_nModel);
+        SWizardTree s(CFan::eModeVisualEffects);
+        SWizardChoices w(c.m_nModel, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(CWindWizardDialog::eLeavesNeedles, false);
+        s.Fan()->ApplyWindWizardChoices(*w.pDialog);
+        CFan::SVfxBranchRecord& rShared = s.Fan()->m_asVfxBranches[0];
+        EXPECT_FLOAT_EQ(static_cast<float>(rShared.m_pIndependence->GetReal()), c.m_fStart);
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxBranches[4].m_pIndependence->GetReal()),
+                        c.m_fLevel4Independence);
+        const EyeBezierSpline& rBend = rShared.m_pBend->GetProfileSpline();
+        ASSERT_EQ(rBend.GetControlPointCount(), 2);
+        EXPECT_FLOAT_EQ(rBend.GetControlPoints()[1].m_vPosition.y, c.m_fSharedBendEnd);
+        EXPECT_EQ(rShared.m_pBend->m_fValue, 1.0f);
+        EXPECT_EQ(rShared.m_pDisable->GetBool(), c.m_bLevelsDisabled);
+        EXPECT_FALSE(s.Fan()->m_asVfxBranches[1].m_pDisable->GetBool());
+        EXPECT_EQ(s.Fan()->m_asVfxBranches[3].m_pDisable->GetBool(), c.m_bLevelsDisabled);
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxFrondGroups[0].m_pTurbulenceIndependence->GetReal()),
+                        c.m_fFrondIndependence);
+        // Pine needles: group 1 independence 5, group 2 its fixed 2.
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxLeafGroups[0].m_pTurbulenceIndependence->GetReal()), 5.0f);
+        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxLeafGroups[1].m_pTurbulenceIndependence->GetReal()), 2.0f);
+        EXPECT_TRUE(s.Fan()->IsEnabled());
+        for (const char* szScalar : {"Frequency", "Bend", "Chaos"})
+            EXPECT_FLOAT_EQ(s.Value(std::string("VFX Branch Motion:Scalars:") + szScalar), 1.0f);
+    }
+}
+
+TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeVisualEffects);
+    SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+    s.Fan()->ApplyVfxWizardPreset(*w.pDialog, CWindWizardDialog::eModelShadeTree);
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const std::string strPath = cDir.filePath("wizard_help.cpp").toStdString();
+    ASSERT_TRUE(s.Fan()->InternalUse(strPath));
+    QFile cFile(QString::fromStdString(strPath));
+    ASSERT_TRUE(cFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList astrLines = QString::fromUtf8(cFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(astrLines.size(), 45);
+    EXPECT_EQ(astrLines[0], "////////// BRANCHES /////////////");
+    EXPECT_EQ(astrLines[26], "////////// LEAVES /////////////");
+    EXPECT_EQ(astrLines[39], "////////// FRONDS /////////////");
+    // The shared frequency curve of the shade tree, in the statement form of the presets.
+    EXPECT_EQ(astrLines[2].toStdString(),
+              "\t{ \t\tEyeBezierSpline cSpline; "
+              "\t\tcSpline.AddControlPoint(EyeVec2(  0.0000f,   0.0000f), EyeVec2(  1.0000f,   0.0000f),   0.0500f); "
+              "\t\tcSpline.AddControlPoint(EyeVec2(  1.0000f,   0.1870f), EyeVec2(  1.0000f,   0.0000f),   0.0500f); "
+              "\t\t*m_asVfxBranches[0].m_pFrequency->GetProfileSpline( ) = cSpline; "
+              "\t\tm_asVfxBranches[0].m_pFrequency->SetValue(1.0f); \t}");
+    EXPECT_EQ(astrLines[5].toStdString(), "\t{ \t\tm_asVfxBranches[0].m_pIndependence->SetAsFloat(  0.4000f); \t}");
+
+    // A folder that does not exist: nothing is written and the error is printed.
+    cApp.m_strPrinted.clear();
+    EXPECT_FALSE(s.Fan()->InternalUse(cDir.filePath("missing/wizard_help.cpp").toStdString()));
+    EXPECT_NE(cApp.m_strPrinted.find("Couldn't open CFan::InternalUse( ) file."), std::string::npos);
+}
+
+TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = c_nWindModeSdk;
+    const struct
+    {
+        int m_nModel;
+        float m_fAngle1, m_fBend1, m_fSharedBend, m_fResponse;
+        bool m_bShared;
+        float m_fStretchOfReach; // 0: the stretch limit is t1, else this factor times r1
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelShadeTree, 30, 0.5f, 0.25f, 13, true, 0},
+        {CWindWizardDialog::eModelOrnamental, 15, 0.35f, 0.15f, 10, true, 0},
+        {CWindWizardDialog::eModelPalm, 53, 0.5f, 0.2f, 10, true, 1},
+        {CWindWizardDialog::eModelFern, 54, 1, 0.2f, 10, false, 0.5f},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_nModel);
+        SWizardTree s(CFan::eModeGames);
+        // Both branch generators are wind levels of the games wind.
+        SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
+        SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
+        ASSERT_TRUE(s.tree.Compute());
+        // "Set them for me" measures the reaches of the wind levels with the anatomical weights.
+        float afReach[4] = {};
+        s.tree.model.UpdateLevelScaleCurves(2, afReach);
+        ASSERT_GT(afReach[0], 0.0f);
+        const float H = s.tree.model.GetBoundingBox().vMax.z;
+        SWizardChoices w(c.m_nModel, 0, c_nKeepConditions);
+        w.SetLeaves(CWindWizardDialog::eLeavesLarge, false);
+        s.Fan()->ApplyGamesPreset(*w.pDialog, c.m_nModel);
+        const float t1 = std::tan(c.m_fAngle1 * 3.14159265f / 180.0f) * afReach[0];
+        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * c.m_fBend1, 1e-4f);
+        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Stretch limit"),
+                    c.m_fStretchOfReach == 0 ? t1 : afReach[0] * c.m_fStretchOfReach, 1e-4f);
+        EXPECT_NEAR(s.Value("SDK Shared Motion:Bend"), H * c.m_fSharedBend, 1e-4f);
+        EXPECT_EQ(s.Fan()->FindProperty("SDK Shared Motion:Enabled")->GetBool(), c.m_bShared);
+        EXPECT_FLOAT_EQ(s.Value("Settings:Strength response time"), c.m_fResponse);
+        // Large leaves: ripple speed 5, independence 1; the fern speeds its ripple up to 8 afterwards.
+        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Speed"),
+                        c.m_nModel == CWindWizardDialog::eModelFern ? 8.0f : 5.0f);
+        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Independence"), 1.0f);
+        const EyeBezierSpline& rPlanar = s.Curve("SDK Ripple Motion:Planar")->GetProfileSpline();
+        ASSERT_GE(rPlanar.GetControlPointCount(), 2);
+        // Its curve: the ripple step's (0, 0.125; 1, 0.5), the fern's own (0, 0.5; 1, 0.2).
+        EXPECT_FLOAT_EQ(rPlanar.GetControlPoints()[0].m_fTangentLength,
+                        c.m_nModel == CWindWizardDialog::eModelFern ? 0.5f : 0.125f);
+    }
+    // Grass has no games preset: nothing changes.
+    SWizardTree s(CFan::eModeGames);
+    SWizardChoices w(CWindWizardDialog::eModelGrass, c_nKeepWeights, c_nKeepConditions);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    s.Fan()->ApplyGamesPreset(*w.pDialog, CWindWizardDialog::eModelGrass);
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, EachWindFamilyHasItsDocumentationPage)
+{
+    std::vector<std::string> vPages;
+    for (int nMode = 0; nMode <= 3; ++nMode)
+    {
+        const std::string strUrl = CFan::GetWindDocsUrl(nMode);
+        ASSERT_EQ(strUrl.rfind("file://", 0), 0u) << strUrl;
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(strUrl.substr(7)))) << strUrl;
+        vPages.push_back(strUrl);
+    }
+    std::sort(vPages.begin(), vPages.end());
+    EXPECT_EQ(std::unique(vPages.begin(), vPages.end()), vPages.end());
+    EXPECT_EQ(CFan::GetWindDocsUrl(-1), "");
+    EXPECT_EQ(CFan::GetWindDocsUrl(4), "");
+}
+
+namespace
+{
+// Branches whose generators the wizard counts as wind levels (the wizard's branch question).
+class CWizardLevelBranchNode : public CBranchNode
+{
+  public:
+    bool HasWindWizardOption() override { return true; }
+};
+
+// A trunk 10 long, limbs on it and twigs on the limbs, all of wizard-level branches.
+struct SWizardLevels : TKindModel<CBranchNode>
+{
+    SWizardLevels()
+    {
+        pTrunks = Add(model.FindTreeGenerator(), 1, "Trunk");
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SetCurve(pTrunks, "Spine:Length:Absolute", 10.0f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        pLimbs = Add(pTrunks, 3, "Limbs");
+        SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        pTwigs = Add(pLimbs, 2, "Twigs");
+        SetCurve(pTwigs, "Spine:Length:Absolute", 1.0f);
+        SetCurve(pTwigs, "Spine:Length:+ % of parent", 0.0f);
+    }
+    CGenerator* Add(CGenerator* pParent, int nFrequency, const char* szName)
+    {
+        CGenerator* pGenerator = AddGeneratorOf<CWizardLevelBranchNode>(pParent, szName);
+        SetCurve(pGenerator, "Generation:Frequency", static_cast<float>(nFrequency));
+        FixSeedsFrom(pGenerator, 1234);
+        return pGenerator;
+    }
+    // The switch as the generator's nodes read it.
+    bool IsLevel(CGenerator* pGenerator)
+    {
+        EXPECT_FALSE(pGenerator->GetNodes().empty());
+        return !pGenerator->GetNodes().empty() && pGenerator->GetNodes()[0]->IsWindWizardOptionOn();
+    }
+    CGenerator* pTrunks = nullptr;
+    CGenerator* pLimbs = nullptr;
+    CGenerator* pTwigs = nullptr;
+};
+} // namespace
+
+TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = 1; // a legacy wind mode: the legacy apply switches
+    {
+        // Long limbs above the ground are a level; the outermost twigs are not (more than two generators).
+        SWizardLevels s;
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+        s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+        EXPECT_TRUE(s.IsLevel(s.pLimbs));
+        EXPECT_FALSE(s.IsLevel(s.pTwigs));
+        // The shade tree ramps every level's wind weight: three points ending at (1, 1).
+        CSplineProperty* pWeight = static_cast<CSplineProperty*>(s.pTwigs->GetPropertyByIndex(
+            static_cast<uint32_t>(s.pTwigs->GetTemplateNode()->GetWindWizardCurveRecord())));
+        ASSERT_NE(pWeight, nullptr);
+        ASSERT_EQ(pWeight->GetProfileSpline().GetControlPointCount(), 3);
+        EXPECT_EQ(pWeight->GetProfileSpline().GetControlPoints()[2].m_vPosition.y, 1.0f);
+    }
+    {
+        // Limbs at most 0.15 times as long as the trunk are no level.
+        SWizardLevels s;
+        SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 1.5f);
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+        s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+        EXPECT_FALSE(s.IsLevel(s.pLimbs));
+    }
+    {
+        // Limbs hanging below the ground are no level, except for the fern.
+        for (int nModel : {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelFern})
+        {
+            SCOPED_TRACE(nModel);
+            SWizardLevels s;
+            SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 30.0f);
+            SWizardLevels::SetCurve(s.pLimbs, "Spine:Orientation:Start angle", 1.0f);
+            ASSERT_TRUE(s.Compute());
+            float fLowest = FLT_MAX;
+            for (CNode* pNode : s.pLimbs->GetNodes())
+                fLowest = std::min(fLowest, pNode->GetBoundingBox().vMin.z);
+            ASSERT_LT(fLowest, 0.0f);
+            SWizardChoices w(nModel, 0, c_nKeepConditions);
+            s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+            EXPECT_EQ(s.IsLevel(s.pLimbs), nModel == CWindWizardDialog::eModelFern);
+        }
+    }
+}
+
+TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = c_nWindModeVfx;
+    for (int nModel : {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelGrass, CWindWizardDialog::eModelFern})
+    {
+        SCOPED_TRACE(nModel);
+        SWizardLevels s;
+        ASSERT_TRUE(s.Compute());
+        SWizardChoices w(nModel, 0, c_nKeepConditions);
+        s.model.m_pFan->SetVfxWizardBranchWeights(*w.pDialog);
+        EXPECT_TRUE(s.IsLevel(s.pLimbs));
+        EXPECT_EQ(s.IsLevel(s.pTwigs), nModel != CWindWizardDialog::eModelShadeTree);
+        // A level's wind weight becomes "Linear growth" at Value 1.
+        CSplineProperty* pWeight = static_cast<CSplineProperty*>(s.pLimbs->GetPropertyByIndex(
+            static_cast<uint32_t>(s.pLimbs->GetTemplateNode()->GetWindWizardCurveRecord())));
+        ASSERT_NE(pWeight, nullptr);
+        EXPECT_EQ(pWeight->m_fValue, 1.0f);
+        EyeBezierSpline cLinear;
+        cLinear.SetPreset(4);
+        ASSERT_EQ(pWeight->GetProfileSpline().GetControlPointCount(), cLinear.GetControlPointCount());
+        EXPECT_EQ(pWeight->GetProfileSpline().GetControlPoints()[1].m_vPosition.y,
+                  cLinear.GetControlPoints()[1].m_vPosition.y);
+    }
+}
+
+namespace
+{
+// Runs fnOnModal on the first modal window that opens within a second (it closes the window). The
+// watch ends when the returned guard goes.
+std::shared_ptr<bool> OnNextModal(std::function<void(QWidget*)> fnOnModal)
+{
+    auto pActive = std::make_shared<bool>(true);
+    auto pTries = std::make_shared<int>(0);
+    auto pPoll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<bool> pWatch = pActive;
+    *pPoll = [fnOnModal, pTries, pPoll, pWatch]()
+    {
+        if (pWatch.expired())
+            return;
+        if (QWidget* pModal = QApplication::activeModalWidget())
+        {
+            fnOnModal(pModal);
+            return;
+        }
+        if (++*pTries < 200)
+            QTimer::singleShot(5, *pPoll);
+    };
+    QTimer::singleShot(5, *pPoll);
+    return pActive;
+}
+} // namespace
+
+TEST(FanWizardTest, RunShowsTheDialogAndACancelChangesNothing)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeVisualEffects);
+    ASSERT_TRUE(s.tree.Compute());
+    s.Fan()->FindProperty("Settings:Enabled")->SetBool(false);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    bool bSeen = false;
+    const std::shared_ptr<bool> pWatch = OnNextModal(
+        [&bSeen](QWidget* pModal)
+        {
+            CWindWizardDialog* pDialog = qobject_cast<CWindWizardDialog*>(pModal);
+            ASSERT_NE(pDialog, nullptr);
+            bSeen = true;
+            // The visual-effects family hides the individually-modelled-leaves row.
+            EXPECT_TRUE(pDialog->GetForm()->m_pwIndividualLeaves->isHidden());
+            pDialog->SlotRejected();
+        });
+    s.Fan()->RunWindWizard();
+    EXPECT_TRUE(bSeen);
+    EXPECT_TRUE(cApp.m_vUndo.empty());
+    EXPECT_FALSE(s.Fan()->IsEnabled());
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeLumberyard);
+    const std::vector<double> vBefore = PlainValues(s.Fan());
+    QString strTitle, strText;
+    const std::shared_ptr<bool> pWatch = OnNextModal(
+        [&](QWidget* pModal)
+        {
+            QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal);
+            ASSERT_NE(pBox, nullptr);
+            strTitle = pBox->windowTitle();
+            strText = pBox->text();
+            pBox->accept();
+        });
+    s.Fan()->RunWindWizard();
+    EXPECT_EQ(strTitle, "Wind Wizard");
+    EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property")) << strText.toStdString();
+    EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors")) << strText.toStdString();
+    EXPECT_TRUE(cApp.m_vUndo.empty());
+    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+}
+
+TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
+{
+    CWizardApp cApp;
+    cApp.m_nWindMode = 1;
+    SWizardTree s(CFan::eModeLegacy);
+    std::vector<CGenerator*> vLeaves;
+    for (const char* szName : {"Leaves", "Petals", "Thorns"})
+    {
+        CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+        SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+        SBranchModel::FixSeeds(pGenerator);
+        vLeaves.push_back(pGenerator);
+    }
+    ASSERT_TRUE(s.tree.Compute());
+    SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+    EXPECT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog), vLeaves);
+    ASSERT_EQ(w.pDialog->GetLeafRowChoice(1), CWindWizardDialog::eRowFlowers);
+    ASSERT_EQ(w.pDialog->GetLeafRowChoice(2), CWindWizardDialog::eRowStationary);
+
+    // The typical leaf: the mean of the largest box edge of the shown "Leaves/Needles" leaves.
+    float fSum = 0.0f;
+    int nCount = 0;
+    for (CNode* pNode : vLeaves[0]->GetNodes())
+        if (pNode->IsSelectable(true))
+        {
+            ++nCount;
+            const EyeBounds cBox = pNode->GetBoundingBox();
+            if (cBox.IsValid())
+                fSum += std::max({cBox.vMax.x - cBox.vMin.x, cBox.vMax.y - cBox.vMin.y, cBox.vMax.z - cBox.vMin.z});
+        }
+    ASSERT_GT(nCount, 0);
+    const float fLeafSize = fSum / static_cast<float>(nCount);
+    ASSERT_GT(fLeafSize, 0.0f);
+
+    s.Fan()->SetLegacyWizardLeafMotion(*w.pDialog);
+    // Leaves in group 1, the flowers and the stationary thorns in group 2; the thorns do not move.
+    EXPECT_EQ(vLeaves[0]->FindProperty("Wind:Group")->GetInt(), 0);
+    EXPECT_EQ(vLeaves[1]->FindProperty("Wind:Group")->GetInt(), 1);
+    EXPECT_EQ(vLeaves[2]->FindProperty("Wind:Group")->GetInt(), 1);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[2], "Wind:Scalar")->m_fValue, 0.0f);
+    // Small leaves on cards in group 1; flowers only (no fruit) ripple in group 2.
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 1:Distance"), fLeafSize * 0.15f * 0.5f);
+    EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), 1);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), fLeafSize * 0.2f);
+    EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), 2.0f);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// CNoWheelComboBox: a combo box that the mouse wheel does not change in passing. It takes focus by tab
+// and click only, reacts to the wheel only while it has focus, and lists up to 100 entries at once.
+
+#include <QComboBox>
+
+class CNoWheelComboBox : public QComboBox
+{
+    Q_OBJECT
+
+  public:
+    explicit CNoWheelComboBox(QWidget* pParent = nullptr);
+
+  protected:
+    void wheelEvent(QWheelEvent* pEvent) override;
+};
