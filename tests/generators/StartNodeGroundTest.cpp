@@ -4,6 +4,7 @@
 
 #include "StartNodeTestSupport.h"
 
+#include "eye/EyeXMLInterface.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/GeneratorBatches.h"
@@ -303,4 +304,27 @@ TEST(StartNodeGround, ThreeDialsEditRadiusRollAndSink)
     g.m_pRoot->BuildManipulators(vShort);
     EXPECT_EQ(vShort[2].m_strName, "Radius");
     EXPECT_EQ(vShort[3].m_strName, "Roll");
+}
+
+TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)
+{
+    SGroundFixture g;
+    g.Shape(25.0, 1.5, 0.25);
+    g.m_pRoot->m_mapTreeInfo = {{"Author", "Ada"}, {"Species", "Quercus"}};
+    EyeMasterXMLInterface xml;
+    xml.NewDocument("Object", "");
+    g.m_pRoot->Save(&xml);
+
+    SGroundFixture h;
+    h.SetReal(CStartNode::eShapeRadius, 25.0);
+    h.SetReal(CStartNode::eShapeSink, 1.5);
+    h.SetReal(CStartNode::eShapeRoll, 0.25);
+    h.m_pRoot->Load(&xml);
+    EXPECT_FLOAT_EQ(h.m_pRoot->m_fRadius, 25.0f);
+    EXPECT_EQ(h.m_pRoot->m_mapTreeInfo, g.m_pRoot->m_mapTreeInfo);
+    h.m_pRoot->ComputeNode();
+    ASSERT_EQ(h.m_pRoot->m_cRingSkin.m_uiNumVertices, g.m_pRoot->m_cRingSkin.m_uiNumVertices);
+    for (uint32_t k : {0u, 17u, 300u})
+        ExpectNearVec(h.m_pRoot->m_cRingSkin.m_pVertices[k].m_vPosition,
+                      g.m_pRoot->m_cRingSkin.m_pVertices[k].m_vPosition);
 }
