@@ -6,11 +6,15 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ViewState.h"
+#include "platform/OpenGL.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -252,4 +256,100 @@ TEST(AxisObject, DisplayModesAndIdentity)
     cAxis.SetSelected(true);
     EXPECT_TRUE(cAxis.IsDrawnInMode(1));
     EXPECT_FALSE(cAxis.IsDrawnInMode(0));
+}
+
+namespace
+{
+// Draws into an offscreen framebuffer of kGizmoSize pixels with identity matrices, so that an object
+// drawn at the origin lands in the middle.
+constexpr int kGizmoSize = 200;
+
+class GizmoDraw : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glGenRenderbuffers(1, &m_uiColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kGizmoSize, kGizmoSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kGizmoSize, kGizmoSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_sView.m_anViewport[2] = kGizmoSize;
+        m_sView.m_anViewport[3] = kGizmoSize;
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_uiColor);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+    }
+    static std::array<int, 3> GizmoPixel(int x, int y)
+    {
+        unsigned char auc[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
+        return {auc[0], auc[1], auc[2]};
+    }
+
+    SViewState m_sView;
+    GLuint m_uiFramebuffer = 0;
+    GLuint m_uiColor = 0;
+};
+} // namespace
+
+TEST_F(GizmoDraw, TheAnchorDrawsItsAxesAndADotThatLightsUpWhenSelected)
+{
+    CAnchor cAnchor;
+    m_sView.m_nObjectPass = 0;
+    cAnchor.Draw(&m_sView, false);
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0})) << "nothing in the geometry pass";
+
+    m_sView.m_nObjectPass = 1;
+    cAnchor.Draw(&m_sView, false);
+    // The X line runs right of the dot (clip x 0.3 is column 130), in full red.
+    const std::array<int, 3> aLine = std::max(GizmoPixel(130, 99), GizmoPixel(130, 100));
+    EXPECT_EQ(aLine, (std::array<int, 3>{255, 0, 0}));
+    // An unselected anchor's dot is a dark half-transparent one: it halves the lines under it.
+    const std::array<int, 3> aDot = GizmoPixel(100, 100);
+    EXPECT_LE(*std::max_element(aDot.begin(), aDot.end()), 128);
+    EXPECT_NE(aDot, (std::array<int, 3>{255, 255, 0}));
+
+    cAnchor.SetSelected(true);
+    cAnchor.Draw(&m_sView, false);
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{255, 255, 0}));
+}
+
+TEST_F(GizmoDraw, TheTripodDrawsInItsCornerTurnedWithTheCamera)
+{
+    CAxis cAxis(nullptr);
+    // Looking along +Y: world X to the right, Z up, Y away from the viewer.
+    m_sView.m_nObjectPass = 1;
+    cAxis.Draw(&m_sView, false);
+    const SAxisViewport s = CAxis::ComputeViewport(m_sView.m_anViewport, 1.0f);
+    const int cx = s.m_nX + s.m_nSize / 2;
+    const int cy = s.m_nY + s.m_nSize / 2;
+    EXPECT_EQ(GizmoPixel(cx + 8, cy)[0], 0) << "nothing in the overlay pass";
+
+    m_sView.m_nObjectPass = 0;
+    cAxis.Draw(&m_sView, false);
+    EXPECT_GT(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 100);
+    EXPECT_GT(std::max(GizmoPixel(cx, cy + 8)[2], GizmoPixel(cx - 1, cy + 8)[2]), 100);
+    EXPECT_EQ(GizmoPixel(cx - 8, cy), (std::array<int, 3>{0, 0, 0}));
+    // The rest of the view stays untouched.
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0}));
+
+    cAxis.m_fnDisplayMode = [] { return 0; };
+    glClear(GL_COLOR_BUFFER_BIT);
+    cAxis.Draw(&m_sView, false);
+    EXPECT_EQ(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 0);
 }
