@@ -312,3 +312,22 @@ TEST(TargetNode, SurfaceQueriesGoToTheParent)
     float fDistance = 0.0f;
     EXPECT_FALSE(cLonely.IntersectRay(EyeVec3(), EyeVec3(0, 0, 1), vHit, fDistance));
 }
+
+TEST(TargetNode, ChildrenStartFromTheTargetPointWithTheTargetFrame)
+{
+    STargetFixture f;
+    f.Compute(CTargetNode::eStyleClosestPoint, EyeVec3(3, -2, 1));
+    ASSERT_TRUE(f.m_pTarget->m_bTargetValid);
+    CTestStickNode cChild;
+    cChild.LinkTo(f.m_pTarget, true);
+    cChild.m_fAbsoluteStartPercent = 0.6f;
+    ASSERT_TRUE(cChild.ComputeStartFrame(nullptr));
+    ExpectTargetVec(cChild.m_vecStart, EyeVec3(3, -2, 5));
+    for (int i = 0; i < 3; ++i)
+        ExpectTargetVec(cChild.m_matStartFrame.GetRow(i), f.m_pTarget->m_mTargetFrame.GetRow(i));
+
+    // Without a target the child has no place.
+    f.Compute(CTargetNode::eStyleDisabled, EyeVec3(3, -2, 1));
+    EXPECT_FALSE(cChild.ComputeStartFrame(nullptr));
+    cChild.LinkTo(nullptr, true);
+}
