@@ -199,6 +199,12 @@ bool CProxyNode::IsSecondValueEmpty(int32_t nPosition)
     return nPosition != 0 || m_nAltOffset == 0;
 }
 
+bool CProxyNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    return m_apNodeProperties == nullptr || pProperty == nullptr ||
+           pProperty != m_apNodeProperties[ePropNumChildren];
+}
+
 int32_t CProxyNode::GetGeometryChoice() const
 {
     return ResolveIntOverride(m_nAssetSlotValue, m_nAltOffset);

@@ -74,6 +74,8 @@ class CProxyNode : public CNode
     void SetSecondValue(int32_t nPosition, int32_t nValue) override;
     int32_t GetSecondValue(int32_t nPosition) override;
     bool IsSecondValueEmpty(int32_t nPosition) override;
+    // Nothing grows on the node by count: "Common:Number of children" is not shown.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
 
     // ---- Persistence ----------------------------------------------------------------------------
     // "AltOffset" only when an override is set, then the base record.

@@ -284,6 +284,12 @@ bool CTargetNode::IsSecondValueEmpty(int32_t nPosition)
     return nPosition != 0 || m_nAssetSlotOverride == 0;
 }
 
+bool CTargetNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    return m_apNodeProperties == nullptr || pProperty == nullptr ||
+           pProperty != m_apNodeProperties[ePropNumChildren];
+}
+
 // ---- Persistence and linking ---------------------------------------------------------------------------
 
 void CTargetNode::Save(EyeMasterXMLInterface* pXml)

@@ -246,6 +246,9 @@ TEST(ProxyNode, EveryChangedNodeRowBecomesAnEdit)
     p->RefreshNodeProperties();
     ASSERT_TRUE(p->m_bHasNodeProperties);
     ASSERT_TRUE(p->m_vEdits.empty());
+    // Nothing grows on a proxy by count.
+    EXPECT_FALSE(p->IsPropertyVisible(p->m_apNodeProperties[CNode::ePropNumChildren]));
+    EXPECT_TRUE(p->IsPropertyVisible(p->m_apNodeProperties[CNode::ePropSink]));
     const TPropertyRecords& v = p->GetPropertyRecords();
     auto NodeProperty = [&](int32_t nRecord)
     { return p->GetProperty(static_cast<size_t>(v[static_cast<size_t>(nRecord)].m_nNodePropertyIndex)); };
