@@ -11,6 +11,8 @@
 #include "render/Projection.h"
 #include "render/3dCamera.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "scene/Anchor.h"
+#include "scene/Axis.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
@@ -26,6 +28,10 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
     // The wind object draws its fan gizmo over the views.
     m_p3dDisplaySystem->AddObject(GetFanObject(m_cTreeModel.m_pFan));
+    m_pGizmos = std::make_unique<CViewGizmos>(
+        &m_cTreeModel, [this](EyeDisplayObject* p) { m_p3dDisplaySystem->AddObject(p); },
+        [this](EyeDisplayObject* p) { m_p3dDisplaySystem->RemoveObject(p); });
+    m_pGizmos->GetAxis()->m_fnDisplayMode = [this] { return m_p3dDisplaySystem->m_bShowAxisObjects ? 2 : 0; };
     m_pDemoCamera = std::make_unique<CDemoCamera>();
 }
 

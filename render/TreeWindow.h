@@ -21,6 +21,7 @@
 
 class C3dDisplaySystem;
 class CDemoCamera;
+class CViewGizmos;
 class EyeMasterXMLInterface;
 class EyeProperty;
 class QMenu;
@@ -373,6 +374,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     std::unique_ptr<CDemoCamera> m_pDemoCamera;
     // The window's 3D renderer: four views, their projections and cameras.
     std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
+    // The anchors of the selected nodes and the axis tripod, drawn by the display system.
+    std::unique_ptr<CViewGizmos> m_pGizmos;
     // Creates the window properties in their list order, with defaults, limits and choices.
     void CreateWindowProperties();
     // The construction defaults of "Viewport:Reset to defaults".

@@ -1,11 +1,147 @@
 #pragma once
-// CProxyNode: collision proxies, node kind "Proxy". The kind is registered with the node factory with its
-// identity; its placement and geometry are not built yet.
+// CProxyNode: node kind "Proxy", a legacy kind that stands for a whole object placed on its parent:
+// a small three-sided spike or a mesh asset chosen from a weighted list. It draws that placeholder,
+// takes part in the tree model's proxy culling with a collision sphere and a weight, and reports its
+// placement for the world-building export. Nothing grows on a proxy.
 
-#include "model/graph/PlainNodeKind.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
 
-class CProxyNode : public TPlainNodeKind<CProxyNode>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SManipulator;
+
+// One placed instance for the world-building export: position (3), the frame's rows (9) and the size
+// scalar.
+using TProxyInstance = std::array<float, 13>;
+// Instances by key text (mesh file, mesh name, material name or generator name).
+using TProxyInstanceMap = std::map<std::string, std::vector<TProxyInstance>>;
+
+class CProxyNode : public CNode
 {
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+  public:
+    enum ERecord : int32_t
+    {
+        eSpikeHeight = 0,
+        eSpikeRadius = 1,
+        eMesh = 2,
+        eRotationUp = 3,
+        eRotationOut = 4,
+        eRotationRight = 5,
+        eCollisionGlobalScale = 6,
+        eCollisionSelfScale = 7,
+        eCollisionWeightScale = 8,
+        eCollisionAllow = 9,
+        eRecordCount = 10
+    };
+    // Where the export's key text comes from.
+    enum EKeySource : int32_t
+    {
+        eKeyMeshFile = 0,
+        eKeyMeshName = 1,
+        eKeyMaterialName = 2
+    };
+    static constexpr int32_t c_nManipulatorCount = 6;
+
+    CProxyNode();
+    ~CProxyNode() override;
+    CProxyNode(const CProxyNode&) = delete;
+    CProxyNode& operator=(const CProxyNode&) = delete;
+
+    // ---- Identity and schema ------------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    EyeTexture* GetIconTexture() override;
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    // Slot 0 of the list choice: the geometry (0 spike, else a mesh asset id) and its per-node override.
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nRow) override;
+    void SetSecondValue(int32_t nPosition, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nPosition) override;
+    bool IsSecondValueEmpty(int32_t nPosition) override;
+    // Nothing grows on the node by count: "Common:Number of children" is not shown.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+
+    // ---- Persistence ----------------------------------------------------------------------------
+    // "AltOffset" only when an override is set, then the base record.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+
+    // ---- Compute and geometry -------------------------------------------------------------------
+    void ComputeNode() override;
+    void ComputeGeometry() override;
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    float GetLength() override;
+    // The geometry choice in effect: the list's choice unless the node overrides it (-1: the spike).
+    int32_t GetGeometryChoice() const;
+
+    // ---- Proxy culling --------------------------------------------------------------------------
+    bool HasProxyGeometry() override;
+    // The collision radius.
+    float GetProxyFirstValue() override;
+    // The collision weight.
+    float GetProxySecondValue() override;
+    // Culled only while "Collision:Allow" is on.
+    void SetCulled(bool bCulled) override;
+    bool IsSecondaryGeometry() override;
+    bool IsSelectable(bool bWithAncestors) override;
+
+    // ---- Drawing and manipulators ----------------------------------------------------------------
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Three rotation dials and three offset arrows from the node's first manipulator index on; a
+    // record past the list's end stops the filling with a warning and leaves the recomputed mark set.
+    void BuildManipulators(std::vector<SManipulator>& vList);
+
+    // ---- World-building export --------------------------------------------------------------------
+    // Adds this node's instance under its key (when it is shown, placed and not culled) and walks on
+    // through the subtree.
+    void CollectWorldInstances(TProxyInstanceMap& rMap, int32_t nKeySource, const std::string& strFolder);
+
+    SEditableValue m_aDerivedValues[eRecordCount];
+    int32_t m_nAssetSlotValue = 0;
+    int32_t m_nAltOffset = 0;
+    std::vector<uint32_t> m_aSeedValues;
+    float m_fSpikeHeight = 0.0f;
+    float m_fSpikeRadius = 0.0f;
+    CSkin m_cProxySkin;
+    float m_fProxyRadius = 0.0f;
+    float m_fProxyWeight = 0.0f;
+    float m_fGlobalScale = 1.0f;
+
+  private:
+    float GetValueFloat(int32_t nRecord) const;
+    // Builds the spike or the mesh and the collision sphere.
+    void BuildProxyGeometry();
+    void BuildSpike();
+    // False (nothing built) when the asset is missing or has no triangles at its first level.
+    bool BuildMesh(int32_t nMeshId);
+    void StoreSkinBounds();
+    // The key text of the instance; empty for none.
+    std::string GetInstanceKey(int32_t nKeySource, const std::string& strFolder);
 };
+
+// Every proxy instance below pRoot (a tree's root node) by key: the world-building export's data.
+void CollectWorldBuildingInstances(CNode* pRoot, int32_t nKeySource, const std::string& strFolder,
+                                   TProxyInstanceMap& rMap);

@@ -396,6 +396,8 @@ void CStartNode::ComputeNode()
     m_nComputeMarker = 0;
     // The ground disk the children start on; the first branches take their radius and length from it.
     m_fRadius = GetValueFloat(eShapeRadius) * GetSizeScalar();
+    BuildGroundDisk();
+    m_bGeometryUploaded = false;
 }
 
 void CStartNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,

@@ -6,6 +6,7 @@
 // the cage node that drives model-wide subdivision.
 
 #include "model/geometry/Skin.h"
+#include "generators/common/Manipulator.h"
 #include "model/graph/Node.h"
 
 #include <cstdint>
@@ -223,6 +224,41 @@ class CStartNode : public CNode
     float GetCageSize() override;
     int32_t GetShaderKind() override;
 
+    // ---- Ground disk ---------------------------------------------------------------------------
+    // Segments of the disk of radius fRadius: 32 + ten per unit of radius, at least 1024 and at most
+    // c_nMaxGroundSegments (so that a huge radius cannot take gigabytes).
+    static int32_t GroundSegmentCount(float fRadius);
+    static constexpr int32_t c_nMinGroundSegments = 1024;
+    static constexpr int32_t c_nMaxGroundSegments = 16384;
+    static constexpr int32_t c_nGroundDials = 3;
+    // The outline (as line pairs) and the filled disk, into the generator's overlay batches.
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    // Highlights the placement range [fStart, fEnd] of the radius as twenty rings whose opacity peaks
+    // at fPeak (immediate-mode OpenGL, GUI thread).
+    void DrawPlacementRange(bool bDraw, float fStart, float fEnd, float fPeak, float fWidth, float fSharpness,
+                            bool bSuppress);
+    // The placement under a point of the disk: rfPercent the radial fraction, rfDistance the angle
+    // fraction in (-0.5, 0.5], rnIndex 0. False (radial -1, angle 0) outside the disk or while the
+    // model's placement drawing (draw flag 0x200) is off.
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
+                               float& rfDistance) override;
+    // The ground plane z = -"Shape:Sink" ahead of the ray.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                      float& rfDistance) override;
+    // The ground plane behind the ray origin first, then ahead of it.
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                       float& rfDistance) override;
+    // Three more manipulator slots: the radius, roll and sink dials.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the three dials from the node's first manipulator index on; a slot past the list's end stops
+    // the filling with a warning.
+    void BuildManipulators(std::vector<SManipulator>& vList);
+    // The disk colour: the "Vertex Color:" values while the model computes vertex colours, else blue in
+    // wind mode 8 and black otherwise (packed: red in the lowest byte, alpha 255).
+    uint32_t GetGroundColor() const;
+    void GetGroundColorFloats(float afColor[3]) const;
+
     // ---- Services of the tree model, the tree window and the main window -----------------------
     // Texels of "Lightmap:Target resolution".
     int GetLightmapResolution();
@@ -272,4 +308,6 @@ class CStartNode : public CNode
     // (idle steps, restores, restarts, randomizing, degradation resets, invalidation).
     void ReactToValue(int32_t nPosition, uint32_t uValue, bool bEdit);
     void ReactToDynamicLod(int32_t nPosition);
+    // Rebuilds both skins of the ground disk from m_fRadius and the shape values.
+    void BuildGroundDisk();
 };

@@ -1,11 +1,138 @@
 #pragma once
-// CTargetNode: targets that hand-drawn branches grow towards, node kind "Target". The kind is registered with
-// the node factory with its identity; its placement and geometry are not built yet.
+// CTargetNode: node kind "Target". A target node sits beside its parent (moved and turned by the
+// user through its anchor), finds a point on its parent's surface (by a laser along its local Z axis,
+// the closest point, its own position, or a locked earlier point), aims and rolls a frame there, and
+// hands that point and frame to its children: every generator linked below a target grows from the
+// target point. It draws a small marker mesh and, while highlighted, a sphere and a line to the target.
 
-#include "model/graph/PlainNodeKind.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
 
-class CTargetNode : public TPlainNodeKind<CTargetNode>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SSkinVertex;
+
+class CTargetNode : public CNode
 {
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+  public:
+    enum ERecord : int32_t
+    {
+        eSize = 0,
+        eStyle = 1,
+        ePointAxis = 2,
+        ePointTowards = 3,
+        eAlignAxis = 4,
+        eAlignWith = 5,
+        eRecordCount = 6
+    };
+    enum EStyle : int32_t
+    {
+        eStyleLaser = 0,
+        eStyleClosestPoint = 1,
+        eStyleManual = 2,
+        eStyleLocked = 3,
+        eStyleDisabled = 4
+    };
+
+    CTargetNode();
+    ~CTargetNode() override;
+    CTargetNode(const CTargetNode&) = delete;
+    CTargetNode& operator=(const CTargetNode&) = delete;
+
+    // Fills the two shared marker meshes (laser and closest point) once; later calls do nothing.
+    static void LoadMarkerMeshes();
+
+    // ---- Identity and schema ------------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    EyeTexture* GetIconTexture() override;
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nRow) override;
+    void SetSecondValue(int32_t nPosition, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nPosition) override;
+    bool IsSecondValueEmpty(int32_t nPosition) override;
+    // Nothing grows on the node by count: "Common:Number of children" is not shown.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+
+    // ---- Persistence and linking ----------------------------------------------------------------
+    // The start offset and the target point, then the base record.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+    // A target linked under a node stands beside it: half the parent's width plus 1.1 along the
+    // parent's X axis, and its place among the parent's children along the parent's Z axis.
+    void LinkTo(EyeDisplayObject* pParent, bool bLink) override;
+
+    // ---- Placement and the target ---------------------------------------------------------------
+    bool PlacesOnParentObject() override;
+    EyeVec3 GetParentObjectOffset() override;
+    void ComputeNode() override;
+    void ComputeGeometry() override;
+    // The target point and frame, whatever placement the child asked for; false without a target.
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    // Surface queries and the attachment radius go to the parent, so that a target's children behave as
+    // if attached to the target's parent.
+    CNode* GetSpineOwner() override;
+    CNode* FindBranchAncestor() override;
+    float GetLength() override;
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                      float& rfDistance) override;
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                       float& rfDistance) override;
+    bool IsConversionOrTargetKind() override;
+    bool IsSecondaryGeometry() override;
+    bool AcceptsChildGenerators() override;
+    bool UsesAnchorHandles() override;
+
+    // ---- Drawing ----------------------------------------------------------------------------------
+    void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                        bool bForce) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+
+    // Turns m_mTargetFrame so that its axis "Settings:Point:Axis" points along the direction chosen by
+    // "Settings:Point:Towards" (pHit: the surface attributes at the target, null for none); answers the
+    // direction, which the alignment rolls about.
+    EyeVec3 PointFrame(const SSkinVertex* pHit);
+    // Rolls m_mTargetFrame about vPointed so that its axis "Settings:Align:Axis" comes as near as it can
+    // to the direction "Settings:Align:With".
+    void AlignFrame(const SSkinVertex* pHit, const EyeVec3& vPointed);
+
+    SEditableValue m_aDerivedValues[eRecordCount];
+    int32_t m_nAssetSlotValue = 0;
+    int32_t m_nAssetSlotOverride = 0;
+    uint32_t m_uiTargetSeed = 0;
+    int32_t m_eStyle = eStyleClosestPoint;
+    CSkin m_cMarkerSkin;
+    EyeVec3 m_fGizmoOffset;
+    EyeVec3 m_fTarget;
+    EyeVec3 m_vLaserEnd;
+    EyeMatrix3 m_mTargetFrame;
+    bool m_bTargetValid = false;
+
+  private:
+    // The direction a choice of the "Towards"/"With" lists names.
+    EyeVec3 ChoiceDirection(int32_t nChoice, const SSkinVertex* pHit) const;
+    float GetValueFloat(int32_t nRecord) const;
+    int32_t GetValueInt(int32_t nRecord) const;
 };
+
+// The unit axis of an axis choice: 0..2 +X, +Y, +Z, 3..5 -X, -Y, -Z, anything else +Z.
+EyeVec3 TargetAxisOfChoice(int32_t nChoice);

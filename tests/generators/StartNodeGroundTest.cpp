@@ -1,0 +1,330 @@
+// The root's ground disk: its segment count (clamped for huge radii), the two skins it rebuilds on every
+// compute, their upload into the root generator's overlay batches, the placement projection, the
+// ground-plane ray queries and the three dials.
+
+#include "StartNodeTestSupport.h"
+
+#include "eye/EyeXMLInterface.h"
+#include "generators/common/Manipulator.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/graph/GeneratorBatches.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace StartNodeTest;
+
+namespace
+{
+void ExpectNearVec(const EyeVec3& v, const EyeVec3& e, float fTolerance = 1e-4f)
+{
+    EXPECT_NEAR(v.x, e.x, fTolerance);
+    EXPECT_NEAR(v.y, e.y, fTolerance);
+    EXPECT_NEAR(v.z, e.z, fTolerance);
+}
+
+// A root graph whose shape values are set before its compute.
+struct SGroundFixture : SRootGraph
+{
+    void Shape(double dRadius, double dSink, double dRoll)
+    {
+        SetReal(CStartNode::eShapeRadius, dRadius);
+        SetReal(CStartNode::eShapeSink, dSink);
+        SetReal(CStartNode::eShapeRoll, dRoll);
+        m_pRoot->ComputeNode();
+    }
+};
+} // namespace
+
+TEST(StartNodeGround, SegmentCountFollowsTheRadiusBetweenItsFloorAndCap)
+{
+    struct SCase
+    {
+        float m_fRadius;
+        int32_t m_nSegments;
+    };
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const SCase aCases[] = {
+        {10.0f, 1024},   {0.0f, 1024},    {-5.0f, 1024},   {99.2f, 1024}, {99.3f, 1025},
+        {200.0f, 2032},  {1000.0f, 10032}, {1635.0f, 16382}, {1635.25f, 16384}, {1700.0f, CStartNode::c_nMaxGroundSegments},
+        {1e9f, CStartNode::c_nMaxGroundSegments},
+        {3e38f, CStartNode::c_nMaxGroundSegments},        {fNaN, 1024},
+        {std::numeric_limits<float>::infinity(), CStartNode::c_nMaxGroundSegments},
+    };
+    for (const SCase& c : aCases)
+        EXPECT_EQ(CStartNode::GroundSegmentCount(c.m_fRadius), c.m_nSegments) << c.m_fRadius;
+}
+
+TEST(StartNodeGround, ComputeBuildsTheOutlineAndTheFilledDisk)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 0.0, 0.0);
+    CStartNode& r = *g.m_pRoot;
+    EXPECT_FLOAT_EQ(r.m_fRadius, 10.0f);
+    const uint32_t n = 1024;
+    ASSERT_EQ(r.m_cRingSkin.m_uiNumVertices, n + 2);
+    ASSERT_EQ(r.m_cRingSkin.m_uiNumIndices, 2 * n + 2);
+    ASSERT_EQ(r.m_cDiskSkin.m_uiNumVertices, n + 1);
+    ASSERT_EQ(r.m_cDiskSkin.m_uiNumIndices, 3 * (n - 1));
+
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[0].m_vPosition, EyeVec3(10, 0, 0));
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[256].m_vPosition, EyeVec3(0, 10, 0));
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[n].m_vPosition, EyeVec3(10, 0, 0));
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[n + 1].m_vPosition, EyeVec3(0, 0, 0));
+    ExpectNearVec(r.m_cDiskSkin.m_pVertices[512].m_vPosition, EyeVec3(-10, 0, 0));
+
+    // Outline: line pairs around the ring, then the radius from the centre to the start.
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[0], 0u);
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[1], 1u);
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[2 * n - 2], n - 1);
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[2 * n - 1], n);
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[2 * n], n + 1);
+    EXPECT_EQ(r.m_cRingSkin.m_pIndices[2 * n + 1], 0u);
+    // Disk: a fan from the last ring vertex.
+    const uint32_t* pDisk = r.m_cDiskSkin.m_pIndices;
+    EXPECT_EQ(pDisk[0], n);
+    EXPECT_EQ(pDisk[1], 0u);
+    EXPECT_EQ(pDisk[2], 1u);
+    EXPECT_EQ(pDisk[3 * (n - 1) - 3], n);
+    EXPECT_EQ(pDisk[3 * (n - 1) - 1], n - 1);
+
+    const SSkinVertex& v = r.m_cDiskSkin.m_pVertices[100];
+    ExpectNearVec(v.m_vNormal, EyeVec3(0, 0, 1));
+    ExpectNearVec(v.m_vBinormal, EyeVec3(0, 1, 0));
+    ExpectNearVec(v.m_vTangent, EyeVec3(1, 0, 0));
+    EXPECT_EQ(v.m_fAmbientOcclusion, 1.0f);
+    EXPECT_EQ(v.m_fLodDataW, 1.0f);
+    for (float fWord : v.m_sBranchWind.m_afWords)
+        EXPECT_EQ(fWord, 0.0f);
+}
+
+TEST(StartNodeGround, SinkRollAndSizeMoveTheDisk)
+{
+    SGroundFixture g;
+    g.m_pRoot->SetSizeScalar(2.0f);
+    g.Shape(10.0, 3.0, 1.0);
+    CStartNode& r = *g.m_pRoot;
+    EXPECT_FLOAT_EQ(r.m_fRadius, 20.0f);
+    const uint32_t n = static_cast<uint32_t>(CStartNode::GroundSegmentCount(20.0f));
+    EXPECT_EQ(r.m_cRingSkin.m_uiNumVertices, n + 2);
+    // Roll 1 starts the ring half a turn round; the sink lowers everything, the centre too.
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[0].m_vPosition, EyeVec3(-20, 0, -3));
+    ExpectNearVec(r.m_cRingSkin.m_pVertices[n + 1].m_vPosition, EyeVec3(0, 0, -3));
+}
+
+TEST(StartNodeGround, AHugeRadiusKeepsTheDiskToTheCap)
+{
+    SGroundFixture g;
+    g.Shape(1e30, 0.0, 0.0);
+    const uint32_t n = CStartNode::c_nMaxGroundSegments;
+    EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_uiNumVertices, n + 2);
+    EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_uiNumIndices, 3 * (n - 1));
+}
+
+TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
+{
+    CScopedAppState cApp;
+    SGroundFixture g;
+    g.SetReal(CStartNode::eVertexColorRed, 1.0);
+    g.SetReal(CStartNode::eVertexColorGreen, 0.5);
+    g.SetReal(CStartNode::eVertexColorBlue, 0.0);
+    struct SCase
+    {
+        bool m_bVertexColors;
+        int m_nWindMode;
+        uint32_t m_uColor;
+    };
+    const SCase aCases[] = {
+        {true, 9, 0xFF0080FFu}, {true, 8, 0xFF0080FFu}, {false, 8, 0xFFFF0000u}, {false, 3, 0xFF000000u}};
+    for (const SCase& c : aCases)
+    {
+        g.m_pModel->m_bComputeVertexColors = c.m_bVertexColors;
+        cApp.m_nWindMode = c.m_nWindMode;
+        g.m_pRoot->ComputeNode();
+        EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_pVertices[7].m_uiColor, c.m_uColor)
+            << c.m_bVertexColors << " " << c.m_nWindMode;
+        EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_pVertices[1025].m_uiColor, c.m_uColor);
+    }
+}
+
+TEST(StartNodeGround, AttachmentsLieOnTheDiskInTheRootsOwnCoordinates)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 2.0, 1.0);
+    struct SCase
+    {
+        float a, t;
+        EyeVec3 m_vPosition;
+    };
+    // Roll 1 turns the angle by half a turn.
+    const SCase aCases[] = {{0.0f, 0.0f, EyeVec3(0, 0, -2)},   {0.0f, 0.37f, EyeVec3(0, 0, -2)},
+                            {1.0f, 0.0f, EyeVec3(-10, 0, -2)}, {0.5f, 0.25f, EyeVec3(0, -5, -2)},
+                            {0.5f, 0.5f, EyeVec3(5, 0, -2)}};
+    for (const SCase& c : aCases)
+    {
+        EyeVec3 v;
+        EyeMatrix3 m0, m1;
+        float fPath = 7.0f, fRadius = 7.0f;
+        ASSERT_TRUE(g.m_pRoot->AttachChild(c.a, c.t, -1, v, m0, m1, fPath, fRadius, nullptr, 0, nullptr, true));
+        ExpectNearVec(v, c.m_vPosition);
+        EXPECT_EQ(fPath, 0.0f);
+        EXPECT_EQ(fRadius, -1.0f);
+        EXPECT_EQ(m0, m1);
+    }
+}
+
+TEST(StartNodeGround, PointsOnTheDiskProjectToPlacementsWhilePlacing)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 2.0, 0.0);
+    g.m_pModel->m_uiDrawFlags = 0x200u;
+    struct SCase
+    {
+        EyeVec3 m_vPoint;
+        bool m_bResult;
+        float m_fRadial;
+        float m_fAngle;
+    };
+    const SCase aCases[] = {
+        {EyeVec3(5, 0, -2), true, 0.5f, 0.0f},     {EyeVec3(0, 5, -2), true, 0.5f, 0.25f},
+        {EyeVec3(-2.5f, 0, -2), true, 0.25f, 0.5f}, {EyeVec3(0, -8, -2), true, 0.8f, -0.25f},
+        // Exactly on the rim is outside: the test is strict.
+        {EyeVec3(10, 0, -2), false, -1.0f, 0.0f},  {EyeVec3(11, 0, -2), false, -1.0f, 0.0f},
+    };
+    for (const SCase& c : aCases)
+    {
+        float fRadial = 9.0f, fAngle = 9.0f;
+        int32_t nExtra = 9;
+        EXPECT_EQ(g.m_pRoot->FindSpinePositionNear(c.m_vPoint, fRadial, nExtra, fAngle), c.m_bResult);
+        EXPECT_NEAR(fRadial, c.m_fRadial, 1e-5f);
+        EXPECT_NEAR(fAngle, c.m_fAngle, 1e-5f);
+        EXPECT_EQ(nExtra, 0);
+    }
+    // Roll turns the angle back: a point at +Y is a quarter turn less round from a start at -X.
+    g.SetReal(CStartNode::eShapeRoll, 1.0);
+    float fRadial = 0.0f, fAngle = 0.0f;
+    int32_t nExtra = 0;
+    ASSERT_TRUE(g.m_pRoot->FindSpinePositionNear(EyeVec3(0, 5, -2), fRadial, nExtra, fAngle));
+    EXPECT_NEAR(fAngle, -0.25f, 1e-5f);
+
+    // Without the placement drawing nothing projects.
+    g.m_pModel->m_uiDrawFlags = 0u;
+    EXPECT_FALSE(g.m_pRoot->FindSpinePositionNear(EyeVec3(5, 0, -2), fRadial, nExtra, fAngle));
+    EXPECT_EQ(fRadial, -1.0f);
+}
+
+TEST(StartNodeGround, RaysMeetTheGroundPlaneBelowTheSink)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 2.0, 0.0);
+    CStartNode& r = *g.m_pRoot;
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    ASSERT_TRUE(r.IntersectRay(EyeVec3(1, 1, 8), EyeVec3(0, 0, -1), vHit, fDistance));
+    ExpectNearVec(vHit, EyeVec3(1, 1, -2));
+    EXPECT_NEAR(fDistance, 10.0f, 1e-5f);
+    // Away from the plane: only the query that tries both ways hits, behind the origin.
+    EXPECT_FALSE(r.IntersectRay(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1), vHit, fDistance));
+    ASSERT_TRUE(r.IntersectSkin(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1), vHit, fDistance));
+    ExpectNearVec(vHit, EyeVec3(1, 1, -2));
+    // Below the plane looking down: the reversed ray comes first.
+    ASSERT_TRUE(r.IntersectSkin(EyeVec3(0, 0, -5), EyeVec3(0, 0, -1), vHit, fDistance));
+    ExpectNearVec(vHit, EyeVec3(0, 0, -2));
+    // Parallel rays miss in both.
+    EXPECT_FALSE(r.IntersectRay(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), vHit, fDistance));
+    EXPECT_FALSE(r.IntersectSkin(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), vHit, fDistance));
+}
+
+class StartNodeGroundUpload : public CGLTest
+{
+};
+
+TEST_F(StartNodeGroundUpload, PutsTheOutlineAndDiskIntoTheOverlayBatches)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 0.0, 0.0);
+    CGenerator& rGenerator = *g.m_pGenerator;
+    rGenerator.ResizeGeometryBatches(1);
+    rGenerator.m_vGeometryBatches[0].resize(1);
+    g.m_pRoot->m_bNeedsCompute = false;
+    g.m_pRoot->m_bNeedsGeometry = false;
+    g.m_pRoot->UploadGeometry(0, 0, 0, 1, true);
+    ASSERT_NE(g.m_pRoot->m_cRingSkin.m_pBatch, nullptr);
+    ASSERT_NE(g.m_pRoot->m_cDiskSkin.m_pBatch, nullptr);
+    EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_pBatch->m_nKind, eGeometryOverlayLines);
+    EXPECT_TRUE(g.m_pRoot->m_cRingSkin.m_pBatch->m_bDrawAsLines);
+    EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_pBatch->m_nKind, eGeometryDarkOverlay);
+    EXPECT_TRUE(g.m_pRoot->m_bGeometryUploaded);
+
+    // A disk of radius 0 is computed but never uploaded.
+    SGroundFixture h;
+    h.Shape(0.0, 0.0, 0.0);
+    h.m_pGenerator->ResizeGeometryBatches(1);
+    h.m_pGenerator->m_vGeometryBatches[0].resize(1);
+    h.m_pRoot->m_bNeedsCompute = false;
+    h.m_pRoot->m_bNeedsGeometry = false;
+    h.m_pRoot->UploadGeometry(0, 0, 0, 1, true);
+    EXPECT_EQ(h.m_pRoot->m_cRingSkin.m_pBatch, nullptr);
+    EXPECT_FALSE(h.m_pRoot->m_bGeometryUploaded);
+}
+
+TEST(StartNodeGround, ThreeDialsEditRadiusRollAndSink)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 2.0, 0.5);
+    std::vector<void*> vSlots(2, nullptr);
+    g.m_pRoot->AddManipulators(vSlots);
+    ASSERT_EQ(vSlots.size(), 5u);
+    EXPECT_EQ(g.m_pRoot->m_nFirstManipulator, 2);
+    std::vector<SManipulator> vList(vSlots.size());
+    g.m_pRoot->BuildManipulators(vList);
+    const char* aszNames[] = {"Radius", "Roll", "Sink"};
+    const int32_t anRecords[] = {CStartNode::eShapeRadius, CStartNode::eShapeRoll, CStartNode::eShapeSink};
+    for (int i = 0; i < 3; ++i)
+    {
+        const SManipulator& m = vList[static_cast<size_t>(2 + i)];
+        EXPECT_EQ(m.m_strName, aszNames[i]);
+        EXPECT_EQ(m.m_pOwner, g.m_pRoot);
+        EXPECT_EQ(m.m_nKind, 4);
+        EXPECT_EQ(m.m_nValueIndex, anRecords[i]);
+        EXPECT_FLOAT_EQ(m.m_fHandleWidth, 0.015f);
+        EXPECT_EQ(m.m_nSegments, 24);
+        ExpectNearVec(m.m_vPosition, EyeVec3(0, 0, -2));
+    }
+    // Roll 0.5 turns the dials' frame a quarter turn about Z; the sink dial has no further turn.
+    ExpectNearVec(vList[4].m_matFrame.GetRow(0), EyeVec3(0, 1, 0));
+    EXPECT_FLOAT_EQ(vList[2].m_fStartAngle, -0.3141593f);
+    EXPECT_FLOAT_EQ(vList[4].m_fEndAngle, 1.5707964f);
+
+    // A list too short for the dials stops the filling with records already filled kept.
+    std::vector<SManipulator> vShort(4);
+    g.m_pRoot->BuildManipulators(vShort);
+    EXPECT_EQ(vShort[2].m_strName, "Radius");
+    EXPECT_EQ(vShort[3].m_strName, "Roll");
+}
+
+TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)
+{
+    SGroundFixture g;
+    g.Shape(25.0, 1.5, 0.25);
+    g.m_pRoot->m_mapTreeInfo = {{"Author", "Ada"}, {"Species", "Quercus"}};
+    EyeMasterXMLInterface xml;
+    xml.NewDocument("Object", "");
+    g.m_pRoot->Save(&xml);
+
+    SGroundFixture h;
+    h.SetReal(CStartNode::eShapeRadius, 25.0);
+    h.SetReal(CStartNode::eShapeSink, 1.5);
+    h.SetReal(CStartNode::eShapeRoll, 0.25);
+    h.m_pRoot->Load(&xml);
+    EXPECT_FLOAT_EQ(h.m_pRoot->m_fRadius, 25.0f);
+    EXPECT_EQ(h.m_pRoot->m_mapTreeInfo, g.m_pRoot->m_mapTreeInfo);
+    h.m_pRoot->ComputeNode();
+    ASSERT_EQ(h.m_pRoot->m_cRingSkin.m_uiNumVertices, g.m_pRoot->m_cRingSkin.m_uiNumVertices);
+    for (uint32_t k : {0u, 17u, 300u})
+        ExpectNearVec(h.m_pRoot->m_cRingSkin.m_pVertices[k].m_vPosition,
+                      g.m_pRoot->m_cRingSkin.m_pVertices[k].m_vPosition);
+}

@@ -1,0 +1,355 @@
+// The anchor object that edits a node's anchor offsets and rotation, the gizmo set that gives every
+// selected node of an anchored kind its anchor, and the axis tripod's placement and display modes.
+
+#include "scene/Anchor.h"
+#include "scene/Axis.h"
+
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "eye/ViewState.h"
+#include "platform/OpenGL.h"
+#include "support/GeneratorTestKinds.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace
+{
+void ExpectAnchorVec(const EyeVec3& v, const EyeVec3& e, float fTolerance = 1e-4f)
+{
+    EXPECT_NEAR(v.x, e.x, fTolerance);
+    EXPECT_NEAR(v.y, e.y, fTolerance);
+    EXPECT_NEAR(v.z, e.z, fTolerance);
+}
+
+// Node edit mode, so that selecting a node selects the node; the application before is restored.
+class CNodeEditApp : public EyeSysApp
+{
+  public:
+    CNodeEditApp() : EyeSysApp(Detach(this)) {}
+    ~CNodeEditApp() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override
+    {
+        EyeGuid guid;
+        guid.m_uData1 = ++m_uNext;
+        return guid;
+    }
+    int GetEditMode() override { return 1; }
+    void Print(const std::string&) override {}
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+    uint32_t m_uNext = 0x5000;
+};
+
+// A stick on the test root (so it uses an anchor), its node-level rows created, with a gizmo set
+// whose display system is a list.
+struct SAnchorTree : STestTree
+{
+    SAnchorTree()
+    {
+        m_pSticks = AddSticks(pRootGenerator);
+        m_pSticks->EyePropertyContainer::Update();
+        m_pNode = static_cast<CTestStickNode*>(m_pSticks->CreateNode(1));
+        m_pNode->SetGenerator(m_pSticks);
+        m_pSticks->AddNode(m_pNode);
+        m_pNode->LinkTo(pRoot, true);
+        m_pNode->m_vecStart = EyeVec3(1, 2, 3);
+        m_pGizmos = std::make_unique<CViewGizmos>(
+            &model, [this](EyeDisplayObject* p) { m_vShown.push_back(p); },
+            [this](EyeDisplayObject* p) { m_vShown.erase(std::remove(m_vShown.begin(), m_vShown.end(), p), m_vShown.end()); });
+    }
+    ~SAnchorTree() { m_pGizmos.reset(); }
+
+    CNodeEditApp m_cApp;
+    CGenerator* m_pSticks = nullptr;
+    CTestStickNode* m_pNode = nullptr;
+    std::vector<EyeDisplayObject*> m_vShown;
+    std::unique_ptr<CViewGizmos> m_pGizmos;
+};
+} // namespace
+
+TEST(AnchorObject, IdentityAndItsDocumentRecord)
+{
+    CNodeEditApp cApp;
+    CAnchor cAnchor;
+    EXPECT_EQ(cAnchor.GetClassName(), "Anchor");
+    EXPECT_EQ(cAnchor.GetName(), "Anchor");
+    const uint8_t aGuid[16] = {0xF1, 0x9A, 0xB3, 0xD2, 0xC9, 0xB2, 0xA9, 0x4B,
+                               0xB5, 0xDD, 0xE3, 0xD5, 0xF2, 0x7E, 0x98, 0xF2};
+    EXPECT_EQ(std::memcmp(cAnchor.GetClassGuid().Bytes(), aGuid, 16), 0);
+    EXPECT_FALSE(cAnchor.ContributesToBounds());
+    EXPECT_TRUE(cAnchor.WantsFrontOfChildList());
+    EXPECT_EQ(cAnchor.GetBoundingRadius(), 0.0f);
+    EXPECT_NE(cAnchor.FindProperty("Tools:Align with look vector"), nullptr);
+
+    EyeMasterXMLInterface xml;
+    xml.NewDocument("Object", "");
+    cAnchor.Save(&xml);
+    CAnchor cRead;
+    ASSERT_NE(cRead.m_guid, cAnchor.m_guid);
+    cRead.Load(&xml);
+    EXPECT_EQ(cRead.m_guid, cAnchor.m_guid);
+}
+
+TEST(AnchorObject, MovingTheAnchorWritesTheNodesOffset)
+{
+    SAnchorTree t;
+    t.m_pNode->SetSelected(true);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    ExpectAnchorVec(pAnchor->GetTranslation(), EyeVec3(1, 2, 3));
+    t.m_pNode->m_bNeedsCompute = false;
+
+    pAnchor->SetTranslation(EyeVec3(2, 2, 3));
+    EXPECT_FLOAT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorX), 1.0f);
+    EXPECT_FLOAT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorY), 0.0f);
+    EXPECT_FLOAT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorZ), 0.0f);
+    EXPECT_TRUE(t.m_pNode->m_bNeedsCompute);
+
+    // In a turned base frame the offset is measured along the node's own axes.
+    t.m_pNode->m_matStartFrame = EyeMatrix3(EyeVec3(0, 1, 0), EyeVec3(-1, 0, 0), EyeVec3(0, 0, 1));
+    pAnchor->SyncFromNode();
+    pAnchor->SetTranslation(EyeVec3(2, 5, 3));
+    ExpectAnchorVec(EyeVec3(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorX),
+                            t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorY),
+                            t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorZ)),
+                    EyeVec3(4, -1, 0));
+}
+
+TEST(AnchorObject, TurningTheAnchorWritesTheRotationWithTinyAxisPartsAsZero)
+{
+    SAnchorTree t;
+    t.m_pNode->SetSelected(true);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    pAnchor->SetRotation(EyeVec3(5e-8f, 0.0f, 1.0f), 30.0f);
+    EXPECT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisX), 0.0f);
+    EXPECT_EQ(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisY), 0.0f);
+    EXPECT_NEAR(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisZ), 1.0f, 1e-5f);
+    EXPECT_NEAR(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAngle), 30.0f, 1e-3f);
+}
+
+TEST(AnchorObject, NothingIsWrittenBeforeItIsAttached)
+{
+    SAnchorTree t;
+    t.m_pNode->RefreshNodeProperties();
+    CAnchor cAnchor;
+    cAnchor.SetTranslation(EyeVec3(5, 5, 5));
+    cAnchor.SetRotation(EyeVec3(0, 0, 1), 45.0f);
+    EXPECT_TRUE(t.m_pNode->m_vEdits.empty());
+    EXPECT_EQ(cAnchor.GetNode(), nullptr);
+}
+
+TEST(AnchorObject, AligningWithTheLookVectorTurnsItsZTowardsTheViewer)
+{
+    CNodeEditApp cApp;
+    CAnchor cAnchor;
+    for (float fAngle : {0.0f, 70.0f, 200.0f})
+    {
+        cAnchor.SetRotation(EyeVec3(1, 1, 0), fAngle);
+        cAnchor.AlignWithLookVector(EyeVec3(0, 0, -1));
+        EyeMatrix3 M;
+        M.RotateAxisAngle(cAnchor.GetRotation());
+        ExpectAnchorVec(M.GetRow(2), EyeVec3(0, 0, 1));
+    }
+}
+
+TEST(AnchorObject, PlacingAtAPointMovesOrAimsTheNode)
+{
+    SAnchorTree t;
+    t.m_pNode->SetSelected(true);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    pAnchor->PlaceAtPoint(EyeVec3(2, 4, 6), false);
+    ExpectAnchorVec(EyeVec3(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorX),
+                            t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorY),
+                            t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorZ)),
+                    EyeVec3(1, 2, 3));
+    // Aiming at a point straight along +X turns the node's Z axis onto +X.
+    pAnchor->PlaceAtPoint(EyeVec3(11, 2, 3), true);
+    EyeVec3 vAxis(t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisX),
+                  t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisY),
+                  t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAxisZ));
+    EyeMatrix3 M;
+    M.RotateAxisAngle({vAxis.Normalized(), t.m_pNode->GetCommonEditFloat(CNode::eEditAnchorAngle)});
+    ExpectAnchorVec(M.GetRow(2), EyeVec3(1, 0, 0));
+}
+
+TEST(ViewGizmos, SelectedNodesGetAnAnchorUntilDeselectedOrGone)
+{
+    SAnchorTree t;
+    // The axis tripod is shown from the start.
+    ASSERT_EQ(t.m_vShown.size(), 1u);
+    EXPECT_EQ(t.m_vShown[0], t.m_pGizmos->GetAxis());
+
+    t.m_pNode->SetSelected(true);
+    ASSERT_EQ(t.m_pGizmos->GetAnchorCount(), 1u);
+    EXPECT_EQ(t.m_vShown.size(), 2u);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    EXPECT_EQ(pAnchor->GetNode(), t.m_pNode);
+
+    t.m_pNode->SetSelected(false);
+    EXPECT_EQ(t.m_pGizmos->GetAnchorCount(), 0u);
+    EXPECT_EQ(t.m_vShown.size(), 1u);
+
+    t.m_pNode->SetSelected(true);
+    ASSERT_EQ(t.m_pGizmos->GetAnchorCount(), 1u);
+    t.m_pGizmos->OnNodeRemoved(t.m_pNode);
+    EXPECT_EQ(t.m_pGizmos->GetAnchorCount(), 0u);
+
+    // The set gives back what it showed when it goes.
+    t.m_pNode->SetSelected(false);
+    t.m_pNode->SetSelected(true);
+    t.m_pGizmos.reset();
+    EXPECT_TRUE(t.m_vShown.empty());
+}
+
+TEST(AxisObject, TheTripodSquareSitsNearTheTopRightCorner)
+{
+    struct SCase
+    {
+        int32_t m_anView[4];
+        float m_fLineWidth;
+        SAxisViewport m_sExpected;
+    };
+    const SCase aCases[] = {
+        {{0, 0, 800, 600}, 1.0f, {683, 519, 65}},
+        {{10, 20, 400, 300}, 1.0f, {293, 239, 65}},
+        {{0, 0, 800, 600}, 2.0f, {566, 438, 130}},
+        {{0, 0, 800, 600}, 1.5f, {625, 479, 97}},
+    };
+    for (const SCase& c : aCases)
+    {
+        const SAxisViewport s = CAxis::ComputeViewport(c.m_anView, c.m_fLineWidth);
+        EXPECT_EQ(s.m_nX, c.m_sExpected.m_nX) << c.m_fLineWidth;
+        EXPECT_EQ(s.m_nY, c.m_sExpected.m_nY) << c.m_fLineWidth;
+        EXPECT_EQ(s.m_nSize, c.m_sExpected.m_nSize) << c.m_fLineWidth;
+    }
+}
+
+TEST(AxisObject, DisplayModesAndIdentity)
+{
+    CAxis cAxis(nullptr);
+    EXPECT_EQ(cAxis.GetClassName(), "Axis");
+    EXPECT_EQ(cAxis.GetName(), "Axis");
+    const uint8_t aGuid[16] = {0xD1, 0x48, 0x4A, 0x8F, 0x45, 0x9A, 0x26, 0x47,
+                               0xAF, 0xD6, 0xED, 0x3C, 0x14, 0x10, 0x22, 0xC3};
+    EXPECT_EQ(std::memcmp(cAxis.GetClassGuid().Bytes(), aGuid, 16), 0);
+    EXPECT_FALSE(cAxis.ContributesToBounds());
+    EXPECT_EQ(cAxis.GetBoundingRadius(), 0.0f);
+    EXPECT_TRUE(cAxis.IsDrawnInMode(2));
+    EXPECT_FALSE(cAxis.IsDrawnInMode(1));
+    EXPECT_FALSE(cAxis.IsDrawnInMode(0));
+    EXPECT_FALSE(cAxis.IsDrawnInMode(3));
+    cAxis.SetSelected(true);
+    EXPECT_TRUE(cAxis.IsDrawnInMode(1));
+    EXPECT_FALSE(cAxis.IsDrawnInMode(0));
+}
+
+namespace
+{
+// Draws into an offscreen framebuffer of kGizmoSize pixels with identity matrices, so that an object
+// drawn at the origin lands in the middle.
+constexpr int kGizmoSize = 200;
+
+class GizmoDraw : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glGenRenderbuffers(1, &m_uiColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kGizmoSize, kGizmoSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kGizmoSize, kGizmoSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_sView.m_anViewport[2] = kGizmoSize;
+        m_sView.m_anViewport[3] = kGizmoSize;
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_uiColor);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+    }
+    static std::array<int, 3> GizmoPixel(int x, int y)
+    {
+        unsigned char auc[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
+        return {auc[0], auc[1], auc[2]};
+    }
+
+    SViewState m_sView;
+    GLuint m_uiFramebuffer = 0;
+    GLuint m_uiColor = 0;
+};
+} // namespace
+
+TEST_F(GizmoDraw, TheAnchorDrawsItsAxesAndADotThatLightsUpWhenSelected)
+{
+    CAnchor cAnchor;
+    m_sView.m_nObjectPass = 0;
+    cAnchor.Draw(&m_sView, false);
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0})) << "nothing in the geometry pass";
+
+    m_sView.m_nObjectPass = 1;
+    cAnchor.Draw(&m_sView, false);
+    // The X line runs right of the dot (clip x 0.3 is column 130), in full red.
+    const std::array<int, 3> aLine = std::max(GizmoPixel(130, 99), GizmoPixel(130, 100));
+    EXPECT_EQ(aLine, (std::array<int, 3>{255, 0, 0}));
+    // An unselected anchor's dot is a dark half-transparent one: it halves the lines under it.
+    const std::array<int, 3> aDot = GizmoPixel(100, 100);
+    EXPECT_LE(*std::max_element(aDot.begin(), aDot.end()), 128);
+    EXPECT_NE(aDot, (std::array<int, 3>{255, 255, 0}));
+
+    cAnchor.SetSelected(true);
+    cAnchor.Draw(&m_sView, false);
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{255, 255, 0}));
+}
+
+TEST_F(GizmoDraw, TheTripodDrawsInItsCornerTurnedWithTheCamera)
+{
+    CAxis cAxis(nullptr);
+    // Looking along +Y: world X to the right, Z up, Y away from the viewer.
+    m_sView.m_nObjectPass = 1;
+    cAxis.Draw(&m_sView, false);
+    const SAxisViewport s = CAxis::ComputeViewport(m_sView.m_anViewport, 1.0f);
+    const int cx = s.m_nX + s.m_nSize / 2;
+    const int cy = s.m_nY + s.m_nSize / 2;
+    EXPECT_EQ(GizmoPixel(cx + 8, cy)[0], 0) << "nothing in the overlay pass";
+
+    m_sView.m_nObjectPass = 0;
+    cAxis.Draw(&m_sView, false);
+    EXPECT_GT(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 100);
+    EXPECT_GT(std::max(GizmoPixel(cx, cy + 8)[2], GizmoPixel(cx - 1, cy + 8)[2]), 100);
+    EXPECT_EQ(GizmoPixel(cx - 8, cy), (std::array<int, 3>{0, 0, 0}));
+    // The rest of the view stays untouched.
+    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0}));
+
+    cAxis.m_fnDisplayMode = [] { return 0; };
+    glClear(GL_COLOR_BUFFER_BIT);
+    cAxis.Draw(&m_sView, false);
+    EXPECT_EQ(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 0);
+}
