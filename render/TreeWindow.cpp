@@ -374,7 +374,23 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
 {
+    // Over the wind gauge a double click on the variance band starts a gust at once; anywhere else on
+    // the gauge it does nothing.
+    const float x = float(pMouse->GetX()), y = float(pMouse->GetY());
+    if (m_cTreeModel.IsFanWindActive() && m_rWindWidget.Contains(x, y))
+    {
+        if (m_bWindBandHovered)
+        {
+            m_cTreeModel.m_sWindState.TriggerGust();
+            RequestRedraw();
+        }
+        return;
+    }
+    m_bLodThumbDragging = false;
+    m_bWindStrengthDragging = false;
     m_p3dDisplaySystem->OnMouseDoubleClick(pMouse);
+    if (EyeProperty* pLayout = GetWindowProperty(ePropLayout))
+        pLayout->SetInt(m_p3dDisplaySystem->m_nLayout);
 }
 
 void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)

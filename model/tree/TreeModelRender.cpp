@@ -2,6 +2,7 @@
 // constants of the shader constant block.
 
 #include "model/tree/TreeModel.h"
+#include "model/tree/WindState.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
@@ -25,10 +26,6 @@ SModelShaderHooks g_sModelShaderHooks;
 namespace
 {
 constexpr float c_fDegrees = 57.2957763671875f;
-
-const char* const c_aszWindModes[] = {"LEGACY_CUSTOM",  "LEGACY_BEST", "LEGACY_BETTER", "LEGACY_FAST",
-                                      "LEGACY_FASTEST", "LEGACY_PALM", "SDK",           "VFX",
-                                      "LUMBERYARD",     "OFF"};
 
 // The variant texts of the geometry kinds.
 std::string Variant(const char* szGeometry, const char* szPurpose)
@@ -105,9 +102,9 @@ void RegisterModelDrawServices()
 std::string FormatWindModeDefines(int nMode)
 {
     std::string strText;
-    for (int i = 0; i < 10; ++i)
-        strText +=
-            std::string("#define GX_WIND_SHADER_MODE_") + c_aszWindModes[i] + (i == nMode ? " 1\n" : " 0\n");
+    for (int i = 0; i < c_nWindModeCount; ++i)
+        strText += std::string("#define GX_WIND_SHADER_MODE_") + GetWindModeDefineSuffix(i) +
+                   (i == nMode ? " 1\n" : " 0\n");
     return strText;
 }
 

@@ -484,6 +484,29 @@ TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheSt
     cMouse.SetButton(0, false);
     pWindow->OnMouseUp(&cMouse);
     EXPECT_FLOAT_EQ(static_cast<float>(pStrength->GetReal()), 1.0f);
+
+    // With gusting on, a double click on the variance band starts a gust at once; on a handle it
+    // does nothing.
+    EyeProperty* pGusting = rModel.m_pFan->FindProperty("Gusting:Enabled");
+    ASSERT_NE(pGusting, nullptr);
+    pGusting->SetBool(true);
+    pStrength->SetReal(0.3);
+    Paint();
+    Paint();
+    rModel.m_sWindState.m_bGustRequested = false;
+    const SOverlayRect rStrength = pWindow->m_rWindStrengthHandle;
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rStrength.m_fLeft + rStrength.m_fRight), 0.5f * (rStrength.m_fBottom + rStrength.m_fTop)));
+    pWindow->OnMouseMove(&cMouse, EyeVec2(1.0f, 0.0f), &bReset);
+    pWindow->OnMouseDoubleClick(&cMouse);
+    EXPECT_FALSE(rModel.m_sWindState.m_bGustRequested);
+    const SOverlayRect rBand = pWindow->m_rWindVarianceBand;
+    ASSERT_FALSE(rBand.IsEmpty());
+    cMouse.SetPosition(EyeVec2(rBand.m_fRight - 1.0f, 0.5f * (rBand.m_fBottom + rBand.m_fTop)));
+    pWindow->OnMouseMove(&cMouse, EyeVec2(1.0f, 0.0f), &bReset);
+    ASSERT_TRUE(pWindow->m_bWindBandHovered);
+    pWindow->OnMouseDoubleClick(&cMouse);
+    EXPECT_TRUE(rModel.m_sWindState.m_bGustRequested);
 }
 
 TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
