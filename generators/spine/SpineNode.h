@@ -24,6 +24,7 @@
 class CSpineNode;
 class CSplineProperty;
 class CTreeModel;
+class EyeXMLInterface;
 
 // Turns the frame by the smallest rotation that carries its local axis vAxis (taken through the
 // frame) onto vTarget. Nothing when either has zero length or the angle is 0.001 degrees or less;
@@ -116,6 +117,9 @@ class CSpineCap
                              float fV) const;
     // The level-of-detail positions of cap and tube end: the cap centre when collapsed, else their own.
     void SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bCollapseTube);
+    // The cap's record in the model file is its skin alone ("CapSkin"), never its parameters.
+    void WriteXml(bool bEmbedded, EyeXMLInterface& rXml, int32_t nMaterial) const;
+    void ReadXml(EyeXMLInterface& rXml);
 
     CSpineNode* m_pOwner = nullptr;
     const SSpinePoint* m_pLastPoint = nullptr;
@@ -415,6 +419,20 @@ class CSpineNode : public CNode
     float DistanceToSpine(const EyeVec3& vPoint) override;
     // Base radius times geometry length; the model orders nodes by it.
     float GetTipScale() override;
+    // Both "Geometry Types:Frond" and "Geometry Types:Leaf style fronds" are on.
+    bool IsLeafCollider() override;
+    // Part 0, or an arm of a forked node: the positions, radii and frames of its geometry samples, then
+    // a curve fitted to its full-resolution spine: the kept points as control points, each with the
+    // value 5 and its frame.
+    void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
+                       std::vector<float>& vValues, std::vector<EyeMatrix3>& vOrientations) override;
+    // The second geometry sample of the first level's main part (the first when it is the only one):
+    // its position and the point one unit along its growth axis; nothing without samples.
+    void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd) override;
+    // For the node's generator: its "Spine:Length"; with relative lengths, "Spine:Length %" of the
+    // single child generator's length (0 with no or several child generators), at most the absolute
+    // length when it limits. Without a generator the CNode answer.
+    float GetNominalLength() override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
     // The collections the node's generator is ticked into (each once), then the children's.
@@ -422,6 +440,16 @@ class CSpineNode : public CNode
     // While the node shows its own properties, their rounding and types follow the node's segment
     // and bone styles as the generator's follow the generator's.
     void RefreshPropertyLabels() override;
+
+    // ---- Model file --------------------------------------------------------------------------------
+    // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
+    // every level under "LODs"; nothing more for documents without generated data, hidden nodes,
+    // autosave copies and undo snapshots.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Reads "MeshOffset" and the skins of "LODs" and marks the node for compute. A level list with a
+    // negative or absurd "Count", a negative "Level" or a "Part" "Index" outside 0 to 2 is reported as
+    // damage (the model file then refuses the file) and changes nothing of the node's levels.
+    void Load(EyeMasterXMLInterface* pXml) override;
 
     // ---- Compute -------------------------------------------------------------------------------
     // Message 103, placement, then the procedural or the hand-drawn spine.
