@@ -136,8 +136,7 @@ void CSpineNode::CollectCollections(std::vector<int32_t>& vCollections)
     CNode::CollectCollections(vCollections);
 }
 
-// ---- Buttons
-// -----------------------------------------------------------------------------------------------
+// ---- Buttons -----------------------------------------------------------------------------------------------
 
 void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
                                             const TGeneratorProperties& vGeneratorProperties)
@@ -167,8 +166,7 @@ bool CSpineNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
-// ---- Wind wizard
-// -------------------------------------------------------------------------------------------
+// ---- Wind wizard -------------------------------------------------------------------------------------------
 
 bool CSpineNode::HasWindWizardChoice()
 {
@@ -217,8 +215,7 @@ void CSpineNode::SetWindWizardOption(bool bOn)
     }
 }
 
-// ---- Hand drawing
-// ------------------------------------------------------------------------------------------
+// ---- Hand drawing ------------------------------------------------------------------------------------------
 
 void CSpineNode::ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool /*bOn*/)
 {
@@ -270,8 +267,7 @@ int32_t CSpineNode::GetRefitStyle()
     return GetValueChoice(eHandDrawnResampleStyle);
 }
 
-// ---- One-line queries
-// --------------------------------------------------------------------------------------
+// ---- One-line queries --------------------------------------------------------------------------------------
 
 float CSpineNode::DistanceToSpine(const EyeVec3& vPoint)
 {
