@@ -167,6 +167,10 @@ struct SSpinePart
     float m_fFrondStartDistance = 0.0f;
     float m_fFrondSpan = 0.0f;
     std::vector<SBone> m_vBones;
+    // Per bone, the fraction along the spine at which it starts.
+    std::vector<float> m_vBoneStarts;
+    // Per frond-mesh vertex, its fraction along the spine.
+    std::vector<float> m_vFrondMeshFractions;
 };
 
 // One level of detail: the main part and the two arms of a forked node.
@@ -305,6 +309,11 @@ class CSpineNode : public CNode
         eSpineJinkAmount = 130,
         eLodSegmentMultiplier = 135,
         ePhysicsBoneStyle = 136,
+        ePhysicsUseFrondGeometry = 139,
+        ePhysicsDensity = 140,
+        ePhysicsRadiusScalar = 141,
+        ePhysicsLengthScalar = 142,
+        eLodBones = 105,
         eSegmentsOptimization = 146,
         eClampRadius = 148,
         eLodOptimization = 149,
@@ -440,6 +449,22 @@ class CSpineNode : public CNode
     // While the node shows its own properties, their rounding and types follow the node's segment
     // and bone styles as the generator's follow the generator's.
     void RefreshPropertyLabels() override;
+
+    // ---- Skeleton and export ----------------------------------------------------------------------
+    // Cuts the spine of every part of the first level into bones (pGrowthContext is the SBone the node
+    // hangs from) and hands each child the bone at its place.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The bones of a level over all parts; 0 for a deleted, inactive or hidden node.
+    int32_t GetBoneCount(int32_t nRow) override;
+    // The bone covering a fraction of the node (beyond the fork, the arm of bit 0 of uiSeedId); the
+    // parent's bone at the node's place when no bone of the node covers it.
+    int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
+    // Branch, frond and cap batches of every part of the context's level, numbered 5 x part + 0 to 3,
+    // with bone ids on their vertices, and the parts' bones.
+    void CollectExportBatches(CExportContext* pContext) override;
+    // The frond mesh asset: the stored choice resolved against the node's override (0 the stored
+    // choice, -1 none, any other value itself), whatever the list.
+    int32_t GetMaterialSetIndex(int32_t nList) override;
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
