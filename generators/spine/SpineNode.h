@@ -84,6 +84,27 @@ struct SLodBasis
     float m_fLength = 0.0f;
 };
 
+// Where a fraction falls on one part of a spine: the points around it, the blend t between them, the
+// index of the point before and the distance from it along the spine.
+struct SSpineSegment
+{
+    const SSpinePoint* m_pBefore = nullptr;
+    const SSpinePoint* m_pAfter = nullptr;
+    float m_fT = 0.0f;
+    int32_t m_nPart = 0;
+    int32_t m_nBefore = 0;
+    float m_fDistance = 0.0f;
+};
+
+// What a spine parent writes into a child's attachment record while placing it: the part the child sits
+// on, the index of the point before its place and the distance from that point along the spine.
+struct SSpineAttachInfo
+{
+    uint32_t m_uiPart = 0;
+    uint32_t m_uiPoint = 0;
+    float m_fDistance = 0.0f;
+};
+
 // The drawn path of a hand-drawn spine: control points and evenly spaced path samples in model space.
 struct SHandDrawnCurve
 {
@@ -276,6 +297,7 @@ class CSpineNode : public CNode
         eFrondEnd = 81,
         eFrondCount = 82,
         eBifurcationAdjustFrondStart = 87,
+        eBifurcationAdjustFrequency = 143,
         eMaterialsFrond = 79,
         eSegmentsStyle = 95,
         ePhysicsBones = 96,
@@ -338,6 +360,7 @@ class CSpineNode : public CNode
         eSegmentsFrondShape = 72,
         eSpineUnifyOrientation = 195,
         eLightmapWeight = 194,
+        eMaterialsSyncIndex = 179,
         eHandDrawnNewCurveFit = 157,
         eHandDrawnNewStyle = 158,
         eHandDrawnResampleCurveFit = 159,
@@ -466,6 +489,36 @@ class CSpineNode : public CNode
     // choice, -1 none, any other value itself), whatever the list.
     int32_t GetMaterialSetIndex(int32_t nList) override;
 
+    // ---- Places along the spine -------------------------------------------------------------------
+    // The first point of the part (or its second list) at or past the fraction and the one before it;
+    // false when the fraction lies beyond the last point.
+    bool FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList, SSpineSegment& rSegment) const;
+    // Part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd sides
+    // and arm 1 for even ones.
+    int32_t ChoosePart(float fFraction, uint32_t uiSide) const;
+    // Minus the sink depth along the growth axis of a point of part 0; zero without sink.
+    EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
+    // The position and frame at a fraction of the main part.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The wind block at a fraction (the arm of nAnchor's parity beyond the fork) for the wind mode.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    // Per point of an unforked main part of 3 or more points: its fraction and the bend angle there.
+    void GetBendPoints(std::vector<std::pair<float, float>>& vPoints) override;
+    // Two prongs at the fork when the fork adjusts the frequency.
+    void GetForkInfo(int32_t& rnProngs, float& rfForkPosition) override;
+    // A welded spine follows its parent's geometry.
+    bool FollowsParentGeometry() override;
+    // Trunks (wind level 1) add their start and raise the first maximum, level 2 the second.
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+
+    // ---- Lightmap and material lists -------------------------------------------------------------
+    // "Materials:Sync index".
+    int32_t GetListGateRecord() override;
+    // Undoably resets the node's "Lightmap:Weight" edit, then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight": Value 1, a flat parent curve and profile preset 9.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
     // every level under "LODs"; nothing more for documents without generated data, hidden nodes,
@@ -530,14 +583,16 @@ class CSpineNode : public CNode
     void GetDetailUvSettings(SUvLayerSettings& rSettings);
 
     // ---- Queries of children and the rest of the system ----------------------------------------
-    // A child's place on the main part's geometry samples (or an arm's, by bit 0 of the child's seed
-    // id): position, frame turned by fAngle turns and 0.85 of the radius there.
+    // A child's place on the first level's samples (the main part, or beyond the fork the arm of bit 0
+    // of the child's seed id): position, frame turned by fAngle turns, distance from the root and 0.85 of
+    // the radius there (-1 with bFlag set and no branch geometry); false beyond the part's last point.
+    // pContext, when given, is the child's attachment record, which receives an SSpineAttachInfo.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
     // 0.85 of the interpolated radius (and radius before the arm scale) of the samples; -1 without
-    // branch geometry.
+    // branch geometry, 0 beyond the part's last point.
     float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
     // The length children use as their parent's length.
     float GetLength() override;

@@ -381,3 +381,33 @@ float CSpineNode::GetNominalLength()
         fSize = std::min(fSize, std::fabs(fLength));
     return fSize;
 }
+
+int32_t CSpineNode::GetListGateRecord()
+{
+    return eMaterialsSyncIndex;
+}
+
+void CSpineNode::ResetLightmapScalars()
+{
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
+    ResetDerivedEdit(eLightmapWeight);
+    CNode::ResetLightmapScalars();
+}
+
+void CSpineNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    EyeProperty* pRow = SpineGeneratorRow(vGeneratorProperties, eLightmapWeight);
+    if (pRow == nullptr || !pRow->IsSplineProperty())
+        return;
+    CSplineProperty* pCurve = static_cast<CSplineProperty*>(pRow);
+    if (pCurve->m_fValue != 1.0f)
+    {
+        pCurve->m_fValue = 1.0f;
+        pCurve->NotifyChanged();
+    }
+    pCurve->EnsureParentCurve();
+    pCurve->m_vParentCurves.front().SetPreset(1);
+    pCurve->EnsureProfileCurve();
+    pCurve->m_pProfileCurve->SetPreset(9);
+}

@@ -1,0 +1,189 @@
+// Places along a spine: the segment around a fraction, children on the arm of their side beyond the fork,
+// refusals past the last point, radii without branch geometry, the legacy wind packing and the bend
+// profile.
+
+#include "tests/generators/spine/SpineTestSupport.h"
+
+#include "model/graph/NodeServices.h"
+
+#include <cmath>
+
+using namespace SpineTest;
+
+namespace
+{
+// Stands in for the application with a wind mode of the test's choosing.
+class CSpinePlacesApp : public EyeSysApp
+{
+  public:
+    CSpinePlacesApp() : EyeSysApp(Detach(this)) {}
+    ~CSpinePlacesApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nWindMode; }
+    int m_nWindMode = 9;
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious;
+};
+} // namespace
+
+TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    const std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 3u);
+
+    // At a point's own fraction that point is the one after, with t = 1.
+    SSpineSegment sSegment;
+    ASSERT_TRUE(pNode->FindSpineSegment(vPoints[2].m_fPercent, 0, false, sSegment));
+    EXPECT_EQ(sSegment.m_pAfter, &vPoints[2]);
+    EXPECT_EQ(sSegment.m_nBefore, 1);
+    EXPECT_FLOAT_EQ(sSegment.m_fT, 1.0f);
+    // Half way between two points.
+    const float fMiddle = 0.5f * (vPoints[1].m_fPercent + vPoints[2].m_fPercent);
+    ASSERT_TRUE(pNode->FindSpineSegment(fMiddle, 0, false, sSegment));
+    EXPECT_NEAR(sSegment.m_fT, 0.5f, 1e-4f);
+    EXPECT_NEAR(sSegment.m_fDistance, 0.5f * (vPoints[2].m_fDistance - vPoints[1].m_fDistance), 1e-4f);
+
+    EyeVec3 v;
+    EyeMatrix3 mStart;
+    EyeMatrix3 mAttach;
+    float fPath = 0.0f;
+    float fRadius = 0.0f;
+    std::array<float, 16> afRecord{};
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), 0, nullptr,
+                                   true));
+    EXPECT_LT((v - (vPoints[1].m_vPosition + vPoints[2].m_vPosition) * 0.5f).Length(), 1e-4f);
+    EXPECT_NEAR(fRadius, 0.85f * 0.5f * (vPoints[1].m_fRadius + vPoints[2].m_fRadius), 1e-5f);
+    // A quarter turn about the growth axis: the first axis goes to the second.
+    EXPECT_LT((mStart.GetRow(0) - mAttach.GetRow(1)).Length(), 1e-4f);
+    SSpineAttachInfo sInfo;
+    std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+    EXPECT_EQ(sInfo.m_uiPart, 0u);
+    EXPECT_EQ(sInfo.m_uiPoint, 1u);
+
+    // Beyond the last point: no place for a child.
+    EXPECT_FALSE(pNode->FindSpineSegment(vPoints.back().m_fPercent + 0.01f, 0, false, sSegment));
+    EXPECT_FALSE(pNode->AttachChild(vPoints.back().m_fPercent + 0.01f, 0.0f, -1, v, mStart, mAttach, fPath, fRadius,
+                                    nullptr, 0, nullptr, true));
+
+    // Without branch geometry the radius is -1 both ways, and the checked attachment reports -1.
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
+    ASSERT_TRUE(tree.Compute());
+    float fBase = 0.0f;
+    EXPECT_EQ(pNode->GetRadiusAt(fMiddle, 0, fBase), -1.0f);
+    EXPECT_EQ(fBase, -1.0f);
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, nullptr, 0, nullptr, true));
+    EXPECT_EQ(fRadius, -1.0f);
+}
+
+TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.3f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const float x = 0.8f;
+    for (uint32_t uiSide : {0u, 1u})
+    {
+        const SSpinePart& rArm = *pNode->m_vLods[0]->m_apParts[uiSide == 0 ? 1 : 2];
+        // The arm's own point at the fraction, found on the arm by the same fraction.
+        SSpineSegment sSegment;
+        ASSERT_TRUE(pNode->FindSpineSegment(x, uiSide == 0 ? 1 : 2, false, sSegment));
+        const EyeVec3 vExpected = sSegment.m_pBefore->m_vPosition +
+                                  (sSegment.m_pAfter->m_vPosition - sSegment.m_pBefore->m_vPosition) * sSegment.m_fT;
+        EyeVec3 v;
+        EyeMatrix3 mStart;
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f;
+        float fRadius = 0.0f;
+        std::array<float, 16> afRecord{};
+        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), uiSide,
+                                       nullptr, false));
+        EXPECT_LT((v - vExpected).Length(), 1e-4f) << uiSide;
+        SSpineAttachInfo sInfo;
+        std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+        EXPECT_EQ(sInfo.m_uiPart, uiSide == 0 ? 1u : 2u);
+        EXPECT_GT(rArm.m_vPoints.front().m_fPercent, 0.0f);
+    }
+    // Before the fork both sides sit on the main part.
+    EXPECT_EQ(pNode->ChoosePart(0.1f, 0), 0);
+    EXPECT_EQ(pNode->ChoosePart(0.1f, 1), 0);
+    // A fork adjusts the generation's split only when asked to.
+    int32_t nProngs = 0;
+    float fFork = 0.0f;
+    pNode->GetForkInfo(nProngs, fFork);
+    EXPECT_EQ(nProngs, 1);
+    SSpineModel::SetBool(tree.pTrunks, "Bifurcation:Adjust frequency", true);
+    ASSERT_TRUE(tree.Compute());
+    pNode->GetForkInfo(nProngs, fFork);
+    EXPECT_EQ(nProngs, 2);
+    EXPECT_FLOAT_EQ(fFork, pNode->m_fBifurcationSpot);
+    // A forked spine has no bend profile.
+    std::vector<std::pair<float, float>> vBends;
+    pNode->GetBendPoints(vBends);
+    EXPECT_TRUE(vBends.empty());
+}
+
+TEST(SpinePlaces, LegacyWindWordsBlendTheirThousandsAndKeepTheFirstFraction)
+{
+    CSpinePlacesApp cApp;
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 3u);
+    vPoints[1].m_sBranchWind[0] = 3000.25f;
+    vPoints[2].m_sBranchWind[0] = 5000.75f;
+    vPoints[1].m_sBranchWind[1] = 2.0f;
+    vPoints[2].m_sBranchWind[1] = 4.0f;
+    const float fMiddle = 0.5f * (vPoints[1].m_fPercent + vPoints[2].m_fPercent);
+    struct SCase
+    {
+        int nMode;
+        float fWord0;
+        float fWord1;
+    };
+    const SCase aCases[] = {{0, 4000.25f, 3.0f}, {5, 4000.25f, 3.0f}};
+    for (const SCase& c : aCases)
+    {
+        cApp.m_nWindMode = c.nMode;
+        SBranchWindBlock sBlock;
+        int32_t nLevel = -5;
+        pNode->GetBranchWind(sBlock, fMiddle, 0, nLevel);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[0], c.fWord0) << c.nMode;
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[1], c.fWord1) << c.nMode;
+        EXPECT_EQ(nLevel, pNode->m_nWindLevel);
+        // Past the last point: four zeros.
+        pNode->GetBranchWind(sBlock, 2.0f, 0, nLevel);
+        EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
+    }
+
+    // A straight unforked spine bends nowhere; its profile runs from (0, 0) to (1, 0) over every point.
+    std::vector<std::pair<float, float>> vBends;
+    pNode->GetBendPoints(vBends);
+    ASSERT_EQ(vBends.size(), vPoints.size());
+    EXPECT_EQ(vBends.front(), std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(vBends.back(), std::make_pair(1.0f, 0.0f));
+    for (size_t i = 1; i + 1 < vBends.size(); ++i)
+    {
+        EXPECT_EQ(vBends[i].first, vPoints[i].m_fPercent);
+        EXPECT_NEAR(vBends[i].second, 0.0f, 0.05f);
+    }
+}
