@@ -511,6 +511,22 @@ class CSpineNode : public CNode
     // Trunks (wind level 1) add their start and raise the first maximum, level 2 the second.
     void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
 
+    // ---- Rays --------------------------------------------------------------------------------------
+    // The index-list offset where the search for a hit near a place begins: walked back from the point
+    // towards the start while the search distance exceeds the distance covered.
+    uint32_t FindStartTriangle(int32_t nPart, int32_t nPoint, float fDistance, float fSearch) const;
+    // The nearest hit of the ray on the first level's branch tubes (else frond meshes), searched near
+    // the asking child's place when pInfo is given; rnPart names the arm hit (1 or 2), else 0.
+    bool IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                          SSkinVertexExtra& rExtra, float fSearch, const SSpineAttachInfo* pInfo,
+                          int32_t& rnPart) const;
+    // A pick ray to a place on the spine: the fraction of the sample point nearest to vPoint (the arm
+    // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
+    // through that place spanned by the two plane directions. False when the ray runs along or away
+    // from the plane's normal or meets it behind its start.
+    bool ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                            const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
+
     // ---- Lightmap and material lists -------------------------------------------------------------
     // "Materials:Sync index".
     int32_t GetListGateRecord() override;

@@ -8,6 +8,7 @@
 #include "model/geometry/SkinVertex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -251,4 +252,249 @@ void CSpineNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float a
             afExtents[1] = std::max(afExtents[1], m_fSpineLength);
     }
     CNode::AccumulateTreeExtents(afSum, rnCount, afExtents, rfLeafExtent);
+}
+
+// ---- Rays against the spine ----------------------------------------------------------------------------
+
+uint32_t CSpineNode::FindStartTriangle(int32_t nPart, int32_t nPoint, float fDistance, float fSearch) const
+{
+    const SSpinePart* pPart = m_vLods.front()->m_apParts[static_cast<size_t>(nPart)].get();
+    const std::vector<SSpinePoint>& vPoints = pPart->m_vPoints;
+    if (vPoints.empty())
+        return 0;
+    int32_t k = std::clamp(nPoint, 0, static_cast<int32_t>(vPoints.size()) - 1);
+    float f = fDistance;
+    while (k > 0 && fSearch > f)
+    {
+        f += vPoints[static_cast<size_t>(k)].m_fDistance - vPoints[static_cast<size_t>(k) - 1].m_fDistance;
+        --k;
+    }
+    return vPoints[static_cast<size_t>(k)].m_uiFirstIndex;
+}
+
+bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                                  SSkinVertexExtra& rExtra, float fSearch, const SSpineAttachInfo* pInfo,
+                                  int32_t& rnPart) const
+{
+    rnPart = 0;
+    if (m_vLods.empty() || m_vLods.front() == nullptr)
+        return false;
+    const SSpineLod& rLevel = *m_vLods.front();
+    struct SHit
+    {
+        bool m_bHit = false;
+        float m_fDistance = FLT_MAX;
+        SSkinVertex m_sVertex;
+        SSkinVertexExtra m_sExtra;
+    };
+    // One skin test from a start index with a facing limit into a part's result.
+    auto Test = [&](const CSkin* pSkin, uint32_t uiFirst, float fFacing, SHit& rHit)
+    {
+        rHit = SHit();
+        if (pSkin == nullptr)
+            return false;
+        rHit.m_bHit = pSkin->IntersectRayFrom(vOrigin, vDirection, rHit.m_sVertex, rHit.m_sExtra, rHit.m_fDistance, fSearch,
+                                              uiFirst, pSkin->m_bAnchorOffset, true, fFacing);
+        if (!rHit.m_bHit)
+            rHit.m_fDistance = FLT_MAX;
+        return rHit.m_bHit;
+    };
+    auto Branch = [&](int k) -> const CSkin*
+    {
+        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(k)].get();
+        return pPart != nullptr ? pPart->m_pBranchSkin.get() : nullptr;
+    };
+    auto Mesh = [&](int k) -> const CSkin*
+    {
+        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(k)].get();
+        return pPart != nullptr ? pPart->m_pFrondMeshSkin.get() : nullptr;
+    };
+    auto PointCount = [&](int k)
+    {
+        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(k)].get();
+        return pPart != nullptr ? static_cast<int32_t>(pPart->m_vPoints.size()) : 0;
+    };
+    SHit asHits[3];
+    if (!m_bBifurcated)
+    {
+        uint32_t uiStart = 0;
+        float fFacing = 1.0f;
+        if (pInfo != nullptr && static_cast<int32_t>(pInfo->m_uiPoint) < PointCount(0))
+        {
+            uiStart = pInfo->m_uiPoint == 0 ? 0 : FindStartTriangle(0, static_cast<int32_t>(pInfo->m_uiPoint),
+                                                                     pInfo->m_fDistance, fSearch);
+            fFacing = -0.25f;
+        }
+        if (Test(Branch(0), uiStart, fFacing, asHits[0]) || Test(Mesh(0), 0, 1.0f, asHits[0]))
+        {
+            rVertex = asHits[0].m_sVertex;
+            rExtra = asHits[0].m_sExtra;
+            return true;
+        }
+        return false;
+    }
+
+    // A forked spine: each part keeps its own nearest hit.
+    bool bMeshes = false;
+    bool bChoose = false;
+    if (pInfo == nullptr)
+    {
+        for (int k = 0; k < 3; ++k)
+            Test(Branch(k), 0, 1.0f, asHits[k]);
+        bChoose = asHits[0].m_bHit;
+    }
+    else if (pInfo->m_uiPart == 0)
+    {
+        const int32_t nPoint = static_cast<int32_t>(pInfo->m_uiPoint);
+        const int32_t nCount = PointCount(0);
+        const uint32_t uiStart = nPoint == 0 ? 0
+                                 : nPoint >= nCount
+                                     ? FindStartTriangle(0, 0, pInfo->m_fDistance, fSearch)
+                                     : FindStartTriangle(0, nPoint, pInfo->m_fDistance, fSearch);
+        if (Test(Branch(0), uiStart, -0.25f, asHits[0]))
+            bChoose = true;
+        else
+        {
+            const std::vector<SSpinePoint>& vMain = rLevel.m_apParts[0]->m_vPoints;
+            const bool bWithinMain = nPoint < nCount && !vMain.empty() &&
+                                     fSearch <= vMain.back().m_fDistance - vMain[static_cast<size_t>(nPoint)].m_fDistance;
+            if (bWithinMain)
+                bMeshes = true;
+            else
+            {
+                Test(Branch(1), 0, -0.25f, asHits[1]);
+                Test(Branch(2), 0, -0.25f, asHits[2]);
+            }
+        }
+    }
+    else
+    {
+        const int k = pInfo->m_uiPart == 1 ? 1 : 2;
+        const SSpinePart* pArm = rLevel.m_apParts[static_cast<size_t>(k)].get();
+        if (pArm == nullptr || pArm->m_vPoints.empty())
+            bMeshes = true;
+        else
+        {
+            // Walk back on the arm to the point where the search starts.
+            const std::vector<SSpinePoint>& vArm = pArm->m_vPoints;
+            int32_t nPoint = std::clamp(static_cast<int32_t>(pInfo->m_uiPoint), 0, static_cast<int32_t>(vArm.size()) - 1);
+            float f = pInfo->m_fDistance;
+            while (nPoint > 0 && fSearch > f)
+            {
+                f += vArm[static_cast<size_t>(nPoint)].m_fDistance - vArm[static_cast<size_t>(nPoint) - 1].m_fDistance;
+                --nPoint;
+            }
+            if (nPoint > 0)
+            {
+                if (Branch(k) == nullptr)
+                    bMeshes = true;
+                else
+                    Test(Branch(k), vArm[static_cast<size_t>(nPoint)].m_uiFirstIndex, -0.25f, asHits[k]);
+            }
+            else
+            {
+                Test(Branch(1), 0, -0.25f, asHits[1]);
+                Test(Branch(2), 0, -0.25f, asHits[2]);
+                const int32_t nMain = PointCount(0);
+                const uint32_t uiStart =
+                    nMain <= 1 ? 0 : FindStartTriangle(0, nMain - 1, pInfo->m_fDistance, fSearch);
+                bChoose = Test(Branch(0), uiStart, -0.25f, asHits[0]);
+            }
+        }
+    }
+    if (!bChoose && !bMeshes && !asHits[1].m_bHit && !asHits[2].m_bHit)
+        bMeshes = true;
+    if (bMeshes)
+        for (int k = 0; k < 3; ++k)
+            Test(Mesh(k), 0, 1.0f, asHits[k]);
+
+    int nWinner = -1;
+    if (asHits[1].m_fDistance < asHits[0].m_fDistance && asHits[1].m_fDistance < asHits[2].m_fDistance)
+        nWinner = 1;
+    else if (asHits[2].m_fDistance < asHits[0].m_fDistance && asHits[2].m_fDistance < asHits[1].m_fDistance)
+        nWinner = 2;
+    else if (asHits[0].m_bHit)
+        nWinner = 0;
+    if (nWinner < 0)
+        return false;
+    rVertex = asHits[nWinner].m_sVertex;
+    rExtra = asHits[nWinner].m_sExtra;
+    rnPart = nWinner;
+    return true;
+}
+
+bool CSpineNode::ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                                    const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                                    const EyeVec3& vRayDirection)
+{
+    if (m_vLods.empty() || m_vLods.front() == nullptr)
+        return false;
+    rnPart = 0;
+    // The nearest point of each part's samples.
+    auto Closest = [&](int k, float& rfDistance, float& rfAt)
+    {
+        rfDistance = FLT_MAX;
+        const SSpinePart* pPart = m_vLods.front()->m_apParts[static_cast<size_t>(k)].get();
+        if (pPart == nullptr)
+            return;
+        const std::vector<SSpinePoint>& v = pPart->m_vPoints;
+        for (size_t i = 0; i + 1 < v.size() || (i == 0 && v.size() == 1); ++i)
+        {
+            const EyeVec3 a = v[i].m_vPosition;
+            const EyeVec3 ab = v.size() > 1 ? v[i + 1].m_vPosition - a : EyeVec3();
+            const float fLength = ab.LengthSquared();
+            const float t = fLength > 0.0f ? std::clamp((vPoint - a).Dot(ab) / fLength, 0.0f, 1.0f) : 0.0f;
+            const float d = (a + ab * t - vPoint).Length();
+            if (d < rfDistance)
+            {
+                rfDistance = d;
+                rfAt = v.size() > 1 ? v[i].m_fPercent + (v[i + 1].m_fPercent - v[i].m_fPercent) * t : v[i].m_fPercent;
+            }
+            if (v.size() == 1)
+                break;
+        }
+    };
+    float d0 = FLT_MAX;
+    float d1 = FLT_MAX;
+    float d2 = FLT_MAX;
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    float t2 = 0.0f;
+    Closest(0, d0, t0);
+    float fFraction = t0;
+    if (m_bBifurcated)
+    {
+        Closest(1, d1, t1);
+        Closest(2, d2, t2);
+        if (d0 > d2 && d1 >= d2)
+        {
+            rnPart = 2;
+            fFraction = t2;
+        }
+        else if (d0 > d1 && d1 <= d2)
+        {
+            rnPart = 1;
+            fFraction = t1;
+        }
+    }
+    EyeVec3 vPosition;
+    EyeMatrix3 mFrame;
+    EyeMatrix3 mScratch;
+    float fPath = 0.0f;
+    float fRadius = 0.0f;
+    if (!AttachChild(fFraction, 0.0f, -1, vPosition, mFrame, mScratch, fPath, fRadius, nullptr, rnPart == 2 ? 1u : 0u,
+                     m_pGenerator, false))
+        return false;
+    rfFraction = fFraction;
+    const EyeVec3 n = vSecondPlane.Cross(vFirstPlane).Normalized();
+    const float fFacing = vRayDirection.Dot(n);
+    if (fFacing >= 0.0f)
+        return false;
+    const EyeVec3 vStart = vPoint - vRayDirection * 100.0f;
+    const float s = (vPosition - vStart).Dot(n) / fFacing;
+    if (s < 0.0f)
+        return false;
+    const EyeVec3 h = vStart + vRayDirection * s - vPosition;
+    rfAngle = std::atan2(h.Dot(mFrame.GetRow(0)), h.Dot(mFrame.GetRow(1))) / (-2.0f * 3.14159265f);
+    return true;
 }

@@ -187,3 +187,68 @@ TEST(SpinePlaces, LegacyWindWordsBlendTheirThousandsAndKeepTheFirstFraction)
         EXPECT_NEAR(vBends[i].second, 0.0f, 0.05f);
     }
 }
+
+TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.3f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const SSpineLod& rLevel = *pNode->m_vLods[0];
+    const std::vector<SSpinePoint>& vLeft = rLevel.m_apParts[1]->m_vPoints;
+    const std::vector<SSpinePoint>& vRight = rLevel.m_apParts[2]->m_vPoints;
+    const SSpinePoint& rA = vLeft[vLeft.size() - 2];
+    const SSpinePoint& rB = vRight[vRight.size() - 2];
+    const EyeVec3 vAcross = (rB.m_vPosition - rA.m_vPosition).Normalized();
+    struct SCase
+    {
+        EyeVec3 vOrigin;
+        EyeVec3 vDirection;
+        int32_t nPart;
+        const SSpinePoint* pNear;
+    };
+    // A ray across both arms meets the arm it reaches first.
+    const SCase aCases[] = {
+        {rA.m_vPosition - vAcross * 20.0f, vAcross, 1, &rA},
+        {rB.m_vPosition + vAcross * 20.0f, vAcross * -1.0f, 2, &rB},
+    };
+    for (const SCase& c : aCases)
+    {
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        int32_t nPart = -1;
+        ASSERT_TRUE(pNode->IntersectSurface(c.vOrigin, c.vDirection, sVertex, sExtra, 1.0f, nullptr, nPart));
+        EXPECT_EQ(nPart, c.nPart);
+        EXPECT_NEAR((sVertex.m_vPosition - c.pNear->m_vPosition).Length(), c.pNear->m_fRadius, 0.05f + 0.2f * c.pNear->m_fRadius);
+    }
+    // A ray that passes beside the tree meets nothing.
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    int32_t nPart = -1;
+    EXPECT_FALSE(pNode->IntersectSurface(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f), vAcross, sVertex, sExtra, 1.0f,
+                                         nullptr, nPart));
+    EXPECT_EQ(nPart, 0);
+
+    // A pick at an arm's point lands on that arm at its fraction; the ray must face the plane.
+    const EyeMatrix3& F = rA.m_mOrientation;
+    float fFraction = -1.0f;
+    float fAngle = 0.0f;
+    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                          F.GetRow(2)));
+    EXPECT_EQ(nPart, 1);
+    EXPECT_NEAR(fFraction, rA.m_fPercent, 1e-3f);
+    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                           F.GetRow(2) * -1.0f));
+    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                           F.GetRow(0)));
+    // A pick beside the spine along its first axis, seen down the growth axis: a quarter turn off the
+    // second axis.
+    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart, F.GetRow(0),
+                                          F.GetRow(1), F.GetRow(2)));
+    EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
+}
