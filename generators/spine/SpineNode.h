@@ -361,6 +361,8 @@ class CSpineNode : public CNode
         eSpineUnifyOrientation = 195,
         eLightmapWeight = 194,
         eMaterialsSyncIndex = 179,
+        eWindRotation = 127,
+        eWindFrondRippleScale = 133,
         eHandDrawnNewCurveFit = 157,
         eHandDrawnNewStyle = 158,
         eHandDrawnResampleCurveFit = 159,
@@ -534,6 +536,31 @@ class CSpineNode : public CNode
     void ResetLightmapScalars() override;
     // The generator's "Lightmap:Weight": Value 1, a flat parent curve and profile preset 9.
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+
+    // ---- Edits ------------------------------------------------------------------------------------
+    // On: the node's perturbance row off, forces off, roll and the position and rotation edits zeroed;
+    // off: the drawn curve goes. Then the CNode switch.
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale) override;
+    // The CNode clearing and the drawn curve; outside loading and undo the perturbance row follows the
+    // generator again and the force flags are the generator's. True when the last spine was drawn.
+    bool ClearHandDrawn() override;
+    // The CNode update, then the drawn curve starts over and the position and rotation edits detach.
+    void UpdateHandDrawnStart() override;
+    // Ry(pi x "Spine:Roll") x Rx(pi x "Spine:Start angle").
+    EyeMatrix3 GetHandDrawnFrame() override;
+    // Resets the node's "Wind:Weight", "Wind:Rotation" and "Wind:Fronds:Ripple scale" edits, then the
+    // children's.
+    void ResetWindPropertyEdits() override;
+    // The generator's wind curves back to their defaults.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    // The spine and LOD seeds always; the branch and frond seeds while their geometry is on.
+    bool IsSeedPropertyVisible(EyeProperty* pProperty) override;
+    // "Physics:Cap override" stays out of the model file.
+    bool SkipsGeneratorProperty(EyeProperty* pProperty) override;
+    // The resolved material of "Materials:Branch", "Materials:Cap" or "Materials:Frond"; 0 otherwise.
+    int32_t QueryIntValue(int32_t nWhich) override;
+    // The frond mesh in use for "Materials:Frond"; 0 otherwise.
+    float QuerySpineValue(int32_t nWhich, float fPercent) override;
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
