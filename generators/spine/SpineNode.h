@@ -25,6 +25,7 @@ class CSpineNode;
 class CSplineProperty;
 class CTreeModel;
 class EyeXMLInterface;
+struct SManipulator;
 
 // Turns the frame by the smallest rotation that carries its local axis vAxis (taken through the
 // frame) onto vTarget. Nothing when either has zero length or the angle is 0.001 degrees or less;
@@ -561,6 +562,19 @@ class CSpineNode : public CNode
     int32_t QueryIntValue(int32_t nWhich) override;
     // The frond mesh in use for "Materials:Frond"; 0 otherwise.
     float QuerySpineValue(int32_t nWhich, float fPercent) override;
+
+    // ---- Handles in node edit mode ------------------------------------------------------------------
+    // With samples in the first level's main part: the node's first index, then room for six handles
+    // and one per force binding; otherwise no handles (first index -1).
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // The list's entries are SManipulator records; fills the node's from its first index.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the node's records: "Start angle" twice, "Roll", "Length (absolute)" or "(relative)",
+    // "Position", "Rotation", then one arrow per force binding. Stops with a warning at the first record
+    // that does not fit and answers false; true when every record was filled.
+    bool FillManipulators(SManipulator* const* apRecords, int32_t nCount);
+    // The node-level property of a record while the node shows them, else null.
+    EyeProperty* GetNodeRow(int32_t nRecord);
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
