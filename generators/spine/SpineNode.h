@@ -514,6 +514,15 @@ class CSpineNode : public CNode
     // Trunks (wind level 1) add their start and raise the first maximum, level 2 the second.
     void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
 
+    // ---- Wind data of the samples ----------------------------------------------------------------------
+    // The parent's wind block and level at the node's place (the defaults and level 0 without a parent).
+    void GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel);
+    // The samples' wind blocks for the application's wind mode: legacy for modes 0 to 5, hierarchical for
+    // 6 and 7; other modes leave them as they are.
+    void SetWindData(SSpineLod& rLevel);
+    void SetLegacyWindData(SSpineLod& rLevel);
+    void SetHierarchicalWindData(SSpineLod& rLevel);
+
     // ---- Rays --------------------------------------------------------------------------------------
     // The index-list offset where the search for a hit near a place begins: walked back from the point
     // towards the start while the search distance exceeds the distance covered.
@@ -728,6 +737,12 @@ class CSpineNode : public CNode
     void GrowBounds(const EyeVec3& v);
     EyeBounds m_cWorkBounds;
 };
+
+// A unit direction packed into one float: x in the whole part, y and z in two decimal places each.
+float PackSpineWindDirection(const EyeVec3& v);
+// A point packed into one float: ten times its distance from the origin in the whole part, its azimuth
+// and elevation in the fraction.
+float PackSpineWindAnchor(const EyeVec3& v);
 
 // The kind's property records, exposed for the schema tests.
 const TPropertyRecords& GetSpinePropertyRecords();

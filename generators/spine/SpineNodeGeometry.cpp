@@ -448,4 +448,5 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
             rLevel.m_vBifurcationDirection = UnitOrSame((vLeft[1].m_vPosition - vLeft[0].m_vPosition) +
                                                         (vRight[1].m_vPosition - vRight[0].m_vPosition));
     }
+    SetWindData(rLevel);
 }

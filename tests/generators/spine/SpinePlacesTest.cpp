@@ -252,3 +252,71 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
                                           F.GetRow(1), F.GetRow(2)));
     EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
 }
+
+TEST(SpineWind, PackedDirectionsAndAnchors)
+{
+    // x in the whole part, y and z (scaled by 0.99) in two decimals each.
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(0.0f, 0.0f, 1.0f)), 50.5099f, 1e-3f);
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(1.0f, 0.0f, 0.0f)), 100.5050f, 1e-3f);
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(0.0f, -1.0f, 0.0f)), 50.0050f, 1e-3f);
+    // A point 2 units up: distance 20 in the whole part, azimuth 0.5 and elevation 0.75.
+    EXPECT_NEAR(PackSpineWindAnchor(EyeVec3(0.0f, 0.0f, 2.0f)), 20.5075f, 1e-3f);
+}
+
+TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
+{
+    CSpinePlacesApp cApp;
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Weight", 0.8f);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Rotation", 0.0f);
+    SSpineModel::Curve(tree.pTrunks, "Wind:Rotation")->SetVariance(0.0f);
+    SSpineModel::Curve(tree.pTrunks, "Wind:Weight")->SetVariance(0.0f);
+
+    // Legacy modes: a trunk is wind level 1; word 0 holds the weight in thousandths along the weight curve,
+    // word 1 the packed mean direction of the samples' first axes.
+    cApp.m_nWindMode = 1;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    EXPECT_EQ(pNode->m_nWindLevel, 1);
+    const std::vector<SSpinePoint>& vSamples = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_FALSE(vSamples.empty());
+    EyeVec3 vMean;
+    for (const SSpinePoint& rSample : vSamples)
+        vMean += rSample.m_mOrientation.GetRow(0);
+    const float fPacked = PackSpineWindDirection(vMean.Normalized());
+    for (const SSpinePoint& rSample : vSamples)
+    {
+        const float fCurve = std::max(0.0f, pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], std::trunc(fCurve * 0.8f * 1000.0f));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], fPacked);
+        for (int w = 4; w < 12; ++w)
+            EXPECT_EQ(rSample.m_sBranchWind[w], 0.0f);
+    }
+
+    // Without "Wind:Apply" every sample takes its parent's block and the parent's level.
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", false);
+    ASSERT_TRUE(tree.Compute());
+    SBranchWindBlock sParent;
+    int32_t nParentLevel = -1;
+    pNode->GetParentWind(sParent, nParentLevel);
+    EXPECT_EQ(pNode->m_nWindLevel, nParentLevel);
+    for (const SSpinePoint& rSample : pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints)
+        for (int w = 0; w < 12; ++w)
+            EXPECT_EQ(rSample.m_sBranchWind[w], sParent.m_afValues[w]) << w;
+
+    // Hierarchical modes: level 1 holds the packed start, the packed chord and the weight along the part.
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
+    cApp.m_nWindMode = 6;
+    ASSERT_TRUE(tree.Compute());
+    const SSpinePart& rMain = *pNode->m_vLods.at(0)->m_apParts[0];
+    const EyeVec3 vChord = (rMain.m_vPoints.back().m_vPosition - rMain.m_vPoints.front().m_vPosition).Normalized();
+    for (const SSpinePoint& rSample : rMain.m_vPoints)
+    {
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], PackSpineWindAnchor(pNode->m_vecStart));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], PackSpineWindDirection(vChord));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[2], 0.8f * pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent) *
+                                                      0.5f * rMain.m_fLength);
+    }
+}
