@@ -186,6 +186,10 @@ struct SSpinePart
     uint32_t m_uiFrondEnd = 0;
     float m_fFrondLength = 0.0f;
     uint32_t m_uiFrondCount = 0;
+    uint32_t m_uiFrondShapeCount = 0;
+    uint32_t m_uiFrondSkipped = 0;
+    uint32_t m_uiFrondIndexCount = 0;
+    bool m_bFrondMappingFlipped = false;
     float m_fFrondStartDistance = 0.0f;
     float m_fFrondSpan = 0.0f;
     std::vector<SBone> m_vBones;
@@ -294,6 +298,26 @@ class CSpineNode : public CNode
         eWeldingDistance = 70,
         eTypesFrond = 71,
         eFrondShapeWidth = 75,
+        eFrondShapeHeight = 76,
+        eFrondShapeContour = 74,
+        eFrondShapeContourStyle = 73,
+        eFrondMapping = 84,
+        eFrondFlip = 77,
+        eFrondLockAspect = 78,
+        eFrondRoll = 88,
+        eFrondSpacing = 83,
+        eFrondNormalsAlignment = 85,
+        eFrondNormalsSpread = 86,
+        eFrondNormalsLightSeam = 190,
+        eSegmentsFrondOptimization = 147,
+        eDisplacementFrondSource = 89,
+        eDisplacementFrondAmount = 90,
+        eDisplacementFrondOffset = 145,
+        eDisplacementFrondUTile = 91,
+        eDisplacementFrondVTile = 92,
+        eDisplacementFrondUOffset = 93,
+        eDisplacementFrondVOffset = 94,
+        eLodFrondShapeSegments = 100,
         eFrondStart = 80,
         eFrondEnd = 81,
         eFrondCount = 82,
@@ -624,8 +648,17 @@ class CSpineNode : public CNode
 
     // ---- Geometry step ---------------------------------------------------------------------------
     void BuildLevelSamples(SSpineLod& rLevel, float fLodValue);
+    // The part's frond samples and length from the samples at the frond's start (c) and end (d) and the
+    // fork's sample e (-1 for none); nothing without a start sample.
+    void SetFrondRange(SSpinePart& rPart, int32_t e, int32_t c, int32_t d, float a, float z);
     void ReleaseBranchGeometry();
     void ReleaseFrondGeometry();
+    // Fronds of one part: the sheet, its frames and indices, then the copies around the spine.
+    void BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart);
+    void BuildFrondIndices(SSpineLod& rLevel, int32_t nPart);
+    void CopyFronds(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildBranchSkin(SSpineLod& rLevel, float fLodPosition);
     void BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildFlares(SSpineLod& rLevel, int32_t nPart);
