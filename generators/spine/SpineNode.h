@@ -318,6 +318,12 @@ class CSpineNode : public CNode
         eDisplacementFrondUOffset = 93,
         eDisplacementFrondVOffset = 94,
         eLodFrondShapeSegments = 100,
+        eLodFrondMeshIndex = 164,
+        eFrondMeshNormalBias = 154,
+        eFrondMeshOffsetDirection = 155,
+        eFrondMeshZScale = 156,
+        eFrondNormalsInvert = 168,
+        eFrondNormalsTwoSided = 169,
         eFrondStart = 80,
         eFrondEnd = 81,
         eFrondCount = 82,
@@ -659,6 +665,13 @@ class CSpineNode : public CNode
     void ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart);
     void BuildFrondIndices(SSpineLod& rLevel, int32_t nPart);
     void CopyFronds(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    // Bends the vertices of a mesh asset onto the part's frond sheet (which is then emptied). A mesh
+    // the library does not hold leaves the sheet. A vertex that finds no cross-section to sit on ends
+    // the mapping with a warning, and the node keeps no frond geometry at all: answers false.
+    bool MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    // One cross-section of the sheet at a fraction across it, by arc length.
+    void SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample, float fAcross,
+                            const CSkin& rSkin, EyeVec3& rvEdge, float fTotal, const std::vector<float>& vArc) const;
     void BuildBranchSkin(SSpineLod& rLevel, float fLodPosition);
     void BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildFlares(SSpineLod& rLevel, int32_t nPart);
@@ -757,6 +770,8 @@ class CSpineNode : public CNode
     // The geometry step's LOD-position states (branch, fronds).
     bool m_bBranchLodPositions = false;
     bool m_bFrondLodPositions = false;
+    // Set when laying the frond mesh failed in this geometry step: no part builds fronds after it.
+    bool m_bFrondMappingFailed = false;
     bool m_bWelding = false;
     bool m_bBifurcated = false;
     bool m_bBifurcationDrawn = false;

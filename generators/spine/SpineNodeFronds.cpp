@@ -9,6 +9,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -85,8 +86,18 @@ void CSpineNode::BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t n
     {
         ComputeFrondNormals(rLevel, nPart);
         BuildFrondIndices(rLevel, nPart);
-        // Laying a mesh asset onto the frond is not built: the sheet stands for every frond.
-        pPart->m_pFrondMeshSkin.reset();
+        const int32_t nAsset = GetMaterialSetIndex(0);
+        if (nAsset != 0)
+        {
+            // A failed mapping leaves the node without any frond geometry, also for the parts after.
+            if (!MapMeshToFrond(nAsset, rLevel, fLodPosition, nPart))
+            {
+                m_bFrondMappingFailed = true;
+                return;
+            }
+        }
+        else
+            pPart->m_pFrondMeshSkin.reset();
         if (pPart->m_uiFrondCount > 1)
             CopyFronds(rLevel, fLodPosition, nPart);
     }
@@ -531,4 +542,329 @@ void CSpineNode::CopyFronds(SSpineLod& rLevel, float /*fLodPosition*/, int32_t n
                 rSkin.m_pQuadIndices[uiShare * i + t] = rSkin.m_pQuadIndices[t] + i * V;
         }
     }
+}
+
+// ---- A mesh laid onto the frond ---------------------------------------------------------------------------
+
+namespace
+{
+// A box holds bounds when it carries no empty-box sentinel and its minimum is not above its maximum.
+bool FrondBoxSet(const EyeBounds& rBox)
+{
+    for (int i = 0; i < 3; ++i)
+        if (rBox.vMin[i] == FLT_MAX || rBox.vMax[i] == -FLT_MAX || rBox.vMin[i] > rBox.vMax[i])
+            return false;
+    return true;
+}
+
+EyeVec3 FrondBlendDirections(float fA, float fB, float g)
+{
+    const EyeVec3 a = UnpackDirection(fA);
+    const EyeVec3 b = UnpackDirection(fB);
+    return FrondUnit(a + (b - a) * g);
+}
+} // namespace
+
+void CSpineNode::SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample,
+                                    float fAcross, const CSkin& rSkin, EyeVec3& rvEdge, float fTotal,
+                                    const std::vector<float>& vArc) const
+{
+    const int32_t n = rSample.m_nFrondCount;
+    const uint32_t uiFirst = static_cast<uint32_t>(rSample.m_nFrondStart);
+    const float s = fAcross * fTotal;
+    int32_t i = n - 2;
+    for (int32_t j = 1; j < n; ++j)
+        if (s < vArc[static_cast<size_t>(j)])
+        {
+            i = j - 1;
+            break;
+        }
+    i = std::max(0, i);
+    const float fGap = vArc[static_cast<size_t>(i) + 1] - vArc[static_cast<size_t>(i)];
+    const float f = fGap != 0.0f ? (s - vArc[static_cast<size_t>(i)]) / fGap : 0.0f;
+    const SSkinVertex& a = rSkin.m_pVertices[uiFirst + static_cast<uint32_t>(i)];
+    const SSkinVertex& b = rSkin.m_pVertices[uiFirst + static_cast<uint32_t>(i) + 1];
+    rVertex = a;
+    rVertex.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * f;
+    rVertex.m_vNormal = a.m_vNormal + (b.m_vNormal - a.m_vNormal) * f;
+    rVertex.m_vBinormal = a.m_vBinormal + (b.m_vBinormal - a.m_vBinormal) * f;
+    rVertex.m_vTangent = a.m_vTangent + (b.m_vTangent - a.m_vTangent) * f;
+    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    LerpBranchWind(rVertex.m_sBranchWind, a.m_sBranchWind, b.m_sBranchWind, f, nMode);
+    rvEdge = b.m_vPosition - a.m_vPosition;
+    rExtra = rSkin.m_pVertexExtras[uiFirst + static_cast<uint32_t>(i)];
+    if (GetValueBool(eTypesLeafStyle))
+    {
+        rVertex.m_vWindExtraXY.x = a.m_vWindExtraXY.x + (b.m_vWindExtraXY.x - a.m_vWindExtraXY.x) * f;
+        rVertex.m_vWindExtraXY.y = a.m_vWindExtraXY.y;
+        rVertex.m_fWindExtraZ = PackSpineWindDirection(FrondBlendDirections(a.m_fWindExtraZ, b.m_fWindExtraZ, f));
+    }
+    else
+    {
+        rVertex.m_vWindExtraXY.x =
+            PackSpineWindDirection(FrondBlendDirections(a.m_vWindExtraXY.x, b.m_vWindExtraXY.x, f));
+        rVertex.m_vWindExtraXY.y = a.m_vWindExtraXY.y + (b.m_vWindExtraXY.y - a.m_vWindExtraXY.y) * f;
+        rVertex.m_fWindExtraZ = a.m_fWindExtraZ + (b.m_fWindExtraZ - a.m_fWindExtraZ) * f;
+    }
+}
+
+bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosition, int32_t nPart)
+{
+    SSpinePart& P = *rLevel.m_apParts[static_cast<size_t>(nPart)];
+    if (nMesh == -2)
+        if (const CSpineNode* pParent = dynamic_cast<const CSpineNode*>(GetParentNode()))
+            nMesh = pParent->m_nFrondMeshInUse;
+    CTreeModel* pModel = GetTreeModel();
+    SMeshInfo* pMesh = pModel != nullptr && pModel->GetAssets() != nullptr ? pModel->GetAssets()->GetMeshInfo(nMesh)
+                                                                          : nullptr;
+    if (pMesh == nullptr || pMesh->m_vLods.empty())
+    {
+        P.m_pFrondMeshSkin.reset();
+        return true;
+    }
+    m_nFrondMeshInUse = nMesh;
+    const float q = 1.0f - GetValueFloat(eLodFrondMeshIndex) * GetCurveValue(eLodFrondMeshIndex, fLodPosition);
+    int32_t nLevel = std::clamp(static_cast<int32_t>(std::trunc(q * 2.0f + 0.5f)), 0, 2);
+    nLevel = std::min(nLevel, static_cast<int32_t>(pMesh->m_vLods.size()) - 1);
+    while (nLevel >= 1 && pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
+        --nLevel;
+    const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
+
+    std::vector<SSpinePoint>& v = P.m_vPoints;
+    const CSkin& rSheet = *P.m_pFrondSkin;
+    // Arc lengths across each cross-section.
+    std::vector<std::vector<float>> vArcs(v.size());
+    std::vector<float> vTotals(v.size(), 0.0f);
+    for (size_t j = 0; j < v.size(); ++j)
+    {
+        if (v[j].m_nFrondCount <= 0 || v[j].m_nFrondStart < 0)
+            continue;
+        std::vector<float>& rArc = vArcs[j];
+        rArc.assign(static_cast<size_t>(v[j].m_nFrondCount), 0.0f);
+        for (int32_t k = 1; k < v[j].m_nFrondCount; ++k)
+            rArc[static_cast<size_t>(k)] =
+                rArc[static_cast<size_t>(k) - 1] +
+                (rSheet.m_pVertices[v[j].m_nFrondStart + k].m_vPosition - rSheet.m_pVertices[v[j].m_nFrondStart + k - 1].m_vPosition)
+                    .Length();
+        vTotals[j] = rArc.back();
+    }
+    const bool bLeafStyle = GetValueBool(eTypesLeafStyle);
+    if (P.m_pFrondMeshSkin == nullptr)
+        P.m_pFrondMeshSkin = std::make_unique<CSkin>();
+    CSkin& rMesh = *P.m_pFrondMeshSkin;
+    rMesh.SetAnchor(m_vecStart, bLeafStyle);
+    if (q > 1.0f)
+    {
+        P.m_pFrondSkin.reset();
+        rMesh.Reset();
+        return true;
+    }
+    const uint32_t V = static_cast<uint32_t>(rData.m_vVertices.size());
+    rMesh.ResizeVertices(V);
+    P.m_vFrondMeshFractions.assign(V, 0.0f);
+    const bool bFlipShape = (GetValueInt(eFrondFlip) == 2 || GetValueInt(eFrondFlip) == 3) && (m_uiSeedId & 1u) == 0;
+    const float fBias = GetValueFloat(eFrondMeshNormalBias);
+    const bool bAlongSpine = GetValueChoice(eFrondMeshOffsetDirection) == 1;
+    const float fZScale = GetValueFloat(eFrondMeshZScale);
+    const bool bInvert = GetValueBool(eFrondNormalsInvert);
+    const float fHeight = FrondBoxSet(rData.m_cExtents) ? rData.m_cExtents.vMax.y - rData.m_cExtents.vMin.y : 0.0f;
+    const float k = fHeight != 0.0f ? 1.0f / fHeight : 1.0f;
+    const float F = v[P.m_uiFrondEnd].m_fDistance - v[P.m_uiFrondStart].m_fDistance;
+    const bool bOrigSet = FrondBoxSet(rData.m_cOrigExtents);
+    float x0 = bOrigSet ? rData.m_cOrigExtents.vMin.x : 0.0f;
+    float w = bOrigSet ? rData.m_cOrigExtents.vMax.x - rData.m_cOrigExtents.vMin.x : 0.0f;
+    if (GetValueChoice(eFrondMapping) == 0 && bOrigSet)
+    {
+        const float e = std::max(rData.m_cOrigExtents.vMax.x, std::fabs(rData.m_cOrigExtents.vMin.x));
+        x0 = -e;
+        w = 2.0f * e;
+    }
+    const float y0 = bOrigSet ? rData.m_cOrigExtents.vMin.y : 0.0f;
+    const float fYSpan = bOrigSet ? rData.m_cOrigExtents.vMax.y - rData.m_cOrigExtents.vMin.y : 0.0f;
+    const float r = GetValueFloat(eFrondRoll) * -180.0f;
+    const float fRipple = GetValueFloat(eWindFrondRippleScale);
+    const float fWindWeight = GetValueFloat(eWindWeight);
+    const bool bLock = GetValueBool(eFrondLockAspect);
+    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+
+    // Indices: the level's, reversed when the shape is mirrored.
+    rMesh.ResizeTriangleIndices(static_cast<uint32_t>(rData.m_vIndices.size()));
+    std::copy(rData.m_vIndices.begin(), rData.m_vIndices.end(), rMesh.m_pIndices);
+    if (pModel->UseQuadsForBranches() && !rData.m_vQuadIndices.empty())
+    {
+        rMesh.ResizeQuadIndices(static_cast<uint32_t>(rData.m_vQuadIndices.size()));
+        std::copy(rData.m_vQuadIndices.begin(), rData.m_vQuadIndices.end(), rMesh.m_pQuadIndices);
+    }
+    else
+        rMesh.ClearQuadIndices(false);
+    if (bFlipShape)
+        rMesh.FlipWinding();
+    if (V == 0)
+    {
+        if (P.m_pFrondSkin != nullptr)
+            P.m_pFrondSkin->Reset();
+        return true;
+    }
+
+    const float fStartDistance = v[P.m_uiFrondStart].m_fDistance;
+    for (uint32_t j = 0; j < V; ++j)
+    {
+        const SMeshVertex& rSource = rData.m_vVertices[j];
+        float t = fYSpan != 0.0f ? (rData.m_fOrigScale * rSource.m_vPosition.y - y0) / fYSpan : 0.0f;
+        t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+        const float D = F * t;
+        // The samples around the vertex's place along the frond.
+        uint32_t uiLower = P.m_uiFrondStart;
+        uint32_t uiUpper = P.m_uiFrondEnd;
+        float g = 0.0f;
+        bool bFailed = false;
+        for (uint32_t i = P.m_uiFrondStart; i <= P.m_uiFrondEnd; ++i)
+        {
+            if (v[i].m_bFrondSkipped)
+            {
+                bFailed = true;
+                break;
+            }
+            if (i == P.m_uiFrondEnd || v[i].m_fDistance - fStartDistance >= D)
+            {
+                if (i == P.m_uiFrondStart)
+                    break;
+                uiUpper = i;
+                uiLower = i - 1;
+                const float fDiff = v[uiUpper].m_fDistance - v[uiLower].m_fDistance;
+                g = fDiff != 0.0f ? (D + fStartDistance - v[uiLower].m_fDistance) / fDiff : 1.0f;
+                break;
+            }
+        }
+        if (!bFailed && g < 0.0f)
+            bFailed = true;
+        if (!bFailed && v[uiLower].m_nFrondCount == 0)
+        {
+            if (v[uiUpper].m_nFrondCount == 0)
+                bFailed = true;
+            else
+            {
+                uiLower = uiUpper;
+                g = 0.0f;
+            }
+        }
+        if (!bFailed && (v[uiUpper].m_nFrondCount < 2 || v[uiLower].m_nFrondCount < 2))
+            bFailed = true;
+        if (bFailed)
+        {
+            EyePrintf(g_pSysApp, "<warning> Failed to map mesh to frond for node '%s'.\n", GetName().c_str());
+            ReleaseFrondGeometry();
+            return false;
+        }
+        float fAcross = w != 0.0f ? (rData.m_fOrigScale * rSource.m_vPosition.x - x0) / w : 0.0f;
+        fAcross = fAcross > 0.0f ? std::min(fAcross, 1.0f) : 0.0f;
+        if (!bFlipShape)
+            fAcross = 1.0f - fAcross;
+        SSkinVertex U;
+        SSkinVertex W;
+        SSkinVertexExtra sUx;
+        SSkinVertexExtra sWx;
+        EyeVec3 vEdge;
+        EyeVec3 vUnused;
+        SampleFrondSection(U, sUx, v[uiUpper], fAcross, rSheet, vUnused, vTotals[uiUpper], vArcs[uiUpper]);
+        SampleFrondSection(W, sWx, v[uiLower], fAcross, rSheet, vEdge, vTotals[uiLower], vArcs[uiLower]);
+
+        SSkinVertex& rV = rMesh.m_pVertices[j];
+        SSkinVertexExtra& rX = rMesh.m_pVertexExtras[j];
+        rV = SSkinVertex();
+        rX = SSkinVertexExtra();
+        rV.m_vPosition = W.m_vPosition + (U.m_vPosition - W.m_vPosition) * g;
+        EyeVec3 N = FrondUnit(W.m_vNormal + (U.m_vNormal - W.m_vNormal) * g);
+        EyeVec3 B = FrondUnit(W.m_vBinormal + (U.m_vBinormal - W.m_vBinormal) * g);
+        EyeVec3 T = FrondUnit(W.m_vTangent + (U.m_vTangent - W.m_vTangent) * g);
+        LerpBranchWind(rV.m_sBranchWind, W.m_sBranchWind, U.m_sBranchWind, g, nWindMode);
+        rX.m_uiBoneId = sUx.m_uiBoneId;
+        rX.m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
+        const EyeVec3 vBetween = v[uiLower].m_vPosition + (v[uiUpper].m_vPosition - v[uiLower].m_vPosition) * g;
+
+        // Wind extras.
+        if (bLeafStyle)
+        {
+            const float fRadius = j < rData.m_vVertexRadii.size() ? rData.m_vVertexRadii[j] : 0.0f;
+            rV.m_vWindExtraXY.x = std::clamp(GetCurveValue(eWindWeight, fRadius) * fWindWeight, -10.0f, 10.0f);
+            rV.m_vWindExtraXY.y = W.m_vWindExtraXY.y;
+            rV.m_fWindExtraZ = PackSpineWindDirection(FrondBlendDirections(W.m_fWindExtraZ, U.m_fWindExtraZ, g));
+        }
+        else if (nWindMode == 6 || nWindMode == 7)
+        {
+            rV.m_vWindExtraXY.x = PackSpineWindDirection(FrondUnit(U.m_vPosition - W.m_vPosition));
+            rV.m_vWindExtraXY.y = std::fabs(rSource.m_vPosition.x);
+            rV.m_fWindExtraZ = std::fabs(rSource.m_vPosition.x);
+        }
+        else
+        {
+            rV.m_vWindExtraXY.x =
+                pMesh->m_bRippleDirectionIsNormal
+                    ? PackSpineWindDirection(FrondBlendDirections(W.m_vWindExtraXY.x, U.m_vWindExtraXY.x, g))
+                    : PackSpineWindDirection(FrondUnit(m_matStartFrame.TransformVector(pMesh->m_vRippleDir)));
+            rV.m_fWindExtraZ = W.m_fWindExtraZ + (U.m_fWindExtraZ - W.m_fWindExtraZ) * g;
+            rV.m_vWindExtraXY.y =
+                std::fabs(fAcross - 0.5f) * 2.0f * fRipple * GetCurveValue(eWindFrondRippleScale, rV.m_fWindExtraZ);
+            if (fAcross < 0.5f)
+                rV.m_fWindExtraZ += 0.75f;
+        }
+        rV.m_fLodDataW = 1.0f;
+        rV.m_fBinormalW = 0.0f;
+        rV.m_uiColor = 0;
+
+        // The mesh's own frame on the sheet.
+        EyeVec3 A;
+        EyeVec3 Bv;
+        EyeVec3 C;
+        if (!bAlongSpine)
+        {
+            const EyeVec3 e = FrondUnit(vEdge);
+            C = FrondUnit(e.Cross(W.m_vPosition - U.m_vPosition));
+            A = e * -1.0f;
+            Bv = FrondUnit(C.Cross(e)) * -1.0f;
+        }
+        else
+        {
+            EyeVec3 a0 = v[uiLower].m_mOrientation.GetRow(0);
+            const EyeVec3 a1 = v[uiUpper].m_mOrientation.GetRow(0);
+            const float fAngle = FrondAngle(a0, a1);
+            if (a0.Length() > 0.0f && a1.Length() > 0.0f && fAngle >= 0.1f)
+                a0 = FrondRotation(FrondUnit(a0.Cross(a1)), g * fAngle).TransformVector(a0);
+            const EyeVec3 vGrowth = v[uiUpper].m_mOrientation.GetRow(2);
+            const EyeVec3 u = FrondUnit(
+                FrondRotation(FrondUnit(vGrowth), GetCurveValue(eFrondRoll, t) * r).TransformVector(FrondUnit(a0)));
+            C = u * -1.0f;
+            A = FrondUnit(C.Cross(vGrowth));
+            Bv = FrondUnit(C.Cross(A)) * -1.0f;
+        }
+        const float z = rSource.m_vPosition.z;
+        const float c = GetCurveValue(eFrondMeshZScale, t);
+        rV.m_vPosition += bLock ? C * (z * F * k * fZScale * c) : C * (2.0f * z * fZScale * GetSizeScalar() * c);
+        rV.m_vTexCoords = rSource.m_vTexCoords;
+        P.m_vFrondMeshFractions[j] = v[uiLower].m_fPercent + (v[uiUpper].m_fPercent - v[uiLower].m_fPercent) * g;
+        if (bLeafStyle)
+        {
+            rV.m_vPosition -= m_vecStart;
+            if (rV.m_vPosition == rMesh.m_vAnchor)
+                rV.m_vPosition.z += F * 1e-7f;
+        }
+        rV.m_vLodPosition = m_bFrondLodPositions ? (bLeafStyle ? vBetween - m_vecStart : vBetween) : rV.m_vPosition;
+        rX.m_vAmbientOcclusion = {vBetween.x, vBetween.y, vBetween.z, 0.0f};
+
+        auto Local = [&](EyeVec3 vIn)
+        {
+            if (bFlipShape)
+                vIn.x = -vIn.x;
+            return A * vIn.x + Bv * vIn.y + C * vIn.z;
+        };
+        if (bInvert)
+            N = N * -1.0f;
+        rV.m_vNormal = FrondUnit(N + (Local(rSource.m_vNormal) - N) * fBias);
+        rV.m_vBinormal = FrondUnit(B + (Local(rSource.m_vBinormal) - B) * fBias);
+        rV.m_vTangent = FrondUnit(T + (Local(rSource.m_vTangent) - T) * fBias);
+        GrowBounds(bLeafStyle ? rV.m_vPosition + m_vecStart : rV.m_vPosition);
+    }
+    if (P.m_pFrondSkin != nullptr)
+        P.m_pFrondSkin->Reset();
+    return true;
 }

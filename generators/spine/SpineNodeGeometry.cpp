@@ -167,8 +167,9 @@ void CSpineNode::ComputeGeometry()
     if (bFrond)
     {
         m_bFrondLodPositions = false;
+        m_bFrondMappingFailed = false;
         const bool bLeafStyle = GetValueBool(eTypesLeafStyle);
-        for (int p = 0; p < nParts && p < (m_bBifurcated ? 3 : 1); ++p)
+        for (int p = 0; p < nParts && p < (m_bBifurcated ? 3 : 1) && !m_bFrondMappingFailed; ++p)
         {
             SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(p)];
             m_uiCurrentFrondCount = rPart.m_uiFrondCount;

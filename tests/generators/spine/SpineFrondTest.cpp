@@ -3,6 +3,9 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "assets/Assets.h"
+#include "support/HeadlessApp.h"
+
 #include <cmath>
 
 using namespace SpineTest;
@@ -94,4 +97,74 @@ TEST(SpineFronds, FrondsOffLeaveNoSheet)
     SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", false);
     ASSERT_TRUE(tree.Compute());
     EXPECT_EQ(tree.Trunk()->m_vLods.at(0)->m_apParts[0]->m_pFrondSkin, nullptr);
+}
+
+namespace
+{
+// A mesh asset of one quad spanning x -1 .. 1 and y 0 .. 1; answers its id.
+int32_t AddFrondQuadMesh(CTreeModel& rModel)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Frond quad", -1);
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[nIndex];
+    SMeshData& rLevel = rMesh.m_vLods.at(0);
+    const float aCorners[4][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const auto& rCorner : aCorners)
+    {
+        SMeshVertex sVertex;
+        sVertex.m_vPosition = EyeVec3(rCorner[0], rCorner[1], 0.0f);
+        sVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        sVertex.m_vTexCoords = EyeVec2(rCorner[0] * 0.5f + 0.5f, rCorner[1]);
+        rLevel.m_vVertices.push_back(sVertex);
+    }
+    rLevel.m_vIndices = {0, 1, 2, 0, 2, 3};
+    rLevel.m_cExtents = EyeBounds(EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 0.0f));
+    rLevel.m_cOrigExtents = rLevel.m_cExtents;
+    rLevel.m_fOrigScale = 1.0f;
+    return rMesh.m_nID;
+}
+} // namespace
+
+TEST(SpineFronds, AMeshLaidOntoTheFrondReplacesTheSheetOrLeavesNoFrondWhenItCannot)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    const int32_t nMesh = AddFrondQuadMesh(tree.model);
+    pNode->m_aiAssetSlots[0] = nMesh;
+    ASSERT_EQ(pNode->GetMaterialSetIndex(0), nMesh);
+    pNode->ComputeGeometry();
+    SSpineLod& rLevel = *pNode->m_vLods.at(0);
+    SSpinePart& rPart = *rLevel.m_apParts[0];
+    ASSERT_NE(rPart.m_pFrondMeshSkin, nullptr);
+    const CSkin& rMesh = *rPart.m_pFrondMeshSkin;
+    ASSERT_EQ(rMesh.m_uiNumVertices, 4u);
+    ASSERT_EQ(rMesh.m_uiNumIndices, 6u);
+    EXPECT_EQ(pNode->m_nFrondMeshInUse, nMesh);
+    // The sheet is emptied; the mesh's bottom lies on the frond's first cross-section, its top on the last.
+    ASSERT_NE(rPart.m_pFrondSkin, nullptr);
+    EXPECT_EQ(rPart.m_pFrondSkin->m_uiNumVertices, 0u);
+    const std::vector<SSpinePoint>& v = rPart.m_vPoints;
+    EXPECT_NEAR(rPart.m_vFrondMeshFractions[0], v[rPart.m_uiFrondStart].m_fPercent, 1e-4f);
+    EXPECT_NEAR(rPart.m_vFrondMeshFractions[2], v[rPart.m_uiFrondEnd].m_fPercent, 1e-4f);
+    const EyeVec3 vBottom = (rMesh.m_pVertices[0].m_vPosition + rMesh.m_pVertices[1].m_vPosition) * 0.5f;
+    EXPECT_LT((vBottom - v[rPart.m_uiFrondStart].m_vPosition).Length(), 1e-3f);
+    // Export takes the mesh as the frond batch, numbered 1, with the mesh as its asset.
+    std::vector<CSkin*> vSkins;
+    pNode->CollectSkins(0, vSkins);
+    EXPECT_NE(std::find(vSkins.begin(), vSkins.end(), rPart.m_pFrondMeshSkin.get()), vSkins.end());
+
+    // A cross-section dropped inside the frond leaves the mesh nowhere to sit: no frond geometry at all.
+    pNode->ComputeGeometry();
+    SSpinePart& rAgain = *pNode->m_vLods.at(0)->m_apParts[0];
+    ASSERT_GT(rAgain.m_uiFrondEnd, rAgain.m_uiFrondStart + 1);
+    ASSERT_NE(rAgain.m_pFrondSkin, nullptr);
+    rAgain.m_vPoints[rAgain.m_uiFrondStart + 1].m_bFrondSkipped = 1;
+    CCapturedOutput cOutput(false);
+    EXPECT_FALSE(pNode->MapMeshToFrond(nMesh, *pNode->m_vLods.at(0), 0.0f, 0));
+    EXPECT_NE(cOutput.Text().find("Failed to map mesh to frond for node '" + pNode->GetName() + "'"), std::string::npos);
+    EXPECT_EQ(rAgain.m_pFrondSkin, nullptr);
+    EXPECT_EQ(rAgain.m_pFrondMeshSkin, nullptr);
 }
