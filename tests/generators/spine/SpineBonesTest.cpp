@@ -184,3 +184,43 @@ TEST(SpineExport, BatchesCarryTheirTypesNumbersAndBoneIds)
         }
     }
 }
+
+TEST(SpineExport, FrondBatchesTakeTheirTypeByLeafStyleAndTheSecondWindGroup)
+{
+    struct SCase
+    {
+        bool bLeafStyle;
+        int nWindGroup;
+        int32_t eType;
+        uint8_t bSecond;
+    };
+    const SCase aCases[] = {{false, 0, eExportFronds, 0}, {true, 1, eExportLeaves, 1}, {true, 0, eExportLeaves, 0}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.bLeafStyle);
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Leaf style fronds", c.bLeafStyle);
+        SSpineModel::SetInt(tree.pTrunks, "Wind:Group", c.nWindGroup);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pNode->CollectExportBatches(&cContext);
+        int nFronds = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_eGeometryType == eExportBranches || rBatch.m_eGeometryType == eExportCaps)
+                continue;
+            ++nFronds;
+            EXPECT_EQ(rBatch.m_eGeometryType, c.eType);
+            EXPECT_EQ(rBatch.m_bWindLeaf2, c.bSecond);
+            // The flat sheet of the main part: number 2.
+            EXPECT_EQ(rBatch.m_nPart, 2);
+            EXPECT_EQ(rBatch.m_pSkin, pNode->m_vLods[0]->m_apParts[0]->m_pFrondSkin.get());
+            EXPECT_EQ(rBatch.m_nMaterial, pNode->m_nFrondMaterial);
+        }
+        EXPECT_EQ(nFronds, 1);
+    }
+}

@@ -42,8 +42,13 @@ class SpineLevelFile : public CTreeDocumentTestBase
         CGenerator* pSpines = AddGenerator("Spine", Model().FindTreeGenerator(), "Trunk");
         if (pSpines == nullptr)
             return nullptr;
+        // Fixed seeds and length: the fork and its arms do not depend on the run.
+        SpineTest::SSpineModel::FixSeeds(pSpines);
+        static_cast<CSplineProperty*>(pSpines->FindProperty("Spine:Length"))->SetVariance(0.0f);
         static_cast<CSplineProperty*>(pSpines->FindProperty("Bifurcation:Chance"))->SetValue(1.0f);
         static_cast<CSplineProperty*>(pSpines->FindProperty("Bifurcation:Chance"))->SetVariance(0.0f);
+        static_cast<CSplineProperty*>(pSpines->FindProperty("Bifurcation:Spot"))->SetValue(0.4f);
+        static_cast<CSplineProperty*>(pSpines->FindProperty("Bifurcation:Spot"))->SetVariance(0.0f);
         pSpines->EyePropertyContainer::Update();
         Model().MarkAllDirty();
         EXPECT_TRUE(Model().ComputeModel());
