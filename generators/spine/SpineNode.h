@@ -303,7 +303,7 @@ class CSpineNode : public CNode
         eFrondShapeContourStyle = 73,
         eFrondMapping = 84,
         eFrondFlip = 77,
-        eFrondLockAspect = 78,
+        eFrondLockRatio = 78,
         eFrondRoll = 88,
         eFrondSpacing = 83,
         eFrondNormalsAlignment = 85,
@@ -486,7 +486,7 @@ class CSpineNode : public CNode
     float GetTipScale() override;
     // Both "Geometry Types:Frond" and "Geometry Types:Leaf style fronds" are on.
     bool IsLeafCollider() override;
-    // Part 0, or an arm of a forked node: the positions, radii and frames of its geometry samples, then
+    // The main part (or an arm of a forked node): the positions, radii and frames of its geometry samples, then
     // a curve fitted to its full-resolution spine: the kept points as control points, each with the
     // value 5 and its frame.
     void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
@@ -526,7 +526,7 @@ class CSpineNode : public CNode
     // The first point of the part (or its second list) at or past the fraction and the one before it;
     // false when the fraction lies beyond the last point.
     bool FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList, SSpineSegment& rSegment) const;
-    // Part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd sides
+    // The main part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd sides
     // and arm 1 for even ones.
     int32_t ChoosePart(float fFraction, uint32_t uiSide) const;
     // Minus the sink depth along the growth axis of a point of part 0; zero without sink.

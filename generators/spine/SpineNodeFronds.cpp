@@ -120,7 +120,7 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
         return;
     }
     const float fSize = GetSizeScalar();
-    const bool bLock = GetValueBool(eFrondLockAspect);
+    const bool bLock = GetValueBool(eFrondLockRatio);
     const float L =
         bLock ? (vPoints[P.m_uiFrondEnd].m_fDistance - vPoints[P.m_uiFrondStart].m_fDistance) * a : fSize;
     float w = GetValueFloat(eFrondShapeWidth) * L * 0.5f;
@@ -684,7 +684,7 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
     const float r = GetValueFloat(eFrondRoll) * -180.0f;
     const float fRipple = GetValueFloat(eWindFrondRippleScale);
     const float fWindWeight = GetValueFloat(eWindWeight);
-    const bool bLock = GetValueBool(eFrondLockAspect);
+    const bool bLock = GetValueBool(eFrondLockRatio);
     const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
 
     // Indices: the level's, reversed when the shape is mirrored.

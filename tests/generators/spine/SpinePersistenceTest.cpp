@@ -63,10 +63,10 @@ class SpineLevelFile : public CTreeDocumentTestBase
                     v.push_back(static_cast<CSpineNode*>(pNode));
         return v;
     }
-    static size_t CountOf(const std::string& strText, const std::string& strPiece)
+    static size_t CountOf(const std::string& strText, const std::string& strNeedle)
     {
         size_t n = 0;
-        for (size_t i = strText.find(strPiece); i != std::string::npos; i = strText.find(strPiece, i + 1))
+        for (size_t i = strText.find(strNeedle); i != std::string::npos; i = strText.find(strNeedle, i + 1))
             ++n;
         return n;
     }
