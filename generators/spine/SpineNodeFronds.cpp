@@ -107,7 +107,23 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
 {
     SSpinePart& P = *rLevel.m_apParts[static_cast<size_t>(nPart)];
     std::vector<SSpinePoint>& vPoints = P.m_vPoints;
-    const float a = 0.25f;
+    // The frond mesh's width over its height sets the sheet's proportions; 0.25 without one.
+    float a = 0.25f;
+    int32_t nAsset = GetMaterialSetIndex(0);
+    if (nAsset == -2)
+        if (const CSpineNode* pParent = dynamic_cast<const CSpineNode*>(GetParentNode()))
+            nAsset = pParent->m_nFrondMeshInUse;
+    if (nAsset != 0)
+        if (CTreeModel* pTree = GetTreeModel(); pTree != nullptr && pTree->GetAssets() != nullptr)
+            if (const SMeshInfo* pMesh = pTree->GetAssets()->GetMeshInfo(nAsset); pMesh != nullptr && !pMesh->m_vLods.empty())
+            {
+                const EyeBounds& rBox = pMesh->m_vLods.front().m_cOrigExtents;
+                bool bSet = true;
+                for (int i = 0; i < 3; ++i)
+                    bSet = bSet && rBox.vMin[i] != FLT_MAX && rBox.vMax[i] != -FLT_MAX && rBox.vMin[i] <= rBox.vMax[i];
+                if (bSet && rBox.vMax.y - rBox.vMin.y != 0.0f)
+                    a = (rBox.vMax.x - rBox.vMin.x) / (rBox.vMax.y - rBox.vMin.y);
+            }
     const bool bLeafStyle = GetValueBool(eTypesLeafStyle);
     if (P.m_pFrondSkin == nullptr)
         P.m_pFrondSkin = std::make_unique<CSkin>();

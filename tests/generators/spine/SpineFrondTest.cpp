@@ -147,6 +147,11 @@ TEST(SpineFronds, AMeshLaidOntoTheFrondReplacesTheSheetOrLeavesNoFrondWhenItCann
     ASSERT_NE(rPart.m_pFrondSkin, nullptr);
     EXPECT_EQ(rPart.m_pFrondSkin->m_uiNumVertices, 0u);
     const std::vector<SSpinePoint>& v = rPart.m_vPoints;
+    // The mesh is twice as wide as long: with the ratio locked the sheet's half width is the frond's length.
+    EXPECT_NEAR(rLevel.m_fFrondHalfWidth,
+                pNode->GetValueFloat(CSpineNode::eFrondShapeWidth) *
+                    (v[rPart.m_uiFrondEnd].m_fDistance - v[rPart.m_uiFrondStart].m_fDistance),
+                1e-3f);
     EXPECT_NEAR(rPart.m_vFrondMeshFractions[0], v[rPart.m_uiFrondStart].m_fPercent, 1e-4f);
     EXPECT_NEAR(rPart.m_vFrondMeshFractions[2], v[rPart.m_uiFrondEnd].m_fPercent, 1e-4f);
     const EyeVec3 vBottom = (rMesh.m_pVertices[0].m_vPosition + rMesh.m_pVertices[1].m_vPosition) * 0.5f;
