@@ -24,6 +24,8 @@
 class CSpineNode;
 class CSplineProperty;
 class CTreeModel;
+class EyeXMLInterface;
+struct SManipulator;
 
 // Turns the frame by the smallest rotation that carries its local axis vAxis (taken through the
 // frame) onto vTarget. Nothing when either has zero length or the angle is 0.001 degrees or less;
@@ -83,6 +85,27 @@ struct SLodBasis
     float m_fLength = 0.0f;
 };
 
+// Where a fraction falls on one part of a spine: the points around it, the blend t between them, the
+// index of the point before and the distance from it along the spine.
+struct SSpineSegment
+{
+    const SSpinePoint* m_pBefore = nullptr;
+    const SSpinePoint* m_pAfter = nullptr;
+    float m_fT = 0.0f;
+    int32_t m_nPart = 0;
+    int32_t m_nBefore = 0;
+    float m_fDistance = 0.0f;
+};
+
+// What a spine parent writes into a child's attachment record while placing it: the part the child sits
+// on, the index of the point before its place and the distance from that point along the spine.
+struct SSpineAttachInfo
+{
+    uint32_t m_uiPart = 0;
+    uint32_t m_uiPoint = 0;
+    float m_fDistance = 0.0f;
+};
+
 // The drawn path of a hand-drawn spine: control points and evenly spaced path samples in model space.
 struct SHandDrawnCurve
 {
@@ -116,6 +139,9 @@ class CSpineCap
                              float fV) const;
     // The level-of-detail positions of cap and tube end: the cap centre when collapsed, else their own.
     void SetLodTargets(CSkin& rBranchSkin, bool bCollapseCap, bool bCollapseTube);
+    // The cap's record in the model file is its skin alone ("CapSkin"), never its parameters.
+    void WriteXml(bool bEmbedded, EyeXMLInterface& rXml, int32_t nMaterial) const;
+    void ReadXml(EyeXMLInterface& rXml);
 
     CSpineNode* m_pOwner = nullptr;
     const SSpinePoint* m_pLastPoint = nullptr;
@@ -160,9 +186,17 @@ struct SSpinePart
     uint32_t m_uiFrondEnd = 0;
     float m_fFrondLength = 0.0f;
     uint32_t m_uiFrondCount = 0;
+    uint32_t m_uiFrondShapeCount = 0;
+    uint32_t m_uiFrondSkipped = 0;
+    uint32_t m_uiFrondIndexCount = 0;
+    bool m_bFrondMappingFlipped = false;
     float m_fFrondStartDistance = 0.0f;
     float m_fFrondSpan = 0.0f;
     std::vector<SBone> m_vBones;
+    // Per bone, the fraction along the spine at which it starts.
+    std::vector<float> m_vBoneStarts;
+    // Per frond-mesh vertex, its fraction along the spine.
+    std::vector<float> m_vFrondMeshFractions;
 };
 
 // One level of detail: the main part and the two arms of a forked node.
@@ -264,10 +298,37 @@ class CSpineNode : public CNode
         eWeldingDistance = 70,
         eTypesFrond = 71,
         eFrondShapeWidth = 75,
+        eFrondShapeHeight = 76,
+        eFrondShapeContour = 74,
+        eFrondShapeContourStyle = 73,
+        eFrondMapping = 84,
+        eFrondFlip = 77,
+        eFrondLockRatio = 78,
+        eFrondRoll = 88,
+        eFrondSpacing = 83,
+        eFrondNormalsAlignment = 85,
+        eFrondNormalsSpread = 86,
+        eFrondNormalsLightSeam = 190,
+        eSegmentsFrondOptimization = 147,
+        eDisplacementFrondSource = 89,
+        eDisplacementFrondAmount = 90,
+        eDisplacementFrondOffset = 145,
+        eDisplacementFrondUTile = 91,
+        eDisplacementFrondVTile = 92,
+        eDisplacementFrondUOffset = 93,
+        eDisplacementFrondVOffset = 94,
+        eLodFrondShapeSegments = 100,
+        eLodFrondMeshIndex = 164,
+        eFrondMeshNormalBias = 154,
+        eFrondMeshOffsetDirection = 155,
+        eFrondMeshZScale = 156,
+        eFrondNormalsInvert = 168,
+        eFrondNormalsTwoSided = 169,
         eFrondStart = 80,
         eFrondEnd = 81,
         eFrondCount = 82,
         eBifurcationAdjustFrondStart = 87,
+        eBifurcationAdjustFrequency = 143,
         eMaterialsFrond = 79,
         eSegmentsStyle = 95,
         ePhysicsBones = 96,
@@ -301,6 +362,11 @@ class CSpineNode : public CNode
         eSpineJinkAmount = 130,
         eLodSegmentMultiplier = 135,
         ePhysicsBoneStyle = 136,
+        ePhysicsUseFrondGeometry = 139,
+        ePhysicsDensity = 140,
+        ePhysicsRadiusScalar = 141,
+        ePhysicsLengthScalar = 142,
+        eLodBones = 105,
         eSegmentsOptimization = 146,
         eClampRadius = 148,
         eLodOptimization = 149,
@@ -325,6 +391,9 @@ class CSpineNode : public CNode
         eSegmentsFrondShape = 72,
         eSpineUnifyOrientation = 195,
         eLightmapWeight = 194,
+        eMaterialsSyncIndex = 179,
+        eWindRotation = 127,
+        eWindFrondRippleScale = 133,
         eHandDrawnNewCurveFit = 157,
         eHandDrawnNewStyle = 158,
         eHandDrawnResampleCurveFit = 159,
@@ -415,6 +484,20 @@ class CSpineNode : public CNode
     float DistanceToSpine(const EyeVec3& vPoint) override;
     // Base radius times geometry length; the model orders nodes by it.
     float GetTipScale() override;
+    // Both "Geometry Types:Frond" and "Geometry Types:Leaf style fronds" are on.
+    bool IsLeafCollider() override;
+    // The main part (or an arm of a forked node): the positions, radii and frames of its geometry samples, then
+    // a curve fitted to its full-resolution spine: the kept points as control points, each with the
+    // value 5 and its frame.
+    void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
+                       std::vector<float>& vValues, std::vector<EyeMatrix3>& vOrientations) override;
+    // The second geometry sample of the first level's main part (the first when it is the only one):
+    // its position and the point one unit along its growth axis; nothing without samples.
+    void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd) override;
+    // For the node's generator: its "Spine:Length"; with relative lengths, "Spine:Length %" of the
+    // single child generator's length (0 with no or several child generators), at most the absolute
+    // length when it limits. Without a generator the CNode answer.
+    float GetNominalLength() override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
     // The collections the node's generator is ticked into (each once), then the children's.
@@ -422,6 +505,125 @@ class CSpineNode : public CNode
     // While the node shows its own properties, their rounding and types follow the node's segment
     // and bone styles as the generator's follow the generator's.
     void RefreshPropertyLabels() override;
+
+    // ---- Skeleton and export ----------------------------------------------------------------------
+    // Cuts the spine of every part of the first level into bones (pGrowthContext is the SBone the node
+    // hangs from) and hands each child the bone at its place.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The bones of a level over all parts; 0 for a deleted, inactive or hidden node.
+    int32_t GetBoneCount(int32_t nRow) override;
+    // The bone covering a fraction of the node (beyond the fork, the arm of bit 0 of uiSeedId); the
+    // parent's bone at the node's place when no bone of the node covers it.
+    int32_t FindSpinePointAt(float fPosition, uint32_t uiSeedId) override;
+    // Branch, frond and cap batches of every part of the context's level, numbered 5 x part + 0 to 3,
+    // with bone ids on their vertices, and the parts' bones.
+    void CollectExportBatches(CExportContext* pContext) override;
+    // The frond mesh asset: the stored choice resolved against the node's override (0 the stored
+    // choice, -1 none, any other value itself), whatever the list.
+    int32_t GetMaterialSetIndex(int32_t nList) override;
+
+    // ---- Places along the spine -------------------------------------------------------------------
+    // The first point of the part (or its second list) at or past the fraction and the one before it;
+    // false when the fraction lies beyond the last point.
+    bool FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList, SSpineSegment& rSegment) const;
+    // The main part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd sides
+    // and arm 1 for even ones.
+    int32_t ChoosePart(float fFraction, uint32_t uiSide) const;
+    // Minus the sink depth along the growth axis of a point of part 0; zero without sink.
+    EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
+    // The position and frame at a fraction of the main part.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The wind block at a fraction (the arm of nAnchor's parity beyond the fork) for the wind mode.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    // Per point of an unforked main part of 3 or more points: its fraction and the bend angle there.
+    void GetBendPoints(std::vector<std::pair<float, float>>& vPoints) override;
+    // Two prongs at the fork when the fork adjusts the frequency.
+    void GetForkInfo(int32_t& rnProngs, float& rfForkPosition) override;
+    // A welded spine follows its parent's geometry.
+    bool FollowsParentGeometry() override;
+    // Trunks (wind level 1) add their start and raise the first maximum, level 2 the second.
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+
+    // ---- Wind data of the samples ----------------------------------------------------------------------
+    // The parent's wind block and level at the node's place (the defaults and level 0 without a parent).
+    void GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel);
+    // The samples' wind blocks for the application's wind mode: legacy for modes 0 to 5, hierarchical for
+    // 6 and 7; other modes leave them as they are.
+    void SetWindData(SSpineLod& rLevel);
+    void SetLegacyWindData(SSpineLod& rLevel);
+    void SetHierarchicalWindData(SSpineLod& rLevel);
+
+    // ---- Rays --------------------------------------------------------------------------------------
+    // The index-list offset where the search for a hit near a place begins: walked back from the point
+    // towards the start while the search distance exceeds the distance covered.
+    uint32_t FindStartTriangle(int32_t nPart, int32_t nPoint, float fDistance, float fSearch) const;
+    // The nearest hit of the ray on the first level's branch tubes (else frond meshes), searched near
+    // the asking child's place when pInfo is given; rnPart names the arm hit (1 or 2), else 0.
+    bool IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                          SSkinVertexExtra& rExtra, float fSearch, const SSpineAttachInfo* pInfo,
+                          int32_t& rnPart) const;
+    // A pick ray to a place on the spine: the fraction of the sample point nearest to vPoint (the arm
+    // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
+    // through that place spanned by the two plane directions. False when the ray runs along or away
+    // from the plane's normal or meets it behind its start.
+    bool ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                            const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
+
+    // ---- Lightmap and material lists -------------------------------------------------------------
+    // "Materials:Sync index".
+    int32_t GetListGateRecord() override;
+    // Undoably resets the node's "Lightmap:Weight" edit, then the children's.
+    void ResetLightmapScalars() override;
+    // The generator's "Lightmap:Weight": Value 1, a flat parent curve and profile preset 9.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+
+    // ---- Edits ------------------------------------------------------------------------------------
+    // On: the node's perturbance row off, forces off, roll and the position and rotation edits zeroed;
+    // off: the drawn curve goes. Then the CNode switch.
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale) override;
+    // The CNode clearing and the drawn curve; outside loading and undo the perturbance row follows the
+    // generator again and the force flags are the generator's. True when the last spine was drawn.
+    bool ClearHandDrawn() override;
+    // The CNode update, then the drawn curve starts over and the position and rotation edits detach.
+    void UpdateHandDrawnStart() override;
+    // Ry(pi x "Spine:Roll") x Rx(pi x "Spine:Start angle").
+    EyeMatrix3 GetHandDrawnFrame() override;
+    // Resets the node's "Wind:Weight", "Wind:Rotation" and "Wind:Fronds:Ripple scale" edits, then the
+    // children's.
+    void ResetWindPropertyEdits() override;
+    // The generator's wind curves back to their defaults.
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    // The spine and LOD seeds always; the branch and frond seeds while their geometry is on.
+    bool IsSeedPropertyVisible(EyeProperty* pProperty) override;
+    // "Physics:Cap override" stays out of the model file.
+    bool SkipsGeneratorProperty(EyeProperty* pProperty) override;
+    // The resolved material of "Materials:Branch", "Materials:Cap" or "Materials:Frond"; 0 otherwise.
+    int32_t QueryIntValue(int32_t nWhich) override;
+    // The frond mesh in use for "Materials:Frond"; 0 otherwise.
+    float QuerySpineValue(int32_t nWhich, float fPercent) override;
+
+    // ---- Handles in node edit mode ------------------------------------------------------------------
+    // With samples in the first level's main part: the node's first index, then room for six handles
+    // and one per force binding; otherwise no handles (first index -1).
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // The list's entries are SManipulator records; fills the node's from its first index.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the node's records: "Start angle" twice, "Roll", "Length (absolute)" or "(relative)",
+    // "Position", "Rotation", then one arrow per force binding. Stops with a warning at the first record
+    // that does not fit and answers false; true when every record was filled.
+    bool FillManipulators(SManipulator* const* apRecords, int32_t nCount);
+    // The node-level property of a record while the node shows them, else null.
+    EyeProperty* GetNodeRow(int32_t nRecord);
+
+    // ---- Model file --------------------------------------------------------------------------------
+    // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
+    // every level under "LODs"; nothing more for documents without generated data, hidden nodes,
+    // autosave copies and undo snapshots.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    // Reads "MeshOffset" and the skins of "LODs" and marks the node for compute. A level list with a
+    // negative or absurd "Count", a negative "Level" or a "Part" "Index" outside 0 to 2 is reported as
+    // damage (the model file then refuses the file) and changes nothing of the node's levels.
+    void Load(EyeMasterXMLInterface* pXml) override;
 
     // ---- Compute -------------------------------------------------------------------------------
     // Message 103, placement, then the procedural or the hand-drawn spine.
@@ -452,8 +654,24 @@ class CSpineNode : public CNode
 
     // ---- Geometry step ---------------------------------------------------------------------------
     void BuildLevelSamples(SSpineLod& rLevel, float fLodValue);
+    // The part's frond samples and length from the samples at the frond's start (c) and end (d) and the
+    // fork's sample e (-1 for none); nothing without a start sample.
+    void SetFrondRange(SSpinePart& rPart, int32_t e, int32_t c, int32_t d, float a, float z);
     void ReleaseBranchGeometry();
     void ReleaseFrondGeometry();
+    // Fronds of one part: the sheet, its frames and indices, then the copies around the spine.
+    void BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    void ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart);
+    void BuildFrondIndices(SSpineLod& rLevel, int32_t nPart);
+    void CopyFronds(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    // Bends the vertices of a mesh asset onto the part's frond sheet (which is then emptied). A mesh
+    // the library does not hold leaves the sheet. A vertex that finds no cross-section to sit on ends
+    // the mapping with a warning, and the node keeps no frond geometry at all: answers false.
+    bool MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosition, int32_t nPart);
+    // One cross-section of the sheet at a fraction across it, by arc length.
+    void SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample, float fAcross,
+                            const CSkin& rSkin, EyeVec3& rvEdge, float fTotal, const std::vector<float>& vArc) const;
     void BuildBranchSkin(SSpineLod& rLevel, float fLodPosition);
     void BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildFlares(SSpineLod& rLevel, int32_t nPart);
@@ -477,14 +695,16 @@ class CSpineNode : public CNode
     void GetDetailUvSettings(SUvLayerSettings& rSettings);
 
     // ---- Queries of children and the rest of the system ----------------------------------------
-    // A child's place on the main part's geometry samples (or an arm's, by bit 0 of the child's seed
-    // id): position, frame turned by fAngle turns and 0.85 of the radius there.
+    // A child's place on the first level's samples (the main part, or beyond the fork the arm of bit 0
+    // of the child's seed id): position, frame turned by fAngle turns, distance from the root and 0.85 of
+    // the radius there (-1 with bFlag set and no branch geometry); false beyond the part's last point.
+    // pContext, when given, is the child's attachment record, which receives an SSpineAttachInfo.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
     // 0.85 of the interpolated radius (and radius before the arm scale) of the samples; -1 without
-    // branch geometry.
+    // branch geometry, 0 beyond the part's last point.
     float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
     // The length children use as their parent's length.
     float GetLength() override;
@@ -550,6 +770,8 @@ class CSpineNode : public CNode
     // The geometry step's LOD-position states (branch, fronds).
     bool m_bBranchLodPositions = false;
     bool m_bFrondLodPositions = false;
+    // Set when laying the frond mesh failed in this geometry step: no part builds fronds after it.
+    bool m_bFrondMappingFailed = false;
     bool m_bWelding = false;
     bool m_bBifurcated = false;
     bool m_bBifurcationDrawn = false;
@@ -563,6 +785,12 @@ class CSpineNode : public CNode
     void GrowBounds(const EyeVec3& v);
     EyeBounds m_cWorkBounds;
 };
+
+// A unit direction packed into one float: x in the whole part, y and z in two decimal places each.
+float PackSpineWindDirection(const EyeVec3& v);
+// A point packed into one float: ten times its distance from the origin in the whole part, its azimuth
+// and elevation in the fraction.
+float PackSpineWindAnchor(const EyeVec3& v);
 
 // The kind's property records, exposed for the schema tests.
 const TPropertyRecords& GetSpinePropertyRecords();

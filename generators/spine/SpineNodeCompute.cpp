@@ -207,6 +207,7 @@ void CSpineNode::ComputeSpine()
         m_bBifurcated = false;
 
     m_fBaseRadius = ComputeBaseRadius();
+    const float fTipRadius = std::max(0.0f, GetCurveValue(eBranchRadius, 1.0f) * m_fBaseRadius);
     const float L = GetSizeScalar() * ComputeNominalLength();
     m_fSpineLength = L;
     if (L == 0.0f)
@@ -398,6 +399,57 @@ void CSpineNode::ComputeSpine()
             const float x = (2.0f * rA2 - 1.0f) * D * fCurve + (2.0f * rB2 - 1.0f) * j;
             F.RotateY(y);
             F.RotateX(x);
+
+            // Collisions: each active force tests the step and the arm reacts to its answer.
+            if (n > 0 && anStop[k] == -1)
+            {
+                const float fRadius = std::max(0.0f, GetCurveValue(eBranchRadius, t) * m_fBaseRadius);
+                bool bStopped = false;
+                for (size_t i = 0; i < n && !bStopped; ++i)
+                {
+                    const SNodeForce& rBinding = m_vForces[i];
+                    if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
+                        continue;
+                    int32_t nBehavior = 0;
+                    if (m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size())
+                        nBehavior = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
+                    const EyeVec3 vBefore = F.GetRow(2);
+                    EyeVec3 vDirection = vBefore;
+                    bool bHit = false;
+                    bool bTested = false;
+                    const int32_t nResult =
+                        rBinding.m_pForce->TestCollision(d, P, vDirection, s, fRadius, fTipRadius,
+                                                         static_cast<float>(a) * s, nBehavior, bHit, bTested);
+                    switch (nResult)
+                    {
+                    case 0:
+                        break;
+                    case 1:
+                        TurnFrameOnto(F, vBefore, vDirection);
+                        break;
+                    case 2:
+                        // A stop at the last point leaves no point to stop at.
+                        anStop[k] = a + 1 < N ? a + 1 : -1;
+                        bStopped = true;
+                        break;
+                    case 3:
+                        if (m_afArmCut[k] < 0.0f)
+                        {
+                            m_afArmCut[k] = t;
+                            m_fSpineLength = t * m_fSpineLength;
+                            m_fNodeLength = k < 2 ? m_fSpineLength : std::min(m_fNodeLength, m_fSpineLength);
+                        }
+                        break;
+                    case 4:
+                        ClearSpine();
+                        return;
+                    default:
+                        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n",
+                                  GetName().c_str());
+                        break;
+                    }
+                }
+            }
             P = P + F.GetRow(2) * s;
         }
     }

@@ -141,12 +141,13 @@ void CSpineNode::ComputeGeometry()
         m_fGeometryLength += std::max(rLevel.m_apParts[1]->m_fLength, rLevel.m_apParts[2]->m_fLength);
     EvaluateWelding();
     const bool bBranch = GetValueBool(eTypesBranch);
+    const bool bFrond = GetValueBool(eTypesFrond);
     if (!bBranch)
         ReleaseBranchGeometry();
-    ReleaseFrondGeometry();
+    if (!bFrond)
+        ReleaseFrondGeometry();
     rLevel.m_uFlags &= static_cast<uint8_t>(~5u);
 
-    // Fronds are not built by this generator yet; their copies still get their count.
     int32_t nFronds = static_cast<int32_t>(static_cast<float>(GetValueInt(eFrondCount)) *
                                            GetCurveValue(eLodFrondCount, 0.0f));
     nFronds = std::max(1, nFronds);
@@ -162,6 +163,29 @@ void CSpineNode::ComputeGeometry()
     else
         for (int p = 0; p < nParts; ++p)
             ReleasePart(*rLevel.m_apParts[static_cast<size_t>(p)], true, false);
+
+    if (bFrond)
+    {
+        m_bFrondLodPositions = false;
+        m_bFrondMappingFailed = false;
+        const bool bLeafStyle = GetValueBool(eTypesLeafStyle);
+        for (int p = 0; p < nParts && p < (m_bBifurcated ? 3 : 1) && !m_bFrondMappingFailed; ++p)
+        {
+            SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(p)];
+            m_uiCurrentFrondCount = rPart.m_uiFrondCount;
+            BuildFrondPart(rLevel, 0.0f, p);
+            // Leaf-style frond vertices are kept relative to the node's start.
+            if (rPart.m_pFrondSkin != nullptr && rPart.m_pFrondSkin->m_uiNumVertices > 0 && bLeafStyle)
+                for (uint32_t i = 0; i < rPart.m_pFrondSkin->m_uiNumVertices; ++i)
+                {
+                    rPart.m_pFrondSkin->m_pVertices[i].m_vPosition -= rPart.m_pFrondSkin->m_vAnchor;
+                    rPart.m_pFrondSkin->m_pVertices[i].m_vLodPosition -= rPart.m_pFrondSkin->m_vAnchor;
+                }
+            for (CSkin* pSkin : {rPart.m_pFrondSkin.get(), rPart.m_pFrondMeshSkin.get()})
+                if (pSkin != nullptr)
+                    pSkin->ApplyAmbientOcclusion(true, false);
+        }
+    }
 
     for (int p = 0; p < nParts; ++p)
     {
@@ -197,6 +221,48 @@ void CSpineNode::ComputeGeometry()
         }
     }
     SetBoundingBox(cBox);
+}
+
+void CSpineNode::SetFrondRange(SSpinePart& rPart, int32_t e, int32_t c, int32_t d, float a, float z)
+{
+    const std::vector<SSpinePoint>& vPoints = rPart.m_vPoints;
+    const int32_t nCount = static_cast<int32_t>(vPoints.size());
+    if (c < 0 || c >= nCount)
+        return;
+    const float L = m_fSpineLength;
+    if (m_bBifurcated && e >= 0)
+    {
+        if (c >= e)
+            return;
+        rPart.m_uiFrondStart = static_cast<uint32_t>(c);
+        rPart.m_fFrondStartDistance = vPoints[static_cast<size_t>(c)].m_fDistance;
+        if (d == -1 || e < d || d >= nCount)
+        {
+            rPart.m_uiFrondEnd = static_cast<uint32_t>(d == -1 ? std::min(e, nCount - 1) : e);
+            rPart.m_fFrondLength = (z - a) * L;
+        }
+        else
+        {
+            rPart.m_uiFrondEnd = static_cast<uint32_t>(d);
+            rPart.m_fFrondLength = vPoints[static_cast<size_t>(d)].m_fDistance - rPart.m_fFrondStartDistance;
+        }
+    }
+    else
+    {
+        rPart.m_uiFrondStart = static_cast<uint32_t>(c);
+        rPart.m_fFrondStartDistance = vPoints[static_cast<size_t>(c)].m_fDistance;
+        if (d == -1 || d >= nCount)
+        {
+            rPart.m_uiFrondEnd = static_cast<uint32_t>(nCount - 1);
+            rPart.m_fFrondLength = (z - a) * L;
+        }
+        else
+        {
+            rPart.m_uiFrondEnd = static_cast<uint32_t>(d);
+            rPart.m_fFrondLength = vPoints[static_cast<size_t>(d)].m_fDistance - rPart.m_fFrondStartDistance;
+        }
+    }
+    rPart.m_fFrondSpan = rPart.m_fFrondLength;
 }
 
 void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
@@ -359,6 +425,61 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
             }
         }
 
+        // Frond range: the fractions where the fronds start and end get samples of their own.
+        float a = GetValueFloat(eFrondStart);
+        float z = GetValueFloat(eFrondEnd);
+        int32_t nFrondFirst = -1;
+        int32_t nFrondLast = -1;
+        bool bAdjust = m_bBifurcated && GetValueBool(eBifurcationAdjustFrondStart);
+        if (!bAdjust && GetMaterialSetIndex(0) != 0 && !(m_fBifurcationSpot < a))
+        {
+            bAdjust = true;
+            a = 0.0f;
+        }
+        if (z > a && GetValueBool(eTypesFrond) && L > 0.0f)
+        {
+            if (GetValueBool(eTypesBranch) && GetValueBool(eWeldingEnabled))
+                a = std::max(a, W / L);
+            if (bAdjust && e != -1)
+            {
+                const float fe = v[static_cast<size_t>(e)];
+                if (a == 0.0f)
+                    nFrondFirst = e + 1 < static_cast<int32_t>(v.size()) ? e + 1 : e;
+                else
+                    a = (1.0f - fe) * a + fe;
+                z = (1.0f - fe) * z + fe;
+            }
+            // Drops a neighbour of position rn closer than q, keeping the fork and the other end.
+            auto Thin = [&](int32_t& rn, int32_t nKeep)
+            {
+                const float q = 0.5f / static_cast<float>(v.size());
+                if (rn >= 2 && rn - 1 != e && rn != e + 2 && rn - 1 != nKeep &&
+                    v[static_cast<size_t>(rn)] - v[static_cast<size_t>(rn) - 1] < q)
+                {
+                    v.erase(v.begin() + rn - 1);
+                    --rn;
+                    if (e > rn)
+                        --e;
+                }
+                if (rn >= 0 && static_cast<size_t>(rn) + 2 < v.size() && rn + 1 != e && rn != e &&
+                    rn + 1 != nKeep && v[static_cast<size_t>(rn) + 1] - v[static_cast<size_t>(rn)] < q)
+                {
+                    v.erase(v.begin() + rn + 1);
+                    if (e > rn)
+                        --e;
+                }
+            };
+            if (nFrondFirst < 0)
+            {
+                nFrondFirst = LocateFraction(v, a);
+                if (nFrondFirst >= 0)
+                    Thin(nFrondFirst, -1);
+            }
+            nFrondLast = LocateFraction(v, z);
+            if (nFrondLast > 0)
+                Thin(nFrondLast, nFrondFirst);
+        }
+
         // Resampling of the full-resolution spine at the fractions.
         std::vector<SSpinePoint>& vPoints = rPart.m_vPoints;
         vPoints.assign(v.size(), SSpinePoint());
@@ -396,8 +517,14 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                 RotateByVectorToVector(UnitOrSame(d), vPoints[J].m_mOrientation.GetRow(2),
                                        vPoints[J].m_mOrientation);
             }
+            rPart.m_uiFrondStart = 0;
+            rPart.m_uiFrondEnd = 0;
+            rPart.m_fFrondLength = 0.0f;
+            rPart.m_fFrondSpan = 0.0f;
+            rPart.m_fFrondStartDistance = 0.0f;
             if (m_bBifurcated && p == 0 && e >= 0)
             {
+                SetFrondRange(rPart, e, nFrondFirst, nFrondLast, a, z);
                 vPoints.resize(std::min(vPoints.size(), static_cast<size_t>(e) + 1));
                 rPart.m_fLength = vPoints.back().m_fDistance;
             }
@@ -410,6 +537,25 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                 }
                 else
                 {
+                    if ((nFrondLast >= e || nFrondLast == -1) && nFrondFirst != -1 &&
+                        static_cast<size_t>(nFrondFirst) < vPoints.size())
+                    {
+                        const int32_t nCount = static_cast<int32_t>(vPoints.size());
+                        rPart.m_uiFrondStart = static_cast<uint32_t>(std::max(0, nFrondFirst - e));
+                        rPart.m_fFrondStartDistance = vPoints[static_cast<size_t>(nFrondFirst)].m_fDistance;
+                        if (nFrondLast == -1 || static_cast<size_t>(nFrondLast) >= vPoints.size())
+                        {
+                            rPart.m_uiFrondEnd = static_cast<uint32_t>(std::max(0, nCount - e - 1));
+                            rPart.m_fFrondLength = (z - a) * L;
+                        }
+                        else
+                        {
+                            rPart.m_uiFrondEnd = static_cast<uint32_t>(nFrondLast - e);
+                            rPart.m_fFrondLength =
+                                vPoints[static_cast<size_t>(nFrondLast)].m_fDistance - rPart.m_fFrondStartDistance;
+                        }
+                        rPart.m_fFrondSpan = rPart.m_fFrondLength;
+                    }
                     vPoints.erase(vPoints.begin(), vPoints.begin() + e);
                     if (vPoints.size() > 1)
                     {
@@ -423,6 +569,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                     }
                 }
             }
+            else if (!m_bBifurcated)
+                SetFrondRange(rPart, -1, nFrondFirst, nFrondLast, a, z);
             rPart.m_fLengthCopy = rPart.m_fLength;
             if (c >= 0.0f && c < rBreak.m_fSpot && !vPoints.empty())
             {
@@ -448,4 +596,5 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
             rLevel.m_vBifurcationDirection = UnitOrSame((vLeft[1].m_vPosition - vLeft[0].m_vPosition) +
                                                         (vRight[1].m_vPosition - vRight[0].m_vPosition));
     }
+    SetWindData(rLevel);
 }

@@ -5,6 +5,7 @@
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/PolylineFit.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -295,4 +296,118 @@ float CSpineNode::DistanceToSpine(const EyeVec3& vPoint)
 float CSpineNode::GetTipScale()
 {
     return m_fBaseRadius * m_fGeometryLength;
+}
+
+bool CSpineNode::IsLeafCollider()
+{
+    return GetValueBool(eTypesFrond) && GetValueBool(eTypesLeafStyle);
+}
+
+void CSpineNode::GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints,
+                               std::vector<EyeVec3>& vPositions, std::vector<float>& vValues,
+                               std::vector<EyeMatrix3>& vOrientations)
+{
+    vControlPoints.clear();
+    vPositions.clear();
+    vValues.clear();
+    vOrientations.clear();
+    if (nPart < 0 || nPart > 2 || (nPart > 0 && !m_bBifurcated))
+        return;
+    if (!m_vLods.empty() && m_vLods.front() != nullptr)
+        if (const SSpinePart* pPart = m_vLods.front()->m_apParts[static_cast<size_t>(nPart)].get())
+            for (const SSpinePoint& rSample : pPart->m_vPoints)
+            {
+                vPositions.push_back(rSample.m_vPosition);
+                vValues.push_back(rSample.m_fRadius);
+                vOrientations.push_back(rSample.m_mOrientation);
+            }
+    const std::vector<SSpinePoint>* pSpine = m_apSpines[static_cast<size_t>(nPart)].get();
+    if (pSpine == nullptr || pSpine->empty())
+        return;
+    std::vector<EyeVec3> vPolyline;
+    vPolyline.reserve(pSpine->size());
+    for (const SSpinePoint& rPoint : *pSpine)
+        vPolyline.push_back(rPoint.m_vPosition);
+    const std::vector<int> vKept =
+        FitCurveToPolyline(vControlPoints, vPolyline, 1.0f, CONTROL_POINT_SMOOTH, false);
+    for (int i : vKept)
+    {
+        if (i < 0 || static_cast<size_t>(i) >= pSpine->size())
+            continue;
+        vValues.push_back(5.0f);
+        vOrientations.push_back((*pSpine)[static_cast<size_t>(i)].m_mOrientation);
+    }
+}
+
+void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
+{
+    if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
+        return;
+    const std::vector<SSpinePoint>& vSamples = m_vLods.front()->m_apParts[0]->m_vPoints;
+    if (vSamples.empty())
+        return;
+    const SSpinePoint& rSample = vSamples[vSamples.size() > 1 ? 1 : 0];
+    rvStart = rSample.m_vPosition;
+    rvEnd = rSample.m_vPosition + rSample.m_mOrientation.GetRow(2);
+}
+
+float CSpineNode::GetNominalLength()
+{
+    if (m_pGenerator == nullptr)
+        return CNode::GetNominalLength();
+    const TGeneratorProperties& vProperties = m_pGenerator->GetDerivedProperties();
+    const CSplineProperty* pLength = GetGeneratorCurve(eSpineLength);
+    const float fLength = pLength != nullptr ? pLength->m_fValue : 0.0f;
+    EyeProperty* pStyle = SpineGeneratorRow(vProperties, eSpineLengthStyle);
+    if (pStyle != nullptr)
+        pStyle->Refresh();
+    if (pStyle == nullptr || pStyle->GetValue().GetInt() != 1)
+        return fLength;
+    CTreeModel* pModel = m_pGenerator->GetTreeModel();
+    std::vector<CGenerator*> vChildren;
+    if (pModel != nullptr)
+        pModel->GetChildren(m_pGenerator, vChildren);
+    if (vChildren.size() != 1 ||
+        (vChildren.front()->GetNodes().empty() && vChildren.front()->GetTemplateNode() == nullptr))
+        return 0.0f;
+    // The child generator's length, asked of one of its nodes (they know their generator).
+    CGenerator* pChild = vChildren.front();
+    CNode* pChildNode = !pChild->GetNodes().empty() ? pChild->GetNodes().front() : pChild->GetTemplateNode();
+    const CSplineProperty* pPercent = GetGeneratorCurve(eSpineLengthPercent);
+    float fSize = (pPercent != nullptr ? pPercent->m_fValue : 0.0f) * pChildNode->GetNominalLength();
+    if (!(fSize > 0.0f))
+        fSize = 0.0f;
+    if (SpineGeneratorBool(vProperties, eSpineLimitLength))
+        fSize = std::min(fSize, std::fabs(fLength));
+    return fSize;
+}
+
+int32_t CSpineNode::GetListGateRecord()
+{
+    return eMaterialsSyncIndex;
+}
+
+void CSpineNode::ResetLightmapScalars()
+{
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
+    ResetDerivedEdit(eLightmapWeight);
+    CNode::ResetLightmapScalars();
+}
+
+void CSpineNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties)
+{
+    EyeProperty* pRow = SpineGeneratorRow(vGeneratorProperties, eLightmapWeight);
+    if (pRow == nullptr || !pRow->IsSplineProperty())
+        return;
+    CSplineProperty* pCurve = static_cast<CSplineProperty*>(pRow);
+    if (pCurve->m_fValue != 1.0f)
+    {
+        pCurve->m_fValue = 1.0f;
+        pCurve->NotifyChanged();
+    }
+    pCurve->EnsureParentCurve();
+    pCurve->m_vParentCurves.front().SetPreset(1);
+    pCurve->EnsureProfileCurve();
+    pCurve->m_pProfileCurve->SetPreset(9);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -26,27 +27,18 @@ template <class T> T Mix(const T& a, const T& b, float t)
 }
 
 // One ray against the parent's surface: the nearest hit within fLimit; rnKind 1 or 2 for the left or
-// right arm of a forked spine parent, 0 otherwise.
+// right arm of a forked spine parent, 0 otherwise. A spine parent searches near the child's place, which
+// it wrote into the child's attachment record while placing it.
 bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit,
-                  SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind)
+                  SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
+    if (const CSpineNode* pSpine = dynamic_cast<const CSpineNode*>(pParent))
+        return pSpine->IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fLimit, pInfo, rnKind);
     std::vector<std::pair<const CSkin*, int32_t>> vSkins;
-    if (CSpineNode* pSpine = dynamic_cast<CSpineNode*>(pParent))
-    {
-        if (!pSpine->m_vLods.empty())
-            for (int p = 0; p < (pSpine->m_bBifurcated ? 3 : 1); ++p)
-                if (const SSpinePart* pPart =
-                        pSpine->m_vLods.front()->m_apParts[static_cast<size_t>(p)].get())
-                    if (pPart->m_pBranchSkin != nullptr)
-                        vSkins.emplace_back(pPart->m_pBranchSkin.get(), p);
-    }
-    else
-    {
-        std::vector<CSkin*> vParentSkins;
-        pParent->CollectSkins(0, vParentSkins);
-        for (const CSkin* pSkin : vParentSkins)
-            vSkins.emplace_back(pSkin, 0);
-    }
+    std::vector<CSkin*> vParentSkins;
+    pParent->CollectSkins(0, vParentSkins);
+    for (const CSkin* pSkin : vParentSkins)
+        vSkins.emplace_back(pSkin, 0);
     bool bHit = false;
     float fBest = FLT_MAX;
     for (const auto& rEntry : vSkins)
@@ -139,6 +131,14 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
     SSkinVertexExtra* pBaseExtras = rSkin.m_pVertexExtras + vPoints[0].m_nRingStart;
     std::vector<SSkinVertex> vHits(static_cast<size_t>(N));
     std::vector<SSkinVertexExtra> vHitExtras(static_cast<size_t>(N));
+    // Where the parent placed this node, when the parent wrote it into the attachment record.
+    SSpineAttachInfo sPlace;
+    const SSpineAttachInfo* pInfo = nullptr;
+    if (m_pWeldAttachment != nullptr && dynamic_cast<CSpineNode*>(pParent) != nullptr)
+    {
+        std::memcpy(&sPlace, m_pWeldAttachment->data(), sizeof(sPlace));
+        pInfo = &sPlace;
+    }
     bool bLeft = false;
     bool bRight = false;
 
@@ -158,7 +158,7 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
             SSkinVertexExtra sHitExtra;
             int32_t nKind = 0;
             if (!QuerySurface(pParent, sOrigin.m_vPosition, WeldUnit(vToward), 2.0f * L, sHit, sHitExtra,
-                              nKind))
+                              nKind, pInfo))
                 return false;
             SSkinVertex& rOut = vHits[static_cast<size_t>(k)];
             SSkinVertexExtra& rOutExtra = vHitExtras[static_cast<size_t>(k)];

@@ -526,6 +526,15 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void SetFrondOption(int32_t nOption, bool bOn);
     virtual int32_t GetWindWizardCurveRecord();
     virtual void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd);
+    // Whether leaf collision treats the node's bounding box as a leaf volume; false by default.
+    virtual bool IsLeafCollider() { return false; }
+    // The shape of one part of the node's spine: its control points, the positions of its samples,
+    // one value per sample (then per kept control point) and the matching frames. Nothing by default.
+    virtual void GetSpineShape(int32_t /*nPart*/, std::vector<EyeVec3>& /*vControlPoints*/,
+                               std::vector<EyeVec3>& /*vPositions*/, std::vector<float>& /*vValues*/,
+                               std::vector<EyeMatrix3>& /*vOrientations*/)
+    {
+    }
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
     virtual float GetCapRadius();

@@ -274,10 +274,12 @@ TEST(SpineQueries, ClosestFractionAndOrderingSize)
     ASSERT_GE(vSamples.size(), 3u);
     const EyeVec3 vSide = vSamples.front().m_mOrientation.GetRow(0) * 0.5f;
     for (size_t i : {size_t(0), vSamples.size() / 2, vSamples.size() - 1})
-        EXPECT_NEAR(pNode->DistanceToSpine(vSamples[i].m_vPosition + vSide), vSamples[i].m_fPercent, 1e-3f) << i;
+        EXPECT_NEAR(pNode->DistanceToSpine(vSamples[i].m_vPosition + vSide), vSamples[i].m_fPercent, 1e-3f)
+            << i;
     // Halfway between two samples the fraction lies halfway between theirs.
     const EyeVec3 vMid = (vSamples[1].m_vPosition + vSamples[2].m_vPosition) * 0.5f;
-    EXPECT_NEAR(pNode->DistanceToSpine(vMid), 0.5f * (vSamples[1].m_fPercent + vSamples[2].m_fPercent), 1e-3f);
+    EXPECT_NEAR(pNode->DistanceToSpine(vMid), 0.5f * (vSamples[1].m_fPercent + vSamples[2].m_fPercent),
+                1e-3f);
 
     EXPECT_GT(pNode->GetTipScale(), 0.0f);
     EXPECT_FLOAT_EQ(pNode->GetTipScale(), pNode->m_fBaseRadius * pNode->m_fGeometryLength);
@@ -329,6 +331,109 @@ TEST(SpineQueries, ButtonRowsDriveTheNodeAndToggleHandDrawing)
     const TGeneratorProperties& vProperties = tree.pTrunks->GetDerivedProperties();
     pNode->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Spine:Length"), vProperties);
     EXPECT_FALSE(tree.pTrunks->m_bHandDrawn);
-    pNode->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Hand Drawn:Toggle hand drawn"), vProperties);
+    pNode->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Hand Drawn:Toggle hand drawn"),
+                                      vProperties);
     EXPECT_TRUE(tree.pTrunks->m_bHandDrawn);
+}
+
+TEST(SpineQueries, LeafStyleFrondsMakeTheNodeALeafCollider)
+{
+    const bool aaCases[][3] = {
+        {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    SSpineModel tree;
+    for (const bool* c : aaCases)
+    {
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", c[0]);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Leaf style fronds", c[1]);
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_EQ(tree.Trunk()->IsLeafCollider(), c[2]) << c[0] << c[1];
+    }
+}
+
+TEST(SpineQueries, TheNominalLengthIsAbsoluteOrRelativeToTheSingleChildGenerator)
+{
+    SSpineModel tree;
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", 20.0f);
+    ASSERT_TRUE(tree.Compute());
+    // A node of the generator answers for its generator.
+    CNode* pTemplate = tree.Trunk();
+    ASSERT_NE(pTemplate, nullptr);
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 20.0f);
+
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
+    SSpineModel::SetCurve(pLimbs, "Spine:Length", 8.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+    SSpineModel::SetInt(tree.pTrunks, "Spine:Length style", 1);
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Length %", 0.5f);
+    // Half the child generator's length; the absolute length limits it only when asked to.
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 4.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", 3.0f);
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 4.0f);
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Limit length", true);
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 3.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Length %", -1.0f);
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 0.0f);
+    // Two child generators: no single child to measure against.
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Length %", 0.5f);
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Limit length", false);
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 4.0f);
+    tree.AddSpines(tree.pTrunks, 1, "Twigs");
+    EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 0.0f);
+    // Without a generator the base answer.
+    CSpineNode cLoose;
+    EXPECT_FLOAT_EQ(cLoose.GetNominalLength(), 1.0f);
+}
+
+TEST(SpineQueries, SpineShapeAndStartSampleOfEachPart)
+{
+    SSpineModel tree;
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const SSpineLod& rLevel = *pNode->m_vLods.front();
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        std::vector<EyeVec3> vControls;
+        std::vector<EyeVec3> vPositions;
+        std::vector<float> vValues;
+        std::vector<EyeMatrix3> vFrames;
+        pNode->GetSpineShape(k, vControls, vPositions, vValues, vFrames);
+        const std::vector<SSpinePoint>& vSamples = rLevel.m_apParts[static_cast<size_t>(k)]->m_vPoints;
+        ASSERT_EQ(vPositions.size(), vSamples.size());
+        ASSERT_GE(vValues.size(), vSamples.size() + 2);
+        EXPECT_EQ(vFrames.size(), vValues.size());
+        for (size_t i = 0; i < vSamples.size(); ++i)
+        {
+            EXPECT_EQ(vPositions[i], vSamples[i].m_vPosition);
+            EXPECT_EQ(vValues[i], vSamples[i].m_fRadius);
+        }
+        // The fitted curve: 3k + 1 control points for the k + 1 kept spine points, each valued 5.
+        const size_t nKept = vValues.size() - vSamples.size();
+        EXPECT_EQ(vControls.size(), 3 * (nKept - 1) + 1);
+        for (size_t i = vSamples.size(); i < vValues.size(); ++i)
+            EXPECT_EQ(vValues[i], 5.0f);
+        EXPECT_LT(
+            (vControls.front() - pNode->m_apSpines[static_cast<size_t>(k)]->front().m_vPosition).Length(),
+            1e-4f);
+    }
+    EyeVec3 vStart;
+    EyeVec3 vEnd;
+    pNode->GetSpineEndpoints(vStart, vEnd);
+    const SSpinePoint& rSecond = rLevel.m_apParts[0]->m_vPoints.at(1);
+    EXPECT_EQ(vStart, rSecond.m_vPosition);
+    EXPECT_LT((vEnd - vStart - rSecond.m_mOrientation.GetRow(2)).Length(), 1e-5f);
+
+    // Without a fork only the main part has a shape.
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(pNode->m_bBifurcated);
+    std::vector<EyeVec3> vControls{EyeVec3()};
+    std::vector<EyeVec3> vPositions{EyeVec3()};
+    std::vector<float> vValues{1.0f};
+    std::vector<EyeMatrix3> vFrames{EyeMatrix3()};
+    pNode->GetSpineShape(1, vControls, vPositions, vValues, vFrames);
+    EXPECT_TRUE(vControls.empty() && vPositions.empty() && vValues.empty() && vFrames.empty());
 }

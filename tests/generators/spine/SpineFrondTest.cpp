@@ -1,0 +1,175 @@
+// Spine fronds: the frond range of the samples, cross-sections of the shape count, strips between them and
+// copies fanned around the spine.
+
+#include "tests/generators/spine/SpineTestSupport.h"
+
+#include "assets/Assets.h"
+#include "support/HeadlessApp.h"
+
+#include <cmath>
+
+using namespace SpineTest;
+
+namespace
+{
+float FrondCopyAngle(const EyeVec3& a, const EyeVec3& b)
+{
+    const float c = a.Dot(b) / (a.Length() * b.Length());
+    return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.2957795f;
+}
+} // namespace
+
+TEST(SpineFronds, SheetsCopiesAndStrips)
+{
+    struct SCase
+    {
+        int nCount;
+        float fStart;
+        float fEnd;
+    };
+    const SCase aCases[] = {{1, 0.0f, 1.0f}, {3, 0.0f, 1.0f}, {2, 0.3f, 0.8f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nCount);
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+        // "Absolute" segments: 4 frond-shape segments give cross-sections of 5 vertices.
+        SSpineModel::SetInt(tree.pTrunks, "Segments:Style", 3);
+        SSpineModel::SetCurve(tree.pTrunks, "Segments:Frond shape", 4.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Frond:Count", static_cast<float>(c.nCount));
+        SSpineModel::SetCurve(tree.pTrunks, "Frond:Spacing", 1.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Frond:Start", c.fStart);
+        SSpineModel::SetCurve(tree.pTrunks, "Frond:End", c.fEnd);
+        for (const char* szName : {"Frond:Start", "Frond:End", "Frond:Spacing"})
+            if (CSplineProperty* pCurve = SSpineModel::Curve(tree.pTrunks, szName))
+                pCurve->SetVariance(0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        const SSpinePart& rPart = *pNode->m_vLods.at(0)->m_apParts[0];
+        ASSERT_NE(rPart.m_pFrondSkin, nullptr);
+        const CSkin& rSkin = *rPart.m_pFrondSkin;
+        const std::vector<SSpinePoint>& v = rPart.m_vPoints;
+        EXPECT_EQ(rPart.m_uiFrondShapeCount, 5u);
+        EXPECT_EQ(rPart.m_uiFrondCount, static_cast<uint32_t>(c.nCount));
+        ASSERT_LT(rPart.m_uiFrondStart, rPart.m_uiFrondEnd);
+        // The range's samples sit at the frond's start and end.
+        EXPECT_NEAR(v[rPart.m_uiFrondStart].m_fPercent, c.fStart, 0.02f);
+        EXPECT_NEAR(v[rPart.m_uiFrondEnd].m_fPercent, c.fEnd, 0.02f);
+        const uint32_t uiKept = rPart.m_uiFrondEnd - rPart.m_uiFrondStart + 1 - rPart.m_uiFrondSkipped;
+        const uint32_t V = 5 * uiKept;
+        EXPECT_EQ(rSkin.m_uiNumVertices, V * static_cast<uint32_t>(c.nCount));
+        EXPECT_EQ(rSkin.m_uiNumIndices, (6 * 5 - 6) * (uiKept - 1) * static_cast<uint32_t>(c.nCount));
+        for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+            ASSERT_LT(rSkin.m_pIndices[i], rSkin.m_uiNumVertices);
+        // The first strip: (c0, d0, c1), (d1, c1, d0).
+        const uint32_t c0 = static_cast<uint32_t>(v[rPart.m_uiFrondStart].m_nFrondStart);
+        ASSERT_GE(rSkin.m_uiNumIndices, 6u);
+        EXPECT_EQ(rSkin.m_pIndices[0], c0);
+        EXPECT_EQ(rSkin.m_pIndices[1], c0 + 5);
+        EXPECT_EQ(rSkin.m_pIndices[2], c0 + 1);
+        EXPECT_EQ(rSkin.m_pIndices[3], c0 + 6);
+        // The middle vertex of an odd cross-section lies on the spine.
+        const SSpinePoint& rSample = v[rPart.m_uiFrondStart + 1];
+        if (!rSample.m_bFrondSkipped)
+            EXPECT_LT((rSkin.m_pVertices[rSample.m_nFrondStart + 2].m_vPosition - rSample.m_vPosition).Length(), 1e-3f);
+        // Copies stand 180 / count degrees apart about the spine.
+        for (int i = 1; i < c.nCount; ++i)
+        {
+            const EyeVec3 a = rSkin.m_pVertices[c0].m_vPosition - v[rPart.m_uiFrondStart].m_vPosition;
+            const EyeVec3 b = rSkin.m_pVertices[V * static_cast<uint32_t>(i) + c0].m_vPosition -
+                              v[rPart.m_uiFrondStart].m_vPosition;
+            EXPECT_NEAR(FrondCopyAngle(a, b), 180.0f / static_cast<float>(c.nCount) * static_cast<float>(i), 0.5f);
+        }
+        // The fronds go with the node's skins.
+        std::vector<CSkin*> vSkins;
+        pNode->CollectSkins(0, vSkins);
+        EXPECT_NE(std::find(vSkins.begin(), vSkins.end(), rPart.m_pFrondSkin.get()), vSkins.end());
+    }
+}
+
+TEST(SpineFronds, FrondsOffLeaveNoSheet)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_NE(tree.Trunk()->m_vLods.at(0)->m_apParts[0]->m_pFrondSkin, nullptr);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", false);
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(tree.Trunk()->m_vLods.at(0)->m_apParts[0]->m_pFrondSkin, nullptr);
+}
+
+namespace
+{
+// A mesh asset of one quad spanning x -1 .. 1 and y 0 .. 1; answers its id.
+int32_t AddFrondQuadMesh(CTreeModel& rModel)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Frond quad", -1);
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[nIndex];
+    SMeshData& rLevel = rMesh.m_vLods.at(0);
+    const float aCorners[4][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (const auto& rCorner : aCorners)
+    {
+        SMeshVertex sVertex;
+        sVertex.m_vPosition = EyeVec3(rCorner[0], rCorner[1], 0.0f);
+        sVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        sVertex.m_vTexCoords = EyeVec2(rCorner[0] * 0.5f + 0.5f, rCorner[1]);
+        rLevel.m_vVertices.push_back(sVertex);
+    }
+    rLevel.m_vIndices = {0, 1, 2, 0, 2, 3};
+    rLevel.m_cExtents = EyeBounds(EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 0.0f));
+    rLevel.m_cOrigExtents = rLevel.m_cExtents;
+    rLevel.m_fOrigScale = 1.0f;
+    return rMesh.m_nID;
+}
+} // namespace
+
+TEST(SpineFronds, AMeshLaidOntoTheFrondReplacesTheSheetOrLeavesNoFrondWhenItCannot)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    const int32_t nMesh = AddFrondQuadMesh(tree.model);
+    pNode->m_aiAssetSlots[0] = nMesh;
+    ASSERT_EQ(pNode->GetMaterialSetIndex(0), nMesh);
+    pNode->ComputeGeometry();
+    SSpineLod& rLevel = *pNode->m_vLods.at(0);
+    SSpinePart& rPart = *rLevel.m_apParts[0];
+    ASSERT_NE(rPart.m_pFrondMeshSkin, nullptr);
+    const CSkin& rMesh = *rPart.m_pFrondMeshSkin;
+    ASSERT_EQ(rMesh.m_uiNumVertices, 4u);
+    ASSERT_EQ(rMesh.m_uiNumIndices, 6u);
+    EXPECT_EQ(pNode->m_nFrondMeshInUse, nMesh);
+    // The sheet is emptied; the mesh's bottom lies on the frond's first cross-section, its top on the last.
+    ASSERT_NE(rPart.m_pFrondSkin, nullptr);
+    EXPECT_EQ(rPart.m_pFrondSkin->m_uiNumVertices, 0u);
+    const std::vector<SSpinePoint>& v = rPart.m_vPoints;
+    // The mesh is twice as wide as long: with the ratio locked the sheet's half width is the frond's length.
+    EXPECT_NEAR(rLevel.m_fFrondHalfWidth,
+                pNode->GetValueFloat(CSpineNode::eFrondShapeWidth) *
+                    (v[rPart.m_uiFrondEnd].m_fDistance - v[rPart.m_uiFrondStart].m_fDistance),
+                1e-3f);
+    EXPECT_NEAR(rPart.m_vFrondMeshFractions[0], v[rPart.m_uiFrondStart].m_fPercent, 1e-4f);
+    EXPECT_NEAR(rPart.m_vFrondMeshFractions[2], v[rPart.m_uiFrondEnd].m_fPercent, 1e-4f);
+    const EyeVec3 vBottom = (rMesh.m_pVertices[0].m_vPosition + rMesh.m_pVertices[1].m_vPosition) * 0.5f;
+    EXPECT_LT((vBottom - v[rPart.m_uiFrondStart].m_vPosition).Length(), 1e-3f);
+    // Export takes the mesh as the frond batch, numbered 1, with the mesh as its asset.
+    std::vector<CSkin*> vSkins;
+    pNode->CollectSkins(0, vSkins);
+    EXPECT_NE(std::find(vSkins.begin(), vSkins.end(), rPart.m_pFrondMeshSkin.get()), vSkins.end());
+
+    // A cross-section dropped inside the frond leaves the mesh nowhere to sit: no frond geometry at all.
+    pNode->ComputeGeometry();
+    SSpinePart& rAgain = *pNode->m_vLods.at(0)->m_apParts[0];
+    ASSERT_GT(rAgain.m_uiFrondEnd, rAgain.m_uiFrondStart + 1);
+    ASSERT_NE(rAgain.m_pFrondSkin, nullptr);
+    rAgain.m_vPoints[rAgain.m_uiFrondStart + 1].m_bFrondSkipped = 1;
+    CCapturedOutput cOutput(false);
+    EXPECT_FALSE(pNode->MapMeshToFrond(nMesh, *pNode->m_vLods.at(0), 0.0f, 0));
+    EXPECT_NE(cOutput.Text().find("Failed to map mesh to frond for node '" + pNode->GetName() + "'"), std::string::npos);
+    EXPECT_EQ(rAgain.m_pFrondSkin, nullptr);
+    EXPECT_EQ(rAgain.m_pFrondMeshSkin, nullptr);
+}

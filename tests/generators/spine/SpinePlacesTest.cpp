@@ -1,0 +1,322 @@
+// Places along a spine: the segment around a fraction, children on the arm of their side beyond the fork,
+// refusals past the last point, radii without branch geometry, the legacy wind packing and the bend
+// profile.
+
+#include "tests/generators/spine/SpineTestSupport.h"
+
+#include "model/graph/NodeServices.h"
+
+#include <cmath>
+
+using namespace SpineTest;
+
+namespace
+{
+// Stands in for the application with a wind mode of the test's choosing.
+class CSpinePlacesApp : public EyeSysApp
+{
+  public:
+    CSpinePlacesApp() : EyeSysApp(Detach(this)) {}
+    ~CSpinePlacesApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nWindMode; }
+    int m_nWindMode = 9;
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious;
+};
+} // namespace
+
+TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    const std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 3u);
+
+    // At a point's own fraction that point is the one after, with t = 1.
+    SSpineSegment sSegment;
+    ASSERT_TRUE(pNode->FindSpineSegment(vPoints[2].m_fPercent, 0, false, sSegment));
+    EXPECT_EQ(sSegment.m_pAfter, &vPoints[2]);
+    EXPECT_EQ(sSegment.m_nBefore, 1);
+    EXPECT_FLOAT_EQ(sSegment.m_fT, 1.0f);
+    // Half way between two points.
+    const float fMiddle = 0.5f * (vPoints[1].m_fPercent + vPoints[2].m_fPercent);
+    ASSERT_TRUE(pNode->FindSpineSegment(fMiddle, 0, false, sSegment));
+    EXPECT_NEAR(sSegment.m_fT, 0.5f, 1e-4f);
+    EXPECT_NEAR(sSegment.m_fDistance, 0.5f * (vPoints[2].m_fDistance - vPoints[1].m_fDistance), 1e-4f);
+
+    EyeVec3 v;
+    EyeMatrix3 mStart;
+    EyeMatrix3 mAttach;
+    float fPath = 0.0f;
+    float fRadius = 0.0f;
+    std::array<float, 16> afRecord{};
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), 0, nullptr,
+                                   true));
+    EXPECT_LT((v - (vPoints[1].m_vPosition + vPoints[2].m_vPosition) * 0.5f).Length(), 1e-4f);
+    EXPECT_NEAR(fRadius, 0.85f * 0.5f * (vPoints[1].m_fRadius + vPoints[2].m_fRadius), 1e-5f);
+    // A quarter turn about the growth axis: the first axis goes to the second.
+    EXPECT_LT((mStart.GetRow(0) - mAttach.GetRow(1)).Length(), 1e-4f);
+    SSpineAttachInfo sInfo;
+    std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+    EXPECT_EQ(sInfo.m_uiPart, 0u);
+    EXPECT_EQ(sInfo.m_uiPoint, 1u);
+
+    // Beyond the last point: no place for a child.
+    EXPECT_FALSE(pNode->FindSpineSegment(vPoints.back().m_fPercent + 0.01f, 0, false, sSegment));
+    EXPECT_FALSE(pNode->AttachChild(vPoints.back().m_fPercent + 0.01f, 0.0f, -1, v, mStart, mAttach, fPath, fRadius,
+                                    nullptr, 0, nullptr, true));
+
+    // Without branch geometry the radius is -1 both ways, and the checked attachment reports -1.
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
+    ASSERT_TRUE(tree.Compute());
+    float fBase = 0.0f;
+    EXPECT_EQ(pNode->GetRadiusAt(fMiddle, 0, fBase), -1.0f);
+    EXPECT_EQ(fBase, -1.0f);
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, nullptr, 0, nullptr, true));
+    EXPECT_EQ(fRadius, -1.0f);
+}
+
+TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.3f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const float x = 0.8f;
+    for (uint32_t uiSide : {0u, 1u})
+    {
+        const SSpinePart& rArm = *pNode->m_vLods[0]->m_apParts[uiSide == 0 ? 1 : 2];
+        // The arm's own point at the fraction, found on the arm by the same fraction.
+        SSpineSegment sSegment;
+        ASSERT_TRUE(pNode->FindSpineSegment(x, uiSide == 0 ? 1 : 2, false, sSegment));
+        const EyeVec3 vExpected = sSegment.m_pBefore->m_vPosition +
+                                  (sSegment.m_pAfter->m_vPosition - sSegment.m_pBefore->m_vPosition) * sSegment.m_fT;
+        EyeVec3 v;
+        EyeMatrix3 mStart;
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f;
+        float fRadius = 0.0f;
+        std::array<float, 16> afRecord{};
+        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), uiSide,
+                                       nullptr, false));
+        EXPECT_LT((v - vExpected).Length(), 1e-4f) << uiSide;
+        SSpineAttachInfo sInfo;
+        std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+        EXPECT_EQ(sInfo.m_uiPart, uiSide == 0 ? 1u : 2u);
+        EXPECT_GT(rArm.m_vPoints.front().m_fPercent, 0.0f);
+    }
+    // Before the fork both sides sit on the main part.
+    EXPECT_EQ(pNode->ChoosePart(0.1f, 0), 0);
+    EXPECT_EQ(pNode->ChoosePart(0.1f, 1), 0);
+    // A fork adjusts the generation's split only when asked to.
+    int32_t nProngs = 0;
+    float fFork = 0.0f;
+    pNode->GetForkInfo(nProngs, fFork);
+    EXPECT_EQ(nProngs, 1);
+    SSpineModel::SetBool(tree.pTrunks, "Bifurcation:Adjust frequency", true);
+    ASSERT_TRUE(tree.Compute());
+    pNode->GetForkInfo(nProngs, fFork);
+    EXPECT_EQ(nProngs, 2);
+    EXPECT_FLOAT_EQ(fFork, pNode->m_fBifurcationSpot);
+    // A forked spine has no bend profile.
+    std::vector<std::pair<float, float>> vBends;
+    pNode->GetBendPoints(vBends);
+    EXPECT_TRUE(vBends.empty());
+}
+
+TEST(SpinePlaces, LegacyWindWordsBlendTheirThousandsAndKeepTheFirstFraction)
+{
+    CSpinePlacesApp cApp;
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 3u);
+    vPoints[1].m_sBranchWind[0] = 3000.25f;
+    vPoints[2].m_sBranchWind[0] = 5000.75f;
+    vPoints[1].m_sBranchWind[1] = 2.0f;
+    vPoints[2].m_sBranchWind[1] = 4.0f;
+    const float fMiddle = 0.5f * (vPoints[1].m_fPercent + vPoints[2].m_fPercent);
+    struct SCase
+    {
+        int nMode;
+        float fWord0;
+        float fWord1;
+    };
+    const SCase aCases[] = {{0, 4000.25f, 3.0f}, {5, 4000.25f, 3.0f}};
+    for (const SCase& c : aCases)
+    {
+        cApp.m_nWindMode = c.nMode;
+        SBranchWindBlock sBlock;
+        int32_t nLevel = -5;
+        pNode->GetBranchWind(sBlock, fMiddle, 0, nLevel);
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[0], c.fWord0) << c.nMode;
+        EXPECT_FLOAT_EQ(sBlock.m_afValues[1], c.fWord1) << c.nMode;
+        EXPECT_EQ(nLevel, pNode->m_nWindLevel);
+        // Past the last point: four zeros.
+        pNode->GetBranchWind(sBlock, 2.0f, 0, nLevel);
+        EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
+    }
+
+    // A straight unforked spine bends nowhere; its profile runs from (0, 0) to (1, 0) over every point.
+    std::vector<std::pair<float, float>> vBends;
+    pNode->GetBendPoints(vBends);
+    ASSERT_EQ(vBends.size(), vPoints.size());
+    EXPECT_EQ(vBends.front(), std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(vBends.back(), std::make_pair(1.0f, 0.0f));
+    for (size_t i = 1; i + 1 < vBends.size(); ++i)
+    {
+        EXPECT_EQ(vBends[i].first, vPoints[i].m_fPercent);
+        EXPECT_NEAR(vBends[i].second, 0.0f, 0.05f);
+    }
+}
+
+TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.3f);
+    if (CSplineProperty* pSpot = SSpineModel::Curve(tree.pTrunks, "Bifurcation:Spot"))
+        pSpot->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const SSpineLod& rLevel = *pNode->m_vLods[0];
+    const std::vector<SSpinePoint>& vLeft = rLevel.m_apParts[1]->m_vPoints;
+    const std::vector<SSpinePoint>& vRight = rLevel.m_apParts[2]->m_vPoints;
+    const SSpinePoint& rA = vLeft[vLeft.size() - 2];
+    const SSpinePoint& rB = vRight[vRight.size() - 2];
+    const EyeVec3 vAcross = (rB.m_vPosition - rA.m_vPosition).Normalized();
+    struct SCase
+    {
+        EyeVec3 vOrigin;
+        EyeVec3 vDirection;
+        int32_t nPart;
+        const SSpinePoint* pNear;
+    };
+    // A ray across both arms meets the arm it reaches first.
+    const SCase aCases[] = {
+        {rA.m_vPosition - vAcross * 20.0f, vAcross, 1, &rA},
+        {rB.m_vPosition + vAcross * 20.0f, vAcross * -1.0f, 2, &rB},
+    };
+    for (const SCase& c : aCases)
+    {
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        int32_t nPart = -1;
+        ASSERT_TRUE(pNode->IntersectSurface(c.vOrigin, c.vDirection, sVertex, sExtra, 1.0f, nullptr, nPart));
+        EXPECT_EQ(nPart, c.nPart);
+        EXPECT_NEAR((sVertex.m_vPosition - c.pNear->m_vPosition).Length(), c.pNear->m_fRadius, 0.05f + 0.2f * c.pNear->m_fRadius);
+    }
+    // A ray that passes beside the tree meets nothing.
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    int32_t nPart = -1;
+    EXPECT_FALSE(pNode->IntersectSurface(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f), vAcross, sVertex, sExtra, 1.0f,
+                                         nullptr, nPart));
+    EXPECT_EQ(nPart, 0);
+
+    // A pick at an arm's point lands on that arm at its fraction; the ray must face the plane.
+    const EyeMatrix3& F = rA.m_mOrientation;
+    float fFraction = -1.0f;
+    float fAngle = 0.0f;
+    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                          F.GetRow(2)));
+    EXPECT_EQ(nPart, 1);
+    EXPECT_NEAR(fFraction, rA.m_fPercent, 1e-3f);
+    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                           F.GetRow(2) * -1.0f));
+    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+                                           F.GetRow(0)));
+    // A pick beside the spine along its first axis, seen down the growth axis: a quarter turn off the
+    // second axis.
+    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart, F.GetRow(0),
+                                          F.GetRow(1), F.GetRow(2)));
+    EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
+}
+
+TEST(SpineWind, PackedDirectionsAndAnchors)
+{
+    // x in the whole part, y and z (scaled by 0.99) in two decimals each.
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(0.0f, 0.0f, 1.0f)), 50.5099f, 1e-3f);
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(1.0f, 0.0f, 0.0f)), 100.5050f, 1e-3f);
+    EXPECT_NEAR(PackSpineWindDirection(EyeVec3(0.0f, -1.0f, 0.0f)), 50.0050f, 1e-3f);
+    // A point 2 units up: distance 20 in the whole part, azimuth 0.5 and elevation 0.75.
+    EXPECT_NEAR(PackSpineWindAnchor(EyeVec3(0.0f, 0.0f, 2.0f)), 20.5075f, 1e-3f);
+}
+
+TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
+{
+    CSpinePlacesApp cApp;
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Weight", 0.8f);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Rotation", 0.0f);
+    SSpineModel::Curve(tree.pTrunks, "Wind:Rotation")->SetVariance(0.0f);
+    SSpineModel::Curve(tree.pTrunks, "Wind:Weight")->SetVariance(0.0f);
+
+    // Legacy modes: a trunk is wind level 1; word 0 holds the weight in thousandths along the weight curve,
+    // word 1 the packed mean direction of the samples' first axes.
+    cApp.m_nWindMode = 1;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    EXPECT_EQ(pNode->m_nWindLevel, 1);
+    const std::vector<SSpinePoint>& vSamples = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_FALSE(vSamples.empty());
+    EyeVec3 vMean;
+    for (const SSpinePoint& rSample : vSamples)
+        vMean += rSample.m_mOrientation.GetRow(0);
+    const float fPacked = PackSpineWindDirection(vMean.Normalized());
+    for (const SSpinePoint& rSample : vSamples)
+    {
+        const float fCurve = std::max(0.0f, pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], std::trunc(fCurve * 0.8f * 1000.0f));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], fPacked);
+        for (int w = 4; w < 12; ++w)
+            EXPECT_EQ(rSample.m_sBranchWind[w], 0.0f);
+    }
+
+    // Without "Wind:Apply" every sample takes its parent's block and the parent's level.
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", false);
+    ASSERT_TRUE(tree.Compute());
+    SBranchWindBlock sParent;
+    int32_t nParentLevel = -1;
+    pNode->GetParentWind(sParent, nParentLevel);
+    EXPECT_EQ(pNode->m_nWindLevel, nParentLevel);
+    for (const SSpinePoint& rSample : pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints)
+        for (int w = 0; w < 12; ++w)
+            EXPECT_EQ(rSample.m_sBranchWind[w], sParent.m_afValues[w]) << w;
+
+    // Hierarchical modes: level 1 holds the packed start, the packed chord and the weight along the part.
+    SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
+    cApp.m_nWindMode = 6;
+    ASSERT_TRUE(tree.Compute());
+    const SSpinePart& rMain = *pNode->m_vLods.at(0)->m_apParts[0];
+    const EyeVec3 vChord = (rMain.m_vPoints.back().m_vPosition - rMain.m_vPoints.front().m_vPosition).Normalized();
+    for (const SSpinePoint& rSample : rMain.m_vPoints)
+    {
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], PackSpineWindAnchor(pNode->m_vecStart));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], PackSpineWindDirection(vChord));
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[2], 0.8f * pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent) *
+                                                      0.5f * rMain.m_fLength);
+    }
+}
