@@ -131,6 +131,46 @@ struct SBranchUvTiling
     int32_t m_nFirstRowV = 0;
 };
 
+// One shown control point of a hand-drawn branch: what the control-point editing object of the
+// viewport shows and links (the objects themselves belong to the edit tools). Kinds: 1 anchor on the
+// curve, 2 the handle leaving an anchor, 0 the handle entering the next anchor.
+struct SBranchControlPointHandle
+{
+    std::string m_strName;
+    int32_t m_nIndex = 0;
+    int32_t m_nKind = 1;
+    int32_t m_nStyle = 0;
+    // The basis: the drawing's start frame and the record's start frame.
+    EyeMatrix3 m_matOrientation;
+    EyeMatrix3 m_matBasis;
+    // The point in the drawing's frame, in model space, and where it is shown.
+    EyeVec3 m_vDrawn;
+    EyeVec3 m_vModel;
+    EyeVec3 m_vWorld;
+    // The display offset (the skin's sink).
+    EyeVec3 m_vOffset;
+    // Neighbours by index, -1 for none: previous, next, previous anchor, next anchor.
+    int32_t m_anLinks[4] = {-1, -1, -1, -1};
+};
+
+// The control-point record of a hand-drawn branch: its drawn control points in model space, the
+// resampled spine polyline with the frame of its first segment, and the shown control points.
+struct SBranchControlPoints
+{
+    std::vector<EyeVec3> m_vControlPoints;
+    std::vector<EyeVec3> m_vPolyline;
+    EyeMatrix3 m_matFirstFrame;
+    // Filled by control-point fitting; the spine build only asks whether it is empty.
+    std::vector<EyeVec3> m_vFittedPoints;
+    // The placement frame after the roll rotation.
+    EyeMatrix3 m_matStart;
+    bool m_bFlag = false;
+    float m_fFitValue = 0.0f;
+    // The spine index from which a welded hand-drawn branch's skin starts.
+    int32_t m_nFitIndex = 0;
+    std::vector<SBranchControlPointHandle> m_vHandles;
+};
+
 class CBranchNode : public CNode
 {
   public:
@@ -684,6 +724,65 @@ class CBranchNode : public CNode
     // Drops cached geometry and resets the bounds (a node without valid placement).
     void ResetGeometryCache();
     bool IsExtensionNode() const;
+
+    // ---- Hand-drawn branches -----------------------------------------------------------------------
+    // The drawn control points turned into the spine of level of detail 0 (instead of the walk); does
+    // nothing without a drawing of at least one whole Bezier span.
+    void ComputeHandDrawnSpine();
+    // The spine points along the record's polyline, vTurns[i] the turn from segment i - 1 to i.
+    void BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurns);
+    // The roll that turns the drawing's first frame to its reference direction (when one is set).
+    void ComputeHandDrawnRoll();
+    // The roll rotation: the identity turned about Y by "Spine:Orientation:Roll" half turns.
+    EyeMatrix3 GetHandDrawnFrame() override;
+    // The shown control points: created (and linked) when their count changed, placed every time.
+    void RefreshControlPoints() override;
+    // Frees the drawing and the control-point record; answers false like the base.
+    bool ClearHandDrawn() override;
+    // The weld of a hand-drawn branch where its drawn spine leaves the parent's surface, and the
+    // ray-cast weld of one on a mesh surface.
+    void ComputeHandDrawnWeld();
+    void ComputeHandDrawnMeshWeld();
+    // Trims a drawing's control points (with their offsets, styles and deletion marks) to whole
+    // Bezier spans, 3m + 1 points, none when there is no whole span; true when it was already whole.
+    static bool ValidateHandDrawnControlPoints(SHandDrawnData& rData);
+    // After a read: trims a drawing that is not whole spans, with a warning naming the node.
+    void CheckHandDrawnOnLoad();
+    // The compute of a hand-drawn branch after its placement: the drawn spine, the weld where the
+    // spine leaves the parent (while welding is on), the shape-control anchor.
+    void ComputeHandDrawnNode();
+
+    // ---- Edit-tool queries and property upkeep ---------------------------------------------------
+    // False when one of the settings is "Spine only" (3): such a generator offers no surface.
+    bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices) override;
+    // The spine fraction nearest to the line through two points; every spine segment covers an equal
+    // share of 0..1.
+    using CNode::GetDistanceToSpine;
+    float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd);
+    // The LOD 0 radius at a length fraction and the direction from the axis there to vPoint; 0 with
+    // an empty spine or past its end (rvDirection unchanged).
+    using CNode::GetBendDistance;
+    float GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec3& rvDirection);
+    float GetBendDistance(float fPercent) override;
+    // Where a point of a LOD 0 skin triangle (first index nFirst, barycentric a, b) lies on the
+    // unrolled surface: around and along (0..1) and the length-to-girth ratio; false without one.
+    using CNode::MapHitToLayer;
+    bool MapHitToLayer(int32_t nFirst, float a, float b, float& rfAround, float& rfAlong, float& rfRatio);
+    // The same for a ray hit (an SRayHit) on the paint surface: U around, V along, the aspect.
+    bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV,
+                       float& rfAspect) override;
+    CSkin* GetPaintSurface() override;
+    // "Physics:Bones" rounds to whole bones unless "Physics:Bone style" is "Relative".
+    void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties) override;
+    void RefreshPropertyLabels() override;
+    // The generator's settings warnings, one line each (absolute V coordinates).
+    void DescribeDirection(std::vector<std::string>& vLines) override;
+    // Copies the material rows and texture-coordinate settings of an older file's properties from one
+    // property container into another.
+    static void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool bWithTexCoords);
+
+    std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
     // ---- Data ----------------------------------------------------------------------------------
     SEditableValue m_aValues[c_nRecordCount];

@@ -303,7 +303,9 @@ void CBranchNode::ComputeNode()
     m_fSpineLength2 = 0.0f;
     m_fLod0Length = 0.0f;
 
-    if (m_bValidPosition)
+    if (m_bValidPosition && IsHandDrawn())
+        ComputeHandDrawnNode();
+    else if (m_bValidPosition)
     {
         // "Weld start": the start moves onto the parent's surface along the frame's second axis.
         if (GetValueBool(eSpineOrientationWeldStart) && pParent != nullptr)
