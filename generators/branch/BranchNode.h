@@ -350,6 +350,17 @@ class CBranchNode : public CNode
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
         eExtensionSkinRadius = 250,
+        eFeaturesMeshEnabled = 222,
+        eFeaturesMeshKeepChance = 255,
+        eFeaturesMeshScale = 243,
+        eFeaturesMeshLodOffset = 218,
+        eFeaturesStitchingStyle = 252,
+        eFeaturesStitchingScaleU = 253,
+        eFeaturesStitchingScaleV = 254,
+        eFeaturesFreehandDensity = 188,
+        eFeaturesFreehandSeed = 189,
+        eResolutionFeatures = 244,
+        eDynamicLodFeatures = 245,
     };
 
     CBranchNode();
@@ -783,6 +794,21 @@ class CBranchNode : public CNode
                                        bool bWithTexCoords);
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
+
+    // ---- Feature-vertex skin ---------------------------------------------------------------------
+    // The most painted-density samples one feature skin takes (the grid widens beyond it).
+    static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;
+    // Sets bit 2 of the level's flags when it carries feature vertices (a painted feature-density
+    // map) and answers it.
+    bool UsesFeatureSkin(SBranchLodData& rLevel);
+    // Replaces the level's regular bands by the Delaunay triangulation of its ring vertices and feature
+    // points in the unrolled surface plane, every point rebuilt as a vertex. False on failure, with
+    // "Invalid triangulation": the level's skins are emptied (and level 0's geometry cache reset).
+    bool BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float fLodValue);
+    // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
+    void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
+                                    float fLodValue);
+
 
     // ---- Data ----------------------------------------------------------------------------------
     SEditableValue m_aValues[c_nRecordCount];
