@@ -795,6 +795,24 @@ class CBranchNode : public CNode
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
+    // ---- Bend and twist tool ----------------------------------------------------------------------
+    // One drag of the bend gizmo: a new drag (or changed arguments) appends a bend with one undo step
+    // "Bend" and drops the bends beyond the current index; later steps move the last bend's drag point.
+    // A pivot at the last spine point bends nothing, records no undo step and keeps the later bends.
+    void ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoint, const EyeVec3& vBendPoint,
+                     bool bNewDrag, float fCurvature, bool bStretch);
+    // The same for a twist of fTwist degrees.
+    void ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bNewDrag, float fCurvature);
+    // A whole bend or twist record as one new drag.
+    void ApplyBendAt(const SBend& sBend) override;
+    void ApplyBendSpan(const SBend& sBend) override;
+    bool SupportsBends() override;
+    // The spine between two fractions as separate segments (pairs of points).
+    void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints) override;
+    // Replays the bends in effect onto the spine (run after every spine build).
+    void ApplyBends();
+
+
     // ---- Feature-vertex skin ---------------------------------------------------------------------
     // The most painted-density samples one feature skin takes (the grid widens beyond it).
     static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;

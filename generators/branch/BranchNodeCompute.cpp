@@ -336,6 +336,8 @@ void CBranchNode::ComputeNode()
             ComputeShapeControlAnchor();
     }
 
+    if (m_bValidPosition)
+        ApplyBends();
     EyeBounds cBox;
     for (const SSpinePoint& rPoint : m_vSpine)
         cBox.Include(rPoint.m_vPosition);
