@@ -795,6 +795,21 @@ class CBranchNode : public CNode
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
+    // ---- Property-bar rows ----------------------------------------------------------------------
+    // Whether a generator row is shown (rows of other wind modes, decorator groups, tiling ...); also
+    // enables or disables dependent rows.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // The same for a node row, from the node's own values.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Wind:Edit global wind", "Hand Drawn:Convert to hand drawn" and "Hand Drawn:Fit to mesh" act as
+    // buttons in both bars.
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // The seed rows of the spine noise, the break, the displacement and the flares.
+    bool HasRandomizeButton(EyeProperty* pProperty) override;
+
+
     // ---- Bend and twist tool ----------------------------------------------------------------------
     // One drag of the bend gizmo: a new drag (or changed arguments) appends a bend with one undo step
     // "Bend" and drops the bends beyond the current index; later steps move the last bend's drag point.
