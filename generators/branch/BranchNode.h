@@ -795,6 +795,16 @@ class CBranchNode : public CNode
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
+    // ---- Kinks ---------------------------------------------------------------------------------------
+    // The kinks of the LOD 0 spine (or of the spine before its bends) as (length percentage, roll in
+    // turns): candidates of strength at least fThreshold / 4 within the angle window fSpread x 90
+    // degrees, merged within half of fHalfSpacing.
+    void FindBifurcations(float fThreshold, float fSpread, float fHalfSpacing, float fLocality,
+                          std::vector<std::pair<float, float>>& vPoints, bool bBeforeBends) override;
+    // The spine before its bends were replayed (empty without bends), with length percentages.
+    std::vector<SSpinePoint> m_vBendSamples;
+
+
     // ---- Property-bar rows ----------------------------------------------------------------------
     // Whether a generator row is shown (rows of other wind modes, decorator groups, tiling ...); also
     // enables or disables dependent rows.

@@ -155,8 +155,24 @@ void CBranchNode::CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec
 
 void CBranchNode::ApplyBends()
 {
+    m_vBendSamples.clear();
     if (m_pFreeHand == nullptr || m_pFreeHand->m_vBends.empty() || m_vSpine.size() < 2)
         return;
+    // The spine before the bends, kept for the kinks of "Before bend edits", with length percentages.
+    m_vBendSamples = m_vSpine;
+    {
+        float fLength = 0.0f;
+        for (size_t i = 1; i < m_vBendSamples.size(); ++i)
+            fLength += (m_vBendSamples[i].m_vPosition - m_vBendSamples[i - 1].m_vPosition).Length();
+        float fDistance = 0.0f;
+        for (size_t i = 0; i < m_vBendSamples.size(); ++i)
+        {
+            if (i > 0)
+                fDistance += (m_vBendSamples[i].m_vPosition - m_vBendSamples[i - 1].m_vPosition).Length();
+            m_vBendSamples[i].m_fDistance = fDistance;
+            m_vBendSamples[i].m_fPercent = fLength > 0.0f ? fDistance / fLength : 0.0f;
+        }
+    }
     const std::vector<SBend>& vBends = m_pFreeHand->m_vBends;
     const size_t nApplied = std::min(static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)), vBends.size());
     for (size_t k = 0; k < nApplied; ++k)
