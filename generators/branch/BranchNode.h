@@ -795,6 +795,15 @@ class CBranchNode : public CNode
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
+    // ---- Icon colour, skin names, property tabs --------------------------------------------------
+    // Decorator (170, 70, 35), SubD (7, 104, 133), "Spine only" black, polygons (133, 35, 7); over 255.
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
+    // 0 "Branch", 1 "Blend" (the weld blend skin), else "Error".
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
+    // The branch's tabs ("Gen" only in generator edit mode); a decorator leaves the list as it is.
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+
+
     // ---- Kinks ---------------------------------------------------------------------------------------
     // The kinks of the LOD 0 spine (or of the spine before its bends) as (length percentage, roll in
     // turns): candidates of strength at least fThreshold / 4 within the angle window fSpread x 90
