@@ -795,6 +795,20 @@ class CBranchNode : public CNode
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
 
+    // ---- Overlays ----------------------------------------------------------------------------------
+    // The tree model's draw flags of the viewport menu entries "Bones", "Hints" and "Normals".
+    static constexpr uint32_t c_uiOverlayBones = 0x20u;
+    static constexpr uint32_t c_uiOverlayHints = 0x80u;
+    static constexpr uint32_t c_uiOverlayNormals = 0x100u;
+    static constexpr uint32_t c_uiOverlayCages = 0x100000u;
+    // The overlays of a selected (or SubD) branch, then the children (nPass carries the highlight
+    // word: 0x10 while a "Shape Control:" value is dragged).
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    void DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32_t nLod);
+    // The pickable points: skin 0's vertices of the level, point size 12.
+    void DrawSelectedPoints(int32_t nPass) override;
+
+
     // ---- Icon colour, skin names, property tabs --------------------------------------------------
     // Decorator (170, 70, 35), SubD (7, 104, 133), "Spine only" black, polygons (133, 35, 7); over 255.
     void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
