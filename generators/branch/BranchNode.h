@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,29 @@ struct SBranchControlPoints
     int32_t m_nFitIndex = 0;
     std::vector<SBranchControlPointHandle> m_vHandles;
 };
+
+// One quad of a SubD branch's cage: four cage-vertex indices in winding order, free while no child's
+// attachment covers it.
+struct SBranchCageQuad
+{
+    int32_t m_anCorners[4] = {0, 0, 0, 0};
+    bool m_bFree = true;
+    bool m_bAttachable = true;
+};
+
+// The subdivision cage of a SubD branch: its level-0 skin's vertices and quads with the texture seam
+// folded shut. The lock guards the free flags against sibling children attaching at the same time.
+struct SBranchSubDData
+{
+    std::vector<EyeVec3> m_vCageVertices;
+    std::vector<SBranchCageQuad> m_vCageQuads;
+    bool m_bAttachmentFailed = false;
+    float m_fTextureDensity = 1.0f;
+    std::mutex m_cMutex;
+};
+
+// The distance from a point to the segment a..b and the closest point on it.
+float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& b, EyeVec3& rvClosest);
 
 class CBranchNode : public CNode
 {
@@ -794,6 +818,23 @@ class CBranchNode : public CNode
                                        bool bWithTexCoords);
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
+
+    // ---- Subdivision cage -----------------------------------------------------------------------------
+    // The cage of a SubD branch from its level-0 skin quads (every quad free again).
+    void BuildSubdCage();
+    // A child's attachment to this branch's cage: the ray from rvPoint along matFrame's second axis picks
+    // a free quad (rvPoint moves to the hit); the quads within fRadius (spread by fUpper and fLower
+    // along the quad's second axis) become the patch (with bRectangular, quads sharing three corners
+    // join); they are taken, and vLoop gets the patch's boundary loop from the corner best aligned with
+    // the quad's first axis, rfAngle the turn to that corner. 0 attached, 1 conflict or no closed
+    // boundary, 3 no quad under the ray, 4 no cage.
+    int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
+                               float fRadius, float fUpper, float fLower, std::vector<EyeVec3>& vLoop,
+                               std::vector<int32_t>& vQuads, bool bRectangular);
+    // Gives quads of an attachment back.
+    void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
+    std::unique_ptr<SBranchSubDData> m_pSubD;
+
 
     // ---- Overlays ----------------------------------------------------------------------------------
     // The tree model's draw flags of the viewport menu entries "Bones", "Hints" and "Normals".

@@ -404,6 +404,8 @@ void CBranchNode::ComputeGeometry()
     else
     {
         BuildSkin(m_sLod0, 0.0f);
+        if ((m_uFlagsA & 8u) != 0)
+            BuildSubdCage();
     }
     SetBoundingBox(GetBoundingBox());
 }
