@@ -29,6 +29,8 @@ struct SWeldRingContext;
 // Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
 // weld centre (vertex k at ring fraction k / (n - 1); the last repeats the first's place, as the
 // skin's seam does). The skin reads the rings only while m_bValid is set.
+struct SManipulator;
+
 struct SBranchWeldData
 {
     std::vector<SSkinVertex> m_vOuter;
@@ -818,6 +820,31 @@ class CBranchNode : public CNode
                                        bool bWithTexCoords);
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;
+
+    // ---- Fit to mesh and the generator's buttons ------------------------------------------------------
+    // Moves every drawn control point (but the first) to the centre of the parent's surface around it,
+    // with one undo step "Fit to mesh"; nothing for a branch that is not hand drawn or has no surface.
+    void FitToMesh();
+    // Centres one point on the parent's surface (fRadius below 0: the start radius); true when moved.
+    bool FitPointToMesh(EyeVec3& rvPoint, const EyeMatrix3& matFrame, float fRadius);
+    // The generator's button rows: "Hand Drawn:Convert to hand drawn" toggles hand drawing; "Hand
+    // Drawn:Fit to mesh" only warns (the fit is per node).
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties) override;
+
+
+    // ---- Edit-tool handles ---------------------------------------------------------------------------
+    // Records the first handle's place and makes room for the branch's handles (none without a spine).
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // The number of handles AddManipulators makes room for: the five spine and the radius handle
+    // (not for a hand-drawn branch) and one arrow per node force.
+    size_t GetManipulatorCount() const;
+    // Fills the branch's handles from its first-manipulator index on.
+    void FillManipulators(std::vector<SManipulator>& vList);
+    bool FillSpineManipulators(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    bool FillRadiusManipulator(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    // The node property of a record while the node has node properties, else null.
+    EyeProperty* GetHandleProperty(int32_t nRecord);
+
 
     // ---- Subdivision cage -----------------------------------------------------------------------------
     // The cage of a SubD branch from its level-0 skin quads (every quad free again).
