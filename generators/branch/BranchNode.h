@@ -873,8 +873,12 @@ class CBranchNode : public CNode
     // word: 0x10 while a "Shape Control:" value is dragged).
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     void DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32_t nLod);
-    // The pickable points: skin 0's vertices of the level, point size 12.
+    // The pickable points: skin 0's vertices of the level (the cage corners of a failed SubD
+    // attachment), point size 12.
     void DrawSelectedPoints(int32_t nPass) override;
+    // The filled cage quads of a failed SubD attachment.
+    void DrawQuadOverlay(int32_t nPass) override;
+    void DrawCageQuads();
 
 
     // ---- Icon colour, skin names, property tabs --------------------------------------------------

@@ -1,6 +1,7 @@
 // The branch's own overlays in the viewport (its geometry goes through the generator's GPU batches):
-// the spine of a "Spine only" branch, vertex frames ("Normals"), bone glyphs ("Bones"), spine points,
-// the shape-control sphere and a failed weld ray ("Hints"), and its pickable points. Immediate-mode
+// the spine of a "Spine only" branch, the cage of a failed SubD attachment ("Cages"), vertex frames
+// ("Normals"), bone glyphs ("Bones"), spine points, the shape-control sphere and a failed weld ray
+// ("Hints"), and its pickable points and cage faces. Immediate-mode
 // OpenGL on the GUI thread, in the current context.
 
 #include "generators/branch/BranchNode.h"
@@ -120,6 +121,22 @@ void CBranchNode::DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32
         glPopAttrib();
     }
 
+    // The cage of a failed subdivision attachment, as a wireframe.
+    const int nEditMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+    const bool bSpace = g_pSysApp != nullptr && g_pSysApp->IsKeyDown(' ');
+    if ((m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed &&
+        (uiDrawFlags & c_uiOverlayCages) != 0 && (bSelected || nEditMode > 0 || bSpace))
+    {
+        glLineWidth(1.0f);
+        if (IsSelected())
+            glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+        else
+            glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        DrawCageQuads();
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
     if ((uiDrawFlags & c_uiOverlayNormals) != 0 && bSelected)
     {
         CSkin& rSkin0 = const_cast<CSkin&>(R.m_cSkin0);
@@ -214,10 +231,43 @@ void CBranchNode::DrawSelectedPoints(int32_t nPass)
 {
     if (!IsSelectable(true))
         return;
+    if ((m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed)
+    {
+        // A failed SubD attachment offers the corners of its cage quads.
+        glPointSize(12.0f);
+        glBegin(GL_POINTS);
+        for (const SBranchCageQuad& rQuad : m_pSubD->m_vCageQuads)
+            for (int32_t nCorner : rQuad.m_anCorners)
+                if (nCorner >= 0 && static_cast<size_t>(nCorner) < m_pSubD->m_vCageVertices.size())
+                    OverlayVertex(m_pSubD->m_vCageVertices[static_cast<size_t>(nCorner)]);
+        glEnd();
+        return;
+    }
     const SBranchLodData* pLevel = GetLodRecord(nPass);
     CSkin& rSkin = const_cast<CSkin&>((pLevel != nullptr ? *pLevel : m_sLod0).m_cSkin0);
     if (rSkin.m_uiNumVertices == 0)
         return;
     glPointSize(12.0f);
     rSkin.DrawDebugPoints();
+}
+
+void CBranchNode::DrawCageQuads()
+{
+    if (m_pSubD == nullptr)
+        return;
+    const std::vector<EyeVec3>& V = m_pSubD->m_vCageVertices;
+    glBegin(GL_QUADS);
+    for (const SBranchCageQuad& rQuad : m_pSubD->m_vCageQuads)
+        for (int32_t nCorner : rQuad.m_anCorners)
+            if (nCorner >= 0 && static_cast<size_t>(nCorner) < V.size())
+                OverlayVertex(V[static_cast<size_t>(nCorner)]);
+    glEnd();
+}
+
+void CBranchNode::DrawQuadOverlay(int32_t /*nPass*/)
+{
+    if (IsHidden() || m_bDeleted || (m_uFlagsA & 8u) == 0 || m_pSubD == nullptr || !m_pSubD->m_bAttachmentFailed)
+        return;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    DrawCageQuads();
 }

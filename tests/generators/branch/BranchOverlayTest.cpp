@@ -119,4 +119,26 @@ TEST_F(BranchOverlay, FlagsAndSelectionChooseTheOverlays)
     }
     pTrunk->SetSelected(false);
 }
+
+// The cage of a failed SubD attachment shows as an orange wireframe with "Cages" while the branch is
+// selected by its generator; without the failure or the flag nothing is drawn.
+TEST_F(BranchOverlay, CageWireframeOfAFailedAttachment)
+{
+    BranchTest::SBranchModel tree;
+    BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    ASSERT_FALSE(pTrunk->m_pSubD->m_vCageQuads.empty());
+    tree.pTrunks->SetSelected(true);
+    for (bool bFailed : {false, true})
+        for (uint32_t uiFlags : {0u, CBranchNode::c_uiOverlayCages})
+        {
+            pTrunk->m_pSubD->m_bAttachmentFailed = bFailed;
+            Draw(tree, pTrunk, uiFlags);
+            EXPECT_EQ(Count(255, 128, 0).first > 0, bFailed && uiFlags != 0) << bFailed << uiFlags;
+        }
+    tree.pTrunks->SetSelected(false);
+}
 } // namespace
