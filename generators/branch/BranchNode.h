@@ -936,13 +936,20 @@ class CBranchNode : public CNode
     // ---- Feature-vertex skin ---------------------------------------------------------------------
     // The most painted-density samples one feature skin takes (the grid widens beyond it).
     static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;
-    // Sets bit 2 of the level's flags when it carries feature vertices (a painted feature-density
-    // map) and answers it.
+    // Sets bit 2 of the level's flags when it carries feature vertices (cutout meshes of its material,
+    // a painted feature-density map) and answers it.
     bool UsesFeatureSkin(SBranchLodData& rLevel);
     // Replaces the level's regular bands by the Delaunay triangulation of its ring vertices and feature
     // points in the unrolled surface plane, every point rebuilt as a vertex. False on failure, with
     // "Invalid triangulation": the level's skins are emptied (and level 0's geometry cache reset).
     bool BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float fLodValue);
+    // The cutout meshes of the branch material while "Segments:Features:Mesh:Enabled" is on.
+    std::vector<int32_t> GetFeatureMeshIds();
+    // The vertices of those meshes over every texture tile of the level (x, y pairs), scaled to the
+    // "Segments:Features:Mesh:Scale" share in stored order; with "Preserve cross section" a tile is
+    // dropped by the keep chance.
+    void AppendFeatureMeshPoints(std::vector<double>& vPoints, double D, const SBranchLodData& rLevel,
+                                 const std::vector<SSkinVertex>& vRegular, int32_t nLevel, float fLodValue);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);

@@ -1,5 +1,6 @@
-// The feature-vertex skin: the ring vertices of a level and extra feature points (painted feature
-// density) are laid out in the unrolled surface plane (around the ring x, along the spine y), that
+// The feature-vertex skin: the ring vertices of a level and extra feature points (the vertices of the
+// branch material's cutout meshes repeated over its texture tiles, and painted feature density) are
+// laid out in the unrolled surface plane (around the ring x, along the spine y), that
 // plane is triangulated by Delaunay, and every point becomes a skin vertex between the two regular
 // rings around its length percentage (sampled at its place around the ring, so the ring builder's
 // flares, shape and displacement carry over).
@@ -7,7 +8,10 @@
 #include "generators/branch/BranchNode.h"
 
 #include "eye/RandomTable.h"
+#include "assets/Assets.h"
 #include "model/geometry/DelaunayTriangulate.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/tree/TreeModel.h"
 #include "model/graph/NodeHandData.h"
 
 #include <omp.h>
@@ -87,14 +91,126 @@ bool SampleRegularRing(const std::vector<SSkinVertex>& vRegular, const SSpinePoi
 
 bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
 {
-    bool bFeatures = false;
+    bool bFeatures = !GetFeatureMeshIds().empty();
     if (m_pFreeHand != nullptr)
     {
         const SPaintLayer& rDensity = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
-        bFeatures = rDensity.m_nWidth > 0 && rDensity.m_nHeight > 0 && !rDensity.m_vData.empty();
+        bFeatures = bFeatures || (rDensity.m_nWidth > 0 && rDensity.m_nHeight > 0 && !rDensity.m_vData.empty());
     }
     rLevel.m_uFlags = static_cast<uint8_t>((rLevel.m_uFlags & ~4u) | (bFeatures ? 4u : 0u));
     return bFeatures;
+}
+
+std::vector<int32_t> CBranchNode::GetFeatureMeshIds()
+{
+    std::vector<int32_t> vIds;
+    CTreeModel* pModel = GetTreeModel();
+    if (!GetValueBool(eFeaturesMeshEnabled) || pModel == nullptr || pModel->GetAssets() == nullptr ||
+        m_nMaterialId <= 0)
+        return vIds;
+    std::vector<int32_t> vAll;
+    pModel->GetAssets()->GetCutoutMeshIds(m_nMaterialId, -10, vAll);
+    for (int32_t nId : vAll)
+        if (nId != -3 && pModel->GetAssets()->GetMeshInfo(nId) != nullptr)
+            vIds.push_back(nId);
+    return vIds;
+}
+
+void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D, const SBranchLodData& rLevel,
+                                          const std::vector<SSkinVertex>& vRegular, int32_t nLevel, float fLodValue)
+{
+    const std::vector<int32_t> vIds = GetFeatureMeshIds();
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    if (vIds.empty() || vSpine.size() < 2 || vRegular.empty())
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel->GetAssets();
+    const float F = std::clamp(std::clamp(GetValueFloat(eFeaturesMeshScale), 0.0f, 1.0f) *
+                                   GetCurveValue(eResolutionFeatures, 0.0f) *
+                                   GetCurveValue(eDynamicLodFeatures, fLodValue),
+                               0.0f, 1.0f);
+    const float fKeep = GetValueFloat(eFeaturesMeshKeepChance);
+    const bool bPreserve = GetValueChoice(eFeaturesStitchingStyle) != 0;
+    const int32_t nLodOffset = GetValueInt(eFeaturesMeshLodOffset);
+    SRandomStream sStream = 0;
+    ReduceSeed(sStream, m_uiSeedId);
+
+    // The texture ranges of the first ring and of the spine.
+    const SSpinePoint& rFirst = vSpine.front();
+    if (rFirst.m_nRingStart < 0 || rFirst.m_nRingCount < 2 ||
+        static_cast<size_t>(rFirst.m_nRingStart + rFirst.m_nRingCount) > vRegular.size())
+        return;
+    const float uFirst = vRegular[static_cast<size_t>(rFirst.m_nRingStart)].m_vTexCoords.x;
+    const float uLast = vRegular[static_cast<size_t>(rFirst.m_nRingStart + rFirst.m_nRingCount - 1)].m_vTexCoords.x;
+    const float du = uLast - uFirst;
+    const float su = uFirst <= uLast ? 1.0f : -1.0f;
+    const float vFirst = vSpine.front().m_fTexV;
+    const float vLast = vSpine.back().m_fTexV;
+    const float sv = vFirst <= vLast ? 1.0f : -1.0f;
+    const int32_t U = static_cast<int32_t>(std::lround(std::fabs(du)));
+    const int32_t Vt = static_cast<int32_t>(std::lround(std::fabs(vLast - vFirst))) + 1;
+    const float uBase = std::floor(uFirst);
+    const float vBase = std::floor(std::min(vFirst, vLast));
+    if (du == 0.0f)
+        return;
+
+    for (int32_t nId : vIds)
+    {
+        SMeshInfo* pInfo = pAssets->GetMeshInfo(nId);
+        if (pInfo == nullptr || pInfo->m_vLods.empty())
+            continue;
+        // The mesh level of this level of detail.
+        const int32_t nCount = static_cast<int32_t>(pInfo->m_vLods.size());
+        const float g = pModel->m_bLodEnabled && pModel->m_nLodCount > 1
+                            ? std::clamp(static_cast<float>(nLevel) / static_cast<float>(pModel->m_nLodCount - 1), 0.0f, 1.0f)
+                            : 0.0f;
+        int32_t m = std::min(nLodOffset + static_cast<int32_t>(static_cast<float>(nCount) * g), nCount - 1);
+        while (m > 0 && pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices.empty())
+            --m;
+        m = std::max(m, 0);
+        const std::vector<SMeshVertex>& vMesh = pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices;
+        const size_t K = std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
+
+        // Tiles that lose their points (the keep chance), drawn column by column.
+        std::vector<uint8_t> vDropped;
+        if (bPreserve && fKeep < 1.0f)
+        {
+            vDropped.assign(static_cast<size_t>(U + 1) * static_cast<size_t>(Vt), 0);
+            for (int32_t c = 0; c <= U; ++c)
+                for (int32_t r = 0; r < Vt; ++r)
+                    vDropped[static_cast<size_t>(r * (U + 1) + c)] = NextFeatureRandom(sStream) > fKeep ? 1 : 0;
+        }
+        for (size_t i = 0; i < K; ++i)
+        {
+            const EyeVec2 vTex = vMesh[i].m_vTexCoords;
+            for (int32_t c = 0; c <= U; ++c)
+            {
+                const float u = vTex.x + uBase + static_cast<float>(c) * su;
+                const float f = (u - uFirst) / du;
+                if (!(f > 0.0f && f < 1.0f) || Vt <= 0)
+                    continue;
+                for (int32_t r = 0; r < Vt; ++r)
+                {
+                    if (!vDropped.empty() && vDropped[static_cast<size_t>(r * (U + 1) + c)] != 0)
+                        continue;
+                    const float v = vTex.y + vBase + static_cast<float>(r) * sv;
+                    if (sv < 0.0f)
+                        continue;
+                    for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+                    {
+                        const float V0 = vSpine[j].m_fTexV;
+                        const float V1 = vSpine[j + 1].m_fTexV;
+                        if (!(V0 <= v && v <= V1 && V0 < V1))
+                            continue;
+                        const float w = (v - V0) / (V1 - V0);
+                        vPoints.push_back(static_cast<double>(f) * D);
+                        vPoints.push_back(vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w);
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
 
 void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
@@ -154,7 +270,7 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
     }
 }
 
-bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t /*nLevel*/, float fLodValue)
+bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float fLodValue)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -182,14 +298,14 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t /*nLevel*/, f
         vPoints.push_back(D * static_cast<double>(rExtra.m_vSpineRange.x));
         vPoints.push_back(static_cast<double>(rExtra.m_fBoneParameter));
     }
+    // The regular skin as built, for the ring texture ranges.
+    const std::vector<SSkinVertex> vRegular(rSkin.m_pVertices, rSkin.m_pVertices + Nr);
+    AppendFeatureMeshPoints(vPoints, D, rLevel, vRegular, nLevel, fLodValue);
     std::vector<int32_t> vSeamPairs;
     AppendFeatureDensityPoints(vPoints, vSeamPairs, D, fLodValue);
     const size_t nPoints = vPoints.size() / 2;
     if (nPoints > 0xFFFFFFF0u)
         return Fail();
-
-    // The regular skin as built, for the ring texture ranges.
-    const std::vector<SSkinVertex> vRegular(rSkin.m_pVertices, rSkin.m_pVertices + Nr);
 
     // Triangulate a copy truncated to five decimals.
     std::vector<double> vTruncated(vPoints.size());

@@ -4,6 +4,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "model/geometry/MeshInfo.h"
 #include "model/graph/NodeHandData.h"
 
 #include <chrono>
@@ -168,3 +169,64 @@ TEST(BranchFeatureSkinLimits, FlatUnrollingRaisesInvalidTriangulation)
     EXPECT_EQ(s.pTrunk->m_sLod0.m_cSkin0.m_uiNumIndices, 0u);
 }
 } // namespace
+
+namespace
+{
+// The vertices a feature skin adds to the rings for the branch material's cutout mesh (four vertices
+// at U 0.25 / 0.75, V 0.25 / 0.75) at a mesh scale; -1 when the skin is not a feature skin.
+int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAddedU = nullptr)
+{
+    SBranchModel tree;
+    SBranchModel::SetBool(tree.pTrunks, "Segments:Features:Mesh:Enabled", bEnabled);
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Mesh:Scale", fScale);
+    EXPECT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    if (pTrunk == nullptr)
+        return -2;
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nMaterial = pAssets->AddMaterial("Bark", 50);
+    pAssets->AddMesh("Knots", 7);
+    pAssets->GetMaterials()[nMaterial].m_nCutoutMeshID = 7;
+    SMeshInfo* pInfo = pAssets->GetMeshInfo(7);
+    if (pInfo == nullptr || pInfo->m_vLods.empty())
+        return -2;
+    for (const EyeVec2& vTex : {EyeVec2(0.25f, 0.25f), EyeVec2(0.75f, 0.25f), EyeVec2(0.25f, 0.75f), EyeVec2(0.75f, 0.75f)})
+    {
+        SMeshVertex sVertex;
+        sVertex.m_vTexCoords = vTex;
+        pInfo->m_vLods[0].m_vVertices.push_back(sVertex);
+    }
+    pTrunk->m_nMaterialId = 50;
+    const uint32_t nRegular = pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices;
+    pTrunk->BuildSkin(pTrunk->m_sLod0, 0.0f);
+    if ((pTrunk->m_sLod0.m_uFlags & 4u) == 0)
+        return -1;
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    EXPECT_TRUE(IndicesInside(rSkin));
+    if (pAddedU != nullptr)
+        for (uint32_t i = nRegular; i < rSkin.m_uiNumVertices; ++i)
+            pAddedU->push_back(rSkin.m_pVertices[i].m_vTexCoords.x);
+    return static_cast<int32_t>(rSkin.m_uiNumVertices) - static_cast<int32_t>(nRegular);
+}
+} // namespace
+
+// The cutout mesh's vertices repeat over the texture tiles: all of them at scale 1, the first half (in
+// stored order) at 0.5, none while the mesh features are off; each lands at its U within the tile.
+TEST(BranchFeatureSkinLimits, CutoutMeshVerticesBecomeFeaturePoints)
+{
+    std::vector<float> vU;
+    const int32_t nAll = CutoutMeshPoints(1.0f, true, &vU);
+    const int32_t nHalf = CutoutMeshPoints(0.5f, true);
+    EXPECT_EQ(CutoutMeshPoints(1.0f, false), -1);
+    EXPECT_GT(nHalf, 0);
+    EXPECT_EQ(nHalf % 2, 0);
+    EXPECT_GT(nAll, nHalf);
+    // The second pair of vertices lies half a tile higher: at most one row more or less per tile column.
+    EXPECT_NEAR(static_cast<float>(nAll), 2.0f * static_cast<float>(nHalf), 0.25f * static_cast<float>(nAll));
+    ASSERT_EQ(static_cast<int32_t>(vU.size()), nAll);
+    for (float u : vU)
+    {
+        const float fFraction = u - std::floor(u);
+        EXPECT_TRUE(std::fabs(fFraction - 0.25f) < 1e-3f || std::fabs(fFraction - 0.75f) < 1e-3f) << u;
+    }
+}
