@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct SWeldRingContext;
 // Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
 // weld centre (vertex k at ring fraction k / (n - 1); the last repeats the first's place, as the
 // skin's seam does). The skin reads the rings only while m_bValid is set.
+struct SManipulator;
+
 struct SBranchWeldData
 {
     std::vector<SSkinVertex> m_vOuter;
@@ -130,6 +133,69 @@ struct SBranchUvTiling
     // The V of the first row's lower edge in the last per-patch layout (patch rows count from it).
     int32_t m_nFirstRowV = 0;
 };
+
+// One shown control point of a hand-drawn branch: what the control-point editing object of the
+// viewport shows and links (the objects themselves belong to the edit tools). Kinds: 1 anchor on the
+// curve, 2 the handle leaving an anchor, 0 the handle entering the next anchor.
+struct SBranchControlPointHandle
+{
+    std::string m_strName;
+    int32_t m_nIndex = 0;
+    int32_t m_nKind = 1;
+    int32_t m_nStyle = 0;
+    // The basis: the drawing's start frame and the record's start frame.
+    EyeMatrix3 m_matOrientation;
+    EyeMatrix3 m_matBasis;
+    // The point in the drawing's frame, in model space, and where it is shown.
+    EyeVec3 m_vDrawn;
+    EyeVec3 m_vModel;
+    EyeVec3 m_vWorld;
+    // The display offset (the skin's sink).
+    EyeVec3 m_vOffset;
+    // Neighbours by index, -1 for none: previous, next, previous anchor, next anchor.
+    int32_t m_anLinks[4] = {-1, -1, -1, -1};
+};
+
+// The control-point record of a hand-drawn branch: its drawn control points in model space, the
+// resampled spine polyline with the frame of its first segment, and the shown control points.
+struct SBranchControlPoints
+{
+    std::vector<EyeVec3> m_vControlPoints;
+    std::vector<EyeVec3> m_vPolyline;
+    EyeMatrix3 m_matFirstFrame;
+    // Filled by control-point fitting; the spine build only asks whether it is empty.
+    std::vector<EyeVec3> m_vFittedPoints;
+    // The placement frame after the roll rotation.
+    EyeMatrix3 m_matStart;
+    bool m_bFlag = false;
+    float m_fFitValue = 0.0f;
+    // The spine index from which a welded hand-drawn branch's skin starts.
+    int32_t m_nFitIndex = 0;
+    std::vector<SBranchControlPointHandle> m_vHandles;
+};
+
+// One quad of a SubD branch's cage: four cage-vertex indices in winding order, free while no child's
+// attachment covers it.
+struct SBranchCageQuad
+{
+    int32_t m_anCorners[4] = {0, 0, 0, 0};
+    bool m_bFree = true;
+    bool m_bAttachable = true;
+};
+
+// The subdivision cage of a SubD branch: its level-0 skin's vertices and quads with the texture seam
+// folded shut. The lock guards the free flags against sibling children attaching at the same time.
+struct SBranchSubDData
+{
+    std::vector<EyeVec3> m_vCageVertices;
+    std::vector<SBranchCageQuad> m_vCageQuads;
+    bool m_bAttachmentFailed = false;
+    float m_fTextureDensity = 1.0f;
+    std::mutex m_cMutex;
+};
+
+// The distance from a point to the segment a..b and the closest point on it.
+float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& b, EyeVec3& rvClosest);
 
 class CBranchNode : public CNode
 {
@@ -310,6 +376,17 @@ class CBranchNode : public CNode
         eExtensionLengthScale = 248,
         eExtensionSpread = 249,
         eExtensionSkinRadius = 250,
+        eFeaturesMeshEnabled = 222,
+        eFeaturesMeshKeepChance = 255,
+        eFeaturesMeshScale = 243,
+        eFeaturesMeshLodOffset = 218,
+        eFeaturesStitchingStyle = 252,
+        eFeaturesStitchingScaleU = 253,
+        eFeaturesStitchingScaleV = 254,
+        eFeaturesFreehandDensity = 188,
+        eFeaturesFreehandSeed = 189,
+        eResolutionFeatures = 244,
+        eDynamicLodFeatures = 245,
     };
 
     CBranchNode();
@@ -684,6 +761,199 @@ class CBranchNode : public CNode
     // Drops cached geometry and resets the bounds (a node without valid placement).
     void ResetGeometryCache();
     bool IsExtensionNode() const;
+
+    // ---- Hand-drawn branches -----------------------------------------------------------------------
+    // The drawn control points turned into the spine of level of detail 0 (instead of the walk); does
+    // nothing without a drawing of at least one whole Bezier span.
+    void ComputeHandDrawnSpine();
+    // The spine points along the record's polyline, vTurns[i] the turn from segment i - 1 to i.
+    void BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurns);
+    // The roll that turns the drawing's first frame to its reference direction (when one is set).
+    void ComputeHandDrawnRoll();
+    // The roll rotation: the identity turned about Y by "Spine:Orientation:Roll" half turns.
+    EyeMatrix3 GetHandDrawnFrame() override;
+    // The shown control points: created (and linked) when their count changed, placed every time.
+    void RefreshControlPoints() override;
+    // Frees the drawing and the control-point record; answers false like the base.
+    bool ClearHandDrawn() override;
+    // The weld of a hand-drawn branch where its drawn spine leaves the parent's surface, and the
+    // ray-cast weld of one on a mesh surface.
+    void ComputeHandDrawnWeld();
+    void ComputeHandDrawnMeshWeld();
+    // Trims a drawing's control points (with their offsets, styles and deletion marks) to whole
+    // Bezier spans, 3m + 1 points, none when there is no whole span; true when it was already whole.
+    static bool ValidateHandDrawnControlPoints(SHandDrawnData& rData);
+    // After a read: trims a drawing that is not whole spans, with a warning naming the node.
+    void CheckHandDrawnOnLoad();
+    // The compute of a hand-drawn branch after its placement: the drawn spine, the weld where the
+    // spine leaves the parent (while welding is on), the shape-control anchor.
+    void ComputeHandDrawnNode();
+
+    // ---- Edit-tool queries and property upkeep ---------------------------------------------------
+    // False when one of the settings is "Spine only" (3): such a generator offers no surface.
+    bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices) override;
+    // The spine fraction nearest to the line through two points; every spine segment covers an equal
+    // share of 0..1.
+    using CNode::GetDistanceToSpine;
+    float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd);
+    // The LOD 0 radius at a length fraction and the direction from the axis there to vPoint; 0 with
+    // an empty spine or past its end (rvDirection unchanged).
+    using CNode::GetBendDistance;
+    float GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec3& rvDirection);
+    float GetBendDistance(float fPercent) override;
+    // Where a point of a LOD 0 skin triangle (first index nFirst, barycentric a, b) lies on the
+    // unrolled surface: around and along (0..1) and the length-to-girth ratio; false without one.
+    using CNode::MapHitToLayer;
+    bool MapHitToLayer(int32_t nFirst, float a, float b, float& rfAround, float& rfAlong, float& rfRatio);
+    // The same for a ray hit (an SRayHit) on the paint surface: U around, V along, the aspect.
+    bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV,
+                       float& rfAspect) override;
+    CSkin* GetPaintSurface() override;
+    // "Physics:Bones" rounds to whole bones unless "Physics:Bone style" is "Relative".
+    void OnGeneratorPropertiesApplied(const TGeneratorProperties& vGeneratorProperties) override;
+    void RefreshPropertyLabels() override;
+    // The generator's settings warnings, one line each (absolute V coordinates).
+    void DescribeDirection(std::vector<std::string>& vLines) override;
+    // Copies the material rows and texture-coordinate settings of an older file's properties from one
+    // property container into another.
+    static void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool bWithTexCoords);
+
+    std::unique_ptr<SBranchControlPoints> m_pControlPoints;
+
+    // ---- Fit to mesh and the generator's buttons ------------------------------------------------------
+    // Moves every drawn control point (but the first) to the centre of the parent's surface around it,
+    // with one undo step "Fit to mesh"; nothing for a branch that is not hand drawn or has no surface.
+    void FitToMesh();
+    // Centres one point on the parent's surface (fRadius below 0: the start radius); true when moved.
+    bool FitPointToMesh(EyeVec3& rvPoint, const EyeMatrix3& matFrame, float fRadius);
+    // The generator's button rows: "Hand Drawn:Convert to hand drawn" toggles hand drawing; "Hand
+    // Drawn:Fit to mesh" only warns (the fit is per node).
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties) override;
+
+
+    // ---- Edit-tool handles ---------------------------------------------------------------------------
+    // Records the first handle's place and makes room for the branch's handles (none without a spine).
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // The number of handles AddManipulators makes room for: the five spine and the radius handle
+    // (not for a hand-drawn branch) and one arrow per node force.
+    size_t GetManipulatorCount() const;
+    // Fills the branch's handles from its first-manipulator index on.
+    void FillManipulators(std::vector<SManipulator>& vList);
+    bool FillSpineManipulators(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    bool FillRadiusManipulator(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    // The node property of a record while the node has node properties, else null.
+    EyeProperty* GetHandleProperty(int32_t nRecord);
+
+
+    // ---- Subdivision cage -----------------------------------------------------------------------------
+    // The cage of a SubD branch from its level-0 skin quads (every quad free again).
+    void BuildSubdCage();
+    // A child's attachment to this branch's cage: the ray from rvPoint along matFrame's second axis picks
+    // a free quad (rvPoint moves to the hit); the quads within fRadius (spread by fUpper and fLower
+    // along the quad's second axis) become the patch (with bRectangular, quads sharing three corners
+    // join); they are taken, and vLoop gets the patch's boundary loop from the corner best aligned with
+    // the quad's first axis, rfAngle the turn to that corner. 0 attached, 1 conflict or no closed
+    // boundary, 3 no quad under the ray, 4 no cage.
+    int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
+                               float fRadius, float fUpper, float fLower, std::vector<EyeVec3>& vLoop,
+                               std::vector<int32_t>& vQuads, bool bRectangular);
+    // Gives quads of an attachment back.
+    void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
+    std::unique_ptr<SBranchSubDData> m_pSubD;
+
+
+    // ---- Overlays ----------------------------------------------------------------------------------
+    // The tree model's draw flags of the viewport menu entries "Bones", "Hints" and "Normals".
+    static constexpr uint32_t c_uiOverlayBones = 0x20u;
+    static constexpr uint32_t c_uiOverlayHints = 0x80u;
+    static constexpr uint32_t c_uiOverlayNormals = 0x100u;
+    static constexpr uint32_t c_uiOverlayCages = 0x100000u;
+    // The overlays of a selected (or SubD) branch, then the children (nPass carries the highlight
+    // word: 0x10 while a "Shape Control:" value is dragged).
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    void DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32_t nLod);
+    // The pickable points: skin 0's vertices of the level (the cage corners of a failed SubD
+    // attachment), point size 12.
+    void DrawSelectedPoints(int32_t nPass) override;
+    // The filled cage quads of a failed SubD attachment.
+    void DrawQuadOverlay(int32_t nPass) override;
+    void DrawCageQuads();
+
+
+    // ---- Icon colour, skin names, property tabs --------------------------------------------------
+    // Decorator (170, 70, 35), SubD (7, 104, 133), "Spine only" black, polygons (133, 35, 7); over 255.
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
+    // 0 "Branch", 1 "Blend" (the weld blend skin), else "Error".
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
+    // The branch's tabs ("Gen" only in generator edit mode); a decorator leaves the list as it is.
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+
+
+    // ---- Kinks ---------------------------------------------------------------------------------------
+    // The kinks of the LOD 0 spine (or of the spine before its bends) as (length percentage, roll in
+    // turns): candidates of strength at least fThreshold / 4 within the angle window fSpread x 90
+    // degrees, merged within half of fHalfSpacing.
+    void FindBifurcations(float fThreshold, float fSpread, float fHalfSpacing, float fLocality,
+                          std::vector<std::pair<float, float>>& vPoints, bool bBeforeBends) override;
+    // The spine before its bends were replayed (empty without bends), with length percentages.
+    std::vector<SSpinePoint> m_vBendSamples;
+
+
+    // ---- Property-bar rows ----------------------------------------------------------------------
+    // Whether a generator row is shown (rows of other wind modes, decorator groups, tiling ...); also
+    // enables or disables dependent rows.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // The same for a node row, from the node's own values.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Wind:Edit global wind", "Hand Drawn:Convert to hand drawn" and "Hand Drawn:Fit to mesh" act as
+    // buttons in both bars.
+    bool IsDrivingProperty(EyeProperty* pProperty) override;
+    bool IsStructuralProperty(EyeProperty* pProperty) override;
+    // The seed rows of the spine noise, the break, the displacement and the flares.
+    bool HasRandomizeButton(EyeProperty* pProperty) override;
+
+
+    // ---- Bend and twist tool ----------------------------------------------------------------------
+    // One drag of the bend gizmo: a new drag (or changed arguments) appends a bend with one undo step
+    // "Bend" and drops the bends beyond the current index; later steps move the last bend's drag point.
+    // A pivot at the last spine point bends nothing, records no undo step and keeps the later bends.
+    void ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoint, const EyeVec3& vBendPoint,
+                     bool bNewDrag, float fCurvature, bool bStretch);
+    // The same for a twist of fTwist degrees.
+    void ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bNewDrag, float fCurvature);
+    // A whole bend or twist record as one new drag.
+    void ApplyBendAt(const SBend& sBend) override;
+    void ApplyBendSpan(const SBend& sBend) override;
+    bool SupportsBends() override;
+    // The spine between two fractions as separate segments (pairs of points).
+    void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints) override;
+    // Replays the bends in effect onto the spine (run after every spine build).
+    void ApplyBends();
+
+
+    // ---- Feature-vertex skin ---------------------------------------------------------------------
+    // The most painted-density samples one feature skin takes (the grid widens beyond it).
+    static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;
+    // Sets bit 2 of the level's flags when it carries feature vertices (cutout meshes of its material,
+    // a painted feature-density map) and answers it.
+    bool UsesFeatureSkin(SBranchLodData& rLevel);
+    // Replaces the level's regular bands by the Delaunay triangulation of its ring vertices and feature
+    // points in the unrolled surface plane, every point rebuilt as a vertex. False on failure, with
+    // "Invalid triangulation": the level's skins are emptied (and level 0's geometry cache reset).
+    bool BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float fLodValue);
+    // The cutout meshes of the branch material while "Segments:Features:Mesh:Enabled" is on.
+    std::vector<int32_t> GetFeatureMeshIds();
+    // The vertices of those meshes over every texture tile of the level (x, y pairs), scaled to the
+    // "Segments:Features:Mesh:Scale" share in stored order; with "Preserve cross section" a tile is
+    // dropped by the keep chance.
+    void AppendFeatureMeshPoints(std::vector<double>& vPoints, double D, const SBranchLodData& rLevel,
+                                 const std::vector<SSkinVertex>& vRegular, int32_t nLevel, float fLodValue);
+    // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
+    void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
+                                    float fLodValue);
+
 
     // ---- Data ----------------------------------------------------------------------------------
     SEditableValue m_aValues[c_nRecordCount];

@@ -303,7 +303,9 @@ void CBranchNode::ComputeNode()
     m_fSpineLength2 = 0.0f;
     m_fLod0Length = 0.0f;
 
-    if (m_bValidPosition)
+    if (m_bValidPosition && IsHandDrawn())
+        ComputeHandDrawnNode();
+    else if (m_bValidPosition)
     {
         // "Weld start": the start moves onto the parent's surface along the frame's second axis.
         if (GetValueBool(eSpineOrientationWeldStart) && pParent != nullptr)
@@ -334,6 +336,8 @@ void CBranchNode::ComputeNode()
             ComputeShapeControlAnchor();
     }
 
+    if (m_bValidPosition)
+        ApplyBends();
     EyeBounds cBox;
     for (const SSpinePoint& rPoint : m_vSpine)
         cBox.Include(rPoint.m_vPosition);
@@ -400,6 +404,8 @@ void CBranchNode::ComputeGeometry()
     else
     {
         BuildSkin(m_sLod0, 0.0f);
+        if ((m_uFlagsA & 8u) != 0)
+            BuildSubdCage();
     }
     SetBoundingBox(GetBoundingBox());
 }

@@ -67,6 +67,7 @@ void CBranchNode::Load(EyeMasterXMLInterface* pXml)
         pXml->Parent();
     }
     CNode::Load(pXml);
+    CheckHandDrawnOnLoad();
     Invalidate();
 }
 

@@ -178,7 +178,10 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     const bool bQuads = (m_uFlagsA & 8u) != 0 || (pModel != nullptr && pModel->UseQuadsForBranches());
     if (!bQuads)
         rLevel.m_cSkin0.ClearQuadIndices(false);
-    BuildSkinTriangles(rLevel);
+    if (!UsesFeatureSkin(rLevel))
+        BuildSkinTriangles(rLevel);
+    else if (!BuildFeatureSkin(rLevel, nLevel, fLodValue))
+        return;
     if (bQuads)
         BuildSkinQuads(rLevel);
     if (&rLevel == &m_sLod0)

@@ -1,0 +1,351 @@
+// Hand-drawn branches: the drawn chain of cubic Bezier control points becomes the branch's spine (a
+// dense polyline resampled evenly, a frame per segment and the turns between them, followed by the
+// forces of the node), the roll that keeps the drawing's cross-section on its reference direction,
+// and the shown control points with their chain links.
+
+#include "generators/branch/BranchNode.h"
+
+#include "eye/EyeSysApp.h"
+#include "eye/PolylineFit.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/NodeForce.h"
+#include "model/graph/NodeHandData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr float c_fHandRadToDeg = 57.2957795f;
+
+// The angle between two directions in degrees: 0 when either is zero or they agree, 180 when opposed.
+float HandDrawnAngle(const EyeVec3& a, const EyeVec3& b)
+{
+    const float fLengths = a.Length() * b.Length();
+    if (fLengths == 0.0f)
+        return 0.0f;
+    const float c = a.Dot(b) / fLengths;
+    return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fHandRadToDeg;
+}
+
+EyeVec3 HandDrawnUnit(const EyeVec3& v)
+{
+    return v.Length() > 0.0f ? v.Normalized() : v;
+}
+
+// Turns the frame's rows about d x v so that its direction d goes to v.
+void HandDrawnAlignTurn(EyeMatrix3& rFrame, const EyeVec3& d, const EyeVec3& v)
+{
+    const float fAngle = HandDrawnAngle(d, v);
+    if (fAngle <= 0.0001f)
+        return;
+    EyeVec3 vAxis = d.Cross(v);
+    if (vAxis.Length() == 0.0f)
+        return;
+    vAxis.Normalize();
+    rFrame.RotateAxisAngle({vAxis, fAngle});
+    rFrame.Orthonormalize();
+}
+} // namespace
+
+EyeMatrix3 CBranchNode::GetHandDrawnFrame()
+{
+    EyeMatrix3 R;
+    R.RotateY(GetValueFloat(eSpineRoll) * 180.0f);
+    return R;
+}
+
+bool CBranchNode::ValidateHandDrawnControlPoints(SHandDrawnData& rData)
+{
+    const size_t n = rData.m_vTransformedControlPoints.size();
+    // Whole spans: 3m + 1 points with m >= 1; a chain without a whole span keeps nothing.
+    const size_t nWhole = n >= 4 ? 3 * ((n - 1) / 3) + 1 : 0;
+    const bool bWhole = nWhole == n;
+    if (!bWhole)
+        rData.m_vTransformedControlPoints.resize(nWhole);
+    // The per-point lists follow their points; lists of another length are left to their users,
+    // which only read them when the lengths agree.
+    if (rData.m_vControlPointOffsets.size() == n)
+        rData.m_vControlPointOffsets.resize(nWhole);
+    if (rData.m_vControlPointStyles.size() == n)
+        rData.m_vControlPointStyles.resize(nWhole);
+    if (rData.m_vDeletionMarks.size() == n)
+        rData.m_vDeletionMarks.resize(nWhole);
+    return bWhole;
+}
+
+bool CBranchNode::ClearHandDrawn()
+{
+    m_pControlPoints.reset();
+    return CNode::ClearHandDrawn();
+}
+
+void CBranchNode::ComputeHandDrawnSpine()
+{
+    if (m_pHandDrawn == nullptr)
+        return;
+    SHandDrawnData& rData = *m_pHandDrawn;
+    // Only whole Bezier spans are followed: a chain of 3m + 1 points (one from a damaged file is
+    // trimmed on load); with fewer than four points there is no span to read.
+    const std::vector<EyeVec3>& vDrawn = rData.m_vTransformedControlPoints;
+    const size_t n = vDrawn.size() >= 4 ? 3 * ((vDrawn.size() - 1) / 3) + 1 : vDrawn.size();
+    if (n < 2)
+        return;
+    if (n < 4)
+    {
+        // Two or three points make no span: nothing to follow.
+        m_vSpine.clear();
+        m_bValidPosition = false;
+        return;
+    }
+
+    const EyeMatrix3 M = m_matStartFrame.Multiply(GetHandDrawnFrame());
+    if (m_pControlPoints == nullptr)
+        m_pControlPoints = std::make_unique<SBranchControlPoints>();
+    SBranchControlPoints& rRecord = *m_pControlPoints;
+    rRecord.m_matStart = M;
+
+    float fScale = GetSizeScalar();
+    if (rData.m_fStartSizeScalar != 0.0f)
+        fScale /= rData.m_fStartSizeScalar;
+    const bool bOffsets = rData.m_vControlPointOffsets.size() == vDrawn.size();
+    rRecord.m_vControlPoints.resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        EyeVec3 c = vDrawn[i];
+        if (bOffsets)
+            c += rData.m_vControlPointOffsets[i];
+        rRecord.m_vControlPoints[i] =
+            m_vecStart + (M.GetRow(0) * c.x + M.GetRow(1) * c.y + M.GetRow(2) * c.z) * fScale;
+    }
+
+    // The dense polyline along the spans, then resampled evenly with the same count.
+    const int32_t c =
+        std::max(2, GetValueInt(eSegmentsAccuracy) + 3 * static_cast<int32_t>(rData.m_vHandDrawnPoints.size()));
+    std::vector<EyeVec3> vDense;
+    SampleBezierControlPoints(rRecord.m_vControlPoints, c, vDense);
+    const float L = ResamplePolyline(vDense, rRecord.m_vPolyline, c);
+    m_fSpineLength = L;
+    m_fSpineLength2 = L;
+
+    // A frame per segment, carried from the start frame turned half a turn about its own Z.
+    const std::vector<EyeVec3>& B = rRecord.m_vPolyline;
+    const float c0 = GetCurveValue(eSpineRoll, 0.0f);
+    std::vector<EyeMatrix3> vFrames(static_cast<size_t>(c));
+    EyeMatrix3 G = M;
+    G.RotateZ(180.0f);
+    for (int32_t i = 0; i + 1 < c; ++i)
+    {
+        const EyeVec3 d = HandDrawnUnit(B[static_cast<size_t>(i) + 1] - B[static_cast<size_t>(i)]);
+        const EyeVec3 z = G.GetRow(2);
+        EyeMatrix3& rFrame = vFrames[static_cast<size_t>(i)];
+        if (d.Length() == 0.0f || z.Length() == 0.0f || HandDrawnAngle(d, z) < 0.001f)
+            rFrame = G;
+        else
+        {
+            const EyeVec3 vSide = HandDrawnUnit(d.Cross(z));
+            const EyeVec3 vUp = HandDrawnUnit(vSide.Cross(d));
+            rFrame = EyeMatrix3(vUp, vSide, d);
+            if (i > 0 && HandDrawnAngle(G.GetRow(0), vUp) > 90.0f)
+                rFrame.RotateZ(180.0f);
+            rFrame.RotateZ(5.0f * (GetCurveValue(eSpineRoll, static_cast<float>(i) / static_cast<float>(c - 1)) - c0));
+        }
+        G = rFrame;
+    }
+    vFrames[static_cast<size_t>(c) - 1] = vFrames[static_cast<size_t>(c) - 2];
+    rRecord.m_matFirstFrame = vFrames.front();
+
+    std::vector<EyeMatrix3> vTurns(static_cast<size_t>(c));
+    for (int32_t i = 1; i < c; ++i)
+    {
+        EyeMatrix3 T = vFrames[static_cast<size_t>(i) - 1].GetInverse().Multiply(vFrames[static_cast<size_t>(i)]);
+        T.Orthonormalize();
+        vTurns[static_cast<size_t>(i)] = T;
+    }
+    BuildHandDrawnSpinePoints(vTurns);
+
+    if (!rRecord.m_vFittedPoints.empty() || IsSelected())
+        RefreshControlPoints();
+    rData.m_bComputed = true;
+}
+
+void CBranchNode::ComputeHandDrawnRoll()
+{
+    if (m_pHandDrawn == nullptr || m_pControlPoints == nullptr || !m_pHandDrawn->m_bCorrectStartAngle)
+        return;
+    const EyeMatrix3& rFirst = m_pControlPoints->m_matFirstFrame;
+    const EyeVec3 a = HandDrawnUnit(rFirst.GetRow(0));
+    const EyeVec3 V = m_pHandDrawn->m_vReferenceDirection;
+    float fAngle = HandDrawnAngle(a, V);
+    const EyeVec3 vAxis = HandDrawnUnit(a.Cross(V));
+    const EyeVec3 vGrowth = rFirst.GetRow(2);
+    if (vGrowth.Length() > 0.0f && vAxis.Length() > 0.0f && HandDrawnAngle(vGrowth, vAxis) > 90.0f)
+        fAngle = -fAngle;
+    m_pHandDrawn->m_fStartAngle = fAngle;
+}
+
+void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurns)
+{
+    m_vSpine.clear();
+    m_fStopPercent = -1.0f;
+    // A drawn spine neither breaks nor is walked.
+    m_bBroken = false;
+    m_fBreakSpot = -1.0f;
+    m_uFlagsA &= static_cast<uint8_t>(~2u);
+    if (m_pControlPoints == nullptr)
+        return;
+    const SBranchControlPoints& rRecord = *m_pControlPoints;
+    const std::vector<EyeVec3>& B = rRecord.m_vPolyline;
+    const int32_t N = static_cast<int32_t>(B.size());
+    if (N == 0 || vTurns.size() < B.size())
+        return;
+    m_fStartRadius = ComputeStartRadius();
+
+    EyeVec3 p = m_vecStart;
+    EyeMatrix3 F = rRecord.m_matFirstFrame;
+    const EyeMatrix3 matStart = F;
+    const float r0 = GetValueFloat(eSpineRoll);
+    const float c0 = GetCurveValue(eSpineRoll, 0.0f);
+    ComputeHandDrawnRoll();
+    const float fDrawnRoll = m_pHandDrawn != nullptr ? m_pHandDrawn->m_fStartAngle : 0.0f;
+    const bool bForces = m_bAllowForces && !m_vForces.empty();
+
+    m_vSpine.resize(static_cast<size_t>(N));
+    for (int32_t g = 0; g < N; ++g)
+    {
+        const float t = N > 1 ? static_cast<float>(g) / static_cast<float>(N - 1) : 0.0f;
+        SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(g)];
+        rPoint.m_vPosition = p;
+        if (bForces)
+        {
+            const EyeVec3 d = F.GetRow(2);
+            EyeVec3 v = d;
+            for (const SNodeForce& rBinding : m_vForces)
+            {
+                if (!rBinding.IsEnabled(this, false) || rBinding.m_pForce == nullptr)
+                    continue;
+                const float fStrength = rBinding.GetStrength(t, this, -1.0f);
+                rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v, -1);
+            }
+            if (v.Normalize() > 0.0f)
+                HandDrawnAlignTurn(F, HandDrawnUnit(d), v);
+        }
+        rPoint.m_mOrientation = F;
+        rPoint.m_mOrientation.RotateZ(fDrawnRoll);
+
+        F = F.Multiply(vTurns[static_cast<size_t>(g)]);
+        const float b = g + 1 < N ? (B[static_cast<size_t>(g)] - B[static_cast<size_t>(g) + 1]).Length() : 0.0f;
+        p = p + F.GetRow(2) * b;
+    }
+
+    // Frames from the positions, carried along from the base.
+    const size_t nCount = m_vSpine.size();
+    for (size_t h = 0; h + 1 < nCount; ++h)
+    {
+        EyeMatrix3& rFrame = m_vSpine[h].m_mOrientation;
+        if (h == 0)
+            rFrame = EyeMatrix3(HandDrawnUnit(rFrame.GetRow(0)), HandDrawnUnit(rFrame.GetRow(1)),
+                                HandDrawnUnit(rFrame.GetRow(2)));
+        else
+        {
+            const EyeVec3 vRow2 = HandDrawnUnit(m_vSpine[h + 1].m_vPosition - m_vSpine[h].m_vPosition);
+            const EyeVec3 vRow1 = HandDrawnUnit(vRow2.Cross(m_vSpine[h - 1].m_mOrientation.GetRow(0)));
+            rFrame = EyeMatrix3(HandDrawnUnit(vRow1.Cross(vRow2)), vRow1, vRow2);
+        }
+        if (r0 != 0.0f)
+            rFrame.RotateZ((GetCurveValue(eSpineRoll, static_cast<float>(h) / static_cast<float>(N - 1)) - c0) *
+                           r0 * 180.0f);
+    }
+    if (nCount > 1)
+        m_vSpine[nCount - 1].m_mOrientation = m_vSpine[nCount - 2].m_mOrientation;
+
+    const float a = GetValueFloat(eNoiseLateAmount) * 0.1f * m_fSpineLength;
+    if (a > 0.0f)
+        ApplyLateNoise(a);
+}
+
+void CBranchNode::RefreshControlPoints()
+{
+    if (m_pControlPoints == nullptr || m_pHandDrawn == nullptr || m_bDeleted)
+        return;
+    SBranchControlPoints& rRecord = *m_pControlPoints;
+    SHandDrawnData& rData = *m_pHandDrawn;
+    rRecord.m_bFlag = false;
+    // Placement reads the drawing and the model-space points side by side: only as many as both have.
+    const size_t n = std::min(rRecord.m_vControlPoints.size(), rData.m_vTransformedControlPoints.size());
+    const bool bReuse = rRecord.m_vHandles.size() == n;
+    if (!bReuse)
+    {
+        rRecord.m_vHandles.assign(n, SBranchControlPointHandle());
+        if (rData.m_vControlPointOffsets.size() != n)
+            rData.m_vControlPointOffsets.resize(n);
+        rData.m_vControlPointStyles.resize(n, 0);
+    }
+
+    const EyeMatrix3 W = m_matStartFrame.Multiply(GetHandDrawnFrame());
+    float fScale = GetSizeScalar();
+    if (rData.m_fStartSizeScalar != 0.0f)
+        fScale /= rData.m_fStartSizeScalar;
+    const EyeVec3 vBase = m_vSpine.empty() ? m_vecStart : m_vSpine.front().m_vPosition;
+    const EyeVec3 K = m_vSpine.size() >= 2 ? m_vSpine[1].m_mOrientation.GetRow(2) * GetEffectiveSink() : EyeVec3();
+    for (size_t i = 0; i < n; ++i)
+    {
+        SBranchControlPointHandle& rHandle = rRecord.m_vHandles[i];
+        rHandle.m_nIndex = static_cast<int32_t>(i);
+        char szName[32];
+        std::snprintf(szName, sizeof(szName), "cp.%d", static_cast<int>(i));
+        rHandle.m_strName = szName;
+        rHandle.m_nStyle = i < rData.m_vControlPointStyles.size() ? rData.m_vControlPointStyles[i] : 0;
+        rHandle.m_matOrientation = rData.m_matStart;
+        rHandle.m_matBasis = rRecord.m_matStart;
+        rHandle.m_vOffset = K * -1.0f;
+        rHandle.m_vDrawn = rData.m_vTransformedControlPoints[i];
+        rHandle.m_vModel = rRecord.m_vControlPoints[i];
+        rHandle.m_vWorld = vBase + W.TransformVector(rData.m_vTransformedControlPoints[i]) * fScale;
+    }
+    if (bReuse)
+        return;
+
+    // Chain links of new handles: anchors 3k, the handle leaving it 3k + 1, the one entering the next
+    // anchor 3k + 2. A link to a place past the chain's end stays empty (a chain that is not 3m + 1).
+    const int32_t nCount = static_cast<int32_t>(n);
+    auto Link = [nCount](int32_t j) { return j >= 0 && j < nCount ? j : -1; };
+    for (int32_t i = 0; i < nCount; ++i)
+    {
+        SBranchControlPointHandle& rHandle = rRecord.m_vHandles[static_cast<size_t>(i)];
+        int32_t* L = rHandle.m_anLinks;
+        const bool bLast = i == nCount - 1;
+        switch (i % 3)
+        {
+        case 0:
+            rHandle.m_nKind = 1;
+            if (i > 0)
+            {
+                L[0] = Link(i - 1);
+                L[2] = Link(i - 3);
+            }
+            if (!bLast)
+            {
+                L[1] = Link(i + 1);
+                L[3] = Link(i + 3);
+            }
+            break;
+        case 1:
+            rHandle.m_nKind = 2;
+            L[0] = Link(i - 1);
+            if (i > 3)
+                L[2] = Link(i - 4);
+            L[3] = Link(i + 2);
+            break;
+        default:
+            rHandle.m_nKind = 0;
+            if (!bLast)
+                L[1] = Link(i + 1);
+            L[2] = Link(i - 2);
+            if (i < nCount - 2)
+                L[3] = Link(i + 4);
+            break;
+        }
+    }
+}

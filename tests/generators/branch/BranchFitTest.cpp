@@ -1,0 +1,66 @@
+// "Fit to mesh": a point inside the parent moves to the centre of the parent's surface around it; a
+// point whose fan of rays misses a quarter stays; a branch that is not hand drawn records nothing;
+// the generator's "Fit to mesh" button only warns.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+using namespace BranchTest;
+
+namespace
+{
+class CFitUndoCounter : public EyeSysApp
+{
+  public:
+    CFitUndoCounter() : EyeSysApp(Detach(this)) {}
+    ~CFitUndoCounter() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { strPrinted += strText; }
+    void AddUndo(EyeBase* /*pObject*/, const std::string& strActionName, bool /*bCreated*/) override
+    {
+        vActions.push_back(strActionName);
+    }
+    std::vector<std::string> vActions;
+    std::string strPrinted;
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+};
+
+TEST(BranchFit, PointsMoveToTheCentreOfTheParentSurface)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 1, "Limbs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_FALSE(vLimbs.empty());
+    CBranchNode* pLimb = vLimbs.front();
+    const SSpinePoint& rAxis = pTrunk->m_sLod0.m_vSpine[pTrunk->m_sLod0.m_vSpine.size() / 4];
+    const EyeVec3 vSide = rAxis.m_mOrientation.GetRow(0);
+    // Off the axis inside the trunk: back onto the axis.
+    EyeVec3 vPoint = rAxis.m_vPosition + vSide * 0.3f;
+    ASSERT_TRUE(pLimb->FitPointToMesh(vPoint, rAxis.m_mOrientation, 1.0f));
+    EXPECT_LT((vPoint - rAxis.m_vPosition).Length(), 0.1f);
+    // Far outside: the fan cannot find the surface all around; the point stays.
+    const EyeVec3 vFar = rAxis.m_vPosition + vSide * 20.0f;
+    vPoint = vFar;
+    EXPECT_FALSE(pLimb->FitPointToMesh(vPoint, rAxis.m_mOrientation, 1.0f));
+    EXPECT_EQ(vPoint, vFar);
+
+    // Not hand drawn: no fit and no undo step.
+    CFitUndoCounter cApp;
+    pLimb->FitToMesh();
+    EXPECT_TRUE(cApp.vActions.empty());
+    // The generator's button warns that the fit is per node.
+    pLimb->OnGeneratorPropertyChanged(pLimbs->FindProperty("Hand Drawn:Fit to mesh"), pLimbs->GetDerivedProperties());
+    EXPECT_NE(cApp.strPrinted.find("<warning>'Fit to mesh' should be done on a node by node basis."), std::string::npos);
+}
+} // namespace

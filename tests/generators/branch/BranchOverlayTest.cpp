@@ -1,0 +1,144 @@
+// The branch's viewport overlays drawn into a small framebuffer: nothing for an unselected branch,
+// the spine hints, vertex frames and bone glyphs each with its draw flag, and the children drawn
+// either way.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
+
+namespace
+{
+constexpr int c_nOverlaySize = 64;
+
+class BranchOverlay : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glGenRenderbuffers(1, &m_uiColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, c_nOverlaySize, c_nOverlaySize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, c_nOverlaySize, c_nOverlaySize);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+    }
+    void TearDown() override
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_uiColor);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+    }
+
+    // Looks along -Y at the box of the trunk (X to the right, Z up) and draws the model's root.
+    void Draw(BranchTest::SBranchModel& rTree, CBranchNode* pTrunk, uint32_t uiFlags)
+    {
+        EyeBounds cBox;
+        for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
+            cBox.Include(rPoint.m_vPosition);
+        const float fMargin = 3.0f;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(cBox.vMin.x - fMargin, cBox.vMax.x + fMargin, cBox.vMin.z - fMargin, cBox.vMax.z + fMargin, -100.0, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        rTree.model.m_uiDrawFlags = uiFlags;
+        pTrunk->DrawNode(true, 0, 0, nullptr);
+        glFinish();
+    }
+
+    // Pixels of exactly this colour, and pixels that are not black.
+    static std::pair<int, int> Count(int r, int g, int b)
+    {
+        std::vector<unsigned char> vPixels(4 * c_nOverlaySize * c_nOverlaySize);
+        glReadPixels(0, 0, c_nOverlaySize, c_nOverlaySize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        int nExact = 0, nLit = 0;
+        for (size_t i = 0; i < vPixels.size(); i += 4)
+        {
+            if (std::abs(vPixels[i] - r) <= 2 && std::abs(vPixels[i + 1] - g) <= 2 && std::abs(vPixels[i + 2] - b) <= 2)
+                ++nExact;
+            if (vPixels[i] + vPixels[i + 1] + vPixels[i + 2] > 0)
+                ++nLit;
+        }
+        return {nExact, nLit};
+    }
+
+    GLuint m_uiFramebuffer = 0;
+    GLuint m_uiColor = 0;
+};
+
+TEST_F(BranchOverlay, FlagsAndSelectionChooseTheOverlays)
+{
+    BranchTest::SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_GE(pTrunk->m_sLod0.m_vSpine.size(), 2u);
+    SBone sBone;
+    sBone.m_vStart = pTrunk->m_sLod0.m_vSpine.front().m_vPosition;
+    sBone.m_vEnd = pTrunk->m_sLod0.m_vSpine.back().m_vPosition;
+    sBone.m_fRadius = 1.0f;
+    pTrunk->m_sLod0.m_vBones = {sBone};
+
+    struct SCase
+    {
+        const char* szName;
+        uint32_t uiFlags;
+        bool bSelected;
+        bool bHintColour;
+        bool bLit;
+    };
+    const SCase aCases[] = {
+        {"NotSelected", CBranchNode::c_uiOverlayHints | CBranchNode::c_uiOverlayNormals | CBranchNode::c_uiOverlayBones,
+         false, false, false},
+        {"NoFlags", 0, true, false, false},
+        {"Hints", CBranchNode::c_uiOverlayHints, true, true, true},
+        {"Normals", CBranchNode::c_uiOverlayNormals, true, false, true},
+        {"Bones", CBranchNode::c_uiOverlayBones, true, false, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        pTrunk->SetSelected(c.bSelected);
+        Draw(tree, pTrunk, c.uiFlags);
+        const std::pair<int, int> nCounts = Count(128, 255, 255);
+        EXPECT_EQ(nCounts.first > 0, c.bHintColour) << c.szName;
+        EXPECT_EQ(nCounts.second > 0, c.bLit) << c.szName << " " << nCounts.second;
+    }
+    pTrunk->SetSelected(false);
+}
+
+// The cage of a failed SubD attachment shows as an orange wireframe with "Cages" while the branch is
+// selected by its generator; without the failure or the flag nothing is drawn.
+TEST_F(BranchOverlay, CageWireframeOfAFailedAttachment)
+{
+    BranchTest::SBranchModel tree;
+    BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    ASSERT_FALSE(pTrunk->m_pSubD->m_vCageQuads.empty());
+    tree.pTrunks->SetSelected(true);
+    for (bool bFailed : {false, true})
+        for (uint32_t uiFlags : {0u, CBranchNode::c_uiOverlayCages})
+        {
+            pTrunk->m_pSubD->m_bAttachmentFailed = bFailed;
+            Draw(tree, pTrunk, uiFlags);
+            EXPECT_EQ(Count(255, 128, 0).first > 0, bFailed && uiFlags != 0) << bFailed << uiFlags;
+        }
+    tree.pTrunks->SetSelected(false);
+}
+} // namespace

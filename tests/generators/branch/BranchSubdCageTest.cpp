@@ -1,0 +1,169 @@
+// Attaching SubD children to a branch's cage: the distance to a segment, the patch under the child's
+// base (one quad, a plus shape, its rectangular completion), the boundary loop, conflicts with taken
+// quads, giving quads back, and attachments from parallel threads that never share a quad.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include <set>
+#include <thread>
+
+namespace
+{
+TEST(BranchSubdCage, DistanceToSegment)
+{
+    struct SCase
+    {
+        EyeVec3 vPoint;
+        float fDistance;
+        EyeVec3 vClosest;
+    };
+    const EyeVec3 a(0.0f, 0.0f, 0.0f), b(2.0f, 0.0f, 0.0f);
+    const SCase aCases[] = {{EyeVec3(1.0f, 1.0f, 0.0f), 1.0f, EyeVec3(1.0f, 0.0f, 0.0f)},
+                            {EyeVec3(-1.0f, 0.0f, 0.0f), 1.0f, a},
+                            {EyeVec3(3.0f, 0.0f, 4.0f), std::sqrt(17.0f), b},
+                            {EyeVec3(0.5f, 0.0f, 0.0f), 0.0f, EyeVec3(0.5f, 0.0f, 0.0f)}};
+    for (const SCase& c : aCases)
+    {
+        EyeVec3 vClosest;
+        EXPECT_NEAR(DistanceToSegment(c.vPoint, a, b, vClosest), c.fDistance, 1e-5f);
+        EXPECT_NEAR((vClosest - c.vClosest).Length(), 0.0f, 1e-5f);
+    }
+}
+
+// A flat cage of n x n unit quads in the plane z = 0, facing +Z; quad (i, j) is number i + n j.
+void MakeGridCage(CBranchNode& rNode, int n)
+{
+    rNode.m_pSubD = std::make_unique<SBranchSubDData>();
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            rNode.m_pSubD->m_vCageVertices.push_back(EyeVec3(static_cast<float>(i), static_cast<float>(j), 0.0f));
+    auto V = [n](int i, int j) { return i + (n + 1) * j; };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            SBranchCageQuad sQuad;
+            const int32_t aCorners[4] = {V(i, j), V(i, j + 1), V(i + 1, j + 1), V(i + 1, j)};
+            std::copy(aCorners, aCorners + 4, sQuad.m_anCorners);
+            rNode.m_pSubD->m_vCageQuads.push_back(sQuad);
+        }
+}
+
+// A child growing up (+Z) from below the cage at (x, y).
+int32_t Attach(CBranchNode& rNode, float x, float y, float fRadius, bool bRectangular, std::vector<EyeVec3>& vLoop,
+               std::vector<int32_t>& vQuads)
+{
+    EyeVec3 vPoint(x, y, -1.0f);
+    const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
+    float fAngle = 0.0f, fDensity = 0.0f;
+    return rNode.FindCageAttachment(vPoint, fAngle, fDensity, M, fRadius, 0.0f, 0.0f, vLoop, vQuads, bRectangular);
+}
+
+struct SPatchCase
+{
+    const char* szName;
+    float fRadius;
+    bool bRectangular;
+    size_t nQuads;
+    size_t nLoop;
+};
+
+class BranchSubdPatch : public ::testing::TestWithParam<SPatchCase>
+{
+};
+
+TEST_P(BranchSubdPatch, TakesThePatchAndWalksItsBoundary)
+{
+    const SPatchCase c = GetParam();
+    CBranchNode node;
+    MakeGridCage(node, 3);
+    std::vector<EyeVec3> vLoop;
+    std::vector<int32_t> vQuads;
+    ASSERT_EQ(Attach(node, 1.5f, 1.5f, c.fRadius, c.bRectangular, vLoop, vQuads), 0);
+    EXPECT_EQ(vQuads.size(), c.nQuads);
+    EXPECT_EQ(vLoop.size(), c.nLoop);
+    EXPECT_NE(std::find(vQuads.begin(), vQuads.end(), 4), vQuads.end());
+    for (int32_t j : vQuads)
+        EXPECT_FALSE(node.m_pSubD->m_vCageQuads[static_cast<size_t>(j)].m_bFree);
+    // Consecutive loop vertices are one unit apart (they walk the boundary edges).
+    for (size_t i = 0; i < vLoop.size(); ++i)
+        EXPECT_NEAR((vLoop[i] - vLoop[(i + 1) % vLoop.size()]).Length(), 1.0f, 1e-5f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Footprints, BranchSubdPatch,
+                         ::testing::Values(SPatchCase{"OneQuad", 0.3f, false, 1, 4},
+                                           SPatchCase{"PlusShape", 0.6f, false, 5, 12},
+                                           SPatchCase{"RectangularBlock", 0.6f, true, 9, 12}),
+                         [](const ::testing::TestParamInfo<SPatchCase>& info) { return std::string(info.param.szName); });
+
+TEST(BranchSubdCage, TakenQuadsConflictAndCanBeGivenBack)
+{
+    CBranchNode node;
+    std::vector<EyeVec3> vLoop;
+    std::vector<int32_t> vQuads;
+    EXPECT_EQ(Attach(node, 1.5f, 1.5f, 0.3f, false, vLoop, vQuads), 4);
+    MakeGridCage(node, 3);
+    ASSERT_EQ(Attach(node, 1.5f, 1.5f, 0.3f, false, vLoop, vQuads), 0);
+    const std::vector<int32_t> vTaken = vQuads;
+    // The taken quad is not under the ray any more; a neighbour whose footprint reaches it conflicts.
+    EXPECT_EQ(Attach(node, 1.5f, 1.5f, 0.3f, false, vLoop, vQuads), 3);
+    EXPECT_EQ(Attach(node, 1.5f, 2.5f, 0.6f, false, vLoop, vQuads), 1);
+    // Outside the cage nothing is hit.
+    EXPECT_EQ(Attach(node, 5.0f, 5.0f, 0.3f, false, vLoop, vQuads), 3);
+    node.ReleaseCageAttachment(vTaken);
+    EXPECT_EQ(Attach(node, 1.5f, 2.5f, 0.6f, false, vLoop, vQuads), 0);
+}
+
+// Children attaching from several threads at once each get their own quad; none is taken twice.
+TEST(BranchSubdCage, ParallelSiblingsNeverShareAQuad)
+{
+    CBranchNode node;
+    MakeGridCage(node, 8);
+    std::vector<std::vector<int32_t>> vTaken(16);
+    std::vector<int32_t> vResults(16, -1);
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 16; ++t)
+        vThreads.emplace_back(
+            [&, t]()
+            {
+                // Two children aim at every second quad of a row: pairs compete for the same quad.
+                std::vector<EyeVec3> vLoop;
+                const float x = 0.5f + 2.0f * static_cast<float>(t % 4);
+                const float y = 0.5f + 2.0f * static_cast<float>((t / 4) % 2);
+                vResults[static_cast<size_t>(t)] = Attach(node, x, y, 0.3f, false, vLoop, vTaken[static_cast<size_t>(t)]);
+            });
+    for (std::thread& rThread : vThreads)
+        rThread.join();
+    std::multiset<int32_t> setAll;
+    int nAttached = 0;
+    for (int t = 0; t < 16; ++t)
+        if (vResults[static_cast<size_t>(t)] == 0)
+        {
+            ++nAttached;
+            setAll.insert(vTaken[static_cast<size_t>(t)].begin(), vTaken[static_cast<size_t>(t)].end());
+        }
+    EXPECT_EQ(nAttached, 8);
+    for (int32_t j : setAll)
+        EXPECT_EQ(setAll.count(j), 1u) << j;
+}
+
+// A SubD branch builds its cage from its skin quads, the seam folded.
+TEST(BranchSubdCage, SubdBranchBuildsItsCage)
+{
+    BranchTest::SBranchModel tree;
+    BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    EXPECT_EQ(pTrunk->m_pSubD->m_vCageQuads.size(), rSkin.m_uiNumQuadIndices / 4);
+    ASSERT_FALSE(pTrunk->m_pSubD->m_vCageQuads.empty());
+    // No quad uses a ring's seam copy.
+    std::set<int32_t> setSeams;
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+        setSeams.insert(rPoint.m_nRingStart + rPoint.m_nRingCount - 1);
+    for (const SBranchCageQuad& rQuad : pTrunk->m_pSubD->m_vCageQuads)
+        for (int32_t nCorner : rQuad.m_anCorners)
+            EXPECT_EQ(setSeams.count(nCorner), 0u) << nCorner;
+}
+} // namespace
