@@ -22,7 +22,10 @@
 #include <vector>
 
 class CSplineProperty;
+class CForceObject;
 struct SBranchDisplacement;
+struct SBranchForceWalk;
+struct SBranchSolverSettings;
 struct SWeldRingContext;
 
 // Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
@@ -264,6 +267,21 @@ class CBranchNode : public CNode
         eForcesAlignAmount = 205,
         eForcesAlignStyle = 206,
         eObstructionKeepAction = 207,
+        eObstructionMaxIterations = 190,
+        eObstructionDeflectionLimit = 191,
+        eObstructionTolerance = 192,
+        eObstructionGiveUpAction = 193,
+        eObstructionLookAhead = 194,
+        eObstructionFollowStrength = 195,
+        eObstructionFollowAngle = 196,
+        eObstructionHitBackfaces = 198,
+        eObstructionFollowNoiseAmount = 199,
+        eObstructionFollowNoiseTurbulence = 200,
+        eObstructionFollowNoiseSeed = 201,
+        eObstructionBounceChance = 202,
+        eObstructionBounceStrength = 203,
+        eObstructionBounceVariation = 204,
+        eObstructionBounceRecovery = 219,
         eCurlUp = 208,
         eCurlRight = 209,
         eCurlOut = 210,
@@ -452,6 +470,31 @@ class CBranchNode : public CNode
     void ApplyLateNoise(float fAmount);
     void StraightenSpine();
     void ApplyJink();
+
+    // ---- Forces and obstruction along the spine ---------------------------------------------------
+    // Fills the solver settings from the "Forces:Obstruction:" values and collects the enabled
+    // geometry forces whose behaviour for this generator obstructs (messages 99 and 100; rbNotReady
+    // set for a force whose geometry is not computed yet); builds the joined scene and seeds the
+    // follow noise when it collected any. Answers the first collected force, or null.
+    CForceObject* FillGrowthSettings(SBranchSolverSettings& rSettings, bool& rbNotReady);
+    // The behaviour entry the generator chose for node force j (0 without one).
+    int32_t GetForceBehavior(size_t j) const;
+    // Node force j is an enabled geometry force whose behaviour obstructs (the solver handles it).
+    bool IsObstructionForce(size_t j) const;
+    // The force step of segment i: every enabled force deflects the growth direction and the frame
+    // turns toward the result.
+    void ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, int32_t i, float t);
+    // The obstruction step of segment i: collide tests, then the solver; may turn rF and move rpNext.
+    // False when the branch was destroyed or nipped (the walk ends).
+    bool ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, EyeVec3& rpNext,
+                               int32_t i, float t);
+    // Whether the walk annotates the model's debug lines, with the debug segment (-1: none).
+    bool IsAnnotatingSpine(int32_t& rnDebugSegment);
+    // Debug lines along the walked spine, segments below nCount (all for a negative count).
+    void DebugDrawSpine(int32_t nCount);
+    // One debug line into the tree model.
+    void AddSpineDebugLine(const EyeVec3& vStart, const EyeVec3& vVector, const std::string& strLabel,
+                           const float afColor[4], const float afLabelColor[4], bool bFollow);
 
     // ---- Shape control and spine sampling ---------------------------------------------------------
     // The anchor, direction and size of the "Shape Control:" group on the walked spine (style 1), or

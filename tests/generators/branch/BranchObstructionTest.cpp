@@ -1,0 +1,467 @@
+// Forces and geometry-force obstruction along the branch spine: a tilted plane standing in for a
+// geometry force bends, stops, prunes or removes the trunk through the solver and the collide tests;
+// the walk's reactions, its messages, the keep actions, the escapee test, the strong-forces count and
+// the solver settings the node hands over.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/branch/BranchNodeObstruction.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/ForceSolverSettings.h"
+
+#include "eye/EyeBezierSpline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace BranchTest;
+
+namespace
+{
+// Collide actions of the plane's one behaviour.
+enum EPlaneAction : int32_t
+{
+    ePlaneNone = 0,
+    ePlaneObstruct = 1,
+    ePlanePrune = 2,
+    ePlaneStop = 3,
+    ePlaneDestroy = 4,
+    // Answers a code the walk does not know.
+    ePlaneInvalid = 9,
+};
+
+// A geometry force whose mesh is the half-space below a tilted plane through (0, 0, H). The collide
+// tests answer by the behaviour's action when a step crosses the plane; the solver bends a crossing
+// step onto the plane when the bend stays within the deflection limit, else gives up with the
+// settings' give-up action (too bent).
+class CObstructionPlaneForce : public CForceObject
+{
+  public:
+    CObstructionPlaneForce(CTreeModel* pModel, float fHeight, int32_t nAction)
+        : CForceObject(pModel), m_fHeight(fHeight), m_nAction(nAction)
+    {
+        FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+        m_vNormal = EyeVec3(0.5f, 0.0f, 1.0f).Normalized();
+    }
+
+    int32_t GetBehaviorSetAction(int32_t) override { return m_nAction; }
+    void GetBehaviorSets(std::vector<std::pair<int32_t, std::string>>& vSets) override
+    {
+        if (m_bHasBehaviors)
+            vSets.emplace_back(0, "Plane");
+    }
+    bool IsGeometryPendingFor(const CGenerator*) override { return m_bPending; }
+
+    int32_t TestCollision(const EyeVec3&, const EyeVec3& vPosition, EyeVec3& rvDirection, float fStep, float,
+                          float, float, int32_t, bool& rbHit, bool& rbTested) override
+    {
+        ++m_nTests;
+        if (m_nAction == ePlaneNone)
+            return 0;
+        rbTested = true;
+        if (!Crosses(vPosition, rvDirection, fStep))
+            return 0;
+        rbHit = true;
+        return m_nAction == ePlaneObstruct ? 0 : m_nAction;
+    }
+
+    int32_t SolveObstruction(const EyeVec3&, const EyeVec3& vPosition, EyeVec3& rvDirection, float fStep,
+                             float, float, float, SBranchSolverSettings& rSettings, bool& rbHit,
+                             bool& rbTooBent, EyeVec3* pHitPoint) override
+    {
+        ++m_nSolves;
+        m_sLastSettings = rSettings;
+        m_vLookAheads.push_back(rSettings.m_nLookAhead);
+        if (!rSettings.m_pSuperScene)
+            return CForceObject::SolveObstruction(vPosition, vPosition, rvDirection, fStep, 0.0f, 0.0f, 0.0f,
+                                                  rSettings, rbHit, rbTooBent, pHitPoint);
+        EyeVec3 vDirection = rvDirection;
+        vDirection.Normalize();
+        if (!Crosses(vPosition, vDirection, fStep))
+            return 0;
+        rbHit = true;
+        if (pHitPoint != nullptr)
+            *pHitPoint = vPosition + vDirection * ((m_vOrigin - vPosition).Dot(m_vNormal) / vDirection.Dot(m_vNormal));
+        // The bend onto the plane: the direction less its part along the normal.
+        EyeVec3 vAlong = vDirection - m_vNormal * vDirection.Dot(m_vNormal);
+        vAlong.Normalize();
+        const float fBend = std::acos(std::clamp(vDirection.Dot(vAlong), -1.0f, 1.0f)) * 57.29578f;
+        if (fBend <= rSettings.m_fDeflectionLimit)
+        {
+            rvDirection = vAlong;
+            return 1;
+        }
+        rbTooBent = true;
+        if (rSettings.m_nGiveUpAction == SBranchSolverSettings::c_nGiveUpKeep)
+        {
+            rSettings.m_bKept = true;
+            return 0;
+        }
+        return rSettings.m_nGiveUpAction;
+    }
+
+    bool IsInside(const EyeVec3& vPosition, float) override { return Below(vPosition) || !m_bEscapeTest; }
+
+    bool IsNearGeometry(const EyeVec3& vPoint, const EyeVec3&, float, float fRadius, bool, EyeVec3&) override
+    {
+        return std::fabs((vPoint - m_vOrigin).Dot(m_vNormal)) < fRadius;
+    }
+
+    // On the mesh's side of the plane (a small tolerance for points slid along it).
+    bool Below(const EyeVec3& v) const { return (v - m_vOrigin).Dot(m_vNormal) <= 1e-3f; }
+
+    // The plane crosses the trunk's axis at its height above vBase.
+    void Place(const EyeVec3& vBase) { m_vOrigin = vBase + EyeVec3(0.0f, 0.0f, m_fHeight); }
+
+    bool m_bHasBehaviors = true;
+    bool m_bPending = false;
+    bool m_bEscapeTest = false;
+    int32_t m_nTests = 0;
+    int32_t m_nSolves = 0;
+    SBranchSolverSettings m_sLastSettings;
+    std::vector<int32_t> m_vLookAheads;
+
+  private:
+    bool Crosses(const EyeVec3& p, const EyeVec3& d, float h) const
+    {
+        return Below(p) && !Below(p + d * h);
+    }
+
+    float m_fHeight;
+    EyeVec3 m_vOrigin;
+    EyeVec3 m_vNormal;
+    int32_t m_nAction;
+};
+
+// Captures the application's console while it lives.
+class CCapturedConsole : public EyeSysApp
+{
+  public:
+    CCapturedConsole() : EyeSysApp(Detach(this)) {}
+    ~CCapturedConsole() override { g_pSysApp = s_pOuter; }
+    EyeGuid CreateGuid() override { return s_pOuter->CreateGuid(); }
+    void Print(const std::string& strText) override { m_strText += strText; }
+    std::string m_strText;
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pOuter = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pOuter = nullptr;
+};
+
+// The trunk (20 long, 50 points, straight up from the ground) computed once with the given generator
+// settings, then walked again with the plane bound to it.
+struct SObstructedTrunk
+{
+    explicit SObstructedTrunk(float fPlaneHeight, int32_t nAction) : cPlane(&tree.model, fPlaneHeight, nAction)
+    {
+        // The same strength all along the trunk.
+        cStrengthCurve.SetPreset(1);
+    }
+
+    CBranchNode* Walk()
+    {
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        EXPECT_NE(pTrunk, nullptr);
+        if (pTrunk == nullptr)
+            return nullptr;
+        cPlane.Place(pTrunk->m_vecStart);
+        pTrunk->m_vForces.clear();
+        pTrunk->AddForceBinding(&cPlane, true);
+        pTrunk->m_vForces.back().m_fStrength = fStrength;
+        pTrunk->m_vForces.back().m_pStrengthCurve = &cStrengthCurve;
+        pTrunk->m_bAllowForces = true;
+        tree.pTrunks->m_cMessages.Clear();
+        pTrunk->m_uFlagsA &= static_cast<uint8_t>(~0xC0u);
+        pTrunk->m_uFlagsB |= 2u;
+        pTrunk->ComputeSpine();
+        tree.pTrunks->m_cMessages.Collect();
+        return pTrunk;
+    }
+    bool Has(int32_t nMessage) { return HasMessage(tree.pTrunks, tree.Trunk(), nMessage); }
+
+    SBranchModel tree;
+    CObstructionPlaneForce cPlane;
+    EyeBezierSpline cStrengthCurve;
+    float fStrength = 1.0f;
+};
+
+constexpr int32_t c_anObstructionMessages[] = {21, 37, 38, 39, 40, 42, 43, 44, 45, 47, 99, 100};
+
+struct SReactionCase
+{
+    const char* szName;
+    int32_t nAction;
+    // "Forces:Obstruction:Deflection limit" (x 180 degrees) and "Give up action".
+    float fDeflectionLimit;
+    int32_t nGiveUp;
+    // Outcome: the spine exists, ends below the plane, the walk stopped or broke, the messages.
+    bool bKept;
+    bool bStaysBelow;
+    bool bStopped;
+    bool bBroken;
+    std::vector<int32_t> vMessages;
+};
+
+class BranchObstructionReaction : public ::testing::TestWithParam<SReactionCase>
+{
+};
+
+// The plane crosses the trunk at height 8 (a 63.4 degree bend slides the trunk along it). Every case
+// turns on late noise, which any obstruction test disables (message 21).
+TEST_P(BranchObstructionReaction, BendsStopsPrunesOrRemovesTheTrunk)
+{
+    const SReactionCase c = GetParam();
+    SObstructedTrunk s(8.0f, c.nAction);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", c.fDeflectionLimit);
+    SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", c.nGiveUp);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Spine:Noise:Late:Amount", 0.01f);
+    CBranchNode* pTrunk = s.Walk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_EQ(pTrunk->GetValueChoice(CBranchNode::eObstructionGiveUpAction), c.nGiveUp);
+
+    EXPECT_EQ(!pTrunk->m_vSpine.empty(), c.bKept);
+    for (int32_t nMessage : c_anObstructionMessages)
+        EXPECT_EQ(s.Has(nMessage), std::find(c.vMessages.begin(), c.vMessages.end(), nMessage) != c.vMessages.end())
+            << nMessage;
+    if (!c.bKept)
+        return;
+    ASSERT_EQ(pTrunk->m_vSpine.size(), 50u);
+    bool bAllBelow = true;
+    for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
+        bAllBelow = bAllBelow && s.cPlane.Below(rPoint.m_vPosition);
+    EXPECT_EQ(bAllBelow, c.bStaysBelow);
+    // Segment 19 (z = 19 x 20/49 = 7.76) is the one whose step crosses the plane at the trunk.
+    const float fHitFraction = 19.0f / 49.0f;
+    EXPECT_EQ(pTrunk->m_fStopPercent >= 0.0f, c.bStopped);
+    if (c.bStopped)
+    {
+        EXPECT_FLOAT_EQ(pTrunk->m_fStopPercent, fHitFraction);
+        EXPECT_NEAR(pTrunk->m_fSpineLength, 20.0f * fHitFraction, 1e-4f);
+    }
+    EXPECT_EQ(pTrunk->m_bBroken, c.bBroken);
+    if (c.bBroken)
+        EXPECT_FLOAT_EQ(pTrunk->m_fBreakSpot, 20.0f / 49.0f);
+    // The full-length flag goes with a stop or a prune; the obstructed flags with any hit.
+    EXPECT_EQ((pTrunk->m_uFlagsB & 2u) != 0, !c.bStopped && !c.bBroken);
+    const bool bHit = c.nAction != ePlaneNone;
+    EXPECT_EQ((pTrunk->m_uFlagsA & 128u) != 0, bHit);
+    EXPECT_EQ(pTrunk->m_vSpine[19].m_bFlag1 != 0, bHit);
+    EXPECT_EQ(static_cast<int>(pTrunk->m_vSpine[18].m_bFlag1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, BranchObstructionReaction,
+    ::testing::Values(
+        // The solver bends the trunk onto the plane; it slides along it from there.
+        SReactionCase{"SolverBends", ePlaneObstruct, 0.5f, 4, true, true, false, false, {21}},
+        // 0.3 x 180 = 54 degrees is too little: the give-up action decides (too bent).
+        SReactionCase{"SolverKeeps", ePlaneObstruct, 0.3f, 0, true, false, false, false, {21, 39}},
+        SReactionCase{"SolverPrunes", ePlaneObstruct, 0.3f, 2, true, false, false, true, {21, 45}},
+        SReactionCase{"SolverStops", ePlaneObstruct, 0.3f, 3, true, false, true, false, {21, 43}},
+        SReactionCase{"SolverDestroys", ePlaneObstruct, 0.3f, 4, false, false, false, false, {37}},
+        // The collide tests never report too bent.
+        SReactionCase{"CollidePrunes", ePlanePrune, 0.5f, 4, true, false, false, true, {21, 44}},
+        SReactionCase{"CollideStops", ePlaneStop, 0.5f, 4, true, false, true, false, {21, 42}},
+        SReactionCase{"CollideDestroys", ePlaneDestroy, 0.5f, 4, false, false, false, false, {38}},
+        // A force without a collide action is never tested: late noise runs.
+        SReactionCase{"NoCollideAction", ePlaneNone, 0.5f, 4, true, false, false, false, {}}),
+    [](const ::testing::TestParamInfo<SReactionCase>& rInfo) { return std::string(rInfo.param.szName); });
+
+// After a prune no force turns the trunk any more: the solver and the collide tests stop at the prune.
+TEST(BranchObstruction, PrunedBranchIsTestedNoFurther)
+{
+    for (int32_t nAction : {static_cast<int32_t>(ePlaneObstruct), static_cast<int32_t>(ePlanePrune)})
+    {
+        SObstructedTrunk s(8.0f, nAction);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", 0.3f);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", 2);
+        ASSERT_NE(s.Walk(), nullptr);
+        EXPECT_EQ(s.cPlane.m_nSolves + s.cPlane.m_nTests, 20) << nAction;
+    }
+}
+
+struct SKeepCase
+{
+    int32_t nKeepAction;
+    float fPlaneHeight;
+    bool bKept;
+};
+
+// "Keep hits" removes a tested trunk that never hit, "Keep misses" one that hit; both keep an untested
+// trunk. A prune collide action tests the trunk whether it hits or not.
+TEST(BranchObstruction, KeepActionsByHitAndTest)
+{
+    const SKeepCase aCases[] = {{0, 8.0f, true},  {0, 100.0f, true},  {1, 8.0f, true},
+                                {1, 100.0f, false}, {2, 8.0f, false}, {2, 100.0f, true}};
+    for (const SKeepCase& c : aCases)
+    {
+        SObstructedTrunk s(c.fPlaneHeight, ePlanePrune);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Keep action", c.nKeepAction);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(!pTrunk->m_vSpine.empty(), c.bKept) << c.nKeepAction << " " << c.fPlaneHeight;
+    }
+    // A force without collide action is never tested, so "Keep hits" keeps the trunk.
+    SObstructedTrunk s(100.0f, ePlaneNone);
+    SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Keep action", 1);
+    CBranchNode* pTrunk = s.Walk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_FALSE(pTrunk->m_vSpine.empty());
+}
+
+// "Reject mesh escapees" removes a trunk that leaves a mesh it grows in, after the solver ran.
+TEST(BranchObstruction, RejectsMeshEscapees)
+{
+    struct SCase
+    {
+        int32_t nKeepAction;
+        float fPlaneHeight;
+        bool bKept;
+    };
+    const SCase aCases[] = {{3, 8.0f, false}, {3, 100.0f, true}, {0, 8.0f, true}};
+    for (const SCase& c : aCases)
+    {
+        // Deflection limit 0 makes the solver keep the trunk going through the plane.
+        SObstructedTrunk s(c.fPlaneHeight, ePlaneObstruct);
+        s.cPlane.m_bEscapeTest = true;
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", 0.0f);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", 0);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Keep action", c.nKeepAction);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(!pTrunk->m_vSpine.empty(), c.bKept) << c.nKeepAction << " " << c.fPlaneHeight;
+    }
+}
+
+// A code the walk does not know is reported on the console with the node's name; the walk goes on.
+TEST(BranchObstruction, InvalidCollisionCodeIsReportedAndIgnored)
+{
+    SObstructedTrunk s(8.0f, ePlaneInvalid);
+    CCapturedConsole cConsole;
+    CBranchNode* pTrunk = s.Walk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(pTrunk->m_vSpine.size(), 50u);
+    const std::string strExpected = "<error>[INTERNAL ERROR - '" + pTrunk->GetName() + "']Invalid collision type [9].\n";
+    EXPECT_NE(cConsole.m_strText.find(strExpected), std::string::npos) << cConsole.m_strText;
+}
+
+// Message 47 counts force evaluations and strengths above 3 over the whole walk; strength 3 is not
+// strong. The plane has no collide action, so it only adds its (zero) deflection.
+TEST(BranchObstruction, StrongForcesMessage)
+{
+    struct SCase
+    {
+        float fStrength;
+        bool bMessage;
+    };
+    for (const SCase& c : {SCase{4.0f, true}, SCase{3.0f, false}})
+    {
+        SObstructedTrunk s(100.0f, ePlaneNone);
+        SBranchModel::SetInt(s.tree.pTrunks, "Segments:Accuracy", 3);
+        s.fStrength = c.fStrength;
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_vSpine.size(), 3u);
+        EXPECT_EQ(s.Has(47), c.bMessage) << c.fStrength;
+    }
+}
+
+// The settings the solver receives come from the "Forces:Obstruction:" values; a geometry force
+// without behaviours or with geometry not computed yet raises its message, the latter removing the
+// trunk before the walk.
+TEST(BranchObstruction, SolverSettingsAndForceReadiness)
+{
+    {
+        SObstructedTrunk s(8.0f, ePlaneObstruct);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Max iterations", 12.0f);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Tolerance", 0.25f);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", 0.5f);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Follow:Angle", 0.1f);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Look ahead", 3.0f);
+        SBranchModel::SetBool(s.tree.pTrunks, "Forces:Obstruction:Hit backfaces", false);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_EQ(s.cPlane.m_nSolves, 50);
+        const SBranchSolverSettings& r = s.cPlane.m_sLastSettings;
+        EXPECT_EQ(r.m_nMaxIterations, 12);
+        EXPECT_FLOAT_EQ(r.m_fToleranceFactor, 0.75f);
+        EXPECT_FLOAT_EQ(r.m_fDeflectionLimit, 90.0f);
+        EXPECT_FLOAT_EQ(r.m_fFollowAngle, 18.0f);
+        EXPECT_TRUE(r.m_bSkipBackfaces);
+        EXPECT_EQ(r.m_nGiveUpAction, 4);
+        // Near the tip the look-ahead shrinks to the points left less five: 3 up to segment 41, then
+        // 2, 1, and 0 from segment 45 on.
+        EXPECT_EQ(s.cPlane.m_vLookAheads[41], 3);
+        EXPECT_EQ(s.cPlane.m_vLookAheads[42], 3);
+        EXPECT_EQ(s.cPlane.m_vLookAheads[43], 2);
+        EXPECT_EQ(s.cPlane.m_vLookAheads[44], 1);
+        EXPECT_EQ(s.cPlane.m_vLookAheads[45], 0);
+        EXPECT_EQ(r.m_nLookAhead, 0);
+        EXPECT_EQ(r.m_nSegment, 49);
+        EXPECT_FLOAT_EQ(r.m_fT, 1.0f);
+        ASSERT_TRUE(r.m_pSuperScene);
+        ASSERT_EQ(r.m_pSuperScene->m_vForces.size(), 1u);
+        EXPECT_EQ(r.m_pSuperScene->m_vForces[0], &s.cPlane);
+        EXPECT_FALSE(s.Has(99));
+    }
+    {
+        SObstructedTrunk s(8.0f, ePlaneObstruct);
+        s.cPlane.m_bHasBehaviors = false;
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_TRUE(s.Has(99));
+        EXPECT_FALSE(pTrunk->m_vSpine.empty());
+    }
+    {
+        SObstructedTrunk s(8.0f, ePlaneObstruct);
+        s.cPlane.m_bPending = true;
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_TRUE(s.Has(100));
+        EXPECT_TRUE(pTrunk->m_vSpine.empty());
+        EXPECT_EQ(s.cPlane.m_nSolves, 0);
+    }
+}
+
+// The base force: without a joined scene the solver reports the internal error and answers no hit;
+// only geometry forces can leave a point outside their mesh.
+TEST(BranchObstruction, BaseForceSeams)
+{
+    CTreeModel model;
+    CForceObject cForce(&model);
+    SBranchSolverSettings sSettings;
+    CCapturedConsole cConsole;
+    EyeVec3 vDirection(0.0f, 0.0f, 1.0f);
+    bool bHit = false;
+    bool bTooBent = false;
+    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings, bHit,
+                                      bTooBent, nullptr),
+              0);
+    EXPECT_EQ(cConsole.m_strText, "<error>[INTERNAL] Superscene not initialized for obstruction.\n");
+    EXPECT_FALSE(bHit);
+    sSettings.m_vObstructionForces.push_back(&cForce);
+    SForceSuperScene::Build(sSettings);
+    ASSERT_TRUE(sSettings.m_pSuperScene);
+    cConsole.m_strText.clear();
+    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings, bHit,
+                                      bTooBent, nullptr),
+              0);
+    EXPECT_TRUE(cConsole.m_strText.empty());
+    SForceSuperScene::Release(sSettings);
+    EXPECT_FALSE(sSettings.m_pSuperScene);
+
+    EXPECT_TRUE(cForce.IsInside(EyeVec3(), 1.0f));
+    cForce.FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    EXPECT_FALSE(cForce.IsInside(EyeVec3(), 1.0f));
+    EXPECT_EQ(cConsole.m_strText, "<error>[INTERNAL] Scene not initialized for inside test.\n");
+    EXPECT_FALSE(cForce.IsGeometryPendingFor(nullptr));
+}
+} // namespace
