@@ -282,6 +282,7 @@ class CBranchNode : public CNode
         eObstructionBounceStrength = 203,
         eObstructionBounceVariation = 204,
         eObstructionBounceRecovery = 219,
+        eExtensionDisplacementScale = 256,
         eCurlUp = 208,
         eCurlRight = 209,
         eCurlOut = 210,

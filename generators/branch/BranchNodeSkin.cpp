@@ -65,6 +65,11 @@ struct SBranchDisplacement
     float m_fVScale = 0.0f;
     float m_fAspect = 0.0f;
     int32_t m_nSource = -2;
+    // A map source: 0 samples by the vertex's texture coordinates, 1 by ring fraction and length
+    // fraction; the assets that hold the maps and the material whose height map id -3 names.
+    int32_t m_nMapping = 0;
+    const CAssets* m_pAssets = nullptr;
+    int32_t m_nMaterial = 0;
     CGradientNoise m_cNoise1;
     CGradientNoise m_cNoise2;
     float m_afFineOffsets[2] = {};
@@ -623,6 +628,17 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
     sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
     sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
+    sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
+    sDisplacement.m_nMaterial = m_nMaterialId;
+    if (CTreeModel* pModel = GetTreeModel())
+        sDisplacement.m_pAssets = pModel->GetAssets();
+    if (IsExtensionNode())
+    {
+        // An extension scales its relief against the branch it continues.
+        const float fScale = GetValueFloat(eExtensionDisplacementScale);
+        sDisplacement.m_fAmount *= fScale;
+        sDisplacement.m_fLengthAmount *= fScale;
+    }
     const int32_t nSeed = GetValueInt(eDisplacementSeed);
     sDisplacement.m_cNoise1 = MakeDisplacementNoise(nSeed);
     sDisplacement.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
@@ -668,7 +684,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
-            if (bDisplace && sDisplacement.m_nSource == -2)
+            if (bDisplace)
                 DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
         }
         // The seam duplicate sits on the ring's first vertex.
@@ -698,17 +714,35 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
 
     const size_t r = static_cast<size_t>(nRing);
     const float h = rSettings.m_vRingAmounts[r];
-    const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
     float o = 0.0f;
     float l = 0.0f;
-    if (h != 0.0f)
-        o = Sharp(eDisplacementSharpness,
-                  rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                  rSettings.m_cNoise1.m_fOutputScale);
-    if (rSettings.m_fLengthAmount != 0.0f)
-        l = Sharp(eDisplacementSharpness,
-                  rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                  rSettings.m_cNoise2.m_fOutputScale);
+    if (rSettings.m_nSource == -2)
+    {
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+        if (h != 0.0f)
+            o = Sharp(eDisplacementSharpness,
+                      rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise1.m_fOutputScale);
+        if (rSettings.m_fLengthAmount != 0.0f)
+            l = Sharp(eDisplacementSharpness,
+                      rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise2.m_fOutputScale);
+    }
+    else
+    {
+        // A displacement map: fitted to the geometry, or laid like the texture (through the sharpness
+        // curve) so that tiled textures and relief stay aligned. Without the assets the map reads flat.
+        auto Map = [&rSettings](float fU, float fV)
+        {
+            return rSettings.m_pAssets != nullptr
+                       ? rSettings.m_pAssets->SampleDisplacement(rSettings.m_nSource, rSettings.m_nMaterial, fU, fV)
+                       : 0.5f;
+        };
+        if (rSettings.m_nMapping == 1)
+            o = Map(u * rSettings.m_fUScale, rSettings.m_fVScale * t) - 0.5f;
+        else
+            o = GetCurveValue(eDisplacementSharpness, Map(rVertex.m_vTexCoords.x, rVertex.m_vTexCoords.y)) - 0.5f;
+    }
     o *= h;
     if (rSettings.m_fFineAmount != 0.0f)
     {
