@@ -465,3 +465,195 @@ TEST(BranchObstruction, BaseForceSeams)
     EXPECT_FALSE(cForce.IsGeometryPendingFor(nullptr));
 }
 } // namespace
+
+namespace
+{
+// A force that pulls along +X with its strength and records what the walk hands it.
+class CPullForce : public CForceObject
+{
+  public:
+    explicit CPullForce(CTreeModel* pModel) : CForceObject(pModel) { SetName("Pull"); }
+    void ApplyForce(int32_t nModeFlag, int32_t nMode, float fStrength, const EyeVec3& vPosition, const EyeMatrix3&,
+                    const EyeVec3& vReferencePosition, const EyeMatrix3& matFrame, const EyeVec3&, const EyeVec3&,
+                    EyeVec3& rvOut, int32_t) override
+    {
+        ++m_nCalls;
+        m_nModeFlag = nModeFlag;
+        m_nMode = nMode;
+        m_vStart = vPosition;
+        m_vReferences.push_back(vReferencePosition);
+        m_vFrames.push_back(matFrame.GetRow(2));
+        rvOut += EyeVec3(fStrength, 0.0f, 0.0f);
+    }
+    int32_t m_nCalls = 0;
+    int32_t m_nModeFlag = -1;
+    int32_t m_nMode = -1;
+    EyeVec3 m_vStart;
+    std::vector<EyeVec3> m_vReferences;
+    std::vector<EyeVec3> m_vFrames;
+};
+
+// The trunk walked again with the pull bound to it (strength 0.2 all along) and the model's force
+// sample count.
+struct SPulledTrunk
+{
+    explicit SPulledTrunk(int32_t nSamples) : cPull(&tree.model)
+    {
+        cStrengthCurve.SetPreset(1);
+        tree.model.m_sTimelineData.m_nForceIterations = nSamples;
+    }
+    CBranchNode* Walk()
+    {
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        if (pTrunk == nullptr)
+            return nullptr;
+        pTrunk->m_vForces.clear();
+        pTrunk->AddForceBinding(&cPull, true);
+        pTrunk->m_vForces.back().m_fStrength = 0.2f;
+        pTrunk->m_vForces.back().m_pStrengthCurve = &cStrengthCurve;
+        pTrunk->m_bAllowForces = true;
+        tree.model.m_vDebugArrows.clear();
+        pTrunk->ComputeSpine();
+        return pTrunk;
+    }
+    SBranchModel tree;
+    CPullForce cPull;
+    EyeBezierSpline cStrengthCurve;
+};
+
+// The force step hands every force the node's start, the segment's position and frame, and turns the
+// growth toward the pull; jittered sampling calls every force once per sample and per segment.
+TEST(BranchSpineForces, PullBendsTheTrunkWithTheWalksArguments)
+{
+    for (int32_t nSamples : {1, 3})
+    {
+        SPulledTrunk s(nSamples);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_EQ(pTrunk->m_vSpine.size(), 50u);
+        EXPECT_EQ(s.cPull.m_nCalls, 50 * nSamples);
+        EXPECT_EQ(s.cPull.m_nModeFlag, 0);
+        EXPECT_EQ(s.cPull.m_nMode, 2);
+        EXPECT_LT((s.cPull.m_vStart - pTrunk->m_vecStart).Length(), 1e-5f);
+        for (size_t i = 0; i < pTrunk->m_vSpine.size(); ++i)
+            EXPECT_LT((s.cPull.m_vReferences[i * static_cast<size_t>(nSamples)] - pTrunk->m_vSpine[i].m_vPosition).Length(),
+                      1e-4f)
+                << i;
+        // The tip leans toward +X and the lean grows along the trunk.
+        const EyeVec3 vTip = pTrunk->m_vSpine.back().m_vPosition - pTrunk->m_vecStart;
+        const EyeVec3 vMiddle = pTrunk->m_vSpine[25].m_vPosition - pTrunk->m_vecStart;
+        EXPECT_GT(vTip.x, vMiddle.x) << nSamples;
+        EXPECT_GT(vMiddle.x, 0.5f) << nSamples;
+        if (nSamples == 1)
+            continue;
+        // The samples of one segment see frames turned away from each other.
+        EXPECT_GT((s.cPull.m_vFrames[0] - s.cPull.m_vFrames[1]).Length(), 0.01f);
+    }
+}
+
+// With spine debugging on, a selected debug node draws the force arrows of its debug segment at that
+// point's final place; jittered sampling draws none. Nothing is drawn unless selected.
+TEST(BranchSpineForces, DebugArrowsOfTheDebugSegment)
+{
+    struct SCase
+    {
+        int32_t nSamples;
+        bool bSelected;
+        size_t nArrows;
+    };
+    for (const SCase& c : {SCase{1, true, 1}, SCase{3, true, 0}, SCase{1, false, 0}})
+    {
+        SPulledTrunk s(c.nSamples);
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        s.tree.model.m_bSpineDebugging = true;
+        s.tree.model.m_pDebugNode = pTrunk;
+        s.tree.model.m_nDebugSegment = 5;
+        if (c.bSelected)
+            pTrunk->ToggleSelected();
+        s.Walk();
+        ASSERT_EQ(s.tree.model.m_vDebugArrows.size(), c.nArrows) << c.nSamples << c.bSelected;
+        if (c.nArrows == 0)
+            continue;
+        const SDebugArrow& rArrow = s.tree.model.m_vDebugArrows[0];
+        EXPECT_EQ(rArrow.m_strLabel, " Pull [0.2] ");
+        EXPECT_TRUE(rArrow.m_bFlag);
+        EXPECT_LT((rArrow.m_vStart - pTrunk->m_vSpine[5].m_vPosition).Length(), 1e-5f);
+        EXPECT_NEAR(rArrow.m_vVector.x, 20.0f * pTrunk->m_fStartRadius * 0.2f, 1e-4f);
+    }
+}
+
+// A welded branch whose first segment already runs into a force's mesh is nipped (message 40) when a
+// collide test runs there; an unwelded one is not.
+TEST(BranchObstruction, WeldedBranchIsNippedAtItsFirstSegment)
+{
+    for (bool bWelded : {true, false})
+    {
+        SObstructedTrunk s(0.5f, ePlaneStop);
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        s.cPlane.Place(pTrunk->m_vecStart);
+        pTrunk->m_vForces.clear();
+        pTrunk->AddForceBinding(&s.cPlane, true);
+        pTrunk->m_bAllowForces = true;
+        if (bWelded)
+        {
+            pTrunk->m_uFlagsA |= 1u;
+            pTrunk->m_pWeld = std::make_unique<SBranchWeldData>();
+            pTrunk->m_pWeld->m_vSavedStart = pTrunk->m_vecStart - EyeVec3(0.0f, 0.0f, 1.0f);
+        }
+        s.tree.pTrunks->m_cMessages.Clear();
+        pTrunk->ComputeSpine();
+        s.tree.pTrunks->m_cMessages.Collect();
+        EXPECT_EQ(s.Has(40), bWelded);
+        EXPECT_EQ(pTrunk->m_vSpine.empty(), bWelded);
+        pTrunk->m_uFlagsA &= static_cast<uint8_t>(~1u);
+    }
+}
+
+// The destroyed label and the spine up to the destroying segment; the hit label at the debug segment.
+TEST(BranchObstruction, DebugLabelsOfHitsAndRemovals)
+{
+    struct SCase
+    {
+        int32_t nGiveUp;
+        std::vector<std::string> vLabels;
+        size_t nLines;
+    };
+    // Bent: the hit arrow only. Destroyed: the hit arrow, the label and the 18 spine segments before
+    // segment 19.
+    const SCase aCases[] = {{4, {" Hit! ", " Destroyed (too bent) "}, 20}, {0, {" Hit! "}, 1}};
+    for (const SCase& c : aCases)
+    {
+        SObstructedTrunk s(8.0f, ePlaneObstruct);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", c.nGiveUp == 4 ? 0.3f : 0.5f);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", c.nGiveUp);
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        pTrunk->ToggleSelected();
+        s.tree.model.m_bSpineDebugging = true;
+        s.tree.model.m_pDebugNode = pTrunk;
+        s.tree.model.m_nDebugSegment = 19;
+        s.fStrength = 0.0f;
+        s.tree.model.m_vDebugArrows.clear();
+        // Walk() computes again; the selection and the debug state stay.
+        s.Walk();
+        std::vector<std::string> vLabels;
+        size_t nLines = 0;
+        for (const SDebugArrow& rArrow : s.tree.model.m_vDebugArrows)
+        {
+            if (rArrow.m_bFlag)
+                continue; // the plane's own force arrow
+            ++nLines;
+            if (!rArrow.m_strLabel.empty())
+                vLabels.push_back(rArrow.m_strLabel);
+        }
+        EXPECT_EQ(vLabels, c.vLabels);
+        EXPECT_EQ(nLines, c.nLines) << c.nGiveUp;
+    }
+}
+} // namespace
