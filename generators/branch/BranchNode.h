@@ -771,5 +771,10 @@ class CBranchNode : public CNode
     uint8_t m_uFlagsB = 2;
 };
 
+// A painted map of a branch's freehand edits sampled bilinearly at ring fraction u and length
+// fraction v (0 for a map without data).
+struct SPaintLayer;
+float SamplePaintedMap(const SPaintLayer& rMap, float u, float v);
+
 // The node's property records, exposed for the schema tests: name, type and kind per record.
 const TPropertyRecords& GetBranchPropertyRecords();

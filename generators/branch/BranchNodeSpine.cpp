@@ -30,6 +30,7 @@ constexpr int32_t c_nMessageEmptySpine = 23;
 constexpr int32_t c_nMessageLateNoiseDisabled = 21;
 constexpr int32_t c_nMessageStrongForces = 47;
 constexpr int32_t c_nMessageMeshCrawling = 39;
+constexpr int32_t c_nMessageMeshCrawlingPossible = 41;
 
 // The keep actions of "Forces:Obstruction:Keep action".
 constexpr int32_t c_nKeepHits = 1;
@@ -130,7 +131,10 @@ bool CBranchNode::PassesInteriorPrune(float fThreshold, const EyeVec3& vStartDir
         return true;
     CGenerator* pG = pA->GetGenerator();
     float f = GetEffectiveStartPercent();
-    const EyeVec3 b = m_vecStart;
+    // A welded branch measures from just inside the weld centre.
+    const EyeVec3 b = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr
+                          ? m_pWeld->m_vCentre - vStartDirection * m_fStartRadius
+                          : m_vecStart;
     bool bSecondLevel = true;
     CNode* pPreviousB = nullptr;
     while (pB != nullptr)
@@ -773,6 +777,11 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
             vPositions.push_back(static_cast<float>(i) / static_cast<float>(uCount));
     if (vPositions.size() < 2)
         vPositions = {0.0f, 1.0f};
+    // A spine bent around a geometry force and sampled much coarser than it was walked may cut
+    // through the mesh between its samples.
+    if ((m_uFlagsA & 128u) != 0 &&
+        vPositions.size() < static_cast<size_t>(0.75f * static_cast<float>(nAccurate)))
+        AddMessage(c_nMessageMeshCrawlingPossible);
 
     // The break cuts the positions at the break spot.
     auto CutAt = [&vPositions](float fSpot, size_t nMinimumIndex)

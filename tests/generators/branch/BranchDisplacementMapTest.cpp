@@ -4,6 +4,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "assets/Assets.h"
+#include "model/graph/NodeHandData.h"
 
 #include <cmath>
 #include <vector>
@@ -92,5 +93,76 @@ TEST(BranchDisplacementMap, TextureMappedMapFollowsTextureU)
     }
     EXPECT_GT(nIn, static_cast<int>(vPlain.size()) / 4);
     EXPECT_GT(nOut, static_cast<int>(vPlain.size()) / 4);
+}
+} // namespace
+
+namespace
+{
+// The trunk's ring radii (distance of each LOD 0 vertex from its spine point), with round rings of
+// one radius and no relief of its own.
+std::vector<float> TrunkRingRadii(CBranchNode* pTrunk)
+{
+    std::vector<float> vRadii;
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+        for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
+            vRadii.push_back((rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length());
+    return vRadii;
+}
+
+// Painted displacement adds the map's value (ring fraction along the columns, length fraction along
+// the rows) to the radius factor: a map painted 0.5 on its right half widens only that half of
+// every ring, by half the radius; a map that is not square is read within its bounds.
+TEST(BranchPaintedDisplacement, PaintedMapWidensWherePainted)
+{
+    for (int32_t nRows : {8, 3})
+    {
+        SBranchModel tree;
+        tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Radius", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        const std::vector<float> vPlain = TrunkRingRadii(pTrunk);
+        ASSERT_FALSE(vPlain.empty());
+
+        SFreeHandData* pHand = new SFreeHandData;
+        SPaintLayer& rLayer = pHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
+        rLayer.m_nWidth = 8;
+        rLayer.m_nHeight = nRows;
+        rLayer.m_vData.assign(static_cast<size_t>(8 * nRows), 0.0f);
+        for (int32_t x = 4; x < 8; ++x)
+            for (int32_t y = 0; y < nRows; ++y)
+                rLayer.m_vData[static_cast<size_t>(x * nRows + y)] = 0.5f;
+        pTrunk->m_pFreeHand = pHand;
+        pTrunk->ComputeGeometry();
+        const std::vector<float> vPainted = TrunkRingRadii(pTrunk);
+        ASSERT_EQ(vPainted.size(), vPlain.size());
+        size_t nVertex = 0;
+        for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+            for (int32_t j = 0; j < rPoint.m_nRingCount; ++j, ++nVertex)
+            {
+                // The ring's last vertex is the seam copy of its first.
+                const float u = j + 1 < rPoint.m_nRingCount
+                                    ? static_cast<float>(j) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                    : 0.0f;
+                const float fExpected = SamplePaintedMap(rLayer, u, rPoint.m_fPercent);
+                EXPECT_NEAR(vPainted[nVertex], vPlain[nVertex] * (1.0f + fExpected), 1e-3f) << nVertex;
+                if (u < 0.4f && j + 1 < rPoint.m_nRingCount)
+                    EXPECT_NEAR(vPainted[nVertex], vPlain[nVertex], 1e-3f) << nVertex;
+                if (u > 0.7f && j + 1 < rPoint.m_nRingCount)
+                    EXPECT_NEAR(vPainted[nVertex], 1.5f * vPlain[nVertex], 1e-3f) << nVertex;
+            }
+    }
+    // Bilinear between columns, clamped at the last row and column.
+    SPaintLayer sMap;
+    sMap.m_nWidth = 2;
+    sMap.m_nHeight = 3;
+    sMap.m_vData = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_FLOAT_EQ(SamplePaintedMap(sMap, 0.0f, 0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(SamplePaintedMap(sMap, 0.25f, 0.5f), 0.25f);
+    EXPECT_FLOAT_EQ(SamplePaintedMap(sMap, 1.0f, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(SamplePaintedMap(SPaintLayer(), 0.5f, 0.5f), 0.0f);
 }
 } // namespace

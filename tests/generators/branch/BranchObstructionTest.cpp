@@ -657,3 +657,30 @@ TEST(BranchObstruction, DebugLabelsOfHitsAndRemovals)
     }
 }
 } // namespace
+
+namespace
+{
+// A spine bent by a geometry force and sampled at fewer than three quarters of its walked points may
+// cut through the mesh (message 41); a finer sampling or an unobstructed spine raises nothing.
+TEST(BranchObstruction, CoarseSamplingOfAnObstructedSpineIsReported)
+{
+    struct SCase
+    {
+        float fPlaneHeight;
+        float fSegments;
+        bool bMessage;
+    };
+    for (const SCase& c : {SCase{8.0f, 5.0f, true}, SCase{8.0f, 45.0f, false}, SCase{100.0f, 5.0f, false}})
+    {
+        SObstructedTrunk s(c.fPlaneHeight, ePlaneObstruct);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length:Absolute", c.fSegments);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        s.tree.pTrunks->m_cMessages.Clear();
+        pTrunk->ComputeSpine(pTrunk->m_sLod0, 0.0f);
+        s.tree.pTrunks->m_cMessages.Collect();
+        EXPECT_EQ(s.Has(41), c.bMessage) << c.fPlaneHeight << " " << c.fSegments;
+    }
+}
+} // namespace
