@@ -6,6 +6,7 @@
 #include "assets/Assets.h"
 #include "model/graph/NodeHandData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -164,5 +165,63 @@ TEST(BranchPaintedDisplacement, PaintedMapWidensWherePainted)
     EXPECT_FLOAT_EQ(SamplePaintedMap(sMap, 0.25f, 0.5f), 0.25f);
     EXPECT_FLOAT_EQ(SamplePaintedMap(sMap, 1.0f, 1.0f), 1.0f);
     EXPECT_FLOAT_EQ(SamplePaintedMap(SPaintLayer(), 0.5f, 0.5f), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// An extension's first ring takes the radii of the last ring of the branch it continues (which has
+// strong relief here), and from three start radii along it keeps its own round rings.
+TEST(BranchExtensionDisplacement, ExtensionJoinsItsParentsLastRing)
+{
+    SBranchModel tree;
+    tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+    SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Radius", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", 0.6f);
+    CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extension");
+    pExtensions->FindProperty("Generation:Shared:Extend parent")->SetInt(1);
+    pExtensions->EyePropertyContainer::Update();
+    SBranchModel::SetCurve(pExtensions, "Displacement:Amount", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Displacement:Flares:Radius", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode())
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+
+    const SSpinePoint& rEnd = pTrunk->m_sLod0.m_vSpine.back();
+    const CSkin& rParentSkin = pTrunk->m_sLod0.m_cSkin0;
+    const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+    auto Radius = [](const CSkin& rSkinOf, const SSpinePoint& rPoint, int32_t j)
+    { return (rSkinOf.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length(); };
+
+    // First ring: the parent's last-ring radius at the same ring fraction.
+    const SSpinePoint& rFirst = vSpine.front();
+    float fSpread = 0.0f;
+    for (int32_t j = 0; j + 1 < rFirst.m_nRingCount; ++j)
+    {
+        const float u = static_cast<float>(j) / static_cast<float>(rFirst.m_nRingCount - 1);
+        const int32_t k = static_cast<int32_t>(static_cast<float>(rEnd.m_nRingCount - 1) * u + 0.5f);
+        EXPECT_NEAR(Radius(rSkin, rFirst, j), Radius(rParentSkin, rEnd, k), 0.01f * Radius(rParentSkin, rEnd, k)) << j;
+        fSpread = std::max(fSpread, std::fabs(Radius(rSkin, rFirst, j) - Radius(rSkin, rFirst, 0)));
+    }
+    EXPECT_GT(fSpread, 0.01f);
+    // Far along: round, but for what is left of the join (1 / (1 + e^6) of the parent's radius).
+    float fParentRing = 0.0f;
+    for (int32_t k = 0; k < rEnd.m_nRingCount; ++k)
+        fParentRing = std::max(fParentRing, Radius(rParentSkin, rEnd, k));
+    const float fFar = 3.0f * pExtension->m_fStartRadius;
+    for (const SSpinePoint& rPoint : vSpine)
+    {
+        if (rPoint.m_fDistance < 1.5f * fFar)
+            continue;
+        for (int32_t j = 1; j < rPoint.m_nRingCount; ++j)
+            EXPECT_NEAR(Radius(rSkin, rPoint, j), Radius(rSkin, rPoint, 0), 0.006f * fParentRing);
+    }
 }
 } // namespace
