@@ -283,6 +283,7 @@ class CBranchNode : public CNode
         eObstructionBounceVariation = 204,
         eObstructionBounceRecovery = 219,
         eExtensionDisplacementScale = 256,
+        eExtensionNormalSmooth = 251,
         eCurlUp = 208,
         eCurlRight = 209,
         eCurlOut = 210,
@@ -589,6 +590,9 @@ class CBranchNode : public CNode
     int32_t ComputeRadialSegments(float fLodValue);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
+    // An extension's normals (rings 1 on) turned out from its start axis by "Extensions:Skin:Normal
+    // smooth", so its skin shades like a smooth continuation of its parent.
+    void SmoothExtensionNormals(SBranchLodData& rLevel);
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);

@@ -484,6 +484,38 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
             rVertex.m_vTangent = NormalizedOrSame(T);
         }
     }
+    if (IsExtensionNode())
+        SmoothExtensionNormals(rLevel);
+}
+
+void CBranchNode::SmoothExtensionNormals(SBranchLodData& rLevel)
+{
+    const float fSmooth = GetValueFloat(eExtensionNormalSmooth);
+    if (fSmooth == 0.0f)
+        return;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    EyeVec3 vAxis = m_matStartFrame.GetRow(2);
+    vAxis.Normalize();
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    for (size_t i = 1; i < vSpine.size(); ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[i];
+        const float fAmount = std::clamp(GetCurveValue(eExtensionNormalSmooth, rPoint.m_fPercent) * fSmooth, 0.0f, 1.0f);
+        for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + j];
+            // Out from the start axis: the normal of a smooth, round continuation of the parent.
+            const EyeVec3 vFromStart = rVertex.m_vPosition - m_vecStart;
+            EyeVec3 vDirection = vFromStart - vAxis * vFromStart.Dot(vAxis);
+            if (vDirection.Normalize() == 0.0f)
+                continue;
+            const EyeVec3 N = rVertex.m_vNormal;
+            const float w = fAmount * (N.Dot(vDirection) + 1.0f) * 0.5f;
+            EyeVec3 vTurned = N + (vDirection - N) * w;
+            if (vTurned.Normalize() > 0.0f)
+                rVertex.m_vNormal = vTurned;
+        }
+    }
 }
 
 void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)

@@ -225,3 +225,61 @@ TEST(BranchExtensionDisplacement, ExtensionJoinsItsParentsLastRing)
     }
 }
 } // namespace
+
+namespace
+{
+// "Extensions:Skin:Normal smooth" turns an extension's normals (past its first ring) out from its
+// start axis; a bent extension's normals then lean toward that direction, its first ring keeps its own.
+TEST(BranchExtensionNormals, SmoothingTurnsNormalsOutFromTheStartAxis)
+{
+    auto Alignment = [](float fSmooth, std::vector<EyeVec3>& vFirstRing)
+    {
+        SBranchModel tree;
+        // A trunk of one radius leaves an end an extension can continue.
+        tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extension");
+        pExtensions->FindProperty("Generation:Shared:Extend parent")->SetInt(1);
+        pExtensions->EyePropertyContainer::Update();
+        SBranchModel::SetCurve(pExtensions, "Spine:Shape:Gravity", 0.5f);
+        SBranchModel::SetCurve(pExtensions, "Extensions:Skin:Normal smooth", fSmooth);
+        SBranchModel::SetProfilePreset(pExtensions, "Extensions:Skin:Normal smooth", 1);
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        EXPECT_NE(pExtension, nullptr);
+        if (pExtension == nullptr)
+            return 0.0f;
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        EyeVec3 vAxis = pExtension->m_matStartFrame.GetRow(2);
+        vAxis.Normalize();
+        float fSum = 0.0f;
+        const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+        for (size_t i = 0; i < vSpine.size(); ++i)
+            for (int32_t j = 0; j < vSpine[i].m_nRingCount; ++j)
+            {
+                const SSkinVertex& rVertex = rSkin.m_pVertices[vSpine[i].m_nRingStart + j];
+                if (i == 0)
+                {
+                    vFirstRing.push_back(rVertex.m_vNormal);
+                    continue;
+                }
+                const EyeVec3 v = rVertex.m_vPosition - pExtension->m_vecStart;
+                EyeVec3 vOut = v - vAxis * v.Dot(vAxis);
+                vOut.Normalize();
+                fSum += rVertex.m_vNormal.Dot(vOut);
+                EXPECT_NEAR(rVertex.m_vNormal.Length(), 1.0f, 1e-4f);
+            }
+        return fSum;
+    };
+    std::vector<EyeVec3> vPlainRing;
+    std::vector<EyeVec3> vSmoothRing;
+    const float fPlain = Alignment(0.0f, vPlainRing);
+    const float fSmooth = Alignment(1.0f, vSmoothRing);
+    EXPECT_GT(fSmooth, fPlain + 1.0f);
+    ASSERT_EQ(vPlainRing.size(), vSmoothRing.size());
+    for (size_t j = 0; j < vPlainRing.size(); ++j)
+        EXPECT_LT((vPlainRing[j] - vSmoothRing[j]).Length(), 1e-5f);
+}
+} // namespace
