@@ -284,6 +284,8 @@ class CBranchNode : public CNode
         eObstructionBounceRecovery = 219,
         eExtensionDisplacementScale = 256,
         eExtensionNormalSmooth = 251,
+        eSegmentsOptimization = 64,
+        eDynamicLodOptimization = 65,
         eCurlUp = 208,
         eCurlRight = 209,
         eCurlOut = 210,
@@ -467,6 +469,9 @@ class CBranchNode : public CNode
     // The resampled spine of a level: segment positions, frames along the path, radii.
     void ComputeSpine(SBranchLodData& rLevel, float fLodValue);
     void SampleSpine(SBranchLodData& rLevel, float fLodValue);
+    // Removes the points of a resampled spine where it hardly bends ("Segments:Length:Optimization",
+    // "Dynamic LOD:Optimization" at the LOD amount); the ends and a weld's lead-in stay.
+    void OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue);
     void FillSpineRadii(std::vector<SSpinePoint>& vSpine);
     // The passes after the walk: late noise of the given amount, straightening, jinks.
     void ApplyLateNoise(float fAmount);
@@ -479,6 +484,9 @@ class CBranchNode : public CNode
     // set for a force whose geometry is not computed yet); builds the joined scene and seeds the
     // follow noise when it collected any. Answers the first collected force, or null.
     CForceObject* FillGrowthSettings(SBranchSolverSettings& rSettings, bool& rbNotReady);
+    // The start direction bent by the obstruction solver around the geometry forces that obstruct
+    // the node (called by the start frame when its forces ask for obstruction).
+    void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection) override;
     // The behaviour entry the generator chose for node force j (0 without one).
     int32_t GetForceBehavior(size_t j) const;
     // Node force j is an enabled geometry force whose behaviour obstructs (the solver handles it).

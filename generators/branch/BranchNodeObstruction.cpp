@@ -108,6 +108,27 @@ CForceObject* CBranchNode::FillGrowthSettings(SBranchSolverSettings& rSettings, 
     return rSettings.m_vObstructionForces.front();
 }
 
+void CBranchNode::ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3&, EyeVec3& rvDirection)
+{
+    SBranchSolverSettings sSettings;
+    bool bNotReady = false;
+    CForceObject* pForce = FillGrowthSettings(sSettings, bNotReady);
+    // Without a parent surface there is no reach to solve over.
+    if (pForce == nullptr || !(m_fParentRadius > 0.0f))
+        return;
+    // One solve without look-ahead from just outside the parent's surface, two parent radii long.
+    sSettings.m_nLookAhead = 0;
+    const float r = m_fParentRadius;
+    const float fReach = r * 1.1864705f;
+    const EyeVec3 vProbe = vStart + rvDirection * fReach;
+    const EyeVec3 vEntry = rvDirection;
+    bool bHit = false;
+    bool bTooBent = false;
+    pForce->SolveObstruction(vEntry, vProbe, rvDirection, 2.0f * r, fReach, fReach, 0.0f, sSettings, bHit, bTooBent,
+                             nullptr);
+    SForceSuperScene::Release(sSettings);
+}
+
 // ---- Force step --------------------------------------------------------------------------------------------
 
 void CBranchNode::ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, int32_t i,

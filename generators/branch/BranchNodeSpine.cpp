@@ -887,6 +887,8 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         for (SSpinePoint& rPoint : rLevel.m_vSpine)
             rPoint.m_fPercent = rPoint.m_fDistance / rLevel.m_vSpine.back().m_fDistance;
 
+    OptimizeSpineSegments(rLevel.m_vSpine, fLodValue);
+
     // A first segment of no length adds nothing.
     if (rLevel.m_vSpine.size() > 1 && rLevel.m_vSpine[1].m_fPercent == 0.0f)
         rLevel.m_vSpine.erase(rLevel.m_vSpine.begin() + 1);
@@ -894,6 +896,35 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     {
         AddMessage(c_nMessageEmptySpine);
         m_bValidPosition = false;
+    }
+}
+
+void CBranchNode::OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue)
+{
+    const float a = GetValueFloat(eSegmentsOptimization) * 15.0f;
+    const float b = GetValueFloat(eDynamicLodOptimization) * 15.0f * GetCurveValue(eDynamicLodOptimization, fLodValue);
+    const float s = std::max(a, b);
+    if (!(s > 0.0f) || vSpine.size() < 3)
+        return;
+    // The weld's lead-in points and the ends stay.
+    size_t i = 1;
+    if ((m_uFlagsA & 1u) != 0 && m_pWeld != nullptr)
+        i = std::max<size_t>(1, static_cast<size_t>(std::max(m_pWeld->m_nSkinStartIndex, 0)) + 1);
+    auto BendAngle = [](const EyeVec3& u, const EyeVec3& v)
+    {
+        const float fLengths = u.Length() * v.Length();
+        if (fLengths == 0.0f)
+            return 0.0f;
+        const float c = u.Dot(v) / fLengths;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    };
+    while (i + 1 < vSpine.size())
+    {
+        const float fAngle = BendAngle(vSpine[i - 1].m_mOrientation.GetRow(2), vSpine[i].m_mOrientation.GetRow(2));
+        if (fAngle < GetCurveValue(eSegmentsOptimization, vSpine[i].m_fPercent) * s)
+            vSpine.erase(vSpine.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
     }
 }
 

@@ -684,3 +684,66 @@ TEST(BranchObstruction, CoarseSamplingOfAnObstructedSpineIsReported)
     }
 }
 } // namespace
+
+namespace
+{
+// The start direction bent by the solver: one solve from just outside the parent's surface, two
+// parent radii long, without look-ahead; nothing without an obstruction force or a parent radius.
+TEST(BranchObstruction, StartDirectionIsSolvedAroundTheMesh)
+{
+    for (int32_t nAction : {static_cast<int32_t>(ePlaneObstruct), static_cast<int32_t>(ePlanePrune)})
+    {
+        SObstructedTrunk s(8.0f, nAction);
+        CBranchNode* pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        s.cPlane.m_nSolves = 0;
+        s.cPlane.m_vLookAheads.clear();
+        // The plane just above a start 0.5 below it, on a parent of radius 0.25.
+        pTrunk->m_fParentRadius = 0.25f;
+        const EyeVec3 vStart = pTrunk->m_vecStart + EyeVec3(0.0f, 0.0f, 7.5f);
+        EyeVec3 vDirection(0.0f, 0.0f, 1.0f);
+        pTrunk->ProjectOntoMesh(vStart, EyeVec3(1.0f, 0.0f, 0.0f), vDirection);
+        if (nAction != ePlaneObstruct)
+        {
+            EXPECT_EQ(s.cPlane.m_nSolves, 0);
+            EXPECT_FLOAT_EQ(vDirection.z, 1.0f);
+            continue;
+        }
+        ASSERT_EQ(s.cPlane.m_nSolves, 1);
+        EXPECT_EQ(s.cPlane.m_vLookAheads[0], 0);
+        // The probe 0.297 above the start plus a step of 0.5 crosses the plane: bent along it.
+        EXPECT_LT(vDirection.z, 0.9f);
+        EXPECT_NEAR(vDirection.Length(), 1.0f, 1e-4f);
+        pTrunk->m_fParentRadius = -1.0f;
+        EyeVec3 vUnchanged(0.0f, 0.0f, 1.0f);
+        pTrunk->ProjectOntoMesh(vStart, EyeVec3(1.0f, 0.0f, 0.0f), vUnchanged);
+        EXPECT_EQ(s.cPlane.m_nSolves, 1);
+    }
+}
+
+// Resampled spines drop the points where they hardly bend: all inner points of a straight trunk,
+// some of a trunk bent by gravity, none with both optimisation values 0.
+TEST(BranchSpineOptimization, StraightRunsLoseTheirInnerPoints)
+{
+    auto Count = [](float fOptimization, float fGravity)
+    {
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Optimization", fOptimization);
+        SBranchModel::SetProfilePreset(tree.pTrunks, "Segments:Length:Optimization", 1);
+        // Tilted, so that gravity bends it.
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", 0.3f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", fGravity);
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        return pTrunk != nullptr ? pTrunk->m_sLod0.m_vSpine.size() : 0u;
+    };
+    const size_t nStraight = Count(0.0f, 0.0f);
+    EXPECT_GT(nStraight, 5u);
+    EXPECT_EQ(Count(0.5f, 0.0f), 2u);
+    const size_t nBent = Count(0.0f, 0.3f);
+    const size_t nBentOptimized = Count(0.02f, 0.3f);
+    EXPECT_EQ(nBent, nStraight);
+    EXPECT_LT(nBentOptimized, nBent);
+    EXPECT_GT(nBentOptimized, 2u);
+}
+} // namespace
