@@ -7,6 +7,7 @@
 #include "model/graph/NodeHandData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -281,5 +282,31 @@ TEST(BranchExtensionNormals, SmoothingTurnsNormalsOutFromTheStartAxis)
     ASSERT_EQ(vPlainRing.size(), vSmoothRing.size());
     for (size_t j = 0; j < vPlainRing.size(); ++j)
         EXPECT_LT((vPlainRing[j] - vSmoothRing[j]).Length(), 1e-5f);
+}
+} // namespace
+
+namespace
+{
+// The geometry step applies the occlusion stored for the skin (then drops it), and leaves every vertex
+// open where none was stored.
+TEST(BranchAmbientOcclusion, StoredOcclusionReachesTheVertices)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    const std::array<float, 4> aStored = {0.25f, 0.5f, 0.75f, 0.5f};
+    rSkin.m_aAmbientOcclusion.assign(rSkin.m_uiNumVertices, aStored);
+    pTrunk->ComputeGeometry();
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    EXPECT_TRUE(rSkin.m_aAmbientOcclusion.empty());
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(rSkin.m_pVertexExtras[i].m_vAmbientOcclusion, aStored) << i;
+    pTrunk->ComputeGeometry();
+    const std::array<float, 4> aOpen = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(rSkin.m_pVertexExtras[i].m_vAmbientOcclusion, aOpen) << i;
 }
 } // namespace
