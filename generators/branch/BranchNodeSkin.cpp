@@ -85,6 +85,9 @@ struct SBranchDisplacement
     std::vector<float> m_vRingAmounts;
     std::vector<float> m_vRingLengthAmounts;
     std::vector<float> m_vRingFineAmounts;
+    // Per ring of a welded branch, up to the weld's skin start ring W: b / W, fading the relief into
+    // the weld (empty: no weld zone).
+    std::vector<float> m_vRingWeldFractions;
 };
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -725,6 +728,16 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     const bool bDisplace = sDisplacement.m_fAmount != 0.0f || sDisplacement.m_fLengthAmount != 0.0f ||
                            sDisplacement.m_fFineAmount != 0.0f || sDisplacement.m_pPainted != nullptr ||
                            sDisplacement.m_pParentEnd != nullptr;
+    // The weld zone: the rings up to the weld's skin start ring, relief fading in toward it.
+    const bool bWelding = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr;
+    if (bDisplace && bWelding)
+    {
+        const int32_t W = std::max(m_pWeld->m_nSkinStartIndex, 0);
+        for (int32_t b = 0; b < n; ++b)
+            sDisplacement.m_vRingWeldFractions.push_back(b > W ? 1.0f
+                                                                : W > 0 ? static_cast<float>(b) / static_cast<float>(W)
+                                                                        : 0.0f);
+    }
     if (bDisplace)
     {
         for (const SSpinePoint& rPoint : vSpine)
@@ -759,7 +772,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
-            if (bDisplace)
+            if (bDisplace && (!bWelding || b > 0))
                 DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
         }
         // The seam duplicate sits on the ring's first vertex.
@@ -829,6 +842,11 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
              rSettings.m_vRingFineAmounts[r];
     }
     l *= rSettings.m_vRingLengthAmounts[r];
+    if (!rSettings.m_vRingWeldFractions.empty())
+    {
+        o *= rSettings.m_vRingWeldFractions[r];
+        l *= rSettings.m_vRingWeldFractions[r];
+    }
     float f = 1.0f + o;
     if (rSettings.m_pPainted != nullptr && t >= 0.0f && t <= 1.0f)
         f += SamplePaintedMap(*rSettings.m_pPainted, u, t);

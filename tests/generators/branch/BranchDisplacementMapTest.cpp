@@ -310,3 +310,51 @@ TEST(BranchAmbientOcclusion, StoredOcclusionReachesTheVertices)
         EXPECT_EQ(rSkin.m_pVertexExtras[i].m_vAmbientOcclusion, aOpen) << i;
 }
 } // namespace
+
+namespace
+{
+// A welded limb keeps its base ring where the weld put it: noise relief starts past the weld.
+TEST(BranchWeldDisplacement, BaseRingOfAWeldedLimbIsNotDisplaced)
+{
+    auto Rings = [](float fAmount)
+    {
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 1, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+        SBranchModel::SetCurve(pLimbs, "Displacement:Amount", fAmount);
+        SBranchModel::SetProfilePreset(pLimbs, "Displacement:Amount", 1);
+        EXPECT_TRUE(tree.Compute());
+        std::vector<std::vector<EyeVec3>> vRings;
+        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+        {
+            EXPECT_NE(pLimb->m_uFlagsA & 1u, 0u);
+            const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+            for (const SSpinePoint& rPoint : pLimb->m_sLod0.m_vSpine)
+            {
+                vRings.emplace_back();
+                for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
+                    vRings.back().push_back(rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition);
+            }
+        }
+        return vRings;
+    };
+    const std::vector<std::vector<EyeVec3>> vPlain = Rings(0.0f);
+    const std::vector<std::vector<EyeVec3>> vRelief = Rings(0.5f);
+    ASSERT_EQ(vPlain.size(), vRelief.size());
+    ASSERT_GE(vPlain.size(), 3u);
+    float fBase = 0.0f;
+    float fAbove = 0.0f;
+    for (size_t i = 0; i < vPlain.size(); ++i)
+    {
+        ASSERT_EQ(vPlain[i].size(), vRelief[i].size());
+        for (size_t j = 0; j < vPlain[i].size(); ++j)
+            (i == 0 ? fBase : fAbove) =
+                std::max(i == 0 ? fBase : fAbove, (vPlain[i][j] - vRelief[i][j]).Length());
+    }
+    EXPECT_LT(fBase, 1e-5f);
+    EXPECT_GT(fAbove, 0.01f);
+}
+} // namespace
