@@ -747,3 +747,51 @@ TEST(BranchSpineOptimization, StraightRunsLoseTheirInnerPoints)
     EXPECT_GT(nBentOptimized, 2u);
 }
 } // namespace
+
+namespace
+{
+// A branch removed after its walk leaves, while debugged, its label at the start and its whole spine.
+TEST(BranchObstruction, DebugLabelsOfBranchesRemovedAfterTheWalk)
+{
+    struct SCase
+    {
+        int32_t nKeepAction;
+        int32_t nAction;
+        float fPlaneHeight;
+        const char* szLabel;
+    };
+    const SCase aCases[] = {{1, ePlanePrune, 100.0f, " Destroyed (keep action) "},
+                            {3, ePlaneObstruct, 8.0f, " Rejected escapee "}};
+    for (const SCase& c : aCases)
+    {
+        SObstructedTrunk s(c.fPlaneHeight, c.nAction);
+        s.cPlane.m_bEscapeTest = true;
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Keep action", c.nKeepAction);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", 0.0f);
+        SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", 0);
+        s.fStrength = 0.0f;
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        pTrunk->ToggleSelected();
+        s.tree.model.m_bSpineDebugging = true;
+        s.tree.model.m_vDebugArrows.clear();
+        // Walk() computes again; the selection and the debug switch stay.
+        pTrunk = s.Walk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_TRUE(pTrunk->m_vSpine.empty()) << c.szLabel;
+        std::vector<std::string> vLabels;
+        size_t nSegments = 0;
+        for (const SDebugArrow& rArrow : s.tree.model.m_vDebugArrows)
+        {
+            if (!rArrow.m_strLabel.empty())
+                vLabels.push_back(rArrow.m_strLabel);
+            else
+                ++nSegments;
+        }
+        ASSERT_EQ(vLabels.size(), 1u) << c.szLabel;
+        EXPECT_EQ(vLabels[0], c.szLabel);
+        EXPECT_EQ(nSegments, 49u) << c.szLabel;
+    }
+}
+} // namespace
