@@ -2,8 +2,8 @@
 // and the obstruction solver of geometry forces that bend, stop, prune or remove the branch, the
 // solver's settings and the spine's debug lines.
 
-#include "generators/branch/BranchNode.h"
 #include "generators/branch/BranchNodeObstruction.h"
+#include "generators/branch/BranchNode.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
@@ -40,7 +40,8 @@ const float c_afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float c_afPink[4] = {1.0f, 0.5f, 1.0f, 1.0f};
 } // namespace
 
-// ---- Settings ----------------------------------------------------------------------------------------------
+// ---- Settings
+// ----------------------------------------------------------------------------------------------
 
 int32_t CBranchNode::GetForceBehavior(size_t j) const
 {
@@ -124,12 +125,13 @@ void CBranchNode::ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3&, EyeVec3
     const EyeVec3 vEntry = rvDirection;
     bool bHit = false;
     bool bTooBent = false;
-    pForce->SolveObstruction(vEntry, vProbe, rvDirection, 2.0f * r, fReach, fReach, 0.0f, sSettings, bHit, bTooBent,
-                             nullptr);
+    pForce->SolveObstruction(vEntry, vProbe, rvDirection, 2.0f * r, fReach, fReach, 0.0f, sSettings, bHit,
+                             bTooBent, nullptr);
     SForceSuperScene::Release(sSettings);
 }
 
-// ---- Force step --------------------------------------------------------------------------------------------
+// ---- Force step
+// --------------------------------------------------------------------------------------------
 
 void CBranchNode::ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, int32_t i,
                                    float t)
@@ -168,7 +170,8 @@ void CBranchNode::ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, cons
                 }
                 EyeVec3 vOut;
                 rBinding.m_pForce->ApplyForce(0, 2, fStrength * k, m_vecStart, rWalk.m_matStart, p, J,
-                                              vStartDirection, vPlacementDirection, vOut, GetForceBehavior(j));
+                                              vStartDirection, vPlacementDirection, vOut,
+                                              GetForceBehavior(j));
                 vSum += vOut;
             }
             vTotal += vSum;
@@ -202,8 +205,8 @@ void CBranchNode::ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, cons
                 char szStrength[64];
                 std::snprintf(szStrength, sizeof(szStrength), " [%g] ", static_cast<double>(fStrength));
                 // The arrow starts at the origin and follows the debug point once the spine is final.
-                AddSpineDebugLine(EyeVec3(), vOut * (20.0f * m_fStartRadius), " " + pForce->GetName() + szStrength,
-                                  c_afWhite, c_afWhite, true);
+                AddSpineDebugLine(EyeVec3(), vOut * (20.0f * m_fStartRadius),
+                                  " " + pForce->GetName() + szStrength, c_afWhite, c_afWhite, true);
             }
         }
     }
@@ -219,10 +222,12 @@ void CBranchNode::ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, cons
     }
     SBranchSolverSettings& rSettings = rWalk.m_sSettings;
     if (rSettings.m_fBounceAmount > 0.0f)
-        rSettings.m_fBounceAmount = std::max(rSettings.m_fBounceAmount - rSettings.m_fBounceRecoveryStep, 0.0f);
+        rSettings.m_fBounceAmount =
+            std::max(rSettings.m_fBounceAmount - rSettings.m_fBounceRecoveryStep, 0.0f);
 }
 
-// ---- Obstruction step --------------------------------------------------------------------------------------
+// ---- Obstruction step
+// --------------------------------------------------------------------------------------
 
 bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p,
                                         EyeVec3& rpNext, int32_t i, float t)
@@ -290,8 +295,8 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             if (rSettings.m_fFollowStrength > c_fStrongForce)
                 ++rWalk.m_nStrongForces;
             EyeVec3 vHitPoint;
-            nCode = rWalk.m_pObstructionForce->SolveObstruction(d, p, vDirection, h, fRadius, fRadiusNext,
-                                                                fDistance, rSettings, bHit, bTooBent, &vHitPoint);
+            nCode = rWalk.m_pObstructionForce->SolveObstruction(
+                d, p, vDirection, h, fRadius, fRadiusNext, fDistance, rSettings, bHit, bTooBent, &vHitPoint);
             if (bDebugSegment && nCode != 0 && bHit)
                 AddSpineDebugLine(p, vHitPoint - p, " Hit! ", c_afRed, c_afWhite, false);
             if (rWalk.m_bRejectEscapees)
@@ -326,15 +331,15 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             if (rWalk.m_bAnnotate)
             {
                 AddSpineDebugLine(m_vecStart, EyeVec3(-5.0f, 0.0f, 0.0f),
-                                  bTooBent ? " Destroyed (too bent) " : " Destroyed (no solution) ", c_afOrange,
-                                  c_afOrange, false);
+                                  bTooBent ? " Destroyed (too bent) " : " Destroyed (no solution) ",
+                                  c_afOrange, c_afOrange, false);
                 DebugDrawSpine(i);
             }
             ResetGeometryCache();
             return false;
         default:
-            EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type [%d].\n", GetName().c_str(),
-                      nCode);
+            EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type [%d].\n",
+                      GetName().c_str(), nCode);
             break;
         }
         if (bHit)
@@ -368,8 +373,8 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
                 if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false))
                     continue;
                 EyeVec3 vHit;
-                if (!rBinding.m_pForce->IsNearGeometry(p, v, D, fRadiusNext * rSettings.m_fToleranceFactor, false,
-                                                      vHit))
+                if (!rBinding.m_pForce->IsNearGeometry(p, v, D, fRadiusNext * rSettings.m_fToleranceFactor,
+                                                       false, vHit))
                     continue;
                 if (rWalk.m_bAnnotate && m_pGenerator != nullptr && m_pGenerator->IsSelected())
                     AddSpineDebugLine(p, v * -4.0f, " Nipped ", c_afPink, c_afPink, false);
@@ -392,7 +397,8 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
     return true;
 }
 
-// ---- Debug lines -------------------------------------------------------------------------------------------
+// ---- Debug lines
+// -------------------------------------------------------------------------------------------
 
 bool CBranchNode::IsAnnotatingSpine(int32_t& rnDebugSegment)
 {
@@ -407,8 +413,9 @@ bool CBranchNode::IsAnnotatingSpine(int32_t& rnDebugSegment)
     return true;
 }
 
-void CBranchNode::AddSpineDebugLine(const EyeVec3& vStart, const EyeVec3& vVector, const std::string& strLabel,
-                                    const float afColor[4], const float afLabelColor[4], bool bFollow)
+void CBranchNode::AddSpineDebugLine(const EyeVec3& vStart, const EyeVec3& vVector,
+                                    const std::string& strLabel, const float afColor[4],
+                                    const float afLabelColor[4], bool bFollow)
 {
     CTreeModel* pModel = GetTreeModel();
     if (pModel == nullptr)

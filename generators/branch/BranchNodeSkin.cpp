@@ -503,7 +503,8 @@ void CBranchNode::SmoothExtensionNormals(SBranchLodData& rLevel)
     for (size_t i = 1; i < vSpine.size(); ++i)
     {
         const SSpinePoint& rPoint = vSpine[i];
-        const float fAmount = std::clamp(GetCurveValue(eExtensionNormalSmooth, rPoint.m_fPercent) * fSmooth, 0.0f, 1.0f);
+        const float fAmount =
+            std::clamp(GetCurveValue(eExtensionNormalSmooth, rPoint.m_fPercent) * fSmooth, 0.0f, 1.0f);
         for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + j];
@@ -695,7 +696,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     {
         const SPaintLayer& rPainted = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
         if (rPainted.m_nWidth > 0 && rPainted.m_nHeight > 0 &&
-            rPainted.m_vData.size() >= static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
+            rPainted.m_vData.size() >=
+                static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
             sDisplacement.m_pPainted = &rPainted;
     }
     sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
@@ -735,8 +737,9 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         const int32_t W = std::max(m_pWeld->m_nSkinStartIndex, 0);
         for (int32_t b = 0; b < n; ++b)
             sDisplacement.m_vRingWeldFractions.push_back(b > W ? 1.0f
-                                                                : W > 0 ? static_cast<float>(b) / static_cast<float>(W)
-                                                                        : 0.0f);
+                                                         : W > 0
+                                                             ? static_cast<float>(b) / static_cast<float>(W)
+                                                             : 0.0f);
     }
     if (bDisplace)
     {
@@ -808,13 +811,15 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     {
         const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
         if (h != 0.0f)
-            o = Sharp(eDisplacementSharpness,
-                      rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                      rSettings.m_cNoise1.m_fOutputScale);
+            o = Sharp(
+                eDisplacementSharpness,
+                rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                rSettings.m_cNoise1.m_fOutputScale);
         if (rSettings.m_fLengthAmount != 0.0f)
-            l = Sharp(eDisplacementSharpness,
-                      rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                      rSettings.m_cNoise2.m_fOutputScale);
+            l = Sharp(
+                eDisplacementSharpness,
+                rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                rSettings.m_cNoise2.m_fOutputScale);
     }
     else
     {
@@ -822,14 +827,15 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         // curve) so that tiled textures and relief stay aligned. Without the assets the map reads flat.
         auto Map = [&rSettings](float fU, float fV)
         {
-            return rSettings.m_pAssets != nullptr
-                       ? rSettings.m_pAssets->SampleDisplacement(rSettings.m_nSource, rSettings.m_nMaterial, fU, fV)
-                       : 0.5f;
+            return rSettings.m_pAssets != nullptr ? rSettings.m_pAssets->SampleDisplacement(
+                                                        rSettings.m_nSource, rSettings.m_nMaterial, fU, fV)
+                                                  : 0.5f;
         };
         if (rSettings.m_nMapping == 1)
             o = Map(u * rSettings.m_fUScale, rSettings.m_fVScale * t) - 0.5f;
         else
-            o = GetCurveValue(eDisplacementSharpness, Map(rVertex.m_vTexCoords.x, rVertex.m_vTexCoords.y)) - 0.5f;
+            o = GetCurveValue(eDisplacementSharpness, Map(rVertex.m_vTexCoords.x, rVertex.m_vTexCoords.y)) -
+                0.5f;
     }
     o *= h;
     if (rSettings.m_fFineAmount != 0.0f)
@@ -862,7 +868,8 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         // Near its base an extension takes the radius and axial offset of the parent's last ring at
         // the same ring fraction, blending to its own over the continuity length.
         const SSpinePoint& rEnd = *rSettings.m_pParentEnd;
-        const int32_t nIndex = rEnd.m_nRingStart + static_cast<int32_t>(static_cast<float>(rEnd.m_nRingCount - 1) * u + 0.5f);
+        const int32_t nIndex =
+            rEnd.m_nRingStart + static_cast<int32_t>(static_cast<float>(rEnd.m_nRingCount - 1) * u + 0.5f);
         const EyeVec3 G = rSettings.m_pParentSkin->m_pVertices[nIndex].m_vPosition;
         const float I = (rEnd.m_vPosition - G).Length();
         const float J = std::min(rPoint.m_fDistance / rSettings.m_fContinuityLength, 1.0f);
@@ -889,8 +896,10 @@ float SamplePaintedMap(const SPaintLayer& rMap, float u, float v)
     const float fc = u * static_cast<float>(W - 1) - static_cast<float>(c);
     const float fr = v * static_cast<float>(H - 1) - static_cast<float>(r);
     // Column-major: every column holds the map's H rows.
-    auto Value = [&rMap, H](int32_t nColumn, int32_t nRow)
-    { return rMap.m_vData[static_cast<size_t>(nColumn) * static_cast<size_t>(H) + static_cast<size_t>(nRow)]; };
+    auto Value = [&rMap, H](int32_t nColumn, int32_t nRow) {
+        return rMap
+            .m_vData[static_cast<size_t>(nColumn) * static_cast<size_t>(H) + static_cast<size_t>(nRow)];
+    };
     const float a = Value(c, r) + (Value(c1, r) - Value(c, r)) * fc;
     const float b = Value(c, r1) + (Value(c1, r1) - Value(c, r1)) * fc;
     return a + (b - a) * fr;

@@ -484,7 +484,8 @@ void CBranchNode::ComputeSpine()
         if (bAnnotate)
         {
             AddSpineDebugLine(m_vecStart, EyeVec3(-5.0f, 0.0f, 0.0f),
-                              !bExtension && bGroundTouched ? " Destroyed (hit ground) " : " Destroyed (keep action) ",
+                              !bExtension && bGroundTouched ? " Destroyed (hit ground) "
+                                                            : " Destroyed (keep action) ",
                               c_afDestroyed, c_afDestroyed, false);
             DebugDrawSpine(-1);
         }
@@ -559,7 +560,8 @@ void CBranchNode::ComputeSpine()
 
     // The force arrows of the debug segment follow its point to where the late passes left it.
     CTreeModel* pModel = GetTreeModel();
-    if (bAnnotate && pModel != nullptr && nDebugSegment >= 0 && static_cast<size_t>(nDebugSegment) < m_vSpine.size())
+    if (bAnnotate && pModel != nullptr && nDebugSegment >= 0 &&
+        static_cast<size_t>(nDebugSegment) < m_vSpine.size())
     {
         pModel->MoveFollowingDebugArrows(m_vSpine[static_cast<size_t>(nDebugSegment)].m_vPosition);
     }
@@ -902,7 +904,8 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
 void CBranchNode::OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue)
 {
     const float a = GetValueFloat(eSegmentsOptimization) * 15.0f;
-    const float b = GetValueFloat(eDynamicLodOptimization) * 15.0f * GetCurveValue(eDynamicLodOptimization, fLodValue);
+    const float b =
+        GetValueFloat(eDynamicLodOptimization) * 15.0f * GetCurveValue(eDynamicLodOptimization, fLodValue);
     const float s = std::max(a, b);
     if (!(s > 0.0f) || vSpine.size() < 3)
         return;
@@ -920,7 +923,8 @@ void CBranchNode::OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float 
     };
     while (i + 1 < vSpine.size())
     {
-        const float fAngle = BendAngle(vSpine[i - 1].m_mOrientation.GetRow(2), vSpine[i].m_mOrientation.GetRow(2));
+        const float fAngle =
+            BendAngle(vSpine[i - 1].m_mOrientation.GetRow(2), vSpine[i].m_mOrientation.GetRow(2));
         if (fAngle < GetCurveValue(eSegmentsOptimization, vSpine[i].m_fPercent) * s)
             vSpine.erase(vSpine.begin() + static_cast<std::ptrdiff_t>(i));
         else

@@ -19,8 +19,7 @@ constexpr int32_t c_nMapId = 7;
 
 // The trunk with round rings of one radius and relief from map c_nMapId, whose 4 x 4 texels are
 // filled by fnTexel(column, row).
-template <class TTexel>
-std::vector<float> MapRadii(float fAmount, int32_t nMapping, TTexel fnTexel)
+template <class TTexel> std::vector<float> MapRadii(float fAmount, int32_t nMapping, TTexel fnTexel)
 {
     SBranchModel tree;
     tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
@@ -51,7 +50,8 @@ std::vector<float> MapRadii(float fAmount, int32_t nMapping, TTexel fnTexel)
     const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
     for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
         for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
-            vRadii.push_back((rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length());
+            vRadii.push_back(
+                (rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length());
     return vRadii;
 }
 
@@ -108,7 +108,8 @@ std::vector<float> TrunkRingRadii(CBranchNode* pTrunk)
     const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
     for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
         for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
-            vRadii.push_back((rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length());
+            vRadii.push_back(
+                (rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vPosition - rPoint.m_vPosition).Length());
     return vRadii;
 }
 
@@ -208,7 +209,9 @@ TEST(BranchExtensionDisplacement, ExtensionJoinsItsParentsLastRing)
     {
         const float u = static_cast<float>(j) / static_cast<float>(rFirst.m_nRingCount - 1);
         const int32_t k = static_cast<int32_t>(static_cast<float>(rEnd.m_nRingCount - 1) * u + 0.5f);
-        EXPECT_NEAR(Radius(rSkin, rFirst, j), Radius(rParentSkin, rEnd, k), 0.01f * Radius(rParentSkin, rEnd, k)) << j;
+        EXPECT_NEAR(Radius(rSkin, rFirst, j), Radius(rParentSkin, rEnd, k),
+                    0.01f * Radius(rParentSkin, rEnd, k))
+            << j;
         fSpread = std::max(fSpread, std::fabs(Radius(rSkin, rFirst, j) - Radius(rSkin, rFirst, 0)));
     }
     EXPECT_GT(fSpread, 0.01f);

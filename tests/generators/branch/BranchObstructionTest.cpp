@@ -83,7 +83,8 @@ class CObstructionPlaneForce : public CForceObject
             return 0;
         rbHit = true;
         if (pHitPoint != nullptr)
-            *pHitPoint = vPosition + vDirection * ((m_vOrigin - vPosition).Dot(m_vNormal) / vDirection.Dot(m_vNormal));
+            *pHitPoint =
+                vPosition + vDirection * ((m_vOrigin - vPosition).Dot(m_vNormal) / vDirection.Dot(m_vNormal));
         // The bend onto the plane: the direction less its part along the normal.
         EyeVec3 vAlong = vDirection - m_vNormal * vDirection.Dot(m_vNormal);
         vAlong.Normalize();
@@ -124,10 +125,7 @@ class CObstructionPlaneForce : public CForceObject
     std::vector<int32_t> m_vLookAheads;
 
   private:
-    bool Crosses(const EyeVec3& p, const EyeVec3& d, float h) const
-    {
-        return Below(p) && !Below(p + d * h);
-    }
+    bool Crosses(const EyeVec3& p, const EyeVec3& d, float h) const { return Below(p) && !Below(p + d * h); }
 
     float m_fHeight;
     EyeVec3 m_vOrigin;
@@ -159,7 +157,8 @@ class CCapturedConsole : public EyeSysApp
 // settings, then walked again with the plane bound to it.
 struct SObstructedTrunk
 {
-    explicit SObstructedTrunk(float fPlaneHeight, int32_t nAction) : cPlane(&tree.model, fPlaneHeight, nAction)
+    explicit SObstructedTrunk(float fPlaneHeight, int32_t nAction)
+        : cPlane(&tree.model, fPlaneHeight, nAction)
     {
         // The same strength all along the trunk.
         cStrengthCurve.SetPreset(1);
@@ -229,7 +228,8 @@ TEST_P(BranchObstructionReaction, BendsStopsPrunesOrRemovesTheTrunk)
 
     EXPECT_EQ(!pTrunk->m_vSpine.empty(), c.bKept);
     for (int32_t nMessage : c_anObstructionMessages)
-        EXPECT_EQ(s.Has(nMessage), std::find(c.vMessages.begin(), c.vMessages.end(), nMessage) != c.vMessages.end())
+        EXPECT_EQ(s.Has(nMessage),
+                  std::find(c.vMessages.begin(), c.vMessages.end(), nMessage) != c.vMessages.end())
             << nMessage;
     if (!c.bKept)
         return;
@@ -299,8 +299,8 @@ struct SKeepCase
 // trunk. A prune collide action tests the trunk whether it hits or not.
 TEST(BranchObstruction, KeepActionsByHitAndTest)
 {
-    const SKeepCase aCases[] = {{0, 8.0f, true},  {0, 100.0f, true},  {1, 8.0f, true},
-                                {1, 100.0f, false}, {2, 8.0f, false}, {2, 100.0f, true}};
+    const SKeepCase aCases[] = {{0, 8.0f, true},    {0, 100.0f, true}, {1, 8.0f, true},
+                                {1, 100.0f, false}, {2, 8.0f, false},  {2, 100.0f, true}};
     for (const SKeepCase& c : aCases)
     {
         SObstructedTrunk s(c.fPlaneHeight, ePlanePrune);
@@ -349,7 +349,8 @@ TEST(BranchObstruction, InvalidCollisionCodeIsReportedAndIgnored)
     CBranchNode* pTrunk = s.Walk();
     ASSERT_NE(pTrunk, nullptr);
     EXPECT_EQ(pTrunk->m_vSpine.size(), 50u);
-    const std::string strExpected = "<error>[INTERNAL ERROR - '" + pTrunk->GetName() + "']Invalid collision type [9].\n";
+    const std::string strExpected =
+        "<error>[INTERNAL ERROR - '" + pTrunk->GetName() + "']Invalid collision type [9].\n";
     EXPECT_NE(cConsole.m_strText.find(strExpected), std::string::npos) << cConsole.m_strText;
 }
 
@@ -442,8 +443,8 @@ TEST(BranchObstruction, BaseForceSeams)
     EyeVec3 vDirection(0.0f, 0.0f, 1.0f);
     bool bHit = false;
     bool bTooBent = false;
-    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings, bHit,
-                                      bTooBent, nullptr),
+    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings,
+                                      bHit, bTooBent, nullptr),
               0);
     EXPECT_EQ(cConsole.m_strText, "<error>[INTERNAL] Superscene not initialized for obstruction.\n");
     EXPECT_FALSE(bHit);
@@ -451,8 +452,8 @@ TEST(BranchObstruction, BaseForceSeams)
     SForceSuperScene::Build(sSettings);
     ASSERT_TRUE(sSettings.m_pSuperScene);
     cConsole.m_strText.clear();
-    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings, bHit,
-                                      bTooBent, nullptr),
+    EXPECT_EQ(cForce.SolveObstruction(EyeVec3(), EyeVec3(), vDirection, 1.0f, 1.0f, 1.0f, 0.0f, sSettings,
+                                      bHit, bTooBent, nullptr),
               0);
     EXPECT_TRUE(cConsole.m_strText.empty());
     SForceSuperScene::Release(sSettings);
@@ -473,9 +474,9 @@ class CPullForce : public CForceObject
 {
   public:
     explicit CPullForce(CTreeModel* pModel) : CForceObject(pModel) { SetName("Pull"); }
-    void ApplyForce(int32_t nModeFlag, int32_t nMode, float fStrength, const EyeVec3& vPosition, const EyeMatrix3&,
-                    const EyeVec3& vReferencePosition, const EyeMatrix3& matFrame, const EyeVec3&, const EyeVec3&,
-                    EyeVec3& rvOut, int32_t) override
+    void ApplyForce(int32_t nModeFlag, int32_t nMode, float fStrength, const EyeVec3& vPosition,
+                    const EyeMatrix3&, const EyeVec3& vReferencePosition, const EyeMatrix3& matFrame,
+                    const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
     {
         ++m_nCalls;
         m_nModeFlag = nModeFlag;
@@ -537,8 +538,10 @@ TEST(BranchSpineForces, PullBendsTheTrunkWithTheWalksArguments)
         EXPECT_EQ(s.cPull.m_nMode, 2);
         EXPECT_LT((s.cPull.m_vStart - pTrunk->m_vecStart).Length(), 1e-5f);
         for (size_t i = 0; i < pTrunk->m_vSpine.size(); ++i)
-            EXPECT_LT((s.cPull.m_vReferences[i * static_cast<size_t>(nSamples)] - pTrunk->m_vSpine[i].m_vPosition).Length(),
-                      1e-4f)
+            EXPECT_LT(
+                (s.cPull.m_vReferences[i * static_cast<size_t>(nSamples)] - pTrunk->m_vSpine[i].m_vPosition)
+                    .Length(),
+                1e-4f)
                 << i;
         // The tip leans toward +X and the lean grows along the trunk.
         const EyeVec3 vTip = pTrunk->m_vSpine.back().m_vPosition - pTrunk->m_vecStart;
@@ -629,7 +632,8 @@ TEST(BranchObstruction, DebugLabelsOfHitsAndRemovals)
     for (const SCase& c : aCases)
     {
         SObstructedTrunk s(8.0f, ePlaneObstruct);
-        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", c.nGiveUp == 4 ? 0.3f : 0.5f);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit",
+                               c.nGiveUp == 4 ? 0.3f : 0.5f);
         SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", c.nGiveUp);
         ASSERT_TRUE(s.tree.Compute());
         CBranchNode* pTrunk = s.tree.Trunk();
