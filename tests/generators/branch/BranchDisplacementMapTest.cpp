@@ -153,9 +153,13 @@ TEST(BranchPaintedDisplacement, PaintedMapWidensWherePainted)
                 const float fExpected = SamplePaintedMap(rLayer, u, rPoint.m_fPercent);
                 EXPECT_NEAR(vPainted[nVertex], vPlain[nVertex] * (1.0f + fExpected), 1e-3f) << nVertex;
                 if (u < 0.4f && j + 1 < rPoint.m_nRingCount)
+                {
                     EXPECT_NEAR(vPainted[nVertex], vPlain[nVertex], 1e-3f) << nVertex;
+                }
                 if (u > 0.7f && j + 1 < rPoint.m_nRingCount)
+                {
                     EXPECT_NEAR(vPainted[nVertex], 1.5f * vPlain[nVertex], 1e-3f) << nVertex;
+                }
             }
     }
     // Bilinear between columns, clamped at the last row and column.

@@ -248,7 +248,9 @@ TEST_P(BranchObstructionReaction, BendsStopsPrunesOrRemovesTheTrunk)
     }
     EXPECT_EQ(pTrunk->m_bBroken, c.bBroken);
     if (c.bBroken)
+    {
         EXPECT_FLOAT_EQ(pTrunk->m_fBreakSpot, 20.0f / 49.0f);
+    }
     // The full-length flag goes with a stop or a prune; the obstructed flags with any hit.
     EXPECT_EQ((pTrunk->m_uFlagsB & 2u) != 0, !c.bStopped && !c.bBroken);
     const bool bHit = c.nAction != ePlaneNone;
