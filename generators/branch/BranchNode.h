@@ -23,7 +23,10 @@
 #include <vector>
 
 class CSplineProperty;
+class CForceObject;
 struct SBranchDisplacement;
+struct SBranchForceWalk;
+struct SBranchSolverSettings;
 struct SWeldRingContext;
 
 // Where a welded branch meets its parent: three closed rings of parent-surface vertices around the
@@ -330,6 +333,25 @@ class CBranchNode : public CNode
         eForcesAlignAmount = 205,
         eForcesAlignStyle = 206,
         eObstructionKeepAction = 207,
+        eObstructionMaxIterations = 190,
+        eObstructionDeflectionLimit = 191,
+        eObstructionTolerance = 192,
+        eObstructionGiveUpAction = 193,
+        eObstructionLookAhead = 194,
+        eObstructionFollowStrength = 195,
+        eObstructionFollowAngle = 196,
+        eObstructionHitBackfaces = 198,
+        eObstructionFollowNoiseAmount = 199,
+        eObstructionFollowNoiseTurbulence = 200,
+        eObstructionFollowNoiseSeed = 201,
+        eObstructionBounceChance = 202,
+        eObstructionBounceStrength = 203,
+        eObstructionBounceVariation = 204,
+        eObstructionBounceRecovery = 219,
+        eExtensionDisplacementScale = 256,
+        eExtensionNormalSmooth = 251,
+        eSegmentsOptimization = 64,
+        eDynamicLodOptimization = 65,
         eCurlUp = 208,
         eCurlRight = 209,
         eCurlOut = 210,
@@ -524,11 +546,42 @@ class CBranchNode : public CNode
     // The resampled spine of a level: segment positions, frames along the path, radii.
     void ComputeSpine(SBranchLodData& rLevel, float fLodValue);
     void SampleSpine(SBranchLodData& rLevel, float fLodValue);
+    // Removes the points of a resampled spine where it hardly bends ("Segments:Length:Optimization",
+    // "Dynamic LOD:Optimization" at the LOD amount); the ends and a weld's lead-in stay.
+    void OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue);
     void FillSpineRadii(std::vector<SSpinePoint>& vSpine);
     // The passes after the walk: late noise of the given amount, straightening, jinks.
     void ApplyLateNoise(float fAmount);
     void StraightenSpine();
     void ApplyJink();
+
+    // ---- Forces and obstruction along the spine ---------------------------------------------------
+    // Fills the solver settings from the "Forces:Obstruction:" values and collects the enabled
+    // geometry forces whose behaviour for this generator obstructs (messages 99 and 100; rbNotReady
+    // set for a force whose geometry is not computed yet); builds the joined scene and seeds the
+    // follow noise when it collected any. Answers the first collected force, or null.
+    CForceObject* FillGrowthSettings(SBranchSolverSettings& rSettings, bool& rbNotReady);
+    // The start direction bent by the obstruction solver around the geometry forces that obstruct
+    // the node (called by the start frame when its forces ask for obstruction).
+    void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection) override;
+    // The behaviour entry the generator chose for node force j (0 without one).
+    int32_t GetForceBehavior(size_t j) const;
+    // Node force j is an enabled geometry force whose behaviour obstructs (the solver handles it).
+    bool IsObstructionForce(size_t j) const;
+    // The force step of segment i: every enabled force deflects the growth direction and the frame
+    // turns toward the result.
+    void ApplySpineForces(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, int32_t i, float t);
+    // The obstruction step of segment i: collide tests, then the solver; may turn rF and move rpNext.
+    // False when the branch was destroyed or nipped (the walk ends).
+    bool ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF, const EyeVec3& p, EyeVec3& rpNext,
+                               int32_t i, float t);
+    // Whether the walk annotates the model's debug lines, with the debug segment (-1: none).
+    bool IsAnnotatingSpine(int32_t& rnDebugSegment);
+    // Debug lines along the walked spine, segments below nCount (all for a negative count).
+    void DebugDrawSpine(int32_t nCount);
+    // One debug line into the tree model.
+    void AddSpineDebugLine(const EyeVec3& vStart, const EyeVec3& vVector, const std::string& strLabel,
+                           const float afColor[4], const float afLabelColor[4], bool bFollow);
 
     // ---- Shape control and spine sampling ---------------------------------------------------------
     // The anchor, direction and size of the "Shape Control:" group on the walked spine (style 1), or
@@ -622,6 +675,9 @@ class CBranchNode : public CNode
     int32_t ComputeRadialSegments(float fLodValue);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
+    // An extension's normals (rings 1 on) turned out from its start axis by "Extensions:Skin:Normal
+    // smooth", so its skin shades like a smooth continuation of its parent.
+    void SmoothExtensionNormals(SBranchLodData& rLevel);
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
@@ -996,6 +1052,11 @@ class CBranchNode : public CNode
     // Branch flags B: bit 0 owns its wind level, 1 full length, 2 skins collapsed.
     uint8_t m_uFlagsB = 2;
 };
+
+// A painted map of a branch's freehand edits sampled bilinearly at ring fraction u and length
+// fraction v (0 for a map without data).
+struct SPaintLayer;
+float SamplePaintedMap(const SPaintLayer& rMap, float u, float v);
 
 // The node's property records, exposed for the schema tests: name, type and kind per record.
 const TPropertyRecords& GetBranchPropertyRecords();

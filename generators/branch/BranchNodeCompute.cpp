@@ -407,6 +407,11 @@ void CBranchNode::ComputeGeometry()
         if ((m_uFlagsA & 8u) != 0)
             BuildSubdCage();
     }
+    // The occlusion the model's pass stored for the skins (open where none was stored).
+    CTreeModel* pModel = GetTreeModel();
+    const bool bDiscard = pModel != nullptr && pModel->m_bDiscardAmbientOcclusion;
+    m_sLod0.m_cSkin0.ApplyAmbientOcclusion(true, bDiscard);
+    m_sLod0.m_cSkin1.ApplyAmbientOcclusion(true, bDiscard);
     SetBoundingBox(GetBoundingBox());
 }
 

@@ -9,6 +9,7 @@
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -65,6 +66,18 @@ struct SBranchDisplacement
     float m_fVScale = 0.0f;
     float m_fAspect = 0.0f;
     int32_t m_nSource = -2;
+    // A map source: 0 samples by the vertex's texture coordinates, 1 by ring fraction and length
+    // fraction; the assets that hold the maps and the material whose height map id -3 names.
+    int32_t m_nMapping = 0;
+    const CAssets* m_pAssets = nullptr;
+    int32_t m_nMaterial = 0;
+    // The user's painted displacement (null without one).
+    const SPaintLayer* m_pPainted = nullptr;
+    // An extension joins the last ring of the branch it continues over the continuity length: that
+    // branch's level spine and skin (null when there is nothing to join).
+    const SSpinePoint* m_pParentEnd = nullptr;
+    const CSkin* m_pParentSkin = nullptr;
+    float m_fContinuityLength = 0.0f;
     CGradientNoise m_cNoise1;
     CGradientNoise m_cNoise2;
     float m_afFineOffsets[2] = {};
@@ -72,6 +85,9 @@ struct SBranchDisplacement
     std::vector<float> m_vRingAmounts;
     std::vector<float> m_vRingLengthAmounts;
     std::vector<float> m_vRingFineAmounts;
+    // Per ring of a welded branch, up to the weld's skin start ring W: b / W, fading the relief into
+    // the weld (empty: no weld zone).
+    std::vector<float> m_vRingWeldFractions;
 };
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -474,6 +490,39 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
             rVertex.m_vTangent = NormalizedOrSame(T);
         }
     }
+    if (IsExtensionNode())
+        SmoothExtensionNormals(rLevel);
+}
+
+void CBranchNode::SmoothExtensionNormals(SBranchLodData& rLevel)
+{
+    const float fSmooth = GetValueFloat(eExtensionNormalSmooth);
+    if (fSmooth == 0.0f)
+        return;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    EyeVec3 vAxis = m_matStartFrame.GetRow(2);
+    vAxis.Normalize();
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    for (size_t i = 1; i < vSpine.size(); ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[i];
+        const float fAmount =
+            std::clamp(GetCurveValue(eExtensionNormalSmooth, rPoint.m_fPercent) * fSmooth, 0.0f, 1.0f);
+        for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + j];
+            // Out from the start axis: the normal of a smooth, round continuation of the parent.
+            const EyeVec3 vFromStart = rVertex.m_vPosition - m_vecStart;
+            EyeVec3 vDirection = vFromStart - vAxis * vFromStart.Dot(vAxis);
+            if (vDirection.Normalize() == 0.0f)
+                continue;
+            const EyeVec3 N = rVertex.m_vNormal;
+            const float w = fAmount * (N.Dot(vDirection) + 1.0f) * 0.5f;
+            EyeVec3 vTurned = N + (vDirection - N) * w;
+            if (vTurned.Normalize() > 0.0f)
+                rVertex.m_vNormal = vTurned;
+        }
+    }
 }
 
 void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
@@ -626,6 +675,17 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
     sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
     sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
+    sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
+    sDisplacement.m_nMaterial = m_nMaterialId;
+    if (CTreeModel* pModel = GetTreeModel())
+        sDisplacement.m_pAssets = pModel->GetAssets();
+    if (IsExtensionNode())
+    {
+        // An extension scales its relief against the branch it continues.
+        const float fScale = GetValueFloat(eExtensionDisplacementScale);
+        sDisplacement.m_fAmount *= fScale;
+        sDisplacement.m_fLengthAmount *= fScale;
+    }
     const int32_t nSeed = GetValueInt(eDisplacementSeed);
     sDisplacement.m_cNoise1 = MakeDisplacementNoise(nSeed);
     sDisplacement.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
@@ -635,8 +695,55 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         sDisplacement.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
         sDisplacement.m_afFineOffsets[1] = NextRandom(stream) * 2000.0f - 1000.0f;
     }
+    if (m_pFreeHand != nullptr)
+    {
+        const SPaintLayer& rPainted = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
+        if (rPainted.m_nWidth > 0 && rPainted.m_nHeight > 0 &&
+            rPainted.m_vData.size() >=
+                static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
+            sDisplacement.m_pPainted = &rPainted;
+    }
+    sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
+    if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
+    {
+        // The same level of the branch this one continues.
+        CNode* pParent = GetParentNode();
+        if (pParent != nullptr && pParent->IsBranchKind())
+        {
+            CBranchNode* pBranch = static_cast<CBranchNode*>(pParent);
+            int32_t nLevel = 0;
+            for (size_t i = 0; i < m_vLods.size(); ++i)
+                if (m_vLods[i].get() == &rLevel)
+                    nLevel = static_cast<int32_t>(i) + 1;
+            const SBranchLodData* pParentLevel = pBranch->GetLodRecord(nLevel);
+            if (pParentLevel != nullptr && !pParentLevel->m_vSpine.empty() &&
+                pParentLevel->m_cSkin0.m_uiNumVertices > 0)
+            {
+                const SSpinePoint& rEnd = pParentLevel->m_vSpine.back();
+                if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
+                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
+                        pParentLevel->m_cSkin0.m_uiNumVertices)
+                {
+                    sDisplacement.m_pParentEnd = &rEnd;
+                    sDisplacement.m_pParentSkin = &pParentLevel->m_cSkin0;
+                }
+            }
+        }
+    }
     const bool bDisplace = sDisplacement.m_fAmount != 0.0f || sDisplacement.m_fLengthAmount != 0.0f ||
-                           sDisplacement.m_fFineAmount != 0.0f;
+                           sDisplacement.m_fFineAmount != 0.0f || sDisplacement.m_pPainted != nullptr ||
+                           sDisplacement.m_pParentEnd != nullptr;
+    // The weld zone: the rings up to the weld's skin start ring, relief fading in toward it.
+    const bool bWelding = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr;
+    if (bDisplace && bWelding)
+    {
+        const int32_t W = std::max(m_pWeld->m_nSkinStartIndex, 0);
+        for (int32_t b = 0; b < n; ++b)
+            sDisplacement.m_vRingWeldFractions.push_back(b > W ? 1.0f
+                                                         : W > 0
+                                                             ? static_cast<float>(b) / static_cast<float>(W)
+                                                             : 0.0f);
+    }
     if (bDisplace)
     {
         for (const SSpinePoint& rPoint : vSpine)
@@ -671,7 +778,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
-            if (bDisplace && sDisplacement.m_nSource == -2)
+            if (bDisplace && (!bWelding || b > 0))
                 DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
         }
         // The seam duplicate sits on the ring's first vertex.
@@ -701,17 +808,38 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
 
     const size_t r = static_cast<size_t>(nRing);
     const float h = rSettings.m_vRingAmounts[r];
-    const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
     float o = 0.0f;
     float l = 0.0f;
-    if (h != 0.0f)
-        o = Sharp(eDisplacementSharpness,
-                  rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                  rSettings.m_cNoise1.m_fOutputScale);
-    if (rSettings.m_fLengthAmount != 0.0f)
-        l = Sharp(eDisplacementSharpness,
-                  rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                  rSettings.m_cNoise2.m_fOutputScale);
+    if (rSettings.m_nSource == -2)
+    {
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+        if (h != 0.0f)
+            o = Sharp(
+                eDisplacementSharpness,
+                rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                rSettings.m_cNoise1.m_fOutputScale);
+        if (rSettings.m_fLengthAmount != 0.0f)
+            l = Sharp(
+                eDisplacementSharpness,
+                rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
+                rSettings.m_cNoise2.m_fOutputScale);
+    }
+    else
+    {
+        // A displacement map: fitted to the geometry, or laid like the texture (through the sharpness
+        // curve) so that tiled textures and relief stay aligned. Without the assets the map reads flat.
+        auto Map = [&rSettings](float fU, float fV)
+        {
+            return rSettings.m_pAssets != nullptr ? rSettings.m_pAssets->SampleDisplacement(
+                                                        rSettings.m_nSource, rSettings.m_nMaterial, fU, fV)
+                                                  : 0.5f;
+        };
+        if (rSettings.m_nMapping == 1)
+            o = Map(u * rSettings.m_fUScale, rSettings.m_fVScale * t) - 0.5f;
+        else
+            o = GetCurveValue(eDisplacementSharpness, Map(rVertex.m_vTexCoords.x, rVertex.m_vTexCoords.y)) -
+                0.5f;
+    }
     o *= h;
     if (rSettings.m_fFineAmount != 0.0f)
     {
@@ -723,13 +851,61 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
              rSettings.m_vRingFineAmounts[r];
     }
     l *= rSettings.m_vRingLengthAmounts[r];
-    const float f = 1.0f + o;
+    if (!rSettings.m_vRingWeldFractions.empty())
+    {
+        o *= rSettings.m_vRingWeldFractions[r];
+        l *= rSettings.m_vRingWeldFractions[r];
+    }
+    float f = 1.0f + o;
+    if (rSettings.m_pPainted != nullptr && t >= 0.0f && t <= 1.0f)
+        f += SamplePaintedMap(*rSettings.m_pPainted, u, t);
     EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
     const float Dl = d.Length();
     if (Dl > 0.0f)
         d = d * (1.0f / Dl);
     const float k = (f - 1.0f) * rPoint.m_fDisplacementScale + 1.0f;
-    rVertex.m_vPosition = rPoint.m_vPosition + d * (Dl * k) + rPoint.m_mOrientation.GetRow(2) * (k * l);
+    float Dr = Dl * k;
+    float E = k * l;
+    if (rSettings.m_pParentEnd != nullptr)
+    {
+        // Near its base an extension takes the radius and axial offset of the parent's last ring at
+        // the same ring fraction, blending to its own over the continuity length.
+        const SSpinePoint& rEnd = *rSettings.m_pParentEnd;
+        const int32_t nIndex =
+            rEnd.m_nRingStart + static_cast<int32_t>(static_cast<float>(rEnd.m_nRingCount - 1) * u + 0.5f);
+        const EyeVec3 G = rSettings.m_pParentSkin->m_pVertices[nIndex].m_vPosition;
+        const float I = (rEnd.m_vPosition - G).Length();
+        const float J = std::min(rPoint.m_fDistance / rSettings.m_fContinuityLength, 1.0f);
+        const float K = 1.0f / (1.0f + std::exp(-(12.0f * J - 6.0f)));
+        EyeVec3 vAxis = rEnd.m_mOrientation.GetRow(2);
+        vAxis.Normalize();
+        const float O = std::fabs((G - rEnd.m_vPosition).Dot(vAxis));
+        Dr = I + (Dr - I) * K;
+        E = O + (E - O) * K;
+    }
+    rVertex.m_vPosition = rPoint.m_vPosition + d * Dr + rPoint.m_mOrientation.GetRow(2) * E;
+}
+
+float SamplePaintedMap(const SPaintLayer& rMap, float u, float v)
+{
+    const int32_t W = rMap.m_nWidth;
+    const int32_t H = rMap.m_nHeight;
+    if (W <= 0 || H <= 0 || rMap.m_vData.size() < static_cast<size_t>(W) * static_cast<size_t>(H))
+        return 0.0f;
+    const int32_t c = std::clamp(static_cast<int32_t>((static_cast<float>(W) - 0.5f) * u), 0, W - 1);
+    const int32_t r = std::clamp(static_cast<int32_t>((static_cast<float>(H) - 0.5f) * v), 0, H - 1);
+    const int32_t c1 = std::min(c + 1, W - 1);
+    const int32_t r1 = std::min(r + 1, H - 1);
+    const float fc = u * static_cast<float>(W - 1) - static_cast<float>(c);
+    const float fr = v * static_cast<float>(H - 1) - static_cast<float>(r);
+    // Column-major: every column holds the map's H rows.
+    auto Value = [&rMap, H](int32_t nColumn, int32_t nRow) {
+        return rMap
+            .m_vData[static_cast<size_t>(nColumn) * static_cast<size_t>(H) + static_cast<size_t>(nRow)];
+    };
+    const float a = Value(c, r) + (Value(c1, r) - Value(c, r)) * fc;
+    const float b = Value(c, r1) + (Value(c1, r1) - Value(c, r1)) * fc;
+    return a + (b - a) * fr;
 }
 
 // ---- Index lists

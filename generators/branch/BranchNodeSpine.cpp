@@ -3,11 +3,13 @@
 // level-of-detail resampling, the radii, and the answers children get about their place on it.
 
 #include "generators/branch/BranchNode.h"
+#include "generators/branch/BranchNodeObstruction.h"
 
 #include "eye/RandomTable.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,6 +29,15 @@ constexpr int32_t c_nMessageGroundOnExtension = 20;
 constexpr int32_t c_nMessageEmptySpine = 23;
 constexpr int32_t c_nMessageLateNoiseDisabled = 21;
 constexpr int32_t c_nMessageStrongForces = 47;
+constexpr int32_t c_nMessageMeshCrawling = 39;
+constexpr int32_t c_nMessageMeshCrawlingPossible = 41;
+
+// The keep actions of "Forces:Obstruction:Keep action".
+constexpr int32_t c_nKeepHits = 1;
+constexpr int32_t c_nKeepMisses = 2;
+constexpr int32_t c_nRejectEscapees = 3;
+
+const float c_afDestroyed[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 
 // Right-handed rotation of v about the unit axis a by fDegrees.
 EyeVec3 RotateAbout(const EyeVec3& v, const EyeVec3& a, float fDegrees)
@@ -42,21 +53,6 @@ void WorldTurn(EyeMatrix3& rFrame, const EyeVec3& a, float fDegrees)
 {
     for (int r = 0; r < 3; ++r)
         rFrame.SetRow(r, RotateAbout(rFrame.GetRow(r), a, fDegrees));
-}
-
-// The alignment turn of the frame that brings direction d onto n (both taken as unit vectors).
-bool AlignTurn(EyeMatrix3& rFrame, const EyeVec3& d, const EyeVec3& n)
-{
-    const float c = d.Dot(n);
-    if (c >= 1.0f)
-        return false;
-    const float fTheta = c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
-    if (fTheta <= 0.0001f)
-        return false;
-    EyeVec3 vAxis = d.Cross(n);
-    vAxis.Normalize();
-    WorldTurn(rFrame, vAxis, fTheta);
-    return true;
 }
 
 // Own turns of the frame about its first and second axes.
@@ -135,7 +131,10 @@ bool CBranchNode::PassesInteriorPrune(float fThreshold, const EyeVec3& vStartDir
         return true;
     CGenerator* pG = pA->GetGenerator();
     float f = GetEffectiveStartPercent();
-    const EyeVec3 b = m_vecStart;
+    // A welded branch measures from just inside the weld centre.
+    const EyeVec3 b = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr
+                          ? m_pWeld->m_vCentre - vStartDirection * m_fStartRadius
+                          : m_vecStart;
     bool bSecondLevel = true;
     CNode* pPreviousB = nullptr;
     while (pB != nullptr)
@@ -185,6 +184,8 @@ bool CBranchNode::PassesInteriorPrune(float fThreshold, const EyeVec3& vStartDir
 
 void CBranchNode::ComputeSpine()
 {
+    int32_t nDebugSegment = -1;
+    const bool bAnnotate = IsAnnotatingSpine(nDebugSegment);
     m_uFlagsA |= 2u;
     m_vSpine.clear();
     m_fStopPercent = -1.0f;
@@ -304,8 +305,7 @@ void CBranchNode::ComputeSpine()
         (GetValueFloat(eZigzagSegmentAbsolute) + 4.0f * R0 * GetValueFloat(eZigzagSegmentRelative)) / L;
     const float zi = 45.0f * GetValueFloat(eZigzagIntensity);
     const bool bPruneGround = GetValueBool(ePruneGround);
-    const bool bRejectEscapees = GetValueChoice(eObstructionKeepAction) == 3;
-    (void)bRejectEscapees;
+    const int32_t nKeepAction = GetValueChoice(eObstructionKeepAction);
 
     // The repeating continuation of a path curve past 1.
     auto Repeating = [this](int32_t nRecord, float u)
@@ -321,9 +321,30 @@ void CBranchNode::ComputeSpine()
     int zc = 0;
     bool bGroundTouched = false;
     bool bGroundMessage = false;
-    int nStrongForces = 0;
-    int nForceEvaluations = 0;
     const bool bForces = m_bAllowForces && !m_vForces.empty();
+
+    // The force and obstruction state of the walk; the solver only for a node with forces.
+    SBranchForceWalk sWalk;
+    sWalk.m_nPoints = N;
+    sWalk.m_fStep = h;
+    sWalk.m_fInfluence = k;
+    sWalk.m_matStart = matStart;
+    sWalk.m_matPlacement = P;
+    sWalk.m_bAnnotate = bAnnotate;
+    sWalk.m_nDebugSegment = nDebugSegment;
+    sWalk.m_bRejectEscapees = nKeepAction == c_nRejectEscapees;
+    if (bForces)
+    {
+        CTreeModel* pModel = GetTreeModel();
+        sWalk.m_nForceSamples = pModel != nullptr ? pModel->m_sTimelineData.m_nForceIterations : 1;
+        bool bNotReady = false;
+        sWalk.m_pObstructionForce = FillGrowthSettings(sWalk.m_sSettings, bNotReady);
+        if (bNotReady)
+        {
+            ResetGeometryCache();
+            return;
+        }
+    }
 
     m_vSpine.resize(static_cast<size_t>(N));
     for (int32_t i = 0; i < N; ++i)
@@ -345,29 +366,8 @@ void CBranchNode::ComputeSpine()
         F.RotateZ((A + static_cast<float>(i) * h) * w);
 
         // Forces deflect the entry direction of the segment.
-        if (bForces)
-        {
-            const EyeVec3 d = F.GetRow(2);
-            EyeVec3 v = d;
-            for (const SNodeForce& rBinding : m_vForces)
-            {
-                if (!rBinding.IsEnabled(this, false) || rBinding.m_pForce == nullptr)
-                    continue;
-                ++nForceEvaluations;
-                float fStrength = rBinding.GetStrength(t, this, -1.0f);
-                if (fStrength > 3.0f)
-                    ++nStrongForces;
-                fStrength *= k;
-                rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v, -1);
-            }
-            if (v.Normalize() > 0.0f)
-            {
-                EyeVec3 dn = d;
-                dn.Normalize();
-                if (AlignTurn(F, dn, v))
-                    F.Orthonormalize();
-            }
-        }
+        if (bForces && !sWalk.m_bPrunedByObstruction)
+            ApplySpineForces(sWalk, F, p, i, t);
         rPoint.m_mOrientation = F;
 
         if (s > 0.0f)
@@ -466,13 +466,46 @@ void CBranchNode::ComputeSpine()
                 }
             }
         }
+        // Geometry forces test the proposed segment; a destroyed or nipped branch ends the walk.
+        if (bForces && !sWalk.m_bPrunedByObstruction && !ApplySpineObstruction(sWalk, F, p, pNext, i, t))
+            return;
         p = pNext;
     }
 
-    if (nStrongForces >= 1 && nForceEvaluations >= 2)
+    if (sWalk.m_sSettings.m_bKept)
+        AddMessage(c_nMessageMeshCrawling);
+    if (sWalk.m_nStrongForces >= 1 && sWalk.m_nForceEvaluations >= 2)
         AddMessage(c_nMessageStrongForces);
-    if (!bExtension && bGroundTouched)
+    const bool bKeepRejects =
+        sWalk.m_bObstructionTested && ((nKeepAction == c_nKeepHits && !sWalk.m_bHitSeen) ||
+                                       (nKeepAction == c_nKeepMisses && sWalk.m_bHitSeen));
+    if ((!bExtension && bGroundTouched) || bKeepRejects)
     {
+        if (bAnnotate)
+        {
+            AddSpineDebugLine(m_vecStart, EyeVec3(-5.0f, 0.0f, 0.0f),
+                              !bExtension && bGroundTouched ? " Destroyed (hit ground) "
+                                                            : " Destroyed (keep action) ",
+                              c_afDestroyed, c_afDestroyed, false);
+            DebugDrawSpine(-1);
+        }
+        ResetGeometryCache();
+        return;
+    }
+    if (nKeepAction == c_nRejectEscapees && !sWalk.m_bInsideEveryMesh)
+    {
+        if (bAnnotate)
+        {
+            EyeVec3 vArrow(2.0f, 0.0f, 0.0f);
+            if (m_vSpine.size() >= 2)
+            {
+                vArrow = m_vSpine[1].m_vPosition - m_vSpine[0].m_vPosition;
+                vArrow.Normalize();
+                vArrow = vArrow * (5.0f * R0);
+            }
+            AddSpineDebugLine(m_vecStart, vArrow, " Rejected escapee ", c_afDestroyed, c_afDestroyed, false);
+            DebugDrawSpine(-1);
+        }
         ResetGeometryCache();
         return;
     }
@@ -481,6 +514,13 @@ void CBranchNode::ComputeSpine()
     // chance decides.
     m_bBroken = false;
     m_fBreakSpot = -1.0f;
+    if (sWalk.m_nPrunePoint >= 0)
+    {
+        // A branch pruned by a geometry force breaks at the point after the pruning segment.
+        m_bBroken = true;
+        m_fBreakSpot = static_cast<float>(sWalk.m_nPrunePoint) / static_cast<float>(m_vSpine.size() - 1);
+    }
+    else
     {
         SRandomStream stream = 0;
         ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eSpineBreakSeed)));
@@ -508,13 +548,23 @@ void CBranchNode::ComputeSpine()
     const float fLateNoise = m_fSpineLength * 0.1f * GetValueFloat(eNoiseLateAmount);
     if (fLateNoise > 0.0f)
     {
-        if ((m_uFlagsA & 128u) != 0)
+        if ((m_uFlagsA & 128u) != 0 || sWalk.m_bObstructionTested)
             AddMessage(c_nMessageLateNoiseDisabled);
         else
             ApplyLateNoise(fLateNoise);
     }
+    if (sWalk.m_pObstructionForce != nullptr)
+        SForceSuperScene::Release(sWalk.m_sSettings);
     StraightenSpine();
     ApplyJink();
+
+    // The force arrows of the debug segment follow its point to where the late passes left it.
+    CTreeModel* pModel = GetTreeModel();
+    if (bAnnotate && pModel != nullptr && nDebugSegment >= 0 &&
+        static_cast<size_t>(nDebugSegment) < m_vSpine.size())
+    {
+        pModel->MoveFollowingDebugArrows(m_vSpine[static_cast<size_t>(nDebugSegment)].m_vPosition);
+    }
 }
 
 namespace
@@ -729,6 +779,11 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
             vPositions.push_back(static_cast<float>(i) / static_cast<float>(uCount));
     if (vPositions.size() < 2)
         vPositions = {0.0f, 1.0f};
+    // A spine bent around a geometry force and sampled much coarser than it was walked may cut
+    // through the mesh between its samples.
+    if ((m_uFlagsA & 128u) != 0 &&
+        vPositions.size() < static_cast<size_t>(0.75f * static_cast<float>(nAccurate)))
+        AddMessage(c_nMessageMeshCrawlingPossible);
 
     // The break cuts the positions at the break spot.
     auto CutAt = [&vPositions](float fSpot, size_t nMinimumIndex)
@@ -834,6 +889,8 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         for (SSpinePoint& rPoint : rLevel.m_vSpine)
             rPoint.m_fPercent = rPoint.m_fDistance / rLevel.m_vSpine.back().m_fDistance;
 
+    OptimizeSpineSegments(rLevel.m_vSpine, fLodValue);
+
     // A first segment of no length adds nothing.
     if (rLevel.m_vSpine.size() > 1 && rLevel.m_vSpine[1].m_fPercent == 0.0f)
         rLevel.m_vSpine.erase(rLevel.m_vSpine.begin() + 1);
@@ -841,6 +898,37 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     {
         AddMessage(c_nMessageEmptySpine);
         m_bValidPosition = false;
+    }
+}
+
+void CBranchNode::OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue)
+{
+    const float a = GetValueFloat(eSegmentsOptimization) * 15.0f;
+    const float b =
+        GetValueFloat(eDynamicLodOptimization) * 15.0f * GetCurveValue(eDynamicLodOptimization, fLodValue);
+    const float s = std::max(a, b);
+    if (!(s > 0.0f) || vSpine.size() < 3)
+        return;
+    // The weld's lead-in points and the ends stay.
+    size_t i = 1;
+    if ((m_uFlagsA & 1u) != 0 && m_pWeld != nullptr)
+        i = std::max<size_t>(1, static_cast<size_t>(std::max(m_pWeld->m_nSkinStartIndex, 0)) + 1);
+    auto BendAngle = [](const EyeVec3& u, const EyeVec3& v)
+    {
+        const float fLengths = u.Length() * v.Length();
+        if (fLengths == 0.0f)
+            return 0.0f;
+        const float c = u.Dot(v) / fLengths;
+        return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    };
+    while (i + 1 < vSpine.size())
+    {
+        const float fAngle =
+            BendAngle(vSpine[i - 1].m_mOrientation.GetRow(2), vSpine[i].m_mOrientation.GetRow(2));
+        if (fAngle < GetCurveValue(eSegmentsOptimization, vSpine[i].m_fPercent) * s)
+            vSpine.erase(vSpine.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMultiProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/ForceSolverSettings.h"
 #include "model/graph/NodeForce.h"
 #include "model/graph/SplineProperty.h"
 
@@ -58,6 +60,27 @@ int32_t CForceObject::TestCollision(const EyeVec3&, const EyeVec3&, EyeVec3&, fl
 }
 
 bool CForceObject::IntersectMeshRay(const EyeVec3&, const EyeVec3&, EyeVec3&, EyeVec3&, float&)
+{
+    return false;
+}
+
+int32_t CForceObject::SolveObstruction(const EyeVec3&, const EyeVec3&, EyeVec3&, float, float, float, float,
+                                       SBranchSolverSettings& rSettings, bool&, bool&, EyeVec3*)
+{
+    if (!rSettings.m_pSuperScene)
+        EyePrintf(g_pSysApp, "<error>[INTERNAL] Superscene not initialized for obstruction.\n");
+    return 0;
+}
+
+bool CForceObject::IsInside(const EyeVec3&, float)
+{
+    if (GetForceType() != c_nForceTypeGeometry)
+        return true;
+    EyePrintf(g_pSysApp, "<error>[INTERNAL] Scene not initialized for inside test.\n");
+    return false;
+}
+
+bool CForceObject::IsGeometryPendingFor(const CGenerator*)
 {
     return false;
 }

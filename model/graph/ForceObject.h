@@ -16,6 +16,7 @@ class CNode;
 class CTreeModel;
 class CSplineProperty;
 class EyeProperty;
+struct SBranchSolverSettings;
 
 class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
 {
@@ -52,6 +53,23 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t TestCollision(const EyeVec3& vEntryDirection, const EyeVec3& vPosition, EyeVec3& rvDirection,
                                   float fStep, float fRadius, float fRadiusNext, float fDistance,
                                   int32_t nBehavior, bool& rbHit, bool& rbTested);
+    // Bends a proposed growth step around the meshes of every force in the settings' joined scene
+    // (called on any one of them): 0 no hit, or the solver gave up with "Keep it" (it then sets the
+    // settings' kept flag); 1 hit and solved (rvDirection replaced by a direction that clears the
+    // meshes); 2, 3, 4 gave up with "Prune it", "Stop it", "Destroy it". rbTooBent tells whether the
+    // deflection limit made it give up; pHitPoint (may be null) receives the hit. Without a joined
+    // scene it reports the internal error and answers 0; the base has no mesh and answers 0.
+    virtual int32_t SolveObstruction(const EyeVec3& vEntryDirection, const EyeVec3& vPosition,
+                                     EyeVec3& rvDirection, float fStep, float fRadius, float fRadiusNext,
+                                     float fDistance, SBranchSolverSettings& rSettings, bool& rbHit,
+                                     bool& rbTooBent, EyeVec3* pHitPoint);
+    // Whether a point lies inside the force's mesh. Forces that are not geometry forces answer true
+    // (they exclude nothing); a geometry force without a ray-tracing scene reports the internal error
+    // and answers false, which is the base's answer for a geometry force.
+    virtual bool IsInside(const EyeVec3& vPosition, float fStep);
+    // A geometry force built from generators whose geometry is not computed yet for a node of
+    // pGenerator. The base holds no generator geometry and is never pending.
+    virtual bool IsGeometryPendingFor(const CGenerator* pGenerator);
     // Appends the generators of the force's generator set.
     virtual void GetGenerators(std::vector<CGenerator*>& vGenerators);
     // The action code of a behaviour set, 0 for a set that does not exist.

@@ -220,6 +220,14 @@ void CTreeModel::AddDebugArrow(const SDebugArrow& sArrow)
     m_vDebugArrows.push_back(sArrow);
 }
 
+void CTreeModel::MoveFollowingDebugArrows(const EyeVec3& vPoint)
+{
+    std::lock_guard<std::mutex> cLock(m_cDebugArrowMutex);
+    for (SDebugArrow& rArrow : m_vDebugArrows)
+        if (rArrow.m_bFlag)
+            rArrow.m_vStart = vPoint;
+}
+
 bool CTreeModel::AnySelected() const
 {
     return std::any_of(m_vGenerators.begin(), m_vGenerators.end(),

@@ -223,6 +223,8 @@ class CTreeModel : public EyeDisplayObject
     void AddHandDrawnInsert(CNode* pNode, int nSegment);
     // Appends a copy; generator worker threads call it.
     void AddDebugArrow(const SDebugArrow& sArrow);
+    // Moves the start of every debug arrow whose follow flag is set to vPoint.
+    void MoveFollowingDebugArrows(const EyeVec3& vPoint);
     // True when any generator is selected.
     bool AnySelected() const;
     // For every generator of the compute order whose template lists its nodes for display, appends
@@ -528,6 +530,11 @@ class CTreeModel : public EyeDisplayObject
     bool m_bComputing = false;
     bool m_bShowDebugArrows = false;
     std::vector<SDebugArrow> m_vDebugArrows;
+    // Spine debugging: generators of selected nodes annotate their walks with debug arrows; the
+    // debug node (picked in node edit mode) also marks its debug segment (-1: none).
+    bool m_bSpineDebugging = false;
+    CNode* m_pDebugNode = nullptr;
+    int32_t m_nDebugSegment = -1;
     float m_fSceneUnitScale = -1.0f;
     bool m_bDeferredCompute = false;
     int32_t m_nComputePass = 0;
