@@ -226,6 +226,7 @@ void CBranchNode::ComputeNode()
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~0x2Fu);
     m_uFlagsB |= 2u;
+    UpdateGrowthStateSwitch();
 
     if (GetValueBool(eDecoratorEnabled))
         return;
@@ -402,6 +403,7 @@ void CBranchNode::ComputeGeometry()
         BuildSkin(m_sLod0, 0.0f);
     }
     SetBoundingBox(GetBoundingBox());
+    CaptureGrowthState();
 }
 
 // ---- Geometry state

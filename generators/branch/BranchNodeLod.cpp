@@ -7,6 +7,8 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 void CBranchNode::SetLodCount(int32_t nCount)
 {
@@ -86,7 +88,18 @@ void CBranchNode::ComputeLod(int32_t nLod)
         }
         else
         {
+            // A welded branch builds the level over its weld rings resampled to the level's ring
+            // count; the node's own record comes back afterwards.
+            std::unique_ptr<SBranchWeldData> pLevelWeld;
+            if ((m_uFlagsA & 1u) != 0 && m_pWeld != nullptr)
+            {
+                pLevelWeld = std::make_unique<SBranchWeldData>();
+                BuildLodWeldData(*pLevelWeld, x);
+                std::swap(m_pWeld, pLevelWeld);
+            }
             BuildSkin(rLevel, x);
+            if (pLevelWeld != nullptr)
+                std::swap(m_pWeld, pLevelWeld);
             rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
             if (bFinerShown)
             {

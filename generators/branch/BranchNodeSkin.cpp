@@ -171,6 +171,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
     ComputeSkinTexCoords(rLevel, sSettings);
+    FinishWeldRings(rLevel);
     if (m_nSplitMode == 2)
         BuildSplitSkin(rLevel, sSettings);
     ComputeSkinFrames(rLevel);
@@ -183,7 +184,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         BuildSkinQuads(rLevel);
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
-    rLevel.m_cSkin1.Reset();
+    BuildWeldBlendSkin(rLevel);
 
     // Sink: the whole branch moves back along its first segment into the parent.
     const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();
@@ -237,6 +238,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         {
             c = AlignRingCountToTiling(c, sSettings);
         }
+        c = GetWeldRingCount(static_cast<int32_t>(&rPoint - vSpine.data()), c);
         rPoint.m_nRingCount = c;
         rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
         uiTotal += static_cast<uint32_t>(c);
@@ -366,6 +368,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     }
     if (&rLevel == &m_sLod0)
         SetBoundingBox(cNodeBox);
+    BlendWeldRings(rLevel);
 
     // "Skin:Smooth" pulls each inner ring toward its neighbours where the spine bends.
     const float fSmooth = GetValueFloat(eSkinSmooth);
