@@ -501,6 +501,26 @@ class CBranchNode : public CNode
     // false without a spine or past its last point.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
 
+    // ---- Season, estimates and outlines -------------------------------------------------------------
+    // "Season:Descendant offset": what this branch adds to its descendants' season.
+    float GetOwnChainOffset() override;
+    // A length estimate from the node's generator's settings: "Spine:Length:Absolute" plus its
+    // "+ % of parent" share of a single parent generator's estimate.
+    float GetNominalLength() override;
+    // The same estimate for any branch generator of this node's model.
+    float EstimateLength(CGenerator* pGenerator);
+    // The season position: the model's season times "Season:Time scale", plus "Season:Start offset",
+    // the inherited offset and the pull of season lights facing along the branch; clamped to 0..1.
+    SNodeSeasonState GetSeasonState() override;
+    // "Wind:Games:Weight:Amount", which the model rescales per level.
+    int32_t GetLevelScaleRecord() override;
+    // The split mode while the LOD 0 record holds split half spines, else 1.
+    int32_t GetExtensionCount() override;
+    // The base radius times the LOD 0 length (collision objects sort branches by it).
+    float GetTipScale() override;
+    // The walked spine's outline: its first point, then every point more than 0.1 from the last kept.
+    void GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints) override;
+
     // ---- Spine vertex colours and ring fit ----------------------------------------------------------
     // The packed colour of every point: the "Vertex Color:" settings while the model computes vertex
     // colours, else the Lumberyard wind data in wind mode 8, else opaque white.
