@@ -501,6 +501,11 @@ class CBranchNode : public CNode
     // false without a spine or past its last point.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
 
+    // ---- Skin shaping helpers ------------------------------------------------------------------------
+    // An extension's normals from its second ring on turn toward the direction away from its start
+    // axis, by "Extensions:Skin:Normal smooth" (nothing when 0).
+    void SmoothExtensionNormals(SBranchLodData& rLevel);
+
     // ---- Season, estimates and outlines -------------------------------------------------------------
     // "Season:Descendant offset": what this branch adds to its descendants' season.
     float GetOwnChainOffset() override;
@@ -631,6 +636,9 @@ class CBranchNode : public CNode
     // After the texture pass: the base ring back on the outer weld ring (displacement leaves it), and V
     // below the weld ring from the distances to the ring above.
     void FinishWeldRings(SBranchLodData& rLevel);
+    // After the frames: the base ring's frames turn toward the parent's surface frames at the outer weld
+    // ring, the rings of the weld region toward the base ring's, by "Skin:Welding:Blend:Lighting".
+    void BlendWeldFrames(SBranchLodData& rLevel);
     // Skin 1 of a level: the blend skin over the welded base, in the parent's texture coordinates,
     // its alpha fading to the blend edge; skin 0's base rings are pulled in under it. Empty when the
     // build does not weld.

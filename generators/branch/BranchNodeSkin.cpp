@@ -474,6 +474,8 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
             rVertex.m_vTangent = NormalizedOrSame(T);
         }
     }
+    BlendWeldFrames(rLevel);
+    SmoothExtensionNormals(rLevel);
 }
 
 void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)

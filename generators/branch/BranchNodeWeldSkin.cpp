@@ -26,6 +26,7 @@ constexpr int32_t c_nRecordWeldScalar = 49;
 constexpr int32_t c_nRecordBlendTexture = 83;
 constexpr int32_t c_nRecordBlendContrast = 131;
 constexpr int32_t c_nRecordBlendNoise = 132;
+constexpr int32_t c_nRecordBlendLighting = 84;
 constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 EyeVec3 NormalizedLerp(const EyeVec3& a, const EyeVec3& b, float t)
@@ -224,6 +225,64 @@ void CBranchNode::FinishWeldRings(SBranchLodData& rLevel)
             Vertex(i, k).m_vTexCoords.y =
                 Vertex(i + 1, k).m_vTexCoords.y -
                 (Vertex(i + 1, k).m_vPosition - Vertex(i, k).m_vPosition).Length() * fGradient;
+}
+
+void CBranchNode::BlendWeldFrames(SBranchLodData& rLevel)
+{
+    if (!WeldsIntoParent())
+        return;
+    const SBranchWeldData& rWeld = *m_pWeld;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t W = rWeld.m_nSkinStartIndex;
+    const int32_t X = static_cast<int32_t>(rWeld.m_vOuter.size());
+    if (W < 0 || static_cast<size_t>(W) >= vSpine.size() || vSpine[0].m_nRingCount != X)
+        return;
+    const float dW = vSpine[static_cast<size_t>(W)].m_fDistance;
+    if (!(dW > 0.0f))
+        return;
+    // The base ring takes on the parent's surface frame, the rings above turn toward the base ring's
+    // frames, by the lighting blend profile over the weld region.
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[i];
+        const float f = i == 0 ? 0.0f : std::clamp(rPoint.m_fDistance / dW, 0.0f, 1.0f);
+        const float w = std::clamp(GetCurveValue(c_nRecordBlendLighting, f), 0.0f, 0.99999f);
+        if (w == 0.0f)
+            continue;
+        const int32_t n = rPoint.m_nRingCount;
+        for (int32_t j = 0; j < n; ++j)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + j];
+            const float t = n > 1 ? static_cast<float>(j) / static_cast<float>(n - 1) : 0.0f;
+            if (i == 0)
+            {
+                const SSkinVertex& rOuter = rWeld.m_vOuter[static_cast<size_t>(j)];
+                rVertex.m_vNormal = NormalizedLerp(rVertex.m_vNormal, rOuter.m_vNormal, w);
+                rVertex.m_vTangent = NormalizedLerp(rVertex.m_vTangent, rOuter.m_vTangent, w);
+                rVertex.m_vBinormal = NormalizedLerp(rVertex.m_vBinormal, rOuter.m_vBinormal, w);
+                continue;
+            }
+            // The base ring's frame at the same ring fraction.
+            const int32_t n0 = vSpine[0].m_nRingCount;
+            const float x = static_cast<float>(n0 - 1) * t;
+            const int32_t a = std::min(static_cast<int32_t>(x), n0 - 1);
+            const int32_t b = std::min(a + 1, n0 - 1);
+            const SSkinVertex& rA = rSkin.m_pVertices[vSpine[0].m_nRingStart + a];
+            const SSkinVertex& rB = rSkin.m_pVertices[vSpine[0].m_nRingStart + b];
+            const EyeVec3 vBaseNormal = Lerp(rA.m_vNormal, rB.m_vNormal, x - static_cast<float>(a));
+            const EyeVec3 vBaseBinormal = Lerp(rA.m_vBinormal, rB.m_vBinormal, x - static_cast<float>(a));
+            const EyeVec3 N = NormalizedLerp(rVertex.m_vNormal, vBaseNormal, w);
+            const EyeVec3 B = NormalizedLerp(rVertex.m_vBinormal, vBaseBinormal, w);
+            EyeVec3 T = B.Cross(N);
+            T.Normalize();
+            EyeVec3 vBinormal = N.Cross(T);
+            vBinormal.Normalize();
+            rVertex.m_vTangent = T;
+            rVertex.m_vBinormal = vBinormal;
+            rVertex.m_vNormal = N;
+        }
+    }
 }
 
 void CBranchNode::BuildWeldBlendSkin(SBranchLodData& rLevel)
