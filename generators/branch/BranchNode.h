@@ -646,6 +646,9 @@ class CBranchNode : public CNode
     // A weld record for a coarser level: the node's rings resampled to the level's radial count by
     // arc length, skin start index 1.
     void BuildLodWeldData(SBranchWeldData& rOut, float fLodValue);
+    // Level 0's morph targets: the blend skin's rows inside the weld region take the base ring's
+    // positions as their LOD positions.
+    void MorphWeldRegionToBase();
 
     // ---- Wind data per spine point ---------------------------------------------------------------
     // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).

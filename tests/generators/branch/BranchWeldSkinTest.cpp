@@ -199,6 +199,18 @@ TEST(BranchWeldSkin, CoarserLevelsWeldOverResampledRingsWithoutABlendSkin)
     ASSERT_FALSE(s.WeldedLimbs().empty());
     for (CBranchNode* pLimb : s.WeldedLimbs())
     {
+        // Level 0's blend skin morphs its weld region onto the base ring.
+        const CSkin& rBlend = pLimb->m_sLod0.m_cSkin1;
+        const std::vector<SSpinePoint>& vSpine0 = pLimb->m_sLod0.m_vSpine;
+        const int32_t W = pLimb->m_pWeld->m_nSkinStartIndex;
+        for (int32_t i = 1; i < W; ++i)
+            for (int32_t k = 0; k < vSpine0[static_cast<size_t>(i)].m_nRingCount; ++k)
+            {
+                const uint32_t e = static_cast<uint32_t>(vSpine0[static_cast<size_t>(i)].m_nRingStart + k);
+                if (e < rBlend.m_uiNumVertices)
+                    EXPECT_EQ(rBlend.m_pVertices[e].m_vLodPosition,
+                              pLimb->m_sLod0.m_cSkin0.m_pVertices[k].m_vPosition);
+            }
         const SBranchLodData* pLevel = pLimb->GetLodRecord(1);
         ASSERT_NE(pLevel, nullptr);
         if (pLevel->m_vSpine.size() < 3 || (pLevel->m_uFlags & 1u) != 0)
