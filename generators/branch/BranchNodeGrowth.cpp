@@ -612,7 +612,9 @@ void CBranchNode::ComputePrepass(int32_t /*nPass*/)
         }
     }
 
-    // Skins of the grown spine.
+    // Skins of the grown spine. The ray-cast scene shares the skin's arrays: children's welds build it
+    // again over the grown skin.
+    ReleaseRayCast();
     if (vSpine.size() < 2)
     {
         NotGrown();

@@ -175,3 +175,36 @@ TEST(BranchGrowth, DecoratorsDoNotGrow)
         EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
     }
 }
+
+TEST(BranchGrowth, WeldedLimbsGrowOnTheTrunkAndKeepTheirWelds)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Enabled", true);
+    const uint32_t nEnd = EndFrameFor(s);
+    for (uint32_t nFrame : {nEnd / 3, (2 * nEnd) / 3, nEnd})
+    {
+        SCOPED_TRACE(nFrame);
+        s.At(nFrame, nEnd);
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_TRUE(IndicesInside(pLimb->m_sLod0.m_cSkin0));
+            EXPECT_TRUE(IndicesInside(pLimb->m_sLod0.m_cSkin1));
+        }
+    }
+    // With the trunk full grown, every grown limb that welds keeps its weld on the trunk's surface.
+    int nWelded = 0;
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        if (!pLimb->WeldsIntoParent() || pLimb->m_bNotGrown)
+            continue;
+        ++nWelded;
+        ASSERT_FALSE(pLimb->m_sLod0.m_vSpine.empty());
+        EXPECT_LE(pLimb->m_sLod0.m_vSpine.back().m_fDistance, FullLength(pLimb) + 1e-3f);
+        EyeVec3 vClosest;
+        float fDistance = 0.0f;
+        uint32_t uiTriangle = 0;
+        s.tree.Trunk()->FindClosestSkinPoint(pLimb->m_pWeld->m_vCentre, vClosest, fDistance, uiTriangle);
+        EXPECT_LT(fDistance, 1e-2f);
+    }
+    EXPECT_GT(nWelded, 0);
+}
