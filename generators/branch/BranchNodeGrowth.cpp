@@ -132,8 +132,8 @@ void CBranchNode::CaptureGrowthState()
         return;
     SBranchGrowthState& g = *m_pGrowth;
     g.m_vSpine = m_sLod0.m_vSpine;
-    g.m_fStartPercent = m_fStartPercent;
-    g.m_fAnglePercent = m_fAngleStartPercent;
+    g.m_fStartPercent = GetEffectiveStartPercent();
+    g.m_fAnglePercent = GetEffectiveAnglePercent();
     const bool bWelds = WeldsIntoParent();
     // The start before the weld lifted it off the parent.
     g.m_vStart = bWelds ? m_pWeld->m_vSavedStart : m_vecStart;

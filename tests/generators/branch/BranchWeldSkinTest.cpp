@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 using namespace BranchTest;
 
@@ -242,5 +243,48 @@ TEST(BranchWeldSkin, CoarserLevelsWeldOverResampledRingsWithoutABlendSkin)
         EXPECT_NE(static_cast<int32_t>(pLimb->m_pWeld->m_vOuter.size()), 0);
         EXPECT_GE(pLimb->m_pWeld->m_nSkinStartIndex, 2);
         EXPECT_TRUE(IndicesInside(pLevel->m_cSkin0));
+    }
+}
+
+TEST(BranchWeldSkin, WeldRingsHoldUnderOtherSkinSettings)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bQuads;
+        int32_t nTilingStyle;
+        float fSmooth;
+        float fSquash;
+    };
+    const SCase aCases[] = {
+        {"quads", true, 0, 0.0f, 0.0f},
+        {"patches", false, 2, 0.0f, 0.0f},
+        {"smooth", false, 0, 1.0f, 0.0f},
+        {"squash", false, 0, 0.0f, 0.6f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SWeldSkinTree s(1.0f);
+        s.tree.model.m_bUseQuadsForBranches = c.bQuads;
+        SBranchModel::SetInt(s.pLimbs, "UV Mapping:Tiling:Style", c.nTilingStyle);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Smooth", c.fSmooth);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Squash:Amount", c.fSquash);
+        ASSERT_TRUE(s.tree.Compute());
+        ASSERT_FALSE(s.WeldedLimbs().empty());
+        for (CBranchNode* pLimb : s.WeldedLimbs())
+        {
+            const SBranchLodData& rLevel = pLimb->m_sLod0;
+            const int32_t X = static_cast<int32_t>(pLimb->m_pWeld->m_vOuter.size());
+            for (int32_t j = 0; j <= pLimb->m_pWeld->m_nSkinStartIndex + 1; ++j)
+                EXPECT_EQ(rLevel.m_vSpine[static_cast<size_t>(j)].m_nRingCount, X);
+            EXPECT_TRUE(IndicesInside(rLevel.m_cSkin0));
+            EXPECT_TRUE(IndicesInside(rLevel.m_cSkin1));
+            for (uint32_t i = 0; i < rLevel.m_cSkin0.m_uiNumQuadIndices; ++i)
+                EXPECT_LT(rLevel.m_cSkin0.m_pQuadIndices[i], rLevel.m_cSkin0.m_uiNumVertices);
+            for (uint32_t i = 0; i < rLevel.m_cSkin1.m_uiNumVertices; ++i)
+                EXPECT_TRUE(std::isfinite(rLevel.m_cSkin1.m_pVertices[i].m_vPosition.x) &&
+                            std::isfinite(rLevel.m_cSkin1.m_pVertices[i].m_fLodDataW));
+        }
     }
 }
