@@ -519,8 +519,6 @@ class CBranchNode : public CNode
     SNodeSeasonState GetSeasonState() override;
     // "Wind:Games:Weight:Amount", which the model rescales per level.
     int32_t GetLevelScaleRecord() override;
-    // The split mode while the LOD 0 record holds split half spines, else 1.
-    int32_t GetExtensionCount() override;
     // The base radius times the LOD 0 length (collision objects sort branches by it).
     float GetTipScale() override;
     // The walked spine's outline: its first point, then every point more than 0.1 from the last kept.

@@ -255,6 +255,8 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
     const bool bParentExtension = pParentBranch != nullptr && pParentBranch->IsExtensionNode();
     if (!sParent.m_bGrowing)
     {
+        // The start is kept before the branch starts too: its children time themselves by it.
+        g.m_fStartTime = fOffset;
         f = T >= fOffset ? Grown(fOffset) : -1.0f;
     }
     else if (nStyle == 2)
@@ -282,6 +284,7 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
                 fStart = std::max(
                     fStart, pParentBranch->GetGrowthTimeAtLength(sParent.m_fFullLength + m_fStartRadius -
                                                                  sParent.m_fFullLength * fAttach));
+            g.m_fStartTime = fStart;
             f = T > fStart ? Grown(fStart) : -1.0f;
         }
     }
@@ -295,6 +298,7 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
         {
             if (!bExtension)
                 fStart += std::max(fOffset, 0.0f);
+            g.m_fStartTime = fStart;
             f = fStart < T ? Grown(fStart) : -1.0f;
         }
     }

@@ -141,7 +141,7 @@ float CBranchNode::DistanceToSpine(const EyeVec3& vPoint)
     return fPercent;
 }
 
-// ---- Season, level scale, split mode and outline
+// ---- Season, level scale, collision weight and outline
 // -------------------------------------------------------------------------
 
 namespace
@@ -236,12 +236,6 @@ SNodeSeasonState CBranchNode::GetSeasonState()
 int32_t CBranchNode::GetLevelScaleRecord()
 {
     return c_nRecordGamesWeightAmount;
-}
-
-int32_t CBranchNode::GetExtensionCount()
-{
-    const bool bSplit = !m_sLod0.m_avHalfSpines[0].empty() || !m_sLod0.m_avHalfSpines[1].empty();
-    return bSplit ? m_nSplitMode : 1;
 }
 
 float CBranchNode::GetTipScale()

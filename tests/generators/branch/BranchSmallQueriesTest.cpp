@@ -1,6 +1,6 @@
 // Small questions a branch answers about itself: its season position with inherited offsets, a
-// length estimate from generator settings alone, the record the model rescales per level, its split
-// answer, its collision weight and the outline of its walked spine.
+// length estimate from generator settings alone, the record the model rescales per level, its
+// collision weight and the outline of its walked spine.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
@@ -74,7 +74,7 @@ TEST(BranchSmallQueries, LengthEstimateAddsTheShareOfTheParentGeneratorsEstimate
     EXPECT_FLOAT_EQ(pTrunk->EstimateLength(s.pLimbs), 3.0f);
 }
 
-TEST(BranchSmallQueries, RecordsSplitAnswerCollisionWeightAndOutline)
+TEST(BranchSmallQueries, LevelScaleRecordCollisionWeightAndOutline)
 {
     SQueryTree s;
     ASSERT_TRUE(s.tree.Compute());
@@ -83,8 +83,6 @@ TEST(BranchSmallQueries, RecordsSplitAnswerCollisionWeightAndOutline)
     const TPropertyRecordMap& rMap = pTrunk->GetPropertyRecordMap();
     ASSERT_NE(rMap.find("Wind:Games:Weight:Amount"), rMap.end());
     EXPECT_EQ(pTrunk->GetLevelScaleRecord(), rMap.find("Wind:Games:Weight:Amount")->second);
-    // An unsplit branch answers 1.
-    EXPECT_EQ(pTrunk->GetExtensionCount(), 1);
     EXPECT_FLOAT_EQ(pTrunk->GetTipScale(), pTrunk->GetBaseRadius() * pTrunk->m_sLod0.m_fLength);
     EXPECT_GT(pTrunk->GetTipScale(), 0.0f);
 

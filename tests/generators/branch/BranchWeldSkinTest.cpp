@@ -209,8 +209,10 @@ TEST(BranchWeldSkin, CoarserLevelsWeldOverResampledRingsWithoutABlendSkin)
             {
                 const uint32_t e = static_cast<uint32_t>(vSpine0[static_cast<size_t>(i)].m_nRingStart + k);
                 if (e < rBlend.m_uiNumVertices)
+                {
                     EXPECT_EQ(rBlend.m_pVertices[e].m_vLodPosition,
                               pLimb->m_sLod0.m_cSkin0.m_pVertices[k].m_vPosition);
+                }
             }
         const SBranchLodData* pLevel = pLimb->GetLodRecord(1);
         ASSERT_NE(pLevel, nullptr);
