@@ -24,6 +24,7 @@
 
 class CSplineProperty;
 class CForceObject;
+struct SGrowthInfo;
 struct SBranchDisplacement;
 struct SBranchForceWalk;
 struct SBranchSolverSettings;
@@ -71,6 +72,45 @@ struct SBranchLodData
     // The two limbs' half spines of a split skin (empty unless split): one point per spine point,
     // framed, placed and sized for its limb, with the ring range of its arc.
     std::vector<SSpinePoint> m_avHalfSpines[2];
+};
+
+// The weld rings of the full-grown branch, relative to its growth start position: the growth frame
+// casts them again onto the parent where the partly grown branch starts.
+struct SBranchGrowthSnapshot
+{
+    std::vector<EyeVec3> m_vOuter;
+    std::vector<EyeVec3> m_vMiddle;
+    std::vector<EyeVec3> m_vInner;
+    EyeVec3 m_vCentreOffset;
+};
+
+// The full-grown branch kept by every ordinary compute while the model's growth animation is on; each
+// growth frame starts again from it.
+struct SBranchGrowthState
+{
+    std::vector<SSpinePoint> m_vSpine;
+    // The edited start percentage on the parent and the edited angle around it.
+    float m_fStartPercent = 0.0f;
+    float m_fAnglePercent = 1.0f;
+    // 0: the start frame the grown branch realigns from; 1: the axes of the wobble and the speed
+    // noise; 2: the parent's attach frame at full growth.
+    EyeMatrix3 m_amatFrames[3];
+    float m_fStartTime = 0.0f;
+    EyeVec3 m_vStart;
+    EyeVec3 m_vGrownStart;
+    // From the start position to the spine point where the weld rings end.
+    EyeVec3 m_vAnchorDirection;
+    float m_fExtensionRadius = 0.0f;
+    float m_fExtensionScale = 1.0f;
+    float m_fShownFraction = 0.0f;
+    EyeMatrix3 m_matAttach;
+    // The last ordinary compute left a skin and a valid position.
+    bool m_bSelectable = false;
+    float m_afWindFactors[4] = {};
+    bool m_abWindFactorSet[4] = {};
+    float m_fExtensionRoll = 0.0f;
+    float m_fGrowthSpeed = 0.0f;
+    std::unique_ptr<SBranchGrowthSnapshot> m_pSnapshot;
 };
 
 // How a skin build maps texture coordinates; filled by CBranchNode::FillUvSettings for every build.
@@ -591,6 +631,65 @@ class CBranchNode : public CNode
     // false without a spine or past its last point.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
 
+    // ---- Skin shaping helpers ------------------------------------------------------------------------
+    // An extension's normals from its second ring on turn toward the direction away from its start
+    // axis, by "Extensions:Skin:Normal smooth" (nothing when 0).
+    void SmoothExtensionNormals(SBranchLodData& rLevel);
+
+    // ---- Season, estimates and outlines -------------------------------------------------------------
+    // "Season:Descendant offset": what this branch adds to its descendants' season.
+    float GetOwnChainOffset() override;
+    // A length estimate from the node's generator's settings: "Spine:Length:Absolute" plus its
+    // "+ % of parent" share of a single parent generator's estimate.
+    float GetNominalLength() override;
+    // The same estimate for any branch generator of this node's model.
+    float EstimateLength(CGenerator* pGenerator);
+    // The season position: the model's season times "Season:Time scale", plus "Season:Start offset",
+    // the inherited offset and the pull of season lights facing along the branch; clamped to 0..1.
+    SNodeSeasonState GetSeasonState() override;
+    // "Wind:Games:Weight:Amount", which the model rescales per level.
+    int32_t GetLevelScaleRecord() override;
+    // The base radius times the LOD 0 length (collision objects sort branches by it).
+    float GetTipScale() override;
+    // The walked spine's outline: its first point, then every point more than 0.1 from the last kept.
+    void GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints) override;
+
+    // ---- Spine vertex colours and ring fit ----------------------------------------------------------
+    // The packed colour of every point: the "Vertex Color:" settings while the model computes vertex
+    // colours, else the Lumberyard wind data in wind mode 8, else opaque white.
+    void ComputeSpineVertexColors(std::vector<SSpinePoint>& vSpine);
+    // The colour (0..1 per channel) a child reads at a length fraction of the LOD 0 spine: the last
+    // point's for an extension, black past the end, the parent's at this node's place without a spine.
+    void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
+                          float afColor[3]);
+    // The parent's colour at this node's place (black unless the parent is a branch).
+    void GetParentVertexColor(float afColor[3]);
+    // The distance of a ring of start radius around the first point, turned by angle + offset degrees,
+    // to the attachment points (n - 1 of them); 0 when n < 2.
+    float MeasureRingFit(float fAngle, float fOffset, const SSpinePoint& rFirst,
+                         const std::vector<EyeVec3>& vAttachments, int32_t n) const;
+
+    // ---- Growth animation --------------------------------------------------------------------------
+    // The growth frame of the timeline's current time: the full-grown branch of the growth state cut
+    // to its grown fraction, placed on the parent's current geometry, realigned, wobbled and unfurled,
+    // with its level-0 skins built (nothing, and the not-grown bit, before it starts).
+    void ComputePrepass(int32_t nPass) override;
+    // The growth state follows the model's growth-animation switch (start of every compute).
+    void UpdateGrowthStateSwitch();
+    // The full-grown branch into the growth state (end of a successful geometry step).
+    void CaptureGrowthState();
+    // The grown fraction at the timeline's time from the parent's growth and the "Growth:" settings;
+    // rnStyle gets the timing style used, rbFollows whether the branch follows its parent.
+    float ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnStyle, bool& rbFollows);
+    // What this branch tells the children growing on it.
+    void GetGrowthInfo(SGrowthInfo& rInfo) const;
+    // The timeline time at which the growth reaches a length along the full-grown spine: 5,000,000
+    // without a growth state, -1 when the branch does not advance.
+    float GetGrowthTimeAtLength(float fLength) const;
+    // The weld rings of the snapshot cast again onto the parent around the grown start; false when a
+    // ray misses.
+    bool ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pParent);
+
     // ---- Physics bones -----------------------------------------------------------------------------
     // The skeleton pass (pGrowthContext: the SBone the branch hangs from): cuts the LOD 0 spine into
     // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
@@ -647,6 +746,38 @@ class CBranchNode : public CNode
     bool ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround, SSkinVertex& rVertex,
                            SSkinVertexExtra* pExtra);
 
+    // ---- Weld rings in the skin ------------------------------------------------------------------
+    // Whether this build blends the base into the parent: the weld bit is set and the weld record
+    // holds complete rings.
+    bool WeldsIntoParent() const;
+    // The spine sampling's lead-in of a welded branch: points on the straight line from the weld
+    // centre to the walked start, put before the sampled points (the weld's skin start index of them
+    // at level 0, two at coarser levels). Answers the level's new length; a spine too short for its
+    // lead-in raises "Weld failed" and clears the valid-position flag.
+    float AddWeldLeadIn(SBranchLodData& rLevel, float fLodValue, float fLength);
+    // The vertex count of ring j of a build: the outer weld ring's count for the weld rings (0 to
+    // skin start index + 1) of a welding build, else nCount.
+    int32_t GetWeldRingCount(int32_t j, int32_t nCount) const;
+    // Ring 0 onto the outer weld ring, and the rings inside the weld region blended from it toward
+    // the first ring of the branch's own skin, through the middle ring.
+    void BlendWeldRings(SBranchLodData& rLevel);
+    // After the texture pass: the base ring back on the outer weld ring (displacement leaves it), and V
+    // below the weld ring from the distances to the ring above.
+    void FinishWeldRings(SBranchLodData& rLevel);
+    // After the frames: the base ring's frames turn toward the parent's surface frames at the outer weld
+    // ring, the rings of the weld region toward the base ring's, by "Skin:Welding:Blend:Lighting".
+    void BlendWeldFrames(SBranchLodData& rLevel);
+    // Skin 1 of a level: the blend skin over the welded base, in the parent's texture coordinates,
+    // its alpha fading to the blend edge; skin 0's base rings are pulled in under it. Empty when the
+    // build does not weld.
+    void BuildWeldBlendSkin(SBranchLodData& rLevel);
+    // A weld record for a coarser level: the node's rings resampled to the level's radial count by
+    // arc length, skin start index 1.
+    void BuildLodWeldData(SBranchWeldData& rOut, float fLodValue);
+    // Level 0's morph targets: the blend skin's rows inside the weld region take the base ring's
+    // positions as their LOD positions.
+    void MorphWeldRegionToBase();
+
     // ---- Wind data per spine point ---------------------------------------------------------------
     // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
     void FillSpineWind(std::vector<SSpinePoint>& vSpine);
@@ -675,9 +806,6 @@ class CBranchNode : public CNode
     int32_t ComputeRadialSegments(float fLodValue);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
-    // An extension's normals (rings 1 on) turned out from its start axis by "Extensions:Skin:Normal
-    // smooth", so its skin shades like a smooth continuation of its parent.
-    void SmoothExtensionNormals(SBranchLodData& rLevel);
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
@@ -1024,6 +1152,10 @@ class CBranchNode : public CNode
     std::vector<std::unique_ptr<SBranchLodData>> m_vLods;
     // Created by the first weld, kept until the node goes.
     std::unique_ptr<SBranchWeldData> m_pWeld;
+    // Exists while the model's growth animation is on.
+    std::unique_ptr<SBranchGrowthState> m_pGrowth;
+    // The last growth frame did not grow the branch (its children do not grow either).
+    bool m_bNotGrown = false;
     // The "0-1 patches" tiling; null for a repeating texture.
     std::unique_ptr<SBranchUvTiling> m_pUvTiling;
     // The accurate spine of the walk, base to tip.

@@ -226,6 +226,7 @@ void CBranchNode::ComputeNode()
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~0x2Fu);
     m_uFlagsB |= 2u;
+    UpdateGrowthStateSwitch();
 
     if (GetValueBool(eDecoratorEnabled))
         return;
@@ -413,6 +414,7 @@ void CBranchNode::ComputeGeometry()
     m_sLod0.m_cSkin0.ApplyAmbientOcclusion(true, bDiscard);
     m_sLod0.m_cSkin1.ApplyAmbientOcclusion(true, bDiscard);
     SetBoundingBox(GetBoundingBox());
+    CaptureGrowthState();
 }
 
 // ---- Geometry state

@@ -7,6 +7,8 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 void CBranchNode::SetLodCount(int32_t nCount)
 {
@@ -47,7 +49,10 @@ bool CBranchNode::IsLodDegenerate(int32_t nLod)
 void CBranchNode::ComputeLod(int32_t nLod)
 {
     SBranchLodData* pLevel = GetLodRecord(nLod);
-    // Level 0 is built by the compute pass; a decorator copies its parent's level.
+    // Level 0 is built by the compute pass; it only refreshes the morph targets of its weld blend skin.
+    if (nLod == 0 && !GetValueBool(eDecoratorEnabled))
+        MorphWeldRegionToBase();
+    // A decorator copies its parent's level.
     if (nLod <= 0 || pLevel == nullptr)
         return;
     if (GetValueBool(eDecoratorEnabled))
@@ -86,16 +91,50 @@ void CBranchNode::ComputeLod(int32_t nLod)
         }
         else
         {
+            // A welded branch builds the level over its weld rings resampled to the level's ring
+            // count; the node's own record comes back afterwards.
+            std::unique_ptr<SBranchWeldData> pLevelWeld;
+            if ((m_uFlagsA & 1u) != 0 && m_pWeld != nullptr)
+            {
+                pLevelWeld = std::make_unique<SBranchWeldData>();
+                BuildLodWeldData(*pLevelWeld, x);
+                std::swap(m_pWeld, pLevelWeld);
+            }
             BuildSkin(rLevel, x);
+            if (pLevelWeld != nullptr)
+                std::swap(m_pWeld, pLevelWeld);
             rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
             if (bFinerShown)
             {
                 rFiner.m_cSkin0.ResetLodPositions();
                 rFiner.m_cSkin1.ResetLodPositions();
+                // Level 0's blend skin keeps its weld region's targets on the base ring.
+                if (nLod == 1)
+                    MorphWeldRegionToBase();
             }
             // Levels above 0 keep no weld blend skin.
             rLevel.m_cSkin1.Reset();
         }
     }
     m_bValidPosition = bWasValid;
+}
+
+void CBranchNode::MorphWeldRegionToBase()
+{
+    if ((m_uFlagsA & 1u) == 0 || m_pWeld == nullptr || m_pWeld->m_nSkinStartIndex <= 1)
+        return;
+    // The blend skin's weld region morphs onto the base ring at coarser levels.
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    CSkin& rBlend = m_sLod0.m_cSkin1;
+    const CSkin& rSkin = m_sLod0.m_cSkin0;
+    const size_t nEnd = std::min(static_cast<size_t>(m_pWeld->m_nSkinStartIndex), vSpine.size());
+    for (size_t i = 1; i < nEnd; ++i)
+        for (int32_t k = 0; k < vSpine[i].m_nRingCount; ++k)
+        {
+            const int64_t e = static_cast<int64_t>(vSpine[i].m_nRingStart) + k;
+            if (e < 0 || e >= static_cast<int64_t>(rBlend.m_uiNumVertices) ||
+                static_cast<uint32_t>(k) >= rSkin.m_uiNumVertices)
+                continue;
+            rBlend.m_pVertices[e].m_vLodPosition = rSkin.m_pVertices[k].m_vPosition;
+        }
 }

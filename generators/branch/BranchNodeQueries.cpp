@@ -3,6 +3,13 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorForce.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -132,4 +139,117 @@ float CBranchNode::DistanceToSpine(const EyeVec3& vPoint)
         }
     }
     return fPercent;
+}
+
+// ---- Season, level scale, collision weight and outline
+// -------------------------------------------------------------------------
+
+namespace
+{
+constexpr int32_t c_nRecordSeasonStartOffset = 105;
+constexpr int32_t c_nRecordSeasonTimeScale = 106;
+constexpr int32_t c_nRecordSeasonDescendantOffset = 107;
+constexpr int32_t c_nRecordGamesWeightAmount = 236;
+constexpr int32_t c_nForceTypeSeasonLight = 8;
+
+// A generator property's value by record, 0 when the generator has no such property.
+float GeneratorValue(CGenerator* pGenerator, int32_t nRecord)
+{
+    if (pGenerator == nullptr)
+        return 0.0f;
+    const std::vector<EyeProperty*>& vProperties = pGenerator->GetDerivedProperties();
+    if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size() || vProperties[nRecord] == nullptr)
+        return 0.0f;
+    EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
+    return pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)->m_fValue
+                                         : pProperty->GetValue().GetFloat();
+}
+} // namespace
+
+float CBranchNode::GetOwnChainOffset()
+{
+    return GetValueFloat(c_nRecordSeasonDescendantOffset);
+}
+
+float CBranchNode::GetNominalLength()
+{
+    return EstimateLength(m_pGenerator);
+}
+
+float CBranchNode::EstimateLength(CGenerator* pGenerator)
+{
+    // From the generator's settings alone: its absolute length plus its share of a single parent
+    // generator's estimate (a branch generator's estimated the same way, another kind's by its template).
+    if (pGenerator == nullptr)
+        return 1.0f;
+    CTreeModel* pModel = GetTreeModel();
+    float a = 0.0f;
+    std::vector<CGenerator*> vParents;
+    if (pModel != nullptr)
+        pModel->GetParents(pGenerator, vParents);
+    if (vParents.size() == 1 && vParents.front() != nullptr && vParents.front() != pGenerator)
+    {
+        CGenerator* pParent = vParents.front();
+        CNode* pTemplate = pParent->GetTemplateNode();
+        float fParent = 1.0f;
+        if (pTemplate != nullptr && pTemplate->IsBranchKind())
+            fParent = EstimateLength(pParent);
+        else if (pTemplate != nullptr)
+            fParent = pTemplate->GetNominalLength();
+        a = std::max(0.0f, fParent * GeneratorValue(pGenerator, eSpineLengthPercentParent));
+    }
+    return GeneratorValue(pGenerator, eSpineLengthAbsolute) + a;
+}
+
+SNodeSeasonState CBranchNode::GetSeasonState()
+{
+    const float a = GetValueFloat(c_nRecordSeasonStartOffset) + GetChainOffset();
+    // Season lights facing along the branch bring its season forward.
+    float h = 0.0f;
+    if (m_pGenerator != nullptr)
+    {
+        EyeVec3 z = m_matStartFrame.GetRow(2);
+        z.Normalize();
+        for (const SGeneratorForce& rEntry : m_pGenerator->m_vGeneratorForces)
+        {
+            CForceObject* pForce = rEntry.m_pForce;
+            if (pForce == nullptr || !pForce->IsForceEnabled() ||
+                pForce->GetForceType() != c_nForceTypeSeasonLight)
+                continue;
+            EyeVec3 v;
+            pForce->ApplyForce(0, 2, 1.0f, m_vecStart, m_matStartFrame, m_vecStart, m_matStartFrame, z, z, v,
+                               rEntry.m_nSetIndex);
+            const float fLength = v.Length();
+            const EyeVec3 vHat = fLength > 0.0f ? v * (1.0f / fLength) : v;
+            h = std::max(h, (vHat.Dot(z) + 1.0f) * 0.5f * fLength);
+        }
+    }
+    CTreeModel* pModel = GetTreeModel();
+    const float fSeason = pModel != nullptr ? pModel->m_sTimelineData.m_fSeason : 0.0f;
+    SNodeSeasonState sState;
+    sState.m_fSeasonPosition =
+        std::clamp(fSeason * GetValueFloat(c_nRecordSeasonTimeScale) + a + h, 0.0f, 1.0f);
+    sState.m_bBlownAway = false;
+    return sState;
+}
+
+int32_t CBranchNode::GetLevelScaleRecord()
+{
+    return c_nRecordGamesWeightAmount;
+}
+
+float CBranchNode::GetTipScale()
+{
+    return GetBaseRadius() * m_sLod0.m_fLength;
+}
+
+void CBranchNode::GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints)
+{
+    // The spine's outline: its first point, then every point more than 0.1 from the last one kept.
+    if (m_vSpine.empty())
+        return;
+    vPoints.push_back(m_vSpine.front().m_vPosition);
+    for (size_t i = 1; i < m_vSpine.size(); ++i)
+        if ((m_vSpine[i].m_vPosition - vPoints.back()).Length() > 0.1f)
+            vPoints.push_back(m_vSpine[i].m_vPosition);
 }

@@ -187,6 +187,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
     ComputeSkinTexCoords(rLevel, sSettings);
+    FinishWeldRings(rLevel);
     if (m_nSplitMode == 2)
         BuildSplitSkin(rLevel, sSettings);
     ComputeSkinFrames(rLevel);
@@ -202,7 +203,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         BuildSkinQuads(rLevel);
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
-    rLevel.m_cSkin1.Reset();
+    BuildWeldBlendSkin(rLevel);
 
     // Sink: the whole branch moves back along its first segment into the parent.
     const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();
@@ -256,6 +257,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         {
             c = AlignRingCountToTiling(c, sSettings);
         }
+        c = GetWeldRingCount(static_cast<int32_t>(&rPoint - vSpine.data()), c);
         rPoint.m_nRingCount = c;
         rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
         uiTotal += static_cast<uint32_t>(c);
@@ -385,6 +387,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     }
     if (&rLevel == &m_sLod0)
         SetBoundingBox(cNodeBox);
+    BlendWeldRings(rLevel);
 
     // "Skin:Smooth" pulls each inner ring toward its neighbours where the spine bends.
     const float fSmooth = GetValueFloat(eSkinSmooth);
@@ -490,39 +493,8 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
             rVertex.m_vTangent = NormalizedOrSame(T);
         }
     }
-    if (IsExtensionNode())
-        SmoothExtensionNormals(rLevel);
-}
-
-void CBranchNode::SmoothExtensionNormals(SBranchLodData& rLevel)
-{
-    const float fSmooth = GetValueFloat(eExtensionNormalSmooth);
-    if (fSmooth == 0.0f)
-        return;
-    CSkin& rSkin = rLevel.m_cSkin0;
-    EyeVec3 vAxis = m_matStartFrame.GetRow(2);
-    vAxis.Normalize();
-    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
-    for (size_t i = 1; i < vSpine.size(); ++i)
-    {
-        const SSpinePoint& rPoint = vSpine[i];
-        const float fAmount =
-            std::clamp(GetCurveValue(eExtensionNormalSmooth, rPoint.m_fPercent) * fSmooth, 0.0f, 1.0f);
-        for (int32_t j = 0; j < rPoint.m_nRingCount; ++j)
-        {
-            SSkinVertex& rVertex = rSkin.m_pVertices[rPoint.m_nRingStart + j];
-            // Out from the start axis: the normal of a smooth, round continuation of the parent.
-            const EyeVec3 vFromStart = rVertex.m_vPosition - m_vecStart;
-            EyeVec3 vDirection = vFromStart - vAxis * vFromStart.Dot(vAxis);
-            if (vDirection.Normalize() == 0.0f)
-                continue;
-            const EyeVec3 N = rVertex.m_vNormal;
-            const float w = fAmount * (N.Dot(vDirection) + 1.0f) * 0.5f;
-            EyeVec3 vTurned = N + (vDirection - N) * w;
-            if (vTurned.Normalize() > 0.0f)
-                rVertex.m_vNormal = vTurned;
-        }
-    }
+    BlendWeldFrames(rLevel);
+    SmoothExtensionNormals(rLevel);
 }
 
 void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)

@@ -848,6 +848,7 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     }
     if (&rLevel == &m_sLod0)
         SetBoundingBox(cBox);
+    v = AddWeldLeadIn(rLevel, fLodValue, v);
     rLevel.m_fLength = v;
 
     const size_t n = rLevel.m_vSpine.size();
@@ -970,6 +971,7 @@ void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
         AddMessage(c_nMessageEmptySpine);
     else
         FillSpineWind(rLevel.m_vSpine);
+    ComputeSpineVertexColors(rLevel.m_vSpine);
 }
 
 // ---- Children on the spine

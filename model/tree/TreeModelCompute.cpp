@@ -606,6 +606,8 @@ bool CTreeModel::GenerateBreadthFirst()
     std::atomic<bool> bCancel{false};
     bool bToggle = false;
     const bool bReport = !m_bQuietProgress && g_pSysApp != nullptr;
+    // The nodes level by level, for the growth frames after every full-grown state is computed.
+    std::vector<std::vector<CNode*>> vGrowthLevels;
     while (!vA.empty() || !vB.empty())
     {
         std::vector<CNode*>& vCurrent = bToggle ? vB : vA;
@@ -625,6 +627,7 @@ bool CTreeModel::GenerateBreadthFirst()
         }
         if (bCancel.load())
             return false;
+        vGrowthLevels.push_back(vCurrent);
         vNext.clear();
         for (CNode* pNode : vCurrent)
         {
@@ -635,6 +638,19 @@ bool CTreeModel::GenerateBreadthFirst()
         }
         vCurrent.clear();
         bToggle = !bToggle;
+    }
+    // Branches turn their full-grown geometry into the growth frame of the timeline's time, parents
+    // before their children (a child hangs on its parent's grown geometry).
+    for (const std::vector<CNode*>& vLevel : vGrowthLevels)
+    {
+        const int nCount = static_cast<int>(vLevel.size());
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < nCount; ++i)
+        {
+            CNode* pNode = vLevel[static_cast<size_t>(i)];
+            if (pNode->IsBranchKind())
+                pNode->ComputePrepass(-1);
+        }
     }
     for (CGenerator* pGenerator : m_vComputeOrder)
     {

@@ -74,7 +74,11 @@ TEST(BranchWeld, LimbsWeldOntoTheTrunkSurface)
         // The start is lifted off the surface, the weld keeps where it was.
         EXPECT_GT((pLimb->m_vecStart - rWeld.m_vCentre).Length(), 0.0f);
         EXPECT_NE(pLimb->m_vecStart, rWeld.m_vSavedStart);
-        EXPECT_EQ(pLimb->m_sLod0.m_vSpine.front().m_vPosition, pLimb->m_vecStart);
+        // The sampled spine leads in from the weld centre; the walked start follows the lead-in.
+        EXPECT_EQ(pLimb->m_sLod0.m_vSpine.front().m_vPosition, rWeld.m_vCentre);
+        ASSERT_GT(pLimb->m_sLod0.m_vSpine.size(), static_cast<size_t>(rWeld.m_nSkinStartIndex));
+        EXPECT_EQ(pLimb->m_sLod0.m_vSpine[static_cast<size_t>(rWeld.m_nSkinStartIndex)].m_vPosition,
+                  pLimb->m_vecStart);
     }
 }
 

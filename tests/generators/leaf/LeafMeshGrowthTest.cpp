@@ -29,6 +29,8 @@ struct SGrowingLeaves : LeafMeshTest::SLeafModel
     SGrowingLeaves(int nLeaves, bool bGrowth) : LeafMeshTest::SLeafModel(nLeaves)
     {
         model.m_sTimelineData.m_bGrowth = bGrowth;
+        // The compute runs at the timeline's end: the trunk the leaves hang on is full grown there.
+        model.m_sTimelineData.m_uiCurrentFrame = model.m_sTimelineData.m_uiEndFrame;
     }
     // Growth without noise, wobble or timing offset: the fraction follows the leaf rate exactly.
     void QuietGrowth()

@@ -1,0 +1,210 @@
+// Growth playback of branches: each compute keeps the full-grown branch, and the growth frame of the
+// timeline's time cuts it to its grown fraction, hangs the limbs on the partly grown trunk and keeps
+// limbs the trunk has not reached (or that start later) hidden.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/common/GrowthInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+struct SGrowthTree
+{
+    explicit SGrowthTree(bool bGrowth)
+    {
+        tree.model.m_sTimelineData.m_bGrowth = bGrowth;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, 4, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        for (CGenerator* pGenerator : {tree.pTrunks, pLimbs})
+        {
+            SBranchModel::SetCurve(pGenerator, "Growth:Noise:Speed:Amount", 0.0f);
+            SBranchModel::SetCurve(pGenerator, "Growth:Noise:Wobble:Amount", 0.0f);
+            SBranchModel::SetCurve(pGenerator, "Growth:Timing:Offset", 0.0f);
+        }
+    }
+    // Computes at timeline frame nFrame of nEnd; answers the growth time the model maps it to.
+    float At(uint32_t nFrame, uint32_t nEnd)
+    {
+        tree.model.m_sTimelineData.m_uiEndFrame = nEnd;
+        tree.model.m_sTimelineData.m_uiCurrentFrame = nFrame;
+        EXPECT_TRUE(tree.Compute());
+        return tree.model.m_sTimelineData.m_fGrowthFrame;
+    }
+    std::vector<CBranchNode*> Limbs() { return SBranchModel::Nodes(pLimbs); }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+};
+
+float FullLength(const CBranchNode* pNode)
+{
+    return pNode->m_pGrowth->m_vSpine.empty() ? 0.0f : pNode->m_pGrowth->m_vSpine.back().m_fDistance;
+}
+} // namespace
+
+// The timeline length that lets the trunk grow fully at 80 % of it.
+uint32_t EndFrameFor(SGrowthTree& s)
+{
+    s.At(0, 100);
+    CBranchNode* pTrunk = s.tree.Trunk();
+    const float L = FullLength(pTrunk);
+    const float k = pTrunk->GetValueFloat(75) * s.tree.model.m_sTimelineData.m_fBranchRate;
+    EXPECT_GT(L, 0.0f);
+    EXPECT_GT(k, 0.0f);
+    return static_cast<uint32_t>(std::ceil(1.25f * L / std::max(k, 1e-6f))) + 1;
+}
+
+TEST(BranchGrowth, WithoutGrowthPlaybackNoStateIsKept)
+{
+    SGrowthTree s(false);
+    s.At(10, 100);
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(pTrunk->m_pGrowth, nullptr);
+    EXPECT_FALSE(pTrunk->m_bNotGrown);
+    EXPECT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+    // A node without growth is never reached on the timeline.
+    EXPECT_EQ(pTrunk->GetGrowthTimeAtLength(1.0f), 5000000.0f);
+}
+
+TEST(BranchGrowth, TheTrunkGrowsAlongTheSpeedCurveOfItsTime)
+{
+    const float afShares[] = {0.0f, 0.2f, 0.45f, 0.7f, 1.0f};
+    for (float fShare : afShares)
+    {
+        SCOPED_TRACE(fShare);
+        SGrowthTree s(true);
+        const uint32_t nEnd = EndFrameFor(s);
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk->m_pGrowth, nullptr);
+        const float L = FullLength(pTrunk);
+        const float T = s.At(static_cast<uint32_t>(fShare * static_cast<float>(nEnd)), nEnd);
+        const float k = pTrunk->GetValueFloat(75) * s.tree.model.m_sTimelineData.m_fBranchRate;
+        const float fExpected = pTrunk->GetCurveValue(75, std::clamp(k * T / L, 0.0f, 1.0f));
+        if (fExpected <= 0.0f)
+        {
+            EXPECT_TRUE(pTrunk->m_bNotGrown);
+            EXPECT_EQ(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+            // Nothing grows on a trunk that has not started.
+            for (CBranchNode* pLimb : s.Limbs())
+                EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+            continue;
+        }
+        EXPECT_FALSE(pTrunk->m_bNotGrown);
+        SGrowthInfo sInfo;
+        pTrunk->GetGrowthInfo(sInfo);
+        EXPECT_TRUE(sInfo.m_bGrowing);
+        EXPECT_NEAR(pTrunk->m_pGrowth->m_fShownFraction, std::min(fExpected, 1.0f), 1e-5f);
+        EXPECT_NEAR(sInfo.m_fFraction, std::min(fExpected, 1.0f), 2e-3f);
+        EXPECT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+        EXPECT_TRUE(IndicesInside(pTrunk->m_sLod0.m_cSkin0));
+        // The full-grown state stays whole whatever the frame.
+        EXPECT_NEAR(FullLength(pTrunk), L, 1e-3f);
+    }
+}
+
+TEST(BranchGrowth, LimbsStartWhenTheTrunkReachesThem)
+{
+    SGrowthTree s(true);
+    const uint32_t nEnd = EndFrameFor(s);
+    CBranchNode* pTrunk = s.tree.Trunk();
+    s.At(nEnd / 2, nEnd);
+    SGrowthInfo sTrunk;
+    pTrunk->GetGrowthInfo(sTrunk);
+    ASSERT_GT(sTrunk.m_fFraction, 0.0f);
+    ASSERT_LT(sTrunk.m_fFraction, 1.0f);
+    int nChecked = 0;
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        if (pLimb->m_pGrowth == nullptr || !pLimb->m_pGrowth->m_bSelectable)
+            continue;
+        ++nChecked;
+        // A limb placed above the grown stretch of the trunk has not started.
+        const float fNeeded = pLimb->m_pGrowth->m_fStartPercent * FullLength(pTrunk);
+        if (fNeeded > sTrunk.m_fCurrentLength + 1e-3f)
+        {
+            EXPECT_TRUE(pLimb->m_bNotGrown);
+            EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+        }
+        else if (!pLimb->m_bNotGrown)
+        {
+            // A grown limb is no longer than its full-grown spine.
+            ASSERT_FALSE(pLimb->m_sLod0.m_vSpine.empty());
+            EXPECT_LE(pLimb->m_sLod0.m_vSpine.back().m_fDistance, FullLength(pLimb) + 1e-4f);
+        }
+    }
+    EXPECT_GT(nChecked, 0);
+}
+
+TEST(BranchGrowth, GrowthTimesFollowTheSpeed)
+{
+    SGrowthTree s(true);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(nEnd, nEnd);
+    CBranchNode* pTrunk = s.tree.Trunk();
+    const float L = FullLength(pTrunk);
+    ASSERT_GT(L, 0.0f);
+    const float k = pTrunk->GetValueFloat(75) * s.tree.model.m_sTimelineData.m_fBranchRate;
+    // The full length is reached at the start time plus L / k (the speed curve ends at 1).
+    EXPECT_NEAR(pTrunk->GetGrowthTimeAtLength(L), pTrunk->m_pGrowth->m_fStartTime + L / k, 1e-2f * L / k);
+    // Times rise with the length.
+    EXPECT_LE(pTrunk->GetGrowthTimeAtLength(0.25f * L), pTrunk->GetGrowthTimeAtLength(0.75f * L));
+    // A branch that does not advance never reaches a length.
+    SBranchModel::SetCurve(s.tree.pTrunks, "Growth:Speed scale", 0.0f);
+    s.At(nEnd, nEnd);
+    EXPECT_EQ(s.tree.Trunk()->GetGrowthTimeAtLength(1.0f), -1.0f);
+}
+
+TEST(BranchGrowth, DecoratorsDoNotGrow)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetBool(s.pLimbs, "Decorator:Enabled", true);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(nEnd, nEnd);
+    const std::vector<CBranchNode*> vLimbs = s.Limbs();
+    ASSERT_FALSE(vLimbs.empty());
+    for (CBranchNode* pLimb : vLimbs)
+    {
+        EXPECT_TRUE(pLimb->m_bNotGrown);
+        EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+    }
+}
+
+TEST(BranchGrowth, WeldedLimbsGrowOnTheTrunkAndKeepTheirWelds)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Enabled", true);
+    const uint32_t nEnd = EndFrameFor(s);
+    for (uint32_t nFrame : {nEnd / 3, (2 * nEnd) / 3, nEnd})
+    {
+        SCOPED_TRACE(nFrame);
+        s.At(nFrame, nEnd);
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_TRUE(IndicesInside(pLimb->m_sLod0.m_cSkin0));
+            EXPECT_TRUE(IndicesInside(pLimb->m_sLod0.m_cSkin1));
+        }
+    }
+    // With the trunk full grown, every grown limb that welds keeps its weld on the trunk's surface.
+    int nWelded = 0;
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        if (!pLimb->WeldsIntoParent() || pLimb->m_bNotGrown)
+            continue;
+        ++nWelded;
+        ASSERT_FALSE(pLimb->m_sLod0.m_vSpine.empty());
+        EXPECT_LE(pLimb->m_sLod0.m_vSpine.back().m_fDistance, FullLength(pLimb) + 1e-3f);
+        EyeVec3 vClosest;
+        float fDistance = 0.0f;
+        uint32_t uiTriangle = 0;
+        s.tree.Trunk()->FindClosestSkinPoint(pLimb->m_pWeld->m_vCentre, vClosest, fDistance, uiTriangle);
+        EXPECT_LT(fDistance, 1e-2f);
+    }
+    EXPECT_GT(nWelded, 0);
+}
