@@ -18,7 +18,6 @@
 
 struct SMeshInfo;
 struct STimelineData;
-struct SGrowthInfo;
 struct SManipulator;
 
 // The full-grown state of a leaf that growth playback animates toward, recorded by the compute while
@@ -252,11 +251,12 @@ class CLeafMeshNode : public CNode
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
 
     // ---- Growth playback --------------------------------------------------------------------------
-    // One playback frame: how far the leaf has grown at the timeline's current time, hung on its
-    // partly grown parent, sized and turned from its start toward its full-grown frame, with smoothing
-    // and wobble; the level-0 skins are rebuilt. A leaf that has not started, cannot be placed or has
-    // no growth record is hidden for the frame (empty skins, m_bGrowthHidden).
-    void UpdateGrowthPlayback();
+    // In the tree model's growth walk (c_nGrowthPlaybackPass) one playback frame: how far the leaf has
+    // grown at the timeline's current time, hung on its partly grown parent, sized and turned from its
+    // start toward its full-grown frame, with smoothing and wobble; the level-0 skins are rebuilt. A
+    // leaf that has not started, cannot be placed or has no growth record is hidden for the frame
+    // (empty skins, m_bGrowthHidden). Other passes: nothing.
+    void ComputePrepass(int32_t nPass) override;
     // The growth fraction 0..1 at time fTime from the timeline rates and the parent's growth; sets
     // rbInPlace / rbParentTiming for the "In place" / "Parent" timing styles. fParentPathLength is the
     // parent's length, fParentFrameAtLength the timeline time at which the parent's growth reaches the
@@ -264,12 +264,13 @@ class CLeafMeshNode : public CNode
     float ComputeGrowthFraction(const STimelineData& sTimeline, float fTime, const SGrowthInfo& sParent,
                                 float fParentPathLength, float fParentFrameAtLength, bool& rbInPlace,
                                 bool& rbParentTiming);
-    // What growing children learn of this leaf: not growing without a growth record; otherwise growing
-    // at "Growth:Speed scale", with the current and full-grown leaf size as lengths.
-    void GetGrowthInfo(SGrowthInfo& rInfo) const;
-    // The grown point of a child on this leaf: the child frame of AttachChild at the anchor.
-    bool EvaluateGrowthPoint(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
-                             EyeMatrix3& rmatFrame, EyeVec3& rvVector);
+    // What growing children learn of this leaf (m_sGrowth): not growing without a growth record;
+    // otherwise growing at "Growth:Speed scale", with the current and full-grown leaf size as lengths.
+    SNodeOrientationDefaults GetOrientationDefaults() override;
+    // The grown point of a child off the anchors: the leaf's parent places it (as AttachChild with
+    // anchor -1 does). Children on anchors ask AttachChild, which reads the anchor on the skin built for
+    // the current frame.
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
 
     // Wind-lock data for a child on anchor nAnchor: with bCompute the wind weight the leaf build wrote
     // at the anchor (rfLockIndex) and the anchor triangle's random value; then, up a chain of leaf

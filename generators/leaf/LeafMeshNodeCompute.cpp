@@ -7,7 +7,6 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
-#include "generators/common/GrowthInfo.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -587,12 +586,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     {
         float fPosition = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
         if ((m_uFlags & eFlagGrowthBuild) != 0)
-            if (const CLeafMeshNode* pParentLeaf = dynamic_cast<const CLeafMeshNode*>(pParent))
-            {
-                SGrowthInfo sInfo;
-                pParentLeaf->GetGrowthInfo(sInfo);
-                fPosition *= sInfo.m_fFraction;
-            }
+            fPosition *= pParent->GetOrientationDefaults().m_sGrowth.m_fFraction;
         SBranchWindBlock sBlock;
         int32_t nWindLevel = 0;
         pParent->GetBranchWind(sBlock, fPosition, m_nAnchorIndex, nWindLevel);

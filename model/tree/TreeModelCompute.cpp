@@ -618,9 +618,10 @@ bool CTreeModel::GenerateBreadthFirst()
                 bCancel.store(true);
             if (bCancel.load())
                 continue;
+            // The growth frame of each node, on the full-grown state the compute before left; the
+            // parent's frame (previous level) is finished.
             CNode* pNode = vCurrent[static_cast<size_t>(i)];
-            pNode->ComputeNode();
-            pNode->ComputeGeometry();
+            pNode->ComputePrepass(c_nGrowthPlaybackPass);
             pNode->m_bNeedsCompute = false;
         }
         if (bCancel.load())

@@ -365,15 +365,25 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     ASSERT_TRUE(tree.model.ComputeModel());
     // The growth curve ("Linear growth") maps a quarter of the timeline to frame 25.
     EXPECT_NEAR(tree.model.m_sTimelineData.m_fGrowthFrame, 25.0f, 0.1f);
-    // Every node grew once more, level by level.
-    EXPECT_EQ(CountComputes(pSticks), nSticks + 2);
-    EXPECT_EQ(CountComputes(pTwigs), nTwigs + 4);
+    // The walk computes no node again: every node ran one growth frame on the full-grown state the
+    // compute left, level by level.
+    EXPECT_EQ(CountComputes(pSticks), nSticks);
+    EXPECT_EQ(CountComputes(pTwigs), nTwigs);
     int nLastStick = 0;
     int nFirstTwig = INT_MAX;
+    int nLastCompute = 0;
+    for (CGenerator* pGenerator : {pSticks, pTwigs})
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            const CModelTestStick* pStick = static_cast<CModelTestStick*>(pNode);
+            EXPECT_EQ(pStick->m_nGrowthFrames, 1);
+            nLastCompute = std::max(nLastCompute, pStick->m_nSequence);
+        }
     for (CNode* pNode : pSticks->GetNodes())
-        nLastStick = std::max(nLastStick, static_cast<CModelTestStick*>(pNode)->m_nSequence);
+        nLastStick = std::max(nLastStick, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
     for (CNode* pNode : pTwigs->GetNodes())
-        nFirstTwig = std::min(nFirstTwig, static_cast<CModelTestStick*>(pNode)->m_nSequence);
+        nFirstTwig = std::min(nFirstTwig, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
+    EXPECT_LT(nLastCompute, nLastStick);
     EXPECT_LT(nLastStick, nFirstTwig);
 
     // A changed growth curve recomputes the whole tree while growth is animated.
