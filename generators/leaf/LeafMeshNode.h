@@ -124,7 +124,11 @@ class CLeafMeshNode : public CNode
         eMeshLodOffset = 48,
         eMeshLod = 49,
         eCollisionStyle = 50,
+        eCollisionTakeParent = 51,
         eCollisionWeight = 52,
+        eCollisionPivotThreshold = 53,
+        eCollisionSphereThreshold = 67,
+        eCollisionIgnoreParent = 85,
         eCross = 54,
         eSizeIncrease = 55,
         eDynamicLodMeshIndex = 56,
@@ -217,6 +221,10 @@ class CLeafMeshNode : public CNode
     // Builds the 112 records, the seed names and the order list once per program run.
     void BuildPropertyRecords() override;
     bool IsLeafLike() override;
+    // The leaf's item of the leaf-collision pass (pCollisionContext: SLeafCollisionContext): the whole
+    // level-0 front skin as one item, in the group of the branch the leaf's parent grows on; with the
+    // context's restore flag the skin first goes back to its rest positions.
+    void ComputeLeafCollision(void* pCollisionContext) override;
 
     // ---- Compute pass ---------------------------------------------------------------------------------
     // Places the node on its parent (start frame and size scalar); empties the skins when that fails.
@@ -240,6 +248,9 @@ class CLeafMeshNode : public CNode
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
+    // The frame of a child on frame record nAnchor of the recorded mesh level: the record's local frame
+    // under the leaf's start frame (nothing without frame records; message 62 past their end).
+    void GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     // Child generators take their placements from the leaf's mesh anchors.
     bool ProvidesChildPlacements(size_t nCountSoFar) override;
     // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor id when not 0).
@@ -401,8 +412,11 @@ class CLeafMeshNode : public CNode
                        const EyeVec3& vMotion = EyeVec3());
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
     void ApplyLighting(CSkin& rSkin);
-    // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh.
+    // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh (no resolution left,
+    // the asset's level switch on and every parent generator hidden).
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);
+    // Every parent generator of the leaf's generator is hidden, or it has none.
+    bool AreParentGeneratorsHidden() const;
     // The mesh of an id: the built-in leaf quad for -3, else the asset library's mesh (null: none).
     const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
     // The season value; bFallen / bGone set when the leaf has dropped / has left the ground.

@@ -364,6 +364,12 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
 
     rmatFrame = m_matStartFrame;
+    // Legacy anchor style: a parent with frame records turns the frame of a leaf on one of them.
+    if (GetValueChoice(eAnchorStyle) == 0 && m_nAnchorIndex >= 0)
+    {
+        EyeVec3 vAnchorPoint = m_vecStart;
+        pParent->GetMeshAnchorFrame(m_nAnchorIndex, vAnchorPoint, rmatFrame);
+    }
     const float fPhi =
         -360.0f * (GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent) / c_fRadiansToDegrees;
     const EyeVec3 vOut =
@@ -455,15 +461,26 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
 
     // Weld: the leaf moves onto its parent's surface along its Y axis.
+    bool bWeldColor = false;
     if ((m_uFlags & eFlagWelded) != 0 && !bFallen && !m_bAtParentEnd)
     {
-        EyeVec3 vHit;
-        float fDistance = 0.0f;
+        // The nearest hit on the parent surface's skin, with the surface vertex (and its colour) there.
         CNode* pSurface = pParent->GetSpineOwner();
+        const CSkin* pSurfaceSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
         EyeVec3 vDirection = rmatFrame.GetRow(1);
         vDirection.Normalize();
-        if (pSurface != nullptr && pSurface->IntersectSkin(m_vLeafPosition, vDirection, vHit, fDistance))
-            m_vLeafPosition = vHit;
+        SSkinVertex sHit;
+        SSkinVertexExtra sHitExtra;
+        if (pSurfaceSkin != nullptr && pSurfaceSkin->m_uiNumIndices > 0 &&
+            pSurfaceSkin->IntersectRay(m_vLeafPosition, vDirection, sHit, sHitExtra, false))
+        {
+            m_vLeafPosition = sHit.m_vPosition;
+            const uint32_t c = sHit.m_uiColor;
+            m_vParentColor = EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f,
+                                     static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                                     static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+            bWeldColor = true;
+        }
         else
         {
             m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWelded);
@@ -504,7 +521,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
 
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
-    if ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8)
+    if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
         if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
             m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
 
@@ -540,13 +557,25 @@ const SMeshInfo* CLeafMeshNode::FindMesh(int32_t nMeshAsset) const
     return pAssets != nullptr ? pAssets->GetMeshInfo(nMeshAsset) : nullptr;
 }
 
+bool CLeafMeshNode::AreParentGeneratorsHidden() const
+{
+    CTreeModel* pModel = m_pGenerator != nullptr ? m_pGenerator->GetTreeModel() : nullptr;
+    if (pModel == nullptr)
+        return true;
+    std::vector<CGenerator*> vParents;
+    pModel->GetParents(m_pGenerator, vParents);
+    return std::all_of(vParents.begin(), vParents.end(),
+                       [](CGenerator* pParent) { return pParent == nullptr || pParent->IsHidden(); });
+}
+
 int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x)
 {
     const int32_t n = pMesh != nullptr ? static_cast<int32_t>(pMesh->m_vLods.size()) : 0;
     const EyeBezierSpline* pLod = GetProfileCurve(eMeshLod);
     const float b = pLod != nullptr ? EvaluateCurve(pLod, 0.0f) : 1.0f;
-    // Without a resolution the level switch hands the leaf to the built-in mesh.
-    if (b <= 0.0f && bLevelSwitch)
+    // Without a resolution the level switch hands the leaf to the built-in mesh while nothing it grows
+    // on is shown.
+    if (b <= 0.0f && bLevelSwitch && AreParentGeneratorsHidden())
         return -2;
     const int32_t c = GetValueInt(eMeshLodOffset);
     auto StepDown = [pMesh](int32_t i)
@@ -718,7 +747,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     else
         s.m_vParentColor = m_vParentColor;
 
-    int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, x));
+    int32_t nLevel = ChooseMeshLevel(pMesh, pMesh != nullptr && pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, x));
     if (nLevel == -2)
     {
         pMesh = FindMesh(-3);
