@@ -615,5 +615,7 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
     sBatch.m_fLeafRotationAngle = cRotation.fAngle;
     sBatch.m_fScale = m_fCardSize;
+    // The card sways with the physics bone of its parent where it sits.
+    pLevel->m_cFirst.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);
 }

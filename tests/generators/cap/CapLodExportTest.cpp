@@ -1,6 +1,7 @@
 // Caps across levels of detail (present where their branch is, collapsed into the branch end where it
 // is dropped), their export batches, and a model file with caps saved, opened and saved again.
 
+#include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/cap/CapTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -198,3 +199,35 @@ TEST_F(CapModelFile, CapsRoundTripThroughTheModelFile)
               "");
 }
 } // namespace
+
+// The cap's lip and surface carry the physics bone of the branch end they close: the root bone 0
+// without trunk bones, else the trunk's last bone.
+TEST(CapExport, LipAndSurfaceCarryTheBoneOfTheBranchEnd)
+{
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SCapModel tree;
+        SCapModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CCapNode* pCap = tree.Cap();
+        ASSERT_NE(pCap, nullptr);
+        const std::vector<SBone>& vBones = tree.Trunk()->m_sLod0.m_vBones;
+        ASSERT_EQ(vBones.empty(), nBones == 0);
+        const int32_t nExpected = vBones.empty() ? 0 : vBones.back().m_nId;
+        EXPECT_EQ(ExportBoneTest::TrunkBoneAt(tree.Trunk(), pCap->GetEffectiveStartPercent()), nExpected);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        int nCapBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pNode != pCap)
+                continue;
+            ++nCapBatches;
+            ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nExpected);
+        }
+        EXPECT_EQ(nCapBatches, 2);
+    }
+}

@@ -5,6 +5,7 @@
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/LeafPuffiness.h"
+#include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <cstring>
 
 #include <cmath>
+#include <set>
 
 using namespace BranchTest;
 
@@ -788,3 +790,39 @@ TEST(CardLighting, PuffinessBendsFromTheCardCentre)
     }
 }
 } // namespace
+
+// Exported cards carry the physics bone of the trunk where they sit (the root bone 0 without trunk
+// bones).
+TEST(CardExport, CardsCarryTheBoneOfTheTrunkAtTheirPlace)
+{
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_EQ(pTrunk->m_sLod0.m_vBones.empty(), nBones == 0);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        std::set<int32_t> setSeen;
+        size_t nCardBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pGenerator != tree.pCards)
+                continue;
+            ++nCardBatches;
+            CCardNode* pCard = static_cast<CCardNode*>(rBatch.m_pNode);
+            const int32_t nExpected = ExportBoneTest::TrunkBoneAt(pTrunk, pCard->GetEffectiveStartPercent());
+            ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nExpected);
+            setSeen.insert(nExpected);
+        }
+        EXPECT_EQ(nCardBatches, tree.Cards().size());
+        if (nBones > 0)
+        {
+            EXPECT_GE(setSeen.size(), 2u);
+        }
+    }
+}

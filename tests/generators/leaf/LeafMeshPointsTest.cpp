@@ -2,9 +2,13 @@
 // level under hidden parents, the colour a weld takes from the surface it hits, and the leaf's item of
 // the leaf-collision pass.
 
+#include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
 #include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
 #include "generators/common/LeafCollisionGroups.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -386,4 +391,40 @@ TEST(LeafMeshCollision, OneItemPerLeafInItsBranchsGroup)
     pLeaf->ComputeLeafCollision(&sHidden);
     EXPECT_TRUE(sHidden.m_mapGroups.empty());
     tree.pLeaves->SetHidden(false);
+}
+
+// Exported leaves (front and back batches) carry the physics bone of the trunk where they sit: the root
+// bone 0 without trunk bones, and with three bones the one covering each leaf's place.
+TEST(LeafMeshExport, LeavesCarryTheBoneOfTheTrunkAtTheirPlace)
+{
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        LeafMeshTest::SLeafModel tree(6);
+        tree.model.GetAssets()->AddMaterial("Leaf", 0);
+        tree.model.GetAssets()->AddMaterial("Leaf back", 7);
+        tree.model.GetAssets()->GetMaterial(0)->m_nBackMaterialID = 7;
+        BranchTest::SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_EQ(pTrunk->m_sLod0.m_vBones.empty(), nBones == 0);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        for (CLeafMeshNode* pLeaf : tree.Leaves())
+            pLeaf->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), 12u);
+        std::set<int32_t> setSeen;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            CLeafMeshNode* pLeaf = static_cast<CLeafMeshNode*>(rBatch.m_pNode);
+            const int32_t nExpected = ExportBoneTest::TrunkBoneAt(pTrunk, pLeaf->GetEffectiveStartPercent());
+            ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nExpected);
+            setSeen.insert(nExpected);
+        }
+        if (nBones > 0)
+        {
+            EXPECT_GE(setSeen.size(), 2u);
+        }
+    }
 }
