@@ -521,9 +521,14 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
 
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
+    // A leaf-mesh parent answers at the leaf's anchor, other parents through their colour answer.
     if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
+    {
         if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
             m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
+        else
+            m_vParentColor = pParent->GetReferencePoint();
+    }
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
 
