@@ -18,6 +18,8 @@
 #include <vector>
 
 // One corner of a quad handed to a subdivision cage.
+class CBranchNode;
+
 struct SCageSourceCorner
 {
     EyeVec3 m_vPosition;
@@ -204,6 +206,10 @@ class CCapNode : public CNode
     void ComputeSurfaceFrames(const EyeVec3& vReference, uint32_t N, int32_t b, CSkin& rSurface);
     void BuildCageQuads(CSkin& rSurface, uint32_t N, int32_t b);
     void BuildLip(SCapLod& rLevel, int32_t nLod, float x);
+    // The material of a branch's end-material slot (its ordinary slot, or the extension slot) and its
+    // UV area: the last dropped material of a branch with UV drops (0 without a drop), else the branch's
+    // material with the whole texture (-10); any other slot gives 0.
+    static int32_t LipMaterialForSlot(CBranchNode* pBranch, int32_t nSlot, int32_t& rnUvArea);
     void ApplySpread(SCapLod& rLevel, int32_t nLod);
     void FinishSkins(SCapLod& rLevel);
     void BuildCageSourceQuads();

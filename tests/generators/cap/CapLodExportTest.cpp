@@ -6,6 +6,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportContext.h"
+#include "model/graph/AssetChoices.h"
 
 using namespace CapTest;
 
@@ -230,4 +231,44 @@ TEST(CapExport, LipAndSurfaceCarryTheBoneOfTheBranchEnd)
         }
         EXPECT_EQ(nCapBatches, 2);
     }
+}
+
+// The lip's material comes from the branch's end-material slot: the branch material for its ordinary
+// and extension slots, the last dropped material (with its UV area) when the branch has UV drops, 0
+// for a branch with UV drops but none dropped and for any other slot.
+TEST(CapLip, MaterialOfTheBranchsEndSlot)
+{
+    SCapModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    pTrunk->m_nMaterialId = 4;
+    struct SCase
+    {
+        int32_t nSlot;
+        int32_t nDrops; // -1: no UV tiling
+        int32_t nMaterial;
+        int32_t nUvArea;
+    };
+    const SCase aCases[] = {{CBranchNode::eMaterialsBranch, -1, 4, -10},
+                            {CBranchNode::eMaterialsExtension, -1, 4, -10},
+                            {7, -1, 0, -10},
+                            {CBranchNode::eMaterialsBranch, 0, 0, -10},
+                            {CBranchNode::eMaterialsBranch, 2, 12, 3},
+                            {CBranchNode::eMaterialsExtension, 2, 4, -10}};
+    for (const SCase& c : aCases)
+    {
+        pTrunk->m_pUvTiling.reset();
+        if (c.nDrops >= 0)
+        {
+            pTrunk->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+            for (int32_t i = 0; i < c.nDrops; ++i)
+                pTrunk->m_pUvTiling->m_vDrops.push_back(SMaterialCandidate{11 + i, 1.0f, 2 + i});
+        }
+        int32_t nUvArea = 99;
+        EXPECT_EQ(CCapNode::LipMaterialForSlot(pTrunk, c.nSlot, nUvArea), c.nMaterial) << c.nSlot << " " << c.nDrops;
+        EXPECT_EQ(nUvArea, c.nUvArea) << c.nSlot << " " << c.nDrops;
+    }
+    pTrunk->m_pUvTiling.reset();
+    // The trunk answers its ordinary slot: the lip exported with the cap takes the trunk's material.
+    EXPECT_EQ(pTrunk->GetReferenceRecord(), CBranchNode::eMaterialsBranch);
 }
