@@ -119,6 +119,10 @@ class CCardNode : public CNode
     uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
     void BuildPropertyRecords() override;
     bool IsLeafLike() override;
+    // The card's entry of the leaf-collision pass (pCollisionContext: SLeafCollisionContext): its LOD-0
+    // first skin, boxed around the card position, in the group of the branch its parent grows on; with
+    // the context's restore flag the skin first goes back to its rest positions.
+    void ComputeLeafCollision(void* pCollisionContext) override;
     // Hides "Leaves:Fix winding" and the two resolution curves, and the vertex-colour rows while the
     // model computes no vertex colours.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,

@@ -10,6 +10,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/LeafCollisionGroups.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -618,4 +619,61 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     // The card sways with the physics bone of its parent where it sits.
     pLevel->m_cFirst.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);
+}
+
+// ---- Leaf collision ---------------------------------------------------------------------------------------
+
+void CCardNode::ComputeLeafCollision(void* pCollisionContext)
+{
+    SLeafCollisionContext* pContext = static_cast<SLeafCollisionContext*>(pCollisionContext);
+    if (pContext == nullptr)
+        return;
+    const int32_t nStyle = GetValueChoice(eCollisionStyle);
+    CSkin& rSkin = m_sLod0.m_cFirst;
+    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled ||
+        m_bDeleted || m_bExcluded || nStyle == 3 || m_sLod0.IsEmpty() || rSkin.m_uiNumVertices == 0)
+        return;
+    if (pContext->m_bRestore)
+        rSkin.ParallelCopyVertices();
+
+    SLeafCollisionItem sItem;
+    // The weight varies per card by a draw seeded from where the card starts and its turn.
+    const EyeVec3 s = m_vecStart;
+    const int32_t nSeed = static_cast<int32_t>(100.0f * s.x) + static_cast<int32_t>(100.0f * s.y) +
+                          static_cast<int32_t>(100.0f * s.z) + static_cast<int32_t>(500.0f * m_fAngleStartPercent);
+    SRandomStream uiStream = 0;
+    ReduceSeed(uiStream, static_cast<uint32_t>(nSeed));
+    sItem.m_fWeight = GetValueFloat(eCollisionWeight) * NextRandom(uiStream);
+
+    // The box: the card position widened by the largest side of the indexed vertices' box.
+    EyeBounds cIndexed;
+    cIndexed.SetEmpty();
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        cIndexed.Include(rSkin.m_pVertices[rSkin.m_pIndices[i]].m_vPosition);
+    float c = 0.0f;
+    if (rSkin.m_uiNumIndices > 0 && cIndexed.IsValid())
+    {
+        const EyeVec3 e = cIndexed.GetSize();
+        c = std::max({e.x, e.y, e.z});
+    }
+    sItem.m_sBounds.vMin = m_vCardPosition - EyeVec3(c, c, c);
+    sItem.m_sBounds.vMax = m_vCardPosition + EyeVec3(c, c, c);
+    sItem.m_fRadius = 2.0f * c;
+    sItem.m_nFirstIndex = 0;
+    sItem.m_bIgnoreSiblings = nStyle == 1 ? 1 : 0;
+    sItem.m_bKnockOutOthersOnly = nStyle == 2 ? 1 : 0;
+    sItem.m_bTakeParent = GetValueBool(eCollisionTakeParent) ? 1 : 0;
+    const float t = GetValueFloat(eCollisionSphereThreshold);
+    sItem.m_fPassStep = t * t * t * t;
+    CNode* pParent = GetParentNode();
+    sItem.m_pOwner = pParent;
+    sItem.m_pPassPointer = this;
+    sItem.m_nIndexCount = static_cast<int32_t>(rSkin.m_uiNumIndices);
+    sItem.m_pVertices = rSkin.m_pVertices;
+    sItem.m_pIndices = rSkin.m_pIndices;
+    sItem.m_bQuads = 0;
+
+    CNode* pBranch = pParent != nullptr ? pParent->GetParentNode() : nullptr;
+    const EyeVec3 vKey = pBranch != nullptr ? pBranch->GetStartPosition() : EyeVec3();
+    pContext->m_mapGroups[vKey].m_vItems.push_back(sItem);
 }

@@ -4,6 +4,7 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LeafCollisionGroups.h"
 #include "generators/common/LeafPuffiness.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <cstring>
 
+#include <cfloat>
 #include <cmath>
 #include <set>
 
@@ -825,4 +827,91 @@ TEST(CardExport, CardsCarryTheBoneOfTheTrunkAtTheirPlace)
             EXPECT_GE(setSeen.size(), 2u);
         }
     }
+}
+
+// Each card's leaf-collision entry: its LOD-0 skin, boxed around the card position by the largest side
+// of the skin's box, with the collision rows, the card's parent as owner, grouped under the start of the
+// branch the parent grows on; none for style "Nothing" or a hidden generator; restore puts the skin back.
+TEST(CardCollision, OneEntryPerCardInItsBranchsGroup)
+{
+    SCardModel tree;
+    SCardModel::SetCurve(tree.pCards, "Collision:Sphere threshold", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 2u);
+    struct SCase
+    {
+        int32_t nStyle;
+        bool bEntries;
+        uint8_t bIgnoreSiblings;
+        uint8_t bKnockOutOthersOnly;
+    };
+    const SCase aCases[] = {{0, true, 0, 0}, {1, true, 1, 0}, {2, true, 0, 1}, {3, false, 0, 0}};
+    for (const SCase& c : aCases)
+    {
+        SLeafCollisionContext sContext;
+        for (CCardNode* pCard : vCards)
+        {
+            pCard->m_aNodeValues[CCardNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(c.nStyle);
+            pCard->ComputeLeafCollision(&sContext);
+        }
+        if (!c.bEntries)
+        {
+            EXPECT_TRUE(sContext.m_mapGroups.empty());
+            continue;
+        }
+        ASSERT_EQ(sContext.m_mapGroups.size(), 1u);
+        EXPECT_EQ(sContext.m_mapGroups.begin()->first, tree.Trunk()->GetParentNode()->GetStartPosition());
+        const std::vector<SLeafCollisionItem>& vItems = sContext.m_mapGroups.begin()->second.m_vItems;
+        ASSERT_EQ(vItems.size(), vCards.size());
+        for (size_t i = 0; i < vItems.size(); ++i)
+        {
+            const SLeafCollisionItem& r = vItems[i];
+            const CCardNode* pCard = vCards[i];
+            const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+            EyeVec3 vMin(FLT_MAX, FLT_MAX, FLT_MAX), vMax(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+            for (uint32_t k = 0; k < rSkin.m_uiNumIndices; ++k)
+            {
+                const EyeVec3 v = rSkin.m_pVertices[rSkin.m_pIndices[k]].m_vPosition;
+                vMin = EyeVec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
+                vMax = EyeVec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
+            }
+            const EyeVec3 e = vMax - vMin;
+            const float fSide = std::max({e.x, e.y, e.z});
+            ASSERT_GT(fSide, 0.0f);
+            EXPECT_LT((r.m_sBounds.vMin - (pCard->m_vCardPosition - EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
+            EXPECT_LT((r.m_sBounds.vMax - (pCard->m_vCardPosition + EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
+            EXPECT_NEAR(r.m_fRadius, 2.0f * fSide, 1e-4f);
+            EXPECT_EQ(r.m_pOwner, tree.Trunk());
+            EXPECT_EQ(r.m_pPassPointer, pCard);
+            EXPECT_EQ(r.m_nIndexCount, static_cast<int32_t>(rSkin.m_uiNumIndices));
+            EXPECT_EQ(r.m_pVertices, rSkin.m_pVertices);
+            EXPECT_GT(r.m_fWeight, 0.0f);
+            EXPECT_LE(r.m_fWeight, 1.0f);
+            EXPECT_NEAR(r.m_fPassStep, 0.0625f, 1e-6f);
+            EXPECT_EQ(r.m_bIgnoreSiblings, c.bIgnoreSiblings);
+            EXPECT_EQ(r.m_bKnockOutOthersOnly, c.bKnockOutOthersOnly);
+        }
+    }
+
+    // Restore, then a hidden generator.
+    CCardNode* pCard = vCards.front();
+    pCard->m_aNodeValues[CCardNode::eCollisionStyle].m_uValue = 0;
+    CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+    std::vector<EyeVec3> vRest;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        vRest.push_back(rSkin.m_pVertices[i].m_vPosition);
+        rSkin.m_pVertices[i].m_vPosition += EyeVec3(0.0f, 3.0f, 0.0f);
+    }
+    SLeafCollisionContext sRestore;
+    sRestore.m_bRestore = true;
+    pCard->ComputeLeafCollision(&sRestore);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - vRest[i]).Length(), 1e-5f) << i;
+    tree.pCards->SetHidden(true);
+    SLeafCollisionContext sHidden;
+    pCard->ComputeLeafCollision(&sHidden);
+    EXPECT_TRUE(sHidden.m_mapGroups.empty());
+    tree.pCards->SetHidden(false);
 }
