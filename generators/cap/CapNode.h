@@ -19,6 +19,7 @@
 
 // One corner of a quad handed to a subdivision cage.
 class CBranchNode;
+struct SManipulator;
 
 struct SCageSourceCorner
 {
@@ -196,6 +197,15 @@ class CCapNode : public CNode
                         bool bForce) override;
     // Lip batches (type "Branches") and a surface batch (type "Caps") of the context's level.
     void CollectExportBatches(CExportContext* pContext) override;
+
+    // ---- Manipulators ----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 7;
+    // Records the node's first manipulator index and makes room for its seven dials.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the seven dials (angle, slope twice, displacement, offset, lip thickness and height) from the
+    // node's first manipulator index on, as far as the list reaches, around the parent's last spine point
+    // moved along the spine by the cap's offset; nothing without the parent's spine.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
 
     // ---- The kind's own steps ------------------------------------------------------------------------
     // The level of a pair: 0 the node's own, further ones from SetLodCount; null outside.

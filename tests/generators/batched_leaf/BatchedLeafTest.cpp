@@ -12,6 +12,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/common/LeafCollisionGroups.h"
+#include "generators/common/Manipulator.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
@@ -1265,4 +1266,80 @@ TEST(BatchedLeafCompute, TheParentsSeasonOffsetShiftsTheSeasonValue)
         for (const SPlacement& rPlacement : rBatch.m_vPlacements)
             EXPECT_NEAR(rPlacement.m_fBatchValue,
                         mapPlain[rPlacement.m_pParentNode] + mapOffset[rPlacement.m_pParentNode], 1e-5f);
+}
+
+// The eleven ring dials, sized by half the base leaf size, from the node's first manipulator index on;
+// a short list is written as far as it reaches.
+TEST(BatchedLeafManipulators, ElevenDialsFromTheFirstIndex)
+{
+    SBatchedModel tree(2, 3);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->RefreshNodeProperties();
+    pNode->m_fBaseLeafSize = 3.0f;
+    const float t = 1.5f;
+    std::vector<void*> vRoom(2, nullptr);
+    pNode->AddManipulators(vRoom);
+    ASSERT_EQ(pNode->m_nFirstManipulator, 2);
+    ASSERT_EQ(vRoom.size(), 13u);
+    std::vector<SManipulator> vList(13);
+    pNode->BuildManipulators(vList, nullptr);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nRecord;
+        float m_fInner, m_fOuter, m_fHalfDegrees;
+        int32_t m_nSegments;
+        float m_fDrag;
+        uint8_t m_uDialMode;
+    } aCases[] = {{"Fold", 6, 2.0f, 2.75f, 35.0f, 69, 500.0f, 0},
+                  {"Face", 8, 2.0f, 2.75f, 35.0f, 69, -500.0f, 0},
+                  {"Align", 7, 2.0f, 2.75f, 35.0f, 69, 500.0f, 0},
+                  {"Up rotation", 11, 2.9f, 3.125f, 25.0f, 49, 500.0f, 0},
+                  {"Right rotation", 12, 2.9f, 3.125f, 25.0f, 49, -500.0f, 0},
+                  {"Out rotation", 13, 2.9f, 3.125f, 25.0f, 49, 500.0f, 0},
+                  {"Sky sensitivity", 10, 3.275f, 3.725f, 12.0f, 23, 500.0f, 1},
+                  {"Parent sensitivity", 9, 3.275f, 3.725f, 6.0f, 11, -500.0f, 1},
+                  {"Fold (deformation)", 14, 3.275f, 3.725f, 6.0f, 11, 500.0f, 1},
+                  {"Size", 1, 3.275f, 3.725f, 6.0f, 11, 100.0f, 1},
+                  {"Curl", 15, 3.5f, 3.95f, 6.0f, 11, 500.0f, 1}};
+    for (size_t k = 0; k < 11; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[2 + k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_pOwner, pNode);
+        EXPECT_EQ(r.m_nKind, 4);
+        EXPECT_EQ(r.m_nValueIndex, c.m_nRecord);
+        EXPECT_EQ(r.m_pProperty, FindNodeRecordRow(pNode, c.m_nRecord)) << c.m_szName;
+        EXPECT_NEAR(r.m_fInnerRadius, c.m_fInner * t, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(r.m_fOuterRadius, c.m_fOuter * t, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(r.m_fEndAngle, c.m_fHalfDegrees * 0.017453292f, 1e-6f);
+        EXPECT_FLOAT_EQ(r.m_fStartAngle, -r.m_fEndAngle);
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[0], c.m_fDrag);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[1], c.m_fDrag);
+        EXPECT_EQ(r.m_uDialMode, c.m_uDialMode);
+        EXPECT_FLOAT_EQ(r.m_fSize, t);
+        EXPECT_FLOAT_EQ(r.m_fHandleWidth, 0.05f * t);
+        EXPECT_EQ(r.m_uActive, 1);
+    }
+    // "Fold" lies in the node frame (frame B) tilted 45 degrees about X; "Align" in that frame turned
+    // -90 degrees about Y first (frame A).
+    EyeMatrix3 mB = pNode->m_matStartFrame;
+    mB.RotateX(45.0f);
+    EyeMatrix3 mA = pNode->m_matStartFrame;
+    mA.RotateY(-90.0f);
+    mA.RotateX(45.0f);
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_NEAR(vList[2].m_matFrame[i], mB[i], 1e-4f) << i;
+        EXPECT_NEAR(vList[4].m_matFrame[i], mA[i], 1e-4f) << i;
+    }
+
+    std::vector<SManipulator> vShort(6);
+    pNode->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[4].m_strName, "Align");
+    EXPECT_EQ(vShort[5].m_strName, "Up rotation");
+    EXPECT_TRUE(vShort[1].m_strName.empty());
 }

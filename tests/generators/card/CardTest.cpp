@@ -5,6 +5,7 @@
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/LeafCollisionGroups.h"
+#include "generators/common/Manipulator.h"
 #include "generators/common/LeafPuffiness.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
@@ -914,4 +915,72 @@ TEST(CardCollision, OneEntryPerCardInItsBranchsGroup)
     pCard->ComputeLeafCollision(&sHidden);
     EXPECT_TRUE(sHidden.m_mapGroups.empty());
     tree.pCards->SetHidden(false);
+}
+
+// The card's six handles: four dials at its spot on the parent sized by half the card size, then the
+// position and rotation handles at its start; a short list is written as far as it reaches.
+TEST(CardManipulators, SixHandlesFromTheFirstIndex)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CCardNode* pCard = tree.Cards().front();
+    pCard->RefreshNodeProperties();
+    std::vector<void*> vRoom(1, nullptr);
+    pCard->AddManipulators(vRoom);
+    ASSERT_EQ(pCard->m_nFirstManipulator, 1);
+    ASSERT_EQ(vRoom.size(), 7u);
+    std::vector<SManipulator> vList(7);
+    pCard->BuildManipulators(vList, nullptr);
+    const float m = 0.5f * pCard->m_fCardSize;
+    ASSERT_GT(m, 0.0f);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nKind;
+        int32_t m_nRecord; // -1 the common position row, -2 the common rotation row
+        float m_fSize;
+        float m_fInner, m_fOuter;
+        int32_t m_nSegments;
+        float m_fDrag;
+        int32_t m_nHandleCode;
+        uint8_t m_uSecondFlag;
+    } aCases[] = {{"Up rotation", 4, CCardNode::eFinalUp, m, 2.0f * m, 2.45f * m, 49, 500.0f, -1, 0},
+                  {"Right rotation", 4, CCardNode::eFinalRight, m, 2.0f * m, 2.45f * m, 49, -500.0f, -1, 0},
+                  {"Out rotation", 4, CCardNode::eFinalOut, m, 2.0f * m, 2.45f * m, 49, 500.0f, -1, 0},
+                  {"Size", 4, CCardNode::eSize, m, 2.6f * m, 3.05f * m, 23, 100.0f, 0, 1},
+                  {"Position", 5, -1, 0.25f * m, 0.0f, 0.0f, 0, 500.0f, -1, 0},
+                  {"Rotation", 4, -2, m, -1.0f, -1.0f, 90, -500.0f, -1, 0}};
+    for (size_t k = 0; k < 6; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[1 + k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_pOwner, pCard);
+        EXPECT_EQ(r.m_nKind, c.m_nKind);
+        EyeProperty* pExpected = c.m_nRecord == -1   ? pCard->m_apNodeProperties[CNode::ePropPosition]
+                                 : c.m_nRecord == -2 ? pCard->m_apNodeProperties[CNode::ePropRotation]
+                                                     : FindNodeRecordRow(pCard, c.m_nRecord);
+        EXPECT_EQ(r.m_pProperty, pExpected) << c.m_szName;
+        EXPECT_NE(r.m_pProperty, nullptr) << c.m_szName;
+        EXPECT_NEAR(r.m_fSize, c.m_fSize, 1e-5f);
+        if (c.m_fInner >= 0.0f)
+        {
+            EXPECT_NEAR(r.m_fInnerRadius, c.m_fInner, 1e-5f) << c.m_szName;
+            EXPECT_NEAR(r.m_fOuterRadius, c.m_fOuter, 1e-5f) << c.m_szName;
+        }
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[1], c.m_fDrag);
+        EXPECT_EQ(r.m_nHandleCode, c.m_nHandleCode);
+        EXPECT_EQ(r.m_uSecondFlag, c.m_uSecondFlag);
+        EXPECT_FLOAT_EQ(r.m_fHandleWidth, 0.05f * m);
+    }
+    // The rotation ring sits 1.5 parent radii out, a quarter card wide; the position handle drags along
+    // 30 parent lengths.
+    EXPECT_NEAR(vList[6].m_fOuterRadius - vList[6].m_fInnerRadius, 0.25f * m, 1e-5f);
+    EXPECT_FLOAT_EQ(vList[5].m_afDragScale[0], 30.0f * tree.Trunk()->GetLength());
+    EXPECT_EQ(vList[5].m_vPosition, vList[6].m_vPosition);
+
+    std::vector<SManipulator> vShort(4);
+    pCard->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[3].m_strName, "Out rotation");
 }
