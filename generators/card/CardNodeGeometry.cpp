@@ -16,6 +16,8 @@
 #include "generators/common/LeafMeshInstancer.h"
 #include "generators/common/LeafPuffiness.h"
 #include "generators/common/MeshAnchors.h"
+#include "generators/common/SeasonLight.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
@@ -115,7 +117,9 @@ SNodeSeasonState CCardNode::GetSeasonState()
 {
     CTreeModel* pModel = GetTreeModel();
     const float m = pModel != nullptr ? pModel->m_sTimelineData.m_fSeason : 0.0f;
-    const float v = GetValueFloat(eSeasonStartOffset);
+    // The start offset, the offset inherited at placement and the push of season lights.
+    const float v = GetValueFloat(eSeasonStartOffset) + GetChainOffset() +
+                    ComputeSeasonLightShift(this, m_fAbsoluteStartPercent, true);
     SNodeSeasonState sState;
     sState.m_fSeasonPosition = std::clamp(m * GetValueFloat(eSeasonTimeScale) + v, 0.0f, 1.0f);
     sState.m_bBlownAway = sState.m_fSeasonPosition > GetValueFloat(eSeasonDropTime);
@@ -148,6 +152,7 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
 
     // Weld: along the ray from the card's tip back to its base onto the parent's surface.
     CNode* pParent = GetParentNode();
+    bool bWeldHit = false;
     if ((m_uFlags & eFlagWeld) != 0 && !m_bAtParentEnd && pParent != nullptr)
     {
         const EyeVec3 vTip = m_vCardPosition + rmatFrame.GetRow(1) * fSize;
@@ -166,7 +171,22 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
             m_vParentColor =
                 EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
                         static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+            bWeldHit = true;
         }
+    }
+
+    // The parent's own colour answer: without a weld hit when vertex colours or the Lumberyard wind
+    // need it, and in the Lumberyard wind also over a weld hit's colour. A leaf-mesh parent answers at
+    // the card's anchor.
+    CTreeModel* pColorModel = GetTreeModel();
+    const bool bVertexColors = pColorModel != nullptr && pColorModel->m_bComputeVertexColors;
+    const bool bLumberyard = CurrentWindMode() == 8;
+    if (pParent != nullptr && (bWeldHit ? bLumberyard : (bVertexColors || bLumberyard)))
+    {
+        if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(pParent))
+            m_vParentColor = pLeafParent->GetVertexColorAt(m_nAnchorIndex);
+        else
+            m_vParentColor = pParent->GetReferencePoint();
     }
 
     m_vCardPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();

@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "generators/common/LeafFrame.h"
+#include "generators/common/SeasonLight.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "model/geometry/MeshInfo.h"
@@ -219,57 +220,7 @@ bool CLeafMeshNode::CrossesGeometryForce()
 
 float CLeafMeshNode::GetSeasonLightShift()
 {
-    if (m_pGenerator == nullptr)
-        return 0.0f;
-    float e = 0.0f;
-    bool bHaveDirection = false;
-    EyeVec3 D;
-    for (const SGeneratorForce& rEntry : m_pGenerator->m_vGeneratorForces)
-    {
-        CForceObject* pForce = rEntry.m_pForce;
-        if (pForce == nullptr || !pForce->IsForceEnabled() || pForce->GetForceType() != c_nSeasonLightForce)
-            continue;
-        if (!bHaveDirection)
-        {
-            // The reference direction: from a point on an ancestor half the generator's level up
-            // toward the leaf's start, so that light reaches the side of the tree facing it.
-            bHaveDirection = true;
-            EyeVec3 Q;
-            if (m_fPathValue != 0.0f)
-            {
-                float p = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
-                CNode* pCurrent = this;
-                for (int32_t h = m_pGenerator->GetLevel() / 2; h > 0; --h)
-                {
-                    CNode* pUp = pCurrent->GetParentNode();
-                    if (pUp == nullptr)
-                        break;
-                    p = pCurrent->m_fAbsoluteStartPercent;
-                    pCurrent = pUp;
-                }
-                if (pCurrent->GetLength() > 0.0f)
-                {
-                    EyeVec3 vPoint;
-                    EyeMatrix3 matFrame, matCopy;
-                    float fPath = 0.0f, fRadius = 0.0f;
-                    if (pCurrent->AttachChild(std::clamp(p, 0.0f, 1.0f), 0.0f, m_nAnchorIndex, vPoint,
-                                              matFrame, matCopy, fPath, fRadius, nullptr, m_uiSeedId,
-                                              m_pGenerator, false))
-                        Q = vPoint;
-                }
-            }
-            D = m_vecStart - Q;
-            if (D.Length() > 0.0f)
-                D.Normalize();
-        }
-        EyeVec3 g;
-        const EyeVec3 z = m_matStartFrame.GetRow(2);
-        pForce->ApplyForce(0, 0, 1.0f, m_vecStart, m_matStartFrame, m_vecStart, m_matStartFrame, z, z, g, -1);
-        const float fLength = g.Length();
-        const EyeVec3 gHat = fLength > 0.0f ? g * (1.0f / fLength) : g;
-        e = std::max(e, (gHat.Dot(D) + 1.0f) * 0.5f * fLength);
-    }
-    return e;
+    return ComputeSeasonLightShift(this, GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, false);
 }
 
 bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal)

@@ -14,6 +14,8 @@
 #include "export/context/ExportContext.h"
 #include "eye/EyeBezierSpline.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/GeneratorForce.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 
 #include "assets/Assets.h"
@@ -983,4 +985,75 @@ TEST(CardManipulators, SixHandlesFromTheFirstIndex)
     std::vector<SManipulator> vShort(4);
     pCard->BuildManipulators(vShort, nullptr);
     EXPECT_EQ(vShort[3].m_strName, "Out rotation");
+}
+
+namespace
+{
+// A season light that pushes upward at its strength everywhere.
+class CCardSeasonLight : public CForceObject
+{
+  public:
+    explicit CCardSeasonLight(CTreeModel* pModel) : CForceObject(pModel)
+    {
+        FindProperty("Force:Type")->SetInt(8);
+        FindProperty("Force:Enabled")->SetBool(true);
+    }
+    void ApplyForce(int32_t, int32_t, float fStrength, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
+                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
+    {
+        rvOut += EyeVec3(0.0f, 0.0f, 1.0f) * fStrength;
+    }
+};
+} // namespace
+
+// A card's season value: its start offset plus the offset it inherited at placement plus the push of
+// season lights bound to its generator (switched on, at the entry's strength), clamped to 0..1.
+TEST(CardSeason, InheritedOffsetAndSeasonLights)
+{
+    SCardModel tree;
+    for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time"})
+        SCardModel::Curve(tree.pCards, szName)->SetVariance(0.0f);
+    SCardModel::SetCurve(tree.pCards, "Season:Start offset", 0.1f);
+    SCardModel::SetCurve(tree.pCards, "Season:Time scale", 0.0f);
+    SCardModel::SetCurve(tree.pCards, "Season:Drop time", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    CCardNode* pCard = tree.Cards().front();
+    EXPECT_NEAR(pCard->GetSeasonState().m_fSeasonPosition, 0.1f, 1e-5f);
+    pCard->m_fChainOffset = 0.2f;
+    EXPECT_NEAR(pCard->GetSeasonState().m_fSeasonPosition, 0.3f, 1e-5f);
+
+    CCardSeasonLight cLight(&tree.model);
+    SGeneratorForce sEntry;
+    sEntry.m_pOwner = tree.pCards;
+    sEntry.m_pForce = &cLight;
+    sEntry.m_pStrengthProperty = AddSplineProperty(tree.pCards, "Forces:Light");
+    sEntry.m_pStrengthProperty->m_bUseEnabled = 1;
+    sEntry.m_pStrengthProperty->m_fValue = 0.4f;
+    struct SCase
+    {
+        bool bEntryOn;
+        bool bShifts;
+    };
+    for (const SCase& c : {SCase{false, false}, SCase{true, true}})
+    {
+        sEntry.m_pStrengthProperty->m_bEnabled = c.bEntryOn ? 1 : 0;
+        tree.pCards->m_vGeneratorForces.assign(1, sEntry);
+        const float f = pCard->GetSeasonState().m_fSeasonPosition;
+        if (!c.bShifts)
+        {
+            EXPECT_NEAR(f, 0.3f, 1e-5f);
+            continue;
+        }
+        // The push lies between 0 and the light's strength, and the same for every call.
+        EXPECT_GE(f, 0.3f - 1e-6f);
+        EXPECT_LE(f, 0.7f + 1e-6f);
+        EXPECT_EQ(f, pCard->GetSeasonState().m_fSeasonPosition);
+    }
+    // The other cards (no inherited offset) are pushed above their start offset.
+    bool bAnyPushed = false;
+    for (CCardNode* p : tree.Cards())
+        if (p != pCard)
+            bAnyPushed = bAnyPushed || p->GetSeasonState().m_fSeasonPosition > 0.1f + 1e-4f;
+    EXPECT_TRUE(bAnyPushed);
+    tree.pCards->m_vGeneratorForces.clear();
 }

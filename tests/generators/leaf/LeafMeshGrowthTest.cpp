@@ -765,6 +765,8 @@ struct SGrowthAnswers
     bool bPlaces = true;
     EyeVec3 vPoint;
     std::vector<float> vAsked;
+    // The colour the trunk answers for its surface.
+    EyeVec3 vColour;
 };
 SGrowthAnswers& TrunkGrowthAnswers()
 {
@@ -784,6 +786,7 @@ class CGrowthAnswerTrunk : public CBranchNode
         s.m_sGrowth = TrunkGrowthAnswers().sInfo;
         return s;
     }
+    EyeVec3 GetReferencePoint() override { return TrunkGrowthAnswers().vColour; }
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
@@ -907,5 +910,23 @@ TEST(LeafMeshGrowth, TheModelsGrowthWalkAsksTheParentThroughTheGrowthSlots)
             for (size_t i = 0; i < vAsked.size(); ++i)
                 EXPECT_NEAR(vAsked[i], vExpected[i], 1e-5f) << i;
         }
+    }
+}
+
+// Without a weld, a leaf on a branch takes the branch's colour answer when vertex colours are on, and no
+// colour when they are off.
+TEST(LeafMeshColour, ALeafTakesItsParentsColourAnswer)
+{
+    for (bool bVertexColors : {true, false})
+    {
+        SAnsweredGrowth tree;
+        TrunkGrowthAnswers() = SGrowthAnswers();
+        TrunkGrowthAnswers().vColour = EyeVec3(0.25f, 0.5f, 0.75f);
+        tree.model.m_bComputeVertexColors = bVertexColors;
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CLeafMeshNode*> vLeaves = tree.GrownLeaves();
+        ASSERT_FALSE(vLeaves.empty());
+        for (CLeafMeshNode* pLeaf : vLeaves)
+            EXPECT_EQ(pLeaf->m_vParentColor, bVertexColors ? EyeVec3(0.25f, 0.5f, 0.75f) : EyeVec3());
     }
 }
