@@ -2,17 +2,20 @@
 
 #include "model/graph/Node.h"
 
-EyeProperty* FindNodeRecordRow(CNode* pNode, int32_t nRecord)
+EyeProperty* FindNodeRecordRow(const CNode* pNode, const TPropertyRecords& vRecords, int32_t nRecord)
 {
-    if (pNode == nullptr || !pNode->m_bHasNodeProperties || nRecord < 0)
-        return nullptr;
-    const TPropertyRecords& vRecords = pNode->GetPropertyRecords();
-    if (static_cast<size_t>(nRecord) >= vRecords.size())
+    if (pNode == nullptr || !pNode->m_bHasNodeProperties || nRecord < 0 ||
+        static_cast<size_t>(nRecord) >= vRecords.size())
         return nullptr;
     const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= pNode->GetPropertyCount())
         return nullptr;
     return pNode->GetProperty(static_cast<size_t>(nIndex));
+}
+
+EyeProperty* FindNodeRecordRow(CNode* pNode, int32_t nRecord)
+{
+    return pNode != nullptr ? FindNodeRecordRow(pNode, pNode->GetPropertyRecords(), nRecord) : nullptr;
 }
 
 SManipulator MakeRingDial(CNode* pOwner, const char* szName, int32_t nRecord, const EyeVec3& vPosition,

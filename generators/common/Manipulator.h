@@ -5,6 +5,7 @@
 // changes of the bound property.
 
 #include "eye/EyeMath.h"
+#include "model/graph/NodeValue.h"
 
 #include <cstdint>
 #include <string>
@@ -46,8 +47,10 @@ struct SManipulator
     uint8_t m_uSecondFlag = 0;
 };
 
-// The node-level property of record nRecord of the node's kind; null while the node has no node-level
-// properties.
+// The node-level property of record nRecord of the node's kind (its records vRecords); null while the
+// node has no node-level properties.
+EyeProperty* FindNodeRecordRow(const CNode* pNode, const TPropertyRecords& vRecords, int32_t nRecord);
+// The same with the records the node's kind declares.
 EyeProperty* FindNodeRecordRow(CNode* pNode, int32_t nRecord);
 
 // A ring dial (kind 4) of the node at vPosition in the frame's plane, between the radii over the arc
