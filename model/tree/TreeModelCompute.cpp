@@ -606,6 +606,8 @@ bool CTreeModel::GenerateBreadthFirst()
     std::atomic<bool> bCancel{false};
     bool bToggle = false;
     const bool bReport = !m_bQuietProgress && g_pSysApp != nullptr;
+    // The nodes level by level, for the growth frames once every full-grown state is computed.
+    std::vector<std::vector<CNode*>> vGrowthLevels;
     while (!vA.empty() || !vB.empty())
     {
         std::vector<CNode*>& vCurrent = bToggle ? vB : vA;
@@ -618,14 +620,14 @@ bool CTreeModel::GenerateBreadthFirst()
                 bCancel.store(true);
             if (bCancel.load())
                 continue;
-            // The growth frame of each node, on the full-grown state the compute before left; the
-            // parent's frame (previous level) is finished.
             CNode* pNode = vCurrent[static_cast<size_t>(i)];
-            pNode->ComputePrepass(c_nGrowthPlaybackPass);
+            pNode->ComputeNode();
+            pNode->ComputeGeometry();
             pNode->m_bNeedsCompute = false;
         }
         if (bCancel.load())
             return false;
+        vGrowthLevels.push_back(vCurrent);
         vNext.clear();
         for (CNode* pNode : vCurrent)
         {
@@ -636,6 +638,15 @@ bool CTreeModel::GenerateBreadthFirst()
         }
         vCurrent.clear();
         bToggle = !bToggle;
+    }
+    // Every node turns its full-grown state into the growth frame of the timeline's time, parents
+    // before their children (a child hangs on its parent's grown geometry).
+    for (const std::vector<CNode*>& vLevel : vGrowthLevels)
+    {
+        const int nLevelCount = static_cast<int>(vLevel.size());
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < nLevelCount; ++i)
+            vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
     }
     for (CGenerator* pGenerator : m_vComputeOrder)
     {

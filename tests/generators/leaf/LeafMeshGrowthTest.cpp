@@ -105,6 +105,7 @@ TEST(LeafMeshGrowth, ComputeRecordsTheFullGrownLeafOnlyWhileGrowthIsOn)
     }
 
     SGrowingLeaves on(3, true);
+    on.model.m_sTimelineData.m_uiCurrentFrame = 0;
     ASSERT_TRUE(on.Compute());
     for (CLeafMeshNode* pLeaf : on.Leaves())
     {
