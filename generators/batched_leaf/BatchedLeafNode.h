@@ -107,6 +107,8 @@ struct SBatchedLeafExportItem
     int32_t m_nMeshLevel = 0;
 };
 
+struct SManipulator;
+
 class CBatchedLeafNode : public CNode
 {
   public:
@@ -291,6 +293,15 @@ class CBatchedLeafNode : public CNode
     // One instance record (position, frame, size over the mesh's size: 13 floats) per built leaf,
     // keyed by the material name.
     void CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances);
+
+    // ---- Manipulators ----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 11;
+    // Records the node's first manipulator index and makes room for its eleven dials.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the eleven ring dials (local orientation, final adjustments, sensitivities, deformation and
+    // size) from the node's first manipulator index on, as far as the list reaches; sized by half the
+    // base leaf size.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
 
     // ---- The kind's own steps ------------------------------------------------------------------------
     // The value of one generator property for one placement on pParent.

@@ -13,7 +13,9 @@
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "generators/common/LeafPuffiness.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -34,6 +36,21 @@ constexpr float c_fPi = 3.14159265f;
 constexpr float c_fRadiansToDegrees = 57.295776f;
 constexpr int32_t c_nSeasonLightForce = 8;
 constexpr int32_t c_nSeasonWindForce = 9;
+constexpr int32_t c_nGeometryForce = 6;
+
+// A generator binding whose force is enabled and switched on and is a geometry force.
+bool IsActiveGeometryBinding(const SGeneratorForce& rBinding)
+{
+    return rBinding.m_pForce != nullptr && rBinding.IsEnabled() && rBinding.m_pForce->IsForceEnabled() &&
+           rBinding.m_pForce->GetForceType() == c_nGeometryForce;
+}
+
+// The red, green and blue bytes of a packed colour over 255.
+EyeVec3 UnpackParentColor(uint32_t c)
+{
+    return EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                   static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+}
 
 int CurrentBatchedWindMode()
 {
@@ -359,12 +376,50 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 f.y += std::sin(a) * fSpread * d2;
                 if (f.Length() > 0.0f)
                     f.Normalize();
-                if (f.z > -0.5f)
+                // The leaf lands on the nearest geometry force along its fall, or on the ground plane
+                // without one.
+                bool bGeometry = false;
+                bool bHit = false;
+                float fNearest = FLT_MAX;
+                EyeVec3 vLanding;
+                EyeVec3 vLandingNormal;
+                if (s.m_bHasForces)
+                    for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+                    {
+                        if (!IsActiveGeometryBinding(rBinding))
+                            continue;
+                        bGeometry = true;
+                        EyeVec3 vPoint;
+                        EyeVec3 vNormal;
+                        float fDistance = 0.0f;
+                        if (rBinding.m_pForce->IntersectMeshRay(Y, f, vPoint, vNormal, fDistance) &&
+                            fDistance < fNearest)
+                        {
+                            bHit = true;
+                            fNearest = fDistance;
+                            vLanding = vPoint;
+                            vLandingNormal = vNormal;
+                        }
+                    }
+                if (bGeometry)
                 {
-                    S.m_bRejected = 1;
-                    continue;
+                    if (!bHit || SampleProperty(eSeasonSlopeLimit, &r, S, P) > vLandingNormal.z)
+                    {
+                        S.m_bRejected = 1;
+                        continue;
+                    }
+                    Y = vLanding;
+                    vGroundNormal = vLandingNormal;
                 }
-                Y += f * (-Y.z / f.z);
+                else
+                {
+                    if (f.z > -0.5f)
+                    {
+                        S.m_bRejected = 1;
+                        continue;
+                    }
+                    Y += f * (-Y.z / f.z);
+                }
             }
 
             // 8. The direction of angle 0 around the parent.
@@ -482,8 +537,11 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             }
 
             // 20. Forces turn the leaf's Y axis toward their sum.
+            bool bGeometryForces = false;
             if (!bFallen && s.m_bHasForces)
             {
+                for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+                    bGeometryForces = bGeometryForces || IsActiveGeometryBinding(rBinding);
                 const EyeVec3 y = V.GetRow(1);
                 EyeVec3 vSum = y;
                 for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
@@ -508,23 +566,80 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 }
             }
 
-            // 21. Weld onto the parent's surface along the leaf's Y axis.
+            // 21. Weld onto the parent's surface along the leaf's Y axis, taking the surface colour there.
             bool bKilled = false;
+            bool bWeldColor = false;
+            EyeVec3 vParentColor;
+            const bool bWantsParentColor = s.m_bVertexColors || s.m_nWindMode == 8;
             if (s.m_bWeld && !bFallen && !S.m_bExtension)
             {
-                EyeVec3 vHit;
-                float fDistance = 0.0f;
                 CNode* pSurface = P->GetSpineOwner();
+                const CSkin* pSurfaceSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
                 EyeVec3 vDirection = V.GetRow(1);
                 if (vDirection.Length() > 0.0f)
                     vDirection.Normalize();
-                if (pSurface != nullptr && pSurface->IntersectSkin(Y, vDirection, vHit, fDistance))
-                    Y = vHit;
+                SSkinVertex sHit;
+                SSkinVertexExtra sHitExtra;
+                if (pSurfaceSkin != nullptr && pSurfaceSkin->m_uiNumIndices > 0 &&
+                    pSurfaceSkin->IntersectRay(Y, vDirection, sHit, sHitExtra, false))
+                {
+                    Y = sHit.m_vPosition;
+                    if (bWantsParentColor)
+                    {
+                        vParentColor = UnpackParentColor(sHit.m_uiColor);
+                        bWeldColor = true;
+                    }
+                }
                 else
                     bKilled = !s.m_bKeepFailedWelds;
             }
+
+            // 22. Geometry forces remove leaves that grow into them.
+            if (!bKilled && bGeometryForces)
+            {
+                const EyeVec3 vDown = V.GetRow(1) * -1.0f;
+                for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+                {
+                    EyeVec3 vUnused;
+                    if (IsActiveGeometryBinding(rBinding) &&
+                        rBinding.m_pForce->IsNearGeometry(Y, vDown, 0.1f * sz, 0.0f, false, vUnused))
+                    {
+                        bKilled = true;
+                        break;
+                    }
+                }
+            }
+            if (!bKilled && s.m_bHasForces && GetPlainInt(eKillAction) == 1)
+            {
+                // Quick test: a leaf whose tip reaches the geometry farther from its base than the
+                // tolerance allows.
+                const float fTolerance = SampleProperty(eKillTolerance, nullptr, S, P);
+                const EyeVec3 vTip = Y + V.GetRow(1) * sz;
+                const EyeVec3 vDown = V.GetRow(1) * -1.0f;
+                for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+                {
+                    EyeVec3 vClosest;
+                    if (IsActiveGeometryBinding(rBinding) &&
+                        rBinding.m_pForce->IsNearGeometry(vTip, vDown, sz, 0.0f, false, vClosest) &&
+                        (vClosest - Y).Length() > sz * 1.01f * fTolerance)
+                    {
+                        bKilled = true;
+                        break;
+                    }
+                }
+            }
             if (bKilled)
                 sz = 0.0f;
+
+            // 23. The colour of the parent's surface where the leaf sits: a leaf-mesh parent answers at
+            // the leaf's anchor, other parents through their colour answer.
+            if (!bWeldColor && bWantsParentColor)
+            {
+                if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(P))
+                    vParentColor = pLeafParent->GetVertexColorAt(S.m_nAnchor);
+                else
+                    vParentColor = P->GetReferencePoint();
+            }
 
             // 24. Sink.
             if (!bFallen)
@@ -601,7 +716,10 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             // 28. Colour.
             if (s.m_bVertexColors)
             {
-                st.m_vParentColor = EyeVec3(); // no parent colour is read back here
+                // Channels that are not offset from the parent take no parent colour.
+                st.m_vParentColor = EyeVec3(s.m_abOffsetColor[0] ? vParentColor.x : 0.0f,
+                                            s.m_abOffsetColor[1] ? vParentColor.y : 0.0f,
+                                            s.m_abOffsetColor[2] ? vParentColor.z : 0.0f);
                 st.m_vColorValue = EyeVec3(SampleProperty(eColorRedValue, &r, S, P),
                                            SampleProperty(eColorGreenValue, &r, S, P),
                                            SampleProperty(eColorBlueValue, &r, S, P));
@@ -613,7 +731,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 st.m_pContributionCurve = GetProfileCurve(eColorContribution);
             }
             else
-                st.m_vParentColor = EyeVec3();
+                st.m_vParentColor = s.m_nWindMode == 8 ? vParentColor : EyeVec3();
 
             // 29. The mesh copy.
             InstanceLeafMesh(*pMesh, M, rFront, nLevel, V, st, s.m_bVertexColors, s.m_nWindMode);

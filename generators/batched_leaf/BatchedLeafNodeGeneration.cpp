@@ -303,7 +303,9 @@ float CBatchedLeafNode::ComputeSeasonValue(const SPlacement& rPlacement, SRandom
 {
     CNode* pParent = rPlacement.m_pParentNode;
     CTreeModel* pModel = GetTreeModel();
-    const float fStart = SampleProperty(eSeasonStartOffset, &rStream, rPlacement, pParent);
+    // The start offset, shifted by the season offset the parent accumulated from its ancestors.
+    const float fStart = SampleProperty(eSeasonStartOffset, &rStream, rPlacement, pParent) +
+                         (pParent != nullptr ? pParent->GetChainOffset() : 0.0f);
     const float fTimeScale = SampleProperty(eSeasonTimeScale, &rStream, rPlacement, pParent);
 
     // The strongest season-light force toward the parent's start from its reference point.

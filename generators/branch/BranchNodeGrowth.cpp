@@ -334,8 +334,11 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
 // ---- The growth frame
 // --------------------------------------------------------------------------------------
 
-void CBranchNode::ComputePrepass(int32_t /*nPass*/)
+void CBranchNode::ComputePrepass(int32_t nPass)
 {
+    // Branches do their work in the model's growth walk only.
+    if (nPass != c_nGrowthPlaybackPass)
+        return;
     const uint8_t uWeldBit = static_cast<uint8_t>(m_uFlagsA & 1u);
     auto NotGrown = [this]()
     {

@@ -18,6 +18,9 @@
 #include <vector>
 
 // One corner of a quad handed to a subdivision cage.
+class CBranchNode;
+struct SManipulator;
+
 struct SCageSourceCorner
 {
     EyeVec3 m_vPosition;
@@ -195,6 +198,15 @@ class CCapNode : public CNode
     // Lip batches (type "Branches") and a surface batch (type "Caps") of the context's level.
     void CollectExportBatches(CExportContext* pContext) override;
 
+    // ---- Manipulators ----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 7;
+    // Records the node's first manipulator index and makes room for its seven dials.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the seven dials (angle, slope twice, displacement, offset, lip thickness and height) from the
+    // node's first manipulator index on, as far as the list reaches, around the parent's last spine point
+    // moved along the spine by the cap's offset; nothing without the parent's spine.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
+
     // ---- The kind's own steps ------------------------------------------------------------------------
     // The level of a pair: 0 the node's own, further ones from SetLodCount; null outside.
     SCapLod* GetLevel(int32_t nLod);
@@ -204,6 +216,10 @@ class CCapNode : public CNode
     void ComputeSurfaceFrames(const EyeVec3& vReference, uint32_t N, int32_t b, CSkin& rSurface);
     void BuildCageQuads(CSkin& rSurface, uint32_t N, int32_t b);
     void BuildLip(SCapLod& rLevel, int32_t nLod, float x);
+    // The material of a branch's end-material slot (its ordinary slot, or the extension slot) and its
+    // UV area: the last dropped material of a branch with UV drops (0 without a drop), else the branch's
+    // material with the whole texture (-10); any other slot gives 0.
+    static int32_t LipMaterialForSlot(CBranchNode* pBranch, int32_t nSlot, int32_t& rnUvArea);
     void ApplySpread(SCapLod& rLevel, int32_t nLod);
     void FinishSkins(SCapLod& rLevel);
     void BuildCageSourceQuads();

@@ -271,6 +271,9 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_pNode = this;
     sBatch.m_pGenerator = m_pGenerator;
 
+    // Lip and surface sway with the physics bone of the branch end the cap closes.
+    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId));
+
     // The lip (or its tiles) belongs with the branches, in the branch's material.
     std::vector<CSkin*> vLipSkins;
     if (!pLevel->m_vLipTiles.empty())
@@ -292,6 +295,7 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
         sLip.m_pSkin = pLip;
         sLip.m_fLightmapScalar = GetValueFloat(eLightmapBranchWeight);
         sLip.m_pLightmapScalarValue = &m_aNodeValues[eLightmapBranchWeight];
+        pLip->SetBoneIds(uiBoneId);
         pContext->AddBatch(sLip);
     }
     if (pLevel->m_cSurface.m_uiNumIndices > 0)
@@ -303,6 +307,7 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
         sSurface.m_pSkin = &pLevel->m_cSurface;
         sSurface.m_fLightmapScalar = GetValueFloat(eLightmapCapWeight);
         sSurface.m_pLightmapScalarValue = &m_aNodeValues[eLightmapCapWeight];
+        pLevel->m_cSurface.SetBoneIds(uiBoneId);
         pContext->AddBatch(sSurface);
     }
 }

@@ -95,6 +95,25 @@ SLipBase FindLipBase(const std::vector<SSpinePoint>& vSpine)
 }
 } // namespace
 
+int32_t CCapNode::LipMaterialForSlot(CBranchNode* pBranch, int32_t nSlot, int32_t& rnUvArea)
+{
+    rnUvArea = -10;
+    if (pBranch == nullptr)
+        return 0;
+    if (nSlot == CBranchNode::eMaterialsBranch && pBranch->HasCutoutData())
+    {
+        // A branch with UV drops ends in the material (and UV area) dropped last.
+        const std::vector<SMaterialCandidate>& vDrops = pBranch->m_pUvTiling->m_vDrops;
+        if (vDrops.empty())
+            return 0;
+        rnUvArea = vDrops.back().m_nUvArea;
+        return vDrops.back().m_nMaterial;
+    }
+    if (nSlot == CBranchNode::eMaterialsBranch || nSlot == CBranchNode::eMaterialsExtension)
+        return pBranch->m_nMaterialId;
+    return 0;
+}
+
 void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
 {
     m_nLipMaterial = 0;
@@ -114,10 +133,11 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
     if (X < 1)
         X = 1;
 
-    // The lip shows the branch's material.
+    // The lip shows the material of the parent's end slot.
     m_nLipUvArea = -10;
     if (pParent->IsBranchKind())
-        m_nLipMaterial = static_cast<CBranchNode*>(pParent)->m_nMaterialId;
+        m_nLipMaterial = LipMaterialForSlot(static_cast<CBranchNode*>(pParent), pParent->GetReferenceRecord(),
+                                            m_nLipUvArea);
 
     const std::vector<SSpinePoint>* pSpine = nullptr;
     const CSkin* pParentSkin = nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct SMeshInfo;
+struct SManipulator;
 
 // One level of detail of a card: the card's skin (a second skin is kept empty) and the empty flag.
 struct SCardLod
@@ -119,6 +120,19 @@ class CCardNode : public CNode
     uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
     void BuildPropertyRecords() override;
     bool IsLeafLike() override;
+    // The card's entry of the leaf-collision pass (pCollisionContext: SLeafCollisionContext): its LOD-0
+    // first skin, boxed around the card position, in the group of the branch its parent grows on; with
+    // the context's restore flag the skin first goes back to its rest positions.
+    void ComputeLeafCollision(void* pCollisionContext) override;
+
+    // ---- Manipulators ----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 6;
+    // Records the node's first manipulator index and makes room for its six handles.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the six handles from the node's first manipulator index on, as far as the list reaches:
+    // the "Up", "Right" and "Out rotation" and "Size" dials at the card's spot on its parent, then the
+    // "Position" and "Rotation" handles at its start. Sized by half the card size.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
     // Hides "Leaves:Fix winding" and the two resolution curves, and the vertex-colour rows while the
     // model computes no vertex colours.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,

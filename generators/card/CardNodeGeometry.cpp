@@ -10,11 +10,14 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/LeafCollisionGroups.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "generators/common/LeafPuffiness.h"
 #include "generators/common/MeshAnchors.h"
+#include "generators/common/SeasonLight.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
@@ -114,7 +117,9 @@ SNodeSeasonState CCardNode::GetSeasonState()
 {
     CTreeModel* pModel = GetTreeModel();
     const float m = pModel != nullptr ? pModel->m_sTimelineData.m_fSeason : 0.0f;
-    const float v = GetValueFloat(eSeasonStartOffset);
+    // The start offset, the offset inherited at placement and the push of season lights.
+    const float v = GetValueFloat(eSeasonStartOffset) + GetChainOffset() +
+                    ComputeSeasonLightShift(this, m_fAbsoluteStartPercent, true);
     SNodeSeasonState sState;
     sState.m_fSeasonPosition = std::clamp(m * GetValueFloat(eSeasonTimeScale) + v, 0.0f, 1.0f);
     sState.m_bBlownAway = sState.m_fSeasonPosition > GetValueFloat(eSeasonDropTime);
@@ -147,6 +152,7 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
 
     // Weld: along the ray from the card's tip back to its base onto the parent's surface.
     CNode* pParent = GetParentNode();
+    bool bWeldHit = false;
     if ((m_uFlags & eFlagWeld) != 0 && !m_bAtParentEnd && pParent != nullptr)
     {
         const EyeVec3 vTip = m_vCardPosition + rmatFrame.GetRow(1) * fSize;
@@ -165,7 +171,22 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
             m_vParentColor =
                 EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
                         static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+            bWeldHit = true;
         }
+    }
+
+    // The parent's own colour answer: without a weld hit when vertex colours or the Lumberyard wind
+    // need it, and in the Lumberyard wind also over a weld hit's colour. A leaf-mesh parent answers at
+    // the card's anchor.
+    CTreeModel* pColorModel = GetTreeModel();
+    const bool bVertexColors = pColorModel != nullptr && pColorModel->m_bComputeVertexColors;
+    const bool bLumberyard = CurrentWindMode() == 8;
+    if (pParent != nullptr && (bWeldHit ? bLumberyard : (bVertexColors || bLumberyard)))
+    {
+        if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(pParent))
+            m_vParentColor = pLeafParent->GetVertexColorAt(m_nAnchorIndex);
+        else
+            m_vParentColor = pParent->GetReferencePoint();
     }
 
     m_vCardPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
@@ -615,5 +636,64 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
     sBatch.m_fLeafRotationAngle = cRotation.fAngle;
     sBatch.m_fScale = m_fCardSize;
+    // The card sways with the physics bone of its parent where it sits.
+    pLevel->m_cFirst.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);
+}
+
+// ---- Leaf collision ---------------------------------------------------------------------------------------
+
+void CCardNode::ComputeLeafCollision(void* pCollisionContext)
+{
+    SLeafCollisionContext* pContext = static_cast<SLeafCollisionContext*>(pCollisionContext);
+    if (pContext == nullptr)
+        return;
+    const int32_t nStyle = GetValueChoice(eCollisionStyle);
+    CSkin& rSkin = m_sLod0.m_cFirst;
+    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled ||
+        m_bDeleted || m_bExcluded || nStyle == 3 || m_sLod0.IsEmpty() || rSkin.m_uiNumVertices == 0)
+        return;
+    if (pContext->m_bRestore)
+        rSkin.ParallelCopyVertices();
+
+    SLeafCollisionItem sItem;
+    // The weight varies per card by a draw seeded from where the card starts and its turn.
+    const EyeVec3 s = m_vecStart;
+    const int32_t nSeed = static_cast<int32_t>(100.0f * s.x) + static_cast<int32_t>(100.0f * s.y) +
+                          static_cast<int32_t>(100.0f * s.z) + static_cast<int32_t>(500.0f * m_fAngleStartPercent);
+    SRandomStream uiStream = 0;
+    ReduceSeed(uiStream, static_cast<uint32_t>(nSeed));
+    sItem.m_fWeight = GetValueFloat(eCollisionWeight) * NextRandom(uiStream);
+
+    // The box: the card position widened by the largest side of the indexed vertices' box.
+    EyeBounds cIndexed;
+    cIndexed.SetEmpty();
+    for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        cIndexed.Include(rSkin.m_pVertices[rSkin.m_pIndices[i]].m_vPosition);
+    float c = 0.0f;
+    if (rSkin.m_uiNumIndices > 0 && cIndexed.IsValid())
+    {
+        const EyeVec3 e = cIndexed.GetSize();
+        c = std::max({e.x, e.y, e.z});
+    }
+    sItem.m_sBounds.vMin = m_vCardPosition - EyeVec3(c, c, c);
+    sItem.m_sBounds.vMax = m_vCardPosition + EyeVec3(c, c, c);
+    sItem.m_fRadius = 2.0f * c;
+    sItem.m_nFirstIndex = 0;
+    sItem.m_bIgnoreSiblings = nStyle == 1 ? 1 : 0;
+    sItem.m_bKnockOutOthersOnly = nStyle == 2 ? 1 : 0;
+    sItem.m_bTakeParent = GetValueBool(eCollisionTakeParent) ? 1 : 0;
+    const float t = GetValueFloat(eCollisionSphereThreshold);
+    sItem.m_fPassStep = t * t * t * t;
+    CNode* pParent = GetParentNode();
+    sItem.m_pOwner = pParent;
+    sItem.m_pPassPointer = this;
+    sItem.m_nIndexCount = static_cast<int32_t>(rSkin.m_uiNumIndices);
+    sItem.m_pVertices = rSkin.m_pVertices;
+    sItem.m_pIndices = rSkin.m_pIndices;
+    sItem.m_bQuads = 0;
+
+    CNode* pBranch = pParent != nullptr ? pParent->GetParentNode() : nullptr;
+    const EyeVec3 vKey = pBranch != nullptr ? pBranch->GetStartPosition() : EyeVec3();
+    pContext->m_mapGroups[vKey].m_vItems.push_back(sItem);
 }

@@ -35,6 +35,8 @@ struct SLeafCollisionItem
     SSkinVertex* m_pVertices = nullptr;
     const uint32_t* m_pIndices = nullptr;
     uint8_t m_bQuads = 0;
+    // The leaf does not collide with its own parent.
+    uint8_t m_bIgnoreParent = 0;
 };
 
 // One leaf-collision group.

@@ -5,6 +5,7 @@
 // changes of the bound property.
 
 #include "eye/EyeMath.h"
+#include "model/graph/NodeValue.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,24 @@ struct SManipulator
     float m_fStartAngle = 0.0f;
     float m_fEndAngle = 0.0f;
     int32_t m_nSegments = 0;
-    // Where the label is drawn.
+    // Where the label (or the handle's grip) is drawn.
     EyeVec3 m_vLabelPoint;
+    // Which part of the kind's shape the handle edits (-1 none); the viewport picks its drag rule by it.
+    int32_t m_nHandleCode = -1;
+    // The handle drags along its ring's normal rather than around it.
+    uint8_t m_uSecondFlag = 0;
 };
+
+// The node-level property of record nRecord of the node's kind (its records vRecords); null while the
+// node has no node-level properties.
+EyeProperty* FindNodeRecordRow(const CNode* pNode, const TPropertyRecords& vRecords, int32_t nRecord);
+// The same with the records the node's kind declares.
+EyeProperty* FindNodeRecordRow(CNode* pNode, int32_t nRecord);
+
+// A ring dial (kind 4) of the node at vPosition in the frame's plane, between the radii over the arc
+// (radians), drawn with the segment count, turning drags into value changes by the two drag scales;
+// active, bound to the record's node-level property.
+SManipulator MakeRingDial(CNode* pOwner, const char* szName, int32_t nRecord, const EyeVec3& vPosition,
+                          const EyeMatrix3& matFrame, float fSize, float fHandleWidth, float fInnerRadius,
+                          float fOuterRadius, float fStartAngle, float fEndAngle, int32_t nSegments,
+                          float fDragScale);

@@ -3,6 +3,7 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/Placement.h"
 #include "model/graph/SplineProperty.h"
 
@@ -22,9 +23,24 @@ SMeshAnchor ReadMeshAnchor(const TMeshAnchorRecord& rRecord)
     return a;
 }
 
-void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecord>& vAnchors,
-                                CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst, float fLast,
-                                int32_t nAnchors, std::vector<SPlacement>& vPlacements)
+SMeshAnchor ReadMeshFrameRecord(const SMeshLeafReference& rRecord)
+{
+    SMeshAnchor a;
+    a.m_nTriangle = rRecord.m_nTriangle;
+    a.m_fParameter = rRecord.m_fDistance;
+    a.m_afPoint[0] = rRecord.m_vPosition.x;
+    a.m_afPoint[1] = rRecord.m_vPosition.y;
+    a.m_afPoint[2] = rRecord.m_vPosition.z;
+    a.m_nAnchorId = rRecord.m_nMaterialGroup;
+    return a;
+}
+
+namespace
+{
+// One placement per point inside the window; frame records carry flip mode 2.
+void AppendPointPlacements(CNode* pNode, const std::vector<SMeshAnchor>& vPoints, bool bFrameRecords,
+                           CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst, float fLast,
+                           int32_t nAnchors, std::vector<SPlacement>& vPlacements)
 {
     if (pChildGenerator == nullptr)
         return;
@@ -35,9 +51,9 @@ void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecor
     ReduceSeed(sA, R + nSeedAddend);
     ReduceSeed(sB, R - nSeedAddend);
     ReduceSeed(sC, R + 2u * nSeedAddend);
-    for (size_t k = 0; k < vAnchors.size(); ++k)
+    for (size_t k = 0; k < vPoints.size(); ++k)
     {
-        const SMeshAnchor a = ReadMeshAnchor(vAnchors[k]);
+        const SMeshAnchor& a = vPoints[k];
         if ((nAnchors != 0 && a.m_nAnchorId != nAnchors) || a.m_fParameter < fFirst || a.m_fParameter > fLast)
             continue;
         const float v = fLast == fFirst
@@ -52,7 +68,7 @@ void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecor
         p.m_pGenerator = pChildGenerator;
         p.m_fSinkAmount = pChildGenerator->EvaluatePropertyForNode(pNode, pChildGenerator->m_pSinkProperty,
                                                                    &sB, v, 0.0f, 25.0f);
-        p.m_nFlip = a.m_uSide != 0 ? 1 : 0;
+        p.m_nFlip = bFrameRecords ? 2 : a.m_uSide != 0 ? 1 : 0;
         p.m_fBatchValue = 0.5f;
         p.m_nAnchor = static_cast<int32_t>(k);
         const float t = NextRandom(sC);
@@ -60,6 +76,37 @@ void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecor
             p.m_bRejected = 1;
         vPlacements.push_back(p);
     }
+}
+} // namespace
+
+void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecord>& vAnchors,
+                                CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst, float fLast,
+                                int32_t nAnchors, std::vector<SPlacement>& vPlacements)
+{
+    std::vector<SMeshAnchor> vPoints;
+    vPoints.reserve(vAnchors.size());
+    for (const TMeshAnchorRecord& rRecord : vAnchors)
+        vPoints.push_back(ReadMeshAnchor(rRecord));
+    AppendPointPlacements(pNode, vPoints, false, pChildGenerator, nSeedAddend, fFirst, fLast, nAnchors,
+                          vPlacements);
+}
+
+void AppendMeshPointPlacements(CNode* pNode, const SMeshData& rLevel, CGenerator* pChildGenerator,
+                               uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors,
+                               std::vector<SPlacement>& vPlacements)
+{
+    if (rLevel.m_vLeafReferences.empty())
+    {
+        AppendMeshAnchorPlacements(pNode, rLevel.m_vAnchors, pChildGenerator, nSeedAddend, fFirst, fLast,
+                                   nAnchors, vPlacements);
+        return;
+    }
+    std::vector<SMeshAnchor> vPoints;
+    vPoints.reserve(rLevel.m_vLeafReferences.size());
+    for (const SMeshLeafReference& rRecord : rLevel.m_vLeafReferences)
+        vPoints.push_back(ReadMeshFrameRecord(rRecord));
+    AppendPointPlacements(pNode, vPoints, true, pChildGenerator, nSeedAddend, fFirst, fLast, nAnchors,
+                          vPlacements);
 }
 
 bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
@@ -90,4 +137,58 @@ bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool
     rvPoint = P;
     rmatFrame = matFrame;
     return true;
+}
+
+namespace
+{
+EyeMatrix3 FrameRecordLocalFrame(const SMeshLeafReference& rRecord)
+{
+    const float(*m)[3] = rRecord.m_mRotation;
+    return EyeMatrix3(EyeVec3(m[0][0], m[0][1], m[0][2]), EyeVec3(m[1][0], m[1][1], m[1][2]),
+                      EyeVec3(m[2][0], m[2][1], m[2][2]));
+}
+} // namespace
+
+bool ComputeMeshFrameRecordFrame(const CSkin& rSkin, const SMeshLeafReference& rRecord, bool bFlipped,
+                                 const EyeMatrix3& matNodeFrame, EyeVec3& rvPoint, EyeMatrix3& rmatFrame)
+{
+    const uint32_t t = static_cast<uint32_t>(std::max(rRecord.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    const EyeVec3 A = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+    EyeVec3 B = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+    EyeVec3 C = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+    if (bFlipped)
+        std::swap(B, C);
+    EyeVec3 n = bFlipped ? (A - B).Normalized().Cross((C - B).Normalized())
+                         : (B - A).Normalized().Cross((C - A).Normalized());
+    n.Normalize();
+    const EyeVec3 w = rRecord.m_vPosition;
+    const EyeMatrix3& F = matNodeFrame;
+    // The record's local direction, carried into the node frame, is turned onto the face normal.
+    const EyeVec3 W = F.TransformVector(rRecord.m_vNormal) * -1.0f;
+    const EyeVec3 e = (B - A).Normalized();
+    const EyeVec3 T = n.Cross(e).Normalized();
+    EyeMatrix3 R;
+    RotateByVectorToVector(n, W, R);
+    // Then rolled about the normal so that its second direction comes closest to the edge's normal.
+    EyeVec3 V = R.TransformVector(F.TransformVector(rRecord.m_vSide));
+    if (!bFlipped)
+        V = V * -1.0f;
+    RollFrameTowardVector(T, V, n, R);
+    // L x (F x R) in row-vector products.
+    EyeMatrix3 matFrame = R.Multiply(F).Multiply(FrameRecordLocalFrame(rRecord));
+    matFrame.RotateY(-90.0f);
+    matFrame.Orthonormalize();
+    rvPoint = A * w.x + B * w.y + C * w.z;
+    rmatFrame = matFrame;
+    return true;
+}
+
+EyeMatrix3 MeshFrameRecordChildFrame(const SMeshLeafReference& rRecord, const EyeMatrix3& matNodeFrame)
+{
+    EyeMatrix3 matFrame = matNodeFrame.Multiply(FrameRecordLocalFrame(rRecord));
+    matFrame.RotateY(-90.0f);
+    matFrame.Orthonormalize();
+    return matFrame;
 }

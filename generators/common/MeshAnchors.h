@@ -29,6 +29,9 @@ struct SMeshAnchor
 
 // The anchor as the mesh asset format stores it (40 bytes).
 SMeshAnchor ReadMeshAnchor(const TMeshAnchorRecord& rRecord);
+// The placement fields of a frame record (a point with its own local frame): its triangle, place value,
+// point weights and anchor id; side 0.
+SMeshAnchor ReadMeshFrameRecord(const SMeshLeafReference& rRecord);
 
 // Appends one placement of the child generator per anchor whose place value lies in [fFirst, fLast]
 // (and whose group is nAnchors unless that is 0): size and sink from the child generator's curves,
@@ -36,6 +39,11 @@ SMeshAnchor ReadMeshAnchor(const TMeshAnchorRecord& rRecord);
 void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecord>& vAnchors,
                                 CGenerator* pChildGenerator, uint32_t nSeedAddend, float fFirst, float fLast,
                                 int32_t nAnchors, std::vector<SPlacement>& vPlacements);
+// The same over a mesh level's attachment points: its frame records when it has any (flip mode 2), else
+// its anchors.
+void AppendMeshPointPlacements(CNode* pNode, const SMeshData& rLevel, CGenerator* pChildGenerator,
+                               uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors,
+                               std::vector<SPlacement>& vPlacements);
 
 // The point and frame of an anchor on a built skin: the weighted corners of its triangle (the last two
 // swapped when bSwapCorners, for a skin whose winding was reversed), the frame's Y along the direction
@@ -43,3 +51,14 @@ void AppendMeshAnchorPlacements(CNode* pNode, const std::vector<TMeshAnchorRecor
 // outside the skin's index list.
 bool ComputeMeshAnchorFrame(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, bool bFlipped,
                             float fAngle, EyeVec3& rvPoint, EyeMatrix3& rmatFrame);
+
+// The point and frame of a frame record on a built skin whose node frame is matNodeFrame: the weighted
+// corners of its triangle (the last two swapped for a flipped node), the node frame turned so that the
+// record's local direction meets the face normal and rolled toward its second direction, under the
+// record's local frame, turned about Y by -90 degrees. False when the triangle lies outside the skin's
+// index list.
+bool ComputeMeshFrameRecordFrame(const CSkin& rSkin, const SMeshLeafReference& rRecord, bool bFlipped,
+                                 const EyeMatrix3& matNodeFrame, EyeVec3& rvPoint, EyeMatrix3& rmatFrame);
+// The child frame of a frame record under a node frame alone: the record's local frame times the node
+// frame, turned about Y by -90 degrees, orthonormalised.
+EyeMatrix3 MeshFrameRecordChildFrame(const SMeshLeafReference& rRecord, const EyeMatrix3& matNodeFrame);

@@ -18,7 +18,6 @@
 
 struct SMeshInfo;
 struct STimelineData;
-struct SGrowthInfo;
 struct SManipulator;
 
 // The full-grown state of a leaf that growth playback animates toward, recorded by the compute while
@@ -125,7 +124,11 @@ class CLeafMeshNode : public CNode
         eMeshLodOffset = 48,
         eMeshLod = 49,
         eCollisionStyle = 50,
+        eCollisionTakeParent = 51,
         eCollisionWeight = 52,
+        eCollisionPivotThreshold = 53,
+        eCollisionSphereThreshold = 67,
+        eCollisionIgnoreParent = 85,
         eCross = 54,
         eSizeIncrease = 55,
         eDynamicLodMeshIndex = 56,
@@ -218,6 +221,10 @@ class CLeafMeshNode : public CNode
     // Builds the 112 records, the seed names and the order list once per program run.
     void BuildPropertyRecords() override;
     bool IsLeafLike() override;
+    // The leaf's item of the leaf-collision pass (pCollisionContext: SLeafCollisionContext): the whole
+    // level-0 front skin as one item, in the group of the branch the leaf's parent grows on; with the
+    // context's restore flag the skin first goes back to its rest positions.
+    void ComputeLeafCollision(void* pCollisionContext) override;
 
     // ---- Compute pass ---------------------------------------------------------------------------------
     // Places the node on its parent (start frame and size scalar); empties the skins when that fails.
@@ -241,6 +248,9 @@ class CLeafMeshNode : public CNode
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
+    // The frame of a child on frame record nAnchor of the recorded mesh level: the record's local frame
+    // under the leaf's start frame (nothing without frame records; message 62 past their end).
+    void GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     // Child generators take their placements from the leaf's mesh anchors.
     bool ProvidesChildPlacements(size_t nCountSoFar) override;
     // One placement per mesh anchor inside [fFirst, fLast] (and of the chosen anchor id when not 0).
@@ -252,11 +262,12 @@ class CLeafMeshNode : public CNode
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
 
     // ---- Growth playback --------------------------------------------------------------------------
-    // One playback frame: how far the leaf has grown at the timeline's current time, hung on its
-    // partly grown parent, sized and turned from its start toward its full-grown frame, with smoothing
-    // and wobble; the level-0 skins are rebuilt. A leaf that has not started, cannot be placed or has
-    // no growth record is hidden for the frame (empty skins, m_bGrowthHidden).
-    void UpdateGrowthPlayback();
+    // In the tree model's growth walk (c_nGrowthPlaybackPass) one playback frame: how far the leaf has
+    // grown at the timeline's current time, hung on its partly grown parent, sized and turned from its
+    // start toward its full-grown frame, with smoothing and wobble; the level-0 skins are rebuilt. A
+    // leaf that has not started, cannot be placed or has no growth record is hidden for the frame
+    // (empty skins, m_bGrowthHidden). Other passes: nothing.
+    void ComputePrepass(int32_t nPass) override;
     // The growth fraction 0..1 at time fTime from the timeline rates and the parent's growth; sets
     // rbInPlace / rbParentTiming for the "In place" / "Parent" timing styles. fParentPathLength is the
     // parent's length, fParentFrameAtLength the timeline time at which the parent's growth reaches the
@@ -264,12 +275,13 @@ class CLeafMeshNode : public CNode
     float ComputeGrowthFraction(const STimelineData& sTimeline, float fTime, const SGrowthInfo& sParent,
                                 float fParentPathLength, float fParentFrameAtLength, bool& rbInPlace,
                                 bool& rbParentTiming);
-    // What growing children learn of this leaf: not growing without a growth record; otherwise growing
-    // at "Growth:Speed scale", with the current and full-grown leaf size as lengths.
-    void GetGrowthInfo(SGrowthInfo& rInfo) const;
-    // The grown point of a child on this leaf: the child frame of AttachChild at the anchor.
-    bool EvaluateGrowthPoint(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
-                             EyeMatrix3& rmatFrame, EyeVec3& rvVector);
+    // What growing children learn of this leaf (m_sGrowth): not growing without a growth record;
+    // otherwise growing at "Growth:Speed scale", with the current and full-grown leaf size as lengths.
+    SNodeOrientationDefaults GetOrientationDefaults() override;
+    // The grown point of a child off the anchors: the leaf's parent places it (as AttachChild with
+    // anchor -1 does). Children on anchors ask AttachChild, which reads the anchor on the skin built for
+    // the current frame.
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
 
     // Wind-lock data for a child on anchor nAnchor: with bCompute the wind weight the leaf build wrote
     // at the anchor (rfLockIndex) and the anchor triangle's random value; then, up a chain of leaf
@@ -400,8 +412,11 @@ class CLeafMeshNode : public CNode
                        const EyeVec3& vMotion = EyeVec3());
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
     void ApplyLighting(CSkin& rSkin);
-    // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh.
+    // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh (no resolution left,
+    // the asset's level switch on and every parent generator hidden).
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);
+    // Every parent generator of the leaf's generator is hidden, or it has none.
+    bool AreParentGeneratorsHidden() const;
     // The mesh of an id: the built-in leaf quad for -3, else the asset library's mesh (null: none).
     const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
     // The season value; bFallen / bGone set when the leaf has dropped / has left the ground.

@@ -30,11 +30,11 @@ void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements
     const SMeshInfo* pMesh = FindMesh(m_nMeshAsset);
     if (pMesh == nullptr)
         return;
-    const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
     if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return;
-    AppendMeshAnchorPlacements(this, pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors, pChildGenerator,
-                               nSeedAddend, fFirst, fLast, nAnchors, vPlacements);
+    AppendMeshPointPlacements(this, pMesh->m_vLods[static_cast<size_t>(nLevel)], pChildGenerator, nSeedAddend,
+                              fFirst, fLast, nAnchors, vPlacements);
 }
 
 bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
@@ -54,10 +54,31 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     const CSkin& rSkin = m_sLod.m_cFront;
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr ||
-        m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        m_sLod.m_nMeshLevel < 0 || m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return false;
-    const std::vector<TMeshAnchorRecord>& vAnchors =
-        pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)].m_vAnchors;
+    const SMeshData& rLevel = pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)];
+    // Frame records (points with their own local frame) take the place of the anchors when present.
+    if (!rLevel.m_vLeafReferences.empty())
+    {
+        if (static_cast<size_t>(nAnchorIndex) >= rLevel.m_vLeafReferences.size() || nAnchorIndex < 0)
+        {
+            AddMessage(62);
+            return false;
+        }
+        EyeVec3 P;
+        EyeMatrix3 matFrame;
+        if (!ComputeMeshFrameRecordFrame(rSkin, rLevel.m_vLeafReferences[static_cast<size_t>(nAnchorIndex)],
+                                         (m_uFlags & eFlagFlipped) != 0, m_mFinalFrame, P, matFrame))
+        {
+            AddMessage(62);
+            return false;
+        }
+        rvPosition = P;
+        rmatStartFrame = matFrame;
+        rmatAttachFrame = matFrame;
+        return true;
+    }
+    const std::vector<TMeshAnchorRecord>& vAnchors = rLevel.m_vAnchors;
     if (nAnchorIndex < 0 || static_cast<size_t>(nAnchorIndex) >= vAnchors.size())
     {
         AddMessage(62);
@@ -102,6 +123,26 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
                                   rmatStartFrame);
     }
     return true;
+}
+
+void CLeafMeshNode::GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& /*rvPosition*/, EyeMatrix3& rmatFrame)
+{
+    if (!IsSelectable(false) || !m_bValidPosition || m_sLod.m_cFront.m_uiNumVertices == 0)
+        return;
+    const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
+    if (pMesh == nullptr || m_sLod.m_nMeshLevel < 0 ||
+        m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        return;
+    const std::vector<SMeshLeafReference>& vRecords =
+        pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)].m_vLeafReferences;
+    if (vRecords.empty())
+        return;
+    if (nAnchor < 0 || static_cast<size_t>(nAnchor) >= vRecords.size())
+    {
+        AddMessage(62);
+        return;
+    }
+    rmatFrame = MeshFrameRecordChildFrame(vRecords[static_cast<size_t>(nAnchor)], m_matStartFrame);
 }
 
 void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor,
@@ -153,7 +194,7 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (bCompute && nAnchor != -1 && m_bValidPosition && rSkin.m_uiNumVertices > 0 && pMesh != nullptr)
     {
-        const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+        const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
         if (nLevel >= 0 && nLevel < static_cast<int32_t>(pMesh->m_vLods.size()))
         {
             const std::vector<TMeshAnchorRecord>& vAnchors =
@@ -196,7 +237,7 @@ EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
         return EyeVec3();
-    const int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
     if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return EyeVec3();
     const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;

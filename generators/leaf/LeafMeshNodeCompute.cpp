@@ -7,8 +7,8 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
-#include "generators/common/GrowthInfo.h"
 #include "generators/common/LeafFrame.h"
+#include "generators/common/SeasonLight.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
 #include "model/geometry/MeshInfo.h"
@@ -220,57 +220,7 @@ bool CLeafMeshNode::CrossesGeometryForce()
 
 float CLeafMeshNode::GetSeasonLightShift()
 {
-    if (m_pGenerator == nullptr)
-        return 0.0f;
-    float e = 0.0f;
-    bool bHaveDirection = false;
-    EyeVec3 D;
-    for (const SGeneratorForce& rEntry : m_pGenerator->m_vGeneratorForces)
-    {
-        CForceObject* pForce = rEntry.m_pForce;
-        if (pForce == nullptr || !pForce->IsForceEnabled() || pForce->GetForceType() != c_nSeasonLightForce)
-            continue;
-        if (!bHaveDirection)
-        {
-            // The reference direction: from a point on an ancestor half the generator's level up
-            // toward the leaf's start, so that light reaches the side of the tree facing it.
-            bHaveDirection = true;
-            EyeVec3 Q;
-            if (m_fPathValue != 0.0f)
-            {
-                float p = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
-                CNode* pCurrent = this;
-                for (int32_t h = m_pGenerator->GetLevel() / 2; h > 0; --h)
-                {
-                    CNode* pUp = pCurrent->GetParentNode();
-                    if (pUp == nullptr)
-                        break;
-                    p = pCurrent->m_fAbsoluteStartPercent;
-                    pCurrent = pUp;
-                }
-                if (pCurrent->GetLength() > 0.0f)
-                {
-                    EyeVec3 vPoint;
-                    EyeMatrix3 matFrame, matCopy;
-                    float fPath = 0.0f, fRadius = 0.0f;
-                    if (pCurrent->AttachChild(std::clamp(p, 0.0f, 1.0f), 0.0f, m_nAnchorIndex, vPoint,
-                                              matFrame, matCopy, fPath, fRadius, nullptr, m_uiSeedId,
-                                              m_pGenerator, false))
-                        Q = vPoint;
-                }
-            }
-            D = m_vecStart - Q;
-            if (D.Length() > 0.0f)
-                D.Normalize();
-        }
-        EyeVec3 g;
-        const EyeVec3 z = m_matStartFrame.GetRow(2);
-        pForce->ApplyForce(0, 0, 1.0f, m_vecStart, m_matStartFrame, m_vecStart, m_matStartFrame, z, z, g, -1);
-        const float fLength = g.Length();
-        const EyeVec3 gHat = fLength > 0.0f ? g * (1.0f / fLength) : g;
-        e = std::max(e, (gHat.Dot(D) + 1.0f) * 0.5f * fLength);
-    }
-    return e;
+    return ComputeSeasonLightShift(this, GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, false);
 }
 
 bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3& rvGroundNormal)
@@ -365,6 +315,12 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
 
     rmatFrame = m_matStartFrame;
+    // Legacy anchor style: a parent with frame records turns the frame of a leaf on one of them.
+    if (GetValueChoice(eAnchorStyle) == 0 && m_nAnchorIndex >= 0)
+    {
+        EyeVec3 vAnchorPoint = m_vecStart;
+        pParent->GetMeshAnchorFrame(m_nAnchorIndex, vAnchorPoint, rmatFrame);
+    }
     const float fPhi =
         -360.0f * (GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent) / c_fRadiansToDegrees;
     const EyeVec3 vOut =
@@ -456,15 +412,26 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     }
 
     // Weld: the leaf moves onto its parent's surface along its Y axis.
+    bool bWeldColor = false;
     if ((m_uFlags & eFlagWelded) != 0 && !bFallen && !m_bAtParentEnd)
     {
-        EyeVec3 vHit;
-        float fDistance = 0.0f;
+        // The nearest hit on the parent surface's skin, with the surface vertex (and its colour) there.
         CNode* pSurface = pParent->GetSpineOwner();
+        const CSkin* pSurfaceSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
         EyeVec3 vDirection = rmatFrame.GetRow(1);
         vDirection.Normalize();
-        if (pSurface != nullptr && pSurface->IntersectSkin(m_vLeafPosition, vDirection, vHit, fDistance))
-            m_vLeafPosition = vHit;
+        SSkinVertex sHit;
+        SSkinVertexExtra sHitExtra;
+        if (pSurfaceSkin != nullptr && pSurfaceSkin->m_uiNumIndices > 0 &&
+            pSurfaceSkin->IntersectRay(m_vLeafPosition, vDirection, sHit, sHitExtra, false))
+        {
+            m_vLeafPosition = sHit.m_vPosition;
+            const uint32_t c = sHit.m_uiColor;
+            m_vParentColor = EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f,
+                                     static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                                     static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+            bWeldColor = true;
+        }
         else
         {
             m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWelded);
@@ -505,9 +472,14 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
 
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
-    if ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8)
+    // A leaf-mesh parent answers at the leaf's anchor, other parents through their colour answer.
+    if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
+    {
         if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
             m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
+        else
+            m_vParentColor = pParent->GetReferencePoint();
+    }
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
 
@@ -541,13 +513,25 @@ const SMeshInfo* CLeafMeshNode::FindMesh(int32_t nMeshAsset) const
     return pAssets != nullptr ? pAssets->GetMeshInfo(nMeshAsset) : nullptr;
 }
 
+bool CLeafMeshNode::AreParentGeneratorsHidden() const
+{
+    CTreeModel* pModel = m_pGenerator != nullptr ? m_pGenerator->GetTreeModel() : nullptr;
+    if (pModel == nullptr)
+        return true;
+    std::vector<CGenerator*> vParents;
+    pModel->GetParents(m_pGenerator, vParents);
+    return std::all_of(vParents.begin(), vParents.end(),
+                       [](CGenerator* pParent) { return pParent == nullptr || pParent->IsHidden(); });
+}
+
 int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x)
 {
     const int32_t n = pMesh != nullptr ? static_cast<int32_t>(pMesh->m_vLods.size()) : 0;
     const EyeBezierSpline* pLod = GetProfileCurve(eMeshLod);
     const float b = pLod != nullptr ? EvaluateCurve(pLod, 0.0f) : 1.0f;
-    // Without a resolution the level switch hands the leaf to the built-in mesh.
-    if (b <= 0.0f && bLevelSwitch)
+    // Without a resolution the level switch hands the leaf to the built-in mesh while nothing it grows
+    // on is shown.
+    if (b <= 0.0f && bLevelSwitch && AreParentGeneratorsHidden())
         return -2;
     const int32_t c = GetValueInt(eMeshLodOffset);
     auto StepDown = [pMesh](int32_t i)
@@ -587,12 +571,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     {
         float fPosition = GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent;
         if ((m_uFlags & eFlagGrowthBuild) != 0)
-            if (const CLeafMeshNode* pParentLeaf = dynamic_cast<const CLeafMeshNode*>(pParent))
-            {
-                SGrowthInfo sInfo;
-                pParentLeaf->GetGrowthInfo(sInfo);
-                fPosition *= sInfo.m_fFraction;
-            }
+            fPosition *= pParent->GetOrientationDefaults().m_sGrowth.m_fFraction;
         SBranchWindBlock sBlock;
         int32_t nWindLevel = 0;
         pParent->GetBranchWind(sBlock, fPosition, m_nAnchorIndex, nWindLevel);
@@ -724,7 +703,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     else
         s.m_vParentColor = m_vParentColor;
 
-    int32_t nLevel = ChooseMeshLevel(pMesh, false, GetCurveValue(eDynamicLodMeshIndex, x));
+    int32_t nLevel = ChooseMeshLevel(pMesh, pMesh != nullptr && pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, x));
     if (nLevel == -2)
     {
         pMesh = FindMesh(-3);

@@ -185,6 +185,9 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_fLightmapScalar = GetValueFloat(eLightmapWeight);
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
     sBatch.m_pLightmapScalarCurve = const_cast<EyeBezierSpline*>(GetProfileCurve(eLightmapWeight));
+    // The leaf sways with the physics bone of its parent where it sits.
+    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId));
+    pLevel->m_cFront.SetBoneIds(uiBoneId);
     pContext->AddBatch(sBatch);
     if (pLevel->m_cBack.m_uiNumIndices > 0)
     {
@@ -192,6 +195,7 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
         sBack.m_nPart = 1;
         sBack.m_nMaterial = m_nBackMaterial;
         sBack.m_pSkin = &pLevel->m_cBack;
+        pLevel->m_cBack.SetBoneIds(uiBoneId);
         pContext->AddBatch(sBack);
     }
 }

@@ -5,7 +5,6 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
-#include "generators/common/GrowthInfo.h"
 #include "model/geometry/GradientNoise.h"
 #include "model/tree/TreeModel.h"
 
@@ -58,22 +57,15 @@ CLeafMeshNode* AsLeafMesh(CNode* pNode)
 {
     return dynamic_cast<CLeafMeshNode*>(pNode);
 }
-
-// The parent's growth description: a leaf mesh answers from its growth record; the other kinds do
-// not grow during playback and give the record of a node that is not growing.
-void GetParentGrowthInfo(CNode* pParent, SGrowthInfo& rInfo)
-{
-    rInfo = SGrowthInfo();
-    if (CLeafMeshNode* pLeaf = AsLeafMesh(pParent))
-        pLeaf->GetGrowthInfo(rInfo);
-}
 } // namespace
 
-void CLeafMeshNode::GetGrowthInfo(SGrowthInfo& rInfo) const
+SNodeOrientationDefaults CLeafMeshNode::GetOrientationDefaults()
 {
+    SNodeOrientationDefaults sDefaults = CNode::GetOrientationDefaults();
+    SGrowthInfo& rInfo = sDefaults.m_sGrowth;
     rInfo = SGrowthInfo();
     if (!m_pGrowth)
-        return;
+        return sDefaults;
     rInfo.m_bGrowing = true;
     rInfo.m_fSpeed = GetValueFloat(eGrowthSpeedScale);
     rInfo.m_fScale = 1.0f;
@@ -82,16 +74,15 @@ void CLeafMeshNode::GetGrowthInfo(SGrowthInfo& rInfo) const
     rInfo.m_fCurrentLength = m_fLeafSize;
     rInfo.m_fFullLength = m_pGrowth->m_fFullSize;
     rInfo.m_fFraction = rInfo.m_fFullLength != 0.0f ? rInfo.m_fCurrentLength / rInfo.m_fFullLength : 0.0f;
+    return sDefaults;
 }
 
-bool CLeafMeshNode::EvaluateGrowthPoint(float fPercent, float fAngle, int32_t nAnchorIndex,
-                                        EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& /*rvVector*/)
+bool CLeafMeshNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
-    EyeMatrix3 matCopy;
-    float fPath = 0.0f;
-    float fRadius = 0.0f;
-    return AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatFrame, matCopy, fPath, fRadius,
-                       nullptr, 0, nullptr, true);
+    if (!IsSelectable(false))
+        return false;
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr && pParent->PlaceAlongPath(fPercent, rvPosition, rmatFrame);
 }
 
 float CLeafMeshNode::ComputeGrowthFraction(const STimelineData& sTimeline, float fTime,
@@ -182,8 +173,10 @@ float CLeafMeshNode::ComputeGrowthFraction(const STimelineData& sTimeline, float
     return fResult;
 }
 
-void CLeafMeshNode::UpdateGrowthPlayback()
+void CLeafMeshNode::ComputePrepass(int32_t nPass)
 {
+    if (nPass != c_nGrowthPlaybackPass)
+        return;
     m_bGrowthHidden = false;
     if (!m_pGrowth || !m_pGrowth->m_bMayGrow)
     {
@@ -196,8 +189,7 @@ void CLeafMeshNode::UpdateGrowthPlayback()
     const STimelineData& sTimeline = pModel != nullptr ? pModel->m_sTimelineData : s_sNoTimeline;
     const float fTime = sTimeline.m_fGrowthFrame;
     CNode* pParent = GetParentNode();
-    SGrowthInfo sInfo;
-    GetParentGrowthInfo(pParent, sInfo);
+    const SGrowthInfo sInfo = pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
     SLeafGrowthState& g = *m_pGrowth;
 
     // The time at which the parent's growth reaches the length the timing style asks for; no kind
@@ -231,20 +223,22 @@ void CLeafMeshNode::UpdateGrowthPlayback()
     else
         a *= sInfo.m_fFraction;
 
+    // The parent's grown point. On a mesh anchor the parent's child attachment reads the anchor on the
+    // skin it built for this frame (the angle turns the frame there). Off the anchors a growing parent
+    // answers its grown path point, unturned: the turn around the parent follows below. A parent that
+    // does not grow is full grown, so its ordinary child attachment is its grown point.
     EyeVec3 p;
     EyeVec3 v;
     EyeMatrix3 T;
     bool bPlaced = false;
-    // Off an anchor the parent's frame is asked unturned: the turn around the parent follows below.
-    const float fAskAngle = m_nAnchorIndex >= 0 ? g.m_fAnglePercent : 0.0f;
-    if (CLeafMeshNode* pLeafParent = AsLeafMesh(pParent))
-        bPlaced = pLeafParent->EvaluateGrowthPoint(a, fAskAngle, m_nAnchorIndex, p, T, v);
+    if (m_nAnchorIndex < 0 && sInfo.m_bGrowing)
+        bPlaced = pParent->PlaceAlongPath(a, p, T);
     else
     {
-        // A parent that does not grow is full grown: its ordinary child attachment is its grown point.
         EyeMatrix3 matCopy;
         float fPath = 0.0f;
         float fRadius = 0.0f;
+        const float fAskAngle = m_nAnchorIndex >= 0 ? g.m_fAnglePercent : 0.0f;
         bPlaced = pParent->AttachChild(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr,
                                        m_uiSeedId, m_pGenerator, true);
     }

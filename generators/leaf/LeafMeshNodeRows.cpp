@@ -2,6 +2,8 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
+#include "generators/common/Manipulator.h"
+
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -82,13 +84,7 @@ template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pPrope
 
 EyeProperty* CLeafMeshNode::GetNodeRow(int32_t nRecord) const
 {
-    const TPropertyRecords& vRecords = GetLeafMeshPropertyRecords();
-    if (!m_bHasNodeProperties || nRecord < 0 || static_cast<size_t>(nRecord) >= vRecords.size())
-        return nullptr;
-    const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= GetPropertyCount())
-        return nullptr;
-    return GetProperty(static_cast<size_t>(nIndex));
+    return FindNodeRecordRow(this, GetLeafMeshPropertyRecords(), nRecord);
 }
 
 bool CLeafMeshNode::IsPropertyVisible(EyeProperty* pProperty)

@@ -18,6 +18,7 @@
 #include <vector>
 
 struct SMeshInfo;
+struct SManipulator;
 
 // One skin of a leaf and whether the level-of-detail keep test removed the leaf there.
 struct SLeafSkinSlot
@@ -243,6 +244,14 @@ class CLeafNode : public CNode
                          const std::vector<EyeProperty*>* pContext) override;
     // The node-level property of a record, null without node-level properties.
     EyeProperty* GetNodeRow(int32_t nRecord) const;
+
+    // ---- Manipulators ----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 3;
+    // Records the node's first manipulator index and makes room for its three records.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the "Size" dial at the leaf's spot on its parent and the "Position" and "Rotation" handles
+    // at its start, from the node's first manipulator index on, as far as the list reaches.
+    void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
 
     // ---- Wind and lightmap rows ---------------------------------------------------------------------
     void ResetWindPropertyEdits() override;

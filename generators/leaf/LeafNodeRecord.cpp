@@ -4,6 +4,8 @@
 
 #include "generators/leaf/LeafNode.h"
 
+#include "generators/common/Manipulator.h"
+
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeBezierSpline.h"
@@ -324,13 +326,7 @@ bool CLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
 
 EyeProperty* CLeafNode::GetNodeRow(int32_t nRecord) const
 {
-    const TPropertyRecords& vRecords = GetLeafPropertyRecords();
-    if (!m_bHasNodeProperties || nRecord < 0 || static_cast<size_t>(nRecord) >= vRecords.size())
-        return nullptr;
-    const int32_t nIndex = vRecords[static_cast<size_t>(nRecord)].m_nNodePropertyIndex;
-    if (nIndex < 0 || static_cast<size_t>(nIndex) >= GetPropertyCount())
-        return nullptr;
-    return GetProperty(static_cast<size_t>(nIndex));
+    return FindNodeRecordRow(this, GetLeafPropertyRecords(), nRecord);
 }
 
 bool CLeafNode::IsPropertyVisible(EyeProperty* pProperty)

@@ -8,6 +8,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/RayCast.h"
+#include "model/graph/GrowthInfo.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/NodeForce.h"
 #include "model/graph/NodeValue.h"
@@ -47,14 +48,20 @@ struct SNodeSeasonState
     bool m_bBlownAway = false;
 };
 
-// The default orientation record a node kind offers the growth settings.
+// The default orientation record a node kind offers the growth settings, with the node's growth
+// description for the children growing on it during growth playback.
 struct SNodeOrientationDefaults
 {
     float m_fStart = 0.0f;
     float m_fEnd = 1.0f;
     float m_fRate = 1.0f;
     int32_t m_nStyle = 0;
+    SGrowthInfo m_sGrowth;
 };
+
+// The pass number the tree model hands ComputePrepass in its growth-playback walk (one call per node,
+// level by level from the root, after the full-grown compute); -1 is the ordinary pre-pass.
+constexpr int32_t c_nGrowthPlaybackPass = -2;
 
 // The 48-byte branch-wind block of twelve floats.
 struct SBranchWindBlock
@@ -538,6 +545,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
     virtual float GetCapRadius();
+    // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
+    // its path; default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
 
     // ---- Pre-pass and cage support -----------------------------------------------------------

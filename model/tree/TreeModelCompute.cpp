@@ -606,7 +606,7 @@ bool CTreeModel::GenerateBreadthFirst()
     std::atomic<bool> bCancel{false};
     bool bToggle = false;
     const bool bReport = !m_bQuietProgress && g_pSysApp != nullptr;
-    // The nodes level by level, for the growth frames after every full-grown state is computed.
+    // The nodes level by level, for the growth frames once every full-grown state is computed.
     std::vector<std::vector<CNode*>> vGrowthLevels;
     while (!vA.empty() || !vB.empty())
     {
@@ -639,18 +639,14 @@ bool CTreeModel::GenerateBreadthFirst()
         vCurrent.clear();
         bToggle = !bToggle;
     }
-    // Branches turn their full-grown geometry into the growth frame of the timeline's time, parents
+    // Every node turns its full-grown state into the growth frame of the timeline's time, parents
     // before their children (a child hangs on its parent's grown geometry).
     for (const std::vector<CNode*>& vLevel : vGrowthLevels)
     {
-        const int nCount = static_cast<int>(vLevel.size());
+        const int nLevelCount = static_cast<int>(vLevel.size());
 #pragma omp parallel for schedule(static)
-        for (int i = 0; i < nCount; ++i)
-        {
-            CNode* pNode = vLevel[static_cast<size_t>(i)];
-            if (pNode->IsBranchKind())
-                pNode->ComputePrepass(-1);
-        }
+        for (int i = 0; i < nLevelCount; ++i)
+            vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
     }
     for (CGenerator* pGenerator : m_vComputeOrder)
     {

@@ -12,8 +12,13 @@
 #include "eye/EyeMultiProperty.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/common/LeafCollisionGroups.h"
+#include "generators/common/Manipulator.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/GeneratorForce.h"
+#include "model/graph/Placement.h"
+#include "model/graph/SplineProperty.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "support/TestEnvironment.h"
@@ -1060,4 +1065,281 @@ TEST_F(BatchedLeafPersistence, TheModelFileHoldsNoBatchedLeafNodeRecord)
         if (pGenerator->m_pBatchedNode != nullptr)
             nReopened = pGenerator->m_pBatchedNode->CountBatchedLeaves();
     EXPECT_EQ(nReopened, nLeaves);
+}
+
+namespace
+{
+// A geometry force whose mesh is the plane through O with normal N; IsNearGeometry answers as the test
+// sets (every point near, or none).
+class CBatchedPlaneForce : public CForceObject
+{
+  public:
+    CBatchedPlaneForce(CTreeModel* pModel, const EyeVec3& vOrigin, const EyeVec3& vNormal)
+        : CForceObject(pModel), m_vOrigin(vOrigin), m_vNormal(vNormal.Normalized())
+    {
+        FindProperty("Force:Type")->SetInt(6);
+        FindProperty("Force:Enabled")->SetBool(true);
+    }
+    bool IsNearGeometry(const EyeVec3& vPoint, const EyeVec3& vDirection, float fDistance, float,
+                        bool, EyeVec3& rvHit) override
+    {
+        // Near along the ray at the share the test set of the asked distance, for asked distances
+        // above the set least one.
+        if (m_fNearShare < 0.0f || fDistance <= m_fLeastDistance)
+            return false;
+        rvHit = vPoint + vDirection * (fDistance * m_fNearShare);
+        return true;
+    }
+    bool IntersectMeshRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvPoint,
+                          EyeVec3& rvNormal, float& rfDistance) override
+    {
+        const float d = vDirection.Dot(m_vNormal);
+        if (d == 0.0f)
+            return false;
+        rfDistance = (m_vOrigin - vOrigin).Dot(m_vNormal) / d;
+        if (rfDistance < 0.0f)
+            return false;
+        rvPoint = vOrigin + vDirection * rfDistance;
+        rvNormal = m_vNormal;
+        return true;
+    }
+    float m_fNearShare = -1.0f;
+    float m_fLeastDistance = -1.0f;
+
+  private:
+    EyeVec3 m_vOrigin;
+    EyeVec3 m_vNormal;
+};
+
+// Binds the force to the generator with strength 1, switched on.
+void BindBatchedForce(CGenerator* pGenerator, CForceObject* pForce)
+{
+    SGeneratorForce sBinding;
+    sBinding.m_pOwner = pGenerator;
+    sBinding.m_pForce = pForce;
+    sBinding.m_strForceName = "Plane";
+    sBinding.m_strPrefix = "Forces:";
+    sBinding.m_pStrengthProperty = AddSplineProperty(pGenerator, "Forces:Plane");
+    sBinding.m_pStrengthProperty->m_bUseEnabled = 1;
+    sBinding.m_pStrengthProperty->m_bEnabled = 1;
+    sBinding.m_pStrengthProperty->m_fValue = 1.0f;
+    pGenerator->m_vGeneratorForces.push_back(sBinding);
+}
+
+// Every leaf's lowest vertex z, and whether the leaf is collapsed to a point.
+void BatchedLeafShapes(const SBatchedModel& rTree, std::vector<float>& vLowest, int& rnCollapsed)
+{
+    rnCollapsed = 0;
+    for (const SBatchedLeafBatch& rBatch : rTree.Node()->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+        {
+            if (pSet->m_nBuilt == 0)
+                continue;
+            const CSkin& rSkin = pSet->m_sFrontSkin;
+            const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+            for (int32_t nLeaf = 0; nLeaf < pSet->m_nBuilt; ++nLeaf)
+            {
+                const SSkinVertex* pLeaf = rSkin.m_pVertices + static_cast<uint32_t>(nLeaf) * n;
+                float fLowest = FLT_MAX;
+                float fSpread = 0.0f;
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    fLowest = std::min(fLowest, pLeaf[i].m_vPosition.z);
+                    fSpread = std::max(fSpread, (pLeaf[i].m_vPosition - pLeaf[0].m_vPosition).Length());
+                }
+                vLowest.push_back(fLowest);
+                rnCollapsed += fSpread < 1e-6f ? 1 : 0;
+            }
+        }
+}
+} // namespace
+
+// Fallen batched leaves land on the nearest geometry force along their fall (not on z = 0); a slope
+// steeper than the limit, or no hit at all, drops them.
+TEST(BatchedLeafForces, FallenLeavesLandOnGeometryForces)
+{
+    struct SCase
+    {
+        EyeVec3 vNormal;
+        float fPlaneZ;
+        bool bAny;
+    };
+    const SCase aCases[] = {{EyeVec3(0.0f, 0.0f, 1.0f), -2.0f, true},
+                            {EyeVec3(0.9165f, 0.0f, 0.4f), -2.0f, false},
+                            {EyeVec3(0.0f, 0.0f, 1.0f), 1000.0f, false}};
+    for (const SCase& c : aCases)
+    {
+        SBatchedModel tree(4, 6);
+        for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time",
+                                   "Season:Fallen:Ground duration", "Season:Fallen:Spread"})
+            SBatchedModel::Curve(tree.pLeaves, szName)->SetVariance(0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Start offset", 0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Time scale", 1.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.75f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Fallen:Ground duration", 0.5f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Fallen:Spread", 0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, "Season:Fallen:Slope limit", 0.5f);
+        tree.model.m_sTimelineData.m_fSeason = 0.8f;
+        tree.model.m_sTimelineData.m_bSeasonShowDroppedLeaves = true;
+        CBatchedPlaneForce cGround(&tree.model, EyeVec3(0.0f, 0.0f, c.fPlaneZ), c.vNormal);
+        BindBatchedForce(tree.pLeaves, &cGround);
+        ASSERT_TRUE(tree.Compute());
+        std::vector<float> vLowest;
+        int nCollapsed = 0;
+        BatchedLeafShapes(tree, vLowest, nCollapsed);
+        EXPECT_EQ(!vLowest.empty(), c.bAny) << c.fPlaneZ;
+        for (float z : vLowest)
+            EXPECT_NEAR(z, c.fPlaneZ, 1e-3f);
+        tree.pLeaves->m_vGeneratorForces.clear();
+    }
+}
+
+// Leaves that grow into a geometry force are collapsed: near it at their base, or (quick action) with
+// their tip reaching it farther from the base than the tolerance.
+TEST(BatchedLeafForces, GeometryForcesKillLeaves)
+{
+    struct SCase
+    {
+        float fNearShare; // -1: never near
+        float fLeastDistance;
+        int32_t nAction;
+        float fTolerance;
+        bool bAllKilled;
+    };
+    // Leaves of size 1 (scaled by their branch): the base test asks within 0.1 x size, the quick tip test
+    // over the whole size. With every query near, the base test kills whatever the action. With only
+    // the tip's query near (least distance 0.15), the surface lies half a leaf down from the tip: beyond
+    // a tolerance of 0.3, within 0.6, and nothing without the quick action.
+    const SCase aCases[] = {{-1.0f, -1.0f, 1, 0.3f, false}, {0.5f, -1.0f, 0, 0.3f, true},
+                            {0.5f, 0.15f, 1, 0.3f, true},   {0.5f, 0.15f, 1, 0.6f, false},
+                            {0.5f, 0.15f, 0, 0.3f, false}};
+    for (const SCase& c : aCases)
+    {
+        SBatchedModel tree(3, 5);
+        SBatchedModel::SetCurve(tree.pLeaves, "Leaves:Size", 1.0f);
+        SBatchedModel::Curve(tree.pLeaves, "Leaves:Size")->SetVariance(0.0f);
+        SBatchedModel::SetInt(tree.pLeaves, "Forces:Geometry:Kill action", c.nAction);
+        SBatchedModel::SetCurve(tree.pLeaves, "Forces:Geometry:Tolerance", c.fTolerance);
+        CBatchedPlaneForce cWall(&tree.model, EyeVec3(0.0f, 0.0f, -1000.0f), EyeVec3(0.0f, 0.0f, 1.0f));
+        cWall.m_fNearShare = c.fNearShare;
+        cWall.m_fLeastDistance = c.fLeastDistance;
+        BindBatchedForce(tree.pLeaves, &cWall);
+        ASSERT_TRUE(tree.Compute());
+        std::vector<float> vLowest;
+        int nCollapsed = 0;
+        BatchedLeafShapes(tree, vLowest, nCollapsed);
+        ASSERT_FALSE(vLowest.empty());
+        EXPECT_EQ(nCollapsed, c.bAllKilled ? static_cast<int>(vLowest.size()) : 0)
+            << c.fNearShare << " " << c.fLeastDistance << " " << c.nAction << " " << c.fTolerance;
+        tree.pLeaves->m_vGeneratorForces.clear();
+    }
+}
+
+// The season value of each leaf starts from the season offset its parent accumulated from its
+// ancestors.
+TEST(BatchedLeafCompute, TheParentsSeasonOffsetShiftsTheSeasonValue)
+{
+    SBatchedModel tree(3, 5);
+    for (const char* szName : {"Season:Start offset", "Season:Time scale"})
+        SBatchedModel::Curve(tree.pLeaves, szName)->SetVariance(0.0f);
+    SBatchedModel::SetCurve(tree.pLeaves, "Season:Start offset", 0.1f);
+    SBatchedModel::SetCurve(tree.pLeaves, "Season:Time scale", 1.0f);
+    tree.model.m_sTimelineData.m_fSeason = 0.2f;
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    std::map<CNode*, float> mapPlain;
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            mapPlain[rPlacement.m_pParentNode] = rPlacement.m_fBatchValue;
+    ASSERT_FALSE(mapPlain.empty());
+    // Each branch carries its own offset.
+    float fOffset = 0.05f;
+    std::map<CNode*, float> mapOffset;
+    for (CNode* pBranch : tree.pBranches->GetNodes())
+    {
+        pBranch->m_fChainOffset = fOffset;
+        mapOffset[pBranch] = fOffset;
+        fOffset += 0.1f;
+    }
+    pNode->ComputeBatched();
+    for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+        for (const SPlacement& rPlacement : rBatch.m_vPlacements)
+            EXPECT_NEAR(rPlacement.m_fBatchValue,
+                        mapPlain[rPlacement.m_pParentNode] + mapOffset[rPlacement.m_pParentNode], 1e-5f);
+}
+
+// The eleven ring dials, sized by half the base leaf size, from the node's first manipulator index on;
+// a short list is written as far as it reaches.
+TEST(BatchedLeafManipulators, ElevenDialsFromTheFirstIndex)
+{
+    SBatchedModel tree(2, 3);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->RefreshNodeProperties();
+    pNode->m_fBaseLeafSize = 3.0f;
+    const float t = 1.5f;
+    std::vector<void*> vRoom(2, nullptr);
+    pNode->AddManipulators(vRoom);
+    ASSERT_EQ(pNode->m_nFirstManipulator, 2);
+    ASSERT_EQ(vRoom.size(), 13u);
+    std::vector<SManipulator> vList(13);
+    pNode->BuildManipulators(vList, nullptr);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nRecord;
+        float m_fInner, m_fOuter, m_fHalfDegrees;
+        int32_t m_nSegments;
+        float m_fDrag;
+        uint8_t m_uDialMode;
+    } aCases[] = {{"Fold", 6, 2.0f, 2.75f, 35.0f, 69, 500.0f, 0},
+                  {"Face", 8, 2.0f, 2.75f, 35.0f, 69, -500.0f, 0},
+                  {"Align", 7, 2.0f, 2.75f, 35.0f, 69, 500.0f, 0},
+                  {"Up rotation", 11, 2.9f, 3.125f, 25.0f, 49, 500.0f, 0},
+                  {"Right rotation", 12, 2.9f, 3.125f, 25.0f, 49, -500.0f, 0},
+                  {"Out rotation", 13, 2.9f, 3.125f, 25.0f, 49, 500.0f, 0},
+                  {"Sky sensitivity", 10, 3.275f, 3.725f, 12.0f, 23, 500.0f, 1},
+                  {"Parent sensitivity", 9, 3.275f, 3.725f, 6.0f, 11, -500.0f, 1},
+                  {"Fold (deformation)", 14, 3.275f, 3.725f, 6.0f, 11, 500.0f, 1},
+                  {"Size", 1, 3.275f, 3.725f, 6.0f, 11, 100.0f, 1},
+                  {"Curl", 15, 3.5f, 3.95f, 6.0f, 11, 500.0f, 1}};
+    for (size_t k = 0; k < 11; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[2 + k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_pOwner, pNode);
+        EXPECT_EQ(r.m_nKind, 4);
+        EXPECT_EQ(r.m_nValueIndex, c.m_nRecord);
+        EXPECT_EQ(r.m_pProperty, FindNodeRecordRow(pNode, c.m_nRecord)) << c.m_szName;
+        EXPECT_NEAR(r.m_fInnerRadius, c.m_fInner * t, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(r.m_fOuterRadius, c.m_fOuter * t, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(r.m_fEndAngle, c.m_fHalfDegrees * 0.017453292f, 1e-6f);
+        EXPECT_FLOAT_EQ(r.m_fStartAngle, -r.m_fEndAngle);
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[0], c.m_fDrag);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[1], c.m_fDrag);
+        EXPECT_EQ(r.m_uDialMode, c.m_uDialMode);
+        EXPECT_FLOAT_EQ(r.m_fSize, t);
+        EXPECT_FLOAT_EQ(r.m_fHandleWidth, 0.05f * t);
+        EXPECT_EQ(r.m_uActive, 1);
+    }
+    // "Fold" lies in the node frame (frame B) tilted 45 degrees about X; "Align" in that frame turned
+    // -90 degrees about Y first (frame A).
+    EyeMatrix3 mB = pNode->m_matStartFrame;
+    mB.RotateX(45.0f);
+    EyeMatrix3 mA = pNode->m_matStartFrame;
+    mA.RotateY(-90.0f);
+    mA.RotateX(45.0f);
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_NEAR(vList[2].m_matFrame[i], mB[i], 1e-4f) << i;
+        EXPECT_NEAR(vList[4].m_matFrame[i], mA[i], 1e-4f) << i;
+    }
+
+    std::vector<SManipulator> vShort(6);
+    pNode->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[4].m_strName, "Align");
+    EXPECT_EQ(vShort[5].m_strName, "Up rotation");
+    EXPECT_TRUE(vShort[1].m_strName.empty());
 }

@@ -1,10 +1,13 @@
 // Caps across levels of detail (present where their branch is, collapsed into the branch end where it
 // is dropped), their export batches, and a model file with caps saved, opened and saved again.
 
+#include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/cap/CapTestSupport.h"
+#include "generators/common/Manipulator.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportContext.h"
+#include "model/graph/AssetChoices.h"
 
 using namespace CapTest;
 
@@ -198,3 +201,135 @@ TEST_F(CapModelFile, CapsRoundTripThroughTheModelFile)
               "");
 }
 } // namespace
+
+// The cap's lip and surface carry the physics bone of the branch end they close: the root bone 0
+// without trunk bones, else the trunk's last bone.
+TEST(CapExport, LipAndSurfaceCarryTheBoneOfTheBranchEnd)
+{
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SCapModel tree;
+        SCapModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CCapNode* pCap = tree.Cap();
+        ASSERT_NE(pCap, nullptr);
+        const std::vector<SBone>& vBones = tree.Trunk()->m_sLod0.m_vBones;
+        ASSERT_EQ(vBones.empty(), nBones == 0);
+        const int32_t nExpected = vBones.empty() ? 0 : vBones.back().m_nId;
+        EXPECT_EQ(ExportBoneTest::TrunkBoneAt(tree.Trunk(), pCap->GetEffectiveStartPercent()), nExpected);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        int nCapBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pNode != pCap)
+                continue;
+            ++nCapBatches;
+            ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nExpected);
+        }
+        EXPECT_EQ(nCapBatches, 2);
+    }
+}
+
+// The lip's material comes from the branch's end-material slot: the branch material for its ordinary
+// and extension slots, the last dropped material (with its UV area) when the branch has UV drops, 0
+// for a branch with UV drops but none dropped and for any other slot.
+TEST(CapLip, MaterialOfTheBranchsEndSlot)
+{
+    SCapModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    pTrunk->m_nMaterialId = 4;
+    struct SCase
+    {
+        int32_t nSlot;
+        int32_t nDrops; // -1: no UV tiling
+        int32_t nMaterial;
+        int32_t nUvArea;
+    };
+    const SCase aCases[] = {{CBranchNode::eMaterialsBranch, -1, 4, -10},
+                            {CBranchNode::eMaterialsExtension, -1, 4, -10},
+                            {7, -1, 0, -10},
+                            {CBranchNode::eMaterialsBranch, 0, 0, -10},
+                            {CBranchNode::eMaterialsBranch, 2, 12, 3},
+                            {CBranchNode::eMaterialsExtension, 2, 4, -10}};
+    for (const SCase& c : aCases)
+    {
+        pTrunk->m_pUvTiling.reset();
+        if (c.nDrops >= 0)
+        {
+            pTrunk->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+            for (int32_t i = 0; i < c.nDrops; ++i)
+                pTrunk->m_pUvTiling->m_vDrops.push_back(SMaterialCandidate{11 + i, 1.0f, 2 + i});
+        }
+        int32_t nUvArea = 99;
+        EXPECT_EQ(CCapNode::LipMaterialForSlot(pTrunk, c.nSlot, nUvArea), c.nMaterial) << c.nSlot << " " << c.nDrops;
+        EXPECT_EQ(nUvArea, c.nUvArea) << c.nSlot << " " << c.nDrops;
+    }
+    pTrunk->m_pUvTiling.reset();
+    // The trunk answers its ordinary slot: the lip exported with the cap takes the trunk's material.
+    EXPECT_EQ(pTrunk->GetReferenceRecord(), CBranchNode::eMaterialsBranch);
+}
+
+// The cap's seven dials around the trunk's end, moved along the spine by the cap's offset; each dial
+// edits its record and carries the record as its handle code; a short list is written as far as it
+// reaches.
+TEST(CapManipulators, SevenDialsAroundTheBranchEnd)
+{
+    SCapModel tree;
+    SCapModel::SetCurve(tree.pCaps, "Cap:Offset", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CCapNode* pCap = tree.Cap();
+    ASSERT_NE(pCap, nullptr);
+    pCap->RefreshNodeProperties();
+    std::vector<void*> vRoom;
+    pCap->AddManipulators(vRoom);
+    ASSERT_EQ(pCap->m_nFirstManipulator, 0);
+    ASSERT_EQ(vRoom.size(), 7u);
+    std::vector<SManipulator> vList(7);
+    pCap->BuildManipulators(vList, nullptr);
+    const SSpinePoint& E = tree.End();
+    const EyeVec3 vExpected = E.m_vPosition + E.m_mOrientation.GetRow(2) * (E.m_fRadius * 0.5f);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nRecord;
+        float m_fDrag;
+        float m_fInner;
+        int32_t m_nSegments;
+        uint8_t m_uSecondFlag;
+    } aCases[] = {{"Angle", CCapNode::eAngle, 500.0f, 2.16f, 24, 0},
+                  {"Slope", CCapNode::eSlope, -250.0f, 2.16f, 24, 0},
+                  {"Slope", CCapNode::eSlope, -250.0f, 2.16f, 24, 0},
+                  {"Displacement", CCapNode::eDisplacementAmount, 500.0f, 2.52f, 24, 1},
+                  {"Offset", CCapNode::eOffset, 500.0f, 2.16f, 24, 1},
+                  {"Lip thickness", CCapNode::eLipThickness, -500.0f, 0.9f, 12, 1},
+                  {"Lip height", CCapNode::eLipHeight, 250.0f, 0.9f, 24, 1}};
+    for (size_t k = 0; k < 7; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_nKind, 4);
+        EXPECT_EQ(r.m_nHandleCode, c.m_nRecord);
+        EXPECT_EQ(r.m_pProperty, FindNodeRecordRow(pCap, c.m_nRecord)) << c.m_szName;
+        EXPECT_NE(r.m_pProperty, nullptr) << c.m_szName;
+        EXPECT_FLOAT_EQ(r.m_afDragScale[0], c.m_fDrag);
+        EXPECT_FLOAT_EQ(r.m_fInnerRadius, c.m_fInner);
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_EQ(r.m_uSecondFlag, c.m_uSecondFlag);
+        EXPECT_FLOAT_EQ(r.m_fSize, 1.8f);
+        EXPECT_FLOAT_EQ(r.m_fHandleWidth, 0.027f);
+        EXPECT_LT((r.m_vPosition - vExpected).Length(), 1e-4f);
+    }
+    // The two slope dials share the ring on either side of the quarter turn.
+    EXPECT_FLOAT_EQ(vList[1].m_fEndAngle, 1.4137167f);
+    EXPECT_FLOAT_EQ(vList[2].m_fStartAngle, 1.7278761f);
+
+    std::vector<SManipulator> vShort(3);
+    pCap->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[2].m_strName, "Slope");
+}

@@ -4,13 +4,18 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LeafCollisionGroups.h"
+#include "generators/common/Manipulator.h"
 #include "generators/common/LeafPuffiness.h"
+#include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportContext.h"
 #include "eye/EyeBezierSpline.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/GeneratorForce.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 
 #include "assets/Assets.h"
@@ -23,7 +28,9 @@
 #include <QFile>
 #include <cstring>
 
+#include <cfloat>
 #include <cmath>
+#include <set>
 
 using namespace BranchTest;
 
@@ -788,3 +795,265 @@ TEST(CardLighting, PuffinessBendsFromTheCardCentre)
     }
 }
 } // namespace
+
+// Exported cards carry the physics bone of the trunk where they sit (the root bone 0 without trunk
+// bones).
+TEST(CardExport, CardsCarryTheBoneOfTheTrunkAtTheirPlace)
+{
+    for (int nBones : {0, 3})
+    {
+        SCOPED_TRACE(nBones);
+        SCardModel tree;
+        SCardModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_EQ(pTrunk->m_sLod0.m_vBones.empty(), nBones == 0);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        std::set<int32_t> setSeen;
+        size_t nCardBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pGenerator != tree.pCards)
+                continue;
+            ++nCardBatches;
+            CCardNode* pCard = static_cast<CCardNode*>(rBatch.m_pNode);
+            const int32_t nExpected = ExportBoneTest::TrunkBoneAt(pTrunk, pCard->GetEffectiveStartPercent());
+            ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nExpected);
+            setSeen.insert(nExpected);
+        }
+        EXPECT_EQ(nCardBatches, tree.Cards().size());
+        if (nBones > 0)
+        {
+            EXPECT_GE(setSeen.size(), 2u);
+        }
+    }
+}
+
+// Each card's leaf-collision entry: its LOD-0 skin, boxed around the card position by the largest side
+// of the skin's box, with the collision rows, the card's parent as owner, grouped under the start of the
+// branch the parent grows on; none for style "Nothing" or a hidden generator; restore puts the skin back.
+TEST(CardCollision, OneEntryPerCardInItsBranchsGroup)
+{
+    SCardModel tree;
+    SCardModel::SetCurve(tree.pCards, "Collision:Sphere threshold", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 2u);
+    struct SCase
+    {
+        int32_t nStyle;
+        bool bEntries;
+        uint8_t bIgnoreSiblings;
+        uint8_t bKnockOutOthersOnly;
+    };
+    const SCase aCases[] = {{0, true, 0, 0}, {1, true, 1, 0}, {2, true, 0, 1}, {3, false, 0, 0}};
+    for (const SCase& c : aCases)
+    {
+        SLeafCollisionContext sContext;
+        for (CCardNode* pCard : vCards)
+        {
+            pCard->m_aNodeValues[CCardNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(c.nStyle);
+            pCard->ComputeLeafCollision(&sContext);
+        }
+        if (!c.bEntries)
+        {
+            EXPECT_TRUE(sContext.m_mapGroups.empty());
+            continue;
+        }
+        ASSERT_EQ(sContext.m_mapGroups.size(), 1u);
+        EXPECT_EQ(sContext.m_mapGroups.begin()->first, tree.Trunk()->GetParentNode()->GetStartPosition());
+        const std::vector<SLeafCollisionItem>& vItems = sContext.m_mapGroups.begin()->second.m_vItems;
+        ASSERT_EQ(vItems.size(), vCards.size());
+        for (size_t i = 0; i < vItems.size(); ++i)
+        {
+            const SLeafCollisionItem& r = vItems[i];
+            const CCardNode* pCard = vCards[i];
+            const CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+            EyeVec3 vMin(FLT_MAX, FLT_MAX, FLT_MAX), vMax(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+            for (uint32_t k = 0; k < rSkin.m_uiNumIndices; ++k)
+            {
+                const EyeVec3 v = rSkin.m_pVertices[rSkin.m_pIndices[k]].m_vPosition;
+                vMin = EyeVec3(std::min(vMin.x, v.x), std::min(vMin.y, v.y), std::min(vMin.z, v.z));
+                vMax = EyeVec3(std::max(vMax.x, v.x), std::max(vMax.y, v.y), std::max(vMax.z, v.z));
+            }
+            const EyeVec3 e = vMax - vMin;
+            const float fSide = std::max({e.x, e.y, e.z});
+            ASSERT_GT(fSide, 0.0f);
+            EXPECT_LT((r.m_sBounds.vMin - (pCard->m_vCardPosition - EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
+            EXPECT_LT((r.m_sBounds.vMax - (pCard->m_vCardPosition + EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
+            EXPECT_NEAR(r.m_fRadius, 2.0f * fSide, 1e-4f);
+            EXPECT_EQ(r.m_pOwner, tree.Trunk());
+            EXPECT_EQ(r.m_pPassPointer, pCard);
+            EXPECT_EQ(r.m_nIndexCount, static_cast<int32_t>(rSkin.m_uiNumIndices));
+            EXPECT_EQ(r.m_pVertices, rSkin.m_pVertices);
+            EXPECT_GT(r.m_fWeight, 0.0f);
+            EXPECT_LE(r.m_fWeight, 1.0f);
+            EXPECT_NEAR(r.m_fPassStep, 0.0625f, 1e-6f);
+            EXPECT_EQ(r.m_bIgnoreSiblings, c.bIgnoreSiblings);
+            EXPECT_EQ(r.m_bKnockOutOthersOnly, c.bKnockOutOthersOnly);
+        }
+    }
+
+    // Restore, then a hidden generator.
+    CCardNode* pCard = vCards.front();
+    pCard->m_aNodeValues[CCardNode::eCollisionStyle].m_uValue = 0;
+    CSkin& rSkin = pCard->m_sLod0.m_cFirst;
+    std::vector<EyeVec3> vRest;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        vRest.push_back(rSkin.m_pVertices[i].m_vPosition);
+        rSkin.m_pVertices[i].m_vPosition += EyeVec3(0.0f, 3.0f, 0.0f);
+    }
+    SLeafCollisionContext sRestore;
+    sRestore.m_bRestore = true;
+    pCard->ComputeLeafCollision(&sRestore);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - vRest[i]).Length(), 1e-5f) << i;
+    tree.pCards->SetHidden(true);
+    SLeafCollisionContext sHidden;
+    pCard->ComputeLeafCollision(&sHidden);
+    EXPECT_TRUE(sHidden.m_mapGroups.empty());
+    tree.pCards->SetHidden(false);
+}
+
+// The card's six handles: four dials at its spot on the parent sized by half the card size, then the
+// position and rotation handles at its start; a short list is written as far as it reaches.
+TEST(CardManipulators, SixHandlesFromTheFirstIndex)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CCardNode* pCard = tree.Cards().front();
+    pCard->RefreshNodeProperties();
+    std::vector<void*> vRoom(1, nullptr);
+    pCard->AddManipulators(vRoom);
+    ASSERT_EQ(pCard->m_nFirstManipulator, 1);
+    ASSERT_EQ(vRoom.size(), 7u);
+    std::vector<SManipulator> vList(7);
+    pCard->BuildManipulators(vList, nullptr);
+    const float m = 0.5f * pCard->m_fCardSize;
+    ASSERT_GT(m, 0.0f);
+    const struct
+    {
+        const char* m_szName;
+        int32_t m_nKind;
+        int32_t m_nRecord; // -1 the common position row, -2 the common rotation row
+        float m_fSize;
+        float m_fInner, m_fOuter;
+        int32_t m_nSegments;
+        float m_fDrag;
+        int32_t m_nHandleCode;
+        uint8_t m_uSecondFlag;
+    } aCases[] = {{"Up rotation", 4, CCardNode::eFinalUp, m, 2.0f * m, 2.45f * m, 49, 500.0f, -1, 0},
+                  {"Right rotation", 4, CCardNode::eFinalRight, m, 2.0f * m, 2.45f * m, 49, -500.0f, -1, 0},
+                  {"Out rotation", 4, CCardNode::eFinalOut, m, 2.0f * m, 2.45f * m, 49, 500.0f, -1, 0},
+                  {"Size", 4, CCardNode::eSize, m, 2.6f * m, 3.05f * m, 23, 100.0f, 0, 1},
+                  {"Position", 5, -1, 0.25f * m, 0.0f, 0.0f, 0, 500.0f, -1, 0},
+                  {"Rotation", 4, -2, m, -1.0f, -1.0f, 90, -500.0f, -1, 0}};
+    for (size_t k = 0; k < 6; ++k)
+    {
+        const auto& c = aCases[k];
+        const SManipulator& r = vList[1 + k];
+        EXPECT_EQ(r.m_strName, c.m_szName);
+        EXPECT_EQ(r.m_pOwner, pCard);
+        EXPECT_EQ(r.m_nKind, c.m_nKind);
+        EyeProperty* pExpected = c.m_nRecord == -1   ? pCard->m_apNodeProperties[CNode::ePropPosition]
+                                 : c.m_nRecord == -2 ? pCard->m_apNodeProperties[CNode::ePropRotation]
+                                                     : FindNodeRecordRow(pCard, c.m_nRecord);
+        EXPECT_EQ(r.m_pProperty, pExpected) << c.m_szName;
+        EXPECT_NE(r.m_pProperty, nullptr) << c.m_szName;
+        EXPECT_NEAR(r.m_fSize, c.m_fSize, 1e-5f);
+        if (c.m_fInner >= 0.0f)
+        {
+            EXPECT_NEAR(r.m_fInnerRadius, c.m_fInner, 1e-5f) << c.m_szName;
+            EXPECT_NEAR(r.m_fOuterRadius, c.m_fOuter, 1e-5f) << c.m_szName;
+        }
+        EXPECT_EQ(r.m_nSegments, c.m_nSegments);
+        EXPECT_FLOAT_EQ(r.m_afDragScale[1], c.m_fDrag);
+        EXPECT_EQ(r.m_nHandleCode, c.m_nHandleCode);
+        EXPECT_EQ(r.m_uSecondFlag, c.m_uSecondFlag);
+        EXPECT_FLOAT_EQ(r.m_fHandleWidth, 0.05f * m);
+    }
+    // The rotation ring sits 1.5 parent radii out, a quarter card wide; the position handle drags along
+    // 30 parent lengths.
+    EXPECT_NEAR(vList[6].m_fOuterRadius - vList[6].m_fInnerRadius, 0.25f * m, 1e-5f);
+    EXPECT_FLOAT_EQ(vList[5].m_afDragScale[0], 30.0f * tree.Trunk()->GetLength());
+    EXPECT_EQ(vList[5].m_vPosition, vList[6].m_vPosition);
+
+    std::vector<SManipulator> vShort(4);
+    pCard->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[3].m_strName, "Out rotation");
+}
+
+namespace
+{
+// A season light that pushes upward at its strength everywhere.
+class CCardSeasonLight : public CForceObject
+{
+  public:
+    explicit CCardSeasonLight(CTreeModel* pModel) : CForceObject(pModel)
+    {
+        FindProperty("Force:Type")->SetInt(8);
+        FindProperty("Force:Enabled")->SetBool(true);
+    }
+    void ApplyForce(int32_t, int32_t, float fStrength, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
+                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
+    {
+        rvOut += EyeVec3(0.0f, 0.0f, 1.0f) * fStrength;
+    }
+};
+} // namespace
+
+// A card's season value: its start offset plus the offset it inherited at placement plus the push of
+// season lights bound to its generator (switched on, at the entry's strength), clamped to 0..1.
+TEST(CardSeason, InheritedOffsetAndSeasonLights)
+{
+    SCardModel tree;
+    for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Drop time"})
+        SCardModel::Curve(tree.pCards, szName)->SetVariance(0.0f);
+    SCardModel::SetCurve(tree.pCards, "Season:Start offset", 0.1f);
+    SCardModel::SetCurve(tree.pCards, "Season:Time scale", 0.0f);
+    SCardModel::SetCurve(tree.pCards, "Season:Drop time", 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    CCardNode* pCard = tree.Cards().front();
+    EXPECT_NEAR(pCard->GetSeasonState().m_fSeasonPosition, 0.1f, 1e-5f);
+    pCard->m_fChainOffset = 0.2f;
+    EXPECT_NEAR(pCard->GetSeasonState().m_fSeasonPosition, 0.3f, 1e-5f);
+
+    CCardSeasonLight cLight(&tree.model);
+    SGeneratorForce sEntry;
+    sEntry.m_pOwner = tree.pCards;
+    sEntry.m_pForce = &cLight;
+    sEntry.m_pStrengthProperty = AddSplineProperty(tree.pCards, "Forces:Light");
+    sEntry.m_pStrengthProperty->m_bUseEnabled = 1;
+    sEntry.m_pStrengthProperty->m_fValue = 0.4f;
+    struct SCase
+    {
+        bool bEntryOn;
+        bool bShifts;
+    };
+    for (const SCase& c : {SCase{false, false}, SCase{true, true}})
+    {
+        sEntry.m_pStrengthProperty->m_bEnabled = c.bEntryOn ? 1 : 0;
+        tree.pCards->m_vGeneratorForces.assign(1, sEntry);
+        const float f = pCard->GetSeasonState().m_fSeasonPosition;
+        if (!c.bShifts)
+        {
+            EXPECT_NEAR(f, 0.3f, 1e-5f);
+            continue;
+        }
+        // The push lies between 0 and the light's strength, and the same for every call.
+        EXPECT_GE(f, 0.3f - 1e-6f);
+        EXPECT_LE(f, 0.7f + 1e-6f);
+        EXPECT_EQ(f, pCard->GetSeasonState().m_fSeasonPosition);
+    }
+    // The other cards (no inherited offset) are pushed above their start offset.
+    bool bAnyPushed = false;
+    for (CCardNode* p : tree.Cards())
+        if (p != pCard)
+            bAnyPushed = bAnyPushed || p->GetSeasonState().m_fSeasonPosition > 0.1f + 1e-4f;
+    EXPECT_TRUE(bAnyPushed);
+    tree.pCards->m_vGeneratorForces.clear();
+}

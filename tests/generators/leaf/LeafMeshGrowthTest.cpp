@@ -6,7 +6,7 @@
 #include "assets/Assets.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
-#include "generators/common/GrowthInfo.h"
+#include "generators/branch/BranchNode.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/ForceObject.h"
@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
+#include <algorithm>
 
 namespace
 {
@@ -99,18 +101,22 @@ TEST(LeafMeshGrowth, ComputeRecordsTheFullGrownLeafOnlyWhileGrowthIsOn)
         EXPECT_EQ(pLeaf->m_pGrowth, nullptr);
         ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
         // Without a growth record playback only hides the leaf.
-        pLeaf->UpdateGrowthPlayback();
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
         EXPECT_TRUE(pLeaf->m_bGrowthHidden);
         EXPECT_EQ(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
     }
 
     SGrowingLeaves on(3, true);
+    on.model.m_sTimelineData.m_uiCurrentFrame = 0;
     ASSERT_TRUE(on.Compute());
     for (CLeafMeshNode* pLeaf : on.Leaves())
     {
         ASSERT_NE(pLeaf->m_pGrowth, nullptr);
         const SLeafGrowthState& g = *pLeaf->m_pGrowth;
         EXPECT_TRUE(g.m_bMayGrow);
+        // The compute's growth walk played timeline frame 0: no leaf has started yet.
+        EXPECT_TRUE(pLeaf->m_bGrowthHidden);
+        EXPECT_EQ(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
         EXPECT_FLOAT_EQ(g.m_fFullSize, pLeaf->m_fLeafSize);
         EXPECT_FLOAT_EQ(g.m_fAnchorPercent, pLeaf->m_fAbsoluteStartPercent);
         EXPECT_FLOAT_EQ(g.m_fAnglePercent, pLeaf->m_fAngleStartPercent);
@@ -236,30 +242,44 @@ class LeafMeshGrowthSmoothing : public ::testing::TestWithParam<float>
 // without smoothing through the frame carried from the parent.
 TEST_P(LeafMeshGrowthSmoothing, PlaybackGrowsTheLeafTowardItsComputedShape)
 {
-    SGrowingLeaves tree(4, true);
+    // The computed leaves: growth off (the growth walk of a compute with growth on shows the leaves
+    // as grown at the timeline's frame).
+    SGrowingLeaves tree(4, false);
     tree.QuietGrowth();
     BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Growth:Smoothing", GetParam());
     ASSERT_TRUE(tree.Compute());
-    CTreeModel& rModel = tree.model;
-    rModel.m_sTimelineData.m_fLeafRate = 0.01f;
+    std::vector<std::vector<EyeVec3>> vAllComputed;
     for (CLeafMeshNode* pLeaf : tree.Leaves())
     {
-        ASSERT_TRUE(pLeaf->m_bValidPosition);
         const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
         std::vector<EyeVec3> vComputed;
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             vComputed.push_back(rSkin.m_pVertices[i].m_vPosition);
+        vAllComputed.push_back(vComputed);
+    }
+    CTreeModel& rModel = tree.model;
+    rModel.m_sTimelineData.m_bGrowth = true;
+    ASSERT_TRUE(tree.Compute());
+    rModel.m_sTimelineData.m_fLeafRate = 0.01f;
+    ASSERT_EQ(tree.Leaves().size(), vAllComputed.size());
+    size_t nLeaf = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_TRUE(pLeaf->m_bValidPosition);
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        const std::vector<EyeVec3>& vComputed = vAllComputed[nLeaf++];
+        ASSERT_FALSE(vComputed.empty());
         const float fFull = pLeaf->m_pGrowth->m_fFullSize;
 
         // Not started yet: hidden, empty skins.
         rModel.m_sTimelineData.m_fGrowthFrame = 0.0f;
-        pLeaf->UpdateGrowthPlayback();
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
         EXPECT_TRUE(pLeaf->m_bGrowthHidden);
         EXPECT_EQ(rSkin.m_uiNumVertices, 0u);
 
         // Growing (fraction 0.3): a smaller leaf on the same spot.
         rModel.m_sTimelineData.m_fGrowthFrame = 0.3f * fFull / 0.01f;
-        pLeaf->UpdateGrowthPlayback();
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
         ASSERT_FALSE(pLeaf->m_bGrowthHidden);
         EXPECT_NEAR(pLeaf->m_pGrowth->m_fFraction, 0.3f, 1e-4f);
         EXPECT_GT(pLeaf->m_fLeafSize, 0.0f);
@@ -268,7 +288,7 @@ TEST_P(LeafMeshGrowthSmoothing, PlaybackGrowsTheLeafTowardItsComputedShape)
 
         // Full grown: the computed leaf again.
         rModel.m_sTimelineData.m_fGrowthFrame = 2.0f * fFull / 0.01f;
-        pLeaf->UpdateGrowthPlayback();
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
         ASSERT_FALSE(pLeaf->m_bGrowthHidden);
         EXPECT_FLOAT_EQ(pLeaf->m_fLeafSize, fFull);
         ASSERT_EQ(rSkin.m_uiNumVertices, vComputed.size());
@@ -289,7 +309,7 @@ TEST(LeafMeshGrowth, WobbleStaysFiniteWhenTheLeafStartsOnTheLastFrame)
     tree.model.m_sTimelineData.m_fGrowthFrame = 1e6f;
     for (CLeafMeshNode* pLeaf : tree.Leaves())
     {
-        pLeaf->UpdateGrowthPlayback();
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
         ASSERT_FALSE(pLeaf->m_bGrowthHidden);
         const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
         ASSERT_GT(rSkin.m_uiNumVertices, 0u);
@@ -307,18 +327,18 @@ TEST(LeafMeshGrowth, GrowthInfoForChildren)
     ASSERT_TRUE(tree.Compute());
     CLeafMeshNode* pLeaf = tree.Leaves().at(0);
     SGrowthInfo sInfo;
-    pLeaf->GetGrowthInfo(sInfo);
+    sInfo = pLeaf->GetOrientationDefaults().m_sGrowth;
     EXPECT_TRUE(sInfo.m_bGrowing);
     EXPECT_FLOAT_EQ(sInfo.m_fFullLength, pLeaf->m_fLeafSize);
     EXPECT_FLOAT_EQ(sInfo.m_fFraction, 1.0f);
     pLeaf->m_fLeafSize *= 0.5f;
-    pLeaf->GetGrowthInfo(sInfo);
+    sInfo = pLeaf->GetOrientationDefaults().m_sGrowth;
     EXPECT_FLOAT_EQ(sInfo.m_fFraction, 0.5f);
     pLeaf->m_pGrowth->m_fFullSize = 0.0f;
-    pLeaf->GetGrowthInfo(sInfo);
+    sInfo = pLeaf->GetOrientationDefaults().m_sGrowth;
     EXPECT_EQ(sInfo.m_fFraction, 0.0f);
     pLeaf->m_pGrowth.reset();
-    pLeaf->GetGrowthInfo(sInfo);
+    sInfo = pLeaf->GetOrientationDefaults().m_sGrowth;
     EXPECT_FALSE(sInfo.m_bGrowing);
     EXPECT_EQ(sInfo.m_fFraction, 1.0f);
     EXPECT_EQ(sInfo.m_fScale, 1.0f);
@@ -737,4 +757,179 @@ TEST(LeafMeshWind, WindRandomFollowsTheWindSeed)
         vFirst.push_back(vValues.front());
     }
     EXPECT_NE(vFirst[0], vFirst[1]);
+}
+
+namespace
+{
+// What the trunk below tells its growing children, set by the test.
+struct SGrowthAnswers
+{
+    SGrowthInfo sInfo;
+    bool bPlaces = true;
+    EyeVec3 vPoint;
+    std::vector<float> vAsked;
+    // The colour the trunk answers for its surface.
+    EyeVec3 vColour;
+};
+SGrowthAnswers& TrunkGrowthAnswers()
+{
+    static SGrowthAnswers s_sAnswers;
+    return s_sAnswers;
+}
+
+// A branch whose growth answers are the test's: its growth record and its grown path point (a fixed
+// point, the identity frame); it notes the path fractions its children ask for.
+class CGrowthAnswerTrunk : public CBranchNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CGrowthAnswerTrunk; }
+    SNodeOrientationDefaults GetOrientationDefaults() override
+    {
+        SNodeOrientationDefaults s = CBranchNode::GetOrientationDefaults();
+        s.m_sGrowth = TrunkGrowthAnswers().sInfo;
+        return s;
+    }
+    EyeVec3 GetReferencePoint() override { return TrunkGrowthAnswers().vColour; }
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override
+    {
+        SGrowthAnswers& r = TrunkGrowthAnswers();
+#pragma omp critical(GrowthAnswerTrunk)
+        r.vAsked.push_back(fPercent);
+        if (!r.bPlaces)
+            return false;
+        rvPosition = r.vPoint;
+        rmatFrame = EyeMatrix3();
+        return true;
+    }
+};
+
+// Leaf meshes on a trunk with controlled growth answers, growth playback on, quiet growth following the
+// parent's fraction ("Parent's start and end").
+struct SAnsweredGrowth : LeafMeshTest::SLeafAppHolder, BranchTest::SBranchModel
+{
+    SAnsweredGrowth()
+    {
+        pGrowTrunk = AddGeneratorOf<CGrowthAnswerTrunk>(model.FindTreeGenerator(), "Grown trunk");
+        SetCurve(pGrowTrunk, "Generation:Frequency", 1.0f);
+        SetCurve(pGrowTrunk, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pGrowTrunk, "Spine:Length:+ % of parent", 0.0f);
+        FixSeeds(pGrowTrunk);
+        CLeafMeshNode* pTemplate = new CLeafMeshNode;
+        pTemplate->BuildPropertyRecords();
+        pTemplate->BuildRecordIndexMap();
+        model.AddNodeTemplate(pTemplate);
+        pGrowLeaves = model.CreateGenerator(pTemplate);
+        pGrowLeaves->SetName("Leaves on the grown trunk");
+        model.CreateLink(pGrowTrunk, pGrowLeaves);
+        SetCurve(pGrowLeaves, "Generation:Frequency", 3.0f);
+        FixSeedsFrom(pGrowLeaves, 77);
+        SetCurve(pGrowLeaves, "Growth:Noise:Speed:Amount", 0.0f);
+        SetCurve(pGrowLeaves, "Growth:Noise:Wobble:Amount", 0.0f);
+        SetInt(pGrowLeaves, "Growth:Timing:Style", 2);
+        model.m_sTimelineData.m_uiEndFrame = 100;
+        model.m_sTimelineData.m_uiCurrentFrame = 100;
+        model.m_sTimelineData.m_fLeafRate = 1000.0f;
+    }
+    std::vector<CLeafMeshNode*> GrownLeaves() const
+    {
+        std::vector<CLeafMeshNode*> v;
+        for (CNode* pNode : pGrowLeaves->GetNodes())
+            v.push_back(static_cast<CLeafMeshNode*>(pNode));
+        return v;
+    }
+    CGenerator* pGrowTrunk = nullptr;
+    CGenerator* pGrowLeaves = nullptr;
+};
+} // namespace
+
+// The tree model's growth walk plays each leaf's frame on the parent's answers: the parent's growth
+// record sets the fraction, a growing parent's grown path point places the leaf, a parent that does not
+// grow places it by its ordinary attachment, and a parent that cannot place it hides it.
+TEST(LeafMeshGrowth, TheModelsGrowthWalkAsksTheParentThroughTheGrowthSlots)
+{
+    // The full-grown leaves, computed with growth off.
+    SAnsweredGrowth grown;
+    TrunkGrowthAnswers() = SGrowthAnswers();
+    ASSERT_TRUE(grown.Compute());
+    std::vector<EyeVec3> vFull;
+    for (CLeafMeshNode* pLeaf : grown.GrownLeaves())
+        vFull.push_back(pLeaf->m_vLeafPosition);
+    ASSERT_EQ(vFull.size(), 3u);
+
+    struct SCase
+    {
+        bool bGrowing;
+        float fFraction;
+        bool bPlaces;
+        bool bHidden;
+        bool bAsks;
+    };
+    const SCase aCases[] = {
+        {false, 1.0f, true, false, false}, // full grown: ordinary attachment, full size
+        {true, 0.5f, true, false, true},   // half grown: the grown point at half the anchor's fraction
+        {true, 0.5f, false, true, true},   // the parent cannot place the leaf
+        {true, 0.0f, true, true, false},   // the parent has not started: hidden before asking
+    };
+    const EyeVec3 vPoint(3.0f, -2.0f, 5.0f);
+    for (const SCase& c : aCases)
+    {
+        SAnsweredGrowth tree;
+        SGrowthAnswers& r = TrunkGrowthAnswers();
+        r = SGrowthAnswers();
+        r.sInfo.m_bGrowing = c.bGrowing;
+        r.sInfo.m_fFraction = c.fFraction;
+        r.bPlaces = c.bPlaces;
+        r.vPoint = vPoint;
+        tree.model.m_sTimelineData.m_bGrowth = true;
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_EQ(r.vAsked.size(), c.bAsks ? 3u : 0u) << c.bGrowing << c.fFraction << c.bPlaces;
+        const std::vector<CLeafMeshNode*> vLeaves = tree.GrownLeaves();
+        ASSERT_EQ(vLeaves.size(), 3u);
+        for (size_t i = 0; i < vLeaves.size(); ++i)
+        {
+            CLeafMeshNode* pLeaf = vLeaves[i];
+            ASSERT_NE(pLeaf->m_pGrowth, nullptr);
+            EXPECT_EQ(pLeaf->m_bGrowthHidden, c.bHidden) << i;
+            EXPECT_EQ(pLeaf->m_sLod.m_cFront.m_uiNumVertices == 0, c.bHidden) << i;
+            if (c.bHidden)
+                continue;
+            EXPECT_NEAR(pLeaf->m_pGrowth->m_fFraction, c.fFraction, 1e-5f) << i;
+            if (c.bGrowing)
+                EXPECT_LT((pLeaf->m_vLeafPosition - vPoint).Length(), 1e-5f) << i;
+            else
+            {
+                EXPECT_LT((pLeaf->m_vLeafPosition - vFull[i]).Length(), 1e-4f) << i;
+                EXPECT_FLOAT_EQ(pLeaf->m_fLeafSize, pLeaf->m_pGrowth->m_fFullSize) << i;
+            }
+        }
+        if (c.bAsks)
+        {
+            std::vector<float> vExpected;
+            for (CLeafMeshNode* pLeaf : vLeaves)
+                vExpected.push_back(pLeaf->m_pGrowth->m_fAnchorPercent * c.fFraction);
+            std::vector<float> vAsked = r.vAsked;
+            std::sort(vAsked.begin(), vAsked.end());
+            std::sort(vExpected.begin(), vExpected.end());
+            for (size_t i = 0; i < vAsked.size(); ++i)
+                EXPECT_NEAR(vAsked[i], vExpected[i], 1e-5f) << i;
+        }
+    }
+}
+
+// Without a weld, a leaf on a branch takes the branch's colour answer when vertex colours are on, and no
+// colour when they are off.
+TEST(LeafMeshColour, ALeafTakesItsParentsColourAnswer)
+{
+    for (bool bVertexColors : {true, false})
+    {
+        SAnsweredGrowth tree;
+        TrunkGrowthAnswers() = SGrowthAnswers();
+        TrunkGrowthAnswers().vColour = EyeVec3(0.25f, 0.5f, 0.75f);
+        tree.model.m_bComputeVertexColors = bVertexColors;
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CLeafMeshNode*> vLeaves = tree.GrownLeaves();
+        ASSERT_FALSE(vLeaves.empty());
+        for (CLeafMeshNode* pLeaf : vLeaves)
+            EXPECT_EQ(pLeaf->m_vParentColor, bVertexColors ? EyeVec3(0.25f, 0.5f, 0.75f) : EyeVec3());
+    }
 }

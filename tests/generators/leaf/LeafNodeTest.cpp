@@ -9,6 +9,7 @@
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
 #include "eye/EyeMultiProperty.h"
+#include "generators/common/Manipulator.h"
 #include "generators/leaf/LeafNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -1220,4 +1221,53 @@ TEST(OldLeafLighting, AnatomicalPointClampsItsFraction)
     // A leaf at the tree base (path length 0) has no anatomical point.
     SLoneLeaf s;
     EXPECT_EQ(s.cLeaf.FindAnatomicalPoint(0.5f), EyeVec3());
+}
+
+// The three handles of a leaf: the size dial at its spot on the trunk, the position and rotation
+// handles at its start; a short list is written as far as it reaches.
+TEST(OldLeafManipulators, ThreeRecordsFromTheFirstIndex)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    std::vector<void*> vRoom(4, nullptr);
+    pLeaf->AddManipulators(vRoom);
+    ASSERT_EQ(pLeaf->m_nFirstManipulator, 4);
+    ASSERT_EQ(vRoom.size(), 7u);
+    std::vector<SManipulator> vList(7);
+    pLeaf->BuildManipulators(vList, nullptr);
+    const SManipulator& rSize = vList[4];
+    const SManipulator& rPosition = vList[5];
+    const SManipulator& rRotation = vList[6];
+    EXPECT_EQ(rSize.m_strName, "Size");
+    EXPECT_EQ(rSize.m_nKind, 4);
+    EXPECT_EQ(rSize.m_pProperty, pLeaf->GetNodeRow(CLeafNode::eSize));
+    EXPECT_NE(rSize.m_pProperty, nullptr);
+    EXPECT_EQ(rSize.m_nValueIndex, 0);
+    EXPECT_EQ(rSize.m_uDialMode, 1);
+    EXPECT_FLOAT_EQ(rSize.m_fInnerRadius, 1.5f);
+    EXPECT_FLOAT_EQ(rSize.m_fOuterRadius, 1.95f);
+    EXPECT_FLOAT_EQ(rSize.m_fEndAngle, 0.61086524f);
+    EXPECT_EQ(rSize.m_nSegments, 69);
+    EXPECT_EQ(rPosition.m_strName, "Position");
+    EXPECT_EQ(rPosition.m_nKind, 5);
+    EXPECT_EQ(rPosition.m_pProperty, pLeaf->m_apNodeProperties[CNode::ePropPosition]);
+    EXPECT_EQ(rPosition.m_uActive, 0);
+    EXPECT_FLOAT_EQ(rPosition.m_afDragScale[0], 30.0f * tree.Trunk()->GetLength());
+    EXPECT_FLOAT_EQ(rPosition.m_afDragScale[1], 1000.0f);
+    EXPECT_EQ(rPosition.m_matFrame, pLeaf->m_matStartFrame);
+    EXPECT_EQ(rRotation.m_strName, "Rotation");
+    EXPECT_EQ(rRotation.m_pProperty, pLeaf->m_apNodeProperties[CNode::ePropRotation]);
+    EXPECT_FLOAT_EQ(rRotation.m_fEndAngle, 1.0995574f);
+    EXPECT_EQ(rRotation.m_nSegments, 90);
+    EXPECT_EQ(rPosition.m_vPosition, pLeaf->m_vecStart);
+    EXPECT_EQ(rRotation.m_vLabelPoint, pLeaf->m_vecStart + pLeaf->m_matStartFrame.GetRow(2));
+    for (const SManipulator* p : {&rSize, &rPosition, &rRotation})
+        EXPECT_FLOAT_EQ(p->m_fHandleWidth, 0.015f);
+
+    std::vector<SManipulator> vShort(6);
+    pLeaf->BuildManipulators(vShort, nullptr);
+    EXPECT_EQ(vShort[4].m_strName, "Size");
+    EXPECT_EQ(vShort[5].m_strName, "Position");
 }

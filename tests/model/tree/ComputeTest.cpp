@@ -365,7 +365,8 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     ASSERT_TRUE(tree.model.ComputeModel());
     // The growth curve ("Linear growth") maps a quarter of the timeline to frame 25.
     EXPECT_NEAR(tree.model.m_sTimelineData.m_fGrowthFrame, 25.0f, 0.1f);
-    // Every node grew once more, level by level.
+    // Every node grew once more, level by level, and then ran one growth frame on that full-grown
+    // state, parents before their children.
     EXPECT_EQ(CountComputes(pSticks), nSticks + 2);
     EXPECT_EQ(CountComputes(pTwigs), nTwigs + 4);
     int nLastStick = 0;
@@ -375,6 +376,25 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     for (CNode* pNode : pTwigs->GetNodes())
         nFirstTwig = std::min(nFirstTwig, static_cast<CModelTestStick*>(pNode)->m_nSequence);
     EXPECT_LT(nLastStick, nFirstTwig);
+    // One growth frame per node, after every compute, sticks before twigs.
+    int nLastCompute = 0;
+    int nFirstGrowth = INT_MAX;
+    for (CGenerator* pGenerator : {pSticks, pTwigs})
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            const CModelTestStick* pStick = static_cast<CModelTestStick*>(pNode);
+            EXPECT_EQ(pStick->m_nGrowthFrames, 1);
+            nLastCompute = std::max(nLastCompute, pStick->m_nSequence);
+            nFirstGrowth = std::min(nFirstGrowth, pStick->m_nGrowthSequence);
+        }
+    EXPECT_LT(nLastCompute, nFirstGrowth);
+    int nLastStickGrowth = 0;
+    int nFirstTwigGrowth = INT_MAX;
+    for (CNode* pNode : pSticks->GetNodes())
+        nLastStickGrowth = std::max(nLastStickGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
+    for (CNode* pNode : pTwigs->GetNodes())
+        nFirstTwigGrowth = std::min(nFirstTwigGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
+    EXPECT_LT(nLastStickGrowth, nFirstTwigGrowth);
 
     // A changed growth curve recomputes the whole tree while growth is animated.
     tree.model.m_bNeedsCompute = false;

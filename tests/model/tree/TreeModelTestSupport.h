@@ -93,6 +93,13 @@ class CModelTestStick : public CTestStickNode
         m_bHasSkin = true;
     }
     bool UpdatesSerially() override { return true; }
+    // Growth playback: counts the frames and the pass numbers the walk hands over.
+    void ComputePrepass(int32_t nPass) override
+    {
+        if (nPass == c_nGrowthPlaybackPass)
+            ++m_nGrowthFrames;
+        m_nGrowthSequence = ++ComputeSequence();
+    }
 
     // Level of detail.
     int32_t GetLodStyle() override { return m_nLodStyle; }
@@ -123,6 +130,8 @@ class CModelTestStick : public CTestStickNode
 
     int m_nSleepMs = 0;
     int m_nSequence = 0;
+    int m_nGrowthFrames = 0;
+    int m_nGrowthSequence = 0;
     int32_t m_nLodStyle = 4;
     float m_fArea = 0.0f;
     float m_fLodWeight = 1.0f;
