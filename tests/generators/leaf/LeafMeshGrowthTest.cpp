@@ -829,6 +829,8 @@ struct SAnsweredGrowth : LeafMeshTest::SLeafAppHolder, BranchTest::SBranchModel
         model.m_sTimelineData.m_uiEndFrame = 100;
         model.m_sTimelineData.m_uiCurrentFrame = 100;
         model.m_sTimelineData.m_fLeafRate = 1000.0f;
+        // The trunk's own growth is done by the last frame: the leaves see only the answers below.
+        model.m_sTimelineData.m_fBranchRate = 1000.0f;
     }
     std::vector<CLeafMeshNode*> GrownLeaves() const
     {
