@@ -486,8 +486,8 @@ class CSpineNode : public CNode
     float GetTipScale() override;
     // Both "Geometry Types:Frond" and "Geometry Types:Leaf style fronds" are on.
     bool IsLeafCollider() override;
-    // The main part (or an arm of a forked node): the positions, radii and frames of its geometry samples, then
-    // a curve fitted to its full-resolution spine: the kept points as control points, each with the
+    // The main part (or an arm of a forked node): the positions, radii and frames of its geometry samples,
+    // then a curve fitted to its full-resolution spine: the kept points as control points, each with the
     // value 5 and its frame.
     void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
                        std::vector<float>& vValues, std::vector<EyeMatrix3>& vOrientations) override;
@@ -526,8 +526,8 @@ class CSpineNode : public CNode
     // The first point of the part (or its second list) at or past the fraction and the one before it;
     // false when the fraction lies beyond the last point.
     bool FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList, SSpineSegment& rSegment) const;
-    // The main part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd sides
-    // and arm 1 for even ones.
+    // The main part 0, or on a forked spine beyond the fork (or beyond part 0's last point) arm 2 for odd
+    // sides and arm 1 for even ones.
     int32_t ChoosePart(float fFraction, uint32_t uiSide) const;
     // Minus the sink depth along the growth axis of a point of part 0; zero without sink.
     EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
@@ -542,7 +542,8 @@ class CSpineNode : public CNode
     // A welded spine follows its parent's geometry.
     bool FollowsParentGeometry() override;
     // Trunks (wind level 1) add their start and raise the first maximum, level 2 the second.
-    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                               float& rfLeafExtent) override;
 
     // ---- Wind data of the samples ----------------------------------------------------------------------
     // The parent's wind block and level at the node's place (the defaults and level 0 without a parent).
@@ -567,7 +568,8 @@ class CSpineNode : public CNode
     // through that place spanned by the two plane directions. False when the ray runs along or away
     // from the plane's normal or meets it behind its start.
     bool ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
-                            const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
+                            const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                            const EyeVec3& vRayDirection);
 
     // ---- Lightmap and material lists -------------------------------------------------------------
     // "Materials:Sync index".
@@ -580,7 +582,8 @@ class CSpineNode : public CNode
     // ---- Edits ------------------------------------------------------------------------------------
     // On: the node's perturbance row off, forces off, roll and the position and rotation edits zeroed;
     // off: the drawn curve goes. Then the CNode switch.
-    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale) override;
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                      float fScale) override;
     // The CNode clearing and the drawn curve; outside loading and undo the perturbance row follows the
     // generator again and the force flags are the generator's. True when the last spine was drawn.
     bool ClearHandDrawn() override;
@@ -592,7 +595,8 @@ class CSpineNode : public CNode
     // children's.
     void ResetWindPropertyEdits() override;
     // The generator's wind curves back to their defaults.
-    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties, int32_t nWindMode) override;
+    void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
+                                   int32_t nWindMode) override;
     // The spine and LOD seeds always; the branch and frond seeds while their geometry is on.
     bool IsSeedPropertyVisible(EyeProperty* pProperty) override;
     // "Physics:Cap override" stays out of the model file.
@@ -648,6 +652,21 @@ class CSpineNode : public CNode
     void ComputeBreaks(const int32_t anStopIndices[3], float a, float b);
     void ComputeHandDrawnSpine();
     void ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns);
+    // Turns the frame's rows so that d goes onto dNew (exactly opposite directions turn half a turn about
+    // an axis normal to d); nothing for 0.0001 degrees or less.
+    static void TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew);
+    // What the collision tests of one growth step asked for.
+    struct SStepCollision
+    {
+        bool m_bStopped = false;
+        bool m_bPruned = false;
+        bool m_bRemoved = false;
+    };
+    // Tests the step from P with the direction d before forces against every active force binding (with
+    // the generator's behaviour entry per force): a bend turns F at once, a stop ends the tests, a
+    // removal ends them and asks to clear the spine; any answer outside 0-4 is reported and ignored.
+    SStepCollision TestStepCollisions(const EyeVec3& d, const EyeVec3& P, EyeMatrix3& F, float s,
+                                      float fRadius, float fTipRadius, float fDistance);
     // The signed angle (degrees) from the drawn start's first axis to the drawing's reference
     // direction, stored in the hand-drawn data when the drawing asks for the correction.
     void ComputeHandDrawnStartAngle();
@@ -670,8 +689,9 @@ class CSpineNode : public CNode
     // the mapping with a warning, and the node keeps no frond geometry at all: answers false.
     bool MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     // One cross-section of the sheet at a fraction across it, by arc length.
-    void SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample, float fAcross,
-                            const CSkin& rSkin, EyeVec3& rvEdge, float fTotal, const std::vector<float>& vArc) const;
+    void SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample,
+                            float fAcross, const CSkin& rSkin, EyeVec3& rvEdge, float fTotal,
+                            const std::vector<float>& vArc) const;
     void BuildBranchSkin(SSpineLod& rLevel, float fLodPosition);
     void BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart);
     void BuildFlares(SSpineLod& rLevel, int32_t nPart);

@@ -27,34 +27,6 @@ float AngleBetween(const EyeVec3& a, const EyeVec3& b)
     return c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadToDeg;
 }
 
-// Turns every row of the frame about d x d' by the angle between them (above 0.0001 degrees), so
-// that d goes to d', then orthonormalises the frame.
-void TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew)
-{
-    const float fLengths = d.Length() * dNew.Length();
-    if (fLengths == 0.0f)
-        return;
-    const float c = d.Dot(dNew) / fLengths;
-    if (c >= 1.0f)
-        return;
-    const float a = c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadToDeg;
-    if (a <= 0.0001f)
-        return;
-    EyeVec3 vAxis = d.Cross(dNew);
-    if (vAxis.Length() > 0.0f)
-        vAxis.Normalize();
-    else
-    {
-        // Opposite directions: any axis normal to d.
-        vAxis =
-            std::fabs(d.x) < 0.9f ? d.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : d.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
-        vAxis.Normalize();
-    }
-    EyeMatrix3 R;
-    R.RotateAxisAngle({vAxis, a});
-    F = R.Multiply(F);
-    F.Orthonormalize();
-}
 } // namespace
 
 void CSpineNode::ComputeNode()
@@ -404,51 +376,23 @@ void CSpineNode::ComputeSpine()
             if (n > 0 && anStop[k] == -1)
             {
                 const float fRadius = std::max(0.0f, GetCurveValue(eBranchRadius, t) * m_fBaseRadius);
-                bool bStopped = false;
-                for (size_t i = 0; i < n && !bStopped; ++i)
+                const SStepCollision sHit =
+                    TestStepCollisions(d, P, F, s, fRadius, fTipRadius, static_cast<float>(a) * s);
+                if (sHit.m_bRemoved)
                 {
-                    const SNodeForce& rBinding = m_vForces[i];
-                    if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
-                        continue;
-                    int32_t nBehavior = 0;
-                    if (m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size())
-                        nBehavior = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
-                    const EyeVec3 vBefore = F.GetRow(2);
-                    EyeVec3 vDirection = vBefore;
-                    bool bHit = false;
-                    bool bTested = false;
-                    const int32_t nResult =
-                        rBinding.m_pForce->TestCollision(d, P, vDirection, s, fRadius, fTipRadius,
-                                                         static_cast<float>(a) * s, nBehavior, bHit, bTested);
-                    switch (nResult)
-                    {
-                    case 0:
-                        break;
-                    case 1:
-                        TurnFrameOnto(F, vBefore, vDirection);
-                        break;
-                    case 2:
-                        // A stop at the last point leaves no point to stop at.
-                        anStop[k] = a + 1 < N ? a + 1 : -1;
-                        bStopped = true;
-                        break;
-                    case 3:
-                        if (m_afArmCut[k] < 0.0f)
-                        {
-                            m_afArmCut[k] = t;
-                            m_fSpineLength = t * m_fSpineLength;
-                            m_fNodeLength = k < 2 ? m_fSpineLength : std::min(m_fNodeLength, m_fSpineLength);
-                        }
-                        break;
-                    case 4:
-                        ClearSpine();
-                        return;
-                    default:
-                        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n",
-                                  GetName().c_str());
-                        break;
-                    }
+                    ClearSpine();
+                    return;
                 }
+                // A prune cuts the arm's length once, at its first place.
+                if (sHit.m_bPruned && m_afArmCut[k] < 0.0f)
+                {
+                    m_afArmCut[k] = t;
+                    m_fSpineLength = t * m_fSpineLength;
+                    m_fNodeLength = k < 2 ? m_fSpineLength : std::min(m_fNodeLength, m_fSpineLength);
+                }
+                // A stop at the last point leaves no point to stop at.
+                if (sHit.m_bStopped)
+                    anStop[k] = a + 1 < N ? a + 1 : -1;
             }
             P = P + F.GetRow(2) * s;
         }
@@ -594,4 +538,75 @@ void CSpineNode::ComputeBreaks(const int32_t anStopIndices[3], float a, float b)
                 m_asBreak[k].m_bBroken = true;
                 m_asBreak[k].m_fSpot = m_asBreak[k].m_fSpot == -1.0f ? f : std::min(m_asBreak[k].m_fSpot, f);
             }
+}
+
+CSpineNode::SStepCollision CSpineNode::TestStepCollisions(const EyeVec3& d, const EyeVec3& P, EyeMatrix3& F,
+                                                          float s, float fRadius, float fTipRadius,
+                                                          float fDistance)
+{
+    SStepCollision sResult;
+    for (size_t i = 0; i < m_vForces.size(); ++i)
+    {
+        const SNodeForce& rBinding = m_vForces[i];
+        if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
+            continue;
+        int32_t nBehavior = 0;
+        if (m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size())
+            nBehavior = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
+        const EyeVec3 vBefore = F.GetRow(2);
+        EyeVec3 vDirection = vBefore;
+        bool bHit = false;
+        bool bTested = false;
+        const int32_t nResult = rBinding.m_pForce->TestCollision(d, P, vDirection, s, fRadius, fTipRadius,
+                                                                 fDistance, nBehavior, bHit, bTested);
+        switch (nResult)
+        {
+        case 0:
+            break;
+        case 1:
+            TurnFrameOnto(F, vBefore, vDirection);
+            break;
+        case 2:
+            sResult.m_bStopped = true;
+            return sResult;
+        case 3:
+            sResult.m_bPruned = true;
+            break;
+        case 4:
+            sResult.m_bRemoved = true;
+            return sResult;
+        default:
+            EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n",
+                      GetName().c_str());
+            break;
+        }
+    }
+    return sResult;
+}
+
+void CSpineNode::TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew)
+{
+    const float fLengths = d.Length() * dNew.Length();
+    if (fLengths == 0.0f)
+        return;
+    const float c = d.Dot(dNew) / fLengths;
+    if (c >= 1.0f)
+        return;
+    const float a = c <= -1.0f ? 180.0f : std::acos(c) * c_fSpineRadToDeg;
+    if (a <= 0.0001f)
+        return;
+    EyeVec3 vAxis = d.Cross(dNew);
+    if (vAxis.Length() > 0.0f)
+        vAxis.Normalize();
+    else
+    {
+        // Opposite directions: any axis normal to d.
+        vAxis =
+            std::fabs(d.x) < 0.9f ? d.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : d.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        vAxis.Normalize();
+    }
+    EyeMatrix3 R;
+    R.RotateAxisAngle({vAxis, a});
+    F = R.Multiply(F);
+    F.Orthonormalize();
 }

@@ -30,21 +30,6 @@ EyeVec3 UnitOrSelf(const EyeVec3& v)
     return v.Length() > 0.0f ? v.Normalized() : v;
 }
 
-// Turns the frame's rows so that d goes to dNew (more than 0.0001 degrees apart), then orthonormalises.
-void TurnDrawnFrame(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew)
-{
-    const float a = DrawnAngle(d, dNew);
-    if (a <= 0.0001f)
-        return;
-    EyeVec3 vAxis = d.Cross(dNew);
-    if (vAxis.Length() == 0.0f)
-        return;
-    vAxis.Normalize();
-    EyeMatrix3 R;
-    R.RotateAxisAngle({vAxis, a});
-    F = R.Multiply(F);
-    F.Orthonormalize();
-}
 } // namespace
 
 void CSpineNode::ComputeHandDrawnSpine()
@@ -61,7 +46,8 @@ void CSpineNode::ComputeHandDrawnSpine()
         m_nBifurcationIndex = -1;
         return;
     }
-    const EyeMatrix3 M = m_matStartFrame;
+    // The drawing lives in the placement frame turned by the spine's own start rotation.
+    const EyeMatrix3 M = m_matStartFrame.Multiply(GetHandDrawnFrame());
     EyeMatrix3 A;
     if (CNode* pParent = GetParentNode())
     {
@@ -181,6 +167,8 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
     if (N == 0)
         return;
     m_fBaseRadius = ComputeBaseRadius();
+    const float fTipRadius = std::max(0.0f, GetCurveValue(eBranchRadius, 1.0f) * m_fBaseRadius);
+    bool bStopped = false;
 
     EyeVec3 P = m_vecStart;
     EyeMatrix3 F = m_pHandDrawnCurve->m_mStartFrame;
@@ -217,15 +205,15 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
         float j = 0.0f;
         if (NextRandom(sB) < Q * GetCurveValue(eSpineJinkFrequency, t))
             j = J * GetCurveValue(eSpineJinkAmount, t);
-        if (!m_vForces.empty())
+        const EyeVec3 d = F.GetRow(2);
+        if (!m_vForces.empty() && !bStopped)
         {
-            const EyeVec3 d = F.GetRow(2);
             EyeVec3 dNew = d;
             for (const SNodeForce& rBinding : m_vForces)
                 if (rBinding.IsActive(this, false) && rBinding.m_pForce != nullptr)
                     rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, F,
                                                   m_vecStart, m_matStartFrame, d, d, dNew, -1);
-            TurnDrawnFrame(F, d, UnitOrSelf(dNew));
+            TurnFrameOnto(F, d, UnitOrSelf(dNew));
         }
         rPoint.m_mOrientation = F;
         rPoint.m_mOrientation.RotateZ(fStartAngle);
@@ -239,6 +227,22 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
         F = F.Multiply(vTurns[static_cast<size_t>(a)]);
         const float s =
             a + 1 < N ? (vPath[static_cast<size_t>(a)] - vPath[static_cast<size_t>(a) + 1]).Length() : 0.0f;
+        // Collisions as on a grown spine, except that every prune records its place (the last one
+        // counts) and the drawn length stays.
+        if (!m_vForces.empty() && !bStopped)
+        {
+            const float fRadius = std::max(0.0f, GetCurveValue(eBranchRadius, t) * m_fBaseRadius);
+            const SStepCollision sHit =
+                TestStepCollisions(d, P, F, s, fRadius, fTipRadius, static_cast<float>(a) * s);
+            if (sHit.m_bRemoved)
+            {
+                ClearSpine();
+                return;
+            }
+            if (sHit.m_bPruned)
+                m_afArmCut[0] = t;
+            bStopped = sHit.m_bStopped;
+        }
         P = P + F.GetRow(2) * s;
     }
 

@@ -5,6 +5,7 @@
 
 #include "model/graph/ForceObject.h"
 #include "model/graph/NodeForce.h"
+#include "model/graph/NodeHandData.h"
 
 #include <cmath>
 
@@ -142,4 +143,55 @@ TEST(SpineCollisions, EachAnswerOfTheCollisionTestShapesTheSpine)
         }
     }
     pTrunk->m_vForces.clear();
+}
+
+TEST(SpineCollisions, ADrawnSpineReactsToTheCollisionTestsAlongItsPath)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetInt(tree.pTrunks, "Segments:Accuracy", 11);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // A straight drawn line of length 10 in the start frame.
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    pTrunk->m_pHandDrawn->m_vTransformedControlPoints = {
+        EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 10.0f / 3.0f), EyeVec3(0.0f, 0.0f, 20.0f / 3.0f),
+        EyeVec3(0.0f, 0.0f, 10.0f)};
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    const float fDrawnLength = pTrunk->m_fSpineLength;
+    ASSERT_GT(fDrawnLength, 0.0f);
+    const float s = fDrawnLength / 10.0f;
+
+    struct SCase
+    {
+        int32_t nAnswer;
+        int nCalls;    // tests made along the path
+        bool bSpine;   // the spine survives
+        float fArmCut; // recorded prune place, -1 for none
+    };
+    // The force answers from point 5 on; a prune is recorded at every such point (the last one counts:
+    // point 9, since the last point's step and so its distance along the path are 0) and the drawn
+    // length stays; a stop ends the tests; a removal clears the spine.
+    const SCase aCases[] = {
+        {0, 11, true, -1.0f}, {2, 6, true, -1.0f}, {3, 11, true, 0.9f}, {4, 6, false, -1.0f}};
+    for (const SCase& c : aCases)
+    {
+        CSpineWallForce cForce(&tree.model, c.nAnswer, 5.0f * s - 1e-3f, EyeVec3(1.0f, 0.0f, 0.0f));
+        SNodeForce sBinding;
+        sBinding.m_pForce = &cForce;
+        sBinding.m_fStrength = 1.0f;
+        sBinding.m_bDefaultEnabled = true;
+        pTrunk->m_vForces.assign(1, sBinding);
+        pTrunk->m_bAllowForces = true;
+        pTrunk->ComputeNode();
+        EXPECT_EQ(cForce.m_nCalls, c.nCalls) << c.nAnswer;
+        const std::vector<EyeVec3> v = SpineWallPositions(*pTrunk);
+        EXPECT_EQ(!v.empty(), c.bSpine) << c.nAnswer;
+        if (!c.bSpine)
+            continue;
+        EXPECT_NEAR(pTrunk->m_afArmCut[0], c.fArmCut, 1e-5f) << c.nAnswer;
+        EXPECT_NEAR(pTrunk->m_fSpineLength, fDrawnLength, 1e-4f) << c.nAnswer;
+    }
 }

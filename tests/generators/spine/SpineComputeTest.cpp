@@ -372,6 +372,21 @@ TEST(SpineCompute, AHandDrawnSpineFollowsItsPath)
     EXPECT_NEAR(pTrunk->m_fNodeLength, pTrunk->m_fSpineLength, 1e-6f);
     EXPECT_GT(pTrunk->m_fSpineLength, 8.0f * std::sqrt(2.0f));
 
+    // The drawing lives in the placement frame turned by the spine's own start rotation (start angle
+    // and roll): a quarter start angle turns the whole path with it.
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Start angle", 0.5f);
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    const EyeMatrix3 S = pTrunk->GetHandDrawnFrame();
+    ASSERT_GT((S.GetRow(1) - EyeVec3(0.0f, 1.0f, 0.0f)).Length(), 0.1f) << "the start angle turns the frame";
+    const EyeMatrix3 M2 = pTrunk->m_matStartFrame.Multiply(S);
+    const EyeMatrix3& rDraw = pTrunk->m_pHandDrawnCurve->m_mDrawFrame;
+    for (int r = 0; r < 3; ++r)
+        EXPECT_LT((rDraw.GetRow(r) - M2.GetRow(r)).Length(), 1e-5f) << r;
+    const EyeVec3 vTurnedEnd = pTrunk->m_vecStart + M2.GetRow(1) * 8.0f + M2.GetRow(2) * 8.0f;
+    EXPECT_NEAR((pTrunk->m_pHandDrawnCurve->m_vPath.back() - vTurnedEnd).Length(), 0.0f, 1e-3f);
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Start angle", 0.0f);
+
     // With one control point there is nothing to follow: no spine is left from before.
     pTrunk->m_pHandDrawn->m_vTransformedControlPoints.resize(1);
     pTrunk->Invalidate();
