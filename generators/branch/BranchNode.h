@@ -641,7 +641,8 @@ class CBranchNode : public CNode
     float GetOwnChainOffset() override;
     // A length estimate from the node's generator's settings: "Spine:Length:Absolute" plus its
     // "+ % of parent" share of a single parent generator's estimate.
-    float GetNominalLength() override;
+    using CNode::GetNominalLength;
+    float GetNominalLength(CGenerator* pGenerator) override;
     // The same estimate for any branch generator of this node's model.
     float EstimateLength(CGenerator* pGenerator);
     // The season position: the model's season times "Season:Time scale", plus "Season:Start offset",

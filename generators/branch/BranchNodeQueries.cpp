@@ -171,9 +171,9 @@ float CBranchNode::GetOwnChainOffset()
     return GetValueFloat(c_nRecordSeasonDescendantOffset);
 }
 
-float CBranchNode::GetNominalLength()
+float CBranchNode::GetNominalLength(CGenerator* pGenerator)
 {
-    return EstimateLength(m_pGenerator);
+    return EstimateLength(pGenerator);
 }
 
 float CBranchNode::EstimateLength(CGenerator* pGenerator)
@@ -195,7 +195,7 @@ float CBranchNode::EstimateLength(CGenerator* pGenerator)
         if (pTemplate != nullptr && pTemplate->IsBranchKind())
             fParent = EstimateLength(pParent);
         else if (pTemplate != nullptr)
-            fParent = pTemplate->GetNominalLength();
+            fParent = pTemplate->GetNominalLength(pParent);
         a = std::max(0.0f, fParent * GeneratorValue(pGenerator, eSpineLengthPercentParent));
     }
     return GeneratorValue(pGenerator, eSpineLengthAbsolute) + a;

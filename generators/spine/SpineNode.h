@@ -497,7 +497,8 @@ class CSpineNode : public CNode
     // For the node's generator: its "Spine:Length"; with relative lengths, "Spine:Length %" of the
     // single child generator's length (0 with no or several child generators), at most the absolute
     // length when it limits. Without a generator the CNode answer.
-    float GetNominalLength() override;
+    using CNode::GetNominalLength;
+    float GetNominalLength(CGenerator* pGenerator) override;
     // "Wind:Weight".
     int32_t GetWindWizardCurveRecord() override;
     // The collections the node's generator is ticked into (each once), then the children's.

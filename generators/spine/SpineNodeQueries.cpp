@@ -12,6 +12,8 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include "generators/common/KindRecords.h"
+
 #include <cfloat>
 #include <omp.h>
 
@@ -136,7 +138,8 @@ void CSpineNode::CollectCollections(std::vector<int32_t>& vCollections)
     CNode::CollectCollections(vCollections);
 }
 
-// ---- Buttons -----------------------------------------------------------------------------------------------
+// ---- Buttons
+// -----------------------------------------------------------------------------------------------
 
 void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
                                             const TGeneratorProperties& vGeneratorProperties)
@@ -166,7 +169,8 @@ bool CSpineNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
-// ---- Wind wizard -------------------------------------------------------------------------------------------
+// ---- Wind wizard
+// -------------------------------------------------------------------------------------------
 
 bool CSpineNode::HasWindWizardChoice()
 {
@@ -215,7 +219,8 @@ void CSpineNode::SetWindWizardOption(bool bOn)
     }
 }
 
-// ---- Hand drawing ------------------------------------------------------------------------------------------
+// ---- Hand drawing
+// ------------------------------------------------------------------------------------------
 
 void CSpineNode::ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool /*bOn*/)
 {
@@ -267,7 +272,8 @@ int32_t CSpineNode::GetRefitStyle()
     return GetValueChoice(eHandDrawnResampleStyle);
 }
 
-// ---- One-line queries --------------------------------------------------------------------------------------
+// ---- One-line queries
+// --------------------------------------------------------------------------------------
 
 float CSpineNode::DistanceToSpine(const EyeVec3& vPoint)
 {
@@ -351,30 +357,29 @@ void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
     rvEnd = rSample.m_vPosition + rSample.m_mOrientation.GetRow(2);
 }
 
-float CSpineNode::GetNominalLength()
+float CSpineNode::GetNominalLength(CGenerator* pGenerator)
 {
-    if (m_pGenerator == nullptr)
-        return CNode::GetNominalLength();
-    const TGeneratorProperties& vProperties = m_pGenerator->GetDerivedProperties();
-    const CSplineProperty* pLength = GetGeneratorCurve(eSpineLength);
+    if (pGenerator == nullptr)
+        return CNode::GetNominalLength(pGenerator);
+    const TGeneratorProperties& vProperties = pGenerator->GetDerivedProperties();
+    const CSplineProperty* pLength = KindRecordCurve(pGenerator, eSpineLength);
     const float fLength = pLength != nullptr ? pLength->m_fValue : 0.0f;
     EyeProperty* pStyle = SpineGeneratorRow(vProperties, eSpineLengthStyle);
     if (pStyle != nullptr)
         pStyle->Refresh();
     if (pStyle == nullptr || pStyle->GetValue().GetInt() != 1)
         return fLength;
-    CTreeModel* pModel = m_pGenerator->GetTreeModel();
+    CTreeModel* pModel = pGenerator->GetTreeModel();
     std::vector<CGenerator*> vChildren;
     if (pModel != nullptr)
-        pModel->GetChildren(m_pGenerator, vChildren);
-    if (vChildren.size() != 1 ||
-        (vChildren.front()->GetNodes().empty() && vChildren.front()->GetTemplateNode() == nullptr))
+        pModel->GetChildren(pGenerator, vChildren);
+    if (vChildren.size() != 1 || vChildren.front()->GetTemplateNode() == nullptr)
         return 0.0f;
-    // The child generator's length, asked of one of its nodes (they know their generator).
+    // The single child generator's length, answered by its kind for that generator.
     CGenerator* pChild = vChildren.front();
-    CNode* pChildNode = !pChild->GetNodes().empty() ? pChild->GetNodes().front() : pChild->GetTemplateNode();
-    const CSplineProperty* pPercent = GetGeneratorCurve(eSpineLengthPercent);
-    float fSize = (pPercent != nullptr ? pPercent->m_fValue : 0.0f) * pChildNode->GetNominalLength();
+    const CSplineProperty* pPercent = KindRecordCurve(pGenerator, eSpineLengthPercent);
+    float fSize = (pPercent != nullptr ? pPercent->m_fValue : 0.0f) *
+                  pChild->GetTemplateNode()->GetNominalLength(pChild);
     if (!(fSize > 0.0f))
         fSize = 0.0f;
     if (SpineGeneratorBool(vProperties, eSpineLimitLength))

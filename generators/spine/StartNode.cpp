@@ -647,15 +647,15 @@ float CStartNode::GetBaseRadius()
     return 0.5f;
 }
 
-float CStartNode::GetNominalLength()
+float CStartNode::GetNominalLength(CGenerator* pGenerator)
 {
-    if (m_pGenerator != nullptr)
+    if (pGenerator != nullptr)
     {
-        const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+        const std::vector<EyeProperty*>& vProperties = pGenerator->GetDerivedProperties();
         if (!vProperties.empty() && vProperties.front() != nullptr)
             return static_cast<float>(vProperties.front()->GetReal());
     }
-    return CNode::GetNominalLength();
+    return CNode::GetNominalLength(pGenerator);
 }
 
 void CStartNode::ScalePositionEdits(float fFactor, const std::string& strActionName)

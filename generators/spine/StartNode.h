@@ -189,7 +189,8 @@ class CStartNode : public CNode
     float GetLength() override;
     float GetBaseRadius() override;
     // The generator's "Shape:Radius".
-    float GetNominalLength() override;
+    using CNode::GetNominalLength;
+    float GetNominalLength(CGenerator* pGenerator) override;
     // Scales the size scalar, the sink and the level-of-detail distances of the generator first.
     void ScalePositionEdits(float fFactor, const std::string& strActionName) override;
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,

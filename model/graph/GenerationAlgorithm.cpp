@@ -146,7 +146,7 @@ float CGenerationAlgorithm::GetLengthRatio(CNode* pParent) const
     if (s == 0.0f)
         return 0.0f;
     CNode* pTemplate = m_pGenerator->GetTemplateNode();
-    const float n = pTemplate != nullptr ? pTemplate->GetNominalLength() : 0.0f;
+    const float n = pTemplate != nullptr ? pTemplate->GetNominalLength(m_pGenerator) : 0.0f;
     if (n > 0.0f)
         return pParent->GetLength() / s / n;
     return 1.0f;

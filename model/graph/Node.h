@@ -260,7 +260,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual float GetSpineSpan();
     virtual float GetBaseRadius();
     virtual float GetSurfaceArea();
-    virtual float GetNominalLength();
+    // The length a node of the generator has by the generator's settings alone (1 by default); kinds
+    // answer it from the given generator, so a shared template node answers for any generator.
+    virtual float GetNominalLength(CGenerator* pGenerator);
+    // The same for the node's own generator.
+    float GetNominalLength() { return GetNominalLength(m_pGenerator); }
     // Local size scalar: stored, then the new effective size runs down the subtree.
     virtual void SetSizeScalar(float fValue);
     virtual float GetBaseSizeScalar();

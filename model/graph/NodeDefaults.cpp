@@ -360,7 +360,7 @@ float CNode::GetSurfaceArea()
 {
     return 0.0f;
 }
-float CNode::GetNominalLength()
+float CNode::GetNominalLength(CGenerator*)
 {
     return 1.0f;
 }

@@ -87,7 +87,7 @@ class CTestStickNode : public CNode
             m_nNumDerivedValues > eRecordLength ? m_pDerivedValues[eRecordLength].GetRawFloat() : 0.0f;
         return fLength * GetSizeScalar();
     }
-    float GetNominalLength() override { return m_fNominalLength; }
+    float GetNominalLength(CGenerator*) override { return m_fNominalLength; }
     float GetPlacementMultiplier() override { return m_fPlacementMultiplier; }
 
     void ComputeNode() override

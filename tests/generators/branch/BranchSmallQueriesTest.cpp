@@ -69,6 +69,8 @@ TEST(BranchSmallQueries, LengthEstimateAddsTheShareOfTheParentGeneratorsEstimate
     EXPECT_FLOAT_EQ(pTrunk->GetNominalLength(), 8.0f);
     EXPECT_FLOAT_EQ(vLimbs.front()->GetNominalLength(), 3.0f + 0.5f * 8.0f);
     EXPECT_FLOAT_EQ(pTrunk->EstimateLength(s.pLimbs), 7.0f);
+    // The shared template node answers for the generator it is asked about.
+    EXPECT_FLOAT_EQ(s.pLimbs->GetTemplateNode()->GetNominalLength(s.pLimbs), 7.0f);
     // A share below 0 adds nothing.
     SBranchModel::SetCurve(s.pLimbs, "Spine:Length:+ % of parent", -0.5f);
     EXPECT_FLOAT_EQ(pTrunk->EstimateLength(s.pLimbs), 3.0f);

@@ -359,6 +359,13 @@ TEST(SpineQueries, TheNominalLengthIsAbsoluteOrRelativeToTheSingleChildGenerator
     CNode* pTemplate = tree.Trunk();
     ASSERT_NE(pTemplate, nullptr);
     EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 20.0f);
+    // The kind's shared template node, which has no generator of its own, answers for the one asked
+    // about (the placement of a generator's nodes asks it so).
+    CNode* pShared = tree.pTrunks->GetTemplateNode();
+    ASSERT_NE(pShared, nullptr);
+    EXPECT_EQ(pShared->GetGenerator(), nullptr);
+    EXPECT_FLOAT_EQ(pShared->GetNominalLength(tree.pTrunks), 20.0f);
+    EXPECT_FLOAT_EQ(pShared->GetNominalLength(), 1.0f);
 
     CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
     SSpineModel::SetCurve(pLimbs, "Spine:Length", 8.0f);
@@ -368,6 +375,7 @@ TEST(SpineQueries, TheNominalLengthIsAbsoluteOrRelativeToTheSingleChildGenerator
     SSpineModel::SetCurve(tree.pTrunks, "Spine:Length %", 0.5f);
     // Half the child generator's length; the absolute length limits it only when asked to.
     EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 4.0f);
+    EXPECT_FLOAT_EQ(pShared->GetNominalLength(tree.pTrunks), 4.0f);
     SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", 3.0f);
     EXPECT_FLOAT_EQ(pTemplate->GetNominalLength(), 4.0f);
     SSpineModel::SetBool(tree.pTrunks, "Spine:Limit length", true);

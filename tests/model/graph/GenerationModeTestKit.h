@@ -56,7 +56,7 @@ class CModeTestNode : public CNode
     TPropertyRecordMap& GetPropertyRecordMap() override { return m_mapRecords; }
 
     float GetLength() override { return m_fLength; }
-    float GetNominalLength() override { return m_fNominalLength; }
+    float GetNominalLength(CGenerator*) override { return m_fNominalLength; }
     float GetPlacementMultiplier() override { return m_fPlacementMultiplier; }
     void GetForkInfo(int32_t& rnProngs, float& rfForkPosition) override
     {
