@@ -182,7 +182,8 @@ float CBranchNode::EstimateLength(CGenerator* pGenerator)
     // generator's estimate (a branch generator's estimated the same way, another kind's by its template).
     if (pGenerator == nullptr)
         return 1.0f;
-    CTreeModel* pModel = GetTreeModel();
+    // The generator's model: a shared template node belongs to none.
+    CTreeModel* pModel = pGenerator->GetTreeModel();
     float a = 0.0f;
     std::vector<CGenerator*> vParents;
     if (pModel != nullptr)
