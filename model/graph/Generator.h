@@ -132,6 +132,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Node lists --------------------------------------------------------------------------------
     // Appends the node to both lists and binds every force to it.
     void AddNode(CNode* pNode);
+    // The two halves of AddNode: the force bindings touch only the node (a worker may make them), the
+    // lists are shared by every node of the generator.
+    void BindForcesToNode(CNode* pNode) const;
+    void AppendToNodeLists(CNode* pNode);
     // Removes the first occurrence from each list.
     void RemoveNode(CNode* pNode);
     // Writes the nodes at the running index of the output vector, advancing it.

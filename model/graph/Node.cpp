@@ -149,8 +149,45 @@ CNode::CNode()
     ReduceSeed(m_uiForceRandom, 0);
     std::fill(std::begin(m_anEditIndex), std::end(m_anEditIndex), static_cast<int16_t>(-1));
     // One draw from the program-wide stream. Nodes are created on the GUI thread or inside the
-    // child-generation critical section, so the shared position never moves concurrently.
+    // child-generation critical section, so the shared position never moves concurrently; a node made
+    // by a worker of a parallel update draws later, when its creation is applied in parent order.
+    if (!s_bDeferNodeTag)
+        DrawRandomTag();
+}
+
+void CNode::DrawRandomTag()
+{
     m_nRandomTag = static_cast<int32_t>(NextRandom(g_nNodeRandomIndex) * 1024.0f);
+}
+
+// ---- Child changes collected during a parallel update ------------------------------------------------
+
+thread_local CNode::SDeferredChildChanges* CNode::s_pDeferredChildChanges = nullptr;
+thread_local bool CNode::s_bDeferNodeTag = false;
+
+CNode::SDeferredChildScope::SDeferredChildScope(SDeferredChildChanges& rChanges)
+    : m_pPrevious(s_pDeferredChildChanges)
+{
+    s_pDeferredChildChanges = &rChanges;
+}
+
+CNode::SDeferredChildScope::~SDeferredChildScope()
+{
+    s_pDeferredChildChanges = m_pPrevious;
+}
+
+void CNode::ApplyDeferredChildChanges(SDeferredChildChanges& rChanges)
+{
+    for (CNode* pNode : rChanges.m_vCreated)
+    {
+        pNode->DrawRandomTag();
+        if (pNode->m_pGenerator)
+            pNode->m_pGenerator->AppendToNodeLists(pNode);
+    }
+    for (CNode* pNode : rChanges.m_vRemoved)
+        pNode->DeleteSubtree(true, true);
+    rChanges.m_vCreated.clear();
+    rChanges.m_vRemoved.clear();
 }
 
 CNode::~CNode()

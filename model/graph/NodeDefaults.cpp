@@ -410,7 +410,8 @@ void CNode::Invalidate()
     m_bNeedsGeometry = true;
     m_bNeedsChildren = true;
     m_bGeometryUploaded = false;
-    if (m_pGenerator)
+    // Written only when they change (many workers invalidate new children at once).
+    if (m_pGenerator && m_pGenerator->m_bUpdateDone)
         m_pGenerator->m_bUpdateDone = false;
     if (CTreeModel* pModel = GetTreeModel())
         pModel->SetNeedsCompute();
@@ -1482,7 +1483,7 @@ bool CNode::RefreshShown(bool bParentShown, bool& rbShown)
         bShown = false;
     else
         bShown = IsVisibleInTree(true);
-    if (bShown != m_bShown && m_pGenerator)
+    if (bShown != m_bShown && m_pGenerator && !m_pGenerator->m_bBatchesDirty)
         m_pGenerator->m_bBatchesDirty = true;
     m_bShown = bShown;
     rbShown = bShown;
