@@ -710,7 +710,15 @@ void EyeBezierSpline::SetPreset(int nPreset)
     Clear();
     if (nPreset <= 0 || nPreset >= c_nPresetCount)
         nPreset = 1;
-    for (const SPresetPoint& p : Presets()[nPreset].aPoints)
+    // Room for the whole shape at once (three handles per span and one per point): every generator
+    // builds dozens of default curves, and a curve read later reuses the room.
+    const std::vector<SPresetPoint>& vPoints = Presets()[nPreset].aPoints;
+    if (!vPoints.empty())
+    {
+        m_aControlPoints.reserve(vPoints.size());
+        m_aHandlePoints.reserve(3 * vPoints.size() - 2);
+    }
+    for (const SPresetPoint& p : vPoints)
         AddControlPoint(EyeVec2(p.x, p.y), EyeVec2(p.tx, p.ty), p.fLength);
 }
 
