@@ -710,15 +710,7 @@ void EyeBezierSpline::SetPreset(int nPreset)
     Clear();
     if (nPreset <= 0 || nPreset >= c_nPresetCount)
         nPreset = 1;
-    // Room for the whole shape at once (three handles per span and one per point): every generator
-    // builds dozens of default curves, and a curve read later reuses the room.
-    const std::vector<SPresetPoint>& vPoints = Presets()[nPreset].aPoints;
-    if (!vPoints.empty())
-    {
-        m_aControlPoints.reserve(vPoints.size());
-        m_aHandlePoints.reserve(3 * vPoints.size() - 2);
-    }
-    for (const SPresetPoint& p : vPoints)
+    for (const SPresetPoint& p : Presets()[nPreset].aPoints)
         AddControlPoint(EyeVec2(p.x, p.y), EyeVec2(p.tx, p.ty), p.fLength);
 }
 
