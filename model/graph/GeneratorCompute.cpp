@@ -535,8 +535,11 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
                     vChildChanges.push_back(&rChanges);
             std::sort(vChildChanges.begin(), vChildChanges.end(),
                       [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
+            std::vector<CNode::SDeferredChildChanges*> vInOrder;
+            vInOrder.reserve(vChildChanges.size());
             for (TIndexedChanges* pChanges : vChildChanges)
-                CNode::ApplyDeferredChildChanges(pChanges->second);
+                vInOrder.push_back(&pChanges->second);
+            CNode::ApplyDeferredChildChanges(vInOrder);
             for (int t = 0; t < W; ++t)
             {
                 if (vChanged[static_cast<size_t>(t)].m_value)

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <omp.h>
+
 SNodeServices g_sNodeServices;
 
 namespace
@@ -176,18 +178,75 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
     s_pDeferredChildChanges = m_pPrevious;
 }
 
-void CNode::ApplyDeferredChildChanges(SDeferredChildChanges& rChanges)
+void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
 {
-    for (CNode* pNode : rChanges.m_vCreated)
+    // Where each new node goes, from the records alone: its position in the shared stream (the
+    // count of nodes before it) and its places in its generator's lists.
+    struct SNewNode
     {
-        pNode->DrawRandomTag();
-        if (pNode->m_pGenerator)
-            pNode->m_pGenerator->AppendToNodeLists(pNode);
+        CNode* m_pNode;
+        CGenerator* m_pGenerator;
+        size_t m_nOrdinal;
+        size_t m_nInGenerator;
+    };
+    size_t nTotal = 0;
+    for (const SDeferredChildChanges* pChanges : vInOrder)
+        nTotal += pChanges->m_vCreated.size();
+    std::vector<SNewNode> vNew;
+    vNew.reserve(nTotal);
+    std::vector<std::pair<CGenerator*, size_t>> vCounts; // few: one per child generator
+    size_t nLast = 0;                                     // the generator of the node before
+    for (const SDeferredChildChanges* pChanges : vInOrder)
+        for (const auto& rCreated : pChanges->m_vCreated)
+        {
+            CGenerator* pGenerator = rCreated.second;
+            if (nLast >= vCounts.size() || vCounts[nLast].first != pGenerator)
+            {
+                nLast = 0;
+                while (nLast < vCounts.size() && vCounts[nLast].first != pGenerator)
+                    ++nLast;
+                if (nLast == vCounts.size())
+                    vCounts.emplace_back(pGenerator, 0);
+            }
+            vNew.push_back({rCreated.first, pGenerator, vNew.size(), vCounts[nLast].second++});
+        }
+    if (!vNew.empty())
+    {
+        std::vector<std::pair<size_t, size_t>> vStarts(vCounts.size());
+        for (size_t g = 0; g < vCounts.size(); ++g)
+            if (vCounts[g].first != nullptr)
+                vCounts[g].first->GrowNodeLists(vCounts[g].second, vStarts[g].first, vStarts[g].second);
+        const SRandomStream uiStart = g_nNodeRandomIndex;
+        const int nNew = static_cast<int>(vNew.size());
+        constexpr int c_nMinParallelNodes = 256;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) schedule(static) if (nNew >= c_nMinParallelNodes)
+        for (int i = 0; i < nNew; ++i)
+        {
+            const SNewNode& rNew = vNew[static_cast<size_t>(i)];
+            // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
+            SRandomStream uiPosition =
+                static_cast<SRandomStream>((uiStart + rNew.m_nOrdinal) % static_cast<size_t>(c_nRandomTableSize));
+            rNew.m_pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
+            if (rNew.m_pGenerator == nullptr)
+                continue;
+            size_t g = 0;
+            while (vCounts[g].first != rNew.m_pGenerator)
+                ++g;
+            rNew.m_pGenerator->SetNodeSlots(vStarts[g].first + rNew.m_nInGenerator,
+                                            vStarts[g].second + rNew.m_nInGenerator, rNew.m_pNode);
+        }
+        g_nNodeRandomIndex =
+            static_cast<SRandomStream>((uiStart + vNew.size()) % static_cast<size_t>(c_nRandomTableSize));
     }
-    for (CNode* pNode : rChanges.m_vRemoved)
-        pNode->DeleteSubtree(true, true);
-    rChanges.m_vCreated.clear();
-    rChanges.m_vRemoved.clear();
+    // Removals after all creations: taking a node out of a list and appending another to it give the
+    // same list in either order.
+    for (SDeferredChildChanges* pChanges : vInOrder)
+    {
+        for (CNode* pNode : pChanges->m_vRemoved)
+            pNode->DeleteSubtree(true, true);
+        pChanges->m_vCreated.clear();
+        pChanges->m_vRemoved.clear();
+    }
 }
 
 CNode::~CNode()

@@ -708,7 +708,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // out of this node's list, still to be deleted.
     struct SDeferredChildChanges
     {
-        std::vector<CNode*> m_vCreated;
+        std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and
@@ -725,11 +725,13 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
       private:
         SDeferredChildChanges* m_pPrevious;
     };
-    // Makes the recorded changes, in record order: each created node draws its random tag from the
-    // shared stream and enters its generator's lists; each removed child is deleted with its subtree.
-    // Applied one parent after the other in a fixed order, the nodes draw the same stream positions and
-    // stand in the same list order at every thread count.
-    static void ApplyDeferredChildChanges(SDeferredChildChanges& rChanges);
+    // Makes the recorded changes of several parents, as if one parent after the other in the given
+    // order: each created node takes the next position of the shared random stream as its tag and is
+    // appended to its generator's lists; then each removed child is deleted with its subtree. The tags
+    // and list places are worked out first, so that the nodes themselves are written in parallel; in a
+    // fixed order the nodes draw the same stream positions and stand in the same list order at every
+    // thread count.
+    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
 
@@ -867,9 +869,17 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Sets m_bShown from the parent's state into rbShown; false (nothing set) when the generator skips
     // node updates.
     bool RefreshShown(bool bParentShown, bool& rbShown);
+    // A run of children of one node whose subtrees still need their shown state.
+    struct SShownSubtrees
+    {
+        CNode* m_pParent;
+        uint32_t m_nFirst; // position in the parent's child list
+        uint32_t m_nEnd;
+        bool m_bParentShown;
+    };
     // Settles the shown state down to the children of nodes with 21 children or more, which it lists
-    // with their parents' state.
-    void CollectShownSubtrees(bool bParentShown, std::vector<std::pair<CNode*, bool>>& vSubtrees);
+    // in runs with their parents' state.
+    void CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees);
     // The node-level property of one property record, bound to the node's value.
     EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
     // Shows the node's edit of one record in its node-level property.

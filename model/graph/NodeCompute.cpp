@@ -302,7 +302,7 @@ void CNode::GenerateChildNodes(bool bLock)
                     if (pDeferred)
                     {
                         pGenerator->BindForcesToNode(pChild);
-                        pDeferred->m_vCreated.push_back(pChild);
+                        pDeferred->m_vCreated.emplace_back(pChild, pGenerator);
                     }
                     else
                         pGenerator->AddNode(pChild);
