@@ -282,6 +282,8 @@ void CNode::GenerateChildNodes(bool bLock)
                 const size_t nPlacements = rWork.m_vPlacements.size();
                 vChildren[w].assign(nPlacements, nullptr);
                 vNew[w].assign(nPlacements, 0);
+                if (pDeferred && nPlacements > nRunEnd - nRunStart)
+                    pDeferred->m_vCreated.reserve(pDeferred->m_vCreated.size() + nPlacements - (nRunEnd - nRunStart));
                 for (size_t j = 0; j < nPlacements; ++j)
                 {
                     if (nNext < nRunEnd)
