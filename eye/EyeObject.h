@@ -29,9 +29,6 @@ class EyeBase
 
     // True when a name is stored (GetName answers "undefined" otherwise).
     bool HasName() const { return m_szName != nullptr; }
-    // The stored name without a copy, "undefined" without one: what EyeBase::GetName answers, for
-    // classes that do not override it.
-    const char* GetStoredName() const { return m_szName != nullptr ? m_szName : "undefined"; }
 
   protected:
     char* m_szName = nullptr;

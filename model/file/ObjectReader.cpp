@@ -19,8 +19,6 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -44,6 +42,11 @@ void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon*
     EyeGuid guid;
     if (bKeepGuids && DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid))
         pObject->m_guid = guid;
+}
+
+bool Contains(const std::string& strText, const char* szPart)
+{
+    return strText.find(szPart) != std::string::npos;
 }
 
 // The kinds of records a Properties element holds.
@@ -430,48 +433,27 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                                       [](const SPropertyRecordState& rRecord) { return rRecord.m_bApplied; }))
             break;
         // Lookup by name for this pass (the object's list changes between passes); properties that
-        // share a name are listed in the object's order. The keys are the properties' own names (no
-        // copies): a model file holds about a hundred records for each of its generators.
-        struct SNameGroup
+        // share a name are listed in the object's order.
+        std::unordered_map<std::string, std::vector<EyeProperty*>> mapProperties;
         {
-            EyeProperty* m_pFirst = nullptr;
-            std::vector<EyeProperty*> m_vMore; // the later properties of the same name
-            int m_nSeen = 0;                   // records of the name met so far in this pass
-        };
-        std::vector<EyeProperty*> vProperties;
-        pObject->GetProperties(vProperties, false);
-        std::vector<SNameGroup> vGroups;
-        vGroups.reserve(vProperties.size());
-        std::unordered_map<std::string_view, size_t> mapGroups;
-        mapGroups.reserve(vProperties.size());
-        for (EyeProperty* pProperty : vProperties)
-        {
-            // Properties do not override GetName: their stored name is what it answers.
-            const auto [it, bNew] = mapGroups.try_emplace(std::string_view(pProperty->GetStoredName()), vGroups.size());
-            if (bNew)
-                vGroups.emplace_back().m_pFirst = pProperty;
-            else
-                vGroups[it->second].m_vMore.push_back(pProperty);
+            std::vector<EyeProperty*> vProperties;
+            pObject->GetProperties(vProperties, false);
+            mapProperties.reserve(vProperties.size());
+            for (EyeProperty* pProperty : vProperties)
+                mapProperties[pProperty->GetName()].push_back(pProperty);
         }
-        // Records whose name no property has (looked up in the object's own way).
-        std::unordered_map<std::string, int> mapSeenElsewhere;
-        auto Find = [&](std::string_view svName, SPropertyRecordState& rRecord) -> EyeProperty*
+        std::unordered_map<std::string, int> mapSeen;
+        auto Find = [&](const std::string& strName, SPropertyRecordState& rRecord) -> EyeProperty*
         {
-            const auto it = mapGroups.find(svName);
-            if (it == mapGroups.end())
-            {
-                const std::string strName(svName);
-                if (rRecord.m_nOccurrence < 0)
-                    rRecord.m_nOccurrence = mapSeenElsewhere[strName]++;
-                return pObject->FindProperty(strName);
-            }
-            SNameGroup& rGroup = vGroups[it->second];
             if (rRecord.m_nOccurrence < 0)
-                rRecord.m_nOccurrence = rGroup.m_nSeen++;
+                rRecord.m_nOccurrence = mapSeen[strName]++;
+            const auto it = mapProperties.find(strName);
+            if (it == mapProperties.end())
+                return pObject->FindProperty(strName);
+            const std::vector<EyeProperty*>& vSameName = it->second;
             // More records than properties of the name: the extra ones go to the first, as before.
-            const size_t nOccurrence = static_cast<size_t>(rRecord.m_nOccurrence);
-            return nOccurrence >= 1 && nOccurrence <= rGroup.m_vMore.size() ? rGroup.m_vMore[nOccurrence - 1]
-                                                                            : rGroup.m_pFirst;
+            return static_cast<size_t>(rRecord.m_nOccurrence) < vSameName.size() ? vSameName[rRecord.m_nOccurrence]
+                                                                                 : vSameName.front();
         };
 
         bool bAnyApplied = false;
@@ -484,25 +466,16 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 continue;
             const bool bCurveRecord = rRecord.m_eKind == EPropertyRecord::eCurve;
             const bool bPatchRecord = rRecord.m_eKind == EPropertyRecord::eUvPatch;
-            // The name's text in the document: a copy is made only where a rule below needs one.
-            static const char* const c_aszNameElement[] = {"Name"};
-            const char* szName = nullptr;
-            xml.FindChildTexts(c_aszNameElement, &szName, 1);
-            if (szName == nullptr || std::strcmp(szName, g_strUnknownGuid) == 0)
+            std::string strName = xml.ReadString("Name", g_strUnknownGuid);
+            if (strName == g_strUnknownGuid)
                 continue;
-            std::string_view svName(szName);
-            std::string strRenamed;
             if (bCurveRecord && pImport != nullptr)
             {
-                const auto it = pImport->m_mapForcePropertyNames.find(std::string(svName));
+                const auto it = pImport->m_mapForcePropertyNames.find(strName);
                 if (it != pImport->m_mapForcePropertyNames.end())
-                {
-                    strRenamed = it->second;
-                    svName = strRenamed;
-                }
+                    strName = it->second;
             }
-            EyeProperty* pProperty = Find(svName, rRecord);
-            auto NameText = [&svName]() { return std::string(svName); };
+            EyeProperty* pProperty = Find(strName, rRecord);
             if (bCurveRecord && pProperty != nullptr && pProperty->IsSplineProperty())
             {
                 // A scratch document only checks the file: its curves are never used. A read that
@@ -528,9 +501,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 continue;
             }
             // Pasting into a generator keeps its generation settings and seeds.
-            if (pTargetGenerator != nullptr &&
-                (svName.find("Random Seeds:") != std::string_view::npos ||
-                 svName.find("Generation:") != std::string_view::npos))
+            if (pTargetGenerator != nullptr && (Contains(strName, "Random Seeds:") || Contains(strName, "Generation:")))
             {
                 rRecord.m_bApplied = true;
                 continue;
@@ -590,7 +561,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             case EyeProperty::eString:
             {
                 const std::string strValue = xml.ReadString("Value", std::string());
-                if (pImport != nullptr && !strValue.empty() && svName.find("forces") != std::string_view::npos)
+                if (pImport != nullptr && !strValue.empty() && Contains(strName, "forces"))
                     pImport->m_vForceListValues.emplace_back(pProperty, strValue);
                 else
                     pProperty->SetString(strValue);
@@ -610,7 +581,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 uint32_t uColor = 0;
                 if (!ParseColorText(strValue, uColor))
                 {
-                    ReportReadDamage("Color " + NameText(), strValue);
+                    ReportReadDamage("Color " + strName, strValue);
                     break;
                 }
                 if (pProperty->m_bComposite)
