@@ -180,63 +180,62 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
 
 void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
 {
-    // Where each new node goes, from the records alone: its position in the shared stream (the
-    // count of nodes before it) and its places in its generator's lists.
-    struct SNewNode
-    {
-        CNode* m_pNode;
-        CGenerator* m_pGenerator;
-        size_t m_nOrdinal;
-        size_t m_nInGenerator;
-    };
-    size_t nTotal = 0;
-    for (const SDeferredChildChanges* pChanges : vInOrder)
-        nTotal += pChanges->m_vCreated.size();
-    std::vector<SNewNode> vNew;
-    vNew.reserve(nTotal);
-    std::vector<std::pair<CGenerator*, size_t>> vCounts; // few: one per child generator
-    size_t nLast = 0;                                     // the generator of the node before
+    // Where each parent's new nodes go, from the records alone: the position in the shared stream of
+    // its first new node (the count of new nodes before it) and, for each child generator, the place
+    // of its first new node of that generator in the generator's lists.
+    std::vector<CGenerator*> vGenerators; // few: one per child generator
     for (const SDeferredChildChanges* pChanges : vInOrder)
         for (const auto& rCreated : pChanges->m_vCreated)
-        {
-            CGenerator* pGenerator = rCreated.second;
-            if (nLast >= vCounts.size() || vCounts[nLast].first != pGenerator)
-            {
-                nLast = 0;
-                while (nLast < vCounts.size() && vCounts[nLast].first != pGenerator)
-                    ++nLast;
-                if (nLast == vCounts.size())
-                    vCounts.emplace_back(pGenerator, 0);
-            }
-            vNew.push_back({rCreated.first, pGenerator, vNew.size(), vCounts[nLast].second++});
-        }
-    if (!vNew.empty())
+            if (std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) == vGenerators.end())
+                vGenerators.push_back(rCreated.second);
+    const size_t nGenerators = vGenerators.size();
+    const size_t nParents = vInOrder.size();
+    std::vector<size_t> vFirstOrdinal(nParents, 0);
+    std::vector<size_t> vFirstInGenerator(nParents * nGenerators, 0);
+    std::vector<size_t> vCounts(nGenerators, 0);
+    size_t nTotal = 0;
+    for (size_t p = 0; p < nParents; ++p)
     {
-        std::vector<std::pair<size_t, size_t>> vStarts(vCounts.size());
-        for (size_t g = 0; g < vCounts.size(); ++g)
-            if (vCounts[g].first != nullptr)
-                vCounts[g].first->GrowNodeLists(vCounts[g].second, vStarts[g].first, vStarts[g].second);
-        const SRandomStream uiStart = g_nNodeRandomIndex;
-        const int nNew = static_cast<int>(vNew.size());
-        constexpr int c_nMinParallelNodes = 256;
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) schedule(static) if (nNew >= c_nMinParallelNodes)
-        for (int i = 0; i < nNew; ++i)
+        vFirstOrdinal[p] = nTotal;
+        std::copy(vCounts.begin(), vCounts.end(), vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
+        for (const auto& rCreated : vInOrder[p]->m_vCreated)
         {
-            const SNewNode& rNew = vNew[static_cast<size_t>(i)];
-            // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
-            SRandomStream uiPosition =
-                static_cast<SRandomStream>((uiStart + rNew.m_nOrdinal) % static_cast<size_t>(c_nRandomTableSize));
-            rNew.m_pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
-            if (rNew.m_pGenerator == nullptr)
-                continue;
-            size_t g = 0;
-            while (vCounts[g].first != rNew.m_pGenerator)
-                ++g;
-            rNew.m_pGenerator->SetNodeSlots(vStarts[g].first + rNew.m_nInGenerator,
-                                            vStarts[g].second + rNew.m_nInGenerator, rNew.m_pNode);
+            ++vCounts[static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) -
+                                          vGenerators.begin())];
+            ++nTotal;
         }
-        g_nNodeRandomIndex =
-            static_cast<SRandomStream>((uiStart + vNew.size()) % static_cast<size_t>(c_nRandomTableSize));
+    }
+    if (nTotal > 0)
+    {
+        std::vector<std::pair<size_t, size_t>> vStarts(nGenerators);
+        for (size_t g = 0; g < nGenerators; ++g)
+            if (vGenerators[g] != nullptr)
+                vGenerators[g]->GrowNodeLists(vCounts[g], vStarts[g].first, vStarts[g].second);
+        const SRandomStream uiStart = g_nNodeRandomIndex;
+        const int nCount = static_cast<int>(nParents);
+        constexpr size_t c_nMinParallelNodes = 256;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
+        for (int p = 0; p < nCount; ++p)
+        {
+            const size_t nParent = static_cast<size_t>(p);
+            size_t nOrdinal = vFirstOrdinal[nParent];
+            std::vector<size_t> vNext(vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
+                                      vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
+            for (const auto& [pNode, pGenerator] : vInOrder[nParent]->m_vCreated)
+            {
+                // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
+                SRandomStream uiPosition =
+                    static_cast<SRandomStream>((uiStart + nOrdinal++) % static_cast<size_t>(c_nRandomTableSize));
+                pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
+                if (pGenerator == nullptr)
+                    continue;
+                const size_t g = static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), pGenerator) -
+                                                     vGenerators.begin());
+                const size_t nInGenerator = vNext[g]++;
+                pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator, pNode);
+            }
+        }
+        g_nNodeRandomIndex = static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
     }
     // Removals after all creations: taking a node out of a list and appending another to it give the
     // same list in either order.
