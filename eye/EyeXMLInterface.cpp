@@ -622,9 +622,26 @@ std::string EyeXMLInterface::GetName() const
     return m_pDef->m_cCursor.name();
 }
 
+namespace
+{
+// Equal element names, compared in line: the names asked for are short, and a model file asks for
+// millions of them, where the call into the library's general comparison costs more than the loop.
+inline bool SameElementName(const char* a, const char* b)
+{
+    while (*a == *b)
+    {
+        if (*a == '\0')
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+} // namespace
+
 bool EyeXMLInterface::IsNamed(const char* szName) const
 {
-    return m_pDef->HasDocument() && std::strcmp(m_pDef->m_cCursor.name(), szName) == 0;
+    return m_pDef->HasDocument() && SameElementName(m_pDef->m_cCursor.name(), szName);
 }
 
 std::string EyeXMLInterface::GetText() const
@@ -681,8 +698,7 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         const char* szName = cChild.name();
         // Writers put the elements in the order the names are asked for: the name at the child's own
         // position is tried first.
-        if (nPosition < nNames && aszTexts[nPosition] == nullptr && szName[0] == aszNames[nPosition][0] &&
-            std::strcmp(szName, aszNames[nPosition]) == 0)
+        if (nPosition < nNames && aszTexts[nPosition] == nullptr && SameElementName(szName, aszNames[nPosition]))
         {
             aszTexts[nPosition] = cChild.text().get();
             --nOpen;
@@ -690,7 +706,7 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         }
         for (size_t i = 0; i < nNames; ++i)
         {
-            if (aszTexts[i] == nullptr && szName[0] == aszNames[i][0] && std::strcmp(szName, aszNames[i]) == 0)
+            if (aszTexts[i] == nullptr && SameElementName(szName, aszNames[i]))
             {
                 aszTexts[i] = cChild.text().get();
                 --nOpen;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <utility>
 
 namespace
 {
@@ -503,15 +504,42 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
             std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
             // The node list does not change while the nodes update (children belong to other generators).
             const std::vector<CNode*> vNodes = m_vNodes;
-#pragma omp parallel for num_threads(W) schedule(dynamic, 1)
+            // Each node makes and links its own new children; entering them in the child generators'
+            // lists (and drawing their random tags, and deleting children no longer placed) waits
+            // until every node has updated and then runs in node order, so no worker waits for
+            // another and the result is the same at every thread count.
+            // Each worker keeps the changes of its nodes that made any, with the node's position.
+            using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
+            std::vector<SThreadSlot<std::vector<TIndexedChanges>>> vThreadChanges(static_cast<size_t>(W));
+            // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
+            // cost, large enough that thousands of cheap nodes do not queue on the loop counter.
+            const int nChunk = std::max(1, nCount / (W * 32));
+#pragma omp parallel for num_threads(W) schedule(dynamic, nChunk)
             for (int i = 0; i < nCount; ++i)
             {
                 const size_t t = static_cast<size_t>(omp_get_thread_num());
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
-                if (pNode->Update(0))
-                    vChanged[t].m_value = 1;
+                CNode::SDeferredChildChanges cChanges;
+                {
+                    CNode::SDeferredChildScope cCollect(cChanges);
+                    if (pNode->Update(0))
+                        vChanged[t].m_value = 1;
+                }
+                if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
+                    vThreadChanges[t].m_value.emplace_back(i, std::move(cChanges));
                 GrowBounds(vBounds[t].m_value, pNode);
             }
+            std::vector<TIndexedChanges*> vChildChanges;
+            for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vThreadChanges)
+                for (TIndexedChanges& rChanges : rSlot.m_value)
+                    vChildChanges.push_back(&rChanges);
+            std::sort(vChildChanges.begin(), vChildChanges.end(),
+                      [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
+            std::vector<CNode::SDeferredChildChanges*> vInOrder;
+            vInOrder.reserve(vChildChanges.size());
+            for (TIndexedChanges* pChanges : vChildChanges)
+                vInOrder.push_back(&pChanges->second);
+            CNode::ApplyDeferredChildChanges(vInOrder);
             for (int t = 0; t < W; ++t)
             {
                 if (vChanged[static_cast<size_t>(t)].m_value)

@@ -11,10 +11,30 @@ void CGenerator::AddNode(CNode* pNode)
 {
     if (pNode == nullptr)
         return;
+    AppendToNodeLists(pNode);
+    BindForcesToNode(pNode);
+}
+
+void CGenerator::AppendToNodeLists(CNode* pNode)
+{
     m_vNodes.push_back(pNode);
     m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
     m_vVisibleNodes.push_back(pNode);
     m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+}
+
+void CGenerator::GrowNodeLists(size_t nCount, size_t& rnNodesStart, size_t& rnVisibleStart)
+{
+    rnNodesStart = m_vNodes.size();
+    rnVisibleStart = m_vVisibleNodes.size();
+    m_vNodes.resize(rnNodesStart + nCount, nullptr);
+    m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
+    m_vVisibleNodes.resize(rnVisibleStart + nCount, nullptr);
+    m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+}
+
+void CGenerator::BindForcesToNode(CNode* pNode) const
+{
     const bool bAllowed = m_pAllowForcesProperty != nullptr && m_pAllowForcesProperty->GetBool() &&
                           (m_pTemplateNode == nullptr || !m_pTemplateNode->IsStartNode());
     for (const SGeneratorForce& force : m_vGeneratorForces)

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <omp.h>
+
 SNodeServices g_sNodeServices;
 
 namespace
@@ -149,8 +151,101 @@ CNode::CNode()
     ReduceSeed(m_uiForceRandom, 0);
     std::fill(std::begin(m_anEditIndex), std::end(m_anEditIndex), static_cast<int16_t>(-1));
     // One draw from the program-wide stream. Nodes are created on the GUI thread or inside the
-    // child-generation critical section, so the shared position never moves concurrently.
+    // child-generation critical section, so the shared position never moves concurrently; a node made
+    // by a worker of a parallel update draws later, when its creation is applied in parent order.
+    if (!s_bDeferNodeTag)
+        DrawRandomTag();
+}
+
+void CNode::DrawRandomTag()
+{
     m_nRandomTag = static_cast<int32_t>(NextRandom(g_nNodeRandomIndex) * 1024.0f);
+}
+
+// ---- Child changes collected during a parallel update ------------------------------------------------
+
+thread_local CNode::SDeferredChildChanges* CNode::s_pDeferredChildChanges = nullptr;
+thread_local bool CNode::s_bDeferNodeTag = false;
+
+CNode::SDeferredChildScope::SDeferredChildScope(SDeferredChildChanges& rChanges)
+    : m_pPrevious(s_pDeferredChildChanges)
+{
+    s_pDeferredChildChanges = &rChanges;
+}
+
+CNode::SDeferredChildScope::~SDeferredChildScope()
+{
+    s_pDeferredChildChanges = m_pPrevious;
+}
+
+void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
+{
+    // Where each parent's new nodes go, from the records alone: the position in the shared stream of
+    // its first new node (the count of new nodes before it) and, for each child generator, the place
+    // of its first new node of that generator in the generator's lists.
+    std::vector<CGenerator*> vGenerators; // few: one per child generator
+    for (const SDeferredChildChanges* pChanges : vInOrder)
+        for (const auto& rCreated : pChanges->m_vCreated)
+            if (std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) == vGenerators.end())
+                vGenerators.push_back(rCreated.second);
+    const size_t nGenerators = vGenerators.size();
+    const size_t nParents = vInOrder.size();
+    std::vector<size_t> vFirstOrdinal(nParents, 0);
+    std::vector<size_t> vFirstInGenerator(nParents * nGenerators, 0);
+    std::vector<size_t> vCounts(nGenerators, 0);
+    size_t nTotal = 0;
+    for (size_t p = 0; p < nParents; ++p)
+    {
+        vFirstOrdinal[p] = nTotal;
+        std::copy(vCounts.begin(), vCounts.end(), vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
+        for (const auto& rCreated : vInOrder[p]->m_vCreated)
+        {
+            ++vCounts[static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) -
+                                          vGenerators.begin())];
+            ++nTotal;
+        }
+    }
+    if (nTotal > 0)
+    {
+        std::vector<std::pair<size_t, size_t>> vStarts(nGenerators);
+        for (size_t g = 0; g < nGenerators; ++g)
+            if (vGenerators[g] != nullptr)
+                vGenerators[g]->GrowNodeLists(vCounts[g], vStarts[g].first, vStarts[g].second);
+        const SRandomStream uiStart = g_nNodeRandomIndex;
+        const int nCount = static_cast<int>(nParents);
+        constexpr size_t c_nMinParallelNodes = 256;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
+        for (int p = 0; p < nCount; ++p)
+        {
+            const size_t nParent = static_cast<size_t>(p);
+            size_t nOrdinal = vFirstOrdinal[nParent];
+            std::vector<size_t> vNext(vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
+                                      vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
+            for (const auto& [pNode, pGenerator] : vInOrder[nParent]->m_vCreated)
+            {
+                // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
+                SRandomStream uiPosition =
+                    static_cast<SRandomStream>((uiStart + nOrdinal++) % static_cast<size_t>(c_nRandomTableSize));
+                pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
+                if (pGenerator == nullptr)
+                    continue;
+                const size_t g = static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), pGenerator) -
+                                                     vGenerators.begin());
+                const size_t nInGenerator = vNext[g]++;
+                pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator, pNode);
+            }
+        }
+        g_nNodeRandomIndex = static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
+    }
+    // Removals after all creations: taking a node out of a list and appending another to it give the
+    // same list in either order.
+    for (SDeferredChildChanges* pChanges : vInOrder)
+    {
+        for (CNode* pNode : pChanges->m_vRemoved)
+            pNode->DeleteSubtree(true, true);
+        pChanges->m_vCreated.clear();
+        pChanges->m_vRemoved.clear();
+    }
 }
 
 CNode::~CNode()

@@ -723,6 +723,37 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void ComputeIfDirty();
     // Creates, reuses and deletes the children from the placements of the child generators.
     void GenerateChildren();
+
+    // The changes to shared lists that child generation leaves to its caller while a parallel node
+    // update collects them (see SDeferredChildScope): the nodes made, in creation order, still to be
+    // entered in their generators' lists and to draw their random tags, and the children already taken
+    // out of this node's list, still to be deleted.
+    struct SDeferredChildChanges
+    {
+        std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
+        std::vector<CNode*> m_vRemoved;
+    };
+    // While one exists on a thread, the child generation of the node updates on that thread makes and
+    // links its new nodes without the child-generation section and records the shared-list changes in
+    // rChanges instead of making them.
+    class SDeferredChildScope
+    {
+      public:
+        explicit SDeferredChildScope(SDeferredChildChanges& rChanges);
+        ~SDeferredChildScope();
+        SDeferredChildScope(const SDeferredChildScope&) = delete;
+        SDeferredChildScope& operator=(const SDeferredChildScope&) = delete;
+
+      private:
+        SDeferredChildChanges* m_pPrevious;
+    };
+    // Makes the recorded changes of several parents, as if one parent after the other in the given
+    // order: each created node takes the next position of the shared random stream as its tag and is
+    // appended to its generator's lists; then each removed child is deleted with its subtree. The tags
+    // and list places are worked out first, so that the nodes themselves are written in parallel; in a
+    // fixed order the nodes draw the same stream positions and stand in the same list order at every
+    // thread count.
+    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
 
@@ -845,17 +876,32 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bRefitPending : 1;
 
   private:
+    // The draw of m_nRandomTag from the program-wide stream.
+    void DrawRandomTag();
+    // The changes the child generation of this thread records instead of making (null: make them).
+    static thread_local SDeferredChildChanges* s_pDeferredChildChanges;
+    // Set while a worker makes a node whose tag is drawn when its creation is applied.
+    static thread_local bool s_bDeferNodeTag;
     // Child generation without the critical section (the caller serialises it).
     void GenerateChildrenUnlocked();
     // Child generation; with bLock only the creation, linking and deletion of nodes run in the
-    // program-wide child-generation section.
+    // program-wide child-generation section, or, under an SDeferredChildScope, the shared-list changes
+    // are recorded for the caller and nothing waits.
     void GenerateChildNodes(bool bLock);
     // Sets m_bShown from the parent's state into rbShown; false (nothing set) when the generator skips
     // node updates.
     bool RefreshShown(bool bParentShown, bool& rbShown);
+    // A run of children of one node whose subtrees still need their shown state.
+    struct SShownSubtrees
+    {
+        CNode* m_pParent;
+        uint32_t m_nFirst; // position in the parent's child list
+        uint32_t m_nEnd;
+        bool m_bParentShown;
+    };
     // Settles the shown state down to the children of nodes with 21 children or more, which it lists
-    // with their parents' state.
-    void CollectShownSubtrees(bool bParentShown, std::vector<std::pair<CNode*, bool>>& vSubtrees);
+    // in runs with their parents' state.
+    void CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees);
     // The node-level property of one property record, bound to the node's value.
     EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
     // Shows the node's edit of one record in its node-level property.

@@ -53,9 +53,12 @@ bool CNode::Update(int32_t nPass)
 
     CTreeModel* pModel = GetTreeModel();
     const bool bComputeAll = pModel && pModel->m_bComputeAll;
+    // The generator-wide flags are written only when they change: every node of a parallel update
+    // writing them would pass their cache line from core to core.
     if ((m_bNeedsCompute || m_bNeedsGeometry) && m_pGenerator)
     {
-        m_pGenerator->m_bNodesChanged = true;
+        if (!m_pGenerator->m_bNodesChanged)
+            m_pGenerator->m_bNodesChanged = true;
         AddMessage(-1);
     }
 
@@ -83,7 +86,7 @@ bool CNode::Update(int32_t nPass)
     if (bComputed)
     {
         m_cRayCast.Release();
-        if (m_pGenerator)
+        if (m_pGenerator && !m_pGenerator->m_bBatchesDirty)
             m_pGenerator->m_bBatchesDirty = true;
         m_bGeometryUploaded = false;
     }
@@ -139,9 +142,13 @@ void CNode::GenerateChildNodes(bool bLock)
     // construction advances the shared random position): those steps, and only those, run in one
     // section for all threads. Placing, seeding and framing the children touch only this node and its
     // own children and run outside it.
-    auto Shared = [bLock](auto&& fnWork)
+    // Under a parallel update that collects the shared-list changes (SDeferredChildScope), this node
+    // makes and links its new children itself and leaves entering them in their generators' lists,
+    // their random tags and the deletions to the caller, which applies them in parent order.
+    SDeferredChildChanges* pDeferred = bLock ? s_pDeferredChildChanges : nullptr;
+    auto Shared = [bLock, pDeferred](auto&& fnWork)
     {
-        if (bLock)
+        if (bLock && !pDeferred)
         {
 #pragma omp critical(GrovixGenerateChildren)
             fnWork();
@@ -158,7 +165,7 @@ void CNode::GenerateChildNodes(bool bLock)
                                           [](EyeDisplayObject* pChild) { return pChild && pChild->IsNode(); });
         if (bAnyNode)
             Shared(
-                [this]
+                [this, pDeferred]
                 {
                     const std::vector<EyeDisplayObject*> vChildren = m_lChildren;
                     for (EyeDisplayObject* pChild : vChildren)
@@ -166,7 +173,10 @@ void CNode::GenerateChildNodes(bool bLock)
                         if (!pChild || !pChild->IsNode())
                             continue;
                         RemoveChild(pChild, false);
-                        static_cast<CNode*>(pChild)->DeleteSubtree(true, true);
+                        if (pDeferred)
+                            pDeferred->m_vRemoved.push_back(static_cast<CNode*>(pChild));
+                        else
+                            static_cast<CNode*>(pChild)->DeleteSubtree(true, true);
                     }
                 });
         return;
@@ -272,6 +282,8 @@ void CNode::GenerateChildNodes(bool bLock)
                 const size_t nPlacements = rWork.m_vPlacements.size();
                 vChildren[w].assign(nPlacements, nullptr);
                 vNew[w].assign(nPlacements, 0);
+                if (pDeferred && nPlacements > nRunEnd - nRunStart)
+                    pDeferred->m_vCreated.reserve(pDeferred->m_vCreated.size() + nPlacements - (nRunEnd - nRunStart));
                 for (size_t j = 0; j < nPlacements; ++j)
                 {
                     if (nNext < nRunEnd)
@@ -279,7 +291,9 @@ void CNode::GenerateChildNodes(bool bLock)
                         vChildren[w][j] = static_cast<CNode*>(m_lChildren[nNext++]);
                         continue;
                     }
+                    s_bDeferNodeTag = pDeferred != nullptr;
                     CNode* pChild = pGenerator->CreateNode(static_cast<int32_t>(nPlacements));
+                    s_bDeferNodeTag = false;
                     if (!pChild)
                         continue;
                     m_lChildren.insert(m_lChildren.begin() + static_cast<std::ptrdiff_t>(nInsert), pChild);
@@ -287,7 +301,13 @@ void CNode::GenerateChildNodes(bool bLock)
                     ++nRunEnd;
                     ++nNext;
                     pChild->SetGenerator(pGenerator);
-                    pGenerator->AddNode(pChild);
+                    if (pDeferred)
+                    {
+                        pGenerator->BindForcesToNode(pChild);
+                        pDeferred->m_vCreated.emplace_back(pChild, pGenerator);
+                    }
+                    else
+                        pGenerator->AddNode(pChild);
                     pChild->LinkTo(this, false);
                     vChildren[w][j] = pChild;
                     vNew[w][j] = 1;
@@ -305,7 +325,10 @@ void CNode::GenerateChildNodes(bool bLock)
                         continue;
                     }
                     RemoveChild(pChild, false);
-                    pChild->DeleteSubtree(true, true);
+                    if (pDeferred)
+                        pDeferred->m_vRemoved.push_back(pChild);
+                    else
+                        pChild->DeleteSubtree(true, true);
                 }
             }
         };

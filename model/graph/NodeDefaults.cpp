@@ -410,7 +410,8 @@ void CNode::Invalidate()
     m_bNeedsGeometry = true;
     m_bNeedsChildren = true;
     m_bGeometryUploaded = false;
-    if (m_pGenerator)
+    // Written only when they change (many workers invalidate new children at once).
+    if (m_pGenerator && m_pGenerator->m_bUpdateDone)
         m_pGenerator->m_bUpdateDone = false;
     if (CTreeModel* pModel = GetTreeModel())
         pModel->SetNeedsCompute();
@@ -1482,29 +1483,32 @@ bool CNode::RefreshShown(bool bParentShown, bool& rbShown)
         bShown = false;
     else
         bShown = IsVisibleInTree(true);
-    if (bShown != m_bShown && m_pGenerator)
+    if (bShown != m_bShown && m_pGenerator && !m_pGenerator->m_bBatchesDirty)
         m_pGenerator->m_bBatchesDirty = true;
     m_bShown = bShown;
     rbShown = bShown;
     return true;
 }
 
-void CNode::CollectShownSubtrees(bool bParentShown, std::vector<std::pair<CNode*, bool>>& vSubtrees)
+void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees)
 {
     bool bShown = false;
     if (!RefreshShown(bParentShown, bShown))
         return;
-    const bool bShare = m_lChildren.size() >= 21;
-    for (EyeDisplayObject* pChild : m_lChildren)
+    const size_t nChildren = m_lChildren.size();
+    if (nChildren >= 21)
     {
-        if (!pChild || !pChild->IsNode())
-            continue;
-        CNode* pNode = static_cast<CNode*>(pChild);
-        if (bShare)
-            vSubtrees.emplace_back(pNode, bShown);
-        else
-            pNode->CollectShownSubtrees(bShown, vSubtrees);
+        // Runs of a few children: a whole run goes to one thread, so that thousands of small
+        // subtrees do not each pass through the loop's counter.
+        constexpr size_t c_nRun = 4;
+        for (size_t i = 0; i < nChildren; i += c_nRun)
+            vSubtrees.push_back({this, static_cast<uint32_t>(i),
+                                 static_cast<uint32_t>(std::min(nChildren, i + c_nRun)), bShown});
+        return;
     }
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode())
+            static_cast<CNode*>(pChild)->CollectShownSubtrees(bShown, vSubtrees);
 }
 
 void CNode::UpdateShownState(bool bParentShown, bool bSequential)
@@ -1523,12 +1527,20 @@ void CNode::UpdateShownState(bool bParentShown, bool bSequential)
     // subtree on one thread. A node's state depends only on its ancestors, so the walk first settles
     // every node above those children and then updates all the shared subtrees of the whole tree in
     // one parallel loop (one per such node would start a thread team for every few nodes).
-    std::vector<std::pair<CNode*, bool>> vSubtrees;
+    std::vector<SShownSubtrees> vSubtrees;
     CollectShownSubtrees(bParentShown, vSubtrees);
     const int nCount = static_cast<int>(vSubtrees.size());
-#pragma omp parallel for schedule(dynamic, 8) if (nCount >= 21)
+#pragma omp parallel for schedule(dynamic, 2) if (nCount >= 6)
     for (int i = 0; i < nCount; ++i)
-        vSubtrees[static_cast<size_t>(i)].first->UpdateShownState(vSubtrees[static_cast<size_t>(i)].second, true);
+    {
+        const SShownSubtrees& rRun = vSubtrees[static_cast<size_t>(i)];
+        for (uint32_t c = rRun.m_nFirst; c < rRun.m_nEnd; ++c)
+        {
+            EyeDisplayObject* pChild = rRun.m_pParent->m_lChildren[c];
+            if (pChild && pChild->IsNode())
+                static_cast<CNode*>(pChild)->UpdateShownState(rRun.m_bParentShown, true);
+        }
+    }
 }
 
 void CNode::AddMessage(int32_t nMessage)

@@ -238,7 +238,12 @@ class CTreeModel : public EyeDisplayObject
     void QueueControlPointRemoval(CNode* pNode);
 
     // Compute ----------------------------------------------------------------------------------------
-    void SetNeedsCompute() { m_bNeedsCompute = true; }
+    // Written only when it changes: workers invalidating nodes in parallel call it for every node.
+    void SetNeedsCompute()
+    {
+        if (!m_bNeedsCompute)
+            m_bNeedsCompute = true;
+    }
     bool NeedsCompute() const { return m_bNeedsCompute; }
     // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
     // starts the leaf-collision pass when it is due.

@@ -1,6 +1,7 @@
 // A model computed with different OpenMP thread counts grows exactly the same nodes: same count, and
 // for every node the same placement, start frame, size, seeds and length, bit for bit.
 
+#include "eye/RandomTable.h"
 #include "model/graph/SplineProperty.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
@@ -8,10 +9,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -34,8 +39,14 @@ struct SThreadTree : STestTree
             m_vLevels.push_back(pLevel);
             pParent = pLevel;
         }
+        FixSeeds(model);
+    }
+
+    // New generators seed themselves from the clock: fixed seeds make trees built apart equal.
+    static void FixSeeds(CTreeModel& rModel)
+    {
         int nSeed = 1000;
-        for (CGenerator* pGenerator : model.m_vGenerators)
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
             for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
             {
                 EyeProperty* pProperty = pGenerator->GetProperty(i);
@@ -48,6 +59,50 @@ struct SThreadTree : STestTree
     static CSplineProperty* Curve(CGenerator* pGenerator, const char* szName)
     {
         return static_cast<CSplineProperty*>(pGenerator->FindProperty(szName));
+    }
+
+    std::vector<CGenerator*> m_vLevels;
+};
+
+// A stick whose first child of a parent (seed id 0) takes a while to compute when its template says
+// so: with more than one thread its siblings finish, and make their own children, before it does.
+class CSlowFirstStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override
+    {
+        CSlowFirstStick* pNode = new CSlowFirstStick;
+        pNode->m_nSlowMilliseconds = m_nSlowMilliseconds;
+        return pNode;
+    }
+    void ComputeNode() override
+    {
+        if (m_uiSeedId == 0 && m_nSlowMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_nSlowMilliseconds));
+        CTestStickNode::ComputeNode();
+    }
+    int m_nSlowMilliseconds = 0;
+};
+
+// Three levels of sticks (7, 9 and 11 per parent); the first stick of the first level is slow.
+struct SSlowFirstTree : STestTree
+{
+    SSlowFirstTree()
+    {
+        CGenerator* pParent = pRootGenerator;
+        for (float fChildren : {7.0f, 9.0f, 11.0f})
+        {
+            CSlowFirstStick* pTemplate = new CSlowFirstStick;
+            pTemplate->m_nSlowMilliseconds = m_vLevels.empty() ? 30 : 0;
+            model.AddNodeTemplate(pTemplate);
+            CGenerator* pLevel = new CGenerator(&model, pTemplate);
+            model.AddGenerator(pLevel);
+            model.CreateLink(pParent, pLevel);
+            SThreadTree::Curve(pLevel, "Generation:Frequency")->SetValue(fChildren);
+            m_vLevels.push_back(pLevel);
+            pParent = pLevel;
+        }
+        SThreadTree::FixSeeds(model);
     }
 
     std::vector<CGenerator*> m_vLevels;
@@ -126,4 +181,50 @@ TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAf
     // The model is big enough to share among threads, and the change reached the nodes.
     EXPECT_GT(nNodes, 200u);
     EXPECT_NE(strFresh[0], strChanged[0]);
+}
+
+// Nodes made by the workers of a parallel update take their random tags from the shared stream in
+// parent order once the update is over: at every thread count each level's node list holds the same
+// nodes in the same order with the same tags (even when the first parent finishes last), and the levels
+// together used the stream positions right after those taken before the compute, one per node, wave
+// after wave.
+TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount)
+{
+    // Per level, every node in list order: its parent's seed id, its own, its tag.
+    using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
+    std::vector<std::vector<TNodeKey>> vOneThreadTags;
+    uint32_t uiOneThreadEnd = 0;
+    for (int nThreads : {1, 2, 4, 8})
+    {
+        omp_set_num_threads(nThreads);
+        g_nNodeRandomIndex = 9600; // the stream wraps past 9999 during the compute
+        SSlowFirstTree cTree;
+        SRandomStream uiExpected = g_nNodeRandomIndex;
+        cTree.Compute();
+        std::vector<std::vector<TNodeKey>> vTags;
+        size_t nNodes = 0;
+        for (CGenerator* pLevel : cTree.m_vLevels)
+        {
+            vTags.emplace_back();
+            for (CNode* pNode : pLevel->GetNodes())
+            {
+                vTags.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
+                                          pNode->m_nRandomTag);
+                ASSERT_EQ(pNode->m_nRandomTag, static_cast<int32_t>(NextRandom(uiExpected) * 1024.0f))
+                    << nThreads << " threads, node " << nNodes;
+                ++nNodes;
+            }
+        }
+        EXPECT_EQ(g_nNodeRandomIndex, uiExpected) << nThreads << " threads";
+        EXPECT_EQ(nNodes, 7u + 63u + 693u);
+        EXPECT_LT(uiExpected, 9600u); // wrapped
+        if (nThreads == 1)
+        {
+            vOneThreadTags = vTags;
+            uiOneThreadEnd = g_nNodeRandomIndex;
+            continue;
+        }
+        EXPECT_EQ(vTags, vOneThreadTags) << nThreads << " threads";
+        EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
+    }
 }
