@@ -832,3 +832,16 @@ void CLeafMeshNode::UpdateBounds()
     }
     SetBoundingBox(EyeBounds(cBox.vMin + m_vLeafPosition, cBox.vMax + m_vLeafPosition));
 }
+
+void CLeafMeshNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
+{
+    if (!m_bValidPosition || m_bDeleted || m_bCulled)
+        return;
+    const EyeBounds cBox = GetBoundingBox();
+    if (cBox.IsValid())
+    {
+        const EyeVec3 vSize = cBox.GetSize();
+        rfLeafExtent = std::max(rfLeafExtent, std::max(vSize.x, std::max(vSize.y, vSize.z)));
+    }
+    CNode::AccumulateTreeExtents(afSum, rnCount, afExtents, rfLeafExtent);
+}

@@ -428,3 +428,35 @@ TEST(LeafMeshExport, LeavesCarryTheBoneOfTheTrunkAtTheirPlace)
         }
     }
 }
+
+TEST(LeafMeshExtents, APlacedLeafRaisesTheTreesLeafExtentByItsLargestSide)
+{
+    struct SCase
+    {
+        bool bValid;
+        bool bDeleted;
+        bool bCulled;
+        bool bBox;
+        float fExpected;
+    };
+    // The running total starts at 2: only a placed, kept leaf with a box raises it (to 5, its largest side).
+    const SCase aCases[] = {{true, false, false, true, 5.0f},  {false, false, false, true, 2.0f},
+                            {true, true, false, true, 2.0f},   {true, false, true, true, 2.0f},
+                            {true, false, false, false, 2.0f}};
+    for (const SCase& c : aCases)
+    {
+        CLeafMeshNode cLeaf;
+        cLeaf.m_bValidPosition = c.bValid;
+        cLeaf.m_bDeleted = c.bDeleted;
+        cLeaf.m_bCulled = c.bCulled;
+        if (c.bBox)
+            cLeaf.SetBoundingBox(EyeBounds(EyeVec3(-1.0f, 0.0f, 2.0f), EyeVec3(1.0f, 3.0f, 7.0f)));
+        float afSum[3] = {0.0f, 0.0f, 0.0f};
+        int32_t nCount = 0;
+        float afExtents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float fLeafExtent = 2.0f;
+        cLeaf.AccumulateTreeExtents(afSum, nCount, afExtents, fLeafExtent);
+        EXPECT_FLOAT_EQ(fLeafExtent, c.fExpected) << c.bValid << c.bDeleted << c.bCulled << c.bBox;
+        EXPECT_EQ(nCount, 0);
+    }
+}
