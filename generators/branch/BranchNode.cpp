@@ -311,3 +311,8 @@ int32_t CBranchNode::GetWindLevel()
 {
     return m_nWindLevel;
 }
+
+int32_t CBranchNode::GetActiveLevel()
+{
+    return m_nWindLevel > 0 ? m_nWindLevel : 0;
+}

@@ -537,6 +537,8 @@ class CBranchNode : public CNode
     // default block without one; rnLevel gets the node's wind level.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     int32_t GetWindLevel() override;
+    // The wind level the node computed (1-4), by which the model and the wind wizard group branches.
+    int32_t GetActiveLevel() override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
 
     // ---- Geometry hand-off ---------------------------------------------------------------------

@@ -234,6 +234,8 @@ class CLeafMeshNode : public CNode
     // A placed leaf raises the tree's largest leaf extent (the wind's leaf size) by the largest side of
     // its box, then its children take part.
     void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+    // Leaf-mesh generators get a row of the wind wizard.
+    bool HasWindWizardChoice() override { return true; }
     // The accurate geometry-force test: true when an edge of the level-0 front skin crosses the mesh
     // of an active geometry force farther from the leaf's position than "Forces:Geometry:Tolerance"
     // times the leaf size (1 % slack). False without such a force or without a built skin.
