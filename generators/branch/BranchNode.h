@@ -56,6 +56,10 @@ struct SBranchWeldData
     EyeVec3 m_vFailedRayDirection;
 };
 
+// The U seam of the weld's outer ring made continuous with the parent's U period (from the outer ring's
+// first side record), and the inner ring folded into the outer ring's U range.
+void RepairWeldSeam(SBranchWeldData& rWeld);
+
 // One level of detail of a branch: its spine samples, their length and the skins built on them.
 struct SBranchLodData
 {
@@ -763,6 +767,8 @@ class CBranchNode : public CNode
     int32_t GetWeldRingCount(int32_t j, int32_t nCount) const;
     // Ring 0 onto the outer weld ring, and the rings inside the weld region blended from it toward
     // the first ring of the branch's own skin, through the middle ring.
+    // Whether the level's skin holds the weld rings (each of the outer weld ring's count).
+    bool HasWeldRingsInSkin(const SBranchLodData& rLevel) const;
     void BlendWeldRings(SBranchLodData& rLevel);
     // After the texture pass: the base ring back on the outer weld ring (displacement leaves it), and V
     // below the weld ring from the distances to the ring above.

@@ -20,35 +20,6 @@ constexpr int32_t c_nHandWeldDeformed = 30;
 constexpr int32_t c_nHandMeshWeldFailed = 34;
 constexpr float c_fHandWeldPi = std::numbers::pi_v<float>;
 
-// The U seam of the outer ring made continuous with the period of its first side record, and the inner
-// ring folded into the outer ring's U range.
-void RepairHandWeldSeam(SBranchWeldData& rWeld)
-{
-    if (rWeld.m_vOuter.empty() || rWeld.m_vOuterExtras.empty())
-        return;
-    const EyeVec2 vRange = rWeld.m_vOuterExtras.front().m_vSpineRange;
-    const float D = vRange.y - vRange.x;
-    if (!(D > 0.0f))
-        return;
-    float fMin = rWeld.m_vOuter[0].m_vTexCoords.x;
-    float fMax = fMin;
-    for (size_t i = 1; i < rWeld.m_vOuter.size(); ++i)
-    {
-        float& u = rWeld.m_vOuter[i].m_vTexCoords.x;
-        const float fPrevious = rWeld.m_vOuter[i - 1].m_vTexCoords.x;
-        if (std::fabs(u - fPrevious) > D * 0.5f)
-            u += u < fPrevious ? D : -D;
-        fMin = std::min(fMin, u);
-        fMax = std::max(fMax, u);
-    }
-    for (SSkinVertex& rVertex : rWeld.m_vInner)
-    {
-        if (rVertex.m_vTexCoords.x < fMin)
-            rVertex.m_vTexCoords.x += D;
-        else if (rVertex.m_vTexCoords.x > fMax)
-            rVertex.m_vTexCoords.x -= D;
-    }
-}
 } // namespace
 
 void CBranchNode::ComputeHandDrawnNode()
@@ -201,7 +172,7 @@ void CBranchNode::ComputeHandDrawnWeld()
             return;
         }
     }
-    RepairHandWeldSeam(rWeld);
+    RepairWeldSeam(rWeld);
     rWeld.m_bValid = true;
 }
 

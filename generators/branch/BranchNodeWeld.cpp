@@ -330,30 +330,7 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
         return;
     }
 
-    // The texture seam: the parent's U period at the weld from the outer ring's first side record.
-    const EyeVec2 vRange = rWeld.m_vOuterExtras.front().m_vSpineRange;
-    const float D = vRange.y - vRange.x;
-    if (D > 0.0f)
-    {
-        float fMin = rWeld.m_vOuter[0].m_vTexCoords.x;
-        float fMax = fMin;
-        for (int32_t i = 1; i < n; ++i)
-        {
-            float& u = rWeld.m_vOuter[i].m_vTexCoords.x;
-            const float fPrevious = rWeld.m_vOuter[i - 1].m_vTexCoords.x;
-            if (std::fabs(u - fPrevious) > D * 0.5f)
-                u += u < fPrevious ? D : -D;
-            fMin = std::min(fMin, u);
-            fMax = std::max(fMax, u);
-        }
-        for (SSkinVertex& rVertex : rWeld.m_vInner)
-        {
-            if (rVertex.m_vTexCoords.x < fMin)
-                rVertex.m_vTexCoords.x += D;
-            else if (rVertex.m_vTexCoords.x > fMax)
-                rVertex.m_vTexCoords.x -= D;
-        }
-    }
+    RepairWeldSeam(rWeld);
     rWeld.m_bValid = true;
 }
 
@@ -604,5 +581,34 @@ void CBranchNode::ComputeMeshWeld()
                 return;
             }
         }
+    }
+}
+
+void RepairWeldSeam(SBranchWeldData& rWeld)
+{
+    // The parent's U period at the weld comes from the outer ring's first side record.
+    if (rWeld.m_vOuter.empty() || rWeld.m_vOuterExtras.empty())
+        return;
+    const EyeVec2 vRange = rWeld.m_vOuterExtras.front().m_vSpineRange;
+    const float D = vRange.y - vRange.x;
+    if (!(D > 0.0f))
+        return;
+    float fMin = rWeld.m_vOuter[0].m_vTexCoords.x;
+    float fMax = fMin;
+    for (size_t i = 1; i < rWeld.m_vOuter.size(); ++i)
+    {
+        float& u = rWeld.m_vOuter[i].m_vTexCoords.x;
+        const float fPrevious = rWeld.m_vOuter[i - 1].m_vTexCoords.x;
+        if (std::fabs(u - fPrevious) > D * 0.5f)
+            u += u < fPrevious ? D : -D;
+        fMin = std::min(fMin, u);
+        fMax = std::max(fMax, u);
+    }
+    for (SSkinVertex& rVertex : rWeld.m_vInner)
+    {
+        if (rVertex.m_vTexCoords.x < fMin)
+            rVertex.m_vTexCoords.x += D;
+        else if (rVertex.m_vTexCoords.x > fMax)
+            rVertex.m_vTexCoords.x -= D;
     }
 }

@@ -114,21 +114,32 @@ int32_t CBranchNode::GetWeldRingCount(int32_t j, int32_t nCount) const
     return static_cast<int32_t>(m_pWeld->m_vOuter.size());
 }
 
-void CBranchNode::BlendWeldRings(SBranchLodData& rLevel)
+bool CBranchNode::HasWeldRingsInSkin(const SBranchLodData& rLevel) const
 {
     if (!WeldsIntoParent())
+        return false;
+    const SBranchWeldData& rWeld = *m_pWeld;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t W = rWeld.m_nSkinStartIndex;
+    const int32_t X = static_cast<int32_t>(rWeld.m_vOuter.size());
+    // The weld rings must be there, each of the outer ring's count.
+    if (W < 0 || static_cast<size_t>(W) + 2 > vSpine.size())
+        return false;
+    for (int32_t j = 0; j <= W + 1; ++j)
+        if (vSpine[static_cast<size_t>(j)].m_nRingCount != X)
+            return false;
+    return true;
+}
+
+void CBranchNode::BlendWeldRings(SBranchLodData& rLevel)
+{
+    if (!HasWeldRingsInSkin(rLevel))
         return;
     const SBranchWeldData& rWeld = *m_pWeld;
     CSkin& rSkin = rLevel.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     const int32_t W = rWeld.m_nSkinStartIndex;
     const int32_t X = static_cast<int32_t>(rWeld.m_vOuter.size());
-    // The weld rings must be there, each of the outer ring's count.
-    if (W < 0 || static_cast<size_t>(W) + 2 > vSpine.size())
-        return;
-    for (int32_t j = 0; j <= W + 1; ++j)
-        if (vSpine[static_cast<size_t>(j)].m_nRingCount != X)
-            return;
 
     // Ring 0 lies on the outer weld ring.
     const int32_t s0 = vSpine[0].m_nRingStart;
@@ -184,18 +195,13 @@ void CBranchNode::BlendWeldRings(SBranchLodData& rLevel)
 
 void CBranchNode::FinishWeldRings(SBranchLodData& rLevel)
 {
-    if (!WeldsIntoParent())
+    if (!HasWeldRingsInSkin(rLevel))
         return;
     const SBranchWeldData& rWeld = *m_pWeld;
     CSkin& rSkin = rLevel.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     const int32_t W = rWeld.m_nSkinStartIndex;
     const int32_t X = static_cast<int32_t>(rWeld.m_vOuter.size());
-    if (W < 0 || static_cast<size_t>(W) + 2 > vSpine.size())
-        return;
-    for (int32_t j = 0; j <= W + 1; ++j)
-        if (vSpine[static_cast<size_t>(j)].m_nRingCount != X)
-            return;
     // The base ring stays on the parent: displacement does not move it.
     const int32_t s0 = vSpine[0].m_nRingStart;
     for (int32_t k = 0; k < X; ++k)
