@@ -209,6 +209,9 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // Sets the generator's wind-apply switch of the active wind mode through its template node, which
     // answers for the generator it is handed for the call (templates may serve several generators).
     static void SetGeneratorWindOption(CGenerator* pGenerator, bool bOn);
+    // Whether the generator's kind gives it a row of the wizard, answered by its shared template for that
+    // generator (some kinds answer from the generator's settings).
+    static bool HasGeneratorWindChoice(CGenerator* pGenerator);
     // Decides per branch-like generator whether it is a wind level and shapes its wind weight curve.
     void SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog);
     // Hands the leaf rows to the leaf generators, measures the typical leaf and writes both leaf groups.

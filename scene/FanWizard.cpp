@@ -75,7 +75,8 @@ CSplineProperty* WindWeightCurve(CGenerator* pGenerator)
     if (nRecord < 0)
         return nullptr;
     EyeProperty* pProperty = pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord));
-    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty) : nullptr;
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
+                                                                 : nullptr;
 }
 
 bool IsBranchLike(CGenerator* pGenerator)
@@ -86,8 +87,7 @@ bool IsBranchLike(CGenerator* pGenerator)
 
 bool IsLeafLike(CGenerator* pGenerator)
 {
-    CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
-    return pTemplate != nullptr && pTemplate->HasWindWizardChoice();
+    return CFan::HasGeneratorWindChoice(pGenerator);
 }
 
 // A node is longer than 0.15 times its parent node; nodes without a parent node do not count.
@@ -107,26 +107,26 @@ bool DipsBelowGround(CNode* pNode)
 // One member of the legacy preset family: the numbers that differ between the model choices.
 struct SLegacyMember
 {
-    float a;                 // weight of sqrt(S) in the blended scale k
-    int nHeightRatio;        // 0: q = 1, 1: q = S / H, 2: q = (S / H + 1) / 2
+    float a;          // weight of sqrt(S) in the blended scale k
+    int nHeightRatio; // 0: q = 1, 1: q = S / H, 2: q = (S / H + 1) / 2
     float fStrengthResponse, fDirectionResponse;
-    bool bAnchor;            // palm and fern move the wind anchor
+    bool bAnchor; // palm and fern move the wind anchor
     float fAnchorOffset, fAnchorScale;
     bool bGlobal;
     float fHeightExponent;
-    float fGlobalDistance;   // times sqrt(H)
-    bool bGlobalExpGrowth;   // the global distance curve is "Exp growth" instead of the branch profile
+    float fGlobalDistance; // times sqrt(H)
+    bool bGlobalExpGrowth; // the global distance curve is "Exp growth" instead of the branch profile
     float fGlobalFrequency, fGlobalAdherence;
     int nLevel1Style;
-    float fLevel1Distance;   // times k (and q where the member uses it)
+    float fLevel1Distance;    // times k (and q where the member uses it)
     char cLevel1DistanceList; // 0: branch distance profile, 'A' or 'G'
     float fLevel1Frequency;
     char cLevel1FrequencyList; // 0: branch frequency profile, 'B', or 'L' ("Linear growth")
     bool bLevel1WhipAndTurbulence;
-    float fLevel1Adherence;  // negative: the fern's choice by leaf description
+    float fLevel1Adherence; // negative: the fern's choice by leaf description
     int nLevel2Style;
     float fLevel2Distance;
-    bool bLevel2Lists;       // lists C and D for the level 2 distance and frequency curves
+    bool bLevel2Lists; // lists C and D for the level 2 distance and frequency curves
     float fLevel2Frequency;
     bool bLevel2WhipAndTurbulence;
     float fLevel2Adherence;
@@ -136,30 +136,32 @@ struct SLegacyMember
 
 const SLegacyMember c_asLegacyMembers[7] = {
     // shade tree
-    {0.7f, 1, 14, 14, false, 0, 0, true, 1.5f, 0.25f, false, 0.75f, 0.2f, 1, 0.55f, 0, 1.5f, 0, false, 0.1f, 1,
-     0.25f, false, 2.0f, false, 0.0f, false, 256},
+    {0.7f,  1, 14,   14, false, 0,    0, true,  1.5f,  0.25f, false, 0.75f, 0.2f,  1,
+     0.55f, 0, 1.5f, 0,  false, 0.1f, 1, 0.25f, false, 2.0f,  false, 0.0f,  false, 256},
     // tall pine
-    {0.9f, 0, 6, 6, false, 0, 0, true, 1.75f, 0.45f, false, 0.6f, 0.075f, 1, 0.55f, 0, 1.75f, 0, false, 0.1f, 1,
-     0.25f, false, 2.25f, false, 0.0f, false, 256},
+    {0.9f,  0, 6,     6, false, 0,    0, true,  1.75f, 0.45f, false, 0.6f, 0.075f, 1,
+     0.55f, 0, 1.75f, 0, false, 0.1f, 1, 0.25f, false, 2.25f, false, 0.0f, false,  256},
     // ornamental
-    {0.8f, 2, 8, 6, false, 0, 0, true, 1.25f, 0.25f, false, 0.75f, 0.1f, 1, 1.25f, 0, 1.75f, 0, false, 0.1f, 1,
-     0.75f, false, 2.35f, false, 0.0f, false, 256},
+    {0.8f,  2, 8,     6, false, 0,    0, true,  1.25f, 0.25f, false, 0.75f, 0.1f,  1,
+     1.25f, 0, 1.75f, 0, false, 0.1f, 1, 0.75f, false, 2.35f, false, 0.0f,  false, 256},
     // palm
-    {0.8f, 0, 10, 6, true, -0.25f, 1.15f, true, 1.5f, 0.1f, true, 1.25f, 0.1f, 3, 0.75f, 'A', 2.5f, 'B', true, 0.3f,
-     2, 0.125f, true, 5.0f, true, 0.2f, true, 8},
+    {0.8f,  0,   10,   6,   true, -0.25f, 1.15f, true,   1.5f, 0.1f, true, 1.25f, 0.1f, 3,
+     0.75f, 'A', 2.5f, 'B', true, 0.3f,   2,     0.125f, true, 5.0f, true, 0.2f,  true, 8},
     // bush
-    {0.7f, 0, 6, 6, false, 0, 0, true, 2.0f, 0.25f, false, 0.75f, 0.2f, 1, 0.03f, 0, 1.5f, 0, false, 0.1f, 1, 0.25f,
-     false, 2.0f, false, 0.0f, false, 256},
+    {0.7f,  0, 6,    6, false, 0,    0, true,  2.0f,  0.25f, false, 0.75f, 0.2f,  1,
+     0.03f, 0, 1.5f, 0, false, 0.1f, 1, 0.25f, false, 2.0f,  false, 0.0f,  false, 256},
     // grass
-    {0.8f, 0, 4, 4, false, 0, 0, false, 1.65f, 0.0f, false, 0.0f, 0.15f, 2, 0.1f, 'G', 7.0f, 'L', true, 0.45f, 0,
-     0.25f, false, 2.35f, false, 0.0f, false, 8},
+    {0.8f, 0,   4,    4,   false, 0,     0, false, 1.65f, 0.0f,  false, 0.0f, 0.15f, 2,
+     0.1f, 'G', 7.0f, 'L', true,  0.45f, 0, 0.25f, false, 2.35f, false, 0.0f, false, 8},
     // fern
-    {0.8f, 0, 10, 6, true, 0.5f, 1.15f, true, 1.5f, 0.06f, true, 1.25f, 0.1f, 3, 0.75f, 'A', 3.0f, 'B', true, -1.0f,
-     2, 0.125f, true, 5.0f, true, 0.2f, true, 8},
+    {0.8f,  0,   10,   6,   true, 0.5f,  1.15f, true,   1.5f, 0.06f, true, 1.25f, 0.1f, 3,
+     0.75f, 'A', 3.0f, 'B', true, -1.0f, 2,     0.125f, true, 5.0f,  true, 0.2f,  true, 8},
 };
 
-const TWizardPoints c_lListA = {{0, 0, 1, 0.04f, 0.17f}, {0.35f, 0.55f, 0.99f, 0.11f, 0.17f}, {1, 0.25f, 0.2f, -0.98f, 1.5f}};
-const TWizardPoints c_lListB = {{0, 0, 1, 0, 0.08f}, {0.41f, 0.41f, 1, 0.02f, 0.31f}, {1, 1, 1, -0.04f, 0.29f}};
+const TWizardPoints c_lListA = {
+    {0, 0, 1, 0.04f, 0.17f}, {0.35f, 0.55f, 0.99f, 0.11f, 0.17f}, {1, 0.25f, 0.2f, -0.98f, 1.5f}};
+const TWizardPoints c_lListB = {
+    {0, 0, 1, 0, 0.08f}, {0.41f, 0.41f, 1, 0.02f, 0.31f}, {1, 1, 1, -0.04f, 0.29f}};
 const TWizardPoints c_lListC = {{0, 0, 0.4f, 0.92f, 0.59f}, {1, 1, 0.88f, 0.47f, 0.7f}};
 const TWizardPoints c_lListD = {{0, 0, 0.27f, 0.96f, 0.65f}, {1, 1, 0.99f, 0.14f, 0.72f}};
 const TWizardPoints c_lListG = {{0, 0, 1, 0.09f, 0.09f}, {1, 0.44f, 0.24f, -0.97f, 1.48f}};
@@ -189,9 +191,11 @@ void CFan::RunWindWizard()
     {
         QMessageBox::information(
             QApplication::activeWindow(), "Wind Wizard",
-            "For vertex color wind, simply check the \"Wind:Apply\" property on the branch levels where branch "
+            "For vertex color wind, simply check the \"Wind:Apply\" property on the branch levels where "
+            "branch "
             "bending should apply. Use the windcurves to adjust how wind motion is distributed across the "
-            "geometry.\n\nCustom vertex colors can be computed by enabling \"Compute Flags:Vertex color\" on the "
+            "geometry.\n\nCustom vertex colors can be computed by enabling \"Compute Flags:Vertex color\" on "
+            "the "
             "'Tree' generator and using each generator's vertex color properties.",
             QMessageBox::Ok);
         return;
@@ -219,7 +223,8 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
 
     if (nMode == eModeVisualEffects)
     {
-        for (const char* szScalar : {"Frequency", "Bend", "Turbulence", "Flexibility", "Independence", "Chaos"})
+        for (const char* szScalar :
+             {"Frequency", "Bend", "Turbulence", "Flexibility", "Independence", "Chaos"})
             if (EyeProperty* pScalar = Find(std::string("VFX Branch Motion:Scalars:") + szScalar))
                 pScalar->SetReal(1.0);
         if (EyeProperty* pDisable = Find("VFX Branch Motion:Shared:Disable"))
@@ -262,6 +267,18 @@ void CFan::SetGeneratorWindOption(CGenerator* pGenerator, bool bOn)
     pTemplate->SetGenerator(pPrevious);
 }
 
+bool CFan::HasGeneratorWindChoice(CGenerator* pGenerator)
+{
+    CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
+    if (pTemplate == nullptr)
+        return false;
+    CGenerator* pPrevious = pTemplate->GetGenerator();
+    pTemplate->SetGenerator(pGenerator);
+    const bool bChoice = pTemplate->HasWindWizardChoice();
+    pTemplate->SetGenerator(pPrevious);
+    return bChoice;
+}
+
 void CFan::MeasureTree(float& rfHeight, float& rfScale)
 {
     rfHeight = 0.0f;
@@ -291,7 +308,9 @@ void CFan::SetLeafDistanceProfile(CSplineProperty* pCurve)
 
 void CFan::SetLeafFrequencyProfile(CSplineProperty* pCurve)
 {
-    WriteCurvePoints(pCurve, WizardCurve({{0, 0, 1, -0.01f, 0.15f}, {0.42f, 0.99f, 1, 0.04f, 0.21f}, {1, 0.77f, 1, 0.02f, 0.27f}}));
+    WriteCurvePoints(pCurve, WizardCurve({{0, 0, 1, -0.01f, 0.15f},
+                                          {0.42f, 0.99f, 1, 0.04f, 0.21f},
+                                          {1, 0.77f, 1, 0.02f, 0.27f}}));
 }
 
 void CFan::SetAdherenceProfile(CSplineProperty* pCurve)
@@ -309,12 +328,15 @@ void CFan::SetBranchDistanceProfile(CSplineProperty* pCurve)
 
 void CFan::SetBranchFrequencyProfile(CSplineProperty* pCurve)
 {
-    WriteCurvePoints(pCurve, WizardCurve({{0, 0, 1, 0, 0.16f}, {0.5f, 1.01f, 1, 0, 0.19f}, {1, 0.74f, 1, 0.05f, 0.21f}}));
+    WriteCurvePoints(
+        pCurve, WizardCurve({{0, 0, 1, 0, 0.16f}, {0.5f, 1.01f, 1, 0, 0.19f}, {1, 0.74f, 1, 0.05f, 0.21f}}));
 }
 
 void CFan::SetFrondRippleProfile(CSplineProperty* pCurve)
 {
-    WriteCurvePoints(pCurve, WizardCurve({{0, 0, 1, -0.1f, 0.04f}, {0.16f, 0.33f, 0.34f, 0.94f, 0.34f}, {1, 1, 0.99f, 0.1f, 0.4f}}));
+    WriteCurvePoints(pCurve, WizardCurve({{0, 0, 1, -0.1f, 0.04f},
+                                          {0.16f, 0.33f, 0.34f, 0.94f, 0.34f},
+                                          {1, 1, 0.99f, 0.1f, 0.4f}}));
 }
 
 void CFan::SetWhipProfile(CSplineProperty* pCurve)
@@ -433,7 +455,8 @@ void CFan::ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel)
     // Level 1.
     const bool bLevelHeightRatio = m.nHeightRatio != 0;
     Int("Branch Motion:Level 1:Style", m.nLevel1Style);
-    CSplineProperty* pDistance = Value("Branch Motion:Level 1:Distance", m.fLevel1Distance * k * (bLevelHeightRatio ? q : 1.0f));
+    CSplineProperty* pDistance =
+        Value("Branch Motion:Level 1:Distance", m.fLevel1Distance * k * (bLevelHeightRatio ? q : 1.0f));
     if (m.cLevel1DistanceList == 'A')
         WriteCurvePoints(pDistance, WizardCurve(c_lListA));
     else if (m.cLevel1DistanceList == 'G')
@@ -455,8 +478,9 @@ void CFan::ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel)
         Value("Branch Motion:Level 1:Turbulence", 0.7f);
     }
     const float fLevel1Adherence =
-        m.fLevel1Adherence >= 0.0f ? m.fLevel1Adherence
-                                   : (nLeafDescription == CWindWizardDialog::eLeavesLongNarrow ? 0.3f : 0.15f);
+        m.fLevel1Adherence >= 0.0f
+            ? m.fLevel1Adherence
+            : (nLeafDescription == CWindWizardDialog::eLeavesLongNarrow ? 0.3f : 0.15f);
     SetAdherenceProfile(Value("Branch Motion:Level 1:Direction adherence", fLevel1Adherence));
     Int("Branch Motion:Level 1:Oscillation style", 1);
     Real("Branch Motion:Level 1:Sway bias", 0.75f);
@@ -464,7 +488,8 @@ void CFan::ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel)
 
     // Level 2.
     Int("Branch Motion:Level 2:Style", m.nLevel2Style);
-    pDistance = Value("Branch Motion:Level 2:Distance", m.fLevel2Distance * k * (bLevelHeightRatio ? q : 1.0f));
+    pDistance =
+        Value("Branch Motion:Level 2:Distance", m.fLevel2Distance * k * (bLevelHeightRatio ? q : 1.0f));
     if (m.bLevel2Lists)
         WriteCurvePoints(pDistance, WizardCurve(c_lListC));
     else
@@ -536,7 +561,8 @@ void CFan::SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog)
         return;
     m_pModel->RefreshRoot();
     const int nModel = rDialog.GetModelChoice();
-    const bool bPalmOrFern = nModel == CWindWizardDialog::eModelPalm || nModel == CWindWizardDialog::eModelFern;
+    const bool bPalmOrFern =
+        nModel == CWindWizardDialog::eModelPalm || nModel == CWindWizardDialog::eModelFern;
     const std::vector<CGenerator*> vGenerators = m_pModel->m_vGenerators;
     for (CGenerator* pGenerator : vGenerators)
     {
@@ -581,7 +607,8 @@ void CFan::SetLegacyWizardBranchWeights(CWindWizardDialog& rDialog)
         }
         if (nModel == CWindWizardDialog::eModelGrass)
             WriteCurvePoints(pWeight, PresetCurve(c_nExpGrowth));
-        else if (nModel == CWindWizardDialog::eModelShadeTree || nModel == CWindWizardDialog::eModelOrnamental)
+        else if (nModel == CWindWizardDialog::eModelShadeTree ||
+                 nModel == CWindWizardDialog::eModelOrnamental)
             WriteCurvePoints(pWeight, WizardCurve(c_lRamp));
         SetGeneratorWindOption(pGenerator, bApply);
     }

@@ -24,12 +24,12 @@ constexpr int c_nShapeMax = 1;
 // The numbers of one games preset.
 struct SGamesMember
 {
-    float a1, a2;      // angles of the level reaches, in degrees
-    float T;           // response times
-    bool bShared;      // shared motion on
+    float a1, a2; // angles of the level reaches, in degrees
+    float T;      // response times
+    bool bShared; // shared motion on
     float kB, kO, sS, S;
     float b1, o1, s1, u1, f1, i1;
-    int nStretch1;     // 0: t1, 1: r1, 2: r1 x 0.5
+    int nStretch1; // 0: t1, 1: r1, 2: r1 x 0.5
     float s2, u2, f2, i2;
     bool bStretch2Reach; // x2 is r2 instead of t2
 };
@@ -219,8 +219,7 @@ void CFan::ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReac
     int nRow = 0;
     for (CGenerator* pGenerator : m_pModel->m_vGenerators)
     {
-        CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
-        if (pTemplate == nullptr || !pTemplate->HasWindWizardChoice())
+        if (!HasGeneratorWindChoice(pGenerator))
             continue;
         const int c = rDialog.GetLeafRowChoice(nRow++);
         if (c < 0)
@@ -229,8 +228,9 @@ void CFan::ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReac
         pGenerator->SetWindApply(bStill ? 3u : 0u, true);
         if (c == CWindWizardDialog::eRowStationary)
         {
-            const int32_t nRecord = pTemplate->GetWindWizardCurveRecord();
-            EyeProperty* pWeight = nRecord >= 0 ? pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)) : nullptr;
+            const int32_t nRecord = pGenerator->GetTemplateNode()->GetWindWizardCurveRecord();
+            EyeProperty* pWeight =
+                nRecord >= 0 ? pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord)) : nullptr;
             if (pWeight != nullptr && pWeight->IsSplineProperty())
                 static_cast<CSplineProperty*>(pWeight)->SetValue(0.0f);
         }
@@ -273,13 +273,15 @@ void CFan::SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog)
         m_pModel->GetAncestors(pGenerator, vAncestors);
         m_pModel->GetChildren(pGenerator, vChildren);
         const long j = std::count_if(vAncestors.begin(), vAncestors.end(), HasBranchWindLevels);
-        const long k = std::count_if(vChildren.begin(), vChildren.end(),
-                                     [](CGenerator* pChild)
-                                     {
-                                         CNode* pNode = pChild != nullptr ? pChild->GetTemplateNode() : nullptr;
-                                         return pNode != nullptr && (pNode->AvoidsBreakExtensions() || pNode->IsFrondKind());
-                                     });
-        const bool bApply = j >= 1 || (bPalm ? (bIndividual && k >= 1) : (k >= 1 && pGenerator->GetLevel() > 1));
+        const long k = std::count_if(
+            vChildren.begin(), vChildren.end(),
+            [](CGenerator* pChild)
+            {
+                CNode* pNode = pChild != nullptr ? pChild->GetTemplateNode() : nullptr;
+                return pNode != nullptr && (pNode->AvoidsBreakExtensions() || pNode->IsFrondKind());
+            });
+        const bool bApply =
+            j >= 1 || (bPalm ? (bIndividual && k >= 1) : (k >= 1 && pGenerator->GetLevel() > 1));
         SetGeneratorWindOption(pGenerator, bApply);
     }
     if (m_pModel->m_pRootNode != nullptr)

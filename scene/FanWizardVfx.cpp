@@ -111,7 +111,8 @@ TVfxBranchTable BushCurves()
     TVfxBranchTable t = c_sShadeTree;
     t[0].sBend = Two({0, 0, 0, 0, 0}, {1, 0.1721f, 0, 0, 0});
     t[1].sFrequency = Two({0, 0.1306f, 0, 0, 0}, {1, 0.2928f, 0.7999f, -0.6002f, 0.4159f});
-    t[2].sTurbulence = Three({0, 0, 1, 0, 0.5017f}, {0.6661f, 0.4004f, 1, 0, 0.152f}, {1, 0.2707f, 0.9993f, 0.0367f, 0.12f});
+    t[2].sTurbulence =
+        Three({0, 0, 1, 0, 0.5017f}, {0.6661f, 0.4004f, 1, 0, 0.152f}, {1, 0.2707f, 0.9993f, 0.0367f, 0.12f});
     for (int i = 1; i <= 4; ++i)
         t[i].sFlexibility = Two({0, 0, 1, 0, 0}, {1, 0, 1, 0, 0});
     return t;
@@ -124,9 +125,10 @@ TVfxBranchTable GrassOrFernCurves(bool bFern)
     t[0].sFlexibility = Two({0, 0, 1, 0, 0.5f}, {1, 1, 0.2425f, 0.9701f, 0.75f});
     t[1].sBend = Two({0, 0, 1, 0, 0.45f}, {1, 0.8393f, 1, 0, 0.45f});
     t[1].sFrequency = Two({0, 0, 1, 0, 0.45f}, {1, bFern ? 0.8929f : 0.7965f, 1, 0, 0.45f});
-    t[1].sTurbulence = bFern ? Two({0, 0, 1, 0, 0.45f}, {1, 0.5263f, 1, 0, 0.45f})
-                             : Three({0, 0.0088f, 1, 0, 0.3305f}, {0.5321f, 0.5428f, 0.9999f, -0.0163f, 0.2686f},
-                                     {1, 0.3198f, 1, 0, 0.2227f});
+    t[1].sTurbulence =
+        bFern ? Two({0, 0, 1, 0, 0.45f}, {1, 0.5263f, 1, 0, 0.45f})
+              : Three({0, 0.0088f, 1, 0, 0.3305f}, {0.5321f, 0.5428f, 0.9999f, -0.0163f, 0.2686f},
+                      {1, 0.3198f, 1, 0, 0.2227f});
     for (int i = 1; i <= 4; ++i)
         t[i].sFlexibility = Two({0, 1, 1, 0, 0}, {1, 1, 1, 0, 0});
     for (int i = 2; i <= 4; ++i)
@@ -181,7 +183,8 @@ const SVfxLeafCurves c_asLeafGroup1[3] = {
 constexpr SVfxCurve c_sK1 = Two({0, 0, 1, 0, 0}, {1, 1, 1, 0, 0.5f});
 constexpr SVfxCurve c_sK2 = Two({0, 0.5f, 1, 0, 0.25f}, {1, 1, 1, 0, 0.5f});
 constexpr SVfxCurve c_sK3 = Three({0, 0, 1, 0, 0.05f}, {0.5f, 1, 1, 0, 0.25f}, {1, 0.75f, 1, 0, 0.25f});
-const SVfxLeafCurves c_sLeafGroup2 = {Two({0, 1, 1, 0, 0}, {1, 1, 1, 0, 0}), c_sK2, c_sK1, 2.0f, c_sK2, c_sK3};
+const SVfxLeafCurves c_sLeafGroup2 = {
+    Two({0, 1, 1, 0, 0}, {1, 1, 1, 0, 0}), c_sK2, c_sK1, 2.0f, c_sK2, c_sK3};
 
 // Start and the Independence values of levels 1 to 4, response time.
 struct SVfxMemberValues
@@ -189,8 +192,9 @@ struct SVfxMemberValues
     float fResponse, fStart, afIndependence[4];
 };
 const SVfxMemberValues c_asVfxValues[7] = {
-    {14, 0.4f, {2, 2, 2.5f, 3}}, {14, 0.1f, {2, 2, 2.5f, 3}}, {11, 0.0f, {2, 1.5f, 3, 4}}, {10, 0.05f, {3, 3, 3, 3}},
-    {10, 0.0f, {1.5f, 2, 2.5f, 4}}, {10, 0.15f, {0.5f, 2, 3, 4}}, {10, 0.15f, {0.5f, 2, 3, 4}},
+    {14, 0.4f, {2, 2, 2.5f, 3}},  {14, 0.1f, {2, 2, 2.5f, 3}},    {11, 0.0f, {2, 1.5f, 3, 4}},
+    {10, 0.05f, {3, 3, 3, 3}},    {10, 0.0f, {1.5f, 2, 2.5f, 4}}, {10, 0.15f, {0.5f, 2, 3, 4}},
+    {10, 0.15f, {0.5f, 2, 3, 4}},
 };
 
 CSplineProperty* WindWeightCurveOf(CGenerator* pGenerator)
@@ -200,7 +204,8 @@ CSplineProperty* WindWeightCurveOf(CGenerator* pGenerator)
     if (nRecord < 0)
         return nullptr;
     EyeProperty* pProperty = pGenerator->GetPropertyByIndex(static_cast<uint32_t>(nRecord));
-    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty) : nullptr;
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
+                                                                 : nullptr;
 }
 
 bool TakesBranchWind(CGenerator* pGenerator)
@@ -258,7 +263,8 @@ void CFan::ApplyVfxWizardPreset(CWindWizardDialog& rDialog, int nModel)
         if (m_pModel != nullptr)
             for (CGenerator* pGenerator : m_pModel->m_vGenerators)
             {
-                if (pGenerator == nullptr || pGenerator->GetNodes().empty() || pGenerator->GetTypeName() != "Frond")
+                if (pGenerator == nullptr || pGenerator->GetNodes().empty() ||
+                    pGenerator->GetTypeName() != "Frond")
                     continue;
                 int32_t nHighest = 0;
                 for (CNode* pNode : pGenerator->GetNodes())
@@ -274,9 +280,11 @@ void CFan::ApplyVfxWizardPreset(CWindWizardDialog& rDialog, int nModel)
                     abFrondLevel[nHighest] = true;
             }
         SVfxBranchRecord& rShared = m_asVfxBranches[0];
-        WriteVfxCurve(rShared.m_pBend, Two({0, 0, 0.9999f, 0.0157f, 0.2803f}, {1, 0.269f, 0.9998f, 0.0206f, 0.4289f}));
+        WriteVfxCurve(rShared.m_pBend,
+                      Two({0, 0, 0.9999f, 0.0157f, 0.2803f}, {1, 0.269f, 0.9998f, 0.0206f, 0.4289f}));
         WriteVfxCurve(rShared.m_pFrequency, Two({0, 0, 0, 0, 0}, {1, 0.5926f, 0.9992f, 0.0408f, 0.3242f}));
-        WriteVfxCurve(rShared.m_pTurbulence, Two({0, 0, 1, 0.0088f, 0.4988f}, {1, 0.0663f, 0.9996f, 0.0283f, 0.4669f}));
+        WriteVfxCurve(rShared.m_pTurbulence,
+                      Two({0, 0, 1, 0.0088f, 0.4988f}, {1, 0.0663f, 0.9996f, 0.0283f, 0.4669f}));
         WriteVfxCurve(rShared.m_pFlexibility, Two({0, 0, 0, 0, 0}, {1, 0.2929f, 0, 0, 0}));
         WriteVfxReal(rShared.m_pIndependence, 0.05f);
         static const SVfxBranchCurves c_sFrondLevel = {
@@ -331,8 +339,9 @@ void CFan::ApplyVfxWizardPreset(CWindWizardDialog& rDialog, int nModel)
     SVfxFrondGroupRecord& rFronds = m_asVfxFrondGroups[0];
     if (nModel == CWindWizardDialog::eModelPalm || bGrass || bFern)
     {
-        const SVfxFrondCurves& rShape =
-            nModel == CWindWizardDialog::eModelPalm ? c_sPalmFronds : (bGrass ? c_sGrassFronds : c_sFernFronds);
+        const SVfxFrondCurves& rShape = nModel == CWindWizardDialog::eModelPalm
+                                            ? c_sPalmFronds
+                                            : (bGrass ? c_sGrassFronds : c_sFernFronds);
         WriteVfxCurve(rFronds.m_pBend, rShape.sBend);
         WriteVfxCurve(rFronds.m_pTurbulenceFrequency, rShape.sTurbulenceFrequency);
         WriteVfxCurve(rFronds.m_pTurbulence, rShape.sTurbulence);
@@ -341,7 +350,8 @@ void CFan::ApplyVfxWizardPreset(CWindWizardDialog& rDialog, int nModel)
     }
     else
     {
-        for (CSplineProperty* pCurve : {rFronds.m_pBend, rFronds.m_pTurbulenceFrequency, rFronds.m_pTurbulence})
+        for (CSplineProperty* pCurve :
+             {rFronds.m_pBend, rFronds.m_pTurbulenceFrequency, rFronds.m_pTurbulence})
             if (pCurve != nullptr)
             {
                 pCurve->SetValue(0.0f);
@@ -417,8 +427,7 @@ void CFan::SetVfxWizardLeafMotion(CWindWizardDialog& rDialog)
         int nRow = 0;
         for (CGenerator* pGenerator : m_pModel->m_vGenerators)
         {
-            CNode* pTemplate = pGenerator != nullptr ? pGenerator->GetTemplateNode() : nullptr;
-            if (pTemplate == nullptr || !pTemplate->HasWindWizardChoice())
+            if (!HasGeneratorWindChoice(pGenerator))
                 continue;
             const int c = rDialog.GetLeafRowChoice(nRow++);
             if (c < 0)
@@ -459,7 +468,8 @@ void CFan::SetVfxWizardLeafMotion(CWindWizardDialog& rDialog)
             const SVfxCurve* pCurve;
         };
         const SValueCurve asFruit[5] = {{0.1f, &c_sK1}, {3, &c_sK1}, {1, &c_sK1}, {0, &c_sK2}, {0, &c_sK3}};
-        const SValueCurve asFlowers[5] = {{0.1f, &c_sK1}, {0.75f, &c_sK2}, {1, &c_sK1}, {1, &c_sK2}, {0.5f, &c_sK3}};
+        const SValueCurve asFlowers[5] = {
+            {0.1f, &c_sK1}, {0.75f, &c_sK2}, {1, &c_sK1}, {1, &c_sK2}, {0.5f, &c_sK3}};
         const SValueCurve* pValues = bFruit ? asFruit : asFlowers;
         SVfxLeafGroupRecord& rGroup = m_asVfxLeafGroups[1];
         CSplineProperty* apCurves[5] = {rGroup.m_pBend, rGroup.m_pTurbulenceFrequency, rGroup.m_pTurbulence,
@@ -473,7 +483,8 @@ void CFan::SetVfxWizardLeafMotion(CWindWizardDialog& rDialog)
             EyeBezierSpline cCurve;
             for (int j = 0; j < rCurve.nCount; ++j)
                 cCurve.AddControlPoint(EyeVec2(rCurve.aPoints[j].x, rCurve.aPoints[j].y),
-                                       EyeVec2(rCurve.aPoints[j].tx, rCurve.aPoints[j].ty), rCurve.aPoints[j].w);
+                                       EyeVec2(rCurve.aPoints[j].tx, rCurve.aPoints[j].ty),
+                                       rCurve.aPoints[j].w);
             apCurves[i]->GetProfileSpline() = cCurve;
         }
         WriteVfxReal(rGroup.m_pTurbulenceIndependence, 2.0f);

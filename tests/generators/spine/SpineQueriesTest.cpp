@@ -3,6 +3,8 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "scene/Fan.h"
+
 #include "model/graph/NodeHandData.h"
 
 using namespace SpineTest;
@@ -155,6 +157,9 @@ TEST(SpineQueries, WindWizardChoiceFollowsLeafStyleFronds)
         SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", c.bFrond);
         SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Leaf style fronds", c.bLeafStyle);
         EXPECT_EQ(pNode->HasWindWizardChoice(), c.bChoice) << c.bFrond << c.bLeafStyle;
+        // The wind wizard asks the kind's shared template for the generator and gets the same answer.
+        EXPECT_EQ(CFan::HasGeneratorWindChoice(tree.pTrunks), c.bChoice) << c.bFrond << c.bLeafStyle;
+        EXPECT_EQ(tree.pTrunks->GetTemplateNode()->GetGenerator(), nullptr);
     }
     // The wizard's switch writes the generator's "Wind:Apply" both ways.
     for (bool bOn : {true, false})
