@@ -100,6 +100,16 @@ void CSpineNode::BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t n
             pPart->m_pFrondMeshSkin.reset();
         if (pPart->m_uiFrondCount > 1)
             CopyFronds(rLevel, fLodPosition, nPart);
+        // A flat frond (no mesh bent onto it) shows both faces, or its other face, as asked.
+        CSkin* pFrond = pPart->m_pFrondSkin.get();
+        const CSkin* pMesh = pPart->m_pFrondMeshSkin.get();
+        if (pFrond != nullptr && (pMesh == nullptr || pMesh->m_uiNumVertices == 0))
+        {
+            if (GetValueBool(eFrondNormalsTwoSided))
+                pFrond->MakeDoubleSided();
+            else if (GetValueBool(eFrondNormalsInvert))
+                pFrond->TurnInsideOut();
+        }
     }
 }
 
@@ -115,12 +125,14 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
             nAsset = pParent->m_nFrondMeshInUse;
     if (nAsset != 0)
         if (CTreeModel* pTree = GetTreeModel(); pTree != nullptr && pTree->GetAssets() != nullptr)
-            if (const SMeshInfo* pMesh = pTree->GetAssets()->GetMeshInfo(nAsset); pMesh != nullptr && !pMesh->m_vLods.empty())
+            if (const SMeshInfo* pMesh = pTree->GetAssets()->GetMeshInfo(nAsset);
+                pMesh != nullptr && !pMesh->m_vLods.empty())
             {
                 const EyeBounds& rBox = pMesh->m_vLods.front().m_cOrigExtents;
                 bool bSet = true;
                 for (int i = 0; i < 3; ++i)
-                    bSet = bSet && rBox.vMin[i] != FLT_MAX && rBox.vMax[i] != -FLT_MAX && rBox.vMin[i] <= rBox.vMax[i];
+                    bSet = bSet && rBox.vMin[i] != FLT_MAX && rBox.vMax[i] != -FLT_MAX &&
+                           rBox.vMin[i] <= rBox.vMax[i];
                 if (bSet && rBox.vMax.y - rBox.vMin.y != 0.0f)
                     a = (rBox.vMax.x - rBox.vMin.x) / (rBox.vMax.y - rBox.vMin.y);
             }
@@ -140,12 +152,14 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
     const float L =
         bLock ? (vPoints[P.m_uiFrondEnd].m_fDistance - vPoints[P.m_uiFrondStart].m_fDistance) * a : fSize;
     float w = GetValueFloat(eFrondShapeWidth) * L * 0.5f;
-    float h = bLock ? GetValueFloat(eFrondShapeHeight) * a * P.m_fFrondLength : GetValueFloat(eFrondShapeHeight) * fSize;
+    float h = bLock ? GetValueFloat(eFrondShapeHeight) * a * P.m_fFrondLength
+                    : GetValueFloat(eFrondShapeHeight) * fSize;
     if (nPart > 0)
     {
-        const float k = (GetValueFloat(eBifurcationRadiusScale) +
-                         (nPart == 1 ? m_fLeftArmRadiusOffset : m_fRightArmRadiusOffset)) *
-                        GetValueFloat(nPart == 1 ? eBifurcationLeftRadiusScale : eBifurcationRightRadiusScale);
+        const float k =
+            (GetValueFloat(eBifurcationRadiusScale) +
+             (nPart == 1 ? m_fLeftArmRadiusOffset : m_fRightArmRadiusOffset)) *
+            GetValueFloat(nPart == 1 ? eBifurcationLeftRadiusScale : eBifurcationRightRadiusScale);
         w *= k;
         h *= k;
     }
@@ -166,7 +180,9 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
         EyePrintf(g_pSysApp, "<error>[INTERNAL] Frond guide vertices exceed usable value.\n");
         S = 10000.0f;
     }
-    S = std::trunc(S * GetValueFloat(eSegmentsMultiplier) * GetCurveValue(eLodSegmentMultiplier, fLodPosition)) + 1.0f;
+    S = std::trunc(S * GetValueFloat(eSegmentsMultiplier) *
+                   GetCurveValue(eLodSegmentMultiplier, fLodPosition)) +
+        1.0f;
     S = std::trunc(S * GetCurveValue(eLodFrondShapeSegments, fLodPosition));
     const uint32_t uiS = static_cast<uint32_t>(std::max(2.0f, S));
     P.m_uiFrondShapeCount = uiS;
@@ -185,7 +201,8 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
         bFlipShape = nFlipEdit == 3 || nFlipEdit == 4;
     }
     else if (nFlipEdit != 0)
-        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - %s] Invalid flip setting (%d).\n", GetName().c_str(), nFlipEdit);
+        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - %s] Invalid flip setting (%d).\n", GetName().c_str(),
+                  nFlipEdit);
     P.m_bFrondMappingFlipped = bFlipMapping;
 
     const float fAmount = GetValueFloat(eDisplacementFrondAmount);
@@ -225,9 +242,10 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
     if (bLeafStyle)
     {
         const SSpinePart* pMain = rLevel.m_apParts[0].get();
-        const EyeVec3 d = pMain != nullptr && pMain->m_vPoints.size() >= 2
-                              ? FrondUnit(pMain->m_vPoints.back().m_vPosition - pMain->m_vPoints.front().m_vPosition)
-                              : m_matStartFrame.GetRow(0);
+        const EyeVec3 d =
+            pMain != nullptr && pMain->m_vPoints.size() >= 2
+                ? FrondUnit(pMain->m_vPoints.back().m_vPosition - pMain->m_vPoints.front().m_vPosition)
+                : m_matStartFrame.GetRow(0);
         D = PackSpineWindDirection(d);
     }
 
@@ -236,12 +254,14 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
     for (uint32_t j = P.m_uiFrondStart; j <= P.m_uiFrondEnd; ++j)
     {
         SSpinePoint& p = vPoints[j];
-        const float v = P.m_fFrondSpan > 0.0f
-                            ? std::clamp((p.m_fDistance - P.m_fFrondStartDistance) / P.m_fFrondSpan, 0.0f, 1.0f)
-                            : 0.0f;
+        const float v =
+            P.m_fFrondSpan > 0.0f
+                ? std::clamp((p.m_fDistance - P.m_fFrondStartDistance) / P.m_fFrondSpan, 0.0f, 1.0f)
+                : 0.0f;
         if (j > P.m_uiFrondStart && j < P.m_uiFrondEnd && !bAsset)
         {
-            const float fBend = FrondAngle(p.m_mOrientation.GetRow(2), vPoints[j + 1].m_mOrientation.GetRow(2));
+            const float fBend =
+                FrondAngle(p.m_mOrientation.GetRow(2), vPoints[j + 1].m_mOrientation.GetRow(2));
             const float fThreshold = std::max(0.0f, GetCurveValue(eSegmentsFrondOptimization, v) * t0);
             if (fThreshold > fBend)
             {
@@ -276,10 +296,11 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
             const float u = bFlipMapping ? t : 1.0f - t;
             const float fContour = bFlipShape ? c[uiS - 1 - i] : c[i];
             const float s = pAssets != nullptr
-                                ? pAssets->SampleDisplacement(nSource, m_nFrondMaterial, u * fUTile + fUOffset,
-                                                              fVTile * v - fVOffset)
+                                ? pAssets->SampleDisplacement(nSource, m_nFrondMaterial,
+                                                              u * fUTile + fUOffset, fVTile * v - fVOffset)
                                 : 0.5f;
-            const float e = (s - 0.5f + fOffset) * (GetCurveValue(eDisplacementFrondAmount, v) * fAmount) + H * fContour;
+            const float e =
+                (s - 0.5f + fOffset) * (GetCurveValue(eDisplacementFrondAmount, v) * fAmount) + H * fContour;
             const float x = -hw + 2.0f * hw * t;
             EyeVec3 vPosition = p.m_vPosition + R0 * x + R1 * e;
             if (bLeafStyle && (vPosition - rSkin.m_vAnchor).Length() < w * 0.001f)
@@ -309,7 +330,8 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
             }
             else
             {
-                rV.m_vWindExtraXY.y = std::fabs(u - 0.5f) * 2.0f * fRipple * GetCurveValue(eWindFrondRippleScale, v);
+                rV.m_vWindExtraXY.y =
+                    std::fabs(u - 0.5f) * 2.0f * fRipple * GetCurveValue(eWindFrondRippleScale, v);
                 rV.m_fWindExtraZ = v;
             }
             if (nMapping != 2)
@@ -329,9 +351,9 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
                     uArc = vArc[i] / A;
                 else
                 {
-                    const float fCentre = (uiS & 1u) != 0
-                                              ? vArc[uiS / 2]
-                                              : (vArc[uiS / 2] - vArc[uiS / 2 - 1]) * 0.5f + vArc[uiS / 2 - 1];
+                    const float fCentre =
+                        (uiS & 1u) != 0 ? vArc[uiS / 2]
+                                        : (vArc[uiS / 2] - vArc[uiS / 2 - 1]) * 0.5f + vArc[uiS / 2 - 1];
                     const uint32_t uiLeft = (uiS & 1u) != 0 ? uiS / 2 + 1 : uiS / 2;
                     if (i < uiLeft)
                         uArc = fCentre > 0.0f ? vArc[i] / fCentre * 0.5f : 0.5f;
@@ -376,8 +398,9 @@ void CSpineNode::ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart)
             if (rAcross0.m_vPosition == rAcross1.m_vPosition)
                 rAcross0.m_vPosition += v[j].m_mOrientation.GetRow(0) * 0.01f;
             const EyeVec3 a = rAcross0.m_vPosition - rAcross1.m_vPosition;
-            const EyeVec3 b = rSkin.m_pVertices[static_cast<uint32_t>(v[uiNext].m_nFrondStart) + k].m_vPosition -
-                              rSkin.m_pVertices[static_cast<uint32_t>(v[uiPrev].m_nFrondStart) + k].m_vPosition;
+            const EyeVec3 b =
+                rSkin.m_pVertices[static_cast<uint32_t>(v[uiNext].m_nFrondStart) + k].m_vPosition -
+                rSkin.m_pVertices[static_cast<uint32_t>(v[uiPrev].m_nFrondStart) + k].m_vPosition;
             EyeVec3 vNormal = FrondUnit(a.Cross(b));
             EyeVec3 vTangent = FrondUnit(a);
             EyeVec3 vBinormal = FrondUnit(b);
@@ -390,7 +413,8 @@ void CSpineNode::ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart)
                 rV.m_fWindExtraZ = PackSpineWindDirection(vNormal);
                 if (bAsset)
                 {
-                    rV.m_vWindExtraXY.y = PackSpineWindDirection(v[P.m_uiFrondStart].m_mOrientation.GetRow(2));
+                    rV.m_vWindExtraXY.y =
+                        PackSpineWindDirection(v[P.m_uiFrondStart].m_mOrientation.GetRow(2));
                     rV.m_vWindExtraXY.x = 1.0f;
                 }
             }
@@ -410,7 +434,8 @@ void CSpineNode::ComputeFrondNormals(SSpineLod& rLevel, int32_t nPart)
             }
             if (fSeam != 0.0f)
             {
-                const float g = FrondAngle(vNormal, m_vStartUp) * fSeam * GetCurveValue(eFrondNormalsLightSeam, f);
+                const float g =
+                    FrondAngle(vNormal, m_vStartUp) * fSeam * GetCurveValue(eFrondNormalsLightSeam, f);
                 const EyeVec3 vAxis = vNormal.Cross(m_vStartUp);
                 if (vAxis.Length() > 0.0f && g != 0.0f)
                 {
@@ -549,7 +574,8 @@ void CSpineNode::CopyFronds(SSpineLod& rLevel, float /*fLodPosition*/, int32_t n
                 GrowBounds(rTarget.m_vPosition);
             }
         }
-        for (uint32_t t = 0; t < P.m_uiFrondIndexCount && P.m_uiFrondIndexCount * (i + 1) <= rSkin.m_uiNumIndices; ++t)
+        for (uint32_t t = 0;
+             t < P.m_uiFrondIndexCount && P.m_uiFrondIndexCount * (i + 1) <= rSkin.m_uiNumIndices; ++t)
             rSkin.m_pIndices[P.m_uiFrondIndexCount * i + t] = rSkin.m_pIndices[t] + i * V;
         if (rSkin.m_uiNumQuadIndices > 0 && rSkin.m_pQuadIndices != nullptr)
         {
@@ -581,9 +607,9 @@ EyeVec3 FrondBlendDirections(float fA, float fB, float g)
 }
 } // namespace
 
-void CSpineNode::SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra, const SSpinePoint& rSample,
-                                    float fAcross, const CSkin& rSkin, EyeVec3& rvEdge, float fTotal,
-                                    const std::vector<float>& vArc) const
+void CSpineNode::SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExtra,
+                                    const SSpinePoint& rSample, float fAcross, const CSkin& rSkin,
+                                    EyeVec3& rvEdge, float fTotal, const std::vector<float>& vArc) const
 {
     const int32_t n = rSample.m_nFrondCount;
     const uint32_t uiFirst = static_cast<uint32_t>(rSample.m_nFrondStart);
@@ -613,7 +639,8 @@ void CSpineNode::SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExt
     {
         rVertex.m_vWindExtraXY.x = a.m_vWindExtraXY.x + (b.m_vWindExtraXY.x - a.m_vWindExtraXY.x) * f;
         rVertex.m_vWindExtraXY.y = a.m_vWindExtraXY.y;
-        rVertex.m_fWindExtraZ = PackSpineWindDirection(FrondBlendDirections(a.m_fWindExtraZ, b.m_fWindExtraZ, f));
+        rVertex.m_fWindExtraZ =
+            PackSpineWindDirection(FrondBlendDirections(a.m_fWindExtraZ, b.m_fWindExtraZ, f));
     }
     else
     {
@@ -631,15 +658,17 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
         if (const CSpineNode* pParent = dynamic_cast<const CSpineNode*>(GetParentNode()))
             nMesh = pParent->m_nFrondMeshInUse;
     CTreeModel* pModel = GetTreeModel();
-    SMeshInfo* pMesh = pModel != nullptr && pModel->GetAssets() != nullptr ? pModel->GetAssets()->GetMeshInfo(nMesh)
-                                                                          : nullptr;
+    SMeshInfo* pMesh = pModel != nullptr && pModel->GetAssets() != nullptr
+                           ? pModel->GetAssets()->GetMeshInfo(nMesh)
+                           : nullptr;
     if (pMesh == nullptr || pMesh->m_vLods.empty())
     {
         P.m_pFrondMeshSkin.reset();
         return true;
     }
     m_nFrondMeshInUse = nMesh;
-    const float q = 1.0f - GetValueFloat(eLodFrondMeshIndex) * GetCurveValue(eLodFrondMeshIndex, fLodPosition);
+    const float q =
+        1.0f - GetValueFloat(eLodFrondMeshIndex) * GetCurveValue(eLodFrondMeshIndex, fLodPosition);
     int32_t nLevel = std::clamp(static_cast<int32_t>(std::trunc(q * 2.0f + 0.5f)), 0, 2);
     nLevel = std::min(nLevel, static_cast<int32_t>(pMesh->m_vLods.size()) - 1);
     while (nLevel >= 1 && pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
@@ -658,10 +687,10 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
         std::vector<float>& rArc = vArcs[j];
         rArc.assign(static_cast<size_t>(v[j].m_nFrondCount), 0.0f);
         for (int32_t k = 1; k < v[j].m_nFrondCount; ++k)
-            rArc[static_cast<size_t>(k)] =
-                rArc[static_cast<size_t>(k) - 1] +
-                (rSheet.m_pVertices[v[j].m_nFrondStart + k].m_vPosition - rSheet.m_pVertices[v[j].m_nFrondStart + k - 1].m_vPosition)
-                    .Length();
+            rArc[static_cast<size_t>(k)] = rArc[static_cast<size_t>(k) - 1] +
+                                           (rSheet.m_pVertices[v[j].m_nFrondStart + k].m_vPosition -
+                                            rSheet.m_pVertices[v[j].m_nFrondStart + k - 1].m_vPosition)
+                                               .Length();
         vTotals[j] = rArc.back();
     }
     const bool bLeafStyle = GetValueBool(eTypesLeafStyle);
@@ -678,12 +707,14 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
     const uint32_t V = static_cast<uint32_t>(rData.m_vVertices.size());
     rMesh.ResizeVertices(V);
     P.m_vFrondMeshFractions.assign(V, 0.0f);
-    const bool bFlipShape = (GetValueInt(eFrondFlip) == 2 || GetValueInt(eFrondFlip) == 3) && (m_uiSeedId & 1u) == 0;
+    const bool bFlipShape =
+        (GetValueInt(eFrondFlip) == 2 || GetValueInt(eFrondFlip) == 3) && (m_uiSeedId & 1u) == 0;
     const float fBias = GetValueFloat(eFrondMeshNormalBias);
     const bool bAlongSpine = GetValueChoice(eFrondMeshOffsetDirection) == 1;
     const float fZScale = GetValueFloat(eFrondMeshZScale);
     const bool bInvert = GetValueBool(eFrondNormalsInvert);
-    const float fHeight = FrondBoxSet(rData.m_cExtents) ? rData.m_cExtents.vMax.y - rData.m_cExtents.vMin.y : 0.0f;
+    const float fHeight =
+        FrondBoxSet(rData.m_cExtents) ? rData.m_cExtents.vMax.y - rData.m_cExtents.vMin.y : 0.0f;
     const float k = fHeight != 0.0f ? 1.0f / fHeight : 1.0f;
     const float F = v[P.m_uiFrondEnd].m_fDistance - v[P.m_uiFrondStart].m_fDistance;
     const bool bOrigSet = FrondBoxSet(rData.m_cOrigExtents);
@@ -796,15 +827,18 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
         LerpBranchWind(rV.m_sBranchWind, W.m_sBranchWind, U.m_sBranchWind, g, nWindMode);
         rX.m_uiBoneId = sUx.m_uiBoneId;
         rX.m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
-        const EyeVec3 vBetween = v[uiLower].m_vPosition + (v[uiUpper].m_vPosition - v[uiLower].m_vPosition) * g;
+        const EyeVec3 vBetween =
+            v[uiLower].m_vPosition + (v[uiUpper].m_vPosition - v[uiLower].m_vPosition) * g;
 
         // Wind extras.
         if (bLeafStyle)
         {
             const float fRadius = j < rData.m_vVertexRadii.size() ? rData.m_vVertexRadii[j] : 0.0f;
-            rV.m_vWindExtraXY.x = std::clamp(GetCurveValue(eWindWeight, fRadius) * fWindWeight, -10.0f, 10.0f);
+            rV.m_vWindExtraXY.x =
+                std::clamp(GetCurveValue(eWindWeight, fRadius) * fWindWeight, -10.0f, 10.0f);
             rV.m_vWindExtraXY.y = W.m_vWindExtraXY.y;
-            rV.m_fWindExtraZ = PackSpineWindDirection(FrondBlendDirections(W.m_fWindExtraZ, U.m_fWindExtraZ, g));
+            rV.m_fWindExtraZ =
+                PackSpineWindDirection(FrondBlendDirections(W.m_fWindExtraZ, U.m_fWindExtraZ, g));
         }
         else if (nWindMode == 6 || nWindMode == 7)
         {
@@ -819,8 +853,8 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
                     ? PackSpineWindDirection(FrondBlendDirections(W.m_vWindExtraXY.x, U.m_vWindExtraXY.x, g))
                     : PackSpineWindDirection(FrondUnit(m_matStartFrame.TransformVector(pMesh->m_vRippleDir)));
             rV.m_fWindExtraZ = W.m_fWindExtraZ + (U.m_fWindExtraZ - W.m_fWindExtraZ) * g;
-            rV.m_vWindExtraXY.y =
-                std::fabs(fAcross - 0.5f) * 2.0f * fRipple * GetCurveValue(eWindFrondRippleScale, rV.m_fWindExtraZ);
+            rV.m_vWindExtraXY.y = std::fabs(fAcross - 0.5f) * 2.0f * fRipple *
+                                  GetCurveValue(eWindFrondRippleScale, rV.m_fWindExtraZ);
             if (fAcross < 0.5f)
                 rV.m_fWindExtraZ += 0.75f;
         }
@@ -847,24 +881,27 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
             if (a0.Length() > 0.0f && a1.Length() > 0.0f && fAngle >= 0.1f)
                 a0 = FrondRotation(FrondUnit(a0.Cross(a1)), g * fAngle).TransformVector(a0);
             const EyeVec3 vGrowth = v[uiUpper].m_mOrientation.GetRow(2);
-            const EyeVec3 u = FrondUnit(
-                FrondRotation(FrondUnit(vGrowth), GetCurveValue(eFrondRoll, t) * r).TransformVector(FrondUnit(a0)));
+            const EyeVec3 u = FrondUnit(FrondRotation(FrondUnit(vGrowth), GetCurveValue(eFrondRoll, t) * r)
+                                            .TransformVector(FrondUnit(a0)));
             C = u * -1.0f;
             A = FrondUnit(C.Cross(vGrowth));
             Bv = FrondUnit(C.Cross(A)) * -1.0f;
         }
         const float z = rSource.m_vPosition.z;
         const float c = GetCurveValue(eFrondMeshZScale, t);
-        rV.m_vPosition += bLock ? C * (z * F * k * fZScale * c) : C * (2.0f * z * fZScale * GetSizeScalar() * c);
+        rV.m_vPosition +=
+            bLock ? C * (z * F * k * fZScale * c) : C * (2.0f * z * fZScale * GetSizeScalar() * c);
         rV.m_vTexCoords = rSource.m_vTexCoords;
-        P.m_vFrondMeshFractions[j] = v[uiLower].m_fPercent + (v[uiUpper].m_fPercent - v[uiLower].m_fPercent) * g;
+        P.m_vFrondMeshFractions[j] =
+            v[uiLower].m_fPercent + (v[uiUpper].m_fPercent - v[uiLower].m_fPercent) * g;
         if (bLeafStyle)
         {
             rV.m_vPosition -= m_vecStart;
             if (rV.m_vPosition == rMesh.m_vAnchor)
                 rV.m_vPosition.z += F * 1e-7f;
         }
-        rV.m_vLodPosition = m_bFrondLodPositions ? (bLeafStyle ? vBetween - m_vecStart : vBetween) : rV.m_vPosition;
+        rV.m_vLodPosition =
+            m_bFrondLodPositions ? (bLeafStyle ? vBetween - m_vecStart : vBetween) : rV.m_vPosition;
         rX.m_vAmbientOcclusion = {vBetween.x, vBetween.y, vBetween.z, 0.0f};
 
         auto Local = [&](EyeVec3 vIn)

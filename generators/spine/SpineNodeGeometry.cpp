@@ -61,6 +61,7 @@ void CSpineNode::ReleasePart(SSpinePart& rPart, bool bBranch, bool bFrond)
         rPart.m_uiFrondEnd = 0;
         rPart.m_fFrondLength = 0.0f;
         rPart.m_uiFrondCount = 0;
+        rPart.m_uiFrondIndexCount = 0;
         rPart.m_pFrondSkin.reset();
         rPart.m_pFrondMeshSkin.reset();
     }
@@ -551,8 +552,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                         else
                         {
                             rPart.m_uiFrondEnd = static_cast<uint32_t>(nFrondLast - e);
-                            rPart.m_fFrondLength =
-                                vPoints[static_cast<size_t>(nFrondLast)].m_fDistance - rPart.m_fFrondStartDistance;
+                            rPart.m_fFrondLength = vPoints[static_cast<size_t>(nFrondLast)].m_fDistance -
+                                                   rPart.m_fFrondStartDistance;
                         }
                         rPart.m_fFrondSpan = rPart.m_fFrondLength;
                     }

@@ -72,14 +72,17 @@ TEST(SpineFronds, SheetsCopiesAndStrips)
         // The middle vertex of an odd cross-section lies on the spine.
         const SSpinePoint& rSample = v[rPart.m_uiFrondStart + 1];
         if (!rSample.m_bFrondSkipped)
-            EXPECT_LT((rSkin.m_pVertices[rSample.m_nFrondStart + 2].m_vPosition - rSample.m_vPosition).Length(), 1e-3f);
+            EXPECT_LT(
+                (rSkin.m_pVertices[rSample.m_nFrondStart + 2].m_vPosition - rSample.m_vPosition).Length(),
+                1e-3f);
         // Copies stand 180 / count degrees apart about the spine.
         for (int i = 1; i < c.nCount; ++i)
         {
             const EyeVec3 a = rSkin.m_pVertices[c0].m_vPosition - v[rPart.m_uiFrondStart].m_vPosition;
             const EyeVec3 b = rSkin.m_pVertices[V * static_cast<uint32_t>(i) + c0].m_vPosition -
                               v[rPart.m_uiFrondStart].m_vPosition;
-            EXPECT_NEAR(FrondCopyAngle(a, b), 180.0f / static_cast<float>(c.nCount) * static_cast<float>(i), 0.5f);
+            EXPECT_NEAR(FrondCopyAngle(a, b), 180.0f / static_cast<float>(c.nCount) * static_cast<float>(i),
+                        0.5f);
         }
         // The fronds go with the node's skins.
         std::vector<CSkin*> vSkins;
@@ -169,7 +172,47 @@ TEST(SpineFronds, AMeshLaidOntoTheFrondReplacesTheSheetOrLeavesNoFrondWhenItCann
     rAgain.m_vPoints[rAgain.m_uiFrondStart + 1].m_bFrondSkipped = 1;
     CCapturedOutput cOutput(false);
     EXPECT_FALSE(pNode->MapMeshToFrond(nMesh, *pNode->m_vLods.at(0), 0.0f, 0));
-    EXPECT_NE(cOutput.Text().find("Failed to map mesh to frond for node '" + pNode->GetName() + "'"), std::string::npos);
+    EXPECT_NE(cOutput.Text().find("Failed to map mesh to frond for node '" + pNode->GetName() + "'"),
+              std::string::npos);
     EXPECT_EQ(rAgain.m_pFrondSkin, nullptr);
     EXPECT_EQ(rAgain.m_pFrondMeshSkin, nullptr);
+}
+
+TEST(SpineFronds, AFlatFrondShowsBothFacesOrItsOtherFaceAsAsked)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    ASSERT_TRUE(tree.Compute());
+    const CSkin cPlain = *tree.Trunk()->m_vLods.at(0)->m_apParts[0]->m_pFrondSkin;
+    ASSERT_GT(cPlain.m_uiNumVertices, 0u);
+    ASSERT_GT(cPlain.m_uiNumIndices, 0u);
+
+    struct SCase
+    {
+        bool bTwoSided;
+        bool bInvert;
+        std::uint32_t uiFactor; // vertices and triangle indices against the plain sheet
+        float fNormalSign;      // the first vertex's normal against the plain one
+    };
+    // Two sided wins over invert.
+    const SCase aCases[] = {
+        {false, false, 1, 1.0f}, {false, true, 1, -1.0f}, {true, false, 2, 1.0f}, {true, true, 2, 1.0f}};
+    for (const SCase& c : aCases)
+    {
+        SSpineModel::SetBool(tree.pTrunks, "Frond:Normals:Two sided", c.bTwoSided);
+        SSpineModel::SetBool(tree.pTrunks, "Frond:Normals:Invert", c.bInvert);
+        ASSERT_TRUE(tree.Compute());
+        const CSkin& rSkin = *tree.Trunk()->m_vLods.at(0)->m_apParts[0]->m_pFrondSkin;
+        EXPECT_EQ(rSkin.m_uiNumVertices, c.uiFactor * cPlain.m_uiNumVertices) << c.bTwoSided << c.bInvert;
+        EXPECT_EQ(rSkin.m_uiNumIndices, c.uiFactor * cPlain.m_uiNumIndices) << c.bTwoSided << c.bInvert;
+        const EyeVec3 vExpected = cPlain.m_pVertices[0].m_vNormal * c.fNormalSign;
+        EXPECT_LT((rSkin.m_pVertices[0].m_vNormal - vExpected).Length(), 1e-5f) << c.bTwoSided << c.bInvert;
+        if (c.bTwoSided)
+        {
+            // The copy of the first vertex faces the other way.
+            const EyeVec3 vBack = rSkin.m_pVertices[cPlain.m_uiNumVertices].m_vNormal;
+            EXPECT_LT((vBack + cPlain.m_pVertices[0].m_vNormal).Length(), 1e-5f);
+        }
+    }
 }
