@@ -564,6 +564,10 @@ class CSpineNode : public CNode
     bool IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                           SSkinVertexExtra& rExtra, float fSearch, const SSpineAttachInfo* pInfo,
                           int32_t& rnPart) const;
+    // Other kinds' ray on this spine: the nearest hit on the first level's tubes (else frond meshes),
+    // searched over the whole spine.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                      float& rfDistance) override;
     // A pick ray to a place on the spine: the fraction of the sample point nearest to vPoint (the arm
     // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
     // through that place spanned by the two plane directions. False when the ray runs along or away

@@ -27,7 +27,8 @@ EyeMatrix3 BlendFrames(const SSpinePoint& rA, const SSpinePoint& rB, float t)
 }
 } // namespace
 
-bool CSpineNode::FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList, SSpineSegment& rSegment) const
+bool CSpineNode::FindSpineSegment(float fFraction, int32_t nPart, bool bSecondList,
+                                  SSpineSegment& rSegment) const
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr || nPart < 0 || nPart > 2)
         return false;
@@ -44,8 +45,9 @@ bool CSpineNode::FindSpineSegment(float fFraction, int32_t nPart, bool bSecondLi
         const SSpinePoint& rB = vPoints[i];
         rSegment.m_pBefore = &rA;
         rSegment.m_pAfter = &rB;
-        rSegment.m_fT = rB.m_fPercent != rA.m_fPercent ? (fFraction - rA.m_fPercent) / (rB.m_fPercent - rA.m_fPercent)
-                                                       : 1.0f;
+        rSegment.m_fT = rB.m_fPercent != rA.m_fPercent
+                            ? (fFraction - rA.m_fPercent) / (rB.m_fPercent - rA.m_fPercent)
+                            : 1.0f;
         rSegment.m_nPart = nPart;
         rSegment.m_nBefore = static_cast<int32_t>(nBefore);
         rSegment.m_fDistance = (rB.m_fDistance - rA.m_fDistance) * rSegment.m_fT;
@@ -59,7 +61,8 @@ int32_t CSpineNode::ChoosePart(float fFraction, uint32_t uiSide) const
     if (!m_bBifurcated || m_vLods.empty() || m_vLods.front() == nullptr)
         return 0;
     const SSpinePart* pMain = m_vLods.front()->m_apParts[0].get();
-    const bool bBeyondMain = pMain != nullptr && !pMain->m_vPoints.empty() && fFraction > pMain->m_vPoints.back().m_fPercent;
+    const bool bBeyondMain =
+        pMain != nullptr && !pMain->m_vPoints.empty() && fFraction > pMain->m_vPoints.back().m_fPercent;
     if (fFraction > m_fBifurcationSpot || bBeyondMain)
         return (uiSide & 1u) != 0 ? 2 : 1;
     return 0;
@@ -68,10 +71,12 @@ int32_t CSpineNode::ChoosePart(float fFraction, uint32_t uiSide) const
 EyeVec3 CSpineNode::GetSinkOffset(int32_t nReferencePoint) const
 {
     const float fSink = const_cast<CSpineNode*>(this)->GetEffectiveSink();
-    if (fSink == 0.0f || m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
+    if (fSink == 0.0f || m_vLods.empty() || m_vLods.front() == nullptr ||
+        m_vLods.front()->m_apParts[0] == nullptr)
         return EyeVec3();
     const std::vector<SSpinePoint>& vPoints = m_vLods.front()->m_apParts[0]->m_vPoints;
-    if (static_cast<size_t>(nReferencePoint) >= vPoints.size() || (nReferencePoint == 1 && vPoints.size() < 2))
+    if (static_cast<size_t>(nReferencePoint) >= vPoints.size() ||
+        (nReferencePoint == 1 && vPoints.size() < 2))
         return EyeVec3();
     return vPoints[static_cast<size_t>(nReferencePoint)].m_mOrientation.GetRow(2) * -fSink;
 }
@@ -89,7 +94,8 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
         return false;
     if (pContext != nullptr)
     {
-        static_assert(sizeof(SSpineAttachInfo) <= sizeof(float) * 16, "fits a spine child's attachment record");
+        static_assert(sizeof(SSpineAttachInfo) <= sizeof(float) * 16,
+                      "fits a spine child's attachment record");
         SSpineAttachInfo sInfo;
         sInfo.m_uiPart = static_cast<uint32_t>(sSegment.m_nPart);
         sInfo.m_uiPoint = static_cast<uint32_t>(sSegment.m_nBefore);
@@ -156,13 +162,14 @@ void CSpineNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_
     {
         rnLevel = m_nWindLevel;
         SSpineSegment sSegment;
-        const bool bFound = FindSpineSegment(fPosition, ChoosePart(fPosition, static_cast<uint32_t>(nAnchor)), false,
-                                             sSegment);
+        const bool bFound = FindSpineSegment(fPosition, ChoosePart(fPosition, static_cast<uint32_t>(nAnchor)),
+                                             false, sSegment);
         if (nMode == 6 || nMode == 7)
         {
             const SSpinePart* pMain = m_vLods.front()->m_apParts[0].get();
             if (bFound)
-                LerpBranchWind(sResult, Block(*sSegment.m_pBefore), Block(*sSegment.m_pAfter), sSegment.m_fT, nMode);
+                LerpBranchWind(sResult, Block(*sSegment.m_pBefore), Block(*sSegment.m_pAfter), sSegment.m_fT,
+                               nMode);
             else if (pMain != nullptr && !pMain->m_vPoints.empty() && fPosition >= 1.0f)
                 sResult = Block(pMain->m_vPoints.back());
             else if (pMain != nullptr && !pMain->m_vPoints.empty() && fPosition <= 0.0f)
@@ -199,7 +206,8 @@ void CSpineNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_
 
 void CSpineNode::GetBendPoints(std::vector<std::pair<float, float>>& vPoints)
 {
-    if (m_bBifurcated || m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
+    if (m_bBifurcated || m_vLods.empty() || m_vLods.front() == nullptr ||
+        m_vLods.front()->m_apParts[0] == nullptr)
         return;
     const std::vector<SSpinePoint>& v = m_vLods.front()->m_apParts[0]->m_vPoints;
     if (v.size() < 3)
@@ -237,7 +245,8 @@ bool CSpineNode::FollowsParentGeometry()
     return m_bWelding;
 }
 
-void CSpineNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
+void CSpineNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                                       float& rfLeafExtent)
 {
     if (m_bValidPosition && !IsHidden() && !m_bDeleted)
     {
@@ -293,8 +302,9 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
         rHit = SHit();
         if (pSkin == nullptr)
             return false;
-        rHit.m_bHit = pSkin->IntersectRayFrom(vOrigin, vDirection, rHit.m_sVertex, rHit.m_sExtra, rHit.m_fDistance, fSearch,
-                                              uiFirst, pSkin->m_bAnchorOffset, true, fFacing);
+        rHit.m_bHit =
+            pSkin->IntersectRayFrom(vOrigin, vDirection, rHit.m_sVertex, rHit.m_sExtra, rHit.m_fDistance,
+                                    fSearch, uiFirst, pSkin->m_bAnchorOffset, true, fFacing);
         if (!rHit.m_bHit)
             rHit.m_fDistance = FLT_MAX;
         return rHit.m_bHit;
@@ -321,8 +331,9 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
         float fFacing = 1.0f;
         if (pInfo != nullptr && static_cast<int32_t>(pInfo->m_uiPoint) < PointCount(0))
         {
-            uiStart = pInfo->m_uiPoint == 0 ? 0 : FindStartTriangle(0, static_cast<int32_t>(pInfo->m_uiPoint),
-                                                                     pInfo->m_fDistance, fSearch);
+            uiStart = pInfo->m_uiPoint == 0 ? 0
+                                            : FindStartTriangle(0, static_cast<int32_t>(pInfo->m_uiPoint),
+                                                                pInfo->m_fDistance, fSearch);
             fFacing = -0.25f;
         }
         if (Test(Branch(0), uiStart, fFacing, asHits[0]) || Test(Mesh(0), 0, 1.0f, asHits[0]))
@@ -356,8 +367,9 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
         else
         {
             const std::vector<SSpinePoint>& vMain = rLevel.m_apParts[0]->m_vPoints;
-            const bool bWithinMain = nPoint < nCount && !vMain.empty() &&
-                                     fSearch <= vMain.back().m_fDistance - vMain[static_cast<size_t>(nPoint)].m_fDistance;
+            const bool bWithinMain =
+                nPoint < nCount && !vMain.empty() &&
+                fSearch <= vMain.back().m_fDistance - vMain[static_cast<size_t>(nPoint)].m_fDistance;
             if (bWithinMain)
                 bMeshes = true;
             else
@@ -377,11 +389,13 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
         {
             // Walk back on the arm to the point where the search starts.
             const std::vector<SSpinePoint>& vArm = pArm->m_vPoints;
-            int32_t nPoint = std::clamp(static_cast<int32_t>(pInfo->m_uiPoint), 0, static_cast<int32_t>(vArm.size()) - 1);
+            int32_t nPoint =
+                std::clamp(static_cast<int32_t>(pInfo->m_uiPoint), 0, static_cast<int32_t>(vArm.size()) - 1);
             float f = pInfo->m_fDistance;
             while (nPoint > 0 && fSearch > f)
             {
-                f += vArm[static_cast<size_t>(nPoint)].m_fDistance - vArm[static_cast<size_t>(nPoint) - 1].m_fDistance;
+                f += vArm[static_cast<size_t>(nPoint)].m_fDistance -
+                     vArm[static_cast<size_t>(nPoint) - 1].m_fDistance;
                 --nPoint;
             }
             if (nPoint > 0)
@@ -448,7 +462,8 @@ bool CSpineNode::ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, fl
             if (d < rfDistance)
             {
                 rfDistance = d;
-                rfAt = v.size() > 1 ? v[i].m_fPercent + (v[i + 1].m_fPercent - v[i].m_fPercent) * t : v[i].m_fPercent;
+                rfAt = v.size() > 1 ? v[i].m_fPercent + (v[i + 1].m_fPercent - v[i].m_fPercent) * t
+                                    : v[i].m_fPercent;
             }
             if (v.size() == 1)
                 break;
@@ -482,8 +497,8 @@ bool CSpineNode::ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, fl
     EyeMatrix3 mScratch;
     float fPath = 0.0f;
     float fRadius = 0.0f;
-    if (!AttachChild(fFraction, 0.0f, -1, vPosition, mFrame, mScratch, fPath, fRadius, nullptr, rnPart == 2 ? 1u : 0u,
-                     m_pGenerator, false))
+    if (!AttachChild(fFraction, 0.0f, -1, vPosition, mFrame, mScratch, fPath, fRadius, nullptr,
+                     rnPart == 2 ? 1u : 0u, m_pGenerator, false))
         return false;
     rfFraction = fFraction;
     const EyeVec3 n = vSecondPlane.Cross(vFirstPlane).Normalized();
@@ -496,5 +511,18 @@ bool CSpineNode::ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, fl
         return false;
     const EyeVec3 h = vStart + vRayDirection * s - vPosition;
     rfAngle = std::atan2(h.Dot(mFrame.GetRow(0)), h.Dot(mFrame.GetRow(1))) / (-2.0f * 3.14159265f);
+    return true;
+}
+
+bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                              float& rfDistance)
+{
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    int32_t nPart = 0;
+    if (!IntersectSurface(vOrigin, vDirection, sVertex, sExtra, FLT_MAX, nullptr, nPart))
+        return false;
+    rvHit = sVertex.m_vPosition;
+    rfDistance = (rvHit - vOrigin).Length();
     return true;
 }

@@ -61,8 +61,8 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
     float fPath = 0.0f;
     float fRadius = 0.0f;
     std::array<float, 16> afRecord{};
-    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), 0, nullptr,
-                                   true));
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), 0,
+                                   nullptr, true));
     EXPECT_LT((v - (vPoints[1].m_vPosition + vPoints[2].m_vPosition) * 0.5f).Length(), 1e-4f);
     EXPECT_NEAR(fRadius, 0.85f * 0.5f * (vPoints[1].m_fRadius + vPoints[2].m_fRadius), 1e-5f);
     // A quarter turn about the growth axis: the first axis goes to the second.
@@ -74,8 +74,8 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
 
     // Beyond the last point: no place for a child.
     EXPECT_FALSE(pNode->FindSpineSegment(vPoints.back().m_fPercent + 0.01f, 0, false, sSegment));
-    EXPECT_FALSE(pNode->AttachChild(vPoints.back().m_fPercent + 0.01f, 0.0f, -1, v, mStart, mAttach, fPath, fRadius,
-                                    nullptr, 0, nullptr, true));
+    EXPECT_FALSE(pNode->AttachChild(vPoints.back().m_fPercent + 0.01f, 0.0f, -1, v, mStart, mAttach, fPath,
+                                    fRadius, nullptr, 0, nullptr, true));
 
     // Without branch geometry the radius is -1 both ways, and the checked attachment reports -1.
     SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
@@ -83,7 +83,8 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
     float fBase = 0.0f;
     EXPECT_EQ(pNode->GetRadiusAt(fMiddle, 0, fBase), -1.0f);
     EXPECT_EQ(fBase, -1.0f);
-    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, nullptr, 0, nullptr, true));
+    ASSERT_TRUE(
+        pNode->AttachChild(fMiddle, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, nullptr, 0, nullptr, true));
     EXPECT_EQ(fRadius, -1.0f);
 }
 
@@ -105,16 +106,17 @@ TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
         // The arm's own point at the fraction, found on the arm by the same fraction.
         SSpineSegment sSegment;
         ASSERT_TRUE(pNode->FindSpineSegment(x, uiSide == 0 ? 1 : 2, false, sSegment));
-        const EyeVec3 vExpected = sSegment.m_pBefore->m_vPosition +
-                                  (sSegment.m_pAfter->m_vPosition - sSegment.m_pBefore->m_vPosition) * sSegment.m_fT;
+        const EyeVec3 vExpected =
+            sSegment.m_pBefore->m_vPosition +
+            (sSegment.m_pAfter->m_vPosition - sSegment.m_pBefore->m_vPosition) * sSegment.m_fT;
         EyeVec3 v;
         EyeMatrix3 mStart;
         EyeMatrix3 mAttach;
         float fPath = 0.0f;
         float fRadius = 0.0f;
         std::array<float, 16> afRecord{};
-        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), uiSide,
-                                       nullptr, false));
+        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(),
+                                       uiSide, nullptr, false));
         EXPECT_LT((v - vExpected).Length(), 1e-4f) << uiSide;
         SSpineAttachInfo sInfo;
         std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
@@ -224,15 +226,27 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
         int32_t nPart = -1;
         ASSERT_TRUE(pNode->IntersectSurface(c.vOrigin, c.vDirection, sVertex, sExtra, 1.0f, nullptr, nPart));
         EXPECT_EQ(nPart, c.nPart);
-        EXPECT_NEAR((sVertex.m_vPosition - c.pNear->m_vPosition).Length(), c.pNear->m_fRadius, 0.05f + 0.2f * c.pNear->m_fRadius);
+        EXPECT_NEAR((sVertex.m_vPosition - c.pNear->m_vPosition).Length(), c.pNear->m_fRadius,
+                    0.05f + 0.2f * c.pNear->m_fRadius);
+        // Other kinds ask through the node's ray: the same hit, with its distance along the ray.
+        CNode* pAsked = pNode;
+        EyeVec3 vHit;
+        float fDistance = -1.0f;
+        ASSERT_TRUE(pAsked->IntersectRay(c.vOrigin, c.vDirection, vHit, fDistance));
+        EXPECT_LT((vHit - sVertex.m_vPosition).Length(), 1e-4f);
+        EXPECT_NEAR(fDistance, (vHit - c.vOrigin).Length(), 1e-4f);
     }
     // A ray that passes beside the tree meets nothing.
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
     int32_t nPart = -1;
-    EXPECT_FALSE(pNode->IntersectSurface(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f), vAcross, sVertex, sExtra, 1.0f,
-                                         nullptr, nPart));
+    EXPECT_FALSE(pNode->IntersectSurface(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f), vAcross, sVertex,
+                                         sExtra, 1.0f, nullptr, nPart));
     EXPECT_EQ(nPart, 0);
+    EyeVec3 vMissed;
+    float fMissed = 0.0f;
+    EXPECT_FALSE(static_cast<CNode*>(pNode)->IntersectRay(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f),
+                                                          vAcross, vMissed, fMissed));
 
     // A pick at an arm's point lands on that arm at its fraction; the ray must face the plane.
     const EyeMatrix3& F = rA.m_mOrientation;
@@ -248,8 +262,8 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
                                            F.GetRow(0)));
     // A pick beside the spine along its first axis, seen down the growth axis: a quarter turn off the
     // second axis.
-    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart, F.GetRow(0),
-                                          F.GetRow(1), F.GetRow(2)));
+    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart,
+                                          F.GetRow(0), F.GetRow(1), F.GetRow(2)));
     EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
 }
 
@@ -288,7 +302,8 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
     const float fPacked = PackSpineWindDirection(vMean.Normalized());
     for (const SSpinePoint& rSample : vSamples)
     {
-        const float fCurve = std::max(0.0f, pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent));
+        const float fCurve =
+            std::max(0.0f, pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent));
         EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], std::trunc(fCurve * 0.8f * 1000.0f));
         EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], fPacked);
         for (int w = 4; w < 12; ++w)
@@ -311,12 +326,14 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
     cApp.m_nWindMode = 6;
     ASSERT_TRUE(tree.Compute());
     const SSpinePart& rMain = *pNode->m_vLods.at(0)->m_apParts[0];
-    const EyeVec3 vChord = (rMain.m_vPoints.back().m_vPosition - rMain.m_vPoints.front().m_vPosition).Normalized();
+    const EyeVec3 vChord =
+        (rMain.m_vPoints.back().m_vPosition - rMain.m_vPoints.front().m_vPosition).Normalized();
     for (const SSpinePoint& rSample : rMain.m_vPoints)
     {
         EXPECT_FLOAT_EQ(rSample.m_sBranchWind[0], PackSpineWindAnchor(pNode->m_vecStart));
         EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], PackSpineWindDirection(vChord));
-        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[2], 0.8f * pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent) *
-                                                      0.5f * rMain.m_fLength);
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[2],
+                        0.8f * pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent) * 0.5f *
+                            rMain.m_fLength);
     }
 }
