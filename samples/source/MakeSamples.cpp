@@ -89,9 +89,12 @@ void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
     pGenerator->EyePropertyContainer::Update();
 }
 
-// A trunk stands up from the ground disk with its own radius and length.
+// A trunk stands up from the centre of the ground disk with its own radius and length.
 void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
 {
+    // On the ground disk the placement range runs out from the centre: a single trunk stands at 0.
+    SetCurve(pTrunk, "Generation:First", 0.0f);
+    SetCurve(pTrunk, "Generation:Last", 0.0f);
     SetCurve(pTrunk, "Spine:Orientation:Start angle", 0.5f);
     SetCurve(pTrunk, "Spine:Length:Absolute", fLength);
     SetCurve(pTrunk, "Skin:Radius:Absolute", fRadius);
