@@ -685,3 +685,40 @@ bool CBranchNode::ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pPar
     return Cast(rSnap.m_vOuter, rWeld.m_vOuter, &rWeld.m_vOuterExtras) &&
            Cast(rSnap.m_vMiddle, rWeld.m_vMiddle, nullptr) && Cast(rSnap.m_vInner, rWeld.m_vInner, nullptr);
 }
+
+SNodeOrientationDefaults CBranchNode::GetOrientationDefaults()
+{
+    SNodeOrientationDefaults sDefaults = CNode::GetOrientationDefaults();
+    GetGrowthInfo(sDefaults.m_sGrowth);
+    return sDefaults;
+}
+
+bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
+{
+    // Along the spine as grown for the current frame: a fraction of its present length.
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    if (m_pGrowth == nullptr || vSpine.empty() || !(fPercent >= 0.0f) || fPercent > 1.0f)
+        return false;
+    const float fTarget = fPercent * vSpine.back().m_fDistance;
+    size_t i = 1;
+    while (i < vSpine.size() && vSpine[i].m_fDistance < fTarget)
+        ++i;
+    if (i >= vSpine.size())
+    {
+        rvPosition = vSpine.back().m_vPosition;
+        rmatFrame = vSpine.back().m_mOrientation;
+        return true;
+    }
+    const SSpinePoint& rA = vSpine[i - 1];
+    const SSpinePoint& rB = vSpine[i];
+    const float fSpan = rB.m_fDistance - rA.m_fDistance;
+    const float t = fSpan > 0.0f ? std::clamp((fTarget - rA.m_fDistance) / fSpan, 0.0f, 1.0f) : 0.0f;
+    rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * t;
+    rmatFrame = rA.m_mOrientation;
+    return true;
+}
+
+float CBranchNode::GetGrowthFrameAt(float fLength)
+{
+    return GetGrowthTimeAtLength(fLength);
+}

@@ -189,12 +189,17 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
     const STimelineData& sTimeline = pModel != nullptr ? pModel->m_sTimelineData : s_sNoTimeline;
     const float fTime = sTimeline.m_fGrowthFrame;
     CNode* pParent = GetParentNode();
-    const SGrowthInfo sInfo = pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
+    const SGrowthInfo sInfo =
+        pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
     SLeafGrowthState& g = *m_pGrowth;
 
-    // The time at which the parent's growth reaches the length the timing style asks for; no kind
-    // tells it yet, so -1.
-    const float fParentFrameAtLength = -1.0f;
+    // The time at which the parent's growth reaches the length the timing style asks for: the anchor's
+    // place for "In place", the same place counted back from the growing end for "Parent".
+    const float L = sInfo.m_fFullLength;
+    const float fAskedLength = GetValueChoice(eGrowthTimingStyle) == 1 ? L - L * m_pGrowth->m_fAnchorPercent
+                                                                       : L * m_pGrowth->m_fAnchorPercent;
+    const float fParentFrameAtLength =
+        pParent != nullptr && sInfo.m_bGrowing ? pParent->GetGrowthFrameAt(fAskedLength) : -1.0f;
     bool bInPlace = false;
     bool bParentTiming = false;
     const float f =

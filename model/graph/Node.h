@@ -549,6 +549,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
     virtual float GetCapRadius();
+    // The timeline time at which the node's growth reaches the given length along it; -1 when the node
+    // cannot tell (it does not grow on the timeline).
+    virtual float GetGrowthFrameAt(float fLength);
     // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
     // its path; default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);

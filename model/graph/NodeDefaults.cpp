@@ -1118,6 +1118,11 @@ float CNode::GetCapRadius()
 {
     return -1.0f;
 }
+
+float CNode::GetGrowthFrameAt(float)
+{
+    return -1.0f;
+}
 bool CNode::PlaceAlongPath(float, EyeVec3&, EyeMatrix3&)
 {
     return false;

@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
-#include <algorithm>
 
 namespace
 {
@@ -31,8 +31,11 @@ struct SGrowingLeaves : LeafMeshTest::SLeafModel
     SGrowingLeaves(int nLeaves, bool bGrowth) : LeafMeshTest::SLeafModel(nLeaves)
     {
         model.m_sTimelineData.m_bGrowth = bGrowth;
-        // The compute runs at the timeline's end: the trunk the leaves hang on is full grown there.
+        // The compute runs at the timeline's end: the trunk the leaves hang on is full grown there,
+        // and it grows at once (it reaches any leaf's place within a millionth of a frame), so the
+        // leaves' own timing is what these tests see.
         model.m_sTimelineData.m_uiCurrentFrame = model.m_sTimelineData.m_uiEndFrame;
+        model.m_sTimelineData.m_fBranchRate = 1.0e6f;
     }
     // Growth without noise, wobble or timing offset: the fraction follows the leaf rate exactly.
     void QuietGrowth()
@@ -934,4 +937,58 @@ TEST(LeafMeshColour, ALeafTakesItsParentsColourAnswer)
         for (CLeafMeshNode* pLeaf : vLeaves)
             EXPECT_EQ(pLeaf->m_vParentColor, bVertexColors ? EyeVec3(0.25f, 0.5f, 0.75f) : EyeVec3());
     }
+}
+
+// Leaves on a real branch while it grows: the branch answers its growth record, the time its growth
+// reaches a length and its grown spine through the canonical slots, so the visible leaves sit on the
+// part of the trunk grown so far.
+TEST(LeafMeshGrowth, LeavesOnAGrowingBranchSitOnItsGrownSpine)
+{
+    SAnsweredGrowth tree;
+    CTreeModel& rModel = tree.model;
+    TrunkGrowthAnswers() = SGrowthAnswers();
+    CGenerator* pLeaves = rModel.CreateGenerator(tree.pGrowLeaves->GetTemplateNode());
+    rModel.CreateLink(tree.pTrunks, pLeaves);
+    tree.SetCurve(pLeaves, "Generation:Frequency", 6.0f);
+    tree.FixSeedsFrom(pLeaves, 91);
+    tree.SetCurve(pLeaves, "Growth:Noise:Speed:Amount", 0.0f);
+    tree.SetCurve(pLeaves, "Growth:Noise:Wobble:Amount", 0.0f);
+    rModel.m_sTimelineData.m_bGrowth = true;
+    rModel.m_sTimelineData.m_fBranchRate = 0.1f;
+    rModel.m_sTimelineData.m_uiCurrentFrame = 40;
+    ASSERT_TRUE(tree.Compute());
+
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const SNodeOrientationDefaults sDefaults = pTrunk->GetOrientationDefaults();
+    ASSERT_TRUE(sDefaults.m_sGrowth.m_bGrowing);
+    ASSERT_GT(sDefaults.m_sGrowth.m_fFraction, 0.0f);
+    ASSERT_LT(sDefaults.m_sGrowth.m_fFraction, 1.0f) << "the trunk is part grown at this frame";
+    // Reaching more of its length takes longer.
+    const float fFull = sDefaults.m_sGrowth.m_fFullLength;
+    EXPECT_LT(pTrunk->GetGrowthFrameAt(0.25f * fFull), pTrunk->GetGrowthFrameAt(0.75f * fFull));
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 2u);
+    // The grown point at a fraction lies on the grown spine, from its start to its present tip.
+    EyeVec3 vPoint;
+    EyeMatrix3 matFrame;
+    ASSERT_TRUE(pTrunk->PlaceAlongPath(0.0f, vPoint, matFrame));
+    EXPECT_LT((vPoint - vSpine.front().m_vPosition).Length(), 1e-4f);
+    ASSERT_TRUE(pTrunk->PlaceAlongPath(1.0f, vPoint, matFrame));
+    EXPECT_LT((vPoint - vSpine.back().m_vPosition).Length(), 1e-4f);
+    EXPECT_FALSE(pTrunk->PlaceAlongPath(1.5f, vPoint, matFrame));
+
+    // Visible leaves are no higher than the grown tip along the trunk's axis.
+    const EyeVec3 vAxis = (vSpine.back().m_vPosition - vSpine.front().m_vPosition).Normalized();
+    const float fTip = (vSpine.back().m_vPosition - vSpine.front().m_vPosition).Dot(vAxis);
+    int nVisible = 0;
+    for (CNode* pNode : pLeaves->GetNodes())
+    {
+        const CLeafMeshNode* pLeaf = static_cast<const CLeafMeshNode*>(pNode);
+        if (pLeaf->m_bGrowthHidden)
+            continue;
+        ++nVisible;
+        EXPECT_LE((pLeaf->m_vLeafPosition - vSpine.front().m_vPosition).Dot(vAxis), fTip + 1e-3f);
+    }
+    EXPECT_GT(nVisible, 0);
 }
