@@ -31,11 +31,6 @@ bool RestoringUndo()
     return g_pSysApp != nullptr && g_pSysApp->IsRestoringUndo();
 }
 
-float ReadCameraReal(CSceneCamera* pCamera, const char* szName, float fDefault)
-{
-    EyeProperty* pProperty = pCamera->FindProperty(szName);
-    return pProperty != nullptr ? float(pProperty->GetReal()) : fDefault;
-}
 } // namespace
 
 void DrawCameraViewGrid(EyeGrid* pGrid)
@@ -96,9 +91,9 @@ void CSceneCameraProjection::ApplyProjection(bool bPick)
         glOrtho(0.0, 1.0, 0.0, 1.0, -10.0, 10.0);
     else if (bOrthographic)
     {
-        const float W = ReadCameraReal(pCamera, "Settings:Width", 5.0f);
-        const float H = ReadCameraReal(pCamera, "Settings:Height", 5.0f);
-        const float D = ReadCameraReal(pCamera, "Settings:Depth", 2.0f);
+        const float W = pCamera->ReadReal("Settings:Width", 5.0f);
+        const float H = pCamera->ReadReal("Settings:Height", 5.0f);
+        const float D = pCamera->ReadReal("Settings:Depth", 2.0f);
         const float b = pCamera->GetAspectRatio();
         if (d < b)
         {
@@ -121,9 +116,9 @@ void CSceneCameraProjection::ApplyProjection(bool bPick)
     }
     else
     {
-        v->m_fNearPlane = ReadCameraReal(pCamera, "Settings:Near", 0.01f);
-        v->m_fFarPlane = ReadCameraReal(pCamera, "Settings:Far", 100.0f);
-        const float f = ReadCameraReal(pCamera, "Settings:FOV", 45.0f);
+        v->m_fNearPlane = pCamera->ReadReal("Settings:Near", 0.01f);
+        v->m_fFarPlane = pCamera->ReadReal("Settings:Far", 100.0f);
+        const float f = pCamera->ReadReal("Settings:FOV", 45.0f);
         const float b = pCamera->GetAspectRatio();
         const int32_t nWidth = int32_t(m_uiWidth), nHeight = int32_t(m_uiHeight);
         if (b > d)

@@ -42,6 +42,10 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     // orthographic camera, the render size for a perspective one).
     void GetOutputSize(int32_t& rnWidth, int32_t& rnHeight);
 
+    // A setting's value as it stands now (the default when the property is missing).
+    float ReadReal(const char* szName, float fDefault) const;
+    int32_t ReadInt(const char* szName, int32_t nDefault) const;
+
     int32_t GetKind() const { return m_nKind; }
     bool IsOrthographic() const { return m_nKind == eKindOrthographic; }
     CTreeModel* GetTreeModel() const { return m_pTreeModel; }
@@ -58,8 +62,6 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
   private:
     // The render size of the perspective camera's "Render:Resolution" choice.
     void GetRenderSize(int32_t& rnWidth, int32_t& rnHeight);
-    float ReadReal(const char* szName, float fDefault) const;
-    int32_t ReadInt(const char* szName, int32_t nDefault) const;
     void DrawOrthographicFrame(bool bSelected);
     void DrawPerspectiveFrame(bool bSelected);
 
