@@ -486,6 +486,8 @@ class CBranchNode : public CNode
     bool IsBranchKind() override;
     // A branch may go without a material (it then shows its parent branch's).
     bool MaterialOptional() override;
+    // The wind wizard counts and sets this kind's generators.
+    bool HasWindWizardOption() override { return true; }
     // Whether this generator's branches take part in the wind of the active wind mode.
     bool IsWindWizardOptionOn() override;
 

@@ -464,6 +464,8 @@ class CSpineNode : public CNode
     // Mode above 2 silences "Wind:Weight"; otherwise "Wind:Group" takes the mode, and mode 1 (or
     // bFlag) gives the weight's profile the "Max" shape.
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
+    // The wind wizard counts and sets this kind's generators.
+    bool HasWindWizardOption() override { return true; }
     // The generator's "Wind:Apply".
     bool IsWindWizardOptionOn() override;
     void SetWindWizardOption(bool bOn) override;

@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,9 @@ class CWizardApp : public EyeSysApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                            : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
@@ -188,7 +189,8 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         ASSERT_GT(H, 9.0f);
         ASSERT_EQ(S, 1.0f);
         // With S = 1 the blended scale k is 1.
-        const float q = c.m_nHeightRatio == 1 ? 1.0f / H : (c.m_nHeightRatio == 2 ? (1.0f / H + 1.0f) / 2.0f : 1.0f);
+        const float q =
+            c.m_nHeightRatio == 1 ? 1.0f / H : (c.m_nHeightRatio == 2 ? (1.0f / H + 1.0f) / 2.0f : 1.0f);
         EXPECT_NEAR(s.Value("Branch Motion:Level 1:Distance"), c.m_fLevel1 * q, 1e-5f);
         EXPECT_NEAR(s.Value("Branch Motion:Level 2:Distance"), c.m_fLevel2 * q, 1e-5f);
         EXPECT_NEAR(s.Value("Global Motion:Distance"), c.m_fGlobal * std::sqrt(H), 1e-4f);
@@ -244,13 +246,16 @@ TEST(FanWizardTest, LeafGroupTwoByPlantAndFlowers)
         int m_nRippleStyle;
         float m_fRippleDistance, m_fFlip, m_fTumbleFrequency;
     } c_aCases[] = {
-        {false, true, false, 1, 0.4f, 10, 2}, {false, false, false, 0, 0, 10, 1},
-        {true, true, false, 1, 0.4f, 1.5f, 0.5f}, {false, false, true, 0, 0, 0.5f, 0.5f},
+        {false, true, false, 1, 0.4f, 10, 2},
+        {false, false, false, 0, 0, 10, 1},
+        {true, true, false, 1, 0.4f, 1.5f, 0.5f},
+        {false, false, true, 0, 0, 0.5f, 0.5f},
     };
     SWizardTree s(CFan::eModeLegacy);
     for (const auto& c : c_aCases)
     {
-        SCOPED_TRACE(std::to_string(c.m_bPalm) + std::to_string(c.m_bFlowersOnly) + std::to_string(c.m_bFern));
+        SCOPED_TRACE(std::to_string(c.m_bPalm) + std::to_string(c.m_bFlowersOnly) +
+                     std::to_string(c.m_bFern));
         s.Fan()->SetLegacyLeafMotionGroup2(c.m_bPalm, c.m_bFlowersOnly, c.m_bFern, 2.0f);
         EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), c.m_nRippleStyle);
         EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), c.m_fRippleDistance);
@@ -298,7 +303,8 @@ TEST(FanWizardTest, RunRecordsUndoThenSwitchesTheWindOnWithTheConditions)
     for (size_t i = 0; i < vAfter.size(); ++i)
     {
         const std::string strName = vProperties[i]->GetName();
-        if (strName.rfind("Gusting:", 0) == 0 || strName == "Settings:Strength" || strName == "Settings:Enabled")
+        if (strName.rfind("Gusting:", 0) == 0 || strName == "Settings:Strength" ||
+            strName == "Settings:Enabled")
             continue;
         EXPECT_EQ(vAfter[i], vBefore[i]) << strName;
     }
@@ -340,11 +346,14 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         EXPECT_EQ(rShared.m_pDisable->GetBool(), c.m_bLevelsDisabled);
         EXPECT_FALSE(s.Fan()->m_asVfxBranches[1].m_pDisable->GetBool());
         EXPECT_EQ(s.Fan()->m_asVfxBranches[3].m_pDisable->GetBool(), c.m_bLevelsDisabled);
-        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxFrondGroups[0].m_pTurbulenceIndependence->GetReal()),
-                        c.m_fFrondIndependence);
+        EXPECT_FLOAT_EQ(
+            static_cast<float>(s.Fan()->m_asVfxFrondGroups[0].m_pTurbulenceIndependence->GetReal()),
+            c.m_fFrondIndependence);
         // Pine needles: group 1 independence 5, group 2 its fixed 2.
-        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxLeafGroups[0].m_pTurbulenceIndependence->GetReal()), 5.0f);
-        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxLeafGroups[1].m_pTurbulenceIndependence->GetReal()), 2.0f);
+        EXPECT_FLOAT_EQ(
+            static_cast<float>(s.Fan()->m_asVfxLeafGroups[0].m_pTurbulenceIndependence->GetReal()), 5.0f);
+        EXPECT_FLOAT_EQ(
+            static_cast<float>(s.Fan()->m_asVfxLeafGroups[1].m_pTurbulenceIndependence->GetReal()), 2.0f);
         EXPECT_TRUE(s.Fan()->IsEnabled());
         for (const char* szScalar : {"Frequency", "Bend", "Chaos"})
             EXPECT_FLOAT_EQ(s.Value(std::string("VFX Branch Motion:Scalars:") + szScalar), 1.0f);
@@ -371,11 +380,14 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
     // The shared frequency curve of the shade tree, in the statement form of the presets.
     EXPECT_EQ(astrLines[2].toStdString(),
               "\t{ \t\tEyeBezierSpline cSpline; "
-              "\t\tcSpline.AddControlPoint(EyeVec2(  0.0000f,   0.0000f), EyeVec2(  1.0000f,   0.0000f),   0.0500f); "
-              "\t\tcSpline.AddControlPoint(EyeVec2(  1.0000f,   0.1870f), EyeVec2(  1.0000f,   0.0000f),   0.0500f); "
+              "\t\tcSpline.AddControlPoint(EyeVec2(  0.0000f,   0.0000f), EyeVec2(  1.0000f,   0.0000f),   "
+              "0.0500f); "
+              "\t\tcSpline.AddControlPoint(EyeVec2(  1.0000f,   0.1870f), EyeVec2(  1.0000f,   0.0000f),   "
+              "0.0500f); "
               "\t\t*m_asVfxBranches[0].m_pFrequency->GetProfileSpline( ) = cSpline; "
               "\t\tm_asVfxBranches[0].m_pFrequency->SetValue(1.0f); \t}");
-    EXPECT_EQ(astrLines[5].toStdString(), "\t{ \t\tm_asVfxBranches[0].m_pIndependence->SetAsFloat(  0.4000f); \t}");
+    EXPECT_EQ(astrLines[5].toStdString(),
+              "\t{ \t\tm_asVfxBranches[0].m_pIndependence->SetAsFloat(  0.4000f); \t}");
 
     // A folder that does not exist: nothing is written and the error is printed.
     cApp.m_strPrinted.clear();
@@ -403,18 +415,23 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
     {
         SCOPED_TRACE(c.m_nModel);
         SWizardTree s(CFan::eModeGames);
-        // Both branch generators are wind levels of the games wind.
+        // Both branch generators start as wind levels; "set them for me" decides again.
         SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
         SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
         ASSERT_TRUE(s.tree.Compute());
-        // "Set them for me" measures the reaches of the wind levels with the anatomical weights.
-        float afReach[4] = {};
-        s.tree.model.UpdateLevelScaleCurves(2, afReach);
-        ASSERT_GT(afReach[0], 0.0f);
         const float H = s.tree.model.GetBoundingBox().vMax.z;
         SWizardChoices w(c.m_nModel, 0, c_nKeepConditions);
         w.SetLeaves(CWindWizardDialog::eLeavesLarge, false);
         s.Fan()->ApplyGamesPreset(*w.pDialog, c.m_nModel);
+        // The trunk has no branch-level ancestor and is not above level 1: it leaves the wind levels;
+        // the limbs hang from a branch-level generator and stay.
+        EXPECT_FALSE(s.tree.pTrunks->FindProperty("Wind:Games:Apply")->GetBool());
+        EXPECT_TRUE(s.pLimbs->FindProperty("Wind:Games:Apply")->GetBool());
+        // The preset scales by the reaches of the levels the step chose, measured with the anatomical
+        // weights.
+        float afReach[4] = {};
+        s.tree.model.UpdateLevelScaleCurves(2, afReach);
+        ASSERT_GT(afReach[0], 0.0f);
         const float t1 = std::tan(c.m_fAngle1 * 3.14159265f / 180.0f) * afReach[0];
         EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * c.m_fBend1, 1e-4f);
         EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Stretch limit"),
@@ -554,7 +571,8 @@ TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern
 {
     CWizardApp cApp;
     cApp.m_nWindMode = c_nWindModeVfx;
-    for (int nModel : {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelGrass, CWindWizardDialog::eModelFern})
+    for (int nModel :
+         {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelGrass, CWindWizardDialog::eModelFern})
     {
         SCOPED_TRACE(nModel);
         SWizardLevels s;
@@ -645,7 +663,8 @@ TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
         });
     s.Fan()->RunWindWizard();
     EXPECT_EQ(strTitle, "Wind Wizard");
-    EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property")) << strText.toStdString();
+    EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property"))
+        << strText.toStdString();
     EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors")) << strText.toStdString();
     EXPECT_TRUE(cApp.m_vUndo.empty());
     EXPECT_EQ(PlainValues(s.Fan()), vBefore);
@@ -679,7 +698,8 @@ TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
             ++nCount;
             const EyeBounds cBox = pNode->GetBoundingBox();
             if (cBox.IsValid())
-                fSum += std::max({cBox.vMax.x - cBox.vMin.x, cBox.vMax.y - cBox.vMin.y, cBox.vMax.z - cBox.vMin.z});
+                fSum += std::max(
+                    {cBox.vMax.x - cBox.vMin.x, cBox.vMax.y - cBox.vMin.y, cBox.vMax.z - cBox.vMin.z});
         }
     ASSERT_GT(nCount, 0);
     const float fLeafSize = fSum / static_cast<float>(nCount);
