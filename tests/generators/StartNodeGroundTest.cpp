@@ -8,6 +8,8 @@
 #include "generators/common/Manipulator.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/SplineProperty.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -136,9 +138,12 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
         bool m_bVertexColors;
         int m_nWindMode;
         uint32_t m_uColor;
+        EyeVec3 m_vColor;
     };
-    const SCase aCases[] = {
-        {true, 9, 0xFF0080FFu}, {true, 8, 0xFF0080FFu}, {false, 8, 0xFFFF0000u}, {false, 3, 0xFF000000u}};
+    const SCase aCases[] = {{true, 9, 0xFF0080FFu, EyeVec3(1.0f, 0.5f, 0.0f)},
+                            {true, 8, 0xFF0080FFu, EyeVec3(1.0f, 0.5f, 0.0f)},
+                            {false, 8, 0xFFFF0000u, EyeVec3(0.0f, 0.0f, 1.0f)},
+                            {false, 3, 0xFF000000u, EyeVec3(0.0f, 0.0f, 0.0f)}};
     for (const SCase& c : aCases)
     {
         g.m_pModel->m_bComputeVertexColors = c.m_bVertexColors;
@@ -147,6 +152,9 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
         EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_pVertices[7].m_uiColor, c.m_uColor)
             << c.m_bVertexColors << " " << c.m_nWindMode;
         EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_pVertices[1025].m_uiColor, c.m_uColor);
+        // The colour a child asks of its parent through the node interface is the same choice.
+        CNode* pAsNode = g.m_pRoot;
+        ExpectNearVec(pAsNode->GetReferencePoint(), c.m_vColor);
     }
 }
 
@@ -276,34 +284,126 @@ TEST(StartNodeGround, ThreeDialsEditRadiusRollAndSink)
     SGroundFixture g;
     g.Shape(10.0, 2.0, 0.5);
     std::vector<void*> vSlots(2, nullptr);
-    g.m_pRoot->AddManipulators(vSlots);
+    CNode* pAsNode = g.m_pRoot;
+    pAsNode->AddManipulators(vSlots);
     ASSERT_EQ(vSlots.size(), 5u);
     EXPECT_EQ(g.m_pRoot->m_nFirstManipulator, 2);
-    std::vector<SManipulator> vList(vSlots.size());
-    g.m_pRoot->BuildManipulators(vList);
-    const char* aszNames[] = {"Radius", "Roll", "Sink"};
-    const int32_t anRecords[] = {CStartNode::eShapeRadius, CStartNode::eShapeRoll, CStartNode::eShapeSink};
+    // The viewport owns the records; a first drag scale the root leaves alone keeps its value.
+    std::vector<SManipulator> vRecords(vSlots.size());
+    for (SManipulator& r : vRecords)
+        r.m_afDragScale[0] = 7.0f;
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    pAsNode->PlaceManipulators(vSlots);
+
+    struct SDialCase
+    {
+        const char* m_szName;
+        int32_t m_nRecord;
+        uint8_t m_uDragFlag;
+        uint8_t m_uDialFlag;
+        float m_afDrag[2];
+        float m_fInner, m_fOuter;
+        float m_fStart, m_fEnd;
+    };
+    const SDialCase aDials[] = {
+        {"Radius", CStartNode::eShapeRadius, 0, 1, {7.0f, 1.0f}, 1.6f, 1.9f, -0.3141593f, 0.3141593f},
+        {"Roll", CStartNode::eShapeRoll, 1, 0, {7.0f, -500.0f}, 1.0f, 1.5f, -1.0995574f, 1.0995574f},
+        {"Sink", CStartNode::eShapeSink, 0, 1, {-5.0f, 1.0f}, 0.5f, 0.8f, 1.0995574f, 1.5707964f},
+    };
     for (int i = 0; i < 3; ++i)
     {
-        const SManipulator& m = vList[static_cast<size_t>(2 + i)];
-        EXPECT_EQ(m.m_strName, aszNames[i]);
+        const SDialCase& d = aDials[i];
+        const SManipulator& m = vRecords[static_cast<size_t>(2 + i)];
+        EXPECT_EQ(m.m_strName, d.m_szName);
         EXPECT_EQ(m.m_pOwner, g.m_pRoot);
         EXPECT_EQ(m.m_nKind, 4);
-        EXPECT_EQ(m.m_nValueIndex, anRecords[i]);
+        EXPECT_EQ(m.m_pProperty, nullptr);
+        EXPECT_EQ(m.m_nValueIndex, d.m_nRecord) << d.m_szName;
+        EXPECT_EQ(m.m_uActive, d.m_uDragFlag) << d.m_szName;
+        EXPECT_EQ(m.m_uDialMode, d.m_uDialFlag) << d.m_szName;
+        EXPECT_EQ(m.m_uSecondFlag, 0);
+        EXPECT_FLOAT_EQ(m.m_fSize, 1.0f);
+        EXPECT_FLOAT_EQ(m.m_afDragScale[0], d.m_afDrag[0]) << d.m_szName;
+        EXPECT_FLOAT_EQ(m.m_afDragScale[1], d.m_afDrag[1]) << d.m_szName;
+        EXPECT_FLOAT_EQ(m.m_fInnerRadius, d.m_fInner);
+        EXPECT_FLOAT_EQ(m.m_fOuterRadius, d.m_fOuter);
+        EXPECT_FLOAT_EQ(m.m_fStartAngle, d.m_fStart);
+        EXPECT_FLOAT_EQ(m.m_fEndAngle, d.m_fEnd);
         EXPECT_FLOAT_EQ(m.m_fHandleWidth, 0.015f);
         EXPECT_EQ(m.m_nSegments, 24);
         ExpectNearVec(m.m_vPosition, EyeVec3(0, 0, -2));
     }
-    // Roll 0.5 turns the dials' frame a quarter turn about Z; the sink dial has no further turn.
-    ExpectNearVec(vList[4].m_matFrame.GetRow(0), EyeVec3(0, 1, 0));
-    EXPECT_FLOAT_EQ(vList[2].m_fStartAngle, -0.3141593f);
-    EXPECT_FLOAT_EQ(vList[4].m_fEndAngle, 1.5707964f);
+    // Roll 0.5 turns the dials' frame a quarter turn about Z; the sink dial has no further turn, the
+    // other two are turned a quarter about Y on top.
+    ExpectNearVec(vRecords[4].m_matFrame.GetRow(0), EyeVec3(0, 1, 0));
+    ExpectNearVec(vRecords[4].m_matFrame.GetRow(2), EyeVec3(0, 0, 1));
+    ExpectNearVec(vRecords[2].m_matFrame.GetRow(1), EyeVec3(-1, 0, 0));
+    EXPECT_NEAR(std::fabs(vRecords[2].m_matFrame.GetRow(2).z), 0.0f, 1e-5f);
+    // Slots ahead of the root's first index are not touched.
+    EXPECT_EQ(vRecords[0].m_pOwner, nullptr);
 
-    // A list too short for the dials stops the filling with records already filled kept.
-    std::vector<SManipulator> vShort(4);
-    g.m_pRoot->BuildManipulators(vShort);
-    EXPECT_EQ(vShort[2].m_strName, "Radius");
-    EXPECT_EQ(vShort[3].m_strName, "Roll");
+    // A list too short for the dials, or a slot without a record, stops the filling with the records
+    // already filled kept.
+    for (size_t nCut : {4u, 3u})
+    {
+        std::vector<SManipulator> vShort(5);
+        std::vector<void*> vShortSlots(5, nullptr);
+        for (size_t i = 0; i < nCut; ++i)
+            vShortSlots[i] = &vShort[i];
+        if (nCut == 4)
+            vShortSlots.resize(4);
+        pAsNode->PlaceManipulators(vShortSlots);
+        EXPECT_EQ(vShort[2].m_strName, "Radius");
+        EXPECT_EQ(vShort[3].m_strName, nCut == 4 ? "Roll" : "");
+        EXPECT_EQ(vShort[4].m_strName, "");
+    }
+}
+
+TEST(StartNodeGround, EditOverlayTakesTheRangeOfTheSelectedShownChildGenerators)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 0.0, 0.0);
+    auto AddChild = [&g](float fFirst, float fLast)
+    {
+        CTestStickNode* pTemplate = new CTestStickNode;
+        g.m_pModel->AddNodeTemplate(pTemplate);
+        CGenerator* pChild = new CGenerator(g.m_pModel, pTemplate);
+        g.m_pModel->AddGenerator(pChild);
+        g.m_pModel->CreateLink(g.m_pGenerator, pChild);
+        EXPECT_NE(pChild->m_pFirstProperty, nullptr);
+        EXPECT_NE(pChild->m_pLastProperty, nullptr);
+        if (pChild->m_pFirstProperty != nullptr && pChild->m_pLastProperty != nullptr)
+        {
+            pChild->m_pFirstProperty->m_fValue = fFirst;
+            pChild->m_pLastProperty->m_fValue = fLast;
+        }
+        return pChild;
+    };
+    CGenerator* pOuter = AddChild(0.2f, 0.7f);
+    CGenerator* pInner = AddChild(0.1f, 0.5f);
+    float fStart = -1.0f;
+    float fEnd = -1.0f;
+    EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+
+    pOuter->SetSelected(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.2f);
+    EXPECT_FLOAT_EQ(fEnd, 0.7f);
+
+    // Two selected children: the range covering both.
+    pInner->SetSelected(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.1f);
+    EXPECT_FLOAT_EQ(fEnd, 0.7f);
+
+    // A hidden child shows no range.
+    pOuter->SetHidden(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.1f);
+    EXPECT_FLOAT_EQ(fEnd, 0.5f);
+    pInner->SetSelected(false);
+    EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
 }
 
 TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)
