@@ -5,6 +5,8 @@
 #include "StartNodeTestSupport.h"
 
 #include "eye/EyeXMLInterface.h"
+#include "platform/OpenGL.h"
+#include "eye/ViewState.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/GeneratorBatches.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +40,23 @@ struct SGroundFixture : SRootGraph
         SetReal(CStartNode::eShapeSink, dSink);
         SetReal(CStartNode::eShapeRoll, dRoll);
         m_pRoot->ComputeNode();
+    }
+    // A stick generator linked below the root whose placement range is [fFirst, fLast].
+    CGenerator* AddChildGenerator(float fFirst, float fLast)
+    {
+        CTestStickNode* pTemplate = new CTestStickNode;
+        m_pModel->AddNodeTemplate(pTemplate);
+        CGenerator* pChild = new CGenerator(m_pModel, pTemplate);
+        m_pModel->AddGenerator(pChild);
+        m_pModel->CreateLink(m_pGenerator, pChild);
+        EXPECT_NE(pChild->m_pFirstProperty, nullptr);
+        EXPECT_NE(pChild->m_pLastProperty, nullptr);
+        if (pChild->m_pFirstProperty != nullptr && pChild->m_pLastProperty != nullptr)
+        {
+            pChild->m_pFirstProperty->m_fValue = fFirst;
+            pChild->m_pLastProperty->m_fValue = fLast;
+        }
+        return pChild;
     }
 };
 } // namespace
@@ -364,24 +384,8 @@ TEST(StartNodeGround, EditOverlayTakesTheRangeOfTheSelectedShownChildGenerators)
 {
     SGroundFixture g;
     g.Shape(10.0, 0.0, 0.0);
-    auto AddChild = [&g](float fFirst, float fLast)
-    {
-        CTestStickNode* pTemplate = new CTestStickNode;
-        g.m_pModel->AddNodeTemplate(pTemplate);
-        CGenerator* pChild = new CGenerator(g.m_pModel, pTemplate);
-        g.m_pModel->AddGenerator(pChild);
-        g.m_pModel->CreateLink(g.m_pGenerator, pChild);
-        EXPECT_NE(pChild->m_pFirstProperty, nullptr);
-        EXPECT_NE(pChild->m_pLastProperty, nullptr);
-        if (pChild->m_pFirstProperty != nullptr && pChild->m_pLastProperty != nullptr)
-        {
-            pChild->m_pFirstProperty->m_fValue = fFirst;
-            pChild->m_pLastProperty->m_fValue = fLast;
-        }
-        return pChild;
-    };
-    CGenerator* pOuter = AddChild(0.2f, 0.7f);
-    CGenerator* pInner = AddChild(0.1f, 0.5f);
+    CGenerator* pOuter = g.AddChildGenerator(0.2f, 0.7f);
+    CGenerator* pInner = g.AddChildGenerator(0.1f, 0.5f);
     float fStart = -1.0f;
     float fEnd = -1.0f;
     EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
@@ -404,6 +408,96 @@ TEST(StartNodeGround, EditOverlayTakesTheRangeOfTheSelectedShownChildGenerators)
     EXPECT_FLOAT_EQ(fEnd, 0.5f);
     pInner->SetSelected(false);
     EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+}
+
+namespace
+{
+constexpr int kRangeSize = 200;
+
+// Draws into an offscreen framebuffer of kRangeSize pixels with identity matrices: the ground plane is
+// the view's plane and the root's centre is the middle pixel.
+class StartNodeRangeDraw : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glGenRenderbuffers(1, &m_uiColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kRangeSize, kRangeSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kRangeSize, kRangeSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glUseProgram(0);
+        Clear();
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_uiColor);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+    }
+    static void Clear()
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    static std::array<int, 3> RangePixel(int x, int y)
+    {
+        unsigned char auc[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
+        return {auc[0], auc[1], auc[2]};
+    }
+
+    GLuint m_uiFramebuffer = 0;
+    GLuint m_uiColor = 0;
+};
+} // namespace
+
+TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
+{
+    SGroundFixture g;
+    // A disk of radius 0.5: the range 0.2 .. 0.7 covers the radii 0.1 to about 0.38 (the last band
+    // reaches a step past the end).
+    g.Shape(0.5, 0.0, 0.0);
+    CGenerator* pChild = g.AddChildGenerator(0.2f, 0.7f);
+    const std::array<int, 3> aBlack{0, 0, 0};
+    const std::array<int, 3> aGreen{157, 192, 114};
+
+    // Nothing while no child generator is selected.
+    g.m_pRoot->DrawEditOverlay(1);
+    EXPECT_EQ(RangePixel(125, 100), aBlack);
+
+    pChild->SetSelected(true);
+    g.m_pRoot->DrawEditOverlay(1);
+    for (const auto& [x, y] : {std::pair{125, 100}, std::pair{100, 125}, std::pair{70, 100}})
+    {
+        const std::array<int, 3> a = RangePixel(x, y);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[static_cast<size_t>(i)], aGreen[static_cast<size_t>(i)], 2) << x << " " << y;
+    }
+    // Inside the start of the range and outside its end the disk stays clear.
+    EXPECT_EQ(RangePixel(100, 100), aBlack);
+    EXPECT_EQ(RangePixel(105, 100), aBlack);
+    EXPECT_EQ(RangePixel(145, 100), aBlack);
+
+    // The model's overlay pass reaches the root.
+    Clear();
+    CNode* pFormerRoot = g.m_pModel->m_pRootNode;
+    g.m_pModel->m_pRootNode = g.m_pRoot;
+    SViewState sView;
+    sView.m_nObjectPass = 1;
+    g.m_pModel->Draw(&sView, false);
+    const std::array<int, 3> a = RangePixel(125, 100);
+    EXPECT_NEAR(a[1], aGreen[1], 2);
+    EXPECT_EQ(RangePixel(145, 100), aBlack);
+    g.m_pModel->m_pRootNode = pFormerRoot;
 }
 
 TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)
