@@ -255,6 +255,9 @@ bool CTreeWindow::Animate()
     const auto Now = [] { return g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f; };
     CTreeModel& rModel = m_cTreeModel;
     bool bAnimating = m_p3dDisplaySystem->Animate();
+    // Anchors follow nodes whose anchor values changed outside the anchor drag.
+    if (m_pGizmos != nullptr && m_pGizmos->ApplyAnchorRefresh())
+        RequestRedraw();
     if (bAnimating)
     {
         m_pDemoCamera->Animate(Now(), rModel.GetBoundingBox());

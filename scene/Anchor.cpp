@@ -36,6 +36,11 @@ void OnAnchorHandles(CNode* pNode, bool /*bSkip*/)
         pSet->OnNodeSelection(pNode);
 }
 
+void OnAnchorRefreshRequest()
+{
+    CViewGizmos::RequestAnchorRefresh();
+}
+
 void OnAnchorNodeRemoved(CNode* pNode)
 {
     for (CViewGizmos* pSet : GizmoSets())
@@ -236,6 +241,14 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
     CNode* pNode = m_pNode;
     if (pNode == nullptr)
         return;
+    // A stitch places itself on its parent's surface by its own rule.
+    if (pNode->ModifiesParentGeometry())
+    {
+        if (g_sNodeServices.m_pfnSnapToSurfacePoint != nullptr)
+            g_sNodeServices.m_pfnSnapToSurfacePoint(
+                pNode, vPoint, g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : m_vLastLook);
+        return;
+    }
     if (pNode->m_apNodeProperties == nullptr)
         pNode->RefreshNodeProperties();
     const EyeVec3 P = pNode->GetStartPosition();
@@ -261,6 +274,7 @@ void CAnchor::PlaceAtPoint(const EyeVec3& vPoint, bool bAim)
     }
     pNode->EyePropertyContainer::Update();
     InvalidateNode(pNode);
+    CViewGizmos::RequestAnchorRefresh();
 }
 
 void CAnchor::Draw(SViewState* pView, bool bPicking)
@@ -334,6 +348,7 @@ CViewGizmos::CViewGizmos(CTreeModel* pModel, TObjectFunction fnAdd, TObjectFunct
     GizmoSets().push_back(this);
     g_sNodeServices.m_pfnUpdateAnchorHandles = &OnAnchorHandles;
     g_sNodeServices.m_pfnRemoveAnchorManipulator = &OnAnchorNodeRemoved;
+    g_sNodeServices.m_pfnRequestAnchorRefresh = &OnAnchorRefreshRequest;
     if (m_fnAdd)
         m_fnAdd(m_pAxis.get());
 }
@@ -390,4 +405,22 @@ void CViewGizmos::OnNodeRemoved(CNode* pNode)
         m_fnRemove(it->get());
     m_vAnchors.erase(it);
     RequestRedraw();
+}
+
+void CViewGizmos::RequestAnchorRefresh()
+{
+    for (CViewGizmos* pSet : GizmoSets())
+        pSet->m_bAnchorRefresh = true;
+}
+
+bool CViewGizmos::ApplyAnchorRefresh()
+{
+    if (!m_bAnchorRefresh)
+        return false;
+    m_bAnchorRefresh = false;
+    for (const std::unique_ptr<CAnchor>& pAnchor : m_vAnchors)
+        pAnchor->SyncFromNode();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestManipulatorUpdate();
+    return true;
 }

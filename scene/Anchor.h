@@ -47,7 +47,9 @@ class CAnchor : public EyeDisplayObject
     void WriteBackTransform();
     // Turns the anchor so that its Z axis points against vLook (towards the viewer).
     void AlignWithLookVector(const EyeVec3& vLook);
-    // The viewport placed the anchor at a picked point: aim the node at it (bAim) or move its anchor there.
+    // The viewport placed the anchor at a picked point: a node joining its parent's geometry (a stitch)
+    // snaps itself to the point along the view direction; any other node is aimed at it (bAim) or has its
+    // anchor moved there. Both of those raise the anchor-refresh flag.
     void PlaceAtPoint(const EyeVec3& vPoint, bool bAim);
 
     CNode* GetNode() const { return m_pNode; }
@@ -93,10 +95,19 @@ class CViewGizmos
     size_t GetAnchorCount() const { return m_vAnchors.size(); }
     CAxis* GetAxis() const { return m_pAxis.get(); }
 
+    // Raises the anchor-refresh flag of every open tree window (a node's anchor values changed outside the
+    // anchor drag).
+    static void RequestAnchorRefresh();
+    bool IsAnchorRefreshPending() const { return m_bAnchorRefresh; }
+    // While the flag is raised: every anchor attaches again to its node, the flag drops and the
+    // manipulators are rebuilt. True when it did.
+    bool ApplyAnchorRefresh();
+
   private:
     CTreeModel* m_pModel;
     TObjectFunction m_fnAdd;
     TObjectFunction m_fnRemove;
     std::vector<std::unique_ptr<CAnchor>> m_vAnchors;
     std::unique_ptr<CAxis> m_pAxis;
+    bool m_bAnchorRefresh = false;
 };

@@ -56,6 +56,12 @@ bool CAxis::Supports3DRendering()
     return true;
 }
 
+int CAxis::GetDisplayMode(const SViewState& rView) const
+{
+    const int nMode = rView.m_n3dIconsMode;
+    return m_fnDisplayMode ? std::min(nMode, m_fnDisplayMode()) : nMode;
+}
+
 bool CAxis::IsDrawnInMode(int nMode) const
 {
     return nMode == 2 || (nMode == 1 && IsSelected());
@@ -80,8 +86,7 @@ void CAxis::Draw(SViewState* pView, bool bPicking)
         return;
     if (g_pSysApp != nullptr && (g_pSysApp->IsBeautyRender() || g_pSysApp->IsRenderingImage()))
         return;
-    const int nMode = m_fnDisplayMode ? m_fnDisplayMode() : 2;
-    if (!IsDrawnInMode(nMode))
+    if (!IsDrawnInMode(GetDisplayMode(*pView)))
         return;
     GLint nProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);

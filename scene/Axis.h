@@ -35,11 +35,14 @@ class CAxis : public EyeDisplayObject
 
     // Whether a view draws the tripod: display mode 2 always, 1 only while the axis is selected.
     bool IsDrawnInMode(int nMode) const;
+    // The display mode in a view: the view's 3D icons mode ("None", "Selected only", "All"), capped by the
+    // window's choice (m_fnDisplayMode; 0 there hides the tripod whatever the view says).
+    int GetDisplayMode(const SViewState& rView) const;
     // Where the tripod goes in a view of the given rectangle with the given overlay line width.
     static SAxisViewport ComputeViewport(const int32_t anViewport[4], float fLineWidth);
     void DrawTripod(SViewState* pView);
 
     CTreeModel* m_pModel;
-    // The view's axis display mode (0 none, 1 while selected, 2 always); 2 when unset.
+    // The window's cap on the display mode (0 none, 1 while selected, 2 always); no cap when unset.
     std::function<int()> m_fnDisplayMode;
 };

@@ -469,7 +469,7 @@ void CProxyNode::AddManipulators(std::vector<void*>& vManipulators)
     vManipulators.resize(vManipulators.size() + c_nManipulatorCount, nullptr);
 }
 
-void CProxyNode::BuildManipulators(std::vector<SManipulator>& vList)
+void CProxyNode::PlaceManipulators(std::vector<void*>& vManipulators)
 {
     const EyeMatrix3& F = m_matStartFrame;
     const EyeVec3 P = m_vecStart;
@@ -477,17 +477,18 @@ void CProxyNode::BuildManipulators(std::vector<SManipulator>& vList)
     for (int i = 0; i < c_nManipulatorCount; ++i)
     {
         const int32_t nIndex = m_nFirstManipulator + i;
-        if (m_nFirstManipulator < 0 || static_cast<size_t>(nIndex) >= vList.size())
+        if (m_nFirstManipulator < 0 || static_cast<size_t>(nIndex) >= vManipulators.size() ||
+            vManipulators[static_cast<size_t>(nIndex)] == nullptr)
         {
             if (i < 3)
                 EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%d of %d].\n",
-                          static_cast<int>(nIndex), static_cast<int>(vList.size()));
+                          static_cast<int>(nIndex), static_cast<int>(vManipulators.size()));
             else
                 EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%s, %d].\n",
                           GetName().c_str(), static_cast<int>(nIndex));
             return;
         }
-        SManipulator& r = vList[static_cast<size_t>(nIndex)];
+        SManipulator& r = *static_cast<SManipulator*>(vManipulators[static_cast<size_t>(nIndex)]);
         r.m_pOwner = this;
         r.m_fHandleWidth = 0.015f;
         r.m_matFrame = F;

@@ -110,9 +110,10 @@ class CProxyNode : public CNode
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     void AddManipulators(std::vector<void*>& vManipulators) override;
-    // Three rotation dials and three offset arrows from the node's first manipulator index on; a
-    // record past the list's end stops the filling with a warning and leaves the recomputed mark set.
-    void BuildManipulators(std::vector<SManipulator>& vList);
+    // Three rotation dials and three offset arrows (each slot an SManipulator record) from the node's
+    // first manipulator index on; a slot past the list's end or without a record stops the filling with
+    // a warning and leaves the recomputed mark set.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
 
     // ---- World-building export --------------------------------------------------------------------
     // Adds this node's instance under its key (when it is shown, placed and not culled) and walks on

@@ -398,6 +398,9 @@ void CStartNode::ComputeNode()
     m_fRadius = GetValueFloat(eShapeRadius) * GetSizeScalar();
     BuildGroundDisk();
     m_bGeometryUploaded = false;
+    // The cage of model-wide subdivision follows the root.
+    if (m_pSubdivisionNode != nullptr)
+        m_pSubdivisionNode->ComputeNode();
 }
 
 void CStartNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,

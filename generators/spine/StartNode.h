@@ -239,6 +239,13 @@ class CStartNode : public CNode
     // at fPeak (immediate-mode OpenGL, GUI thread).
     void DrawPlacementRange(bool bDraw, float fStart, float fEnd, float fPeak, float fWidth, float fSharpness,
                             bool bSuppress);
+    // The model's overlay pass: while a generator linked below the root is selected, the range of the
+    // disk its nodes are placed on ("Generation:Boundaries:First" to "Last", the whole disk without them)
+    // is highlighted evenly.
+    void DrawEditOverlay(int32_t nPass) override;
+    // The placement range that DrawEditOverlay highlights for the selected child generators: false when
+    // none of the root's child generators is selected and shown.
+    bool GetSelectedChildRange(float& rfStart, float& rfEnd);
     // The placement under a point of the disk: rfPercent the radial fraction, rfDistance the angle
     // fraction in (-0.5, 0.5], rnIndex 0. False (radial -1, angle 0) outside the disk or while the
     // model's placement drawing (draw flag 0x200) is off.
@@ -252,13 +259,14 @@ class CStartNode : public CNode
                        float& rfDistance) override;
     // Three more manipulator slots: the radius, roll and sink dials.
     void AddManipulators(std::vector<void*>& vManipulators) override;
-    // Fills the three dials from the node's first manipulator index on; a slot past the list's end stops
-    // the filling with a warning.
-    void BuildManipulators(std::vector<SManipulator>& vList);
-    // The disk colour: the "Vertex Color:" values while the model computes vertex colours, else blue in
-    // wind mode 8 and black otherwise (packed: red in the lowest byte, alpha 255).
-    uint32_t GetGroundColor() const;
-    void GetGroundColorFloats(float afColor[3]) const;
+    // Fills the three dials (each slot an SManipulator record) from the node's first manipulator index
+    // on; a slot past the list's end or without a record stops the filling with a warning.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // The disk colour packed (red in the lowest byte, alpha 255).
+    uint32_t GetGroundColor();
+    // The colour children take from the root: the "Vertex Color:" values while the model computes vertex
+    // colours, else blue (0, 0, 1) in wind mode 8 and black otherwise.
+    EyeVec3 GetReferencePoint() override;
 
     // ---- Services of the tree model, the tree window and the main window -----------------------
     // Texels of "Lightmap:Target resolution".

@@ -9,6 +9,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <qopengl.h>
@@ -61,33 +62,26 @@ int32_t CStartNode::GroundSegmentCount(float fRadius)
     return std::max(c_nMinGroundSegments, static_cast<int32_t>(dCount));
 }
 
-uint32_t CStartNode::GetGroundColor() const
+uint32_t CStartNode::GetGroundColor()
 {
-    float afColor[3];
-    GetGroundColorFloats(afColor);
+    const EyeVec3 vColor = GetReferencePoint();
     uint32_t uColor = 0xFF000000u;
     for (int i = 0; i < 3; ++i)
     {
-        const float fByte = std::clamp(afColor[i], 0.0f, 1.0f) * 255.0f + 0.5f;
+        const float fByte = std::clamp(vColor[i], 0.0f, 1.0f) * 255.0f + 0.5f;
         uColor |= static_cast<uint32_t>(fByte) << (8 * i);
     }
     return uColor;
 }
 
-void CStartNode::GetGroundColorFloats(float afColor[3]) const
+EyeVec3 CStartNode::GetReferencePoint()
 {
     const CTreeModel* pModel = GetTreeModel();
     if (pModel != nullptr && pModel->m_bComputeVertexColors)
-    {
-        afColor[0] = GetValueFloat(eVertexColorRed);
-        afColor[1] = GetValueFloat(eVertexColorGreen);
-        afColor[2] = GetValueFloat(eVertexColorBlue);
-        return;
-    }
+        return EyeVec3(GetValueFloat(eVertexColorRed), GetValueFloat(eVertexColorGreen),
+                       GetValueFloat(eVertexColorBlue));
     const bool bBlue = g_pSysApp != nullptr && g_pSysApp->GetWindMode() == 8;
-    afColor[0] = 0.0f;
-    afColor[1] = 0.0f;
-    afColor[2] = bBlue ? 1.0f : 0.0f;
+    return EyeVec3(0.0f, 0.0f, bBlue ? 1.0f : 0.0f);
 }
 
 void CStartNode::BuildGroundDisk()
@@ -264,23 +258,29 @@ void CStartNode::AddManipulators(std::vector<void*>& vManipulators)
     vManipulators.resize(vManipulators.size() + c_nGroundDials, nullptr);
 }
 
-void CStartNode::BuildManipulators(std::vector<SManipulator>& vList)
+void CStartNode::PlaceManipulators(std::vector<void*>& vManipulators)
 {
+    // Per dial: the record it edits, the drag flag (which drag measure changes the value), the dial flag,
+    // an extra quarter turn about Y, the ring, the arc and the drag scales. A first drag scale marked
+    // unused stays as the record held it.
     struct SDial
     {
         const char* m_szName;
         int32_t m_nRecord;
+        uint8_t m_uDragFlag;
+        uint8_t m_uDialFlag;
         bool m_bTurnY;
         float m_fInner;
         float m_fOuter;
         float m_fStart;
         float m_fEnd;
+        bool m_bFirstDrag;
         float m_afDrag[2];
     };
     static const SDial c_aDials[c_nGroundDials] = {
-        {"Radius", eShapeRadius, true, 1.6f, 1.9f, -0.3141593f, 0.3141593f, {1.0f, 1.0f}},
-        {"Roll", eShapeRoll, true, 1.0f, 1.5f, -1.0995574f, 1.0995574f, {1.0f, -500.0f}},
-        {"Sink", eShapeSink, false, 0.5f, 0.8f, 1.0995574f, 1.5707964f, {-5.0f, 1.0f}},
+        {"Radius", eShapeRadius, 0, 1, true, 1.6f, 1.9f, -0.3141593f, 0.3141593f, false, {0.0f, 1.0f}},
+        {"Roll", eShapeRoll, 1, 0, true, 1.0f, 1.5f, -1.0995574f, 1.0995574f, false, {0.0f, -500.0f}},
+        {"Sink", eShapeSink, 0, 1, false, 0.5f, 0.8f, 1.0995574f, 1.5707964f, true, {-5.0f, 1.0f}},
     };
     const float fSink = GetValueFloat(eShapeSink);
     EyeMatrix3 matBase = m_matStartFrame;
@@ -288,31 +288,69 @@ void CStartNode::BuildManipulators(std::vector<SManipulator>& vList)
     for (int i = 0; i < c_nGroundDials; ++i)
     {
         const int32_t nIndex = m_nFirstManipulator + i;
-        if (m_nFirstManipulator < 0 || static_cast<size_t>(nIndex) >= vList.size())
+        if (m_nFirstManipulator < 0 || static_cast<size_t>(nIndex) >= vManipulators.size() ||
+            vManipulators[static_cast<size_t>(nIndex)] == nullptr)
         {
             EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%s, %d].\n",
                       GetName().c_str(), static_cast<int>(nIndex));
             return;
         }
         const SDial& rDial = c_aDials[i];
-        SManipulator& rRecord = vList[static_cast<size_t>(nIndex)];
+        SManipulator& rRecord = *static_cast<SManipulator*>(vManipulators[static_cast<size_t>(nIndex)]);
         rRecord.m_strName = rDial.m_szName;
         rRecord.m_pOwner = this;
         rRecord.m_nKind = 4;
+        // The dial is bound by its record position, not by a node-level property.
+        rRecord.m_pProperty = nullptr;
         rRecord.m_vPosition = EyeVec3(m_vecStart.x, m_vecStart.y, m_vecStart.z - fSink);
         rRecord.m_matFrame = matBase;
         if (rDial.m_bTurnY)
             rRecord.m_matFrame.RotateY(90.0f);
-        rRecord.m_nValueIndex = rDial.m_nRecord;
         rRecord.m_fSize = 1.0f;
-        rRecord.m_fHandleWidth = 0.015f;
-        rRecord.m_afDragScale[0] = rDial.m_afDrag[0];
+        if (rDial.m_bFirstDrag)
+            rRecord.m_afDragScale[0] = rDial.m_afDrag[0];
         rRecord.m_afDragScale[1] = rDial.m_afDrag[1];
+        rRecord.m_uActive = rDial.m_uDragFlag;
+        rRecord.m_nValueIndex = rDial.m_nRecord;
         rRecord.m_fInnerRadius = rDial.m_fInner;
         rRecord.m_fOuterRadius = rDial.m_fOuter;
+        rRecord.m_nSegments = 24;
         rRecord.m_fStartAngle = rDial.m_fStart;
         rRecord.m_fEndAngle = rDial.m_fEnd;
-        rRecord.m_nSegments = 24;
+        rRecord.m_uDialMode = rDial.m_uDialFlag;
+        rRecord.m_uSecondFlag = 0;
+        rRecord.m_fHandleWidth = 0.015f;
         rRecord.m_vLabelPoint = rRecord.m_vPosition;
     }
+}
+
+bool CStartNode::GetSelectedChildRange(float& rfStart, float& rfEnd)
+{
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel == nullptr || m_pGenerator == nullptr)
+        return false;
+    std::vector<CGenerator*> vChildren;
+    pModel->GetChildren(m_pGenerator, vChildren);
+    bool bFound = false;
+    for (CGenerator* pChild : vChildren)
+    {
+        if (pChild == nullptr || !pChild->IsSelected() || pChild->IsHiddenOrIsolated())
+            continue;
+        const float fFirst = pChild->m_pFirstProperty != nullptr ? pChild->m_pFirstProperty->m_fValue : 0.0f;
+        const float fLast = pChild->m_pLastProperty != nullptr ? pChild->m_pLastProperty->m_fValue : 1.0f;
+        rfStart = bFound ? std::min(rfStart, fFirst) : fFirst;
+        rfEnd = bFound ? std::max(rfEnd, fLast) : fLast;
+        bFound = true;
+    }
+    return bFound;
+}
+
+void CStartNode::DrawEditOverlay(int32_t /*nPass*/)
+{
+    float fStart = 0.0f;
+    float fEnd = 1.0f;
+    if (m_fRadius <= 0.0f || !GetSelectedChildRange(fStart, fEnd))
+        return;
+    // Peak in the middle, a width covering the whole range and full sharpness: every band is opaque.
+    DrawPlacementRange(true, fStart, fEnd, 0.5f, 1.0f, 1.0f, false);
 }

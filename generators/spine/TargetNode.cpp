@@ -245,6 +245,11 @@ void CTargetNode::BuildPropertyRecords()
         return;
     rSchema.m_vSeedNames.assign({"Random Seeds:Target"});
     WriteKindRecords(c_aTargetRecordRows, std::size(c_aTargetRecordRows), eRecordCount, rSchema.m_vRecords);
+    // A setting that moves the target (style, pointing and aligning) also recomputes the parent, whose
+    // recompute finds the target again and then the children attached to it.
+    for (SPropertyRecord& rRecord : rSchema.m_vRecords)
+        if (rRecord.m_bRecomputeNode || rRecord.m_bRecomputeGeometry)
+            rRecord.m_bInvalidateParent = true;
     rSchema.m_vOrder.assign(std::begin(c_anTargetOrder), std::end(c_anTargetOrder));
     CheckKindSchema(rSchema, eRecordCount, "TargetNode", GetName());
 }
@@ -288,6 +293,20 @@ bool CTargetNode::IsPropertyVisible(EyeProperty* pProperty)
 {
     return m_apNodeProperties == nullptr || pProperty == nullptr ||
            pProperty != m_apNodeProperties[ePropNumChildren];
+}
+
+void CTargetNode::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (IsLoadingDocument() || IsRestoringUndo())
+        return;
+    CNode::OnPropertyChanged(pProperty);
+}
+
+bool CTargetNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                             const TGeneratorProperties& /*vGeneratorProperties*/,
+                                             bool /*bDisplay*/)
+{
+    return pProperty == nullptr || pProperty->GetName().find("Forces:") == std::string::npos;
 }
 
 // ---- Persistence and linking ---------------------------------------------------------------------------
@@ -537,6 +556,56 @@ bool CTargetNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirectio
 bool CTargetNode::IsConversionOrTargetKind()
 {
     return true;
+}
+
+EyeVec3 CTargetNode::GetReferencePoint()
+{
+    if (CNode* pParent = GetParentNode())
+        return pParent->GetReferencePoint();
+    return CNode::GetReferencePoint();
+}
+
+void CTargetNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, const EyeVec3& vTargetPoint)
+{
+    CNode::CreateHandDrawnFromPoints(vAimPoint, fScale, vTargetPoint);
+    const EyeVec3 c = g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : EyeVec3(0.0f, 1.0f, 0.0f);
+    SetSelected(true);
+    m_fGizmoOffset = EyeVec3();
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr)
+        return;
+    const float r = pParent->GetLength();
+    const EyeVec3 o = pParent->GetStartPosition();
+    const EyeMatrix3 matParentInverse = pParent->m_matStartFrame.GetInverse();
+    if (m_apNodeProperties == nullptr)
+        RefreshNodeProperties();
+    const auto SetRow = [this](int nProperty, float fValue)
+    {
+        if (m_apNodeProperties != nullptr && m_apNodeProperties[nProperty] != nullptr)
+            m_apNodeProperties[nProperty]->SetReal(fValue);
+    };
+    // The anchor offset in the parent's frame.
+    const EyeVec3 e = matParentInverse.TransformVector(vAimPoint - c * (r * 0.1f) - o);
+    SetRow(ePropAnchorX, e.x);
+    SetRow(ePropAnchorY, e.y);
+    SetRow(ePropAnchorZ, e.z);
+    // The turn that carries the local Z axis onto the view direction, in the parent's frame.
+    EyeMatrix3 N;
+    CalculateRotationToVector(c, EyeVec3(0.0f, 0.0f, 1.0f), N);
+    const EyeAxisAngle cLocal = matParentInverse.Multiply(N).ToAxisAngle();
+    SetRow(ePropAnchorAxisX, cLocal.vAxis.x);
+    SetRow(ePropAnchorAxisY, cLocal.vAxis.y);
+    SetRow(ePropAnchorAxisZ, cLocal.vAxis.z);
+    SetRow(ePropAnchorAngle, cLocal.fAngle);
+    // Reading the rows back turns them into the node's anchor edits.
+    if (m_apNodeProperties != nullptr)
+        for (int nProperty : {static_cast<int>(ePropAnchorX), static_cast<int>(ePropAnchorAxisX)})
+            if (m_apNodeProperties[nProperty] != nullptr)
+                m_apNodeProperties[nProperty]->GetReal();
+    EyePropertyContainer::Update();
+    Invalidate();
+    if (g_sNodeServices.m_pfnRequestAnchorRefresh != nullptr)
+        g_sNodeServices.m_pfnRequestAnchorRefresh();
 }
 
 bool CTargetNode::IsSecondaryGeometry()

@@ -68,6 +68,12 @@ class CTargetNode : public CNode
     bool IsSecondValueEmpty(int32_t nPosition) override;
     // Nothing grows on the node by count: "Common:Number of children" is not shown.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // Property changes are passed on only outside document loading and undo restores, so that values read
+    // back do not set off edits.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+    // Rule scripts may set every generator property but the force bindings ("Forces:").
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
 
     // ---- Persistence and linking ----------------------------------------------------------------
     // The start offset and the target point, then the base record.
@@ -97,6 +103,11 @@ class CTargetNode : public CNode
     bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                        float& rfDistance) override;
     bool IsConversionOrTargetKind() override;
+    // The colour children take from their parent: the target's parent's answer.
+    EyeVec3 GetReferencePoint() override;
+    // A target drawn with the freehand tools: the node moves to the drawn point, pulled back toward the
+    // viewer by a tenth of the parent's attachment radius, its Z axis along the view direction.
+    void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, const EyeVec3& vTargetPoint) override;
     bool IsSecondaryGeometry() override;
     bool AcceptsChildGenerators() override;
     bool UsesAnchorHandles() override;

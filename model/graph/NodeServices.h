@@ -16,6 +16,12 @@ struct SNodeServices
     void (*m_pfnUpdateAnchorHandles)(CNode* pNode, bool bSkip) = nullptr;
     // Fills a branch-wind block with the defaults of the current wind mode (optional).
     void (*m_pfnDefaultBranchWind)(SBranchWindBlock& rBlock) = nullptr;
+    // Raises the tree windows' anchor-refresh flag: their anchors follow their nodes again at the next
+    // frame and the manipulators are rebuilt.
+    void (*m_pfnRequestAnchorRefresh)() = nullptr;
+    // A node that joins its parent's geometry (a stitch) placed at a picked point, seen along the view
+    // direction; registered by that kind, nothing without it.
+    void (*m_pfnSnapToSurfacePoint)(CNode* pNode, const EyeVec3& vPoint, const EyeVec3& vViewDirection) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;

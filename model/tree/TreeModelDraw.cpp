@@ -44,6 +44,13 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
     {
         DrawSelectionOutline(pView);
         DrawHoverHighlight(pView);
+        // The root's edit overlay (the placement range of a selected child generator on the ground disk),
+        // drawn in immediate mode without a program.
+        if (m_pRootNode != nullptr && !m_bShadowPass && !m_bOffscreenRender)
+        {
+            UnbindShaderProgram();
+            m_pRootNode->DrawEditOverlay(pView->m_nObjectPass);
+        }
     }
     UnbindShaderProgram();
 }

@@ -319,11 +319,14 @@ TEST(ProxyNode, SixManipulatorsFollowTheNode)
     CProxyNode* p = t.AddProxy();
     t.Build(p);
     std::vector<void*> vSlots(1, nullptr);
-    p->AddManipulators(vSlots);
+    CNode* pAsNode = p;
+    pAsNode->AddManipulators(vSlots);
     ASSERT_EQ(vSlots.size(), 7u);
     std::vector<SManipulator> vList(vSlots.size());
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vList[i];
     p->m_bRefitPending = true;
-    p->BuildManipulators(vList);
+    pAsNode->PlaceManipulators(vSlots);
     const char* aszNames[] = {"Right rotation", "Out rotation", "Up rotation", "X offset", "Y offset", "Z offset"};
     for (int i = 0; i < 6; ++i)
     {
@@ -331,14 +334,25 @@ TEST(ProxyNode, SixManipulatorsFollowTheNode)
         EXPECT_EQ(m.m_strName, aszNames[i]);
         EXPECT_EQ(m.m_nKind, i < 3 ? 4 : 5);
     }
+    EXPECT_EQ(vList[0].m_pOwner, nullptr);
     ExpectProxyVec(vList[4].m_vPosition, p->m_vecStart + p->m_matStartFrame.GetRow(0));
     EXPECT_EQ(vList[6].m_pProperty, p->m_apNodeProperties != nullptr ? p->m_apNodeProperties[CNode::ePropZ] : nullptr);
     EXPECT_FALSE(p->m_bRefitPending);
 
-    // Too short a list: the filling stops and the recomputed mark stays.
-    std::vector<SManipulator> vShort(4);
+    // Too short a list, or a slot without a record: the filling stops and the recomputed mark stays.
+    std::vector<SManipulator> vShort(7);
+    std::vector<void*> vShortSlots(4, nullptr);
+    for (size_t i = 0; i < vShortSlots.size(); ++i)
+        vShortSlots[i] = &vShort[i];
     p->m_bRefitPending = true;
-    p->BuildManipulators(vShort);
+    pAsNode->PlaceManipulators(vShortSlots);
     EXPECT_EQ(vShort[3].m_strName, "Up rotation");
+    EXPECT_TRUE(p->m_bRefitPending);
+    vShortSlots.assign(7, nullptr);
+    for (size_t i = 0; i < 5; ++i)
+        vShortSlots[i] = &vShort[i];
+    pAsNode->PlaceManipulators(vShortSlots);
+    EXPECT_EQ(vShort[4].m_strName, "X offset");
+    EXPECT_EQ(vShort[5].m_strName, "");
     EXPECT_TRUE(p->m_bRefitPending);
 }

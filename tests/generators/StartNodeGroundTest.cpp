@@ -5,13 +5,18 @@
 #include "StartNodeTestSupport.h"
 
 #include "eye/EyeXMLInterface.h"
+#include "platform/OpenGL.h"
+#include "eye/ViewState.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/SplineProperty.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +40,23 @@ struct SGroundFixture : SRootGraph
         SetReal(CStartNode::eShapeSink, dSink);
         SetReal(CStartNode::eShapeRoll, dRoll);
         m_pRoot->ComputeNode();
+    }
+    // A stick generator linked below the root whose placement range is [fFirst, fLast].
+    CGenerator* AddChildGenerator(float fFirst, float fLast)
+    {
+        CTestStickNode* pTemplate = new CTestStickNode;
+        m_pModel->AddNodeTemplate(pTemplate);
+        CGenerator* pChild = new CGenerator(m_pModel, pTemplate);
+        m_pModel->AddGenerator(pChild);
+        m_pModel->CreateLink(m_pGenerator, pChild);
+        EXPECT_NE(pChild->m_pFirstProperty, nullptr);
+        EXPECT_NE(pChild->m_pLastProperty, nullptr);
+        if (pChild->m_pFirstProperty != nullptr && pChild->m_pLastProperty != nullptr)
+        {
+            pChild->m_pFirstProperty->m_fValue = fFirst;
+            pChild->m_pLastProperty->m_fValue = fLast;
+        }
+        return pChild;
     }
 };
 } // namespace
@@ -136,9 +158,12 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
         bool m_bVertexColors;
         int m_nWindMode;
         uint32_t m_uColor;
+        EyeVec3 m_vColor;
     };
-    const SCase aCases[] = {
-        {true, 9, 0xFF0080FFu}, {true, 8, 0xFF0080FFu}, {false, 8, 0xFFFF0000u}, {false, 3, 0xFF000000u}};
+    const SCase aCases[] = {{true, 9, 0xFF0080FFu, EyeVec3(1.0f, 0.5f, 0.0f)},
+                            {true, 8, 0xFF0080FFu, EyeVec3(1.0f, 0.5f, 0.0f)},
+                            {false, 8, 0xFFFF0000u, EyeVec3(0.0f, 0.0f, 1.0f)},
+                            {false, 3, 0xFF000000u, EyeVec3(0.0f, 0.0f, 0.0f)}};
     for (const SCase& c : aCases)
     {
         g.m_pModel->m_bComputeVertexColors = c.m_bVertexColors;
@@ -147,6 +172,9 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
         EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_pVertices[7].m_uiColor, c.m_uColor)
             << c.m_bVertexColors << " " << c.m_nWindMode;
         EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_pVertices[1025].m_uiColor, c.m_uColor);
+        // The colour a child asks of its parent through the node interface is the same choice.
+        CNode* pAsNode = g.m_pRoot;
+        ExpectNearVec(pAsNode->GetReferencePoint(), c.m_vColor);
     }
 }
 
@@ -276,34 +304,200 @@ TEST(StartNodeGround, ThreeDialsEditRadiusRollAndSink)
     SGroundFixture g;
     g.Shape(10.0, 2.0, 0.5);
     std::vector<void*> vSlots(2, nullptr);
-    g.m_pRoot->AddManipulators(vSlots);
+    CNode* pAsNode = g.m_pRoot;
+    pAsNode->AddManipulators(vSlots);
     ASSERT_EQ(vSlots.size(), 5u);
     EXPECT_EQ(g.m_pRoot->m_nFirstManipulator, 2);
-    std::vector<SManipulator> vList(vSlots.size());
-    g.m_pRoot->BuildManipulators(vList);
-    const char* aszNames[] = {"Radius", "Roll", "Sink"};
-    const int32_t anRecords[] = {CStartNode::eShapeRadius, CStartNode::eShapeRoll, CStartNode::eShapeSink};
+    // The viewport owns the records; a first drag scale the root leaves alone keeps its value.
+    std::vector<SManipulator> vRecords(vSlots.size());
+    for (SManipulator& r : vRecords)
+        r.m_afDragScale[0] = 7.0f;
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    pAsNode->PlaceManipulators(vSlots);
+
+    struct SDialCase
+    {
+        const char* m_szName;
+        int32_t m_nRecord;
+        uint8_t m_uDragFlag;
+        uint8_t m_uDialFlag;
+        float m_afDrag[2];
+        float m_fInner, m_fOuter;
+        float m_fStart, m_fEnd;
+    };
+    const SDialCase aDials[] = {
+        {"Radius", CStartNode::eShapeRadius, 0, 1, {7.0f, 1.0f}, 1.6f, 1.9f, -0.3141593f, 0.3141593f},
+        {"Roll", CStartNode::eShapeRoll, 1, 0, {7.0f, -500.0f}, 1.0f, 1.5f, -1.0995574f, 1.0995574f},
+        {"Sink", CStartNode::eShapeSink, 0, 1, {-5.0f, 1.0f}, 0.5f, 0.8f, 1.0995574f, 1.5707964f},
+    };
     for (int i = 0; i < 3; ++i)
     {
-        const SManipulator& m = vList[static_cast<size_t>(2 + i)];
-        EXPECT_EQ(m.m_strName, aszNames[i]);
+        const SDialCase& d = aDials[i];
+        const SManipulator& m = vRecords[static_cast<size_t>(2 + i)];
+        EXPECT_EQ(m.m_strName, d.m_szName);
         EXPECT_EQ(m.m_pOwner, g.m_pRoot);
         EXPECT_EQ(m.m_nKind, 4);
-        EXPECT_EQ(m.m_nValueIndex, anRecords[i]);
+        EXPECT_EQ(m.m_pProperty, nullptr);
+        EXPECT_EQ(m.m_nValueIndex, d.m_nRecord) << d.m_szName;
+        EXPECT_EQ(m.m_uActive, d.m_uDragFlag) << d.m_szName;
+        EXPECT_EQ(m.m_uDialMode, d.m_uDialFlag) << d.m_szName;
+        EXPECT_EQ(m.m_uSecondFlag, 0);
+        EXPECT_FLOAT_EQ(m.m_fSize, 1.0f);
+        EXPECT_FLOAT_EQ(m.m_afDragScale[0], d.m_afDrag[0]) << d.m_szName;
+        EXPECT_FLOAT_EQ(m.m_afDragScale[1], d.m_afDrag[1]) << d.m_szName;
+        EXPECT_FLOAT_EQ(m.m_fInnerRadius, d.m_fInner);
+        EXPECT_FLOAT_EQ(m.m_fOuterRadius, d.m_fOuter);
+        EXPECT_FLOAT_EQ(m.m_fStartAngle, d.m_fStart);
+        EXPECT_FLOAT_EQ(m.m_fEndAngle, d.m_fEnd);
         EXPECT_FLOAT_EQ(m.m_fHandleWidth, 0.015f);
         EXPECT_EQ(m.m_nSegments, 24);
         ExpectNearVec(m.m_vPosition, EyeVec3(0, 0, -2));
     }
-    // Roll 0.5 turns the dials' frame a quarter turn about Z; the sink dial has no further turn.
-    ExpectNearVec(vList[4].m_matFrame.GetRow(0), EyeVec3(0, 1, 0));
-    EXPECT_FLOAT_EQ(vList[2].m_fStartAngle, -0.3141593f);
-    EXPECT_FLOAT_EQ(vList[4].m_fEndAngle, 1.5707964f);
+    // Roll 0.5 turns the dials' frame a quarter turn about Z; the sink dial has no further turn, the
+    // other two are turned a quarter about Y on top.
+    ExpectNearVec(vRecords[4].m_matFrame.GetRow(0), EyeVec3(0, 1, 0));
+    ExpectNearVec(vRecords[4].m_matFrame.GetRow(2), EyeVec3(0, 0, 1));
+    ExpectNearVec(vRecords[2].m_matFrame.GetRow(1), EyeVec3(-1, 0, 0));
+    EXPECT_NEAR(std::fabs(vRecords[2].m_matFrame.GetRow(2).z), 0.0f, 1e-5f);
+    // Slots ahead of the root's first index are not touched.
+    EXPECT_EQ(vRecords[0].m_pOwner, nullptr);
 
-    // A list too short for the dials stops the filling with records already filled kept.
-    std::vector<SManipulator> vShort(4);
-    g.m_pRoot->BuildManipulators(vShort);
-    EXPECT_EQ(vShort[2].m_strName, "Radius");
-    EXPECT_EQ(vShort[3].m_strName, "Roll");
+    // A list too short for the dials, or a slot without a record, stops the filling with the records
+    // already filled kept.
+    for (size_t nCut : {4u, 3u})
+    {
+        std::vector<SManipulator> vShort(5);
+        std::vector<void*> vShortSlots(5, nullptr);
+        for (size_t i = 0; i < nCut; ++i)
+            vShortSlots[i] = &vShort[i];
+        if (nCut == 4)
+            vShortSlots.resize(4);
+        pAsNode->PlaceManipulators(vShortSlots);
+        EXPECT_EQ(vShort[2].m_strName, "Radius");
+        EXPECT_EQ(vShort[3].m_strName, nCut == 4 ? "Roll" : "");
+        EXPECT_EQ(vShort[4].m_strName, "");
+    }
+}
+
+TEST(StartNodeGround, EditOverlayTakesTheRangeOfTheSelectedShownChildGenerators)
+{
+    SGroundFixture g;
+    g.Shape(10.0, 0.0, 0.0);
+    CGenerator* pOuter = g.AddChildGenerator(0.2f, 0.7f);
+    CGenerator* pInner = g.AddChildGenerator(0.1f, 0.5f);
+    float fStart = -1.0f;
+    float fEnd = -1.0f;
+    EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+
+    pOuter->SetSelected(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.2f);
+    EXPECT_FLOAT_EQ(fEnd, 0.7f);
+
+    // Two selected children: the range covering both.
+    pInner->SetSelected(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.1f);
+    EXPECT_FLOAT_EQ(fEnd, 0.7f);
+
+    // A hidden child shows no range.
+    pOuter->SetHidden(true);
+    ASSERT_TRUE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+    EXPECT_FLOAT_EQ(fStart, 0.1f);
+    EXPECT_FLOAT_EQ(fEnd, 0.5f);
+    pInner->SetSelected(false);
+    EXPECT_FALSE(g.m_pRoot->GetSelectedChildRange(fStart, fEnd));
+}
+
+namespace
+{
+constexpr int kRangeSize = 200;
+
+// Draws into an offscreen framebuffer of kRangeSize pixels with identity matrices: the ground plane is
+// the view's plane and the root's centre is the middle pixel.
+class StartNodeRangeDraw : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glGenRenderbuffers(1, &m_uiColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kRangeSize, kRangeSize);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        glViewport(0, 0, kRangeSize, kRangeSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glUseProgram(0);
+        Clear();
+    }
+    void TearDown() override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &m_uiColor);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+    }
+    static void Clear()
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    static std::array<int, 3> RangePixel(int x, int y)
+    {
+        unsigned char auc[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
+        return {auc[0], auc[1], auc[2]};
+    }
+
+    GLuint m_uiFramebuffer = 0;
+    GLuint m_uiColor = 0;
+};
+} // namespace
+
+TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
+{
+    SGroundFixture g;
+    // A disk of radius 0.5: the range 0.2 .. 0.7 covers the radii 0.1 to about 0.38 (the last band
+    // reaches a step past the end).
+    g.Shape(0.5, 0.0, 0.0);
+    CGenerator* pChild = g.AddChildGenerator(0.2f, 0.7f);
+    const std::array<int, 3> aBlack{0, 0, 0};
+    const std::array<int, 3> aGreen{157, 192, 114};
+
+    // Nothing while no child generator is selected.
+    g.m_pRoot->DrawEditOverlay(1);
+    EXPECT_EQ(RangePixel(125, 100), aBlack);
+
+    pChild->SetSelected(true);
+    g.m_pRoot->DrawEditOverlay(1);
+    for (const auto& [x, y] : {std::pair{125, 100}, std::pair{100, 125}, std::pair{70, 100}})
+    {
+        const std::array<int, 3> a = RangePixel(x, y);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(a[static_cast<size_t>(i)], aGreen[static_cast<size_t>(i)], 2) << x << " " << y;
+    }
+    // Inside the start of the range and outside its end the disk stays clear.
+    EXPECT_EQ(RangePixel(100, 100), aBlack);
+    EXPECT_EQ(RangePixel(105, 100), aBlack);
+    EXPECT_EQ(RangePixel(145, 100), aBlack);
+
+    // The model's overlay pass reaches the root.
+    Clear();
+    CNode* pFormerRoot = g.m_pModel->m_pRootNode;
+    g.m_pModel->m_pRootNode = g.m_pRoot;
+    SViewState sView;
+    sView.m_nObjectPass = 1;
+    g.m_pModel->Draw(&sView, false);
+    const std::array<int, 3> a = RangePixel(125, 100);
+    EXPECT_NEAR(a[1], aGreen[1], 2);
+    EXPECT_EQ(RangePixel(145, 100), aBlack);
+    g.m_pModel->m_pRootNode = pFormerRoot;
 }
 
 TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)

@@ -240,6 +240,21 @@ TEST(StartNodeSubdivision, RootOwnsItsCageAndForwardsToIt)
     EXPECT_EQ(log.m_nDestroyed, 2);
 }
 
+TEST(StartNodeSubdivision, RootComputeRunsTheCageComputeAfterTheDisk)
+{
+    CScopedCageKind cage;
+    SRootGraph g;
+    SCageLog& log = cage.m_sLog;
+    log.m_vEvents.clear();
+    g.SetReal(CStartNode::eShapeRadius, 12.0);
+    g.m_pRoot->ComputeNode();
+    EXPECT_EQ(log.m_vEvents, (std::vector<std::string>{"cage compute"}));
+    // The disk is already rebuilt when the cage computes.
+    EXPECT_FLOAT_EQ(g.m_pRoot->m_fRadius, 12.0f);
+    g.m_pRoot->ComputeNode();
+    EXPECT_EQ(log.m_vEvents.size(), 2u);
+}
+
 TEST(StartNodeSubdivision, GeneratorReachesTheCage)
 {
     CScopedCageKind cage;

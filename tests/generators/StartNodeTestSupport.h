@@ -136,6 +136,7 @@ class CTestCageNode : public CPlainNodeKind
         m_pLog->m_vEvents.push_back(pGenerator != nullptr ? "cage generator" : "cage no generator");
     }
     float GetCageSize() override { return 42.0f; }
+    void ComputeNode() override { m_pLog->m_vEvents.push_back("cage compute"); }
 
     SCageLog* m_pLog;
 

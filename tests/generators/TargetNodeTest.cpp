@@ -4,9 +4,14 @@
 
 #include "generators/spine/TargetNode.h"
 
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/NodeFactory.h"
+#include "model/graph/NodeServices.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +335,176 @@ TEST(TargetNode, ChildrenStartFromTheTargetPointWithTheTargetFrame)
     f.Compute(CTargetNode::eStyleDisabled, EyeVec3(3, -2, 1));
     EXPECT_FALSE(cChild.ComputeStartFrame(nullptr));
     cChild.LinkTo(nullptr, true);
+}
+
+namespace
+{
+// Stands in for the application: a view direction, and a document that can be loading or restoring.
+class CTargetTestApp : public EyeSysApp
+{
+  public:
+    CTargetTestApp() : EyeSysApp(Detach(this)) {}
+    ~CTargetTestApp() override { g_pSysApp = s_pPrevious; }
+    EyeGuid CreateGuid() override { return EyeGuid(); }
+    bool IsLoadingDocument() override { return m_bLoading; }
+    bool IsRestoringUndo() override { return m_bRestoring; }
+    EyeVec3 GetViewDirection() override { return m_vView; }
+    // Node edit mode, so that selecting a node selects the node.
+    int GetEditMode() override { return 1; }
+    void Print(const std::string&) override {}
+
+    bool m_bLoading = false;
+    bool m_bRestoring = false;
+    EyeVec3 m_vView{0.0f, 1.0f, 0.0f};
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pPrevious = nullptr;
+};
+
+// A wall that answers a colour of its own to its children.
+class CTintedWall : public CWallNode
+{
+  public:
+    EyeVec3 GetReferencePoint() override { return EyeVec3(0.25f, 0.5f, 0.75f); }
+};
+
+int g_nTargetAnchorRefreshes = 0;
+} // namespace
+
+TEST(TargetNode, SettingsThatMoveTheTargetRecomputeTheParentToo)
+{
+    CTargetTestApp cApp;
+    struct SCase
+    {
+        int32_t m_nRecord;
+        bool m_bParentRecomputes;
+    };
+    const SCase aCases[] = {{CTargetNode::eSize, false},      {CTargetNode::eStyle, true},
+                            {CTargetNode::ePointAxis, true},  {CTargetNode::ePointTowards, true},
+                            {CTargetNode::eAlignAxis, true},  {CTargetNode::eAlignWith, true}};
+    for (const SCase& c : aCases)
+    {
+        STargetFixture f;
+        f.m_pTarget->RefreshNodeProperties();
+        EyeProperty* pRow = FindNodeRecordRow(f.m_pTarget, c.m_nRecord);
+        ASSERT_NE(pRow, nullptr) << c.m_nRecord;
+        f.m_cWall.m_bNeedsCompute = false;
+        f.m_pTarget->m_bNeedsCompute = false;
+        if (c.m_nRecord == CTargetNode::eSize)
+            pRow->SetReal(3.0);
+        else
+            pRow->SetInt(2);
+        f.m_pTarget->EyePropertyContainer::Update();
+        EXPECT_TRUE(f.m_pTarget->m_bNeedsCompute) << c.m_nRecord;
+        EXPECT_EQ(f.m_cWall.m_bNeedsCompute, c.m_bParentRecomputes) << c.m_nRecord;
+    }
+}
+
+TEST(TargetNode, PropertyChangesWaitWhileADocumentLoadsOrAnUndoRestores)
+{
+    CTargetTestApp cApp;
+    STargetFixture f;
+    f.m_pTarget->RefreshNodeProperties();
+    ASSERT_NE(f.m_pTarget->m_apNodeProperties, nullptr);
+    EyeProperty* pAnchorX = f.m_pTarget->m_apNodeProperties[CNode::ePropAnchorX];
+    EyeProperty* pClear = f.m_pTarget->m_apNodeProperties[CNode::ePropClearNodeEdits];
+    ASSERT_NE(pAnchorX, nullptr);
+    ASSERT_NE(pClear, nullptr);
+    pAnchorX->SetReal(2.5);
+    f.m_pTarget->EyePropertyContainer::Update();
+    ASSERT_FLOAT_EQ(f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorX), 2.5f);
+
+    struct SCase
+    {
+        bool m_bLoading;
+        bool m_bRestoring;
+    };
+    for (const SCase& c : {SCase{true, false}, SCase{false, true}})
+    {
+        cApp.m_bLoading = c.m_bLoading;
+        cApp.m_bRestoring = c.m_bRestoring;
+        f.m_pTarget->OnPropertyChanged(pClear);
+        EXPECT_FLOAT_EQ(f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorX), 2.5f)
+            << c.m_bLoading << c.m_bRestoring;
+    }
+    cApp.m_bLoading = false;
+    cApp.m_bRestoring = false;
+    f.m_pTarget->OnPropertyChanged(pClear);
+    EXPECT_FLOAT_EQ(f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorX), 0.0f);
+}
+
+TEST(TargetNode, ColourComesFromTheParentAndScriptsLeaveForcesAlone)
+{
+    CTintedWall cWall;
+    CTargetNode cTarget;
+    cTarget.LinkTo(&cWall, true);
+    CNode* pAsNode = &cTarget;
+    ExpectTargetVec(pAsNode->GetReferencePoint(), EyeVec3(0.25f, 0.5f, 0.75f));
+    cTarget.LinkTo(nullptr, true);
+    ExpectTargetVec(pAsNode->GetReferencePoint(), EyeVec3());
+
+    CTestStickNode cRows;
+    const TGeneratorProperties vNone;
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bScriptable;
+    };
+    const SCase aCases[] = {{"Settings:Size", true},
+                            {"Forces:Gravity", false},
+                            {"Wind:Forces:Amount", false},
+                            {"Settings:Style", true},
+                            {"Forces", true}};
+    for (const SCase& c : aCases)
+    {
+        EyeProperty* pRow = cRows.CreateProperty(c.m_szName, EyeProperty::eReal, true);
+        ASSERT_NE(pRow, nullptr);
+        EXPECT_EQ(pAsNode->IsGeneratorPropertyVisible(pRow, vNone, false), c.m_bScriptable) << c.m_szName;
+    }
+}
+
+TEST(TargetNode, DrawnTargetMovesToThePointAndLooksAlongTheView)
+{
+    CTargetTestApp cApp;
+    cApp.m_vView = EyeVec3(1.0f, 0.0f, 0.0f);
+    auto pfnPrevious = g_sNodeServices.m_pfnRequestAnchorRefresh;
+    g_nTargetAnchorRefreshes = 0;
+    g_sNodeServices.m_pfnRequestAnchorRefresh = [] { ++g_nTargetAnchorRefreshes; };
+    {
+        STargetFixture f;
+        // The parent stands at (1, 1, 1), turned a quarter about Z; its attachment length is 4.
+        f.m_cWall.m_vecStart = EyeVec3(1.0f, 1.0f, 1.0f);
+        f.m_cWall.m_matStartFrame = EyeMatrix3();
+        f.m_cWall.m_matStartFrame.RotateZ(90.0f);
+        const EyeMatrix3 B = f.m_cWall.m_matStartFrame;
+        f.m_pTarget->m_fGizmoOffset = EyeVec3(3.0f, 0.0f, 1.0f);
+        f.m_pTarget->m_bNeedsCompute = false;
+        f.m_pTarget->CreateHandDrawnFromPoints(EyeVec3(5.0f, 2.0f, 3.0f), 1.0f, EyeVec3(5.0f, 2.0f, 3.0f));
+
+        EXPECT_TRUE(f.m_pTarget->IsSelected());
+        ExpectTargetVec(f.m_pTarget->m_fGizmoOffset, EyeVec3());
+        EXPECT_TRUE(f.m_pTarget->m_bNeedsCompute);
+        EXPECT_EQ(g_nTargetAnchorRefreshes, 1);
+        // (q - c r / 10 - o) in the parent's frame: (3.6, 1, 2) turned back a quarter about Z.
+        ExpectTargetVec(EyeVec3(f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorX),
+                                f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorY),
+                                f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorZ)),
+                        EyeVec3(1.0f, -3.6f, 2.0f));
+        // The anchor rotation on top of the parent's frame turns the node's Z axis onto the view.
+        const EyeVec3 vAxis(f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorAxisX),
+                            f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorAxisY),
+                            f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorAxisZ));
+        const float fAngle = f.m_pTarget->GetCommonEditFloat(CNode::eEditAnchorAngle);
+        ASSERT_GT(vAxis.Length(), 0.0f);
+        EyeMatrix3 R;
+        R.RotateAxisAngle({vAxis.Normalized(), fAngle});
+        ExpectTargetVec(B.Multiply(R).GetRow(2), EyeVec3(1.0f, 0.0f, 0.0f));
+    }
+    g_sNodeServices.m_pfnRequestAnchorRefresh = pfnPrevious;
 }

@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/ViewState.h"
+#include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
@@ -40,6 +41,11 @@ class CNodeEditApp : public EyeSysApp
     }
     int GetEditMode() override { return 1; }
     void Print(const std::string&) override {}
+    EyeVec3 GetViewDirection() override { return m_vView; }
+    void RequestManipulatorUpdate() override { ++m_nManipulatorUpdates; }
+
+    EyeVec3 m_vView{0.0f, 0.0f, -1.0f};
+    int m_nManipulatorUpdates = 0;
 
   private:
     static EyeSysApp* Detach(EyeSysApp* pSelf)
@@ -186,6 +192,96 @@ TEST(AnchorObject, PlacingAtAPointMovesOrAimsTheNode)
     ExpectAnchorVec(M.GetRow(2), EyeVec3(1, 0, 0));
 }
 
+namespace
+{
+// A node that joins its parent's geometry, as a stitch does.
+class CJoiningStick : public CTestStickNode
+{
+  public:
+    bool ModifiesParentGeometry() override { return true; }
+};
+
+// What reached the stitch placement seam.
+struct SSnapLog
+{
+    int m_nCalls = 0;
+    CNode* m_pNode = nullptr;
+    EyeVec3 m_vPoint;
+    EyeVec3 m_vView;
+};
+SSnapLog g_sSnapLog;
+} // namespace
+
+TEST(AnchorObject, AJoiningNodeIsHandedToItsOwnPlacementAndKeepsItsAnchor)
+{
+    CNodeEditApp cApp;
+    cApp.m_vView = EyeVec3(0.0f, 1.0f, 0.0f);
+    auto pfnPrevious = g_sNodeServices.m_pfnSnapToSurfacePoint;
+    g_sSnapLog = SSnapLog();
+    g_sNodeServices.m_pfnSnapToSurfacePoint = [](CNode* pNode, const EyeVec3& vPoint, const EyeVec3& vView)
+    {
+        ++g_sSnapLog.m_nCalls;
+        g_sSnapLog.m_pNode = pNode;
+        g_sSnapLog.m_vPoint = vPoint;
+        g_sSnapLog.m_vView = vView;
+    };
+    CTestStickNode cParent;
+    CJoiningStick cStitch;
+    cStitch.LinkTo(&cParent, true);
+    cStitch.m_bNeedsCompute = false;
+    cParent.m_bNeedsCompute = false;
+    CAnchor cAnchor;
+    cAnchor.AttachToNode(&cStitch);
+    for (bool bAim : {false, true})
+    {
+        cAnchor.PlaceAtPoint(EyeVec3(4, 5, 6), bAim);
+        ExpectAnchorVec(g_sSnapLog.m_vPoint, EyeVec3(4, 5, 6));
+        ExpectAnchorVec(g_sSnapLog.m_vView, EyeVec3(0, 1, 0));
+        EXPECT_EQ(g_sSnapLog.m_pNode, &cStitch);
+    }
+    EXPECT_EQ(g_sSnapLog.m_nCalls, 2);
+    // Neither the anchor offsets nor the rotation were written by the anchor itself.
+    for (auto nEdit : {CNode::eEditAnchorX, CNode::eEditAnchorY, CNode::eEditAnchorZ, CNode::eEditAnchorAngle})
+        EXPECT_EQ(cStitch.GetCommonEditFloat(nEdit), 0.0f);
+
+    // Without a registered placement nothing happens.
+    g_sNodeServices.m_pfnSnapToSurfacePoint = nullptr;
+    cAnchor.PlaceAtPoint(EyeVec3(1, 1, 1), false);
+    EXPECT_EQ(g_sSnapLog.m_nCalls, 2);
+    EXPECT_EQ(cStitch.GetCommonEditFloat(CNode::eEditAnchorX), 0.0f);
+    g_sNodeServices.m_pfnSnapToSurfacePoint = pfnPrevious;
+    cStitch.LinkTo(nullptr, true);
+}
+
+TEST(ViewGizmos, PlacingRaisesTheRefreshFlagAndTheRefreshFollowsTheNode)
+{
+    SAnchorTree t;
+    t.m_pNode->SetSelected(true);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    EXPECT_FALSE(t.m_pGizmos->IsAnchorRefreshPending());
+    EXPECT_FALSE(t.m_pGizmos->ApplyAnchorRefresh());
+
+    for (bool bAim : {false, true})
+    {
+        pAnchor->PlaceAtPoint(EyeVec3(2, 4, 6), bAim);
+        EXPECT_TRUE(t.m_pGizmos->IsAnchorRefreshPending()) << bAim;
+        // The node moved since the anchor attached: the refresh puts the anchor back on it.
+        t.m_pNode->m_vecStart = bAim ? EyeVec3(-1, 0, 2) : EyeVec3(7, 8, 9);
+        const int nUpdates = t.m_cApp.m_nManipulatorUpdates;
+        EXPECT_TRUE(t.m_pGizmos->ApplyAnchorRefresh());
+        ExpectAnchorVec(pAnchor->GetTranslation(), t.m_pNode->m_vecStart);
+        EXPECT_EQ(t.m_cApp.m_nManipulatorUpdates, nUpdates + 1);
+        EXPECT_FALSE(t.m_pGizmos->IsAnchorRefreshPending());
+        EXPECT_FALSE(t.m_pGizmos->ApplyAnchorRefresh());
+    }
+
+    // The node services reach the open windows' flag too.
+    ASSERT_NE(g_sNodeServices.m_pfnRequestAnchorRefresh, nullptr);
+    g_sNodeServices.m_pfnRequestAnchorRefresh();
+    EXPECT_TRUE(t.m_pGizmos->IsAnchorRefreshPending());
+}
+
 TEST(ViewGizmos, SelectedNodesGetAnAnchorUntilDeselectedOrGone)
 {
     SAnchorTree t;
@@ -256,6 +352,35 @@ TEST(AxisObject, DisplayModesAndIdentity)
     cAxis.SetSelected(true);
     EXPECT_TRUE(cAxis.IsDrawnInMode(1));
     EXPECT_FALSE(cAxis.IsDrawnInMode(0));
+}
+
+TEST(AxisObject, TheViewsIconModeChoosesTheDisplayModeUnderTheWindowsCap)
+{
+    struct SCase
+    {
+        int m_nViewMode;
+        int m_nWindowCap; // -1: no cap set
+        int m_nExpected;
+    };
+    const SCase aCases[] = {{2, -1, 2}, {1, -1, 1}, {0, -1, 0}, {1, 2, 1}, {2, 2, 2},
+                            {1, 0, 0},  {2, 0, 0},  {0, 2, 0}};
+    for (const SCase& c : aCases)
+    {
+        CAxis cAxis(nullptr);
+        if (c.m_nWindowCap >= 0)
+            cAxis.m_fnDisplayMode = [nCap = c.m_nWindowCap] { return nCap; };
+        SViewState sView;
+        sView.m_n3dIconsMode = c.m_nViewMode;
+        EXPECT_EQ(cAxis.GetDisplayMode(sView), c.m_nExpected) << c.m_nViewMode << " " << c.m_nWindowCap;
+    }
+    // "Selected only": the tripod shows while the axis object is selected.
+    CAxis cAxis(nullptr);
+    cAxis.m_fnDisplayMode = [] { return 2; };
+    SViewState sView;
+    sView.m_n3dIconsMode = 1;
+    EXPECT_FALSE(cAxis.IsDrawnInMode(cAxis.GetDisplayMode(sView)));
+    cAxis.SetSelected(true);
+    EXPECT_TRUE(cAxis.IsDrawnInMode(cAxis.GetDisplayMode(sView)));
 }
 
 namespace
