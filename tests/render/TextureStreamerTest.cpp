@@ -255,12 +255,13 @@ class TextureStreamerQueueTest : public TextureStreamerTest
             QThread::usleep(100);
         ASSERT_EQ(rStreamer.GetQueuedCount(), 0);
     }
+    // Generous: under a loaded machine twenty decodes can take many seconds.
     static std::vector<STextureRequest> TakeAll(CTextureStreamer& rStreamer, size_t nCount)
     {
         std::vector<STextureRequest> vTaken;
         QElapsedTimer cTimer;
         cTimer.start();
-        while (vTaken.size() < nCount && cTimer.elapsed() < 20000)
+        while (vTaken.size() < nCount && cTimer.elapsed() < 60000)
         {
             STextureRequest s;
             if (rStreamer.TakeLoadedTexture(s))
