@@ -11,6 +11,7 @@
 
 #include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
+#include "model/graph/ControlPoint.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -114,6 +115,9 @@ struct SHandDrawnCurve
     EyeMatrix3 m_mStartFrame;
     EyeMatrix3 m_mDrawFrame;
     uint32_t m_uiRefreshCount = 0;
+    // One viewport object per control point while the node shows them (the node owns them; the tree
+    // model lists them).
+    std::vector<std::unique_ptr<CControlPoint>> m_vControlPointObjects;
 };
 
 // One ring of a cap skin: its vertices and side records in ring order.
@@ -594,6 +598,14 @@ class CSpineNode : public CNode
     bool ClearHandDrawn() override;
     // The CNode update, then the drawn curve starts over and the position and rotation edits detach.
     void UpdateHandDrawnStart() override;
+    // The CNode compute (changed rows become node edits), then each changed row's own reaction: a
+    // property-bar rebuild, a node or geometry recompute, a refit of the drawn curve, a display refresh;
+    // the row states and a rebuild for a selected node once at the end. Runs on the GUI thread.
+    void Compute() override;
+    // The node rows of the two buttons: "Wind:Edit global wind" selects the wind object alone,
+    // "Hand Drawn:Toggle hand drawn" switches this node's hand drawing. Nothing while a document loads
+    // or an undo step is restored; then the CNode handling.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
     // Ry(pi x "Spine:Roll") x Rx(pi x "Spine:Start angle").
     EyeMatrix3 GetHandDrawnFrame() override;
     // Resets the node's "Wind:Weight", "Wind:Rotation" and "Wind:Fronds:Ripple scale" edits, then the
@@ -623,6 +635,15 @@ class CSpineNode : public CNode
     bool FillManipulators(SManipulator* const* apRecords, int32_t nCount);
     // The node-level property of a record while the node shows them, else null.
     EyeProperty* GetNodeRow(int32_t nRecord);
+    // One control point object per control point of the drawn curve, placed at the curve's control
+    // points (the unedited positions as references) and, when made in this call, listed with the model
+    // and linked into their chain. Nothing without a drawn curve or for a deleted node.
+    void RefreshControlPoints() override;
+    // Deletes the control point objects; the refresh count remembers whether there were any.
+    void RebuildControlPoints() override;
+    // Moves the existing objects onto the curve's control points when their number still matches (a
+    // compute after an edit); lists and links nothing, so that it may run on a worker thread.
+    void FollowControlPoints();
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of

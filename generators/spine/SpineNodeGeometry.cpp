@@ -99,7 +99,7 @@ void CSpineNode::GrowBounds(const EyeVec3& v)
 void CSpineNode::ComputeGeometry()
 {
     m_bHasSkin = false;
-    if (m_apSpines[0] == nullptr || m_apSpines[0]->empty() || m_bDeleted || m_bExcluded)
+    if (m_apSpines[0] == nullptr || m_apSpines[0]->empty() || m_bRejected)
         return;
 
     // Materials: the node's own choice, else its spine parent's.
