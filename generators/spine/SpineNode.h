@@ -496,8 +496,8 @@ class CSpineNode : public CNode
     void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
                        std::vector<float>& vValues, std::vector<EyeMatrix3>& vOrientations) override;
     // The second geometry sample of the first level's main part (the first when it is the only one):
-    // its position and the point one unit along its growth axis; nothing without samples.
-    void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd) override;
+    // its frame and position; nothing without samples.
+    void GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition) override;
     // For the node's generator: its "Spine:Length"; with relative lengths, "Spine:Length %" of the
     // single child generator's length (0 with no or several child generators), at most the absolute
     // length when it limits. Without a generator the CNode answer.
@@ -538,6 +538,19 @@ class CSpineNode : public CNode
     EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
     // The position and frame at a fraction of the main part.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The frame at a fraction on the part the fork side chooses (beyond the fork an arm): position and
+    // orthonormal frame by interpolation, the sink added; the radius there plus half the base radius;
+    // the code is always 14. False without a level of detail or a segment there.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
+                          int32_t& rnCode, float& rfRadius);
+    // The capsule of level 0 up to a fraction: from the first point to the last visited one (the arms'
+    // midpoint on a fork), wide enough for every point and the fronds; the sink added.
+    bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                               float fFractionLimit) override;
+    // The base of a spine that has a parent and the fork point of a forked one, then the children's.
+    void GatherSpineData(std::vector<EyeVec3>& vPoints) override;
+    // The texture coordinates of the nearest tube of level 0 under a child's candidate place.
+    bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv) override;
     // The wind block at a fraction (the arm of nAnchor's parity beyond the fork) for the wind mode.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // Per point of an unforked main part of 3 or more points: its fraction and the bend angle there.

@@ -350,7 +350,7 @@ void CSpineNode::GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoin
     }
 }
 
-void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
+void CSpineNode::GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition)
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
         return;
@@ -358,8 +358,8 @@ void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
     if (vSamples.empty())
         return;
     const SSpinePoint& rSample = vSamples[vSamples.size() > 1 ? 1 : 0];
-    rvStart = rSample.m_vPosition;
-    rvEnd = rSample.m_vPosition + rSample.m_mOrientation.GetRow(2);
+    rmatFrame = rSample.m_mOrientation;
+    rvPosition = rSample.m_vPosition;
 }
 
 float CSpineNode::GetNominalLength(CGenerator* pGenerator)
