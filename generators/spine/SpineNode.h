@@ -658,6 +658,37 @@ class CSpineNode : public CNode
     // compute after an edit); lists and links nothing, so that it may run on a worker thread.
     void FollowControlPoints();
 
+    // ---- Viewport overlays, bones and settings copies ------------------------------------------------
+    // A shown node that is selected (or whose generator is) draws the overlays of the model's draw flags
+    // for the level; then the children when asked.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // "Normals": the skins' vertex frames (tubes and caps at the base radius, fronds at a fifth of the
+    // box); "Bones": each bone as an octahedron, faint through everything, then in place.
+    void DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel);
+    // The vertices of the tube, frond and cap skins of a level as large points.
+    void DrawSelectedPoints(int32_t nLod) override;
+    // A child generator's placement range along the spine: markers swept from the range's position
+    // (display list, scaled by the falloff), or the path from the node's start to the position and on
+    // to the child. Nothing for a deleted, rejected or hidden node, without levels or for an empty range.
+    void DrawPlacementRange(bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
+                            float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bAlternateColour);
+    // The line strips of the path form, per part in use (an arm only for children of its side).
+    void GetPlacementRangePaths(float fStart, float fEnd, float fPosition, CNode* pChild,
+                                std::vector<std::vector<EyeVec3>>& vPaths);
+    // The markers of the sweep form: their places and scales.
+    void GetPlacementRangeMarkers(float fStart, float fEnd, float fPosition, float fFalloff, float fHardness,
+                                  std::vector<std::pair<EyeVec3, float>>& vMarkers);
+    bool IsPlacementRangeShown(float fStart, float fEnd);
+    // The place at a fraction of one part of level 0; false past its points.
+    bool FindPlacementPoint(int32_t nPart, float fFraction, EyeVec3& rvPosition) const;
+    // Copies of every part's bone records of a level (nothing past the levels or for a hidden node).
+    void CollectBones(int32_t nLod, std::vector<SBone>& vBones);
+    // The material rows of each geometry type that is on in the source go to a target list without
+    // rows; with bWithTexCoords the base tiles the source's style uses, the style (unless "Absolute")
+    // and the detail settings follow. The node itself is not read.
+    static void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool bWithTexCoords);
+
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of
     // every level under "LODs"; nothing more for documents without generated data, hidden nodes,
