@@ -200,3 +200,20 @@ TEST(SpineOverlay, SweptMarkersShrinkWithTheFalloffAndStopAtZero)
     EXPECT_GT(vMarkers[0].second, vMarkers[1].second);
     EXPECT_GE(vMarkers[1].second, vMarkers[2].second);
 }
+
+TEST(SpineOverlay, ARejectedNodeHandsOverNoSkinsOrBones)
+{
+    SSpineModel tree;
+    SSpineModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    for (const bool bRejected : {false, true})
+    {
+        SCOPED_TRACE(bRejected);
+        pNode->SetRejected(bRejected);
+        std::vector<CSkin*> vSkins;
+        pNode->CollectSkins(0, vSkins);
+        EXPECT_EQ(vSkins.empty(), bRejected);
+        EXPECT_EQ(pNode->GetBoneCount(0) == 0, bRejected);
+    }
+}
