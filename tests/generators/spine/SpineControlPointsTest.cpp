@@ -190,3 +190,29 @@ TEST(SpineControlPoints, ABasisThatCannotBeInvertedIsRefused)
     EXPECT_FALSE(cPoint.SetBasis(EyeMatrix3(), mZeroRow));
     EXPECT_NEAR(cPoint.m_mBasisInverse(0, 0), 0.5f, 1e-6f) << "the earlier inverse stays";
 }
+
+TEST(SpineControlPoints, ARefitRowDropsThemAndShowingTheRowsListsThem)
+{
+    SDrawnTrunkModel tree;
+    EXPECT_EQ(tree.Listed(), 0u);
+    // Showing the node's rows brings the handles of its drawn curve.
+    tree.pNode->RefreshNodeProperties();
+    ASSERT_EQ(tree.Listed(), 7u);
+    EyeProperty* pRow = tree.pNode->FindProperty("Hand Drawn:Resample:Curve fit scalar");
+    EyeProperty* pOther = tree.pNode->FindProperty("Spine:Disturbance seed");
+    ASSERT_TRUE(pRow != nullptr && pOther != nullptr);
+    auto SetRow = [](EyeProperty* p, float fValue)
+    {
+        if (p->IsSplineProperty())
+            static_cast<CSplineProperty*>(p)->SetValue(fValue);
+        else
+            p->SetReal(fValue);
+    };
+    // A row without the refit reaction leaves them.
+    SetRow(pOther, 77.0f);
+    tree.pNode->EyePropertyContainer::Update();
+    EXPECT_EQ(tree.Listed(), 7u);
+    SetRow(pRow, 2.0f);
+    tree.pNode->EyePropertyContainer::Update();
+    EXPECT_EQ(tree.Listed(), 0u);
+}
