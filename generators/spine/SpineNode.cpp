@@ -229,6 +229,22 @@ void CSpineNode::OnGeneratorPropertiesApplied(const TGeneratorProperties& vGener
     for (int32_t nRecord : {eSegmentsRadial, eSegmentsCap, eSegmentsFrondShape})
         SetCountStyle(GeneratorCurve(vGeneratorProperties, nRecord), bRadialCount,
                       bRadialCount ? 1.0f : 0.0f);
+
+    // The rows of nodes that show them follow here, on the GUI thread, rather than in the nodes'
+    // computes on the workers. Such a node takes the generator's new values first (the generator hands
+    // them to all its nodes right after this, the same way).
+    EyeProperty* pStyle = static_cast<size_t>(eSegmentsStyle) < vGeneratorProperties.size()
+                              ? vGeneratorProperties[static_cast<size_t>(eSegmentsStyle)]
+                              : nullptr;
+    CGenerator* pGenerator = pStyle != nullptr ? dynamic_cast<CGenerator*>(pStyle->GetContainer()) : nullptr;
+    if (pGenerator == nullptr)
+        return;
+    for (CNode* pNode : pGenerator->GetNodes())
+        if (pNode != nullptr && pNode->m_bHasNodeProperties)
+        {
+            pGenerator->AssignNodeSeeds(pNode, false, true);
+            pNode->RefreshPropertyLabels();
+        }
 }
 
 void CSpineNode::CheckLengthLimit()

@@ -11,6 +11,7 @@
 
 #include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
+#include "model/graph/ControlPoint.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -114,6 +115,9 @@ struct SHandDrawnCurve
     EyeMatrix3 m_mStartFrame;
     EyeMatrix3 m_mDrawFrame;
     uint32_t m_uiRefreshCount = 0;
+    // One viewport object per control point while the node shows them (the node owns them; the tree
+    // model lists them).
+    std::vector<std::unique_ptr<CControlPoint>> m_vControlPointObjects;
 };
 
 // One ring of a cap skin: its vertices and side records in ring order.
@@ -494,8 +498,8 @@ class CSpineNode : public CNode
     void GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoints, std::vector<EyeVec3>& vPositions,
                        std::vector<float>& vValues, std::vector<EyeMatrix3>& vOrientations) override;
     // The second geometry sample of the first level's main part (the first when it is the only one):
-    // its position and the point one unit along its growth axis; nothing without samples.
-    void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd) override;
+    // its frame and position; nothing without samples.
+    void GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition) override;
     // For the node's generator: its "Spine:Length"; with relative lengths, "Spine:Length %" of the
     // single child generator's length (0 with no or several child generators), at most the absolute
     // length when it limits. Without a generator the CNode answer.
@@ -536,6 +540,19 @@ class CSpineNode : public CNode
     EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
     // The position and frame at a fraction of the main part.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The frame at a fraction on the part the fork side chooses (beyond the fork an arm): position and
+    // orthonormal frame by interpolation, the sink added; the radius there plus half the base radius;
+    // the code is always 14. False without a level of detail or a segment there.
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
+                          int32_t& rnCode, float& rfRadius);
+    // The capsule of level 0 up to a fraction: from the first point to the last visited one (the arms'
+    // midpoint on a fork), wide enough for every point and the fronds; the sink added.
+    bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                               float fFractionLimit) override;
+    // The base of a spine that has a parent and the fork point of a forked one, then the children's.
+    void GatherSpineData(std::vector<EyeVec3>& vPoints) override;
+    // The texture coordinates of the nearest tube of level 0 under a child's candidate place.
+    bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv) override;
     // The wind block at a fraction (the arm of nAnchor's parity beyond the fork) for the wind mode.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // Per point of an unforked main part of 3 or more points: its fraction and the bend angle there.
@@ -596,6 +613,14 @@ class CSpineNode : public CNode
     bool ClearHandDrawn() override;
     // The CNode update, then the drawn curve starts over and the position and rotation edits detach.
     void UpdateHandDrawnStart() override;
+    // The CNode compute (changed rows become node edits), then each changed row's own reaction: a
+    // property-bar rebuild, a node or geometry recompute, a refit of the drawn curve, a display refresh;
+    // the row states and a rebuild for a selected node once at the end. Runs on the GUI thread.
+    void Compute() override;
+    // The node rows of the two buttons: "Wind:Edit global wind" selects the wind object alone,
+    // "Hand Drawn:Toggle hand drawn" switches this node's hand drawing. Nothing while a document loads
+    // or an undo step is restored; then the CNode handling.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
     // Ry(pi x "Spine:Roll") x Rx(pi x "Spine:Start angle").
     EyeMatrix3 GetHandDrawnFrame() override;
     // Resets the node's "Wind:Weight", "Wind:Rotation" and "Wind:Fronds:Ripple scale" edits, then the
@@ -625,6 +650,46 @@ class CSpineNode : public CNode
     bool FillManipulators(SManipulator* const* apRecords, int32_t nCount);
     // The node-level property of a record while the node shows them, else null.
     EyeProperty* GetNodeRow(int32_t nRecord);
+    // One control point object per control point of the drawn curve, placed at the curve's control
+    // points (the unedited positions as references) and, when made in this call, listed with the model
+    // and linked into their chain. Nothing without a drawn curve or for a deleted node.
+    void RefreshControlPoints() override;
+    // Deletes the control point objects; the refresh count remembers whether there were any.
+    void RebuildControlPoints() override;
+    // Moves the existing objects onto the curve's control points when their number still matches (a
+    // compute after an edit); lists and links nothing, so that it may run on a worker thread.
+    void FollowControlPoints();
+
+    // ---- Viewport overlays, bones and settings copies ------------------------------------------------
+    // A shown node that is selected (or whose generator is) draws the overlays of the model's draw flags
+    // for the level; then the children when asked.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // "Normals": the skins' vertex frames (tubes and caps at the base radius, fronds at a fifth of the
+    // box); "Bones": each bone as an octahedron, faint through everything, then in place.
+    void DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel);
+    // The vertices of the tube, frond and cap skins of a level as large points.
+    void DrawSelectedPoints(int32_t nLod) override;
+    // A child generator's placement range along the spine: markers swept from the range's position
+    // (display list, scaled by the falloff), or the path from the node's start to the position and on
+    // to the child. Nothing for a deleted, rejected or hidden node, without levels or for an empty range.
+    void DrawPlacementRange(bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
+                            float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bAlternateColour);
+    // The line strips of the path form, per part in use (an arm only for children of its side).
+    void GetPlacementRangePaths(float fStart, float fEnd, float fPosition, CNode* pChild,
+                                std::vector<std::vector<EyeVec3>>& vPaths);
+    // The markers of the sweep form: their places and scales.
+    void GetPlacementRangeMarkers(float fStart, float fEnd, float fPosition, float fFalloff, float fHardness,
+                                  std::vector<std::pair<EyeVec3, float>>& vMarkers);
+    bool IsPlacementRangeShown(float fStart, float fEnd);
+    // The place at a fraction of one part of level 0; false past its points.
+    bool FindPlacementPoint(int32_t nPart, float fFraction, EyeVec3& rvPosition) const;
+    // Copies of every part's bone records of a level (nothing past the levels or for a hidden node).
+    void CollectBones(int32_t nLod, std::vector<SBone>& vBones);
+    // The material rows of each geometry type that is on in the source go to a target list without
+    // rows; with bWithTexCoords the base tiles the source's style uses, the style (unless "Absolute")
+    // and the detail settings follow. The node itself is not read.
+    static void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool bWithTexCoords);
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of

@@ -199,7 +199,7 @@ void CSpineNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFl
 
 int32_t CSpineNode::GetBoneCount(int32_t nRow)
 {
-    if (m_bDeleted || m_bExcluded || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (m_bDeleted || m_bRejected || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return 0;
     if (nRow < 0 || static_cast<size_t>(nRow) >= m_vLods.size() || m_vLods[static_cast<size_t>(nRow)] == nullptr)
         return 0;

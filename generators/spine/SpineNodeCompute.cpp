@@ -32,7 +32,6 @@ float AngleBetween(const EyeVec3& a, const EyeVec3& b)
 void CSpineNode::ComputeNode()
 {
     AddMessage(c_nMessageNoLongerSupported);
-    RefreshPropertyLabels();
     m_bValidPosition = false;
     m_bHasSkin = false;
     if (m_pWeldAttachment == nullptr && GetValueBool(eWeldingEnabled))
@@ -145,7 +144,8 @@ void CSpineNode::ComputeSpine()
             m_apSpines[static_cast<size_t>(k)]->clear();
         m_afArmCut[k] = -1.0f;
     }
-    if (m_bDeleted || m_bExcluded)
+    // A placement that rejected the node leaves it inactive: no spine.
+    if (m_bRejected)
         return;
     const int32_t N = std::max(2, GetValueInt(eSegmentsAccuracy));
 

@@ -10,6 +10,8 @@
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 
 #include <cmath>
 
@@ -64,13 +66,17 @@ void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Eye
         }
     }
     else
+    {
+        RebuildControlPoints();
         m_pHandDrawnCurve.reset();
+    }
     CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
 }
 
 bool CSpineNode::ClearHandDrawn()
 {
     CNode::ClearHandDrawn();
+    RebuildControlPoints();
     m_pHandDrawnCurve.reset();
     if (!IsLoadingDocument() && !IsRestoringUndo())
     {
@@ -89,6 +95,7 @@ void CSpineNode::UpdateHandDrawnStart()
     m_pHandDrawnCurve->m_vPath.clear();
     m_pHandDrawnCurve->m_mStartFrame = EyeMatrix3();
     m_pHandDrawnCurve->m_mDrawFrame = EyeMatrix3();
+    RebuildControlPoints();
     m_pHandDrawnCurve->m_uiRefreshCount = 0;
     m_anEditIndex[eEditPosition] = -1;
     m_anEditIndex[eEditRotation] = -1;
@@ -205,4 +212,67 @@ int32_t CSpineNode::QueryIntValue(int32_t nWhich)
 float CSpineNode::QuerySpineValue(int32_t nWhich, float /*fPercent*/)
 {
     return nWhich == eMaterialsFrond ? static_cast<float>(m_nFrondMeshInUse) : 0.0f;
+}
+
+void CSpineNode::Compute()
+{
+    CNode::Compute();
+    if (m_bRefreshingProperties)
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    bool bStates = false;
+    bool bRebuildWhenSelected = false;
+    const TPropertyRecords& vRecords = GetPropertyRecords();
+    for (size_t r = 0; r < vRecords.size() && static_cast<int32_t>(r) < m_nNumDerivedValues; ++r)
+    {
+        const SPropertyRecord& rRecord = vRecords[r];
+        EyeProperty* pRow = GetNodeRow(static_cast<int32_t>(r));
+        if (pRow == nullptr || !pRow->IsModified())
+            continue;
+        if (rRecord.m_bPlainChoices)
+        {
+            if (g_pSysApp != nullptr)
+                g_pSysApp->RequestPropertyBarUpdate(true, false);
+        }
+        else if (rRecord.m_bRecomputeNode)
+            Invalidate();
+        else if (rRecord.m_bRecomputeGeometry)
+            InvalidateGeometry();
+        if (rRecord.m_bRefitOnChange && !IsLoadingDocument())
+        {
+            if (pModel != nullptr)
+                pModel->RemoveControlPoints(this, true);
+            RefitHandDrawn();
+        }
+        if (rRecord.m_bPrepassEdit && pModel != nullptr)
+        {
+            pModel->ApplyHighlightPreference();
+            pModel->m_bInvalidateRendering = true;
+        }
+        bRebuildWhenSelected = bRebuildWhenSelected || rRecord.m_bRefreshWhenSelected;
+        bStates = bStates || rRecord.m_bNotifySelection;
+    }
+    if (bStates)
+        RefreshPropertyLabels();
+    if (bRebuildWhenSelected && IsSelected() && g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+
+void CSpineNode::OnPropertyChanged(EyeProperty* pProperty)
+{
+    if (IsLoadingDocument() || IsRestoringUndo())
+        return;
+    if (pProperty != nullptr && pProperty == GetNodeRow(eWindEditGlobal))
+        SelectWindObject(GetTreeModel());
+    else if (pProperty != nullptr && pProperty == GetNodeRow(eHandDrawnToggle))
+    {
+        if (CTreeModel* pModel = GetTreeModel())
+            pModel->SetHandDrawn(this, false, false, false);
+        if (g_pSysApp != nullptr)
+        {
+            g_pSysApp->RequestRedraw();
+            g_pSysApp->RequestPropertyBarUpdate(true, true);
+        }
+    }
+    CNode::OnPropertyChanged(pProperty);
 }

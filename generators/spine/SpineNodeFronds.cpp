@@ -120,9 +120,11 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
     // The frond mesh's width over its height sets the sheet's proportions; 0.25 without one.
     float a = 0.25f;
     int32_t nAsset = GetMaterialSetIndex(0);
+    // -2: the parent's frond mesh in use (a parent of another kind has none).
     if (nAsset == -2)
-        if (const CSpineNode* pParent = dynamic_cast<const CSpineNode*>(GetParentNode()))
-            nAsset = pParent->m_nFrondMeshInUse;
+        nAsset = GetParentNode() != nullptr
+                     ? static_cast<int32_t>(GetParentNode()->QuerySpineValue(eMaterialsFrond, 0.0f))
+                     : 0;
     if (nAsset != 0)
         if (CTreeModel* pTree = GetTreeModel(); pTree != nullptr && pTree->GetAssets() != nullptr)
             if (const SMeshInfo* pMesh = pTree->GetAssets()->GetMeshInfo(nAsset);
@@ -655,8 +657,9 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
 {
     SSpinePart& P = *rLevel.m_apParts[static_cast<size_t>(nPart)];
     if (nMesh == -2)
-        if (const CSpineNode* pParent = dynamic_cast<const CSpineNode*>(GetParentNode()))
-            nMesh = pParent->m_nFrondMeshInUse;
+        nMesh = GetParentNode() != nullptr
+                    ? static_cast<int32_t>(GetParentNode()->QuerySpineValue(eMaterialsFrond, 0.0f))
+                    : 0;
     CTreeModel* pModel = GetTreeModel();
     SMeshInfo* pMesh = pModel != nullptr && pModel->GetAssets() != nullptr
                            ? pModel->GetAssets()->GetMeshInfo(nMesh)

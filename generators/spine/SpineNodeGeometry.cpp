@@ -99,7 +99,7 @@ void CSpineNode::GrowBounds(const EyeVec3& v)
 void CSpineNode::ComputeGeometry()
 {
     m_bHasSkin = false;
-    if (m_apSpines[0] == nullptr || m_apSpines[0]->empty() || m_bDeleted || m_bExcluded)
+    if (m_apSpines[0] == nullptr || m_apSpines[0]->empty() || m_bRejected)
         return;
 
     // Materials: the node's own choice, else its spine parent's.
@@ -109,11 +109,9 @@ void CSpineNode::ComputeGeometry()
     for (int i = 0; i < 3; ++i)
     {
         anMaterials[i] = m_aDerivedValues[anRecords[i]].GetIntOverride(m_vEdits);
-        if (anMaterials[i] == 0)
-            if (const CSpineNode* pSpineParent = dynamic_cast<const CSpineNode*>(pParent))
-                anMaterials[i] = i == 0   ? pSpineParent->m_nBranchMaterial
-                                 : i == 1 ? pSpineParent->m_nCapMaterial
-                                          : pSpineParent->m_nFrondMaterial;
+        // A spine parent answers its resolved material of the same list; other kinds answer 0.
+        if (anMaterials[i] == 0 && pParent != nullptr)
+            anMaterials[i] = pParent->QueryIntValue(anRecords[i]);
     }
     m_nBranchMaterial = anMaterials[0];
     m_nCapMaterial = anMaterials[1];

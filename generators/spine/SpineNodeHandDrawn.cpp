@@ -133,6 +133,8 @@ void CSpineNode::ComputeHandDrawnSpine()
     ComputeDrawnSpine(vTurns);
     m_pHandDrawn->m_bComputed = true;
     m_bValidPosition = true;
+    // Shown control points follow the curve after an edit.
+    FollowControlPoints();
 }
 
 void CSpineNode::ComputeHandDrawnStartAngle()

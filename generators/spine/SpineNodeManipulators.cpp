@@ -6,8 +6,13 @@
 #include "eye/EyeSysApp.h"
 #include "generators/common/Manipulator.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -202,4 +207,119 @@ bool CSpineNode::FillManipulators(SManipulator* const* apRecords, int32_t nCount
         r.m_afDragScale[0] = 10.0f;
     }
     return true;
+}
+
+// ---- Control points of a drawn spine ------------------------------------------------------------------
+
+namespace
+{
+// The placement of one control point: the drawing, the curve point and the unedited position.
+struct SSpineControlPlace
+{
+    EyeVec3 m_vDrawn;
+    EyeVec3 m_vCurve;
+    EyeVec3 m_vReference;
+};
+
+// Takes the node's objects out of the model's list before they are deleted, so that the list never
+// holds a point that is gone.
+void UnlistControlPoints(CTreeModel* pModel, const std::vector<std::unique_ptr<CControlPoint>>& vObjects)
+{
+    if (pModel == nullptr)
+        return;
+    std::vector<CControlPoint*>& vListed = pModel->m_vControlPoints;
+    vListed.erase(std::remove_if(vListed.begin(), vListed.end(),
+                                 [&vObjects](const CControlPoint* p)
+                                 {
+                                     return std::any_of(vObjects.begin(), vObjects.end(),
+                                                        [p](const std::unique_ptr<CControlPoint>& q)
+                                                        { return q.get() == p; });
+                                 }),
+                  vListed.end());
+}
+} // namespace
+
+void CSpineNode::RebuildControlPoints()
+{
+    if (m_pHandDrawnCurve == nullptr)
+        return;
+    std::vector<std::unique_ptr<CControlPoint>>& vObjects = m_pHandDrawnCurve->m_vControlPointObjects;
+    UnlistControlPoints(GetTreeModel(), vObjects);
+    m_pHandDrawnCurve->m_uiRefreshCount = vObjects.empty() ? 0u : 1u;
+    vObjects.clear();
+}
+
+void CSpineNode::RefreshControlPoints()
+{
+    if (m_pHandDrawnCurve == nullptr || m_pHandDrawn == nullptr || m_bDeleted)
+        return;
+    SHandDrawnCurve& rCurve = *m_pHandDrawnCurve;
+    SHandDrawnData& rData = *m_pHandDrawn;
+    rCurve.m_uiRefreshCount = 0;
+    const size_t n = rCurve.m_vControlPoints.size();
+    const bool bCreate = rCurve.m_vControlPointObjects.size() != n;
+    if (bCreate)
+    {
+        // Objects of another chain length are replaced as a whole: the model forgets the old ones first.
+        UnlistControlPoints(GetTreeModel(), rCurve.m_vControlPointObjects);
+        rCurve.m_vControlPointObjects.clear();
+        rCurve.m_vControlPointObjects.resize(n);
+        rData.m_vControlPointOffsets.resize(n);
+    }
+    if (rData.m_vControlPointStyles.size() != n)
+        rData.m_vControlPointStyles.resize(n, 0);
+    FollowControlPoints();
+    if (!bCreate)
+        return;
+    std::vector<CControlPoint*> vChain;
+    vChain.reserve(n);
+    for (std::unique_ptr<CControlPoint>& rObject : rCurve.m_vControlPointObjects)
+        vChain.push_back(rObject.get());
+    CControlPoint::LinkChain(vChain);
+    if (CTreeModel* pModel = GetTreeModel())
+        for (CControlPoint* p : vChain)
+            pModel->AddControlPoint(p);
+}
+
+void CSpineNode::FollowControlPoints()
+{
+    if (m_pHandDrawnCurve == nullptr || m_pHandDrawn == nullptr)
+        return;
+    SHandDrawnCurve& rCurve = *m_pHandDrawnCurve;
+    const SHandDrawnData& rData = *m_pHandDrawn;
+    const size_t n = rCurve.m_vControlPoints.size();
+    if (rCurve.m_vControlPointObjects.size() != n)
+        return;
+
+    // The drawing in model space: start frame then placement frame, scaled as the node grew since the
+    // stroke, from the node's start.
+    const EyeMatrix3 T = m_matStartFrame.Multiply(GetHandDrawnFrame());
+    float K = GetSizeScalar();
+    if (rData.m_fStartSizeScalar != 0.0f)
+        K /= rData.m_fStartSizeScalar;
+    // The sink lowers the drawn spine along its second point's growth axis; the handles stay on the
+    // curve as drawn, so they are drawn that far back.
+    EyeVec3 O;
+    if (!m_vLods.empty() && m_vLods.front() != nullptr && m_vLods.front()->m_apParts[0] != nullptr &&
+        m_vLods.front()->m_apParts[0]->m_vPoints.size() >= 2)
+        O = m_vLods.front()->m_apParts[0]->m_vPoints[1].m_mOrientation.GetRow(2) * GetEffectiveSink();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::unique_ptr<CControlPoint>& rObject = rCurve.m_vControlPointObjects[i];
+        if (rObject == nullptr)
+            rObject = std::make_unique<CControlPoint>();
+        CControlPoint& rPoint = *rObject;
+        SSpineControlPlace sPlace;
+        sPlace.m_vDrawn = i < rData.m_vTransformedControlPoints.size() ? rData.m_vTransformedControlPoints[i] : EyeVec3();
+        sPlace.m_vCurve = rCurve.m_vControlPoints[i];
+        sPlace.m_vReference = T.TransformVector(sPlace.m_vDrawn) * K + m_vecStart;
+        rPoint.m_pOwnerNode = this;
+        rPoint.m_nIndex = static_cast<int32_t>(i);
+        rPoint.m_strName = "cp." + std::to_string(i);
+        rPoint.Place(sPlace.m_vDrawn, sPlace.m_vCurve, sPlace.m_vReference);
+        rPoint.SetStyle(i < rData.m_vControlPointStyles.size() ? rData.m_vControlPointStyles[i] : 0);
+        rPoint.SetBasis(rCurve.m_mDrawFrame, rData.m_matStart);
+        rPoint.m_vDrawOffset = O * -1.0f;
+    }
 }

@@ -83,7 +83,7 @@ EyeVec3 CSpineNode::GetSinkOffset(int32_t nReferencePoint) const
 
 bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
                              EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                             float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* /*pGenerator*/,
+                             float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                              bool bFlag)
 {
     if (m_vLods.empty())
@@ -114,7 +114,36 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
     if (bFlag && !GetValueBool(eTypesBranch))
         rfRadius = -1.0f;
     rvPosition += GetSinkOffset(1);
-    return true;
+    // The child generator's masks may refuse the place.
+    return pGenerator == nullptr || PassesChildMasks(pGenerator, rvPosition, rmatStartFrame);
+}
+
+bool CSpineNode::ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
+{
+    if (m_vLods.empty() || m_vLods.front() == nullptr)
+        return false;
+    // A ray along the frame's second axis, from ten spine lengths out, onto the tubes of level 0.
+    const EyeVec3 d = matFrame.GetRow(1) * -1.0f;
+    const EyeVec3 vOrigin = vPosition - d * (10.0f * std::max(m_fSpineLength, 1.0f));
+    float fNearest = FLT_MAX;
+    bool bHit = false;
+    for (const std::unique_ptr<SSpinePart>& rpPart : m_vLods.front()->m_apParts)
+    {
+        const CSkin* pSkin = rpPart != nullptr ? rpPart->m_pBranchSkin.get() : nullptr;
+        if (pSkin == nullptr || pSkin->GetTriangleCount() == 0)
+            continue;
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        float fDistance = FLT_MAX;
+        if (pSkin->IntersectRayFrom(vOrigin, d, sVertex, sExtra, fDistance, FLT_MAX, 0, false, false, 2.0f) &&
+            fDistance < fNearest)
+        {
+            fNearest = fDistance;
+            rvUv = sVertex.m_vTexCoords;
+            bHit = true;
+        }
+    }
+    return bHit;
 }
 
 float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond)
@@ -136,14 +165,108 @@ float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond
 
 bool CSpineNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
+    int32_t nCode = 0;
+    float fRadius = 0.0f;
+    return FindSpineFrameAt(fPercent, rvPosition, rmatFrame, 0u, nCode, fRadius);
+}
+
+bool CSpineNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
+                                  int32_t& rnCode, float& rfRadius)
+{
     SSpineSegment sSegment;
-    if (!FindSpineSegment(fPercent, 0, false, sSegment))
+    if (m_vLods.empty() || !FindSpineSegment(fPercent, ChoosePart(fPercent, uiSide), false, sSegment))
         return false;
     const SSpinePoint& rA = *sSegment.m_pBefore;
     const SSpinePoint& rB = *sSegment.m_pAfter;
-    rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * sSegment.m_fT + GetSinkOffset(1);
-    rmatFrame = BlendFrames(rA, rB, sSegment.m_fT);
+    const float t = sSegment.m_fT;
+    rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * t + GetSinkOffset(1);
+    rmatFrame = BlendFrames(rA, rB, t);
+    rfRadius = rA.m_fRadius + (rB.m_fRadius - rA.m_fRadius) * t + 0.5f * m_fBaseRadius;
+    rnCode = 14;
     return true;
+}
+
+bool CSpineNode::FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                                       float fFractionLimit)
+{
+    rnFlag = 1;
+    rfRadius = 0.0f;
+    if (!IsVisibleInTree(false) || m_vLods.empty() || m_vLods.front() == nullptr)
+        return false;
+    const SSpineLod& rLevel = *m_vLods.front();
+    const SSpinePart* pMain = rLevel.m_apParts[0].get();
+    if (pMain == nullptr || pMain->m_vPoints.empty())
+        return false;
+    auto HasVertices = [](const std::unique_ptr<CSkin>& rpSkin)
+    { return rpSkin != nullptr && rpSkin->m_uiNumVertices > 0; };
+    if (!HasVertices(pMain->m_pBranchSkin) && !HasVertices(pMain->m_pFrondSkin))
+        return false;
+    rvStart = pMain->m_vPoints.front().m_vPosition;
+    bool bVisited = false;
+    const int nParts = m_bBifurcated ? 3 : 1;
+    for (int k = 0; k < nParts; ++k)
+    {
+        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(k)].get();
+        if (pPart == nullptr)
+            continue;
+        for (size_t j = 0; j < pPart->m_vPoints.size(); ++j)
+        {
+            const SSpinePoint& rPoint = pPart->m_vPoints[j];
+            if (rPoint.m_fPercent > fFractionLimit)
+                continue;
+            bVisited = true;
+            if (k == 0)
+                rvEnd = rPoint.m_vPosition;
+            else
+            {
+                // The arms end the capsule between them.
+                const SSpinePart* pLeft = rLevel.m_apParts[1].get();
+                const SSpinePart* pRight = rLevel.m_apParts[2].get();
+                if (pLeft != nullptr && pRight != nullptr && j < pLeft->m_vPoints.size() &&
+                    j < pRight->m_vPoints.size())
+                    rvEnd = (pLeft->m_vPoints[j].m_vPosition + pRight->m_vPoints[j].m_vPosition) * 0.5f;
+            }
+            // The capsule's radius reaches every point: its distance off the axis plus the tube's width.
+            const EyeVec3 vAxis = rvEnd - rvStart;
+            const EyeVec3 vToPoint = rPoint.m_vPosition - rvStart;
+            const float u = vToPoint.Length();
+            const float fLengths = vAxis.Length() * u;
+            float fSin = 0.0f;
+            if (fLengths > 0.0f)
+            {
+                const float c = std::clamp(vAxis.Dot(vToPoint) / fLengths, -1.0f, 1.0f);
+                fSin = std::sqrt(std::max(0.0f, 1.0f - c * c));
+            }
+            rfRadius = std::max(rfRadius, fSin * u + 2.0f * rPoint.m_fRadius);
+        }
+    }
+    if (GetValueBool(eTypesFrond))
+        rfRadius = std::max(rfRadius, rLevel.m_fFrondHalfWidth);
+    if (!bVisited)
+        return false;
+    const EyeVec3 vSink = GetSinkOffset(0);
+    rvStart += vSink;
+    rvEnd += vSink;
+    return true;
+}
+
+void CSpineNode::GatherSpineData(std::vector<EyeVec3>& vPoints)
+{
+    if (!m_vLods.empty() && m_vLods.front() != nullptr && !IsHidden() && !m_bDeleted)
+    {
+        const SSpineLod& rLevel = *m_vLods.front();
+        const SSpinePart* pMain = rLevel.m_apParts[0].get();
+        if (pMain != nullptr && !pMain->m_vPoints.empty() && GetParentNode() != nullptr)
+            vPoints.push_back(pMain->m_vPoints.front().m_vPosition);
+        const SSpinePart* pLeft = rLevel.m_apParts[1].get();
+        const SSpinePart* pRight = rLevel.m_apParts[2].get();
+        if (m_bBifurcated && pMain != nullptr && !pMain->m_vPoints.empty() && pLeft != nullptr &&
+            !pLeft->m_vPoints.empty() && pRight != nullptr && !pRight->m_vPoints.empty())
+            vPoints.push_back((pMain->m_vPoints.back().m_vPosition + pLeft->m_vPoints.front().m_vPosition +
+                               pRight->m_vPoints.front().m_vPosition) *
+                              0.3333f);
+    }
+    CNode::GatherSpineData(vPoints);
 }
 
 void CSpineNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel)

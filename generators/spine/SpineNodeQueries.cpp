@@ -15,7 +15,6 @@
 #include "generators/common/KindRecords.h"
 
 #include <cfloat>
-#include <omp.h>
 
 namespace
 {
@@ -120,8 +119,8 @@ void CSpineNode::RefreshPropertyLabels()
         if (pProperty != nullptr && !pProperty->IsSplineProperty() && pProperty->GetType() != eType)
             pProperty->ChangeType(eType);
     }
-    // The property bar is asked from the GUI thread only.
-    if (IsSelected() && g_pSysApp != nullptr && !omp_in_parallel())
+    // Called on the GUI thread only (the node's container compute and the building of its rows).
+    if (IsSelected() && g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
@@ -146,12 +145,18 @@ void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
 {
     if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo())
         return;
+    // The generator and its model come from the pressed row: the kind is asked through its shared
+    // template (no generator of its own) or through any node, and a generator may have no node.
+    CGenerator* pGenerator = dynamic_cast<CGenerator*>(pProperty->GetContainer());
+    if (pGenerator == nullptr)
+        pGenerator = m_pGenerator;
+    CTreeModel* pModel = pGenerator != nullptr ? pGenerator->GetTreeModel() : nullptr;
     if (pProperty == SpineGeneratorRow(vGeneratorProperties, eWindEditGlobal))
-        SelectWindObject(GetTreeModel());
+        SelectWindObject(pModel);
     else if (pProperty == SpineGeneratorRow(vGeneratorProperties, eHandDrawnToggle))
     {
-        if (CTreeModel* pModel = GetTreeModel())
-            pModel->ToggleHandDrawn(m_pGenerator);
+        if (pModel != nullptr)
+            pModel->ToggleHandDrawn(pGenerator);
     }
 }
 
@@ -345,7 +350,7 @@ void CSpineNode::GetSpineShape(int32_t nPart, std::vector<EyeVec3>& vControlPoin
     }
 }
 
-void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
+void CSpineNode::GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition)
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
         return;
@@ -353,8 +358,8 @@ void CSpineNode::GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd)
     if (vSamples.empty())
         return;
     const SSpinePoint& rSample = vSamples[vSamples.size() > 1 ? 1 : 0];
-    rvStart = rSample.m_vPosition;
-    rvEnd = rSample.m_vPosition + rSample.m_mOrientation.GetRow(2);
+    rmatFrame = rSample.m_mOrientation;
+    rvPosition = rSample.m_vPosition;
 }
 
 float CSpineNode::GetNominalLength(CGenerator* pGenerator)

@@ -7,7 +7,7 @@
 
 void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || m_bCulled || IsHidden() ||
+    if (m_bDeleted || m_bRejected || m_bCulled || IsHidden() ||
         (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size())
@@ -35,7 +35,7 @@ void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
+    if (m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;

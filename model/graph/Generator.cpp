@@ -671,8 +671,9 @@ void CGenerator::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (pProperty != nullptr && pProperty == m_pRandomizeAllProperty)
         Randomize(nullptr);
-    if (!m_vNodes.empty())
-        m_vNodes.front()->OnGeneratorPropertyChanged(pProperty, m_vDerivedProperties);
+    // A generator without nodes still answers its buttons, through its kind's template.
+    if (CNode* pKind = !m_vNodes.empty() ? m_vNodes.front() : m_pTemplateNode)
+        pKind->OnGeneratorPropertyChanged(pProperty, m_vDerivedProperties);
     EyeInput::OnPropertyChanged(pProperty);
 }
 

@@ -320,6 +320,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                              EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                              float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                              bool bFlag) = 0;
+    // Every mask of the child generator's "Generation:Masks" (ids without a mask asset are skipped)
+    // passes at a candidate position and frame of a child.
+    bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
+    // The texture coordinates of the node's surface under a child's candidate position, for the
+    // texture-coordinate and image masks; false (the masks fail) without a surface there.
+    virtual bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv);
     virtual float MapChildPercent(float fPercent);
     virtual bool ChildrenInheritStartFrame();
     virtual bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,
@@ -422,7 +428,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void CollectExportBatches(CExportContext* pContext);
     virtual void ConfigureGeneratorProperties(const TGeneratorProperties& vGeneratorProperties);
     virtual float GetTipScale();
-    virtual bool FindNearestSpinePoint(const EyeVec3& vPoint, EyeVec3& rvNearest, float& rfRadius);
+    // The collision capsule of the node's spine up to fFractionLimit: its start, its end (in/out), its
+    // radius and a flag; false when the node gives none.
+    virtual bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                                       float fFractionLimit);
     virtual float GetLeafFactor();
     virtual float GetLeafSecondFactor();
     virtual bool IsLeafLike();
@@ -522,7 +531,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual float GetEffectiveStartPercent();
     // m_fAngleStartPercent + the rotation edit.
     virtual float GetEffectiveAnglePercent();
-    virtual void GatherSpineData();
+    // Appends the node's spine points of interest (its base, a fork), then every child's.
+    virtual void GatherSpineData(std::vector<EyeVec3>& vPoints);
     virtual void ResetSpineData();
     virtual void CollectProxyGeometry(std::vector<CSkin*>& vSkins);
     virtual bool HasProxyGeometry();
@@ -536,7 +546,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void SetWindWizardOption(bool bOn);
     virtual void SetFrondOption(int32_t nOption, bool bOn);
     virtual int32_t GetWindWizardCurveRecord();
-    virtual void GetSpineEndpoints(EyeVec3& rvStart, EyeVec3& rvEnd);
+    // The frame and position of the second sample of the node's spine (the first when it is the only
+    // one); the outputs stay as they are without samples.
+    virtual void GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition);
     // Whether leaf collision treats the node's bounding box as a leaf volume; false by default.
     virtual bool IsLeafCollider() { return false; }
     // The shape of one part of the node's spine: its control points, the positions of its samples,

@@ -813,7 +813,7 @@ float CNode::GetTipScale()
 {
     return 0.0f;
 }
-bool CNode::FindNearestSpinePoint(const EyeVec3&, EyeVec3&, float&)
+bool CNode::FindNearestSpinePoint(EyeVec3&, float&, int32_t&, EyeVec3&, float)
 {
     return false;
 }
@@ -1056,9 +1056,12 @@ float CNode::GetEffectiveAnglePercent()
     return m_fAngleStartPercent + GetCommonEditFloat(eEditRotation);
 }
 
-void CNode::GatherSpineData()
+void CNode::GatherSpineData(std::vector<EyeVec3>& vPoints)
 {
-    ForEachChildNode(&CNode::GatherSpineData);
+    const std::vector<EyeDisplayObject*> vChildren = m_lChildren;
+    for (EyeDisplayObject* pChild : vChildren)
+        if (pChild && pChild->IsNode())
+            static_cast<CNode*>(pChild)->GatherSpineData(vPoints);
 }
 
 void CNode::ResetSpineData()
@@ -1108,7 +1111,7 @@ int32_t CNode::GetWindWizardCurveRecord()
 {
     return -1;
 }
-void CNode::GetSpineEndpoints(EyeVec3&, EyeVec3&) {}
+void CNode::GetSpineEndpoints(EyeMatrix3&, EyeVec3&) {}
 void CNode::ApplyGeneratorDefaults(const TGeneratorProperties&) {}
 SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {

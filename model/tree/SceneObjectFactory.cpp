@@ -153,5 +153,7 @@ void SelectWindObject(CTreeModel* pModel)
     if (pModel != nullptr)
         if (EyeDisplayObject* pWind = GetFanObject(pModel->m_pFan))
             pWind->SetSelected(true);
+    // The status text of the earlier selection no longer applies.
+    g_pSysApp->SetPropertyBarFilter("");
     g_pSysApp->SelectionChanged(false);
 }

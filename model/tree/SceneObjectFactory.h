@@ -62,7 +62,8 @@ SSceneObjectFactories& GetSceneObjectFactories();
 CFan* CreateFan(CTreeModel* pModel);
 // The wind object as the framework object that carries its properties; null for null.
 EyeDisplayObject* GetFanObject(CFan* pFan);
-// Clears the selection, selects the model's wind object (if it has one) and tells the application.
+// Clears the selection, selects the model's wind object (if it has one), clears the status text and
+// tells the application.
 void SelectWindObject(CTreeModel* pModel);
 // The framework objects of a collision object and a camera; null for null or without a registered class.
 EyeDisplayObject* GetCollisionObjectObject(CCollisionObject* pObject);

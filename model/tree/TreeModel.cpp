@@ -1,6 +1,7 @@
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
@@ -11,6 +12,7 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -253,7 +255,37 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
     m_mapLodStates.erase(pNode);
 }
 
-void CTreeModel::RemoveControlPoints(CNode*, bool) {}
+void CTreeModel::AddControlPoint(CControlPoint* pPoint)
+{
+    if (pPoint == nullptr || std::find(m_vControlPoints.begin(), m_vControlPoints.end(), pPoint) != m_vControlPoints.end())
+        return;
+    pPoint->m_bRegistered = true;
+    m_vControlPoints.push_back(pPoint);
+}
+
+void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
+{
+    if (m_vControlPoints.empty())
+        return;
+    if (pNode != nullptr)
+    {
+        auto Owned = [pNode](const CControlPoint* p) { return p != nullptr && p->m_pOwnerNode == pNode; };
+        if (!bForce && std::any_of(m_vControlPoints.begin(), m_vControlPoints.end(),
+                                   [&](const CControlPoint* p) { return Owned(p) && p->m_bSelected; }))
+            return;
+        m_vControlPoints.erase(std::remove_if(m_vControlPoints.begin(), m_vControlPoints.end(), Owned),
+                               m_vControlPoints.end());
+        pNode->RebuildControlPoints();
+        return;
+    }
+    std::set<CNode*> setOwners;
+    for (CControlPoint* p : m_vControlPoints)
+        if (p != nullptr && p->m_pOwnerNode != nullptr)
+            setOwners.insert(p->m_pOwnerNode);
+    m_vControlPoints.clear();
+    for (CNode* pOwner : setOwners)
+        pOwner->RebuildControlPoints();
+}
 
 void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {

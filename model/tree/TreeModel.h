@@ -232,7 +232,11 @@ class CTreeModel : public EyeDisplayObject
     void AppendNodesForDisplay(std::vector<CNode*>& vNodes) const;
     // A node is about to be destroyed: the model forgets what it kept about it.
     void OnNodeRemoved(CNode* pNode);
-    // Drops the model's control-point handles of a node (the model lists none yet).
+    // Lists a node's new control point (the node keeps owning it).
+    void AddControlPoint(CControlPoint* pPoint);
+    // Drops the control points of a node (null: of every node) from the list and lets each owner
+    // release its control point objects. Without bForce nothing of a node with a selected control
+    // point is dropped.
     void RemoveControlPoints(CNode* pNode, bool bForce);
     // Lists a node whose control points the next render pass removes unless it is selected again.
     void QueueControlPointRemoval(CNode* pNode);

@@ -5,8 +5,11 @@
 
 #include "eye/EyeBezierSpline.h"
 #include "model/graph/NodeHandData.h"
+#include "support/HeadlessApp.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 using namespace SpineTest;
 
@@ -131,4 +134,202 @@ TEST(SpineEdits, WindCurvesGoBackToTheirDefaults)
     EXPECT_NEAR(EvaluateCurve(pWeight->m_pProfileCurve, 0.0f), 0.0f, 1e-4f);
     EXPECT_NEAR(EvaluateCurve(pWeight->m_pProfileCurve, 1.0f), 1.0f, 1e-4f);
     EXPECT_EQ(pWeight->m_pProfileCurve->GetControlPointCount(), 2);
+}
+
+namespace
+{
+// Records what a spine node asks of the application; it stands in for the application while it lives.
+class CSpineEditsApp : public CHeadlessApp
+{
+  public:
+    int GetEditMode() override { return 1; }
+    bool IsLoadingDocument() override { return m_bLoading; }
+    void SetAllSelected(bool bSelected) override { m_vSetAllSelected.push_back(bSelected); }
+    void SelectionChanged(bool) override { ++m_nSelectionChanged; }
+    void SetPropertyBarFilter(const std::string& strText) override { m_vFilters.push_back(strText); }
+    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
+    {
+        m_vBarUpdates.emplace_back(bRebuild, bImmediate);
+    }
+    void Clear()
+    {
+        m_vSetAllSelected.clear();
+        m_nSelectionChanged = 0;
+        m_vFilters.clear();
+        m_vBarUpdates.clear();
+    }
+
+    bool m_bLoading = false;
+    std::vector<bool> m_vSetAllSelected;
+    int m_nSelectionChanged = 0;
+    std::vector<std::string> m_vFilters;
+    std::vector<std::pair<bool, bool>> m_vBarUpdates;
+};
+
+struct SScopedSpineEditsApp
+{
+    SScopedSpineEditsApp() : m_pPrevious(g_pSysApp)
+    {
+        g_pSysApp = nullptr;
+        m_pApp = std::make_unique<CSpineEditsApp>();
+    }
+    ~SScopedSpineEditsApp()
+    {
+        m_pApp.reset();
+        g_pSysApp = m_pPrevious;
+    }
+    CSpineEditsApp* operator->() const { return m_pApp.get(); }
+
+    EyeSysApp* m_pPrevious;
+    std::unique_ptr<CSpineEditsApp> m_pApp;
+};
+} // namespace
+
+TEST(SpineEdits, ARejectedPlacementLeavesTheSpineEmptyWhateverTheOtherBits)
+{
+    struct SCase
+    {
+        bool bRejected;
+        bool bDeleted;
+        bool bEmpty;
+    };
+    // Only the placement's rejection makes the node inactive.
+    const SCase aCases[] = {{false, false, false}, {true, false, true}, {false, true, false}, {true, true, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bRejected << c.bDeleted);
+        SSpineModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        ASSERT_FALSE(pNode->m_apSpines[0]->empty());
+        pNode->SetRejected(c.bRejected);
+        pNode->m_bDeleted = c.bDeleted;
+        pNode->ComputeSpine();
+        EXPECT_EQ(pNode->m_apSpines[0]->empty(), c.bEmpty);
+        // The geometry step of an inactive node builds nothing either.
+        if (!c.bEmpty)
+            continue;
+        pNode->m_apSpines[0]->assign(4, SSpinePoint());
+        pNode->m_bHasSkin = true;
+        pNode->ComputeGeometry();
+        EXPECT_FALSE(pNode->m_bHasSkin);
+        pNode->m_bDeleted = false;
+    }
+}
+
+TEST(SpineEdits, TheGlobalWindButtonSelectsTheWindAloneAndClearsTheStatusText)
+{
+    SScopedSpineEditsApp app;
+    SSpineModel tree;
+    // A generator without nodes still answers its buttons.
+    CGenerator* pEmpty = tree.AddSpines(tree.pTrunks, 0, "Empty");
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_TRUE(pEmpty->GetNodes().empty());
+    app->Clear();
+    pEmpty->OnPropertyChanged(pEmpty->FindProperty("Wind:Edit global wind"));
+    EXPECT_EQ(app->m_vSetAllSelected, std::vector<bool>{false});
+    EXPECT_EQ(app->m_vFilters, std::vector<std::string>{""});
+    EXPECT_EQ(app->m_nSelectionChanged, 1);
+    // Asked through the kind's shared template (which has no generator), the toggle finds the
+    // generator through the pressed row.
+    CNode* pTemplate = tree.pTrunks->GetTemplateNode();
+    pTemplate->OnGeneratorPropertyChanged(tree.pTrunks->FindProperty("Hand Drawn:Toggle hand drawn"),
+                                          tree.pTrunks->GetDerivedProperties());
+    EXPECT_TRUE(tree.pTrunks->m_bHandDrawn);
+
+    // The node's own row does the same; nothing while a document loads.
+    CSpineNode* pNode = tree.Trunk();
+    pNode->RefreshNodeProperties();
+    EyeProperty* pRow = pNode->FindProperty("Wind:Edit global wind");
+    ASSERT_NE(pRow, nullptr);
+    app->Clear();
+    app->m_bLoading = true;
+    pNode->OnPropertyChanged(pRow);
+    EXPECT_TRUE(app->m_vFilters.empty());
+    app->m_bLoading = false;
+    pNode->OnPropertyChanged(pRow);
+    EXPECT_EQ(app->m_vSetAllSelected, std::vector<bool>{false});
+    EXPECT_EQ(app->m_vFilters, std::vector<std::string>{""});
+    EXPECT_EQ(app->m_nSelectionChanged, 1);
+}
+
+TEST(SpineEdits, TheNodesToggleRowSwitchesTheNodesOwnDrawing)
+{
+    SScopedSpineEditsApp app;
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    pNode->RefreshNodeProperties();
+    EyeProperty* pRow = pNode->FindProperty("Hand Drawn:Toggle hand drawn");
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_FALSE(pNode->IsHandDrawn());
+    app->Clear();
+    pNode->OnPropertyChanged(pRow);
+    EXPECT_TRUE(pNode->IsHandDrawn()) << "the node, not only its generator, is drawn";
+    EXPECT_FALSE(tree.pTrunks->m_bHandDrawn);
+    ASSERT_FALSE(app->m_vBarUpdates.empty());
+    EXPECT_EQ(app->m_vBarUpdates.back(), std::make_pair(true, true)) << "a full, immediate rebuild";
+    pNode->OnPropertyChanged(pRow);
+    EXPECT_FALSE(pNode->IsHandDrawn());
+}
+
+TEST(SpineEdits, AChangedRowReactsByItsRecordsFlags)
+{
+    struct SCase
+    {
+        const char* szRow;
+        int nValue;
+        bool bSelected;
+        size_t nBarRebuilds;
+    };
+    const SCase aCases[] = {
+        // Only the property bar changes, selected or not.
+        {"Texture Coordinates:Layer", 2, false, 1u},
+        // A rebuild only for a selected node.
+        {"Branch:Welding:Enabled", 1, false, 0u},
+        {"Branch:Welding:Enabled", 1, true, 1u},
+        // No bar reaction at all.
+        {"Spine:Disturbance seed", 17, true, 0u},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.szRow << " selected " << c.bSelected);
+        SScopedSpineEditsApp app;
+        SSpineModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        if (c.bSelected)
+            pNode->SetSelected(true);
+        else
+            pNode->RefreshNodeProperties();
+        EyeProperty* pRow = pNode->FindProperty(c.szRow);
+        ASSERT_NE(pRow, nullptr);
+        app->Clear();
+        pRow->SetInt(c.nValue);
+        pNode->EyePropertyContainer::Update();
+        size_t nRebuilds = 0;
+        for (const std::pair<bool, bool>& rUpdate : app->m_vBarUpdates)
+            nRebuilds += rUpdate.first && !rUpdate.second ? 1u : 0u;
+        EXPECT_EQ(nRebuilds, c.nBarRebuilds);
+    }
+}
+
+TEST(SpineEdits, TheSegmentStyleRowRetypesTheNodesCountRowsOnTheSpot)
+{
+    SScopedSpineEditsApp app;
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    pNode->RefreshNodeProperties();
+    EyeProperty* pStyle = pNode->FindProperty("Segments:Style");
+    EyeProperty* pCap = pNode->FindProperty("Segments:Cap");
+    ASSERT_TRUE(pStyle != nullptr && pCap != nullptr);
+    ASSERT_FALSE(pCap->IsSplineProperty());
+    for (int nStyle : {3, 0, 1, 2})
+    {
+        pStyle->SetInt(nStyle);
+        pNode->EyePropertyContainer::Update();
+        EXPECT_EQ(pCap->GetType(), nStyle == 0 || nStyle == 2 ? EyeProperty::eReal : EyeProperty::eInteger)
+            << nStyle;
+    }
 }

@@ -216,3 +216,50 @@ TEST(SpineFronds, AFlatFrondShowsBothFacesOrItsOtherFaceAsAsked)
         }
     }
 }
+
+TEST(SpineFronds, AnInheritedMeshAndMaterialsComeFromTheParentsAnswers)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
+    SSpineModel::SetBool(pLimbs, "Geometry Types:Frond", true);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    const std::vector<CSpineNode*> vLimbs = SSpineModel::Nodes(pLimbs);
+    ASSERT_FALSE(vLimbs.empty());
+    CSpineNode* pLimb = vLimbs.front();
+    const int32_t nMesh = AddFrondQuadMesh(tree.model);
+    pTrunk->m_aiAssetSlots[0] = nMesh;
+    pTrunk->ComputeGeometry();
+    ASSERT_EQ(pTrunk->m_nFrondMeshInUse, nMesh);
+
+    struct SCase
+    {
+        CSpineNode* pNode;
+        int32_t nExpected;
+    };
+    // "Inherit" on a limb takes the trunk's mesh; on the trunk (its parent is the tree, no spine) none.
+    pLimb->m_nMeshOffset = -2;
+    pTrunk->m_nMeshOffset = -2;
+    pTrunk->m_nFrondMeshInUse = 0;
+    const SCase aCases[] = {{pTrunk, 0}, {pLimb, 0}};
+    for (const SCase& c : aCases)
+    {
+        c.pNode->ComputeGeometry();
+        EXPECT_EQ(c.pNode->m_nFrondMeshInUse, c.nExpected);
+    }
+    pTrunk->m_nMeshOffset = 0;
+    pTrunk->ComputeGeometry();
+    ASSERT_EQ(pTrunk->m_nFrondMeshInUse, nMesh);
+    pLimb->ComputeGeometry();
+    EXPECT_EQ(pLimb->m_nFrondMeshInUse, nMesh) << "the limb inherits the trunk's mesh";
+    EXPECT_NE(pLimb->m_vLods.at(0)->m_apParts[0]->m_pFrondMeshSkin, nullptr);
+
+    // A material list left at "Generated" takes the parent's resolved material.
+    pTrunk->m_nBranchMaterial = 5;
+    EXPECT_EQ(pTrunk->QueryIntValue(CSpineNode::eMaterialsBranch), 5);
+    ASSERT_EQ(pLimb->m_aDerivedValues[CSpineNode::eMaterialsBranch].GetIntOverride(pLimb->m_vEdits), 0);
+    pLimb->ComputeGeometry();
+    EXPECT_EQ(pLimb->m_nBranchMaterial, 5);
+}

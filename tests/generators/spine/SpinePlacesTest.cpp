@@ -4,6 +4,7 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "assets/Assets.h"
 #include "model/graph/NodeServices.h"
 
 #include <cmath>
@@ -336,4 +337,178 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
                         0.8f * pNode->GetCurveValue(CSpineNode::eWindWeight, rSample.m_fPercent) * 0.5f *
                             rMain.m_fLength);
     }
+}
+
+namespace
+{
+// A trunk forked at a third of its length, without disturbance.
+struct SForkedSpineModel : SSpineModel
+{
+    SForkedSpineModel()
+    {
+        SetBool(pTrunks, "Spine:Perturbance", false);
+        SetCurve(pTrunks, "Bifurcation:Chance", 1.0f);
+        SetCurve(pTrunks, "Bifurcation:Spot", 0.3f);
+        if (CSplineProperty* pSpot = Curve(pTrunks, "Bifurcation:Spot"))
+            pSpot->SetVariance(0.0f);
+        EXPECT_TRUE(Compute());
+    }
+};
+} // namespace
+
+TEST(SpinePlaces, TheFrameAtAFractionFollowsTheForkSideAndAnswersItsRadius)
+{
+    SForkedSpineModel tree;
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    struct SCase
+    {
+        float x;
+        uint32_t uiSide;
+        int nPart;
+    };
+    const SCase aCases[] = {{0.1f, 0u, 0}, {0.1f, 1u, 0}, {0.8f, 0u, 1}, {0.8f, 1u, 2}, {0.8f, 3u, 2}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " side " << c.uiSide);
+        SSpineSegment sSegment;
+        ASSERT_TRUE(pNode->FindSpineSegment(c.x, c.nPart, false, sSegment));
+        const SSpinePoint& rA = *sSegment.m_pBefore;
+        const SSpinePoint& rB = *sSegment.m_pAfter;
+        const EyeVec3 vExpected = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * sSegment.m_fT;
+        const float fExpectedRadius =
+            rA.m_fRadius + (rB.m_fRadius - rA.m_fRadius) * sSegment.m_fT + 0.5f * pNode->m_fBaseRadius;
+        EyeVec3 v;
+        EyeMatrix3 m{EyeVec3(), EyeVec3(), EyeVec3()};
+        int32_t nCode = 0;
+        float fRadius = 0.0f;
+        ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, v, m, c.uiSide, nCode, fRadius));
+        EXPECT_LT((v - vExpected).Length(), 1e-4f);
+        EXPECT_NEAR(fRadius, fExpectedRadius, 1e-5f);
+        EXPECT_EQ(nCode, 14);
+        // An orthonormal frame along the part.
+        EXPECT_NEAR(m.GetRow(2).Length(), 1.0f, 1e-4f);
+        EXPECT_NEAR(m.GetRow(0).Dot(m.GetRow(2)), 0.0f, 1e-4f);
+        EXPECT_GT(m.GetRow(2).Dot(rB.m_mOrientation.GetRow(2)), 0.99f);
+    }
+    // Past the end of every part there is no frame.
+    EyeVec3 v;
+    EyeMatrix3 m;
+    int32_t nCode = 0;
+    float fRadius = 0.0f;
+    EXPECT_FALSE(pNode->FindSpineFrameAt(1.5f, v, m, 0u, nCode, fRadius));
+}
+
+TEST(SpinePlaces, AChildGeneratorsMasksMayRefuseAPlace)
+{
+    SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CAssets* pAssets = tree.model.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    CSpineNode* pNode = tree.Trunk();
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
+    // A terrain window far above the tree refuses every place; inverted it accepts every place.
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("High", 61)];
+    rMask.m_eType = 0;
+    rMask.m_bUseRelative = false;
+    rMask.m_fAbsMinElevation = 1000.0f;
+    rMask.m_fAbsMaxElevation = 2000.0f;
+    rMask.m_fFuzziness = 0.0f;
+    auto Attaches = [pNode](CGenerator* pGenerator)
+    {
+        EyeVec3 v;
+        EyeMatrix3 mStart;
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f;
+        float fRadius = 0.0f;
+        return pNode->AttachChild(0.5f, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, nullptr, 0u, pGenerator,
+                                  false);
+    };
+    EXPECT_TRUE(Attaches(pLimbs)) << "no masks yet";
+    pLimbs->DropMask(61);
+    std::vector<int32_t> vMasks;
+    pLimbs->GetMaskIndices(vMasks);
+    ASSERT_EQ(vMasks, std::vector<int32_t>{61});
+    EXPECT_FALSE(Attaches(pLimbs));
+    EXPECT_TRUE(Attaches(nullptr)) << "a place asked without a child generator";
+    pAssets->GetMask(61)->m_bExclusive = true;
+    EXPECT_TRUE(Attaches(pLimbs));
+    // A window around the trunk passes.
+    pAssets->GetMask(61)->m_bExclusive = false;
+    pAssets->GetMask(61)->m_fAbsMinElevation = -1000.0f;
+    EXPECT_TRUE(Attaches(pLimbs));
+}
+
+TEST(SpinePlaces, TheCollisionCapsuleCoversTheSpineUpToTheLimit)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    const std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 3u);
+    struct SCase
+    {
+        float fLimit;
+        bool bFound;
+    };
+    for (const SCase& c : {SCase{1.0f, true}, SCase{0.5f, true}, SCase{-0.5f, false}})
+    {
+        SCOPED_TRACE(c.fLimit);
+        EyeVec3 vStart;
+        EyeVec3 vEnd(7.0f, 7.0f, 7.0f);
+        float fRadius = -1.0f;
+        int32_t nFlag = 0;
+        EXPECT_EQ(pNode->FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, c.fLimit), c.bFound);
+        EXPECT_EQ(nFlag, 1);
+        if (!c.bFound)
+            continue;
+        // From the first point to the last point within the limit, at least twice the widest radius.
+        const SSpinePoint* pLast = nullptr;
+        float fWidest = 0.0f;
+        for (const SSpinePoint& rPoint : vPoints)
+            if (rPoint.m_fPercent <= c.fLimit)
+            {
+                pLast = &rPoint;
+                fWidest = std::max(fWidest, rPoint.m_fRadius);
+            }
+        ASSERT_NE(pLast, nullptr);
+        EXPECT_LT((vStart - vPoints.front().m_vPosition).Length(), 1e-5f);
+        EXPECT_LT((vEnd - pLast->m_vPosition).Length(), 1e-5f);
+        EXPECT_GE(fRadius, 2.0f * fWidest - 1e-5f);
+    }
+    // A hidden node gives no capsule.
+    pNode->SetHidden(true);
+    EyeVec3 vStart;
+    EyeVec3 vEnd;
+    float fRadius = 0.0f;
+    int32_t nFlag = 0;
+    EXPECT_FALSE(pNode->FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, 1.0f));
+}
+
+TEST(SpinePlaces, SpineDataGathersBasesAndForks)
+{
+    SForkedSpineModel tree;
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 2, "Limbs");
+    SSpineModel::SetCurve(pLimbs, "Bifurcation:Chance", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    ASSERT_TRUE(pTrunk->m_bBifurcated);
+    const std::vector<CSpineNode*> vLimbs = SSpineModel::Nodes(pLimbs);
+    ASSERT_FALSE(vLimbs.empty());
+    std::vector<EyeVec3> vPoints;
+    pTrunk->GatherSpineData(vPoints);
+    // The trunk's base and its fork, then one base per limb.
+    ASSERT_EQ(vPoints.size(), 2u + vLimbs.size());
+    const SSpineLod& rLevel = *pTrunk->m_vLods[0];
+    EXPECT_LT((vPoints[0] - rLevel.m_apParts[0]->m_vPoints.front().m_vPosition).Length(), 1e-5f);
+    const EyeVec3 vFork = (rLevel.m_apParts[0]->m_vPoints.back().m_vPosition +
+                           rLevel.m_apParts[1]->m_vPoints.front().m_vPosition +
+                           rLevel.m_apParts[2]->m_vPoints.front().m_vPosition) *
+                          0.3333f;
+    EXPECT_LT((vPoints[1] - vFork).Length(), 1e-4f);
+    for (size_t i = 0; i < vLimbs.size(); ++i)
+        EXPECT_LT((vPoints[2 + i] - vLimbs[i]->m_vLods.at(0)->m_apParts[0]->m_vPoints.front().m_vPosition).Length(),
+                  1e-5f)
+            << i;
 }

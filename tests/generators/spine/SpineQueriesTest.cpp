@@ -433,11 +433,12 @@ TEST(SpineQueries, SpineShapeAndStartSampleOfEachPart)
             1e-4f);
     }
     EyeVec3 vStart;
-    EyeVec3 vEnd;
-    pNode->GetSpineEndpoints(vStart, vEnd);
+    EyeMatrix3 mStart{EyeVec3(2.0f, 0.0f, 0.0f), EyeVec3(), EyeVec3()};
+    pNode->GetSpineEndpoints(mStart, vStart);
     const SSpinePoint& rSecond = rLevel.m_apParts[0]->m_vPoints.at(1);
     EXPECT_EQ(vStart, rSecond.m_vPosition);
-    EXPECT_LT((vEnd - vStart - rSecond.m_mOrientation.GetRow(2)).Length(), 1e-5f);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_LT((mStart.GetRow(r) - rSecond.m_mOrientation.GetRow(r)).Length(), 1e-6f) << r;
 
     // Without a fork only the main part has a shape.
     SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 0.0f);

@@ -1,0 +1,94 @@
+#include "model/graph/ControlPoint.h"
+
+#include "model/graph/Node.h"
+
+#include <cmath>
+
+bool CControlPoint::SetBasis(const EyeMatrix3& mOrientation, const EyeMatrix3& mBasis)
+{
+    m_mOrientation = mOrientation;
+    m_mBasis = mBasis;
+    EyeMatrix3 mInverse = mBasis;
+    if (!mInverse.Invert())
+        return false;
+    m_mBasisInverse = mInverse;
+    return true;
+}
+
+void CControlPoint::Place(const EyeVec3& vDrawnPoint, const EyeVec3& vPosition, const EyeVec3& vReference)
+{
+    m_vDrawnPoint = vDrawnPoint;
+    m_vPlacedPosition = vPosition;
+    m_vReferencePosition = vReference;
+    m_vPosition = vPosition;
+    m_bSkipMoveOnce = true;
+}
+
+EyeVec3 CControlPoint::OffsetOf(const EyeVec3& vPosition) const
+{
+    return m_mBasisInverse.TransformVector(vPosition - m_vReferencePosition);
+}
+
+bool CControlPoint::MoveTo(const EyeVec3& vPosition)
+{
+    m_vPosition = vPosition;
+    if (m_pOwnerNode == nullptr || m_nIndex <= 0)
+        return false;
+    if (m_bSkipMoveOnce)
+    {
+        m_bSkipMoveOnce = false;
+        return false;
+    }
+    // A move smaller than a tenth of a millionth of the distance to the linked point is noise.
+    const CControlPoint* pLinked = m_pPrevPoint != nullptr ? m_pPrevPoint : m_pNextPoint;
+    const float fTolerance =
+        pLinked != nullptr ? 1e-7f * (pLinked->m_vPosition - vPosition).Length() : 0.001f;
+    const EyeVec3 d = vPosition - m_vLastPosition;
+    const bool bSame = fTolerance > 0.0f
+                           ? std::fabs(d.x) < fTolerance && std::fabs(d.y) < fTolerance && std::fabs(d.z) < fTolerance
+                           : vPosition == m_vLastPosition;
+    if (bSame)
+        return false;
+    m_vLastPosition = vPosition;
+    m_pOwnerNode->SetControlPointOffset(m_nIndex, OffsetOf(vPosition));
+    if (!m_bRegistered)
+        m_pOwnerNode->Invalidate();
+    m_bRegistered = false;
+    return true;
+}
+
+void CControlPoint::LinkChain(const std::vector<CControlPoint*>& vChain)
+{
+    const int32_t n = static_cast<int32_t>(vChain.size());
+    auto At = [&vChain, n](int32_t j) -> CControlPoint* { return j >= 0 && j < n ? vChain[static_cast<size_t>(j)] : nullptr; };
+    for (int32_t j = 0; j < n; ++j)
+    {
+        CControlPoint* p = vChain[static_cast<size_t>(j)];
+        if (p == nullptr)
+            continue;
+        const bool bLast = j == n - 1;
+        p->m_pPrevPoint = p->m_pNextPoint = p->m_pPrevAnchor = p->m_pNextAnchor = nullptr;
+        switch (j % 3)
+        {
+        case 0:
+            p->m_eKind = eAnchor;
+            p->m_pPrevPoint = j > 0 ? At(j - 1) : nullptr;
+            p->m_pNextPoint = bLast ? nullptr : At(j + 1);
+            p->m_pPrevAnchor = j > 0 ? At(j - 3) : nullptr;
+            p->m_pNextAnchor = bLast ? nullptr : At(j + 3);
+            break;
+        case 1:
+            p->m_eKind = eHandleAfter;
+            p->m_pPrevPoint = At(j - 1);
+            p->m_pPrevAnchor = j >= 4 ? At(j - 4) : nullptr;
+            p->m_pNextAnchor = At(j + 2);
+            break;
+        default:
+            p->m_eKind = eHandleBefore;
+            p->m_pNextPoint = bLast ? nullptr : At(j + 1);
+            p->m_pPrevAnchor = At(j - 2);
+            p->m_pNextAnchor = j < n - 2 ? At(j + 4) : nullptr;
+            break;
+        }
+    }
+}

@@ -1,0 +1,134 @@
+// Mask tests of the children a node places: every mask of the child generator's "Generation:Masks" must
+// pass at the candidate position and frame ("Terrain" by elevation and slope, "Texcoord" by the texture
+// coordinates of the node's surface there, "Image" by the mask image there), an exclusive mask inverted.
+// A kind gives the surface's texture coordinates through ProbeMaskSurface.
+
+#include "model/graph/Node.h"
+
+#include "assets/Assets.h"
+#include "eye/RandomTable.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The candidate's draw: its coordinate sum scaled to 31 bits picks a position 1..9999 of the table.
+float NodeMaskRandom(const EyeVec3& vPosition)
+{
+    const float s = vPosition.x + vPosition.y + vPosition.z;
+    const double fScaled = std::trunc(static_cast<double>(s) * 2147483648.0);
+    // Out of the 64-bit range (a far or non-finite position) the draw takes position 1.
+    const uint32_t k = std::isfinite(fScaled) && std::fabs(fScaled) < 9.2e18
+                           ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(fScaled)))
+                           : 0u;
+    return g_afRandomTable[k % 9999u + 1u];
+}
+
+// Elevation (relative to the node's box, or absolute) and slope of the frame's third axis; false for a
+// relative window on an empty box.
+bool PassesMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
+                       const CAssets::SMask& rMask)
+{
+    const float j = rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
+    float lo = 0.0f;
+    float hi = 0.0f;
+    float e = vPosition.z;
+    if (rMask.m_bUseRelative)
+    {
+        const EyeBounds cBox = rNode.GetBoundingBox();
+        if (!cBox.IsValid())
+            return false;
+        const float h = cBox.vMax.z - cBox.vMin.z;
+        lo = cBox.vMin.z + h * std::min(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        hi = cBox.vMin.z + h * std::max(rMask.m_fMinElevation, rMask.m_fMaxElevation);
+        e += h * j;
+    }
+    else
+    {
+        lo = std::min(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        hi = std::max(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
+        e += (hi - lo) * j;
+    }
+    if (e > hi || e < lo)
+        return false;
+    const EyeVec3 vAxis = matFrame.GetRow(2);
+    const float fLength = vAxis.Length();
+    const float c = fLength > 0.0f ? vAxis.z / fLength : vAxis.z;
+    const float a = std::fabs(j);
+    float fLower = rMask.m_fMinSlope - a;
+    if (!(fLower > 0.0f))
+        fLower = 0.0f;
+    float fUpper = rMask.m_fMaxSlope + a;
+    if (!(fUpper < 1.0f))
+        fUpper = 1.0f;
+    return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
+}
+
+bool PassesMaskUvRange(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
+                       const CAssets::SMask& rMask)
+{
+    EyeVec2 vUv;
+    if (!rNode.ProbeMaskSurface(vPosition, matFrame, vUv))
+        return false;
+    const float w = rMask.m_fFuzziness * NodeMaskRandom(vPosition);
+    return !(vUv.x < rMask.m_fMinU - w || vUv.y < rMask.m_fMinV - w || vUv.x > rMask.m_fMaxU + w ||
+             vUv.y > rMask.m_fMaxV + w);
+}
+
+bool PassesMaskTexture(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
+                       const CAssets::SMask& rMask)
+{
+    EyeVec2 vUv;
+    if (!rNode.ProbeMaskSurface(vPosition, matFrame, vUv))
+        return false;
+    const float m = CAssets::SampleMask(rMask, vUv.x, vUv.y);
+    const float t = 0.5f + rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
+    return m >= t;
+}
+
+// One mask: the raw test of its type (false for an unknown type) inverted by "Exclusive".
+bool PassesMask(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
+{
+    bool bRaw = false;
+    switch (rMask.m_eType)
+    {
+    case 0:
+        bRaw = PassesMaskTerrain(rNode, vPosition, matFrame, rMask);
+        break;
+    case 1:
+        bRaw = PassesMaskUvRange(rNode, vPosition, matFrame, rMask);
+        break;
+    case 2:
+        bRaw = PassesMaskTexture(rNode, vPosition, matFrame, rMask);
+        break;
+    default:
+        break;
+    }
+    return bRaw != rMask.m_bExclusive;
+}
+} // namespace
+
+bool CNode::ProbeMaskSurface(const EyeVec3&, const EyeMatrix3&, EyeVec2&)
+{
+    return false;
+}
+
+bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame)
+{
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    if (pChildGenerator == nullptr || pAssets == nullptr)
+        return true;
+    std::vector<int32_t> vMasks;
+    pChildGenerator->GetMaskIndices(vMasks);
+    for (int32_t nId : vMasks)
+    {
+        const CAssets::SMask* pMask = pAssets->GetMask(nId);
+        if (pMask != nullptr && !PassesMask(*this, vPosition, matFrame, *pMask))
+            return false;
+    }
+    return true;
+}
