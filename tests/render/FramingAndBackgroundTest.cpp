@@ -31,6 +31,19 @@ class CFramedBox : public EyeDisplayObject
     std::string GetClassName() const override { return "FramedBox"; }
 };
 
+// A box that asks to be framed along its own axes.
+class CAxisFramedBox : public CFramedBox
+{
+  public:
+    void GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp) override
+    {
+        rRight = m_vRight;
+        rUp = m_vUp;
+    }
+    EyeVec3 m_vRight{1.0f, 0.0f, 0.0f};
+    EyeVec3 m_vUp{0.0f, 1.0f, 1.0f};
+};
+
 bool IsFinite(const EyeVec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -489,4 +502,56 @@ TEST(FramingTest, SceneCamerasByHandleMouseRayAndDoubleClickFraming)
     cSystem.m_bPivotValid = false;
     cSystem.OnMouseDoubleClick(&cMouse);
     EXPECT_NEAR((FramingCameraPosition(pCamera) - vFramed).Length(), 0.0f, 1e-3f);
+}
+
+TEST(FramingTest, TheLargestObjectChoosesTheFramingAxes)
+{
+    CScopedShaderApp cApp;
+    struct SCase
+    {
+        const char* m_szName;
+        EyeVec3 m_vRight;
+        EyeVec3 m_vUp;
+    };
+    // The default axes, then a right axis that climbs (ZoomAll keeps only its height), then an up axis
+    // lying in the ground plane.
+    const SCase aCases[] = {{"default", EyeVec3(1, 0, 0), EyeVec3(0, 1, 1)},
+                            {"climbing right", EyeVec3(0, 0, 8), EyeVec3(0, 1, 1)},
+                            {"flat up", EyeVec3(1, 0, 0), EyeVec3(1, 1, 0)}};
+    EyeVec3 avAll[3], avSelected[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(aCases[i].m_szName);
+        C3dDisplaySystem cSystem(nullptr);
+        CAxisFramedBox cLarge;
+        CFramedBox cSmall;
+        cLarge.SetBoundingBox(EyeBounds(EyeVec3(-2, -2, 0), EyeVec3(2, 2, 6)));
+        cSmall.SetBoundingBox(EyeBounds(EyeVec3(5, 5, 0), EyeVec3(6, 6, 1)));
+        cLarge.m_vRight = aCases[i].m_vRight;
+        cLarge.m_vUp = aCases[i].m_vUp;
+        cSystem.AddObject(&cSmall);
+        cSystem.AddObject(&cLarge);
+        cSystem.m_nWidth = 320;
+        cSystem.m_nHeight = 240;
+        // The trackball looks along the framing axes (the standard navigation keeps its own turn).
+        auto* pCamera = dynamic_cast<C3dCamera*>(cSystem.GetActiveCamera());
+        ASSERT_NE(pCamera, nullptr);
+        pCamera->m_pNavigationType->SetInt(1);
+        pCamera->Compute();
+        cSystem.ZoomAll();
+        avAll[i] = FramingCameraForward(cSystem.GetActiveCamera());
+        ASSERT_TRUE(IsFinite(avAll[i]));
+        cLarge.SetSelected(true);
+        cSmall.SetSelected(true);
+        cSystem.ZoomSelected(true);
+        avSelected[i] = FramingCameraForward(cSystem.GetActiveCamera());
+        ASSERT_TRUE(IsFinite(avSelected[i]));
+    }
+    // Every choice of axes turns the view: the cameras look in clearly different directions.
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+        {
+            EXPECT_LT(avAll[i].Dot(avAll[j]), 0.999f) << i << " " << j;
+            EXPECT_LT(avSelected[i].Dot(avSelected[j]), 0.999f) << i << " " << j;
+        }
 }
