@@ -157,7 +157,7 @@ void C3dDisplaySystem::DrawHeightIndicator()
     BlendOver();
     glDisable(GL_LINE_SMOOTH);
     glLineWidth(2.0f);
-    glUseProgram(0);
+    UnbindShaderProgram();
     glColor4fv(afColor.data());
 
     glBegin(GL_LINES);
@@ -297,7 +297,7 @@ void C3dDisplaySystem::DrawGround(SViewState* pState)
         }
         glEnd();
     }
-    glUseProgram(0);
+    UnbindShaderProgram();
     glPopAttrib();
     c[416] = fSaved416;
 }
@@ -311,7 +311,7 @@ void C3dDisplaySystem::DrawPivotMarker()
     glEnable(GL_CULL_FACE);
     SetAlphaToCoverage(false);
     BlendOver();
-    glUseProgram(0);
+    UnbindShaderProgram();
     glDepthMask(GL_FALSE);
     const EyeVec3& p = m_vPivot;
     const EyeVec3 &a = m_boxGround.vMin, &b = m_boxGround.vMax;
@@ -352,7 +352,7 @@ void C3dDisplaySystem::DrawAnnotationSegments()
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT |
                  GL_POINT_BIT);
-    glUseProgram(0);
+    UnbindShaderProgram();
     BlendOver();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
