@@ -16,6 +16,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -354,6 +355,37 @@ TEST_F(CGLTest, BackgroundSolidColourConstantsAndLabelColours)
         EXPECT_EQ(f[118], c.bSolid ? -1.0f : f[426]);
         for (int v = 0; v < 4; ++v)
             EXPECT_FLOAT_EQ(cSystem.GetProjection(v)->m_vecLabelColor[0], c.fLabel) << v;
+    }
+}
+
+TEST_F(CGLTest, BackgroundPassCarriesTheShadowTransformAndGivesBorrowedRegistersBack)
+{
+    CScopedShaderApp cApp;
+    STestTree sTree;
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &sTree.model;
+    for (int i = 0; i < 16; ++i)
+        sTree.model.m_afLightViewProjection[i] = float(i + 1);
+    for (bool bOrthographic : {false, true})
+    {
+        SCOPED_TRACE(bOrthographic);
+        g_cConstantBuffer.ResetToDefaults();
+        float* f = g_cConstantBuffer.m_afValues;
+        f[99] = 5.0f;
+        f[124] = 0.5f;
+        f[112] = 0.25f;
+        CProjection* pProjection = cSystem.GetProjection(bOrthographic ? 0 : 2);
+        // The view's record as its projection leaves it once applied.
+        pProjection->m_pViewState->m_bOrthographic = bOrthographic;
+        cSystem.DrawBackground(pProjection);
+        // The shadow transform reaches the background program; the light and eye registers the
+        // background borrows are back as they were.
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(f[48 + i], float(i + 1)) << i;
+        EXPECT_FLOAT_EQ(f[99], 5.0f);
+        EXPECT_FLOAT_EQ(f[124], 0.5f);
+        EXPECT_FLOAT_EQ(f[112], 0.25f);
+        EXPECT_FLOAT_EQ(f[101], 1.0f);
     }
 }
 
