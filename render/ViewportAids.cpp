@@ -56,7 +56,7 @@ QImage PaintFigure(bool bSmall)
     }
     else
     {
-        // A small animal sitting upright with a bushy tail, in the lower part of the image.
+        // A small animal sitting upright with a bushy tail, in the lower half of the image.
         cPainter.drawEllipse(QPointF(0.55 * w, fGround - 0.3 * h), 0.16 * w, 0.06 * h);
         cPainter.drawEllipse(QPointF(0.45 * w, fGround - 0.12 * h), 0.2 * w, 0.12 * h);
         cPainter.drawEllipse(QPointF(0.8 * w, fGround - 0.22 * h), 0.14 * w, 0.2 * h);

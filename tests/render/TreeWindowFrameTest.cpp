@@ -627,7 +627,7 @@ TEST_F(TreeWindowFrameTest, GroundDiscAndHeightRulerStandBesideTheTree)
     EXPECT_LT(sGround.m_nBrightnessA, sGround.m_nBrightnessB);
     Toggle("Viewport:Show ground", true);
 
-    // The ruler and its figure stand beside the tree in the perspective view ...
+    // The ruler and its figure stand beside the tree in the 3D view ...
     const QImage cNoRuler = Toggle("Viewport:Show height", false);
     EXPECT_GT(ComparePictures(cAll, cNoRuler).m_nChanged, 20);
     EXPECT_LT(ComparePictures(cAll, Toggle("Viewport:Show height", true)).m_nChanged, 5);
