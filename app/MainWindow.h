@@ -75,6 +75,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void RenameSelected() override;
     void UpdateActions() override;
     float GetSizeIndicator() override;
+    float GetTexelDensityTarget() override;
+    void RefreshPropertyBar() override;
     // The wind mode of the active tree window's wind object (in batch runs the batch tree's); 9 without.
     int GetWindMode() override;
     void ScheduleDegradationRecovery() override;

@@ -197,6 +197,24 @@ float MainWindow::GetSizeIndicator()
     return m_sPreferences.m_fSizeIndicator;
 }
 
+void MainWindow::RefreshPropertyBar()
+{
+    // A pending update may still name the properties of a window that is going away: it is dropped,
+    // and the bar is rebuilt from the current selection in the next pass (not while the program
+    // closes).
+    if (m_pPropertyBarTimer != nullptr)
+        m_pPropertyBarTimer->stop();
+    m_bPropertyBarPending = false;
+    m_bPropertyBarRebuild = false;
+    if (!m_bClosing)
+        RequestPropertyBarUpdate(true, false);
+}
+
+float MainWindow::GetTexelDensityTarget()
+{
+    return m_sPreferences.m_fTexelDensityTarget;
+}
+
 void MainWindow::ScheduleDegradationRecovery()
 {
     if (m_pDegradationTimer == nullptr)

@@ -412,3 +412,9 @@ bool EyeDisplayObject::HasInChain(const EyeDisplayObject* pObject) const
     }
     return false;
 }
+
+void EyeDisplayObject::GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp)
+{
+    rRight = EyeVec3(1.0f, 0.0f, 0.0f);
+    rUp = EyeVec3(0.0f, 1.0f, 1.0f);
+}

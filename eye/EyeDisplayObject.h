@@ -53,6 +53,9 @@ class EyeDisplayObject : public EyeNode
     virtual bool IsNode();
     // A manipulator drag reaches the object here.
     virtual void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags);
+    // The axes the object prefers when a view frames it: right (1, 0, 0) and up (0, 1, 1) unless the
+    // object knows better.
+    virtual void GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp);
 
     // Adds pChild to the list (at the front when it asks for it and no document is loading); with
     // bLink true the child's parent becomes this object as well.

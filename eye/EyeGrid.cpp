@@ -457,6 +457,11 @@ void EyeGrid::SetEnableRendering(bool bOn)
     m_pDef->m_bEnableRendering = bOn;
 }
 
+bool EyeGrid::IsRenderingEnabled() const
+{
+    return m_pDef->m_bEnableRendering;
+}
+
 void EyeGrid::SetDashReversedDrag(bool bOn)
 {
     m_pDef->m_bDashReversedDrag = bOn;

@@ -68,6 +68,7 @@ class EyeGrid
     void SetGridColor(const std::array<float, 4>& afColor);
     std::array<float, 4> GetGridColor() const;
     void SetEnableRendering(bool bOn);
+    bool IsRenderingEnabled() const;
     // A selection rectangle dragged leftward or upward is drawn dashed.
     void SetDashReversedDrag(bool bOn);
     void SetDragMode(int32_t nMode);

@@ -188,6 +188,13 @@ float EyeSysApp::GetSizeIndicator()
     return 6.0f;
 }
 
+float EyeSysApp::GetTexelDensityTarget()
+{
+    return 256.0f;
+}
+
+void EyeSysApp::RefreshPropertyBar() {}
+
 void EyeSysApp::ScheduleDegradationRecovery() {}
 
 int EyeSysApp::GetShadowSampleCount()

@@ -77,6 +77,10 @@ class EyeSysApp
     virtual void LayoutGenerationEditor();
     virtual void UpdateActions();
     virtual float GetSizeIndicator();
+    // The preference of texels per scene unit the texel-density render modes compare against.
+    virtual float GetTexelDensityTarget();
+    // Rebuilds the property bar now, so that no row keeps a property of an object that goes away.
+    virtual void RefreshPropertyBar();
     virtual void ScheduleDegradationRecovery();
     virtual int GetShadowSampleCount();
     virtual void BeginWaitCursor();

@@ -4,6 +4,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -61,6 +62,8 @@ C3dDisplaySystem::C3dDisplaySystem(EyeSandboxIcon* pOwner) : m_pOwner(pOwner)
 C3dDisplaySystem::~C3dDisplaySystem()
 {
     MarkPickTargetStale(this);
+    if (QOpenGLContext::currentContext() != nullptr)
+        ReleaseViewportAids();
     if (m_uiBackgroundTexture != 0 || m_uiDefaultBackgroundTexture != 0)
     {
         // Only with a context: a window that never drew made no textures.
@@ -324,6 +327,11 @@ void C3dDisplaySystem::SetGridShown(bool bShown)
     ForTargetGrids([&](EyeGrid& g) { g.SetEnableRendering(bShown); });
 }
 
+bool C3dDisplaySystem::IsActiveGridShown() const
+{
+    return m_apGrids[m_nActiveView]->IsRenderingEnabled();
+}
+
 void C3dDisplaySystem::SetGridStyle(int32_t nStyle)
 {
     ForTargetGrids([&](EyeGrid& g) { g.SetGridType(nStyle); });
@@ -506,6 +514,15 @@ void C3dDisplaySystem::InitializeGraphics()
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     m_bSeparateSpecular = GLEW_EXT_separate_specular_color != 0;
+    const std::string strData =
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/";
+    // Without the image files the height ruler paints its own figures (BindFigure).
+    if (!m_pManTexture)
+        m_pManTexture = std::make_unique<EyeTexture>();
+    if (!m_pSquirrelTexture)
+        m_pSquirrelTexture = std::make_unique<EyeTexture>();
+    m_pManTexture->Load(strData + "man.tga", false);
+    m_pSquirrelTexture->Load(strData + "squirrel.tga", false);
     // The view labels draw with the program's bitmap font. The generation editor loads it at its
     // start; a window that comes first loads the same file (a second load only answers true).
     const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
@@ -520,6 +537,7 @@ void C3dDisplaySystem::InitializeGraphics()
 
 void C3dDisplaySystem::ReleaseGraphics()
 {
+    ReleaseViewportAids();
     if (m_uiDefaultStateList != 0)
         glDeleteLists(m_uiDefaultStateList, 1);
     m_uiDefaultStateList = 0;
@@ -631,6 +649,8 @@ void C3dDisplaySystem::DrawFrame()
         for (CProjection* pProjection : m_apProjections)
             pProjection->SetExtents(m_boxScene);
     }
+    // The pivot marker shows only in the frame that picked the pivot.
+    m_bDrawPivotMarker = false;
 }
 
 void C3dDisplaySystem::DrawView(int32_t nView)
@@ -874,16 +894,27 @@ void C3dDisplaySystem::DrawScene()
     }
     for (EyeDisplayObject* pObject : m_vRootObjects)
         DrawObject(pObject, s, true, 0);
+    if (!m_bShadowDraw)
+        DrawGround(s);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)
         DrawObject(pObject, s, true, 1);
+    if (!m_bShadowDraw)
+    {
+        DrawHeightIndicator();
+        if (m_nCurrentView == m_nActiveView && m_bDrawPivotMarker)
+            DrawPivotMarker();
+    }
     glUseProgram(0);
     if (s->m_pCamera != nullptr)
         s->m_pCamera->DrawInView(s, m_nCurrentView);
     m_apProjections[m_nCurrentView]->DrawGrid();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    if (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender())
+        return;
+    DrawAnnotationSegments();
 }
 
 void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState, bool bHelpers, int32_t nPass)
@@ -943,6 +974,8 @@ void C3dDisplaySystem::DrawObjectsForView(SViewState* pState)
 {
     for (EyeDisplayObject* pObject : m_vRootObjects)
         DrawObject(pObject, pState, false, 0);
+    if (!m_bShadowDraw)
+        DrawGround(pState);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)

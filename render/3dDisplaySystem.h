@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class C3dDisplaySystem
     // Grid settings reach every grid with apply-to-all, else the active view's grid; the half a setter
     // does not change is taken from the active grid.
     void SetGridShown(bool bShown);
+    bool IsActiveGridShown() const;
     void SetGridStyle(int32_t nStyle);
     void SetGridSpacing(int32_t nSpacing);
     void SetTranslationSnap(bool bOn);
@@ -211,6 +213,33 @@ class C3dDisplaySystem
     void DrawTwoViewsSideBySide();
     void DrawFourViewBorders();
 
+    // Viewport aids: the height ruler with its scale figure, the ground disc under the tree and the
+    // pivot marker after a pivot pick.
+    void DrawHeightIndicator();
+    void DrawGround(SViewState* pState);
+    void DrawPivotMarker();
+    // The model's annotation segments (its debug arrows) with their points and labels.
+    void DrawAnnotationSegments();
+    // Binds the figure texture beside the height ruler (the small animal or the standing person).
+    void BindFigure(bool bSmall);
+    void ReleaseViewportAids();
+    // What the height ruler shows for a tree box: ruler position, tick heights (every grid spacing
+    // strictly below the top), which figure stands beside it and the height text.
+    struct SHeightRuler
+    {
+        float m_fHeight = 0.0f;
+        float m_fX = 0.0f;
+        float m_fTickEnd = 0.0f;
+        std::vector<float> m_vTicks;
+        bool m_bSmallFigure = false;
+        std::string m_strLabel;
+    };
+    static SHeightRuler LayoutHeightRuler(const EyeBounds& cTree, float fSpacing, float fSizeIndicator);
+    // Rim vertices of the ground disc for its extents' largest size: 20 to 1000.
+    static int32_t GroundRimVertexCount(float fSize);
+    // Whether the height ruler is drawn into the current view now (all the conditions that hide it).
+    bool IsHeightIndicatorDrawn() const;
+
     // Settings and state (defaults as constructed).
     EyeBounds m_boxScene;
     float m_fAutomaticNear = 0.1f;
@@ -329,6 +358,23 @@ class C3dDisplaySystem
     float m_fPanoramaBrightness = 0.0f;
     float m_fPanoramaContrast = 0.0f;
     float m_fPanoramaRotation = 0.0f;
+
+    // Viewport aids.
+    bool m_bShowHeightIndicator = true;
+    bool m_bShowGround = true;
+    // Off for an image render that leaves the ground out.
+    bool m_bGroundAllowed = true;
+    // Set while an image render replaces the background colour: no height ruler then.
+    bool m_bBackgroundOverride = false;
+    // The ground disc's box; the window's shadow pass sets it from the tree (empty until then).
+    EyeBounds m_boxGround;
+    // Figures beside the height ruler: the loaded images, or painted ones when the files are missing.
+    std::unique_ptr<class EyeTexture> m_pManTexture;
+    std::unique_ptr<class EyeTexture> m_pSquirrelTexture;
+    uint32_t m_auiPaintedFigures[2] = {0, 0};
+    std::unique_ptr<class EyeTextureText> m_pLabelText;
+    // The owner's boxed overlay text queue (window x, y, size, alignment, colour, text).
+    std::function<void(float, float, float, int32_t, const float*, const std::string&)> m_fnAddBoxedText;
 
   private:
     // The tree pick of the pick pass: G, N and the depth of the tree under the stored mouse position.

@@ -149,12 +149,15 @@ void C3dDisplaySystem::ZoomAll(bool bAllViews)
         const EyeVec3 c = m_boxScene.GetCenter(), h = m_boxScene.GetSize() * 2.5f;
         m_boxScene = EyeBounds(c - h, c + h);
     }
-    else if (LargestObject(vAll) != nullptr)
+    else if (EyeDisplayObject* pLargest = LargestObject(vAll))
     {
-        // The largest object's framing axes: right (1, 0, 0) and up (0, 1, 1) for every object.
+        // The largest object's framing axes; of its right axis only the height counts, the view
+        // always looks across the scene's diagonal.
+        EyeVec3 vObjectRight, vObjectUp;
+        pLargest->GetZoomAxes(vObjectRight, vObjectUp);
         const float e = 0.1f * BoxSize(m_boxScene);
-        vRight = NormalizedUnlessZero(EyeVec3(1, -1, 0) * e);
-        vUp = NormalizedUnlessZero(EyeVec3(0, 1, 20) * e);
+        vRight = NormalizedUnlessZero(EyeVec3(1, -1, vObjectRight.z) * e);
+        vUp = NormalizedUnlessZero(EyeVec3(vObjectUp.x, vObjectUp.y, 20.0f * vObjectUp.z) * e);
     }
     for (int v = 0; v < 4; ++v)
     {
@@ -199,8 +202,10 @@ void C3dDisplaySystem::ZoomSelected(bool bAllViews)
         return;
     WidenFlatAxes(cBox);
     EyeVec3 vRight(1, 0, 0), vUp(0, 1, 2);
-    if (LargestObject(vSelected) != nullptr)
+    if (EyeDisplayObject* pLargest = LargestObject(vSelected))
     {
+        // The largest selected object's framing axes, turned with the first selected object.
+        pLargest->GetZoomAxes(vRight, vUp);
         const float e = 0.1f * BoxSize(cBox);
         const EyeMatrix4 cWorld = vSelected.front()->GetWorldMatrix();
         vRight = NormalizedUnlessZero(cWorld.TransformVector(vRight * e));

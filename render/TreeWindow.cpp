@@ -25,6 +25,9 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
+    m_p3dDisplaySystem->m_fnAddBoxedText = [this](float x, float y, float fSize, int32_t nAlignment,
+                                                  const float* pafColor, const std::string& strText)
+    { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
     // The wind object draws its fan gizmo over the views.
     m_p3dDisplaySystem->AddObject(GetFanObject(m_cTreeModel.m_pFan));
@@ -37,6 +40,9 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
 
 CTreeWindow::~CTreeWindow()
 {
+    // The property bar lets go of this window's properties before they are deleted.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RefreshPropertyBar();
     // The wind object belongs to the model: the display system only forgets it.
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
     // The host view makes its context current while it deletes the window: the shadow buffer goes
@@ -231,6 +237,10 @@ void CTreeWindow::Compute()
         m_vProperties[ePropReportVertices]->SetEditable(m_vProperties[ePropShowOverlay]->GetBool());
     if (Modified(ePropShowAxisIndicator))
         rSystem.m_bShowAxisObjects = Bool(ePropShowAxisIndicator);
+    if (Modified(ePropShowHeight))
+        rSystem.m_bShowHeightIndicator = Bool(ePropShowHeight);
+    if (Modified(ePropShowGround))
+        rSystem.m_bShowGround = Bool(ePropShowGround);
     if (Modified(ePropFogStart))
         rSystem.m_fFogStart = Real(ePropFogStart);
     if (Modified(ePropFogExponent))

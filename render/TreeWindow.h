@@ -219,6 +219,11 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DrawStatusOverlay();
     // The polygon statistics panel in the top-left corner; answers the y just below it.
     float DrawPolygonStatistics();
+    // The square of the lightmap layout preview in the lower-left corner of a W x H window: it spans
+    // rfLow..rfHigh in x and y for the "Viewport:Lightmap view %" fraction v.
+    static void GetLightmapPreviewSquare(float W, float H, float v, float& rfLow, float& rfHigh);
+    // The lightmap view's preview square (the model's unwrapped layout is drawn into it).
+    void DrawLightmapPreview();
     // Draws the overlay queue on one background and each boxed text on its own; answers the top of
     // the overlay queue's background (0 when both queues are empty).
     float DrawOverlayTexts(const float* pafColor, float fMargin, bool bTrackStatusBox);

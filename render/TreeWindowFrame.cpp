@@ -6,6 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
+#include "export/ExportManager.h"
 #include "render/3dDisplaySystem.h"
 #include "platform/OpenGL.h"
 #include "scene/EyeLight.h"
@@ -97,6 +98,9 @@ void CTreeWindow::UpdateAmbientLighting()
 
 void CTreeWindow::Render()
 {
+    // No frame while an export runs: its progress window processes events meanwhile.
+    if (CExportManager::Instance()->IsProgressVisible())
+        return;
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     CTreeModel& rModel = m_cTreeModel;
     CConstantBuffer& rBlock = g_cConstantBuffer;
@@ -188,9 +192,9 @@ void CTreeWindow::Render()
     rBlock.SetTexture(BindWindowImage(2), 7, false, false);
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    // The grid stays out of offscreen images; the window's setting brings it back afterwards.
-    if (m_bRenderingImage)
-        rSystem.SetGridShown(false);
+    // The grid stays out of offscreen images; the frame leaves the grid as it found it.
+    const bool bGridShownBefore = rSystem.IsActiveGridShown();
+    rSystem.SetGridShown(m_bRenderingImage ? false : m_vProperties[ePropShowGrid]->GetBool());
 
     const bool bFirstCompute = !rModel.m_bHasComputed;
     const int32_t nShownLodBefore = rModel.m_nShownLod;
@@ -240,8 +244,7 @@ void CTreeWindow::Render()
     if (!m_bRenderingImage && !(g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         DrawStatusOverlay();
 
-    if (m_bRenderingImage)
-        rSystem.SetGridShown(m_vProperties[ePropShowGrid]->GetBool());
+    rSystem.SetGridShown(bGridShownBefore);
 
     if (m_bManipulatorRebuildRequested)
     {
@@ -376,6 +379,8 @@ void CTreeWindow::RenderShadowMap()
     // The light looks at the tree's box from far enough back to hold all of it.
     const EyeBounds cBox = rModel.GetBoundingBox();
     const bool bValid = cBox.IsValid();
+    // The ground disc lies under the tree the shadows are cast from.
+    m_p3dDisplaySystem->m_boxGround = cBox;
     float fExtent = 0.0f;
     EyeVec3 vCentre;
     if (bValid)

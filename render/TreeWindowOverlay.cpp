@@ -306,6 +306,8 @@ void CTreeWindow::DrawStatusOverlay()
         fStatusTop = DrawOverlayTexts(c_afStatusBackground, 2.5f, true);
         fStatisticsBottom = DrawPolygonStatistics();
         glColor4fv(c_afNormalText);
+        if (m_cTreeModel.m_bLightmapRenderMode)
+            DrawLightmapPreview();
     }
 
     CTreeModel& rModel = m_cTreeModel;
@@ -806,4 +808,22 @@ bool CTreeWindow::OverlayMouseUp()
     m_bLodThumbDragging = false;
     m_bWindStrengthDragging = false;
     return bWasDragging;
+}
+
+void CTreeWindow::GetLightmapPreviewSquare(float W, float H, float v, float& rfLow, float& rfHigh)
+{
+    const float D = std::min(W, H);
+    rfLow = 0.03f * D;
+    rfHigh = (0.9f * std::clamp(v, 0.0f, 1.0f) + 0.1f) * 0.97f * D;
+}
+
+void CTreeWindow::DrawLightmapPreview()
+{
+    float B = 0.0f, C = 0.0f;
+    GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight), float(m_vProperties[ePropLightmapView]->GetReal()),
+                             B, C);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.35f);
+    Quad(B, B, C, C);
+    glColor4fv(c_afNormalText);
 }

@@ -162,7 +162,7 @@ void CTreeWindow::SetRenderModeByIndex(int nIndex)
     }
 }
 
-void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool, bool bShadows,
+void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool bKeepGround, bool bShadows,
                                              const std::string& strRenderMode, bool bOverrideBackground,
                                              const float* pafColor, QOpenGLFramebufferObject* pTarget)
 {
@@ -192,6 +192,9 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     }
 
     const int32_t nWidthBefore = m_nWidth, nHeightBefore = m_nHeight;
+    const bool bGroundAllowedBefore = rSystem.m_bGroundAllowed;
+    rSystem.m_bGroundAllowed = bGroundAllowedBefore && bKeepGround;
+    rSystem.m_bBackgroundOverride = bOverrideBackground;
     const std::string strModeBefore = rModel.m_strRenderMode;
     if (!strRenderMode.empty() && strRenderMode != strModeBefore)
     {
@@ -214,6 +217,8 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     if ((uiFlags & c_uiShadowsFlag) != (uiFlagsBefore & c_uiShadowsFlag))
         m_bShadowBufferDirty = true;
     pStyle->SetInt(nStyleBefore);
+    rSystem.m_bGroundAllowed = bGroundAllowedBefore;
+    rSystem.m_bBackgroundOverride = false;
     pColor->SetColor(uiColorBefore);
     rSystem.SetBackgroundColor(afBackgroundBefore);
     m_bRenderingImage = false;

@@ -149,6 +149,14 @@ bInside = all(greaterThanEqual(vUv, vec2(0.0))) && all(lessThanEqual(vUv, vec2(1
 vec4 vImage = texture2D(g_samColorOpacity, vUv);
 vec3 vAdjusted = ToGamma(max(vImage.rgb * CB[45].w + vec3(CB[46].w), vec3(0.0)));
 gl_FragColor = mix(BackgroundColor(), vec4(vAdjusted, 1.0), bInside ? vImage.a : 0.0);
+#elif defined(SHADER_GROUND)
+// The ground disc: a soft darkening from the tree's foot (texture x 1) to its rim (0), deepened where
+// the tree's shadow falls.
+float fFade = Saturate(v_vTexCoords.x);
+fFade = fFade * fFade * (3.0 - 2.0 * fFade);
+float fShade = 1.0 - ShadowTerm();
+float fWeight = ShadowStrength() > 0.0 ? clamp(ShadowGroundWeight(), 0.0, 1.0) : 0.0;
+gl_FragColor = vec4(0.0, 0.0, 0.0, fFade * (0.2 + 0.6 * fShade * fWeight));
 #else
 SSurface s = BuildSurface();
 vec4 vColor = RenderMode(s);

@@ -57,6 +57,10 @@ float WindTime() { return CB[94].z; }
 float IsShadowPass() { return CB[95].z; }
 // 96.z the render mode's own four values.
 vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
+// 44.y the texel density target in texels per scene unit (a preference).
+float TexelDensityTarget() { return CB[44].y; }
+// 99.y how dark the tree's shadow falls on the ground disc (with depth shadows on).
+float ShadowGroundWeight() { return CB[99].y; }
 // 99.z depth reference: centre and half depth of the tree along the view.
 vec4 DepthReference() { return vec4(CB[99].zw, CB[100].xy); }
 // 104.w 1 when transparency goes through alpha to coverage.

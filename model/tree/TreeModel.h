@@ -538,6 +538,8 @@ class CTreeModel : public EyeDisplayObject
     // Progressive compute.
     bool m_bComputing = false;
     bool m_bShowDebugArrows = false;
+    // Hides the viewport's height ruler.
+    bool m_bSuppressHeightIndicator = false;
     std::vector<SDebugArrow> m_vDebugArrows;
     // Spine debugging: generators of selected nodes annotate their walks with debug arrows; the
     // debug node (picked in node edit mode) also marks its debug segment (-1: none).
@@ -935,6 +937,10 @@ class CTreeModel : public EyeDisplayObject
     // The model's part of a frame for the view being drawn: computes what is due (or continues a
     // progressive compute) and applies the state changes other operations only flagged.
     void RenderPass(SViewState* pView);
+    // A force object tells the model that the force list changed: the next render pass hands the
+    // list to every generator.
+    void MarkForcesChanged() { m_bForcesChanged = true; }
+    bool m_bForcesChanged = false;
     // The display system draws the model in two passes (the view record's object pass): the geometry
     // in pass 0, the selection outline and hover highlight in pass 1.
     void Draw(SViewState* pView, bool bPicking) override;

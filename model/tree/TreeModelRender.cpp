@@ -13,6 +13,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
+#include "export/ExportManager.h"
 
 #include <QDir>
 
@@ -164,6 +165,12 @@ void CTreeModel::RenderPass(SViewState* pView)
 
     if (!m_bDeferredCompute)
     {
+        if (m_bForcesChanged)
+        {
+            for (CGenerator* pGenerator : m_vGenerators)
+                pGenerator->SyncForces(m_vForces);
+            m_bForcesChanged = false;
+        }
         if (!m_setChangedForces.empty() || !m_setChangedForcesDeferred.empty())
             ApplyDirtyObjects();
         if (m_bNeedsCompute)
@@ -178,6 +185,15 @@ void CTreeModel::RenderPass(SViewState* pView)
             }
             if (!ComputeModel())
                 return;
+            // The lightmap view has no idle draw that follows the compute: the pass itself culls
+            // the proxies and starts the leaf-collision pass, once the model is computed.
+            if (m_bLightmapRenderMode)
+            {
+                if (m_bNeedsCompute)
+                    RequestRedraw();
+                else if (!CExportManager::Instance()->IsProgressVisible())
+                    IdleStep(false);
+            }
         }
         if (pView == nullptr || !pView->m_bPickRender)
         {
@@ -436,6 +452,7 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
                0.5f * std::max(std::sqrt(vSize.x * vSize.x + vSize.y * vSize.y), vSize.z));
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
     c[394] = 0.0f;
+    c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
 }
 
 void CTreeModel::SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround,

@@ -16,6 +16,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -29,6 +30,19 @@ class CFramedBox : public EyeDisplayObject
   public:
     EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0c2, 0x3, 0x4, {8, 7, 6, 5, 4, 3, 2, 1}}; }
     std::string GetClassName() const override { return "FramedBox"; }
+};
+
+// A box that asks to be framed along its own axes.
+class CAxisFramedBox : public CFramedBox
+{
+  public:
+    void GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp) override
+    {
+        rRight = m_vRight;
+        rUp = m_vUp;
+    }
+    EyeVec3 m_vRight{1.0f, 0.0f, 0.0f};
+    EyeVec3 m_vUp{0.0f, 1.0f, 1.0f};
 };
 
 bool IsFinite(const EyeVec3& v)
@@ -344,6 +358,37 @@ TEST_F(CGLTest, BackgroundSolidColourConstantsAndLabelColours)
     }
 }
 
+TEST_F(CGLTest, BackgroundPassCarriesTheShadowTransformAndGivesBorrowedRegistersBack)
+{
+    CScopedShaderApp cApp;
+    STestTree sTree;
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &sTree.model;
+    for (int i = 0; i < 16; ++i)
+        sTree.model.m_afLightViewProjection[i] = float(i + 1);
+    for (bool bOrthographic : {false, true})
+    {
+        SCOPED_TRACE(bOrthographic);
+        g_cConstantBuffer.ResetToDefaults();
+        float* f = g_cConstantBuffer.m_afValues;
+        f[99] = 5.0f;
+        f[124] = 0.5f;
+        f[112] = 0.25f;
+        CProjection* pProjection = cSystem.GetProjection(bOrthographic ? 0 : 2);
+        // The view's record as its projection leaves it once applied.
+        pProjection->m_pViewState->m_bOrthographic = bOrthographic;
+        cSystem.DrawBackground(pProjection);
+        // The shadow transform reaches the background program; the light and eye registers the
+        // background borrows are back as they were.
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(f[48 + i], float(i + 1)) << i;
+        EXPECT_FLOAT_EQ(f[99], 5.0f);
+        EXPECT_FLOAT_EQ(f[124], 0.5f);
+        EXPECT_FLOAT_EQ(f[112], 0.25f);
+        EXPECT_FLOAT_EQ(f[101], 1.0f);
+    }
+}
+
 TEST_F(CGLTest, BackgroundImageLoadsOnceIntoAPowerOfTwoTexture)
 {
     CScopedShaderApp cApp;
@@ -489,4 +534,56 @@ TEST(FramingTest, SceneCamerasByHandleMouseRayAndDoubleClickFraming)
     cSystem.m_bPivotValid = false;
     cSystem.OnMouseDoubleClick(&cMouse);
     EXPECT_NEAR((FramingCameraPosition(pCamera) - vFramed).Length(), 0.0f, 1e-3f);
+}
+
+TEST(FramingTest, TheLargestObjectChoosesTheFramingAxes)
+{
+    CScopedShaderApp cApp;
+    struct SCase
+    {
+        const char* m_szName;
+        EyeVec3 m_vRight;
+        EyeVec3 m_vUp;
+    };
+    // The default axes, then a right axis that climbs (ZoomAll keeps only its height), then an up axis
+    // lying in the ground plane.
+    const SCase aCases[] = {{"default", EyeVec3(1, 0, 0), EyeVec3(0, 1, 1)},
+                            {"climbing right", EyeVec3(0, 0, 8), EyeVec3(0, 1, 1)},
+                            {"flat up", EyeVec3(1, 0, 0), EyeVec3(1, 1, 0)}};
+    EyeVec3 avAll[3], avSelected[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(aCases[i].m_szName);
+        C3dDisplaySystem cSystem(nullptr);
+        CAxisFramedBox cLarge;
+        CFramedBox cSmall;
+        cLarge.SetBoundingBox(EyeBounds(EyeVec3(-2, -2, 0), EyeVec3(2, 2, 6)));
+        cSmall.SetBoundingBox(EyeBounds(EyeVec3(5, 5, 0), EyeVec3(6, 6, 1)));
+        cLarge.m_vRight = aCases[i].m_vRight;
+        cLarge.m_vUp = aCases[i].m_vUp;
+        cSystem.AddObject(&cSmall);
+        cSystem.AddObject(&cLarge);
+        cSystem.m_nWidth = 320;
+        cSystem.m_nHeight = 240;
+        // The trackball looks along the framing axes (the standard navigation keeps its own turn).
+        auto* pCamera = dynamic_cast<C3dCamera*>(cSystem.GetActiveCamera());
+        ASSERT_NE(pCamera, nullptr);
+        pCamera->m_pNavigationType->SetInt(1);
+        pCamera->Compute();
+        cSystem.ZoomAll();
+        avAll[i] = FramingCameraForward(cSystem.GetActiveCamera());
+        ASSERT_TRUE(IsFinite(avAll[i]));
+        cLarge.SetSelected(true);
+        cSmall.SetSelected(true);
+        cSystem.ZoomSelected(true);
+        avSelected[i] = FramingCameraForward(cSystem.GetActiveCamera());
+        ASSERT_TRUE(IsFinite(avSelected[i]));
+    }
+    // Every choice of axes turns the view: the cameras look in clearly different directions.
+    for (int i = 0; i < 3; ++i)
+        for (int j = i + 1; j < 3; ++j)
+        {
+            EXPECT_LT(avAll[i].Dot(avAll[j]), 0.999f) << i << " " << j;
+            EXPECT_LT(avSelected[i].Dot(avSelected[j]), 0.999f) << i << " " << j;
+        }
 }

@@ -600,4 +600,149 @@ TEST_F(TreeWindowFrameTest, SafeFrameOutlinesTheScreenshotShape)
     EXPECT_LT(RedRow(100), 10);
     EXPECT_LT(RedRow(nTop - 6), 10);
 }
+
+TEST_F(TreeWindowFrameTest, GroundDiscAndHeightRulerStandBesideTheTree)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm", QSize(240, 300));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    // The shadow pass lays the ground under the tree's box.
+    const EyeBounds cTree = pWindow->m_cTreeModel.GetBoundingBox();
+    ASSERT_TRUE(pSystem->m_boxGround.IsValid());
+    EXPECT_EQ(pSystem->m_boxGround.vMax.z, cTree.vMax.z);
+    const QImage cAll = Paint();
+
+    auto Toggle = [&](const char* szName, bool bOn)
+    {
+        pWindow->FindProperty(szName)->SetBool(bOn);
+        pWindow->Compute();
+        Paint();
+        return Paint();
+    };
+    // The disc darkens the ground around the tree's foot and carries its shadow.
+    const QImage cNoGround = Toggle("Viewport:Show ground", false);
+    EXPECT_FALSE(pSystem->m_bShowGround);
+    const SPixelChange sGround = ComparePictures(cAll, cNoGround);
+    EXPECT_GT(sGround.m_nChanged, 100);
+    EXPECT_LT(sGround.m_nBrightnessA, sGround.m_nBrightnessB);
+    Toggle("Viewport:Show ground", true);
+
+    // The ruler and its figure stand beside the tree in the 3D view ...
+    const QImage cNoRuler = Toggle("Viewport:Show height", false);
+    EXPECT_GT(ComparePictures(cAll, cNoRuler).m_nChanged, 20);
+    EXPECT_LT(ComparePictures(cAll, Toggle("Viewport:Show height", true)).m_nChanged, 5);
+
+    // ... but never in the view from above.
+    pSystem->m_nActiveView = 0;
+    pSystem->ZoomAll();
+    const QImage cTopWith = Toggle("Viewport:Show height", true);
+    const QImage cTopWithout = Toggle("Viewport:Show height", false);
+    EXPECT_LT(ComparePictures(cTopWith, cTopWithout).m_nChanged, 5);
+}
+
+TEST_F(TreeWindowFrameTest, FrameLeavesTheGridAsItFoundItAndImagesKeepGroundAndRulerOut)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    ASSERT_TRUE(pWindow->FindProperty("Viewport:Show grid")->GetBool());
+    // The frame shows the grid as the window asks, only for its own duration.
+    pSystem->SetGridShown(false);
+    Paint();
+    EXPECT_FALSE(pSystem->IsActiveGridShown());
+    pSystem->SetGridShown(true);
+    Paint();
+    EXPECT_TRUE(pSystem->IsActiveGridShown());
+
+    // An image render leaves the ground out when asked to, and the ground and grid settings as they
+    // were either way.
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(64, 80, cFormat);
+    const float afBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    QImage aImages[2];
+    for (bool bKeepGround : {false, true})
+    {
+        SCOPED_TRACE(bKeepGround);
+        pSystem->SetGridShown(bKeepGround);
+        pWindow->RenderImageWithRenderMode(64, 80, bKeepGround, true, "", true, afBlue, &cTarget);
+        aImages[bKeepGround ? 1 : 0] = cTarget.toImage();
+        EXPECT_EQ(pSystem->IsActiveGridShown(), bKeepGround);
+        EXPECT_TRUE(pSystem->m_bGroundAllowed);
+        EXPECT_FALSE(pSystem->m_bBackgroundOverride);
+    }
+    cTarget.release();
+    const SPixelChange sGround = ComparePictures(aImages[0], aImages[1]);
+    EXPECT_GT(sGround.m_nChanged, 50);
+    EXPECT_GT(sGround.m_nBrightnessA, sGround.m_nBrightnessB);
+}
+
+TEST_F(TreeWindowFrameTest, AnnotationSegmentsDrawWhenTheModelShowsThem)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    const EyeBounds cTree = rModel.GetBoundingBox();
+    SDebugArrow sSegment;
+    // Across the whole tree at half its height, in pure magenta.
+    sSegment.m_vStart = EyeVec3(cTree.vMin.x, 0.0f, 0.5f * cTree.vMax.z);
+    sSegment.m_vVector = EyeVec3(cTree.vMax.x - cTree.vMin.x, 0.0f, 0.0f);
+    sSegment.m_afColor[0] = 1.0f;
+    sSegment.m_afColor[1] = 0.0f;
+    sSegment.m_afColor[2] = 1.0f;
+    sSegment.m_fLineWidth = 3.0f;
+    rModel.m_vDebugArrows.push_back(sSegment);
+    auto Magenta = [](const QImage& cImage)
+    {
+        int n = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QColor c = cImage.pixelColor(x, y);
+                n += (c.red() > 220 && c.green() < 40 && c.blue() > 220) ? 1 : 0;
+            }
+        return n;
+    };
+    rModel.m_bShowDebugArrows = false;
+    EXPECT_EQ(Magenta(Paint()), 0);
+    rModel.m_bShowDebugArrows = true;
+    EXPECT_GT(Magenta(Paint()), 40);
+}
+
+TEST_F(TreeWindowFrameTest, FrameConstantsCarryTheTexelDensityTarget)
+{
+    m_pApp->m_fTexelDensityTarget = 512.0f;
+    OpenSample("Sapling.gxm", QSize(80, 100));
+    EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[177], 512.0f);
+}
+
+TEST_F(TreeWindowFrameTest, ClosingTheWindowRefreshesThePropertyBarFirst)
+{
+    OpenSample("Sapling.gxm", QSize(80, 100));
+    const int nBefore = m_pApp->m_nPropertyBarRefreshes;
+    m_pGroup.reset();
+    EXPECT_EQ(m_pApp->m_nPropertyBarRefreshes, nBefore + 1);
+}
+
+TEST_F(TreeWindowFrameTest, LightmapViewShowsItsPreviewSquare)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(200, 200));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    float fLow = 0.0f, fHigh = 0.0f;
+    CTreeWindow::GetLightmapPreviewSquare(200.0f, 200.0f, 0.3f, fLow, fHigh);
+    // Inside the square, away from its edges; window rows run bottom up, image rows top down.
+    const QRect cInside(int(fLow) + 4, 200 - int(fHigh) + 4, int(fHigh - fLow) - 8, int(fHigh - fLow) - 8);
+    const QImage cNormal = Paint();
+    rModel.m_bLightmapRenderMode = true;
+    Paint();
+    const QImage cLightmap = Paint();
+    const SPixelChange sSquare = ComparePictures(cNormal.copy(cInside), cLightmap.copy(cInside));
+    EXPECT_GT(sSquare.m_nChanged, cInside.width() * cInside.height() / 2);
+    EXPECT_GT(sSquare.m_nBrightnessA, sSquare.m_nBrightnessB);
+    // The square's size follows "Viewport:Lightmap view %": at 0 it ends well inside the old one.
+    pWindow->FindProperty("Viewport:Lightmap view %")->SetReal(0.0);
+    const QImage cSmall = Paint();
+    const QRect cOuterBand(int(fLow) + 40, 200 - int(fHigh) + 4, 20, 20);
+    EXPECT_GT(ComparePictures(cLightmap.copy(cOuterBand), cSmall.copy(cOuterBand)).m_nChanged, 200);
+}
 } // namespace

@@ -80,6 +80,8 @@ class CDocumentTestApp : public CHeadlessApp
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
     bool IsAutosaving() override { return m_bAutosaving; }
     float GetSizeIndicator() override { return m_fSizeIndicator; }
+    float GetTexelDensityTarget() override { return m_fTexelDensityTarget; }
+    void RefreshPropertyBar() override { ++m_nPropertyBarRefreshes; }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
     std::string GetApplicationFolder() override
     {
@@ -89,6 +91,8 @@ class CDocumentTestApp : public CHeadlessApp
     CTreeDocument* m_pDocument = nullptr;
     bool m_bAutosaving = false;
     float m_fSizeIndicator = 6.0f;
+    float m_fTexelDensityTarget = 256.0f;
+    int m_nPropertyBarRefreshes = 0;
     std::string m_strApplicationFolder;
 
   private:

@@ -169,6 +169,8 @@ TEST_F(ModelRenderTest, ModelDrawsOffscreenThroughItsPrograms)
     cSystem.Resize(k_nSize, k_nSize);
     cSystem.InitializeGraphics();
     cSystem.m_nLabelMode = 2;
+    // The picture is measured for the tree alone: the height ruler beside it stays out.
+    cSystem.m_bShowHeightIndicator = false;
     for (int v = 0; v < 4; ++v)
         cSystem.GetGrid(v)->SetEnableRendering(false);
     cSystem.ZoomAll();
@@ -523,4 +525,63 @@ TEST_F(ModelRenderTest, PreviewLevelOfDetailStaysDefined)
     rModel.UpdatePreviewLod(&sView);
     EXPECT_EQ(rModel.m_fLodPreviewPosition, 1.0f);
     EXPECT_EQ(rModel.m_nShownLod, 3);
+}
+
+namespace
+{
+// Counts the force lists the model hands over.
+class CForceListenerGenerator : public CGenerator
+{
+  public:
+    using CGenerator::CGenerator;
+    void SyncForces(const std::vector<CForceObject*>& vForces) override
+    {
+        ++m_nSyncs;
+        m_pLastList = &vForces;
+        CGenerator::SyncForces(vForces);
+    }
+    int m_nSyncs = 0;
+    const std::vector<CForceObject*>* m_pLastList = nullptr;
+};
+} // namespace
+
+TEST_F(ModelRenderTest, RenderPassHandsAChangedForceListToEveryGenerator)
+{
+    CTreeModel& rModel = m_pTree->model;
+    CQuadNode* pKind = new CQuadNode;
+    rModel.AddNodeTemplate(pKind);
+    auto* g = new CForceListenerGenerator(&rModel, pKind);
+    rModel.AddGenerator(g);
+    rModel.CreateLink(m_pTree->pRootGenerator, g);
+    rModel.RebuildGeneratorOrder();
+    rModel.m_bNeedsCompute = false;
+    SViewState sView;
+
+    rModel.RenderPass(&sView);
+    EXPECT_EQ(g->m_nSyncs, 0) << "no change, no hand-over";
+    rModel.MarkForcesChanged();
+    rModel.RenderPass(&sView);
+    EXPECT_EQ(g->m_nSyncs, 1);
+    EXPECT_EQ(g->m_pLastList, &rModel.m_vForces);
+    EXPECT_FALSE(rModel.m_bForcesChanged);
+    rModel.RenderPass(&sView);
+    EXPECT_EQ(g->m_nSyncs, 1);
+}
+
+TEST_F(ModelRenderTest, LightmapViewRunsTheStepsAfterItsComputeItself)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    SViewState sView;
+    for (bool bLightmap : {false, true})
+    {
+        SCOPED_TRACE(bLightmap);
+        rModel.m_bLightmapRenderMode = bLightmap;
+        rModel.m_bProxyCullPending = true;
+        rModel.m_bNeedsCompute = true;
+        rModel.RenderPass(&sView);
+        ASSERT_FALSE(rModel.m_bNeedsCompute);
+        // The ordinary view leaves the proxy culling to the idle step that follows the compute.
+        EXPECT_EQ(rModel.m_bProxyCullPending, !bLightmap);
+    }
 }

@@ -1,0 +1,92 @@
+// The height ruler's layout beside a tree box, the ground disc's rim resolution and the lightmap
+// preview's square.
+
+#include "render/3dDisplaySystem.h"
+#include "render/TreeWindow.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+struct SRulerCase
+{
+    const char* m_szName;
+    float m_fMaxX;
+    float m_fHeight;
+    float m_fSpacing;
+    float m_fSizeIndicator;
+    bool m_bSmallFigure;
+    float m_fX;
+    std::vector<float> m_vTicks;
+    const char* m_szLabel;
+};
+
+TEST(ViewportAidsTest, HeightRulerStandsBesideTheTreeWithTicksBelowItsTop)
+{
+    const SRulerCase aCases[] = {
+        // Shorter than 0.85 of the figure: the small animal, the ruler half as far out.
+        {"five units", 0.0f, 5.0f, 1.0f, 6.0f, true, 0.0375f, {1.0f, 2.0f, 3.0f, 4.0f}, "5.00"},
+        // A tick never stands at the top itself.
+        {"eight units", 0.0f, 8.0f, 2.0f, 6.0f, false, 0.3f, {2.0f, 4.0f, 6.0f}, "8.00"},
+        {"beside a wide crown", 3.5f, 12.25f, 5.0f, 6.0f, false, 3.5f + 5.0f * 0.15f, {5.0f, 10.0f}, "12.25"},
+        {"above the figure", 0.0f, 5.2f, 10.0f, 6.0f, false, 1.5f, {}, "5.20"},
+        {"no figure", 0.0f, 1.0f, 1.0f, 0.0f, false, 0.15f, {}, "1.00"},
+        // A spacing of 0 has no ticks instead of an endless row of them.
+        {"zero spacing", 0.0f, 3.0f, 0.0f, 6.0f, true, 0.0f, {}, "3.00"},
+    };
+    for (const SRulerCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const EyeBounds cTree(EyeVec3(-1.0f, -1.0f, 0.0f), EyeVec3(c.m_fMaxX, 1.0f, c.m_fHeight));
+        const C3dDisplaySystem::SHeightRuler r =
+            C3dDisplaySystem::LayoutHeightRuler(cTree, c.m_fSpacing, c.m_fSizeIndicator);
+        EXPECT_FLOAT_EQ(r.m_fHeight, c.m_fHeight);
+        EXPECT_EQ(r.m_bSmallFigure, c.m_bSmallFigure);
+        EXPECT_NEAR(r.m_fX, c.m_fX, 1e-6f);
+        EXPECT_NEAR(r.m_fTickEnd, c.m_fX + c.m_fSpacing * 0.075f, 1e-6f);
+        ASSERT_EQ(r.m_vTicks.size(), c.m_vTicks.size());
+        for (size_t i = 0; i < c.m_vTicks.size(); ++i)
+            EXPECT_FLOAT_EQ(r.m_vTicks[i], c.m_vTicks[i]);
+        EXPECT_EQ(r.m_strLabel, c.m_szLabel);
+    }
+
+    // A ruler far taller than its spacing stops adding ticks instead of drawing millions of lines.
+    const EyeBounds cTall(EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 1.0e7f));
+    const C3dDisplaySystem::SHeightRuler rTall = C3dDisplaySystem::LayoutHeightRuler(cTall, 1.0f, 6.0f);
+    EXPECT_LE(rTall.m_vTicks.size(), 10000u);
+    EXPECT_GT(rTall.m_vTicks.size(), 100u);
+}
+
+TEST(ViewportAidsTest, GroundRimHasTwentyToAThousandVertices)
+{
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float m_fSize;
+        int32_t m_nVertices;
+    } aCases[] = {{0.0f, 20}, {3.9f, 20}, {4.0f, 20}, {10.0f, 50}, {10.39f, 51}, {199.9f, 999}, {200.0f, 1000},
+                  {1.0e6f, 1000}, {fInfinity, 1000}, {-5.0f, 20}, {std::nanf(""), 20}};
+    for (const auto& c : aCases)
+        EXPECT_EQ(C3dDisplaySystem::GroundRimVertexCount(c.m_fSize), c.m_nVertices) << c.m_fSize;
+}
+
+TEST(ViewportAidsTest, LightmapPreviewSquareGrowsWithItsFraction)
+{
+    const struct
+    {
+        float W, H, v, fLow, fHigh;
+    } aCases[] = {{800.0f, 600.0f, 0.3f, 18.0f, 0.37f * 0.97f * 600.0f},
+                  {800.0f, 600.0f, 1.0f, 18.0f, 0.97f * 600.0f},
+                  {300.0f, 900.0f, 0.0f, 9.0f, 0.1f * 0.97f * 300.0f},
+                  // A fraction outside 0..1 (an old file) stays inside the window.
+                  {300.0f, 900.0f, 4.0f, 9.0f, 0.97f * 300.0f}};
+    for (const auto& c : aCases)
+    {
+        float fLow = -1.0f, fHigh = -1.0f;
+        CTreeWindow::GetLightmapPreviewSquare(c.W, c.H, c.v, fLow, fHigh);
+        EXPECT_NEAR(fLow, c.fLow, 1e-3f) << c.W << " x " << c.H << " at " << c.v;
+        EXPECT_NEAR(fHigh, c.fHigh, 1e-3f) << c.W << " x " << c.H << " at " << c.v;
+    }
+}
+} // namespace
