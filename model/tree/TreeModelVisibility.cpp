@@ -245,6 +245,12 @@ void CTreeModel::SetLeafCollisionEnabled(bool bEnabled)
     if (bEnabled == m_bLeafCollisionEnabled)
         return;
     m_bLeafCollisionEnabled = bEnabled;
+    // Switched off: the culled and moved leaves come back.
+    if (!bEnabled)
+    {
+        RestoreCulledLeaves();
+        RestoreLeafPositions();
+    }
 }
 
 // Visibility commands ----------------------------------------------------------------------------
