@@ -313,12 +313,14 @@ class CTreeModel : public EyeDisplayObject
     // Cancels a running leaf-collision pass and waits for it (not in batch mode).
     void StopCollisionThread();
     // The leaf-collision pass: leaves that cut through other leaves (and, at quality 2 and 3, through
-    // branches) are culled and their faces collapsed. Runs on the collision thread or on the caller's.
+    // branches) are culled and their faces collapsed; nothing at quality 0. Runs on the collision
+    // thread or on the caller's.
     void ComputeLeafCollision();
     // GUI-thread completion of a pass: publishes its counts and schedules the upload and redraw.
     void FinishCollisionPass();
-    // Runs a whole pass on the calling thread (exports, batch preparation): counters and cancel flag
-    // cleared, the pass, its completion.
+    // Runs a whole pass on the calling thread (exports, batch preparation) when leaf collision is on:
+    // counters and cancel flag cleared, the pass, its completion. A pass already running on the
+    // collision thread is waited for and completed instead.
     void RunLeafCollisionNow();
     // Whether the cancel flag is set (read under the model's mutex); the collision thread clears it.
     bool IsCollisionStopRequested();

@@ -31,6 +31,9 @@ void CTreeModel::ComputeLeafCollision()
 {
     m_nCollisionCullingLeafFaces = 0;
     m_nCollisionCullingFrondFaces = 0;
+    // Quality "none" ignores collisions.
+    if (m_eCollisionQuality == 0)
+        return;
     CLeafCollisionCancel cCancel([this] { return IsCollisionStopRequested(); });
 
     SLeafCollisionContext sContext;
@@ -80,11 +83,19 @@ void CTreeModel::FinishCollisionPass()
 
 void CTreeModel::RunLeafCollisionNow()
 {
-    // A running pass is finished first; the cancel flag a stop left behind must not cut this one short.
-    if (m_pCollisionThread != nullptr)
+    if (m_pCollisionThread != nullptr && m_pCollisionThread->IsRunning())
+    {
+        // A pass already runs on the current geometry: waiting completes it.
         m_pCollisionThread->Wait();
+        if (!m_bCollisionPassDue)
+            return;
+    }
+    // Quality "none" ignores collisions.
+    if (m_eCollisionQuality == 0)
+        return;
     m_nCollisionCullingLeafFaces = 0;
     m_nCollisionCullingFrondFaces = 0;
+    // The cancel flag a stop left behind must not cut this pass short.
     ClearCollisionStopRequest();
     ComputeLeafCollision();
     FinishCollisionPass();

@@ -234,3 +234,35 @@ TEST(LeafMeshCollision, RemovedLeafStaysAwayDuringGrowthPlayback)
         EXPECT_EQ(vLeaves[i]->m_sLod.m_cFront.m_uiNumVertices == 0, i == 1) << i;
     }
 }
+
+TEST(LeafMeshCollision, SwitchingTheTreeSettingsRestoresCulledLeaves)
+{
+    struct SCase
+    {
+        const char* szWhat;
+        void (*pfnSwitch)(CTreeModel&);
+        bool bApplyingStoredSettings;
+        bool bRestored;
+    };
+    const SCase aCases[] = {
+        {"collision off", [](CTreeModel& m) { m.SetLeafCollisionEnabled(false); }, false, true},
+        {"collision off, stored", [](CTreeModel& m) { m.SetLeafCollisionEnabled(false); }, true, false},
+        {"collision on", [](CTreeModel& m) { m.SetLeafCollisionEnabled(true); }, false, false},
+        {"style", [](CTreeModel& m) { m.SetLeafCollisionStyle(1); }, false, true},
+        {"style, stored", [](CTreeModel& m) { m.SetLeafCollisionStyle(1); }, true, false},
+        {"automatic", [](CTreeModel& m) { m.SetAutomaticLeafCollision(2); }, false, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCrowdedLeaves tree;
+        tree.model.m_bLeafCollisionEnabled = true;
+        tree.model.m_eCollisionQuality = 1;
+        tree.model.RunLeafCollisionNow();
+        const std::vector<bool> vCulled = tree.CulledFlags();
+        ASSERT_NE(vCulled, std::vector<bool>(30, false));
+        tree.model.m_bApplyingRootSettings = c.bApplyingStoredSettings;
+        c.pfnSwitch(tree.model);
+        tree.model.m_bApplyingRootSettings = false;
+        EXPECT_EQ(tree.CulledFlags(), c.bRestored ? std::vector<bool>(30, false) : vCulled) << c.szWhat;
+    }
+}
