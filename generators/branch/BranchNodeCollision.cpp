@@ -1,6 +1,6 @@
 // What a branch adds to the leaf-collision pass: its mesh, in runs of a few faces with their boxes, as
-// obstacles that leaves must not cut through, and the collapse of its mesh when a leaf that takes its
-// parent is culled.
+// obstacles that leaves must not cut through, and the collapse of its mesh (and what grows on it) when a
+// leaf that takes its parent is culled.
 
 #include "generators/branch/BranchNode.h"
 
@@ -46,10 +46,11 @@ void CBranchNode::CollectCollisionSegments(void* pCollisionContext)
 
 void CBranchNode::ClearSkinVertexData()
 {
-    // Only the branch's own mesh goes; its other children keep theirs.
+    // The branch's mesh goes, and with it everything that grows on it.
     if (SBranchLodData* pLevel = GetLodRecord(0))
     {
         pLevel->m_cSkin0.CollapseIndexedVertices();
         pLevel->m_cSkin1.CollapseIndexedVertices();
     }
+    CNode::ClearSkinVertexData();
 }

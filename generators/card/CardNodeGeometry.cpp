@@ -71,6 +71,8 @@ void CCardNode::ComputeNode()
 void CCardNode::ComputeGeometry()
 {
     m_bHasSkin = false;
+    // The rebuilt card is whole again: the next leaf-collision pass decides anew.
+    m_bCulled = false;
     int32_t nMaterial = 0;
     int32_t nMesh = 0;
     // Not quiet: a card the season blows away, or whose materials all fail the season, says so.

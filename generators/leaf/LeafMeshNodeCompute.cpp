@@ -94,6 +94,8 @@ void CLeafMeshNode::ComputeGeometry()
 {
     m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
     m_bHasSkin = false;
+    // The rebuilt leaf is whole again: the next leaf-collision pass decides anew.
+    m_bCulled = false;
 
     int32_t nMaterial = 0;
     int32_t nMeshChoice = 0;

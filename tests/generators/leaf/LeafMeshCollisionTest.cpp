@@ -102,6 +102,15 @@ TEST(LeafMeshCollision, CulledLeavesAreCountedCollapsedAndLeftOutOfTheExport)
     again.model.RunLeafCollisionNow();
     EXPECT_EQ(again.CulledFlags(), tree.CulledFlags());
 
+    // A recompute rebuilds every leaf whole; the next pass culls the same leaves again.
+    const std::vector<bool> vCulled = tree.CulledFlags();
+    ASSERT_TRUE(tree.Compute());
+    EXPECT_EQ(tree.CulledFlags(), std::vector<bool>(30, false));
+    EXPECT_EQ(tree.ExportedFaces(), nFacesBefore);
+    tree.model.RunLeafCollisionNow();
+    EXPECT_EQ(tree.CulledFlags(), vCulled);
+    EXPECT_EQ(tree.model.GetCollisionCulledLeafFaces(), nCulledFaces);
+
     // Restored, the leaves come back with their geometry at the next compute.
     tree.model.RestoreCulledLeaves();
     EXPECT_EQ(tree.CulledFlags(), std::vector<bool>(30, false));
@@ -212,6 +221,12 @@ TEST(LeafMeshCollision, TrunkMeshBecomesObstaclesInRuns)
     SLeafCollisionContext sHidden;
     tree.model.m_pRootNode->CollectCollisionSegments(&sHidden);
     EXPECT_TRUE(sHidden.m_vObstacles.empty());
+
+    // Clearing the trunk (a culled leaf that takes its parent) collapses its mesh and the leaves on it.
+    pTrunk->ClearSkinVertexData();
+    EXPECT_TRUE(IsCollapsed(*pSkin));
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+        EXPECT_TRUE(IsCollapsed(pLeaf->m_sLod.m_cFront));
 }
 
 TEST(LeafMeshCollision, RemovedLeafStaysAwayDuringGrowthPlayback)
