@@ -92,6 +92,7 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         pModel->MarkAllDirty();
         pModel->ComputeModel();
         pModel->IdleStep(true);
+        pModel->RunLeafCollisionNow();
         pModel->GenerateBreadthFirst();
     }
     if (pModel != nullptr)

@@ -4,6 +4,7 @@
 
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
@@ -12,6 +13,9 @@
 
 void CTreeModel::CollectExportData(CExportContext& rContext)
 {
+    // A leaf-collision pass still running ends (and is completed) before the geometry is read.
+    if (m_pCollisionThread != nullptr)
+        m_pCollisionThread->Wait();
     // Game exports of several levels of detail make one pass per level; every node adds the batches
     // of the level being collected.
     int nPasses = 1;

@@ -117,6 +117,7 @@ bool CExportContext::AdvanceAnimationFrame()
         rModel.MarkAllDirty();
         rModel.ComputeModel();
         rModel.IdleStep(true);
+        rModel.RunLeafCollisionNow();
         if (rModel.m_sTimelineData.m_bGrowth)
             rModel.GenerateBreadthFirst();
         if (rModel.m_pFan != nullptr)

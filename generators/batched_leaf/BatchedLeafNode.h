@@ -107,6 +107,10 @@ struct SBatchedLeafExportItem
     int32_t m_nMeshLevel = 0;
 };
 
+// An item with no faces, or whose leaf is collapsed (its first vertex has the zero normal: removed by
+// the leaf-collision pass or killed); exports and instance records skip it.
+bool IsCollapsedExportItem(const SBatchedLeafExportItem& rItem);
+
 struct SManipulator;
 
 class CBatchedLeafNode : public CNode

@@ -204,6 +204,19 @@ void CBatchedLeafNode::ApplyLightmapDefaults(const TGeneratorProperties& vGenera
 
 // ---- Leaf collision -------------------------------------------------------------------------------------
 
+bool IsCollapsedExportItem(const SBatchedLeafExportItem& rItem)
+{
+    const CSkin& rFront = rItem.m_pLeafSet->m_sFrontSkin;
+    if (rItem.m_nTriangleIndexCount <= 0 ||
+        static_cast<uint32_t>(rItem.m_nFirstTriangleIndex) >= rFront.m_uiNumIndices)
+        return true;
+    const uint32_t uiFirstVertex = rFront.m_pIndices[rItem.m_nFirstTriangleIndex];
+    if (uiFirstVertex >= rFront.m_uiNumVertices)
+        return true;
+    const EyeVec3 vNormal = rFront.m_pVertices[uiFirstVertex].m_vNormal;
+    return vNormal.x == 0.0f && vNormal.y == 0.0f && vNormal.z == 0.0f;
+}
+
 void CBatchedLeafNode::ComputeLeafCollision(void* pCollisionContext)
 {
     SLeafCollisionContext* pContext = static_cast<SLeafCollisionContext*>(pCollisionContext);
@@ -302,14 +315,7 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
         if (rItem.m_nLod != pContext->m_sOptions.m_nCurrentLod)
             continue;
         CSkin& rFront = rItem.m_pLeafSet->m_sFrontSkin;
-        if (rItem.m_nTriangleIndexCount <= 0 ||
-            static_cast<uint32_t>(rItem.m_nFirstTriangleIndex) >= rFront.m_uiNumIndices)
-            continue;
-        const uint32_t uiFirstVertex = rFront.m_pIndices[rItem.m_nFirstTriangleIndex];
-        if (uiFirstVertex >= rFront.m_uiNumVertices)
-            continue;
-        const EyeVec3 vNormal = rFront.m_pVertices[uiFirstVertex].m_vNormal;
-        if (vNormal.x == 0.0f && vNormal.y == 0.0f && vNormal.z == 0.0f)
+        if (IsCollapsedExportItem(rItem))
             continue;
         const EyeAxisAngle cRotation = rItem.m_mFrame.ToAxisAngle();
         SExportBatch sLeaf = sBatch;
@@ -363,6 +369,9 @@ void CBatchedLeafNode::CollectInstancesByMaterial(
     bool bFirst = true;
     for (const SBatchedLeafExportItem& rItem : vItems)
     {
+        // Leaves the collision pass removed (collapsed, zero normal) leave no instance, as in the export.
+        if (IsCollapsedExportItem(rItem))
+            continue;
         const int32_t nMaterial = rItem.m_pLeafType->m_nMaterialId;
         if (bFirst || nMaterial != nListMaterial)
         {

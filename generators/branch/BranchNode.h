@@ -554,6 +554,9 @@ class CBranchNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Leaf collision: the LOD-0 mesh as obstacles for the leaves (then the children's), and its collapse.
+    void CollectCollisionSegments(void* pCollisionContext) override;
+    void ClearSkinVertexData() override;
     // Adds the batch of the exported level (skin 0, with the weld blend skin in the parent's material)
     // when the run exports all objects or the node or its generator is selected, and the level's
     // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.

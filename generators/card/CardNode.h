@@ -199,6 +199,12 @@ class CCardNode : public CNode
     SNodeSeasonState GetSeasonState() override;
     // Leaf collision may remove the card: its LOD 0 positions are zeroed, then the children's.
     void ClearSkinVertexData() override;
+    // The colour of the built card at a child's anchor: the anchor point's weights over its triangle's
+    // vertex colours (0..1 per channel); zero without a mesh or for a child not on an anchor, zero with
+    // message 69 for an anchor the mesh level does not have.
+    EyeVec3 GetVertexColorAt(int32_t nAnchor);
+    // Leaf collision culls the node; clearing the mark recomputes it, since its skin was collapsed.
+    void SetCulled(bool bCulled) override;
 
     // ---- Levels of detail, GPU batches and export --------------------------------------------------
     // Ranked with the leaves.

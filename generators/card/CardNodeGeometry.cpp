@@ -71,6 +71,8 @@ void CCardNode::ComputeNode()
 void CCardNode::ComputeGeometry()
 {
     m_bHasSkin = false;
+    // The rebuilt card is whole again: the next leaf-collision pass decides anew.
+    m_bCulled = false;
     int32_t nMaterial = 0;
     int32_t nMesh = 0;
     // Not quiet: a card the season blows away, or whose materials all fail the season, says so.
@@ -185,6 +187,8 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
     {
         if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(pParent))
             m_vParentColor = pLeafParent->GetVertexColorAt(m_nAnchorIndex);
+        else if (CCardNode* pCardParent = dynamic_cast<CCardNode*>(pParent))
+            m_vParentColor = pCardParent->GetVertexColorAt(m_nAnchorIndex);
         else
             m_vParentColor = pParent->GetReferencePoint();
     }
@@ -257,6 +261,40 @@ bool CCardNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, 
     rfPathValue = (vPoint - m_vecStart).Length() + m_fPathValue;
     rfRadius = 1.0f;
     return true;
+}
+
+EyeVec3 CCardNode::GetVertexColorAt(int32_t nAnchor)
+{
+    const std::vector<TMeshAnchorRecord>* pAnchors = FindAnchors();
+    if (pAnchors == nullptr || nAnchor < 0)
+        return EyeVec3();
+    const CSkin& rSkin = m_sLod0.m_cFirst;
+    if (static_cast<size_t>(nAnchor) >= pAnchors->size())
+    {
+        AddMessage(69);
+        return EyeVec3();
+    }
+    const SMeshAnchor a = ReadMeshAnchor((*pAnchors)[static_cast<size_t>(nAnchor)]);
+    const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+    {
+        AddMessage(69);
+        return EyeVec3();
+    }
+    // A flipped card's triangles have their last two corners swapped, as for the child's attachment.
+    uint32_t b = rSkin.m_pIndices[t + 1];
+    uint32_t c = rSkin.m_pIndices[t + 2];
+    if ((m_uFlags & eFlagFlipped) != 0)
+        std::swap(b, c);
+    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
+    float afColor[3] = {0.0f, 0.0f, 0.0f};
+    for (int nChannel = 0; nChannel < 3; ++nChannel)
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t uiByte = (rSkin.m_pVertices[auiCorners[k]].m_uiColor >> (8 * nChannel)) & 0xFFu;
+            afColor[nChannel] += a.m_afPoint[k] * static_cast<float>(uiByte) / 255.0f;
+        }
+    return EyeVec3(afColor[0], afColor[1], afColor[2]);
 }
 
 // ---- Mesh ------------------------------------------------------------------------------------------------
@@ -643,6 +681,14 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
 
 // ---- Leaf collision ---------------------------------------------------------------------------------------
 
+void CCardNode::SetCulled(bool bCulled)
+{
+    const bool bWasCulled = m_bCulled;
+    m_bCulled = bCulled;
+    if (bWasCulled && !bCulled)
+        Invalidate();
+}
+
 void CCardNode::ComputeLeafCollision(void* pCollisionContext)
 {
     SLeafCollisionContext* pContext = static_cast<SLeafCollisionContext*>(pCollisionContext);
@@ -684,10 +730,12 @@ void CCardNode::ComputeLeafCollision(void* pCollisionContext)
     sItem.m_bKnockOutOthersOnly = nStyle == 2 ? 1 : 0;
     sItem.m_bTakeParent = GetValueBool(eCollisionTakeParent) ? 1 : 0;
     const float t = GetValueFloat(eCollisionSphereThreshold);
-    sItem.m_fPassStep = t * t * t * t;
+    sItem.m_fSphereFactor = t * t * t * t;
+    // Cards always use the sphere test.
+    sItem.m_bSpherical = 1;
     CNode* pParent = GetParentNode();
     sItem.m_pOwner = pParent;
-    sItem.m_pPassPointer = this;
+    sItem.m_pNode = this;
     sItem.m_nIndexCount = static_cast<int32_t>(rSkin.m_uiNumIndices);
     sItem.m_pVertices = rSkin.m_pVertices;
     sItem.m_pIndices = rSkin.m_pIndices;

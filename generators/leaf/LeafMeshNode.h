@@ -245,6 +245,8 @@ class CLeafMeshNode : public CNode
     // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
     // "Collision:Also remove descendants".
     void ClearSkinVertexData() override;
+    // Leaf collision culls the node; clearing the mark recomputes it, since its skin was collapsed.
+    void SetCulled(bool bCulled) override;
 
     // ---- Children on the leaf ---------------------------------------------------------------------
     // Anchor -1: the leaf's parent places the child. Otherwise the child sits on the mesh anchor of

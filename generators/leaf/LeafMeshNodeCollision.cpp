@@ -41,7 +41,6 @@ void CLeafMeshNode::ComputeLeafCollision(void* pCollisionContext)
     for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
         sItem.m_sBounds.Include(rSkin.m_pVertices[rSkin.m_pIndices[i]].m_vPosition);
     sItem.m_nFirstIndex = 0;
-    sItem.m_nPassValue = 0;
 
     // The weight varies per leaf by a draw seeded from where the leaf starts and its turn.
     const EyeVec3 s = m_vecStart;
@@ -61,10 +60,10 @@ void CLeafMeshNode::ComputeLeafCollision(void* pCollisionContext)
     sItem.m_bTakeParent = GetValueBool(eCollisionTakeParent) ? 1 : 0;
     CNode* pParent = GetParentNode();
     sItem.m_pOwner = pParent;
-    sItem.m_pPassPointer = this;
+    sItem.m_pNode = this;
     sItem.m_nIndexCount = static_cast<int32_t>(rSkin.m_uiNumIndices);
     const float fSphere = GetValueFloat(eCollisionSphereThreshold);
-    sItem.m_fPassStep = fSphere * fSphere * fSphere * fSphere;
+    sItem.m_fSphereFactor = fSphere * fSphere * fSphere * fSphere;
     sItem.m_bIgnoreParent = GetValueBool(eCollisionIgnoreParent) ? 1 : 0;
     sItem.m_pVertices = rSkin.m_pVertices;
     sItem.m_pIndices = rSkin.m_pIndices;
@@ -73,4 +72,12 @@ void CLeafMeshNode::ComputeLeafCollision(void* pCollisionContext)
     CNode* pBranch = pParent != nullptr ? pParent->GetParentNode() : nullptr;
     const EyeVec3 vKey = pBranch != nullptr ? pBranch->GetStartPosition() : EyeVec3();
     pContext->m_mapGroups[vKey].m_vItems.push_back(sItem);
+}
+
+void CLeafMeshNode::SetCulled(bool bCulled)
+{
+    const bool bWasCulled = m_bCulled;
+    m_bCulled = bCulled;
+    if (bWasCulled && !bCulled)
+        Invalidate();
 }

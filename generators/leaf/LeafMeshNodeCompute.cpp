@@ -7,10 +7,11 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/card/CardNode.h"
 #include "generators/common/LeafFrame.h"
-#include "generators/common/SeasonLight.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
@@ -93,6 +94,8 @@ void CLeafMeshNode::ComputeGeometry()
 {
     m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
     m_bHasSkin = false;
+    // The rebuilt leaf is whole again: the next leaf-collision pass decides anew.
+    m_bCulled = false;
 
     int32_t nMaterial = 0;
     int32_t nMeshChoice = 0;
@@ -477,6 +480,8 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     {
         if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
             m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
+        else if (CCardNode* pParentCard = dynamic_cast<CCardNode*>(pParent))
+            m_vParentColor = pParentCard->GetVertexColorAt(m_nAnchorIndex);
         else
             m_vParentColor = pParent->GetReferencePoint();
     }

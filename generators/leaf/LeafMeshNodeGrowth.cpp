@@ -178,7 +178,8 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
     if (nPass != c_nGrowthPlaybackPass)
         return;
     m_bGrowthHidden = false;
-    if (!m_pGrowth || !m_pGrowth->m_bMayGrow)
+    // A leaf the collision pass removed stays away while the growth plays back.
+    if (!m_pGrowth || !m_pGrowth->m_bMayGrow || m_bCulled)
     {
         m_bGrowthHidden = true;
         m_sLod.Reset();

@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "generators/common/KindRecords.h"
+#include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -202,6 +203,29 @@ float CLeafNode::GetPlacementMultiplier()
 void CLeafNode::SetCulled(bool bCulled)
 {
     m_bCulled = bCulled;
+}
+
+void CLeafNode::GetLeafDimensions(float afDimensions[4], bool bPlaced, bool bFromSkin)
+{
+    if (bFromSkin)
+    {
+        const CSkin* pSkin = m_vSkinSlots.empty() ? nullptr : m_vSkinSlots.front().m_pSkin.get();
+        if (pSkin != nullptr)
+            pSkin->ComputeBoundingSphere(afDimensions);
+        else
+            afDimensions[0] = afDimensions[1] = afDimensions[2] = afDimensions[3] = 0.0f;
+        return;
+    }
+    const EyeVec3& v = bPlaced ? m_vPlacedPosition : m_vLeafPosition;
+    afDimensions[0] = v.x;
+    afDimensions[1] = v.y;
+    afDimensions[2] = v.z;
+    afDimensions[3] = m_fWidth / 3.0f;
+}
+
+void CLeafNode::GetLeafDimensions(float afDimensions[4])
+{
+    GetLeafDimensions(afDimensions, false, false);
 }
 
 // ---- Values ----------------------------------------------------------------------------------------------

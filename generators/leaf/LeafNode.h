@@ -155,6 +155,11 @@ class CLeafNode : public CNode
     // (Max distance - Min distance when positive, else 0) + 1 from the generator's rows.
     float GetPlacementMultiplier() override;
     void SetCulled(bool bCulled) override;
+    // The leaf's sphere (centre x, y, z, radius): with bFromSkin the bounding sphere of the first slot's
+    // skin (zero without one), otherwise the placed (bPlaced) or current position with a third of the
+    // leaf's width. The plain slot answers the current position's sphere.
+    void GetLeafDimensions(float afDimensions[4], bool bPlaced, bool bFromSkin);
+    void GetLeafDimensions(float afDimensions[4]) override;
 
     // ---- Compute pass ---------------------------------------------------------------------------------
     // Raises the deprecation message, places the leaf (weld or distance) and updates the bounds.

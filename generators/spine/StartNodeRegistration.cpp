@@ -62,11 +62,11 @@ class CTreeModelRootLink final : public CRootModelLink
     void SetComputeVertexColors(bool bCompute) override { m_pModel->SetComputeVertexColors(bCompute); }
     void UpdateDynamicLodSettings() override { m_pModel->UpdateDynamicLodSettings(); }
 
-    // The leaf-collision restores and seeded randomizing belong to model operations that do not exist
-    // yet; until then these reactions change nothing in the model.
-    void RestoreProxies() override {}
-    void RestoreCulledLeaves() override {}
-    void RestoreLeafPositions() override {}
+    void RestoreProxies() override { m_pModel->RestoreProxies(); }
+    void RestoreCulledLeaves() override { m_pModel->RestoreCulledLeaves(); }
+    void RestoreLeafPositions() override { m_pModel->RestoreLeafPositions(); }
+    // Seeded randomizing belongs to a model operation that does not exist yet; until then this
+    // reaction changes nothing in the model.
     void RandomizeWithSeed(uint32_t) override {}
 };
 

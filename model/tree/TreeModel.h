@@ -316,6 +316,23 @@ class CTreeModel : public EyeDisplayObject
     bool FinishComputePass(bool bChanged);
     // Cancels a running leaf-collision pass and waits for it (not in batch mode).
     void StopCollisionThread();
+    // The leaf-collision pass: leaves that cut through other leaves (and, at quality 2 and 3, through
+    // branches) are culled and their faces collapsed; nothing at quality 0. Runs on the collision
+    // thread or on the caller's.
+    void ComputeLeafCollision();
+    // GUI-thread completion of a pass: publishes its counts and schedules the upload and redraw.
+    void FinishCollisionPass();
+    // Runs a whole pass on the calling thread (exports, batch preparation) when leaf collision is on:
+    // counters and cancel flag cleared, the pass, its completion. A pass already running on the
+    // collision thread is waited for and completed instead.
+    void RunLeafCollisionNow();
+    // Whether the cancel flag is set (read under the model's mutex); the collision thread clears it.
+    bool IsCollisionStopRequested();
+    void ClearCollisionStopRequest();
+    // Give culled leaves, moved leaves and culled proxies their state from before the culling back.
+    void RestoreCulledLeaves();
+    void RestoreLeafPositions();
+    void RestoreProxies();
     // Milliseconds one time slice may take: 20 while a navigation button is held, else 300.
     float GetSliceBudget() const;
     // The overlay text of a running progressive pass.
@@ -506,8 +523,12 @@ class CTreeModel : public EyeDisplayObject
     bool m_bStopCollision = false;
     CModelCollisionThread* m_pCollisionThread = nullptr;
     bool m_bCollisionPassDue = false;
+    // The counts of the last finished pass (published by FinishCollisionPass).
     int32_t m_nCollisionRemovedLeafFaces = 0;
     int32_t m_nCollisionRemovedFrondFaces = 0;
+    // The counts of the pass in progress.
+    int32_t m_nCollisionCullingLeafFaces = 0;
+    int32_t m_nCollisionCullingFrondFaces = 0;
     float m_fClusterPlaneScale = 0.0f;
 
     // Level-of-detail settings, copies of the Tree generator's "Dynamic LOD:" properties.

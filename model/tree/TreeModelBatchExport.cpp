@@ -24,6 +24,8 @@ bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
     ComputeModel();
     InvalidateRendering();
     RebuildGeneratorBatches(0, false);
+    // The export takes the leaves as the collision pass leaves them.
+    RunLeafCollisionNow();
     UpdatePolygonStatistics();
     return true;
 }

@@ -30,11 +30,23 @@ void CTreeModel::SetLeafSpreadFactor(float fFactor)
 
 void CTreeModel::SetAutomaticLeafCollision(int32_t nMode)
 {
+    // Culled and moved leaves come back before the new mode applies (not for the stored settings a
+    // model takes over, which keep the leaves as they were saved).
+    if (!m_bApplyingRootSettings)
+    {
+        RestoreCulledLeaves();
+        RestoreLeafPositions();
+    }
     m_nAutomaticLeafCollision = nMode;
 }
 
 void CTreeModel::SetLeafCollisionStyle(int32_t nStyle)
 {
+    if (!m_bApplyingRootSettings)
+    {
+        RestoreCulledLeaves();
+        RestoreLeafPositions();
+    }
     m_nLeafCollisionStyle = nStyle;
 }
 
@@ -43,6 +55,8 @@ void CTreeModel::SetAutomaticProxyCollision(bool bAutomatic)
     m_bAutomaticProxyCollision = bAutomatic;
     if (bAutomatic)
         CullProxies();
+    else if (!m_bApplyingRootSettings)
+        RestoreProxies();
 }
 
 void CTreeModel::SetProxyCollisionScale(float fScale, bool bCullNow)

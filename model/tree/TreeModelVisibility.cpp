@@ -245,6 +245,13 @@ void CTreeModel::SetLeafCollisionEnabled(bool bEnabled)
     if (bEnabled == m_bLeafCollisionEnabled)
         return;
     m_bLeafCollisionEnabled = bEnabled;
+    // Switched off: the culled and moved leaves come back (not for the stored settings a model takes
+    // over, which keep the leaves as they were saved).
+    if (!bEnabled && !m_bApplyingRootSettings)
+    {
+        RestoreCulledLeaves();
+        RestoreLeafPositions();
+    }
 }
 
 // Visibility commands ----------------------------------------------------------------------------

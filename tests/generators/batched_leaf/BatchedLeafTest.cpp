@@ -653,6 +653,47 @@ TEST(BatchedLeafCollision, OneItemPerLeafGroupedByBranch)
     EXPECT_TRUE(sNone.m_mapGroups.empty());
 }
 
+// A leaf the collision pass removed (collapsed in the shared skin) leaves the instance records and the
+// export; the others stay.
+TEST(BatchedLeafCollision, CulledLeavesLeaveInstanceRecordsAndExport)
+{
+    SBatchedModel tree(5, 6);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    auto CountInstances = [pNode]()
+    {
+        std::map<std::string, std::vector<std::vector<float>>> mapInstances;
+        pNode->CollectInstancesByMaterial(mapInstances);
+        size_t n = 0;
+        for (const auto& rEntry : mapInstances)
+            n += rEntry.second.size();
+        return n;
+    };
+    auto CountExported = [&tree, pNode]()
+    {
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pNode->CollectExportBatches(&cContext);
+        return cContext.m_vBatches.size();
+    };
+    const size_t nLeaves = static_cast<size_t>(pNode->CountBatchedLeaves());
+    ASSERT_GT(nLeaves, 2u);
+    EXPECT_EQ(CountInstances(), nLeaves);
+    const size_t nExported = CountExported();
+    ASSERT_GT(nExported, 0u);
+
+    SLeafCollisionContext sContext;
+    pNode->ComputeLeafCollision(&sContext);
+    ASSERT_FALSE(sContext.m_mapGroups.empty());
+    sContext.m_mapGroups.begin()->second.m_vItems.front().m_bCulledAcrossGroups = 1;
+    int32_t nLeafFaces = 0, nFrondFaces = 0;
+    CLeafCollisionCancel cNever;
+    ApplyLeafCollision(sContext, nLeafFaces, nFrondFaces, cNever);
+    EXPECT_EQ(nLeafFaces, static_cast<int32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size() / 3));
+    EXPECT_EQ(CountInstances(), nLeaves - 1);
+    EXPECT_EQ(CountExported(), nExported - nExported / nLeaves);
+}
+
 TEST(BatchedLeafRows, WindRowsFollowTheWindModeAndDependentRowsLock)
 {
     SBatchedModel tree(1, 1);

@@ -416,6 +416,7 @@ TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
                                         nullptr, false));
         pCard->GenerateChildPlacements(vPlacements, tree.pCards, 0, 0.0f, 1.0f, 0);
         EXPECT_TRUE(vPlacements.empty());
+        EXPECT_EQ(pCard->GetVertexColorAt(0), EyeVec3());
 
         pCard->m_nMeshAsset = nMeshId;
         pCard->BuildCardMesh(nMeshId, pCard->m_sLod0, 0.0f, pCard->m_matFrame);
@@ -443,6 +444,23 @@ TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
 
         EXPECT_FALSE(pCard->AttachChild(0.5f, 0.0f, 1, vPoint, mFrame, mCopy, fPath, fRadius, nullptr, 1,
                                         nullptr, false));
+
+        // The colour at the anchor: the same mesh corners' colours with the same weights.
+        const uint32_t auiColors[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF204080u};
+        for (uint32_t i = 0; i < 4; ++i)
+            pCard->m_sLod0.m_cFirst.m_pVertices[i].m_uiColor = auiColors[i];
+        EyeVec3 vColor;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t c = auiColors[vMeshIndices[static_cast<size_t>(k)]];
+            vColor += EyeVec3(static_cast<float>(c & 0xFFu), static_cast<float>((c >> 8) & 0xFFu),
+                              static_cast<float>((c >> 16) & 0xFFu)) *
+                      (afPoint[k] / 255.0f);
+        }
+        EXPECT_LT((pCard->GetVertexColorAt(0) - vColor).Length(), 1e-5f);
+        // Not on an anchor, or on one the level lacks: black.
+        EXPECT_EQ(pCard->GetVertexColorAt(-1), EyeVec3());
+        EXPECT_EQ(pCard->GetVertexColorAt(1), EyeVec3());
         abSeen[bFlipped ? 1 : 0] = true;
     }
     EXPECT_TRUE(abSeen[0] && abSeen[1]);
@@ -886,12 +904,14 @@ TEST(CardCollision, OneEntryPerCardInItsBranchsGroup)
             EXPECT_LT((r.m_sBounds.vMax - (pCard->m_vCardPosition + EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
             EXPECT_NEAR(r.m_fRadius, 2.0f * fSide, 1e-4f);
             EXPECT_EQ(r.m_pOwner, tree.Trunk());
-            EXPECT_EQ(r.m_pPassPointer, pCard);
+            EXPECT_EQ(r.m_pNode, pCard);
             EXPECT_EQ(r.m_nIndexCount, static_cast<int32_t>(rSkin.m_uiNumIndices));
             EXPECT_EQ(r.m_pVertices, rSkin.m_pVertices);
             EXPECT_GT(r.m_fWeight, 0.0f);
             EXPECT_LE(r.m_fWeight, 1.0f);
-            EXPECT_NEAR(r.m_fPassStep, 0.0625f, 1e-6f);
+            EXPECT_NEAR(r.m_fSphereFactor, 0.0625f, 1e-6f);
+            EXPECT_EQ(r.m_bSpherical, 1);
+            EXPECT_EQ(r.m_bFrond, 0);
             EXPECT_EQ(r.m_bIgnoreSiblings, c.bIgnoreSiblings);
             EXPECT_EQ(r.m_bKnockOutOthersOnly, c.bKnockOutOthersOnly);
         }

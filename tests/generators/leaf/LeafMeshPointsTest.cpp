@@ -330,7 +330,7 @@ TEST(LeafMeshCollision, OneItemPerLeafInItsBranchsGroup)
         {
             const SLeafCollisionItem& r = vItems[i];
             const CSkin& rSkin = vLeaves[i]->m_sLod.m_cFront;
-            EXPECT_EQ(r.m_pPassPointer, vLeaves[i]);
+            EXPECT_EQ(r.m_pNode, vLeaves[i]);
             EXPECT_EQ(r.m_pOwner, tree.Trunk());
             EXPECT_EQ(r.m_nFirstIndex, 0);
             EXPECT_EQ(r.m_nIndexCount, static_cast<int32_t>(rSkin.m_uiNumIndices));
@@ -346,7 +346,7 @@ TEST(LeafMeshCollision, OneItemPerLeafInItsBranchsGroup)
             EXPECT_LE(r.m_fWeight, 2.0f);
             const EyeVec3 e = r.m_sBounds.GetSize();
             EXPECT_NEAR(r.m_fRadius, std::max({e.x, e.y, e.z}) * 0.2f, 1e-5f);
-            EXPECT_NEAR(r.m_fPassStep, 0.0625f, 1e-6f);
+            EXPECT_NEAR(r.m_fSphereFactor, 0.0625f, 1e-6f);
             EXPECT_EQ(r.m_bIgnoreSiblings, c.bIgnoreSiblings);
             EXPECT_EQ(r.m_bKnockOutOthersOnly, c.bKnockOutOthersOnly);
             EXPECT_EQ(r.m_bQuads, 0);

@@ -357,6 +357,43 @@ TEST(OldLeafChoices, OverrideAndFlipRules)
     }
 }
 
+TEST(OldLeafBounds, SphereAtThePlacedOrCurrentPositionOrAroundTheSkin)
+{
+    SOldLeafModel tree(2);
+    tree.UseCards();
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Cards:Aspect ratio", 0.75f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Leaves:Size", 4.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Cards:Jitter", 0.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Cards:X pivot offset", 0.0f);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Cards:Y pivot offset", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Leaves().empty());
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        // A spread moved the leaf off its placed position.
+        const EyeVec3 vPlaced = pLeaf->m_vPlacedPosition;
+        pLeaf->m_vLeafPosition = vPlaced + EyeVec3(0.0f, 0.0f, 2.0f);
+        float afSphere[4];
+        pLeaf->GetLeafDimensions(afSphere, true, false);
+        ExpectNear(EyeVec3(afSphere[0], afSphere[1], afSphere[2]), vPlaced, 1e-6f, "placed");
+        EXPECT_FLOAT_EQ(afSphere[3], 1.0f); // a third of the width 3
+        static_cast<CNode*>(pLeaf)->GetLeafDimensions(afSphere);
+        ExpectNear(EyeVec3(afSphere[0], afSphere[1], afSphere[2]), vPlaced + EyeVec3(0.0f, 0.0f, 2.0f), 1e-6f,
+                   "current");
+        EXPECT_FLOAT_EQ(afSphere[3], 1.0f);
+        // Around the 3 x 4 card built at the placed position: its half-diagonal 2.5.
+        pLeaf->GetLeafDimensions(afSphere, false, true);
+        ExpectNear(EyeVec3(afSphere[0], afSphere[1], afSphere[2]), vPlaced, 1e-4f, "skin centre");
+        EXPECT_NEAR(afSphere[3], 2.5f, 1e-4f);
+    }
+    // Without a skin the sphere is empty.
+    SLoneLeaf s;
+    s.cLeaf.m_vLeafPosition = EyeVec3(1.0f, 2.0f, 3.0f);
+    float afSphere[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+    s.cLeaf.GetLeafDimensions(afSphere, false, true);
+    EXPECT_EQ(std::vector<float>(afSphere, afSphere + 4), std::vector<float>(4, 0.0f));
+}
+
 TEST(OldLeafCards, CornersFollowSizePivotAndFlip)
 {
     // Corner offsets from the leaf position for the Data model's vertex order (+x+y, -x+y, -x-y, +x-y).
