@@ -248,6 +248,10 @@ void CBranchNode::ComputeNode()
     m_nMaterialId = nMaterial;
     m_fGrowthScale = 1.0f;
 
+    // Children of a SubD branch whose own cage attachment failed stop here.
+    if (pParent != nullptr && pParent->HasPrepassResult())
+        return;
+
     if (bExtension)
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
@@ -298,11 +302,36 @@ void CBranchNode::ComputeNode()
     }
     const int32_t nSkinType = GetValueChoice(eSkinType);
     if (nSkinType == 1 || nSkinType == 2)
+    {
         m_uFlagsA = static_cast<uint8_t>((m_uFlagsA | 8u) & ~1u);
+        // The attachment of the last compute goes back to the parent; the record starts afresh.
+        if (m_pSubD != nullptr)
+        {
+            ReleaseParentCageAttachment();
+            std::lock_guard<std::mutex> cLock(m_pSubD->m_cMutex);
+            m_pSubD->m_vCageVertices.clear();
+            m_pSubD->m_vCageQuads.clear();
+            m_pSubD->m_vAttachLoop.clear();
+            m_pSubD->m_vVertexSums.clear();
+            m_pSubD->m_vStart = EyeVec3();
+            m_pSubD->m_fAttachAngle = 0.0f;
+            m_pSubD->m_bAttachmentFailed = false;
+            m_pSubD->m_bAttached = false;
+        }
+        else
+            m_pSubD = std::make_unique<SBranchSubDData>();
+    }
 
     m_fSpineLength = 0.0f;
     m_fSpineLength2 = 0.0f;
     m_fLod0Length = 0.0f;
+
+    // A SubD branch takes its place on its SubD parent's cage.
+    if ((m_uFlagsA & 8u) != 0 && !m_bDeleted)
+    {
+        m_bValidPosition = false;
+        AttachToParentCage();
+    }
 
     if (m_bValidPosition && IsHandDrawn())
         ComputeHandDrawnNode();
@@ -336,6 +365,9 @@ void CBranchNode::ComputeNode()
         if (m_bValidPosition)
             ComputeShapeControlAnchor();
     }
+    // A SubD branch that found no place gives its quads back.
+    if (!m_bValidPosition && (m_uFlagsA & 8u) != 0)
+        ReleaseParentCageAttachment();
 
     if (m_bValidPosition)
         ApplyBends();

@@ -64,7 +64,7 @@ struct SBranchDisplacement
     float m_fFineScale = 0.0f;
     float m_fUScale = 0.0f;
     float m_fVScale = 0.0f;
-    float m_fAspect = 0.0f;
+    float m_fLengthToRadius = 0.0f;
     int32_t m_nSource = -2;
     // A map source: 0 samples by the vertex's texture coordinates, 1 by ring fraction and length
     // fraction; the assets that hold the maps and the material whose height map id -3 names.
@@ -88,6 +88,14 @@ struct SBranchDisplacement
     // Per ring of a welded branch, up to the weld's skin start ring W: b / W, fading the relief into
     // the weld (empty: no weld zone).
     std::vector<float> m_vRingWeldFractions;
+    // While a growth frame builds the skin: the shift of the relief along the branch ((1 - grown
+    // fraction) x length-to-radius ratio x V scale, with "Growth:Mapping:Animate displacement") and of the
+    // painted map's V (1 - grown fraction).
+    float m_fGrowthShift = 0.0f;
+    float m_fPaintShift = 0.0f;
+    // A SubD skin keeps its vertices and adds the relief to the cage's per-vertex sums (null: the
+    // vertices move).
+    std::vector<EyeVec3>* m_pCageSums = nullptr;
 };
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -225,6 +233,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     }
     if (m_pUvTiling != nullptr)
         CutSkinIntoPatches(rLevel, nLevel);
+    BuildReversedSpine(rLevel);
 }
 
 void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings)
@@ -645,7 +654,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fFineScale = GetValueFloat(eDisplacementFineScale);
     sDisplacement.m_fUScale = GetValueFloat(eDisplacementUScale);
     sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
-    sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
+    sDisplacement.m_fLengthToRadius = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
     sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
     sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
     sDisplacement.m_nMaterial = m_nMaterialId;
@@ -674,6 +683,22 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rPainted.m_vData.size() >=
                 static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
             sDisplacement.m_pPainted = &rPainted;
+    }
+    if ((m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr)
+    {
+        const float fUngrown = 1.0f - m_pGrowth->m_fShownFraction;
+        sDisplacement.m_fPaintShift = fUngrown;
+        if (GetValueBool(eGrowthAnimateDisplacement))
+            sDisplacement.m_fGrowthShift =
+                fUngrown * sDisplacement.m_fLengthToRadius * sDisplacement.m_fVScale;
+    }
+    const bool bSubdSkin = (m_uFlagsA & 8u) != 0;
+    if (bSubdSkin && &rLevel == &m_sLod0)
+    {
+        if (m_pSubD == nullptr)
+            m_pSubD = std::make_unique<SBranchSubDData>();
+        m_pSubD->m_vVertexSums.assign(rSkin.m_uiNumVertices, EyeVec3());
+        sDisplacement.m_pCageSums = &m_pSubD->m_vVertexSums;
     }
     sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
     if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
@@ -750,8 +775,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
-            if (bDisplace && (!bWelding || b > 0))
-                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
+            if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
+                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement, s + j);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -769,7 +794,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 }
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                                     const SBranchDisplacement& rSettings) const
+                                     const SBranchDisplacement& rSettings, int32_t nCageIndex) const
 {
     const float t = rPoint.m_fPercent;
     const float fTheta = c_fTwoPi * u;
@@ -784,7 +809,8 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     float l = 0.0f;
     if (rSettings.m_nSource == -2)
     {
-        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
+                        rSettings.m_fGrowthShift;
         if (h != 0.0f)
             o = Sharp(
                 eDisplacementSharpness,
@@ -818,7 +844,7 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float fScale = rSettings.m_fFineScale;
         const float g = rSettings.m_cNoise1.GetNoise3D(fCos * fScale + rSettings.m_afFineOffsets[0],
                                                        fSin * fScale + rSettings.m_afFineOffsets[1],
-                                                       fScale * t * rSettings.m_fAspect);
+                                                       fScale * t * rSettings.m_fLengthToRadius);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
              rSettings.m_vRingFineAmounts[r];
     }
@@ -829,8 +855,9 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         l *= rSettings.m_vRingWeldFractions[r];
     }
     float f = 1.0f + o;
-    if (rSettings.m_pPainted != nullptr && t >= 0.0f && t <= 1.0f)
-        f += SamplePaintedMap(*rSettings.m_pPainted, u, t);
+    const float tPainted = t + rSettings.m_fPaintShift;
+    if (rSettings.m_pPainted != nullptr && tPainted >= 0.0f && tPainted <= 1.0f)
+        f += SamplePaintedMap(*rSettings.m_pPainted, u, tPainted);
     EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
     const float Dl = d.Length();
     if (Dl > 0.0f)
@@ -854,6 +881,15 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float O = std::fabs((G - rEnd.m_vPosition).Dot(vAxis));
         Dr = I + (Dr - I) * K;
         E = O + (E - O) * K;
+    }
+    if (rSettings.m_pCageSums != nullptr)
+    {
+        // Every vertex owns its entry: the parallel rings never write one entry twice.
+        if (nCageIndex >= 0 && static_cast<size_t>(nCageIndex) < rSettings.m_pCageSums->size())
+            (*rSettings.m_pCageSums)[static_cast<size_t>(nCageIndex)] =
+                (*rSettings.m_pCageSums)[static_cast<size_t>(nCageIndex)] + d * Dr + rPoint.m_vPosition -
+                rVertex.m_vPosition;
+        return;
     }
     rVertex.m_vPosition = rPoint.m_vPosition + d * Dr + rPoint.m_mOrientation.GetRow(2) * E;
 }
