@@ -48,6 +48,24 @@ EyeVec3 NormalizedOrSame(const EyeVec3& v)
     return n;
 }
 
+// The values of one ring vertex count k = 0 .. n - 1: cos and sin of the angle 2 pi k / (n - 1) and the
+// flare noise there.
+struct SRingTable
+{
+    int32_t m_nCount = 0;
+    std::vector<float> m_vCos;
+    std::vector<float> m_vSin;
+    std::vector<float> m_vFlare;
+};
+
+const SRingTable* FindRingTable(const std::vector<SRingTable>& vTables, int32_t nCount)
+{
+    for (const SRingTable& rTable : vTables)
+        if (rTable.m_nCount == nCount)
+            return &rTable;
+    return nullptr;
+}
+
 // A triangle strip fed one index at a time (the skin's strip state).
 void FeedStrip(CSkin& rSkin, uint32_t uiIndex, uint32_t& ruiWrite)
 {
@@ -309,12 +327,34 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     EyeBounds cNodeBox = GetBoundingBox();
-    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
-    // thread: a nested team would start threads of its own for every skin.
+    // The ring terms that depend on the ring fraction alone (the direction around the ring and the
+    // flare noise), once per ring vertex count: every ring of that count shares them.
+    std::vector<SRingTable> vRingTables;
+    for (const SSpinePoint& rPoint : vSpine)
+        if (FindRingTable(vRingTables, rPoint.m_nRingCount) == nullptr && rPoint.m_nRingCount > 0)
+        {
+            SRingTable& rTable = vRingTables.emplace_back();
+            rTable.m_nCount = rPoint.m_nRingCount;
+            for (int32_t k = 0; k < rTable.m_nCount; ++k)
+            {
+                const float u = static_cast<float>(k) / static_cast<float>(rTable.m_nCount - 1);
+                const float fTheta = c_fTwoPi * u;
+                rTable.m_vCos.push_back(std::cos(fTheta));
+                rTable.m_vSin.push_back(std::sin(fTheta));
+                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
+                rTable.m_vFlare.push_back(
+                    fFlareRadius != 0.0f
+                        ? cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale)
+                        : 0.0f);
+            }
+        }
+        // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+        // thread: a nested team would start threads of its own for every skin.
 #pragma omp parallel for schedule(static) if (omp_get_level() == 0)
     for (int32_t j = 0; j < nPoints; ++j)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
+        const SRingTable* pTable = FindRingTable(vRingTables, rPoint.m_nRingCount);
         EyeMatrix3 F = rPoint.m_mOrientation;
         if (fRoll != 0.0f)
             F.RotateZ(fRoll);
@@ -342,13 +382,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         for (int32_t k = 0; k < n; ++k)
         {
             const float u = static_cast<float>(k) / static_cast<float>(n - 1);
-            const float fTheta = c_fTwoPi * u;
             float r = (m_uFlagsA & 64u) != 0 ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
             {
-                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
-                const float q =
-                    cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale);
+                const float q = pTable->m_vFlare[static_cast<size_t>(k)];
                 const float J = q * 0.9f * 0.5f * (1.0f - E) + E;
                 r = r + fFlareHeightCurve * J * fFlareRadius * r * (1.0f - D);
             }
@@ -359,8 +396,8 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                     cShapeNoise.GetNoise2D(std::cos(fPsi) * fShapeScale, std::sin(fPsi) * fShapeScale);
                 r = r + fShapeCurve * (q * 0.9f + 0.39f) * fShapeAmount * rPoint.m_fRadius;
             }
-            EyeVec3 vPosition =
-                rPoint.m_vPosition + vRight * (r * std::cos(fTheta)) + vUp * (r * std::sin(fTheta));
+            EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * pTable->m_vCos[static_cast<size_t>(k)]) +
+                                vUp * (r * pTable->m_vSin[static_cast<size_t>(k)]);
             if (fSquash > 0.0f)
             {
                 const EyeVec3 vProjection =
