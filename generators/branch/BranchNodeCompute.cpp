@@ -38,6 +38,21 @@ void TurnAboutOwnZ(EyeMatrix3& rFrame, float fDegrees)
     rFrame.RotateZ(fDegrees);
 }
 
+// The spine an extension continues and the skin around it: a reversed extension (placement code -5)
+// continues its parent's spine from the tip down where the parent keeps one, any other the spine itself.
+void GetContinuedSpine(CNode* pParent, int32_t nPlacementCode, std::vector<SSpinePoint>*& rpSpine,
+                       CSkin*& rpSkin)
+{
+    pParent->GetSpineAndSkin(rpSpine, rpSkin);
+    if (nPlacementCode != -5)
+        return;
+    std::vector<SSpinePoint>* pReversed = nullptr;
+    bool bThin = false;
+    bool bBroken = false;
+    if (pParent->GetExtensionCandidate(-5, pReversed, bThin, bBroken) && pReversed != nullptr)
+        rpSpine = pReversed;
+}
+
 // Parents on which a branch starts from a flat frame: the root and zones, targets and mesh converters,
 // stitches, and mesh branches when the node has no anchor.
 bool StartsOnFlatParent(CNode* pParent, int32_t nAnchorIndex)
@@ -56,7 +71,7 @@ float CBranchNode::ComputeStartRadius()
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine != nullptr && !pSpine->empty())
             return pSpine->back().m_fRadius;
     }
@@ -182,7 +197,7 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine == nullptr || pSpine->empty() || pSkin == nullptr || pSkin->m_uiNumVertices == 0)
         {
             bRoll = false;
@@ -257,7 +272,7 @@ void CBranchNode::ComputeNode()
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
         if (pParent != nullptr)
-            pParent->GetSpineAndSkin(pSpine, pSkin);
+            GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine == nullptr || pSpine->empty() || !(pSpine->back().m_fRadius > 0.0f))
             return;
     }
@@ -296,7 +311,7 @@ void CBranchNode::ComputeNode()
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         m_vecStart = pSpine->back().m_vPosition;
         m_matStartFrame = pSpine->back().m_mOrientation;
     }

@@ -341,4 +341,38 @@ TEST(BranchGrowthRelief, AnimatedReliefSlidesWhileTheBranchGrows)
         fLargest = std::max(fLargest, (avSkins[0][i] - avSkins[1][i]).Length());
     EXPECT_GT(fLargest, 1e-3f);
 }
+
+// A reversed extension of a trunk on the root ("Extend parent" 7) continues the trunk's spine from its
+// base downward; an ordinary extension continues from the tip upward.
+TEST(BranchReversedSpine, ReversedExtensionGrowsDownFromTheBase)
+{
+    for (int32_t nExtend : {1, 7})
+    {
+        SBranchModel tree;
+        // A trunk of one radius from base to tip (a tip of radius 0 has no end to continue).
+        tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extension");
+        pExtensions->FindProperty("Generation:Shared:Extend parent")->SetInt(nExtend);
+        pExtensions->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_GE(pTrunk->m_sLod0.m_vSpine.size(), 2u);
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr) << nExtend;
+        ASSERT_GE(pExtension->m_vSpine.size(), 2u) << nExtend;
+        const EyeVec3 vFrom = nExtend == 7 ? pTrunk->m_sLod0.m_vSpine.front().m_vPosition
+                                           : pTrunk->m_sLod0.m_vSpine.back().m_vPosition;
+        EXPECT_NEAR((pExtension->m_vSpine.front().m_vPosition - vFrom).Length(), 0.0f, 1e-3f) << nExtend;
+        const EyeVec3 vRun =
+            pExtension->m_vSpine.back().m_vPosition - pExtension->m_vSpine.front().m_vPosition;
+        if (nExtend == 7)
+            EXPECT_LT(vRun.z, 0.0f);
+        else
+            EXPECT_GT(vRun.z, 0.0f);
+    }
+}
 } // namespace
