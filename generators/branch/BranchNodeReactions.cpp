@@ -83,7 +83,9 @@ void CBranchNode::Compute()
     if (!bAnyChange)
         return;
 
-    if (!bNeedsCompute)
+    // The weld rings of a welded branch are cast in its compute and turn with the skin's roll: a welded
+    // branch computes again whatever the row.
+    if (!bNeedsCompute && (m_uFlagsA & 1u) == 0)
     {
         // Rows that only rebuild the skin: the walk and the children's places stay, the geometry of the
         // node and of the children that follow it is rebuilt.

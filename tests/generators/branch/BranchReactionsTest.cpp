@@ -51,6 +51,7 @@ struct SRowEditCase
 {
     const char* szName;
     int32_t nRecord;
+    bool bWelded;
     bool bRecomputes;
 };
 
@@ -63,9 +64,11 @@ TEST_P(BranchRowEdit, MarksComputeOrGeometryByTheRowsOptions)
 {
     const SRowEditCase c = GetParam();
     SBranchModel tree;
+    SBranchModel::SetBool(tree.pTrunks, "Skin:Welding:Enabled", c.bWelded);
     ASSERT_TRUE(tree.Compute());
     CBranchNode* pTrunk = tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);
+    ASSERT_EQ((pTrunk->m_uFlagsA & 1u) != 0, c.bWelded);
     pTrunk->RefreshNodeProperties();
     ASSERT_TRUE(pTrunk->m_bHasNodeProperties);
     ASSERT_FALSE(pTrunk->m_bNeedsCompute);
@@ -81,11 +84,13 @@ TEST_P(BranchRowEdit, MarksComputeOrGeometryByTheRowsOptions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BranchRowEdit,
-                         ::testing::Values(SRowEditCase{"SkinRoll", CBranchNode::eSkinRoll, false},
+                         ::testing::Values(SRowEditCase{"SkinRoll", CBranchNode::eSkinRoll, false, false},
                                            SRowEditCase{"DisplacementAmount",
-                                                        CBranchNode::eDisplacementAmount, false},
-                                           SRowEditCase{"Gravity", CBranchNode::eSpineGravity, true},
-                                           SRowEditCase{"Twist", CBranchNode::eSpineTwist, true}),
+                                                        CBranchNode::eDisplacementAmount, false, false},
+                                           // A welded branch casts its weld rings again with the new roll.
+                                           SRowEditCase{"SkinRollWelded", CBranchNode::eSkinRoll, true, true},
+                                           SRowEditCase{"Gravity", CBranchNode::eSpineGravity, false, true},
+                                           SRowEditCase{"Twist", CBranchNode::eSpineTwist, false, true}),
                          [](const ::testing::TestParamInfo<SRowEditCase>& info)
                          { return std::string(info.param.szName); });
 
