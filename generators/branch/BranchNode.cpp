@@ -202,9 +202,17 @@ void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rp
     rpSkin = &m_sLod0.m_cSkin0;
 }
 
-bool CBranchNode::GetExtensionCandidate(int32_t /*nIndex*/, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+bool CBranchNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                         bool& rbBroken)
 {
+    // A reversed extension (-5) continues the spine from the tip down, where one was kept.
+    if (nIndex == -5 && !m_sLod0.m_vReversedSpine.empty())
+    {
+        rpSpine = &m_sLod0.m_vReversedSpine;
+        rbThin = false;
+        rbBroken = false;
+        return true;
+    }
     rpSpine = &m_sLod0.m_vSpine;
     rbThin = false;
     rbBroken = false;

@@ -76,6 +76,9 @@ struct SBranchLodData
     // The two limbs' half spines of a split skin (empty unless split): one point per spine point,
     // framed, placed and sized for its limb, with the ring range of its arc.
     std::vector<SSpinePoint> m_avHalfSpines[2];
+    // The spine from tip to base, kept while the parent is the root or a zone (the spine a reversed
+    // extension continues); empty otherwise.
+    std::vector<SSpinePoint> m_vReversedSpine;
 };
 
 // The weld rings of the full-grown branch, relative to its growth start position: the growth frame
@@ -239,7 +242,25 @@ struct SBranchSubDData
     bool m_bAttachmentFailed = false;
     float m_fTextureDensity = 1.0f;
     std::mutex m_cMutex;
+    // The child's side of an attachment to its parent's cage: the start on the cage, the boundary loop
+    // its first ring joins, the parent's quads it holds and the turn to the loop's first corner.
+    EyeVec3 m_vStart;
+    std::vector<EyeVec3> m_vAttachLoop;
+    std::vector<int32_t> m_vAttachQuads;
+    float m_fAttachAngle = 0.0f;
+    bool m_bAttached = false;
+    // Counts the builds of this branch's cage; an attachment remembers the build of its parent's cage
+    // it took quads from, so that quads of an older cage are never given back to a newer one.
+    uint32_t m_uCageBuild = 0;
+    uint32_t m_uParentCageBuild = 0;
+    // Per skin-0 vertex: what the relief adds to the cage vertex (a SubD skin keeps its vertices in
+    // place and hands the relief to the cage).
+    std::vector<EyeVec3> m_vVertexSums;
 };
+
+// The rotation M (row vectors: v * M) that turns direction vFrom onto vTo about their common normal;
+// the identity when they lie within 0.001 degrees of each other.
+EyeMatrix3 ComputeAttachRotation(const EyeVec3& vFrom, const EyeVec3& vTo);
 
 // The distance from a point to the segment a..b and the closest point on it.
 float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& b, EyeVec3& rvClosest);
@@ -453,6 +474,10 @@ class CBranchNode : public CNode
         eFeaturesFreehandSeed = 189,
         eResolutionFeatures = 244,
         eDynamicLodFeatures = 245,
+        eSubdivisionUpperSpread = 50,
+        eSubdivisionLowerSpread = 51,
+        eGrowthAnimateDisplacement = 89,
+        eShapeControlDistributionStyle = 163,
     };
 
     CBranchNode();
@@ -828,9 +853,71 @@ class CBranchNode : public CNode
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
-    // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings.
+    // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings; with
+    // the settings' cage sums (a SubD skin) the vertex stays and the move is added to cage entry
+    // nCageIndex instead (-1: nothing).
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                            const SBranchDisplacement& rSettings) const;
+                            const SBranchDisplacement& rSettings, int32_t nCageIndex = -1) const;
+
+    // ---- Property reactions of the node's own rows ------------------------------------------------
+    // Stores the edited rows as edits (the base), then reacts by the rows' options: rows that only
+    // rebuild geometry leave the spine and the children's placements alone; hand-drawn refit rows
+    // refit the drawing; adapting rows refresh the node's dependent rows; property-bar rows rebuild
+    // the bar of a selected node.
+    void Compute() override;
+    // The node's buttons: "Wind:Edit global wind" selects the wind object, "Hand Drawn:Convert to hand
+    // drawn" toggles hand drawing, "Hand Drawn:Fit to mesh" fits the drawing; nothing while a document
+    // loads or an undo step is restored.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
+
+    // ---- SubD cage attachment of this branch ---------------------------------------------------------
+    // The attachment of this SubD branch to its SubD parent's cage (the parent's FindCageAttachment):
+    // spreads by the start angle, valid position on success, messages 13 to 15 on failure. A branch
+    // on any other parent keeps its start and its valid position.
+    void AttachToParentCage();
+    // Gives the parent back the quads this branch holds on its cage.
+    void ReleaseParentCageAttachment();
+    // This SubD branch's own attachment failed: its children stop early.
+    bool HasPrepassResult() override;
+
+    // ---- Reversed spine ------------------------------------------------------------------------------
+    // The level's spine from tip to base (each frame turned half a turn about Z, then about Y, lengths
+    // counted from the tip) while the parent is the root or a zone; emptied otherwise.
+    void BuildReversedSpine(SBranchLodData& rLevel);
+
+    // ---- Surface rays and small overrides --------------------------------------------------------------
+    // A branch can be drawn by hand.
+    bool HasSpine() override;
+    // Other nodes' rays on the level-0 skin: the nearest hit over every triangle.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                      float& rfDistance) override;
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                       float& rfDistance) override;
+    // A ray searched near a place on the spine: from the ring of spine point nHintIndex (walked back
+    // toward the base while fAccept exceeds the distance covered, fHintDistance past that point)
+    // accepting only triangles facing the ray (normal . direction below -0.25), then, without a hit
+    // there, over the whole skin; a hit closer than fAccept ends the search. nHintIndex below 0: no hint.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance);
+    // One of the node's force bindings is enabled and its force acts on the node's generator.
+    bool HasAffectingForce();
+    // The branch welds onto its parent ("Skin:Welding:Enabled" and "Skin:Welding:Allow" above 0.5): a
+    // change of the parent's geometry rebuilds its geometry too.
+    bool FollowsParentGeometry() override;
+    // The level-0 skin into the saved skin and back (around another generator's work on the skin).
+    void SaveSpineState() override;
+    void RestoreSpineState() override;
+    CSkin m_cSavedSkin;
+    // A generator drawn from another takes its "Skin:Type".
+    void CopyKindSetting(const TGeneratorProperties& vFrom, const TGeneratorProperties& vTo) override;
+    // "Shape Control:Distribution style" of the given generator properties is "All descendants" (1).
+    static bool ShapeControlAppliesToDescendants(const TGeneratorProperties& vGeneratorProperties);
+    // Turning hand drawing on switches the node's forces off and zeroes its roll row and its position
+    // and rotation edits; turning it off drops the control-point record.
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale) override;
+    // A new hand-drawn start: the control-point record is emptied and the position and rotation edits
+    // are let go.
+    void UpdateHandDrawnStart() override;
 
     // ---- Small node operations -------------------------------------------------------------------
     // "Branch" with "_Polygons", "_SubD" or "_Spine" by the generator's "Skin:Type".

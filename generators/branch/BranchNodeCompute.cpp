@@ -38,6 +38,21 @@ void TurnAboutOwnZ(EyeMatrix3& rFrame, float fDegrees)
     rFrame.RotateZ(fDegrees);
 }
 
+// The spine an extension continues and the skin around it: a reversed extension (placement code -5)
+// continues its parent's spine from the tip down where the parent keeps one, any other the spine itself.
+void GetContinuedSpine(CNode* pParent, int32_t nPlacementCode, std::vector<SSpinePoint>*& rpSpine,
+                       CSkin*& rpSkin)
+{
+    pParent->GetSpineAndSkin(rpSpine, rpSkin);
+    if (nPlacementCode != -5)
+        return;
+    std::vector<SSpinePoint>* pReversed = nullptr;
+    bool bThin = false;
+    bool bBroken = false;
+    if (pParent->GetExtensionCandidate(-5, pReversed, bThin, bBroken) && pReversed != nullptr)
+        rpSpine = pReversed;
+}
+
 // Parents on which a branch starts from a flat frame: the root and zones, targets and mesh converters,
 // stitches, and mesh branches when the node has no anchor.
 bool StartsOnFlatParent(CNode* pParent, int32_t nAnchorIndex)
@@ -56,7 +71,7 @@ float CBranchNode::ComputeStartRadius()
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine != nullptr && !pSpine->empty())
             return pSpine->back().m_fRadius;
     }
@@ -182,7 +197,7 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine == nullptr || pSpine->empty() || pSkin == nullptr || pSkin->m_uiNumVertices == 0)
         {
             bRoll = false;
@@ -248,12 +263,16 @@ void CBranchNode::ComputeNode()
     m_nMaterialId = nMaterial;
     m_fGrowthScale = 1.0f;
 
+    // Children of a SubD branch whose own cage attachment failed stop here.
+    if (pParent != nullptr && pParent->HasPrepassResult())
+        return;
+
     if (bExtension)
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
         if (pParent != nullptr)
-            pParent->GetSpineAndSkin(pSpine, pSkin);
+            GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         if (pSpine == nullptr || pSpine->empty() || !(pSpine->back().m_fRadius > 0.0f))
             return;
     }
@@ -292,17 +311,42 @@ void CBranchNode::ComputeNode()
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
+        GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         m_vecStart = pSpine->back().m_vPosition;
         m_matStartFrame = pSpine->back().m_mOrientation;
     }
     const int32_t nSkinType = GetValueChoice(eSkinType);
     if (nSkinType == 1 || nSkinType == 2)
+    {
         m_uFlagsA = static_cast<uint8_t>((m_uFlagsA | 8u) & ~1u);
+        // The attachment of the last compute goes back to the parent; the record starts afresh.
+        if (m_pSubD != nullptr)
+        {
+            ReleaseParentCageAttachment();
+            std::lock_guard<std::mutex> cLock(m_pSubD->m_cMutex);
+            m_pSubD->m_vCageVertices.clear();
+            m_pSubD->m_vCageQuads.clear();
+            m_pSubD->m_vAttachLoop.clear();
+            m_pSubD->m_vVertexSums.clear();
+            m_pSubD->m_vStart = EyeVec3();
+            m_pSubD->m_fAttachAngle = 0.0f;
+            m_pSubD->m_bAttachmentFailed = false;
+            m_pSubD->m_bAttached = false;
+        }
+        else
+            m_pSubD = std::make_unique<SBranchSubDData>();
+    }
 
     m_fSpineLength = 0.0f;
     m_fSpineLength2 = 0.0f;
     m_fLod0Length = 0.0f;
+
+    // A SubD branch takes its place on its SubD parent's cage.
+    if ((m_uFlagsA & 8u) != 0 && !m_bDeleted)
+    {
+        m_bValidPosition = false;
+        AttachToParentCage();
+    }
 
     if (m_bValidPosition && IsHandDrawn())
         ComputeHandDrawnNode();
@@ -336,6 +380,9 @@ void CBranchNode::ComputeNode()
         if (m_bValidPosition)
             ComputeShapeControlAnchor();
     }
+    // A SubD branch that found no place gives its quads back.
+    if (!m_bValidPosition && (m_uFlagsA & 8u) != 0)
+        ReleaseParentCageAttachment();
 
     if (m_bValidPosition)
         ApplyBends();

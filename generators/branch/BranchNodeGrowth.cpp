@@ -138,8 +138,13 @@ void CBranchNode::CaptureGrowthState()
     // The start before the weld lifted it off the parent.
     g.m_vStart = bWelds ? m_pWeld->m_vSavedStart : m_vecStart;
     g.m_vGrownStart = g.m_vStart;
-    g.m_amatFrames[0] = m_matStartFrame;
-    g.m_amatFrames[1] = m_matStartFrame;
+    // A walked spine stored its start and placement frames in the state; a drawn one starts from its
+    // placement frame.
+    if ((m_uFlagsA & 2u) == 0)
+    {
+        g.m_amatFrames[0] = m_matStartFrame;
+        g.m_amatFrames[1] = m_matStartFrame;
+    }
     g.m_amatFrames[2] = m_matAttachFrame;
     if (IsExtensionNode() && !g.m_vSpine.empty())
     {

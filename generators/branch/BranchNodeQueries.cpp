@@ -254,3 +254,144 @@ void CBranchNode::GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints)
         if ((m_vSpine[i].m_vPosition - vPoints.back()).Length() > 0.1f)
             vPoints.push_back(m_vSpine[i].m_vPosition);
 }
+
+// ---- Surface rays ----------------------------------------------------------------------------------------
+
+bool CBranchNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                               float& rfDistance)
+{
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    if (!IntersectRay(vOrigin, vDirection, sVertex, sExtra, FLT_MAX, -1, 0.0f))
+        return false;
+    rvHit = sVertex.m_vPosition;
+    rfDistance = (rvHit - vOrigin).Length();
+    return true;
+}
+
+bool CBranchNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
+                                float& rfDistance)
+{
+    // The skin's inner faces: a ray from inside the branch (a child's start on the axis) meets the wall.
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    if (!m_sLod0.m_cSkin0.IntersectRay(vOrigin, vDirection, sVertex, sExtra, false))
+        return false;
+    rvHit = sVertex.m_vPosition;
+    rfDistance = (rvHit - vOrigin).Length();
+    return true;
+}
+
+bool CBranchNode::HasSpine()
+{
+    return true;
+}
+
+bool CBranchNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                               SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                               float fHintDistance)
+{
+    const CSkin& rSkin = m_sLod0.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    float fDistance = 0.0f;
+    if (nHintIndex >= 0 && static_cast<size_t>(nHintIndex) < vSpine.size())
+    {
+        // Back toward the base until the distance covered reaches the accept distance.
+        int32_t j = nHintIndex;
+        float d = fHintDistance;
+        while (j > 0 && fAccept > d)
+        {
+            d += vSpine[static_cast<size_t>(j)].m_fDistance - vSpine[static_cast<size_t>(j - 1)].m_fDistance;
+            --j;
+        }
+        const uint32_t uiFirst = nHintIndex == 0 ? 0u : vSpine[static_cast<size_t>(j)].m_uiFirstIndex;
+        if (rSkin.IntersectRayFrom(vOrigin, vDirection, rVertex, rExtra, fDistance, fAccept, uiFirst, false,
+                                   true, -0.25f))
+            return true;
+    }
+    return rSkin.IntersectRayFrom(vOrigin, vDirection, rVertex, rExtra, fDistance, fAccept, 0u, false, true,
+                                  2.0f);
+}
+
+// ---- Small overrides ----------------------------------------------------------------------------------
+
+bool CBranchNode::HasAffectingForce()
+{
+    if (m_pGenerator == nullptr)
+        return false;
+    for (const SNodeForce& rBinding : m_vForces)
+    {
+        if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false))
+            continue;
+        std::vector<CGenerator*> vGenerators;
+        rBinding.m_pForce->GetGenerators(vGenerators);
+        if (std::find(vGenerators.begin(), vGenerators.end(), m_pGenerator) != vGenerators.end())
+            return true;
+    }
+    return false;
+}
+
+bool CBranchNode::FollowsParentGeometry()
+{
+    return GetValueBool(eWeldingEnabled) && GetValueFloat(eWeldingAllow) > 0.5f;
+}
+
+void CBranchNode::SaveSpineState()
+{
+    m_cSavedSkin = m_sLod0.m_cSkin0;
+}
+
+void CBranchNode::RestoreSpineState()
+{
+    m_sLod0.m_cSkin0 = m_cSavedSkin;
+}
+
+void CBranchNode::CopyKindSetting(const TGeneratorProperties& vFrom, const TGeneratorProperties& vTo)
+{
+    const size_t n = static_cast<size_t>(eSkinType);
+    if (n < vFrom.size() && n < vTo.size() && vFrom[n] != nullptr && vTo[n] != nullptr)
+        vTo[n]->SetInt(vFrom[n]->GetInt());
+}
+
+bool CBranchNode::ShapeControlAppliesToDescendants(const TGeneratorProperties& vGeneratorProperties)
+{
+    const size_t n = static_cast<size_t>(eShapeControlDistributionStyle);
+    return n < vGeneratorProperties.size() && vGeneratorProperties[n] != nullptr &&
+           vGeneratorProperties[n]->GetInt() == 1;
+}
+
+void CBranchNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                               float fScale)
+{
+    if (bOn)
+    {
+        // A drawn branch follows its stroke: no forces, no roll, no moved or turned start.
+        DisableForcesProperty();
+        if (m_bHasNodeProperties)
+            ResetDerivedEdit(eSpineRoll);
+        for (int32_t nEdit : {eEditPosition, eEditRotation})
+        {
+            const int32_t nIndex = m_anEditIndex[nEdit];
+            if (nIndex >= 0 && static_cast<size_t>(nIndex) < m_vEdits.size())
+                m_vEdits[static_cast<size_t>(nIndex)].m_uOffset = 0;
+        }
+    }
+    else
+        m_pControlPoints.reset();
+    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
+}
+
+void CBranchNode::UpdateHandDrawnStart()
+{
+    CNode::UpdateHandDrawnStart();
+    if (m_pControlPoints == nullptr)
+        return;
+    m_pControlPoints->m_vControlPoints.clear();
+    m_pControlPoints->m_vPolyline.clear();
+    m_pControlPoints->m_vFittedPoints.clear();
+    m_pControlPoints->m_matFirstFrame = EyeMatrix3();
+    m_pControlPoints->m_matStart = EyeMatrix3();
+    m_pControlPoints->m_bFlag = false;
+    m_anEditIndex[eEditPosition] = -1;
+    m_anEditIndex[eEditRotation] = -1;
+}

@@ -48,6 +48,24 @@ EyeVec3 NormalizedOrSame(const EyeVec3& v)
     return n;
 }
 
+// The values of one ring vertex count k = 0 .. n - 1: cos and sin of the angle 2 pi k / (n - 1) and the
+// flare noise there.
+struct SRingTable
+{
+    int32_t m_nCount = 0;
+    std::vector<float> m_vCos;
+    std::vector<float> m_vSin;
+    std::vector<float> m_vFlare;
+};
+
+const SRingTable* FindRingTable(const std::vector<SRingTable>& vTables, int32_t nCount)
+{
+    for (const SRingTable& rTable : vTables)
+        if (rTable.m_nCount == nCount)
+            return &rTable;
+    return nullptr;
+}
+
 // A triangle strip fed one index at a time (the skin's strip state).
 void FeedStrip(CSkin& rSkin, uint32_t uiIndex, uint32_t& ruiWrite)
 {
@@ -64,7 +82,7 @@ struct SBranchDisplacement
     float m_fFineScale = 0.0f;
     float m_fUScale = 0.0f;
     float m_fVScale = 0.0f;
-    float m_fAspect = 0.0f;
+    float m_fLengthToRadius = 0.0f;
     int32_t m_nSource = -2;
     // A map source: 0 samples by the vertex's texture coordinates, 1 by ring fraction and length
     // fraction; the assets that hold the maps and the material whose height map id -3 names.
@@ -88,6 +106,14 @@ struct SBranchDisplacement
     // Per ring of a welded branch, up to the weld's skin start ring W: b / W, fading the relief into
     // the weld (empty: no weld zone).
     std::vector<float> m_vRingWeldFractions;
+    // While a growth frame builds the skin: the shift of the relief along the branch ((1 - grown
+    // fraction) x length-to-radius ratio x V scale, with "Growth:Mapping:Animate displacement") and of the
+    // painted map's V (1 - grown fraction).
+    float m_fGrowthShift = 0.0f;
+    float m_fPaintShift = 0.0f;
+    // A SubD skin keeps its vertices and adds the relief to the cage's per-vertex sums (null: the
+    // vertices move).
+    std::vector<EyeVec3>* m_pCageSums = nullptr;
 };
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -225,6 +251,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     }
     if (m_pUvTiling != nullptr)
         CutSkinIntoPatches(rLevel, nLevel);
+    BuildReversedSpine(rLevel);
 }
 
 void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings)
@@ -300,12 +327,34 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     EyeBounds cNodeBox = GetBoundingBox();
-    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
-    // thread: a nested team would start threads of its own for every skin.
+    // The ring terms that depend on the ring fraction alone (the direction around the ring and the
+    // flare noise), once per ring vertex count: every ring of that count shares them.
+    std::vector<SRingTable> vRingTables;
+    for (const SSpinePoint& rPoint : vSpine)
+        if (FindRingTable(vRingTables, rPoint.m_nRingCount) == nullptr && rPoint.m_nRingCount > 0)
+        {
+            SRingTable& rTable = vRingTables.emplace_back();
+            rTable.m_nCount = rPoint.m_nRingCount;
+            for (int32_t k = 0; k < rTable.m_nCount; ++k)
+            {
+                const float u = static_cast<float>(k) / static_cast<float>(rTable.m_nCount - 1);
+                const float fTheta = c_fTwoPi * u;
+                rTable.m_vCos.push_back(std::cos(fTheta));
+                rTable.m_vSin.push_back(std::sin(fTheta));
+                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
+                rTable.m_vFlare.push_back(
+                    fFlareRadius != 0.0f
+                        ? cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale)
+                        : 0.0f);
+            }
+        }
+        // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
+        // thread: a nested team would start threads of its own for every skin.
 #pragma omp parallel for schedule(static) if (omp_get_level() == 0)
     for (int32_t j = 0; j < nPoints; ++j)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
+        const SRingTable* pTable = FindRingTable(vRingTables, rPoint.m_nRingCount);
         EyeMatrix3 F = rPoint.m_mOrientation;
         if (fRoll != 0.0f)
             F.RotateZ(fRoll);
@@ -333,13 +382,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         for (int32_t k = 0; k < n; ++k)
         {
             const float u = static_cast<float>(k) / static_cast<float>(n - 1);
-            const float fTheta = c_fTwoPi * u;
             float r = (m_uFlagsA & 64u) != 0 ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
             {
-                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
-                const float q =
-                    cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale);
+                const float q = pTable->m_vFlare[static_cast<size_t>(k)];
                 const float J = q * 0.9f * 0.5f * (1.0f - E) + E;
                 r = r + fFlareHeightCurve * J * fFlareRadius * r * (1.0f - D);
             }
@@ -350,8 +396,8 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                     cShapeNoise.GetNoise2D(std::cos(fPsi) * fShapeScale, std::sin(fPsi) * fShapeScale);
                 r = r + fShapeCurve * (q * 0.9f + 0.39f) * fShapeAmount * rPoint.m_fRadius;
             }
-            EyeVec3 vPosition =
-                rPoint.m_vPosition + vRight * (r * std::cos(fTheta)) + vUp * (r * std::sin(fTheta));
+            EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * pTable->m_vCos[static_cast<size_t>(k)]) +
+                                vUp * (r * pTable->m_vSin[static_cast<size_t>(k)]);
             if (fSquash > 0.0f)
             {
                 const EyeVec3 vProjection =
@@ -645,7 +691,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fFineScale = GetValueFloat(eDisplacementFineScale);
     sDisplacement.m_fUScale = GetValueFloat(eDisplacementUScale);
     sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
-    sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
+    sDisplacement.m_fLengthToRadius = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
     sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
     sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
     sDisplacement.m_nMaterial = m_nMaterialId;
@@ -674,6 +720,22 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rPainted.m_vData.size() >=
                 static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
             sDisplacement.m_pPainted = &rPainted;
+    }
+    if ((m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr)
+    {
+        const float fUngrown = 1.0f - m_pGrowth->m_fShownFraction;
+        sDisplacement.m_fPaintShift = fUngrown;
+        if (GetValueBool(eGrowthAnimateDisplacement))
+            sDisplacement.m_fGrowthShift =
+                fUngrown * sDisplacement.m_fLengthToRadius * sDisplacement.m_fVScale;
+    }
+    const bool bSubdSkin = (m_uFlagsA & 8u) != 0;
+    if (bSubdSkin && &rLevel == &m_sLod0)
+    {
+        if (m_pSubD == nullptr)
+            m_pSubD = std::make_unique<SBranchSubDData>();
+        m_pSubD->m_vVertexSums.assign(rSkin.m_uiNumVertices, EyeVec3());
+        sDisplacement.m_pCageSums = &m_pSubD->m_vVertexSums;
     }
     sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
     if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
@@ -750,8 +812,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                sSettings.m_fTwist * rPoint.m_fTexV,
                                            rPoint.m_fTexV);
-            if (bDisplace && (!bWelding || b > 0))
-                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement);
+            if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
+                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement, s + j);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -769,7 +831,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 }
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                                     const SBranchDisplacement& rSettings) const
+                                     const SBranchDisplacement& rSettings, int32_t nCageIndex) const
 {
     const float t = rPoint.m_fPercent;
     const float fTheta = c_fTwoPi * u;
@@ -784,7 +846,8 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     float l = 0.0f;
     if (rSettings.m_nSource == -2)
     {
-        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
+                        rSettings.m_fGrowthShift;
         if (h != 0.0f)
             o = Sharp(
                 eDisplacementSharpness,
@@ -818,7 +881,7 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float fScale = rSettings.m_fFineScale;
         const float g = rSettings.m_cNoise1.GetNoise3D(fCos * fScale + rSettings.m_afFineOffsets[0],
                                                        fSin * fScale + rSettings.m_afFineOffsets[1],
-                                                       fScale * t * rSettings.m_fAspect);
+                                                       fScale * t * rSettings.m_fLengthToRadius);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
              rSettings.m_vRingFineAmounts[r];
     }
@@ -829,8 +892,9 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         l *= rSettings.m_vRingWeldFractions[r];
     }
     float f = 1.0f + o;
-    if (rSettings.m_pPainted != nullptr && t >= 0.0f && t <= 1.0f)
-        f += SamplePaintedMap(*rSettings.m_pPainted, u, t);
+    const float tPainted = t + rSettings.m_fPaintShift;
+    if (rSettings.m_pPainted != nullptr && tPainted >= 0.0f && tPainted <= 1.0f)
+        f += SamplePaintedMap(*rSettings.m_pPainted, u, tPainted);
     EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
     const float Dl = d.Length();
     if (Dl > 0.0f)
@@ -854,6 +918,15 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float O = std::fabs((G - rEnd.m_vPosition).Dot(vAxis));
         Dr = I + (Dr - I) * K;
         E = O + (E - O) * K;
+    }
+    if (rSettings.m_pCageSums != nullptr)
+    {
+        // Every vertex owns its entry: the parallel rings never write one entry twice.
+        if (nCageIndex >= 0 && static_cast<size_t>(nCageIndex) < rSettings.m_pCageSums->size())
+            (*rSettings.m_pCageSums)[static_cast<size_t>(nCageIndex)] =
+                (*rSettings.m_pCageSums)[static_cast<size_t>(nCageIndex)] + d * Dr + rPoint.m_vPosition -
+                rVertex.m_vPosition;
+        return;
     }
     rVertex.m_vPosition = rPoint.m_vPosition + d * Dr + rPoint.m_mOrientation.GetRow(2) * E;
 }

@@ -107,6 +107,24 @@ float PeriodicOctaveNoise(const float afTable[c_nOctaveNoiseTableSize], float x)
 }
 } // namespace
 
+EyeMatrix3 ComputeAttachRotation(const EyeVec3& vFrom, const EyeVec3& vTo)
+{
+    const float fLengths = vFrom.Length() * vTo.Length();
+    if (fLengths <= 0.0f)
+        return EyeMatrix3();
+    const float c = vFrom.Dot(vTo) / fLengths;
+    const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    if (fTheta <= 0.001f)
+        return EyeMatrix3();
+    EyeVec3 a = vFrom.Cross(vTo);
+    if (a.Length() > 0.0f)
+        a.Normalize();
+    // Row i is the turned world axis i, so that v * M turns v.
+    return EyeMatrix3(RotateAbout(EyeVec3(1.0f, 0.0f, 0.0f), a, fTheta),
+                      RotateAbout(EyeVec3(0.0f, 1.0f, 0.0f), a, fTheta),
+                      RotateAbout(EyeVec3(0.0f, 0.0f, 1.0f), a, fTheta));
+}
+
 float CBranchNode::EvaluateProfileAt(float t) const
 {
     float b = GetCurveValue(eRadiusAbsolute, t);
@@ -210,8 +228,8 @@ void CBranchNode::ComputeSpine()
         return;
     }
 
-    // Start frame and length.
-    EyeVec3 p = m_vecStart;
+    // Start frame and length; a SubD branch starts where it attached to its parent's cage.
+    EyeVec3 p = (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr ? m_pSubD->m_vStart : m_vecStart;
     EyeMatrix3 F = m_matStartFrame;
     const EyeMatrix3 P = m_matStartFrame;
     float fRoll = 0.0f;
@@ -344,6 +362,16 @@ void CBranchNode::ComputeSpine()
             ResetGeometryCache();
             return;
         }
+    }
+
+    // The growth frames realign the grown branch from its start frame, take their wobble axes from
+    // the placement frame and keep the rotation that carries the placement's direction onto the start
+    // direction.
+    if (m_pGrowth != nullptr)
+    {
+        m_pGrowth->m_amatFrames[0] = matStart;
+        m_pGrowth->m_amatFrames[1] = P;
+        m_pGrowth->m_matAttach = ComputeAttachRotation(P.GetRow(2), matStart.GetRow(2));
     }
 
     m_vSpine.resize(static_cast<size_t>(N));
@@ -1026,4 +1054,30 @@ bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
     if (bFlag && pGenerator != nullptr && !PassesChildMasks(pGenerator, rvPosition, m))
         return false;
     return true;
+}
+
+// ---- Reversed spine ----------------------------------------------------------------------------------
+
+void CBranchNode::BuildReversedSpine(SBranchLodData& rLevel)
+{
+    rLevel.m_vReversedSpine.clear();
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr || !pParent->IsRootOrZoneKind())
+        return;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    rLevel.m_vReversedSpine.assign(vSpine.rbegin(), vSpine.rend());
+    std::vector<SSpinePoint>& vReversed = rLevel.m_vReversedSpine;
+    float fLength = 0.0f;
+    for (size_t i = 0; i < vReversed.size(); ++i)
+    {
+        SSpinePoint& rPoint = vReversed[i];
+        // Half a turn about its own Z, then about Y: the forward axis points down the spine.
+        rPoint.m_mOrientation.RotateZ(180.0f);
+        rPoint.m_mOrientation.RotateY(180.0f);
+        if (i > 0)
+            fLength += (rPoint.m_vPosition - vReversed[i - 1].m_vPosition).Length();
+        rPoint.m_fDistance = fLength;
+    }
+    for (SSpinePoint& rPoint : vReversed)
+        rPoint.m_fPercent = fLength > 0.0f ? rPoint.m_fDistance / fLength : 0.0f;
 }

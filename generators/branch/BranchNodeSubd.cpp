@@ -77,6 +77,7 @@ void CBranchNode::BuildSubdCage()
     std::lock_guard<std::mutex> cLock(rSubD.m_cMutex);
     rSubD.m_vCageVertices.clear();
     rSubD.m_vCageQuads.clear();
+    ++rSubD.m_uCageBuild;
     const CSkin& rSkin = m_sLod0.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (rSkin.m_uiNumVertices == 0 || rSkin.m_pQuadIndices == nullptr)
@@ -89,8 +90,11 @@ void CBranchNode::BuildSubdCage()
         if (rPoint.m_nRingCount > 1 && rPoint.m_nRingStart >= 0 &&
             static_cast<uint32_t>(rPoint.m_nRingStart + rPoint.m_nRingCount) <= rSkin.m_uiNumVertices)
             vFold[static_cast<size_t>(rPoint.m_nRingStart + rPoint.m_nRingCount - 1)] = rPoint.m_nRingStart;
+    // The skin's relief, kept apart from a SubD skin's vertices, shapes the cage.
+    const bool bSums = rSubD.m_vVertexSums.size() == rSkin.m_uiNumVertices;
     for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-        rSubD.m_vCageVertices.push_back(rSkin.m_pVertices[i].m_vPosition);
+        rSubD.m_vCageVertices.push_back(rSkin.m_pVertices[i].m_vPosition +
+                                        (bSums ? rSubD.m_vVertexSums[i] : EyeVec3()));
     for (uint32_t q = 0; q + 3 < rSkin.m_uiNumQuadIndices; q += 4)
     {
         SBranchCageQuad sQuad;
