@@ -115,6 +115,8 @@ struct SBranchGrowthState
     bool m_abWindFactorSet[4] = {};
     float m_fExtensionRoll = 0.0f;
     float m_fGrowthSpeed = 0.0f;
+    // V of the full-grown tip (the last spine point's V of the last ordinary build).
+    float m_fFullTipV = 0.0f;
     std::unique_ptr<SBranchGrowthSnapshot> m_pSnapshot;
 };
 
@@ -1107,6 +1109,13 @@ class CBranchNode : public CNode
     // ---- Subdivision cage -----------------------------------------------------------------------------
     // The cage of a SubD branch from its level-0 skin quads (every quad free again).
     void BuildSubdCage();
+    // The texture of a growing branch slides out with its tip: while a growth frame builds the skin
+    // (not for extensions, with "Growth:Mapping:Animate texture" on) every V grows by (1 - grown
+    // fraction) x the full-grown tip V; an ordinary build stores that tip V.
+    void ApplyGrowthTextureShift(std::vector<SSpinePoint>& vSpine);
+    // The shift of the procedural displacement along V while a growth frame is built with
+    // "Growth:Mapping:Animate displacement" on: (1 - grown fraction) x aspect x V scale; 0 otherwise.
+    float GetGrowthDisplacementShift(float fAspect, float fVScale) const;
     // The cage's vertices and quads from the level-0 skin, the seam folded.
     void BuildSubdCageQuads();
     // The faces of the cage for the enclosing cage node (the nearest ancestor that collects cages):

@@ -29,6 +29,8 @@ constexpr int32_t c_nRecordNoiseSeed = 147;
 constexpr int32_t c_nRecordSpeedNoiseAmount = 148;
 constexpr int32_t c_nRecordSpeedNoiseFrequency = 149;
 constexpr int32_t c_nRecordExtensionControl = 174;
+constexpr int32_t c_nRecordAnimateTexture = 90;
+constexpr int32_t c_nRecordAnimateDisplacement = 89;
 constexpr int32_t c_nRecordUnfurl = 175;
 constexpr int32_t c_nRecordRadiusStyle = 227;
 constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
@@ -721,4 +723,34 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
 float CBranchNode::GetGrowthFrameAt(float fLength)
 {
     return GetGrowthTimeAtLength(fLength);
+}
+
+// ---- Texture and relief of a growing branch
+// -----------------------------------------------------------------
+
+void CBranchNode::ApplyGrowthTextureShift(std::vector<SSpinePoint>& vSpine)
+{
+    if (m_pGrowth == nullptr)
+        return;
+    SBranchGrowthState& g = *m_pGrowth;
+    if ((m_uFlagsA & 64u) == 0)
+    {
+        g.m_fFullTipV = vSpine.empty() ? 0.0f : vSpine.back().m_fTexV;
+        return;
+    }
+    if (IsExtensionNode() || !GetValueBool(c_nRecordAnimateTexture))
+        return;
+    const float fShift = (1.0f - g.m_fShownFraction) * g.m_fFullTipV;
+    for (SSpinePoint& rPoint : vSpine)
+    {
+        rPoint.m_fTexV += fShift;
+        rPoint.m_fTexVBase += fShift;
+    }
+}
+
+float CBranchNode::GetGrowthDisplacementShift(float fAspect, float fVScale) const
+{
+    if (m_pGrowth == nullptr || (m_uFlagsA & 64u) == 0 || !GetValueBool(c_nRecordAnimateDisplacement))
+        return 0.0f;
+    return (1.0f - m_pGrowth->m_fShownFraction) * fAspect * fVScale;
 }

@@ -65,6 +65,8 @@ struct SBranchDisplacement
     float m_fUScale = 0.0f;
     float m_fVScale = 0.0f;
     float m_fAspect = 0.0f;
+    // Added to the noise's V input while a growth frame animates the relief.
+    float m_fGrowthShift = 0.0f;
     int32_t m_nSource = -2;
     // A map source: 0 samples by the vertex's texture coordinates, 1 by ring fraction and length
     // fraction; the assets that hold the maps and the material whose height map id -3 names.
@@ -642,6 +644,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     // With a tiling record the tiling step has laid out V already.
     if (m_pUvTiling == nullptr)
         ComputeTiledVCoords(rLevel, sSettings);
+    if (&rLevel == &m_sLod0)
+        ApplyGrowthTextureShift(vSpine);
 
     // Displacement settings of this build.
     SBranchDisplacement sDisplacement;
@@ -652,6 +656,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fUScale = GetValueFloat(eDisplacementUScale);
     sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
     sDisplacement.m_fAspect = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
+    sDisplacement.m_fGrowthShift = GetGrowthDisplacementShift(sDisplacement.m_fAspect, sDisplacement.m_fVScale);
     sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
     sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
     sDisplacement.m_nMaterial = m_nMaterialId;
@@ -792,7 +797,7 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     float l = 0.0f;
     if (rSettings.m_nSource == -2)
     {
-        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect;
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fAspect + rSettings.m_fGrowthShift;
         if (h != 0.0f)
             o = Sharp(
                 eDisplacementSharpness,
