@@ -543,6 +543,27 @@ class CBranchNode : public CNode
     void ComputeGeometry() override;
 
     // ---- Queries of children and the rest of the system ----------------------------------------
+    // The growth state's factors and flags (zeros without growth state).
+    void GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4]) override;
+    // The start radius and U of the first ring's last vertex less its first (LOD 0 skin 0), for a
+    // non-empty spine.
+    void GetBaseRingUSpan(float& rfRadius, float& rfSpan) override;
+    // The build's split mode while LOD 0 holds the limbs' half spines, else 1.
+    int32_t GetSplitMode() override;
+    // From the first LOD 0 sample to the last one not beyond fLimit, radius twice the largest sample
+    // radius on the way, both ends moved back by the sink along the first frame's forward axis. False
+    // for a node not shown in the tree, without spine, skin or with a hidden level 0.
+    bool GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd,
+                             float fLimit) override;
+    // Along: the length fraction of the spine point nearest to the click; around: the turn from the
+    // child frame's second axis at that place to the click (false when the click faces away from the
+    // view or no child can be placed there).
+    bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
+                             const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW) override;
+    // The first vertex of LOD 0 skin 0, its U, and the first axis of the first sample's frame.
+    void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
+    // The subdivision record's face list (std::vector<SBranchCageFace>*), null without one.
+    const void* GetCageFaces() override;
     // A child's place on the LOD 0 spine: position, frame turned by fAngle turns, cumulative length
     // and 0.85 of the spine radius there.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
