@@ -301,6 +301,29 @@ TEST(BranchWeldSkin, CoarserLevelsThinTheOwnRingsOfAWeldedLimbByTheRadialProfile
               static_cast<int32_t>(static_cast<float>(sFree.nCoarse - 4) * sWelded.fProfile + 4.0f) + 1);
 }
 
+TEST(BranchWeldSkin, TheOuterRingReadsTheTrunksUPeriodAndRunsOnAcrossItsSeam)
+{
+    // Many limbs around the trunk, so that some weld across the trunk's texture seam.
+    SWeldSkinTree s(0.0f);
+    SBranchModel::SetCurve(s.pLimbs, "Generation:Frequency", 12.0f);
+    SBranchModel::SetCurve(s.tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    ASSERT_FALSE(s.WeldedLimbs().empty());
+    for (CBranchNode* pLimb : s.WeldedLimbs())
+    {
+        const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+        ASSERT_FALSE(rWeld.m_vOuterExtras.empty());
+        // The hit on the trunk's skin carries the trunk ring's U range: the trunk's U period.
+        const EyeVec2 vRange = rWeld.m_vOuterExtras.front().m_vSpineRange;
+        const float D = vRange.y - vRange.x;
+        EXPECT_GT(D, 1.5f);
+        // Neighbouring outer ring vertices never jump by half a period or more.
+        for (size_t i = 1; i < rWeld.m_vOuter.size(); ++i)
+            EXPECT_LT(std::fabs(rWeld.m_vOuter[i].m_vTexCoords.x - rWeld.m_vOuter[i - 1].m_vTexCoords.x), 0.5f * D)
+                << i;
+    }
+}
+
 TEST(BranchWeldSkin, WeldRingsHoldUnderOtherSkinSettings)
 {
     struct SCase
