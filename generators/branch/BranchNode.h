@@ -1235,8 +1235,14 @@ class CBranchNode : public CNode
     // The most painted-density samples one feature skin takes (the grid widens beyond it).
     static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;
     // Sets bit 2 of the level's flags when it carries feature vertices (cutout meshes of its material,
-    // a painted feature-density map) and answers it.
+    // a painted feature-density or colour map) and answers it.
     bool UsesFeatureSkin(SBranchLodData& rLevel);
+    // Whether the node holds painted data in paint layer nLayer (SFreeHandData::ePaint...).
+    bool HasPaintedLayer(int32_t nLayer) const;
+    // A feature vertex's colour: the packed colours of spine points q and r blended by f per channel,
+    // red, green and blue raised by the painted colour maps at (u, lp) and clamped.
+    void BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f, float u,
+                          float lp) const;
     // Replaces the level's regular bands by the Delaunay triangulation of its ring vertices and feature
     // points in the unrolled surface plane, every point rebuilt as a vertex. False on failure, with
     // "Invalid triangulation": the level's skins are emptied (and level 0's geometry cache reset).

@@ -33,25 +33,6 @@ float NextFeatureRandom(SRandomStream& rStream)
     return NextRandom(rStream);
 }
 
-// A painted map sampled bilinearly at (u, v) in 0..1; element (column c, row r) at r + W x c.
-float SampleFeatureMap(const SPaintLayer& rMap, float u, float v)
-{
-    const int32_t W = rMap.m_nWidth;
-    const int32_t H = rMap.m_nHeight;
-    if (W <= 0 || H <= 0 || rMap.m_vData.size() < static_cast<size_t>(W) * static_cast<size_t>(H))
-        return 0.0f;
-    const int32_t xi = std::clamp(static_cast<int32_t>((static_cast<float>(W) - 0.5f) * u), 0, W - 1);
-    const int32_t yi = std::clamp(static_cast<int32_t>((static_cast<float>(H) - 0.5f) * v), 0, H - 1);
-    const int32_t xi1 = std::clamp(xi + 1, 0, W - 1);
-    const int32_t yi1 = std::clamp(yi + 1, 0, H - 1);
-    const float fx = u * static_cast<float>(W - 1) - static_cast<float>(xi);
-    const float fy = v * static_cast<float>(H - 1) - static_cast<float>(yi);
-    auto Value = [&](int32_t c, int32_t r) { return rMap.m_vData[static_cast<size_t>(r + W * c)]; };
-    const float a = Value(xi, yi) + (Value(xi1, yi) - Value(xi, yi)) * fx;
-    const float b = Value(xi, yi1) + (Value(xi1, yi1) - Value(xi, yi1)) * fx;
-    return a + (b - a) * fy;
-}
-
 // One texture tile of the feature grid while "Preserve cross section" keeps tiles whole: the box of its
 // points in the unrolled plane, the spine segments they fall in, their heights, and whether the keep
 // chance dropped it.
@@ -64,18 +45,6 @@ struct SFeatureTileCell
     bool m_bDropped = false;
 };
 
-uint32_t LerpFeatureColor(uint32_t a, uint32_t b, float f)
-{
-    uint32_t uResult = 0;
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        const float ca = static_cast<float>((a >> nShift) & 0xFFu) / 255.0f;
-        const float cb = static_cast<float>((b >> nShift) & 0xFFu) / 255.0f;
-        const float c = std::clamp(ca + (cb - ca) * f, 0.0f, 1.0f);
-        uResult |= static_cast<uint32_t>(c * 255.0f + 0.5f) << nShift;
-    }
-    return uResult;
-}
 } // namespace
 
 bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices, const SSpinePoint& rPoint,
@@ -106,14 +75,40 @@ bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t n
     return true;
 }
 
+bool CBranchNode::HasPaintedLayer(int32_t nLayer) const
+{
+    if (m_pFreeHand == nullptr || nLayer < 0 || nLayer >= SFreeHandData::ePaintLayerCount)
+        return false;
+    const SPaintLayer& rLayer = m_pFreeHand->m_aPaintLayers[nLayer];
+    return rLayer.m_nWidth > 0 && rLayer.m_nHeight > 0 && !rLayer.m_vData.empty();
+}
+
+void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f, float u,
+                                   float lp) const
+{
+    // Painted red, green and blue add to the spine's colour channels.
+    const int32_t aLayers[4] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen, SFreeHandData::ePaintBlue, -1};
+    uint32_t uResult = 0;
+    for (int nChannel = 0; nChannel < 4; ++nChannel)
+    {
+        const int nShift = 8 * nChannel;
+        const float a = static_cast<float>((q.m_uiColor >> nShift) & 0xFFu) / 255.0f;
+        const float b = static_cast<float>((r.m_uiColor >> nShift) & 0xFFu) / 255.0f;
+        float c = a + (b - a) * f;
+        if (HasPaintedLayer(aLayers[nChannel]))
+            c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f, 1.0f);
+        uResult |= static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f) << nShift;
+    }
+    rVertex.m_uiColor = uResult;
+}
+
 bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
 {
-    bool bFeatures = !GetFeatureMeshIds().empty();
-    if (m_pFreeHand != nullptr)
-    {
-        const SPaintLayer& rDensity = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
-        bFeatures = bFeatures || (rDensity.m_nWidth > 0 && rDensity.m_nHeight > 0 && !rDensity.m_vData.empty());
-    }
+    // Feature vertices: cutout meshes of the material, a painted density map, or painted colours (which
+    // need vertices where they were painted).
+    const bool bFeatures = !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
+                           HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
+                           HasPaintedLayer(SFreeHandData::ePaintBlue);
     rLevel.m_uFlags = static_cast<uint8_t>((rLevel.m_uFlags & ~4u) | (bFeatures ? 4u : 0u));
     return bFeatures;
 }
@@ -363,7 +358,7 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
             const float pv = static_cast<float>(r) * sv;
             const float u = pu / 100.0f;
             const float v = pv / 100.0f;
-            const float fDensity = SampleFeatureMap(rMap, u, v);
+            const float fDensity = SamplePaintedMap(rMap, u, v);
             if (!(fDensity > NextFeatureRandom(sStream)))
                 continue;
             vPoints.push_back(static_cast<double>(u) * D);
@@ -493,7 +488,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         rExtra.m_afGeneratorData0[2] = P.z;
         rVertex.m_vTexCoords = EyeVec2(sOnQ.m_vTexCoords.x, q.m_fTexV + (r.m_fTexV - q.m_fTexV) * f);
         std::copy(std::begin(q.m_sBranchWind), std::end(q.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
-        rVertex.m_uiColor = LerpFeatureColor(q.m_uiColor, r.m_uiColor, f);
+        BlendVertexColor(rVertex, q, r, f, u, q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f);
     }
     rSkin.ComputeTangentFrames();
     // The two copies of a seam point share one frame.

@@ -354,3 +354,83 @@ TEST(BranchFeatureSkinLimits, CrossSectionRingPointsAndSeamCopy)
     ASSERT_EQ(vOut.size(), 2u + 2u * 3u);
     EXPECT_NEAR(vOut[6], 4.0 / 3.0, 1e-12);
 }
+
+namespace
+{
+// A straight trunk given one painted layer after its first compute (nLayer of SFreeHandData), a map of
+// nWidth columns and nHeight rows (column-major: column c holds rows c x nHeight ..), filled per column.
+struct SPaintedTrunk
+{
+    SPaintedTrunk(int32_t nLayer, int32_t nWidth, int32_t nHeight, const std::vector<float>& vColumns,
+                  float fDensity = 0.0f)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Freehand:Density", fDensity);
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+        if (pTrunk == nullptr)
+            return;
+        nRegularVertices = pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices;
+        pTrunk->m_pFreeHand = new SFreeHandData();
+        SPaintLayer& rLayer = pTrunk->m_pFreeHand->m_aPaintLayers[nLayer];
+        rLayer.m_nWidth = nWidth;
+        rLayer.m_nHeight = nHeight;
+        for (int32_t c = 0; c < nWidth; ++c)
+            rLayer.m_vData.insert(rLayer.m_vData.end(), static_cast<size_t>(nHeight), vColumns[static_cast<size_t>(c)]);
+        pTrunk->Invalidate();
+        EXPECT_TRUE(tree.model.ComputeModel());
+    }
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+    uint32_t nRegularVertices = 0;
+};
+} // namespace
+
+// A density map wider than high is read column by column inside its grid: painting only the left
+// columns puts points only on the left part of the unrolled branch.
+TEST(BranchFeatureSkinLimits, WideDensityMapsAreReadInsideTheirGrid)
+{
+    for (const auto& [nWidth, nHeight] : {std::pair{8, 2}, std::pair{2, 8}, std::pair{4, 4}})
+    {
+        SCOPED_TRACE(nWidth);
+        std::vector<float> vColumns(static_cast<size_t>(nWidth), 0.0f);
+        for (int32_t c = 0; c < nWidth / 2; ++c)
+            vColumns[static_cast<size_t>(c)] = 1.0f;
+        SPaintedTrunk t(SFreeHandData::ePaintVertices, nWidth, nHeight, vColumns, 1.0f);
+        ASSERT_NE(t.pTrunk, nullptr);
+        const CSkin& rSkin = t.pTrunk->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, t.nRegularVertices);
+        // Bilinear reading reaches into the next column: the last painted column ends at most one column
+        // width past the middle.
+        const float fLimit = 0.5f + 1.0f / static_cast<float>(nWidth - 1) + 1e-4f;
+        for (uint32_t i = t.nRegularVertices; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const float u = rSkin.m_pVertexExtras[i].m_afGeneratorData1[0];
+            // Seam copies of first-column points sit at u = 1.
+            if (u > 0.9999f)
+                continue;
+            EXPECT_LE(u, fLimit) << i;
+        }
+    }
+}
+
+// Painted red raises the red channel of the feature vertices by the map's value and turns the skin into
+// a feature skin; green and blue keep the spine's colour.
+TEST(BranchFeatureSkinLimits, PaintedColourRaisesItsChannel)
+{
+    SPaintedTrunk t(SFreeHandData::ePaintRed, 4, 4, {0.25f, 0.25f, 0.25f, 0.25f});
+    ASSERT_NE(t.pTrunk, nullptr);
+    const SBranchLodData& rLevel = t.pTrunk->m_sLod0;
+    EXPECT_NE(rLevel.m_uFlags & 4u, 0u);
+    const CSkin& rSkin = rLevel.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    const uint32_t uSpine = rLevel.m_vSpine.front().m_uiColor;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        if (rSkin.m_pVertexExtras[i].m_fBoneParameter != 0.0f)
+            continue;
+        const uint32_t uColor = rSkin.m_pVertices[i].m_uiColor;
+        const float fRed = std::min(static_cast<float>(uSpine & 0xFFu) / 255.0f + 0.25f, 1.0f);
+        EXPECT_EQ(uColor & 0xFFu, static_cast<uint32_t>(fRed * 255.0f + 0.5f)) << i;
+        EXPECT_EQ((uColor >> 8) & 0xFFFFFFu, (uSpine >> 8) & 0xFFFFFFu) << i;
+    }
+}
