@@ -24,6 +24,7 @@
 
 class CSplineProperty;
 class CForceObject;
+class CGradientNoise;
 struct SGrowthInfo;
 struct SBranchDisplacement;
 struct SBranchForceWalk;
@@ -117,6 +118,8 @@ struct SBranchGrowthState
     bool m_abWindFactorSet[4] = {};
     float m_fExtensionRoll = 0.0f;
     float m_fGrowthSpeed = 0.0f;
+    // V of the full-grown tip (the last spine point's V of the last ordinary build).
+    float m_fFullTipV = 0.0f;
     std::unique_ptr<SBranchGrowthSnapshot> m_pSnapshot;
 };
 
@@ -233,12 +236,56 @@ struct SBranchCageQuad
     bool m_bAttachable = true;
 };
 
+// One point of the loop a SubD branch's base attaches to on its parent's cage: position, texture
+// coordinates and four wind words.
+struct SBranchCageAttachment
+{
+    EyeVec3 m_vPosition;
+    EyeVec2 m_vTexCoords;
+    float m_afWind[4] = {};
+};
+
+// One corner of a face a SubD branch hands to its cage.
+struct SBranchCageCorner
+{
+    EyeVec3 m_vPosition;
+    // Displacement sums of the vertex (or attachment).
+    EyeVec3 m_vSums;
+    float m_fRelax = 0.0f;
+    EyeVec2 m_vTexCoords;
+    // Words 2 of the first, 1 of the second, 0 and 3 of the third branch-wind vector.
+    float m_afWind[4] = {};
+    float m_fPercent = 0.0f;
+};
+
+// A face record: the owning branch, two flag bytes (1, 1 for a quad of the skin; 1, 0 for a face joining
+// the first ring to the attachment loop) and four corners.
+struct SBranchCageFace
+{
+    CNode* m_pNode = nullptr;
+    uint8_t m_aFlags[2] = {1, 1};
+    SBranchCageCorner m_aCorners[4];
+};
+
 // The subdivision cage of a SubD branch: its level-0 skin's vertices and quads with the texture seam
 // folded shut. The lock guards the free flags against sibling children attaching at the same time.
 struct SBranchSubDData
 {
     std::vector<EyeVec3> m_vCageVertices;
+    // Per cage vertex: how far the cage's subdivision may relax it.
+    std::vector<float> m_vCageRelax;
     std::vector<SBranchCageQuad> m_vCageQuads;
+    // The loop on the parent's cage this branch's base joins, with its V values and displacement sums.
+    std::vector<SBranchCageAttachment> m_vAttachments;
+    std::vector<float> m_vAttachmentV;
+    std::vector<EyeVec3> m_vAttachmentSums;
+    // Displacement sums per skin 0 vertex.
+    std::vector<EyeVec3> m_vVertexSums;
+    // The faces handed to the enclosing cage: attachment faces first, then one per cage quad.
+    std::vector<SBranchCageFace> m_vFaces;
+    std::vector<SSubdFace> m_vSubdFaces;
+    // Spine point 0's wind data when the faces were made.
+    float m_afBaseWind[12] = {};
     bool m_bAttachmentFailed = false;
     float m_fTextureDensity = 1.0f;
     std::mutex m_cMutex;
@@ -523,6 +570,27 @@ class CBranchNode : public CNode
     void ComputeGeometry() override;
 
     // ---- Queries of children and the rest of the system ----------------------------------------
+    // The growth state's factors and flags (zeros without growth state).
+    void GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4]) override;
+    // The start radius and U of the first ring's last vertex less its first (LOD 0 skin 0), for a
+    // non-empty spine.
+    void GetBaseRingUSpan(float& rfRadius, float& rfSpan) override;
+    // The build's split mode while LOD 0 holds the limbs' half spines, else 1.
+    int32_t GetSplitMode() override;
+    // From the first LOD 0 sample to the last one not beyond fLimit, radius twice the largest sample
+    // radius on the way, both ends moved back by the sink along the first frame's forward axis. False
+    // for a node not shown in the tree, without spine, skin or with a hidden level 0.
+    bool GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd,
+                             float fLimit) override;
+    // Along: the length fraction of the spine point nearest to the click; around: the turn from the
+    // child frame's second axis at that place to the click (false when the click faces away from the
+    // view or no child can be placed there).
+    bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
+                             const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW) override;
+    // The first vertex of LOD 0 skin 0, its U, and the first axis of the first sample's frame.
+    void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
+    // The subdivision record's face list (std::vector<SBranchCageFace>*), null without one.
+    const void* GetCageFaces() override;
     // A child's place on the LOD 0 spine: position, frame turned by fAngle turns, cumulative length
     // and 0.85 of the spine radius there.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
@@ -815,6 +883,21 @@ class CBranchNode : public CNode
     // its alpha fading to the blend edge; skin 0's base rings are pulled in under it. Empty when the
     // build does not weld.
     void BuildWeldBlendSkin(SBranchLodData& rLevel);
+    // Skin 1 of a level built with feature vertices: the main skin's triangles reaching below the
+    // blend edge, their vertices merged by position, in the parent's texture coordinates from the
+    // weld rings; the main skin under it is pulled toward its ring centres. Empty when the build does
+    // not weld or "Skin:Welding:Blend:Texture" is 0.
+    void BuildFeatureWeldBlendSkin(SBranchLodData& rLevel);
+    // The noise that breaks up a blend skin's fade: the node's seed with contrast, else 1337.
+    void SetUpWeldBlendNoise(CGradientNoise& rNoise, float fContrast) const;
+    // The noise input scale along a blend skin: the weld centre's distance from the branch's own first
+    // ring centre over the start radius, times 1.25 (1 when that is 0).
+    float GetWeldBlendNoiseScale(const EyeVec3& vSkinStart) const;
+    // A fade weight w moved by noise n under contrast c: most near 0.5, not at 0 and 1; clamped to 0..1.
+    static float ApplyWeldBlendContrast(float w, float n, float c);
+    // A weld ring (outer, middle or inner) read at ring fraction u: entries (int)(u (m - 1)) and the
+    // next one blended in the model's wind mode (the last entry alone at the end). False when empty.
+    static bool SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut);
     // A weld record for a coarser level: the node's rings resampled to the level's radial count by
     // arc length, skin start index 1.
     void BuildLodWeldData(SBranchWeldData& rOut, float fLodValue);
@@ -1139,6 +1222,20 @@ class CBranchNode : public CNode
     // ---- Subdivision cage -----------------------------------------------------------------------------
     // The cage of a SubD branch from its level-0 skin quads (every quad free again).
     void BuildSubdCage();
+    // The texture of a growing branch slides out with its tip: while a growth frame builds the skin
+    // (not for extensions, with "Growth:Mapping:Animate texture" on) every V grows by (1 - grown
+    // fraction) x the full-grown tip V; an ordinary build stores that tip V.
+    void ApplyGrowthTextureShift(std::vector<SSpinePoint>& vSpine);
+    // The cage's vertices and quads from the level-0 skin, the seam folded.
+    void BuildSubdCageQuads();
+    // The faces of the cage for the enclosing cage node (the nearest ancestor that collects cages):
+    // relax values, one face per cage quad (seam corners one tile on), and with attachment records a
+    // ring of faces from the first ring to the attachment loop; the branch then registers with the
+    // cage. Without an enclosing cage the branch keeps no geometry and no cage.
+    void BuildSubdCageData();
+    // The attachment V values: V of ring 0 less the V gradient times each attachment's distance from
+    // its ring vertex and the texture density, then all set to their mean.
+    void ComputeAttachmentV();
     // A child's attachment to this branch's cage: the ray from rvPoint along matFrame's second axis picks
     // a free quad (rvPoint moves to the hit); the quads within fRadius (spread by fUpper and fLower
     // along the quad's second axis) become the patch (with bRectangular, quads sharing three corners
@@ -1227,19 +1324,39 @@ class CBranchNode : public CNode
     // The most painted-density samples one feature skin takes (the grid widens beyond it).
     static constexpr int32_t c_nMaxFeatureDensityGrid = 250000;
     // Sets bit 2 of the level's flags when it carries feature vertices (cutout meshes of its material,
-    // a painted feature-density map) and answers it.
+    // a painted feature-density or colour map) and answers it.
     bool UsesFeatureSkin(SBranchLodData& rLevel);
+    // Whether the node holds painted data in paint layer nLayer (SFreeHandData::ePaint...).
+    bool HasPaintedLayer(int32_t nLayer) const;
+    // A feature vertex's colour: the packed colours of spine points q and r blended by f per channel,
+    // red, green and blue raised by the painted colour maps at (u, lp) and clamped.
+    void BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f, float u,
+                          float lp) const;
     // Replaces the level's regular bands by the Delaunay triangulation of its ring vertices and feature
     // points in the unrolled surface plane, every point rebuilt as a vertex. False on failure, with
     // "Invalid triangulation": the level's skins are emptied (and level 0's geometry cache reset).
     bool BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float fLodValue);
+    // The vertex of a spine point's ring in a skin at ring fraction u: ring vertices (int)(u (n - 1))
+    // and the next one (the last one past the end), position, frame and texture coordinates blended.
+    // False when the ring does not lie inside the vertex list.
+    static bool InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices, const SSpinePoint& rPoint,
+                                        float u, SSkinVertex& rOut);
     // The cutout meshes of the branch material while "Segments:Features:Mesh:Enabled" is on.
     std::vector<int32_t> GetFeatureMeshIds();
     // The vertices of those meshes over every texture tile of the level (x, y pairs), scaled to the
     // "Segments:Features:Mesh:Scale" share in stored order; with "Preserve cross section" a tile is
-    // dropped by the keep chance.
-    void AppendFeatureMeshPoints(std::vector<double>& vPoints, double D, const SBranchLodData& rLevel,
-                                 const std::vector<SSkinVertex>& vRegular, int32_t nLevel, float fLodValue);
+    // dropped by the keep chance, and every kept tile gets cross-section rings across its points
+    // (seam copies listed in vSeamPairs).
+    void AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
+                                 const SBranchLodData& rLevel, const std::vector<SSkinVertex>& vRegular,
+                                 int32_t nLevel, float fLodValue);
+    // One ring of points across the unrolled plane at height y: g = max(4, (int)(n scaleU + 0.5)) points
+    // x = i / (g - 1) D (i < g - 1) and the seam copy (D, y) after the first (its index into vSeamPairs);
+    // a later point closer than a quarter spacing in x and y to an existing point becomes a copy of point
+    // 0. Without bKeepInside, points other than the first inside the cell box (widened by that quarter
+    // spacing) are left out. The box is (min x, min y, max x, max y).
+    static void AddCrossSectionRing(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
+                                    std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);

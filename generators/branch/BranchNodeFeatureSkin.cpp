@@ -33,70 +33,82 @@ float NextFeatureRandom(SRandomStream& rStream)
     return NextRandom(rStream);
 }
 
-// A painted map sampled bilinearly at (u, v) in 0..1; element (column c, row r) at r + W x c.
-float SampleFeatureMap(const SPaintLayer& rMap, float u, float v)
+// One texture tile of the feature grid while "Preserve cross section" keeps tiles whole: the box of its
+// points in the unrolled plane, the spine segments they fall in, their heights, and whether the keep
+// chance dropped it.
+struct SFeatureTileCell
 {
-    const int32_t W = rMap.m_nWidth;
-    const int32_t H = rMap.m_nHeight;
-    if (W <= 0 || H <= 0 || rMap.m_vData.size() < static_cast<size_t>(W) * static_cast<size_t>(H))
-        return 0.0f;
-    const int32_t xi = std::clamp(static_cast<int32_t>((static_cast<float>(W) - 0.5f) * u), 0, W - 1);
-    const int32_t yi = std::clamp(static_cast<int32_t>((static_cast<float>(H) - 0.5f) * v), 0, H - 1);
-    const int32_t xi1 = std::clamp(xi + 1, 0, W - 1);
-    const int32_t yi1 = std::clamp(yi + 1, 0, H - 1);
-    const float fx = u * static_cast<float>(W - 1) - static_cast<float>(xi);
-    const float fy = v * static_cast<float>(H - 1) - static_cast<float>(yi);
-    auto Value = [&](int32_t c, int32_t r) { return rMap.m_vData[static_cast<size_t>(r + W * c)]; };
-    const float a = Value(xi, yi) + (Value(xi1, yi) - Value(xi, yi)) * fx;
-    const float b = Value(xi, yi1) + (Value(xi1, yi1) - Value(xi, yi1)) * fx;
-    return a + (b - a) * fy;
-}
+    double m_adBox[4] = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    int32_t m_nLowSegment = 0x3FFFFFFF;
+    int32_t m_nHighSegment = 0;
+    std::vector<double> m_vHeights;
+    bool m_bDropped = false;
+};
 
-uint32_t LerpFeatureColor(uint32_t a, uint32_t b, float f)
-{
-    uint32_t uResult = 0;
-    for (int nShift = 0; nShift < 32; nShift += 8)
-    {
-        const float ca = static_cast<float>((a >> nShift) & 0xFFu) / 255.0f;
-        const float cb = static_cast<float>((b >> nShift) & 0xFFu) / 255.0f;
-        const float c = std::clamp(ca + (cb - ca) * f, 0.0f, 1.0f);
-        uResult |= static_cast<uint32_t>(c * 255.0f + 0.5f) << nShift;
-    }
-    return uResult;
-}
-// The vertex of a spine point's regular ring at ring fraction u, blended between its two neighbours.
-bool SampleRegularRing(const std::vector<SSkinVertex>& vRegular, const SSpinePoint& rPoint, float u, SSkinVertex& rOut)
+} // namespace
+
+bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices, const SSpinePoint& rPoint,
+                                          float u, SSkinVertex& rOut)
 {
     const int32_t n = rPoint.m_nRingCount;
     const int32_t nStart = rPoint.m_nRingStart;
-    if (n <= 0 || nStart < 0 || static_cast<size_t>(nStart) + static_cast<size_t>(n) > vRegular.size())
+    if (pVertices == nullptr || n <= 0 || nStart < 0 ||
+        static_cast<size_t>(nStart) + static_cast<size_t>(n) > nVertices)
         return false;
     if (n == 1)
     {
-        rOut = vRegular[static_cast<size_t>(nStart)];
+        rOut = pVertices[nStart];
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(n - 1);
     const int32_t k = std::min(static_cast<int32_t>(x), n - 1);
     const int32_t k1 = std::min(k + 1, n - 1);
     const float t = x - static_cast<float>(k);
-    const SSkinVertex& a = vRegular[static_cast<size_t>(nStart + k)];
-    const SSkinVertex& b = vRegular[static_cast<size_t>(nStart + k1)];
+    const SSkinVertex& a = pVertices[nStart + k];
+    const SSkinVertex& b = pVertices[nStart + k1];
     rOut = a;
     rOut.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * t;
+    rOut.m_vNormal = a.m_vNormal + (b.m_vNormal - a.m_vNormal) * t;
+    rOut.m_vBinormal = a.m_vBinormal + (b.m_vBinormal - a.m_vBinormal) * t;
+    rOut.m_vTangent = a.m_vTangent + (b.m_vTangent - a.m_vTangent) * t;
     rOut.m_vTexCoords = a.m_vTexCoords + (b.m_vTexCoords - a.m_vTexCoords) * t;
     return true;
 }
-} // namespace
+
+bool CBranchNode::HasPaintedLayer(int32_t nLayer) const
+{
+    if (m_pFreeHand == nullptr || nLayer < 0 || nLayer >= SFreeHandData::ePaintLayerCount)
+        return false;
+    const SPaintLayer& rLayer = m_pFreeHand->m_aPaintLayers[nLayer];
+    return rLayer.m_nWidth > 0 && rLayer.m_nHeight > 0 && !rLayer.m_vData.empty();
+}
+
+void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f, float u,
+                                   float lp) const
+{
+    // Painted red, green and blue add to the spine's colour channels.
+    const int32_t aLayers[4] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen, SFreeHandData::ePaintBlue, -1};
+    uint32_t uResult = 0;
+    for (int nChannel = 0; nChannel < 4; ++nChannel)
+    {
+        const int nShift = 8 * nChannel;
+        const float a = static_cast<float>((q.m_uiColor >> nShift) & 0xFFu) / 255.0f;
+        const float b = static_cast<float>((r.m_uiColor >> nShift) & 0xFFu) / 255.0f;
+        float c = a + (b - a) * f;
+        if (HasPaintedLayer(aLayers[nChannel]))
+            c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f, 1.0f);
+        uResult |= static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f) << nShift;
+    }
+    rVertex.m_uiColor = uResult;
+}
 
 bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
 {
-    bool bFeatures = !GetFeatureMeshIds().empty();
-    if (m_pFreeHand != nullptr)
-    {
-        const SPaintLayer& rDensity = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
-        bFeatures = bFeatures || (rDensity.m_nWidth > 0 && rDensity.m_nHeight > 0 && !rDensity.m_vData.empty());
-    }
+    // Feature vertices: cutout meshes of the material, a painted density map, or painted colours (which
+    // need vertices where they were painted).
+    const bool bFeatures = !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
+                           HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
+                           HasPaintedLayer(SFreeHandData::ePaintBlue);
     rLevel.m_uFlags = static_cast<uint8_t>((rLevel.m_uFlags & ~4u) | (bFeatures ? 4u : 0u));
     return bFeatures;
 }
@@ -116,8 +128,40 @@ std::vector<int32_t> CBranchNode::GetFeatureMeshIds()
     return vIds;
 }
 
-void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D, const SBranchLodData& rLevel,
-                                          const std::vector<SSkinVertex>& vRegular, int32_t nLevel, float fLodValue)
+void CBranchNode::AddCrossSectionRing(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
+                                      std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside)
+{
+    const int32_t g = std::max(4, static_cast<int32_t>(static_cast<float>(n) * fScaleU + 0.5f));
+    const double fSpacing = D / static_cast<double>(g - 1);
+    const double fQuarter = fSpacing / 4.0;
+    for (int32_t i = 0; i < g - 1; ++i)
+    {
+        const double x = static_cast<double>(i) * fSpacing;
+        if (i == 0)
+        {
+            vPoints.push_back(x);
+            vPoints.push_back(y);
+            vSeamPairs.push_back(static_cast<int32_t>(vPoints.size() / 2));
+            vPoints.push_back(D);
+            vPoints.push_back(y);
+            continue;
+        }
+        if (!bKeepInside && x >= adBox[0] - fQuarter && x <= adBox[2] + fQuarter && y >= adBox[1] - fQuarter &&
+            y <= adBox[3] + fQuarter)
+            continue;
+        bool bNear = false;
+        for (size_t k = 0; k + 1 < vPoints.size() && !bNear; k += 2)
+            bNear = std::fabs(vPoints[k] - x) < fQuarter && std::fabs(vPoints[k + 1] - y) < fQuarter;
+        // A point on top of an existing one would give slivers: it becomes a copy of point 0, which the
+        // triangulation leaves out.
+        vPoints.push_back(bNear ? vPoints[0] : x);
+        vPoints.push_back(bNear ? vPoints[1] : y);
+    }
+}
+
+void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
+                                          const SBranchLodData& rLevel, const std::vector<SSkinVertex>& vRegular,
+                                          int32_t nLevel, float fLodValue)
 {
     const std::vector<int32_t> vIds = GetFeatureMeshIds();
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -132,6 +176,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D
     const float fKeep = GetValueFloat(eFeaturesMeshKeepChance);
     const bool bPreserve = GetValueChoice(eFeaturesStitchingStyle) != 0;
     const int32_t nLodOffset = GetValueInt(eFeaturesMeshLodOffset);
+    const float fScaleU = GetValueFloat(eFeaturesStitchingScaleU);
+    const float fScaleV = GetValueFloat(eFeaturesStitchingScaleV);
     SRandomStream sStream = 0;
     ReduceSeed(sStream, m_uiSeedId);
 
@@ -171,15 +217,15 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D
         const std::vector<SMeshVertex>& vMesh = pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices;
         const size_t K = std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
 
-        // Tiles that lose their points (the keep chance), drawn column by column.
-        std::vector<uint8_t> vDropped;
-        if (bPreserve && fKeep < 1.0f)
-        {
-            vDropped.assign(static_cast<size_t>(U + 1) * static_cast<size_t>(Vt), 0);
+        // The tile grid (a fresh one per mesh) and the tiles that lose their points (the keep chance),
+        // drawn column by column.
+        std::vector<SFeatureTileCell> vCells;
+        if (bPreserve && Vt > 0)
+            vCells.resize(static_cast<size_t>(U + 1) * static_cast<size_t>(Vt));
+        if (!vCells.empty() && fKeep < 1.0f)
             for (int32_t c = 0; c <= U; ++c)
                 for (int32_t r = 0; r < Vt; ++r)
-                    vDropped[static_cast<size_t>(r * (U + 1) + c)] = NextFeatureRandom(sStream) > fKeep ? 1 : 0;
-        }
+                    vCells[static_cast<size_t>(r * (U + 1) + c)].m_bDropped = NextFeatureRandom(sStream) > fKeep;
         for (size_t i = 0; i < K; ++i)
         {
             const EyeVec2 vTex = vMesh[i].m_vTexCoords;
@@ -191,7 +237,9 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D
                     continue;
                 for (int32_t r = 0; r < Vt; ++r)
                 {
-                    if (!vDropped.empty() && vDropped[static_cast<size_t>(r * (U + 1) + c)] != 0)
+                    SFeatureTileCell* pCell =
+                        vCells.empty() ? nullptr : &vCells[static_cast<size_t>(r * (U + 1) + c)];
+                    if (pCell != nullptr && pCell->m_bDropped)
                         continue;
                     const float v = vTex.y + vBase + static_cast<float>(r) * sv;
                     if (sv < 0.0f)
@@ -203,13 +251,74 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, double D
                         if (!(V0 <= v && v <= V1 && V0 < V1))
                             continue;
                         const float w = (v - V0) / (V1 - V0);
-                        vPoints.push_back(static_cast<double>(f) * D);
-                        vPoints.push_back(vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w);
+                        const double x = static_cast<double>(f) * D;
+                        const double y = vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w;
+                        vPoints.push_back(x);
+                        vPoints.push_back(y);
+                        if (pCell != nullptr)
+                        {
+                            pCell->m_adBox[0] = std::min(pCell->m_adBox[0], x);
+                            pCell->m_adBox[1] = std::min(pCell->m_adBox[1], y);
+                            pCell->m_adBox[2] = std::max(pCell->m_adBox[2], x);
+                            pCell->m_adBox[3] = std::max(pCell->m_adBox[3], y);
+                            pCell->m_nLowSegment = std::min(pCell->m_nLowSegment, static_cast<int32_t>(j));
+                            pCell->m_nHighSegment = std::max(pCell->m_nHighSegment, static_cast<int32_t>(j));
+                            pCell->m_vHeights.push_back(y);
+                        }
                         break;
                     }
                 }
             }
         }
+
+        // Every kept tile gets rings across the branch through its points, so its cutout stays whole
+        // between full cross sections.
+        for (int32_t c = 0; c <= U && !vCells.empty(); ++c)
+            for (int32_t r = 0; r < Vt; ++r)
+            {
+                const SFeatureTileCell& rCell = vCells[static_cast<size_t>(r * (U + 1) + c)];
+                const double(&B)[4] = rCell.m_adBox;
+                if (rCell.m_bDropped || B[0] == DBL_MAX || B[1] == DBL_MAX || B[2] == -DBL_MAX ||
+                    B[3] == -DBL_MAX || B[0] > B[2] || B[1] > B[3])
+                    continue;
+                const size_t nLow = static_cast<size_t>(rCell.m_nLowSegment);
+                const size_t nHigh = std::min(static_cast<size_t>(rCell.m_nHighSegment) + 1, vSpine.size() - 1);
+                const double a = vSpine[nLow].m_fPercent;
+                const double b = vSpine[nHigh].m_fPercent;
+                if (b - a == 0.0)
+                    continue;
+                const int32_t nLowCount = vSpine[nLow].m_nRingCount;
+                const int32_t nHighCount = vSpine[nHigh].m_nRingCount;
+                const int32_t nFewest = std::min(nLowCount, nHighCount);
+                if (nFewest <= 0)
+                    continue;
+                const double fSpacing = D / static_cast<double>(nFewest);
+                const double h = B[3] - B[1];
+                auto RingCount = [&](double y)
+                {
+                    return static_cast<int32_t>(static_cast<double>(nHighCount - nLowCount) * (y - a) / (b - a) +
+                                                static_cast<double>(nLowCount) + 0.5);
+                };
+                const int32_t nRings =
+                    static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(h / fSpacing + 0.5)) * fScaleV + 0.5f) +
+                    1;
+                if (nRings < 2 || (nRings == 2 && h <= fSpacing))
+                {
+                    const double y = (B[1] + B[3]) / 2.0;
+                    AddCrossSectionRing(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
+                    continue;
+                }
+                const double fHalf = h / static_cast<double>(nRings - 1) * 0.5;
+                for (int32_t i = 0; i < nRings; ++i)
+                {
+                    const double y = B[1] + h * static_cast<double>(i) / static_cast<double>(nRings - 1);
+                    const bool bHasPoint =
+                        std::any_of(rCell.m_vHeights.begin(), rCell.m_vHeights.end(),
+                                    [y, fHalf](double fHeight) { return fHeight >= y - fHalf && fHeight <= y + fHalf; });
+                    if (bHasPoint)
+                        AddCrossSectionRing(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
+                }
+            }
     }
 }
 
@@ -249,7 +358,7 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
             const float pv = static_cast<float>(r) * sv;
             const float u = pu / 100.0f;
             const float v = pv / 100.0f;
-            const float fDensity = SampleFeatureMap(rMap, u, v);
+            const float fDensity = SamplePaintedMap(rMap, u, v);
             if (!(fDensity > NextFeatureRandom(sStream)))
                 continue;
             vPoints.push_back(static_cast<double>(u) * D);
@@ -295,13 +404,13 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     for (uint32_t i = 0; i < Nr; ++i)
     {
         const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
-        vPoints.push_back(D * static_cast<double>(rExtra.m_vSpineRange.x));
+        vPoints.push_back(D * static_cast<double>(rExtra.m_afGeneratorData1[1]));
         vPoints.push_back(static_cast<double>(rExtra.m_fBoneParameter));
     }
     // The regular skin as built, for the ring texture ranges.
     const std::vector<SSkinVertex> vRegular(rSkin.m_pVertices, rSkin.m_pVertices + Nr);
-    AppendFeatureMeshPoints(vPoints, D, rLevel, vRegular, nLevel, fLodValue);
     std::vector<int32_t> vSeamPairs;
+    AppendFeatureMeshPoints(vPoints, vSeamPairs, D, rLevel, vRegular, nLevel, fLodValue);
     AppendFeatureDensityPoints(vPoints, vSeamPairs, D, fLodValue);
     const size_t nPoints = vPoints.size() / 2;
     if (nPoints > 0xFFFFFFF0u)
@@ -346,7 +455,8 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         rExtra.Reset();
         const float u = static_cast<float>(vPoints[2 * i] / D);
         const float y = static_cast<float>(vPoints[2 * i + 1]);
-        rExtra.m_vSpineRange = EyeVec2(u, u);
+        rExtra.m_afGeneratorData1[0] = u;
+        rExtra.m_afGeneratorData1[1] = u;
         rExtra.m_fBoneParameter = y;
         int32_t s = -1;
         for (int32_t j = 0; j + 1 < nSpine && s < 0; ++j)
@@ -364,8 +474,13 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         // The regular rings of q and r sampled at u carry every radius term of the ring builder (flares,
         // shape, squash, displacement); the point lies between them.
         SSkinVertex sOnQ, sOnR;
-        if (!SampleRegularRing(vRegular, q, u, sOnQ) || !SampleRegularRing(vRegular, r, u, sOnR))
+        if (!InterpolateSpineSamples(vRegular.data(), vRegular.size(), q, u, sOnQ) ||
+            !InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, u, sOnR))
             continue;
+        // The ring's U range: first and last vertex U of ring q in the regular skin.
+        rExtra.m_vSpineRange = EyeVec2(vRegular[static_cast<size_t>(q.m_nRingStart)].m_vTexCoords.x,
+                                       vRegular[static_cast<size_t>(q.m_nRingStart + q.m_nRingCount - 1)].m_vTexCoords.x);
+        rExtra.m_vAltCoords = rExtra.m_vSpineRange;
         rVertex.m_vPosition = sOnQ.m_vPosition + (sOnR.m_vPosition - sOnQ.m_vPosition) * f;
         rVertex.m_vLodPosition = rVertex.m_vPosition;
         rExtra.m_afGeneratorData0[0] = P.x;
@@ -373,7 +488,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         rExtra.m_afGeneratorData0[2] = P.z;
         rVertex.m_vTexCoords = EyeVec2(sOnQ.m_vTexCoords.x, q.m_fTexV + (r.m_fTexV - q.m_fTexV) * f);
         std::copy(std::begin(q.m_sBranchWind), std::end(q.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
-        rVertex.m_uiColor = LerpFeatureColor(q.m_uiColor, r.m_uiColor, f);
+        BlendVertexColor(rVertex, q, r, f, u, q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f);
     }
     rSkin.ComputeTangentFrames();
     // The two copies of a seam point share one frame.

@@ -29,6 +29,7 @@ constexpr int32_t c_nRecordNoiseSeed = 147;
 constexpr int32_t c_nRecordSpeedNoiseAmount = 148;
 constexpr int32_t c_nRecordSpeedNoiseFrequency = 149;
 constexpr int32_t c_nRecordExtensionControl = 174;
+constexpr int32_t c_nRecordAnimateTexture = 90;
 constexpr int32_t c_nRecordUnfurl = 175;
 constexpr int32_t c_nRecordRadiusStyle = 227;
 constexpr float c_fRadiansToDegrees = 180.0f / std::numbers::pi_v<float>;
@@ -726,4 +727,27 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
 float CBranchNode::GetGrowthFrameAt(float fLength)
 {
     return GetGrowthTimeAtLength(fLength);
+}
+
+// ---- Texture and relief of a growing branch
+// -----------------------------------------------------------------
+
+void CBranchNode::ApplyGrowthTextureShift(std::vector<SSpinePoint>& vSpine)
+{
+    if (m_pGrowth == nullptr)
+        return;
+    SBranchGrowthState& g = *m_pGrowth;
+    if ((m_uFlagsA & 64u) == 0)
+    {
+        g.m_fFullTipV = vSpine.empty() ? 0.0f : vSpine.back().m_fTexV;
+        return;
+    }
+    if (IsExtensionNode() || !GetValueBool(c_nRecordAnimateTexture))
+        return;
+    const float fShift = (1.0f - g.m_fShownFraction) * g.m_fFullTipV;
+    for (SSpinePoint& rPoint : vSpine)
+    {
+        rPoint.m_fTexV += fShift;
+        rPoint.m_fTexVBase += fShift;
+    }
 }

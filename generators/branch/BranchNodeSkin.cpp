@@ -269,7 +269,11 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     uint32_t uiTotal = 0;
     for (SSpinePoint& rPoint : vSpine)
     {
-        const float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
+        float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
+        // A welding branch thins its rings by the level's radial profile too (its weld rings keep the
+        // outer ring's count).
+        if ((m_uFlagsA & 1u) != 0)
+            t *= GetCurveValue(eDynamicLodRadialSegments, fLodValue);
         int32_t c = bSubD ? h : std::max(static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f), 4);
         // A split skin keeps full rings along the whole branch, counted for the U tiles of its limbs.
         if (m_nSplitMode == 2)
@@ -416,7 +420,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[s + k];
             rExtra.Reset();
             rExtra.m_uiBoneId = 0;
-            rExtra.m_vSpineRange = EyeVec2(u, u);
+            // Ring fraction and texture ring fraction; the ring's U range follows with the texture pass.
+            rExtra.m_afGeneratorData1[0] = u;
+            rExtra.m_afGeneratorData1[1] = u;
             rExtra.m_afGeneratorData0[0] = rPoint.m_vPosition.x;
             rExtra.m_afGeneratorData0[1] = rPoint.m_vPosition.y;
             rExtra.m_afGeneratorData0[2] = rPoint.m_vPosition.z;
@@ -682,6 +688,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     // With a tiling record the tiling step has laid out V already.
     if (m_pUvTiling == nullptr)
         ComputeTiledVCoords(rLevel, sSettings);
+    if (&rLevel == &m_sLod0)
+        ApplyGrowthTextureShift(vSpine);
 
     // Displacement settings of this build.
     SBranchDisplacement sDisplacement;
@@ -826,6 +834,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                       std::begin(rVertex.m_sBranchWind.m_afWords));
             rSkin.m_pVertexExtras[s + j].m_vAltCoords =
                 EyeVec2(rSkin.m_pVertices[s].m_vTexCoords.x, rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.x);
+            // The ring's U range, read by hits on the skin (brush mapping, welds of children).
+            rSkin.m_pVertexExtras[s + j].m_vSpineRange = rSkin.m_pVertexExtras[s + j].m_vAltCoords;
         }
     }
 }

@@ -5,6 +5,9 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "eye/EyeSysApp.h"
+#include "generators/cap/CapNode.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -49,6 +52,19 @@ bool CageRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const Ey
     return true;
 }
 
+constexpr int32_t c_nRecordRelaxScale = 103;
+constexpr int32_t c_nRecordTextureDensity = 104;
+
+// Words 2, 5, 8 and 11 of a branch-wind block (alpha z, beta y, gamma x, gamma w); below wind mode 6
+// each as trunc(w) / 1000.
+void CageWindWords(const SSkinVertex& rVertex, bool bWhole, float (&afOut)[4])
+{
+    const float* w = rVertex.m_sBranchWind.m_afWords;
+    const float afWords[4] = {w[2], w[5], w[8], w[11]};
+    for (int k = 0; k < 4; ++k)
+        afOut[k] = bWhole ? std::trunc(afWords[k]) / 1000.0f : afWords[k];
+}
+
 EyeVec3 ProjectOntoPlane(const EyeVec3& v, const EyeVec3& vOrigin, const EyeVec3& vNormal)
 {
     return v - vNormal * (v - vOrigin).Dot(vNormal);
@@ -70,6 +86,12 @@ float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& 
 }
 
 void CBranchNode::BuildSubdCage()
+{
+    BuildSubdCageQuads();
+    BuildSubdCageData();
+}
+
+void CBranchNode::BuildSubdCageQuads()
 {
     if (m_pSubD == nullptr)
         m_pSubD = std::make_unique<SBranchSubDData>();
@@ -107,6 +129,178 @@ void CBranchNode::BuildSubdCage()
         }
         rSubD.m_vCageQuads.push_back(sQuad);
     }
+}
+
+void CBranchNode::ComputeAttachmentV()
+{
+    if (m_pSubD == nullptr || m_pSubD->m_vAttachments.empty())
+        return;
+    SBranchSubDData& rSubD = *m_pSubD;
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    const CSkin& rSkin = m_sLod0.m_cSkin0;
+    const size_t N = rSubD.m_vAttachments.size();
+    rSubD.m_vAttachmentV.assign(N, 0.0f);
+    if (vSpine.size() < 2 || rSkin.m_uiNumVertices == 0)
+        return;
+    const float fSpan = vSpine[1].m_fDistance - vSpine[0].m_fDistance;
+    const float g = fSpan != 0.0f ? (vSpine[1].m_fTexV - vSpine[0].m_fTexV) / fSpan : 0.0f;
+    const float d = GetValueFloat(c_nRecordTextureDensity);
+    const int32_t s0 = vSpine[0].m_nRingStart;
+    const size_t nValues = std::min(N, static_cast<size_t>(std::max(vSpine[0].m_nRingCount - 1, 0)));
+    if (nValues == 0)
+        return;
+    float fSum = 0.0f;
+    for (size_t i = 0; i < nValues; ++i)
+    {
+        const uint32_t uiVertex = static_cast<uint32_t>(s0) + static_cast<uint32_t>(i);
+        const float fDistance = uiVertex < rSkin.m_uiNumVertices
+                                    ? (rSubD.m_vAttachments[i].m_vPosition - rSkin.m_pVertices[uiVertex].m_vPosition).Length()
+                                    : 0.0f;
+        rSubD.m_vAttachmentV[i] = vSpine[0].m_fTexV - g * fDistance * d;
+        fSum += rSubD.m_vAttachmentV[i];
+    }
+    // One V for the whole loop, so the texture does not shear around the base.
+    const float fMean = fSum / static_cast<float>(nValues);
+    for (size_t i = 0; i < nValues; ++i)
+        rSubD.m_vAttachmentV[i] = fMean;
+}
+
+void CBranchNode::BuildSubdCageData()
+{
+    if (m_pSubD == nullptr)
+        m_pSubD = std::make_unique<SBranchSubDData>();
+    SBranchSubDData& rSubD = *m_pSubD;
+    CNode* pCage = FindCageAncestor();
+    rSubD.m_vFaces.clear();
+    rSubD.m_vSubdFaces.clear();
+    rSubD.m_vCageRelax.assign(rSubD.m_vCageVertices.size(), 0.0f);
+    if (pCage == nullptr || rSubD.m_vCageVertices.empty())
+        return;
+    ComputeAttachmentV();
+    const CSkin& rSkin = m_sLod0.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    const size_t S = rSubD.m_vCageVertices.size();
+    const bool bAttached = !rSubD.m_vAttachments.empty();
+
+    // Relax values ring by ring.
+    const float fRelaxScale = GetValueFloat(c_nRecordRelaxScale);
+    for (const SSpinePoint& rPoint : vSpine)
+    {
+        const float p = rPoint.m_fPercent;
+        const float b = bAttached ? rPoint.m_fRadius : std::sqrt(std::max(p, 0.0f)) * rPoint.m_fRadius;
+        const float fRelax = b * GetCurveValue(c_nRecordRelaxScale, p) * fRelaxScale;
+        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+        {
+            const int64_t e = static_cast<int64_t>(rPoint.m_nRingStart) + k;
+            if (e >= 0 && static_cast<size_t>(e) < S)
+                rSubD.m_vCageRelax[static_cast<size_t>(e)] = fRelax;
+        }
+    }
+
+    // Attachment faces only for a branch with its own attachment loop (not an extension, not failed).
+    const size_t c = bAttached && !rSubD.m_bAttachmentFailed && !IsExtensionNode() ? rSubD.m_vAttachments.size() : 0;
+    const size_t Q = rSubD.m_vCageQuads.size();
+    rSubD.m_vFaces.resize(c + Q);
+    rSubD.m_vSubdFaces.resize(c + Q);
+    if (!vSpine.empty())
+        std::copy(std::begin(vSpine[0].m_sBranchWind), std::end(vSpine[0].m_sBranchWind), rSubD.m_afBaseWind);
+    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const bool bWholeWind = nWindMode < 6;
+    auto Sums = [&rSubD](size_t i)
+    { return i < rSubD.m_vVertexSums.size() ? rSubD.m_vVertexSums[i] : EyeVec3(); };
+
+    for (size_t q = 0; q < Q; ++q)
+    {
+        const SBranchCageQuad& rQuad = rSubD.m_vCageQuads[q];
+        SBranchCageFace& rFace = rSubD.m_vFaces[c + q];
+        SSubdFace& rSubdFace = rSubD.m_vSubdFaces[c + q];
+        rFace.m_pNode = this;
+        rFace.m_aFlags[0] = 1;
+        rFace.m_aFlags[1] = 1;
+        rSubdFace = SSubdFace();
+        rSubdFace.m_bEnabled = true;
+        for (int j = 0; j < 4; ++j)
+        {
+            const size_t i = static_cast<size_t>(rQuad.m_anCorners[j]);
+            rSubdFace.m_anCorners[j] = rQuad.m_anCorners[j];
+            rSubdFace.m_afWeights[j] = 1.0f;
+            SBranchCageCorner& rCorner = rFace.m_aCorners[j];
+            if (i >= rSkin.m_uiNumVertices)
+                continue;
+            const SSkinVertex& rVertex = rSkin.m_pVertices[i];
+            rCorner.m_vPosition = rVertex.m_vPosition;
+            rCorner.m_vTexCoords = rVertex.m_vTexCoords;
+            CageWindWords(rVertex, bWholeWind, rCorner.m_afWind);
+            rCorner.m_fPercent = rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_fBoneParameter : 0.0f;
+            rCorner.m_fRelax = rSubD.m_vCageRelax[i];
+            rCorner.m_vSums = Sums(i);
+        }
+        // Across the texture seam the folded corners keep the U of the ring's seam copy (one tile on).
+        const uint32_t uiQuad = static_cast<uint32_t>(4 * q);
+        if (rSkin.m_pQuadIndices != nullptr && uiQuad + 3 < rSkin.m_uiNumQuadIndices)
+        {
+            const uint32_t uiFirst = rSkin.m_pQuadIndices[uiQuad];
+            const uint32_t uiLast = rSkin.m_pQuadIndices[uiQuad + 3];
+            if (rQuad.m_anCorners[0] < rQuad.m_anCorners[1] && uiFirst < rSkin.m_uiNumVertices)
+                rFace.m_aCorners[0].m_vTexCoords = rSkin.m_pVertices[uiFirst].m_vTexCoords;
+            if (rQuad.m_anCorners[3] < rQuad.m_anCorners[2] && uiLast < rSkin.m_uiNumVertices)
+                rFace.m_aCorners[3].m_vTexCoords = rSkin.m_pVertices[uiLast].m_vTexCoords;
+        }
+    }
+
+    // The ring of faces from the first ring to the attachment loop.
+    if (c > 0 && !vSpine.empty())
+    {
+        const int32_t N = static_cast<int32_t>(c);
+        const int32_t s0 = vSpine[0].m_nRingStart;
+        const int32_t nS = static_cast<int32_t>(S);
+        for (const SBranchCageAttachment& rAttachment : rSubD.m_vAttachments)
+        {
+            rSubD.m_vCageVertices.push_back(rAttachment.m_vPosition);
+            rSubD.m_vCageRelax.push_back(0.0f);
+        }
+        for (int32_t k = 0; k < N; ++k)
+        {
+            const bool bLast = k == N - 1;
+            SSubdFace& rSubdFace = rSubD.m_vSubdFaces[static_cast<size_t>(k)];
+            rSubdFace = SSubdFace();
+            rSubdFace.m_bEnabled = true;
+            const int32_t aCorners[4] = {bLast ? s0 : s0 + k + 1, s0 + k, nS + k, bLast ? nS : nS + k + 1};
+            std::copy(aCorners, aCorners + 4, rSubdFace.m_anCorners);
+            std::fill(std::begin(rSubdFace.m_afWeights), std::end(rSubdFace.m_afWeights), 1.0f);
+
+            SBranchCageFace& rFace = rSubD.m_vFaces[static_cast<size_t>(k)];
+            rFace.m_pNode = this;
+            rFace.m_aFlags[0] = 1;
+            rFace.m_aFlags[1] = 0;
+            if (c + static_cast<size_t>(k) < rSubD.m_vFaces.size())
+            {
+                const SBranchCageFace& rQuadFace = rSubD.m_vFaces[c + static_cast<size_t>(k)];
+                rFace.m_aCorners[0] = rQuadFace.m_aCorners[3];
+                rFace.m_aCorners[1] = rQuadFace.m_aCorners[2];
+            }
+            for (int j = 2; j < 4; ++j)
+            {
+                const size_t a = j == 2 ? static_cast<size_t>(k) : (bLast ? 0u : static_cast<size_t>(k) + 1);
+                const SBranchCageAttachment& rAttachment = rSubD.m_vAttachments[a];
+                SBranchCageCorner& rCorner = rFace.m_aCorners[j];
+                const SBranchCageCorner& rBeside = rFace.m_aCorners[j == 2 ? 1 : 0];
+                rCorner.m_vPosition = rAttachment.m_vPosition;
+                rCorner.m_vSums = a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3();
+                rCorner.m_vTexCoords = EyeVec2(rBeside.m_vTexCoords.x,
+                                               a < rSubD.m_vAttachmentV.size() ? rSubD.m_vAttachmentV[a] : 0.0f);
+                rCorner.m_fRelax = rBeside.m_fRelax;
+                for (int w = 0; w < 4; ++w)
+                    rCorner.m_afWind[w] = rAttachment.m_afWind[w];
+                for (int w = 0; w < 2 && bWholeWind; ++w)
+                    rCorner.m_afWind[w] = std::trunc(rCorner.m_afWind[w]) / 1000.0f;
+                rCorner.m_fPercent = 0.0f;
+            }
+        }
+    }
+
+    if (!rSubD.m_vFaces.empty() && !rSubD.m_bAttachmentFailed && g_pfnAddCageSource != nullptr)
+        g_pfnAddCageSource(pCage, this);
 }
 
 int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,

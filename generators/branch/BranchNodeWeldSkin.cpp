@@ -291,8 +291,64 @@ void CBranchNode::BlendWeldFrames(SBranchLodData& rLevel)
     }
 }
 
+void CBranchNode::SetUpWeldBlendNoise(CGradientNoise& rNoise, float fContrast) const
+{
+    rNoise.m_nSeed = fContrast != 0.0f ? m_iPlacementSeed : 1337;
+    rNoise.m_fFrequency = GetValueFloat(c_nRecordBlendNoise) * 1.75f;
+    rNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+    rNoise.m_eFractalType = CGradientNoise::FRACTAL_NONE;
+    rNoise.m_nOctaves = 3;
+    rNoise.m_fLacunarity = 2.0f;
+    rNoise.m_fGain = 0.5f;
+    rNoise.m_fPingPongStrength = 2.0f;
+    rNoise.m_fFractalBounding = 0.5714286f;
+    rNoise.m_fOutputScale = 0.9f;
+}
+
+float CBranchNode::GetWeldBlendNoiseScale(const EyeVec3& vSkinStart) const
+{
+    if (m_pWeld == nullptr || !(m_fStartRadius > 0.0f))
+        return 1.0f;
+    const float fScale = (m_pWeld->m_vCentre - vSkinStart).Length() * 1.25f / m_fStartRadius;
+    return fScale != 0.0f ? fScale : 1.0f;
+}
+
+float CBranchNode::ApplyWeldBlendContrast(float w, float n, float c)
+{
+    return std::clamp(w + n * 0.9f * c * c * (1.0f - 2.0f * std::fabs(0.5f - w)), 0.0f, 1.0f);
+}
+
+bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut)
+{
+    const int32_t m = static_cast<int32_t>(vRing.size());
+    if (m == 0)
+        return false;
+    if (m == 1)
+    {
+        rOut = vRing.front();
+        return true;
+    }
+    const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(m - 1);
+    const int32_t j = std::min(static_cast<int32_t>(x), m - 1);
+    if (j == m - 1)
+    {
+        rOut = vRing.back();
+        return true;
+    }
+    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    LerpSkinVertex(rOut, vRing[static_cast<size_t>(j)], vRing[static_cast<size_t>(j) + 1],
+                   x - static_cast<float>(j), nWindMode);
+    return true;
+}
+
 void CBranchNode::BuildWeldBlendSkin(SBranchLodData& rLevel)
 {
+    // A level built with feature vertices has no regular rings at its base.
+    if ((rLevel.m_uFlags & 4u) != 0)
+    {
+        BuildFeatureWeldBlendSkin(rLevel);
+        return;
+    }
     CSkin& rBlend = rLevel.m_cSkin1;
     const CSkin& rSkin = rLevel.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -354,21 +410,10 @@ void CBranchNode::BuildWeldBlendSkin(SBranchLodData& rLevel)
     }
     rBlend.ResizeVertices(static_cast<uint32_t>(X * (F + 1) - 1));
 
-    float fEpsilon = (rWeld.m_vCentre - vSpine[static_cast<size_t>(W)].m_vPosition).Length() * 1.25f / r0;
-    if (fEpsilon == 0.0f)
-        fEpsilon = 1.0f;
+    const float fEpsilon = GetWeldBlendNoiseScale(vSpine[static_cast<size_t>(W)].m_vPosition);
     const float fContrast = GetValueFloat(c_nRecordBlendContrast);
     CGradientNoise cNoise;
-    cNoise.m_nSeed = fContrast != 0.0f ? m_iPlacementSeed : 1337;
-    cNoise.m_fFrequency = GetValueFloat(c_nRecordBlendNoise) * 1.75f;
-    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
-    cNoise.m_eFractalType = CGradientNoise::FRACTAL_NONE;
-    cNoise.m_nOctaves = 3;
-    cNoise.m_fLacunarity = 2.0f;
-    cNoise.m_fGain = 0.5f;
-    cNoise.m_fPingPongStrength = 2.0f;
-    cNoise.m_fFractalBounding = 0.5714286f;
-    cNoise.m_fOutputScale = 0.9f;
+    SetUpWeldBlendNoise(cNoise, fContrast);
 
     const float fW = static_cast<float>(W);
     const float fAngleStep = X > 1 ? c_fTwoPi / static_cast<float>(X - 1) : 0.0f;
@@ -422,9 +467,7 @@ void CBranchNode::BuildWeldBlendSkin(SBranchLodData& rLevel)
             if (fContrast > 0.0f)
             {
                 const float q = cNoise.GetNoise2D(l / fEpsilon, std::cos(fAngleStep * static_cast<float>(k)));
-                fAlpha = std::clamp(fAlpha + q * 0.9f * fContrast * fContrast *
-                                                 (1.0f - 2.0f * std::fabs(0.5f - fAlpha)),
-                                    0.0f, 1.0f);
+                fAlpha = ApplyWeldBlendContrast(fAlpha, q, fContrast);
             }
             rOut.m_fLodDataW = fAlpha;
             if (!bLast || k == 0)

@@ -341,6 +341,23 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                        uint32_t& ruiTriangle);
     // Writes -1 to the second radius and answers -1.
     virtual float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond);
+    // The growth playback's four per-wind-level factors and their set flags (zeros and false).
+    virtual void GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4]);
+    // The base radius and the U span of the first ring (outputs untouched).
+    virtual void GetBaseRingUSpan(float& rfRadius, float& rfSpan);
+    // 2 while the node's skin is split into two limbs, else 1.
+    virtual int32_t GetSplitMode();
+    // A capsule around the node's spine up to a length fraction (false: none; closed is set true).
+    virtual bool GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd,
+                                     float fLimit);
+    // Where a clicked point lies on the node for the placement tool: along its length and around it in
+    // turns, given the view's axes u, v and direction w (along and around -1, false).
+    virtual bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
+                                     const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW);
+    // The reference a hand-drawn child starts from: a point, a texture value and a direction (nothing).
+    virtual void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection);
+    // The face records the node hands to its subdivision cage (null: none).
+    virtual const void* GetCageFaces();
     virtual void GetForkInfo(int32_t& rnProngs, float& rfForkPosition);
     virtual int32_t GetExtensionCount();
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,

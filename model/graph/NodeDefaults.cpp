@@ -563,6 +563,35 @@ float CNode::GetRadiusAt(float, uint32_t, float& rfSecond)
     rfSecond = -1.0f;
     return -1.0f;
 }
+void CNode::GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        afFactors[i] = 0.0f;
+        abSet[i] = false;
+    }
+}
+void CNode::GetBaseRingUSpan(float&, float&) {}
+int32_t CNode::GetSplitMode()
+{
+    return 1;
+}
+bool CNode::GetCollisionCapsule(EyeVec3&, float&, bool&, EyeVec3&, float)
+{
+    return false;
+}
+bool CNode::GetPlacementAtPoint(const EyeVec3&, float& rfAlong, float& rfAround, int32_t&, const EyeVec3&,
+                                const EyeVec3&, const EyeVec3&)
+{
+    rfAlong = -1.0f;
+    rfAround = -1.0f;
+    return false;
+}
+void CNode::GetHandDrawnReference(EyeVec3&, float&, EyeVec3&) {}
+const void* CNode::GetCageFaces()
+{
+    return nullptr;
+}
 
 void CNode::GetForkInfo(int32_t& rnProngs, float& rfForkPosition)
 {

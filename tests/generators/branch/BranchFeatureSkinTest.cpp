@@ -116,6 +116,19 @@ TEST_P(BranchFeatureSkin, TriangulatesRingsAndPaintedPoints)
             ++nOutward;
     }
     EXPECT_GT(nOutward, rSkin.m_uiNumVertices * 9 / 10);
+    // Every vertex keeps its ring's U range: a brush hit on any triangle maps to the vertex's place
+    // around the branch.
+    const float aCorners[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (uint32_t t = 0; t < rSkin.m_uiNumIndices / 3; ++t)
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t uiVertex = rSkin.m_pIndices[3 * t + static_cast<uint32_t>(k)];
+            float fAround = -1.0f, fAlong = -1.0f, fRatio = 0.0f;
+            ASSERT_TRUE(s.pTrunk->MapHitToLayer(static_cast<int32_t>(3 * t), aCorners[k][0], aCorners[k][1], fAround,
+                                                fAlong, fRatio))
+                << "triangle " << t;
+            EXPECT_NEAR(fAround, rSkin.m_pVertexExtras[uiVertex].m_afGeneratorData1[0], 1e-4f) << "triangle " << t;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, BranchFeatureSkin,
@@ -173,12 +186,24 @@ TEST(BranchFeatureSkinLimits, FlatUnrollingRaisesInvalidTriangulation)
 namespace
 {
 // The vertices a feature skin adds to the rings for the branch material's cutout mesh (four vertices
-// at U 0.25 / 0.75, V 0.25 / 0.75) at a mesh scale; -1 when the skin is not a feature skin.
-int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAddedU = nullptr)
+// at U 0.25 / 0.75, V 0.25 / 0.75) at a mesh scale; -1 when the skin is not a feature skin. The
+// stitching style is 0 ("No new segments") unless given; pAddedY receives the added vertices' length
+// percentages and pSkinOut a copy of the finished skin's positions.
+struct SCutoutOptions
+{
+    int32_t nStyle = 0;
+    float fKeep = 1.0f;
+    std::vector<float>* pAddedY = nullptr;
+    std::vector<EyeVec3>* pPositions = nullptr;
+};
+int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAddedU = nullptr,
+                         const SCutoutOptions& sOptions = SCutoutOptions())
 {
     SBranchModel tree;
     SBranchModel::SetBool(tree.pTrunks, "Segments:Features:Mesh:Enabled", bEnabled);
     SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Mesh:Scale", fScale);
+    SBranchModel::SetInt(tree.pTrunks, "Segments:Features:Mesh:Stitching:Style", sOptions.nStyle);
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Mesh:Keep chance", sOptions.fKeep);
     EXPECT_TRUE(tree.Compute());
     CBranchNode* pTrunk = tree.Trunk();
     if (pTrunk == nullptr)
@@ -206,6 +231,12 @@ int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAdded
     if (pAddedU != nullptr)
         for (uint32_t i = nRegular; i < rSkin.m_uiNumVertices; ++i)
             pAddedU->push_back(rSkin.m_pVertices[i].m_vTexCoords.x);
+    if (sOptions.pAddedY != nullptr)
+        for (uint32_t i = nRegular; i < rSkin.m_uiNumVertices; ++i)
+            sOptions.pAddedY->push_back(rSkin.m_pVertexExtras[i].m_fBoneParameter);
+    if (sOptions.pPositions != nullptr)
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            sOptions.pPositions->push_back(rSkin.m_pVertices[i].m_vPosition);
     return static_cast<int32_t>(rSkin.m_uiNumVertices) - static_cast<int32_t>(nRegular);
 }
 } // namespace
@@ -228,5 +259,178 @@ TEST(BranchFeatureSkinLimits, CutoutMeshVerticesBecomeFeaturePoints)
     {
         const float fFraction = u - std::floor(u);
         EXPECT_TRUE(std::fabs(fFraction - 0.25f) < 1e-3f || std::fabs(fFraction - 0.75f) < 1e-3f) << u;
+    }
+}
+
+// "Preserve cross section" puts rings across the branch through every kept tile's points: more vertices
+// than the mesh points alone, none beyond the tiles' heights; a keep chance of 0 drops every tile with
+// its rings; each ring's seam copy sits on its first point.
+TEST(BranchFeatureSkinLimits, PreservedTilesGetCrossSectionRings)
+{
+    std::vector<float> vMeshY;
+    SCutoutOptions sPlain;
+    sPlain.pAddedY = &vMeshY;
+    const int32_t nMeshPoints = CutoutMeshPoints(1.0f, true, nullptr, sPlain);
+    ASSERT_GT(nMeshPoints, 0);
+    const auto [itLow, itHigh] = std::minmax_element(vMeshY.begin(), vMeshY.end());
+
+    std::vector<float> vY;
+    std::vector<EyeVec3> vPositions;
+    SCutoutOptions sPreserve;
+    sPreserve.nStyle = 1;
+    sPreserve.pAddedY = &vY;
+    sPreserve.pPositions = &vPositions;
+    const int32_t nPreserved = CutoutMeshPoints(1.0f, true, nullptr, sPreserve);
+    // Each ring holds at least four points (three and the seam copy).
+    EXPECT_GE(nPreserved, nMeshPoints + 4);
+    for (float y : vY)
+    {
+        // A ring point on top of an existing point was made a copy of point 0 (length percentage 0).
+        if (y == 0.0f)
+            continue;
+        EXPECT_GE(y, *itLow - 1e-5f);
+        EXPECT_LE(y, *itHigh + 1e-5f);
+    }
+    // Every added ring starts with a point at the seam and its copy: pairs of equal positions among the
+    // added vertices (a ring point may also be merged away onto point 0).
+    const size_t nRegular = vPositions.size() - static_cast<size_t>(nPreserved);
+    size_t nSeamPairs = 0;
+    for (size_t i = nRegular + 1; i < vPositions.size(); ++i)
+        if ((vPositions[i] - vPositions[i - 1]).Length() < 1e-5f && (vPositions[i] - vPositions[0]).Length() > 1e-5f)
+            ++nSeamPairs;
+    EXPECT_GE(nSeamPairs, 1u);
+
+    SCutoutOptions sDropAll;
+    sDropAll.nStyle = 1;
+    sDropAll.fKeep = 0.0f;
+    EXPECT_EQ(CutoutMeshPoints(1.0f, true, nullptr, sDropAll), 0);
+    // Without preserved tiles the keep chance changes nothing.
+    SCutoutOptions sPlainDrop;
+    sPlainDrop.fKeep = 0.0f;
+    EXPECT_EQ(CutoutMeshPoints(1.0f, true, nullptr, sPlainDrop), nMeshPoints);
+}
+
+// One cross-section ring: g = max(4, round(n x scale U)) points across the plane, the seam copy after the
+// first (listed as a seam pair), and a point on top of an existing one turned into a copy of point 0.
+TEST(BranchFeatureSkinLimits, CrossSectionRingPointsAndSeamCopy)
+{
+    struct SCase
+    {
+        int32_t n;
+        float fScaleU;
+        int32_t g;
+    };
+    const double D = 2.0;
+    const double adBox[4] = {0.1, 0.4, 0.5, 0.6};
+    for (const SCase& c : {SCase{8, 1.0f, 8}, SCase{8, 0.5f, 4}, SCase{2, 1.0f, 4}, SCase{5, 1.5f, 8}})
+    {
+        std::vector<double> vPoints = {0.0, 0.0, 7.0, 9.0};
+        std::vector<int32_t> vSeams;
+        CBranchNode::AddCrossSectionRing(0.5, D, c.fScaleU, adBox, c.n, vPoints, vSeams, true);
+        ASSERT_EQ(vPoints.size(), 4u + 2u * static_cast<size_t>(c.g)) << c.n << " x " << c.fScaleU;
+        ASSERT_EQ(vSeams, std::vector<int32_t>{3});
+        EXPECT_EQ(vPoints[4], 0.0);
+        EXPECT_EQ(vPoints[6], D);
+        EXPECT_EQ(vPoints[7], 0.5);
+        for (int32_t i = 1; i < c.g - 1; ++i)
+        {
+            EXPECT_NEAR(vPoints[6 + 2 * static_cast<size_t>(i)], D * i / (c.g - 1), 1e-12);
+            EXPECT_EQ(vPoints[7 + 2 * static_cast<size_t>(i)], 0.5);
+        }
+    }
+    // An existing point near the second ring point: that point becomes a copy of point 0.
+    std::vector<double> vPoints = {0.0, 0.0, 2.0 / 3.0 + 0.01, 0.51};
+    std::vector<int32_t> vSeams;
+    CBranchNode::AddCrossSectionRing(0.5, D, 1.0f, adBox, 4, vPoints, vSeams, true);
+    ASSERT_EQ(vPoints.size(), 12u);
+    EXPECT_EQ(vPoints[8], 0.0);
+    EXPECT_EQ(vPoints[9], 0.0);
+    EXPECT_NEAR(vPoints[10], 4.0 / 3.0, 1e-12);
+    // Without keeping points inside the cell, points in the widened box other than the first are left out.
+    std::vector<double> vOut = {0.0, 0.0};
+    vSeams.clear();
+    const double adWide[4] = {0.0, 0.0, 1.0, 1.0};
+    CBranchNode::AddCrossSectionRing(0.5, D, 1.0f, adWide, 4, vOut, vSeams, false);
+    ASSERT_EQ(vOut.size(), 2u + 2u * 3u);
+    EXPECT_NEAR(vOut[6], 4.0 / 3.0, 1e-12);
+}
+
+namespace
+{
+// A straight trunk given one painted layer after its first compute (nLayer of SFreeHandData), a map of
+// nWidth columns and nHeight rows (column-major: column c holds rows c x nHeight ..), filled per column.
+struct SPaintedTrunk
+{
+    SPaintedTrunk(int32_t nLayer, int32_t nWidth, int32_t nHeight, const std::vector<float>& vColumns,
+                  float fDensity = 0.0f)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Freehand:Density", fDensity);
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+        if (pTrunk == nullptr)
+            return;
+        nRegularVertices = pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices;
+        pTrunk->m_pFreeHand = new SFreeHandData();
+        SPaintLayer& rLayer = pTrunk->m_pFreeHand->m_aPaintLayers[nLayer];
+        rLayer.m_nWidth = nWidth;
+        rLayer.m_nHeight = nHeight;
+        for (int32_t c = 0; c < nWidth; ++c)
+            rLayer.m_vData.insert(rLayer.m_vData.end(), static_cast<size_t>(nHeight), vColumns[static_cast<size_t>(c)]);
+        pTrunk->Invalidate();
+        EXPECT_TRUE(tree.model.ComputeModel());
+    }
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+    uint32_t nRegularVertices = 0;
+};
+} // namespace
+
+// A density map wider than high is read column by column inside its grid: painting only the left
+// columns puts points only on the left part of the unrolled branch.
+TEST(BranchFeatureSkinLimits, WideDensityMapsAreReadInsideTheirGrid)
+{
+    for (const auto& [nWidth, nHeight] : {std::pair{8, 2}, std::pair{2, 8}, std::pair{4, 4}})
+    {
+        SCOPED_TRACE(nWidth);
+        std::vector<float> vColumns(static_cast<size_t>(nWidth), 0.0f);
+        for (int32_t c = 0; c < nWidth / 2; ++c)
+            vColumns[static_cast<size_t>(c)] = 1.0f;
+        SPaintedTrunk t(SFreeHandData::ePaintVertices, nWidth, nHeight, vColumns, 1.0f);
+        ASSERT_NE(t.pTrunk, nullptr);
+        const CSkin& rSkin = t.pTrunk->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, t.nRegularVertices);
+        // Bilinear reading reaches into the next column: the last painted column ends at most one column
+        // width past the middle.
+        const float fLimit = 0.5f + 1.0f / static_cast<float>(nWidth - 1) + 1e-4f;
+        for (uint32_t i = t.nRegularVertices; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const float u = rSkin.m_pVertexExtras[i].m_afGeneratorData1[0];
+            // Seam copies of first-column points sit at u = 1.
+            if (u > 0.9999f)
+                continue;
+            EXPECT_LE(u, fLimit) << i;
+        }
+    }
+}
+
+// Painted red raises the red channel of the feature vertices by the map's value and turns the skin into
+// a feature skin; green and blue keep the spine's colour.
+TEST(BranchFeatureSkinLimits, PaintedColourRaisesItsChannel)
+{
+    SPaintedTrunk t(SFreeHandData::ePaintRed, 4, 4, {0.25f, 0.25f, 0.25f, 0.25f});
+    ASSERT_NE(t.pTrunk, nullptr);
+    const SBranchLodData& rLevel = t.pTrunk->m_sLod0;
+    EXPECT_NE(rLevel.m_uFlags & 4u, 0u);
+    const CSkin& rSkin = rLevel.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    const uint32_t uSpine = rLevel.m_vSpine.front().m_uiColor;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        if (rSkin.m_pVertexExtras[i].m_fBoneParameter != 0.0f)
+            continue;
+        const uint32_t uColor = rSkin.m_pVertices[i].m_uiColor;
+        const float fRed = std::min(static_cast<float>(uSpine & 0xFFu) / 255.0f + 0.25f, 1.0f);
+        EXPECT_EQ(uColor & 0xFFu, static_cast<uint32_t>(fRed * 255.0f + 0.5f)) << i;
+        EXPECT_EQ((uColor >> 8) & 0xFFFFFFu, (uSpine >> 8) & 0xFFFFFFu) << i;
     }
 }

@@ -208,3 +208,76 @@ TEST(BranchGrowth, WeldedLimbsGrowOnTheTrunkAndKeepTheirWelds)
     }
     EXPECT_GT(nWelded, 0);
 }
+
+// While the trunk grows, its texture slides out with the tip: every V of the grown spine lies
+// (1 - grown fraction) x the full-grown tip V above the full-grown V at the same point, and only with
+// "Growth:Mapping:Animate texture" on.
+TEST(BranchGrowth, TheTextureSlidesOutWithTheTip)
+{
+    for (bool bAnimate : {true, false})
+    {
+        SCOPED_TRACE(bAnimate);
+        SGrowthTree s(true);
+        SBranchModel::SetBool(s.tree.pTrunks, "Growth:Mapping:Animate texture", bAnimate);
+        const uint32_t nEnd = EndFrameFor(s);
+        s.At(nEnd / 2, nEnd);
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk->m_pGrowth, nullptr);
+        const SBranchGrowthState& g = *pTrunk->m_pGrowth;
+        ASSERT_FALSE(pTrunk->m_bNotGrown);
+        ASSERT_GT(g.m_fShownFraction, 0.05f);
+        ASSERT_LT(g.m_fShownFraction, 0.95f);
+        ASSERT_FALSE(g.m_vSpine.empty());
+        EXPECT_FLOAT_EQ(g.m_fFullTipV, g.m_vSpine.back().m_fTexV);
+        EXPECT_GT(g.m_fFullTipV, 0.0f);
+        const float fShift = bAnimate ? (1.0f - g.m_fShownFraction) * g.m_fFullTipV : 0.0f;
+        const std::vector<SSpinePoint>& vGrown = pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vGrown.size(), 2u);
+        // The points before the cut keep their full-grown places along the spine.
+        for (size_t i = 0; i + 1 < vGrown.size(); ++i)
+        {
+            EXPECT_NEAR(vGrown[i].m_fTexV, g.m_vSpine[i].m_fTexV + fShift, 1e-4f) << i;
+            EXPECT_EQ(vGrown[i].m_fTexVBase, vGrown[i].m_fTexV) << i;
+        }
+        // The skin's first ring shows the shifted V.
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        EXPECT_NEAR(rSkin.m_pVertices[vGrown[0].m_nRingStart].m_vTexCoords.y, g.m_vSpine[0].m_fTexV + fShift, 1e-4f);
+    }
+}
+
+// With "Growth:Mapping:Animate displacement" on, the noise relief of a growing trunk moves along V as
+// it grows.
+TEST(BranchGrowth, AnimatedDisplacementMovesTheReliefWhileGrowing)
+{
+    auto FirstRings = [](bool bAnimate, bool bGrowing)
+    {
+        SGrowthTree s(true);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Displacement:Amount", 0.3f);
+        SBranchModel::SetBool(s.tree.pTrunks, "Growth:Mapping:Animate displacement", bAnimate);
+        const uint32_t nEnd = EndFrameFor(s);
+        s.At(bGrowing ? nEnd / 2 : nEnd, nEnd);
+        CBranchNode* pTrunk = s.tree.Trunk();
+        std::vector<EyeVec3> vPositions;
+        const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        EXPECT_GE(vSpine.size(), 3u);
+        for (size_t j = 1; j < 3 && j < vSpine.size(); ++j)
+            for (int32_t k = 0; k < vSpine[j].m_nRingCount; ++k)
+                vPositions.push_back(rSkin.m_pVertices[vSpine[j].m_nRingStart + k].m_vPosition -
+                                     vSpine[j].m_vPosition);
+        return vPositions;
+    };
+    auto MaxDifference = [](const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        float fMax = 0.0f;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            fMax = std::max(fMax, std::fabs(a[i].Length() - b[i].Length()));
+        return fMax;
+    };
+    // Ring radii about the spine at the same frame, with and without the animation: they differ while
+    // the trunk grows; fully grown, the animation has nothing left to move.
+    EXPECT_GT(MaxDifference(FirstRings(true, true), FirstRings(false, true)), 1e-3f);
+    EXPECT_LT(MaxDifference(FirstRings(true, false), FirstRings(false, false)), 1e-5f);
+}

@@ -154,6 +154,35 @@ TEST(BranchToolQueries, SurfaceCoordinatesOfAPickedPoint)
     EXPECT_FALSE(pTrunk->MapHitToLayer(0, a, b, fAround, fAlong, fRatio));
 }
 
+// A built skin maps every triangle: each corner's around value is its ring fraction (from the ring's
+// U range the texture pass writes), its along value its length percentage.
+TEST(BranchToolQueries, EveryTriangleOfABuiltSkinMapsToItsRingPlace)
+{
+    SBranchModel tree;
+    // U away from plain ring fractions: an offset and a twist along V.
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Offset", 0.3f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Twist:Amount", 0.7f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GE(rSkin.m_uiNumIndices, 3u);
+    const float aCorners[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+    for (uint32_t t = 0; t < rSkin.m_uiNumIndices / 3; ++t)
+        for (int c = 0; c < 3; ++c)
+        {
+            // Corner c of the barycentric pair: 0 -> index 0, (1, 0) -> index 1, (0, 1) -> index 2.
+            const uint32_t uiVertex = rSkin.m_pIndices[3 * t + static_cast<uint32_t>(c)];
+            float fAround = -1.0f, fAlong = -1.0f, fRatio = 0.0f;
+            ASSERT_TRUE(pTrunk->MapHitToLayer(static_cast<int32_t>(3 * t), aCorners[c][0], aCorners[c][1], fAround,
+                                              fAlong, fRatio))
+                << "triangle " << t;
+            EXPECT_NEAR(fAround, rSkin.m_pVertexExtras[uiVertex].m_afGeneratorData1[0], 1e-4f) << "triangle " << t;
+            EXPECT_NEAR(fAlong, rSkin.m_pVertexExtras[uiVertex].m_fBoneParameter, 1e-5f) << "triangle " << t;
+            EXPECT_GT(fRatio, 0.0f);
+        }
+}
+
 // "Physics:Bones" rounds to whole bones in the "Absolute" style only; its range is 0 .. FLT_MAX.
 TEST(BranchPropertyUpkeep, BoneCountRoundingFollowsTheBoneStyle)
 {

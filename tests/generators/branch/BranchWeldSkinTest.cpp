@@ -248,6 +248,82 @@ TEST(BranchWeldSkin, CoarserLevelsWeldOverResampledRingsWithoutABlendSkin)
     }
 }
 
+TEST(BranchWeldSkin, CoarserLevelsThinTheOwnRingsOfAWeldedLimbByTheRadialProfile)
+{
+    // The same limbs welded and not welded: at a coarser level the welded limbs' own rings take the
+    // level's radial profile once more, so they hold fewer vertices; level 0 (profile 1) keeps them.
+    struct SRings
+    {
+        int32_t nLevel0 = 0;
+        int32_t nCoarse = 0;
+        float fProfile = 1.0f;
+    };
+    auto OwnRings = [](bool bWeld)
+    {
+        SWeldSkinTree s(0.0f);
+        SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Enabled", bWeld);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:Absolute", 0.6f);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(s.pLimbs, "Segments:Radial:Absolute", 24.0f);
+        for (CGenerator* pGenerator : {s.tree.pTrunks, s.pLimbs})
+            pGenerator->GetPropertyCurve(static_cast<uint32_t>(CBranchNode::eDynamicLodRadialSegments))
+                ->SetPreset(5);
+        s.tree.model.m_bLodEnabled = true;
+        s.tree.model.m_nLodCount = 3;
+        EXPECT_TRUE(s.tree.Compute());
+        s.tree.model.ComputeLods();
+        SRings sRings;
+        std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(s.pLimbs);
+        EXPECT_FALSE(vLimbs.empty());
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            EXPECT_EQ(pLimb->WeldsIntoParent(), bWeld);
+            const SBranchLodData* pLevel = pLimb->GetLodRecord(1);
+            const SNodeLodState* pState = s.tree.model.GetNodeLodState(pLimb, 1);
+            if (pLevel == nullptr || pState == nullptr || pLevel->m_vSpine.size() < 4 || (pLevel->m_uFlags & 1u) != 0)
+                continue;
+            sRings.fProfile = pLimb->GetCurveValue(CBranchNode::eDynamicLodRadialSegments, pState->m_fPosition);
+            // The last ring lies past every weld ring.
+            sRings.nLevel0 = std::max(sRings.nLevel0, pLimb->m_sLod0.m_vSpine.back().m_nRingCount);
+            sRings.nCoarse = std::max(sRings.nCoarse, pLevel->m_vSpine.back().m_nRingCount);
+        }
+        return sRings;
+    };
+    const SRings sWelded = OwnRings(true);
+    const SRings sFree = OwnRings(false);
+    ASSERT_GT(sFree.nCoarse, 0);
+    ASSERT_GT(sWelded.nCoarse, 0);
+    ASSERT_LT(sWelded.fProfile, 0.9f);
+    EXPECT_EQ(sWelded.nLevel0, sFree.nLevel0);
+    EXPECT_LT(sWelded.nCoarse, sFree.nCoarse);
+    // Thinned once more by the profile: (h - 4) t + 4 with h the free limb's count.
+    EXPECT_LE(sWelded.nCoarse,
+              static_cast<int32_t>(static_cast<float>(sFree.nCoarse - 4) * sWelded.fProfile + 4.0f) + 1);
+}
+
+TEST(BranchWeldSkin, TheOuterRingReadsTheTrunksUPeriodAndRunsOnAcrossItsSeam)
+{
+    // Many limbs around the trunk, so that some weld across the trunk's texture seam.
+    SWeldSkinTree s(0.0f);
+    SBranchModel::SetCurve(s.pLimbs, "Generation:Frequency", 12.0f);
+    SBranchModel::SetCurve(s.tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    ASSERT_FALSE(s.WeldedLimbs().empty());
+    for (CBranchNode* pLimb : s.WeldedLimbs())
+    {
+        const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+        ASSERT_FALSE(rWeld.m_vOuterExtras.empty());
+        // The hit on the trunk's skin carries the trunk ring's U range: the trunk's U period.
+        const EyeVec2 vRange = rWeld.m_vOuterExtras.front().m_vSpineRange;
+        const float D = vRange.y - vRange.x;
+        EXPECT_GT(D, 1.5f);
+        // Neighbouring outer ring vertices never jump by half a period or more.
+        for (size_t i = 1; i < rWeld.m_vOuter.size(); ++i)
+            EXPECT_LT(std::fabs(rWeld.m_vOuter[i].m_vTexCoords.x - rWeld.m_vOuter[i - 1].m_vTexCoords.x), 0.5f * D)
+                << i;
+    }
+}
+
 TEST(BranchWeldSkin, WeldRingsHoldUnderOtherSkinSettings)
 {
     struct SCase

@@ -1,0 +1,225 @@
+// The faces a SubD branch hands to its enclosing cage: one per cage quad with relax values, wind words
+// and the seam's U kept one tile on, attachment faces joining the first ring to the attachment loop
+// (with one mean attachment V), and the branch's registration with the cage.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/cap/CapNode.h"
+
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+// A branch whose enclosing cage is set by the test.
+class CCagedBranch : public CBranchNode
+{
+  public:
+    CNode* FindCageAncestor() override { return m_pCage; }
+    CNode* m_pCage = nullptr;
+};
+
+std::vector<std::pair<CNode*, CNode*>> g_vCageDataIntake;
+
+void RecordCageDataSource(CNode* pCage, CNode* pSource)
+{
+    g_vCageDataIntake.emplace_back(pCage, pSource);
+}
+
+// A copy of a computed SubD trunk's level 0 and values in a branch with a cage.
+struct SCagedTrunk
+{
+    explicit SCagedTrunk(float fRelaxScale = 1.0f)
+    {
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Subdivision:Relax scale", fRelaxScale);
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+        if (pTrunk == nullptr)
+            return;
+        node.m_sLod0.m_vSpine = pTrunk->m_sLod0.m_vSpine;
+        node.m_sLod0.m_cSkin0 = pTrunk->m_sLod0.m_cSkin0;
+        for (int32_t i = 0; i < CBranchNode::c_nRecordCount; ++i)
+            node.m_aValues[i] = pTrunk->m_aValues[i];
+        // The copy reads the trunk generator's curves.
+        node.m_pGenerator = pTrunk->m_pGenerator;
+        node.m_pCage = &cage;
+        g_vCageDataIntake.clear();
+        g_pfnAddCageSource = &RecordCageDataSource;
+    }
+    ~SCagedTrunk()
+    {
+        g_pfnAddCageSource = nullptr;
+        node.m_pGenerator = nullptr;
+    }
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+    CCagedBranch node;
+    CBranchNode cage;
+};
+} // namespace
+
+TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
+{
+    for (float fRelaxScale : {0.0f, 0.5f, 1.0f})
+    {
+        SCOPED_TRACE(fRelaxScale);
+        CScopedWindMode cMode(3);
+        SCagedTrunk t(fRelaxScale);
+        ASSERT_NE(t.pTrunk, nullptr);
+        const CSkin& rSkin = t.node.m_sLod0.m_cSkin0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            for (int k = 0; k < 12; ++k)
+                rSkin.m_pVertices[i].m_sBranchWind.m_afWords[k] = 2345.5f + static_cast<float>(k);
+        t.node.BuildSubdCage();
+        ASSERT_NE(t.node.m_pSubD, nullptr);
+        const SBranchSubDData& rSubD = *t.node.m_pSubD;
+        ASSERT_FALSE(rSubD.m_vCageQuads.empty());
+        ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
+        ASSERT_EQ(rSubD.m_vSubdFaces.size(), rSubD.m_vCageQuads.size());
+        ASSERT_EQ(g_vCageDataIntake.size(), 1u);
+        EXPECT_EQ(t.node.GetCageFaces(), &rSubD.m_vFaces);
+        EXPECT_EQ(g_vCageDataIntake[0].first, &t.cage);
+        EXPECT_EQ(g_vCageDataIntake[0].second, &t.node);
+
+        // Relax: sqrt(p) r times the relax profile and scale, ring by ring.
+        ASSERT_EQ(rSubD.m_vCageRelax.size(), rSubD.m_vCageVertices.size());
+        for (const SSpinePoint& rPoint : t.node.m_sLod0.m_vSpine)
+        {
+            const float fExpected = std::sqrt(rPoint.m_fPercent) * rPoint.m_fRadius *
+                                    t.pTrunk->GetCurveValue(103, rPoint.m_fPercent) * fRelaxScale;
+            for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+                EXPECT_NEAR(rSubD.m_vCageRelax[static_cast<size_t>(rPoint.m_nRingStart + k)], fExpected, 1e-5f);
+        }
+        const float afWind[4] = {2.347f, 2.350f, 2.353f, 2.356f};
+        for (size_t q = 0; q < rSubD.m_vFaces.size(); ++q)
+        {
+            const SBranchCageFace& rFace = rSubD.m_vFaces[q];
+            EXPECT_EQ(rFace.m_pNode, &t.node);
+            EXPECT_EQ(rFace.m_aFlags[0], 1);
+            EXPECT_EQ(rFace.m_aFlags[1], 1);
+            EXPECT_TRUE(rSubD.m_vSubdFaces[q].m_bEnabled);
+            for (int j = 0; j < 4; ++j)
+            {
+                const int32_t i = rSubD.m_vCageQuads[q].m_anCorners[j];
+                EXPECT_EQ(rSubD.m_vSubdFaces[q].m_anCorners[j], i);
+                EXPECT_EQ(rSubD.m_vSubdFaces[q].m_afWeights[j], 1.0f);
+                const SBranchCageCorner& rCorner = rFace.m_aCorners[j];
+                EXPECT_EQ(rCorner.m_vPosition, rSubD.m_vCageVertices[static_cast<size_t>(i)]);
+                EXPECT_EQ(rCorner.m_fRelax, rSubD.m_vCageRelax[static_cast<size_t>(i)]);
+                EXPECT_EQ(rCorner.m_fPercent, rSkin.m_pVertexExtras[i].m_fBoneParameter);
+                for (int w = 0; w < 4; ++w)
+                    EXPECT_FLOAT_EQ(rCorner.m_afWind[w], afWind[w]);
+            }
+            // No face runs back across the whole texture at the seam: its corners' U stay within half
+            // of the ring's U range of each other.
+            float fLow = 1e30f, fHigh = -1e30f;
+            for (const SBranchCageCorner& rCorner : rFace.m_aCorners)
+            {
+                fLow = std::min(fLow, rCorner.m_vTexCoords.x);
+                fHigh = std::max(fHigh, rCorner.m_vTexCoords.x);
+            }
+            const int32_t i0 = rSubD.m_vCageQuads[q].m_anCorners[0];
+            const EyeVec2 vRange = rSkin.m_pVertexExtras[i0].m_vSpineRange;
+            EXPECT_LT(fHigh - fLow, 0.5f * std::fabs(vRange.y - vRange.x)) << "face " << q;
+        }
+    }
+}
+
+// Without an enclosing cage the branch hands over nothing and registers nowhere.
+TEST(BranchSubdCageData, WithoutACageNoFacesAreMade)
+{
+    SCagedTrunk t;
+    ASSERT_NE(t.pTrunk, nullptr);
+    t.node.m_pCage = nullptr;
+    t.node.BuildSubdCage();
+    ASSERT_NE(t.node.m_pSubD, nullptr);
+    EXPECT_TRUE(t.node.m_pSubD->m_vFaces.empty());
+    EXPECT_TRUE(t.node.m_pSubD->m_vSubdFaces.empty());
+    EXPECT_TRUE(g_vCageDataIntake.empty());
+    // The trunk in the model has no cage either.
+    ASSERT_NE(t.pTrunk->m_pSubD, nullptr);
+    EXPECT_TRUE(t.pTrunk->m_pSubD->m_vFaces.empty());
+}
+
+// Attachment records put a ring of faces before the quad faces: (s0 + k + 1, s0 + k, S + k, S + k + 1),
+// closing on the first attachment; corners 2 and 3 on the attachments with the mean attachment V. A
+// failed attachment leaves the quad faces only and registers nothing.
+TEST(BranchSubdCageData, AttachmentFacesJoinTheFirstRingToTheLoop)
+{
+    for (bool bFailed : {false, true})
+    {
+        SCOPED_TRACE(bFailed);
+        CScopedWindMode cMode(7);
+        SCagedTrunk t;
+        ASSERT_NE(t.pTrunk, nullptr);
+        t.node.BuildSubdCageQuads();
+        SBranchSubDData& rSubD = *t.node.m_pSubD;
+        const CSkin& rSkin = t.node.m_sLod0.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = t.node.m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        const int32_t s0 = vSpine[0].m_nRingStart;
+        const int32_t N = vSpine[0].m_nRingCount - 1;
+        ASSERT_GE(N, 3);
+        // Every attachment half a unit below its ring vertex, except one farther down: one mean V.
+        float fSum = 0.0f;
+        const float g = (vSpine[1].m_fTexV - vSpine[0].m_fTexV) / (vSpine[1].m_fDistance - vSpine[0].m_fDistance);
+        const float d = t.node.GetValueFloat(104);
+        for (int32_t k = 0; k < N; ++k)
+        {
+            const float fDrop = k == 1 ? 1.5f : 0.5f;
+            SBranchCageAttachment sAttachment;
+            sAttachment.m_vPosition = rSkin.m_pVertices[s0 + k].m_vPosition - EyeVec3(0.0f, 0.0f, fDrop);
+            for (int w = 0; w < 4; ++w)
+                sAttachment.m_afWind[w] = 10.0f * static_cast<float>(w + 1);
+            rSubD.m_vAttachments.push_back(sAttachment);
+            fSum += vSpine[0].m_fTexV - g * fDrop * d;
+        }
+        rSubD.m_bAttachmentFailed = bFailed;
+        const size_t S = rSubD.m_vCageVertices.size();
+        const size_t Q = rSubD.m_vCageQuads.size();
+        t.node.BuildSubdCageData();
+
+        ASSERT_EQ(rSubD.m_vAttachmentV.size(), static_cast<size_t>(N));
+        for (float v : rSubD.m_vAttachmentV)
+            EXPECT_NEAR(v, fSum / static_cast<float>(N), 1e-4f);
+        if (bFailed)
+        {
+            EXPECT_EQ(rSubD.m_vFaces.size(), Q);
+            EXPECT_EQ(rSubD.m_vCageVertices.size(), S);
+            EXPECT_TRUE(g_vCageDataIntake.empty());
+            continue;
+        }
+        ASSERT_EQ(rSubD.m_vFaces.size(), Q + static_cast<size_t>(N));
+        ASSERT_EQ(rSubD.m_vCageVertices.size(), S + static_cast<size_t>(N));
+        EXPECT_EQ(g_vCageDataIntake.size(), 1u);
+        const int32_t nS = static_cast<int32_t>(S);
+        for (int32_t k = 0; k < N; ++k)
+        {
+            const bool bLast = k == N - 1;
+            const int32_t aExpected[4] = {bLast ? s0 : s0 + k + 1, s0 + k, nS + k, bLast ? nS : nS + k + 1};
+            const SBranchCageFace& rFace = rSubD.m_vFaces[static_cast<size_t>(k)];
+            EXPECT_EQ(rFace.m_aFlags[0], 1);
+            EXPECT_EQ(rFace.m_aFlags[1], 0);
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(rSubD.m_vSubdFaces[static_cast<size_t>(k)].m_anCorners[j], aExpected[j]) << k << " " << j;
+            const SBranchCageFace& rQuadFace = rSubD.m_vFaces[Q > 0 ? static_cast<size_t>(N + k) : 0];
+            EXPECT_EQ(rFace.m_aCorners[0].m_vPosition, rQuadFace.m_aCorners[3].m_vPosition);
+            EXPECT_EQ(rFace.m_aCorners[1].m_vPosition, rQuadFace.m_aCorners[2].m_vPosition);
+            const size_t a2 = static_cast<size_t>(k);
+            const size_t a3 = bLast ? 0u : static_cast<size_t>(k) + 1;
+            EXPECT_EQ(rFace.m_aCorners[2].m_vPosition, rSubD.m_vAttachments[a2].m_vPosition);
+            EXPECT_EQ(rFace.m_aCorners[3].m_vPosition, rSubD.m_vAttachments[a3].m_vPosition);
+            EXPECT_EQ(rSubD.m_vCageVertices[S + a2], rSubD.m_vAttachments[a2].m_vPosition);
+            // U and relax from the ring corner beside, V from the loop, length percentage 0; wind mode 7
+            // keeps the attachment's words as they are.
+            EXPECT_EQ(rFace.m_aCorners[2].m_vTexCoords.x, rFace.m_aCorners[1].m_vTexCoords.x);
+            EXPECT_EQ(rFace.m_aCorners[3].m_vTexCoords.x, rFace.m_aCorners[0].m_vTexCoords.x);
+            EXPECT_EQ(rFace.m_aCorners[2].m_fRelax, rFace.m_aCorners[1].m_fRelax);
+            EXPECT_NEAR(rFace.m_aCorners[2].m_vTexCoords.y, fSum / static_cast<float>(N), 1e-4f);
+            EXPECT_EQ(rFace.m_aCorners[2].m_fPercent, 0.0f);
+            EXPECT_EQ(rFace.m_aCorners[3].m_afWind[1], 20.0f);
+        }
+    }
+}

@@ -1,0 +1,194 @@
+// The small answers a branch gives the model and the tools: the collision capsule, the first ring's U
+// span, the split mode, growth wind factors, where a click lies on the branch, the hand-drawn reference
+// and the cage faces.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include <cmath>
+
+using namespace BranchTest;
+
+namespace
+{
+struct SAnswerTrunk
+{
+    SAnswerTrunk()
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 6.0f);
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+    }
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+};
+} // namespace
+
+// From the first sample to the last one within the limit, radius twice the largest sample radius.
+TEST(BranchTreeAnswers, CollisionCapsuleAlongTheSpine)
+{
+    SAnswerTrunk t;
+    ASSERT_NE(t.pTrunk, nullptr);
+    std::vector<SSpinePoint>& vSpine = t.pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 4u);
+    for (size_t i = 0; i < vSpine.size(); ++i)
+        vSpine[i].m_fRadius = i == 1 ? 0.3f : (i == 2 ? 0.2f : 0.1f);
+    struct SCase
+    {
+        float fLimit;
+        bool bResult;
+        size_t nEnd;
+        float fRadius;
+    };
+    const size_t nLast = vSpine.size() - 1;
+    const SCase aCases[] = {{2.0f, true, nLast, 0.6f},
+                            {vSpine[1].m_fPercent, true, 1, 0.6f},
+                            {0.0f, true, 0, 0.2f},
+                            {-0.5f, false, 0, 0.0f}};
+    for (const SCase& c : aCases)
+    {
+        EyeVec3 vStart, vEnd;
+        float fRadius = -1.0f;
+        bool bClosed = false;
+        EXPECT_EQ(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, c.fLimit), c.bResult) << c.fLimit;
+        EXPECT_TRUE(bClosed);
+        if (!c.bResult)
+            continue;
+        const EyeVec3 vSink = vSpine.front().m_mOrientation.GetRow(2) * t.pTrunk->GetEffectiveSink();
+        EXPECT_LT((vStart - (vSpine.front().m_vPosition - vSink)).Length(), 1e-5f);
+        EXPECT_LT((vEnd - (vSpine[c.nEnd].m_vPosition - vSink)).Length(), 1e-5f) << c.fLimit;
+        EXPECT_FLOAT_EQ(fRadius, c.fRadius);
+    }
+    // A hidden level 0 has no capsule.
+    t.pTrunk->m_sLod0.m_uFlags |= 1u;
+    EyeVec3 vStart, vEnd;
+    float fRadius = 0.0f;
+    bool bClosed = false;
+    EXPECT_FALSE(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, 2.0f));
+}
+
+// The first ring's U span and start radius; the first skin vertex as the hand-drawn reference; an
+// empty branch leaves every output alone.
+TEST(BranchTreeAnswers, FirstRingAnswers)
+{
+    SAnswerTrunk t;
+    ASSERT_NE(t.pTrunk, nullptr);
+    SBranchModel::SetCurve(t.tree.pTrunks, "UV Mapping:U:Absolute", 3.0f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    float fRadius = -1.0f, fSpan = -1.0f;
+    pTrunk->GetBaseRingUSpan(fRadius, fSpan);
+    EXPECT_EQ(fRadius, pTrunk->m_fStartRadius);
+    const EyeVec2 vRange = rSkin.m_pVertexExtras[0].m_vSpineRange;
+    EXPECT_NEAR(fSpan, vRange.y - vRange.x, 1e-5f);
+    EXPECT_GT(fSpan, 1.5f);
+
+    EyeVec3 vPoint, vDirection;
+    float fValue = -1.0f;
+    pTrunk->GetHandDrawnReference(vPoint, fValue, vDirection);
+    EXPECT_EQ(vPoint, rSkin.m_pVertices[0].m_vPosition);
+    EXPECT_EQ(fValue, rSkin.m_pVertices[0].m_vTexCoords.x);
+    EXPECT_EQ(vDirection, pTrunk->m_sLod0.m_vSpine.front().m_mOrientation.GetRow(0));
+
+    CBranchNode empty;
+    float fR = 7.0f, fS = 8.0f, fV = 9.0f;
+    EyeVec3 vP(1.0f, 2.0f, 3.0f), vD(4.0f, 5.0f, 6.0f);
+    empty.GetBaseRingUSpan(fR, fS);
+    empty.GetHandDrawnReference(vP, fV, vD);
+    EXPECT_EQ(fR, 7.0f);
+    EXPECT_EQ(fS, 8.0f);
+    EXPECT_EQ(fV, 9.0f);
+    EXPECT_EQ(vP, EyeVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(vD, EyeVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(empty.GetCageFaces(), nullptr);
+}
+
+// 2 for a split trunk (whose limbs' half spines have radii where the branch has one), 1 otherwise.
+TEST(BranchTreeAnswers, SplitModeFollowsTheHalfSpines)
+{
+    for (float fChance : {0.0f, 1.0f})
+    {
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", fChance);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->GetSplitMode(), fChance > 0.0f ? 2 : 1);
+        // Each limb is as thick as its share of the ring wherever the branch has a radius.
+        const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        for (const std::vector<SSpinePoint>& vHalf : pTrunk->m_sLod0.m_avHalfSpines)
+        {
+            ASSERT_EQ(vHalf.size(), fChance > 0.0f ? vSpine.size() : 0u);
+            for (size_t i = 0; i < vHalf.size(); ++i)
+                EXPECT_EQ(vHalf[i].m_fRadius > 0.0f, vSpine[i].m_fRadius > 0.0f) << i;
+        }
+        pTrunk->m_sLod0.m_avHalfSpines[0].clear();
+        pTrunk->m_sLod0.m_avHalfSpines[1].clear();
+        EXPECT_EQ(pTrunk->GetSplitMode(), 1);
+    }
+}
+
+// The growth state's factors and flags; zeros without one.
+TEST(BranchTreeAnswers, GrowthWindFactors)
+{
+    CBranchNode node;
+    float afFactors[4] = {5.0f, 5.0f, 5.0f, 5.0f};
+    bool abSet[4] = {true, true, true, true};
+    node.GetGrowthWindFactors(afFactors, abSet);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(afFactors[i], 0.0f);
+        EXPECT_FALSE(abSet[i]);
+    }
+    node.m_pGrowth = std::make_unique<SBranchGrowthState>();
+    node.m_pGrowth->m_afWindFactors[2] = 0.25f;
+    node.m_pGrowth->m_abWindFactorSet[2] = true;
+    node.GetGrowthWindFactors(afFactors, abSet);
+    EXPECT_EQ(afFactors[2], 0.25f);
+    EXPECT_TRUE(abSet[2]);
+    EXPECT_FALSE(abSet[1]);
+}
+
+// A click beside the spine maps to the nearest length fraction and the turn from the child frame's
+// second axis; a click seen from behind is refused.
+TEST(BranchTreeAnswers, PlacementAtAClickedPoint)
+{
+    SAnswerTrunk t;
+    ASSERT_NE(t.pTrunk, nullptr);
+    const float fAlong = 0.5f;
+    EyeVec3 Q;
+    EyeMatrix3 F, A;
+    float fPath = 0.0f, fRadius = 0.0f;
+    ASSERT_TRUE(t.pTrunk->AttachChild(fAlong, 0.0f, -1, Q, F, A, fPath, fRadius, nullptr, 0, nullptr, false));
+    const EyeVec3 vU(1.0f, 0.0f, 0.0f), vV(0.0f, 1.0f, 0.0f);
+    const EyeVec3 vW(0.0f, 0.0f, 1.0f); // v x u = -z: the view looks along +z, facing it
+    struct SCase
+    {
+        EyeVec3 vOffset;
+        float fAround;
+    };
+    const SCase aCases[] = {{F.GetRow(1), 0.0f}, {F.GetRow(0), -0.25f}, {F.GetRow(0) * -1.0f, 0.25f},
+                            {F.GetRow(1) * -1.0f, 0.5f}};
+    for (const SCase& c : aCases)
+    {
+        float fA = -1.0f, fR = -1.0f;
+        int32_t nFlag = 5;
+        ASSERT_TRUE(t.pTrunk->GetPlacementAtPoint(Q + c.vOffset * 0.2f, fA, fR, nFlag, vU, vV, vW));
+        EXPECT_EQ(nFlag, 0);
+        EXPECT_NEAR(fA, fAlong, 2e-3f);
+        EXPECT_NEAR(std::fabs(fR), std::fabs(c.fAround), 2e-3f) << c.fAround;
+        if (std::fabs(c.fAround) > 0.01f && std::fabs(c.fAround) < 0.49f)
+        {
+            EXPECT_NEAR(fR, c.fAround, 2e-3f);
+        }
+    }
+    float fA = 0.0f, fR = 0.0f;
+    int32_t nFlag = 0;
+    EXPECT_FALSE(t.pTrunk->GetPlacementAtPoint(Q, fA, fR, nFlag, vU, vV, vW * -1.0f));
+    CBranchNode empty;
+    EXPECT_FALSE(empty.GetPlacementAtPoint(Q, fA, fR, nFlag, vU, vV, vW));
+}
