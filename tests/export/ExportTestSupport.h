@@ -157,6 +157,7 @@ class CRecordingExporter : public CTreeGeometryExporter
         m_pContext = pContext;
         m_strFilename = strPath;
         m_strRootName = pContext->m_sRoot.m_strName;
+        m_sOptions = pContext->m_sOptions;
         ++m_nCalls;
         return m_bResult;
     }
@@ -166,6 +167,7 @@ class CRecordingExporter : public CTreeGeometryExporter
     bool m_bResult;
     std::string m_strDescription = " Test";
     std::string m_strRootName;
+    SExportOptions m_sOptions;
     int m_nCalls = 0;
     using CTreeGeometryExporter::m_pContext;
     using CTreeGeometryExporter::m_strFilename;
