@@ -295,3 +295,17 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     // Unchanged atlas adjustments leave the tree unmodified.
     EXPECT_FALSE(m_pWindow->GetCurrentTreeWindow(true)->m_bModified);
 }
+
+TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)
+{
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "OK";
+    const QString strTarget = Path("missing/x.obj");
+    cAnswerer.m_strFile = strTarget;
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswerer.m_astrBoxes.isEmpty(); }, 3000));
+    EXPECT_EQ(cAnswerer.m_astrBoxes, QStringList({"Export|Something went wrong when exporting\n" + strTarget}));
+    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
