@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CConsoleView;
 class CDisplaySystemGroupWidget;
@@ -153,6 +154,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // tree window of the document area's current sub-window; null when there is none.
     CTreeWindow* GetCurrentTreeWindow(bool bIncludeLoading);
     CTreeWindow* FindTreeWindowOfModel(CTreeModel* pModel);
+    // The tree windows of the document area's sub-windows in creation order (none in batch mode).
+    std::vector<CTreeWindow*> GetOpenTreeWindows() const;
     // Shows a new tree window in a new maximised sub-window of the document area, with focus; answers
     // its display widget.
     CDisplaySystemGroupWidget* AddTreeWindowWidget(CTreeWindow* pTreeWindow);

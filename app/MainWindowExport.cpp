@@ -129,24 +129,38 @@ void MainWindow::SlotGameExport()
     if (pExporter == nullptr)
         return;
 
-    // A format that expects a wind mode warns when the current tree's wind object uses another one.
+    // Every open tree loses its selection; a format that expects a wind mode warns when a tree's wind
+    // object is set to another one.
     const int nWindMode = pExporter->GetWindMode();
-    CFan* pFan = pTreeWindow->m_cTreeModel.m_pFan;
-    pTreeWindow->m_cTreeModel.SetAllSelected(false, false);
-    if (nWindMode != 4 && pFan != nullptr && pFan->GetWindMode() != nWindMode)
+    bool bCurrentMismatch = false;
+    bool bOtherMismatch = false;
+    for (CTreeWindow* pOpen : GetOpenTreeWindows())
+    {
+        CFan* pFan = pOpen->m_cTreeModel.m_pFan;
+        if (nWindMode != 4 && pFan != nullptr && pFan->GetMode() != nWindMode)
+            (pOpen == pTreeWindow ? bCurrentMismatch : bOtherMismatch) = true;
+        pOpen->m_cTreeModel.SetAllSelected(false, false);
+    }
+    if (bCurrentMismatch || bOtherMismatch)
     {
         const QString strMode = nWindMode == 0   ? "Visual Effects"
                                 : nWindMode == 2 ? "Legacy UE4/Tessary"
                                 : nWindMode == 3 ? "Lumberyard"
                                                  : "Games";
-        const QString strText = QString("The tree being exported is not currently set to the '%1' wind algorithm "
-                                        "expected by this format.\n\nIt may not work correctly in wind.\n\n"
-                                        "Do you wish to continue?")
-                                    .arg(strMode);
-        if (QMessageBox::warning(this, "Wind Export", strText, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        const QString strText =
+            bCurrentMismatch
+                ? QString("The tree being exported is not currently set to the '%1' wind algorithm expected by "
+                          "this format.\n\nIt may not work correctly in wind.\n\nDo you wish to continue?")
+                : QString("One or more open trees is not currently set to the '%1' wind algorithm expected by "
+                          "this format.\n\nIt may not work correctly in wind if you combine them during "
+                          "export.\n\nDo you wish to continue?");
+        if (QMessageBox::warning(this, "Wind Export", strText.arg(strMode), QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
         {
+            // The wind object is selected, so that its settings show.
             SetAllSelected(false);
-            pFan->SetSelectedRecursive(true);
+            if (CFan* pFan = pTreeWindow->m_cTreeModel.m_pFan)
+                pFan->SetSelected(true);
             SelectionChanged(false);
             return;
         }

@@ -1,10 +1,11 @@
 // The File menu's export commands: their entries, the save dialog they show (caption, filters,
 // preselected filter, proposed name), the export they hand to the export manager, and the cases that
-// end without exporting (cancel, a format nobody writes).
+// end without exporting (cancel, a format nobody writes, a declined wind-mode question).
 #include "MainWindowTestSupport.h"
 #include "app/ExportCommands.h"
 #include "export/ExportTestSupport.h"
 #include "render/TreeWindow.h"
+#include "scene/Fan.h"
 
 #include <QAction>
 #include <QMenu>
@@ -308,4 +309,67 @@ TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)
     EXPECT_EQ(cAnswerer.m_astrBoxes, QStringList({"Export|Something went wrong when exporting\n" + strTarget}));
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
+{
+    OpenSapling();
+    OpenSapling();
+    const std::vector<CTreeWindow*> vTrees = m_pWindow->GetOpenTreeWindows();
+    ASSERT_EQ(vTrees.size(), 2u);
+    CTreeWindow* pCurrent = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_EQ(pCurrent, vTrees[1]);
+    CFan* pCurrentFan = pCurrent->m_cTreeModel.m_pFan;
+    CFan* pOtherFan = vTrees[0]->m_cTreeModel.m_pFan;
+    ASSERT_NE(pCurrentFan, nullptr);
+    ASSERT_NE(pOtherFan, nullptr);
+    EyeProperty* pCurrentMode = pCurrentFan->FindProperty("Settings:Mode");
+    EyeProperty* pOtherMode = pOtherFan->FindProperty("Settings:Mode");
+    ASSERT_NE(pCurrentMode, nullptr);
+    ASSERT_NE(pOtherMode, nullptr);
+
+    CRecordingExporter cGame("tst", true);
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("t.tst");
+    const QString strCurrentText = "Wind Export|The tree being exported is not currently set to the '%1' wind "
+                                   "algorithm expected by this format.\n\nIt may not work correctly in wind.\n\n"
+                                   "Do you wish to continue?";
+    const QString strOtherText = "Wind Export|One or more open trees is not currently set to the '%1' wind "
+                                 "algorithm expected by this format.\n\nIt may not work correctly in wind if you "
+                                 "combine them during export.\n\nDo you wish to continue?";
+    const struct
+    {
+        int nFormatMode;
+        int nCurrentMode;
+        int nOtherMode;
+        const char* pAnswer;
+        QString strBox; // empty: no question
+        bool bExported;
+    } asCases[] = {
+        {4, 0, 1, "&No", QString(), true},
+        {1, 1, 1, "&No", QString(), true},
+        {2, 0, 2, "&No", strCurrentText.arg("Legacy UE4/Tessary"), false},
+        {3, 0, 3, "&Yes", strCurrentText.arg("Lumberyard"), true},
+        {0, 0, 3, "&No", strOtherText.arg("Visual Effects"), false},
+        {1, 1, 0, "&Yes", strOtherText.arg("Games"), true},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.nFormatMode * 100 + c.nCurrentMode * 10 + c.nOtherMode);
+        cGame.m_nWindMode = c.nFormatMode;
+        pCurrentMode->SetInt(c.nCurrentMode);
+        pOtherMode->SetInt(c.nOtherMode);
+        ASSERT_EQ(pCurrentFan->GetMode(), c.nCurrentMode);
+        pCurrentFan->SetSelected(false);
+        pCurrent->m_cTreeModel.m_pRootNode->SetSelected(true);
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_strButton = c.pAnswer;
+        const int nCalls = cGame.m_nCalls;
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        EXPECT_EQ(cAnswerer.m_astrBoxes, c.strBox.isEmpty() ? QStringList() : QStringList({c.strBox}));
+        EXPECT_EQ(cGame.m_nCalls, nCalls + (c.bExported ? 1 : 0));
+        // Every tree loses its selection; a declined export selects the current tree's wind object.
+        EXPECT_FALSE(pCurrent->m_cTreeModel.m_pRootNode->IsSelected());
+        EXPECT_EQ(pCurrentFan->IsSelected(), !c.bExported);
+    }
 }

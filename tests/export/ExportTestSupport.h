@@ -150,7 +150,7 @@ class CRecordingExporter : public CTreeGeometryExporter
     std::string GetDescription() override { return m_strDescription; }
     bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
-    int GetWindMode() override { return 4; }
+    int GetWindMode() override { return m_nWindMode; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override
     {
@@ -168,6 +168,7 @@ class CRecordingExporter : public CTreeGeometryExporter
     std::string m_strDescription = " Test";
     std::string m_strRootName;
     SExportOptions m_sOptions;
+    int m_nWindMode = 4;
     int m_nCalls = 0;
     using CTreeGeometryExporter::m_pContext;
     using CTreeGeometryExporter::m_strFilename;
