@@ -259,6 +259,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotExport(bool bSelected);
     void SlotExportSelected();
     void SlotGameExport();
+    // The export command other windows offer: the game export entry, or the mesh export without game
+    // formats.
+    void TriggerDefaultExport();
 
   protected:
     bool event(QEvent* pEvent) override;

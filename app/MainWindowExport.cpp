@@ -71,6 +71,12 @@ QString MainWindow::ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& 
     return strTarget;
 }
 
+void MainWindow::TriggerDefaultExport()
+{
+    if (m_pDefaultExportAction != nullptr)
+        m_pDefaultExportAction->trigger();
+}
+
 void MainWindow::SlotExportSelected()
 {
     SlotExport(true);

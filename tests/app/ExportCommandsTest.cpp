@@ -182,6 +182,15 @@ TEST_F(ExportCommandsTest, FileMenuOffersTheMeshAndGameExports)
     pMesh->trigger();
     pGame->trigger();
     EXPECT_TRUE(cAnswerer.m_astrFileDialogs.isEmpty());
+
+    // The default export is the game export.
+    OpenSapling();
+    QSettings().setValue("ExportMeshDialog/Filter", "Grovix Raw XML (*.xml)");
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
+    m_pWindow->TriggerDefaultExport();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].endsWith("|Wavefront OBJ (*.obj)|Sapling.obj"))
+        << cAnswerer.m_astrFileDialogs[0].toStdString();
 }
 
 TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
