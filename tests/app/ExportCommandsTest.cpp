@@ -382,3 +382,43 @@ TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
         EXPECT_EQ(pCurrentFan->IsSelected(), !c.bExported);
     }
 }
+
+TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    CModalAnswerer cAnswerer;
+    QAction* pSelected = FindExportAction(*m_pWindow, "actionExportSelected");
+    ASSERT_NE(pSelected, nullptr);
+
+    rModel.SetAllSelected(false, false);
+    cAnswerer.m_strFile = Path("none.obj");
+    pSelected->trigger();
+    EXPECT_EQ(CountLinesStartingWith(ReadTextFile(Path("none.obj")), "f "), 0u);
+
+    rModel.SetAllSelected(true, false);
+    cAnswerer.m_strFile = Path("all.obj");
+    pSelected->trigger();
+    cAnswerer.m_strFile = Path("whole.obj");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    const size_t uiWhole = CountLinesStartingWith(ReadTextFile(Path("whole.obj")), "f ");
+    EXPECT_GT(uiWhole, 0u);
+    EXPECT_EQ(CountLinesStartingWith(ReadTextFile(Path("all.obj")), "f "), uiWhole);
+
+    // A selected generator brings its nodes: the leaves alone, in the leaf material.
+    rModel.SetAllSelected(false, false);
+    CGenerator* pLeaves = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Leaves")
+            pLeaves = pGenerator;
+    ASSERT_NE(pLeaves, nullptr);
+    pLeaves->SetSelected(true);
+    cAnswerer.m_strFile = Path("leaves.obj");
+    pSelected->trigger();
+    const std::string strLeaves = ReadTextFile(Path("leaves.obj"));
+    const size_t uiLeaves = CountLinesStartingWith(strLeaves, "f ");
+    EXPECT_GT(uiLeaves, 0u);
+    EXPECT_LT(uiLeaves, uiWhole);
+    EXPECT_GT(CountLinesStartingWith(strLeaves, "usemtl "), 0u);
+    EXPECT_EQ(CountLinesStartingWith(strLeaves, "usemtl "), CountLinesStartingWith(strLeaves, "usemtl Leaf_Mat"));
+}
