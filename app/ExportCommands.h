@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the main window's export commands that do not need a window: the file-dialog filter
+// What the main window's export commands compute without a window: the file-dialog filter
 // entries, the proposed file name, the game dialog's title and the comparison of atlas adjustments.
 
 #include "model/tree/TimelineData.h"

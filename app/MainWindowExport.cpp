@@ -1,7 +1,7 @@
 // The File menu's export commands: the mesh export and the game export of the current tree through
 // the export manager, with the target chosen in a save dialog filtered by the registered formats.
 //
-// The export option dialogs are not part of the program yet: every export runs with the default
+// The export option dialogs do not exist in the program yet: every export runs with the default
 // options (the record's game and selected-only flags set by the command), as the command line does
 // without an options file.
 
