@@ -315,7 +315,11 @@ TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)
     cAnswerer.m_strFile = strTarget;
     FindExportAction(*m_pWindow, "actionExport")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswerer.m_astrBoxes.isEmpty(); }, 3000));
-    EXPECT_EQ(cAnswerer.m_astrBoxes, QStringList({"Export|Something went wrong when exporting\n" + strTarget}));
+    // The box names the path the dialog answered (the dialog may resolve a missing folder against its own).
+    ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].startsWith("Export|Something went wrong when exporting\n/"))
+        << cAnswerer.m_astrBoxes[0].toStdString();
+    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].endsWith("/missing/x.obj")) << cAnswerer.m_astrBoxes[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
 }
