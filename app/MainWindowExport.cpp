@@ -105,8 +105,11 @@ void MainWindow::SlotExport(bool bSelected)
     sOptions.m_bSelectedOnly = bSelected;
     TAtlasAdjustments mapAdjustments;
     CExportManager* pManager = CExportManager::Instance();
-    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument* { return FindTreeWindowOfModel(pModel); });
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
     pManager->ExportTree(&pTreeWindow->m_cTreeModel, sOptions, strTarget, mapAdjustments);
+    // The manager outlives this window.
+    pManager->SetDocumentLookup(nullptr);
 }
 
 void MainWindow::SlotGameExport()
@@ -124,7 +127,8 @@ void MainWindow::SlotGameExport()
     QString strFilter = strAll;
     QString strSelected;
     if (nEntry < 0)
-        strSelected = ChooseExportFilter(SplitExportFilter(strAll), QSettings().value(c_szGameExportFilterKey).toString(),
+        strSelected = ChooseExportFilter(SplitExportFilter(strAll),
+                                         QSettings().value(c_szGameExportFilterKey).toString(),
                                          c_szGameExportDefaultFilter);
     else
         strFilter = SplitExportFilter(strAll).value(nEntry);
@@ -180,8 +184,10 @@ void MainWindow::SlotGameExport()
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     TAtlasAdjustments mapAdjustments = rModel.m_mapAtlasAdjustments;
     CExportManager* pManager = CExportManager::Instance();
-    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument* { return FindTreeWindowOfModel(pModel); });
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
     pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    pManager->SetDocumentLookup(nullptr);
     // Changed atlas adjustments are kept with the model, which then counts as modified.
     if (!AtlasAdjustmentsEqual(rModel.m_mapAtlasAdjustments, mapAdjustments))
     {
