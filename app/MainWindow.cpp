@@ -273,6 +273,7 @@ void MainWindow::ConnectFileActions()
     connect(m_pForm->actionSaveAsWithAssets, &QAction::triggered, this, &MainWindow::SlotSaveAsWithAssets);
     connect(m_pForm->actionImport_tree_parts, &QAction::triggered, this, &MainWindow::fileImport);
     connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this, &MainWindow::fileOpenComputeDisabled);
+    ConnectExportActions();
 
     // A tab's close button asks about unsaved changes like the Close command; the document area's
     // own handler would close the sub-window without asking.

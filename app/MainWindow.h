@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CConsoleView;
 class CDisplaySystemGroupWidget;
@@ -155,6 +156,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // tree window of the document area's current sub-window; null when there is none.
     CTreeWindow* GetCurrentTreeWindow(bool bIncludeLoading);
     CTreeWindow* FindTreeWindowOfModel(CTreeModel* pModel);
+    // The tree windows of the document area's sub-windows in creation order (none in batch mode).
+    std::vector<CTreeWindow*> GetOpenTreeWindows() const;
     // Shows a new tree window in a new maximised sub-window of the document area, with focus; answers
     // its display widget.
     CDisplaySystemGroupWidget* AddTreeWindowWidget(CTreeWindow* pTreeWindow);
@@ -253,6 +256,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotClose();
     void SlotCloseTab(int nWhich);
     void SlotAutoSave();
+    // The File menu's export commands: the mesh export of the current tree (bSelected: its selection
+    // only) and the game export, whose variant the triggering action's text and data tell.
+    void SlotExport(bool bSelected);
+    void SlotExportSelected();
+    void SlotGameExport();
+    // The export command other windows offer: the game export entry, or the mesh export without game
+    // formats.
+    void TriggerDefaultExport();
 
   protected:
     bool event(QEvent* pEvent) override;
@@ -271,6 +282,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ConnectDockToggle(QAction* pAction, QDockWidget* pDock);
     void ApplyThreadCount();
     void ConnectFileActions();
+    // Wires the export actions and adds the game-export entries before the mesh export.
+    void ConnectExportActions();
+    // The save dialog of an export: proposes the current tree's name with the selected filter's
+    // extension; answers the chosen path (empty when cancelled) and updates the selected filter.
+    QString ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& strFilter, QString& rstrSelectedFilter);
     void RearrangePendingTabBar();
     SNavigationInput GetNavigationInput() const;
     QCursor* LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY, int nFallbackShape);
@@ -325,6 +341,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QLineEdit* m_pSearchHelpEdit = nullptr;
     CTreeWindow* m_pLoadingTreeWindow = nullptr;
     CTreeWindow* m_pBatchTreeWindow = nullptr;
+    // The game-export entry of the File menu (the mesh export when no game format is registered) and
+    // its quick twin (null without game formats).
+    QAction* m_pDefaultExportAction = nullptr;
+    QAction* m_pQuickGameExportAction = nullptr;
     QTimer* m_pAutosaveTimer = nullptr;
     bool m_bSaveAndExit = false;
     bool m_bRepaintNow = false;

@@ -52,6 +52,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
         CreateAction(pMainWindow, "actionImport_tree_parts", "Import tree parts...", QKeySequence("Ctrl+I"));
     actionOpen_compute_disabled =
         CreateAction(pMainWindow, "actionOpen_compute_disabled", "Open (compute disabled)...");
+    actionExport = CreateAction(pMainWindow, "actionExport", "&Export mesh...", QKeySequence("Ctrl+E"));
+    actionExportSelected = CreateAction(pMainWindow, "actionExportSelected", "Ex&port selected as mesh...");
     actionRecentFiles = new QAction("&Recent files", pMainWindow);
     actionRecentFiles->setObjectName("actionRecentFiles");
     actionExit = new QAction("E&xit", pMainWindow);
@@ -100,6 +102,9 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuFile->addAction(actionSaveAsWithAssets);
     menuFile->addSeparator();
     menuFile->addAction(actionImport_tree_parts);
+    menuFile->addSeparator();
+    menuFile->addAction(actionExport);
+    menuFile->addAction(actionExportSelected);
     menuFile->addSeparator();
     menuAdvanced = menuFile->addMenu("Advanced");
     menuAdvanced->setObjectName("menuAdvanced");

@@ -56,6 +56,9 @@ class Ui_MainWindow
     QAction* actionImport_tree_parts = nullptr;
     QAction* actionOpen_compute_disabled = nullptr;
     QAction* actionRecentFiles = nullptr;
+    // The mesh export of the current tree and of its selection.
+    QAction* actionExport = nullptr;
+    QAction* actionExportSelected = nullptr;
     QAction* actionExit = nullptr;
 
     // Window menu: one checkable entry per dock.

@@ -63,6 +63,17 @@ bool MainWindow::AnimateAllTreeWindows()
     return bAnimates;
 }
 
+std::vector<CTreeWindow*> MainWindow::GetOpenTreeWindows() const
+{
+    std::vector<CTreeWindow*> vTreeWindows;
+    if (m_pMdiArea == nullptr)
+        return vTreeWindows;
+    for (QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow))
+            vTreeWindows.push_back(pTreeWindow);
+    return vTreeWindows;
+}
+
 CTreeWindow* MainWindow::GetActiveTreeWindow()
 {
     return m_bBatchMode ? nullptr : GetCurrentTreeWindow(true);

@@ -160,6 +160,10 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     // Hidden leaves and leaves of hidden generators stay out of the export.
     if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
+    // An export of the selection takes the leaf only when it or its generator is selected.
+    if (pContext->m_sOptions.m_bSelectedOnly && !IsSelected() &&
+        (m_pGenerator == nullptr || !m_pGenerator->IsSelected()))
+        return;
     // Empty or unbuilt skins (first normal zero) give no batch.
     const CSkin& rFront = pLevel->m_cFront;
     if (rFront.m_uiNumVertices == 0 || rFront.m_uiNumIndices == 0)

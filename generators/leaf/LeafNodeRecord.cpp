@@ -218,6 +218,10 @@ void CLeafNode::CollectExportBatches(CExportContext* pContext)
         return;
     if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
+    // An export of the selection takes the leaf only when it or its generator is selected.
+    if (pContext->m_sOptions.m_bSelectedOnly && !IsSelected() &&
+        (m_pGenerator == nullptr || !m_pGenerator->IsSelected()))
+        return;
     const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vSkinSlots.size())
         return;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -57,6 +58,9 @@ void CModalAnswerer::Poll()
     else if (QFileDialog* pDialog = qobject_cast<QFileDialog*>(pModal))
     {
         m_astrDialogFolders << pDialog->directory().absolutePath();
+        m_astrFileDialogs << pDialog->windowTitle() + "|" + pDialog->nameFilters().join(";;") + "|" +
+                                 pDialog->selectedNameFilter() + "|" +
+                                 QFileInfo(pDialog->selectedFiles().value(0)).fileName();
         if (m_strFile.isEmpty())
         {
             pDialog->reject();

@@ -54,6 +54,8 @@ class CModalAnswerer : public QObject
 
     QStringList m_astrBoxes;         // "title|text" of each box, "title|label|text shown" of each input
     QStringList m_astrDialogFolders; // the folder each file dialog started in
+    // "title|filters|selected filter|proposed file name" of each file dialog
+    QStringList m_astrFileDialogs;
 
   private:
     void Poll();

@@ -29,8 +29,9 @@ QList<QAction*> RecentEntries(MainWindow& cWindow)
 {
     QMenu* pFile = cWindow.findChild<QMenu*>("menuFile");
     QList<QAction*> apEntries;
+    // Recent-file entries carry their path; the game-export entries carry a number.
     for (QAction* pAction : pFile->actions())
-        if (pAction->data().isValid())
+        if (pAction->data().type() == QVariant::String)
             apEntries << pAction;
     return apEntries;
 }

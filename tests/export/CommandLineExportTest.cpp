@@ -2,6 +2,9 @@
 // written files are read back; failures end with status 1 and a message.
 
 #include "ExportTestSupport.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "support/HeadlessApp.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <set>
 #include <unistd.h>
 
 namespace
@@ -41,6 +45,103 @@ SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
         cProcess.kill();
     sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
     return sRun;
+}
+
+struct SBatchAppDetacher
+{
+    SBatchAppDetacher() : m_pPrevious(g_pSysApp) { g_pSysApp = nullptr; }
+    EyeSysApp* m_pPrevious;
+};
+
+// Stands in for the program while a sample is read with the library: generators' list rows get their
+// cells as in the main window, and the document questions are answered for the document being read.
+class CBatchCountApp : private SBatchAppDetacher, public CHeadlessApp
+{
+  public:
+    ~CBatchCountApp() override { g_pSysApp = m_pPrevious; }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                                                            : nullptr;
+    }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+
+    CTreeDocument* m_pDocument = nullptr;
+};
+
+struct SBatchCounts
+{
+    bool bOpened = false;
+    size_t uiBatches = 0;
+    // Distinct skin vertices the batches' polygons use, and their triangles (a quad counts as two);
+    // polygons whose corners lie on one line have no area and no place in a mesh file: they are
+    // counted apart.
+    size_t uiVertices = 0;
+    size_t uiTriangles = 0;
+    size_t uiFlatTriangles = 0;
+};
+
+bool HasArea(const EyeVec3& a, const EyeVec3& b, const EyeVec3& c)
+{
+    EyeVec3 u = b - a;
+    EyeVec3 v = c - a;
+    if (u.LengthSquared() > 0.0f)
+        u = u * (1.0f / u.Length());
+    if (v.LengthSquared() > 0.0f)
+        v = v * (1.0f / v.Length());
+    return u.Cross(v).LengthSquared() > 1e-9f;
+}
+
+// Opens the model with the library, computes it as a command-line export does and counts what the
+// export context's batches hold (default options: the first level of detail, blends kept apart).
+SBatchCounts CountModelExportBatches(const QString& strModel)
+{
+    SBatchCounts sCounts;
+    CBatchCountApp cApp;
+    CTreeDocument cDocument;
+    cApp.m_pDocument = &cDocument;
+    sCounts.bOpened = cDocument.Open(strModel.toStdString(), false);
+    cApp.m_pDocument = nullptr;
+    if (!sCounts.bOpened)
+        return sCounts;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    rModel.RebuildGeneratorBatches(0, false);
+    CExportContext cContext(&rModel, SExportOptions());
+    rModel.CollectExportData(cContext);
+    sCounts.uiBatches = cContext.m_vBatches.size();
+    for (const SExportBatch& b : cContext.m_vBatches)
+    {
+        const CSkin* pSkin = b.m_pSkin;
+        if (pSkin == nullptr || pSkin->m_pVertices == nullptr)
+            continue;
+        const bool bQuads = pSkin->m_pQuadIndices != nullptr && pSkin->m_uiNumQuadIndices > 0 &&
+                            b.m_nEndQuadIndex > b.m_nFirstQuadIndex;
+        const uint32_t* pIndices = bQuads ? pSkin->m_pQuadIndices : pSkin->m_pIndices;
+        const uint32_t uiCorners = bQuads ? 4u : 3u;
+        const int32_t nFirst = std::max(bQuads ? b.m_nFirstQuadIndex : b.m_nFirstTriangleIndex, 0);
+        const int32_t nEnd = std::min(bQuads ? b.m_nEndQuadIndex : b.m_nEndTriangleIndex,
+                                      static_cast<int32_t>(bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices));
+        std::set<uint32_t> setVertices;
+        auto P = [pSkin](uint32_t i) { return pSkin->m_pVertices[i].m_vPosition; };
+        for (int32_t n = nFirst; n + static_cast<int32_t>(uiCorners) <= nEnd; n += static_cast<int32_t>(uiCorners))
+        {
+            const uint32_t* c = pIndices + n;
+            const bool bFirst = HasArea(P(c[0]), P(c[1]), P(c[2]));
+            const bool bSecond = bQuads && HasArea(P(c[0]), P(c[2]), P(c[3]));
+            sCounts.uiTriangles += (bFirst ? 1u : 0u) + (bSecond ? 1u : 0u);
+            sCounts.uiFlatTriangles += (bFirst ? 0u : 1u) + (bQuads && !bSecond ? 1u : 0u);
+            if (bFirst)
+                setVertices.insert({c[0], c[1], c[2]});
+            if (bSecond)
+                setVertices.insert({c[0], c[2], c[3]});
+        }
+        sCounts.uiVertices += setVertices.size();
+    }
+    return sCounts;
 }
 
 QStringList SampleModels()
@@ -78,18 +179,26 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
             }
         }
 
-        // The independent reader sees the faces and corners the text holds (the node kinds of the
-        // samples that grow geometry add to both alike).
+        // The independent reader sees the vertices and triangles the model's export batches hold.
+        const SBatchCounts sBatches = CountModelExportBatches(strModel);
+        ASSERT_TRUE(sBatches.bOpened) << strModel.toStdString();
+        EXPECT_GT(sBatches.uiBatches, 0u);
+        EXPECT_GT(sBatches.uiTriangles, 0u);
         const size_t uiFaces = CountLinesStartingWith(strObjText, "f ");
-        if (uiFaces > 0)
         {
             Assimp::Importer cImporter;
-            const aiScene* pScene = cImporter.ReadFile(strObj.toStdString(), 0);
+            const aiScene* pScene =
+                cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
             ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
-            unsigned uiSceneFaces = 0;
+            size_t uiSceneTriangles = 0;
+            size_t uiSceneVertices = 0;
             for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
-                uiSceneFaces += pScene->mMeshes[i]->mNumFaces;
-            EXPECT_EQ(uiSceneFaces, uiFaces);
+            {
+                uiSceneTriangles += pScene->mMeshes[i]->mNumFaces;
+                uiSceneVertices += pScene->mMeshes[i]->mNumVertices;
+            }
+            EXPECT_EQ(uiSceneTriangles, sBatches.uiTriangles);
+            EXPECT_EQ(uiSceneVertices, sBatches.uiVertices);
         }
 
         const QString strXml = cFolder.filePath("x.xml");
@@ -100,14 +209,21 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
         const pugi::xml_node cRoot = cDocument.child("GrovixRaw");
         ASSERT_TRUE(cRoot);
         EXPECT_EQ(cRoot.attribute("Source").value(), strModel.toStdString());
-        int nPoints = 0;
-        int nPolygons = 0;
-        for (const pugi::xpath_node& n : cRoot.select_nodes("//Points"))
-            nPoints += n.node().attribute("Count").as_int();
-        for (const pugi::xpath_node& n : cRoot.select_nodes("//Quads | //Triangles"))
-            nPolygons += n.node().attribute("Count").as_int();
-        EXPECT_EQ(static_cast<size_t>(nPoints), CountLinesStartingWith(strObjText, "v "));
-        EXPECT_EQ(static_cast<size_t>(nPolygons), uiFaces);
+        // The raw XML holds what the OBJ holds, and so the model's export batches.
+        auto Sum = [&cRoot](const char* szPath)
+        {
+            size_t uiSum = 0;
+            for (const pugi::xpath_node& n : cRoot.select_nodes(szPath))
+                uiSum += static_cast<size_t>(n.node().attribute("Count").as_int());
+            return uiSum;
+        };
+        const size_t uiXmlTriangles = Sum("/GrovixRaw/Objects//Triangles");
+        const size_t uiXmlQuads = Sum("/GrovixRaw/Objects//Quads");
+        EXPECT_EQ(Sum("/GrovixRaw/Objects/Object/Points"), CountLinesStartingWith(strObjText, "v "));
+        EXPECT_EQ(Sum("/GrovixRaw/Objects/Object/Vertices"), CountLinesStartingWith(strObjText, "vt "));
+        EXPECT_EQ(Sum("/GrovixRaw/Objects/Object/Vertices"), sBatches.uiVertices);
+        EXPECT_EQ(uiXmlTriangles + uiXmlQuads, uiFaces);
+        EXPECT_EQ(uiXmlTriangles + 2 * uiXmlQuads, sBatches.uiTriangles);
         EXPECT_GE(cRoot.child("Objects").attribute("Count").as_int(), 1);
     }
 }

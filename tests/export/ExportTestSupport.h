@@ -150,13 +150,14 @@ class CRecordingExporter : public CTreeGeometryExporter
     std::string GetDescription() override { return m_strDescription; }
     bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
-    int GetWindMode() override { return 4; }
+    int GetWindMode() override { return m_nWindMode; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override
     {
         m_pContext = pContext;
         m_strFilename = strPath;
         m_strRootName = pContext->m_sRoot.m_strName;
+        m_sOptions = pContext->m_sOptions;
         ++m_nCalls;
         return m_bResult;
     }
@@ -166,6 +167,8 @@ class CRecordingExporter : public CTreeGeometryExporter
     bool m_bResult;
     std::string m_strDescription = " Test";
     std::string m_strRootName;
+    SExportOptions m_sOptions;
+    int m_nWindMode = 4;
     int m_nCalls = 0;
     using CTreeGeometryExporter::m_pContext;
     using CTreeGeometryExporter::m_strFilename;

@@ -1,0 +1,83 @@
+#include "app/ExportCommands.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* const c_szMeshExportFilterKey = "ExportMeshDialog/Filter";
+const char* const c_szGameExportFilterKey = "ExportMeshDialogGame/Filter";
+const char* const c_szMeshExportDefaultFilter = "Autodesk FBX (*.fbx)";
+const char* const c_szGameExportDefaultFilter = "UE4 / Tessary3D (*.gx)";
+
+QStringList SplitExportFilter(const QString& strFilter)
+{
+    QStringList astrEntries;
+    for (const QString& strEntry : strFilter.split(";;"))
+        if (!strEntry.isEmpty())
+            astrEntries << strEntry;
+    return astrEntries;
+}
+
+QString ExportFilterExtension(const QString& strEntry)
+{
+    const int nOpen = strEntry.indexOf('(');
+    if (nOpen < 0)
+        return QString();
+    const int nClose = strEntry.indexOf(')', nOpen);
+    if (nClose < 0 || nClose < nOpen + 2)
+        return QString();
+    return strEntry.mid(nOpen + 2, nClose - nOpen - 2);
+}
+
+QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored, const QString& strDefault)
+{
+    if (!strStored.isEmpty() && astrEntries.contains(strStored))
+        return strStored;
+    if (astrEntries.contains(strDefault))
+        return strDefault;
+    return astrEntries.value(0);
+}
+
+QString ProposedExportName(const QString& strModelPath, const QString& strDocumentName)
+{
+    const int nSlash = std::max(strModelPath.lastIndexOf('/'), strModelPath.lastIndexOf('\\'));
+    QString strName = strModelPath.mid(nSlash + 1);
+    const int nDot = strName.lastIndexOf('.');
+    if (nDot >= 0)
+        strName.truncate(nDot);
+    return strName.isEmpty() ? strDocumentName : strName;
+}
+
+QString GameExportDialogTitle(const QString& strActionText)
+{
+    QStringList astrWords;
+    for (QString strWord : strActionText.split(' '))
+    {
+        if (strWord.isEmpty())
+            continue;
+        strWord[0] = strWord[0].toUpper();
+        astrWords << strWord;
+    }
+    const QString strJoined = astrWords.join(' ');
+    return strJoined.left(std::max(0, strJoined.size() - 3));
+}
+
+bool AtlasAdjustmentsEqual(const std::map<std::string, SAtlasAdjustment>& a,
+                           const std::map<std::string, SAtlasAdjustment>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto itB = b.begin();
+    for (auto itA = a.begin(); itA != a.end(); ++itA, ++itB)
+    {
+        if (itA->first != itB->first)
+            return false;
+        const SAtlasAdjustment& x = itA->second;
+        const SAtlasAdjustment& y = itB->second;
+        const float afX[5] = {x.m_fX, x.m_fY, x.m_fScaleX, x.m_fScaleY, x.m_fRotation};
+        const float afY[5] = {y.m_fX, y.m_fY, y.m_fScaleX, y.m_fScaleY, y.m_fRotation};
+        for (int i = 0; i < 5; ++i)
+            if (!(std::fabs(afX[i] - afY[i]) < 0.00001f))
+                return false;
+    }
+    return true;
+}

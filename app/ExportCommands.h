@@ -1,0 +1,36 @@
+#pragma once
+// What the main window's export commands compute without a window: the file-dialog filter
+// entries, the proposed file name, the game dialog's title and the comparison of atlas adjustments.
+
+#include "model/tree/TimelineData.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <string>
+
+// The settings keys of the filter last chosen by the mesh export and by the game export.
+extern const char* const c_szMeshExportFilterKey;
+extern const char* const c_szGameExportFilterKey;
+// The filters preselected when none was stored (or the stored one is not offered).
+extern const char* const c_szMeshExportDefaultFilter;
+extern const char* const c_szGameExportDefaultFilter;
+
+// The entries of a filter text ("A (*.a);;B (*.b)"); an empty text has none.
+QStringList SplitExportFilter(const QString& strFilter);
+// The extension of a filter entry: the text from two characters after its first "(" up to the next
+// ")" (".fbx" for "Autodesk FBX (*.fbx)"); empty without both brackets.
+QString ExportFilterExtension(const QString& strEntry);
+// The filter to preselect: the stored one when it is an entry, else the default when it is one, else
+// the first entry (empty without entries).
+QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored, const QString& strDefault);
+// The proposed target name (without extension): the model file's name after its last "/" or "\", cut
+// before its last "."; the document's name when that is empty (an untitled tree).
+QString ProposedExportName(const QString& strModelPath, const QString& strDocumentName);
+// The game dialog's title from the action's text: words with an upper-case first letter, joined by
+// single blanks, the last three characters ("...") removed.
+QString GameExportDialogTitle(const QString& strActionText);
+// Two maps of atlas adjustments of equal size are equal when, walked in key order, the names are equal
+// and the five values differ by less than 0.00001 (the applied flag does not count).
+bool AtlasAdjustmentsEqual(const std::map<std::string, SAtlasAdjustment>& a,
+                           const std::map<std::string, SAtlasAdjustment>& b);

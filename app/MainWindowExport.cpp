@@ -1,0 +1,198 @@
+// The File menu's export commands: the mesh export and the game export of the current tree through
+// the export manager, with the target chosen in a save dialog filtered by the registered formats.
+//
+// The export option dialogs do not exist in the program yet: every export runs with the default
+// options (the record's game and selected-only flags set by the command), as the command line does
+// without an options file.
+
+#include "app/ExportCommands.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowForm.h"
+#include "export/ExportManager.h"
+#include "export/TreeGeometryExporter.h"
+#include "render/TreeWindow.h"
+#include "scene/Fan.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+
+void MainWindow::ConnectExportActions()
+{
+    connect(m_pForm->actionExport, &QAction::triggered, this, [this]() { SlotExport(false); });
+    connect(m_pForm->actionExportSelected, &QAction::triggered, this, &MainWindow::SlotExportSelected);
+
+    QStringList astrNames;
+    for (const QString& strName : QString::fromStdString(ListGameExporterDescriptions()).split(';'))
+        if (!strName.trimmed().isEmpty())
+            astrNames << strName.trimmed();
+    if (astrNames.isEmpty())
+    {
+        m_pDefaultExportAction = m_pForm->actionExport;
+        return;
+    }
+    // One game format is named and preselected (data 0); with several the user chooses (data -1).
+    const bool bSingle = astrNames.size() == 1;
+    const QString strText = bSingle ? "Export to " + astrNames.front() + "..." : QString("Export to game...");
+    QAction* pGame = new QAction(strText, this);
+    pGame->setObjectName("actionGameExport");
+    pGame->setData(bSingle ? 0 : -1);
+    connect(pGame, &QAction::triggered, this, &MainWindow::SlotGameExport);
+    m_pForm->menuFile->insertAction(m_pForm->actionExport, pGame);
+
+    QAction* pQuick = new QAction("Quick " + strText.toLower(), this);
+    pQuick->setObjectName("actionQuickGameExport");
+    pQuick->setData(bSingle ? 0 : -1);
+    connect(pQuick, &QAction::triggered, this, &MainWindow::SlotGameExport);
+    m_pForm->menuFile->insertAction(m_pForm->actionExport, pQuick);
+    m_pForm->menuFile->insertSeparator(m_pForm->actionExport);
+
+    m_pForm->actionExport->setShortcut(QKeySequence("Ctrl+Shift+E"));
+    pGame->setShortcut(QKeySequence("Ctrl+E"));
+    m_pDefaultExportAction = pGame;
+    m_pQuickGameExportAction = pQuick;
+}
+
+QString MainWindow::ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& strFilter,
+                                       QString& rstrSelectedFilter)
+{
+    const QString strName = ProposedExportName(QString::fromStdString(pTreeWindow->GetFileName()),
+                                               QString::fromStdString(pTreeWindow->GetName()));
+    const QString strTarget = GetSaveFileNameRemembered(this, "Export Mesh", strFilter,
+                                                        strName + ExportFilterExtension(rstrSelectedFilter), 0,
+                                                        &rstrSelectedFilter);
+    QCoreApplication::processEvents();
+    return strTarget;
+}
+
+void MainWindow::TriggerDefaultExport()
+{
+    if (m_pDefaultExportAction != nullptr)
+        m_pDefaultExportAction->trigger();
+}
+
+void MainWindow::SlotExportSelected()
+{
+    SlotExport(true);
+}
+
+void MainWindow::SlotExport(bool bSelected)
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow == nullptr)
+        return;
+    const QString strFilter = QString::fromStdString(BuildExporterFilter(false));
+    QString strSelected = ChooseExportFilter(SplitExportFilter(strFilter),
+                                             QSettings().value(c_szMeshExportFilterKey).toString(),
+                                             c_szMeshExportDefaultFilter);
+    const QString strTarget = ChooseExportTarget(pTreeWindow, strFilter, strSelected);
+    if (strTarget.isEmpty())
+        return;
+    // A target whose extension no registered format writes ends the command without a message.
+    CTreeGeometryExporter* pExporter = FindExporter(strTarget.toStdString());
+    if (pExporter == nullptr)
+        return;
+
+    QSettings().setValue(c_szMeshExportFilterKey, strSelected);
+    SExportOptions sOptions;
+    sOptions.m_bGame = false;
+    sOptions.m_bSelectedOnly = bSelected;
+    TAtlasAdjustments mapAdjustments;
+    CExportManager* pManager = CExportManager::Instance();
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
+    pManager->ExportTree(&pTreeWindow->m_cTreeModel, sOptions, strTarget, mapAdjustments);
+    // The manager outlives this window.
+    pManager->SetDocumentLookup(nullptr);
+}
+
+void MainWindow::SlotGameExport()
+{
+    QAction* pAction = qobject_cast<QAction*>(sender());
+    if (pAction == nullptr)
+        return;
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow == nullptr)
+        return;
+
+    // Data -1 offers every game format, another value only that entry of the sorted list.
+    const int nEntry = pAction->data().toInt();
+    const QString strAll = QString::fromStdString(BuildExporterFilter(true));
+    QString strFilter = strAll;
+    QString strSelected;
+    if (nEntry < 0)
+        strSelected = ChooseExportFilter(SplitExportFilter(strAll),
+                                         QSettings().value(c_szGameExportFilterKey).toString(),
+                                         c_szGameExportDefaultFilter);
+    else
+        strFilter = SplitExportFilter(strAll).value(nEntry);
+    const QString strTarget = ChooseExportTarget(pTreeWindow, strFilter, strSelected);
+    if (strTarget.isEmpty())
+        return;
+    CTreeGeometryExporter* pExporter = FindGameExporter(strTarget.toStdString());
+    if (pExporter == nullptr)
+        return;
+
+    // Every open tree loses its selection; a format that expects a wind mode warns when a tree's wind
+    // object is set to another one.
+    const int nWindMode = pExporter->GetWindMode();
+    bool bCurrentMismatch = false;
+    bool bOtherMismatch = false;
+    for (CTreeWindow* pOpen : GetOpenTreeWindows())
+    {
+        CFan* pFan = pOpen->m_cTreeModel.m_pFan;
+        if (nWindMode != 4 && pFan != nullptr && pFan->GetMode() != nWindMode)
+            (pOpen == pTreeWindow ? bCurrentMismatch : bOtherMismatch) = true;
+        pOpen->m_cTreeModel.SetAllSelected(false, false);
+    }
+    if (bCurrentMismatch || bOtherMismatch)
+    {
+        const QString strMode = nWindMode == 0   ? "Visual Effects"
+                                : nWindMode == 2 ? "Legacy UE4/Tessary"
+                                : nWindMode == 3 ? "Lumberyard"
+                                                 : "Games";
+        const QString strText =
+            bCurrentMismatch
+                ? QString("The tree being exported is not currently set to the '%1' wind algorithm expected by "
+                          "this format.\n\nIt may not work correctly in wind.\n\nDo you wish to continue?")
+                : QString("One or more open trees is not currently set to the '%1' wind algorithm expected by "
+                          "this format.\n\nIt may not work correctly in wind if you combine them during "
+                          "export.\n\nDo you wish to continue?");
+        if (QMessageBox::warning(this, "Wind Export", strText.arg(strMode), QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
+        {
+            // The wind object is selected, so that its settings show.
+            SetAllSelected(false);
+            if (CFan* pFan = pTreeWindow->m_cTreeModel.m_pFan)
+                pFan->SetSelected(true);
+            SelectionChanged(false);
+            return;
+        }
+    }
+
+    QSettings().setValue(c_szGameExportFilterKey, strSelected);
+    SExportOptions sOptions;
+    sOptions.m_bGame = true;
+    if (pExporter->UsesEngineGrouping())
+        sOptions.m_eGrouping = 3;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    TAtlasAdjustments mapAdjustments = rModel.m_mapAtlasAdjustments;
+    CExportManager* pManager = CExportManager::Instance();
+    pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
+                                { return FindTreeWindowOfModel(pModel); });
+    pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    pManager->SetDocumentLookup(nullptr);
+    // Changed atlas adjustments are kept with the model, which then counts as modified.
+    if (!AtlasAdjustmentsEqual(rModel.m_mapAtlasAdjustments, mapAdjustments))
+    {
+        rModel.m_mapAtlasAdjustments = mapAdjustments;
+        pTreeWindow->m_bModified = true;
+        UpdateActions();
+    }
+}

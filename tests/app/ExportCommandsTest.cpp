@@ -1,0 +1,428 @@
+// The File menu's export commands: their entries, the save dialog they show (caption, filters,
+// preselected filter, proposed name), the export they hand to the export manager, and the cases that
+// end without exporting (cancel, a format nobody writes, a declined wind-mode question).
+#include "MainWindowTestSupport.h"
+#include "app/ExportCommands.h"
+#include "export/ExportTestSupport.h"
+#include "render/TreeWindow.h"
+#include "scene/Fan.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <pugixml.hpp>
+
+namespace
+{
+QAction* FindExportAction(MainWindow& rWindow, const char* pName)
+{
+    return rWindow.findChild<QAction*>(pName);
+}
+
+// The File menu's entries from the first export entry to the separator after the selected mesh export
+// ("-" for a separator).
+QStringList ExportEntries(MainWindow& rWindow)
+{
+    QMenu* pFile = rWindow.findChild<QMenu*>("menuFile");
+    QStringList astrEntries;
+    if (pFile == nullptr)
+        return astrEntries;
+    bool bInside = false;
+    for (QAction* pAction : pFile->actions())
+    {
+        const QString strText = pAction->isSeparator() ? QString("-") : pAction->text();
+        if (strText.contains("xport"))
+            bInside = true;
+        if (!bInside)
+            continue;
+        astrEntries << strText;
+        if (pAction->objectName() == "actionExportSelected")
+            break;
+    }
+    return astrEntries;
+}
+
+class ExportCommandsTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Opens the small sample tree and computes it, as the idle passes would.
+    void OpenSapling()
+    {
+        const QString strModel = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+        CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(pTreeWindow, nullptr);
+        pTreeWindow->m_cTreeModel.MarkAllDirty();
+        ASSERT_TRUE(pTreeWindow->m_cTreeModel.ComputeModel());
+    }
+
+    QString Path(const QString& strName) const { return m_cDir.filePath(strName); }
+    QStringList Files() const { return QDir(m_cDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir m_cDir;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+};
+} // namespace
+
+TEST(ExportCommandTextsTest, FilterEntriesProposedNamesAndTitles)
+{
+    const struct
+    {
+        const char* pEntry;
+        const char* pExtension;
+    } asExtensions[] = {
+        {"Autodesk FBX (*.fbx)", ".fbx"},
+        {"Grovix Raw XML (*.xml)", ".xml"},
+        {"UE4 / Tessary3D (*.gx)", ".gx"},
+        {"No brackets", ""},
+        {"Open only (*.abc", ""},
+        {"", ""},
+    };
+    for (const auto& c : asExtensions)
+        EXPECT_EQ(ExportFilterExtension(c.pEntry), QString(c.pExtension)) << c.pEntry;
+
+    EXPECT_EQ(SplitExportFilter("A (*.a);;B (*.b)"), QStringList({"A (*.a)", "B (*.b)"}));
+    EXPECT_TRUE(SplitExportFilter("").isEmpty());
+
+    const QStringList astrEntries = {"Wavefront OBJ (*.obj)", "Grovix Raw XML (*.xml)"};
+    const QStringList astrWithFbx = {"Autodesk FBX (*.fbx)", "Wavefront OBJ (*.obj)"};
+    const struct
+    {
+        QStringList astrEntries;
+        const char* pStored;
+        const char* pChosen;
+    } asChoices[] = {
+        {astrEntries, "Grovix Raw XML (*.xml)", "Grovix Raw XML (*.xml)"},
+        {astrEntries, "", "Wavefront OBJ (*.obj)"},
+        {astrEntries, "Alembic IO (*.abc)", "Wavefront OBJ (*.obj)"},
+        {astrWithFbx, "", "Autodesk FBX (*.fbx)"},
+        {astrWithFbx, "Wavefront OBJ (*.obj)", "Wavefront OBJ (*.obj)"},
+        {{}, "Wavefront OBJ (*.obj)", ""},
+    };
+    for (const auto& c : asChoices)
+        EXPECT_EQ(ChooseExportFilter(c.astrEntries, c.pStored, c_szMeshExportDefaultFilter), QString(c.pChosen))
+            << c.pStored;
+
+    const struct
+    {
+        const char* pModel;
+        const char* pName;
+    } asNames[] = {
+        {"C:/trees/oak.young.gxm", "oak.young"},
+        {"C:\\trees\\oak.gxm", "oak"},
+        {"/forest.v2/oak", "oak"},
+        {"", "New Grovix"},
+    };
+    for (const auto& c : asNames)
+        EXPECT_EQ(ProposedExportName(c.pModel, "New Grovix"), QString(c.pName)) << c.pModel;
+
+    EXPECT_EQ(GameExportDialogTitle("Export to game..."), "Export To Game");
+    EXPECT_EQ(GameExportDialogTitle("Quick export to  game..."), "Quick Export To Game");
+    EXPECT_EQ(GameExportDialogTitle("Export to Wavefront OBJ..."), "Export To Wavefront OBJ");
+}
+
+TEST(ExportCommandTextsTest, AtlasAdjustmentsCompareWithinATolerance)
+{
+    std::map<std::string, SAtlasAdjustment> mapA;
+    mapA["Bark"].m_fX = 0.25f;
+    mapA["Leaf"].m_fRotation = 90.0f;
+    std::map<std::string, SAtlasAdjustment> mapB = mapA;
+    EXPECT_TRUE(AtlasAdjustmentsEqual(mapA, mapB));
+    mapB["Bark"].m_bApplied = true;
+    EXPECT_TRUE(AtlasAdjustmentsEqual(mapA, mapB));
+    mapB["Bark"].m_fX += 0.000001f;
+    EXPECT_TRUE(AtlasAdjustmentsEqual(mapA, mapB));
+    mapB["Bark"].m_fX += 0.001f;
+    EXPECT_FALSE(AtlasAdjustmentsEqual(mapA, mapB));
+    mapB = mapA;
+    mapB["Leaf"].m_fScaleY = 0.5f;
+    EXPECT_FALSE(AtlasAdjustmentsEqual(mapA, mapB));
+    // Same values under other names differ.
+    std::map<std::string, SAtlasAdjustment> mapC = {{"Bark", mapA["Bark"]}, {"Twig", mapA["Leaf"]}};
+    EXPECT_FALSE(AtlasAdjustmentsEqual(mapA, mapC));
+}
+
+TEST_F(ExportCommandsTest, FileMenuOffersTheMeshAndGameExports)
+{
+    // Two game formats are registered (OBJ and raw XML): one entry lets the user choose.
+    EXPECT_EQ(ExportEntries(*m_pWindow),
+              QStringList({"Export to game...", "Quick export to game...", "-", "&Export mesh...",
+                           "Ex&port selected as mesh..."}));
+    QAction* pGame = FindExportAction(*m_pWindow, "actionGameExport");
+    QAction* pQuick = FindExportAction(*m_pWindow, "actionQuickGameExport");
+    QAction* pMesh = FindExportAction(*m_pWindow, "actionExport");
+    ASSERT_NE(pGame, nullptr);
+    ASSERT_NE(pQuick, nullptr);
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pGame->data().toInt(), -1);
+    EXPECT_EQ(pQuick->data().toInt(), -1);
+    EXPECT_EQ(pGame->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_EQ(pMesh->shortcut(), QKeySequence("Ctrl+Shift+E"));
+
+    // Without a tree nothing is asked.
+    CModalAnswerer cAnswerer;
+    pMesh->trigger();
+    pGame->trigger();
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs.isEmpty());
+
+    // The default export is the game export.
+    OpenSapling();
+    QSettings().setValue("ExportMeshDialog/Filter", "Grovix Raw XML (*.xml)");
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
+    m_pWindow->TriggerDefaultExport();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].endsWith("|Wavefront OBJ (*.obj)|Sapling.obj"))
+        << cAnswerer.m_astrFileDialogs[0].toStdString();
+}
+
+TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
+{
+    OpenSapling();
+    QAction* pMesh = FindExportAction(*m_pWindow, "actionExport");
+    ASSERT_NE(pMesh, nullptr);
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("x.obj");
+    pMesh->trigger();
+    // Without a stored filter and without FBX, the first entry is preselected; the tree's name is
+    // proposed with its extension.
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(Files(), QStringList({"x.gxmat", "x.mtl", "x.obj"}));
+    const std::string strObj = ReadTextFile(Path("x.obj"));
+    EXPECT_EQ(strObj.rfind("# Wavefront Object File\n", 0), 0u);
+    EXPECT_GT(CountLinesStartingWith(strObj, "f "), 0u);
+    EXPECT_EQ(QSettings().value("ExportMeshDialog/Filter").toString(), "Wavefront OBJ (*.obj)");
+
+    // The remembered filter is preselected next time and gives the proposed extension.
+    QSettings().setValue("ExportMeshDialog/Filter", "Grovix Raw XML (*.xml)");
+    cAnswerer.m_strFile = Path("y.xml");
+    pMesh->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[1].endsWith("|Grovix Raw XML (*.xml)|Sapling.xml"))
+        << cAnswerer.m_astrFileDialogs[1].toStdString();
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(Path("y.xml").toUtf8().constData()));
+    EXPECT_TRUE(cDocument.child("GrovixRaw").child("Objects"));
+}
+
+TEST_F(ExportCommandsTest, CancelAndUnwrittenFormatsEndWithoutExporting)
+{
+    OpenSapling();
+    const char* apActions[] = {"actionExport", "actionExportSelected", "actionGameExport", "actionQuickGameExport"};
+    CModalAnswerer cAnswerer;
+    for (const char* pName : apActions)
+    {
+        QAction* pAction = FindExportAction(*m_pWindow, pName);
+        ASSERT_NE(pAction, nullptr) << pName;
+        for (const QString& strAnswer : {QString(), Path("x.zzz")})
+        {
+            cAnswerer.m_strFile = strAnswer;
+            const int nDialogs = cAnswerer.m_astrFileDialogs.size();
+            pAction->trigger();
+            EXPECT_EQ(cAnswerer.m_astrFileDialogs.size(), nDialogs + 1) << pName;
+            EXPECT_TRUE(Files().isEmpty()) << pName << " " << Files().join(' ').toStdString();
+        }
+    }
+    // No message, and no filter remembered.
+    EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty()) << cAnswerer.m_astrBoxes.join('\n').toStdString();
+    EXPECT_FALSE(QSettings().contains("ExportMeshDialog/Filter"));
+    EXPECT_FALSE(QSettings().contains("ExportMeshDialogGame/Filter"));
+}
+
+TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
+{
+    OpenSapling();
+    CRecordingExporter cMesh("tst", false);
+    CRecordingExporter cGame("tst", true);
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("t.tst");
+    const struct
+    {
+        const char* pAction;
+        CRecordingExporter* pExporter;
+        bool bSelectedOnly;
+        const char* pFilterKey;
+    } asCases[] = {
+        {"actionExport", &cMesh, false, "ExportMeshDialog/Filter"},
+        {"actionExportSelected", &cMesh, true, "ExportMeshDialog/Filter"},
+        {"actionGameExport", &cGame, false, "ExportMeshDialogGame/Filter"},
+        {"actionQuickGameExport", &cGame, false, "ExportMeshDialogGame/Filter"},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.pAction);
+        QSettings().clear();
+        const int nMeshCalls = cMesh.m_nCalls;
+        const int nGameCalls = cGame.m_nCalls;
+        FindExportAction(*m_pWindow, c.pAction)->trigger();
+        EXPECT_EQ(cMesh.m_nCalls, nMeshCalls + (c.pExporter == &cMesh ? 1 : 0));
+        EXPECT_EQ(cGame.m_nCalls, nGameCalls + (c.pExporter == &cGame ? 1 : 0));
+        EXPECT_EQ(c.pExporter->m_strFilename, Path("t.tst").toStdString());
+        EXPECT_EQ(c.pExporter->m_strRootName, "t");
+        EXPECT_EQ(c.pExporter->m_sOptions.m_bGame, c.pExporter == &cGame);
+        EXPECT_EQ(c.pExporter->m_sOptions.m_bSelectedOnly, c.bSelectedOnly);
+        // The filter the dialog ended with is remembered under the command's key.
+        EXPECT_FALSE(QSettings().value(c.pFilterKey).toString().isEmpty());
+    }
+    // The game dialog lists the game formats, sorted by their descriptions.
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1),
+              "Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
+              "Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+}
+
+TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
+{
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("g.obj");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(Files(), QStringList({"g.gxgmat", "g.mtl", "g.obj"}));
+    EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
+    // Unchanged atlas adjustments leave the tree unmodified.
+    EXPECT_FALSE(m_pWindow->GetCurrentTreeWindow(true)->m_bModified);
+}
+
+TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)
+{
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "OK";
+    const QString strTarget = Path("missing/x.obj");
+    cAnswerer.m_strFile = strTarget;
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswerer.m_astrBoxes.isEmpty(); }, 3000));
+    // The box names the path the dialog answered (the dialog may resolve a missing folder against its own).
+    ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].startsWith("Export|Something went wrong when exporting\n/"))
+        << cAnswerer.m_astrBoxes[0].toStdString();
+    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].endsWith("/missing/x.obj")) << cAnswerer.m_astrBoxes[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
+{
+    OpenSapling();
+    OpenSapling();
+    const std::vector<CTreeWindow*> vTrees = m_pWindow->GetOpenTreeWindows();
+    ASSERT_EQ(vTrees.size(), 2u);
+    CTreeWindow* pCurrent = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_EQ(pCurrent, vTrees[1]);
+    CFan* pCurrentFan = pCurrent->m_cTreeModel.m_pFan;
+    CFan* pOtherFan = vTrees[0]->m_cTreeModel.m_pFan;
+    ASSERT_NE(pCurrentFan, nullptr);
+    ASSERT_NE(pOtherFan, nullptr);
+    EyeProperty* pCurrentMode = pCurrentFan->FindProperty("Settings:Mode");
+    EyeProperty* pOtherMode = pOtherFan->FindProperty("Settings:Mode");
+    ASSERT_NE(pCurrentMode, nullptr);
+    ASSERT_NE(pOtherMode, nullptr);
+
+    CRecordingExporter cGame("tst", true);
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("t.tst");
+    const QString strCurrentText = "Wind Export|The tree being exported is not currently set to the '%1' wind "
+                                   "algorithm expected by this format.\n\nIt may not work correctly in wind.\n\n"
+                                   "Do you wish to continue?";
+    const QString strOtherText = "Wind Export|One or more open trees is not currently set to the '%1' wind "
+                                 "algorithm expected by this format.\n\nIt may not work correctly in wind if you "
+                                 "combine them during export.\n\nDo you wish to continue?";
+    const struct
+    {
+        int nFormatMode;
+        int nCurrentMode;
+        int nOtherMode;
+        const char* pAnswer;
+        QString strBox; // empty: no question
+        bool bExported;
+    } asCases[] = {
+        {4, 0, 1, "&No", QString(), true},
+        {1, 1, 1, "&No", QString(), true},
+        {2, 0, 2, "&No", strCurrentText.arg("Legacy UE4/Tessary"), false},
+        {3, 0, 3, "&Yes", strCurrentText.arg("Lumberyard"), true},
+        {0, 0, 3, "&No", strOtherText.arg("Visual Effects"), false},
+        {1, 1, 0, "&Yes", strOtherText.arg("Games"), true},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.nFormatMode * 100 + c.nCurrentMode * 10 + c.nOtherMode);
+        cGame.m_nWindMode = c.nFormatMode;
+        pCurrentMode->SetInt(c.nCurrentMode);
+        pOtherMode->SetInt(c.nOtherMode);
+        ASSERT_EQ(pCurrentFan->GetMode(), c.nCurrentMode);
+        pCurrentFan->SetSelected(false);
+        pCurrent->m_cTreeModel.m_pRootNode->SetSelected(true);
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_strButton = c.pAnswer;
+        const int nCalls = cGame.m_nCalls;
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        EXPECT_EQ(cAnswerer.m_astrBoxes, c.strBox.isEmpty() ? QStringList() : QStringList({c.strBox}));
+        EXPECT_EQ(cGame.m_nCalls, nCalls + (c.bExported ? 1 : 0));
+        // Every tree loses its selection; a declined export selects the current tree's wind object.
+        EXPECT_FALSE(pCurrent->m_cTreeModel.m_pRootNode->IsSelected());
+        EXPECT_EQ(pCurrentFan->IsSelected(), !c.bExported);
+    }
+}
+
+TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    CModalAnswerer cAnswerer;
+    QAction* pSelected = FindExportAction(*m_pWindow, "actionExportSelected");
+    ASSERT_NE(pSelected, nullptr);
+
+    rModel.SetAllSelected(false, false);
+    cAnswerer.m_strFile = Path("none.obj");
+    pSelected->trigger();
+    EXPECT_EQ(CountLinesStartingWith(ReadTextFile(Path("none.obj")), "f "), 0u);
+
+    rModel.SetAllSelected(true, false);
+    cAnswerer.m_strFile = Path("all.obj");
+    pSelected->trigger();
+    cAnswerer.m_strFile = Path("whole.obj");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    const size_t uiWhole = CountLinesStartingWith(ReadTextFile(Path("whole.obj")), "f ");
+    EXPECT_GT(uiWhole, 0u);
+    EXPECT_EQ(CountLinesStartingWith(ReadTextFile(Path("all.obj")), "f "), uiWhole);
+
+    // A selected generator brings its nodes: the leaves alone, in the leaf material.
+    rModel.SetAllSelected(false, false);
+    CGenerator* pLeaves = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Leaves")
+            pLeaves = pGenerator;
+    ASSERT_NE(pLeaves, nullptr);
+    pLeaves->SetSelected(true);
+    cAnswerer.m_strFile = Path("leaves.obj");
+    pSelected->trigger();
+    const std::string strLeaves = ReadTextFile(Path("leaves.obj"));
+    const size_t uiLeaves = CountLinesStartingWith(strLeaves, "f ");
+    EXPECT_GT(uiLeaves, 0u);
+    EXPECT_LT(uiLeaves, uiWhole);
+    EXPECT_GT(CountLinesStartingWith(strLeaves, "usemtl "), 0u);
+    EXPECT_EQ(CountLinesStartingWith(strLeaves, "usemtl "), CountLinesStartingWith(strLeaves, "usemtl Leaf_Mat"));
+}
