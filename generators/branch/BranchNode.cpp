@@ -202,12 +202,18 @@ void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rp
     rpSkin = &m_sLod0.m_cSkin0;
 }
 
-bool CBranchNode::GetExtensionCandidate(int32_t /*nIndex*/, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
+bool CBranchNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                         bool& rbBroken)
 {
-    rpSpine = &m_sLod0.m_vSpine;
     rbThin = false;
     rbBroken = false;
+    // The branch has one spine end to extend: its own spine (candidate 0).
+    if (nIndex != 0)
+    {
+        rpSpine = nullptr;
+        return false;
+    }
+    rpSpine = &m_sLod0.m_vSpine;
     return !m_sLod0.m_vSpine.empty();
 }
 
