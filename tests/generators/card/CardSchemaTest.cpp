@@ -312,6 +312,27 @@ TEST(CardMaterials, MaterialIndexUsageAndGroups)
     EXPECT_EQ(vGroups, (std::vector<std::string>{"Earlier", "Leaves:Type"}));
 }
 
+// A card adds its generator's collections once, and its parent hands them on.
+TEST(CardCollections, TheGeneratorsCollectionsOnce)
+{
+    SCardRowsModel tree;
+    const TAssetList vMeshes = {{"Twig", 4}, {"Cone", 7}};
+    tree.pCards->UpdateMeshChoices(vMeshes);
+    tree.pCards->AddToCollection(4);
+    ASSERT_TRUE(tree.Compute());
+    CCardNode* pCard = tree.Card();
+    ASSERT_NE(pCard, nullptr);
+    std::vector<int32_t> vCollections;
+    pCard->CollectCollections(vCollections);
+    EXPECT_EQ(vCollections, (std::vector<int32_t>{4}));
+    // Asked again with the list it filled: nothing twice.
+    pCard->CollectCollections(vCollections);
+    EXPECT_EQ(vCollections, (std::vector<int32_t>{4}));
+    vCollections.clear();
+    tree.Trunk()->CollectCollections(vCollections);
+    EXPECT_EQ(vCollections, (std::vector<int32_t>{4}));
+}
+
 // The radius a card answers for its own children is the one it received from its parent.
 TEST(CardAttachment, RadiusIsTheOneReceivedFromTheParent)
 {
