@@ -213,9 +213,15 @@ bool CBranchNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>
         rbBroken = false;
         return true;
     }
-    rpSpine = &m_sLod0.m_vSpine;
     rbThin = false;
     rbBroken = false;
+    // The branch has one spine end to extend: its own spine (candidate 0).
+    if (nIndex != 0)
+    {
+        rpSpine = nullptr;
+        return false;
+    }
+    rpSpine = &m_sLod0.m_vSpine;
     return !m_sLod0.m_vSpine.empty();
 }
 

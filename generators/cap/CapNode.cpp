@@ -207,6 +207,8 @@ void CCapNode::BuildPropertyRecords()
         return;
     rSchema.m_vSeedNames.assign({"Random Seeds:Geometry", "Random Seeds:Displacement", "Random Seeds:LOD"});
     WriteKindRecords(c_aCapRecordRows, std::size(c_aCapRecordRows), c_nRecordCount, rSchema.m_vRecords);
+    // The material list names the displacement source record its materials' height maps feed.
+    rSchema.m_vRecords[eMaterial].m_nDisplacementRecord = eDisplacementSource;
     rSchema.m_vOrder.assign(std::begin(c_anCapPropertyOrder), std::end(c_anCapPropertyOrder));
     CheckKindSchema(rSchema, c_nRecordCount, "CapNode", GetName());
 }

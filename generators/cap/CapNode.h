@@ -163,7 +163,13 @@ class CCapNode : public CNode
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- Compute pass -------------------------------------------------------------------------------
-    // Valid position always; mirrored from the parent, or for the parent's separate spine (-5).
+    // Stores changed node rows as edits (CNode::Compute), then applies each changed record's own effect:
+    // the segment, shape and displacement rows rebuild only the geometry, the material, weight and
+    // lightmap rows the whole node, the two LOD segment profiles nothing.
+    void Compute() override;
+    bool HasRecordChangeEffects() const override;
+    // Valid position always; mirrored like the parent, and always for the parent's separate spine (-5);
+    // without a parent the mirrored state stays as it is.
     void ComputeNode() override;
     // LOD 0: surface, lip, spread, finish, bounds, cage hand-over.
     void ComputeGeometry() override;
@@ -187,7 +193,8 @@ class CCapNode : public CNode
     float GetLodScale(int32_t nLod) override;
     void SetLodCount(int32_t nCount) override;
     void ComputeLod(int32_t nLod) override;
-    // The surface, then the lip (or its tiles) of a level; nothing for an empty, hidden or culled cap.
+    // The surface, then the lip of a level: LOD 0 whatever the cap's state (the LOD ranking weighs it),
+    // a further level only when it is shown.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // Index 0 the LOD 0 lip, 1 the LOD 0 surface.
@@ -197,6 +204,10 @@ class CCapNode : public CNode
                         bool bForce) override;
     // Lip batches (type "Branches") and a surface batch (type "Caps") of the context's level.
     void CollectExportBatches(CExportContext* pContext) override;
+
+    // The start point of a selected cap (size 8, orange) and, with draw flag 0x100, the vertex frames of
+    // both meshes of the level, a quarter of the end radius long; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
 
     // ---- Manipulators ----------------------------------------------------------------------------------
     static constexpr int32_t c_nManipulatorCount = 7;
@@ -225,7 +236,6 @@ class CCapNode : public CNode
     void BuildCageSourceQuads();
     // Builds surface, lip, spread and finish of one level; false when the surface left it empty.
     bool BuildLevel(SCapLod& rLevel, int32_t nLod, float x);
-    bool IsMirrored() const { return m_bMirrored; }
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
@@ -248,7 +258,6 @@ class CCapNode : public CNode
     int32_t m_nSurfaceUvArea = -10;
     uint32_t m_auiSeeds[c_nSeedCount] = {};
     std::vector<SCapRing> m_vRings;
-    bool m_bMirrored = false;
 };
 
 // The kind's property records, for the schema tests.

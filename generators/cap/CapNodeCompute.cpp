@@ -17,12 +17,27 @@ constexpr float c_fPi = 3.14159265f;
 
 // ---- Compute pass -------------------------------------------------------------------------------------
 
+void CCapNode::Compute()
+{
+    if (m_bRefreshingProperties)
+        return;
+    CNode::Compute();
+    ApplyRecordChangeEffects();
+}
+
+bool CCapNode::HasRecordChangeEffects() const
+{
+    return true;
+}
+
 void CCapNode::ComputeNode()
 {
     // A cap takes no placement of its own: it always sits on its parent's spine end.
     m_bValidPosition = true;
-    // For the parent's separate spine (-5) the cap faces the other way.
-    m_bMirrored = m_nPlacementCode == -5;
+    // A cap closes its parent's end: it is mirrored with it. The parent's separate spine (-5) runs the
+    // other way, so a cap on it is mirrored too.
+    if (CNode* pParent = GetParentNode())
+        SetMirrored(pParent->IsMirrored() || m_nPlacementCode == -5);
 }
 
 bool CCapNode::BuildLevel(SCapLod& rLevel, int32_t nLod, float x)
@@ -186,11 +201,18 @@ void CCapNode::ComputeLod(int32_t nLod)
 
 void CCapNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
+    // LOD 0 is listed whatever the cap's state: the ranking of levels of detail weighs hidden and empty
+    // caps too. A further level lists only what is shown of it.
     SCapLod* pLevel = GetLevel(nLod);
-    if (pLevel == nullptr || pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+    if (pLevel == nullptr)
         return;
-    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
-        return;
+    if (nLod != 0)
+    {
+        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+            return;
+        if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+            return;
+    }
     vSkins.push_back(&pLevel->m_cSurface);
     vSkins.push_back(&pLevel->m_cLip);
 }
@@ -283,13 +305,13 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
     }
     else
         vLipSkins.push_back(&pLevel->m_cLip);
-    int32_t nPart = 0;
+    // The batch value after the type: 0 for every lip batch, 1 for the surface.
     for (CSkin* pLip : vLipSkins)
     {
         if (pLip->m_uiNumIndices == 0)
             continue;
         SExportBatch sLip = sBatch;
-        sLip.m_nPart = nPart++;
+        sLip.m_nPart = 0;
         sLip.m_eGeometryType = eExportBranches;
         sLip.m_nMaterial = m_nLipMaterial;
         sLip.m_pSkin = pLip;
@@ -301,7 +323,7 @@ void CCapNode::CollectExportBatches(CExportContext* pContext)
     if (pLevel->m_cSurface.m_uiNumIndices > 0)
     {
         SExportBatch sSurface = sBatch;
-        sSurface.m_nPart = nPart;
+        sSurface.m_nPart = 1;
         sSurface.m_eGeometryType = eExportCaps;
         sSurface.m_nMaterial = m_nCapMaterial;
         sSurface.m_pSkin = &pLevel->m_cSurface;

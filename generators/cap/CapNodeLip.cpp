@@ -285,7 +285,7 @@ void CCapNode::BuildLip(SCapLod& rLevel, int32_t nLod, float x)
         rVertex.m_vBinormal = pRing[l].m_vBinormal * fSign;
         rVertex.m_vTangent = pRing[l].m_vTangent;
     }
-    rLip.ApplyAmbientOcclusion(true, false);
+    rLip.ApplyAmbientOcclusion(true, pModel != nullptr && pModel->m_bDiscardAmbientOcclusion);
 }
 
 void CCapNode::ApplySpread(SCapLod& rLevel, int32_t nLod)

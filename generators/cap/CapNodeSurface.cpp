@@ -32,6 +32,20 @@ bool CCapNode::GetParentSpineAndSkin(int32_t nLod, const std::vector<SSpinePoint
         return false;
     if (pParent->IsBranchKind())
     {
+        // An additional spine (attachment index 1 or more) is one of the branch's extension candidates,
+        // known at LOD 0 only; a branch without that spine leaves the cap empty.
+        if (m_nPlacementCode > 0)
+        {
+            std::vector<SSpinePoint>* pCandidate = nullptr;
+            bool bThin = false;
+            bool bBroken = false;
+            if (nLod != 0 || !pParent->GetExtensionCandidate(m_nPlacementCode, pCandidate, bThin, bBroken) ||
+                pCandidate == nullptr)
+                return false;
+            rpSpine = pCandidate;
+            rpSkin = pParent->GetSkin(0, 0);
+            return rpSkin != nullptr;
+        }
         // Reading only: a cap never writes its parent's spine or skin.
         SBranchLodData* pLevel = static_cast<CBranchNode*>(pParent)->GetLodRecord(nLod);
         if (pLevel == nullptr || (nLod > 0 && (pLevel->m_uFlags & 1u) != 0))
@@ -221,9 +235,14 @@ void CCapNode::BuildSurface(SCapLod& rLevel, int32_t nLod, float x)
             rVertex.m_fLodDataW = 1.0f;
             rVertex.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
             rVertex.m_sBranchWind = pRing[0].m_sBranchWind;
+            // Side record: no second texture pair, the ring start's three occlusion directions, the
+            // occlusion value and bone id cleared (both are set again later); the rest stays as made.
             SSkinVertexExtra& rExtra = rS.m_pVertexExtras[uiIndex];
-            rExtra = pRingExtras[0];
             rExtra.m_vTexCoords2 = EyeVec2(0.0f, 0.0f);
+            for (size_t w = 0; w < 3; ++w)
+                rExtra.m_vAmbientOcclusion[w] = pRingExtras[0].m_vAmbientOcclusion[w];
+            rExtra.m_vAmbientOcclusion[3] = 0.0f;
+            rExtra.m_uiBoneId = 0;
             if (r == 0)
             {
                 EyeVec2 uv((std::cos(thetaK + fPhi) + 1.0f) * 0.5f, (std::sin(thetaK + fPhi) + 1.0f) * 0.5f);
@@ -257,7 +276,7 @@ void CCapNode::BuildSurface(SCapLod& rLevel, int32_t nLod, float x)
     else
         rS.ClearQuadIndices(false);
 
-    rS.ApplyAmbientOcclusion(true, false);
+    rS.ApplyAmbientOcclusion(true, pModel != nullptr && pModel->m_bDiscardAmbientOcclusion);
 
     if (m_nSurfaceUvArea != -10 && pAssets != nullptr)
     {

@@ -232,6 +232,9 @@ CCardNode::CCardNode()
 {
     m_pDerivedValues = m_aNodeValues;
     m_nNumDerivedValues = c_nRecordCount;
+    // The seeds are random-stream positions: seeded from 0 until the generator hands out its seeds.
+    for (uint32_t& ruiSeed : m_auiSeeds)
+        ReduceSeed(ruiSeed, 0u);
 }
 
 CCardNode::~CCardNode()
@@ -446,4 +449,41 @@ float CCardNode::GetCurveValue(int32_t nRecord, float t) const
     if (pCurve == nullptr)
         return 1.0f;
     return m_aNodeValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
+}
+
+// ---- Materials, collections and the attachment value -----------------------------------------------------
+
+int32_t CCardNode::GetMaterialSetIndex(int32_t /*nList*/)
+{
+    return ResolveIntOverride(m_aNodeValues[eType].GetRawInt(), m_nAltOffset);
+}
+
+void CCardNode::CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage)
+{
+    // The edit's code: 0 keeps the generator's choice, -1 picks material 0, any other the material.
+    const SNodeEdit* pEdit = m_aNodeValues[eType].GetEdit(m_vEdits);
+    const int32_t nCode = pEdit != nullptr ? pEdit->GetOffsetInt() : 0;
+    vUsage.emplace_back(nCode == 0 ? -1 : m_aNodeValues[eType].GetIntOverride(m_vEdits), this);
+}
+
+void CCardNode::DescribeMaterialGroups(std::vector<std::string>& vGroupNames)
+{
+    vGroupNames.emplace_back("Leaves:Type");
+}
+
+void CCardNode::CollectCollections(std::vector<int32_t>& vCollections)
+{
+    if (m_pGenerator != nullptr)
+        for (const SCollectionProperty& rCollection : m_pGenerator->m_vCollections)
+            if (rCollection.m_pProperty != nullptr && rCollection.m_pProperty->GetBool() &&
+                std::find(vCollections.begin(), vCollections.end(), rCollection.m_nCollectionId) ==
+                    vCollections.end())
+                vCollections.push_back(rCollection.m_nCollectionId);
+    CNode::CollectCollections(vCollections);
+}
+
+float CCardNode::GetRadiusAt(float /*fPercent*/, uint32_t /*uiSeedId*/, float& rfSecond)
+{
+    rfSecond = m_fParentRadius2;
+    return m_fParentRadius;
 }

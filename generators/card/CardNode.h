@@ -35,6 +35,16 @@ struct SCardLod
     }
 };
 
+// The card's weld cache: the parent's record of where on its spine the card attaches, written by the
+// parent's placement (ComputeStartFrame) and handed back with the card's weld query. Both zero when made.
+struct SCardWeldCache
+{
+    uint64_t m_uPlace = 0;
+    int32_t m_nValue = 0;
+};
+// A spine parent writes three 32-bit words of its attachment record into the cache.
+static_assert(sizeof(SCardWeldCache) >= 3 * sizeof(uint32_t));
+
 class CCardNode : public CNode
 {
   public:
@@ -152,6 +162,20 @@ class CCardNode : public CNode
     void GenerateChildPlacements(std::vector<SPlacement>& vPlacements, CGenerator* pChildGenerator,
                                  uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
 
+    // ---- Materials, collections and the attachment value ----------------------------------------------
+    // The card's material: the "Leaves:Type" node value, overridden by the second list value when that
+    // is set (-1: material 0, -2 kept).
+    int32_t GetMaterialSetIndex(int32_t nList) override;
+    // One entry per card for the instance lists: the material of a node-level "Leaves:Type" override, or
+    // -1 when the card follows its generator's material rows (listed under the generator).
+    void CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage) override;
+    // The card's material rows: "Leaves:Type".
+    void DescribeMaterialGroups(std::vector<std::string>& vGroupNames) override;
+    // The switched-on collections of the card's generator (each once), then the children's.
+    void CollectCollections(std::vector<int32_t>& vCollections) override;
+    // The radius the card itself received from its parent when it was placed (second radius likewise).
+    float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+
     // ---- List values and the model file ------------------------------------------------------------
     // Row form: the chosen row's list value; position form: the second value, saved as "AltOffset".
     void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
@@ -191,6 +215,12 @@ class CCardNode : public CNode
     void GetLeafDimensions(float afDimensions[4]) override;
 
     // ---- Compute pass -----------------------------------------------------------------------------
+    // Stores changed node rows as edits (CNode::Compute), then applies each changed record's own effect:
+    // material, wind scalar, season and mesh offset rows rebuild only the geometry, the collision weight
+    // and sphere threshold nothing, every other row the whole node; a changed "Leaves:Weld" on a selected
+    // card rebuilds the property bar. The card has no work after the compute.
+    void Compute() override;
+    bool HasRecordChangeEffects() const override;
     // Placement on the parent; the skin is emptied when that fails.
     void ComputeNode() override;
     // Material and mesh, season, placement, the LOD 0 mesh and the bounds.
@@ -223,6 +253,12 @@ class CCardNode : public CNode
                         bool bForce) override;
     // One batch of type 5 ("CameraFacingLeaves") per exported card.
     void CollectExportBatches(CExportContext* pContext) override;
+    // On a selected card (or generator): with draw flag 0x100 the vertex frames (0.3 card sizes long);
+    // with draw flag 0x80 on a selected card the parent-puffiness anchor cross and the lines from it
+    // through every vertex; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // The first skin of the level as pickable points of size 12.
+    void DrawSelectedPoints(int32_t nPass) override;
 
     // ---- The kind's own steps ------------------------------------------------------------------------
     SCardLod* GetLevel(int32_t nLod);
@@ -263,6 +299,8 @@ class CCardNode : public CNode
     int32_t m_nMeshAsset = -1;
     uint32_t m_auiSeeds[c_nSeedCount] = {};
     uint8_t m_uFlags = 0;
+    // Made when "Leaves:Weld" is on; kept until the node goes.
+    std::unique_ptr<SCardWeldCache> m_pWeldCache;
 };
 
 // The kind's property records, for the schema tests.

@@ -62,8 +62,12 @@ void CCardNode::ComputeNode()
     m_matFrame = EyeMatrix3();
     m_vLods.clear();
     if (GetValueBool(eWeld))
+    {
         m_uFlags |= eFlagWeld;
-    if (!ComputeStartFrame(nullptr))
+        if (!m_pWeldCache)
+            m_pWeldCache = std::make_unique<SCardWeldCache>();
+    }
+    if (!ComputeStartFrame(m_pWeldCache.get()))
         m_sLod0.m_cFirst.Reset();
     UpdateBounds();
 }
@@ -161,12 +165,10 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
         EyeVec3 vDirection = m_vCardPosition - vTip;
         if (vDirection.Length() > 0.0f)
             vDirection.Normalize();
-        // The nearest hit on the parent surface's skin, with the surface vertex there.
-        CNode* pSurface = pParent->GetSpineOwner();
-        const CSkin* pSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
+        // The parent's weld query: the nearest hit on its surface, with the surface vertex there.
         SSkinVertex sVertex;
         SSkinVertexExtra sExtra;
-        if (pSkin != nullptr && pSkin->IntersectRay(vTip, vDirection, sVertex, sExtra, false))
+        if (pParent->IntersectSkin(vTip, vDirection, sVertex, sExtra, m_uiSeedId, fSize, m_pWeldCache.get()))
         {
             m_vCardPosition = sVertex.m_vPosition;
             const uint32_t c = sVertex.m_uiColor;
@@ -322,10 +324,18 @@ int32_t CCardNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bFallback, float
             return -2;
         return std::clamp(static_cast<int32_t>(std::trunc(2.0f - 2.0f * b * x + 0.75f)) + o, 0, 2);
     }
-    // The plain card stands in for other assets only while every parent generator is hidden.
-    bool bParentsHidden = false;
-    if (CNode* pParent = GetParentNode())
-        bParentsHidden = pParent->GetGenerator() != nullptr && pParent->GetGenerator()->IsHidden();
+    // The plain card stands in for other assets only while every parent generator of the card's
+    // generator is hidden (also when it has none).
+    bool bParentsHidden = true;
+    CTreeModel* pGraph = GetTreeModel();
+    if (pGraph != nullptr && m_pGenerator != nullptr)
+    {
+        std::vector<CGenerator*> vParents;
+        pGraph->GetParents(m_pGenerator, vParents);
+        for (CGenerator* pParentGenerator : vParents)
+            if (pParentGenerator != nullptr && !pParentGenerator->IsHidden())
+                bParentsHidden = false;
+    }
     if (b <= 0.0f && bFallback && bParentsHidden)
         return -2;
     const float fTop = static_cast<float>(n - 1);
@@ -599,13 +609,19 @@ void CCardNode::ComputeLod(int32_t nLod)
 
 void CCardNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
+    // LOD 0 is listed whatever the card's state: the ranking of levels of detail weighs hidden cards
+    // too. A further level lists only what is shown of it.
     SCardLod* pLevel = GetLevel(nLod);
-    if (pLevel == nullptr || pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+    if (pLevel == nullptr)
         return;
-    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
-        return;
-    if (pLevel->m_cFirst.m_uiNumVertices > 0)
-        vSkins.push_back(&pLevel->m_cFirst);
+    if (nLod != 0)
+    {
+        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+            return;
+        if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+            return;
+    }
+    vSkins.push_back(&pLevel->m_cFirst);
 }
 
 void CCardNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
@@ -658,6 +674,10 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     // A card that leaf collision cleared (positions zeroed) is not exported.
     if (!IsBuilt())
         return;
+    // The card's reference: its bounding sphere and its start frame as a rotation (the quaternion of
+    // the frame, carried as axis and angle); the scale is the card size, three sphere radii.
+    float afSphere[4];
+    GetLeafDimensions(afSphere);
     const EyeAxisAngle cRotation = m_matStartFrame.ToAxisAngle();
     SExportBatch sBatch;
     sBatch.m_nLod = nLod;
@@ -670,10 +690,10 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_pSkin = &pLevel->m_cFirst;
     sBatch.m_fLightmapScalar = GetValueFloat(eLightmapWeight);
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
-    sBatch.m_vLeafPosition = m_vCardPosition;
+    sBatch.m_vLeafPosition = EyeVec3(afSphere[0], afSphere[1], afSphere[2]);
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
     sBatch.m_fLeafRotationAngle = cRotation.fAngle;
-    sBatch.m_fScale = m_fCardSize;
+    sBatch.m_fScale = 3.0f * afSphere[3];
     // The card sways with the physics bone of its parent where it sits.
     pLevel->m_cFirst.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);

@@ -22,6 +22,20 @@ CSplineProperty* RecordCurve(const TGeneratorProperties& vProperties, int32_t nR
 }
 } // namespace
 
+void CCardNode::Compute()
+{
+    if (m_bRefreshingProperties)
+        return;
+    CNode::Compute();
+    // The after-compute mark of the wind group and vertex-colour styles asks nothing more of a card.
+    ApplyRecordChangeEffects();
+}
+
+bool CCardNode::HasRecordChangeEffects() const
+{
+    return true;
+}
+
 bool CCardNode::IsPropertyVisible(EyeProperty* pProperty)
 {
     if (pProperty == nullptr)

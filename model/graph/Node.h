@@ -278,6 +278,22 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void Invalidate();
     virtual void InvalidateGeometry();
     virtual void InvalidatePlacement();
+    // Kinds whose records carry their own change effects answer true: a changed node-level record value
+    // then applies only that record's effect (ApplyRecordChangeEffects) instead of invalidating the node.
+    virtual bool HasRecordChangeEffects() const { return false; }
+    // For every record whose node-level property changed, in record order: a whole-node effect runs
+    // Invalidate, else a geometry effect runs InvalidateGeometry; records without an effect change nothing.
+    // A changed record marked to refresh the property bar on selection asks for a property-bar update when
+    // the node is selected. Answers the marks of the changed records.
+    struct SRecordChangeMarks
+    {
+        bool m_bAfterCompute = false;        // a record scheduling the kind's after-compute work
+        bool m_bRefreshWhenSelected = false; // a record asking for a property-bar update on selection
+    };
+    SRecordChangeMarks ApplyRecordChangeEffects();
+    // The node's mirrored state, set by the kinds' node compute step (a cap copies its parent's).
+    bool IsMirrored() const { return m_bMirrored; }
+    void SetMirrored(bool bMirrored) { m_bMirrored = bMirrored; }
 
     // ---- Stitch and branch-mesh collaboration ------------------------------------------------
     virtual bool HasStitchSeams();
@@ -336,6 +352,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                               float& rfDistance);
     virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                                float& rfDistance);
+    // The weld query a child asks of its parent: the nearest hit of the ray on the surface this node
+    // stands for, with the surface vertex there (position, frame, texture coordinates, packed colour).
+    // The child's seed, size and weld cache (null without one) are handed along for surfaces that choose
+    // among several parts. Default: the LOD-0 skin of the node owning this node's spine.
+    virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                               SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache);
     // Closest point of the level-0 skin; the distance, or false (0) when nothing was found.
     virtual float FindClosestSkinPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, float& rfDistance,
                                        uint32_t& ruiTriangle);
@@ -906,6 +928,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bGeometryUploaded : 1;
     // Set by MarkForRefit: the kind refits the node at its next compute.
     bool m_bRefitPending : 1;
+    bool m_bMirrored = false;
 
   private:
     // The draw of m_nRandomTag from the program-wide stream.

@@ -547,6 +547,13 @@ bool CNode::IntersectSkin(const EyeVec3&, const EyeVec3&, EyeVec3&, float&)
 {
     return false;
 }
+bool CNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                          SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/, void* /*pWeldCache*/)
+{
+    CNode* pOwner = GetSpineOwner();
+    const CSkin* pSkin = pOwner != nullptr ? pOwner->GetSkin(0, 0) : nullptr;
+    return pSkin != nullptr && pSkin->IntersectRay(vOrigin, vDirection, rsVertex, rsExtra, false);
+}
 
 float CNode::FindClosestSkinPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, float& rfDistance,
                                   uint32_t& ruiTriangle)

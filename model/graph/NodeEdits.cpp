@@ -169,6 +169,10 @@ void CNode::Compute()
     bool bChanged = false;
     bool bInvalidateParent = false;
     bool bSelectionRefresh = false;
+    // Changes outside the kind's own records (common rows, material cells, forces) always invalidate the
+    // node; record changes do so only for kinds without their own change effects.
+    const bool bRecordEffects = HasRecordChangeEffects();
+    bool bInvalidate = false;
 
     if (m_apNodeProperties)
     {
@@ -183,6 +187,7 @@ void CNode::Compute()
             {
                 m_bAllowForces = pProperty->GetBool();
                 bChanged = true;
+                bInvalidate = true;
                 continue;
             }
             const int32_t nCommonEdit = CommonEditOfProperty(nProperty);
@@ -196,6 +201,7 @@ void CNode::Compute()
             if (nProperty == ePropSizeScalar)
                 PropagateSizeScalar(GetSizeScalar());
             bChanged = true;
+            bInvalidate = true;
         }
     }
 
@@ -220,18 +226,22 @@ void CNode::Compute()
             {
                 EnsureEdit(m_vEdits, rValue.m_nEditIndex).SetOffsetInt(pCell->GetInt());
                 bChanged = true;
+                bInvalidate = bInvalidate || !bRecordEffects;
             }
             if (nSecondColumn >= 0)
                 if (EyeProperty* pCell = pTable->GetChild(0, nSecondColumn); pCell && pCell->IsModified())
                 {
                     SetSecondValue(rRecord.m_nSecondValueRecord, pCell->GetInt());
                     bChanged = true;
+                    bInvalidate = bInvalidate || !bRecordEffects;
                 }
             continue;
         }
         if (!pProperty->IsModified())
             continue;
-        if (rRecord.m_bNotifySelection)
+        if (!bRecordEffects)
+            bInvalidate = true;
+        if (rRecord.m_bNotifySelection && !bRecordEffects)
             bSelectionRefresh = true;
         if (rRecord.m_bFullRecompute)
             if (CTreeModel* pModel = GetTreeModel())
@@ -283,6 +293,7 @@ void CNode::Compute()
         StoreProfile(pCurve, rEdit);
         rEdit.m_nOverride = static_cast<int16_t>(pCurve->m_nEnabledCombo);
         bChanged = true;
+        bInvalidate = true;
     }
 
     if (bChanged && !m_bRefreshingProperties)
@@ -291,7 +302,8 @@ void CNode::Compute()
         // The application passes this on to the model's deferred compute.
         if (g_pSysApp)
             g_pSysApp->NotifyPropertyEdited();
-        Invalidate();
+        if (bInvalidate)
+            Invalidate();
         if (bInvalidateParent)
             if (CNode* pParent = GetParentNode())
                 pParent->Invalidate();
@@ -312,6 +324,51 @@ void CNode::Compute()
         g_pSysApp->SelectionChanged(false);
         g_pSysApp->RequestUpdate(0);
     }
+}
+
+namespace
+{
+// Whether the node-level property of a record changed; for a material list, whether a cell of its row did.
+bool RecordPropertyChanged(EyeProperty* pProperty)
+{
+    if (pProperty->IsModified())
+        return true;
+    if (!pProperty->IsMultiProperty())
+        return false;
+    EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
+    for (int nRow = 0; nRow < pTable->GetRowCount(); ++nRow)
+        for (int nColumn = 0; nColumn < 3; ++nColumn)
+            if (EyeProperty* pCell = pTable->GetChild(nRow, nColumn); pCell && pCell->IsModified())
+                return true;
+    return false;
+}
+} // namespace
+
+CNode::SRecordChangeMarks CNode::ApplyRecordChangeEffects()
+{
+    SRecordChangeMarks sMarks;
+    if (!m_bHasNodeProperties)
+        return sMarks;
+    TPropertyRecords& vRecords = GetPropertyRecords();
+    for (size_t r = 0; r < vRecords.size() && static_cast<int32_t>(r) < m_nNumDerivedValues; ++r)
+    {
+        const SPropertyRecord& rRecord = vRecords[r];
+        EyeProperty* pProperty = GetRecordProperty(rRecord);
+        if (!pProperty || !RecordPropertyChanged(pProperty))
+            continue;
+        if (rRecord.m_bRecomputeNode)
+            Invalidate();
+        else if (rRecord.m_bRecomputeGeometry)
+            InvalidateGeometry();
+        if (rRecord.m_bRefreshWhenSelected)
+            sMarks.m_bRefreshWhenSelected = true;
+        if (rRecord.m_bNotifySelection)
+            sMarks.m_bAfterCompute = true;
+    }
+    // The rows a selected node shows may depend on the changed value: rebuild the property bar.
+    if (sMarks.m_bRefreshWhenSelected && IsSelected() && g_pSysApp)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+    return sMarks;
 }
 
 void CNode::LoadPropertiesFromEdits(TPropertyRecords& vRecords)

@@ -302,6 +302,67 @@ TEST(CapMirror, FlipsNormalsAndWinding)
         EXPECT_TRUE(bReversed) << t;
     }
 }
+
+// The mirrored state follows the parent's, is always set for the separate spine (-5), and stays as it
+// was without a parent.
+TEST(CapMirror, FollowsTheParentAndTheSeparateSpine)
+{
+    struct SMirrorCase
+    {
+        bool bParentMirrored;
+        int16_t nIndex;
+        bool bExpected;
+    };
+    const SMirrorCase aCases[] = {{false, 0, false}, {true, 0, true}, {false, -5, true}, {true, -5, true}};
+    for (const SMirrorCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bParentMirrored << " " << c.nIndex);
+        SCapModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CCapNode* pCap = tree.Cap();
+        ASSERT_NE(pCap, nullptr);
+        pCap->GetParentNode()->SetMirrored(c.bParentMirrored);
+        pCap->SetMirrored(!c.bExpected);
+        pCap->m_nPlacementCode = c.nIndex;
+        pCap->ComputeNode();
+        EXPECT_EQ(pCap->IsMirrored(), c.bExpected);
+    }
+    for (bool bBefore : {false, true})
+    {
+        CCapNode cOrphan;
+        cOrphan.SetMirrored(bBefore);
+        cOrphan.m_nPlacementCode = -5;
+        cOrphan.ComputeNode();
+        EXPECT_EQ(cOrphan.IsMirrored(), bBefore);
+        EXPECT_TRUE(cOrphan.m_bValidPosition);
+    }
+}
+
+// A cap asks its branch for the spine its attachment index names: the branch has its own spine only
+// (index 0), so a cap on an additional spine the branch does not have stays empty.
+TEST(CapAttachment, AnAdditionalSpineTheBranchLacksLeavesTheCapEmpty)
+{
+    for (int16_t nIndex : {int16_t(0), int16_t(1), int16_t(2)})
+    {
+        SCOPED_TRACE(nIndex);
+        SCapModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CCapNode* pCap = tree.Cap();
+        ASSERT_NE(pCap, nullptr);
+        pCap->m_nPlacementCode = nIndex;
+        pCap->ComputeNode();
+        pCap->ComputeGeometry();
+        EXPECT_EQ(pCap->m_bHasSkin, nIndex == 0);
+        EXPECT_EQ(pCap->m_sLod0.IsEmpty(), nIndex != 0);
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        bool bThin = true;
+        bool bBroken = true;
+        EXPECT_EQ(pCap->GetParentNode()->GetExtensionCandidate(nIndex, pSpine, bThin, bBroken), nIndex == 0);
+        EXPECT_EQ(pSpine != nullptr, nIndex == 0);
+        EXPECT_FALSE(bThin);
+        EXPECT_FALSE(bBroken);
+    }
+}
 } // namespace
 
 namespace

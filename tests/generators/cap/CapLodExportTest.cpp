@@ -144,6 +144,9 @@ TEST(CapExport, LipWithTheBranchesAndSurfaceAsCap)
     EXPECT_EQ(vCapBatches[1]->m_eGeometryType, eExportCaps);
     EXPECT_EQ(vCapBatches[1]->m_pSkin, &pCap->m_sLod0.m_cSurface);
     EXPECT_EQ(vCapBatches[1]->m_nMaterial, pCap->m_nCapMaterial);
+    // The value after the type: 0 for the lip, 1 for the surface.
+    EXPECT_EQ(vCapBatches[0]->m_nPart, 0);
+    EXPECT_EQ(vCapBatches[1]->m_nPart, 1);
 
     // A hidden cap generator exports nothing of the cap.
     tree.pCaps->SetHidden(true);

@@ -230,6 +230,16 @@ TEST(CardMeshLevel, FollowsTheLevelTable)
         const SMeshInfo sMesh = MakeLevels(c.nLevels, c.vEmpty);
         EXPECT_EQ(pCard->ChooseMeshLevel(&sMesh, c.bFallback, c.x), c.nExpected);
     }
+
+    // The plain card stands in at no resolution only while every parent generator is hidden.
+    pResolution->SetPreset(KindCurvePreset("Min"));
+    pCard->m_aNodeValues[CCardNode::eMeshLodOffset].SetInt(0);
+    const SMeshInfo sFive = MakeLevels(5, {});
+    tree.pTrunks->SetHidden(true);
+    EXPECT_EQ(pCard->ChooseMeshLevel(&sFive, true, 1.0f), -2);
+    EXPECT_EQ(pCard->ChooseMeshLevel(&sFive, false, 1.0f), 4);
+    tree.pTrunks->SetHidden(false);
+    EXPECT_EQ(pCard->ChooseMeshLevel(&sFive, true, 1.0f), 4);
 }
 
 TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
@@ -258,6 +268,8 @@ TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
             EXPECT_EQ(rBatch.m_pSkin, &pCard->m_sLod0.m_cFirst);
             EXPECT_EQ(rBatch.m_nMeshId, -3);
             EXPECT_EQ(rBatch.m_vLeafPosition, pCard->m_vCardPosition);
+            // The card size: three radii of its bounding sphere.
+            EXPECT_FLOAT_EQ(rBatch.m_fScale, pCard->m_fCardSize);
         }
         EXPECT_EQ(nCardBatches, tree.Cards().size());
     }
@@ -278,6 +290,17 @@ TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
         nCardBatches += rBatch.m_pGenerator == tree.pCards ? 1 : 0;
     }
     EXPECT_EQ(nCardBatches, tree.Cards().size() - 1);
+
+    // Nor levelled: every level of the cleared card is empty, while the others keep their LOD 0.
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    tree.model.ComputeLods();
+    ASSERT_EQ(pCleared->m_vLods.size(), 2u);
+    for (int32_t nLod = 0; nLod <= 2; ++nLod)
+        EXPECT_TRUE(pCleared->GetLevel(nLod)->IsEmpty()) << nLod;
+    for (CCardNode* pCard : tree.Cards())
+        if (pCard != pCleared)
+            EXPECT_FALSE(pCard->GetLevel(0)->IsEmpty());
 }
 
 TEST(CardLod, DroppedCardsCollapseTheLevelBefore)
@@ -480,6 +503,9 @@ TEST(CardWeld, WeldedCardsSitOnTheSurfaceInItsColour)
         SCardModel::SetCurve(tree.pCards, "Leaves:Size", 3.0f);
         SCardModel::SetBool(tree.pCards, "Leaves:Weld", bWeld);
         ASSERT_TRUE(tree.Compute());
+        // Welding cards keep a weld cache for the parent's placement and weld queries.
+        for (CCardNode* pCard : tree.Cards())
+            EXPECT_EQ(pCard->m_pWeldCache != nullptr, bWeld);
         // Paint the bark, then compute the cards again on it.
         CSkin& rTrunk = tree.Trunk()->m_sLod0.m_cSkin0;
         ASSERT_GT(rTrunk.m_uiNumVertices, 0u);
