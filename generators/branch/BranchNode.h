@@ -279,7 +279,8 @@ struct SBranchSubDData
     std::vector<SBranchCageAttachment> m_vAttachments;
     std::vector<float> m_vAttachmentV;
     std::vector<EyeVec3> m_vAttachmentSums;
-    // Displacement sums per skin 0 vertex.
+    // Per skin-0 vertex: what the relief adds to the cage vertex (a SubD skin keeps its vertices in
+    // place and hands the relief to the cage).
     std::vector<EyeVec3> m_vVertexSums;
     // The faces handed to the enclosing cage: attachment faces first, then one per cage quad.
     std::vector<SBranchCageFace> m_vFaces;
@@ -300,9 +301,6 @@ struct SBranchSubDData
     // it took quads from, so that quads of an older cage are never given back to a newer one.
     uint32_t m_uCageBuild = 0;
     uint32_t m_uParentCageBuild = 0;
-    // Per skin-0 vertex: what the relief adds to the cage vertex (a SubD skin keeps its vertices in
-    // place and hands the relief to the cage).
-    std::vector<EyeVec3> m_vVertexSums;
 };
 
 // The rotation M (row vectors: v * M) that turns direction vFrom onto vTo about their common normal;
