@@ -963,8 +963,10 @@ class CTreeModel : public EyeDisplayObject
     void MarkForcesChanged() { m_bForcesChanged = true; }
     bool m_bForcesChanged = false;
     // The display system draws the model in two passes (the view record's object pass): the geometry
-    // in pass 0, the selection outline and hover highlight in pass 1.
+    // in pass 0, the selection outline, hover highlight and the nodes' overlays in pass 1.
     void Draw(SViewState* pView, bool bPicking) override;
+    // Walks the node tree from the root drawing each node's overlays (`CNode::DrawNode`).
+    void DrawNodeOverlays(SViewState* pView);
     void DrawGeometryPasses(SViewState* pView);
     void DrawSelectionOutline(SViewState* pView);
     void DrawHoverHighlight(SViewState* pView);

@@ -3,14 +3,14 @@
 
 #include "model/tree/TreeModel.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
-#include "eye/ConstantBuffer.h"
-#include "eye/ViewState.h"
 
 namespace
 {
@@ -44,6 +44,8 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
     {
         DrawSelectionOutline(pView);
         DrawHoverHighlight(pView);
+        if (m_pRootNode != nullptr && !m_bShadowPass)
+            DrawNodeOverlays(pView);
         // The root's edit overlay (the placement range of a selected child generator on the ground disk),
         // drawn in immediate mode without a program.
         if (m_pRootNode != nullptr && !m_bShadowPass && !m_bOffscreenRender)
@@ -53,6 +55,23 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
         }
     }
     UnbindShaderProgram();
+}
+
+void CTreeModel::DrawNodeOverlays(SViewState* pView)
+{
+    // The nodes' own overlays (normals, bones, frames, markers) in immediate mode: blended, unlit and
+    // untextured thin lines, the tree walked from the root at the shown level of detail.
+    UnbindShaderProgram();
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(1.0f);
+    m_pRootNode->DrawNode(true, 0, m_nShownLod, pView);
+    glPopAttrib();
 }
 
 void CTreeModel::RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone)

@@ -1,6 +1,10 @@
 #include "support/ShaderTestSupport.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
+#include "eye/Navigation.h"
+#include "eye/ShaderCache.h"
+#include "eye/ViewState.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
@@ -8,11 +12,7 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
-#include "eye/ConstantBuffer.h"
-#include "eye/Navigation.h"
 #include "render/Projection.h"
-#include "eye/ShaderCache.h"
-#include "eye/ViewState.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
@@ -52,7 +52,14 @@ class CQuadNode : public CTestStickNode
         m_cSkin.ComputeBounds(cBounds);
         m_cSkin.SetBounds(cBounds);
     }
+    // Records the overlay walk: the level of detail and the context each call got.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override
+    {
+        m_vOverlayCalls.push_back({nLod, pDrawContext});
+        CTestStickNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
+    }
     CSkin m_cSkin;
+    std::vector<std::pair<int32_t, void*>> m_vOverlayCalls;
 };
 
 const std::string c_strPrologue = "#define NUM_SHADOW_SAMPLES 1\n#define GX_OPENGL 1\n#define "
@@ -308,8 +315,9 @@ TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
     rModel.m_sWindState.m_sLegacy.m_abOptions[eWindOptionBranch1Whip] = true;
     const std::string strLegacy = rModel.BuildShaderPrologue();
     EXPECT_EQ(strLegacy.find(c_strPrologue + "#define GX_WIND_LEGACY_GLOBAL_WIND false\n"), 0u);
-    EXPECT_NE(strLegacy.find("#define GX_WIND_LEGACY_BRANCH_1_TURBULENCE false\n#define GX_WIND_LEGACY_BRANCH_1_WHIP "
-                             "true\n#define GX_WIND_LEGACY_BRANCH_1_OSC_COMPLEX false\n"),
+    EXPECT_NE(strLegacy.find(
+                  "#define GX_WIND_LEGACY_BRANCH_1_TURBULENCE false\n#define GX_WIND_LEGACY_BRANCH_1_WHIP "
+                  "true\n#define GX_WIND_LEGACY_BRANCH_1_OSC_COMPLEX false\n"),
               std::string::npos);
     const std::string strLast = "#define GX_WIND_LEGACY_VFX false\n";
     EXPECT_EQ(strLegacy.rfind(strLast), strLegacy.size() - strLast.size());
@@ -584,4 +592,60 @@ TEST_F(ModelRenderTest, LightmapViewRunsTheStepsAfterItsComputeItself)
         // The ordinary view leaves the proxy culling to the idle step that follows the compute.
         EXPECT_EQ(rModel.m_bProxyCullPending, !bLightmap);
     }
+}
+
+TEST_F(ModelRenderTest, OverlayPassWalksTheNodesAtTheShownLevel)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    rModel.SetRenderMode("Unlit.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.SetGridShown(false);
+    cSystem.ZoomAll();
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    std::vector<CQuadNode*> vNodes;
+    for (CNode* pNode : g->GetNodes())
+        vNodes.push_back(static_cast<CQuadNode*>(pNode));
+    ASSERT_EQ(vNodes.size(), 2u);
+    // The quads hang from the root node, as computed nodes do.
+    ASSERT_NE(rModel.m_pRootNode, nullptr);
+    for (CQuadNode* pNode : vNodes)
+        rModel.m_pRootNode->AddChild(pNode, true);
+
+    RenderFrame(cSystem);
+    for (CQuadNode* pNode : vNodes)
+    {
+        ASSERT_EQ(pNode->m_vOverlayCalls.size(), 1u) << "one overlay walk per frame";
+        EXPECT_EQ(pNode->m_vOverlayCalls[0].first, rModel.m_nShownLod);
+        EXPECT_NE(pNode->m_vOverlayCalls[0].second, nullptr);
+        pNode->m_vOverlayCalls.clear();
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The overlay pass on its own: a hidden root ends the walk; the shadow pass draws no overlays.
+    SViewState sView;
+    sView.m_nObjectPass = 1;
+    auto Calls = [&vNodes]()
+    {
+        size_t n = 0;
+        for (CQuadNode* pNode : vNodes)
+            n += pNode->m_vOverlayCalls.size();
+        for (CQuadNode* pNode : vNodes)
+            pNode->m_vOverlayCalls.clear();
+        return n;
+    };
+    rModel.Draw(&sView, false);
+    EXPECT_EQ(Calls(), 2u);
+    rModel.m_pRootNode->SetHidden(true);
+    rModel.Draw(&sView, false);
+    EXPECT_EQ(Calls(), 0u);
+    rModel.m_pRootNode->SetHidden(false);
+    rModel.m_bShadowPass = true;
+    rModel.Draw(&sView, false);
+    rModel.m_bShadowPass = false;
+    EXPECT_EQ(Calls(), 0u);
 }
