@@ -11,8 +11,8 @@
 
 #include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
-#include "model/graph/ControlPoint.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
 
@@ -723,7 +723,8 @@ class CSpineNode : public CNode
     // first, a second).
     void ComputeBreaks(const int32_t anStopIndices[3], float a, float b);
     void ComputeHandDrawnSpine();
-    void ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns);
+    // False when there is no path or a collision removed the spine.
+    bool ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns);
     // Turns the frame's rows so that d goes onto dNew (exactly opposite directions turn half a turn about
     // an axis normal to d); nothing for 0.0001 degrees or less.
     static void TurnFrameOnto(EyeMatrix3& F, const EyeVec3& d, const EyeVec3& dNew);

@@ -38,7 +38,8 @@ void CSpineNode::ComputeHandDrawnSpine()
     const size_t c = vDrawn.size();
     // The path is made of whole cubic segments (four points, then three more per segment); with fewer
     // than four points there is no segment and the path would collapse onto its first point.
-    if (c < 4)
+    // A placement that rejected the node leaves it inactive, drawn or not.
+    if (c < 4 || m_bRejected)
     {
         // Nothing to follow: no spine and no geometry rather than those of an earlier compute.
         ClearSpine();
@@ -130,7 +131,9 @@ void CSpineNode::ComputeHandDrawnSpine()
         T.Orthonormalize();
         vTurns[static_cast<size_t>(i)] = T;
     }
-    ComputeDrawnSpine(vTurns);
+    // A collision that removes the spine (or an empty path) leaves the node without a place.
+    if (!ComputeDrawnSpine(vTurns))
+        return;
     m_pHandDrawn->m_bComputed = true;
     m_bValidPosition = true;
     // Shown control points follow the curve after an edit.
@@ -153,7 +156,7 @@ void CSpineNode::ComputeHandDrawnStartAngle()
     m_pHandDrawn->m_fStartAngle = fAngle;
 }
 
-void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
+bool CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
 {
     m_nBifurcationIndex = -1;
     m_bBifurcated = false;
@@ -167,7 +170,10 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
     const std::vector<EyeVec3>& vPath = m_pHandDrawnCurve->m_vPath;
     const int32_t N = static_cast<int32_t>(vPath.size());
     if (N == 0)
-        return;
+    {
+        ClearSpine();
+        return false;
+    }
     m_fBaseRadius = ComputeBaseRadius();
     const float fTipRadius = std::max(0.0f, GetCurveValue(eBranchRadius, 1.0f) * m_fBaseRadius);
     bool bStopped = false;
@@ -239,7 +245,7 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
             if (sHit.m_bRemoved)
             {
                 ClearSpine();
-                return;
+                return false;
             }
             if (sHit.m_bPruned)
                 m_afArmCut[0] = t;
@@ -272,4 +278,5 @@ void CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
         }
         vSpine.back().m_mOrientation = vSpine[static_cast<size_t>(N) - 2].m_mOrientation;
     }
+    return true;
 }

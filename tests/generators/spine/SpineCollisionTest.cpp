@@ -189,9 +189,18 @@ TEST(SpineCollisions, ADrawnSpineReactsToTheCollisionTestsAlongItsPath)
         EXPECT_EQ(cForce.m_nCalls, c.nCalls) << c.nAnswer;
         const std::vector<EyeVec3> v = SpineWallPositions(*pTrunk);
         EXPECT_EQ(!v.empty(), c.bSpine) << c.nAnswer;
+        // A removed spine leaves the node without a place.
+        EXPECT_EQ(pTrunk->m_bValidPosition, c.bSpine) << c.nAnswer;
         if (!c.bSpine)
             continue;
         EXPECT_NEAR(pTrunk->m_afArmCut[0], c.fArmCut, 1e-5f) << c.nAnswer;
         EXPECT_NEAR(pTrunk->m_fSpineLength, fDrawnLength, 1e-4f) << c.nAnswer;
     }
+    // A node its placement rejected grows no drawn spine either.
+    pTrunk->m_vForces.clear();
+    pTrunk->m_bRejected = true;
+    pTrunk->ComputeNode();
+    EXPECT_TRUE(SpineWallPositions(*pTrunk).empty());
+    EXPECT_FALSE(pTrunk->m_bValidPosition);
+    pTrunk->m_bRejected = false;
 }
