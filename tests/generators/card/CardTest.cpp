@@ -270,6 +270,25 @@ TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
             EXPECT_EQ(rBatch.m_vLeafPosition, pCard->m_vCardPosition);
             // The card size: three radii of its bounding sphere.
             EXPECT_FLOAT_EQ(rBatch.m_fScale, pCard->m_fCardSize);
+            // The bounding sphere: the card's position, a third of its size.
+            EXPECT_EQ(rBatch.m_vBoundingSphereCentre, pCard->m_vCardPosition);
+            EXPECT_FLOAT_EQ(rBatch.m_fBoundingSphereRadius, pCard->m_fCardSize / 3.0f);
+            // The start frame as a quaternion: rotating the X, Y and Z axes by it gives the frame's rows.
+            const EyeQuaternion& q = rBatch.m_qStartFrame;
+            EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f);
+            const EyeVec3 u(q.x, q.y, q.z);
+            for (int nAxis = 0; nAxis < 3; ++nAxis)
+            {
+                EyeVec3 v;
+                (&v.x)[nAxis] = 1.0f;
+                // v' = v + 2w (u x v) + 2 u x (u x v)
+                const EyeVec3 c = u.Cross(v);
+                const EyeVec3 vTurned = v + c * (2.0f * q.w) + u.Cross(c) * 2.0f;
+                const EyeVec3 vRow = pCard->m_matStartFrame.GetRow(nAxis);
+                EXPECT_NEAR(vTurned.x, vRow.x, 1e-3f) << nAxis;
+                EXPECT_NEAR(vTurned.y, vRow.y, 1e-3f) << nAxis;
+                EXPECT_NEAR(vTurned.z, vRow.z, 1e-3f) << nAxis;
+            }
         }
         EXPECT_EQ(nCardBatches, tree.Cards().size());
     }
