@@ -1,6 +1,6 @@
 // Leaf cards on a trunk: placement and geometry of the plain card for fixed seeds, flipping, the mesh
 // level table, export as camera-facing leaves (not once leaf collision cleared a card), levels of
-// detail, and "AltOffset" through the model file.
+// detail, "AltOffset" through the model file, and the parent-puffiness overlay.
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
@@ -20,6 +20,8 @@
 
 #include "assets/Assets.h"
 #include "model/graph/Placement.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeXMLInterface.h"
@@ -1122,3 +1124,82 @@ TEST(CardSeason, InheritedOffsetAndSeasonLights)
     EXPECT_TRUE(bAnyPushed);
     tree.pCards->m_vGeneratorForces.clear();
 }
+
+namespace
+{
+class CCardOverlayTest : public CGLTest
+{
+  protected:
+    // The line segments the card's overlays hand to OpenGL, in feedback mode.
+    static int CountOverlayLines(CCardNode* pCard)
+    {
+        std::vector<GLfloat> vBuffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        pCard->DrawNode(false, 0, 0, nullptr);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        int nLines = 0;
+        for (GLint i = 0; i < nValues;)
+        {
+            const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
+            if (fToken != GL_LINE_TOKEN && fToken != GL_LINE_RESET_TOKEN)
+            {
+                ADD_FAILURE() << "token " << fToken;
+                break;
+            }
+            ++nLines;
+            i += 7;
+        }
+        return nLines;
+    }
+};
+
+// The parent-puffiness anchor ("Lighting" draw flag) shows on a selected card and on the model's current
+// node while its generator is selected: a cross of three lines and one line per vertex; nothing on
+// another card of the selected generator, nor without the flag.
+TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 2u);
+    CCardNode* pCard = vCards.front();
+    const int nWithAnchor = 3 + static_cast<int>(pCard->m_sLod0.m_cFirst.m_uiNumVertices);
+    ASSERT_GT(nWithAnchor, 3);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    struct SOverlayCase
+    {
+        uint32_t uiFlags;
+        bool bNodeSelected;
+        bool bGeneratorSelected;
+        bool bCurrent;
+        int nLines;
+    };
+    const SOverlayCase aCases[] = {
+        {0x80, true, false, false, nWithAnchor}, {0x80, false, true, true, nWithAnchor},
+        {0x80, false, true, false, 0},          {0x80, false, false, true, 0},
+        {0x00, true, false, true, 0},
+    };
+    for (const SOverlayCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected
+                                        << c.bCurrent);
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        pCard->SetSelected(c.bNodeSelected);
+        tree.pCards->SetSelected(c.bGeneratorSelected);
+        tree.model.m_pRayCastTarget = c.bCurrent ? pCard : vCards.back();
+        EXPECT_EQ(CountOverlayLines(pCard), c.nLines);
+    }
+    tree.model.m_pRayCastTarget = nullptr;
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+} // namespace
