@@ -893,6 +893,26 @@ TEST(CardExport, CardsCarryTheBoneOfTheTrunkAtTheirPlace)
         if (nBones > 0)
         {
             EXPECT_GE(setSeen.size(), 2u);
+            // A position edit moves the card along the trunk: its bone follows to the new place.
+            CCardNode* pLowest = tree.Cards().front();
+            for (CCardNode* pCard : tree.Cards())
+                if (pCard->GetEffectiveStartPercent() < pLowest->GetEffectiveStartPercent())
+                    pLowest = pCard;
+            const int32_t nBefore = ExportBoneTest::TrunkBoneAt(pTrunk, pLowest->GetEffectiveStartPercent());
+            const int32_t nAtTip = ExportBoneTest::TrunkBoneAt(pTrunk, 1.0f);
+            ASSERT_NE(nBefore, nAtTip);
+            pLowest->EnsureCommonEdit(CNode::eEditPosition).SetOffsetFloat(1.0f);
+            ASSERT_FLOAT_EQ(pLowest->GetEffectiveStartPercent(), 1.0f);
+            CExportContext cMoved(&tree.model, sOptions);
+            tree.model.CollectExportData(cMoved);
+            bool bFound = false;
+            for (const SExportBatch& rBatch : cMoved.m_vBatches)
+                if (rBatch.m_pNode == pLowest)
+                {
+                    bFound = true;
+                    ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nAtTip);
+                }
+            EXPECT_TRUE(bFound);
         }
     }
 }
@@ -1191,8 +1211,11 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
         SCOPED_TRACE(testing::Message() << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected
                                         << c.bCurrent);
         tree.model.m_uiDrawFlags = c.uiFlags;
-        pCard->SetSelected(c.bNodeSelected);
-        tree.pCards->SetSelected(c.bGeneratorSelected);
+        // The flags themselves: in generator edit mode selecting a node would select its generator.
+        if (pCard->IsSelected() != c.bNodeSelected)
+            pCard->ToggleSelected();
+        if (tree.pCards->IsSelected() != c.bGeneratorSelected)
+            tree.pCards->ToggleSelected();
         tree.model.m_pRayCastTarget = c.bCurrent ? pCard : vCards.back();
         EXPECT_EQ(CountOverlayLines(pCard), c.nLines);
     }
