@@ -60,6 +60,11 @@ struct SExportBatch
     EyeVec3 m_vLeafRotationAxis;
     float m_fLeafRotationAngle = 0.0f;
     float m_fScale = 1.0f;
+    // Leaf cards: the node's bounding sphere and its start frame as a rotation quaternion (the frame's
+    // rows are the images of the X, Y and Z axes).
+    EyeVec3 m_vBoundingSphereCentre;
+    float m_fBoundingSphereRadius = 0.0f;
+    EyeQuaternion m_qStartFrame;
     // Blend geometry where the node meets its parent, drawn with the parent's material.
     int32_t m_nBlendMaterial = -1;
     CSkin* m_pBlendSkin = nullptr;

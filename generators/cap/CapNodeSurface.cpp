@@ -50,7 +50,10 @@ bool CCapNode::GetParentSpineAndSkin(int32_t nLod, const std::vector<SSpinePoint
         SBranchLodData* pLevel = static_cast<CBranchNode*>(pParent)->GetLodRecord(nLod);
         if (pLevel == nullptr || (nLod > 0 && (pLevel->m_uFlags & 1u) != 0))
             return false;
-        rpSpine = &pLevel->m_vSpine;
+        // Attachment index -5 sits on the branch's separate spine, the one that runs from its tip down;
+        // a level that keeps none answers with its main spine.
+        rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
+                                                                               : &pLevel->m_vSpine;
         rpSkin = &pLevel->m_cSkin0;
         return true;
     }

@@ -254,7 +254,8 @@ class CCardNode : public CNode
     // One batch of type 5 ("CameraFacingLeaves") per exported card.
     void CollectExportBatches(CExportContext* pContext) override;
     // On a selected card (or generator): with draw flag 0x100 the vertex frames (0.3 card sizes long);
-    // with draw flag 0x80 on a selected card the parent-puffiness anchor cross and the lines from it
+    // with draw flag 0x80 on a selected card or the model's current node the parent-puffiness anchor
+    // cross and the lines from it
     // through every vertex; then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     // The first skin of the level as pickable points of size 12.

@@ -34,7 +34,10 @@ void CCardNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDra
         if ((pModel->m_uiDrawFlags & c_uiCardFramesFlag) != 0)
             rSkin.DrawDebugLines(false, nullptr, false, 0.3f * m_fCardSize);
         EyeVec3 vAnchor;
-        if ((pModel->m_uiDrawFlags & c_uiCardPuffinessFlag) != 0 && IsSelected() &&
+        // The anchor is drawn for the selected card and for the model's current node (the one under the
+        // pointer), so that it shows while the generator is selected.
+        const bool bFocused = IsSelected() || pModel->m_pRayCastTarget == this;
+        if ((pModel->m_uiDrawFlags & c_uiCardPuffinessFlag) != 0 && bFocused &&
             GetValueFloat(eParentPuffinessAmount) > 0.0f &&
             FindAncestorByDepthFraction(GetValueChoice(eParentPuffinessAnchor), vAnchor, 0.0f, 0.0f))
         {

@@ -694,6 +694,9 @@ void CCardNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
     sBatch.m_fLeafRotationAngle = cRotation.fAngle;
     sBatch.m_fScale = 3.0f * afSphere[3];
+    sBatch.m_vBoundingSphereCentre = EyeVec3(afSphere[0], afSphere[1], afSphere[2]);
+    sBatch.m_fBoundingSphereRadius = afSphere[3];
+    sBatch.m_qStartFrame = m_matStartFrame.ToQuaternion();
     // The card sways with the physics bone of its parent where it sits.
     pLevel->m_cFirst.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);

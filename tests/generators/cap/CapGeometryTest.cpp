@@ -279,6 +279,9 @@ TEST(CapMirror, FlipsNormalsAndWinding)
         ASSERT_NE(pCap, nullptr);
         if (i == 1)
         {
+            // The separate spine at the place of the main one: only the mirroring differs.
+            CBranchNode* pTrunk = static_cast<CBranchNode*>(pCap->GetParentNode());
+            pTrunk->m_sLod0.m_vReversedSpine = pTrunk->m_sLod0.m_vSpine;
             pCap->m_nPlacementCode = -5;
             pCap->ComputeNode();
             pCap->ComputeGeometry();
@@ -300,6 +303,55 @@ TEST(CapMirror, FlipsNormalsAndWinding)
                                (a[0] == b[2] && a[1] == b[1] && a[2] == b[0]) ||
                                (a[0] == b[1] && a[1] == b[0] && a[2] == b[2]);
         EXPECT_TRUE(bReversed) << t;
+    }
+}
+
+// A cap on the separate spine (-5) closes that spine's end: moving the separate spine's last point moves
+// the cap's surface with it, while the main spine's end leaves it alone; without a separate spine the
+// cap closes the main spine.
+TEST(CapSeparateSpine, ClosesTheEndOfTheSeparateSpine)
+{
+    const EyeVec3 vShift(0.0f, 0.0f, 0.25f);
+    struct SSeparateCase
+    {
+        bool bHasSeparate;
+        int16_t nIndex;
+        bool bMoves;
+    };
+    const SSeparateCase aCases[] = {{true, -5, true}, {true, 0, false}, {false, -5, false}};
+    for (const SSeparateCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.bHasSeparate << " " << c.nIndex);
+        SCapModel tree;
+        SCapModel::SetCurve(tree.pCaps, "Segments:Rings", 2.0f);
+        ASSERT_TRUE(tree.Compute());
+        CCapNode* pCap = tree.Cap();
+        ASSERT_NE(pCap, nullptr);
+        CBranchNode* pTrunk = static_cast<CBranchNode*>(pCap->GetParentNode());
+        std::vector<SSpinePoint>& vSeparate = pTrunk->m_sLod0.m_vReversedSpine;
+        vSeparate.clear();
+        if (c.bHasSeparate)
+            vSeparate = pTrunk->m_sLod0.m_vSpine;
+        pCap->m_nPlacementCode = c.nIndex;
+        pCap->ComputeNode();
+        pCap->ComputeGeometry();
+        const CSkin cBefore = pCap->m_sLod0.m_cSurface;
+        ASSERT_GT(cBefore.m_uiNumVertices, 0u);
+        if (c.bHasSeparate)
+            vSeparate.back().m_vPosition += vShift;
+        pCap->ComputeGeometry();
+        const CSkin& rAfter = pCap->m_sLod0.m_cSurface;
+        ASSERT_EQ(rAfter.m_uiNumVertices, cBefore.m_uiNumVertices);
+        bool bAnyMoved = false;
+        for (uint32_t v = 0; v < rAfter.m_uiNumVertices; ++v)
+        {
+            const EyeVec3 d = rAfter.m_pVertices[v].m_vPosition - cBefore.m_pVertices[v].m_vPosition;
+            if (d.Length() > 1e-5f)
+                bAnyMoved = true;
+            // Nothing moves further than the spine end did.
+            EXPECT_LE(d.Length(), vShift.Length() + 1e-4f) << v;
+        }
+        EXPECT_EQ(bAnyMoved, c.bMoves);
     }
 }
 

@@ -1,6 +1,6 @@
 // Leaf cards on a trunk: placement and geometry of the plain card for fixed seeds, flipping, the mesh
 // level table, export as camera-facing leaves (not once leaf collision cleared a card), levels of
-// detail, and "AltOffset" through the model file.
+// detail, "AltOffset" through the model file, and the parent-puffiness overlay.
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
@@ -20,6 +20,8 @@
 
 #include "assets/Assets.h"
 #include "model/graph/Placement.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeXMLInterface.h"
@@ -270,6 +272,25 @@ TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
             EXPECT_EQ(rBatch.m_vLeafPosition, pCard->m_vCardPosition);
             // The card size: three radii of its bounding sphere.
             EXPECT_FLOAT_EQ(rBatch.m_fScale, pCard->m_fCardSize);
+            // The bounding sphere: the card's position, a third of its size.
+            EXPECT_EQ(rBatch.m_vBoundingSphereCentre, pCard->m_vCardPosition);
+            EXPECT_FLOAT_EQ(rBatch.m_fBoundingSphereRadius, pCard->m_fCardSize / 3.0f);
+            // The start frame as a quaternion: rotating the X, Y and Z axes by it gives the frame's rows.
+            const EyeQuaternion& q = rBatch.m_qStartFrame;
+            EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f);
+            const EyeVec3 u(q.x, q.y, q.z);
+            for (int nAxis = 0; nAxis < 3; ++nAxis)
+            {
+                EyeVec3 v;
+                (&v.x)[nAxis] = 1.0f;
+                // v' = v + 2w (u x v) + 2 u x (u x v)
+                const EyeVec3 c = u.Cross(v);
+                const EyeVec3 vTurned = v + c * (2.0f * q.w) + u.Cross(c) * 2.0f;
+                const EyeVec3 vRow = pCard->m_matStartFrame.GetRow(nAxis);
+                EXPECT_NEAR(vTurned.x, vRow.x, 1e-3f) << nAxis;
+                EXPECT_NEAR(vTurned.y, vRow.y, 1e-3f) << nAxis;
+                EXPECT_NEAR(vTurned.z, vRow.z, 1e-3f) << nAxis;
+            }
         }
         EXPECT_EQ(nCardBatches, tree.Cards().size());
     }
@@ -872,6 +893,26 @@ TEST(CardExport, CardsCarryTheBoneOfTheTrunkAtTheirPlace)
         if (nBones > 0)
         {
             EXPECT_GE(setSeen.size(), 2u);
+            // A position edit moves the card along the trunk: its bone follows to the new place.
+            CCardNode* pLowest = tree.Cards().front();
+            for (CCardNode* pCard : tree.Cards())
+                if (pCard->GetEffectiveStartPercent() < pLowest->GetEffectiveStartPercent())
+                    pLowest = pCard;
+            const int32_t nBefore = ExportBoneTest::TrunkBoneAt(pTrunk, pLowest->GetEffectiveStartPercent());
+            const int32_t nAtTip = ExportBoneTest::TrunkBoneAt(pTrunk, 1.0f);
+            ASSERT_NE(nBefore, nAtTip);
+            pLowest->EnsureCommonEdit(CNode::eEditPosition).SetOffsetFloat(1.0f);
+            ASSERT_FLOAT_EQ(pLowest->GetEffectiveStartPercent(), 1.0f);
+            CExportContext cMoved(&tree.model, sOptions);
+            tree.model.CollectExportData(cMoved);
+            bool bFound = false;
+            for (const SExportBatch& rBatch : cMoved.m_vBatches)
+                if (rBatch.m_pNode == pLowest)
+                {
+                    bFound = true;
+                    ExportBoneTest::ExpectBoneIds(rBatch.m_pSkin, nAtTip);
+                }
+            EXPECT_TRUE(bFound);
         }
     }
 }
@@ -1103,3 +1144,85 @@ TEST(CardSeason, InheritedOffsetAndSeasonLights)
     EXPECT_TRUE(bAnyPushed);
     tree.pCards->m_vGeneratorForces.clear();
 }
+
+namespace
+{
+class CCardOverlayTest : public CGLTest
+{
+  protected:
+    // The line segments the card's overlays hand to OpenGL, in feedback mode.
+    static int CountOverlayLines(CCardNode* pCard)
+    {
+        std::vector<GLfloat> vBuffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        pCard->DrawNode(false, 0, 0, nullptr);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        int nLines = 0;
+        for (GLint i = 0; i < nValues;)
+        {
+            const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
+            if (fToken != GL_LINE_TOKEN && fToken != GL_LINE_RESET_TOKEN)
+            {
+                ADD_FAILURE() << "token " << fToken;
+                break;
+            }
+            ++nLines;
+            i += 7;
+        }
+        return nLines;
+    }
+};
+
+// The parent-puffiness anchor ("Lighting" draw flag) shows on a selected card and on the model's current
+// node while its generator is selected: a cross of three lines and one line per vertex; nothing on
+// another card of the selected generator, nor without the flag.
+TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
+{
+    SCardModel tree;
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CCardNode*> vCards = tree.Cards();
+    ASSERT_GE(vCards.size(), 2u);
+    CCardNode* pCard = vCards.front();
+    const int nWithAnchor = 3 + static_cast<int>(pCard->m_sLod0.m_cFirst.m_uiNumVertices);
+    ASSERT_GT(nWithAnchor, 3);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    struct SOverlayCase
+    {
+        uint32_t uiFlags;
+        bool bNodeSelected;
+        bool bGeneratorSelected;
+        bool bCurrent;
+        int nLines;
+    };
+    const SOverlayCase aCases[] = {
+        {0x80, true, false, false, nWithAnchor}, {0x80, false, true, true, nWithAnchor},
+        {0x80, false, true, false, 0},          {0x80, false, false, true, 0},
+        {0x00, true, false, true, 0},
+    };
+    for (const SOverlayCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected
+                                        << c.bCurrent);
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        // The flags themselves: in generator edit mode selecting a node would select its generator.
+        if (pCard->IsSelected() != c.bNodeSelected)
+            pCard->ToggleSelected();
+        if (tree.pCards->IsSelected() != c.bGeneratorSelected)
+            tree.pCards->ToggleSelected();
+        tree.model.m_pRayCastTarget = c.bCurrent ? pCard : vCards.back();
+        EXPECT_EQ(CountOverlayLines(pCard), c.nLines);
+    }
+    tree.model.m_pRayCastTarget = nullptr;
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+} // namespace
