@@ -17,7 +17,7 @@
 #include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 
-#include <qopengl.h>
+#include "platform/OpenGL.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,14 +34,16 @@ const uint8_t c_aTargetClassGuid[16] = {0xA2, 0x13, 0x30, 0xA5, 0x84, 0xE5, 0x84
 const uint8_t c_aTargetKindGuid[16] = {0xBA, 0x3B, 0xB7, 0xFA, 0xCA, 0xF2, 0xF6, 0x45,
                                        0xA5, 0x71, 0x60, 0x49, 0xA2, 0x46, 0x1A, 0x9C};
 
-const SNodeKindRegistration s_cRegistration("Target", "CTargetNode", []() -> CNode* { return new CTargetNode; });
+const SNodeKindRegistration s_cRegistration("Target", "CTargetNode",
+                                            []() -> CNode* { return new CTargetNode; });
 
 // Geometry kind of the marker mesh in the generator's batches.
 constexpr int32_t c_nMarkerGeometryKind = 20;
 
 const std::vector<const char*> c_vAxisChoices = {"X", "Y", "Z", "-X", "-Y", "-Z"};
-const std::vector<const char*> c_vDirectionChoices = {"Normal",   "Tangent",  "Binormal", "Object X", "Object Y",
-                                                      "Object Z", "World X",  "World Y",  "World Z",  "Target"};
+const std::vector<const char*> c_vDirectionChoices = {"Normal",   "Tangent",  "Binormal", "Object X",
+                                                      "Object Y", "Object Z", "World X",  "World Y",
+                                                      "World Z",  "Target"};
 
 const SKindRecordRow c_aTargetRecordRows[] = {
     {0, "Settings:Size", 'R', 'p', 1.0f, 0.0f, 0.0f, FLT_MAX, nullptr, nullptr, 0, "n", {}},
@@ -254,7 +256,8 @@ void CTargetNode::BuildPropertyRecords()
     CheckKindSchema(rSchema, eRecordCount, "TargetNode", GetName());
 }
 
-void CTargetNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CTargetNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                  const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() < 1)
@@ -508,10 +511,10 @@ void CTargetNode::AlignFrame(const SSkinVertex* pHit, const EyeVec3& vPointed)
     RollFrameTowardVector(u, w, vPointed, m_mTargetFrame);
 }
 
-bool CTargetNode::AttachChild(float /*fPercent*/, float /*fAngle*/, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
-                              EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& /*rfPathValue*/,
-                              float& /*rfRadius*/, void* /*pContext*/, uint32_t /*uiSeedId*/,
-                              CGenerator* /*pGenerator*/, bool /*bFlag*/)
+bool CTargetNode::AttachChild(float /*fPercent*/, float /*fAngle*/, int32_t /*nAnchorIndex*/,
+                              EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame,
+                              float& /*rfPathValue*/, float& /*rfRadius*/, void* /*pContext*/,
+                              uint32_t /*uiSeedId*/, CGenerator* /*pGenerator*/, bool /*bFlag*/)
 {
     if (!m_bTargetValid || m_eStyle == eStyleDisabled)
         return false;
@@ -565,7 +568,8 @@ EyeVec3 CTargetNode::GetReferencePoint()
     return CNode::GetReferencePoint();
 }
 
-void CTargetNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, const EyeVec3& vTargetPoint)
+void CTargetNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,
+                                            const EyeVec3& vTargetPoint)
 {
     CNode::CreateHandDrawnFromPoints(vAimPoint, fScale, vTargetPoint);
     const EyeVec3 c = g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : EyeVec3(0.0f, 1.0f, 0.0f);
@@ -623,7 +627,8 @@ bool CTargetNode::UsesAnchorHandles()
     return true;
 }
 
-// ---- Marker geometry and drawing ---------------------------------------------------------------------------
+// ---- Marker geometry and drawing
+// ---------------------------------------------------------------------------
 
 void CTargetNode::ComputeGeometry()
 {
@@ -694,8 +699,8 @@ void CTargetNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden())
         return;
     m_cMarkerSkin.SetBounds(GetBoundingBox());
-    m_pGenerator->AddToGeometryBatch(c_nMarkerGeometryKind, static_cast<uint32_t>(nNodeIndex), 0, nRow, nBucket, 0,
-                                     &m_cMarkerSkin, 0, 0, 0);
+    m_pGenerator->AddToGeometryBatch(c_nMarkerGeometryKind, static_cast<uint32_t>(nNodeIndex), 0, nRow,
+                                     nBucket, 0, &m_cMarkerSkin, 0, 0, 0);
     m_bGeometryUploaded = true;
 }
 
@@ -717,10 +722,12 @@ void CTargetNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
     if (IsHighlighted())
     {
         const float fRadius = 0.25f * GetValueFloat(eSize);
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT);
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT |
+                     GL_COLOR_BUFFER_BIT);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Colour blends by the sphere's alpha; the target's alpha adds, so the frame's alpha is not thinned.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
@@ -740,7 +747,8 @@ void CTargetNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
                     const float x = static_cast<float>(std::cos(dLat) * std::cos(dLon));
                     const float y = static_cast<float>(std::cos(dLat) * std::sin(dLon));
                     const float z = static_cast<float>(std::sin(dLat));
-                    glVertex3f(m_vecStart.x + fRadius * x, m_vecStart.y + fRadius * y, m_vecStart.z + fRadius * z);
+                    glVertex3f(m_vecStart.x + fRadius * x, m_vecStart.y + fRadius * y,
+                               m_vecStart.z + fRadius * z);
                 }
             }
             glEnd();
