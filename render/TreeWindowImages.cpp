@@ -4,6 +4,7 @@
 #include "render/TreeWindow.h"
 
 #include "platform/OpenGL.h"
+#include "render/ImageTexture.h"
 
 #include <QImage>
 #include <QPainter>
@@ -100,26 +101,6 @@ QImage PaintNoise()
         }
     return cImage;
 }
-
-GLuint UploadImage(const QImage& cImage, bool bRepeat)
-{
-    GLuint uiName = 0;
-    glGenTextures(1, &uiName);
-    if (uiName == 0)
-        return 0;
-    glBindTexture(GL_TEXTURE_2D, uiName);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    // QImage rows run top down; GL rows bottom up.
-    const QImage cRows = cImage.mirrored(false, true);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cRows.width(), cRows.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 cRows.constBits());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLint nWrap = bRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, nWrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, nWrap);
-    return uiName;
-}
 } // namespace
 
 uint32_t CTreeWindow::BindWindowImage(int nImage)
@@ -134,7 +115,7 @@ uint32_t CTreeWindow::BindWindowImage(int nImage)
     }
     uint32_t& ruiName = m_auiPaintedTextures[nImage];
     if (ruiName == 0)
-        ruiName = UploadImage(nImage == 2 ? PaintNoise() : PaintHandle(nImage == 1), nImage == 2);
+        ruiName = UploadImageTexture(nImage == 2 ? PaintNoise() : PaintHandle(nImage == 1), nImage == 2);
     glBindTexture(GL_TEXTURE_2D, ruiName);
     return ruiName;
 }

@@ -12,6 +12,7 @@
 #include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "render/ImageTexture.h"
 #include "render/OrthoProjection.h"
 #include "render/Projection.h"
 
@@ -64,24 +65,6 @@ QImage PaintFigure(bool bSmall)
     }
     cPainter.end();
     return cImage;
-}
-
-GLuint UploadFigure(const QImage& cImage)
-{
-    GLuint uiName = 0;
-    glGenTextures(1, &uiName);
-    if (uiName == 0)
-        return 0;
-    glBindTexture(GL_TEXTURE_2D, uiName);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    const QImage cRows = cImage.mirrored(false, true);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, cRows.width(), cRows.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 cRows.constBits());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return uiName;
 }
 
 void SetAlphaToCoverage(bool bOn)
@@ -249,7 +232,7 @@ void C3dDisplaySystem::BindFigure(bool bSmall)
     }
     uint32_t& ruiPainted = m_auiPaintedFigures[bSmall ? 1 : 0];
     if (ruiPainted == 0)
-        ruiPainted = UploadFigure(PaintFigure(bSmall));
+        ruiPainted = UploadImageTexture(PaintFigure(bSmall), false);
     glBindTexture(GL_TEXTURE_2D, ruiPainted);
 }
 

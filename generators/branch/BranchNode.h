@@ -1035,21 +1035,13 @@ class CBranchNode : public CNode
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
 
     // ---- Masks of the children ---------------------------------------------------------------------
-    // One mask at a candidate position and frame of a child: the raw test of its type (false for an
-    // unknown type) inverted by "Exclusive".
+    // One mask at a candidate position and frame of a child (the node's shared mask test).
     bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
-    // Elevation (relative to the node's box, or absolute) and slope of the frame's third axis; false
-    // for a relative window on an empty box.
+    // The terrain mask's elevation and slope window alone (the node's shared mask test).
     bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
-    // The surface's texture coordinates under the candidate inside the mask's U and V limits.
-    bool PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
-    // The mask image at the surface's texture coordinates at least one half (moved by the fuzziness).
-    bool PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
     // The texture coordinates where a ray along the frame's second axis, from ten lengths out, meets
     // the level-0 skin; false on a miss.
-    bool ProbeMaskTexCoords(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv);
-    // Every mask of the child generator passes (ids without a mask asset are skipped).
-    bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
+    bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv) override;
 
     // ---- Skin splits ------------------------------------------------------------------------------
     // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when

@@ -1,93 +1,24 @@
-// Mask tests of the children placed on a branch: every mask of the child generator's "Generation:Masks"
-// must pass at the candidate position and frame ("Terrain" by elevation and slope, "Texcoord" by the
-// branch surface's texture coordinates, "Image" by the mask image there), an exclusive mask inverted.
+// The branch's side of the mask tests of its children: the tests themselves are the node's
+// (model/graph/NodeMasks.cpp); the branch gives the surface's texture coordinates under a candidate.
 
 #include "generators/branch/BranchNode.h"
 
-#include "assets/Assets.h"
-#include "model/graph/Generator.h"
-#include "model/tree/TreeModel.h"
+#include "model/graph/NodeMasks.h"
 
 #include <cfloat>
-#include <cmath>
 
-namespace
+bool CBranchNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
-// The candidate's draw: its coordinate sum scaled to 31 bits picks a position 1..9999 of the table.
-float MaskRandom(const EyeVec3& vPosition)
-{
-    const float s = vPosition.x + vPosition.y + vPosition.z;
-    const double fScaled = std::trunc(static_cast<double>(s) * 2147483648.0);
-    // Out of the 64-bit range (a far or non-finite position) the draw takes position 1.
-    const uint32_t k = std::isfinite(fScaled) && std::fabs(fScaled) < 9.2e18
-                           ? static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(fScaled)))
-                           : 0u;
-    return g_afRandomTable[k % 9999u + 1u];
-}
-} // namespace
-
-bool CBranchNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                             const CAssets::SMask& rMask)
-{
-    bool bRaw = false;
-    switch (rMask.m_eType)
-    {
-    case 0:
-        bRaw = PassesMaskTerrain(vPosition, matFrame, rMask);
-        break;
-    case 1:
-        bRaw = PassesMaskUvRange(vPosition, matFrame, rMask);
-        break;
-    case 2:
-        bRaw = PassesMaskTexture(vPosition, matFrame, rMask);
-        break;
-    default:
-        bRaw = false;
-        break;
-    }
-    return bRaw != rMask.m_bExclusive;
+    return PassesNodeMask(*this, vPosition, matFrame, rMask);
 }
 
 bool CBranchNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
                                     const CAssets::SMask& rMask)
 {
-    const float j = rMask.m_fFuzziness * (2.0f * MaskRandom(vPosition) - 1.0f);
-    float lo = 0.0f;
-    float hi = 0.0f;
-    float e = vPosition.z;
-    if (rMask.m_bUseRelative)
-    {
-        // Relative elevation needs the node's box: an empty box forms no window and fails.
-        const EyeBounds cBox = GetBoundingBox();
-        if (!cBox.IsValid())
-            return false;
-        const float h = cBox.vMax.z - cBox.vMin.z;
-        lo = cBox.vMin.z + h * std::min(rMask.m_fMinElevation, rMask.m_fMaxElevation);
-        hi = cBox.vMin.z + h * std::max(rMask.m_fMinElevation, rMask.m_fMaxElevation);
-        e += h * j;
-    }
-    else
-    {
-        lo = std::min(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
-        hi = std::max(rMask.m_fAbsMinElevation, rMask.m_fAbsMaxElevation);
-        e += (hi - lo) * j;
-    }
-    if (e > hi || e < lo)
-        return false;
-    const EyeVec3 vAxis = matFrame.GetRow(2);
-    const float fLength = vAxis.Length();
-    const float c = fLength > 0.0f ? vAxis.z / fLength : vAxis.z;
-    const float a = std::fabs(j);
-    float fLower = rMask.m_fMinSlope - a;
-    if (!(fLower > 0.0f))
-        fLower = 0.0f;
-    float fUpper = rMask.m_fMaxSlope + a;
-    if (!(fUpper < 1.0f))
-        fUpper = 1.0f;
-    return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
+    return PassesNodeMaskTerrain(*this, vPosition, matFrame, rMask);
 }
 
-bool CBranchNode::ProbeMaskTexCoords(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
+bool CBranchNode::ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
 {
     const CSkin& rSkin = m_sLod0.m_cSkin0;
     if (rSkin.m_uiNumIndices < 3)
@@ -101,45 +32,5 @@ bool CBranchNode::ProbeMaskTexCoords(const EyeVec3& vPosition, const EyeMatrix3&
     if (!rSkin.IntersectRayFrom(vOrigin, d, sVertex, sExtra, fDistance, FLT_MAX, 0, false, false, 2.0f))
         return false;
     rvUv = sVertex.m_vTexCoords;
-    return true;
-}
-
-bool CBranchNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                                    const CAssets::SMask& rMask)
-{
-    EyeVec2 vUv;
-    if (!ProbeMaskTexCoords(vPosition, matFrame, vUv))
-        return false;
-    const float w = rMask.m_fFuzziness * MaskRandom(vPosition);
-    return !(vUv.x < rMask.m_fMinU - w || vUv.y < rMask.m_fMinV - w || vUv.x > rMask.m_fMaxU + w ||
-             vUv.y > rMask.m_fMaxV + w);
-}
-
-bool CBranchNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                                    const CAssets::SMask& rMask)
-{
-    EyeVec2 vUv;
-    if (!ProbeMaskTexCoords(vPosition, matFrame, vUv))
-        return false;
-    const float m = CAssets::SampleMask(rMask, vUv.x, vUv.y);
-    const float t = 0.5f + rMask.m_fFuzziness * (2.0f * MaskRandom(vPosition) - 1.0f);
-    return m >= t;
-}
-
-bool CBranchNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition,
-                                   const EyeMatrix3& matFrame)
-{
-    CTreeModel* pModel = GetTreeModel();
-    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    if (pChildGenerator == nullptr || pAssets == nullptr)
-        return true;
-    std::vector<int32_t> vMasks;
-    pChildGenerator->GetMaskIndices(vMasks);
-    for (int32_t nId : vMasks)
-    {
-        const CAssets::SMask* pMask = pAssets->GetMask(nId);
-        if (pMask != nullptr && !PassesMask(vPosition, matFrame, *pMask))
-            return false;
-    }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "generators/branch/BranchNode.h"
 
 #include "eye/EyeSysApp.h"
+#include "generators/common/BoneGlyph.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
@@ -39,31 +40,11 @@ void DrawBoneGlyph(const SBone& rBone, const EyeVec3& vFirstAxis, float fAlpha)
     const EyeVec3 C = rBone.m_vStart + d * (0.2f * L);
     const EyeVec3 Q[4] = {C + (u * -1.0f - s) * 0.707f, C + (u * -1.0f + s) * 0.707f, C + (u + s) * 0.707f,
                           C + (u - s) * 0.707f};
-    auto Triangles = [&]()
-    {
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 4; ++k)
-        {
-            const EyeVec3& a = Q[k];
-            const EyeVec3& b = Q[(k + 1) % 4];
-            const EyeVec3 n0 = (a - rBone.m_vStart).Cross(b - rBone.m_vStart);
-            glNormal3f(n0.x, n0.y, n0.z);
-            OverlayVertex(rBone.m_vStart);
-            OverlayVertex(a);
-            OverlayVertex(b);
-            const EyeVec3 n1 = (b - rBone.m_vEnd).Cross(a - rBone.m_vEnd);
-            glNormal3f(n1.x, n1.y, n1.z);
-            OverlayVertex(rBone.m_vEnd);
-            OverlayVertex(b);
-            OverlayVertex(a);
-        }
-        glEnd();
-    };
     glColor4f(0.5f, 0.55f, 0.6f, fAlpha);
-    Triangles();
+    DrawBoneGlyphFaces(rBone.m_vStart, rBone.m_vEnd, Q);
     glColor4f(0.0f, 0.0f, 0.0f, fAlpha);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    Triangles();
+    DrawBoneGlyphFaces(rBone.m_vStart, rBone.m_vEnd, Q);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 

@@ -9,6 +9,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/LegacyRows.h"
 #include "model/graph/UvPatchProperty.h"
 #include "model/tree/TreeModel.h"
 #include "model/graph/Generator.h"
@@ -35,41 +36,6 @@ int32_t BranchRowInt(const TGeneratorProperties& vProperties, int32_t nRecord)
     if (pProperty->IsSplineProperty())
         return static_cast<int32_t>(static_cast<CSplineProperty*>(pProperty)->m_fValue);
     return pProperty->GetInt();
-}
-
-// Copies the material rows of one table into another that has none yet: the target gets the source's
-// row count first, then column 0 (the material) and column 1 (the weight) of every row.
-void CopyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szSwitch,
-                      const char* szTable)
-{
-    EyeProperty* pSwitch = pSource->FindProperty(szSwitch);
-    if (pSwitch == nullptr || pSwitch->GetInt() != 1)
-        return;
-    EyeProperty* pFrom = pSource->FindProperty(szTable);
-    EyeProperty* pTo = pTarget->FindProperty(szTable);
-    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
-        return;
-    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
-    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
-    if (pToTable->GetRowCount() != 0)
-        return;
-    const size_t nRows = pFromTable->GetRowCount();
-    while (pToTable->GetRowCount() < nRows)
-        if (pToTable->AddRow() == nullptr)
-            break;
-    const size_t nCopied = std::min(nRows, pToTable->GetRowCount());
-    for (size_t i = 0; i < nCopied; ++i)
-    {
-        const int nRow = static_cast<int>(i);
-        EyeProperty* pFromMaterial = pFromTable->GetChild(nRow, 0);
-        EyeProperty* pToMaterial = pToTable->GetChild(nRow, 0);
-        if (pFromMaterial != nullptr && pToMaterial != nullptr)
-            pToMaterial->SetInt(pFromMaterial->GetInt());
-        EyeProperty* pFromWeight = pFromTable->GetChild(nRow, 1);
-        EyeProperty* pToWeight = pToTable->GetChild(nRow, 1);
-        if (pFromWeight != nullptr && pToWeight != nullptr)
-            pToWeight->SetReal(pFromWeight->GetReal());
-    }
 }
 
 using TRowNames = std::initializer_list<const char*>;
@@ -357,32 +323,8 @@ void CBranchNode::TransferLegacySettings(EyePropertyContainer* pSource, EyePrope
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
-    CopyMaterialRows(pSource, pTarget, "Geometry Types:Branch", "Materials:Branch");
-    CopyMaterialRows(pSource, pTarget, "Geometry Types:Cap", "Materials:Cap");
-    if (!bWithTexCoords)
-        return;
-    EyeProperty* pFromStyle = pSource->FindProperty("Texture Coordinates:Base:Style");
-    EyeProperty* pToStyle = pTarget->FindProperty("Texture Coordinates:Base:Style");
-    if (pFromStyle == nullptr || pToStyle == nullptr)
-        return;
-    const int32_t s = pFromStyle->GetInt();
-    const bool bU = s <= 1;
-    const bool bV = s == 0 || s == 2;
-    if (bU)
-        CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:U tile");
-    if (bV)
-        CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:V tile");
-    if (bU && bV)
-        pToStyle->SetInt(0);
-    else if (bU)
-        pToStyle->SetInt(1);
-    else if (bV)
-        pToStyle->SetInt(2);
-    for (const char* szName :
-         {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile", "Texture Coordinates:Detail:V tile",
-          "Texture Coordinates:Detail:Twist", "Texture Coordinates:Detail:Random twist direction",
-          "Texture Coordinates:Detail:Clamp:Style", "Texture Coordinates:Detail:Clamp:Left",
-          "Texture Coordinates:Detail:Clamp:Right", "Texture Coordinates:Detail:Clamp:Bottom",
-          "Texture Coordinates:Detail:Clamp:Top"})
-        CopySplinePropertyValue(pSource, pTarget, szName);
+    CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Branch", "Materials:Branch", true);
+    CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Cap", "Materials:Cap", true);
+    if (bWithTexCoords)
+        CopyLegacyTexCoordRows(pSource, pTarget);
 }

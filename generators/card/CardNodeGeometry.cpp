@@ -276,27 +276,15 @@ EyeVec3 CCardNode::GetVertexColorAt(int32_t nAnchor)
         AddMessage(69);
         return EyeVec3();
     }
-    const SMeshAnchor a = ReadMeshAnchor((*pAnchors)[static_cast<size_t>(nAnchor)]);
-    const uint32_t t = static_cast<uint32_t>(std::max(a.m_nTriangle, 0));
-    if (t + 2 >= rSkin.m_uiNumIndices)
+    // A flipped card's triangles have their last two corners swapped, as for the child's attachment.
+    EyeVec3 vColor;
+    if (!ComputeMeshAnchorColor(rSkin, ReadMeshAnchor((*pAnchors)[static_cast<size_t>(nAnchor)]),
+                                (m_uFlags & eFlagFlipped) != 0, vColor))
     {
         AddMessage(69);
         return EyeVec3();
     }
-    // A flipped card's triangles have their last two corners swapped, as for the child's attachment.
-    uint32_t b = rSkin.m_pIndices[t + 1];
-    uint32_t c = rSkin.m_pIndices[t + 2];
-    if ((m_uFlags & eFlagFlipped) != 0)
-        std::swap(b, c);
-    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
-    float afColor[3] = {0.0f, 0.0f, 0.0f};
-    for (int nChannel = 0; nChannel < 3; ++nChannel)
-        for (int k = 0; k < 3; ++k)
-        {
-            const uint32_t uiByte = (rSkin.m_pVertices[auiCorners[k]].m_uiColor >> (8 * nChannel)) & 0xFFu;
-            afColor[nChannel] += a.m_afPoint[k] * static_cast<float>(uiByte) / 255.0f;
-        }
-    return EyeVec3(afColor[0], afColor[1], afColor[2]);
+    return vColor;
 }
 
 // ---- Mesh ------------------------------------------------------------------------------------------------

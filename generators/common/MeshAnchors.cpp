@@ -192,3 +192,28 @@ EyeMatrix3 MeshFrameRecordChildFrame(const SMeshLeafReference& rRecord, const Ey
     matFrame.Orthonormalize();
     return matFrame;
 }
+
+bool ComputeMeshAnchorColor(const CSkin& rSkin, const SMeshAnchor& rAnchor, bool bSwapCorners, EyeVec3& rvColor)
+{
+    const uint32_t t = static_cast<uint32_t>(std::max(rAnchor.m_nTriangle, 0));
+    if (t + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    uint32_t b = rSkin.m_pIndices[t + 1];
+    uint32_t c = rSkin.m_pIndices[t + 2];
+    if (bSwapCorners)
+        std::swap(b, c);
+    const uint32_t auiCorners[3] = {rSkin.m_pIndices[t], b, c};
+    float afColor[3] = {0.0f, 0.0f, 0.0f};
+    for (int nChannel = 0; nChannel < 3; ++nChannel)
+    {
+        float f = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint32_t uiByte = (rSkin.m_pVertices[auiCorners[k]].m_uiColor >> (8 * nChannel)) & 0xFFu;
+            f += rAnchor.m_afPoint[k] * static_cast<float>(uiByte) / 255.0f;
+        }
+        afColor[nChannel] = std::clamp(f, 0.0f, 1.0f);
+    }
+    rvColor = EyeVec3(afColor[0], afColor[1], afColor[2]);
+    return true;
+}

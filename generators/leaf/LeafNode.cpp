@@ -3,6 +3,7 @@
 
 #include "generators/leaf/LeafNode.h"
 
+#include "generators/common/NodeCollections.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -145,12 +146,7 @@ int32_t CLeafNode::GetLodStyle()
 
 void CLeafNode::CollectCollections(std::vector<int32_t>& vCollections)
 {
-    if (m_pGenerator != nullptr)
-        for (const SCollectionProperty& rCollection : m_pGenerator->m_vCollections)
-            if (rCollection.m_pProperty != nullptr && rCollection.m_pProperty->GetBool() &&
-                std::find(vCollections.begin(), vCollections.end(), rCollection.m_nCollectionId) ==
-                    vCollections.end())
-                vCollections.push_back(rCollection.m_nCollectionId);
+    AppendGeneratorCollections(m_pGenerator, vCollections);
     CNode::CollectCollections(vCollections);
 }
 

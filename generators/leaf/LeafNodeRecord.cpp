@@ -4,6 +4,7 @@
 
 #include "generators/leaf/LeafNode.h"
 
+#include "generators/common/PressedRow.h"
 #include "generators/common/Manipulator.h"
 
 #include "export/context/ExportBatch.h"
@@ -410,10 +411,14 @@ void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
 {
     if (pProperty == nullptr || IsDocumentBusyNow())
         return;
+    // The model comes from the pressed row: the kind is asked through its shared template (no generator
+    // of its own) or through any node, and a generator may have no node.
+    CGenerator* pGenerator = GeneratorOfPressedRow(pProperty, m_pGenerator);
+    CTreeModel* pModel = pGenerator != nullptr ? pGenerator->GetTreeModel() : nullptr;
     if (static_cast<size_t>(eEditGlobalWind) < vGeneratorProperties.size() &&
         vGeneratorProperties[eEditGlobalWind] == pProperty)
     {
-        SelectWindObject(GetTreeModel());
+        SelectWindObject(pModel);
         return;
     }
     const bool bCollision = static_cast<size_t>(eEditLeafCollision) < vGeneratorProperties.size() &&
@@ -422,7 +427,7 @@ void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     {
         // The leaf-collision settings live on the tree's root generator.
         g_pSysApp->SetAllSelected(false);
-        if (CTreeModel* pModel = GetTreeModel())
+        if (pModel != nullptr)
             if (CGenerator* pTree = pModel->FindTreeGenerator())
                 pTree->SetSelected(true);
     }

@@ -7,6 +7,8 @@
 #include "generators/spine/SpineNode.h"
 
 #include "eye/EyeMultiProperty.h"
+#include "generators/common/BoneGlyph.h"
+#include "generators/common/LegacyRows.h"
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
@@ -43,23 +45,7 @@ void SpineBoneFaces(const SBone& rBone, const EyeVec3& vFirstAxis)
     const float w = 0.707f * rBone.m_fRadius;
     const EyeVec3 C = rBone.m_vStart + d * (0.2f * L);
     const EyeVec3 Q[4] = {C + u * w, C + v * w, C - u * w, C - v * w};
-    glBegin(GL_TRIANGLES);
-    for (int k = 0; k < 4; ++k)
-    {
-        const EyeVec3& a = Q[k];
-        const EyeVec3& b = Q[(k + 1) % 4];
-        const EyeVec3 n0 = (a - rBone.m_vStart).Cross(b - rBone.m_vStart);
-        glNormal3f(n0.x, n0.y, n0.z);
-        SpineOverlayVertex(rBone.m_vStart);
-        SpineOverlayVertex(a);
-        SpineOverlayVertex(b);
-        const EyeVec3 n1 = (b - rBone.m_vEnd).Cross(a - rBone.m_vEnd);
-        glNormal3f(n1.x, n1.y, n1.z);
-        SpineOverlayVertex(rBone.m_vEnd);
-        SpineOverlayVertex(b);
-        SpineOverlayVertex(a);
-    }
-    glEnd();
+    DrawBoneGlyphFaces(rBone.m_vStart, rBone.m_vEnd, Q);
 }
 
 bool SpineSkinHasIndices(const std::unique_ptr<CSkin>& rpSkin)
@@ -67,34 +53,6 @@ bool SpineSkinHasIndices(const std::unique_ptr<CSkin>& rpSkin)
     return rpSkin != nullptr && rpSkin->GetTriangleCount() > 0;
 }
 
-// Copies the material rows of a geometry type that is on into a target table without rows (the material
-// column only).
-void CopySpineMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szSwitch,
-                           const char* szTable)
-{
-    EyeProperty* pSwitch = pSource->FindProperty(szSwitch);
-    if (pSwitch == nullptr || pSwitch->GetInt() == 0)
-        return;
-    EyeProperty* pFrom = pSource->FindProperty(szTable);
-    EyeProperty* pTo = pTarget->FindProperty(szTable);
-    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
-        return;
-    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
-    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
-    if (pToTable->GetRowCount() != 0)
-        return;
-    for (size_t i = 0; i < pFromTable->GetRowCount(); ++i)
-    {
-        const size_t nBefore = pToTable->GetRowCount();
-        pToTable->AddRow();
-        if (pToTable->GetRowCount() <= nBefore)
-            break;
-        EyeProperty* pFromMaterial = pFromTable->GetChild(static_cast<int>(i), 0);
-        EyeProperty* pToMaterial = pToTable->GetChild(static_cast<int>(pToTable->GetRowCount()) - 1, 0);
-        if (pFromMaterial != nullptr && pToMaterial != nullptr)
-            pToMaterial->SetInt(pFromMaterial->GetInt());
-    }
-}
 } // namespace
 
 void CSpineNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
@@ -323,28 +281,9 @@ void CSpineNode::TransferLegacySettings(EyePropertyContainer* pSource, EyeProper
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
-    CopySpineMaterialRows(pSource, pTarget, "Geometry Types:Branch", "Materials:Branch");
-    CopySpineMaterialRows(pSource, pTarget, "Geometry Types:Cap", "Materials:Cap");
-    CopySpineMaterialRows(pSource, pTarget, "Geometry Types:Frond", "Materials:Frond");
-    if (!bWithTexCoords)
-        return;
-    EyeProperty* pFromStyle = pSource->FindProperty("Texture Coordinates:Base:Style");
-    EyeProperty* pToStyle = pTarget->FindProperty("Texture Coordinates:Base:Style");
-    if (pFromStyle != nullptr && pToStyle != nullptr)
-    {
-        const int32_t s = pFromStyle->GetInt();
-        if (s == 0 || s == 1)
-            CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:U tile");
-        if (s == 0 || s == 2)
-            CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:V tile");
-        if (s >= 0 && s <= 2)
-            pToStyle->SetInt(s);
-    }
-    for (const char* szName :
-         {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile", "Texture Coordinates:Detail:V tile",
-          "Texture Coordinates:Detail:Twist", "Texture Coordinates:Detail:Random twist direction",
-          "Texture Coordinates:Detail:Clamp:Style", "Texture Coordinates:Detail:Clamp:Left",
-          "Texture Coordinates:Detail:Clamp:Right", "Texture Coordinates:Detail:Clamp:Bottom",
-          "Texture Coordinates:Detail:Clamp:Top"})
-        CopySplinePropertyValue(pSource, pTarget, szName);
+    CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Branch", "Materials:Branch", false);
+    CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Cap", "Materials:Cap", false);
+    CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Frond", "Materials:Frond", false);
+    if (bWithTexCoords)
+        CopyLegacyTexCoordRows(pSource, pTarget);
 }

@@ -3,6 +3,8 @@
 
 #include "generators/spine/SpineNode.h"
 
+#include "generators/common/NodeCollections.h"
+#include "generators/common/PressedRow.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/PolylineFit.h"
@@ -126,14 +128,7 @@ void CSpineNode::RefreshPropertyLabels()
 
 void CSpineNode::CollectCollections(std::vector<int32_t>& vCollections)
 {
-    if (m_pGenerator != nullptr)
-    {
-        std::vector<int32_t> vOwn;
-        m_pGenerator->GetCollectionIndices(vOwn);
-        for (int32_t nCollection : vOwn)
-            if (std::find(vCollections.begin(), vCollections.end(), nCollection) == vCollections.end())
-                vCollections.push_back(nCollection);
-    }
+    AppendGeneratorCollections(m_pGenerator, vCollections);
     CNode::CollectCollections(vCollections);
 }
 
@@ -147,9 +142,7 @@ void CSpineNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
         return;
     // The generator and its model come from the pressed row: the kind is asked through its shared
     // template (no generator of its own) or through any node, and a generator may have no node.
-    CGenerator* pGenerator = dynamic_cast<CGenerator*>(pProperty->GetContainer());
-    if (pGenerator == nullptr)
-        pGenerator = m_pGenerator;
+    CGenerator* pGenerator = GeneratorOfPressedRow(pProperty, m_pGenerator);
     CTreeModel* pModel = pGenerator != nullptr ? pGenerator->GetTreeModel() : nullptr;
     if (pProperty == SpineGeneratorRow(vGeneratorProperties, eWindEditGlobal))
         SelectWindObject(pModel);

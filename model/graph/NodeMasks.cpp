@@ -3,6 +3,8 @@
 // coordinates of the node's surface there, "Image" by the mask image there), an exclusive mask inverted.
 // A kind gives the surface's texture coordinates through ProbeMaskSurface.
 
+#include "model/graph/NodeMasks.h"
+
 #include "model/graph/Node.h"
 
 #include "assets/Assets.h"
@@ -27,9 +29,9 @@ float NodeMaskRandom(const EyeVec3& vPosition)
     return g_afRandomTable[k % 9999u + 1u];
 }
 
-// Elevation (relative to the node's box, or absolute) and slope of the frame's third axis; false for a
-// relative window on an empty box.
-bool PassesMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
+} // namespace
+
+bool PassesNodeMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
                        const CAssets::SMask& rMask)
 {
     const float j = rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
@@ -67,6 +69,8 @@ bool PassesMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3&
     return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
 }
 
+namespace
+{
 bool PassesMaskUvRange(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
                        const CAssets::SMask& rMask)
 {
@@ -89,14 +93,15 @@ bool PassesMaskTexture(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3&
     return m >= t;
 }
 
-// One mask: the raw test of its type (false for an unknown type) inverted by "Exclusive".
-bool PassesMask(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
+} // namespace
+
+bool PassesNodeMask(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
     bool bRaw = false;
     switch (rMask.m_eType)
     {
     case 0:
-        bRaw = PassesMaskTerrain(rNode, vPosition, matFrame, rMask);
+        bRaw = PassesNodeMaskTerrain(rNode, vPosition, matFrame, rMask);
         break;
     case 1:
         bRaw = PassesMaskUvRange(rNode, vPosition, matFrame, rMask);
@@ -109,7 +114,6 @@ bool PassesMask(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFra
     }
     return bRaw != rMask.m_bExclusive;
 }
-} // namespace
 
 bool CNode::ProbeMaskSurface(const EyeVec3&, const EyeMatrix3&, EyeVec2&)
 {
@@ -127,7 +131,7 @@ bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPositi
     for (int32_t nId : vMasks)
     {
         const CAssets::SMask* pMask = pAssets->GetMask(nId);
-        if (pMask != nullptr && !PassesMask(*this, vPosition, matFrame, *pMask))
+        if (pMask != nullptr && !PassesNodeMask(*this, vPosition, matFrame, *pMask))
             return false;
     }
     return true;

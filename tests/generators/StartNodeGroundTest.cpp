@@ -12,6 +12,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/GLFramebufferTest.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -416,47 +417,20 @@ constexpr int kRangeSize = 200;
 
 // Draws into an offscreen framebuffer of kRangeSize pixels with identity matrices: the ground plane is
 // the view's plane and the root's centre is the middle pixel.
-class StartNodeRangeDraw : public CGLTest
+class StartNodeRangeDraw : public TGLFramebufferTest<kRangeSize>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(1, &m_uiColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kRangeSize, kRangeSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kRangeSize, kRangeSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TGLFramebufferTest<kRangeSize>::SetUp();
         glUseProgram(0);
         Clear();
-    }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_uiColor);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
     }
     static void Clear()
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    static std::array<int, 3> RangePixel(int x, int y)
-    {
-        unsigned char auc[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
-        return {auc[0], auc[1], auc[2]};
-    }
-
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_uiColor = 0;
 };
 } // namespace
 
@@ -472,20 +446,20 @@ TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
 
     // Nothing while no child generator is selected.
     g.m_pRoot->DrawEditOverlay(1);
-    EXPECT_EQ(RangePixel(125, 100), aBlack);
+    EXPECT_EQ(FramebufferPixel(125, 100), aBlack);
 
     pChild->SetSelected(true);
     g.m_pRoot->DrawEditOverlay(1);
     for (const auto& [x, y] : {std::pair{125, 100}, std::pair{100, 125}, std::pair{70, 100}})
     {
-        const std::array<int, 3> a = RangePixel(x, y);
+        const std::array<int, 3> a = FramebufferPixel(x, y);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(a[static_cast<size_t>(i)], aGreen[static_cast<size_t>(i)], 2) << x << " " << y;
     }
     // Inside the start of the range and outside its end the disk stays clear.
-    EXPECT_EQ(RangePixel(100, 100), aBlack);
-    EXPECT_EQ(RangePixel(105, 100), aBlack);
-    EXPECT_EQ(RangePixel(145, 100), aBlack);
+    EXPECT_EQ(FramebufferPixel(100, 100), aBlack);
+    EXPECT_EQ(FramebufferPixel(105, 100), aBlack);
+    EXPECT_EQ(FramebufferPixel(145, 100), aBlack);
 
     // The model's overlay pass reaches the root.
     Clear();
@@ -494,9 +468,9 @@ TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
     SViewState sView;
     sView.m_nObjectPass = 1;
     g.m_pModel->Draw(&sView, false);
-    const std::array<int, 3> a = RangePixel(125, 100);
+    const std::array<int, 3> a = FramebufferPixel(125, 100);
     EXPECT_NEAR(a[1], aGreen[1], 2);
-    EXPECT_EQ(RangePixel(145, 100), aBlack);
+    EXPECT_EQ(FramebufferPixel(145, 100), aBlack);
     g.m_pModel->m_pRootNode = pFormerRoot;
 }
 

@@ -4,6 +4,7 @@
 // forwards to it, and an application stand-in that can pretend a document is loading.
 
 #include "eye/EyeProperty.h"
+#include "support/StandInApp.h"
 #include "eye/EyeSysApp.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
@@ -190,12 +191,9 @@ class CScopedCageKind
 
 // Stands in for the application while it lives: a chosen wind mode, and a document that can be
 // loading or restoring an undo step. The application registered before is restored afterwards.
-class CScopedAppState : public EyeSysApp
+class CScopedAppState : public CStandInApp
 {
   public:
-    CScopedAppState() : EyeSysApp(Detach(this)) {}
-    ~CScopedAppState() override { g_pSysApp = s_pPrevious; }
-
     EyeGuid CreateGuid() override { return EyeGuid(); }
     int GetWindMode() override { return m_nWindMode; }
     bool IsLoadingDocument() override { return m_bLoading; }
@@ -205,15 +203,6 @@ class CScopedAppState : public EyeSysApp
     int m_nWindMode = 9;
     bool m_bLoading = false;
     bool m_bRestoringUndo = false;
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 // A tree model holding the root template, the root generator and its single root node, which has

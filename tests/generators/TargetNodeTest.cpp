@@ -3,6 +3,7 @@
 // model-file record.
 
 #include "generators/spine/TargetNode.h"
+#include "support/StandInApp.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
@@ -340,11 +341,9 @@ TEST(TargetNode, ChildrenStartFromTheTargetPointWithTheTargetFrame)
 namespace
 {
 // Stands in for the application: a view direction, and a document that can be loading or restoring.
-class CTargetTestApp : public EyeSysApp
+class CTargetTestApp : public CStandInApp
 {
   public:
-    CTargetTestApp() : EyeSysApp(Detach(this)) {}
-    ~CTargetTestApp() override { g_pSysApp = s_pPrevious; }
     EyeGuid CreateGuid() override { return EyeGuid(); }
     bool IsLoadingDocument() override { return m_bLoading; }
     bool IsRestoringUndo() override { return m_bRestoring; }
@@ -356,15 +355,6 @@ class CTargetTestApp : public EyeSysApp
     bool m_bLoading = false;
     bool m_bRestoring = false;
     EyeVec3 m_vView{0.0f, 1.0f, 0.0f};
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 // A wall that answers a colour of its own to its children.

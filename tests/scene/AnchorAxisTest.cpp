@@ -10,6 +10,7 @@
 #include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/GLFramebufferTest.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -389,46 +390,20 @@ namespace
 // drawn at the origin lands in the middle.
 constexpr int kGizmoSize = 200;
 
-class GizmoDraw : public CGLTest
+class GizmoDraw : public TGLFramebufferTest<kGizmoSize>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(1, &m_uiColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kGizmoSize, kGizmoSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kGizmoSize, kGizmoSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TGLFramebufferTest<kGizmoSize>::SetUp();
         glDisable(GL_DEPTH_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         m_sView.m_anViewport[2] = kGizmoSize;
         m_sView.m_anViewport[3] = kGizmoSize;
     }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_uiColor);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
-    }
-    static std::array<int, 3> GizmoPixel(int x, int y)
-    {
-        unsigned char auc[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, auc);
-        return {auc[0], auc[1], auc[2]};
-    }
 
     SViewState m_sView;
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_uiColor = 0;
 };
 } // namespace
 
@@ -437,21 +412,21 @@ TEST_F(GizmoDraw, TheAnchorDrawsItsAxesAndADotThatLightsUpWhenSelected)
     CAnchor cAnchor;
     m_sView.m_nObjectPass = 0;
     cAnchor.Draw(&m_sView, false);
-    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0})) << "nothing in the geometry pass";
+    EXPECT_EQ(FramebufferPixel(100, 100), (std::array<int, 3>{0, 0, 0})) << "nothing in the geometry pass";
 
     m_sView.m_nObjectPass = 1;
     cAnchor.Draw(&m_sView, false);
     // The X line runs right of the dot (clip x 0.3 is column 130), in full red.
-    const std::array<int, 3> aLine = std::max(GizmoPixel(130, 99), GizmoPixel(130, 100));
+    const std::array<int, 3> aLine = std::max(FramebufferPixel(130, 99), FramebufferPixel(130, 100));
     EXPECT_EQ(aLine, (std::array<int, 3>{255, 0, 0}));
     // An unselected anchor's dot is a dark half-transparent one: it halves the lines under it.
-    const std::array<int, 3> aDot = GizmoPixel(100, 100);
+    const std::array<int, 3> aDot = FramebufferPixel(100, 100);
     EXPECT_LE(*std::max_element(aDot.begin(), aDot.end()), 128);
     EXPECT_NE(aDot, (std::array<int, 3>{255, 255, 0}));
 
     cAnchor.SetSelected(true);
     cAnchor.Draw(&m_sView, false);
-    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{255, 255, 0}));
+    EXPECT_EQ(FramebufferPixel(100, 100), (std::array<int, 3>{255, 255, 0}));
 }
 
 TEST_F(GizmoDraw, TheTripodDrawsInItsCornerTurnedWithTheCamera)
@@ -463,18 +438,18 @@ TEST_F(GizmoDraw, TheTripodDrawsInItsCornerTurnedWithTheCamera)
     const SAxisViewport s = CAxis::ComputeViewport(m_sView.m_anViewport, 1.0f);
     const int cx = s.m_nX + s.m_nSize / 2;
     const int cy = s.m_nY + s.m_nSize / 2;
-    EXPECT_EQ(GizmoPixel(cx + 8, cy)[0], 0) << "nothing in the overlay pass";
+    EXPECT_EQ(FramebufferPixel(cx + 8, cy)[0], 0) << "nothing in the overlay pass";
 
     m_sView.m_nObjectPass = 0;
     cAxis.Draw(&m_sView, false);
-    EXPECT_GT(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 100);
-    EXPECT_GT(std::max(GizmoPixel(cx, cy + 8)[2], GizmoPixel(cx - 1, cy + 8)[2]), 100);
-    EXPECT_EQ(GizmoPixel(cx - 8, cy), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_GT(std::max(FramebufferPixel(cx + 8, cy)[0], FramebufferPixel(cx + 8, cy - 1)[0]), 100);
+    EXPECT_GT(std::max(FramebufferPixel(cx, cy + 8)[2], FramebufferPixel(cx - 1, cy + 8)[2]), 100);
+    EXPECT_EQ(FramebufferPixel(cx - 8, cy), (std::array<int, 3>{0, 0, 0}));
     // The rest of the view stays untouched.
-    EXPECT_EQ(GizmoPixel(100, 100), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(100, 100), (std::array<int, 3>{0, 0, 0}));
 
     cAxis.m_fnDisplayMode = [] { return 0; };
     glClear(GL_COLOR_BUFFER_BIT);
     cAxis.Draw(&m_sView, false);
-    EXPECT_EQ(std::max(GizmoPixel(cx + 8, cy)[0], GizmoPixel(cx + 8, cy - 1)[0]), 0);
+    EXPECT_EQ(std::max(FramebufferPixel(cx + 8, cy)[0], FramebufferPixel(cx + 8, cy - 1)[0]), 0);
 }

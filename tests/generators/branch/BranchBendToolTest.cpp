@@ -4,6 +4,7 @@
 // a pivot at the last point records nothing and keeps the bends that can be redone.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "support/StandInApp.h"
 
 #include "model/graph/NodeHandData.h"
 
@@ -14,27 +15,14 @@ using namespace BranchTest;
 namespace
 {
 // Counts the undo steps recorded while it lives.
-class CBendUndoCounter : public EyeSysApp
+class CBendUndoCounter : public CStandInApp
 {
   public:
-    CBendUndoCounter() : EyeSysApp(Detach(this)) {}
-    ~CBendUndoCounter() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
     void AddUndo(EyeBase* /*pObject*/, const std::string& strActionName, bool /*bCreated*/) override
     {
         vActions.push_back(strActionName);
     }
     std::vector<std::string> vActions;
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 // A straight trunk of 11 spine points.

@@ -2,6 +2,7 @@
 // branches on the trunk take the generator's values, and "Displacement:Source" keeps its noise default.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "support/StandInApp.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
@@ -12,23 +13,10 @@ using namespace BranchTest;
 namespace
 {
 // Stands in for the application of a batch run while it lives.
-class CScopedBatchApp : public EyeSysApp
+class CScopedBatchApp : public CStandInApp
 {
   public:
-    CScopedBatchApp() : EyeSysApp(Detach(this)) {}
-    ~CScopedBatchApp() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
     bool IsBatchMode() override { return true; }
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 class BranchCompute : public ::testing::TestWithParam<bool>

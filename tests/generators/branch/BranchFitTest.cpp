@@ -3,17 +3,15 @@
 // the generator's "Fit to mesh" button only warns.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "support/StandInApp.h"
 
 using namespace BranchTest;
 
 namespace
 {
-class CFitUndoCounter : public EyeSysApp
+class CFitUndoCounter : public CStandInApp
 {
   public:
-    CFitUndoCounter() : EyeSysApp(Detach(this)) {}
-    ~CFitUndoCounter() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
     void Print(const std::string& strText) override { strPrinted += strText; }
     void AddUndo(EyeBase* /*pObject*/, const std::string& strActionName, bool /*bCreated*/) override
     {
@@ -21,15 +19,6 @@ class CFitUndoCounter : public EyeSysApp
     }
     std::vector<std::string> vActions;
     std::string strPrinted;
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 TEST(BranchFit, PointsMoveToTheCentreOfTheParentSurface)

@@ -2,29 +2,20 @@
 // its property tabs in generator and node edit mode.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "support/StandInApp.h"
 
 using namespace BranchTest;
 
 namespace
 {
 // Stands in for the application with a chosen edit mode while it lives.
-class CScopedEditMode : public EyeSysApp
+class CScopedEditMode : public CStandInApp
 {
   public:
-    explicit CScopedEditMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
-    ~CScopedEditMode() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    explicit CScopedEditMode(int nMode) : m_nMode(nMode) {}
     int GetEditMode() override { return m_nMode; }
 
   private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
     int m_nMode;
 };
 

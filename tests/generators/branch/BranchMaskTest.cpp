@@ -110,7 +110,7 @@ TEST(BranchMasks, TexcoordAndImageProbeTheSurface)
     ASSERT_GE(vSpine.size(), 3u);
     const SSpinePoint& rPoint = vSpine[vSpine.size() / 2];
     EyeVec2 vUv;
-    ASSERT_TRUE(pTrunk->ProbeMaskTexCoords(rPoint.m_vPosition, rPoint.m_mOrientation, vUv));
+    ASSERT_TRUE(pTrunk->ProbeMaskSurface(rPoint.m_vPosition, rPoint.m_mOrientation, vUv));
 
     struct SCase
     {

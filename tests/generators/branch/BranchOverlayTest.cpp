@@ -5,26 +5,19 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "platform/OpenGL.h"
+#include "support/GLFramebufferTest.h"
 #include "support/TestEnvironment.h"
 
 namespace
 {
 constexpr int c_nOverlaySize = 64;
 
-class BranchOverlay : public CGLTest
+class BranchOverlay : public TGLFramebufferTest<c_nOverlaySize>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(1, &m_uiColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, c_nOverlaySize, c_nOverlaySize);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, c_nOverlaySize, c_nOverlaySize);
+        TGLFramebufferTest<c_nOverlaySize>::SetUp();
         glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
@@ -35,9 +28,7 @@ class BranchOverlay : public CGLTest
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_uiColor);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
+        TGLFramebufferTest<c_nOverlaySize>::TearDown();
     }
 
     // Looks along -Y at the box of the trunk (X to the right, Z up) and draws the model's root.
@@ -75,9 +66,6 @@ class BranchOverlay : public CGLTest
         }
         return {nExact, nLit};
     }
-
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_uiColor = 0;
 };
 
 TEST_F(BranchOverlay, FlagsAndSelectionChooseTheOverlays)

@@ -4,6 +4,7 @@
 // name the way the property bar does and compute the model.
 
 #include "eye/EyeProperty.h"
+#include "support/StandInApp.h"
 #include "eye/EyeSysApp.h"
 #include "generators/branch/BranchNode.h"
 #include "model/graph/Generator.h"
@@ -66,24 +67,40 @@ inline bool IndicesInside(const CSkin& rSkin)
     return true;
 }
 // Stands in for the application with a chosen wind mode while it lives.
-class CScopedWindMode : public EyeSysApp
+class CScopedWindMode : public CStandInApp
 {
   public:
-    explicit CScopedWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
-    ~CScopedWindMode() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    explicit CScopedWindMode(int nMode) : m_nMode(nMode) {}
     int GetWindMode() override { return m_nMode; }
 
   private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
     int m_nMode;
+};
+
+// A trunk 8 long with three limbs 3 long welded into it, blending by the given texture value and contrast
+// (computed by the test).
+struct SWeldedLimbsTree
+{
+    explicit SWeldedLimbsTree(float fBlendTexture, float fContrast = 0.0f)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Texture", fBlendTexture);
+        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Contrast", fContrast);
+    }
+    std::vector<CBranchNode*> WeldedLimbs()
+    {
+        std::vector<CBranchNode*> vLimbs;
+        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+            if (pLimb->WeldsIntoParent())
+                vLimbs.push_back(pLimb);
+        return vLimbs;
+    }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
 };
 
 // A model file's text with the own GUIDs of link and force records blanked out: a read makes them anew.

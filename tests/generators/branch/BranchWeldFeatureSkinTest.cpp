@@ -17,17 +17,10 @@ using namespace BranchTest;
 namespace
 {
 // A trunk with three welded limbs, each given a painted feature-density map after the first compute.
-struct SFeatureWeldTree
+struct SFeatureWeldTree : SWeldedLimbsTree
 {
-    SFeatureWeldTree(float fBlendTexture, float fContrast)
+    SFeatureWeldTree(float fBlendTexture, float fContrast) : SWeldedLimbsTree(fBlendTexture, fContrast)
     {
-        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
-        pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
-        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
-        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
-        SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
-        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Texture", fBlendTexture);
-        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Contrast", fContrast);
         SBranchModel::SetCurve(pLimbs, "Segments:Features:Freehand:Density", 0.5f);
         EXPECT_TRUE(tree.Compute());
         for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
@@ -41,16 +34,15 @@ struct SFeatureWeldTree
         }
         EXPECT_TRUE(tree.model.ComputeModel());
     }
+    // The welded limbs whose skin carries features.
     std::vector<CBranchNode*> WeldedLimbs()
     {
         std::vector<CBranchNode*> vLimbs;
-        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
-            if (pLimb->WeldsIntoParent() && (pLimb->m_sLod0.m_uFlags & 4u) != 0)
+        for (CBranchNode* pLimb : SWeldedLimbsTree::WeldedLimbs())
+            if ((pLimb->m_sLod0.m_uFlags & 4u) != 0)
                 vLimbs.push_back(pLimb);
         return vLimbs;
     }
-    SBranchModel tree;
-    CGenerator* pLimbs = nullptr;
 };
 
 // The blend edge of a limb for a blend texture value: that share (at most all) of the length

@@ -12,30 +12,6 @@ using namespace BranchTest;
 
 namespace
 {
-struct SWeldSkinTree
-{
-    explicit SWeldSkinTree(float fBlendTexture, float fContrast = 0.0f)
-    {
-        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
-        pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
-        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
-        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
-        SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
-        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Texture", fBlendTexture);
-        SBranchModel::SetCurve(pLimbs, "Skin:Welding:Blend:Contrast", fContrast);
-    }
-    std::vector<CBranchNode*> WeldedLimbs()
-    {
-        std::vector<CBranchNode*> vLimbs;
-        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
-            if (pLimb->WeldsIntoParent())
-                vLimbs.push_back(pLimb);
-        return vLimbs;
-    }
-    SBranchModel tree;
-    CGenerator* pLimbs = nullptr;
-};
-
 const SSkinVertex& RingVertex(const SBranchLodData& rLevel, size_t j, int32_t k)
 {
     return rLevel.m_cSkin0.m_pVertices[rLevel.m_vSpine[j].m_nRingStart + k];
@@ -44,7 +20,7 @@ const SSkinVertex& RingVertex(const SBranchLodData& rLevel, size_t j, int32_t k)
 
 TEST(BranchWeldSkin, TheSpineLeadsInFromTheWeldCentreAndTheWeldRingsShareTheOuterCount)
 {
-    SWeldSkinTree s(0.0f);
+    SWeldedLimbsTree s(0.0f);
     ASSERT_TRUE(s.tree.Compute());
     ASSERT_FALSE(s.WeldedLimbs().empty());
     for (CBranchNode* pLimb : s.WeldedLimbs())
@@ -79,7 +55,7 @@ TEST(BranchWeldSkin, TheSpineLeadsInFromTheWeldCentreAndTheWeldRingsShareTheOute
 
 TEST(BranchWeldSkin, TheBlendSkinFadesFromTheParentToTheBlendEdge)
 {
-    SWeldSkinTree s(2.0f);
+    SWeldedLimbsTree s(2.0f);
     ASSERT_TRUE(s.tree.Compute());
     ASSERT_FALSE(s.WeldedLimbs().empty());
     for (CBranchNode* pLimb : s.WeldedLimbs())
@@ -145,7 +121,7 @@ TEST(BranchWeldSkin, TheBlendSkinFadesFromTheParentToTheBlendEdge)
 
 TEST(BranchWeldSkin, ContrastBreaksTheFadeUpWithinItsRange)
 {
-    SWeldSkinTree s(2.0f, 5.0f);
+    SWeldedLimbsTree s(2.0f, 5.0f);
     ASSERT_TRUE(s.tree.Compute());
     ASSERT_FALSE(s.WeldedLimbs().empty());
     bool bVaries = false;
@@ -171,7 +147,7 @@ TEST(BranchWeldSkin, ContrastBreaksTheFadeUpWithinItsRange)
 TEST(BranchWeldSkin, ALongLeadInKeepsEveryWeldRingInsideTheSpine)
 {
     // A weld segment scalar far above the segment count: the lead-in outnumbers the walked points.
-    SWeldSkinTree s(5.0f);
+    SWeldedLimbsTree s(5.0f);
     SBranchModel::SetCurve(s.pLimbs, "Segments:Length:Weld scalar", 60.0f);
     ASSERT_TRUE(s.tree.Compute());
     ASSERT_FALSE(s.WeldedLimbs().empty());
@@ -189,7 +165,7 @@ TEST(BranchWeldSkin, ALongLeadInKeepsEveryWeldRingInsideTheSpine)
 
 TEST(BranchWeldSkin, CoarserLevelsWeldOverResampledRingsWithoutABlendSkin)
 {
-    SWeldSkinTree s(0.75f);
+    SWeldedLimbsTree s(0.75f);
     for (CGenerator* pGenerator : {s.tree.pTrunks, s.pLimbs})
         pGenerator->GetPropertyCurve(static_cast<uint32_t>(CBranchNode::eDynamicLodRadialSegments))
             ->SetPreset(5);
@@ -260,7 +236,7 @@ TEST(BranchWeldSkin, CoarserLevelsThinTheOwnRingsOfAWeldedLimbByTheRadialProfile
     };
     auto OwnRings = [](bool bWeld)
     {
-        SWeldSkinTree s(0.0f);
+        SWeldedLimbsTree s(0.0f);
         SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Enabled", bWeld);
         SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:Absolute", 0.6f);
         SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:+ % of parent", 0.0f);
@@ -304,7 +280,7 @@ TEST(BranchWeldSkin, CoarserLevelsThinTheOwnRingsOfAWeldedLimbByTheRadialProfile
 TEST(BranchWeldSkin, TheOuterRingReadsTheTrunksUPeriodAndRunsOnAcrossItsSeam)
 {
     // Many limbs around the trunk, so that some weld across the trunk's texture seam.
-    SWeldSkinTree s(0.0f);
+    SWeldedLimbsTree s(0.0f);
     SBranchModel::SetCurve(s.pLimbs, "Generation:Frequency", 12.0f);
     SBranchModel::SetCurve(s.tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
     ASSERT_TRUE(s.tree.Compute());
@@ -343,7 +319,7 @@ TEST(BranchWeldSkin, WeldRingsHoldUnderOtherSkinSettings)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szName);
-        SWeldSkinTree s(1.0f);
+        SWeldedLimbsTree s(1.0f);
         s.tree.model.m_bUseQuadsForBranches = c.bQuads;
         SBranchModel::SetInt(s.pLimbs, "UV Mapping:Tiling:Style", c.nTilingStyle);
         SBranchModel::SetCurve(s.pLimbs, "Skin:Smooth", c.fSmooth);

@@ -14,6 +14,7 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "model/tree/SceneObjectFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -936,6 +937,29 @@ TEST(OldLeafRows, GeneratorRowsFollowTheirSwitches)
     EXPECT_TRUE(g->IsDrivingProperty(g->FindProperty("Wind:Edit global wind")));
     EXPECT_TRUE(g->IsDrivingProperty(g->FindProperty("Placement:Edit leaf collision...")));
     EXPECT_FALSE(g->IsDrivingProperty(g->FindProperty("Leaves:Size")));
+}
+
+TEST(OldLeafRows, ButtonsOfAGeneratorWithoutNodesReachItsModel)
+{
+    // The buttons are answered by the kind's shared template, which has no generator of its own: the
+    // model is the pressed row's generator's.
+    SOldLeafModel tree(1);
+    CGenerator* pEmpty = tree.AddGeneratorOf<CLeafNode>(tree.pTrunks, "No leaves");
+    BranchTest::SBranchModel::SetCurve(pEmpty, "Generation:Frequency", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_TRUE(pEmpty->GetNodes().empty());
+
+    EyeDisplayObject* pWind = GetFanObject(tree.model.m_pFan);
+    ASSERT_NE(pWind, nullptr);
+    pWind->SetSelected(false);
+    pEmpty->OnPropertyChanged(pEmpty->FindProperty("Wind:Edit global wind"));
+    EXPECT_TRUE(pWind->IsSelected());
+
+    CGenerator* pTree = tree.model.FindTreeGenerator();
+    ASSERT_NE(pTree, nullptr);
+    pTree->SetSelected(false);
+    pEmpty->OnPropertyChanged(pEmpty->FindProperty("Placement:Edit leaf collision..."));
+    EXPECT_TRUE(pTree->IsSelected());
 }
 
 TEST(OldLeafRows, WindWizardChoiceSetsGroupOrZeroesTheScalar)

@@ -3,6 +3,7 @@
 // profile.
 
 #include "tests/generators/spine/SpineTestSupport.h"
+#include "support/StandInApp.h"
 
 #include "assets/Assets.h"
 #include "model/graph/NodeServices.h"
@@ -14,24 +15,11 @@ using namespace SpineTest;
 namespace
 {
 // Stands in for the application with a wind mode of the test's choosing.
-class CSpinePlacesApp : public EyeSysApp
+class CSpinePlacesApp : public CStandInApp
 {
   public:
-    CSpinePlacesApp() : EyeSysApp(Detach(this)) {}
-    ~CSpinePlacesApp() override { g_pSysApp = m_pPrevious; }
-    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
     int GetWindMode() override { return m_nWindMode; }
     int m_nWindMode = 9;
-
-  private:
-    EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        m_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    EyeSysApp* m_pPrevious;
 };
 } // namespace
 

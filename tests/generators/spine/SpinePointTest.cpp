@@ -2,6 +2,7 @@
 // frame rotation onto a direction.
 
 #include "model/graph/SpinePoint.h"
+#include "support/StandInApp.h"
 #include "generators/spine/SpineNode.h"
 #include "model/geometry/SkinVertex.h"
 
@@ -13,23 +14,13 @@
 namespace
 {
 // Stands in for the application with a chosen wind mode while it lives.
-class CSpinePointWindMode : public EyeSysApp
+class CSpinePointWindMode : public CStandInApp
 {
   public:
-    explicit CSpinePointWindMode(int nMode) : EyeSysApp(Detach(this)), m_nMode(nMode) {}
-    ~CSpinePointWindMode() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
-    void Print(const std::string& strText) override { s_pPrevious->Print(strText); }
+    explicit CSpinePointWindMode(int nMode) : m_nMode(nMode) {}
     int GetWindMode() override { return m_nMode; }
 
   private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
     int m_nMode;
 };
 

@@ -3,6 +3,7 @@
 // forked spine with its warnings.
 
 #include "tests/generators/spine/SpineTestSupport.h"
+#include "support/StandInApp.h"
 
 #include <cmath>
 
@@ -11,23 +12,11 @@ using namespace SpineTest;
 namespace
 {
 // Stands in for the application and keeps what is printed.
-class CSpinePrintCapture : public EyeSysApp
+class CSpinePrintCapture : public CStandInApp
 {
   public:
-    CSpinePrintCapture() : EyeSysApp(Detach(this)) {}
-    ~CSpinePrintCapture() override { g_pSysApp = s_pPrevious; }
-    EyeGuid CreateGuid() override { return s_pPrevious->CreateGuid(); }
     void Print(const std::string& strText) override { m_strText += strText; }
     std::string m_strText;
-
-  private:
-    static EyeSysApp* Detach(EyeSysApp* pSelf)
-    {
-        s_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-        return pSelf;
-    }
-    static inline EyeSysApp* s_pPrevious = nullptr;
 };
 
 const SSpinePart& MainPart(const CSpineNode& rNode)

@@ -1,5 +1,6 @@
 #include "model/geometry/Skin.h"
 #include "platform/OpenGL.h"
+#include "support/GLFramebufferTest.h"
 #include "support/TestEnvironment.h"
 #include "tests/model/geometry/SkinTestHelpers.h"
 
@@ -12,24 +13,12 @@ namespace
 constexpr int kSize = 16;
 
 // Renders into a small framebuffer with identity matrices, so that positions are clip coordinates.
-class CSkinDrawTest : public CGLTest
+class CSkinDrawTest : public TGLFramebufferTest<kSize>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(1, &m_uiColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_uiColor);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kSize, kSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TGLFramebufferTest<kSize>::SetUp();
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_LIGHTING);
         glDisable(GL_CULL_FACE);
@@ -44,21 +33,8 @@ class CSkinDrawTest : public CGLTest
     void TearDown() override
     {
         glDisable(GL_CULL_FACE);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(1, &m_uiColor);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
+        TGLFramebufferTest<kSize>::TearDown();
     }
-
-    // Red, green and blue of the pixel in column x, row y (row 0 at the bottom).
-    static std::array<int, 3> Pixel(int x, int y)
-    {
-        unsigned char aucPixel[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, aucPixel);
-        return {aucPixel[0], aucPixel[1], aucPixel[2]};
-    }
-
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_uiColor = 0;
 };
 
 // A square covering the whole view, wound counter-clockwise as seen by the viewer.
@@ -76,16 +52,16 @@ TEST_F(CSkinDrawTest, ImmediateDrawingCullsBackFaces)
     cSkin.DrawImmediate(false);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_EQ(Pixel(3, 3), (std::array<int, 3>{255, 255, 255}));
-    EXPECT_EQ(Pixel(12, 12), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(FramebufferPixel(3, 3), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(FramebufferPixel(12, 12), (std::array<int, 3>{255, 255, 255}));
 
     // Reversed, the same square faces away and is culled.
     glClear(GL_COLOR_BUFFER_BIT);
     cSkin.FlipWinding();
     cSkin.DrawImmediate(true);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(Pixel(3, 3), (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(Pixel(12, 12), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(3, 3), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(12, 12), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(CSkinDrawTest, DebugLinesShowTheVertexFrame)
@@ -101,32 +77,32 @@ TEST_F(CSkinDrawTest, DebugLinesShowTheVertexFrame)
     FillSkin(cSkin, {v}, {0, 0, 0});
     cSkin.DrawDebugLines(false, nullptr, false, 0.5f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(Pixel(11, 8), (std::array<int, 3>{0, 0, 255})); // normal, blue
-    EXPECT_EQ(Pixel(8, 11), (std::array<int, 3>{255, 0, 0})); // tangent, red
-    EXPECT_EQ(Pixel(5, 8), (std::array<int, 3>{0, 255, 0}));  // binormal, green
-    EXPECT_EQ(Pixel(8, 5), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(11, 8), (std::array<int, 3>{0, 0, 255})); // normal, blue
+    EXPECT_EQ(FramebufferPixel(8, 11), (std::array<int, 3>{255, 0, 0})); // tangent, red
+    EXPECT_EQ(FramebufferPixel(5, 8), (std::array<int, 3>{0, 255, 0}));  // binormal, green
+    EXPECT_EQ(FramebufferPixel(8, 5), (std::array<int, 3>{0, 0, 0}));
 
     // An anchor offset moves the frame; a transform moves the base point only.
     glClear(GL_COLOR_BUFFER_BIT);
     cSkin.SetAnchor(EyeVec3(0, -0.5f, 0), true);
     cSkin.DrawDebugLines(false, nullptr, false, 0.5f);
-    EXPECT_EQ(Pixel(11, 4), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(Pixel(11, 8), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(11, 4), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(FramebufferPixel(11, 8), (std::array<int, 3>{0, 0, 0}));
 
     glClear(GL_COLOR_BUFFER_BIT);
     cSkin.SetAnchor(EyeVec3(0, 0, 0), false);
     float afRows[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1};
     const EyeMatrix4 mUp(afRows);
     cSkin.DrawDebugLines(false, &mUp, false, 0.5f);
-    EXPECT_EQ(Pixel(11, 12), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(FramebufferPixel(11, 12), (std::array<int, 3>{0, 0, 255}));
 
     // A vertex keeping its own anchor is drawn there, transform or not.
     glClear(GL_COLOR_BUFFER_BIT);
     cSkin.m_bKeepVertexAnchors = true;
     cSkin.m_pVertices[0].m_vAnchor = EyeVec3(-0.5f, 0, 0);
     cSkin.DrawDebugLines(false, &mUp, false, 0.5f);
-    EXPECT_EQ(Pixel(7, 8), (std::array<int, 3>{0, 0, 255}));
-    EXPECT_EQ(Pixel(11, 12), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(FramebufferPixel(7, 8), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(FramebufferPixel(11, 12), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(CSkinDrawTest, DebugPointsFeedEveryAttribute)
@@ -138,5 +114,5 @@ TEST_F(CSkinDrawTest, DebugPointsFeedEveryAttribute)
     cSkin.DrawDebugPoints();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // Without a shader the fixed pipeline draws the point in the current colour.
-    EXPECT_EQ(Pixel(8, 8), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(FramebufferPixel(8, 8), (std::array<int, 3>{255, 255, 255}));
 }

@@ -1,0 +1,71 @@
+#include "generators/common/LegacyRows.h"
+
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+
+#include <algorithm>
+#include <cstdint>
+
+void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szSwitch,
+                            const char* szTable, bool bWithWeights)
+{
+    if (pSource == nullptr || pTarget == nullptr)
+        return;
+    EyeProperty* pSwitch = pSource->FindProperty(szSwitch);
+    if (pSwitch == nullptr || pSwitch->GetInt() == 0)
+        return;
+    EyeProperty* pFrom = pSource->FindProperty(szTable);
+    EyeProperty* pTo = pTarget->FindProperty(szTable);
+    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
+        return;
+    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
+    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
+    if (pToTable->GetRowCount() != 0)
+        return;
+    const size_t nRows = pFromTable->GetRowCount();
+    while (pToTable->GetRowCount() < nRows)
+        if (pToTable->AddRow() == nullptr)
+            break;
+    const size_t nCopied = std::min(nRows, pToTable->GetRowCount());
+    for (size_t i = 0; i < nCopied; ++i)
+    {
+        const int nRow = static_cast<int>(i);
+        EyeProperty* pFromMaterial = pFromTable->GetChild(nRow, 0);
+        EyeProperty* pToMaterial = pToTable->GetChild(nRow, 0);
+        if (pFromMaterial != nullptr && pToMaterial != nullptr)
+            pToMaterial->SetInt(pFromMaterial->GetInt());
+        if (!bWithWeights)
+            continue;
+        EyeProperty* pFromWeight = pFromTable->GetChild(nRow, 1);
+        EyeProperty* pToWeight = pToTable->GetChild(nRow, 1);
+        if (pFromWeight != nullptr && pToWeight != nullptr)
+            pToWeight->SetReal(pFromWeight->GetReal());
+    }
+}
+
+void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget)
+{
+    if (pSource == nullptr || pTarget == nullptr)
+        return;
+    EyeProperty* pFromStyle = pSource->FindProperty("Texture Coordinates:Base:Style");
+    EyeProperty* pToStyle = pTarget->FindProperty("Texture Coordinates:Base:Style");
+    if (pFromStyle != nullptr && pToStyle != nullptr)
+    {
+        const int32_t s = pFromStyle->GetInt();
+        if (s == 0 || s == 1)
+            CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:U tile");
+        if (s == 0 || s == 2)
+            CopySplinePropertyValue(pSource, pTarget, "Texture Coordinates:Base:V tile");
+        if (s >= 0 && s <= 2)
+            pToStyle->SetInt(s);
+    }
+    for (const char* szName :
+         {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile", "Texture Coordinates:Detail:V tile",
+          "Texture Coordinates:Detail:Twist", "Texture Coordinates:Detail:Random twist direction",
+          "Texture Coordinates:Detail:Clamp:Style", "Texture Coordinates:Detail:Clamp:Left",
+          "Texture Coordinates:Detail:Clamp:Right", "Texture Coordinates:Detail:Clamp:Bottom",
+          "Texture Coordinates:Detail:Clamp:Top"})
+        CopySplinePropertyValue(pSource, pTarget, szName);
+}
