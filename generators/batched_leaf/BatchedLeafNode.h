@@ -326,6 +326,10 @@ class CBatchedLeafNode : public CNode
     // worked out on the group frame and carried over to the leaf frame.
     void AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition, const SPlacement& rPlacement,
                            EyeMatrix3& rmatFrame, const EyeMatrix3& matGroup) const;
+    // Whether an edge of the built leaf (its triangles from vertex uiFirst of the skin, mesh level nLevel)
+    // crosses an enabled geometry force at a point farther than fDistance from the base point.
+    bool IsLeafCutByGeometry(const CSkin& rSkin, uint32_t uiFirst, int32_t nLevel, const SMeshInfo& sMesh,
+                             const EyeVec3& vBase, float fDistance) const;
     void BuildLeafSetIndices(const SMeshInfo& sMesh, CSkin& rSkin, int32_t nLevel, int32_t nLeaves,
                              bool bFlip, const std::vector<uint32_t>& vFlipBits, bool bFixWinding) const;
     // The mesh of an id: the built-in leaf for -3, else the asset library's (null: none).

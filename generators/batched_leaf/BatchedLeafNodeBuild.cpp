@@ -631,15 +631,10 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             if (bKilled)
                 sz = 0.0f;
 
-            // 23. The colour of the parent's surface where the leaf sits: a leaf-mesh parent answers at
-            // the leaf's anchor, other parents through their colour answer.
+            // 23. The colour of the parent's surface where the leaf sits (its place along the parent, its
+            // anchor, and whether it extends the parent).
             if (!bWeldColor && bWantsParentColor)
-            {
-                if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(P))
-                    vParentColor = pLeafParent->GetVertexColorAt(S.m_nAnchor);
-                else
-                    vParentColor = P->GetReferencePoint();
-            }
+                vParentColor = P->GetReferencePoint(S.m_fAbsolutePercent, S.m_nAnchor, S.m_bExtension != 0);
 
             // 24. Sink.
             if (!bFallen)
@@ -736,6 +731,13 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             // 29. The mesh copy.
             InstanceLeafMesh(*pMesh, M, rFront, nLevel, V, st, s.m_bVertexColors, s.m_nWindMode);
 
+            // 30. The accurate test: any edge of the built leaf crossing the geometry too far from its base.
+            if (!bKilled && s.m_bHasForces && GetPlainInt(eKillAction) == 2)
+            {
+                const float fTolerance = SampleProperty(eKillTolerance, nullptr, S, P);
+                bKilled = IsLeafCutByGeometry(rFront, M, nLevel, *pMesh, st.m_vPosition, sz * 1.01f * fTolerance);
+            }
+
             // 31. A fallen leaf rests its lowest point on the ground point, without branch wind.
             if (bFallen)
             {
@@ -826,6 +828,61 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
         if (T.m_nBackMaterialId > 0)
             rBack.MakeBackside(rFront, T.m_fBackSpacing);
     }
+}
+
+bool CBatchedLeafNode::IsLeafCutByGeometry(const CSkin& rSkin, uint32_t uiFirst, int32_t nLevel,
+                                           const SMeshInfo& sMesh, const EyeVec3& vBase, float fDistance) const
+{
+    if (m_pGenerator == nullptr || nLevel < 0 || static_cast<size_t>(nLevel) >= sMesh.m_vLods.size())
+        return false;
+    bool bAnyGeometry = false;
+    for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+        bAnyGeometry = bAnyGeometry || IsActiveGeometryBinding(rBinding);
+    if (!bAnyGeometry)
+        return false;
+    // An edge from one corner toward another, its direction normalised when it has a length.
+    struct SEdge
+    {
+        EyeVec3 vFrom;
+        EyeVec3 vDirection;
+        float fLength;
+    };
+    auto MakeEdge = [](const EyeVec3& vFrom, const EyeVec3& vTo)
+    {
+        SEdge sEdge{vFrom, vTo - vFrom, (vTo - vFrom).Length()};
+        if (sEdge.fLength > 0.0f)
+            sEdge.vDirection = sEdge.vDirection * (1.0f / sEdge.fLength);
+        return sEdge;
+    };
+    const std::vector<uint32_t>& vIndices = sMesh.m_vLods[static_cast<size_t>(nLevel)].m_vIndices;
+    for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+    {
+        const uint32_t a = uiFirst + vIndices[t], b = uiFirst + vIndices[t + 1], c = uiFirst + vIndices[t + 2];
+        if (a >= rSkin.m_uiNumVertices || b >= rSkin.m_uiNumVertices || c >= rSkin.m_uiNumVertices)
+            continue;
+        const EyeVec3& vA = rSkin.m_pVertices[a].m_vPosition;
+        const EyeVec3& vB = rSkin.m_pVertices[b].m_vPosition;
+        const EyeVec3& vC = rSkin.m_pVertices[c].m_vPosition;
+        const SEdge aEdges[3] = {MakeEdge(vB, vA), MakeEdge(vC, vA), MakeEdge(vC, vB)};
+        for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+        {
+            if (!IsActiveGeometryBinding(rBinding))
+                continue;
+            // The first edge whose ray hits decides for this force.
+            for (const SEdge& rEdge : aEdges)
+            {
+                EyeVec3 vHit;
+                if (rBinding.m_pForce->IsNearGeometry(rEdge.vFrom, rEdge.vDirection, rEdge.fLength, 0.0f, false,
+                                                      vHit))
+                {
+                    if ((vHit - vBase).Length() > fDistance)
+                        return true;
+                    break;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 void CBatchedLeafNode::AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition,

@@ -765,6 +765,9 @@ class CBranchNode : public CNode
     // point's for an extension, black past the end, the parent's at this node's place without a spine.
     void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
                           float afColor[3]);
+    // The same colour as a vector, the surface colour query every child kind asks of its parent.
+    using CNode::GetReferencePoint;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
     // The parent's colour at this node's place (black unless the parent is a branch).
     void GetParentVertexColor(float afColor[3]);
     // The distance of a ring of start radius around the first point, turned by angle + offset degrees,
@@ -979,7 +982,7 @@ class CBranchNode : public CNode
     // accepting only triangles facing the ray (normal . direction below -0.25), then, without a hit
     // there, over the whole skin; a hit closer than fAccept ends the search. nHintIndex below 0: no hint.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance);
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance) override;
     // One of the node's force bindings is enabled and its force acts on the node's generator.
     bool HasAffectingForce();
     // The branch welds onto its parent ("Skin:Welding:Enabled" and "Skin:Welding:Allow" above 0.5): a

@@ -33,6 +33,13 @@ uint32_t PackSpineColor(float r, float g, float b)
 }
 } // namespace
 
+EyeVec3 CBranchNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension)
+{
+    float afColor[3] = {0.0f, 0.0f, 0.0f};
+    GetVertexColorAt(fPosition, nAnchor, bFromExtension, EyeVec3(), afColor);
+    return EyeVec3(afColor[0], afColor[1], afColor[2]);
+}
+
 void CBranchNode::GetParentVertexColor(float afColor[3])
 {
     afColor[0] = afColor[1] = afColor[2] = 0.0f;

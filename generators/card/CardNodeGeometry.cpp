@@ -265,6 +265,11 @@ bool CCardNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, 
     return true;
 }
 
+EyeVec3 CCardNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+{
+    return GetVertexColorAt(nAnchor);
+}
+
 EyeVec3 CCardNode::GetVertexColorAt(int32_t nAnchor)
 {
     const std::vector<TMeshAnchorRecord>* pAnchors = FindAnchors();

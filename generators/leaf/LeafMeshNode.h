@@ -299,6 +299,9 @@ class CLeafMeshNode : public CNode
     // The colour of the leaf's skin at anchor nAnchor (red, green, blue 0..1, weighted over the anchor's
     // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
+    // A child's surface colour query: the colour at its anchor.
+    using CNode::GetReferencePoint;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's

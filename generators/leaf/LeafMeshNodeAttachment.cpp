@@ -231,6 +231,11 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
         rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
 }
 
+EyeVec3 CLeafMeshNode::GetReferencePoint(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/)
+{
+    return GetVertexColorAt(nAnchor);
+}
+
 EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
 {
     const CSkin& rSkin = m_sLod.m_cFront;

@@ -305,6 +305,9 @@ class CLeafNode : public CNode
     float m_vAxisAngle[4] = {};
     uint32_t m_aSeedStreams[c_nSeedGroupCount] = {};
     uint8_t m_uFlags = 0;
+    // Where the leaf sits on its parent's spine, the starting hint of the weld ray: made (zero-filled)
+    // on the first compute with "Placement:Weld" on and kept while the node lives.
+    std::unique_ptr<SSpineAttachment> m_pAttachment;
 };
 
 // The kind's property records, for the schema tests.

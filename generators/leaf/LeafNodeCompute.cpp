@@ -37,11 +37,15 @@ void CLeafNode::ComputeNode()
     m_bValidPosition = false;
     m_bHasSkin = false;
     if (GetValueBool(eWeld))
+    {
         m_uFlags |= eFlagWelded;
+        if (m_pAttachment == nullptr)
+            m_pAttachment = std::make_unique<SSpineAttachment>();
+    }
     else
         m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWelded);
-    // The branch attachment query takes no starting hint here, so the leaf passes no attachment record.
-    m_bValidPosition = ComputeStartFrame(nullptr);
+    // The parent's attachment query may fill the record; the weld ray starts its search from it.
+    m_bValidPosition = ComputeStartFrame(m_pAttachment.get());
     if (m_bValidPosition)
         PlaceLeaf();
     else
@@ -60,13 +64,13 @@ void CLeafNode::PlaceLeaf()
         const float s = GetValueFloat(eSize);
         const EyeVec3 vOrigin = m_vecStart + F.GetRow(2) * s;
         const EyeVec3 vDirection = (m_vecStart - vOrigin).Normalized();
-        CNode* pSurface = pParent->GetSpineOwner();
-        const CSkin* pSkin = pSurface != nullptr ? pSurface->GetSkin(0, 0) : nullptr;
+        // The parent's surface query, accepting a hit within the leaf size, searched from where the leaf
+        // sits on the parent's spine.
         SSkinVertex sHit;
         SSkinVertexExtra sHitExtra;
-        float fDistance = 0.0f;
-        if (pSkin != nullptr && pSkin->IntersectRayFrom(vOrigin, vDirection, sHit, sHitExtra, fDistance, s, 0,
-                                                        pSkin->m_bAnchorOffset, true, 1.0f))
+        const int32_t nHintIndex = m_pAttachment != nullptr ? m_pAttachment->m_nIndex : -1;
+        const float fHintDistance = m_pAttachment != nullptr ? m_pAttachment->m_fDistance : 0.0f;
+        if (pParent->IntersectRay(vOrigin, vDirection, sHit, sHitExtra, s, nHintIndex, fHintDistance))
         {
             m_vLeafPosition = sHit.m_vPosition;
             const float g = GetValueFloat(eSurfaceAdhesion);

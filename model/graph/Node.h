@@ -63,6 +63,14 @@ struct SNodeOrientationDefaults
 // level by level from the root, after the full-grown compute); -1 is the ordinary pre-pass.
 constexpr int32_t c_nGrowthPlaybackPass = -2;
 
+// Where a point lies on a spine: the index of the spine point before it and the distance past that
+// point. A child keeps one as the starting hint of its weld ray on the parent's surface.
+struct SSpineAttachment
+{
+    int32_t m_nIndex = 0;
+    float m_fDistance = 0.0f;
+};
+
 // The 48-byte branch-wind block of twelve floats.
 struct SBranchWindBlock
 {
@@ -352,6 +360,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                               float& rfDistance);
     virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                                float& rfDistance);
+    // The surface query a welding child asks: a ray on the surface this node stands for, with the
+    // interpolated vertex at the hit; a hit closer than fAccept ends the search. nHintIndex (below 0: no
+    // hint) and fHintDistance tell where on the spine the child sits, for kinds that search from there.
+    // Default: the LOD-0 skin of the node owning this node's spine, searched whole.
+    virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                              SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance);
     // The weld query a child asks of its parent: the nearest hit of the ray on the surface this node
     // stands for, with the surface vertex there (position, frame, texture coordinates, packed colour).
     // The child's seed, size and weld cache (null without one) are handed along for surfaces that choose
@@ -402,6 +416,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool HasActiveForceOfType(int32_t nMeshId);
     virtual bool IsSecondaryGeometry();
     virtual EyeVec3 GetReferencePoint();
+    // The surface colour (0..1 per channel) a child reads at its place on this node: a length fraction,
+    // an attachment index and whether it extends this node. Default: the answer without a place.
+    virtual EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension);
     virtual float GetSingleChildPercent();
     virtual bool UsesAlternateOrientation();
     virtual float GetEndScale();

@@ -547,6 +547,16 @@ bool CNode::IntersectSkin(const EyeVec3&, const EyeVec3&, EyeVec3&, float&)
 {
     return false;
 }
+bool CNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                         SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/, float /*fHintDistance*/)
+{
+    CNode* pOwner = GetSpineOwner();
+    const CSkin* pSkin = pOwner != nullptr ? pOwner->GetSkin(0, 0) : nullptr;
+    float fDistance = 0.0f;
+    return pSkin != nullptr && pSkin->m_uiNumIndices > 0 &&
+           pSkin->IntersectRayFrom(vOrigin, vDirection, rVertex, rExtra, fDistance, fAccept, 0u,
+                                   pSkin->m_bAnchorOffset, true, 2.0f);
+}
 bool CNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
                           SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/, void* /*pWeldCache*/)
 {
@@ -668,6 +678,10 @@ bool CNode::IsSecondaryGeometry()
 EyeVec3 CNode::GetReferencePoint()
 {
     return EyeVec3();
+}
+EyeVec3 CNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/)
+{
+    return GetReferencePoint();
 }
 float CNode::GetSingleChildPercent()
 {

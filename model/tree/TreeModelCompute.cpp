@@ -648,10 +648,12 @@ bool CTreeModel::GenerateBreadthFirst()
         for (int i = 0; i < nLevelCount; ++i)
             vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
     }
+    // Batched leaves do not grow: their render batches are marked stale and only their pre-compute
+    // runs; the full build happened in the generator pass.
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->IsBatched())
-            pGenerator->ComputeBatchedNode();
+            pGenerator->ComputeBatchedNodePrepass();
     }
     if (m_pRootNode != nullptr)
         m_pRootNode->UpdateShownState(true, false);

@@ -1124,6 +1124,18 @@ class CBatchedPlaneForce : public CForceObject
     bool IsNearGeometry(const EyeVec3& vPoint, const EyeVec3& vDirection, float fDistance, float,
                         bool, EyeVec3& rvHit) override
     {
+        // With m_bRayOnPlane: the ray's crossing of the plane within the asked distance.
+        if (m_bRayOnPlane)
+        {
+            const float d = vDirection.Dot(m_vNormal);
+            if (d == 0.0f)
+                return false;
+            const float t = (m_vOrigin - vPoint).Dot(m_vNormal) / d;
+            if (t < 0.0f || t > fDistance)
+                return false;
+            rvHit = vPoint + vDirection * t;
+            return true;
+        }
         // Near along the ray at the share the test set of the asked distance, for asked distances
         // above the set least one.
         if (m_fNearShare < 0.0f || fDistance <= m_fLeastDistance)
@@ -1146,6 +1158,7 @@ class CBatchedPlaneForce : public CForceObject
     }
     float m_fNearShare = -1.0f;
     float m_fLeastDistance = -1.0f;
+    bool m_bRayOnPlane = false;
 
   private:
     EyeVec3 m_vOrigin;
@@ -1274,6 +1287,149 @@ TEST(BatchedLeafForces, GeometryForcesKillLeaves)
             << c.fNearShare << " " << c.fLeastDistance << " " << c.nAction << " " << c.fTolerance;
         tree.pLeaves->m_vGeneratorForces.clear();
     }
+}
+
+// The accurate cut test walks every triangle edge of a leaf (from its first vertex in the skin) and cuts
+// when an edge crosses a geometry force farther than the distance from the base point.
+TEST(BatchedLeafForces, AccurateCutTestsEveryTriangleEdge)
+{
+    // Two vertices of another leaf sit first, high above; the leaf is the triangle (0,0,0), (1,0,0),
+    // (0,0,2): its edge from (0,0,2) to the origin crosses z = 1 one unit from the base.
+    SBatchedModel tree(3, 5);
+    ASSERT_TRUE(tree.Compute());
+    CSkin cSkin;
+    cSkin.ResizeVertices(5);
+    const EyeVec3 avPositions[5] = {EyeVec3(0.0f, 0.0f, 50.0f), EyeVec3(3.0f, 0.0f, 50.0f),
+                                    EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(1.0f, 0.0f, 0.0f),
+                                    EyeVec3(0.0f, 0.0f, 2.0f)};
+    for (uint32_t i = 0; i < 5; ++i)
+        cSkin.m_pVertices[i].m_vPosition = avPositions[i];
+    SMeshInfo sMesh;
+    sMesh.m_vLods[0].m_vIndices = {0, 1, 2};
+    struct SCase
+    {
+        float fPlaneZ;
+        float fDistance;
+        int32_t nForceType;
+        bool bBound;
+        bool bCut;
+    };
+    const SCase aCases[] = {
+        {1.0f, 0.5f, 6, true, true},   // crossing one unit from the base, beyond 0.5
+        {1.0f, 1.5f, 6, true, false},  // the same crossing within 1.5
+        {1.9f, 1.5f, 6, true, true},   // crossing near the top vertex
+        {3.0f, 0.1f, 6, true, false},  // the leaf lies below the plane (the other leaf would cross it)
+        {1.0f, 0.5f, 1, true, false},  // not a geometry force
+        {1.0f, 0.5f, 6, false, false}, // no binding
+    };
+    for (const SCase& c : aCases)
+    {
+        CBatchedPlaneForce cPlane(&tree.model, EyeVec3(0.0f, 0.0f, c.fPlaneZ), EyeVec3(0.0f, 0.0f, 1.0f));
+        cPlane.m_bRayOnPlane = true;
+        cPlane.FindProperty("Force:Type")->SetInt(c.nForceType);
+        if (c.bBound)
+            BindBatchedForce(tree.pLeaves, &cPlane);
+        EXPECT_EQ(tree.Node()->IsLeafCutByGeometry(cSkin, 2, 0, sMesh, EyeVec3(0.0f, 0.0f, 0.0f), c.fDistance), c.bCut)
+            << c.fPlaneZ << " " << c.fDistance << " " << c.nForceType << " " << c.bBound;
+        tree.pLeaves->m_vGeneratorForces.clear();
+    }
+}
+
+// The accurate kill action collapses built leaves whose edges meet the geometry beyond the tolerance;
+// the base test stays out of it (queries up to 0.15 are never near).
+TEST(BatchedLeafForces, AccurateKillActionCollapsesLeaves)
+{
+    struct SCase
+    {
+        int32_t nAction;
+        float fTolerance;
+        bool bAllKilled;
+    };
+    // Every edge query answers a hit half way along the edge: beyond 0.001 x size from the base, within
+    // 100 x size; the quick action's tip query hits within its tolerance of 100 as well.
+    const SCase aCases[] = {{2, 0.001f, true}, {2, 100.0f, false}, {1, 100.0f, false}, {0, 0.001f, false}};
+    for (const SCase& c : aCases)
+    {
+        SBatchedModel tree(3, 5);
+        SBatchedModel::SetCurve(tree.pLeaves, "Leaves:Size", 1.0f);
+        SBatchedModel::Curve(tree.pLeaves, "Leaves:Size")->SetVariance(0.0f);
+        SBatchedModel::SetInt(tree.pLeaves, "Forces:Geometry:Kill action", c.nAction);
+        SBatchedModel::SetCurve(tree.pLeaves, "Forces:Geometry:Tolerance", c.fTolerance);
+        CBatchedPlaneForce cWall(&tree.model, EyeVec3(0.0f, 0.0f, -1000.0f), EyeVec3(0.0f, 0.0f, 1.0f));
+        cWall.m_fNearShare = 0.5f;
+        cWall.m_fLeastDistance = 0.15f;
+        BindBatchedForce(tree.pLeaves, &cWall);
+        ASSERT_TRUE(tree.Compute());
+        std::vector<float> vLowest;
+        int nCollapsed = 0;
+        BatchedLeafShapes(tree, vLowest, nCollapsed);
+        ASSERT_FALSE(vLowest.empty());
+        EXPECT_EQ(nCollapsed, c.bAllKilled ? static_cast<int>(vLowest.size()) : 0)
+            << c.nAction << " " << c.fTolerance;
+        tree.pLeaves->m_vGeneratorForces.clear();
+    }
+}
+
+// Leaves on a branch read the branch's vertex colour where they sit: with every channel offset from the
+// parent and no colour of their own, their vertices carry the branch's colour.
+TEST(BatchedLeafCompute, LeavesOnBranchesTakeTheBranchColour)
+{
+    SBatchedModel tree(3, 5);
+    tree.model.m_bComputeVertexColors = true;
+    const char* aszChannels[3] = {"Red", "Green", "Blue"};
+    const float afBranch[3] = {0.6f, 0.4f, 0.2f};
+    for (int c = 0; c < 3; ++c)
+    {
+        const std::string strStyle = std::string("Vertex Color:") + aszChannels[c] + ":Style";
+        const std::string strValue = std::string("Vertex Color:") + aszChannels[c] + ":Value";
+        for (CGenerator* pBranches : {tree.pTrunks, tree.pBranches})
+        {
+            SBatchedModel::SetInt(pBranches, strStyle, 0);
+            SBatchedModel::Curve(pBranches, strValue)->SetVariance(0.0f);
+            SBatchedModel::SetCurve(pBranches, strValue, afBranch[c]);
+        }
+        SBatchedModel::SetInt(tree.pLeaves, strStyle, 1);
+        SBatchedModel::Curve(tree.pLeaves, strValue)->SetVariance(0.0f);
+        SBatchedModel::SetCurve(tree.pLeaves, strValue, 0.0f);
+    }
+    SBatchedModel::Curve(tree.pLeaves, "Vertex Color:Mesh Asset:Contribution")->SetVariance(0.0f);
+    SBatchedModel::SetCurve(tree.pLeaves, "Vertex Color:Mesh Asset:Contribution", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    int nVertices = 0;
+    for (const SBatchedLeafBatch& rBatch : tree.Node()->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            for (uint32_t i = 0; i < pSet->m_sFrontSkin.m_uiNumVertices; ++i, ++nVertices)
+            {
+                const uint32_t uiColor = pSet->m_sFrontSkin.m_pVertices[i].m_uiColor;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(static_cast<float>((uiColor >> (8 * c)) & 0xFFu), afBranch[c] * 255.0f, 1.5f)
+                        << "vertex " << i << " channel " << c;
+            }
+    EXPECT_GT(nVertices, 0);
+}
+
+// A growth pass leaves the built batched leaves as they are and only marks the render batches stale.
+TEST(BatchedLeafCompute, GrowthPassDoesNotRebuildLeaves)
+{
+    SBatchedModel tree(3, 5);
+    tree.model.m_sTimelineData.m_bGrowth = true;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_GT(tree.Node()->CountBatchedLeaves(), 0);
+    // A mark in every built leaf set that a rebuild would overwrite.
+    std::vector<SSkinVertex*> vMarked;
+    for (SBatchedLeafBatch& rBatch : tree.Node()->m_vBatches)
+        for (std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            if (pSet->m_sFrontSkin.m_uiNumVertices > 0)
+            {
+                pSet->m_sFrontSkin.m_pVertices[0].m_vPosition = EyeVec3(123.0f, 456.0f, 789.0f);
+                vMarked.push_back(&pSet->m_sFrontSkin.m_pVertices[0]);
+            }
+    ASSERT_FALSE(vMarked.empty());
+    tree.pLeaves->m_bBatchesDirty = false;
+    ASSERT_TRUE(tree.model.GenerateBreadthFirst());
+    EXPECT_TRUE(tree.pLeaves->m_bBatchesDirty);
+    for (const SSkinVertex* pVertex : vMarked)
+        EXPECT_EQ(pVertex->m_vPosition, EyeVec3(123.0f, 456.0f, 789.0f));
 }
 
 // The season value of each leaf starts from the season offset its parent accumulated from its

@@ -15,6 +15,7 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "support/NodeTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -1112,6 +1113,125 @@ TEST(OldLeafPlacement, WeldedLeavesSitOnTheTrunkSurface)
         // Full adhesion: the leaf's out axis is the surface normal, which points away from the spine.
         EXPECT_GT(pLeaf->m_matStartFrame.GetRow(2).Dot(vFromStart.Normalized()), 0.5f);
         EXPECT_NEAR(pLeaf->m_matStartFrame.GetRow(2).Length(), 1.0f, 1e-4f);
+    }
+}
+
+// The weld makes the spine attachment record on the first compute with the weld on and keeps it after
+// the weld is turned off; leaves that never weld have none.
+TEST(OldLeafPlacement, WeldKeepsAnAttachmentRecord)
+{
+    SOldLeafModel tree(4);
+    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Leaves:Size", 6.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Leaves().empty());
+    for (CLeafNode* pLeaf : tree.Leaves())
+        EXPECT_EQ(pLeaf->m_pAttachment, nullptr);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Placement:Weld", true);
+    tree.model.MarkAllDirty();
+    ASSERT_TRUE(tree.Compute());
+    std::vector<const SSpineAttachment*> vRecords;
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        ASSERT_NE(pLeaf->m_pAttachment, nullptr);
+        EXPECT_NE(pLeaf->m_uFlags & CLeafNode::eFlagWelded, 0);
+        vRecords.push_back(pLeaf->m_pAttachment.get());
+    }
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Placement:Weld", false);
+    tree.model.MarkAllDirty();
+    ASSERT_TRUE(tree.Compute());
+    std::vector<const SSpineAttachment*> vAfter;
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        EXPECT_EQ(pLeaf->m_uFlags & CLeafNode::eFlagWelded, 0);
+        vAfter.push_back(pLeaf->m_pAttachment.get());
+    }
+    EXPECT_EQ(vAfter, vRecords);
+}
+
+namespace
+{
+// A parent whose surface query answers a set hit (or none) and remembers what it was asked.
+class COldLeafWeldParent : public CTestNode
+{
+  public:
+    COldLeafWeldParent() : CTestNode(DefaultTestKindConfig()) {}
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& /*rExtra*/, float fAccept, int32_t nHintIndex, float fHintDistance) override
+    {
+        ++m_nCalls;
+        m_vOrigin = vOrigin;
+        m_vDirection = vDirection;
+        m_fAccept = fAccept;
+        m_nHintIndex = nHintIndex;
+        m_fHintDistance = fHintDistance;
+        if (!m_bHit)
+            return false;
+        rVertex = SSkinVertex();
+        rVertex.m_vPosition = EyeVec3(5.0f, 6.0f, 7.0f);
+        rVertex.m_vTangent = EyeVec3(0.0f, 1.0f, 0.0f);
+        rVertex.m_vBinormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        rVertex.m_vNormal = EyeVec3(1.0f, 0.0f, 0.0f);
+        return true;
+    }
+    using CTestNode::IntersectRay;
+    bool m_bHit = true;
+    int m_nCalls = 0;
+    EyeVec3 m_vOrigin, m_vDirection;
+    float m_fAccept = -1.0f;
+    int32_t m_nHintIndex = -7;
+    float m_fHintDistance = -1.0f;
+};
+} // namespace
+
+// The weld ray goes to the parent's surface query: from a leaf size out along the frame's z axis back
+// toward the start, accepting hits within the leaf size, with the attachment record as the hint (none
+// without a record). A hit places the leaf there with the surface frame (full adhesion); a miss falls
+// back to distance placement and clears the weld flag.
+TEST(OldLeafPlacement, WeldAsksTheParentsSurfaceQuery)
+{
+    struct SCase
+    {
+        bool bRecord;
+        bool bHit;
+        int32_t nHintIndex;
+        float fHintDistance;
+    };
+    for (const SCase& c : {SCase{true, true, 3, 0.25f}, SCase{false, true, -1, 0.0f}, SCase{true, false, 0, 0.0f}})
+    {
+        // Deleting the subtree frees the leaf and releases the parent.
+        COldLeafWeldParent* pParent = new COldLeafWeldParent();
+        CLeafNode* pLeaf = new CLeafNode();
+        pParent->AddChild(pLeaf, true);
+        pParent->m_bHit = c.bHit;
+        pLeaf->m_matStartFrame.SetIdentity();
+        pLeaf->m_vecStart = EyeVec3(1.0f, 2.0f, 3.0f);
+        pLeaf->m_aNodeValues[CLeafNode::eSize].SetFloat(2.0f);
+        pLeaf->m_aNodeValues[CLeafNode::eSurfaceAdhesion].SetFloat(1.0f);
+        pLeaf->m_aNodeValues[CLeafNode::eMinDistance].SetFloat(1.0f);
+        pLeaf->m_aNodeValues[CLeafNode::eMaxDistance].SetFloat(1.0f);
+        if (c.bRecord)
+        {
+            pLeaf->m_pAttachment = std::make_unique<SSpineAttachment>();
+            pLeaf->m_pAttachment->m_nIndex = c.nHintIndex;
+            pLeaf->m_pAttachment->m_fDistance = c.fHintDistance;
+        }
+        pLeaf->m_uFlags |= CLeafNode::eFlagWelded;
+        pLeaf->PlaceLeaf();
+        ASSERT_EQ(pParent->m_nCalls, 1);
+        ExpectNear(pParent->m_vOrigin, EyeVec3(1.0f, 2.0f, 5.0f), 1e-6f, "ray origin");
+        ExpectNear(pParent->m_vDirection, EyeVec3(0.0f, 0.0f, -1.0f), 1e-6f, "ray direction");
+        EXPECT_FLOAT_EQ(pParent->m_fAccept, 2.0f);
+        EXPECT_EQ(pParent->m_nHintIndex, c.nHintIndex);
+        EXPECT_FLOAT_EQ(pParent->m_fHintDistance, c.fHintDistance);
+        EXPECT_EQ((pLeaf->m_uFlags & CLeafNode::eFlagWelded) != 0, c.bHit);
+        if (c.bHit)
+        {
+            ExpectNear(pLeaf->m_vLeafPosition, EyeVec3(5.0f, 6.0f, 7.0f), 1e-6f, "on the hit");
+            ExpectNear(pLeaf->m_matStartFrame.GetRow(2), EyeVec3(1.0f, 0.0f, 0.0f), 1e-5f, "surface normal");
+        }
+        else
+            ExpectNear(pLeaf->m_vLeafPosition, EyeVec3(1.0f, 2.0f, 4.0f), 1e-6f, "distance placement");
+        pParent->DeleteSubtree(false, false);
     }
 }
 
