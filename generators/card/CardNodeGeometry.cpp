@@ -187,12 +187,9 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
     const bool bLumberyard = CurrentWindMode() == 8;
     if (pParent != nullptr && (bWeldHit ? bLumberyard : (bVertexColors || bLumberyard)))
     {
-        if (CLeafMeshNode* pLeafParent = dynamic_cast<CLeafMeshNode*>(pParent))
-            m_vParentColor = pLeafParent->GetVertexColorAt(m_nAnchorIndex);
-        else if (CCardNode* pCardParent = dynamic_cast<CCardNode*>(pParent))
-            m_vParentColor = pCardParent->GetVertexColorAt(m_nAnchorIndex);
-        else
-            m_vParentColor = pParent->GetReferencePoint();
+        // The parent's colour at the card's place: a branch at the card's position, a leaf mesh or card
+        // at the card's anchor.
+        m_vParentColor = pParent->GetReferencePoint(m_fAbsoluteStartPercent, m_nAnchorIndex, m_bAtParentEnd);
     }
 
     m_vCardPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
@@ -712,8 +709,9 @@ void CCardNode::ComputeLeafCollision(void* pCollisionContext)
         return;
     const int32_t nStyle = GetValueChoice(eCollisionStyle);
     CSkin& rSkin = m_sLod0.m_cFirst;
-    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled ||
-        m_bDeleted || m_bExcluded || nStyle == 3 || m_sLod0.IsEmpty() || rSkin.m_uiNumVertices == 0)
+    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) ||
+        m_bCulled || m_bDeleted || m_bExcluded || nStyle == 3 || m_sLod0.IsEmpty() ||
+        rSkin.m_uiNumVertices == 0)
         return;
     if (pContext->m_bRestore)
         rSkin.ParallelCopyVertices();
@@ -722,7 +720,8 @@ void CCardNode::ComputeLeafCollision(void* pCollisionContext)
     // The weight varies per card by a draw seeded from where the card starts and its turn.
     const EyeVec3 s = m_vecStart;
     const int32_t nSeed = static_cast<int32_t>(100.0f * s.x) + static_cast<int32_t>(100.0f * s.y) +
-                          static_cast<int32_t>(100.0f * s.z) + static_cast<int32_t>(500.0f * m_fAngleStartPercent);
+                          static_cast<int32_t>(100.0f * s.z) +
+                          static_cast<int32_t>(500.0f * m_fAngleStartPercent);
     SRandomStream uiStream = 0;
     ReduceSeed(uiStream, static_cast<uint32_t>(nSeed));
     sItem.m_fWeight = GetValueFloat(eCollisionWeight) * NextRandom(uiStream);

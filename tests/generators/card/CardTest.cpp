@@ -5,8 +5,8 @@
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/LeafCollisionGroups.h"
-#include "generators/common/Manipulator.h"
 #include "generators/common/LeafPuffiness.h"
+#include "generators/common/Manipulator.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -513,6 +513,29 @@ TEST(CardChildren, ChildrenSitOnTheSameMeshSpotOfFlippedAndUnflippedCards)
 
 namespace
 {
+// An unwelded card on a coloured trunk takes the trunk's colour at the card's place (before, a branch
+// parent answered black).
+TEST(CardWeld, UnweldedCardsTakeTheBranchColourAtTheirPlace)
+{
+    SCardModel tree;
+    tree.model.m_bComputeVertexColors = true;
+    const char* aszChannels[3] = {"Red", "Green", "Blue"};
+    const float afBranch[3] = {0.6f, 0.4f, 0.2f};
+    for (int c = 0; c < 3; ++c)
+    {
+        const std::string strStyle = std::string("Vertex Color:") + aszChannels[c] + ":Style";
+        const std::string strValue = std::string("Vertex Color:") + aszChannels[c] + ":Value";
+        SCardModel::SetInt(tree.pTrunks, strStyle, 0);
+        SCardModel::Curve(tree.pTrunks, strValue)->SetVariance(0.0f);
+        SCardModel::SetCurve(tree.pTrunks, strValue, afBranch[c]);
+    }
+    SCardModel::SetBool(tree.pCards, "Leaves:Weld", false);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Cards().empty());
+    for (CCardNode* pCard : tree.Cards())
+        EXPECT_LT((pCard->m_vParentColor - EyeVec3(afBranch[0], afBranch[1], afBranch[2])).Length(), 0.01f);
+}
+
 // A welded card moves along the ray from its tip to its base onto its parent's surface and takes the
 // colour of the surface there; an unwelded card stays at its start and keeps no parent colour.
 TEST(CardWeld, WeldedCardsSitOnTheSurfaceInItsColour)
@@ -734,9 +757,12 @@ TEST_F(CardPropertyFile, CardSettingsRoundTrip)
         float fVariance;
     };
     const SCurveSetting aCurves[] = {
-        {"Leaves:Size", 2.5f, 0.125f},          {"Final Adjustments:Up", 0.3f, 0.05f},
-        {"Deformation:Scale:Y", 1.75f, 0.0f},   {"Lighting:Puffiness", 0.6f, 0.0f},
-        {"Lighting:Adjustments:Out", -0.2f, 0.0f}, {"Season:Drop time", 0.4f, 0.1f},
+        {"Leaves:Size", 2.5f, 0.125f},
+        {"Final Adjustments:Up", 0.3f, 0.05f},
+        {"Deformation:Scale:Y", 1.75f, 0.0f},
+        {"Lighting:Puffiness", 0.6f, 0.0f},
+        {"Lighting:Adjustments:Out", -0.2f, 0.0f},
+        {"Season:Drop time", 0.4f, 0.1f},
         {"Wind:Scalar", 0.7f, 0.0f},
     };
     for (const SCurveSetting& c : aCurves)
@@ -854,7 +880,8 @@ TEST(CardLighting, PuffinessBendsFromTheCardCentre)
                 EXPECT_LT((a.m_vBinormal - b.m_vBinormal).Length(), 1e-4f) << i;
                 EXPECT_LT((a.m_vTangent - b.m_vTangent).Length(), 1e-4f) << i;
             }
-            nBent += (rSkin.m_pVertices[0].m_vNormal - vCards[c]->m_matFrame.GetRow(2)).Length() > 1e-3f ? 1 : 0;
+            nBent +=
+                (rSkin.m_pVertices[0].m_vNormal - vCards[c]->m_matFrame.GetRow(2)).Length() > 1e-3f ? 1 : 0;
         }
         EXPECT_GT(nBent, 0);
     }
@@ -967,8 +994,10 @@ TEST(CardCollision, OneEntryPerCardInItsBranchsGroup)
             const EyeVec3 e = vMax - vMin;
             const float fSide = std::max({e.x, e.y, e.z});
             ASSERT_GT(fSide, 0.0f);
-            EXPECT_LT((r.m_sBounds.vMin - (pCard->m_vCardPosition - EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
-            EXPECT_LT((r.m_sBounds.vMax - (pCard->m_vCardPosition + EyeVec3(fSide, fSide, fSide))).Length(), 1e-4f);
+            EXPECT_LT((r.m_sBounds.vMin - (pCard->m_vCardPosition - EyeVec3(fSide, fSide, fSide))).Length(),
+                      1e-4f);
+            EXPECT_LT((r.m_sBounds.vMax - (pCard->m_vCardPosition + EyeVec3(fSide, fSide, fSide))).Length(),
+                      1e-4f);
             EXPECT_NEAR(r.m_fRadius, 2.0f * fSide, 1e-4f);
             EXPECT_EQ(r.m_pOwner, tree.Trunk());
             EXPECT_EQ(r.m_pNode, pCard);
@@ -1202,14 +1231,16 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
         int nLines;
     };
     const SOverlayCase aCases[] = {
-        {0x80, true, false, false, nWithAnchor}, {0x80, false, true, true, nWithAnchor},
-        {0x80, false, true, false, 0},          {0x80, false, false, true, 0},
+        {0x80, true, false, false, nWithAnchor},
+        {0x80, false, true, true, nWithAnchor},
+        {0x80, false, true, false, 0},
+        {0x80, false, false, true, 0},
         {0x00, true, false, true, 0},
     };
     for (const SOverlayCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected
-                                        << c.bCurrent);
+        SCOPED_TRACE(testing::Message()
+                     << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected << c.bCurrent);
         tree.model.m_uiDrawFlags = c.uiFlags;
         // The flags themselves: in generator edit mode selecting a node would select its generator.
         if (pCard->IsSelected() != c.bNodeSelected)
