@@ -764,7 +764,7 @@ class CBranchNode : public CNode
     // The colour (0..1 per channel) a child reads at a length fraction of the LOD 0 spine: the last
     // point's for an extension, black past the end, the parent's at this node's place without a spine.
     void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
-                          float afColor[3]);
+                          float afColor[3]) override;
     // The parent's colour at this node's place (black unless the parent is a branch).
     void GetParentVertexColor(float afColor[3]);
     // The distance of a ring of start radius around the first point, turned by angle + offset degrees,

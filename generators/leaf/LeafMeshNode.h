@@ -10,6 +10,7 @@
 
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
+#include "model/graph/SpineAttachment.h"
 
 #include <cstdint>
 #include <memory>
@@ -299,6 +300,9 @@ class CLeafMeshNode : public CNode
     // The colour of the leaf's skin at anchor nAnchor (red, green, blue 0..1, weighted over the anchor's
     // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
+    // The node slot: a leaf mesh answers at the anchor only.
+    void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
+                          float afColor[3]) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's
@@ -470,6 +474,9 @@ class CLeafMeshNode : public CNode
     uint8_t m_uFlags = 0;
     // Present only while the timeline's growth is on.
     std::unique_ptr<SLeafGrowthState> m_pGrowth;
+    // The weld's attachment record handed to the placement: created the first time "Leaves:Weld" is on,
+    // then kept until the node goes.
+    std::unique_ptr<SSpineAttachment> m_pAttachment;
     // The last growth playback step hid the leaf.
     bool m_bGrowthHidden = false;
 };

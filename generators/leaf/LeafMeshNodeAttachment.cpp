@@ -231,6 +231,15 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
         rfLockKey = rSkin.m_pVertices[0].m_vWindExtraXY.y;
 }
 
+void CLeafMeshNode::GetVertexColorAt(float /*fPosition*/, int32_t nAnchor, bool /*bFromExtension*/,
+                                     const EyeVec3& /*vPoint*/, float afColor[3])
+{
+    const EyeVec3 c = GetVertexColorAt(nAnchor);
+    afColor[0] = c.x;
+    afColor[1] = c.y;
+    afColor[2] = c.z;
+}
+
 EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
 {
     const CSkin& rSkin = m_sLod.m_cFront;

@@ -78,8 +78,12 @@ void CLeafMeshNode::ComputeNode()
     m_uFlags = static_cast<uint8_t>(m_uFlags & 0x80u);
     m_vExtraLods.clear();
     if (GetValueBool(eWeld))
+    {
         m_uFlags |= eFlagWelded;
-    if (!ComputeStartFrame(nullptr))
+        if (!m_pAttachment)
+            m_pAttachment = std::make_unique<SSpineAttachment>();
+    }
+    if (!ComputeStartFrame(m_pAttachment.get()))
         m_sLod.Reset();
     else if (m_pGrowth)
     {
@@ -475,15 +479,18 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
 
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
-    // A leaf-mesh parent answers at the leaf's anchor, other parents through their colour answer.
+    // Every parent answers through its colour slot at the leaf's place (a card at the leaf's anchor).
     if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
     {
-        if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
-            m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
-        else if (CCardNode* pParentCard = dynamic_cast<CCardNode*>(pParent))
+        if (CCardNode* pParentCard = dynamic_cast<CCardNode*>(pParent))
             m_vParentColor = pParentCard->GetVertexColorAt(m_nAnchorIndex);
         else
-            m_vParentColor = pParent->GetReferencePoint();
+        {
+            float afColor[3] = {0.0f, 0.0f, 0.0f};
+            pParent->GetVertexColorAt(GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_nAnchorIndex,
+                                      m_bAtParentEnd, m_vecStart, afColor);
+            m_vParentColor = EyeVec3(afColor[0], afColor[1], afColor[2]);
+        }
     }
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();

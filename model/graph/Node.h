@@ -402,6 +402,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool HasActiveForceOfType(int32_t nMeshId);
     virtual bool IsSecondaryGeometry();
     virtual EyeVec3 GetReferencePoint();
+    // The colour (0..1 per channel) a child reads on this node's surface at a length fraction, anchor,
+    // parent-end flag and point; black for kinds without a coloured surface.
+    virtual void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
+                                  float afColor[3]);
     virtual float GetSingleChildPercent();
     virtual bool UsesAlternateOrientation();
     virtual float GetEndScale();

@@ -669,6 +669,11 @@ EyeVec3 CNode::GetReferencePoint()
 {
     return EyeVec3();
 }
+void CNode::GetVertexColorAt(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/,
+                             const EyeVec3& /*vPoint*/, float afColor[3])
+{
+    afColor[0] = afColor[1] = afColor[2] = 0.0f;
+}
 float CNode::GetSingleChildPercent()
 {
     return 1.0f;

@@ -771,8 +771,9 @@ struct SGrowthAnswers
     bool bPlaces = true;
     EyeVec3 vPoint;
     std::vector<float> vAsked;
-    // The colour the trunk answers for its surface.
+    // The colour the trunk answers for its surface, and the path fractions it was asked at.
     EyeVec3 vColour;
+    std::vector<float> vColourAsked;
 };
 SGrowthAnswers& TrunkGrowthAnswers()
 {
@@ -792,7 +793,16 @@ class CGrowthAnswerTrunk : public CBranchNode
         s.m_sGrowth = TrunkGrowthAnswers().sInfo;
         return s;
     }
-    EyeVec3 GetReferencePoint() override { return TrunkGrowthAnswers().vColour; }
+    void GetVertexColorAt(float fPosition, int32_t /*nAnchor*/, bool /*bFromExtension*/, const EyeVec3& /*vPoint*/,
+                          float afColor[3]) override
+    {
+        SGrowthAnswers& r = TrunkGrowthAnswers();
+#pragma omp critical(GrowthAnswerTrunk)
+        r.vColourAsked.push_back(fPosition);
+        afColor[0] = r.vColour.x;
+        afColor[1] = r.vColour.y;
+        afColor[2] = r.vColour.z;
+    }
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
@@ -936,6 +946,17 @@ TEST(LeafMeshColour, ALeafTakesItsParentsColourAnswer)
         ASSERT_FALSE(vLeaves.empty());
         for (CLeafMeshNode* pLeaf : vLeaves)
             EXPECT_EQ(pLeaf->m_vParentColor, bVertexColors ? EyeVec3(0.25f, 0.5f, 0.75f) : EyeVec3());
+        // Each leaf asks at its own place along the trunk.
+        std::vector<float> vAsked = TrunkGrowthAnswers().vColourAsked;
+        std::vector<float> vExpected;
+        if (bVertexColors)
+            for (CLeafMeshNode* pLeaf : vLeaves)
+                vExpected.push_back(pLeaf->GetCommonEditFloat(CNode::eEditPosition) + pLeaf->m_fAbsoluteStartPercent);
+        std::sort(vAsked.begin(), vAsked.end());
+        std::sort(vExpected.begin(), vExpected.end());
+        ASSERT_EQ(vAsked.size(), vExpected.size());
+        for (size_t i = 0; i < vAsked.size(); ++i)
+            EXPECT_NEAR(vAsked[i], vExpected[i], 1e-6f) << i;
     }
 }
 
