@@ -164,6 +164,7 @@ class CLeafMeshNode : public CNode
         eWindLock = 87,
         eWindCross = 88,
         eForceAlignAmount = 89,
+        eLightingWorldUp = 94,
         eLightingShiftPosition = 95,
         eLightingShiftAmount = 96,
         eForceAlignStyle = 90,
@@ -422,7 +423,8 @@ class CLeafMeshNode : public CNode
     void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame,
                        const EyeVec3& vMotion = EyeVec3());
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
-    void ApplyLighting(CSkin& rSkin);
+    // The lighting passes over the front skin; rLevel gives the per-vertex weights of the mesh level.
+    void ApplyLighting(CSkin& rSkin, const SMeshData& rLevel);
     // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh (no resolution left,
     // the asset's level switch on and every parent generator hidden).
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);

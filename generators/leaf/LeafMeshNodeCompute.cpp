@@ -11,6 +11,7 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/LeafPuffiness.h"
 #include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -742,7 +743,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     rFront.m_vAnchor = EyeVec3();
     rFront.m_bKeepVertexAnchors = true;
     InstanceLeafMesh(*pMesh, 0, rFront, nLevel, matFrame, s, bVertexColors, nWindMode);
-    ApplyLighting(rFront);
+    ApplyLighting(rFront, rData);
 
     if (GetValueBool(eFixWinding))
     {
@@ -786,7 +787,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     }
 }
 
-void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
+void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
 {
     const uint32_t n = rSkin.m_uiNumVertices;
     const float fSmooth = GetValueFloat(eLightingSmooth);
@@ -798,6 +799,9 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
                                                           GetValueFloat(eLightingShiftPosition),
                                                           GetValueFloat(eLightingShiftAmount)))
         PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+    const float fPuff = GetValueFloat(eLightingPuffiness);
+    if (fPuff > 0.0f)
+        PuffNormalsFromCenter(fPuff, rSkin, 0, n);
     const float fUnify = GetValueFloat(eLightingUnify);
     if (fUnify > 0.0f)
         UnifyNormals(fUnify, rSkin, 0, n);
@@ -818,6 +822,19 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
             v.m_vBinormal = m.TransformVector(v.m_vBinormal);
             v.m_vTangent = m.TransformVector(v.m_vTangent);
         }
+    }
+    // World up: each vertex turns toward (0, 0, 1) by its share of the curve over the mesh's vertex weights.
+    const float fWorldUp = GetValueFloat(eLightingWorldUp);
+    if (fWorldUp != 0.0f)
+    {
+        const bool bWeights = rLevel.m_vVertexRadii.size() >= n;
+        std::vector<float> vFractions(n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const float w = bWeights ? rLevel.m_vVertexRadii[i] : 0.0f;
+            vFractions[i] = fWorldUp * GetCurveValue(eLightingWorldUp, std::min(std::max(w, 0.0f), 1.0f));
+        }
+        TurnNormalsTowardWorldUp(vFractions.data(), rSkin, 0, n);
     }
 }
 

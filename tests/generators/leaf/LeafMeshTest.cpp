@@ -184,6 +184,68 @@ TEST(LeafMeshCompute, BoundsAroundTheLeaf)
     EXPECT_NEAR(pLeaf->GetBoundingBox().vMax.y - 2.0f, 2.0f * std::sqrt(1.25f), 1e-5f);
 }
 
+namespace
+{
+// The largest angle (degrees) between any two front normals of one leaf, and the smallest dot of a normal
+// with world up, over every placed leaf.
+struct SLeafNormalSpread
+{
+    float fLargestAngle = 0.0f;
+    float fLeastUp = 1.0f;
+    int nVertices = 0;
+};
+SLeafNormalSpread MeasureLeafNormals(const SLeafModel& tree)
+{
+    SLeafNormalSpread r;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3 a = rSkin.m_pVertices[i].m_vNormal;
+            a.Normalize();
+            ++r.nVertices;
+            r.fLeastUp = std::min(r.fLeastUp, a.z);
+            for (uint32_t j = 0; j < rSkin.m_uiNumVertices; ++j)
+            {
+                EyeVec3 b = rSkin.m_pVertices[j].m_vNormal;
+                b.Normalize();
+                const float c = std::clamp(a.Dot(b), -1.0f, 1.0f);
+                r.fLargestAngle = std::max(r.fLargestAngle, std::acos(c) * 57.29578f);
+            }
+        }
+    }
+    return r;
+}
+} // namespace
+
+// "Lighting:Puffiness" bends the normals of one flat leaf apart; "Lighting:World up" at 1 turns every
+// normal to world up.
+TEST(LeafMeshLighting, PuffinessSpreadsAndWorldUpLiftsTheNormals)
+{
+    SLeafModel plain(4);
+    BranchTest::SBranchModel::SetCurve(plain.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    ASSERT_TRUE(plain.Compute());
+    const SLeafNormalSpread sPlain = MeasureLeafNormals(plain);
+    ASSERT_GT(sPlain.nVertices, 0);
+    EXPECT_LT(sPlain.fLargestAngle, 0.1f);
+    EXPECT_LT(sPlain.fLeastUp, 0.99f);
+
+    SLeafModel puffed(4);
+    BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Lighting:Puffiness", 1.0f);
+    ASSERT_TRUE(puffed.Compute());
+    EXPECT_GT(MeasureLeafNormals(puffed).fLargestAngle, 10.0f);
+
+    SLeafModel lifted(4);
+    BranchTest::SBranchModel::SetCurve(lifted.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    BranchTest::SBranchModel::SetCurve(lifted.pLeaves, "Lighting:World up", 1.0f);
+    ASSERT_TRUE(lifted.Compute());
+    const SLeafNormalSpread sLifted = MeasureLeafNormals(lifted);
+    ASSERT_GT(sLifted.nVertices, 0);
+    EXPECT_GT(sLifted.fLeastUp, 0.9999f);
+}
+
 TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
 {
     SLeafModel tree(1);
