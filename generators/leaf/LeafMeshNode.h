@@ -396,8 +396,10 @@ class CLeafMeshNode : public CNode
     // ("Wind:VFX:Weight" 0); otherwise it becomes "Wind:VFX:Group" and shapes the weight's profile.
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
                        bool bFlag) override;
-    // The growth wizard as the tree model runs it (without its in-place choice): the "Parent" timing.
+    // The growth wizard without its in-place choice: the "Parent" timing.
     void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The growth wizard as the tree model runs it, with the wizard's in-place choice.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
     // The growth wizard's preset of the "Growth:" rows; bInPlace picks the "In place" timing.
     void ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
 

@@ -1154,6 +1154,10 @@ int32_t CNode::GetWindWizardCurveRecord()
 }
 void CNode::GetSpineEndpoints(EyeMatrix3&, EyeVec3&) {}
 void CNode::ApplyGeneratorDefaults(const TGeneratorProperties&) {}
+void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool /*bInPlace*/)
+{
+    ApplyGeneratorDefaults(vGeneratorProperties);
+}
 SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {
     return SNodeOrientationDefaults();
