@@ -717,14 +717,19 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
         s.m_vParentColor = m_vParentColor;
 
     int32_t nLevel = ChooseMeshLevel(pMesh, pMesh != nullptr && pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, x));
+    bool bBuiltIn = nMeshAsset == -3;
     if (nLevel == -2)
     {
         pMesh = FindMesh(-3);
         nLevel = 0;
+        bBuiltIn = true;
     }
     if (pMesh == nullptr || nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return;
     rLevel.m_nMeshLevel = nLevel;
+    // The built-in leaf is a unit quad: it takes the shape of the material's texture.
+    if (bBuiltIn && pModel != nullptr && pModel->GetAssets() != nullptr)
+        s.m_vScale.x *= pModel->GetAssets()->GetMaterialAspect(m_nMaterial, -10);
     const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
 
     CSkin& rFront = rLevel.m_cFront;

@@ -19,6 +19,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -244,6 +245,60 @@ TEST(LeafMeshLighting, PuffinessSpreadsAndWorldUpLiftsTheNormals)
     const SLeafNormalSpread sLifted = MeasureLeafNormals(lifted);
     ASSERT_GT(sLifted.nVertices, 0);
     EXPECT_GT(sLifted.fLeastUp, 0.9999f);
+}
+
+// The built-in leaf takes the aspect of its material's colour map across its width; its length stays.
+TEST(LeafMeshCompute, TheBuiltInLeafTakesTheMaterialAspect)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_EQ(pLeaf->m_nMeshAsset, -3);
+    CAssets* pAssets = tree.model.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    auto Extents = [pLeaf](float& rfWidth, float& rfLength)
+    {
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        const EyeVec3 X = pLeaf->m_mFinalFrame.GetRow(0);
+        const EyeVec3 Y = pLeaf->m_mFinalFrame.GetRow(1);
+        float afMin[2] = {FLT_MAX, FLT_MAX};
+        float afMax[2] = {-FLT_MAX, -FLT_MAX};
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - pLeaf->m_vLeafPosition;
+            const float a[2] = {d.Dot(X), d.Dot(Y)};
+            for (int k = 0; k < 2; ++k)
+            {
+                afMin[k] = std::min(afMin[k], a[k]);
+                afMax[k] = std::max(afMax[k], a[k]);
+            }
+        }
+        rfWidth = afMax[0] - afMin[0];
+        rfLength = afMax[1] - afMin[1];
+    };
+    float fWidth = 0.0f;
+    float fLength = 0.0f;
+    pLeaf->BuildLeafMesh(-3, pLeaf->m_sLod, 0.0f, pLeaf->m_mFinalFrame, EyeVec3());
+    Extents(fWidth, fLength);
+    ASSERT_GT(fWidth, 0.0f);
+    const float fBefore = pAssets->GetMaterialAspect(pLeaf->m_nMaterial, -10);
+    ASSERT_GT(fBefore, 0.0f);
+
+    // A material whose colour map is twice as wide as high.
+    const int32_t nWide = 9001;
+    pAssets->AddMaterial("Wide", nWide);
+    CAssets::SMaterial* pMaterial = pAssets->GetMaterial(nWide);
+    ASSERT_NE(pMaterial, nullptr);
+    pMaterial->m_aMaps[CAssets::eMapColor].m_fTexSizeX = 200.0f;
+    pMaterial->m_aMaps[CAssets::eMapColor].m_fTexSizeY = 100.0f;
+    ASSERT_FLOAT_EQ(pAssets->GetMaterialAspect(nWide, -10), 2.0f);
+    pLeaf->m_nMaterial = nWide;
+    pLeaf->BuildLeafMesh(-3, pLeaf->m_sLod, 0.0f, pLeaf->m_mFinalFrame, EyeVec3());
+    float fWideWidth = 0.0f;
+    float fWideLength = 0.0f;
+    Extents(fWideWidth, fWideLength);
+    EXPECT_NEAR(fWideWidth, 2.0f / fBefore * fWidth, 1e-4f);
+    EXPECT_NEAR(fWideLength, fLength, 1e-4f);
 }
 
 TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
