@@ -313,6 +313,10 @@ class CLeafMeshNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // The level's skins unless the node is proxy-culled, deleted, culled or the level removed: the front
+    // skin, and without bFrontOnly (then also nothing for a hidden node or generator) the back skin of a
+    // leaf with a back side.
+    void CollectLevelSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bFrontOnly);
     // nSkin 0 the front skin, 1 the back skin of level nLod; null otherwise.
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
 

@@ -470,6 +470,77 @@ TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
                 vNodes.size() == 2);
 }
 
+// Geometry collection: the batch list carries the back skin of a leaf with a back side, the level list
+// only the front skin; culled, proxy-culled and deleted leaves give nothing, hidden ones nothing to the
+// batch list; a culled leaf is not uploaded.
+TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    pLeaf->m_sLod.m_cBack.MakeBackside(pLeaf->m_sLod.m_cFront, 0.01f);
+    ASSERT_GT(pLeaf->m_sLod.m_cBack.m_uiNumVertices, 0u);
+    CSkin* pFront = &pLeaf->m_sLod.m_cFront;
+    CSkin* pBack = &pLeaf->m_sLod.m_cBack;
+    enum EState
+    {
+        ePlain,
+        eCulled,
+        eExcluded,
+        eDeleted,
+        eHidden,
+        eRemoved
+    };
+    struct SCase
+    {
+        EState eState;
+        bool bBackSide;
+        std::vector<CSkin*> vBatches;
+        std::vector<CSkin*> vLevel;
+    };
+    const SCase aCases[] = {{ePlain, true, {pFront, pBack}, {pFront}}, {ePlain, false, {pFront}, {pFront}},
+                            {eCulled, true, {}, {}},                    {eExcluded, true, {}, {}},
+                            {eDeleted, true, {}, {}},                   {eHidden, true, {}, {pFront}},
+                            {eRemoved, true, {}, {}}};
+    for (const SCase& c : aCases)
+    {
+        pLeaf->m_bCulled = c.eState == eCulled;
+        pLeaf->m_bExcluded = c.eState == eExcluded;
+        pLeaf->m_bDeleted = c.eState == eDeleted;
+        pLeaf->SetHidden(c.eState == eHidden);
+        pLeaf->m_sLod.m_bRemoved = c.eState == eRemoved;
+        pLeaf->m_uFlags = static_cast<uint8_t>(c.bBackSide ? pLeaf->m_uFlags | CLeafMeshNode::eFlagBackSide
+                                                           : pLeaf->m_uFlags & ~CLeafMeshNode::eFlagBackSide);
+        std::vector<CSkin*> vBatches;
+        pLeaf->CollectGeometryBatches(0, vBatches);
+        EXPECT_EQ(vBatches, c.vBatches) << c.eState << c.bBackSide;
+        std::vector<CSkin*> vLevel;
+        pLeaf->CollectSkins(0, vLevel);
+        EXPECT_EQ(vLevel, c.vLevel) << c.eState << c.bBackSide;
+    }
+    pLeaf->SetHidden(false);
+    pLeaf->m_sLod.m_bRemoved = false;
+    pLeaf->m_bDeleted = false;
+    pLeaf->m_bExcluded = false;
+
+    // Upload into one row of one bucket: a culled leaf stays out, the same leaf not culled goes in.
+    tree.pLeaves->ResizeGeometryBatches(1);
+    tree.pLeaves->m_vGeometryBatches[0].resize(1);
+    pLeaf->m_bShown = true;
+    pLeaf->m_bNeedsCompute = false;
+    pLeaf->m_bNeedsGeometry = false;
+    for (bool bCulled : {true, false})
+    {
+        pLeaf->m_bCulled = bCulled;
+        pLeaf->m_bGeometryUploaded = false;
+        pFront->m_pBatch = nullptr;
+        pLeaf->UploadGeometry(0, 0, 0, 1, true);
+        EXPECT_EQ(pLeaf->m_bGeometryUploaded, !bCulled);
+        EXPECT_EQ(pFront->m_pBatch != nullptr, !bCulled);
+    }
+}
+
 TEST(LeafMeshLod, FurtherLevelsAreBuiltShrunkOrRemoved)
 {
     SLeafModel tree(10);
