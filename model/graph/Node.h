@@ -498,6 +498,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The parent's block at this node's effective start, or the default block at level 0.
     virtual void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel);
     virtual int32_t GetWindLevel();
+    // The record index of the kind's wind-level choice; -1 for kinds without one.
+    virtual int32_t GetWindChoicePropertyIndex();
     // Running totals of the wind inputs: the start points of the trunks (sum and count), the longest
     // spine of each wind level and the largest leaf size.
     virtual void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent);

@@ -919,6 +919,10 @@ int32_t CNode::GetWindLevel()
 {
     return -1;
 }
+int32_t CNode::GetWindChoicePropertyIndex()
+{
+    return -1;
+}
 
 void CNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
 {
