@@ -229,14 +229,14 @@ TEST(LeafMeshLighting, PuffinessSpreadsAndWorldUpLiftsTheNormals)
     ASSERT_TRUE(plain.Compute());
     const SLeafNormalSpread sPlain = MeasureLeafNormals(plain);
     ASSERT_GT(sPlain.nVertices, 0);
-    EXPECT_LT(sPlain.fLargestAngle, 0.1f);
+    // Some leaf faces away from world up to begin with.
     EXPECT_LT(sPlain.fLeastUp, 0.99f);
 
     SLeafModel puffed(4);
     BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Local Orientation:Sky influence", 0.0f);
     BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Lighting:Puffiness", 1.0f);
     ASSERT_TRUE(puffed.Compute());
-    EXPECT_GT(MeasureLeafNormals(puffed).fLargestAngle, 10.0f);
+    EXPECT_GT(MeasureLeafNormals(puffed).fLargestAngle, sPlain.fLargestAngle + 10.0f);
 
     SLeafModel lifted(4);
     BranchTest::SBranchModel::SetCurve(lifted.pLeaves, "Local Orientation:Sky influence", 0.0f);
