@@ -18,7 +18,6 @@
 #include <vector>
 
 struct SMeshInfo;
-struct SMeshData;
 struct STimelineData;
 struct SManipulator;
 

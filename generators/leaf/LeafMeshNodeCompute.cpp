@@ -448,19 +448,19 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         }
     }
 
-    // Geometry forces remove leaves that grow into them, fallen leaves too: one that lands with its
-    // base against a wall of the geometry is removed like a growing one.
+    // Geometry forces remove leaves that grow into them. A fallen leaf rests on the geometry it landed
+    // on, so it is not tested.
     bool bKilled = false;
     const EyeVec3 vDown = rmatFrame.GetRow(1) * -1.0f;
     for (const SNodeForce& rBinding : m_vForces)
     {
         EyeVec3 vHit;
-        if (!bKilled && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
+        if (!bKilled && !bFallen && rBinding.m_pForce != nullptr && rBinding.IsActive(this, false) &&
             rBinding.GetForceType() == c_nGeometryForce &&
             rBinding.m_pForce->IsNearGeometry(m_vLeafPosition, vDown, 0.1f * m_fLeafSize, 0.0f, false, vHit))
             bKilled = true;
     }
-    if (!bKilled && GetValueChoice(eGeometryKillAction) == 1)
+    if (!bKilled && !bFallen && GetValueChoice(eGeometryKillAction) == 1)
     {
         // Quick test: a leaf whose tip reaches the geometry farther from its base than the tolerance.
         const EyeVec3 vTip = m_vLeafPosition + rmatFrame.GetRow(1) * m_fLeafSize;

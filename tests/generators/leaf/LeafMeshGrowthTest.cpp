@@ -656,40 +656,6 @@ TEST(LeafMeshForces, GeometryKillsByAction)
     pLeaf->m_vForces.clear();
 }
 
-// A fallen leaf is tested against the geometry forces too: one landing with its base against a wall is
-// removed, one far from the wall stays.
-TEST(LeafMeshForces, FallenLeavesAreKilledByGeometryNearTheirBase)
-{
-    SGrowingLeaves tree(1, false);
-    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Spread", 0.0f);
-    BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Fallen:Slope limit", 0.5f);
-    ASSERT_TRUE(tree.Compute());
-    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
-    pLeaf->m_bAllowForces = true;
-    pLeaf->m_aNodeValues[CLeafMeshNode::eGeometryKillAction].SetInt(0);
-    CPlaneGeometryForce cFloor(&tree.model, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 0.0f, 1.0f));
-    pLeaf->m_vForces.assign(1, LeafMeshBinding(&cFloor));
-    pLeaf->m_uFlags |= CLeafMeshNode::eFlagFallen;
-    EyeMatrix3 mLanded;
-    EyeVec3 vGround;
-    ASSERT_TRUE(pLeaf->PlaceLeaf(mLanded, 1.0f, vGround));
-    const EyeVec3 vBase = pLeaf->m_vLeafPosition;
-    const EyeVec3 Y = mLanded.GetRow(1);
-    const float s = pLeaf->m_fLeafSize;
-    ASSERT_GT(s, 0.0f);
-    for (const auto& [f, bPlaced] : {std::pair{-0.05f, false}, std::pair{-2.0f, true}})
-    {
-        // A wall across the landed leaf's axis, behind its base.
-        CPlaneGeometryForce cWall(&tree.model, vBase + Y * (f * s), Y);
-        pLeaf->m_vForces.assign(1, LeafMeshBinding(&cFloor));
-        pLeaf->m_vForces.push_back(LeafMeshBinding(&cWall));
-        pLeaf->m_uFlags |= CLeafMeshNode::eFlagFallen;
-        EyeMatrix3 mFrame;
-        EXPECT_EQ(pLeaf->PlaceLeaf(mFrame, 1.0f, vGround), bPlaced) << f;
-    }
-    pLeaf->m_vForces.clear();
-}
-
 TEST(LeafMeshForces, AccurateTestFollowsTheLeafEdges)
 {
     SGrowingLeaves tree(1, false);
