@@ -18,6 +18,7 @@
 #include <vector>
 
 struct SMeshInfo;
+struct SMeshData;
 struct STimelineData;
 struct SManipulator;
 
