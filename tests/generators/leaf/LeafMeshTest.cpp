@@ -247,8 +247,9 @@ TEST(LeafMeshLighting, PuffinessSpreadsAndWorldUpLiftsTheNormals)
     EXPECT_GT(sLifted.fLeastUp, 0.9999f);
 }
 
-// The built-in leaf takes the aspect of its material's colour map across its width; its length stays.
-TEST(LeafMeshCompute, TheBuiltInLeafTakesTheMaterialAspect)
+// The built-in leaf takes the width-to-height ratio of its material's colour map across its width; its
+// length stays.
+TEST(LeafMeshCompute, TheBuiltInLeafTakesTheMaterialsTextureRatio)
 {
     SLeafModel tree(1);
     ASSERT_TRUE(tree.Compute());
