@@ -44,6 +44,37 @@ void PuffNormalsFromPoint(float fAmount, const EyeVec3& vPoint, float fSize, CSk
     }
 }
 
+void TurnNormalsTowardWorldUp(const float* pafFractions, CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount)
+{
+    const EyeVec3 vUp(0.0f, 0.0f, 1.0f);
+    const uint32_t uiEnd = std::min(uiFirst + uiCount, rSkin.m_uiNumVertices);
+    for (uint32_t i = uiFirst; i < uiEnd; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        const float fFraction = pafFractions[i - uiFirst];
+        const float fLength = v.m_vNormal.Length();
+        if (fFraction == 0.0f || fLength == 0.0f)
+            continue;
+        const float c = v.m_vNormal.Dot(vUp) / fLength;
+        const float fTheta = c >= 1.0f ? 0.0f : c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+        EyeVec3 k = v.m_vNormal.Cross(vUp);
+        // A normal pointing straight down has no single way up: turn it about the tangent.
+        if (k.Normalize() == 0.0f)
+        {
+            if (fTheta == 0.0f)
+                continue;
+            k = NormalizedOrZero(v.m_vTangent);
+            if (k.LengthSquared() == 0.0f)
+                continue;
+        }
+        EyeMatrix3 m(v.m_vTangent, v.m_vBinormal, v.m_vNormal);
+        TurnFrameAboutAxis(m, k, fFraction * fTheta);
+        v.m_vTangent = m.GetRow(0);
+        v.m_vBinormal = m.GetRow(1);
+        v.m_vNormal = m.GetRow(2);
+    }
+}
+
 void UnifyNormals(float fAmount, CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount)
 {
     const uint32_t uiEnd = std::min(uiFirst + uiCount, rSkin.m_uiNumVertices);

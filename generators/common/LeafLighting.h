@@ -13,6 +13,10 @@ class CSkin;
 void PuffNormalsFromPoint(float fAmount, const EyeVec3& vPoint, float fSize, CSkin& rSkin, uint32_t uiFirst,
                           uint32_t uiCount);
 
+// Turns each vertex frame of the range toward world up (0, 0, 1): the normal by the fraction
+// pafFractions[i - uiFirst] of the angle between it and up, binormal and tangent with it.
+void TurnNormalsTowardWorldUp(const float* pafFractions, CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount);
+
 // Blends every normal and tangent of the range toward the range's average by fAmount, then rebuilds
 // binormal = normal x tangent and tangent = binormal x normal. Nothing when either sum is zero.
 void UnifyNormals(float fAmount, CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount);

@@ -10,6 +10,7 @@
 
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
+#include "model/graph/SpineAttachment.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 struct SMeshInfo;
+struct SMeshData;
 struct STimelineData;
 struct SManipulator;
 
@@ -163,6 +165,7 @@ class CLeafMeshNode : public CNode
         eWindLock = 87,
         eWindCross = 88,
         eForceAlignAmount = 89,
+        eLightingWorldUp = 94,
         eLightingShiftPosition = 95,
         eLightingShiftAmount = 96,
         eForceAlignStyle = 90,
@@ -310,6 +313,10 @@ class CLeafMeshNode : public CNode
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // The level's skins unless the node is proxy-culled, deleted, culled or the level removed: the front
+    // skin, and without bFrontOnly (then also nothing for a hidden node or generator) the back skin of a
+    // leaf with a back side.
+    void CollectLevelSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bFrontOnly);
     // nSkin 0 the front skin, 1 the back skin of level nLod; null otherwise.
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
 
@@ -394,8 +401,10 @@ class CLeafMeshNode : public CNode
     // ("Wind:VFX:Weight" 0); otherwise it becomes "Wind:VFX:Group" and shapes the weight's profile.
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
                        bool bFlag) override;
-    // The growth wizard as the tree model runs it (without its in-place choice): the "Parent" timing.
+    // The growth wizard without its in-place choice: the "Parent" timing.
     void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    // The growth wizard as the tree model runs it, with the wizard's in-place choice.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
     // The growth wizard's preset of the "Growth:" rows; bInPlace picks the "In place" timing.
     void ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
 
@@ -421,7 +430,8 @@ class CLeafMeshNode : public CNode
     void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame,
                        const EyeVec3& vMotion = EyeVec3());
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
-    void ApplyLighting(CSkin& rSkin);
+    // The lighting passes over the front skin; rLevel gives the per-vertex weights of the mesh level.
+    void ApplyLighting(CSkin& rSkin, const SMeshData& rLevel);
     // The mesh level for level-of-detail value x, or -2 for the built-in leaf mesh (no resolution left,
     // the asset's level switch on and every parent generator hidden).
     int32_t ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch, float x);
@@ -473,6 +483,9 @@ class CLeafMeshNode : public CNode
     uint8_t m_uFlags = 0;
     // Present only while the timeline's growth is on.
     std::unique_ptr<SLeafGrowthState> m_pGrowth;
+    // The weld's attachment record handed to the placement: created the first time "Leaves:Weld" is on,
+    // then kept until the node goes.
+    std::unique_ptr<SSpineAttachment> m_pAttachment;
     // The last growth playback step hid the leaf.
     bool m_bGrowthHidden = false;
 };

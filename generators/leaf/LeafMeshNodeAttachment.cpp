@@ -176,7 +176,9 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
         uint32_t c = rSkin.m_pIndices[t + 2];
         if ((m_uFlags & eFlagFlipped) != 0)
             std::swap(b, c);
-        rnLevel = 0;
+        // The wind level is the parent's wind-level choice, 0 for a parent without one.
+        CNode* pParent = GetParentNode();
+        rnLevel = pParent != nullptr ? std::max(pParent->GetWindChoicePropertyIndex(), 0) : 0;
         SBranchWind sWind;
         InterpolateBranchWind(sWind, rSkin.m_pVertices[rSkin.m_pIndices[t]], rSkin.m_pVertices[b],
                               rSkin.m_pVertices[c], a.m_afPoint[0], a.m_afPoint[1], a.m_afPoint[2], 6);

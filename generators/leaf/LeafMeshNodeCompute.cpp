@@ -11,6 +11,7 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
+#include "generators/common/LeafPuffiness.h"
 #include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
@@ -78,8 +79,12 @@ void CLeafMeshNode::ComputeNode()
     m_uFlags = static_cast<uint8_t>(m_uFlags & 0x80u);
     m_vExtraLods.clear();
     if (GetValueBool(eWeld))
+    {
         m_uFlags |= eFlagWelded;
-    if (!ComputeStartFrame(nullptr))
+        if (!m_pAttachment)
+            m_pAttachment = std::make_unique<SSpineAttachment>();
+    }
+    if (!ComputeStartFrame(m_pAttachment.get()))
         m_sLod.Reset();
     else if (m_pGrowth)
     {
@@ -430,9 +435,9 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         {
             m_vLeafPosition = sHit.m_vPosition;
             const uint32_t c = sHit.m_uiColor;
-            m_vParentColor = EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f,
-                                     static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
-                                     static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
+            m_vParentColor =
+                EyeVec3(static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+                        static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
             bWeldColor = true;
         }
         else
@@ -475,15 +480,13 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
 
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
-    // A leaf-mesh parent answers at the leaf's anchor, other parents through their colour answer.
+    // Every parent answers through its colour slot at the leaf's place (a card at the leaf's anchor).
     if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
     {
-        if (CLeafMeshNode* pParentLeaf = dynamic_cast<CLeafMeshNode*>(pParent))
-            m_vParentColor = pParentLeaf->GetVertexColorAt(m_nAnchorIndex);
-        else if (CCardNode* pParentCard = dynamic_cast<CCardNode*>(pParent))
-            m_vParentColor = pParentCard->GetVertexColorAt(m_nAnchorIndex);
-        else
-            m_vParentColor = pParent->GetReferencePoint();
+        // The parent's colour at the leaf's place: a branch along its length, a leaf mesh or card at the
+        // anchor.
+        m_vParentColor = pParent->GetReferencePoint(
+            GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, m_nAnchorIndex, m_bAtParentEnd);
     }
 
     m_vLeafPosition -= rmatFrame.GetRow(1) * GetEffectiveSink();
@@ -708,15 +711,21 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     else
         s.m_vParentColor = m_vParentColor;
 
-    int32_t nLevel = ChooseMeshLevel(pMesh, pMesh != nullptr && pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, x));
+    int32_t nLevel = ChooseMeshLevel(pMesh, pMesh != nullptr && pMesh->m_bDraftIsSimple,
+                                     GetCurveValue(eDynamicLodMeshIndex, x));
+    bool bBuiltIn = nMeshAsset == -3;
     if (nLevel == -2)
     {
         pMesh = FindMesh(-3);
         nLevel = 0;
+        bBuiltIn = true;
     }
     if (pMesh == nullptr || nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return;
     rLevel.m_nMeshLevel = nLevel;
+    // The built-in leaf is a unit quad: it takes the shape of the material's texture.
+    if (bBuiltIn && pModel != nullptr && pModel->GetAssets() != nullptr)
+        s.m_vScale.x *= pModel->GetAssets()->GetMaterialAspect(m_nMaterial, -10);
     const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
 
     CSkin& rFront = rLevel.m_cFront;
@@ -735,7 +744,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     rFront.m_vAnchor = EyeVec3();
     rFront.m_bKeepVertexAnchors = true;
     InstanceLeafMesh(*pMesh, 0, rFront, nLevel, matFrame, s, bVertexColors, nWindMode);
-    ApplyLighting(rFront);
+    ApplyLighting(rFront, rData);
 
     if (GetValueBool(eFixWinding))
     {
@@ -779,7 +788,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     }
 }
 
-void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
+void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
 {
     const uint32_t n = rSkin.m_uiNumVertices;
     const float fSmooth = GetValueFloat(eLightingSmooth);
@@ -791,6 +800,9 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
                                                           GetValueFloat(eLightingShiftPosition),
                                                           GetValueFloat(eLightingShiftAmount)))
         PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+    const float fPuff = GetValueFloat(eLightingPuffiness);
+    if (fPuff > 0.0f)
+        PuffNormalsFromCenter(fPuff, rSkin, 0, n);
     const float fUnify = GetValueFloat(eLightingUnify);
     if (fUnify > 0.0f)
         UnifyNormals(fUnify, rSkin, 0, n);
@@ -811,6 +823,19 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin)
             v.m_vBinormal = m.TransformVector(v.m_vBinormal);
             v.m_vTangent = m.TransformVector(v.m_vTangent);
         }
+    }
+    // World up: each vertex turns toward (0, 0, 1) by its share of the curve over the mesh's vertex weights.
+    const float fWorldUp = GetValueFloat(eLightingWorldUp);
+    if (fWorldUp != 0.0f)
+    {
+        const bool bWeights = rLevel.m_vVertexRadii.size() >= n;
+        std::vector<float> vFractions(n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const float w = bWeights ? rLevel.m_vVertexRadii[i] : 0.0f;
+            vFractions[i] = fWorldUp * GetCurveValue(eLightingWorldUp, std::min(std::max(w, 0.0f), 1.0f));
+        }
+        TurnNormalsTowardWorldUp(vFractions.data(), rSkin, 0, n);
     }
 }
 
@@ -838,7 +863,8 @@ void CLeafMeshNode::UpdateBounds()
     SetBoundingBox(EyeBounds(cBox.vMin + m_vLeafPosition, cBox.vMax + m_vLeafPosition));
 }
 
-void CLeafMeshNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
+void CLeafMeshNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                                          float& rfLeafExtent)
 {
     if (!m_bValidPosition || m_bDeleted || m_bCulled)
         return;

@@ -14,7 +14,8 @@ void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBu
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bValidPosition)
+    if (m_bDeleted || m_bExcluded || m_bCulled || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+        !m_bValidPosition)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -43,23 +44,29 @@ void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBu
         m_bGeometryUploaded = true;
 }
 
-void CLeafMeshNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& vSkins)
+void CLeafMeshNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
 {
-    if (m_sLod.m_cFront.m_uiNumVertices > 0)
-        vSkins.push_back(&m_sLod.m_cFront);
-    if (m_sLod.m_cBack.m_uiNumVertices > 0)
-        vSkins.push_back(&m_sLod.m_cBack);
+    CollectLevelSkins(nRow, vSkins, false);
 }
 
 void CLeafMeshNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    SLeafMeshLod* pLevel = GetLevel(nLod);
-    if (m_bDeleted || m_bExcluded || pLevel == nullptr || pLevel->m_bRemoved)
+    CollectLevelSkins(nLod, vSkins, true);
+}
+
+void CLeafMeshNode::CollectLevelSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bFrontOnly)
+{
+    if (m_bExcluded || m_bDeleted || m_bCulled)
         return;
-    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (!bFrontOnly && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
+        return;
+    SLeafMeshLod* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr || pLevel->m_bRemoved)
         return;
     if (pLevel->m_cFront.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cFront);
+    if (!bFrontOnly && (m_uFlags & eFlagBackSide) != 0 && pLevel->m_cBack.m_uiNumVertices > 0)
+        vSkins.push_back(&pLevel->m_cBack);
 }
 
 CSkin* CLeafMeshNode::GetSkin(int32_t nLod, int32_t nSkin)

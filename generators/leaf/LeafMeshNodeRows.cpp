@@ -261,6 +261,11 @@ void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGenerato
     ApplyGrowthWizard(vGeneratorProperties, false);
 }
 
+void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
+{
+    ApplyGrowthWizard(vGeneratorProperties, bInPlace);
+}
+
 void CLeafMeshNode::ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
 {
     if (static_cast<size_t>(eGrowthSmoothing) >= vGeneratorProperties.size())

@@ -8,10 +8,11 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/RayCast.h"
-#include "model/graph/GrowthInfo.h"
 #include "model/graph/GrovixBaseObject.h"
+#include "model/graph/GrowthInfo.h"
 #include "model/graph/NodeForce.h"
 #include "model/graph/NodeValue.h"
+#include "model/graph/SpineAttachment.h"
 
 #include <cstdint>
 #include <set>
@@ -62,14 +63,6 @@ struct SNodeOrientationDefaults
 // The pass number the tree model hands ComputePrepass in its growth-playback walk (one call per node,
 // level by level from the root, after the full-grown compute); -1 is the ordinary pre-pass.
 constexpr int32_t c_nGrowthPlaybackPass = -2;
-
-// Where a point lies on a spine: the index of the spine point before it and the distance past that
-// point. A child keeps one as the starting hint of its weld ray on the parent's surface.
-struct SSpineAttachment
-{
-    int32_t m_nIndex = 0;
-    float m_fDistance = 0.0f;
-};
 
 // The 48-byte branch-wind block of twelve floats.
 struct SBranchWindBlock
@@ -365,7 +358,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // hint) and fHintDistance tell where on the spine the child sits, for kinds that search from there.
     // Default: the LOD-0 skin of the node owning this node's spine, searched whole.
     virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                              SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance);
+                              SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                              float fHintDistance);
     // The weld query a child asks of its parent: the nearest hit of the ray on the surface this node
     // stands for, with the surface vertex there (position, frame, texture coordinates, packed colour).
     // The child's seed, size and weld cache (null without one) are handed along for surfaces that choose
@@ -500,7 +494,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void MarkForRefit();
     virtual bool NeedsRecompute();
     // Called on the template node once per compute pass of its generator.
-    virtual void PrepareGeneratorPass(CGenerator* pGenerator, const TGeneratorProperties& vGeneratorProperties);
+    virtual void PrepareGeneratorPass(CGenerator* pGenerator,
+                                      const TGeneratorProperties& vGeneratorProperties);
     // Called on the template node while one of its generators is destroyed: the kind drops whatever it
     // keeps for that generator (default: nothing).
     virtual void ForgetGenerator(const CGenerator* pGenerator);
@@ -511,9 +506,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The parent's block at this node's effective start, or the default block at level 0.
     virtual void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel);
     virtual int32_t GetWindLevel();
+    // The record index of the kind's wind-level choice; -1 for kinds without one.
+    virtual int32_t GetWindChoicePropertyIndex();
     // Running totals of the wind inputs: the start points of the trunks (sum and count), the longest
     // spine of each wind level and the largest leaf size.
-    virtual void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent);
+    virtual void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                                       float& rfLeafExtent);
     virtual EyeVec3 GetWindPoint();
     virtual float MapWindPosition(float fPosition);
     virtual int32_t GetActiveLevel();
@@ -615,6 +613,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     {
     }
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
+    // The growth wizard with its "In place" choice; kinds without that choice answer the plain defaults.
+    virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
     virtual float GetCapRadius();
     // The timeline time at which the node's growth reaches the given length along it; -1 when the node

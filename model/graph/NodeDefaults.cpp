@@ -928,6 +928,10 @@ int32_t CNode::GetWindLevel()
 {
     return -1;
 }
+int32_t CNode::GetWindChoicePropertyIndex()
+{
+    return -1;
+}
 
 void CNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
 {
@@ -1163,6 +1167,10 @@ int32_t CNode::GetWindWizardCurveRecord()
 }
 void CNode::GetSpineEndpoints(EyeMatrix3&, EyeVec3&) {}
 void CNode::ApplyGeneratorDefaults(const TGeneratorProperties&) {}
+void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool /*bInPlace*/)
+{
+    ApplyGeneratorDefaults(vGeneratorProperties);
+}
 SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {
     return SNodeOrientationDefaults();

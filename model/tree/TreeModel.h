@@ -823,7 +823,8 @@ class CTreeModel : public EyeDisplayObject
     void ClearFreehandEdits();
     // Keeps the proxies of highest priority that do not overlap one kept before.
     void CullProxies();
-    void ApplyGrowthWizard(bool bOption);
+    // The growth wizard over every template in compute order; bInPlace is its "In place" choice.
+    void ApplyGrowthWizard(bool bInPlace);
 
     // Used assets, counting and render data.
     // Inserts the asset ids (above 0) the object references into the four sets.

@@ -715,12 +715,12 @@ void CTreeModel::CullProxies()
 // Growth wizard
 // ----------------------------------------------------------------------------------------------------
 
-void CTreeModel::ApplyGrowthWizard(bool /*bOption*/)
+void CTreeModel::ApplyGrowthWizard(bool bInPlace)
 {
     RebuildGeneratorOrder();
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
-            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties());
+            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace);
     }
 }

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -375,6 +377,47 @@ TEST(GeneratorKernels, UnifyNormalsBlendsTowardTheAverage)
     UnifyNormals(0.0f, none, 0, 3);
     KernelExpectVec(none.m_pVertices[0].m_vNormal, EyeVec3(0.6f, 0.0f, 0.8f), 1e-5f, "kept");
     EXPECT_NEAR(none.m_pVertices[0].m_vTangent.Dot(none.m_pVertices[0].m_vNormal), 0.0f, 1e-5f);
+}
+
+// World up turns each normal toward +z by its own fraction of the angle; the frame stays orthonormal and
+// a straight-down normal turns about its tangent.
+TEST(GeneratorKernels, WorldUpTurnsEachNormalByItsFraction)
+{
+    struct SCase
+    {
+        EyeVec3 vNormal;
+        EyeVec3 vTangent;
+        float fFraction;
+        EyeVec3 vExpected;
+    };
+    const float h = std::sqrt(0.5f);
+    const SCase aCases[] = {{EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 0.5f, EyeVec3(h, 0, h)},
+                            {EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 1.0f, EyeVec3(0, 0, 1)},
+                            {EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 0.0f, EyeVec3(1, 0, 0)},
+                            {EyeVec3(0, -1, 0), EyeVec3(1, 0, 0), 0.25f, EyeVec3(0, -std::cos(0.125f * 3.14159265f),
+                                                                                    std::sin(0.125f * 3.14159265f))},
+                            {EyeVec3(0, 0, 1), EyeVec3(1, 0, 0), 1.0f, EyeVec3(0, 0, 1)},
+                            {EyeVec3(0, 0, -1), EyeVec3(1, 0, 0), 0.5f, EyeVec3(0, 1, 0)}};
+    CSkin s;
+    s.ResizeVertices(static_cast<uint32_t>(std::size(aCases)));
+    std::vector<float> vFractions;
+    for (size_t i = 0; i < std::size(aCases); ++i)
+    {
+        SSkinVertex& v = s.m_pVertices[i];
+        v.InitWhite();
+        v.m_vNormal = aCases[i].vNormal;
+        v.m_vTangent = aCases[i].vTangent;
+        v.m_vBinormal = aCases[i].vNormal.Cross(aCases[i].vTangent);
+        vFractions.push_back(aCases[i].fFraction);
+    }
+    TurnNormalsTowardWorldUp(vFractions.data(), s, 0, s.m_uiNumVertices);
+    for (size_t i = 0; i < std::size(aCases); ++i)
+    {
+        const SSkinVertex& v = s.m_pVertices[i];
+        KernelExpectVec(v.m_vNormal, aCases[i].vExpected, 1e-5f, "normal");
+        EXPECT_NEAR(v.m_vNormal.Dot(v.m_vTangent), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR((v.m_vNormal.Cross(v.m_vTangent) - v.m_vBinormal).Length(), 0.0f, 1e-5f) << i;
+    }
 }
 
 TEST(GeneratorKernels, PuffNormalsLeanAwayFromThePoint)

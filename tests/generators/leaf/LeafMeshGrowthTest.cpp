@@ -771,8 +771,11 @@ struct SGrowthAnswers
     bool bPlaces = true;
     EyeVec3 vPoint;
     std::vector<float> vAsked;
-    // The colour the trunk answers for its surface.
+    // The colour the trunk answers for its surface, and the path fractions it was asked at.
     EyeVec3 vColour;
+    std::vector<float> vColourAsked;
+    // The trunk's answer for its wind-level choice.
+    int32_t nWindChoice = -1;
 };
 SGrowthAnswers& TrunkGrowthAnswers()
 {
@@ -792,7 +795,18 @@ class CGrowthAnswerTrunk : public CBranchNode
         s.m_sGrowth = TrunkGrowthAnswers().sInfo;
         return s;
     }
-    EyeVec3 GetReferencePoint() override { return TrunkGrowthAnswers().vColour; }
+    using CBranchNode::GetReferencePoint;
+    EyeVec3 GetReferencePoint(float fPosition, int32_t /*nAnchor*/, bool /*bFromExtension*/) override
+    {
+        SGrowthAnswers& r = TrunkGrowthAnswers();
+#pragma omp critical(GrowthAnswerTrunk)
+        r.vColourAsked.push_back(fPosition);
+        return r.vColour;
+    }
+    int32_t GetWindChoicePropertyIndex() override
+    {
+        return TrunkGrowthAnswers().nWindChoice;
+    }
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
@@ -936,6 +950,53 @@ TEST(LeafMeshColour, ALeafTakesItsParentsColourAnswer)
         ASSERT_FALSE(vLeaves.empty());
         for (CLeafMeshNode* pLeaf : vLeaves)
             EXPECT_EQ(pLeaf->m_vParentColor, bVertexColors ? EyeVec3(0.25f, 0.5f, 0.75f) : EyeVec3());
+        // Each leaf asks at its own place along the trunk.
+        std::vector<float> vAsked = TrunkGrowthAnswers().vColourAsked;
+        std::vector<float> vExpected;
+        if (bVertexColors)
+            for (CLeafMeshNode* pLeaf : vLeaves)
+                vExpected.push_back(pLeaf->GetCommonEditFloat(CNode::eEditPosition) +
+                                    pLeaf->m_fAbsoluteStartPercent);
+        std::sort(vAsked.begin(), vAsked.end());
+        std::sort(vExpected.begin(), vExpected.end());
+        ASSERT_EQ(vAsked.size(), vExpected.size());
+        for (size_t i = 0; i < vAsked.size(); ++i)
+            EXPECT_NEAR(vAsked[i], vExpected[i], 1e-6f) << i;
+    }
+}
+
+// In games wind a child on a leaf's anchor reads the wind level of the leaf's parent: its wind-level
+// choice, 0 when it has none.
+TEST(LeafMeshWind, AnchorWindLevelIsTheParentsWindChoice)
+{
+    SAnsweredGrowth tree;
+    TrunkGrowthAnswers() = SGrowthAnswers();
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CLeafMeshNode*> vLeaves = tree.GrownLeaves();
+    ASSERT_FALSE(vLeaves.empty());
+    CLeafMeshNode* pLeaf = vLeaves.front();
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumIndices, 0u);
+    // The built-in leaf with one anchor in the middle of its first triangle.
+    SMeshInfo sCopy = tree.model.m_sLeafMeshUp;
+    TMeshAnchorRecord aRecord{};
+    const int32_t nTriangle = 0;
+    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    std::memcpy(aRecord.data(), &nTriangle, 4);
+    std::memcpy(aRecord.data() + 8, afPoint, 12);
+    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Anchored growing leaf", 41);
+    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
+    pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
+    pLeaf->m_sLod.m_nMeshLevel = 0;
+    BranchTest::CScopedWindMode cMode(6);
+    for (const auto& [nChoice, nLevel] : {std::pair{3, 3}, std::pair{0, 0}, std::pair{-1, 0}})
+    {
+        TrunkGrowthAnswers().nWindChoice = nChoice;
+        SBranchWindBlock sBlock;
+        int32_t nAnswered = -7;
+        pLeaf->GetBranchWind(sBlock, 0.5f, 0, nAnswered);
+        EXPECT_EQ(nAnswered, nLevel) << nChoice;
     }
 }
 

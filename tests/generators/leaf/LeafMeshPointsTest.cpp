@@ -286,6 +286,51 @@ TEST(LeafMeshWeld, AWeldHitTakesTheSurfaceColour)
     EXPECT_GT(nWelded, 0);
 }
 
+// The weld's attachment record: none while welding has never been on, made the first time it is, and
+// the same record kept through later computes with welding on or off.
+TEST(LeafMeshWeld, TheAttachmentRecordIsMadeOnceAndKept)
+{
+    LeafMeshTest::SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    EXPECT_EQ(pLeaf->m_pAttachment, nullptr);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", true);
+    pLeaf->ComputeNode();
+    ASSERT_NE(pLeaf->m_pAttachment, nullptr);
+    const SSpineAttachment* pFirst = pLeaf->m_pAttachment.get();
+    pLeaf->ComputeNode();
+    EXPECT_EQ(pLeaf->m_pAttachment.get(), pFirst);
+    BranchTest::SBranchModel::SetBool(tree.pLeaves, "Leaves:Weld", false);
+    pLeaf->ComputeNode();
+    EXPECT_EQ(pLeaf->m_pAttachment.get(), pFirst);
+    EXPECT_EQ(pLeaf->m_uFlags & CLeafMeshNode::eFlagWelded, 0);
+}
+
+// Without a weld, leaves on a real branch take the branch's vertex colour at their place: the trunk's
+// "Vertex Color:" values, not black.
+TEST(LeafMeshColour, LeavesOnABranchTakeItsVertexColour)
+{
+    LeafMeshTest::SLeafModel tree(4);
+    tree.model.m_bComputeVertexColors = true;
+    tree.SetCurve(tree.pTrunks, "Vertex Color:Red:Value", 0.2f);
+    tree.SetCurve(tree.pTrunks, "Vertex Color:Green:Value", 0.4f);
+    tree.SetCurve(tree.pTrunks, "Vertex Color:Blue:Value", 0.6f);
+    ASSERT_TRUE(tree.Compute());
+    int nPlaced = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        if (!pLeaf->m_bValidPosition)
+            continue;
+        ++nPlaced;
+        float afBranch[3];
+        tree.Trunk()->GetVertexColorAt(pLeaf->GetCommonEditFloat(CNode::eEditPosition) + pLeaf->m_fAbsoluteStartPercent,
+                                       pLeaf->m_nAnchorIndex, false, pLeaf->m_vecStart, afBranch);
+        EXPECT_LT((pLeaf->m_vParentColor - EyeVec3(afBranch[0], afBranch[1], afBranch[2])).Length(), 1e-5f);
+        EXPECT_LT((pLeaf->m_vParentColor - EyeVec3(0.2f, 0.4f, 0.6f)).Length(), 0.01f);
+    }
+    EXPECT_GT(nPlaced, 0);
+}
+
 // The leaf-collision item of each leaf: the whole front skin, its box, the collision rows, the leaf's
 // parent as owner, grouped under the start of the branch the parent grows on; none for style "Nothing",
 // a hidden generator or a removed level; restore puts the skin back to its rest positions first.

@@ -142,10 +142,16 @@ TEST(LeafMeshResets, GrowthWizardPresets)
         pTemplate->ApplyGrowthWizard(vRows, bInPlace);
         EXPECT_EQ(pStyle->GetInt(), bInPlace ? 0 : 1);
     }
-    // The tree model's wizard run gives the "Parent" timing.
+    // Without the in-place choice the defaults give the "Parent" timing.
     pStyle->SetInt(0);
     pTemplate->ApplyGeneratorDefaults(vRows);
     EXPECT_EQ(pStyle->GetInt(), 1);
+    // The tree model's wizard run carries its in-place choice to the leaf template.
+    for (bool bInPlace : {true, false, true})
+    {
+        tree.model.ApplyGrowthWizard(bInPlace);
+        EXPECT_EQ(pStyle->GetInt(), bInPlace ? 0 : 1) << bInPlace;
+    }
 
     const struct
     {

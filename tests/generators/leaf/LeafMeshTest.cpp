@@ -19,6 +19,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -182,6 +183,123 @@ TEST(LeafMeshCompute, BoundsAroundTheLeaf)
     pLeaf->m_nMeshAsset = -3;
     pLeaf->UpdateBounds();
     EXPECT_NEAR(pLeaf->GetBoundingBox().vMax.y - 2.0f, 2.0f * std::sqrt(1.25f), 1e-5f);
+}
+
+namespace
+{
+// The largest angle (degrees) between any two front normals of one leaf, and the smallest dot of a normal
+// with world up, over every placed leaf.
+struct SLeafNormalSpread
+{
+    float fLargestAngle = 0.0f;
+    float fLeastUp = 1.0f;
+    int nVertices = 0;
+};
+SLeafNormalSpread MeasureLeafNormals(const SLeafModel& tree)
+{
+    SLeafNormalSpread r;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3 a = rSkin.m_pVertices[i].m_vNormal;
+            a.Normalize();
+            ++r.nVertices;
+            r.fLeastUp = std::min(r.fLeastUp, a.z);
+            for (uint32_t j = 0; j < rSkin.m_uiNumVertices; ++j)
+            {
+                EyeVec3 b = rSkin.m_pVertices[j].m_vNormal;
+                b.Normalize();
+                const float c = std::clamp(a.Dot(b), -1.0f, 1.0f);
+                r.fLargestAngle = std::max(r.fLargestAngle, std::acos(c) * 57.29578f);
+            }
+        }
+    }
+    return r;
+}
+} // namespace
+
+// "Lighting:Puffiness" bends the normals of one flat leaf apart; "Lighting:World up" at 1 turns every
+// normal to world up.
+TEST(LeafMeshLighting, PuffinessSpreadsAndWorldUpLiftsTheNormals)
+{
+    SLeafModel plain(4);
+    BranchTest::SBranchModel::SetCurve(plain.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    ASSERT_TRUE(plain.Compute());
+    const SLeafNormalSpread sPlain = MeasureLeafNormals(plain);
+    ASSERT_GT(sPlain.nVertices, 0);
+    // Some leaf faces away from world up to begin with.
+    EXPECT_LT(sPlain.fLeastUp, 0.99f);
+
+    SLeafModel puffed(4);
+    BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    BranchTest::SBranchModel::SetCurve(puffed.pLeaves, "Lighting:Puffiness", 1.0f);
+    ASSERT_TRUE(puffed.Compute());
+    EXPECT_GT(MeasureLeafNormals(puffed).fLargestAngle, sPlain.fLargestAngle + 10.0f);
+
+    SLeafModel lifted(4);
+    BranchTest::SBranchModel::SetCurve(lifted.pLeaves, "Local Orientation:Sky influence", 0.0f);
+    BranchTest::SBranchModel::SetCurve(lifted.pLeaves, "Lighting:World up", 1.0f);
+    ASSERT_TRUE(lifted.Compute());
+    const SLeafNormalSpread sLifted = MeasureLeafNormals(lifted);
+    ASSERT_GT(sLifted.nVertices, 0);
+    EXPECT_GT(sLifted.fLeastUp, 0.9999f);
+}
+
+// The built-in leaf takes the width-to-height ratio of its material's colour map across its width; its
+// length stays.
+TEST(LeafMeshCompute, TheBuiltInLeafTakesTheMaterialsTextureRatio)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_EQ(pLeaf->m_nMeshAsset, -3);
+    CAssets* pAssets = tree.model.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    auto Extents = [pLeaf](float& rfWidth, float& rfLength)
+    {
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        const EyeVec3 X = pLeaf->m_mFinalFrame.GetRow(0);
+        const EyeVec3 Y = pLeaf->m_mFinalFrame.GetRow(1);
+        float afMin[2] = {FLT_MAX, FLT_MAX};
+        float afMax[2] = {-FLT_MAX, -FLT_MAX};
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - pLeaf->m_vLeafPosition;
+            const float a[2] = {d.Dot(X), d.Dot(Y)};
+            for (int k = 0; k < 2; ++k)
+            {
+                afMin[k] = std::min(afMin[k], a[k]);
+                afMax[k] = std::max(afMax[k], a[k]);
+            }
+        }
+        rfWidth = afMax[0] - afMin[0];
+        rfLength = afMax[1] - afMin[1];
+    };
+    float fWidth = 0.0f;
+    float fLength = 0.0f;
+    pLeaf->BuildLeafMesh(-3, pLeaf->m_sLod, 0.0f, pLeaf->m_mFinalFrame, EyeVec3());
+    Extents(fWidth, fLength);
+    ASSERT_GT(fWidth, 0.0f);
+    const float fBefore = pAssets->GetMaterialAspect(pLeaf->m_nMaterial, -10);
+    ASSERT_GT(fBefore, 0.0f);
+
+    // A material whose colour map is twice as wide as high.
+    const int32_t nWide = 9001;
+    pAssets->AddMaterial("Wide", nWide);
+    CAssets::SMaterial* pMaterial = pAssets->GetMaterial(nWide);
+    ASSERT_NE(pMaterial, nullptr);
+    pMaterial->m_aMaps[CAssets::eMapColor].m_fTexSizeX = 200.0f;
+    pMaterial->m_aMaps[CAssets::eMapColor].m_fTexSizeY = 100.0f;
+    ASSERT_FLOAT_EQ(pAssets->GetMaterialAspect(nWide, -10), 2.0f);
+    pLeaf->m_nMaterial = nWide;
+    pLeaf->BuildLeafMesh(-3, pLeaf->m_sLod, 0.0f, pLeaf->m_mFinalFrame, EyeVec3());
+    float fWideWidth = 0.0f;
+    float fWideLength = 0.0f;
+    Extents(fWideWidth, fWideLength);
+    EXPECT_NEAR(fWideWidth, 2.0f / fBefore * fWidth, 1e-4f);
+    EXPECT_NEAR(fWideLength, fLength, 1e-4f);
 }
 
 TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
@@ -351,6 +469,77 @@ TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
         EXPECT_EQ(vOverrides[i], 0);
     EXPECT_TRUE(static_cast<CLeafMeshNode*>(vNodes[2 % vNodes.size()])->IsSecondValueEmpty(0) ||
                 vNodes.size() == 2);
+}
+
+// Geometry collection: the batch list carries the back skin of a leaf with a back side, the level list
+// only the front skin; culled, proxy-culled and deleted leaves give nothing, hidden ones nothing to the
+// batch list; a culled leaf is not uploaded.
+TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
+{
+    SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    pLeaf->m_sLod.m_cBack.MakeBackside(pLeaf->m_sLod.m_cFront, 0.01f);
+    ASSERT_GT(pLeaf->m_sLod.m_cBack.m_uiNumVertices, 0u);
+    CSkin* pFront = &pLeaf->m_sLod.m_cFront;
+    CSkin* pBack = &pLeaf->m_sLod.m_cBack;
+    enum EState
+    {
+        ePlain,
+        eCulled,
+        eExcluded,
+        eDeleted,
+        eHidden,
+        eRemoved
+    };
+    struct SCase
+    {
+        EState eState;
+        bool bBackSide;
+        std::vector<CSkin*> vBatches;
+        std::vector<CSkin*> vLevel;
+    };
+    const SCase aCases[] = {{ePlain, true, {pFront, pBack}, {pFront}}, {ePlain, false, {pFront}, {pFront}},
+                            {eCulled, true, {}, {}},                    {eExcluded, true, {}, {}},
+                            {eDeleted, true, {}, {}},                   {eHidden, true, {}, {pFront}},
+                            {eRemoved, true, {}, {}}};
+    for (const SCase& c : aCases)
+    {
+        pLeaf->m_bCulled = c.eState == eCulled;
+        pLeaf->m_bExcluded = c.eState == eExcluded;
+        pLeaf->m_bDeleted = c.eState == eDeleted;
+        pLeaf->SetHidden(c.eState == eHidden);
+        pLeaf->m_sLod.m_bRemoved = c.eState == eRemoved;
+        pLeaf->m_uFlags = static_cast<uint8_t>(c.bBackSide ? pLeaf->m_uFlags | CLeafMeshNode::eFlagBackSide
+                                                           : pLeaf->m_uFlags & ~CLeafMeshNode::eFlagBackSide);
+        std::vector<CSkin*> vBatches;
+        pLeaf->CollectGeometryBatches(0, vBatches);
+        EXPECT_EQ(vBatches, c.vBatches) << c.eState << c.bBackSide;
+        std::vector<CSkin*> vLevel;
+        pLeaf->CollectSkins(0, vLevel);
+        EXPECT_EQ(vLevel, c.vLevel) << c.eState << c.bBackSide;
+    }
+    pLeaf->SetHidden(false);
+    pLeaf->m_sLod.m_bRemoved = false;
+    pLeaf->m_bDeleted = false;
+    pLeaf->m_bExcluded = false;
+
+    // Upload into one row of one bucket: a culled leaf stays out, the same leaf not culled goes in.
+    tree.pLeaves->ResizeGeometryBatches(1);
+    tree.pLeaves->m_vGeometryBatches[0].resize(1);
+    pLeaf->m_bShown = true;
+    pLeaf->m_bNeedsCompute = false;
+    pLeaf->m_bNeedsGeometry = false;
+    for (bool bCulled : {true, false})
+    {
+        pLeaf->m_bCulled = bCulled;
+        pLeaf->m_bGeometryUploaded = false;
+        pFront->m_pBatch = nullptr;
+        pLeaf->UploadGeometry(0, 0, 0, 1, true);
+        EXPECT_EQ(pLeaf->m_bGeometryUploaded, !bCulled);
+        EXPECT_EQ(pFront->m_pBatch != nullptr, !bCulled);
+    }
 }
 
 TEST(LeafMeshLod, FurtherLevelsAreBuiltShrunkOrRemoved)
