@@ -34,6 +34,23 @@ EyeVec3 BendUnit(const EyeVec3& v)
 {
     return v.Length() > 0.0f ? v.Normalized() : v;
 }
+// Opens the node's bend list for a drag step at spine index h of N points. A new drag whose pivot lies at
+// or past the last spine point records nothing and keeps the bends beyond the current index for redoing
+// (null); otherwise a new drag records one "Bend" undo step, and the bends beyond the current index go.
+std::vector<SBend>* OpenBendList(CBranchNode& rNode, bool bNew, int32_t N, int32_t h)
+{
+    if (bNew && (N < 2 || h >= N - 1))
+        return nullptr;
+    if (bNew && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(&rNode, "Bend", false);
+    if (rNode.m_pFreeHand == nullptr)
+        rNode.m_pFreeHand = new SFreeHandData();
+    std::vector<SBend>& vBends = rNode.m_pFreeHand->m_vBends;
+    const size_t uiKept = static_cast<size_t>(std::max(rNode.m_pFreeHand->m_nCurrentBendIndex, 0));
+    if (uiKept < vBends.size())
+        vBends.resize(uiKept);
+    return &vBends;
+}
 } // namespace
 
 void CBranchNode::ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoint, const EyeVec3& vBendPoint,
@@ -49,18 +66,11 @@ void CBranchNode::ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoi
                !(rLast.m_vecGrabAtBend == vGrabPoint) || rLast.m_bShift != bStretch ||
                !(rLast.m_vecStartPos == m_vecStart);
     }
-    // A pivot at or beyond the last spine point bends nothing: no undo step is recorded and the bends
-    // beyond the current index stay for redoing.
     const int32_t h = BendIndex(N, fPivot);
-    if (bNew && (N < 2 || h >= N - 1))
+    std::vector<SBend>* pList = OpenBendList(*this, bNew, N, h);
+    if (pList == nullptr)
         return;
-    if (bNew && g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "Bend", false);
-    if (m_pFreeHand == nullptr)
-        m_pFreeHand = new SFreeHandData();
-    std::vector<SBend>& vBends = m_pFreeHand->m_vBends;
-    if (static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)) < vBends.size())
-        vBends.resize(static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)));
+    std::vector<SBend>& vBends = *pList;
     if (bNew)
     {
         SBend sBend;
@@ -72,8 +82,8 @@ void CBranchNode::ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoi
         sBend.m_matStartWhenApplied = m_matStartFrame;
         sBend.m_matInverseWhenApplied = m_matStartFrame.GetInverse();
         sBend.m_vecStartPos = m_vecStart;
-        const EyeVec3 d =
-            BendUnit(m_vSpine[static_cast<size_t>(h) + 1].m_vPosition - m_vSpine[static_cast<size_t>(h)].m_vPosition);
+        const EyeVec3 d = BendUnit(m_vSpine[static_cast<size_t>(h) + 1].m_vPosition -
+                                   m_vSpine[static_cast<size_t>(h)].m_vPosition);
         const EyeMatrix3 M = BendSegmentFrame(d, m_matStartFrame.GetRow(0));
         sBend.m_matPivotWhenApplied = M;
         sBend.m_matPivotInverseWhenApplied = M.GetInverse();
@@ -98,15 +108,10 @@ void CBranchNode::ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bN
         bNew = rLast.m_fPivot != fPivot || rLast.m_fGrab != fGrab || rLast.m_fCurvature != fCurvature;
     }
     const int32_t h = BendIndex(N, fPivot);
-    if (bNew && (N < 2 || h >= N - 1))
+    std::vector<SBend>* pList = OpenBendList(*this, bNew, N, h);
+    if (pList == nullptr)
         return;
-    if (bNew && g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "Bend", false);
-    if (m_pFreeHand == nullptr)
-        m_pFreeHand = new SFreeHandData();
-    std::vector<SBend>& vBends = m_pFreeHand->m_vBends;
-    if (static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)) < vBends.size())
-        vBends.resize(static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)));
+    std::vector<SBend>& vBends = *pList;
     if (bNew)
     {
         SBend sBend;
@@ -126,8 +131,8 @@ void CBranchNode::ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bN
 
 void CBranchNode::ApplyBendAt(const SBend& sBend)
 {
-    ApplyBendAt(sBend.m_fPivot, sBend.m_fGrab, sBend.m_vecGrabAtBend, sBend.m_vecBendPos, true, sBend.m_fCurvature,
-                sBend.m_bShift);
+    ApplyBendAt(sBend.m_fPivot, sBend.m_fGrab, sBend.m_vecGrabAtBend, sBend.m_vecBendPos, true,
+                sBend.m_fCurvature, sBend.m_bShift);
 }
 
 void CBranchNode::ApplyBendSpan(const SBend& sBend)
@@ -174,7 +179,8 @@ void CBranchNode::ApplyBends()
         }
     }
     const std::vector<SBend>& vBends = m_pFreeHand->m_vBends;
-    const size_t nApplied = std::min(static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)), vBends.size());
+    const size_t nApplied =
+        std::min(static_cast<size_t>(std::max(m_pFreeHand->m_nCurrentBendIndex, 0)), vBends.size());
     for (size_t k = 0; k < nApplied; ++k)
     {
         const SBend& rBend = vBends[k];
@@ -190,8 +196,10 @@ void CBranchNode::ApplyBends()
         const float s = static_cast<float>(nStop - m);
         const float p = 9.0f * rBend.m_fCurvature + 1.0f;
         auto W = [&](int32_t i) { return std::pow(static_cast<float>(i - m) / s, p); };
-        auto Position = [this](int32_t i) -> EyeVec3& { return m_vSpine[static_cast<size_t>(i)].m_vPosition; };
-        auto Frame = [this](int32_t i) -> EyeMatrix3& { return m_vSpine[static_cast<size_t>(i)].m_mOrientation; };
+        auto Position = [this](int32_t i) -> EyeVec3&
+        { return m_vSpine[static_cast<size_t>(i)].m_vPosition; };
+        auto Frame = [this](int32_t i) -> EyeMatrix3&
+        { return m_vSpine[static_cast<size_t>(i)].m_mOrientation; };
 
         if (rBend.m_bTwist)
         {
@@ -206,7 +214,8 @@ void CBranchNode::ApplyBends()
         const EyeVec3 b = BendUnit(Position(nStop) - Position(nStop - 1));
         const EyeVec3 vOld = Position(nStop);
 
-        const EyeMatrix3 F = BendSegmentFrame(BendUnit(Position(m + 1) - Position(m)), m_matStartFrame.GetRow(0));
+        const EyeMatrix3 F =
+            BendSegmentFrame(BendUnit(Position(m + 1) - Position(m)), m_matStartFrame.GetRow(0));
         const EyeVec3 vDrag = rBend.m_vecBendPos - rBend.m_vecGrabAtBend;
         const EyeVec3 D = F.TransformVector(rBend.m_matPivotInverseWhenApplied.TransformVector(vDrag));
         for (int32_t i = m + 1; i <= nStop; ++i)
