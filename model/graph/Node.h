@@ -427,6 +427,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection);
     virtual bool DependsOnTimeline();
     virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins);
+    // The same list, asked with or without hidden nodes (ray casting and mesh editing want them); a
+    // kind without its own rule answers the list above.
+    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden);
     virtual void SetLodCount(int32_t nCount);
     virtual void ComputeLod(int32_t nLod);
     virtual float GetLodScale(int32_t nLod);
