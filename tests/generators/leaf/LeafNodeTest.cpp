@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -675,6 +676,49 @@ TEST(OldLeafExport, OneBatchPerLeafWithItsOrientation)
     for (CLeafNode* pLeaf : tree.Leaves())
         pLeaf->CollectExportBatches(&cOther);
     EXPECT_TRUE(cOther.m_vBatches.empty());
+}
+
+// Instance records: one per leaf under its material's name (the generator's name without a material),
+// holding the centre of its skin's sphere, its start frame row by row and the sphere's radius.
+TEST(OldLeafExport, InstanceRecordsByMaterialName)
+{
+    SOldLeafModel tree(3);
+    tree.model.GetAssets()->AddMaterial("Maple", 7);
+    ASSERT_TRUE(tree.Compute());
+    std::vector<CLeafNode*> vLeaves = tree.Leaves();
+    ASSERT_EQ(vLeaves.size(), 3u);
+    vLeaves[0]->m_aNodeValues[CLeafNode::eType].SetInt(0);
+    vLeaves[1]->m_aNodeValues[CLeafNode::eType].SetInt(7);
+    vLeaves[2]->m_aNodeValues[CLeafNode::eType].SetInt(7);
+    std::map<std::string, std::vector<std::vector<float>>> mapInstances;
+    for (CLeafNode* pLeaf : vLeaves)
+        pLeaf->CollectInstancesByMaterial(mapInstances);
+    ASSERT_EQ(mapInstances.size(), 2u);
+    ASSERT_EQ(mapInstances["Old leaves"].size(), 1u);
+    ASSERT_EQ(mapInstances["Maple"].size(), 2u);
+    const std::pair<const char*, CLeafNode*> aExpected[] = {
+        {"Old leaves", vLeaves[0]}, {"Maple", vLeaves[1]}, {"Maple", vLeaves[2]}};
+    size_t nMaple = 0;
+    for (const auto& rEntry : aExpected)
+    {
+        const std::vector<float>& v = rEntry.first == std::string("Maple")
+                                          ? mapInstances["Maple"][nMaple++]
+                                          : mapInstances["Old leaves"][0];
+        ASSERT_EQ(v.size(), 13u);
+        const CSkin* pSkin = rEntry.second->GetSkin(0, 0);
+        ASSERT_NE(pSkin, nullptr);
+        float afSphere[4];
+        pSkin->ComputeBoundingSphere(afSphere);
+        EXPECT_GT(afSphere[3], 0.0f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(v[static_cast<size_t>(i)], afSphere[i]) << rEntry.first;
+        for (int nRow = 0; nRow < 3; ++nRow)
+        {
+            const EyeVec3 vRow = rEntry.second->m_matStartFrame.GetRow(nRow);
+            EXPECT_EQ(EyeVec3(v[3 + 3 * nRow], v[4 + 3 * nRow], v[5 + 3 * nRow]), vRow) << nRow;
+        }
+        EXPECT_FLOAT_EQ(v[12], afSphere[3]);
+    }
 }
 
 TEST(OldLeafExport, LeavesCarryTheBoneOfTheTrunkAtTheirPlace)
@@ -1451,4 +1495,43 @@ TEST(OldLeafManipulators, ThreeRecordsFromTheFirstIndex)
     pLeaf->BuildManipulators(vShort, nullptr);
     EXPECT_EQ(vShort[4].m_strName, "Size");
     EXPECT_EQ(vShort[5].m_strName, "Position");
+}
+
+// Through the node's slot the viewport's list (each slot an SManipulator) receives the same three
+// records, leaves the records before the node's first index alone, and stops at an empty slot.
+TEST(OldLeafManipulators, PlacedThroughTheNodeSlotIntoTheViewportList)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    CNode* pAsNode = pLeaf;
+    std::vector<void*> vSlots(2, nullptr);
+    pAsNode->AddManipulators(vSlots);
+    ASSERT_EQ(vSlots.size(), 5u);
+    std::vector<SManipulator> vRecords(5);
+    vRecords[1].m_strName = "Other";
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    pAsNode->PlaceManipulators(vSlots);
+    std::vector<SManipulator> vBuilt(5);
+    pLeaf->BuildManipulators(vBuilt, nullptr);
+    EXPECT_EQ(vRecords[1].m_strName, "Other");
+    const char* const aszNames[3] = {"Size", "Position", "Rotation"};
+    for (size_t i = 2; i < 5; ++i)
+    {
+        EXPECT_EQ(vRecords[i].m_strName, aszNames[i - 2]);
+        EXPECT_EQ(vRecords[i].m_pOwner, pLeaf) << i;
+        EXPECT_EQ(vRecords[i].m_pProperty, vBuilt[i].m_pProperty) << i;
+        EXPECT_EQ(vRecords[i].m_vPosition, vBuilt[i].m_vPosition) << i;
+        EXPECT_EQ(vRecords[i].m_matFrame, vBuilt[i].m_matFrame) << i;
+    }
+
+    std::vector<SManipulator> vShort(5);
+    std::vector<void*> vShortSlots(5, nullptr);
+    for (size_t i = 0; i < 3; ++i)
+        vShortSlots[i] = &vShort[i];
+    pAsNode->PlaceManipulators(vShortSlots);
+    EXPECT_EQ(vShort[2].m_strName, "Size");
+    EXPECT_TRUE(vShort[3].m_strName.empty());
 }
