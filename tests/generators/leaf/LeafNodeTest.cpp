@@ -16,6 +16,8 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "support/NodeTestKinds.h"
+#include "support/TestEnvironment.h"
+#include "platform/OpenGL.h"
 
 #include <gtest/gtest.h>
 
@@ -1535,3 +1537,96 @@ TEST(OldLeafManipulators, PlacedThroughTheNodeSlotIntoTheViewportList)
     EXPECT_EQ(vShort[2].m_strName, "Size");
     EXPECT_TRUE(vShort[3].m_strName.empty());
 }
+
+namespace
+{
+class COldLeafOverlayTest : public CGLTest
+{
+  protected:
+    // The line segments and points the leaf's overlays hand to OpenGL, in feedback mode.
+    static std::pair<int, int> CountOverlay(CLeafNode* pLeaf)
+    {
+        std::vector<GLfloat> vBuffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        pLeaf->DrawNode(false, 0, 0, nullptr);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        int nLines = 0;
+        int nPoints = 0;
+        for (GLint i = 0; i < nValues;)
+        {
+            const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
+            if (fToken == GL_LINE_TOKEN || fToken == GL_LINE_RESET_TOKEN)
+            {
+                ++nLines;
+                i += 7;
+            }
+            else if (fToken == GL_POINT_TOKEN)
+            {
+                ++nPoints;
+                i += 4;
+            }
+            else
+            {
+                ADD_FAILURE() << "token " << fToken;
+                break;
+            }
+        }
+        return {nLines, nPoints};
+    }
+};
+
+// A selected leaf (or one of a selected generator) shows its vertices as points, its vertex frames with
+// the "Normals" flag and, with the "Hints" flag, the sensitivity point of a sky-sensitive mesh leaf as a
+// point with a cross; an unselected leaf shows nothing.
+TEST_F(COldLeafOverlayTest, OverlaysFollowTheSelectionAndTheDrawFlags)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    const CSkin* pSkin = pLeaf->GetSkin(0, 0);
+    ASSERT_NE(pSkin, nullptr);
+    const int nVertexPoints = static_cast<int>(pSkin->m_uiNumIndices);
+    ASSERT_GT(nVertexPoints, 0);
+    pLeaf->m_aNodeValues[CLeafNode::eOrientation].SetInt(1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    struct SCase
+    {
+        uint32_t uiFlags;
+        bool bNodeSelected;
+        bool bGeneratorSelected;
+        bool bLines;
+        int nLeastPoints;
+        int nMostPoints;
+    };
+    const SCase aCases[] = {
+        {0x000, true, false, false, nVertexPoints, nVertexPoints},
+        {0x100, false, true, true, nVertexPoints, nVertexPoints},
+        {0x080, true, false, true, nVertexPoints + 1, nVertexPoints + 2},
+        {0x180, false, false, false, 0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        // The flags themselves: in generator edit mode selecting a node would select its generator.
+        if (pLeaf->IsSelected() != c.bNodeSelected)
+            pLeaf->ToggleSelected();
+        if (tree.pLeaves->IsSelected() != c.bGeneratorSelected)
+            tree.pLeaves->ToggleSelected();
+        const std::pair<int, int> nCounts = CountOverlay(pLeaf);
+        EXPECT_EQ(nCounts.first > 0, c.bLines) << c.uiFlags << " " << c.bNodeSelected;
+        EXPECT_GE(nCounts.second, c.nLeastPoints) << c.uiFlags << " " << c.bNodeSelected;
+        EXPECT_LE(nCounts.second, c.nMostPoints) << c.uiFlags << " " << c.bNodeSelected;
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+} // namespace
