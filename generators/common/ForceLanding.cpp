@@ -1,4 +1,4 @@
-// The nearest landing point of a falling piece on its geometry forces.
+// The nearest landing point of a falling leaf on its geometry forces.
 
 #include "generators/common/ForceLanding.h"
 

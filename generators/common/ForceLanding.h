@@ -1,7 +1,7 @@
 #pragma once
-// Where a falling piece (a fallen leaf) lands on the geometry forces bound to it: the fall ray is cast
+// Where a fallen leaf lands on the geometry forces bound to it: the fall ray is cast
 // against every geometry force's mesh and the nearest hit wins. Leaf meshes and batched leaves share it;
-// each passes its own binding list and says which bindings take part.
+// each passes its own binding list and says which bindings count.
 
 #include "eye/EyeMath.h"
 
@@ -11,7 +11,7 @@ class CForceObject;
 
 struct SForceLanding
 {
-    bool m_bGeometry = false; // at least one geometry force took part
+    bool m_bGeometry = false; // at least one geometry force was asked
     bool m_bHit = false;      // the fall ray hit one of them
     float m_fDistance = FLT_MAX;
     EyeVec3 m_vPoint;  // nearest hit point
@@ -23,7 +23,7 @@ struct SForceLanding
 };
 
 // Runs the landing search over a binding list: forceOf(binding) answers the geometry force the binding
-// contributes, or null when the binding takes no part.
+// contributes, or null when the binding does not count.
 template <class TBindings, class TForceOf>
 SForceLanding FindForceLanding(const TBindings& vBindings, TForceOf forceOf, const EyeVec3& vFrom,
                                const EyeVec3& vDirection)
