@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "generators/card/CardNode.h"
+#include "generators/common/ForceLanding.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -281,36 +282,23 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         D += EyeVec3(std::cos(fAngle) * h, std::sin(fAngle) * h, 0.0f);
         D.Normalize();
         // The leaf lands on the nearest geometry force below it, or on the ground plane without one.
-        bool bGeometry = false;
-        bool bHit = false;
-        float fNearest = FLT_MAX;
-        EyeVec3 vLanding;
-        EyeVec3 vLandingNormal;
-        for (const SNodeForce& rBinding : m_vForces)
-        {
-            if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false) ||
-                rBinding.GetForceType() != c_nGeometryForce)
-                continue;
-            bGeometry = true;
-            EyeVec3 vPoint;
-            EyeVec3 vNormal;
-            float fDistance = 0.0f;
-            if (rBinding.m_pForce->IntersectMeshRay(m_vLeafPosition, D, vPoint, vNormal, fDistance) &&
-                fDistance < fNearest)
+        const SForceLanding sLanding = FindForceLanding(
+            m_vForces,
+            [this](const SNodeForce& rBinding) -> CForceObject*
             {
-                bHit = true;
-                fNearest = fDistance;
-                vLanding = vPoint;
-                vLandingNormal = vNormal;
-            }
-        }
-        if (bGeometry)
+                return rBinding.m_pForce != nullptr && rBinding.IsEnabled(this, false) &&
+                               rBinding.GetForceType() == c_nGeometryForce
+                           ? rBinding.m_pForce
+                           : nullptr;
+            },
+            m_vLeafPosition, D);
+        if (sLanding.m_bGeometry)
         {
-            if (!bHit)
+            if (!sLanding.m_bHit)
                 return false;
-            m_vLeafPosition = vLanding;
-            rvGroundNormal = vLandingNormal;
-            if (GetValueFloat(eSeasonSlopeLimit) > vLandingNormal.z)
+            m_vLeafPosition = sLanding.m_vPoint;
+            rvGroundNormal = sLanding.m_vNormal;
+            if (GetValueFloat(eSeasonSlopeLimit) > sLanding.m_vNormal.z)
                 return false;
         }
         else

@@ -879,6 +879,12 @@ class CTreeModel : public EyeDisplayObject
     // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
     // entry points exist).
     void InvalidateRendering();
+    // A material dropped on a generator of batched leaves: the generator's material rows that hold the
+    // picked material take the dropped one (no undo step of its own) and, while the leaves hang from a
+    // parent, every leaf type of the batched node takes it too; then the render data are rebuilt, the
+    // view redrawn and the property bar rebuilt. Nothing for a generator of another kind.
+    void DropMaterialOnBatchedLeaves(CGenerator* pGenerator, int32_t nPickedMaterial, int32_t nMaterial,
+                                     int32_t nRecord);
     // Refreshes the selection counters and appends the selected objects: forces, links, then
     // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
     void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);
