@@ -226,6 +226,8 @@ int32_t CNode::GetSecondValue(int32_t)
     return 0;
 }
 void CNode::DescribeMaterialGroups(std::vector<std::string>&) {}
+void CNode::TransferLegacySettings(EyePropertyContainer*, EyePropertyContainer*, bool) const {}
+void CNode::CollectBones(int32_t, std::vector<SBone>&) {}
 bool CNode::IsZoneKind()
 {
     return false;
@@ -1056,6 +1058,12 @@ bool CNode::FindSpinePositionNear(const EyeVec3&, float& rfPercent, int32_t& rnI
     rnIndex = -1;
     rfDistance = 0.0f;
     return false;
+}
+
+bool CNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                                  const EyeVec3&, const EyeVec3&, const EyeVec3&)
+{
+    return FindSpinePositionNear(vPoint, rfFraction, rnPart, rfAngle);
 }
 
 EyeMatrix3 CNode::GetHandDrawnFrame()
