@@ -45,11 +45,13 @@ void CLeafMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* 
     if (!IsHiddenOrIsolated() && bGeneratorShown && bSelected && pModel != nullptr && pLevel != nullptr)
     {
         const uint32_t uiFlags = pModel->m_uiDrawFlags;
+        // The vertex anchors hold the leaf's position (for wind), not an offset: the frames sit on the
+        // vertex positions themselves.
         if ((uiFlags & c_uiLeafNormalsFlag) != 0)
         {
-            pLevel->m_cFront.DrawDebugLines(false, nullptr, false, 0.3f * m_fLeafSize);
+            pLevel->m_cFront.DrawDebugLines(false, nullptr, true, 0.3f * m_fLeafSize);
             if ((m_uFlags & eFlagBackSide) != 0)
-                pLevel->m_cBack.DrawDebugLines(false, nullptr, false, 0.3f * m_fLeafSize);
+                pLevel->m_cBack.DrawDebugLines(false, nullptr, true, 0.3f * m_fLeafSize);
         }
         // The anchors are drawn for the selected leaf and for the model's current node (the one under
         // the pointer), so that they show while the generator is selected.

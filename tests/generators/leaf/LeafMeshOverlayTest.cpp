@@ -18,6 +18,8 @@ struct SLeafOverlayCounts
 {
     int nLines = 0;
     int nPoints = 0;
+    // Window coordinates of the first line's first end.
+    float afFirstLineStart[2] = {0.0f, 0.0f};
 };
 
 class CLeafMeshOverlayTest : public CGLTest
@@ -36,6 +38,11 @@ class CLeafMeshOverlayTest : public CGLTest
             const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
             if (fToken == GL_LINE_TOKEN || fToken == GL_LINE_RESET_TOKEN)
             {
+                if (s.nLines == 0)
+                {
+                    s.afFirstLineStart[0] = vBuffer[static_cast<size_t>(i) + 1];
+                    s.afFirstLineStart[1] = vBuffer[static_cast<size_t>(i) + 2];
+                }
                 ++s.nLines;
                 i += 7;
             }
@@ -111,6 +118,21 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
         EXPECT_EQ(s.nLines, c.nLines);
         EXPECT_EQ(s.nPoints, c.nPoints);
     }
+    // The vertex frames start on the vertices themselves (the first frame line on the first corner).
+    tree.model.m_uiDrawFlags = 0x100;
+    if (!pLeaf->IsSelected())
+        pLeaf->ToggleSelected();
+    GLint aiViewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, aiViewport);
+    const EyeVec3 vCorner = rFront.m_pVertices[rFront.m_pIndices[0]].m_vPosition;
+    const SLeafOverlayCounts sFrames = CountLeafOverlay(pLeaf);
+    EXPECT_NEAR(sFrames.afFirstLineStart[0],
+                static_cast<float>(aiViewport[0]) + (vCorner.x + 100.0f) / 200.0f * static_cast<float>(aiViewport[2]),
+                0.05f);
+    EXPECT_NEAR(sFrames.afFirstLineStart[1],
+                static_cast<float>(aiViewport[1]) + (vCorner.y + 100.0f) / 200.0f * static_cast<float>(aiViewport[3]),
+                0.05f);
+
     // A culled leaf draws nothing at all.
     pLeaf->m_bCulled = true;
     tree.model.m_uiDrawFlags = 0x180;
