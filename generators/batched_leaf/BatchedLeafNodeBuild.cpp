@@ -517,7 +517,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             if (!bFallen)
             {
                 ApplyParentSensitivity(V, fSensitivitySky, fSensitivity, Y, vSensitivityPoint);
-                OrientLeafFrame(V, fUp, fRight, fOutTurn, fDroop, bFlipped);
+                OrientLeafFrame(V, fUp, fRight, fOutTurn, fDroop, bFlipped, false);
             }
             else
             {
@@ -527,7 +527,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 const float j3 = (2.0f * NextRandom(r) - 1.0f) * fJumble;
                 V.RotateY(-90.0f);
                 RotateByVectorToVector(vGroundNormal, V.GetRow(2), V);
-                OrientLeafFrame(V, j1, j3, j2, 0.0f, bFlipped);
+                OrientLeafFrame(V, j1, j3, j2, 0.0f, bFlipped, false);
             }
 
             // 20. Forces turn the leaf's Y axis toward their sum.
@@ -775,7 +775,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                                                    fShiftAmount))
                 {
                     L.m_vPuffinessAnchor = vPoint;
-                    PuffNormalsFromPoint(fPuff, vPoint, sz, rFront, M, n);
+                    PuffNormalsFromPoint(fPuff, Y, vPoint, sz, rFront, M, n);
                 }
             }
 

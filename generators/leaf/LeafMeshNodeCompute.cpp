@@ -16,6 +16,7 @@
 #include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/FreehandData.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
@@ -383,7 +384,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         fOutTurn = j2;
         fRight = j3;
     }
-    OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing);
+    OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing, false);
 
     // Forces (other than the season's) bend the leaf's Y axis toward their deflection.
     if (!m_vForces.empty())
@@ -403,7 +404,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
             S += vDeflection;
         }
         S.Normalize();
-        RotateByVectorToVector(S, D, rmatFrame);
+        TurnFrameOntoDirection(rmatFrame, D, S);
         rmatFrame.Orthonormalize();
     }
 
@@ -774,6 +775,35 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
             rFront.m_pVertices[i].m_vAnchor += vShift;
         }
     }
+
+    ApplyVertexEdits(rLevel);
+}
+
+void CLeafMeshNode::ApplyVertexEdits(SLeafMeshLod& rLevel)
+{
+    int32_t nLod = -1;
+    if (&rLevel == &m_sLod)
+        nLod = 0;
+    for (size_t i = 0; nLod < 0 && i < m_vExtraLods.size(); ++i)
+        if (m_vExtraLods[i].get() == &rLevel)
+            nLod = static_cast<int32_t>(i) + 1;
+    if (nLod < 0)
+        return;
+    for (int32_t nSide = 0; nSide < 2; ++nSide)
+    {
+        SVertexEdits* pEdits = GetMeshEdits(nSide, nLod, false);
+        if (pEdits == nullptr)
+            continue;
+        CSkin* pSkin = nSide == 0 ? &rLevel.m_cFront : &rLevel.m_cBack;
+        // A mesh whose vertex count changed under the edits resets them (the undo step keeps them).
+        if (g_sVertexEditServices.m_pfnBindToMesh != nullptr &&
+            g_sVertexEditServices.m_pfnBindToMesh(*pEdits, this, pSkin, nSide, nLod))
+            AddMessage(102);
+        if (g_sVertexEditServices.m_pfnApplyMoves != nullptr)
+            g_sVertexEditServices.m_pfnApplyMoves(*pEdits);
+        if (g_sVertexEditServices.m_pfnApplyRotations != nullptr)
+            g_sVertexEditServices.m_pfnApplyRotations(*pEdits);
+    }
 }
 
 void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
@@ -787,7 +817,7 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
     if (fParentPuff > 0.0f && FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
                                                           GetValueFloat(eLightingShiftPosition),
                                                           GetValueFloat(eLightingShiftAmount)))
-        PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+        PuffNormalsFromPoint(fParentPuff, m_vLeafPosition, vAnchor, m_fLeafSize, rSkin, 0, n);
     const float fPuff = GetValueFloat(eLightingPuffiness);
     if (fPuff > 0.0f)
         PuffNormalsFromCenter(fPuff, rSkin, 0, n);

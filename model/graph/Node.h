@@ -640,6 +640,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
     // its path; default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The same, with the motion vector of the grown geometry at that point (what growing leaves write
+    // into their vertices); kinds without one answer the point above with a zero vector.
+    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion);
 
     // ---- Pre-pass and cage support -----------------------------------------------------------
     virtual bool NeedsPrepass();

@@ -1201,6 +1201,12 @@ bool CNode::PlaceAlongPath(float, EyeVec3&, EyeMatrix3&)
     return false;
 }
 
+bool CNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+{
+    rvMotion = EyeVec3();
+    return PlaceAlongPath(fPercent, rvPosition, rmatFrame);
+}
+
 // ---- Pre-pass and cage support ----------------------------------------------------------------------------
 
 bool CNode::NeedsPrepass()

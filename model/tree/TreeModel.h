@@ -49,8 +49,8 @@ constexpr uint32_t c_uiDefaultDrawFlags = 7711;
 // The draw-flag group of the extra geometry kinds (bits 5 to 8), toggled together.
 constexpr uint32_t c_uiExtraDrawFlags = 0x1E0;
 
-// The model's timeline settings the compute reads.
-struct STimelineData
+// The model's timeline settings the compute reads (the values; STimelineData adds the curve ownership).
+struct STimelineValues
 {
     // The timeline animates growth.
     bool m_bGrowth = false;
@@ -81,6 +81,18 @@ struct STimelineData
     bool m_bWind = false;
     // The record owns its curves (never so for the model's own record).
     bool m_bOwnsCurves = false;
+};
+
+// The timeline record. A copy shares the two curves of the record it was copied from but never owns
+// them, so that only the record that owns them deletes them (once) when it goes.
+struct STimelineData : STimelineValues
+{
+    STimelineData() = default;
+    STimelineData(const STimelineData& rOther);
+    STimelineData& operator=(const STimelineData& rOther);
+    ~STimelineData();
+    // Deletes the curves when the record owns them; the pointers are cleared either way.
+    void ReleaseCurves();
 };
 
 // One render-mode shader slot per geometry kind: the draw-flag bit that must be set for batches of
