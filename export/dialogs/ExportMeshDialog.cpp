@@ -111,11 +111,6 @@ void EnableOther(QWidget* pWidget, bool bEnabled, QWidget* pLabel = nullptr)
     if (pLabel != nullptr)
         pLabel->setEnabled(bEnabled);
 }
-
-QLabel* LabelFor(QFormLayout* pLayout, QWidget* pField)
-{
-    return qobject_cast<QLabel*>(pLayout->labelForField(pField));
-}
 } // namespace
 
 CExportMeshDialog::CExportMeshDialog(QWidget* pParent)
