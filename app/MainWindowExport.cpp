@@ -37,9 +37,13 @@ void MainWindow::ConnectExportActions()
     { return GetOpenFileNameRemembered(pParent, strCaption, strFilter, QString()); };
     SExportDialogHooks::s_fnCurrentDocument = [this]() -> CTreeDocument*
     { return GetCurrentTreeWindow(true); };
+    SExportDialogHooks::s_pOwner = this;
     connect(this, &QObject::destroyed,
-            []()
+            [pOwner = static_cast<const void*>(this)]()
             {
+                if (SExportDialogHooks::s_pOwner != pOwner)
+                    return;
+                SExportDialogHooks::s_pOwner = nullptr;
                 SExportDialogHooks::s_fnSaveFileName = nullptr;
                 SExportDialogHooks::s_fnOpenFileName = nullptr;
                 SExportDialogHooks::s_fnCurrentDocument = nullptr;

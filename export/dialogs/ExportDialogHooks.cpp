@@ -5,6 +5,7 @@
 SExportDialogHooks::TFileName SExportDialogHooks::s_fnSaveFileName;
 SExportDialogHooks::TFileName SExportDialogHooks::s_fnOpenFileName;
 std::function<CTreeDocument*()> SExportDialogHooks::s_fnCurrentDocument;
+const void* SExportDialogHooks::s_pOwner = nullptr;
 
 QString SExportDialogHooks::SaveFileName(QWidget* pParent, const QString& strCaption,
                                          const QString& strFilter)

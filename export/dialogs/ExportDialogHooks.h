@@ -18,6 +18,8 @@ struct SExportDialogHooks
     static TFileName s_fnOpenFileName;
     // The current tree window's document, the last used one allowed; null without one.
     static std::function<CTreeDocument*()> s_fnCurrentDocument;
+    // The object that set the hooks; only its end clears them.
+    static const void* s_pOwner;
 
     static QString SaveFileName(QWidget* pParent, const QString& strCaption, const QString& strFilter);
     static QString OpenFileName(QWidget* pParent, const QString& strCaption, const QString& strFilter);
