@@ -605,3 +605,41 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     else
         qputenv("XDG_DATA_HOME", strOldData);
 }
+
+TEST_F(ExportOptionDialogs, GamePresetsAreListedByNameAndLoaded)
+{
+    const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_cFiles.filePath("presetdata").toUtf8());
+    const QString strPresets =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/export_to_game_presets";
+    ASSERT_TRUE(QDir().mkpath(strPresets));
+    const std::pair<const char*, const char*> aFiles[] = {
+        {"Zed.ini", "[Options]\nTransformFlipX=true\n"},
+        {"My_Engine_.ini", "[Options]\nTransformScale=30.48\n"},
+        {"alpha.ini", ""},
+        {"notes.txt", ""}};
+    for (const auto& rFile : aFiles)
+    {
+        QFile cFile(strPresets + "/" + rFile.first);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write(rFile.second);
+    }
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    int nFirstUser = -1;
+    const std::vector<std::pair<QString, QString>> vEntries = cDialog.PresetEntries(&nFirstUser);
+    QStringList astrCaptions;
+    for (const auto& rEntry : vEntries)
+        astrCaptions << rEntry.first;
+    // Sorted without regard to letter case, suffix dropped, "_" shown as blanks and trimmed.
+    EXPECT_EQ(astrCaptions, QStringList({"alpha", "My Engine", "Zed"}));
+    EXPECT_EQ(nFirstUser, 0);
+    ASSERT_EQ(vEntries.size(), 3u);
+    EXPECT_EQ(vEntries[1].second, strPresets + "/My_Engine_.ini");
+    EXPECT_TRUE(LoadExportOptionsFile(cDialog, vEntries[1].second.toStdString()));
+    EXPECT_FLOAT_EQ(cDialog.GetOptions().m_fTransformScale, 30.48f);
+    if (strOldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", strOldData);
+}
