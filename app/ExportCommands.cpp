@@ -1,4 +1,9 @@
 #include "app/ExportCommands.h"
+#include "export/TreeGeometryExporter.h"
+#include "export/dialogs/ExportMeshDialog.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +33,8 @@ QString ExportFilterExtension(const QString& strEntry)
     return strEntry.mid(nOpen + 2, nClose - nOpen - 2);
 }
 
-QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored, const QString& strDefault)
+QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored,
+                           const QString& strDefault)
 {
     if (!strStored.isEmpty() && astrEntries.contains(strStored))
         return strStored;
@@ -80,4 +86,57 @@ bool AtlasAdjustmentsEqual(const std::map<std::string, SAtlasAdjustment>& a,
                 return false;
     }
     return true;
+}
+
+std::vector<CTreeModel*> GameExportModels(const std::vector<CTreeModel*>& vOpen, CTreeModel* pActive)
+{
+    std::vector<CTreeModel*> vModels;
+    for (CTreeModel* pModel : vOpen)
+    {
+        vModels.push_back(pModel);
+        if (pModel == pActive)
+            std::swap(vModels.front(), vModels.back());
+    }
+    return vModels;
+}
+
+std::vector<std::string> CombinedExportNames(const QString& strTarget,
+                                             const std::vector<std::string>& vModelNames, bool bSequential)
+{
+    if (!bSequential)
+        return vModelNames;
+    const QString strBase = QFileInfo(strTarget).completeBaseName();
+    std::vector<std::string> vNames;
+    for (size_t i = 0; i < vModelNames.size(); ++i)
+        vNames.push_back(i == 0 ? strBase.toStdString()
+                                : QString("%1_%2").arg(strBase).arg(i + 1).toStdString());
+    return vNames;
+}
+
+SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
+                                        CTreeGeometryExporter* pExporter, const std::string& strFile,
+                                        const std::string& strOptionsFile, bool bGame)
+{
+    SExportOptions sOptions;
+    if (bGame)
+    {
+        CExportMeshDialogGame cDialog(pParent);
+        cDialog.Setup({pModel}, pExporter, strFile);
+        if (!strOptionsFile.empty())
+            LoadExportOptionsFile(cDialog, strOptionsFile);
+        sOptions = cDialog.GetOptions();
+        if (pExporter != nullptr && pExporter->UsesEngineGrouping())
+            sOptions.m_eGrouping = 3;
+    }
+    else
+    {
+        CExportMeshDialog cDialog(pParent);
+        cDialog.Setup(pModel, strFile);
+        if (!strOptionsFile.empty())
+            LoadExportOptionsFile(cDialog, strOptionsFile);
+        sOptions = cDialog.GetOptions();
+    }
+    sOptions.m_bGame = bGame;
+    sOptions.m_bSelectedOnly = false;
+    return sOptions;
 }

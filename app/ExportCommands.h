@@ -2,12 +2,18 @@
 // What the main window's export commands compute without a window: the file-dialog filter
 // entries, the proposed file name, the game dialog's title and the comparison of atlas adjustments.
 
+#include "export/context/ExportOptions.h"
 #include "model/tree/TimelineData.h"
 
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <string>
+#include <vector>
+
+class CTreeGeometryExporter;
+class CTreeModel;
+class QWidget;
 
 // The settings keys of the filter last chosen by the mesh export and by the game export.
 extern const char* const c_szMeshExportFilterKey;
@@ -34,3 +40,18 @@ QString GameExportDialogTitle(const QString& strActionText);
 // and the five values differ by less than 0.00001 (the applied flag does not count).
 bool AtlasAdjustmentsEqual(const std::map<std::string, SAtlasAdjustment>& a,
                            const std::map<std::string, SAtlasAdjustment>& b);
+
+// The models of a game export: the open trees in window order, the active tree's model changing places
+// with the first one.
+std::vector<CTreeModel*> GameExportModels(const std::vector<CTreeModel*>& vOpen, CTreeModel* pActive);
+// The file names (without folder and extension) of a combined game export: with sequential names the
+// target's complete base name for the first model and that name followed by "_n" for the model at
+// position n (counting from 1); else each model's own name.
+std::vector<std::string> CombinedExportNames(const QString& strTarget, const std::vector<std::string>& vModelNames,
+                                             bool bSequential);
+// The options of a command-line export: the format's option dialog is built without being shown, so
+// the remembered settings of the extension and then the keys of the option file (when one is named)
+// pass through its controls. Game exports are marked as such and take the engine grouping the
+// exporter asks for.
+SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel, CTreeGeometryExporter* pExporter,
+                                        const std::string& strFile, const std::string& strOptionsFile, bool bGame);

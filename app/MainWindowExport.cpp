@@ -1,15 +1,15 @@
 // The File menu's export commands: the mesh export and the game export of the current tree through
-// the export manager, with the target chosen in a save dialog filtered by the registered formats.
-//
-// The export option dialogs do not exist in the program yet: every export runs with the default
-// options (the record's game and selected-only flags set by the command), as the command line does
-// without an options file.
+// the export manager, with the target chosen in a save dialog filtered by the registered formats and
+// the options chosen in the format's option dialog.
 
 #include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
+#include "export/dialogs/ExportDialogHooks.h"
+#include "export/dialogs/ExportMeshDialog.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
@@ -27,6 +27,27 @@ void MainWindow::ConnectExportActions()
 {
     connect(m_pForm->actionExport, &QAction::triggered, this, [this]() { SlotExport(false); });
     connect(m_pForm->actionExportSelected, &QAction::triggered, this, &MainWindow::SlotExportSelected);
+    // The option dialogs ask for files through the remembered file dialogs and find the current
+    // document through this window.
+    SExportDialogHooks::s_fnSaveFileName =
+        [this](QWidget* pParent, const QString& strCaption, const QString& strFilter)
+    { return GetSaveFileNameRemembered(pParent, strCaption, strFilter, QString()); };
+    SExportDialogHooks::s_fnOpenFileName =
+        [this](QWidget* pParent, const QString& strCaption, const QString& strFilter)
+    { return GetOpenFileNameRemembered(pParent, strCaption, strFilter, QString()); };
+    SExportDialogHooks::s_fnCurrentDocument = [this]() -> CTreeDocument*
+    { return GetCurrentTreeWindow(true); };
+    SExportDialogHooks::s_pOwner = this;
+    connect(this, &QObject::destroyed,
+            [pOwner = static_cast<const void*>(this)]()
+            {
+                if (SExportDialogHooks::s_pOwner != pOwner)
+                    return;
+                SExportDialogHooks::s_pOwner = nullptr;
+                SExportDialogHooks::s_fnSaveFileName = nullptr;
+                SExportDialogHooks::s_fnOpenFileName = nullptr;
+                SExportDialogHooks::s_fnCurrentDocument = nullptr;
+            });
 
     QStringList astrNames;
     for (const QString& strName : QString::fromStdString(ListGameExporterDescriptions()).split(';'))
@@ -65,8 +86,8 @@ QString MainWindow::ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& 
     const QString strName = ProposedExportName(QString::fromStdString(pTreeWindow->GetFileName()),
                                                QString::fromStdString(pTreeWindow->GetName()));
     const QString strTarget = GetSaveFileNameRemembered(this, "Export Mesh", strFilter,
-                                                        strName + ExportFilterExtension(rstrSelectedFilter), 0,
-                                                        &rstrSelectedFilter);
+                                                        strName + ExportFilterExtension(rstrSelectedFilter),
+                                                        0, &rstrSelectedFilter);
     QCoreApplication::processEvents();
     return strTarget;
 }
@@ -100,7 +121,13 @@ void MainWindow::SlotExport(bool bSelected)
         return;
 
     QSettings().setValue(c_szMeshExportFilterKey, strSelected);
-    SExportOptions sOptions;
+    CExportMeshDialog cDialog(this);
+    cDialog.Setup(&pTreeWindow->m_cTreeModel, strTarget.toStdString());
+    // Without the dialog the remembered settings of the extension are used unchanged.
+    if ((ExportFileExtension(strTarget) == "gxe" || pExporter->ShowOptionsDialog(cDialog)) &&
+        cDialog.exec() != QDialog::Accepted)
+        return;
+    SExportOptions sOptions = cDialog.GetOptions();
     sOptions.m_bGame = false;
     sOptions.m_bSelectedOnly = bSelected;
     TAtlasAdjustments mapAdjustments;
@@ -159,13 +186,15 @@ void MainWindow::SlotGameExport()
                                                  : "Games";
         const QString strText =
             bCurrentMismatch
-                ? QString("The tree being exported is not currently set to the '%1' wind algorithm expected by "
-                          "this format.\n\nIt may not work correctly in wind.\n\nDo you wish to continue?")
-                : QString("One or more open trees is not currently set to the '%1' wind algorithm expected by "
-                          "this format.\n\nIt may not work correctly in wind if you combine them during "
-                          "export.\n\nDo you wish to continue?");
-        if (QMessageBox::warning(this, "Wind Export", strText.arg(strMode), QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes)
+                ? QString(
+                      "The tree being exported is not currently set to the '%1' wind algorithm expected by "
+                      "this format.\n\nIt may not work correctly in wind.\n\nDo you wish to continue?")
+                : QString(
+                      "One or more open trees is not currently set to the '%1' wind algorithm expected by "
+                      "this format.\n\nIt may not work correctly in wind if you combine them during "
+                      "export.\n\nDo you wish to continue?");
+        if (QMessageBox::warning(this, "Wind Export", strText.arg(strMode),
+                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         {
             // The wind object is selected, so that its settings show.
             SetAllSelected(false);
@@ -177,16 +206,53 @@ void MainWindow::SlotGameExport()
     }
 
     QSettings().setValue(c_szGameExportFilterKey, strSelected);
-    SExportOptions sOptions;
+    std::vector<CTreeModel*> vOpen;
+    for (CTreeWindow* pOpen : GetOpenTreeWindows())
+        vOpen.push_back(&pOpen->m_cTreeModel);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    const std::vector<CTreeModel*> vModels = GameExportModels(vOpen, &rModel);
+
+    CExportMeshDialogGame cDialog(this);
+    cDialog.setWindowTitle(GameExportDialogTitle(pAction->text()));
+    const bool bShow = pExporter->SetupGameDialog(cDialog);
+    cDialog.Setup(vModels, pExporter, strTarget.toStdString());
+    cDialog.OfferStoredAdjustments(rModel.m_mapAtlasAdjustments);
+    if (pAction->text().startsWith("Quick"))
+    {
+        // A quick export takes the options the document kept from its last accepted dialog.
+        cDialog.hide();
+        cDialog.LoadQuick(false);
+    }
+    else if (bShow && cDialog.exec() != QDialog::Accepted)
+        return;
+
+    SExportOptions sOptions = cDialog.GetOptions();
     sOptions.m_bGame = true;
     if (pExporter->UsesEngineGrouping())
         sOptions.m_eGrouping = 3;
-    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    TAtlasAdjustments mapAdjustments = rModel.m_mapAtlasAdjustments;
+    TAtlasAdjustments mapAdjustments = cDialog.GetAtlasAdjustments();
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
-    pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    if (cDialog.IsCombined())
+    {
+        std::vector<std::string> vOwnNames;
+        for (CTreeModel* pModel : vModels)
+        {
+            CTreeWindow* pWindow = FindTreeWindowOfModel(pModel);
+            vOwnNames.push_back(pWindow == nullptr
+                                    ? std::string()
+                                    : ProposedExportName(QString::fromStdString(pWindow->GetFileName()),
+                                                         QString::fromStdString(pWindow->GetName()))
+                                          .toStdString());
+        }
+        const QFileInfo cTarget(strTarget);
+        pManager->ExportGame(
+            vModels, CombinedExportNames(strTarget, vOwnNames, cDialog.UsesSequentialNames()), sOptions,
+            cTarget.absolutePath(), "." + cTarget.suffix(), cDialog.GetAtlasName(), mapAdjustments);
+    }
+    else
+        pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
     pManager->SetDocumentLookup(nullptr);
     // Changed atlas adjustments are kept with the model, which then counts as modified.
     if (!AtlasAdjustmentsEqual(rModel.m_mapAtlasAdjustments, mapAdjustments))

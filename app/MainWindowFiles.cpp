@@ -1,5 +1,6 @@
 // Model files, command-line jobs, the recent-file list, window titles, remembered file dialogs and
 // the manipulator cursors.
+#include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ModelFileNames.h"
@@ -207,13 +208,8 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         return false;
     }
 
-    SExportOptions sOptions;
-    if (!strOptionsFilename.empty())
-        LoadExportOptionsFile(strOptionsFilename, sOptions, bGame);
-    sOptions.m_bGame = bGame;
-    sOptions.m_bSelectedOnly = false;
-    if (bGame && pExporter->UsesEngineGrouping())
-        sOptions.m_eGrouping = 3;
+    const SExportOptions sOptions =
+        CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
     TAtlasAdjustments mapAdjustments;
     if (bGame)
         mapAdjustments = rModel.m_mapAtlasAdjustments;

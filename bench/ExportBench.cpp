@@ -40,7 +40,10 @@ void BM_CommandLineExportObj(benchmark::State& state)
     {
         QProcess cProcess;
         QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-        cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The export renders with OpenGL, which the offscreen platform lacks: it serves only where
+        // there is no display at all.
+        if (!cEnvironment.contains("DISPLAY"))
+            cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
         cProcess.setProcessEnvironment(cEnvironment);
         cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
                        {strSample, "-export", cFolder.filePath("tree.obj")});

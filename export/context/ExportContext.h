@@ -8,6 +8,7 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportHierarchy.h"
 #include "export/context/ExportOptions.h"
+#include "model/tree/WindState.h"
 
 #include <array>
 #include <cstdint>
@@ -109,6 +110,33 @@ class CExportContext
     // recollects the tree at the timeline's frame and moves the timeline on. True while another frame
     // follows. (Wind animations step their wind states with the wind-frame operations.)
     bool AdvanceAnimationFrame();
+    // Wind animation (ExportWindFrames.cpp) ---------------------------------------------------------
+    // Prepares an animation before its first frame: growth animations start the timeline at 0; wind
+    // animations copy the model's wind state, set its strength (or follow the timeline's wind curve)
+    // and warm it up for fWarmUpA + fWarmUpB seconds; looping ones also keep the loop state that the
+    // last fifth blends into. True when an animation (growth or wind) is on.
+    bool BeginWindAnimation(float fWarmUpA, float fWarmUpB);
+    // The moved positions (x, y, z per point, model space) of the object's points for the current
+    // frame: nKind 0 every vertex, 1 the vertices of its index list, 2 its spine points. nThreads <= 0
+    // uses every processor. pPrevious, when given, receives the positions one frame earlier. In the
+    // last fifth of a looping animation the running frame is cross-faded into the loop state's.
+    // False when the wind mode's motion could not be evaluated (the rest positions are given then).
+    bool ComputeWindFrame(int nKind, const SExportHierarchy& rObject, int nThreads,
+                          const float afInstance[12], std::vector<float>& rPositions,
+                          std::vector<float>* pPrevious);
+    // The same for one given wind state, which is not changed.
+    bool EvaluateWindForSource(const SWindState& rState, int nKind, const SExportHierarchy& rObject,
+                               int nThreads, const float afInstance[12], std::vector<float>& rPositions,
+                               std::vector<float>* pPrevious);
+    // The loop cross-fade weight at animation time x of length L: 1 / (1 + e^-(12 (x - 0.8 L) / 0.2 L - 6)).
+    static float WindLoopWeight(float x, float fLength);
+    // positions = (1 - w) positions + w A, and the same for previous with B when given.
+    static void BlendWindFrames(size_t n, float w, std::vector<float>& rPositions,
+                                std::vector<float>* pPrevious, const std::vector<float>& rA,
+                                const std::vector<float>* pB);
+    // The wind part of a frame step; true while another frame follows (without growth).
+    bool AdvanceWindFrame();
+
     // The wind object's bend detail: detail frequency, branch amplitude and edges amplitude (0 without
     // a wind object); a null pointer skips its value.
     void GetBendDetail(float* pFrequency, float* pBranchAmplitude, float* pLeafAmplitude);
@@ -117,6 +145,17 @@ class CExportContext
 
     // Data ------------------------------------------------------------------------------------------
     SExportOptions m_sOptions;
+    // The running wind simulation of an animation, the loop state it blends into at the end, the
+    // simulation time at which the animation starts, and whether the timeline's curve sets the strength.
+    SWindState m_sWindRunning;
+    SWindState m_sWindLoop;
+    float m_fWindStartTime = 0.0f;
+    bool m_bWindTimelineDriven = false;
+    // Scratch positions of the loop blend, kept between frames.
+    std::vector<float> m_vWindBlendA;
+    std::vector<float> m_vWindBlendB;
+    // Set once the missing point motion of a wind mode was reported in this run.
+    bool m_bWindMotionReported = false;
     // Row-major 3 x 3 transform of positions and directions (v' = v . M, no translation).
     float m_afTransform[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     uint32_t m_nNumObjects = 0;

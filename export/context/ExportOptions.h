@@ -81,9 +81,3 @@ struct SExportOptions
     bool m_bShowSummary = false;
     bool m_bAdvanceWind = true;
 };
-
-// Reads the key set of an option file (an INI file with one section "Options") into the record;
-// keys the file does not hold keep the record's values. A missing file is reported on the standard
-// output and changes nothing (false); a malformed one is reported after the keys it held were applied.
-// bGame reads the game key set instead of the mesh key set.
-bool LoadExportOptionsFile(const std::string& strPath, SExportOptions& rOptions, bool bGame = false);

@@ -135,6 +135,12 @@ bool CExportContext::AdvanceAnimationFrame()
         if (bMore)
             rModel.SetTimelineTime(uiFrame + 1);
     }
+    if (m_sOptions.m_bAnimationWind)
+    {
+        const bool bMoreWind = AdvanceWindFrame();
+        if (!m_sOptions.m_bAnimationGrowth)
+            bMore = bMoreWind;
+    }
     return bMore;
 }
 

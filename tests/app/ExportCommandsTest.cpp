@@ -4,10 +4,14 @@
 #include "MainWindowTestSupport.h"
 #include "app/ExportCommands.h"
 #include "export/ExportTestSupport.h"
+#include "export/dialogs/ExportMeshDialog.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -137,6 +141,30 @@ TEST(ExportCommandTextsTest, FilterEntriesProposedNamesAndTitles)
     EXPECT_EQ(GameExportDialogTitle("Export to game..."), "Export To Game");
     EXPECT_EQ(GameExportDialogTitle("Quick export to  game..."), "Quick Export To Game");
     EXPECT_EQ(GameExportDialogTitle("Export to Wavefront OBJ..."), "Export To Wavefront OBJ");
+}
+
+TEST(ExportCommandTextsTest, CombinedGameExportNamesAndModelOrder)
+{
+    const struct
+    {
+        bool bSequential;
+        std::vector<std::string> vOwn;
+        std::vector<std::string> vNames;
+    } asCases[] = {
+        {true, {"oak", "birch", "ash"}, {"pine", "pine_2", "pine_3"}},
+        {true, {"oak"}, {"pine"}},
+        {false, {"oak", "birch", "ash"}, {"oak", "birch", "ash"}},
+    };
+    for (const auto& c : asCases)
+        EXPECT_EQ(CombinedExportNames("/out/pine.gx", c.vOwn, c.bSequential), c.vNames);
+
+    // The active model takes the first place; the first takes the active one's.
+    CTreeModel* a = reinterpret_cast<CTreeModel*>(0x10);
+    CTreeModel* b = reinterpret_cast<CTreeModel*>(0x20);
+    CTreeModel* c = reinterpret_cast<CTreeModel*>(0x30);
+    EXPECT_EQ(GameExportModels({a, b, c}, b), (std::vector<CTreeModel*>{b, a, c}));
+    EXPECT_EQ(GameExportModels({a, b, c}, c), (std::vector<CTreeModel*>{c, b, a}));
+    EXPECT_EQ(GameExportModels({a, b, c}, a), (std::vector<CTreeModel*>{a, b, c}));
 }
 
 TEST(ExportCommandTextsTest, AtlasAdjustmentsCompareWithinATolerance)
@@ -425,4 +453,65 @@ TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)
     EXPECT_LT(uiLeaves, uiWhole);
     EXPECT_GT(CountLinesStartingWith(strLeaves, "usemtl "), 0u);
     EXPECT_EQ(CountLinesStartingWith(strLeaves, "usemtl "), CountLinesStartingWith(strLeaves, "usemtl Leaf_Mat"));
+}
+
+TEST_F(ExportCommandsTest, OptionDialogsChooseTheOptionsAndCancelStops)
+{
+    OpenSapling();
+    CRecordingExporter cMesh("tst", false);
+    CRecordingExporter cGame("tst", true);
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("t.tst");
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        if (auto* pMesh = qobject_cast<CExportMeshDialog*>(pDialog))
+            pMesh->m_pUi->m_pTransformFlipX->setChecked(true);
+        if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+            pGame->m_pUi->m_pTransformFlipZ->setChecked(true);
+    };
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_EQ(cMesh.m_nCalls, 1);
+    EXPECT_TRUE(cMesh.m_sOptions.m_bTransformFlipX);
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    ASSERT_EQ(cGame.m_nCalls, 1);
+    EXPECT_TRUE(cGame.m_sOptions.m_bTransformFlipZ);
+    EXPECT_FALSE(cGame.m_sOptions.m_bTransformFlipX);
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs,
+              QStringList({"CExportMeshDialog|Export Mesh", "CExportMeshDialogGame|Export To Game"}));
+    // The accepted game dialog left its options in the document.
+    EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->m_mapQuickSaveSettings.count("tst"), 1u);
+
+    // A quick export shows no option dialog and takes the document's options.
+    QSettings().remove("ExportMeshDialog3_tstgame");
+    FindExportAction(*m_pWindow, "actionQuickGameExport")->trigger();
+    ASSERT_EQ(cGame.m_nCalls, 2);
+    EXPECT_TRUE(cGame.m_sOptions.m_bTransformFlipZ);
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs.size(), 2);
+
+    // A cancelled option dialog ends the command without an export.
+    cAnswerer.m_bCancelOptions = true;
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    EXPECT_EQ(cMesh.m_nCalls, 1);
+    EXPECT_EQ(cGame.m_nCalls, 2);
+}
+
+TEST_F(ExportCommandsTest, CombinedGameExportWritesOneFilePerOpenTree)
+{
+    OpenSapling();
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("pine.xml");
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+        {
+            EXPECT_TRUE(pGame->m_pUi->m_pVariationsGroup->isVisible());
+            pGame->m_pUi->m_pCombinedTrees->setChecked(true);
+        }
+    };
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Grovix Raw XML (*.xml)");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(Path("pine.xml"))) << Files().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("pine_2.xml"))) << Files().join(' ').toStdString();
 }

@@ -69,6 +69,17 @@ void CModalAnswerer::Poll()
         pDialog->selectFile(m_strFile);
         static_cast<QDialog*>(pDialog)->accept();
     }
+    else if (QDialog* pOptions = qobject_cast<QDialog*>(pModal);
+             pOptions != nullptr && pOptions->objectName().startsWith("CExportMeshDialog"))
+    {
+        m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
+        if (m_pfnOptions)
+            m_pfnOptions(pOptions);
+        if (m_bCancelOptions)
+            pOptions->reject();
+        else
+            pOptions->accept();
+    }
 }
 
 void MainWindowFixture::SetUp()

@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <set>
 #include <unistd.h>
@@ -312,4 +314,35 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("y.xml").toUtf8().constData()));
     // Bones are written only when the options ask for them.
     EXPECT_TRUE(cDocument.child("GrovixRaw").child("Bones"));
+}
+
+TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
+{
+    const QString strModel = SampleModels().front();
+    QTemporaryDir cFolder;
+    // The user last accepted raw XML exports with bones; the command line starts from that.
+    const QString strStore = cFolder.filePath("settings/Orv, Inc./GrovixVurudiz9.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strStore).path()));
+    {
+        QSettings cStore(strStore, QSettings::IniFormat);
+        cStore.setValue("ExportMeshDialog3_xml/IncludeBones", true);
+    }
+    const SRun sRemembered = RunProgram({strModel, "-export", cFolder.filePath("a.xml")}, cFolder.path());
+    ASSERT_EQ(sRemembered.nExitCode, 0) << sRemembered.strOutput;
+    pugi::xml_document cWithBones;
+    ASSERT_TRUE(cWithBones.load_file(cFolder.filePath("a.xml").toUtf8().constData()));
+    EXPECT_TRUE(cWithBones.child("GrovixRaw").child("Bones"));
+
+    // An option file's keys override the remembered ones, and the store is left as it was.
+    QFile cOptions(cFolder.filePath("nobones.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nIncludeBones=false\n");
+    cOptions.close();
+    const SRun sOverridden = RunProgram(
+        {strModel, "-export", cFolder.filePath("b.xml"), "-export_options", cOptions.fileName()}, cFolder.path());
+    ASSERT_EQ(sOverridden.nExitCode, 0) << sOverridden.strOutput;
+    pugi::xml_document cWithout;
+    ASSERT_TRUE(cWithout.load_file(cFolder.filePath("b.xml").toUtf8().constData()));
+    EXPECT_FALSE(cWithout.child("GrovixRaw").child("Bones"));
+    EXPECT_TRUE(QSettings(strStore, QSettings::IniFormat).value("ExportMeshDialog3_xml/IncludeBones").toBool());
 }

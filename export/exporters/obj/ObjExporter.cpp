@@ -4,10 +4,12 @@
 #include "export/ExportManager.h"
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/materials/MaterialFile.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
 
+#include <QCheckBox>
 #include <algorithm>
 #include <cmath>
 
@@ -327,3 +329,16 @@ namespace
 CTreeGeometryOBJExporter s_cObjExporter;
 CTreeGeometryOBJGameExporter s_cObjGameExporter;
 } // namespace
+
+bool CTreeGeometryOBJGameExporter::SetupGameDialog(CExportMeshDialogGame& rDialog)
+{
+    Ui_CExportMeshDialogGame& u = *rDialog.m_pUi;
+    rDialog.SelectTextureMaxSize(2048);
+    u.m_pIncludeLeafReferences->setChecked(false);
+    u.m_pIncludeBones->setChecked(false);
+    CExportMeshDialogGame::HideRow(u.m_pIncludeLeafReferences);
+    CExportMeshDialogGame::HideRow(u.m_pIncludeBones);
+    rDialog.HideVertexPackingRows();
+    rDialog.HideVertexColorRow();
+    return true;
+}

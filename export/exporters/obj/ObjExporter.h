@@ -56,6 +56,8 @@ class CTreeGeometryOBJGameExporter : public CTreeGeometryOBJExporter
 
     bool IsGame() override { return true; }
     std::string GetDescription() override { return "  Wavefront OBJ"; }
+    // Textures up to 2048 pixels; no leaf references, bones, vertex packing or vertex colour rows.
+    bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // The levels of detail the options ask for, one OBJ file each, with the MTL and game material file.

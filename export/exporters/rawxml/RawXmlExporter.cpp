@@ -4,6 +4,7 @@
 #include "export/ExportManager.h"
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/materials/MaterialFile.h"
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
@@ -915,3 +916,11 @@ namespace
 CTreeGeometryRawExporter s_cRawExporter;
 CTreeGeometryRawExporterGame s_cRawGameExporter;
 } // namespace
+
+bool CTreeGeometryRawExporterGame::SetupGameDialog(CExportMeshDialogGame& rDialog)
+{
+    rDialog.SelectTextureMaxSize(2048);
+    rDialog.HideVertexPackingRows();
+    rDialog.HideVertexColorRow();
+    return true;
+}

@@ -69,7 +69,8 @@ class CTreeGeometryRawExporterGame : public CTreeGeometryExporter
     bool IsGame() override { return true; }
     std::string GetExtension() override { return "xml"; }
     std::string GetDescription() override { return "Grovix Raw XML"; }
-    bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
+    // Textures up to 2048 pixels; no vertex packing or vertex colour rows.
+    bool SetupGameDialog(CExportMeshDialogGame& rDialog) override;
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
     bool UsesEngineGrouping() override { return true; }

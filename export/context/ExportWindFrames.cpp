@@ -1,0 +1,219 @@
+// Wind-animation frames of an export: the running and loop wind states, their warm-up and frame
+// steps, and the positions of an object's points at the current frame.
+
+#include "export/context/ExportContext.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <omp.h>
+
+namespace
+{
+// The timeline's wind curve, when the timeline drives the model's wind.
+CSplineProperty* TimelineWindCurve(CTreeModel* pModel)
+{
+    if (pModel == nullptr || !pModel->m_sTimelineData.m_bWind)
+        return nullptr;
+    return pModel->m_sTimelineData.m_pWindCurve;
+}
+
+// The rest positions of the object's points: anchor + position of each vertex (all, or those of the
+// index list), or the spine points' positions.
+void RestPositions(int nKind, const SExportHierarchy& rObject, std::vector<float>& rPositions)
+{
+    const auto Put = [&rPositions](size_t i, const EyeVec3& v)
+    {
+        rPositions[3 * i] = v.x;
+        rPositions[3 * i + 1] = v.y;
+        rPositions[3 * i + 2] = v.z;
+    };
+    if (nKind == 2)
+    {
+        rPositions.resize(3 * rObject.m_vSpinePoints.size());
+        for (size_t i = 0; i < rObject.m_vSpinePoints.size(); ++i)
+        {
+            const float* af = rObject.m_vSpinePoints[i].m_af;
+            Put(i, EyeVec3(af[0], af[1], af[2]));
+        }
+    }
+    else if (nKind == 1)
+    {
+        rPositions.resize(3 * rObject.m_vIndices.size());
+        for (size_t i = 0; i < rObject.m_vIndices.size(); ++i)
+        {
+            const uint32_t uiVertex = rObject.m_vIndices[i];
+            const EyeVec3 v =
+                uiVertex < rObject.m_vVertices.size()
+                    ? rObject.m_vVertices[uiVertex].m_vAnchor + rObject.m_vVertices[uiVertex].m_vPosition
+                    : EyeVec3(0.0f, 0.0f, 0.0f);
+            Put(i, v);
+        }
+    }
+    else
+    {
+        rPositions.resize(3 * rObject.m_vVertices.size());
+        for (size_t i = 0; i < rObject.m_vVertices.size(); ++i)
+            Put(i, rObject.m_vVertices[i].m_vAnchor + rObject.m_vVertices[i].m_vPosition);
+    }
+}
+} // namespace
+
+bool CExportContext::BeginWindAnimation(float fWarmUpA, float fWarmUpB)
+{
+    const SExportOptions& o = m_sOptions;
+    bool bAnimated = false;
+    if (o.m_bAnimationGrowth && m_pModel != nullptr)
+    {
+        m_pModel->SetTimelineTime(0);
+        bAnimated = true;
+    }
+    if (!o.m_bAnimationWind)
+        return bAnimated;
+
+    if (m_pModel != nullptr)
+        m_sWindRunning = m_pModel->m_sWindState;
+    ResetWindRuntime(m_sWindRunning);
+    CSplineProperty* pCurve = TimelineWindCurve(m_pModel);
+    m_bWindTimelineDriven = o.m_nAnimationWindStrengthFrom == 2 && pCurve != nullptr;
+    const bool bBlock = m_sWindRunning.GetActiveParams() != nullptr;
+    if (m_bWindTimelineDriven)
+    {
+        m_sWindRunning.DisableGusting();
+        if (bBlock)
+            m_sWindRunning.SetStrengthImmediate(pCurve->EvaluateProfileCurve(0.0f));
+    }
+    else
+    {
+        if (bBlock)
+            m_sWindRunning.SetStrengthImmediate(o.m_fAnimationWindStrength);
+        if (!o.m_bAnimationWindGusting)
+            m_sWindRunning.SetGustFrequency(0.0f);
+    }
+
+    const float fWarmUp = fWarmUpA + fWarmUpB;
+    // A frame rate of 0 would never advance: one frame per second stands in.
+    const float dt = o.m_fAnimationFPS > 0.0f ? 1.0f / o.m_fAnimationFPS : 1.0f;
+    if (o.m_bAnimationWindLoop)
+    {
+        SimulateWindSpan(m_sWindRunning, 0.0f, fWarmUp, dt);
+        const float d = 0.2f * o.m_fAnimationLength;
+        m_fWindStartTime = fWarmUp + d;
+        m_sWindLoop = m_sWindRunning;
+        const float fCopyTime = m_sWindRunning.m_fTime;
+        while (m_sWindRunning.m_fTime < fCopyTime + d)
+            AdvanceWindState(m_sWindRunning, m_sWindRunning.m_fTime + dt, true);
+    }
+    else if (m_bWindTimelineDriven)
+        m_fWindStartTime = 0.0f;
+    else
+    {
+        m_fWindStartTime = fWarmUp;
+        SimulateWindSpan(m_sWindRunning, 0.0f, fWarmUp, dt);
+    }
+    return true;
+}
+
+bool CExportContext::AdvanceWindFrame()
+{
+    const SExportOptions& o = m_sOptions;
+    const float L = o.m_fAnimationLength;
+    const float dt = o.m_fAnimationFPS > 0.0f ? 1.0f / o.m_fAnimationFPS : 1.0f;
+    CSplineProperty* pCurve = TimelineWindCurve(m_pModel);
+    if (o.m_nAnimationWindStrengthFrom == 2 && pCurve != nullptr &&
+        m_sWindRunning.GetActiveParams() != nullptr)
+    {
+        // Without a length the curve is read at its start.
+        const float x = L > 0.0f ? (m_sWindRunning.m_fTime - m_fWindStartTime) / L : 0.0f;
+        m_sWindRunning.SetStrengthImmediate(pCurve->EvaluateProfileCurve(x));
+    }
+    if (o.m_bAdvanceWind)
+    {
+        AdvanceWindState(m_sWindRunning, m_sWindRunning.m_fTime + dt, true);
+        if (o.m_bAnimationWindLoop && m_sWindRunning.m_fTime - m_fWindStartTime > L - 0.2f * L)
+            AdvanceWindState(m_sWindLoop, m_sWindLoop.m_fTime + dt, true);
+    }
+    return L > m_sWindRunning.m_fTime - m_fWindStartTime;
+}
+
+float CExportContext::WindLoopWeight(float x, float fLength)
+{
+    const float d = 0.2f * fLength;
+    if (d <= 0.0f)
+        return 1.0f;
+    return 1.0f / (1.0f + std::exp(-(12.0f * (x - (fLength - d)) / d - 6.0f)));
+}
+
+void CExportContext::BlendWindFrames(size_t n, float w, std::vector<float>& rPositions,
+                                     std::vector<float>* pPrevious, const std::vector<float>& rA,
+                                     const std::vector<float>* pB)
+{
+    const long long nCount = static_cast<long long>(std::min({n, rPositions.size(), rA.size()}));
+#pragma omp parallel for schedule(static)
+    for (long long i = 0; i < nCount; ++i)
+        rPositions[static_cast<size_t>(i)] =
+            (1.0f - w) * rPositions[static_cast<size_t>(i)] + w * rA[static_cast<size_t>(i)];
+    if (pPrevious != nullptr && pB != nullptr)
+    {
+        const long long nPrevious = static_cast<long long>(std::min({n, pPrevious->size(), pB->size()}));
+        std::vector<float>& rPrevious = *pPrevious;
+        const std::vector<float>& rB = *pB;
+#pragma omp parallel for schedule(static)
+        for (long long i = 0; i < nPrevious; ++i)
+            rPrevious[static_cast<size_t>(i)] =
+                (1.0f - w) * rPrevious[static_cast<size_t>(i)] + w * rB[static_cast<size_t>(i)];
+    }
+}
+
+bool CExportContext::EvaluateWindForSource(const SWindState& rState, int nKind,
+                                           const SExportHierarchy& rObject, int nThreads,
+                                           const float afInstance[12], std::vector<float>& rPositions,
+                                           std::vector<float>* pPrevious)
+{
+    (void)nThreads;
+    (void)afInstance;
+    RestPositions(nKind, rObject, rPositions);
+    bool bEvaluated = true;
+    const bool bMoving = m_sOptions.m_bAnimationWind && rState.m_nMode != 9 && rState.m_nMode != 6;
+    if (bMoving)
+    {
+        // The processor evaluation of the wind modes' point motion is not part of the program yet: the
+        // points keep their rest positions, and the caller is told so once per run.
+        bEvaluated = false;
+        if (!m_bWindMotionReported && g_pSysApp != nullptr)
+        {
+            EyePrintf(g_pSysApp,
+                      "<warning>The wind motion of wind mode %d is not evaluated for exported frames; "
+                      "they keep the rest positions.\n",
+                      rState.m_nMode);
+            m_bWindMotionReported = true;
+        }
+    }
+    if (pPrevious != nullptr)
+        *pPrevious = rPositions;
+    return bEvaluated;
+}
+
+bool CExportContext::ComputeWindFrame(int nKind, const SExportHierarchy& rObject, int nThreads,
+                                      const float afInstance[12], std::vector<float>& rPositions,
+                                      std::vector<float>* pPrevious)
+{
+    bool bEvaluated =
+        EvaluateWindForSource(m_sWindRunning, nKind, rObject, nThreads, afInstance, rPositions, pPrevious);
+    const SExportOptions& o = m_sOptions;
+    if (!o.m_bAnimationWindLoop)
+        return bEvaluated;
+    const float L = o.m_fAnimationLength;
+    const float x = m_sWindRunning.m_fTime - m_fWindStartTime;
+    if (!(x > L - 0.2f * L))
+        return bEvaluated;
+    bEvaluated = EvaluateWindForSource(m_sWindLoop, nKind, rObject, nThreads, afInstance, m_vWindBlendA,
+                                       pPrevious != nullptr ? &m_vWindBlendB : nullptr) &&
+                 bEvaluated;
+    BlendWindFrames(rPositions.size(), WindLoopWeight(x, L), rPositions, pPrevious, m_vWindBlendA,
+                    pPrevious != nullptr ? &m_vWindBlendB : nullptr);
+    return bEvaluated;
+}

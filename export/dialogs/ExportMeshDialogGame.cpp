@@ -1,0 +1,870 @@
+#include "export/dialogs/ExportMeshDialogGame.h"
+
+#include "export/dialogs/ExportDialogHooks.h"
+#include "export/dialogs/OptionValues.h"
+#include "export/dialogs/VertexColorPacking.h"
+#include "eye/EyeSysApp.h"
+#include "eye/LengthUnits.h"
+#include "model/file/TreeDocument.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace
+{
+QFormLayout* NewGameForm(QGroupBox* pGroup)
+{
+    QFormLayout* pLayout = new QFormLayout(pGroup);
+    pLayout->setContentsMargins(15, 5, 5, 5);
+    return pLayout;
+}
+
+QCheckBox* NewCheck(const char* szObject, const char* szText, bool bChecked)
+{
+    QCheckBox* pBox = new QCheckBox(szText);
+    pBox->setObjectName(szObject);
+    pBox->setChecked(bChecked);
+    return pBox;
+}
+
+QRadioButton* NewRadio(const char* szObject, const char* szText)
+{
+    QRadioButton* pButton = new QRadioButton(szText);
+    pButton->setObjectName(szObject);
+    return pButton;
+}
+
+CNoWheelComboBox* NewChoice(const char* szObject)
+{
+    CNoWheelComboBox* pCombo = new CNoWheelComboBox;
+    pCombo->setObjectName(szObject);
+    return pCombo;
+}
+
+QLabel* NewLabel(const char* szText, const char* szObject = nullptr)
+{
+    QLabel* pLabel = new QLabel(szText);
+    if (szObject != nullptr)
+        pLabel->setObjectName(szObject);
+    return pLabel;
+}
+
+// One entry per "*.xml" of a packing folder, in directory order: caption = the complete base name with
+// "_" as blanks, trimmed; value = the complete base name.
+void AddPackingFiles(QComboBox* pCombo, const QString& strFolder, const QString& strSelect, int* pnSelected)
+{
+    for (const QFileInfo& rFile : QDir(strFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::NoSort))
+    {
+        const QString strBase = rFile.completeBaseName();
+        pCombo->addItem(QString(strBase).replace('_', ' ').trimmed(), strBase);
+        if (pnSelected != nullptr && !strSelect.isEmpty() && strBase == strSelect)
+            *pnSelected = pCombo->count() - 1;
+    }
+}
+
+QString ApplicationFolder()
+{
+    return g_pSysApp != nullptr ? QString::fromStdString(g_pSysApp->GetApplicationFolder()) : QString();
+}
+
+QString UserDataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// Selects the first entry, then the one whose caption equals the stored text (or the fallback).
+void ReadPackingChoice(const QSettings& rSettings, const char* szKey, const char* szFallback,
+                       QComboBox* pCombo)
+{
+    if (pCombo->count() > 0)
+        pCombo->setCurrentIndex(0);
+    const int nIndex = pCombo->findText(rSettings.value(szKey, szFallback).toString(), Qt::MatchExactly);
+    if (nIndex >= 0)
+        pCombo->setCurrentIndex(nIndex);
+}
+} // namespace
+
+CExportMeshDialogGame::CExportMeshDialogGame(QWidget* pParent)
+    : QDialog(pParent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint), m_pUi(new Ui_CExportMeshDialogGame)
+{
+    BuildForm();
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    m_pVertexColorPacking = new CVertexColorPacking(this);
+    FillSizeChoice(u.m_pTextureMaxSize, true);
+    u.m_pTextureMaxSize->setCurrentIndex(0);
+    FillSizeChoice(u.m_pTextureAtlasSize, false);
+    u.m_pTextureAtlasSize->setCurrentIndex(u.m_pTextureAtlasSize->findData(2048));
+    FillSizeChoice(u.m_pTextureBillboardSize, false);
+    u.m_pTextureBillboardSize->setCurrentIndex(u.m_pTextureBillboardSize->findData(2048));
+    // The console texture format is offered only where its converter is installed.
+    const QByteArray strSdk = qgetenv("SCE_PROSPERO_SDK_DIR");
+    if (!strSdk.isEmpty() &&
+        QFileInfo::exists(QString::fromLocal8Bit(strSdk) + "/host_tools/bin/image2gnf.exe"))
+    {
+        const QString strCurrent = u.m_pTextureSaveFormat->currentText();
+        u.m_pTextureSaveFormat->addItem("GNF");
+        u.m_pTextureSaveFormat->model()->sort(0);
+        u.m_pTextureSaveFormat->setCurrentText(strCurrent);
+    }
+
+    QMenu* pMenu = new QMenu(u.m_pSaveLoad);
+    QAction* pSave = pMenu->addAction("Save options...");
+    pSave->setData(0);
+    connect(pSave, &QAction::triggered, this, &CExportMeshDialogGame::Save);
+    QAction* pLoad = pMenu->addAction("Load options...");
+    pLoad->setData(1);
+    connect(pLoad, &QAction::triggered, this, &CExportMeshDialogGame::Load);
+    u.m_pLoadQuickAction = pMenu->addAction("Load quicksave options...");
+    u.m_pLoadQuickAction->setData(2);
+    connect(u.m_pLoadQuickAction, &QAction::triggered, this, &CExportMeshDialogGame::LoadQuick);
+    u.m_pSaveLoad->setMenu(pMenu);
+
+    connect(this, &QDialog::accepted, this, &CExportMeshDialogGame::WasAccepted);
+    connect(u.m_pPreset, &QPushButton::clicked, this, &CExportMeshDialogGame::Preset);
+    for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
+             u.m_pAtlasEverything, u.m_pAtlasNone, u.m_pAtlasNonWrapping, u.m_pTextureUnwrapAllowVWrapping,
+             u.m_pTextureUnwrapAllowSeparateAtlases, u.m_pTextureUnwrapSplitMergedMaterials,
+             u.m_pTextureVariations, u.m_pIncludeVertexBlends, u.m_pCombinedTrees, u.m_pLodAll,
+             u.m_pLodAllBillboard, u.m_pLodBillboard, u.m_pLodHighest})
+        connect(pButton, &QAbstractButton::clicked, this, &CExportMeshDialogGame::NeedsRecompute);
+    connect(u.m_pColorPacking, &QPushButton::clicked, this, &CExportMeshDialogGame::EditVertexColor);
+    for (QComboBox* pChoice : {m_pVertexColorPacking->m_pRed, m_pVertexColorPacking->m_pGreen,
+                               m_pVertexColorPacking->m_pBlue, m_pVertexColorPacking->m_pAlpha})
+        connect(pChoice, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &CExportMeshDialogGame::VertexColorChanged);
+}
+
+CExportMeshDialogGame::~CExportMeshDialogGame()
+{
+    delete m_pUi;
+}
+
+void CExportMeshDialogGame::BuildForm()
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    setObjectName("CExportMeshDialogGame");
+    setWindowTitle("Export Mesh");
+    setWindowModality(Qt::ApplicationModal);
+    resize(785, 892);
+    QVBoxLayout* pMain = new QVBoxLayout(this);
+    pMain->setSpacing(4);
+    pMain->setContentsMargins(4, 4, 4, 4);
+    QSplitter* pSplitter = new QSplitter(Qt::Horizontal);
+    pSplitter->setObjectName("m_pSplitter");
+    pSplitter->setChildrenCollapsible(false);
+    pMain->addWidget(pSplitter, 1);
+    QWidget* pLeft = new QWidget;
+    QVBoxLayout* pLeftLayout = new QVBoxLayout(pLeft);
+    pSplitter->addWidget(pLeft);
+
+    QHBoxLayout* pTop = new QHBoxLayout;
+    u.m_pPreset = new QPushButton("Choose game preset...");
+    u.m_pPreset->setObjectName("m_pPreset");
+    u.m_pShowAtlas = new QPushButton("Show Atlas ->");
+    u.m_pShowAtlas->setObjectName("m_pShowAtlas");
+    u.m_pShowAtlas->setCheckable(true);
+    pTop->addWidget(u.m_pPreset);
+    pTop->addStretch(1);
+    pTop->addWidget(u.m_pShowAtlas);
+    pLeftLayout->addLayout(pTop);
+
+    u.m_pVariationsGroup = new QGroupBox("Combine");
+    u.m_pVariationsGroup->setObjectName("m_pVariationsGroup");
+    QFormLayout* pCombine = NewGameForm(u.m_pVariationsGroup);
+    u.m_pCombinedTrees = NewCheck("m_pCombinedTrees", "Combine all open models into the same atlas", false);
+    pCombine->addRow(u.m_pCombinedTrees);
+    u.m_pAtlasName = new QLineEdit("Atlas");
+    u.m_pAtlasName->setObjectName("m_pAtlasName");
+    pCombine->addRow("Atlas name", u.m_pAtlasName);
+    u.m_pCombinedFilenames = NewChoice("m_pCombinedFilenames");
+    u.m_pCombinedFilenames->addItems({"Sequential", "Tree name"});
+    pCombine->addRow("Tree filenames", u.m_pCombinedFilenames);
+    pLeftLayout->addWidget(u.m_pVariationsGroup);
+
+    QGroupBox* pLod = new QGroupBox("LOD");
+    QFormLayout* pLodLayout = NewGameForm(pLod);
+    u.m_pLodHighest = NewRadio("m_pLodHighest", "Highest only");
+    u.m_pLodAll = NewRadio("m_pLodAll", "All LODs");
+    u.m_pLodAllBillboard = NewRadio("m_pLodAllBillboard", "LODs + billboard");
+    u.m_pLodBillboard = NewRadio("m_pLodBillboard", "Billboard only");
+    u.m_pLodAll->setChecked(true);
+    for (QRadioButton* pButton : {u.m_pLodHighest, u.m_pLodAll, u.m_pLodAllBillboard, u.m_pLodBillboard})
+        pLodLayout->addRow(pButton);
+    u.m_pGroupHierarchyLevel = NewChoice("m_pGroupHierarchyLevel");
+    u.m_pGroupHierarchyLevel->addItems(
+        {"0 - All", "1 - Trunk", "2 - Major branches", "3", "4", "5", "6", "7", "8", "9"});
+    u.m_pGroupHierarchyLevelLabel = NewLabel("Hierarchy", "m_pGroupHierarchyLevelLabel");
+    pLodLayout->addRow(u.m_pGroupHierarchyLevelLabel, u.m_pGroupHierarchyLevel);
+
+    QGroupBox* pInclude = new QGroupBox("Include");
+    QFormLayout* pIncludeLayout = NewGameForm(pInclude);
+    u.m_pTextureVariations = NewCheck("m_pTextureVariations", "Variations", true);
+    u.m_pIncludeVertexBlends = NewCheck("m_pIncludeVertexBlends", "Vertex blends", false);
+    u.m_pIncludeLeafReferences = NewCheck("m_pIncludeLeafReferences", "Leaf references", false);
+    u.m_pIncludeBones = NewCheck("m_pIncludeBones", "Bones/Skeleton", false);
+    u.m_pIncludeLightmapUVs = NewCheck("m_pIncludeLightmapUVs", "Lightmap UVs", true);
+    for (QCheckBox* pBox : {u.m_pTextureVariations, u.m_pIncludeVertexBlends, u.m_pIncludeLeafReferences,
+                            u.m_pIncludeBones, u.m_pIncludeLightmapUVs})
+        pIncludeLayout->addRow(pBox);
+
+    QGroupBox* pTextures = new QGroupBox("Textures");
+    QFormLayout* pTexturesLayout = NewGameForm(pTextures);
+    u.m_pTexturePacking = NewChoice("m_pTexturePacking");
+    pTexturesLayout->addRow("Packing", u.m_pTexturePacking);
+    u.m_pTextureSaveFormat = NewChoice("m_pTextureSaveFormat");
+    u.m_pTextureSaveFormat->addItems({"BMP", "DDS", "EXR", "JPEG", "PNG", "TGA", "TIFF"});
+    u.m_pTextureSaveFormat->setCurrentText("PNG");
+    u.m_pTextureSaveFormatLabel = NewLabel("Format");
+    pTexturesLayout->addRow(u.m_pTextureSaveFormatLabel, u.m_pTextureSaveFormat);
+    u.m_pTextureMaxSize = NewChoice("m_pTextureMaxSize");
+    pTexturesLayout->addRow("Max size", u.m_pTextureMaxSize);
+    u.m_pTextureAtlasSize = NewChoice("m_pTextureAtlasSize");
+    pTexturesLayout->addRow("Atlas size", u.m_pTextureAtlasSize);
+    u.m_pTextureBillboardSize = NewChoice("m_pTextureBillboardSize");
+    pTexturesLayout->addRow("Billboard atlas size", u.m_pTextureBillboardSize);
+    u.m_pTextureSkipWriting = NewCheck("m_pTextureSkipWriting", "", false);
+    pTexturesLayout->addRow("Skip texture save", u.m_pTextureSkipWriting);
+
+    QGroupBox* pAtlas = new QGroupBox("Atlas");
+    QFormLayout* pAtlasLayout = NewGameForm(pAtlas);
+    u.m_pAtlasNone = NewRadio("m_pAtlasNone", "None");
+    u.m_pAtlasNone->setToolTip("Nothing is atlassed, everything uses separate materials/textures.");
+    u.m_pAtlasNonWrapping = NewRadio("m_pAtlasNonWrapping", "Non-wrapping");
+    u.m_pAtlasNonWrapping->setToolTip(
+        "Anything that doesn't wrap will be placed in the atlas, sharing materials.");
+    u.m_pAtlasNonWrapping->setChecked(true);
+    u.m_pAtlasEverything = NewRadio("m_pAtlasEverything", "Everything");
+    u.m_pAtlasEverything->setToolTip("Every material will use the atlas, sharing materials");
+    u.m_pTextureUnwrapAllowSeparateAtlases =
+        NewCheck("m_pTextureUnwrapAllowSeparateAtlases", "Allow separate atlases", false);
+    u.m_pTextureUnwrapAllowSeparateAtlases->setToolTip("Respect the per-material atlas setting to separate "
+                                                       "into multiple altases. Otherwise, just use 1 atlas.");
+    u.m_pTextureUnwrapAllowVWrapping = NewCheck("m_pTextureUnwrapAllowVWrapping", "Allow V wrapping", true);
+    u.m_pTextureUnwrapAllowVWrapping->setToolTip("Any texture that needs to wrap in V will take up a "
+                                                 "vertical slice of the atlas. Useful to keep texture "
+                                                 "resolution on branches in the atlas.");
+    u.m_pTextureUnwrapSplitMergedMaterials =
+        NewCheck("m_pTextureUnwrapSplitMergedMaterials", "Separate materials", false);
+    u.m_pTextureUnwrapSplitMergedMaterials->setToolTip(
+        "Splits materials based on the two-sided flag. It will still be 1 texture, but two materials for "
+        "two-sided and opaque geometry.");
+    u.m_pIgnoreSmoothLOD = NewCheck("m_pIgnoreSmoothLOD", "Ignore smooth LOD", false);
+    u.m_pIgnoreSmoothLOD->setToolTip(
+        "When batching draw calls, ignore smooth LOD as something that breaks them "
+        "apart (good for situations when you won't be using it)");
+    for (QAbstractButton* pButton : std::initializer_list<QAbstractButton*>{
+             u.m_pAtlasNone, u.m_pAtlasNonWrapping, u.m_pAtlasEverything,
+             u.m_pTextureUnwrapAllowSeparateAtlases, u.m_pTextureUnwrapAllowVWrapping,
+             u.m_pTextureUnwrapSplitMergedMaterials, u.m_pIgnoreSmoothLOD})
+        pAtlasLayout->addRow(pButton);
+
+    QGroupBox* pBillboard = new QGroupBox("Billboard");
+    QFormLayout* pBillboardLayout = NewGameForm(pBillboard);
+    u.m_pBillboardVertexPacking = NewChoice("m_pBillboardVertexPacking");
+    u.m_pBillboardVertexPackingLabel = NewLabel("Vertex packing", "m_pBillboardVertexPackingLabel");
+    pBillboardLayout->addRow(u.m_pBillboardVertexPackingLabel, u.m_pBillboardVertexPacking);
+    u.m_pTextureBillboardCount = NewChoice("m_pTextureBillboardCount");
+    u.m_pTextureBillboardCount->setMinimumWidth(30);
+    for (int i = 3; i <= 16; ++i)
+        u.m_pTextureBillboardCount->addItem(QString::number(i));
+    u.m_pTextureBillboardCount->setCurrentText("8");
+    u.m_pTextureBillboardCountLabel = NewLabel("Faces", "m_pTextureBillboardCountLabel");
+    pBillboardLayout->addRow(u.m_pTextureBillboardCountLabel, u.m_pTextureBillboardCount);
+    u.m_pTextureBillboardTopDown = NewCheck("m_pTextureBillboardTopDown", "", true);
+    pBillboardLayout->addRow("Top-down", u.m_pTextureBillboardTopDown);
+    u.m_pTextureBillboardTopDownHeight = new QSlider(Qt::Horizontal);
+    u.m_pTextureBillboardTopDownHeight->setObjectName("m_pTextureBillboardTopDownHeight");
+    u.m_pTextureBillboardTopDownHeight->setRange(0, 100);
+    u.m_pTextureBillboardTopDownHeight->setValue(50);
+    QHBoxLayout* pHeight = new QHBoxLayout;
+    pHeight->addWidget(u.m_pTextureBillboardTopDownHeight);
+    pHeight->addWidget(new QLabel("%"));
+    pBillboardLayout->addRow(pHeight);
+
+    u.m_pOrientationGroup = new QGroupBox("Geometry");
+    u.m_pOrientationGroup->setObjectName("m_pOrientationGroup");
+    QFormLayout* pGeometry = NewGameForm(u.m_pOrientationGroup);
+    u.m_pSceneUnit = NewLabel("", "m_pSceneUnit");
+    pGeometry->addRow("Scene unit", u.m_pSceneUnit);
+    u.m_pConvertUnit = new QComboBox;
+    u.m_pConvertUnit->setObjectName("m_pConvertUnit");
+    u.m_pConvertUnit->addItems({"None", "Kilometer", "Meter", "Centimeter", "Mile", "Yard", "Foot", "Inch"});
+    pGeometry->addRow("Convert to unit", u.m_pConvertUnit);
+    u.m_pTransformScale = new QDoubleSpinBox;
+    u.m_pTransformScale->setObjectName("m_pTransformScale");
+    u.m_pTransformScale->setRange(0.0, 1e9);
+    u.m_pTransformScale->setDecimals(3);
+    u.m_pTransformScale->setSingleStep(0.001);
+    u.m_pTransformScale->setValue(1.0);
+    u.m_pTransformScaleLabel = NewLabel("+Scale", "m_pTransformScaleLabel");
+    pGeometry->addRow(u.m_pTransformScaleLabel, u.m_pTransformScale);
+    const auto AddFlag =
+        [pGeometry](QCheckBox*& rpBox, QLabel*& rpLabel, const char* szObject, const char* szText)
+    {
+        rpBox = NewCheck(szObject, "", false);
+        rpLabel = NewLabel(szText, (QString(szObject) + "Label").toUtf8().constData());
+        pGeometry->addRow(rpLabel, rpBox);
+    };
+    AddFlag(u.m_pTransformSwapYZ, u.m_pTransformSwapYZLabel, "m_pTransformSwapYZ", "Swap YZ");
+    AddFlag(u.m_pTransformFlipX, u.m_pTransformFlipXLabel, "m_pTransformFlipX", "Flip X");
+    AddFlag(u.m_pTransformFlipY, u.m_pTransformFlipYLabel, "m_pTransformFlipY", "Flip Y");
+    AddFlag(u.m_pTransformFlipZ, u.m_pTransformFlipZLabel, "m_pTransformFlipZ", "Flip Z");
+    AddFlag(u.m_pTextureFlipV, u.m_pTextureFlipVLabel, "m_pTextureFlipV", "Flip V texcoord");
+    u.m_pColorPacking = new QPushButton("r,g,b,blend");
+    u.m_pColorPacking->setObjectName("m_pColorPacking");
+    u.m_pColorPackingLabel = NewLabel("Vertex color", "m_pColorPackingLabel");
+    pGeometry->addRow(u.m_pColorPackingLabel, u.m_pColorPacking);
+    u.m_pVertexPacking = NewChoice("m_pVertexPacking");
+    u.m_pVertexPackingLabel = NewLabel("Vertex packing", "m_pVertexPackingLabel");
+    pGeometry->addRow(u.m_pVertexPackingLabel, u.m_pVertexPacking);
+
+    QGridLayout* pGrid = new QGridLayout;
+    pGrid->setSpacing(10);
+    pGrid->addWidget(pLod, 0, 0);
+    pGrid->addWidget(u.m_pOrientationGroup, 0, 1);
+    pGrid->addWidget(pInclude, 1, 0);
+    pGrid->addWidget(pBillboard, 1, 1);
+    pGrid->addWidget(pAtlas, 2, 0);
+    pGrid->addWidget(pTextures, 2, 1);
+    pGrid->setRowStretch(0, 1);
+    pGrid->setColumnStretch(0, 1);
+    pLeftLayout->addLayout(pGrid);
+    pLeftLayout->addStretch(1);
+
+    QHBoxLayout* pBottom = new QHBoxLayout;
+    u.m_pSaveLoad = new QToolButton;
+    u.m_pSaveLoad->setObjectName("m_pSaveLoad");
+    u.m_pSaveLoad->setText("Save / Load");
+    u.m_pSaveLoad->setPopupMode(QToolButton::InstantPopup);
+    u.m_pShowSummary = NewCheck("m_pShowSummary", "Show summary", false);
+    u.m_pShowSummary->setLayoutDirection(Qt::RightToLeft);
+    u.m_pOK = new QPushButton("OK");
+    u.m_pOK->setObjectName("m_pOK");
+    u.m_pOK->setDefault(true);
+    u.m_pCancel = new QPushButton("Cancel");
+    u.m_pCancel->setObjectName("m_pCancel");
+    connect(u.m_pOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(u.m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    pBottom->addWidget(u.m_pSaveLoad);
+    pBottom->addStretch(1);
+    pBottom->addWidget(u.m_pShowSummary);
+    pBottom->addWidget(u.m_pOK);
+    pBottom->addWidget(u.m_pCancel);
+    pMain->addLayout(pBottom);
+}
+
+std::string CExportMeshDialogGame::QuickSaveKey() const
+{
+    return ExportFileExtension(QString::fromStdString(m_strFilename)).toStdString();
+}
+
+void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTreeGeometryExporter* pExporter,
+                                  const std::string& strFilename)
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    m_vTreeModels = vModels;
+    m_pExporter = pExporter;
+    m_strFilename = strFilename;
+    m_strSettingsKey = QuickSaveKey() + "game";
+
+    u.m_pCombinedTrees->setChecked(false);
+    u.m_pCombinedFilenames->setCurrentIndex(0);
+    u.m_pVariationsGroup->setVisible(vModels.size() >= 2);
+    FillTexturePackers(QString());
+    const QString strVertexPacking = ApplicationFolder() + "/../vertex_packing";
+    for (QComboBox* pCombo :
+         {static_cast<QComboBox*>(u.m_pVertexPacking), static_cast<QComboBox*>(u.m_pBillboardVertexPacking)})
+        if (pCombo->isEnabled())
+        {
+            pCombo->clear();
+            AddPackingFiles(pCombo, strVertexPacking, QString(), nullptr);
+        }
+
+    QSettings cSettings;
+    cSettings.beginGroup(SettingsGroup());
+    // A format never accepted in the dialog reminds the user of the presets; never in a batch run,
+    // which must not wait for a click.
+    m_bFirstTimeArmed =
+        !cSettings.contains("TextureSaveFormat") && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
+    if (m_bFirstTimeArmed)
+        QTimer::singleShot(500, this, &CExportMeshDialogGame::FirstTime);
+    ReadSettings(cSettings);
+    cSettings.endGroup();
+
+    CTreeDocument* pDocument = SExportDialogHooks::CurrentDocument();
+    u.m_pLoadQuickAction->setEnabled(pDocument != nullptr &&
+                                     pDocument->m_mapQuickSaveSettings.count(QuickSaveKey()) != 0);
+    u.m_pSceneUnit->setText(QString::fromStdString(
+        GetUnitName(FindClosestUnit(g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 0.0f))));
+    resize(0, 0);
+    adjustSize();
+    if (g_pSysApp == nullptr || !g_pSysApp->IsBatchMode())
+    {
+        show();
+        resize(0, 0);
+        adjustSize();
+    }
+    VertexColorChanged(0);
+    NeedsRecompute();
+}
+
+void CExportMeshDialogGame::FillTexturePackers(const QString& strSelect)
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    if (!u.m_pTexturePacking->isEnabled())
+        return;
+    disconnect(u.m_pTexturePacking, qOverload<int>(&QComboBox::currentIndexChanged), this,
+               &CExportMeshDialogGame::TexturePackerChanged);
+    u.m_pTexturePacking->clear();
+    int nSelected = -1;
+    AddPackingFiles(u.m_pTexturePacking, ApplicationFolder() + "/../texture_packing", strSelect, &nSelected);
+    const int nShipped = u.m_pTexturePacking->count();
+    AddPackingFiles(u.m_pTexturePacking, UserDataFolder() + "/texture_packing", strSelect, &nSelected);
+    // Separators stand only between entries, so that the first entry is always a packer or "New...".
+    if (nShipped > 0 && u.m_pTexturePacking->count() > nShipped)
+    {
+        u.m_pTexturePacking->insertSeparator(nShipped);
+        if (nSelected >= nShipped)
+            ++nSelected;
+    }
+    if (u.m_pTexturePacking->count() > 0)
+        u.m_pTexturePacking->insertSeparator(u.m_pTexturePacking->count());
+    u.m_pTexturePacking->addItem("New...", "$$$");
+    u.m_pTexturePacking->setCurrentIndex(nSelected >= 0 ? nSelected : 0);
+    connect(u.m_pTexturePacking, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CExportMeshDialogGame::TexturePackerChanged);
+}
+
+void CExportMeshDialogGame::TexturePackerChanged(int iSelection)
+{
+    QComboBox* pList = m_pUi->m_pTexturePacking;
+    if (pList->count() == 0 || iSelection != pList->count() - 1)
+    {
+        m_iTexturePackerIndex = iSelection;
+        return;
+    }
+    // The texture-packing editor that writes new packers is not part of the program: "New..." keeps
+    // the packer chosen before.
+    const QSignalBlocker cBlock(pList);
+    pList->setCurrentIndex(m_iTexturePackerIndex);
+}
+
+void CExportMeshDialogGame::VertexColorChanged(int)
+{
+    const int r = m_pVertexColorPacking->m_pRed->currentIndex();
+    const int g = m_pVertexColorPacking->m_pGreen->currentIndex();
+    const int b = m_pVertexColorPacking->m_pBlue->currentIndex();
+    const QString strAlpha = VertexColorSourceShortName(m_pVertexColorPacking->m_pAlpha->currentIndex());
+    QString strCaption;
+    if (r == 2 && g == 3 && b == 4)
+        strCaption = "RGB," + strAlpha;
+    else if (r == 7 && g == 8 && b == 9)
+        strCaption = "RGB*AO," + strAlpha;
+    else if (r == 6 && g == 6 && b == 6)
+        strCaption = "AO," + strAlpha;
+    else
+        strCaption = QString("%1,%2,%3,%4")
+                         .arg(VertexColorSourceShortName(r), VertexColorSourceShortName(g),
+                              VertexColorSourceShortName(b), strAlpha);
+    m_pUi->m_pColorPacking->setText(strCaption);
+}
+
+void CExportMeshDialogGame::EditVertexColor()
+{
+    m_pVertexColorPacking->ShowAt(
+        m_pUi->m_pColorPacking->mapToGlobal(m_pUi->m_pColorPacking->rect().bottomLeft()));
+}
+
+void CExportMeshDialogGame::NeedsRecompute()
+{
+    // The atlas preview panel is not part of the program: there is nothing to recompute.
+}
+
+void CExportMeshDialogGame::FirstTime()
+{
+    if (!m_pUi->m_pPreset->isVisible())
+        return;
+    QMessageBox::information(
+        this, "First Export",
+        "If this is your first time exporting this format, be sure to select a preset for your "
+        "game engine.");
+    raise();
+    setFocus();
+    Preset();
+}
+
+void CExportMeshDialogGame::HideRow(QWidget* pControl, QWidget* pLabel)
+{
+    pControl->hide();
+    if (pLabel != nullptr)
+        pLabel->hide();
+}
+
+void CExportMeshDialogGame::HideVertexPackingRows()
+{
+    HideRow(m_pUi->m_pVertexPacking, m_pUi->m_pVertexPackingLabel);
+    HideRow(m_pUi->m_pBillboardVertexPacking, m_pUi->m_pBillboardVertexPackingLabel);
+}
+
+void CExportMeshDialogGame::HideVertexColorRow()
+{
+    HideRow(m_pUi->m_pColorPacking, m_pUi->m_pColorPackingLabel);
+}
+
+void CExportMeshDialogGame::SelectTextureMaxSize(int nPixels)
+{
+    const int nIndex = m_pUi->m_pTextureMaxSize->findData(nPixels);
+    if (nIndex >= 0)
+        m_pUi->m_pTextureMaxSize->setCurrentIndex(nIndex);
+}
+
+bool CExportMeshDialogGame::IsCombined() const
+{
+    return m_pUi->m_pCombinedTrees->isChecked();
+}
+
+bool CExportMeshDialogGame::UsesSequentialNames() const
+{
+    return m_pUi->m_pCombinedFilenames->currentText() == "Sequential";
+}
+
+std::string CExportMeshDialogGame::GetAtlasName() const
+{
+    return m_pUi->m_pAtlasName->text().toStdString();
+}
+
+void CExportMeshDialogGame::OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments)
+{
+    m_mapAtlasAdjustments = mapAdjustments;
+}
+
+SExportOptions CExportMeshDialogGame::GetOptions()
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    SExportOptions o;
+    o.m_eGrouping = 0;
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_bTextureUnwrapUVs = !u.m_pAtlasNone->isChecked();
+    if (o.m_bTextureUnwrapUVs)
+    {
+        o.m_bAtlasNonWrapping = u.m_pAtlasNonWrapping->isChecked();
+        o.m_bAtlas = true;
+    }
+    o.m_eLodMode = u.m_pLodAll->isChecked()            ? 1
+                   : u.m_pLodAllBillboard->isChecked() ? 2
+                   : u.m_pLodBillboard->isChecked()    ? 3
+                                                       : 0;
+    o.m_bTransformSwapYZ = u.m_pTransformSwapYZ->isChecked();
+    o.m_bTransformFlipX = u.m_pTransformFlipX->isChecked();
+    o.m_bTransformFlipY = u.m_pTransformFlipY->isChecked();
+    o.m_bTransformFlipZ = u.m_pTransformFlipZ->isChecked();
+    o.m_fTransformScale = static_cast<float>(u.m_pTransformScale->value());
+    o.m_bTextureBillboardTopDown = u.m_pTextureBillboardTopDown->isChecked();
+    o.m_bTextureFlipV = u.m_pTextureFlipV->isChecked();
+    o.m_bTextureVariations = u.m_pTextureVariations->isChecked();
+    o.m_bTextureUnwrapAllowVWrapping = u.m_pTextureUnwrapAllowVWrapping->isChecked();
+    o.m_bTextureUnwrapAllowSeparateAtlases = u.m_pTextureUnwrapAllowSeparateAtlases->isChecked();
+    o.m_bTextureUnwrapSplitMergedMaterials = u.m_pTextureUnwrapSplitMergedMaterials->isChecked();
+    o.m_bIncludeLeafReferences = u.m_pIncludeLeafReferences->isChecked();
+    o.m_bIncludeLightmapUVs = u.m_pIncludeLightmapUVs->isChecked();
+    o.m_bIncludeBones = u.m_pIncludeBones->isChecked();
+    o.m_bTextureSkipWriting = u.m_pTextureSkipWriting->isChecked();
+    o.m_bIgnoreSmoothLod = u.m_pIgnoreSmoothLOD->isChecked();
+    o.m_bShowSummary = u.m_pShowSummary->isChecked();
+    o.m_nConvertUnit = u.m_pConvertUnit->currentIndex();
+    o.m_nVertexBlends = u.m_pIncludeVertexBlends->isChecked() ? 1 : 0;
+    o.m_strTextureSaveFormat = u.m_pTextureSaveFormat->currentText().toStdString();
+    o.m_nTextureMaxSize = u.m_pTextureMaxSize->currentData().toInt();
+    o.m_nTextureAtlasSize = u.m_pTextureAtlasSize->currentData().toInt();
+    o.m_nTextureBillboardSize = u.m_pTextureBillboardSize->currentData().toInt();
+    o.m_nGroupHierarchyLevel = u.m_pGroupHierarchyLevel->currentIndex();
+    o.m_fBillboardTopDownHeight = static_cast<float>(u.m_pTextureBillboardTopDownHeight->value()) / 100.0f;
+    o.m_nTextureBillboardCount = u.m_pTextureBillboardCount->currentIndex() + 3;
+    // "New..." (value "$$$") names no packer: without one the record keeps no packer name.
+    if (u.m_pTexturePacking->isEnabled() && u.m_pTexturePacking->currentData().toString() != "$$$")
+        o.m_strTexturePacking = u.m_pTexturePacking->currentData().toString().toStdString();
+    if (u.m_pVertexPacking->isEnabled())
+        o.m_strVertexPacking = u.m_pVertexPacking->currentData().toString().toStdString();
+    if (u.m_pBillboardVertexPacking->isEnabled())
+        o.m_strBillboardVertexPacking = u.m_pBillboardVertexPacking->currentData().toString().toStdString();
+    if (u.m_pColorPacking->isHidden())
+    {
+        o.m_nColorRed = 2;
+        o.m_nColorGreen = 3;
+        o.m_nColorBlue = 4;
+        o.m_nColorAlpha = 1;
+    }
+    else
+    {
+        o.m_nColorRed = m_pVertexColorPacking->m_pRed->currentIndex();
+        o.m_nColorGreen = m_pVertexColorPacking->m_pGreen->currentIndex();
+        o.m_nColorBlue = m_pVertexColorPacking->m_pBlue->currentIndex();
+        o.m_nColorAlpha = m_pVertexColorPacking->m_pAlpha->currentIndex();
+    }
+    return o;
+}
+
+void CExportMeshDialogGame::ReadSettings(QSettings& rSettings)
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    const auto ReadCheck = [&rSettings](const char* szKey, QAbstractButton* pButton)
+    { pButton->setChecked(ReadOptionBool(rSettings, szKey, pButton->isChecked())); };
+    // Radio buttons: the last key that reads true selects its button; false deselects nothing.
+    const auto ReadRadio = [&rSettings](const char* szKey, QRadioButton* pButton)
+    {
+        if (ReadOptionBool(rSettings, szKey, false))
+            pButton->setChecked(true);
+    };
+    ReadRadio("LodHighest", u.m_pLodHighest);
+    ReadRadio("LodAll", u.m_pLodAll);
+    ReadRadio("LodAllBillboard", u.m_pLodAllBillboard);
+    ReadRadio("LodBillboard", u.m_pLodBillboard);
+    ReadCheck("TransformSwapYZ", u.m_pTransformSwapYZ);
+    ReadCheck("TransformFlipX", u.m_pTransformFlipX);
+    ReadCheck("TransformFlipY", u.m_pTransformFlipY);
+    ReadCheck("TransformFlipZ", u.m_pTransformFlipZ);
+    u.m_pTransformScale->setValue(
+        ReadOptionReal(rSettings, "TransformScale", static_cast<float>(u.m_pTransformScale->value())));
+    ReadIndexChoice(rSettings, "TextureBillboardCount", u.m_pTextureBillboardCount);
+    ReadCheck("TextureBillboardTopDown", u.m_pTextureBillboardTopDown);
+    ReadCheck("TextureFlipV", u.m_pTextureFlipV);
+    ReadCheck("TextureVariations", u.m_pTextureVariations);
+    ReadCheck("IncludeLightmapUVs", u.m_pIncludeLightmapUVs);
+    ReadRadio("AtlasNone", u.m_pAtlasNone);
+    ReadRadio("AtlasNonWrapping", u.m_pAtlasNonWrapping);
+    ReadRadio("AtlasEverything", u.m_pAtlasEverything);
+    ReadCheck("TextureUnwrapAllowVWrapping", u.m_pTextureUnwrapAllowVWrapping);
+    ReadCheck("TextureUnwrapAllowSeparateAtlases", u.m_pTextureUnwrapAllowSeparateAtlases);
+    ReadCheck("TextureUnwrapSplitMergedMaterials", u.m_pTextureUnwrapSplitMergedMaterials);
+    ReadCheck("IncludeVertexBlends", u.m_pIncludeVertexBlends);
+    ReadCheck("IncludeLeafReferences", u.m_pIncludeLeafReferences);
+    ReadCheck("TextureSkipWriting", u.m_pTextureSkipWriting);
+    ReadCheck("IgnoreSmoothLOD", u.m_pIgnoreSmoothLOD);
+    ReadCheck("IncludeBones", u.m_pIncludeBones);
+    ReadCheck("ShowSummary", u.m_pShowSummary);
+    ReadIndexChoice(rSettings, "GroupHierarchyLevel", u.m_pGroupHierarchyLevel);
+    ReadIndexChoice(rSettings, "ConvertUnit", u.m_pConvertUnit);
+    ReadTextChoice(rSettings, "TextureSaveFormat", u.m_pTextureSaveFormat);
+    {
+        // Reading the packer list is no choice of the user's: "New..." must not run.
+        const QSignalBlocker cBlock(u.m_pTexturePacking);
+        ReadPackingChoice(rSettings, "TexturePacking", "Standard", u.m_pTexturePacking);
+        m_iTexturePackerIndex = u.m_pTexturePacking->currentIndex();
+    }
+    ReadPackingChoice(rSettings, "VertexPacking", "Standard", u.m_pVertexPacking);
+    ReadPackingChoice(rSettings, "BillboardVertexPacking", "Standard Billboard", u.m_pBillboardVertexPacking);
+    u.m_pTextureBillboardTopDownHeight->setValue(
+        static_cast<int>(ReadOptionReal(rSettings, "BillboardTopDownHeight", 0.5f) * 100.0f));
+    ReadSizeChoice(rSettings, "TextureMaxSize", u.m_pTextureMaxSize);
+    ReadSizeChoice(rSettings, "TextureAtlasSize", u.m_pTextureAtlasSize);
+    ReadSizeChoice(rSettings, "TextureBillboardSize", u.m_pTextureBillboardSize);
+    const std::pair<const char*, int> aColors[] = {
+        {"ColorRed", 2}, {"ColorGreen", 3}, {"ColorBlue", 4}, {"ColorAlpha", 1}};
+    QComboBox* apChoices[] = {m_pVertexColorPacking->m_pRed, m_pVertexColorPacking->m_pGreen,
+                              m_pVertexColorPacking->m_pBlue, m_pVertexColorPacking->m_pAlpha};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int nSource = ReadOptionIndex(rSettings, aColors[i].first, aColors[i].second);
+        if (nSource >= 0 && nSource < apChoices[i]->count())
+            apChoices[i]->setCurrentIndex(nSource);
+    }
+}
+
+void CExportMeshDialogGame::WriteSettings(QSettings& rSettings)
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    rSettings.setValue("LodHighest", u.m_pLodHighest->isChecked());
+    rSettings.setValue("LodAll", u.m_pLodAll->isChecked());
+    rSettings.setValue("LodAllBillboard", u.m_pLodAllBillboard->isChecked());
+    rSettings.setValue("LodBillboard", u.m_pLodBillboard->isChecked());
+    rSettings.setValue("TransformSwapYZ", u.m_pTransformSwapYZ->isChecked());
+    rSettings.setValue("TransformFlipX", u.m_pTransformFlipX->isChecked());
+    rSettings.setValue("TransformFlipY", u.m_pTransformFlipY->isChecked());
+    rSettings.setValue("TransformFlipZ", u.m_pTransformFlipZ->isChecked());
+    rSettings.setValue("TransformScale", u.m_pTransformScale->value());
+    rSettings.setValue("TextureBillboardCount", u.m_pTextureBillboardCount->currentIndex());
+    rSettings.setValue("TextureBillboardTopDown", u.m_pTextureBillboardTopDown->isChecked());
+    rSettings.setValue("TextureFlipV", u.m_pTextureFlipV->isChecked());
+    rSettings.setValue("TextureVariations", u.m_pTextureVariations->isChecked());
+    rSettings.setValue("AtlasNone", u.m_pAtlasNone->isChecked());
+    rSettings.setValue("AtlasNonWrapping", u.m_pAtlasNonWrapping->isChecked());
+    rSettings.setValue("AtlasEverything", u.m_pAtlasEverything->isChecked());
+    rSettings.setValue("TextureUnwrapAllowVWrapping", u.m_pTextureUnwrapAllowVWrapping->isChecked());
+    rSettings.setValue("TextureUnwrapAllowSeparateAtlases",
+                       u.m_pTextureUnwrapAllowSeparateAtlases->isChecked());
+    rSettings.setValue("TextureUnwrapSplitMergedMaterials",
+                       u.m_pTextureUnwrapSplitMergedMaterials->isChecked());
+    rSettings.setValue("IncludeVertexBlends", u.m_pIncludeVertexBlends->isChecked());
+    rSettings.setValue("IncludeLightmapUVs", u.m_pIncludeLightmapUVs->isChecked());
+    rSettings.setValue("IncludeLeafReferences", u.m_pIncludeLeafReferences->isChecked());
+    rSettings.setValue("TextureSkipWriting", u.m_pTextureSkipWriting->isChecked());
+    rSettings.setValue("IgnoreSmoothLOD", u.m_pIgnoreSmoothLOD->isChecked());
+    rSettings.setValue("IncludeBones", u.m_pIncludeBones->isChecked());
+    rSettings.setValue("ShowSummary", u.m_pShowSummary->isChecked());
+    rSettings.setValue("GroupHierarchyLevel", u.m_pGroupHierarchyLevel->currentIndex());
+    rSettings.setValue("ConvertUnit", u.m_pConvertUnit->currentIndex());
+    rSettings.setValue("TextureSaveFormat", u.m_pTextureSaveFormat->currentText());
+    rSettings.setValue("TexturePacking", u.m_pTexturePacking->currentText());
+    rSettings.setValue("VertexPacking", u.m_pVertexPacking->currentText());
+    rSettings.setValue("BillboardVertexPacking", u.m_pBillboardVertexPacking->currentText());
+    rSettings.setValue("TextureMaxSize", u.m_pTextureMaxSize->currentData().toInt());
+    rSettings.setValue("TextureAtlasSize", u.m_pTextureAtlasSize->currentData().toInt());
+    rSettings.setValue("TextureBillboardSize", u.m_pTextureBillboardSize->currentData().toInt());
+    rSettings.setValue("BillboardTopDownHeight", u.m_pTextureBillboardTopDownHeight->value() / 100.0);
+    rSettings.setValue("ColorRed", m_pVertexColorPacking->m_pRed->currentIndex());
+    rSettings.setValue("ColorGreen", m_pVertexColorPacking->m_pGreen->currentIndex());
+    rSettings.setValue("ColorBlue", m_pVertexColorPacking->m_pBlue->currentIndex());
+    rSettings.setValue("ColorAlpha", m_pVertexColorPacking->m_pAlpha->currentIndex());
+}
+
+void CExportMeshDialogGame::WasAccepted()
+{
+    {
+        QSettings cSettings;
+        cSettings.beginGroup(SettingsGroup());
+        WriteSettings(cSettings);
+        cSettings.endGroup();
+    }
+    CTreeDocument* pDocument = SExportDialogHooks::CurrentDocument();
+    if (pDocument == nullptr)
+        return;
+    // The options go through an INI file so that the stored text is exactly an option file.
+    const QString strTemporary =
+        QDir::tempPath() + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".ini";
+    {
+        QSettings cFile(strTemporary, QSettings::IniFormat);
+        cFile.clear();
+        cFile.beginGroup("Options");
+        WriteSettings(cFile);
+        cFile.endGroup();
+        cFile.sync();
+    }
+    QFile cText(strTemporary);
+    if (cText.open(QIODevice::ReadOnly))
+    {
+        const std::string strText = cText.readAll().toStdString();
+        cText.close();
+        if (strText.empty())
+            pDocument->m_mapQuickSaveSettings.erase(QuickSaveKey());
+        else
+            pDocument->m_mapQuickSaveSettings[QuickSaveKey()] = strText;
+    }
+    QFile::remove(strTemporary);
+}
+
+void CExportMeshDialogGame::LoadQuick(bool)
+{
+    CTreeDocument* pDocument = SExportDialogHooks::CurrentDocument();
+    if (pDocument == nullptr)
+        return;
+    const auto itEntry = pDocument->m_mapQuickSaveSettings.find(QuickSaveKey());
+    if (itEntry == pDocument->m_mapQuickSaveSettings.end())
+        return;
+    const QString strTemporary =
+        QDir::tempPath() + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".ini";
+    QFile cText(strTemporary);
+    if (cText.open(QIODevice::WriteOnly))
+    {
+        cText.write(itEntry->second.data(), static_cast<qint64>(itEntry->second.size()));
+        cText.close();
+    }
+    {
+        QSettings cFile(strTemporary, QSettings::IniFormat);
+        cFile.beginGroup("Options");
+        ReadSettings(cFile);
+        cFile.endGroup();
+    }
+    QFile::remove(strTemporary);
+}
+
+void CExportMeshDialogGame::Save(bool)
+{
+    const QString strFile = SExportDialogHooks::SaveFileName(this, "Save Options", "Export Options (*.ini)");
+    if (strFile.isEmpty())
+        return;
+    QSettings cSettings(strFile, QSettings::IniFormat);
+    cSettings.clear();
+    cSettings.beginGroup("Options");
+    WriteSettings(cSettings);
+    cSettings.endGroup();
+    cSettings.sync();
+}
+
+void CExportMeshDialogGame::Load(bool)
+{
+    const QString strFile = SExportDialogHooks::OpenFileName(this, "Load Options", "Export Options (*.ini)");
+    if (!strFile.isEmpty())
+        LoadExportOptionsFile(*this, strFile.toStdString());
+}
+
+std::vector<std::pair<QString, QString>> CExportMeshDialogGame::PresetEntries(int* pnFirstUser) const
+{
+    std::vector<std::pair<QString, QString>> vEntries;
+    const QString strInstalled = ApplicationFolder() + "/../export_to_game_presets";
+    const QString strUser = UserDataFolder() + "/export_to_game_presets";
+    int nFirstUser = -1;
+    for (const QString& strFolder : {strInstalled, strUser})
+    {
+        if (strFolder == strUser)
+            nFirstUser = static_cast<int>(vEntries.size());
+        for (const QString& strName :
+             QDir(strFolder).entryList({"*.ini"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        {
+            const QString strCaption = QFileInfo(strName).completeBaseName().replace('_', ' ').trimmed();
+            // A name present in the installed folder loads the installed copy.
+            const QString strPath = QFileInfo::exists(strInstalled + "/" + strName)
+                                        ? strInstalled + "/" + strName
+                                        : strUser + "/" + strName;
+            vEntries.emplace_back(strCaption, strPath);
+        }
+    }
+    if (pnFirstUser != nullptr)
+        *pnFirstUser = nFirstUser;
+    return vEntries;
+}
+
+void CExportMeshDialogGame::Preset()
+{
+    int nFirstUser = -1;
+    const std::vector<std::pair<QString, QString>> vEntries = PresetEntries(&nFirstUser);
+    if (vEntries.empty())
+        return;
+    QMenu cMenu(this);
+    for (int i = 0; i < static_cast<int>(vEntries.size()); ++i)
+    {
+        if (i == nFirstUser && i > 0)
+            cMenu.addSeparator();
+        cMenu.addAction(vEntries[i].first)->setData(vEntries[i].second);
+    }
+    QAction* pChosen = cMenu.exec(m_pUi->m_pPreset->mapToGlobal(m_pUi->m_pPreset->rect().bottomLeft()));
+    if (pChosen != nullptr)
+        LoadExportOptionsFile(*this, pChosen->data().toString().toStdString());
+}
+
+bool LoadExportOptionsFile(CExportMeshDialogGame& rDialog, const std::string& strFileName)
+{
+    return LoadExportOptionsFileInto(&rDialog, strFileName,
+                                     [&rDialog](QSettings& rSettings) { rDialog.ReadSettings(rSettings); });
+}

@@ -1,0 +1,178 @@
+#pragma once
+// CExportMeshDialogGame: the options of a game-engine export (levels of detail, what to include,
+// texture format and sizes, texture packing, atlases, billboards, transforms, vertex layout). The game
+// exporter adapts it to its format (CTreeGeometryExporter::SetupGameDialog) before Setup; it remembers
+// its controls per format in the settings group "ExportMeshDialog3_" + extension + "game" and, when
+// accepted, keeps its options as INI text in the current tree document for quick re-exports.
+
+#include "export/context/ExportOptions.h"
+#include "model/tree/TimelineData.h"
+
+#include <QDialog>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CNoWheelComboBox;
+class CTreeGeometryExporter;
+class CTreeModel;
+class CVertexColorPacking;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+class QSlider;
+class QToolButton;
+
+using TAtlasAdjustments = std::map<std::string, SAtlasAdjustment>;
+
+// The controls of the game export dialog.
+struct Ui_CExportMeshDialogGame
+{
+    QPushButton* m_pPreset = nullptr;
+    QPushButton* m_pShowAtlas = nullptr;
+    QGroupBox* m_pVariationsGroup = nullptr;
+    QCheckBox* m_pCombinedTrees = nullptr;
+    QLineEdit* m_pAtlasName = nullptr;
+    CNoWheelComboBox* m_pCombinedFilenames = nullptr;
+
+    QRadioButton* m_pLodHighest = nullptr;
+    QRadioButton* m_pLodAll = nullptr;
+    QRadioButton* m_pLodAllBillboard = nullptr;
+    QRadioButton* m_pLodBillboard = nullptr;
+    CNoWheelComboBox* m_pGroupHierarchyLevel = nullptr;
+    QLabel* m_pGroupHierarchyLevelLabel = nullptr;
+
+    QCheckBox* m_pTextureVariations = nullptr;
+    QCheckBox* m_pIncludeVertexBlends = nullptr;
+    QCheckBox* m_pIncludeLeafReferences = nullptr;
+    QCheckBox* m_pIncludeBones = nullptr;
+    QCheckBox* m_pIncludeLightmapUVs = nullptr;
+
+    CNoWheelComboBox* m_pTexturePacking = nullptr;
+    CNoWheelComboBox* m_pTextureSaveFormat = nullptr;
+    CNoWheelComboBox* m_pTextureMaxSize = nullptr;
+    CNoWheelComboBox* m_pTextureAtlasSize = nullptr;
+    CNoWheelComboBox* m_pTextureBillboardSize = nullptr;
+    QCheckBox* m_pTextureSkipWriting = nullptr;
+
+    QRadioButton* m_pAtlasNone = nullptr;
+    QRadioButton* m_pAtlasNonWrapping = nullptr;
+    QRadioButton* m_pAtlasEverything = nullptr;
+    QCheckBox* m_pTextureUnwrapAllowSeparateAtlases = nullptr;
+    QCheckBox* m_pTextureUnwrapAllowVWrapping = nullptr;
+    QCheckBox* m_pTextureUnwrapSplitMergedMaterials = nullptr;
+    QCheckBox* m_pIgnoreSmoothLOD = nullptr;
+
+    CNoWheelComboBox* m_pBillboardVertexPacking = nullptr;
+    QLabel* m_pBillboardVertexPackingLabel = nullptr;
+    CNoWheelComboBox* m_pTextureBillboardCount = nullptr;
+    QLabel* m_pTextureBillboardCountLabel = nullptr;
+    QCheckBox* m_pTextureBillboardTopDown = nullptr;
+    QSlider* m_pTextureBillboardTopDownHeight = nullptr;
+
+    QGroupBox* m_pOrientationGroup = nullptr;
+    QLabel* m_pSceneUnit = nullptr;
+    QComboBox* m_pConvertUnit = nullptr;
+    QDoubleSpinBox* m_pTransformScale = nullptr;
+    QLabel* m_pTransformScaleLabel = nullptr;
+    QCheckBox* m_pTransformSwapYZ = nullptr;
+    QCheckBox* m_pTransformFlipX = nullptr;
+    QCheckBox* m_pTransformFlipY = nullptr;
+    QCheckBox* m_pTransformFlipZ = nullptr;
+    QCheckBox* m_pTextureFlipV = nullptr;
+    QLabel* m_pTransformSwapYZLabel = nullptr;
+    QLabel* m_pTransformFlipXLabel = nullptr;
+    QLabel* m_pTransformFlipYLabel = nullptr;
+    QLabel* m_pTransformFlipZLabel = nullptr;
+    QLabel* m_pTextureFlipVLabel = nullptr;
+    QPushButton* m_pColorPacking = nullptr;
+    QLabel* m_pColorPackingLabel = nullptr;
+    CNoWheelComboBox* m_pVertexPacking = nullptr;
+    QLabel* m_pVertexPackingLabel = nullptr;
+    QLabel* m_pTextureSaveFormatLabel = nullptr;
+
+    QToolButton* m_pSaveLoad = nullptr;
+    QAction* m_pLoadQuickAction = nullptr;
+    QCheckBox* m_pShowSummary = nullptr;
+    QPushButton* m_pOK = nullptr;
+    QPushButton* m_pCancel = nullptr;
+};
+
+class CExportMeshDialogGame : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    explicit CExportMeshDialogGame(QWidget* pParent);
+    ~CExportMeshDialogGame() override;
+
+    // Binds the dialog to one export: fills the file-based lists, restores the stored controls of the
+    // format and, outside batch mode, shows the dialog non-modally.
+    void Setup(const std::vector<CTreeModel*>& vModels, CTreeGeometryExporter* pExporter,
+               const std::string& strFilename);
+    // A fresh default record with the dialog's choices written into it.
+    SExportOptions GetOptions();
+    bool IsCombined() const;
+    bool UsesSequentialNames() const;
+    std::string GetAtlasName() const;
+    // The atlas adjustments the export takes: those offered (the active model's stored ones).
+    void OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments);
+    TAtlasAdjustments GetAtlasAdjustments() const { return m_mapAtlasAdjustments; }
+
+    // Read and write the game key set in a QSettings already inside its group.
+    void ReadSettings(QSettings& rSettings);
+    void WriteSettings(QSettings& rSettings);
+    // The texture-packer list: shipped packers, the user's packers after a separator, then "New...";
+    // the entry whose value is strSelect becomes current.
+    void FillTexturePackers(const QString& strSelect);
+    // The game presets: (menu caption, file path) of the installed folder, then the user's folder;
+    // bUserStart receives the index of the first entry of the user's folder.
+    std::vector<std::pair<QString, QString>> PresetEntries(int* pnFirstUser = nullptr) const;
+    // What the game exporters' adaptations use: a control hidden together with its label, the
+    // vertex-packing rows and the vertex-colour row hidden, the maximum texture size chosen by value.
+    static void HideRow(QWidget* pControl, QWidget* pLabel = nullptr);
+    void HideVertexPackingRows();
+    void HideVertexColorRow();
+    void SelectTextureMaxSize(int nPixels);
+    // The settings group of the dialog's format.
+    QString SettingsGroup() const { return "ExportMeshDialog3_" + QString::fromStdString(m_strSettingsKey); }
+
+    Ui_CExportMeshDialogGame* m_pUi = nullptr;
+    std::string m_strSettingsKey;
+    std::vector<CTreeModel*> m_vTreeModels;
+    CTreeGeometryExporter* m_pExporter = nullptr;
+    std::string m_strFilename;
+    CVertexColorPacking* m_pVertexColorPacking = nullptr;
+    int m_iTexturePackerIndex = 0;
+    // Set when Setup armed the first-export reminder.
+    bool m_bFirstTimeArmed = false;
+
+  public slots:
+    void WasAccepted();
+    void Preset();
+    void Save(bool);
+    void Load(bool);
+    void LoadQuick(bool);
+    void NeedsRecompute();
+    void FirstTime();
+    void EditVertexColor();
+    void VertexColorChanged(int);
+    void TexturePackerChanged(int iSelection);
+
+  private:
+    void BuildForm();
+    // The extension of the target, lower-cased: the quick-save key.
+    std::string QuickSaveKey() const;
+    TAtlasAdjustments m_mapAtlasAdjustments;
+};
+
+// Loads an option file into the game dialog (messages as for the mesh dialog).
+bool LoadExportOptionsFile(CExportMeshDialogGame& rDialog, const std::string& strFileName);

@@ -1,0 +1,645 @@
+// The export option dialogs: the mesh dialog's layout by extension, its dependency rules, its options
+// record and remembered settings; option files into both dialogs; the game dialog's adaptation by
+// the OBJ and raw XML game exporters, its record, its quick-save text and its channel caption.
+
+#include "export/dialogs/ExportDialogHooks.h"
+#include "export/dialogs/ExportMeshDialog.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/VertexColorPacking.h"
+#include "export/exporters/obj/ObjExporter.h"
+#include "export/exporters/rawxml/RawXmlExporter.h"
+#include "model/file/TreeDocument.h"
+#include "model/tree/TreeModel.h"
+#include "support/HeadlessApp.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace
+{
+// Every test gets its own user settings store and no main-window hooks.
+class ExportOptionDialogs : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_cSettingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_cSettingsFolder.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_cSettingsFolder.path());
+        SExportDialogHooks::s_fnCurrentDocument = nullptr;
+        SExportDialogHooks::s_fnSaveFileName = nullptr;
+        SExportDialogHooks::s_fnOpenFileName = nullptr;
+    }
+    void TearDown() override
+    {
+        const QString strDefault = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, strDefault);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, strDefault);
+        SExportDialogHooks::s_fnCurrentDocument = nullptr;
+        SExportDialogHooks::s_fnSaveFileName = nullptr;
+        SExportDialogHooks::s_fnOpenFileName = nullptr;
+    }
+
+    QString WriteOptionFile(const char* szName, const char* szText)
+    {
+        const QString strPath = m_cFiles.filePath(szName);
+        QFile cFile(strPath);
+        EXPECT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write(szText);
+        return strPath;
+    }
+
+    QTemporaryDir m_cSettingsFolder;
+    QTemporaryDir m_cFiles;
+    CTreeModel m_cModel;
+};
+
+bool ShownIn(const QWidget* pWidget, const QWidget& rDialog)
+{
+    return pWidget->isVisibleTo(&rDialog);
+}
+} // namespace
+
+TEST_F(ExportOptionDialogs, MeshDialogShowsTheGroupsAndRowsOfTheTargetsExtension)
+{
+    struct SCase
+    {
+        const char* m_szTarget;
+        const char* m_szGroup;
+        bool m_bGroupBy, m_bTransform, m_bAnimation, m_bFormat, m_bGeometry, m_bBones, m_bGrowth, m_bAxis,
+            m_bAlembicLeafRefs, m_bUnwrap;
+    };
+    const SCase aCases[] = {
+        {"tree.obj", "ExportMeshDialog3_obj", true, true, false, false, false, false, false, false, false,
+         true},
+        {"tree.FBX", "ExportMeshDialog3_fbx", true, true, true, true, true, true, false, true, false, true},
+        {"tree.abc", "ExportMeshDialog3_abc", true, true, true, true, true, false, true, false, true, true},
+        {"tree.usd", "ExportMeshDialog3_usd", true, true, true, true, true, false, true, false, false, true},
+        {"tree.xml", "ExportMeshDialog3_xml", true, true, false, false, true, true, false, false, false,
+         true},
+        {"tree.gxe", "ExportMeshDialog3_gxe", false, false, false, false, true, true, false, false, false,
+         false},
+        {"tree.c4d", "ExportMeshDialog3_c4d", true, false, true, false, true, true, false, false, false,
+         true},
+        {"tree", "ExportMeshDialog3_", true, true, true, true, true, true, false, false, false, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szTarget);
+        CExportMeshDialog cDialog(nullptr);
+        cDialog.Setup(&m_cModel, c.m_szTarget);
+        const Ui_CExportMeshDialog& u = *cDialog.m_pUi;
+        EXPECT_EQ(CExportMeshDialog::SettingsGroup(QString::fromStdString(cDialog.m_strExtension)),
+                  c.m_szGroup);
+        EXPECT_EQ(ShownIn(u.m_pGroupByGroup, cDialog), c.m_bGroupBy);
+        EXPECT_EQ(ShownIn(u.m_pIncludeGroup, cDialog), c.m_bGroupBy);
+        EXPECT_EQ(ShownIn(u.m_pSaveLoad, cDialog), c.m_bGroupBy);
+        EXPECT_EQ(ShownIn(u.m_pOrientationGroup, cDialog), c.m_bTransform);
+        EXPECT_EQ(ShownIn(u.m_pAnimationGroup, cDialog), c.m_bAnimation);
+        EXPECT_EQ(ShownIn(u.m_pCacheOptions, cDialog), c.m_bFormat);
+        EXPECT_EQ(u.m_pInclude3dGeometry->isVisibleTo(u.m_pIncludeGroup), c.m_bGeometry);
+        EXPECT_EQ(u.m_pInclude3dGeometryLabel->isVisibleTo(u.m_pIncludeGroup), c.m_bGeometry);
+        EXPECT_EQ(u.m_pIncludeBones->isVisibleTo(u.m_pIncludeGroup), c.m_bBones);
+        EXPECT_EQ(u.m_pAnimationGrowth->isVisibleTo(u.m_pAnimationGroup), c.m_bGrowth);
+        EXPECT_EQ(u.m_pFBXAxis->isVisibleTo(u.m_pCacheOptions), c.m_bAxis);
+        EXPECT_EQ(u.m_pCacheFBXFormatLabel->isVisibleTo(u.m_pCacheOptions), c.m_bAxis);
+        EXPECT_EQ(u.m_pCacheAlembicLeafRefs->isVisibleTo(u.m_pCacheOptions), c.m_bAlembicLeafRefs);
+        EXPECT_EQ(u.m_pTextureUnwrapUVs->isVisibleTo(u.m_pTexturesGroup), c.m_bUnwrap);
+        EXPECT_TRUE(ShownIn(u.m_pTexturesGroup, cDialog));
+        EXPECT_TRUE(ShownIn(u.m_pShowSummary, cDialog));
+    }
+}
+
+TEST_F(ExportOptionDialogs, MeshDialogForcesWhatTheFormatCannotCarry)
+{
+    // OBJ: no vertex blends; C4D: the fixed axes at every update; an unclassified extension: no bones,
+    // spines or leaf references, even when the user checks them.
+    CExportMeshDialog cObj(nullptr);
+    cObj.Setup(&m_cModel, "a.obj");
+    EXPECT_EQ(cObj.m_pUi->m_pIncludeVertexBlends->currentText(), "Exclude");
+    EXPECT_EQ(cObj.GetOptions().m_nVertexBlends, 0);
+
+    CExportMeshDialog cC4d(nullptr);
+    cC4d.Setup(&m_cModel, "a.c4d");
+    const Ui_CExportMeshDialog& c = *cC4d.m_pUi;
+    c.m_pTransformSwapYZ->setChecked(false);
+    c.m_pTransformFlipY->setChecked(true);
+    c.m_pIncludeBones->setChecked(true);
+    EXPECT_TRUE(c.m_pTransformSwapYZ->isChecked());
+    EXPECT_TRUE(c.m_pTransformFlipX->isChecked());
+    EXPECT_FALSE(c.m_pTransformFlipY->isChecked());
+    int nRow = -1, nColumn = -1, nRows = 0, nColumns = 0;
+    c.m_pGrid->getItemPosition(c.m_pGrid->indexOf(c.m_pAnimationGroup), &nRow, &nColumn, &nRows, &nColumns);
+    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(nColumn, 0);
+
+    CExportMeshDialog cCustom(nullptr);
+    cCustom.Setup(&m_cModel, "a.mine");
+    const Ui_CExportMeshDialog& m = *cCustom.m_pUi;
+    EXPECT_TRUE(m.m_pIncludeBones->isVisibleTo(m.m_pIncludeGroup));
+    m.m_pIncludeBones->setChecked(true);
+    EXPECT_FALSE(m.m_pIncludeBones->isChecked());
+    m.m_pIncludeLeafReferences->setChecked(true);
+    EXPECT_FALSE(m.m_pIncludeLeafReferences->isChecked());
+}
+
+TEST_F(ExportOptionDialogs, MeshDialogDependencyRules)
+{
+    CExportMeshDialog cDialog(nullptr);
+    cDialog.Setup(&m_cModel, "tree.abc");
+    const Ui_CExportMeshDialog& u = *cDialog.m_pUi;
+    u.m_pAnimationGrowth->setChecked(true);
+    u.m_pAnimationWind->setChecked(true);
+    EXPECT_TRUE(u.m_pAnimationWindStrengthFrom->isEnabled());
+    EXPECT_FALSE(u.m_pTextureUnwrapUVs->isEnabled());
+    // Loop is only for wind without growth.
+    EXPECT_FALSE(u.m_pAnimationWindLoop->isEnabled());
+
+    // Leaf references end growth and wind.
+    u.m_pIncludeLeafReferences->setChecked(true);
+    for (QCheckBox* pBox :
+         {u.m_pAnimationGrowth, u.m_pAnimationWind, u.m_pAnimationWindLoop, u.m_pAnimationWindGusting})
+    {
+        EXPECT_FALSE(pBox->isEnabled()) << pBox->objectName().toStdString();
+        EXPECT_FALSE(pBox->isChecked()) << pBox->objectName().toStdString();
+    }
+    EXPECT_FALSE(u.m_pAnimationWindStrengthFrom->isEnabled());
+    EXPECT_EQ(u.m_pAnimationWindStrengthFrom->currentIndex(), 0);
+    const SExportOptions sRefs = cDialog.GetOptions();
+    EXPECT_FALSE(sRefs.m_bAnimationGrowth || sRefs.m_bAnimationWind || sRefs.m_bAnimationWindGusting);
+    u.m_pIncludeLeafReferences->setChecked(false);
+
+    // A hierarchy level other than "0 - All" rules out growth; level 0 allows it again.
+    u.m_pGroupHierarchyLevel->setCurrentIndex(2);
+    EXPECT_FALSE(u.m_pAnimationGrowth->isEnabled());
+    u.m_pGroupHierarchyLevel->setCurrentIndex(0);
+    EXPECT_TRUE(u.m_pAnimationGrowth->isEnabled());
+    // Branch spines only with hierarchy grouping.
+    u.m_pIncludeBranchSpines->setChecked(true);
+    u.m_pGroupMaterial->setChecked(true);
+    EXPECT_FALSE(u.m_pIncludeBranchSpines->isEnabled());
+    EXPECT_FALSE(u.m_pIncludeBranchSpines->isChecked());
+    EXPECT_TRUE(u.m_pIncludeBranchSpinesLabel->isEnabled());
+    // Smooth bones follow the bones.
+    CExportMeshDialog cFbx(nullptr);
+    cFbx.Setup(&m_cModel, "tree.fbx");
+    const Ui_CExportMeshDialog& f = *cFbx.m_pUi;
+    f.m_pIncludeBones->setChecked(true);
+    EXPECT_TRUE(f.m_pBonesSmooth->isEnabled());
+    f.m_pBonesSmooth->setChecked(true);
+    f.m_pIncludeBones->setChecked(false);
+    EXPECT_FALSE(f.m_pBonesSmooth->isEnabled());
+    EXPECT_FALSE(f.m_pBonesSmooth->isChecked());
+    // Without animation the FBX cache controls rest at their first entries.
+    EXPECT_FALSE(f.m_pCacheFBXFormat->isEnabled());
+    EXPECT_EQ(f.m_pCacheFBXFormat->currentText(), "MCC");
+    EXPECT_FALSE(f.m_pCacheFBXFilePerFrame->isChecked());
+    f.m_pAnimationWind->setChecked(true);
+    EXPECT_TRUE(f.m_pCacheFBXFormat->isEnabled());
+}
+
+TEST_F(ExportOptionDialogs, MeshDialogWindSourceAndFrameCounts)
+{
+    m_cModel.m_sTimelineData.m_uiEndFrame = 100;
+    m_cModel.m_sTimelineData.m_bWind = false;
+    {
+        QSettings cSettings;
+        cSettings.beginGroup("ExportMeshDialog3_abc");
+        cSettings.setValue("AnimationWind", true);
+        cSettings.setValue("AnimationWindStrengthFrom", 2);
+        cSettings.setValue("AnimationWindStrength", 0.9);
+    }
+    CExportMeshDialog cDialog(nullptr);
+    cDialog.Setup(&m_cModel, "tree.abc");
+    const Ui_CExportMeshDialog& u = *cDialog.m_pUi;
+    // Without the timeline's wind the remembered "Timeline" comes back as "Current", which shows the
+    // model's strength, not the remembered one; "Timeline" cannot be chosen.
+    EXPECT_EQ(u.m_pAnimationWindStrengthFrom->currentText(), "Current");
+    bool bTimeline = false;
+    EXPECT_FLOAT_EQ(static_cast<float>(u.m_pAnimationWindStrength->value()),
+                    std::round(m_cModel.GetCurrentWindStrength(bTimeline) * 1000.0f) / 1000.0f);
+    const auto* pItems = qobject_cast<QStandardItemModel*>(u.m_pAnimationWindStrengthFrom->model());
+    ASSERT_NE(pItems, nullptr);
+    EXPECT_FALSE(pItems->item(2)->isEnabled());
+    EXPECT_FALSE(u.m_pAnimationWindStrength->isEnabled());
+    u.m_pAnimationWindStrengthFrom->setCurrentIndex(1);
+    EXPECT_TRUE(u.m_pAnimationWindStrength->isEnabled());
+    u.m_pAnimationWindStrengthFrom->setCurrentIndex(0);
+
+    struct SCase
+    {
+        bool m_bGrowth;
+        double m_fFps, m_fLength;
+        const char* m_szFrames;
+        double m_fLengthAfter;
+    };
+    const SCase aCases[] = {
+        {false, 30.0, 5.0, "150", 5.0}, {false, 24.0, 2.5, "60", 2.5}, {true, 30.0, 5.0, "100", 3.3}};
+    for (const SCase& c : aCases)
+    {
+        u.m_pAnimationGrowth->setChecked(c.m_bGrowth);
+        u.m_pAnimationFPS->setValue(c.m_fFps);
+        u.m_pAnimationLength->setValue(c.m_fLength);
+        EXPECT_EQ(u.m_pAnimationTotalFrames->text(), c.m_szFrames) << c.m_fFps;
+        EXPECT_DOUBLE_EQ(u.m_pAnimationLength->value(), c.m_fLengthAfter) << c.m_fFps;
+    }
+}
+
+TEST_F(ExportOptionDialogs, MeshDialogRecordAndRememberedSettings)
+{
+    {
+        CExportMeshDialog cDialog(nullptr);
+        cDialog.Setup(&m_cModel, "tree.fbx");
+        const Ui_CExportMeshDialog& u = *cDialog.m_pUi;
+        const SExportOptions sDefaults = cDialog.GetOptions();
+        EXPECT_EQ(sDefaults.m_nTextureMaxSize, 99999999);
+        EXPECT_EQ(sDefaults.m_eGrouping, 0);
+        EXPECT_EQ(sDefaults.m_nGroupHierarchyLevel, 0);
+        EXPECT_TRUE(sDefaults.m_bTransformSwapYZ);
+        EXPECT_EQ(sDefaults.m_strTextureSaveFormat, "PNG");
+
+        u.m_pGroupGeometryType->setChecked(true);
+        u.m_pTextureMaxSize->setCurrentText("512");
+        u.m_pTransformScale->setValue(2.5);
+        u.m_pConvertUnit->setCurrentText("Foot");
+        u.m_pFBXAxis->setCurrentText("DirectX");
+        const SExportOptions s = cDialog.GetOptions();
+        EXPECT_EQ(s.m_eGrouping, 2);
+        EXPECT_EQ(s.m_nTextureMaxSize, 512);
+        EXPECT_FLOAT_EQ(s.m_fTransformScale, 2.5f);
+        EXPECT_EQ(s.m_nConvertUnit, 6);
+        EXPECT_EQ(s.m_nFBXAxis, 6);
+        // Cancelled: nothing stored; accepted: the extension's group holds the choices.
+        cDialog.reject();
+        EXPECT_FALSE(QSettings().childGroups().contains("ExportMeshDialog3_fbx"));
+        cDialog.accept();
+    }
+    CExportMeshDialog cAgain(nullptr);
+    cAgain.Setup(&m_cModel, "other.FBX");
+    const SExportOptions s = cAgain.GetOptions();
+    EXPECT_EQ(s.m_eGrouping, 2);
+    EXPECT_EQ(s.m_nTextureMaxSize, 512);
+    EXPECT_FLOAT_EQ(s.m_fTransformScale, 2.5f);
+    // Another extension has its own group.
+    CExportMeshDialog cObj(nullptr);
+    cObj.Setup(&m_cModel, "tree.obj");
+    EXPECT_EQ(cObj.GetOptions().m_eGrouping, 0);
+}
+
+TEST_F(ExportOptionDialogs, OptionFilesIntoTheMeshDialog)
+{
+    struct SCase
+    {
+        const char* m_szText;
+        int m_nMaxSize;
+        int m_eGrouping;
+        int m_nVertexBlends;
+    };
+    // Start: hierarchy grouping, "Original", blends "Include" (xml keeps blends).
+    const SCase aCases[] = {
+        {"[Options]\nTextureMaxSize=3000\n", 99999999, 0, 1},
+        {"[Options]\nTextureMaxSize=1024\nGroupMaterial=true\nGroupHierarchy=true\n", 1024, 1, 1},
+        {"[Options]\nGroupHierarchy=false\nGroupMaterial=false\nGroupGeometryType=false\n", 99999999, 0, 1},
+        // A game file's blend flag is no index: it reads as "Exclude".
+        {"[Options]\nIncludeVertexBlends=true\n", 99999999, 0, 0},
+        {"[Options]\nIncludeVertexBlends=2\n", 99999999, 0, 2},
+        {"", 99999999, 0, 1},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szText);
+        CExportMeshDialog cDialog(nullptr);
+        cDialog.Setup(&m_cModel, "tree.xml");
+        EXPECT_TRUE(LoadExportOptionsFile(cDialog, WriteOptionFile("o.ini", c.m_szText).toStdString()));
+        const SExportOptions s = cDialog.GetOptions();
+        EXPECT_EQ(s.m_nTextureMaxSize, c.m_nMaxSize);
+        EXPECT_EQ(s.m_eGrouping, c.m_eGrouping);
+        EXPECT_EQ(s.m_nVertexBlends, c.m_nVertexBlends);
+    }
+}
+
+TEST_F(ExportOptionDialogs, MissingAndMalformedOptionFilesAreReported)
+{
+    CExportMeshDialog cDialog(nullptr);
+    cDialog.Setup(&m_cModel, "tree.xml");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadExportOptionsFile(cDialog, m_cFiles.filePath("none.ini").toStdString()));
+    const std::string strMissing = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(strMissing, "<grovix error> Export option file [" +
+                              m_cFiles.filePath("none.ini").toStdString() + "] cannot be found.\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(LoadExportOptionsFile(
+        cDialog, WriteOptionFile("bad.ini", "[Options]\nTransformScale=3\n[Broken\n").toStdString()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "<grovix error> Export option file is malformed, and some options may not have been loaded.\n");
+    // The key read before the damage stays applied.
+    EXPECT_FLOAT_EQ(cDialog.GetOptions().m_fTransformScale, 3.0f);
+}
+
+TEST_F(ExportOptionDialogs, SaveWritesTheWholeKeySetThatLoadReadsBack)
+{
+    const QString strFile = m_cFiles.filePath("saved.ini");
+    SExportDialogHooks::s_fnSaveFileName =
+        [&strFile](QWidget*, const QString& strCaption, const QString& strFilter)
+    {
+        EXPECT_EQ(strCaption, "Save Options");
+        EXPECT_EQ(strFilter, "Export Options (*.ini)");
+        return strFile;
+    };
+    SExportDialogHooks::s_fnOpenFileName = [&strFile](QWidget*, const QString&, const QString&)
+    { return strFile; };
+    CExportMeshDialog cSource(nullptr);
+    cSource.Setup(&m_cModel, "tree.fbx");
+    cSource.m_pUi->m_pTransformFlipZ->setChecked(true);
+    cSource.m_pUi->m_pTextureSaveFormat->setCurrentText("TGA");
+    cSource.Save(false);
+    QSettings cFile(strFile, QSettings::IniFormat);
+    cFile.beginGroup("Options");
+    EXPECT_EQ(cFile.childKeys().size(), 40);
+    EXPECT_EQ(cFile.value("TextureSaveFormat").toString(), "TGA");
+    EXPECT_EQ(cFile.value("TextureMaxSize").toInt(), 99999999);
+
+    CExportMeshDialog cTarget(nullptr);
+    cTarget.Setup(&m_cModel, "tree.fbx");
+    cTarget.Load(false);
+    EXPECT_TRUE(cTarget.GetOptions().m_bTransformFlipZ);
+    EXPECT_EQ(cTarget.GetOptions().m_strTextureSaveFormat, "TGA");
+}
+
+TEST_F(ExportOptionDialogs, GameExportersAdaptTheDialog)
+{
+    // The registered game writers (an exporter object registers itself while it lives).
+    CTreeGeometryExporter* pObj = FindGameExporter("tree.obj");
+    CTreeGeometryExporter* pXml = FindGameExporter("tree.xml");
+    ASSERT_NE(dynamic_cast<CTreeGeometryOBJGameExporter*>(pObj), nullptr);
+    ASSERT_NE(dynamic_cast<CTreeGeometryRawExporterGame*>(pXml), nullptr);
+    struct SCase
+    {
+        CTreeGeometryExporter* m_pExporter;
+        const char* m_szTarget;
+        bool m_bBonesRow;
+    };
+    for (const SCase& c : {SCase{pObj, "tree.obj", false}, SCase{pXml, "tree.xml", true}})
+    {
+        SCOPED_TRACE(c.m_szTarget);
+        CExportMeshDialogGame cDialog(nullptr);
+        const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+        u.m_pIncludeBones->setChecked(true);
+        EXPECT_TRUE(c.m_pExporter->SetupGameDialog(cDialog));
+        cDialog.Setup({&m_cModel}, c.m_pExporter, c.m_szTarget);
+        EXPECT_EQ(cDialog.SettingsGroup(), QString("ExportMeshDialog3_") + (c.m_szTarget + 5) + "game");
+        EXPECT_EQ(u.m_pIncludeBones->isVisibleTo(&cDialog), c.m_bBonesRow);
+        EXPECT_EQ(u.m_pIncludeBones->isChecked(), c.m_bBonesRow);
+        EXPECT_FALSE(u.m_pColorPacking->isVisibleTo(&cDialog));
+        EXPECT_FALSE(u.m_pVertexPacking->isVisibleTo(&cDialog));
+        EXPECT_FALSE(u.m_pBillboardVertexPackingLabel->isVisibleTo(&cDialog));
+        // One model: nothing to combine.
+        EXPECT_FALSE(u.m_pVariationsGroup->isVisibleTo(&cDialog));
+
+        // The hidden colour row gives the fixed channel sources, whatever the popup shows.
+        cDialog.m_pVertexColorPacking->m_pRed->setCurrentIndex(6);
+        const SExportOptions s = cDialog.GetOptions();
+        EXPECT_EQ(s.m_nTextureMaxSize, 2048);
+        EXPECT_EQ(s.m_nColorRed, 2);
+        EXPECT_EQ(s.m_nColorAlpha, 1);
+        EXPECT_EQ(s.m_eLodMode, 1);
+        EXPECT_TRUE(s.m_bTextureUnwrapUVs && s.m_bAtlasNonWrapping && s.m_bAtlas);
+        EXPECT_EQ(s.m_nTextureAtlasSize, 2048);
+        EXPECT_EQ(s.m_nTextureBillboardCount, 8);
+        EXPECT_FLOAT_EQ(s.m_fBillboardTopDownHeight, 0.5f);
+        // "New..." names no packer.
+        EXPECT_TRUE(s.m_strTexturePacking.empty());
+    }
+
+    // Stored settings of the format win over the exporter's first-export choices.
+    {
+        QSettings cSettings;
+        cSettings.beginGroup("ExportMeshDialog3_objgame");
+        cSettings.setValue("TextureMaxSize", 512);
+        cSettings.setValue("TextureSaveFormat", "TGA");
+    }
+    CExportMeshDialogGame cStored(nullptr);
+    pObj->SetupGameDialog(cStored);
+    cStored.Setup({&m_cModel}, pObj, "b.OBJ");
+    EXPECT_EQ(cStored.GetOptions().m_nTextureMaxSize, 512);
+    EXPECT_EQ(cStored.GetOptions().m_strTextureSaveFormat, "TGA");
+    EXPECT_FALSE(cStored.m_bFirstTimeArmed);
+}
+
+TEST_F(ExportOptionDialogs, GameDialogRecordFromItsControls)
+{
+    CExportMeshDialogGame cDialog(nullptr);
+    const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    cDialog.Setup({&m_cModel, &m_cModel}, nullptr, "t.gx");
+    EXPECT_TRUE(u.m_pVariationsGroup->isVisibleTo(&cDialog));
+    struct SCase
+    {
+        const char* m_szFaces;
+        int m_nSlider;
+        QRadioButton* m_pLod;
+        QRadioButton* m_pAtlas;
+        int m_nCount;
+        float m_fHeight;
+        int m_eLod;
+        bool m_bUnwrap;
+    };
+    const SCase aCases[] = {{"3", 50, u.m_pLodHighest, u.m_pAtlasNone, 3, 0.5f, 0, false},
+                            {"16", 20, u.m_pLodBillboard, u.m_pAtlasEverything, 16, 0.2f, 3, true},
+                            {"8", 100, u.m_pLodAllBillboard, u.m_pAtlasNonWrapping, 8, 1.0f, 2, true}};
+    for (const SCase& c : aCases)
+    {
+        u.m_pTextureBillboardCount->setCurrentText(c.m_szFaces);
+        u.m_pTextureBillboardTopDownHeight->setValue(c.m_nSlider);
+        c.m_pLod->setChecked(true);
+        c.m_pAtlas->setChecked(true);
+        const SExportOptions s = cDialog.GetOptions();
+        EXPECT_EQ(s.m_nTextureBillboardCount, c.m_nCount);
+        EXPECT_FLOAT_EQ(s.m_fBillboardTopDownHeight, c.m_fHeight);
+        EXPECT_EQ(s.m_eLodMode, c.m_eLod);
+        EXPECT_EQ(s.m_bTextureUnwrapUVs, c.m_bUnwrap);
+        EXPECT_EQ(s.m_eGrouping, 0);
+    }
+}
+
+TEST_F(ExportOptionDialogs, GameDialogVertexColorCaption)
+{
+    CExportMeshDialogGame cDialog(nullptr);
+    EXPECT_EQ(cDialog.m_pUi->m_pColorPacking->text(), "r,g,b,blend");
+    cDialog.Setup({&m_cModel}, nullptr, "t.fbx");
+    CVertexColorPacking& r = *cDialog.m_pVertexColorPacking;
+    struct SCase
+    {
+        int m_anSources[4];
+        const char* m_szCaption;
+    };
+    EXPECT_EQ(cDialog.m_pUi->m_pColorPacking->text(), "RGB,1");
+    const SCase aCases[] = {{{7, 8, 9, 6}, "RGB*AO,AO"},
+                            {{2, 3, 4, 1}, "RGB,1"},
+                            {{6, 6, 6, 0}, "AO,0"},
+                            {{5, 2, 3, 4}, "Blend,R,G,B"},
+                            {{9, 0, 2, 5}, "B*AO,0,R,Blend"}};
+    for (const SCase& c : aCases)
+    {
+        r.m_pRed->setCurrentIndex(c.m_anSources[0]);
+        r.m_pGreen->setCurrentIndex(c.m_anSources[1]);
+        r.m_pBlue->setCurrentIndex(c.m_anSources[2]);
+        r.m_pAlpha->setCurrentIndex(c.m_anSources[3]);
+        EXPECT_EQ(cDialog.m_pUi->m_pColorPacking->text(), c.m_szCaption);
+    }
+}
+
+TEST_F(ExportOptionDialogs, OptionFilesIntoTheGameDialog)
+{
+    CExportMeshDialogGame cDialog(nullptr);
+    const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    cDialog.Setup({&m_cModel}, nullptr, "t.xml");
+    u.m_pTextureBillboardTopDownHeight->setValue(80);
+    cDialog.m_pVertexColorPacking->m_pRed->setCurrentIndex(6);
+    u.m_pIncludeVertexBlends->setChecked(false);
+    // An empty file is not malformed; the game reader still resets its constant defaults.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(LoadExportOptionsFile(cDialog, WriteOptionFile("e.ini", "").toStdString()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(u.m_pTextureBillboardTopDownHeight->value(), 50);
+    EXPECT_EQ(cDialog.m_pVertexColorPacking->m_pRed->currentIndex(), 2);
+
+    EXPECT_TRUE(LoadExportOptionsFile(
+        cDialog, WriteOptionFile("g.ini", "[Options]\nTextureAtlasSize=99999999\nTextureMaxSize=3000\n"
+                                          "IncludeVertexBlends=2\nLodAll=false\nLodBillboard=true\n")
+                     .toStdString()));
+    const SExportOptions s = cDialog.GetOptions();
+    EXPECT_EQ(s.m_nTextureAtlasSize, 8192);
+    EXPECT_EQ(s.m_nTextureMaxSize, 99999999);
+    EXPECT_EQ(s.m_nVertexBlends, 1);
+    EXPECT_EQ(s.m_eLodMode, 3);
+}
+
+TEST_F(ExportOptionDialogs, QuickSaveTextTravelsThroughTheDocument)
+{
+    CTreeDocument cDocument;
+    CExportMeshDialogGame cSource(nullptr);
+    cSource.Setup({&m_cModel}, nullptr, "tree.XML");
+    // Without a document the quick-save command is disabled and nothing is stored.
+    EXPECT_FALSE(cSource.m_pUi->m_pLoadQuickAction->isEnabled());
+    cSource.m_pUi->m_pTransformFlipY->setChecked(true);
+    cSource.m_pUi->m_pTextureBillboardCount->setCurrentText("12");
+    cSource.accept();
+    EXPECT_TRUE(cDocument.m_mapQuickSaveSettings.empty());
+
+    SExportDialogHooks::s_fnCurrentDocument = [&cDocument]() { return &cDocument; };
+    cSource.accept();
+    ASSERT_EQ(cDocument.m_mapQuickSaveSettings.count("xml"), 1u);
+    const std::string& strText = cDocument.m_mapQuickSaveSettings.at("xml");
+    EXPECT_EQ(strText.rfind("[Options]\n", 0), 0u) << strText;
+    EXPECT_NE(strText.find("TransformFlipY=true"), std::string::npos);
+
+    // Another dialog of the same format loads it back, whatever its own settings say.
+    QSettings().remove("ExportMeshDialog3_xmlgame");
+    CExportMeshDialogGame cTarget(nullptr);
+    cTarget.Setup({&m_cModel}, nullptr, "elsewhere.xml");
+    EXPECT_TRUE(cTarget.m_pUi->m_pLoadQuickAction->isEnabled());
+    EXPECT_FALSE(cTarget.GetOptions().m_bTransformFlipY);
+    cTarget.LoadQuick(false);
+    EXPECT_TRUE(cTarget.GetOptions().m_bTransformFlipY);
+    EXPECT_EQ(cTarget.GetOptions().m_nTextureBillboardCount, 12);
+    // A format without an entry loads nothing.
+    CExportMeshDialogGame cOther(nullptr);
+    cOther.Setup({&m_cModel}, nullptr, "tree.obj");
+    EXPECT_FALSE(cOther.m_pUi->m_pLoadQuickAction->isEnabled());
+}
+
+TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoice)
+{
+    // The user's packers come from the per-user data folder.
+    const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
+    const QString strUserData = m_cFiles.filePath("data");
+    qputenv("XDG_DATA_HOME", strUserData.toUtf8());
+    const QString strPackers =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/texture_packing";
+    ASSERT_TRUE(QDir().mkpath(strPackers));
+    for (const char* szName : {"Bright_Bark.xml", "Plain.xml", "notes.txt"})
+    {
+        QFile cFile(strPackers + "/" + szName);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+    }
+    {
+        QSettings cSettings;
+        cSettings.beginGroup("ExportMeshDialog3_gxgame");
+        cSettings.setValue("TexturePacking", "Plain");
+    }
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    QComboBox* pList = cDialog.m_pUi->m_pTexturePacking;
+    QStringList astrTexts;
+    for (int i = 0; i < pList->count(); ++i)
+        astrTexts << pList->itemText(i);
+    EXPECT_EQ(astrTexts, QStringList({"Bright Bark", "Plain", "", "New..."}));
+    EXPECT_EQ(pList->itemData(pList->count() - 1).toString(), "$$$");
+    EXPECT_EQ(pList->currentText(), "Plain");
+    EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Plain");
+    pList->setCurrentIndex(0);
+    EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Bright_Bark");
+    // "New..." without a packer editor returns to the packer chosen before.
+    pList->setCurrentIndex(pList->count() - 1);
+    EXPECT_EQ(pList->currentText(), "Bright Bark");
+    if (strOldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", strOldData);
+}
+
+TEST_F(ExportOptionDialogs, GamePresetsAreListedByNameAndLoaded)
+{
+    const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_cFiles.filePath("presetdata").toUtf8());
+    const QString strPresets =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/export_to_game_presets";
+    ASSERT_TRUE(QDir().mkpath(strPresets));
+    const std::pair<const char*, const char*> aFiles[] = {
+        {"Zed.ini", "[Options]\nTransformFlipX=true\n"},
+        {"My_Engine_.ini", "[Options]\nTransformScale=30.48\n"},
+        {"alpha.ini", ""},
+        {"notes.txt", ""}};
+    for (const auto& rFile : aFiles)
+    {
+        QFile cFile(strPresets + "/" + rFile.first);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write(rFile.second);
+    }
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    int nFirstUser = -1;
+    const std::vector<std::pair<QString, QString>> vEntries = cDialog.PresetEntries(&nFirstUser);
+    QStringList astrCaptions;
+    for (const auto& rEntry : vEntries)
+        astrCaptions << rEntry.first;
+    // Sorted without regard to letter case, suffix dropped, "_" shown as blanks and trimmed.
+    EXPECT_EQ(astrCaptions, QStringList({"alpha", "My Engine", "Zed"}));
+    EXPECT_EQ(nFirstUser, 0);
+    ASSERT_EQ(vEntries.size(), 3u);
+    EXPECT_EQ(vEntries[1].second, strPresets + "/My_Engine_.ini");
+    EXPECT_TRUE(LoadExportOptionsFile(cDialog, vEntries[1].second.toStdString()));
+    EXPECT_FLOAT_EQ(cDialog.GetOptions().m_fTransformScale, 30.48f);
+    if (strOldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", strOldData);
+}
