@@ -104,6 +104,9 @@ struct SModelServiceFactories
                                STreeImportContext* pImport, const STreeImportOptions* pOptions) = nullptr;
     // The library brings the images of the materials changed since the last compute up to date.
     void (*m_pfnUpdateHeightImages)(CAssets* pAssets) = nullptr;
+    // CAssets::ApplyLoadedTextures: uploads the material textures the streamer finished (once per
+    // render pass, GL context current).
+    void (*m_pfnApplyLoadedTextures)(CAssets* pAssets) = nullptr;
     // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.

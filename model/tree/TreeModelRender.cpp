@@ -8,6 +8,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
 #include "eye/ConstantBuffer.h"
@@ -215,6 +216,9 @@ void CTreeModel::RenderPass(SViewState* pView)
         RebuildGeneratorBatches(0, false);
     if (!m_bLightmapRenderMode)
         RebuildLodBatches(false);
+    // Material textures the streamer finished since the last pass go to the GPU.
+    if (m_pAssets != nullptr && GetModelServiceFactories().m_pfnApplyLoadedTextures != nullptr)
+        GetModelServiceFactories().m_pfnApplyLoadedTextures(m_pAssets);
     // The frame's wind: the state moves on to now and its rows reach the constant block.
     if (pView == nullptr || !pView->m_bPickRender)
         ResetWindSimulation(m_bLightmapRenderMode);
