@@ -113,6 +113,13 @@ const bool s_bRegistered = []()
         if (pAssets != nullptr)
             pAssets->GetDisplacementNames(vList);
     };
+    rServices.m_pfnGetMaterialTwoSided = [](CAssets* pAssets, int32_t nMaterial, bool& rbTwoSided)
+    {
+        const CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterial) : nullptr;
+        if (pMaterial != nullptr)
+            rbTwoSided = pMaterial->m_bTwoSided;
+        return pMaterial != nullptr;
+    };
     rServices.m_pfnGetMaskNames = [](CAssets* pAssets, TAssetNameList& vList)
     {
         if (pAssets != nullptr)

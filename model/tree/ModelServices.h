@@ -107,6 +107,10 @@ struct SModelServiceFactories
     // CAssets::ApplyLoadedTextures: uploads the material textures the streamer finished (once per
     // render pass, GL context current).
     void (*m_pfnApplyLoadedTextures)(CAssets* pAssets) = nullptr;
+    // The unwrapped-texture layout of the model's batches: from the requested texture size, the layout
+    // size the grouping of the batches needs and the size it is displayed at. Null: both equal the
+    // requested size.
+    void (*m_pfnLayoutUnwrap)(CTreeModel* pModel, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay) = nullptr;
     // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.

@@ -124,6 +124,14 @@ struct SDebugArrow
     float m_fLineWidth = 1.0f;
 };
 
+// One cell of the model's occlusion volume: the mean direction of the views that see it (unit, zero when
+// none does) and how open it is (0..1).
+struct SOcclusionCell
+{
+    EyeVec3 m_vDirection;
+    float m_fOpenness = 1.0f;
+};
+
 // What the level-of-detail pass decided for one node at one level: whether it is present and, for
 // leaves, how much it grows there and towards the next level.
 struct SNodeLodState
@@ -1036,6 +1044,23 @@ class CTreeModel : public EyeDisplayObject
     float m_afScreenshotAssist[12] = {};
     int32_t m_nUnwrapLayout = 0;
     float m_fLightmapWorldScale = 1.0f;
+
+    // Unwrapped-texture layout and per-vertex ambient occlusion (TreeModelOcclusion.cpp) --------------
+    // The layout numbers the layout overlay shows: requested texture size, layout size, display size.
+    // The render pass updates them in a lightmap render mode while they are stale.
+    void UpdateUnwrapLayout();
+    bool m_bUnwrapStale = false;
+    int32_t m_nUnwrapRequestedSize = 0;
+    int32_t m_nUnwrapLayoutSize = 0;
+    int32_t m_nUnwrapDisplaySize = 0;
+    // Samples the occlusion volume at every vertex of every generator's batches into the vertex's
+    // ambient occlusion (position w) and uploads the vertices again; nothing without a volume.
+    void ComputeVertexAmbientOcclusion();
+    // Every vertex of every generator's batches becomes fully open (1) and is uploaded again.
+    void ClearAmbientOcclusion();
+    // The occlusion volume over the tree's bounds: N cells per axis, cell (x, y, z) at x + N (y + N z).
+    int32_t m_nOcclusionGridSize = 0;
+    std::vector<SOcclusionCell> m_vOcclusionVolume;
 };
 
 // The selection drawing style of every tree window: 0 outline, 1 wireframe. Stored with the

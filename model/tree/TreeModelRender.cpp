@@ -195,7 +195,10 @@ void CTreeModel::RenderPass(SViewState* pView)
                 else if (!CExportManager::Instance()->IsProgressVisible())
                     IdleStep(false);
             }
+            m_bUnwrapStale = true;
         }
+        if (m_bLightmapRenderMode && m_bUnwrapStale && !m_bOcclusionRender)
+            UpdateUnwrapLayout();
         if (pView == nullptr || !pView->m_bPickRender)
         {
             for (CNode* pNode : m_vControlPointRemovals)
@@ -231,8 +234,14 @@ void CTreeModel::RebuildLodBatches(bool bForce)
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     ComputeLods();
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->ResizeGeometryBatches(m_nLodCount);
     for (int32_t nLod = 0; nLod < m_nLodCount; ++nLod)
         RebuildGeneratorBatches(nLod, true);
+    // The rebuilt batches take their ambient occlusion from the volume again; their lightmap layout
+    // follows.
+    ComputeVertexAmbientOcclusion();
+    m_bUnwrapStale = true;
 }
 
 // Render-mode programs ------------------------------------------------------------------------------
