@@ -248,6 +248,13 @@ class CTreeModel : public EyeDisplayObject
     void RemoveControlPoints(CNode* pNode, bool bForce);
     // Lists a node whose control points the next render pass removes unless it is selected again.
     void QueueControlPointRemoval(CNode* pNode);
+    // The control point's context actions ask for these; the render pass serves them. Grow selects the
+    // unselected previous and next points of every selected point; shrink deselects the end points of
+    // every selected run. Each clears its request.
+    void GrowControlPointSelection();
+    void ShrinkControlPointSelection();
+    bool m_bGrowControlPointSelection = false;
+    bool m_bShrinkControlPointSelection = false;
 
     // Compute ----------------------------------------------------------------------------------------
     // Written only when it changes: workers invalidating nodes in parallel call it for every node.

@@ -206,6 +206,10 @@ void CTreeModel::RenderPass(SViewState* pView)
                     RemoveControlPoints(pNode, false);
             m_vControlPointRemovals.clear();
         }
+        if (m_bGrowControlPointSelection)
+            GrowControlPointSelection();
+        if (m_bShrinkControlPointSelection)
+            ShrinkControlPointSelection();
         UpdateInteractiveLevelLimit();
         if (m_bInvalidateRendering)
         {

@@ -9,6 +9,7 @@
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/ModelServices.h"
@@ -788,4 +789,53 @@ TEST_F(ModelRenderTest, LevelRebuildSamplesOcclusionAndTheLightmapViewLaysOutAga
     }
     rModel.m_bOcclusionRender = false;
     rFactories.m_pfnLayoutUnwrap = pfnKept;
+}
+
+TEST_F(ModelRenderTest, RenderPassServesControlPointGrowAndShrinkRequests)
+{
+    CTreeModel& rModel = m_pTree->model;
+    rModel.m_bNeedsCompute = false;
+    // One curve of seven points linked in a row.
+    std::vector<std::unique_ptr<CControlPoint>> vPoints;
+    for (int i = 0; i < 7; ++i)
+        vPoints.push_back(std::make_unique<CControlPoint>());
+    for (int i = 0; i < 7; ++i)
+    {
+        vPoints[size_t(i)]->m_pPrevPoint = i > 0 ? vPoints[size_t(i - 1)].get() : nullptr;
+        vPoints[size_t(i)]->m_pNextPoint = i < 6 ? vPoints[size_t(i + 1)].get() : nullptr;
+        rModel.AddControlPoint(vPoints[size_t(i)].get());
+    }
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bGrow, m_bShrink;
+        const char* m_szBefore;
+        const char* m_szAfter;
+    };
+    const SCase aCases[] = {
+        {"grow: one point each way", true, false, "...x...", "..xxx.."},
+        {"grow at the ends of the curve", true, false, "x.....x", "xx...xx"},
+        {"grow two runs", true, false, ".x...x.", "xxx.xxx"},
+        {"shrink a run of five to its middle three", false, true, ".xxxxx.", "..xxx.."},
+        {"shrink removes runs of one and two", false, true, "xx..x..", "......."},
+        {"grow, then shrink, in that order", true, true, "..xx...", "..xx..."},
+        {"no request: nothing", false, false, ".x.x...", ".x.x..."},
+    };
+    SViewState sView;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        for (int i = 0; i < 7; ++i)
+            vPoints[size_t(i)]->m_bSelected = c.m_szBefore[i] == 'x';
+        rModel.m_bGrowControlPointSelection = c.m_bGrow;
+        rModel.m_bShrinkControlPointSelection = c.m_bShrink;
+        rModel.RenderPass(&sView);
+        std::string strAfter;
+        for (int i = 0; i < 7; ++i)
+            strAfter += vPoints[size_t(i)]->m_bSelected ? 'x' : '.';
+        EXPECT_EQ(strAfter, c.m_szAfter);
+        EXPECT_FALSE(rModel.m_bGrowControlPointSelection);
+        EXPECT_FALSE(rModel.m_bShrinkControlPointSelection);
+    }
+    rModel.m_vControlPoints.clear();
 }
