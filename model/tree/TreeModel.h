@@ -1052,6 +1052,13 @@ class CTreeModel : public EyeDisplayObject
     int32_t m_nUnwrapLayout = 0;
     float m_fLightmapWorldScale = 1.0f;
 
+    // What the tree window's status overlay tells besides the compute state: a stitch is shown
+    // without its blend preview, leaf collision is off while growth plays, and the model's warning
+    // lines (drawn centred at the bottom, the last line lowest).
+    bool m_bStitchPreviewHint = false;
+    bool m_bCollisionDisabledForGrowth = false;
+    std::vector<std::string> m_vWarningLines;
+
     // Unwrapped-texture layout and per-vertex ambient occlusion (TreeModelOcclusion.cpp) --------------
     // The layout numbers the layout overlay shows: requested texture size, layout size, display size.
     // The render pass updates them in a lightmap render mode while they are stale.
