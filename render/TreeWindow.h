@@ -236,6 +236,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     std::function<void(int32_t& rnId, int32_t& rnIndex, int32_t& rnCount)> m_fnCurrentMessage;
     // The message list's icon-only check box clears it: the badge then shows no text.
     static bool s_bShowMessageText;
+    // The hover tip: the help text of the edit tools' handle under the pointer, shown 500 ms after the
+    // last frame drawn while it stays; empty hides it. The seam answers empty while no handle is
+    // under the pointer, a handle is dragged or the space bar is held.
+    void DrawHoverTip(float T);
+    std::function<std::string()> m_fnHoverTipText;
+    std::string m_strDrawnHoverTip;
     // What the last frame's overlay drew of these texts (warning lines, badge, lightmap layout).
     std::vector<SOverlayText> m_vDrawnWarningLines;
     std::string m_strDrawnBadgeText;

@@ -344,6 +344,7 @@ void CTreeWindow::DrawStatusOverlay()
         if (m_cTreeModel.m_bLightmapRenderMode)
             DrawLightmapPreview();
     }
+    DrawHoverTip(T);
 
     CTreeModel& rModel = m_cTreeModel;
     if (!rModel.m_bLightmapRenderMode && rModel.m_nLodCount > 1)
@@ -766,6 +767,65 @@ void CTreeWindow::DrawWindWidget()
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
+}
+
+void CTreeWindow::DrawHoverTip(float T)
+{
+    m_strDrawnHoverTip.clear();
+    const std::string strText = m_fnHoverTipText ? m_fnHoverTipText() : std::string();
+    if (strText.empty())
+    {
+        m_bHoverTipReady = false;
+        return;
+    }
+    if (!m_bHoverTipReady)
+    {
+        // Every frame drawn while waiting starts the 500 ms again.
+        if (m_pHoverTimer == nullptr)
+        {
+            m_pHoverTimer = new QTimer(this);
+            m_pHoverTimer->setSingleShot(true);
+            m_pHoverTimer->setInterval(500);
+            connect(m_pHoverTimer, &QTimer::timeout, this, &CTreeWindow::SlotHoverTimer);
+        }
+        m_pHoverTimer->start();
+        return;
+    }
+    const float fSize = 1.25f * T;
+    m_cLabelText.SetSize(fSize);
+    m_cLabelText.SetAlignment(0);
+    EyeBounds cBounds = m_cLabelText.GetBounds(strText);
+    if (!cBounds.IsValid())
+        cBounds = EyeBounds(EyeVec3(0, 0, 0), EyeVec3(0, 0, 0));
+    const EyeMouseState& rMouse = m_p3dDisplaySystem->GetMouseState();
+    const float x = float(rMouse.GetX()) + 10.0f, y = float(rMouse.GetY()) - 10.0f;
+    const float l = x + cBounds.vMin.x, r = x + cBounds.vMax.x, b = y + cBounds.vMin.y, t = y + cBounds.vMax.y;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.65f);
+    // The padded box, and at each end a trapezoid that narrows to the text's height.
+    Quad(l - 4.0f, b - 4.0f, r + 4.0f, t + 4.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(l - 8.0f, b);
+    glVertex2f(l - 4.0f, b - 4.0f);
+    glVertex2f(l - 4.0f, t + 4.0f);
+    glVertex2f(l - 8.0f, t);
+    glVertex2f(r + 4.0f, b - 4.0f);
+    glVertex2f(r + 8.0f, b);
+    glVertex2f(r + 8.0f, t);
+    glVertex2f(r + 4.0f, t + 4.0f);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        glPushMatrix();
+        glTranslatef(x, y, 0.0f);
+        m_cLabelText.Draw(strText);
+        glPopMatrix();
+    }
+    m_strDrawnHoverTip = strText;
+    glColor4fv(c_afNormalText);
+    m_cLabelText.SetSize(T);
 }
 
 void CTreeWindow::SlotHoverTimer()

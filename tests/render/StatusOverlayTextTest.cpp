@@ -11,6 +11,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace
 {
@@ -196,5 +197,52 @@ TEST_F(StatusOverlayTextTest, LightmapViewTellsItsLayoutSizes)
     }
     rModel.m_bLightmapRenderMode = false;
     rFactories.m_pfnLayoutUnwrap = pfnKept;
+}
+} // namespace
+
+namespace
+{
+TEST_F(StatusOverlayTextTest, HoverTipShowsAfterTheTimerAndHidesWithoutText)
+{
+    std::string strHover;
+    m_pWindow->m_fnHoverTipText = [&strHover]() { return strHover; };
+    auto ActiveTimers = [this]()
+    {
+        int n = 0;
+        for (QTimer* pTimer : m_pWindow->findChildren<QTimer*>())
+            n += pTimer->isActive() && pTimer->interval() == 500 && pTimer->isSingleShot() ? 1 : 0;
+        return n;
+    };
+    // No handle under the pointer: nothing, no timer.
+    Frame();
+    EXPECT_TRUE(m_pWindow->m_strDrawnHoverTip.empty());
+    EXPECT_EQ(ActiveTimers(), 0);
+
+    // A handle: the frame starts the wait; the tip is not drawn yet.
+    strHover = "Move along X";
+    Frame();
+    EXPECT_TRUE(m_pWindow->m_strDrawnHoverTip.empty());
+    EXPECT_FALSE(m_pWindow->m_bHoverTipReady);
+    EXPECT_EQ(ActiveTimers(), 1);
+
+    // The timer fires: the next frame draws the tip; another handle keeps it shown.
+    for (QTimer* pTimer : m_pWindow->findChildren<QTimer*>())
+        if (pTimer->interval() == 500)
+            pTimer->stop();
+    m_pWindow->SlotHoverTimer();
+    Frame();
+    EXPECT_EQ(m_pWindow->m_strDrawnHoverTip, "Move along X");
+    strHover = "Rotate about Z";
+    Frame();
+    EXPECT_EQ(m_pWindow->m_strDrawnHoverTip, "Rotate about Z");
+
+    // Off the handles the tip goes, and the next handle waits again.
+    strHover.clear();
+    Frame();
+    EXPECT_TRUE(m_pWindow->m_strDrawnHoverTip.empty());
+    EXPECT_FALSE(m_pWindow->m_bHoverTipReady);
+    strHover = "Move along Y";
+    Frame();
+    EXPECT_TRUE(m_pWindow->m_strDrawnHoverTip.empty());
 }
 } // namespace
