@@ -1056,6 +1056,11 @@ class CTreeModel : public EyeDisplayObject
     // without its blend preview, leaf collision is off while growth plays, and the model's warning
     // lines (drawn centred at the bottom, the last line lowest).
     bool m_bStitchPreviewHint = false;
+    // Texts gathered while a frame is drawn; the tree window empties the list at the end of each frame.
+    std::vector<std::string> m_vFrameStrings;
+    // Set by the "compute ambient occlusion" command: the tree window's next frame bakes the occlusion
+    // volume and samples it into the vertices, once the leaf-collision pass is not running.
+    bool m_bAmbientOcclusionRequested = false;
     bool m_bCollisionDisabledForGrowth = false;
     std::vector<std::string> m_vWarningLines;
 

@@ -2,7 +2,11 @@
 // the model's warning lines, the generation-message badge and the lightmap layout texts, as a drawn
 // frame of the window's view puts them.
 
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
 #include "model/tree/MessageTable.h"
+#include "scene/EyeLight.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -244,5 +248,76 @@ TEST_F(StatusOverlayTextTest, HoverTipShowsAfterTheTimerAndHidesWithoutText)
     strHover = "Move along Y";
     Frame();
     EXPECT_TRUE(m_pWindow->m_strDrawnHoverTip.empty());
+}
+} // namespace
+
+namespace
+{
+// An occlusion volume builder that records the quality it was asked for and makes every cell closed.
+class CClosedVolumeBuilder : public CModelOcclusion
+{
+  public:
+    explicit CClosedVolumeBuilder(CTreeModel* pModel) : m_pModel(pModel) {}
+    void BuildOcclusionVolume(int nQuality) override
+    {
+        m_vQualities.push_back(nQuality);
+        m_pModel->m_nOcclusionGridSize = 2;
+        m_pModel->m_vOcclusionVolume.assign(8, SOcclusionCell{EyeVec3(0, 0, 1), 0.0f});
+    }
+    void ComputeOcclusionStatistics(SOcclusionStatistics&, const std::vector<CSkin*>&) override {}
+    CTreeModel* m_pModel;
+    std::vector<int> m_vQualities;
+};
+
+// The ambient occlusion of every vertex of the model's batches.
+std::vector<float> AllVertexOcclusion(CTreeModel& rModel)
+{
+    std::vector<float> vValues;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        std::vector<CGpuBatch*> vBatches;
+        std::vector<uint32_t> vMaterials;
+        std::vector<bool> vFlags;
+        pGenerator->GetGeometryBatches(vBatches, vMaterials, vFlags);
+        for (CGpuBatch* pBatch : vBatches)
+            for (uint32_t v = 0; v < pBatch->GetVertexCount(); ++v)
+            {
+                float fValue = 0.0f;
+                std::memcpy(&fValue,
+                            pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex) +
+                                offsetof(SSkinVertex, m_fAmbientOcclusion),
+                            sizeof(float));
+                vValues.push_back(fValue);
+            }
+    }
+    return vValues;
+}
+
+TEST_F(StatusOverlayTextTest, FrameEmptiesItsStringsAndBakesRequestedOcclusion)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    CClosedVolumeBuilder* pBuilder = new CClosedVolumeBuilder(&rModel);
+    delete rModel.m_pOcclusion;
+    rModel.m_pOcclusion = pBuilder;
+
+    rModel.m_vFrameStrings = {"one", "two"};
+    Frame();
+    EXPECT_TRUE(rModel.m_vFrameStrings.empty());
+    EXPECT_TRUE(pBuilder->m_vQualities.empty());
+    const std::vector<float> vBefore = AllVertexOcclusion(rModel);
+    ASSERT_FALSE(vBefore.empty());
+    EXPECT_GT(*std::max_element(vBefore.begin(), vBefore.end()), 0.5f);
+
+    rModel.m_bAmbientOcclusionRequested = true;
+    rModel.m_bVertexAoPending = false;
+    Frame();
+    EXPECT_FALSE(rModel.m_bAmbientOcclusionRequested);
+    EXPECT_TRUE(rModel.m_bVertexAoPending);
+    ASSERT_EQ(pBuilder->m_vQualities.size(), 1u);
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    EXPECT_EQ(pBuilder->m_vQualities[0], rModel.m_pLight->GetAmbientOcclusionQuality());
+    // Built, then sampled: every vertex sits in closed cells.
+    for (float fValue : AllVertexOcclusion(rModel))
+        EXPECT_FLOAT_EQ(fValue, 0.0f);
 }
 } // namespace
