@@ -48,6 +48,7 @@ const bool s_bRegistered = []()
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
     { return pAssets->RemoveCollectionMeshes(); };
     rFactories.m_pfnUpdateHeightImages = [](CAssets* pAssets) { pAssets->UpdateHeightImages(); };
+    rFactories.m_pfnGetDefaultTexture = [](CAssets* pAssets, int nTexture) { return pAssets->GetDefaultTexture(nTexture); };
     rFactories.m_pfnApplyLoadedTextures = [](CAssets* pAssets) { pAssets->ApplyLoadedTextures(); };
     // The generators' batches draw with their material's textures and values.
     g_sBatchDrawServices.m_pfnSetDrawMaterial = [](CTreeModel* pModel, uint32_t uiMaterial, int32_t)

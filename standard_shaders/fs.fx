@@ -107,7 +107,7 @@ s.vToLight = dot(vLight, vLight) > 0.0 ? SafeNormalize(-vLight) : s.vToEye;
 // the spine's default colour, black with full alpha. The material's colour and colour map tint it
 // further; the opacity comes from the map's alpha.
 vec4 vBase = v_vColor.a > 0.0 && dot(v_vColor.rgb, vec3(1.0)) > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
-if (HasMaterialTextures() > 0.5)
+if (HasMaterialTextures() > 0.0)
 {
 vBase *= vec4(MaterialColor(), 1.0) * texture2D(g_samColorOpacity, v_vTexCoords.xy);
 // The normal map bends the normal within the surface's tangent frame (a flat texel leaves it).
@@ -133,7 +133,7 @@ void main()
 {
 #if defined(SHADER_DEPTH)
 // Depth only: transparent texels leave no depth.
-float fAlpha = HasMaterialTextures() > 0.5 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
+float fAlpha = HasMaterialTextures() > 0.0 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
 if (fAlpha < 0.1)
 discard;
 // Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.

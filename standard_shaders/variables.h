@@ -42,7 +42,8 @@ float AmbientIntensity() { return CB[30].z; }
 vec4 LightTerms() { return vec4(CB[30].w, CB[31].xyz); }
 vec4 LightColor() { return vec4(CB[32].w, CB[33].xyz); }
 // 35.x-z the drawn material's colour (linear), 35.w its opacity value, 36.x one over its normal-map
-// strength; 43.y 1 once material parameters are set (its textures are then bound to units 0-5).
+// strength; 43.y above 0 once material parameters are set (its textures are then bound to units
+// 0-5; the material preview writes the texture's aspect there).
 vec3 MaterialColor() { return CB[35].xyz; }
 float MaterialOpacity() { return CB[35].w; }
 float NormalMapScale() { return CB[36].x; }

@@ -111,6 +111,8 @@ struct SModelServiceFactories
     // size the grouping of the batches needs and the size it is displayed at. Null: both equal the
     // requested size.
     void (*m_pfnLayoutUnwrap)(CTreeModel* pModel, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay) = nullptr;
+    // The asset library's built-in textures (CAssets::GetDefaultTexture: 0 white, 1 flat normal).
+    uint32_t (*m_pfnGetDefaultTexture)(CAssets* pAssets, int nTexture) = nullptr;
     // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.

@@ -1010,6 +1010,14 @@ class CTreeModel : public EyeDisplayObject
     void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround, float fIntensity);
     // OpenGL current colour and the draw-colour register.
     void SetDrawColor(const float* pafColor);
+    // The material preview widget's constants: the material's textures and values (the built-in
+    // textures for a plain preview), the current GL matrices, a camera at the eye looking at the
+    // origin, the texture's aspect; then binds the second mesh render-mode program.
+    void SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap, bool bPlain, const float* pafEye);
+    // The constants of one scene object drawn with a shader under an object matrix, then binds the
+    // mesh render-mode program, or the solid program when the given colour is used.
+    void SetObjectShaderConstants(int32_t nMaterial, SViewState* pView, const float* pafObjectMatrix,
+                                  bool bUseColor, const float* pafColor);
     // Blend, alpha-test and alpha-to-coverage states of the transparency style and the render mode.
     void ApplyTransparencyStyle();
     // The level of detail previewed in the view: amount, index and transition.

@@ -1,5 +1,6 @@
 #include "support/ShaderTestSupport.h"
 
+#include "assets/Assets.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
 #include "eye/Navigation.h"
@@ -21,7 +22,9 @@
 #include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
+#include <QImage>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -838,4 +841,78 @@ TEST_F(ModelRenderTest, RenderPassServesControlPointGrowAndShrinkRequests)
         EXPECT_FALSE(rModel.m_bShrinkControlPointSelection);
     }
     rModel.m_vControlPoints.clear();
+}
+
+namespace
+{
+GLuint CurrentProgram()
+{
+    GLint nProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+    return GLuint(nProgram);
+}
+} // namespace
+
+TEST_F(ModelRenderTest, PreviewAndObjectConstantsLandAtTheirRegisters)
+{
+    CTreeModel& rModel = m_pTree->model;
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    rModel.SetRenderMode("_Standard.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    QImage cImage(512, 256, QImage::Format_ARGB32);
+    cImage.fill(qRgba(90, 120, 30, 255));
+    const std::string strImage = cFolder.filePath("wide.png").toStdString();
+    ASSERT_TRUE(cImage.save(QString::fromStdString(strImage), "PNG"));
+    const unsigned nIndex = pAssets->AddMaterial("Wide", -1);
+    pAssets->GetMaterials()[nIndex].m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+    const int32_t nMaterial = pAssets->GetMaterials()[nIndex].m_nID;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float* c = g_cConstantBuffer.m_afValues;
+
+    // The preview: camera at the eye looking at the origin, the fixed light, the texture's aspect.
+    struct SCase
+    {
+        bool m_bSingleMap;
+        float m_fAcross, m_fUp;
+    };
+    for (const SCase& s : {SCase{false, 2.0f, 1.0f}, SCase{true, 12.0f, 0.5f}})
+    {
+        SCOPED_TRACE(s.m_bSingleMap);
+        const float afEye[3] = {3.0f, 4.0f, 0.0f};
+        rModel.SetMaterialPreviewConstants(nMaterial, s.m_bSingleMap, false, afEye);
+        const float afExpected[] = {3.0f, 4.0f, 0.0f, 1.0f, -0.6f, -0.8f, 0.0f, 1.0f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(c[98 + i], afExpected[i], 1e-6f) << i;
+        EXPECT_NEAR(c[106], 2.0f / std::sqrt(12.0f), 1e-6f);
+        EXPECT_NEAR(c[107], -2.0f / std::sqrt(12.0f), 1e-6f);
+        EXPECT_FLOAT_EQ(c[370], 1.0f);
+        EXPECT_FLOAT_EQ(c[174], s.m_fAcross);
+        EXPECT_FLOAT_EQ(c[173], s.m_fUp);
+        EXPECT_NE(CurrentProgram(), 0u);
+    }
+
+    // An object: its matrix at registers 8-11 and, under an identity view, also as camera-to-world
+    // without it; the given colour at 106.z with the solid program.
+    EyeMatrix4 cObject;
+    cObject.SetIdentity();
+    cObject.SetTranslation(EyeVec3(1.0f, 2.0f, 3.0f));
+    const float afColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    rModel.SetObjectShaderConstants(nMaterial, nullptr, cObject.Data(), true, afColor);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(c[32 + i], cObject.Data()[i]) << i;
+        EXPECT_NEAR(c[16 + i], cObject.Data()[i], 1e-6f) << i;
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(c[426 + i], afColor[i]);
+    const GLuint uiSolid = CurrentProgram();
+    rModel.SetObjectShaderConstants(nMaterial, nullptr, cObject.Data(), false, afColor);
+    EXPECT_FLOAT_EQ(c[426], 1.0f);
+    EXPECT_NE(CurrentProgram(), uiSolid);
 }
