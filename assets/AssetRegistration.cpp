@@ -5,6 +5,8 @@
 
 #include "model/file/TreeDocument.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/tree/TreeModel.h"
 #include "model/tree/ModelServices.h"
 
 namespace
@@ -46,6 +48,19 @@ const bool s_bRegistered = []()
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
     { return pAssets->RemoveCollectionMeshes(); };
     rFactories.m_pfnUpdateHeightImages = [](CAssets* pAssets) { pAssets->UpdateHeightImages(); };
+    rFactories.m_pfnGetDefaultTexture = [](CAssets* pAssets, int nTexture) { return pAssets->GetDefaultTexture(nTexture); };
+    rFactories.m_pfnApplyLoadedTextures = [](CAssets* pAssets) { pAssets->ApplyLoadedTextures(); };
+    // The generators' batches draw with their material's textures and values.
+    g_sBatchDrawServices.m_pfnSetDrawMaterial = [](CTreeModel* pModel, uint32_t uiMaterial, int32_t)
+    {
+        if (pModel != nullptr)
+            SetMaterialShaderParameters(pModel->GetAssets(), int32_t(uiMaterial));
+    };
+    g_sBatchDrawServices.m_pfnSetDefaultMaterialParameters = [](CTreeModel* pModel)
+    {
+        if (pModel != nullptr)
+            SetDefaultShaderParameters(pModel->GetAssets());
+    };
     rFactories.m_pfnFindMissingMeshFiles = [](const CAssets* pAssets, std::vector<std::string>& vMissing)
     { pAssets->FindMissingMeshFiles(vMissing); };
 
@@ -98,6 +113,13 @@ const bool s_bRegistered = []()
     {
         if (pAssets != nullptr)
             pAssets->GetDisplacementNames(vList);
+    };
+    rServices.m_pfnGetMaterialTwoSided = [](CAssets* pAssets, int32_t nMaterial, bool& rbTwoSided)
+    {
+        const CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterial) : nullptr;
+        if (pMaterial != nullptr)
+            rbTwoSided = pMaterial->m_bTwoSided;
+        return pMaterial != nullptr;
     };
     rServices.m_pfnGetMaskNames = [](CAssets* pAssets, TAssetNameList& vList)
     {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CTextureStreamer;
+struct STextureRequest;
 class CTreeDocument;
 class CTreeModel;
 class QImage;
@@ -133,6 +134,11 @@ class CAssets : public EyeDisplayObject
         float m_fImageMean = 0.5f;
         float m_fTexSizeX = 0.0f;
         float m_fTexSizeY = 0.0f;
+
+        // The map's 16 adjustment values for the shaders, four rows of four: the identity when the map
+        // is disabled, failed to load or has no file; else scale, contrast, brightness, saturation, tint,
+        // range and the invert and to-linear bits. With both flags, row 2 starts with 1.
+        void GetShaderAdjustments(float afOut[16], bool bEnable, bool bAlphaPart) const;
     };
 
     // A displacement asset; also the height image a material makes from its Height map.
@@ -165,6 +171,9 @@ class CAssets : public EyeDisplayObject
         SMaterial& operator=(const SMaterial& sOther);
         // Whether the two render alike (exports merge such materials).
         bool IsEquivalent(const SMaterial& sOther) const;
+        // Takes the six GL names and sizes of another material's combined textures (no GL object is
+        // made or deleted), so that a copy draws with the source's textures.
+        void CopyTextureHandles(const SMaterial& sOther);
 
         std::string m_strName;
         int32_t m_nID = -1;
@@ -367,6 +376,36 @@ class CAssets : public EyeDisplayObject
     // The model's asset choice lists follow the library.
     void RefreshModelChoices();
 
+    // Material textures (AssetTextures.cpp); GUI thread with a GL context current ------------------------
+    // The default textures (made once; InitResources makes them when a context first exists).
+    enum EDefaultTexture : int
+    {
+        eDefaultWhite,
+        eDefaultFlatNormal,
+        eDefaultWhiteClear,
+        eDefaultClearBlack,
+        eDefaultBlack,
+        eDefaultDarkGrey,
+        eDefaultWhiteHalf,
+        eDefaultTextureCount
+    };
+    void InitResources() override;
+    uint32_t GetDefaultTexture(int nTexture);
+    // A 4 x 4 texture of one colour given as 0xRRGGBBAA, nearest filtering; its GL name.
+    static uint32_t CreateSolidTexture(uint32_t uiColor);
+    // Rebuilds every combined texture one of whose two maps has the rebuild bit, then clears both bits.
+    void UpdateMaterialTextures(SMaterial& rMaterial);
+    // Asks the streamer for combined texture k of the material from maps a (RGB) and b (alpha); loads
+    // at once when either map has the load-now bit, else shows a placeholder until the images arrive.
+    void BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgbMap, int nAlphaMap);
+    // Uploads a finished request into combined texture k of the material with all its levels.
+    void UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest& rRequest);
+    // Takes every request the streamer finished and uploads those whose material still exists and
+    // waits for them; frees the pixels of all. The model calls it once per render pass.
+    void ApplyLoadedTextures();
+    // The map pair of a combined texture (RGB map, alpha map).
+    static void GetCombinedMaps(int nCombined, int& rnRgbMap, int& rnAlphaMap);
+
     // Images of masks, displacements and materials' Height maps (AssetImages.cpp) -------------------------
     // The mask's file channel as its image, unsmoothed; false (and no image) when the file cannot be read.
     bool LoadMaskImage(SMask& rMask);
@@ -404,6 +443,7 @@ class CAssets : public EyeDisplayObject
 
     CTreeModel* m_pModel = nullptr;
     std::unique_ptr<CTextureStreamer> m_pTextureStreamer;
+    uint32_t m_auiDefaultTextures[eDefaultTextureCount] = {};
     CTreeDocument* m_pDocument = nullptr;
     bool m_bModified = false;
     std::vector<SMaterial> m_vMaterials;
@@ -423,3 +463,13 @@ class CAssets : public EyeDisplayObject
     static int32_t s_nNextMeshID;
     static int32_t s_nNextMaskID;
 };
+
+// Prepares drawing with a material: its combined textures on units 0 to 5 (the error material's while
+// one of its maps failed to load; the default material's and the default textures for an id the
+// library does not hold), face culling by its sidedness, and its values and map adjustments in the
+// shader constant block. GUI thread, GL context current.
+void SetMaterialShaderParameters(CAssets* pAssets, int32_t nMaterial);
+// The same for geometry drawn without a material: the default textures and neutral values.
+void SetDefaultShaderParameters(CAssets* pAssets);
+// sRGB to linear (IEC 61966-2-1).
+float SrgbToLinear(float fValue);

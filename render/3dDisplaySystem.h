@@ -341,6 +341,9 @@ class C3dDisplaySystem
     bool m_bPivotValid = false;
     EyeVec3 m_vPivot;
     bool m_bDrawPivotMarker = false;
+    // The owner window's focus mode: 1 while it waits for a navigation-focus click (the pivot marker
+    // then draws cyan instead of yellow).
+    int32_t m_nFocusMode = 0;
     // What the last tree pick found (generator or null, node or null) and its window depth.
     class CGenerator* m_pPickedGenerator = nullptr;
     CNode* m_pPickedNode = nullptr;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,8 +224,29 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The square of the lightmap layout preview in the lower-left corner of a W x H window: it spans
     // rfLow..rfHigh in x and y for the "Viewport:Lightmap view %" fraction v.
     static void GetLightmapPreviewSquare(float W, float H, float v, float& rfLow, float& rfHigh);
-    // The lightmap view's preview square (the model's unwrapped layout is drawn into it).
+    // The lightmap view's preview square (the model's unwrapped layout is drawn into it) with its
+    // layout texts, which it also queues for reading back.
     void DrawLightmapPreview();
+    // The model's warning lines, centred at the bottom, the last line lowest; also kept for reading
+    // back in m_vDrawnWarningLines.
+    void DrawWarningLines(float T);
+    // The current generation message as a badge at the right edge, standing at height y.
+    void DrawMessageBadge(float y);
+    // The current generation message of the window's message list: its id (-2: nothing to show), its
+    // index and the number of messages. Set by the message list; null shows no badge.
+    std::function<void(int32_t& rnId, int32_t& rnIndex, int32_t& rnCount)> m_fnCurrentMessage;
+    // The message list's icon-only check box clears it: the badge then shows no text.
+    static bool s_bShowMessageText;
+    // The hover tip: the help text of the edit tools' handle under the pointer, shown 500 ms after the
+    // last frame drawn while it stays; empty hides it. The seam answers empty while no handle is
+    // under the pointer, a handle is dragged or the space bar is held.
+    void DrawHoverTip(float T);
+    std::function<std::string()> m_fnHoverTipText;
+    std::string m_strDrawnHoverTip;
+    // What the last frame's overlay drew of these texts (warning lines, badge, lightmap layout).
+    std::vector<SOverlayText> m_vDrawnWarningLines;
+    std::string m_strDrawnBadgeText;
+    std::vector<SOverlayText> m_vDrawnLightmapTexts;
     // Draws the overlay queue on one background and each boxed text on its own; answers the top of
     // the overlay queue's background (0 when both queues are empty).
     float DrawOverlayTexts(const float* pafColor, float fMargin, bool bTrackStatusBox);

@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
 #include "export/ExportManager.h"
+#include "model/tree/ModelServices.h"
 #include "render/3dDisplaySystem.h"
 #include "platform/OpenGL.h"
 #include "scene/EyeLight.h"
@@ -246,12 +247,24 @@ void CTreeWindow::Render()
         DrawStatusOverlay();
 
     rSystem.SetGridShown(bGridShownBefore);
+    rModel.m_vFrameStrings.clear();
 
     if (m_bManipulatorRebuildRequested)
     {
         m_bManipulatorRebuildRequested = false;
         m_pNodeManipulators->RequestRebuild();
         m_bRedrawPending = true;
+    }
+    // A requested ambient-occlusion bake waits for the leaf-collision pass.
+    if (rModel.m_bAmbientOcclusionRequested &&
+        !(rModel.m_pCollisionThread != nullptr && rModel.m_pCollisionThread->IsRunning()))
+    {
+        rModel.m_bAmbientOcclusionRequested = false;
+        rModel.m_bVertexAoPending = true;
+        if (rModel.m_pOcclusion != nullptr)
+            rModel.m_pOcclusion->BuildOcclusionVolume(pLight != nullptr ? pLight->GetAmbientOcclusionQuality() : 1);
+        rModel.ComputeVertexAmbientOcclusion();
+        RequestRedraw();
     }
     if (rSystem.Animate())
         RequestRedraw();

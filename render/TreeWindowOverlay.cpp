@@ -13,6 +13,7 @@
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/MessageTable.h"
 #include "model/tree/ModelServices.h"
 #include "scene/Fan.h"
 
@@ -261,10 +262,44 @@ void CTreeWindow::QueueStatusLines(float T)
         const float afPink[4] = {1.0f, 0.75f, 1.0f, 1.0f};
         Next("Conserve graphics card memory: on", afPink, 1);
     }
+    if (rModel.m_bStitchPreviewHint)
+        Next("Select a stitch in node editing mode to preview the texture blend", c_afAttention, 1);
     if (rModel.m_pCollisionThread != nullptr && rModel.m_pCollisionThread->IsRunning())
     {
         const float afGreen[4] = {0.1f, 0.75f, 0.1f, 1.0f};
         Next("Computing collision solution", afGreen, 2);
+    }
+    if (rModel.m_bCollisionDisabledForGrowth)
+        Next("Collision disabled for growth", c_afAttention, 2);
+}
+
+void CTreeWindow::DrawWarningLines(float T)
+{
+    const std::vector<std::string>& vLines = m_cTreeModel.m_vWarningLines;
+    if (vLines.empty())
+        return;
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    const float afRed[4] = {0.75f, 0.0f, 0.0f, 1.0f};
+    m_cLabelText.SetSize(T);
+    m_cLabelText.SetAlignment(10);
+    // From the last line to the first: the last one lowest.
+    for (size_t k = 0; k < vLines.size(); ++k)
+    {
+        const float x = float(m_nWidth) * 0.5f, y = 2.0f * T + float(k) * (T + 5.0f);
+        glColor4fv(afRed);
+        glPushMatrix();
+        glTranslatef(x, y, 0.0f);
+        m_cLabelText.Draw(vLines[vLines.size() - 1 - k]);
+        glPopMatrix();
+        SOverlayText sLine;
+        sLine.m_fX = x;
+        sLine.m_fY = y;
+        sLine.m_nAlignment = 10;
+        std::copy(afRed, afRed + 4, sLine.m_afColor);
+        sLine.m_fSize = T;
+        sLine.m_strText = vLines[vLines.size() - 1 - k];
+        m_vDrawnWarningLines.push_back(sLine);
     }
 }
 
@@ -309,6 +344,7 @@ void CTreeWindow::DrawStatusOverlay()
         if (m_cTreeModel.m_bLightmapRenderMode)
             DrawLightmapPreview();
     }
+    DrawHoverTip(T);
 
     CTreeModel& rModel = m_cTreeModel;
     if (!rModel.m_bLightmapRenderMode && rModel.m_nLodCount > 1)
@@ -326,7 +362,9 @@ void CTreeWindow::DrawStatusOverlay()
     if (bShowOverlay && rModel.IsFanWindActive())
         DrawWindWidget();
     DrawSafeFrame();
-    (void)fStatusTop;
+    m_vDrawnWarningLines.clear();
+    DrawWarningLines(T);
+    DrawMessageBadge(bShowOverlay ? fStatusTop + 10.0f : 10.0f);
     // Boxed texts queued while the overlay is hidden are not kept for later frames.
     m_vBoxedOverlayTexts.clear();
 
@@ -731,6 +769,65 @@ void CTreeWindow::DrawWindWidget()
     glDisable(GL_TEXTURE_2D);
 }
 
+void CTreeWindow::DrawHoverTip(float T)
+{
+    m_strDrawnHoverTip.clear();
+    const std::string strText = m_fnHoverTipText ? m_fnHoverTipText() : std::string();
+    if (strText.empty())
+    {
+        m_bHoverTipReady = false;
+        return;
+    }
+    if (!m_bHoverTipReady)
+    {
+        // Every frame drawn while waiting starts the 500 ms again.
+        if (m_pHoverTimer == nullptr)
+        {
+            m_pHoverTimer = new QTimer(this);
+            m_pHoverTimer->setSingleShot(true);
+            m_pHoverTimer->setInterval(500);
+            connect(m_pHoverTimer, &QTimer::timeout, this, &CTreeWindow::SlotHoverTimer);
+        }
+        m_pHoverTimer->start();
+        return;
+    }
+    const float fSize = 1.25f * T;
+    m_cLabelText.SetSize(fSize);
+    m_cLabelText.SetAlignment(0);
+    EyeBounds cBounds = m_cLabelText.GetBounds(strText);
+    if (!cBounds.IsValid())
+        cBounds = EyeBounds(EyeVec3(0, 0, 0), EyeVec3(0, 0, 0));
+    const EyeMouseState& rMouse = m_p3dDisplaySystem->GetMouseState();
+    const float x = float(rMouse.GetX()) + 10.0f, y = float(rMouse.GetY()) - 10.0f;
+    const float l = x + cBounds.vMin.x, r = x + cBounds.vMax.x, b = y + cBounds.vMin.y, t = y + cBounds.vMax.y;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.65f);
+    // The padded box, and at each end a trapezoid that narrows to the text's height.
+    Quad(l - 4.0f, b - 4.0f, r + 4.0f, t + 4.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(l - 8.0f, b);
+    glVertex2f(l - 4.0f, b - 4.0f);
+    glVertex2f(l - 4.0f, t + 4.0f);
+    glVertex2f(l - 8.0f, t);
+    glVertex2f(r + 4.0f, b - 4.0f);
+    glVertex2f(r + 8.0f, b);
+    glVertex2f(r + 8.0f, t);
+    glVertex2f(r + 4.0f, t + 4.0f);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        glPushMatrix();
+        glTranslatef(x, y, 0.0f);
+        m_cLabelText.Draw(strText);
+        glPopMatrix();
+    }
+    m_strDrawnHoverTip = strText;
+    glColor4fv(c_afNormalText);
+    m_cLabelText.SetSize(T);
+}
+
 void CTreeWindow::SlotHoverTimer()
 {
     m_bHoverTipReady = true;
@@ -822,8 +919,100 @@ void CTreeWindow::DrawLightmapPreview()
     float B = 0.0f, C = 0.0f;
     GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight), float(m_vProperties[ePropLightmapView]->GetReal()),
                              B, C);
+    CTreeModel& rModel = m_cTreeModel;
+    m_vDrawnLightmapTexts.clear();
+    auto Text = [&](float x, float y, int32_t nAlignment, const float* pafColor, const std::string& strText)
+    {
+        glEnable(GL_TEXTURE_2D);
+        glColor4fv(pafColor);
+        m_cLabelText.SetAlignment(nAlignment);
+        glPushMatrix();
+        glTranslatef(x, y, 0.0f);
+        m_cLabelText.Draw(strText);
+        glPopMatrix();
+        SOverlayText sText;
+        sText.m_fX = x;
+        sText.m_fY = y;
+        sText.m_nAlignment = nAlignment;
+        std::copy(pafColor, pafColor + 4, sText.m_afColor);
+        sText.m_strText = strText;
+        m_vDrawnLightmapTexts.push_back(sText);
+    };
+    const int32_t nLayout = rModel.m_nUnwrapLayoutSize, nRequested = rModel.m_nUnwrapRequestedSize;
+    const std::string strLayout = Format("Layout: %d ", nLayout);
+    Text(B, B - 5.0f, 0, c_afNormalText, strLayout);
+    if (nRequested != nLayout && nRequested > 0)
+    {
+        const float afOrange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+        const EyeBounds cBounds = m_cLabelText.GetBounds(strLayout);
+        const float fWidth = cBounds.IsValid() ? cBounds.vMax.x - cBounds.vMin.x : 0.0f;
+        Text(B + fWidth, B - 5.0f, 0, afOrange, Format("(x%d requested)", nLayout / nRequested));
+    }
+    if (rModel.m_nUnwrapDisplaySize != nLayout)
+        Text(C, B - 5.0f, 2, c_afNormalText, Format("Display: %d", rModel.m_nUnwrapDisplaySize));
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.0f, 0.0f, 0.35f);
     Quad(B, B, C, C);
+    glColor4fv(c_afNormalText);
+    m_cLabelText.SetAlignment(2);
+}
+
+bool CTreeWindow::s_bShowMessageText = true;
+
+void CTreeWindow::DrawMessageBadge(float y)
+{
+    m_strDrawnBadgeText.clear();
+    int32_t nId = -2, nIndex = 0, nCount = 0;
+    if (m_fnCurrentMessage)
+        m_fnCurrentMessage(nId, nIndex, nCount);
+    if (nId == -2)
+        return;
+    m_rMessageBadge.SetEmpty();
+    const SMessageInfo* pInfo = GetGenerationMessage(nId);
+    std::string strText = pInfo != nullptr && pInfo->m_strTitle != nullptr ? pInfo->m_strTitle : "";
+    if (nCount > 1)
+        strText += Format(" [%d/%d]", nIndex, nCount);
+    if (!s_bShowMessageText)
+        strText.clear();
+    const float s = DisplayScale();
+    const float W = float(m_nWidth);
+    m_cLabelText.SetAlignment(11);
+    EyeBounds cBounds = m_cLabelText.GetBounds(strText);
+    if (!cBounds.IsValid())
+        cBounds = EyeBounds(EyeVec3(0, 0, 0), EyeVec3(0, 0, 0));
+    SOverlayRect rBadge;
+    rBadge.m_fLeft = W - 5.0f + cBounds.vMin.x - 25.0f * s;
+    rBadge.m_fRight = W - 5.0f + cBounds.vMax.x;
+    rBadge.m_fBottom = y + cBounds.vMin.y - 5.0f;
+    rBadge.m_fTop = y + cBounds.vMax.y + 5.0f;
+
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    if (m_bMessageBadgeHovered)
+        glColor4f(0.2f, 0.2f, 0.2f, 1.0f);
+    else
+        glColor4f(69.0f / 255.0f, 71.0f / 255.0f, 73.0f / 255.0f, 1.0f);
+    Quad(rBadge.m_fLeft, rBadge.m_fBottom, W, rBadge.m_fTop);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(W, rBadge.m_fTop);
+    glVertex2f(rBadge.m_fLeft, rBadge.m_fTop);
+    glVertex2f(rBadge.m_fLeft, rBadge.m_fBottom);
+    glVertex2f(W, rBadge.m_fBottom);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    if (m_bMessageBadgeHovered)
+        glColor4f(1.0f, 1.0f, 0.4f, 1.0f);
+    else
+        glColor4f(238.0f / 255.0f, 238.0f / 255.0f, 238.0f / 255.0f, 1.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        glPushMatrix();
+        glTranslatef(W - 5.0f, y, 0.0f);
+        m_cLabelText.Draw(strText);
+        glPopMatrix();
+    }
+    m_rMessageBadge = rBadge;
+    m_strDrawnBadgeText = strText;
     glColor4fv(c_afNormalText);
 }

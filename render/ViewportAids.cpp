@@ -309,7 +309,10 @@ void C3dDisplaySystem::DrawPivotMarker()
         }
         glEnd();
     };
-    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    if (m_nFocusMode == 1)
+        glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
+    else
+        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
     glLineWidth(4.0f);
     Lines();
     glDepthMask(GL_TRUE);

@@ -104,10 +104,22 @@ s.vNormal = -s.vNormal;
 vec3 vLight = LightDirection();
 s.vToLight = dot(vLight, vLight) > 0.0 ? SafeNormalize(-vLight) : s.vToEye;
 // Painted vertex colours tint the surface; unpainted vertices leave it white: a colour word of 0, or
-// the spine's default colour, black with full alpha. The opacity comes from the colour map.
+// the spine's default colour, black with full alpha. The material's colour and colour map tint it
+// further; the opacity comes from the map's alpha.
 vec4 vBase = v_vColor.a > 0.0 && dot(v_vColor.rgb, vec3(1.0)) > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
-if (HasColorMap() > 0.5)
-vBase *= texture2D(g_samColorOpacity, v_vTexCoords.xy);
+if (HasMaterialTextures() > 0.0)
+{
+vBase *= vec4(MaterialColor(), 1.0) * texture2D(g_samColorOpacity, v_vTexCoords.xy);
+// The normal map bends the normal within the surface's tangent frame (a flat texel leaves it).
+vec3 vTangent = v_vTangent, vBinormal = v_vBinormal;
+if (dot(vTangent, vTangent) > 1e-8 && dot(vBinormal, vBinormal) > 1e-8)
+{
+vec3 vMap = texture2D(g_samNormalGloss, v_vTexCoords.xy).rgb * 2.0 - 1.0;
+vMap.xy *= 1.0 / max(NormalMapScale(), 1e-3);
+vec3 vBent = SafeNormalize(vTangent) * vMap.x + SafeNormalize(vBinormal) * vMap.y + s.vNormal * vMap.z;
+s.vNormal = SafeNormalize(vBent);
+}
+}
 s.vBaseColor = vBase;
 s.vTexCoords = v_vTexCoords.xy;
 s.fAmbientOcclusion = v_fAmbientOcclusion > 0.0 ? v_fAmbientOcclusion : 1.0;
@@ -121,7 +133,7 @@ void main()
 {
 #if defined(SHADER_DEPTH)
 // Depth only: transparent texels leave no depth.
-float fAlpha = HasColorMap() > 0.5 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
+float fAlpha = HasMaterialTextures() > 0.0 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
 if (fAlpha < 0.1)
 discard;
 // Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.

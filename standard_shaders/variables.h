@@ -41,8 +41,13 @@ float AmbientIntensity() { return CB[30].z; }
 // 30.w light strength terms (diffuse, specular, ambient, exposure), 32.w the light's colour.
 vec4 LightTerms() { return vec4(CB[30].w, CB[31].xyz); }
 vec4 LightColor() { return vec4(CB[32].w, CB[33].xyz); }
-// 35.w: 1 when the material has a colour map.
-float HasColorMap() { return CB[35].w; }
+// 35.x-z the drawn material's colour (linear), 35.w its opacity value, 36.x one over its normal-map
+// strength; 43.y above 0 once material parameters are set (its textures are then bound to units
+// 0-5; the material preview writes the texture's aspect there).
+vec3 MaterialColor() { return CB[35].xyz; }
+float MaterialOpacity() { return CB[35].w; }
+float NormalMapScale() { return CB[36].x; }
+float HasMaterialTextures() { return CB[43].y; }
 // 92.z level-of-detail transition, 92.w level-of-detail amount.
 float LodTransition() { return CB[92].z; }
 float LodAmount() { return CB[92].w; }

@@ -61,6 +61,8 @@ struct SAssetServices
     void (*m_pfnGetMeshNames)(CAssets* pAssets, TAssetNameList& vList) = nullptr;
     void (*m_pfnGetDisplacementNames)(CAssets* pAssets, TAssetNameList& vList) = nullptr;
     void (*m_pfnGetMaskNames)(CAssets* pAssets, TAssetNameList& vList) = nullptr;
+    // Whether the library holds the material, and then its two-sided setting.
+    bool (*m_pfnGetMaterialTwoSided)(CAssets* pAssets, int32_t nMaterial, bool& rbTwoSided) = nullptr;
 };
 
 extern SAssetServices g_sAssetServices;

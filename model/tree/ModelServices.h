@@ -104,6 +104,15 @@ struct SModelServiceFactories
                                STreeImportContext* pImport, const STreeImportOptions* pOptions) = nullptr;
     // The library brings the images of the materials changed since the last compute up to date.
     void (*m_pfnUpdateHeightImages)(CAssets* pAssets) = nullptr;
+    // CAssets::ApplyLoadedTextures: uploads the material textures the streamer finished (once per
+    // render pass, GL context current).
+    void (*m_pfnApplyLoadedTextures)(CAssets* pAssets) = nullptr;
+    // The unwrapped-texture layout of the model's batches: from the requested texture size, the layout
+    // size the grouping of the batches needs and the size it is displayed at. Null: both equal the
+    // requested size.
+    void (*m_pfnLayoutUnwrap)(CTreeModel* pModel, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay) = nullptr;
+    // The asset library's built-in textures (CAssets::GetDefaultTexture: 0 white, 1 flat normal).
+    uint32_t (*m_pfnGetDefaultTexture)(CAssets* pAssets, int nTexture) = nullptr;
     // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.

@@ -287,6 +287,40 @@ void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
         pOwner->RebuildControlPoints();
 }
 
+void CTreeModel::GrowControlPointSelection()
+{
+    // The neighbours are gathered first, so that one call grows each selected run by one point at
+    // either end.
+    std::vector<CControlPoint*> vGrown;
+    for (CControlPoint* p : m_vControlPoints)
+    {
+        if (p == nullptr || !p->m_bSelected)
+            continue;
+        for (CControlPoint* pNeighbour : {p->m_pPrevPoint, p->m_pNextPoint})
+            if (pNeighbour != nullptr && !pNeighbour->m_bSelected &&
+                std::find(vGrown.begin(), vGrown.end(), pNeighbour) == vGrown.end())
+                vGrown.push_back(pNeighbour);
+    }
+    for (CControlPoint* p : vGrown)
+        p->m_bSelected = true;
+    m_bGrowControlPointSelection = false;
+}
+
+void CTreeModel::ShrinkControlPointSelection()
+{
+    // A selected point stays only inside a run: both neighbours exist and are selected. The test ends
+    // for all points before any is deselected, so each run loses exactly its two end points.
+    std::vector<CControlPoint*> vEnds;
+    for (CControlPoint* p : m_vControlPoints)
+        if (p != nullptr && p->m_bSelected &&
+            !(p->m_pPrevPoint != nullptr && p->m_pNextPoint != nullptr && p->m_pPrevPoint->m_bSelected &&
+              p->m_pNextPoint->m_bSelected))
+            vEnds.push_back(p);
+    for (CControlPoint* p : vEnds)
+        p->m_bSelected = false;
+    m_bShrinkControlPointSelection = false;
+}
+
 void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {
     m_vControlPointRemovals.push_back(pNode);

@@ -136,6 +136,14 @@ struct SDebugArrow
     float m_fLineWidth = 1.0f;
 };
 
+// One cell of the model's occlusion volume: the mean direction of the views that see it (unit, zero when
+// none does) and how open it is (0..1).
+struct SOcclusionCell
+{
+    EyeVec3 m_vDirection;
+    float m_fOpenness = 1.0f;
+};
+
 // What the level-of-detail pass decided for one node at one level: whether it is present and, for
 // leaves, how much it grows there and towards the next level.
 struct SNodeLodState
@@ -252,6 +260,13 @@ class CTreeModel : public EyeDisplayObject
     void RemoveControlPoints(CNode* pNode, bool bForce);
     // Lists a node whose control points the next render pass removes unless it is selected again.
     void QueueControlPointRemoval(CNode* pNode);
+    // The control point's context actions ask for these; the render pass serves them. Grow selects the
+    // unselected previous and next points of every selected point; shrink deselects the end points of
+    // every selected run. Each clears its request.
+    void GrowControlPointSelection();
+    void ShrinkControlPointSelection();
+    bool m_bGrowControlPointSelection = false;
+    bool m_bShrinkControlPointSelection = false;
 
     // Compute ----------------------------------------------------------------------------------------
     // Written only when it changes: workers invalidating nodes in parallel call it for every node.
@@ -1013,6 +1028,14 @@ class CTreeModel : public EyeDisplayObject
     void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround, float fIntensity);
     // OpenGL current colour and the draw-colour register.
     void SetDrawColor(const float* pafColor);
+    // The material preview widget's constants: the material's textures and values (the built-in
+    // textures for a plain preview), the current GL matrices, a camera at the eye looking at the
+    // origin, the texture's aspect; then binds the second mesh render-mode program.
+    void SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap, bool bPlain, const float* pafEye);
+    // The constants of one scene object drawn with a shader under an object matrix, then binds the
+    // mesh render-mode program, or the solid program when the given colour is used.
+    void SetObjectShaderConstants(int32_t nMaterial, SViewState* pView, const float* pafObjectMatrix,
+                                  bool bUseColor, const float* pafColor);
     // Blend, alpha-test and alpha-to-coverage states of the transparency style and the render mode.
     void ApplyTransparencyStyle();
     // The level of detail previewed in the view: amount, index and transition.
@@ -1054,6 +1077,35 @@ class CTreeModel : public EyeDisplayObject
     float m_afScreenshotAssist[12] = {};
     int32_t m_nUnwrapLayout = 0;
     float m_fLightmapWorldScale = 1.0f;
+
+    // What the tree window's status overlay tells besides the compute state: a stitch is shown
+    // without its blend preview, leaf collision is off while growth plays, and the model's warning
+    // lines (drawn centred at the bottom, the last line lowest).
+    bool m_bStitchPreviewHint = false;
+    // Texts gathered while a frame is drawn; the tree window empties the list at the end of each frame.
+    std::vector<std::string> m_vFrameStrings;
+    // Set by the "compute ambient occlusion" command: the tree window's next frame bakes the occlusion
+    // volume and samples it into the vertices, once the leaf-collision pass is not running.
+    bool m_bAmbientOcclusionRequested = false;
+    bool m_bCollisionDisabledForGrowth = false;
+    std::vector<std::string> m_vWarningLines;
+
+    // Unwrapped-texture layout and per-vertex ambient occlusion (TreeModelOcclusion.cpp) --------------
+    // The layout numbers the layout overlay shows: requested texture size, layout size, display size.
+    // The render pass updates them in a lightmap render mode while they are stale.
+    void UpdateUnwrapLayout();
+    bool m_bUnwrapStale = false;
+    int32_t m_nUnwrapRequestedSize = 0;
+    int32_t m_nUnwrapLayoutSize = 0;
+    int32_t m_nUnwrapDisplaySize = 0;
+    // Samples the occlusion volume at every vertex of every generator's batches into the vertex's
+    // ambient occlusion (position w) and uploads the vertices again; nothing without a volume.
+    void ComputeVertexAmbientOcclusion();
+    // Every vertex of every generator's batches becomes fully open (1) and is uploaded again.
+    void ClearAmbientOcclusion();
+    // The occlusion volume over the tree's bounds: N cells per axis, cell (x, y, z) at x + N (y + N z).
+    int32_t m_nOcclusionGridSize = 0;
+    std::vector<SOcclusionCell> m_vOcclusionVolume;
 };
 
 // The selection drawing style of every tree window: 0 outline, 1 wireframe. Stored with the

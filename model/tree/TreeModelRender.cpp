@@ -8,6 +8,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
 #include "eye/ConstantBuffer.h"
@@ -194,7 +195,10 @@ void CTreeModel::RenderPass(SViewState* pView)
                 else if (!CExportManager::Instance()->IsProgressVisible())
                     IdleStep(false);
             }
+            m_bUnwrapStale = true;
         }
+        if (m_bLightmapRenderMode && m_bUnwrapStale && !m_bOcclusionRender)
+            UpdateUnwrapLayout();
         if (pView == nullptr || !pView->m_bPickRender)
         {
             for (CNode* pNode : m_vControlPointRemovals)
@@ -202,6 +206,10 @@ void CTreeModel::RenderPass(SViewState* pView)
                     RemoveControlPoints(pNode, false);
             m_vControlPointRemovals.clear();
         }
+        if (m_bGrowControlPointSelection)
+            GrowControlPointSelection();
+        if (m_bShrinkControlPointSelection)
+            ShrinkControlPointSelection();
         UpdateInteractiveLevelLimit();
         if (m_bInvalidateRendering)
         {
@@ -215,6 +223,9 @@ void CTreeModel::RenderPass(SViewState* pView)
         RebuildGeneratorBatches(0, false);
     if (!m_bLightmapRenderMode)
         RebuildLodBatches(false);
+    // Material textures the streamer finished since the last pass go to the GPU.
+    if (m_pAssets != nullptr && GetModelServiceFactories().m_pfnApplyLoadedTextures != nullptr)
+        GetModelServiceFactories().m_pfnApplyLoadedTextures(m_pAssets);
     // The frame's wind: the state moves on to now and its rows reach the constant block.
     if (pView == nullptr || !pView->m_bPickRender)
         ResetWindSimulation(m_bLightmapRenderMode);
@@ -227,8 +238,14 @@ void CTreeModel::RebuildLodBatches(bool bForce)
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     ComputeLods();
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->ResizeGeometryBatches(m_nLodCount);
     for (int32_t nLod = 0; nLod < m_nLodCount; ++nLod)
         RebuildGeneratorBatches(nLod, true);
+    // The rebuilt batches take their ambient occlusion from the volume again; their lightmap layout
+    // follows.
+    ComputeVertexAmbientOcclusion();
+    m_bUnwrapStale = true;
 }
 
 // Render-mode programs ------------------------------------------------------------------------------
@@ -453,6 +470,121 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
     c[394] = 0.0f;
     c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
+}
+
+namespace
+{
+// The material's textures and values through the batch-draw service the asset library provides.
+void SetMaterialParameters(CTreeModel* pModel, int32_t nMaterial)
+{
+    if (g_sBatchDrawServices.m_pfnSetDrawMaterial != nullptr)
+        g_sBatchDrawServices.m_pfnSetDrawMaterial(pModel, uint32_t(nMaterial), 0);
+}
+
+EyeMatrix4 CurrentMatrix(GLenum eWhich)
+{
+    float af[16];
+    glGetFloatv(eWhich, af);
+    return EyeMatrix4(af);
+}
+
+// A map's adjustment block (16 floats from float 178) made neutral.
+void NeutralAdjustments(float* c, int nBlock)
+{
+    for (int i = 0; i < 16; ++i)
+        c[178 + 16 * nBlock + i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+} // namespace
+
+void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap, bool bPlain, const float* pafEye)
+{
+    CConstantBuffer& b = g_cConstantBuffer;
+    float* c = b.m_afValues;
+    SetMaterialParameters(this, nMaterial);
+    auto BuiltIn = [this](int n) -> unsigned
+    {
+        const SModelServiceFactories& r = GetModelServiceFactories();
+        return m_pAssets != nullptr && r.m_pfnGetDefaultTexture != nullptr ? r.m_pfnGetDefaultTexture(m_pAssets, n)
+                                                                             : 0u;
+    };
+    if (bPlain)
+    {
+        for (unsigned uiUnit : {0u, 2u, 3u, 4u})
+            b.SetTexture(BuiltIn(0), uiUnit, false, false);
+        b.SetTexture(BuiltIn(1), 1, false, false);
+        // The RGB maps of units 0 to 4.
+        for (int nBlock : {0, 2, 4, 6, 8})
+            NeutralAdjustments(c, nBlock);
+    }
+    else if (bSingleMap)
+    {
+        b.SetTexture(BuiltIn(0), 0, false, false);
+        NeutralAdjustments(c, 0);
+    }
+    b.SetTexture(BuiltIn(0), 6, false, false);
+    b.SetMatrix(0, NavigationMultiply(CurrentMatrix(GL_PROJECTION_MATRIX), CurrentMatrix(GL_MODELVIEW_MATRIX)).Data());
+    EyeMatrix4 cIdentity;
+    cIdentity.SetIdentity();
+    b.SetMatrix(32, cIdentity.Data());
+    const EyeVec3 vEye(pafEye[0], pafEye[1], pafEye[2]);
+    const float fLength = vEye.Length();
+    const EyeVec3 vLook = fLength > 0.0f ? vEye * (-1.0f / fLength) : EyeVec3(0.0f, 0.0f, -1.0f);
+    b.Set4(98, vEye.x, vEye.y, vEye.z, 1.0f);
+    b.Set4(102, vLook.x, vLook.y, vLook.z, 1.0f);
+    const float fLight = 1.0f / std::sqrt(12.0f);
+    b.Set4(106, 2.0f * fLight, -2.0f * fLight, -2.0f * fLight, 1.0f);
+    c[370] = 1.0f;
+    c[371] = 0.0f;
+    c[372] = 0.0f;
+    c[373] = 0.0f;
+    // The texture's aspect, from the size the material parameters wrote (floats 175, 176).
+    const float w = c[175], h = c[176];
+    if (!bPlain && w > 0.0f && h > 0.0f)
+    {
+        if (w > h)
+        {
+            c[174] = w / h;
+            c[173] = 1.0f;
+        }
+        else
+        {
+            c[173] = h / w;
+            c[174] = 1.0f;
+        }
+        if (bSingleMap)
+        {
+            c[174] *= 6.0f;
+            c[173] *= 0.5f;
+        }
+    }
+    if (m_pShaderTable)
+        BindShaderProgram(m_pShaderTable->m_sMeshRenderMode2);
+}
+
+void CTreeModel::SetObjectShaderConstants(int32_t nMaterial, SViewState* /*pView*/, const float* pafObjectMatrix,
+                                          bool bUseColor, const float* pafColor)
+{
+    CConstantBuffer& b = g_cConstantBuffer;
+    SetMaterialParameters(this, nMaterial);
+    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    SetServiceDrawColor(bUseColor && pafColor != nullptr ? pafColor : afWhite);
+    const EyeMatrix4 P = CurrentMatrix(GL_PROJECTION_MATRIX), MV = CurrentMatrix(GL_MODELVIEW_MATRIX);
+    const EyeMatrix4 cObject(pafObjectMatrix);
+    if (m_bShadowPass)
+        b.SetMatrix(0, NavigationMultiply(EyeMatrix4(m_afLightViewProjection), cObject).Data());
+    else
+        b.SetMatrix(0, NavigationMultiply(P, MV).Data());
+    b.SetMatrix(32, pafObjectMatrix);
+    // The camera-to-world matrix without the object's own transform.
+    EyeMatrix4 cView = MV;
+    cView.Orthonormalize();
+    EyeMatrix4 cObjectInverse = cObject;
+    cObjectInverse.Invert();
+    EyeMatrix4 cCamera = NavigationMultiply(cView, cObjectInverse);
+    cCamera.Invert();
+    b.SetMatrix(16, cCamera.Data());
+    if (m_pShaderTable)
+        BindShaderProgram(bUseColor ? m_pShaderTable->m_sMeshSolid : m_pShaderTable->m_sMeshRenderMode);
 }
 
 void CTreeModel::SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround,

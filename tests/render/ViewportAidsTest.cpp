@@ -3,6 +3,8 @@
 
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include <cmath>
 #include <limits>
@@ -90,3 +92,68 @@ TEST(ViewportAidsTest, LightmapPreviewSquareGrowsWithItsFraction)
     }
 }
 } // namespace
+
+// The pivot marker's lines: cyan while the window waits for a navigation-focus click, yellow
+// otherwise, with a thinner white line over them.
+class PivotMarkerTest : public CGLTest
+{
+};
+
+TEST_F(PivotMarkerTest, ColourFollowsTheFocusMode)
+{
+    const int nSize = 64;
+    GLuint uiTexture = 0, uiFramebuffer = 0, uiDepth = 0;
+    glGenTextures(1, &uiTexture);
+    glBindTexture(GL_TEXTURE_2D, uiTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nSize, nSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &uiDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, uiDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, nSize, nSize);
+    glGenFramebuffers(1, &uiFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, uiFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, uiTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, uiDepth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+
+    C3dDisplaySystem cSystem(nullptr);
+    // Seen from above: the lines run from the pivot to the ground box's corners.
+    cSystem.m_vPivot = EyeVec3(0.0f, 0.0f, 0.5f);
+    cSystem.m_boxGround = EyeBounds(EyeVec3(-0.8f, -0.8f, 0.0f), EyeVec3(0.8f, 0.8f, 0.0f));
+    struct SCase
+    {
+        int32_t m_nFocusMode;
+        bool m_bCyan;
+    };
+    for (const SCase& c : {SCase{0, false}, SCase{1, true}, SCase{2, false}})
+    {
+        SCOPED_TRACE(c.m_nFocusMode);
+        glViewport(0, 0, nSize, nSize);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        cSystem.m_nFocusMode = c.m_nFocusMode;
+        cSystem.DrawPivotMarker();
+        std::vector<uint8_t> vPixels(size_t(nSize * nSize * 4));
+        glReadPixels(0, 0, nSize, nSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        int nCyan = 0, nYellow = 0;
+        for (size_t i = 0; i < vPixels.size(); i += 4)
+        {
+            const int r = vPixels[i], g = vPixels[i + 1], b = vPixels[i + 2];
+            if (g > 200 && b > 200 && r < 60)
+                ++nCyan;
+            if (r > 200 && g > 200 && b < 60)
+                ++nYellow;
+        }
+        EXPECT_GT(c.m_bCyan ? nCyan : nYellow, 20);
+        EXPECT_EQ(c.m_bCyan ? nYellow : nCyan, 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &uiFramebuffer);
+    glDeleteRenderbuffers(1, &uiDepth);
+    glDeleteTextures(1, &uiTexture);
+}

@@ -95,8 +95,11 @@ class CDocumentTestApp : public CHeadlessApp
     int m_nPropertyBarRefreshes = 0;
     std::string m_strApplicationFolder;
 
-  private:
+  protected:
+    // Derived test applications detach the registered one the same way Install does.
     explicit CDocumentTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
+
+  private:
     EyeSysApp* m_pPrevious;
 };
 

@@ -1,13 +1,19 @@
 #include "support/ShaderTestSupport.h"
 
+#include "assets/Assets.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
 #include "eye/Navigation.h"
 #include "eye/ShaderCache.h"
 #include "eye/ViewState.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
@@ -16,7 +22,9 @@
 #include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
+#include <QImage>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -259,9 +267,10 @@ TEST_F(ModelRenderTest, VertexColoursTintWhileTheDefaultBlackShadesNeutral)
         const std::vector<uint8_t> vPixels = RenderFrame(cSystem);
         const uint8_t* p = &vPixels[(size_t(k_nSize / 2) * k_nSize + k_nSize / 2) * 4];
         const int r = p[0], g = p[1], b = p[2];
-        EXPECT_GT(r + g + b, 90) << std::hex << sCase.m_uiColor << ": lit, not black";
+        // Geometry without a material shades with the default material's 80 % grey.
+        EXPECT_GT(r + g + b, 60) << std::hex << sCase.m_uiColor << ": lit, not black";
         if (sCase.m_bTinted)
-            EXPECT_GT(r, b + 40) << std::hex << sCase.m_uiColor;
+            EXPECT_GT(r, 2 * b + 5) << std::hex << sCase.m_uiColor;
         else
         {
             EXPECT_LE(std::abs(r - g), 8) << std::hex << sCase.m_uiColor;
@@ -648,4 +657,262 @@ TEST_F(ModelRenderTest, OverlayPassWalksTheNodesAtTheShownLevel)
     rModel.Draw(&sView, false);
     rModel.m_bShadowPass = false;
     EXPECT_EQ(Calls(), 0u);
+}
+
+namespace
+{
+// The ambient occlusion of every vertex of the crossed quads' batches, keyed by the vertex normal's
+// dominant axis: 0 for the quad facing -y, 1 for the quad facing -x.
+std::vector<std::pair<int, float>> VertexOcclusion(CGenerator* g)
+{
+    std::vector<std::pair<int, float>> vValues;
+    for (TGeometryBatchBucket& rBucket : g->m_vGeometryBatches.front())
+        for (auto& entry : rBucket)
+        {
+            CGpuBatch& rBatch = *entry.second;
+            for (uint32_t v = 0; v < rBatch.GetVertexCount(); ++v)
+            {
+                SSkinVertex s;
+                std::memcpy(&s, rBatch.m_aVertices.data() + size_t(v) * sizeof(SSkinVertex), sizeof(s));
+                vValues.emplace_back(std::fabs(s.m_vNormal.y) > 0.5f ? 0 : 1, s.m_fAmbientOcclusion);
+            }
+        }
+    return vValues;
+}
+} // namespace
+
+TEST_F(ModelRenderTest, VertexOcclusionSamplesTheVolumeOffTheSurface)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    rModel.RebuildGeneratorBatches(0, false);
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    ASSERT_EQ(VertexOcclusion(g).size(), 8u);
+
+    // Before any volume exists nothing changes; clearing makes every vertex open.
+    rModel.ClearAmbientOcclusion();
+    rModel.ComputeVertexAmbientOcclusion();
+    for (const auto& [nQuad, fValue] : VertexOcclusion(g))
+        EXPECT_FLOAT_EQ(fValue, 1.0f) << nQuad;
+
+    // A uniform volume: every cell with the same openness and open direction. The quad facing -y
+    // looks along (0, -1, 0); the one facing -x is side-on to a direction in y.
+    struct SCase
+    {
+        const char* m_szName;
+        float m_fOpenness;
+        EyeVec3 m_vDirection;
+        bool m_bOneSided;
+        float m_afExpected[2];
+    };
+    const SCase aCases[] = {
+        {"open everywhere: the direction is not used", 1.0f, EyeVec3(0, -1, 0), true, {1.0f, 1.0f}},
+        {"normal against the open direction keeps its openness", 0.5f, EyeVec3(0, 1, 0), true, {0.5f, 0.25f}},
+        {"normal along it: nothing for a one-sided material", 0.5f, EyeVec3(0, -1, 0), true, {0.0f, 0.25f}},
+        {"normal along it: all of it for a two-sided one", 0.5f, EyeVec3(0, -1, 0), false, {0.5f, 0.25f}},
+        {"closed cells", 0.0f, EyeVec3(0, 1, 0), false, {0.0f, 0.0f}},
+    };
+    const SAssetServices sKept = g_sAssetServices;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        static bool s_bOneSided = false;
+        s_bOneSided = c.m_bOneSided;
+        g_sAssetServices.m_pfnGetMaterialTwoSided = [](CAssets*, int32_t, bool& rbTwoSided)
+        {
+            rbTwoSided = !s_bOneSided;
+            return true;
+        };
+        rModel.m_nOcclusionGridSize = 4;
+        rModel.m_vOcclusionVolume.assign(64, SOcclusionCell{c.m_vDirection, c.m_fOpenness});
+        rModel.ComputeVertexAmbientOcclusion();
+        for (const auto& [nQuad, fValue] : VertexOcclusion(g))
+            EXPECT_NEAR(fValue, c.m_afExpected[nQuad], 1e-5f) << "quad " << nQuad;
+    }
+    g_sAssetServices = sKept;
+
+    // A volume of the wrong size is no volume: the last values stay.
+    rModel.m_vOcclusionVolume.resize(10);
+    rModel.ComputeVertexAmbientOcclusion();
+    for (const auto& [nQuad, fValue] : VertexOcclusion(g))
+        EXPECT_FLOAT_EQ(fValue, 0.0f) << nQuad;
+    rModel.ClearAmbientOcclusion();
+    for (const auto& [nQuad, fValue] : VertexOcclusion(g))
+        EXPECT_FLOAT_EQ(fValue, 1.0f) << nQuad;
+}
+
+TEST_F(ModelRenderTest, LevelRebuildSamplesOcclusionAndTheLightmapViewLaysOutAgain)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    rModel.m_nOcclusionGridSize = 2;
+    rModel.m_vOcclusionVolume.assign(8, SOcclusionCell{EyeVec3(0, 1, 0), 0.5f});
+    rModel.m_bLodEnabled = true;
+    rModel.m_nLodCount = 2;
+    rModel.m_bPostComputeDue = true;
+    rModel.RebuildLodBatches(true);
+    EXPECT_EQ(g->m_vGeometryBatches.size(), 2u);
+    EXPECT_TRUE(rModel.m_bUnwrapStale);
+    for (const auto& [nQuad, fValue] : VertexOcclusion(g))
+        EXPECT_NEAR(fValue, nQuad == 0 ? 0.5f : 0.25f, 1e-5f) << nQuad;
+
+    // The lightmap view brings the layout numbers up to date once they are stale; other views and
+    // the occlusion capture leave them.
+    SModelServiceFactories& rFactories = GetModelServiceFactories();
+    const auto pfnKept = rFactories.m_pfnLayoutUnwrap;
+    rFactories.m_pfnLayoutUnwrap = [](CTreeModel*, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay)
+    {
+        rnLayout = 2 * nRequested;
+        rnDisplay = 3 * nRequested;
+    };
+    SViewState sView;
+    struct SCase
+    {
+        bool m_bLightmap, m_bOcclusionRender, m_bLaidOut;
+    };
+    for (const SCase& c : {SCase{false, false, false}, SCase{true, true, false}, SCase{true, false, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bLightmap << c.m_bOcclusionRender);
+        rModel.m_bUnwrapStale = true;
+        rModel.m_nUnwrapLayoutSize = -1;
+        rModel.m_bLightmapRenderMode = c.m_bLightmap;
+        rModel.m_bOcclusionRender = c.m_bOcclusionRender;
+        rModel.RenderPass(&sView);
+        EXPECT_EQ(rModel.m_bUnwrapStale, !c.m_bLaidOut);
+        if (c.m_bLaidOut)
+        {
+            const int32_t nRequested = rModel.GetTextureResolution();
+            EXPECT_EQ(rModel.m_nUnwrapRequestedSize, nRequested);
+            EXPECT_EQ(rModel.m_nUnwrapLayoutSize, 2 * nRequested);
+            EXPECT_EQ(rModel.m_nUnwrapDisplaySize, 3 * nRequested);
+        }
+        else
+            EXPECT_EQ(rModel.m_nUnwrapLayoutSize, -1);
+    }
+    rModel.m_bOcclusionRender = false;
+    rFactories.m_pfnLayoutUnwrap = pfnKept;
+}
+
+TEST_F(ModelRenderTest, RenderPassServesControlPointGrowAndShrinkRequests)
+{
+    CTreeModel& rModel = m_pTree->model;
+    rModel.m_bNeedsCompute = false;
+    // One curve of seven points linked in a row.
+    std::vector<std::unique_ptr<CControlPoint>> vPoints;
+    for (int i = 0; i < 7; ++i)
+        vPoints.push_back(std::make_unique<CControlPoint>());
+    for (int i = 0; i < 7; ++i)
+    {
+        vPoints[size_t(i)]->m_pPrevPoint = i > 0 ? vPoints[size_t(i - 1)].get() : nullptr;
+        vPoints[size_t(i)]->m_pNextPoint = i < 6 ? vPoints[size_t(i + 1)].get() : nullptr;
+        rModel.AddControlPoint(vPoints[size_t(i)].get());
+    }
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bGrow, m_bShrink;
+        const char* m_szBefore;
+        const char* m_szAfter;
+    };
+    const SCase aCases[] = {
+        {"grow: one point each way", true, false, "...x...", "..xxx.."},
+        {"grow at the ends of the curve", true, false, "x.....x", "xx...xx"},
+        {"grow two runs", true, false, ".x...x.", "xxx.xxx"},
+        {"shrink a run of five to its middle three", false, true, ".xxxxx.", "..xxx.."},
+        {"shrink removes runs of one and two", false, true, "xx..x..", "......."},
+        {"grow, then shrink, in that order", true, true, "..xx...", "..xx..."},
+        {"no request: nothing", false, false, ".x.x...", ".x.x..."},
+    };
+    SViewState sView;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        for (int i = 0; i < 7; ++i)
+            vPoints[size_t(i)]->m_bSelected = c.m_szBefore[i] == 'x';
+        rModel.m_bGrowControlPointSelection = c.m_bGrow;
+        rModel.m_bShrinkControlPointSelection = c.m_bShrink;
+        rModel.RenderPass(&sView);
+        std::string strAfter;
+        for (int i = 0; i < 7; ++i)
+            strAfter += vPoints[size_t(i)]->m_bSelected ? 'x' : '.';
+        EXPECT_EQ(strAfter, c.m_szAfter);
+        EXPECT_FALSE(rModel.m_bGrowControlPointSelection);
+        EXPECT_FALSE(rModel.m_bShrinkControlPointSelection);
+    }
+    rModel.m_vControlPoints.clear();
+}
+
+namespace
+{
+GLuint CurrentProgram()
+{
+    GLint nProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+    return GLuint(nProgram);
+}
+} // namespace
+
+TEST_F(ModelRenderTest, PreviewAndObjectConstantsLandAtTheirRegisters)
+{
+    CTreeModel& rModel = m_pTree->model;
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    rModel.SetRenderMode("_Standard.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    QImage cImage(512, 256, QImage::Format_ARGB32);
+    cImage.fill(qRgba(90, 120, 30, 255));
+    const std::string strImage = cFolder.filePath("wide.png").toStdString();
+    ASSERT_TRUE(cImage.save(QString::fromStdString(strImage), "PNG"));
+    const unsigned nIndex = pAssets->AddMaterial("Wide", -1);
+    pAssets->GetMaterials()[nIndex].m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+    const int32_t nMaterial = pAssets->GetMaterials()[nIndex].m_nID;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float* c = g_cConstantBuffer.m_afValues;
+
+    // The preview: camera at the eye looking at the origin, the fixed light, the texture's aspect.
+    struct SCase
+    {
+        bool m_bSingleMap;
+        float m_fAcross, m_fUp;
+    };
+    for (const SCase& s : {SCase{false, 2.0f, 1.0f}, SCase{true, 12.0f, 0.5f}})
+    {
+        SCOPED_TRACE(s.m_bSingleMap);
+        const float afEye[3] = {3.0f, 4.0f, 0.0f};
+        rModel.SetMaterialPreviewConstants(nMaterial, s.m_bSingleMap, false, afEye);
+        const float afExpected[] = {3.0f, 4.0f, 0.0f, 1.0f, -0.6f, -0.8f, 0.0f, 1.0f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(c[98 + i], afExpected[i], 1e-6f) << i;
+        EXPECT_NEAR(c[106], 2.0f / std::sqrt(12.0f), 1e-6f);
+        EXPECT_NEAR(c[107], -2.0f / std::sqrt(12.0f), 1e-6f);
+        EXPECT_FLOAT_EQ(c[370], 1.0f);
+        EXPECT_FLOAT_EQ(c[174], s.m_fAcross);
+        EXPECT_FLOAT_EQ(c[173], s.m_fUp);
+        EXPECT_NE(CurrentProgram(), 0u);
+    }
+
+    // An object: its matrix at registers 8-11 and, under an identity view, also as camera-to-world
+    // without it; the given colour at 106.z with the solid program.
+    EyeMatrix4 cObject;
+    cObject.SetIdentity();
+    cObject.SetTranslation(EyeVec3(1.0f, 2.0f, 3.0f));
+    const float afColor[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    rModel.SetObjectShaderConstants(nMaterial, nullptr, cObject.Data(), true, afColor);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(c[32 + i], cObject.Data()[i]) << i;
+        EXPECT_NEAR(c[16 + i], cObject.Data()[i], 1e-6f) << i;
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(c[426 + i], afColor[i]);
+    const GLuint uiSolid = CurrentProgram();
+    rModel.SetObjectShaderConstants(nMaterial, nullptr, cObject.Data(), false, afColor);
+    EXPECT_FLOAT_EQ(c[426], 1.0f);
+    EXPECT_NE(CurrentProgram(), uiSolid);
 }

@@ -1,0 +1,170 @@
+// The model's unwrapped-texture layout numbers and the per-vertex ambient occlusion of its batches:
+// every vertex samples the occlusion volume (openness and open direction, trilinear) a little off its
+// surface along its normal, and keeps the result in the w of its position for the shaders and exporters.
+
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/Generator.h"
+#include "model/tree/ModelServices.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// The batches of every generator with the two-sided flag of their material (two-sided by default).
+struct SOcclusionBatches
+{
+    std::vector<CGpuBatch*> m_vBatches;
+    std::vector<bool> m_vTwoSided;
+};
+
+SOcclusionBatches GatherBatches(CTreeModel& rModel)
+{
+    SOcclusionBatches s;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        std::vector<CGpuBatch*> vBatches;
+        std::vector<uint32_t> vMaterials;
+        std::vector<bool> vFlags;
+        pGenerator->GetGeometryBatches(vBatches, vMaterials, vFlags);
+        for (size_t i = 0; i < vBatches.size(); ++i)
+        {
+            bool bTwoSided = true;
+            if (g_sAssetServices.m_pfnGetMaterialTwoSided != nullptr && i < vMaterials.size())
+                g_sAssetServices.m_pfnGetMaterialTwoSided(rModel.GetAssets(), int32_t(vMaterials[i]), bTwoSided);
+            s.m_vBatches.push_back(vBatches[i]);
+            s.m_vTwoSided.push_back(bTwoSided);
+        }
+    }
+    return s;
+}
+
+void UploadAll(const SOcclusionBatches& s)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    for (CGpuBatch* pBatch : s.m_vBatches)
+        if (pBatch->m_uiVertexBuffer != 0)
+            pBatch->UploadVertices();
+}
+} // namespace
+
+void CTreeModel::UpdateUnwrapLayout()
+{
+    const int32_t nRequested = GetTextureResolution();
+    int32_t nLayout = nRequested, nDisplay = nRequested;
+    if (GetModelServiceFactories().m_pfnLayoutUnwrap != nullptr)
+        GetModelServiceFactories().m_pfnLayoutUnwrap(this, nRequested, nLayout, nDisplay);
+    m_nUnwrapRequestedSize = nRequested;
+    m_nUnwrapLayoutSize = nLayout;
+    m_nUnwrapDisplaySize = nDisplay;
+    m_bUnwrapStale = false;
+    // The layout numbers reach the batches' lightmap coordinates through a rebuild of the render data.
+    m_bInvalidateRendering = true;
+}
+
+void CTreeModel::ComputeVertexAmbientOcclusion()
+{
+    const int32_t N = m_nOcclusionGridSize;
+    if (N < 2 || m_vOcclusionVolume.size() != size_t(N) * size_t(N) * size_t(N))
+        return;
+    // The tree's bounds widened by one cell on every side (an empty box has no extent).
+    const EyeBounds cBox = GetBoundingBox();
+    EyeVec3 vMin, vExtent;
+    if (cBox.vMin.x != FLT_MAX && cBox.vMax.x != -FLT_MAX && cBox.vMin.x <= cBox.vMax.x &&
+        cBox.vMin.y <= cBox.vMax.y && cBox.vMin.z <= cBox.vMax.z)
+    {
+        vMin = cBox.vMin;
+        vExtent = cBox.vMax - cBox.vMin;
+    }
+    const EyeVec3 vWiden = vExtent * (1.0f / float(N));
+    vMin = vMin - vWiden;
+    vExtent = vExtent + vWiden * 2.0f;
+    if (vExtent.Length() < 1e-9f)
+        return;
+    const EyeVec3 vProbe = vExtent * (1.0f / 128.0f);
+    const std::vector<SOcclusionCell>& vVolume = m_vOcclusionVolume;
+
+    const SOcclusionBatches sBatches = GatherBatches(*this);
+    const int nBatches = int(sBatches.m_vBatches.size());
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < nBatches; ++b)
+    {
+        CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];
+        const bool bTwoSided = sBatches.m_vTwoSided[size_t(b)];
+        const uint32_t uiCount = pBatch->GetVertexCount();
+        if (pBatch->m_aVertices.size() < size_t(uiCount) * sizeof(SSkinVertex))
+            continue;
+        for (uint32_t v = 0; v < uiCount; ++v)
+        {
+            SSkinVertex sVertex;
+            unsigned char* pBytes = pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex);
+            std::memcpy(&sVertex, pBytes, sizeof(SSkinVertex));
+            const EyeVec3 vPoint(sVertex.m_vPosition.x + sVertex.m_vNormal.x * vProbe.x,
+                                 sVertex.m_vPosition.y + sVertex.m_vNormal.y * vProbe.y,
+                                 sVertex.m_vPosition.z + sVertex.m_vNormal.z * vProbe.z);
+            const float g[3] = {(vPoint.x - vMin.x) / vExtent.x * float(N - 1),
+                                (vPoint.y - vMin.y) / vExtent.y * float(N - 1),
+                                (vPoint.z - vMin.z) / vExtent.z * float(N - 1)};
+            int i[3];
+            float f[3];
+            for (int a = 0; a < 3; ++a)
+            {
+                // A flat axis of the box has no extent: its cells are all one.
+                const float fCoordinate = std::isfinite(g[a]) ? g[a] : 0.0f;
+                i[a] = std::clamp(int(fCoordinate), 0, N - 2);
+                f[a] = std::max(fCoordinate - float(i[a]), 0.0f);
+            }
+            float fOpen = 0.0f;
+            EyeVec3 vDirection;
+            for (int c = 0; c < 8; ++c)
+            {
+                const int dx = c & 1, dy = (c >> 1) & 1, dz = (c >> 2) & 1;
+                const float w = (dx ? f[0] : 1.0f - f[0]) * (dy ? f[1] : 1.0f - f[1]) * (dz ? f[2] : 1.0f - f[2]);
+                const SOcclusionCell& rCell =
+                    vVolume[size_t(i[0] + dx) + size_t(N) * (size_t(i[1] + dy) + size_t(N) * size_t(i[2] + dz))];
+                fOpen += w * rCell.m_fOpenness;
+                vDirection = vDirection + rCell.m_vDirection * w;
+            }
+            float fValue = fOpen;
+            if (fOpen < 1.0f)
+            {
+                const float fLength = vDirection.Length();
+                const EyeVec3 D = fLength > 0.0f ? vDirection * (1.0f / fLength) : EyeVec3();
+                const float m = D.Dot(sVertex.m_vNormal);
+                const float e = bTwoSided ? std::fabs(m) : -m;
+                fValue = (0.5f * e + 0.5f) * fOpen;
+            }
+            std::memcpy(pBytes + offsetof(SSkinVertex, m_fAmbientOcclusion), &fValue, sizeof(float));
+        }
+    }
+    UploadAll(sBatches);
+}
+
+void CTreeModel::ClearAmbientOcclusion()
+{
+    const SOcclusionBatches sBatches = GatherBatches(*this);
+    const int nBatches = int(sBatches.m_vBatches.size());
+#pragma omp parallel for schedule(static)
+    for (int b = 0; b < nBatches; ++b)
+    {
+        CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];
+        const uint32_t uiCount = pBatch->GetVertexCount();
+        if (pBatch->m_aVertices.size() < size_t(uiCount) * sizeof(SSkinVertex))
+            continue;
+        const float fOpen = 1.0f;
+        for (uint32_t v = 0; v < uiCount; ++v)
+            std::memcpy(pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex) +
+                            offsetof(SSkinVertex, m_fAmbientOcclusion),
+                        &fOpen, sizeof(float));
+    }
+    UploadAll(sBatches);
+    RequestRedraw();
+}

@@ -1,0 +1,263 @@
+// Material textures: the map adjustment block, the combined textures built from image files through
+// the streamer (at once and in the background), finished requests of removed materials, and what
+// drawing with a material puts on the texture units and into the constant block.
+
+#include "assets/Assets.h"
+#include "eye/ConstantBuffer.h"
+#include "render/TextureStreamer.h"
+#include "support/TestEnvironment.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "platform/OpenGL.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+std::string WriteSolidImage(const QTemporaryDir& rFolder, const char* szName, int nWidth, int nHeight, QRgb uiColor)
+{
+    QImage cImage(nWidth, nHeight, QImage::Format_ARGB32);
+    cImage.fill(uiColor);
+    const std::string strPath = rFolder.filePath(szName).toStdString();
+    EXPECT_TRUE(cImage.save(QString::fromStdString(strPath), "PNG"));
+    return strPath;
+}
+
+// The texture bound to a unit.
+GLuint BoundTexture(int nUnit)
+{
+    glActiveTexture(GL_TEXTURE0 + nUnit);
+    GLint nName = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &nName);
+    glActiveTexture(GL_TEXTURE0);
+    return GLuint(nName);
+}
+
+// Level 0 of a texture: its size and its first texel as RGBA bytes.
+struct STexel
+{
+    int m_nWidth = 0, m_nHeight = 0;
+    uint8_t m_aRgba[4] = {};
+};
+
+STexel ReadTexture(GLuint uiTexture)
+{
+    STexel s;
+    glBindTexture(GL_TEXTURE_2D, uiTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &s.m_nWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &s.m_nHeight);
+    std::vector<uint8_t> vPixels(size_t(std::max(s.m_nWidth, 1) * std::max(s.m_nHeight, 1)) * 4u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::copy(vPixels.begin(), vPixels.begin() + 4, s.m_aRgba);
+    return s;
+}
+
+TEST(MaterialMapAdjustmentTest, BlockFollowsTheMapsSettings)
+{
+    using M = CAssets;
+    struct SCase
+    {
+        const char* m_szName;
+        uint32_t m_uiFlags;
+        const char* m_szFile;
+        float m_fContrast, m_fImageMin, m_fImageMax;
+        bool m_bBothFlags;
+        float m_afExpected[16];
+    };
+    const uint32_t e = M::c_uiTexEnabled;
+    const SCase aCases[] = {
+        {"no file: identity", e, "", 0.5f, 0.0f, 1.0f, false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"disabled: identity", 0, "a.png", 0.5f, 0.0f, 1.0f, false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"failed: identity", e | M::c_uiLoadFailed, "a.png", 0.5f, 0.0f, 1.0f, false,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"contrast 0.5 gives 3", e, "a.png", 0.5f, 0.0f, 1.0f, false,
+         {1, 0, 0, 0.1f, 0, 3, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
+        {"contrast -0.5 gives 0.5", e, "a.png", -0.5f, 0.0f, 1.0f, false,
+         {1, 0, 0, 0.1f, 0, 0.5f, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
+        {"normalised range", e | M::c_uiNormalize, "a.png", 0.0f, 0.2f, 0.7f, false,
+         {2, 0, 0, 0.1f, -0.2f, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
+        {"normalise of an empty range keeps 1 and 0", e | M::c_uiNormalize, "a.png", 0.0f, 0.4f, 0.4f, false,
+         {1, 0, 0, 0.1f, 0, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
+        {"invert bits: red alone, invert flips all, to-linear", e | M::c_uiTexInvertRed | M::c_uiTexInvert |
+                                                                    M::c_uiTexToLinear,
+         "a.png", 0.0f, 0.0f, 1.0f, false, {1, 0, 0, 0.1f, 0, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 14, 0, 0.05f, 0.9f}},
+        {"both flags set row 2's first value", e, "", 0.0f, 0.0f, 1.0f, true,
+         {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        CAssets::SMaterialMap sMap;
+        sMap.m_uiFlags = c.m_uiFlags;
+        sMap.m_strTexFilename = c.m_szFile;
+        sMap.m_fTexContrast = c.m_fContrast;
+        sMap.m_fImageMin = c.m_fImageMin;
+        sMap.m_fImageMax = c.m_fImageMax;
+        sMap.m_vTexTint = EyeVec3(0.1f, 0.2f, 0.3f);
+        sMap.m_fTexBrightness = 0.25f;
+        sMap.m_fTexSaturation = 0.5f;
+        sMap.m_fTexMin = 0.05f;
+        sMap.m_fTexMax = 0.9f;
+        float afBlock[16];
+        sMap.GetShaderAdjustments(afBlock, c.m_bBothFlags, c.m_bBothFlags);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(afBlock[i], c.m_afExpected[i], 1e-5f) << "value " << i;
+    }
+}
+
+class MaterialTextureTest : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        ASSERT_TRUE(m_cFolder.isValid());
+        m_pApp = CDocumentTestApp::Install();
+        m_pAssets = std::make_unique<CAssets>(nullptr);
+    }
+    void TearDown() override
+    {
+        m_pAssets.reset();
+        m_pApp.reset();
+    }
+
+    CAssets::SMaterial& AddMaterial(const char* szName)
+    {
+        const unsigned n = m_pAssets->AddMaterial(szName, -1);
+        return m_pAssets->GetMaterials()[n];
+    }
+
+    QTemporaryDir m_cFolder;
+    std::unique_ptr<CDocumentTestApp> m_pApp;
+    std::unique_ptr<CAssets> m_pAssets;
+};
+
+TEST_F(MaterialTextureTest, ColourAndNormalMapsReachTheUnitsWithTheMaterialsValues)
+{
+    CAssets::SMaterial& rMaterial = AddMaterial("Bark");
+    rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename =
+        WriteSolidImage(m_cFolder, "bark.png", 100, 40, qRgba(200, 40, 10, 255));
+    rMaterial.m_aMaps[CAssets::eMapNormal].m_strTexFilename =
+        WriteSolidImage(m_cFolder, "bark_n.png", 32, 32, qRgba(10, 250, 128, 255));
+    rMaterial.m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.5f, 1.0f, 0.0f);
+    rMaterial.m_bTwoSided = false;
+    const int32_t nId = rMaterial.m_nID;
+
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Every combined texture exists and is bound to its unit; the maps' pixels are on the GPU.
+    CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+    for (int k = 0; k < CAssets::eTexCount; ++k)
+    {
+        EXPECT_NE(pMaterial->m_auiTextures[k], 0u) << k;
+        EXPECT_EQ(BoundTexture(k), pMaterial->m_auiTextures[k]) << k;
+    }
+    const STexel sColor = ReadTexture(pMaterial->m_auiTextures[CAssets::eTexColorOpacity]);
+    EXPECT_EQ(sColor.m_nWidth, 128);
+    EXPECT_EQ(sColor.m_nHeight, 64);
+    EXPECT_EQ(sColor.m_aRgba[0], 200);
+    EXPECT_EQ(sColor.m_aRgba[1], 40);
+    EXPECT_EQ(sColor.m_aRgba[2], 10);
+    EXPECT_EQ(sColor.m_aRgba[3], 255);
+    const STexel sNormal = ReadTexture(pMaterial->m_auiTextures[CAssets::eTexNormalGloss]);
+    EXPECT_EQ(sNormal.m_nWidth, 32);
+    EXPECT_EQ(sNormal.m_aRgba[0], 10);
+    EXPECT_EQ(sNormal.m_aRgba[1], 250);
+    // Without a file the normal texture would be the flat normal.
+    const STexel sSpecular = ReadTexture(pMaterial->m_auiTextures[CAssets::eTexSpecularMetal]);
+    EXPECT_EQ(sSpecular.m_nWidth, 16);
+
+    // The material's values: colour in linear space, one-sided, texture size, the material flag.
+    const float* c = g_cConstantBuffer.m_afValues;
+    EXPECT_NEAR(c[140], SrgbToLinear(0.5f), 1e-6f);
+    EXPECT_NEAR(c[140], 0.21404f, 1e-4f);
+    EXPECT_FLOAT_EQ(c[141], 1.0f);
+    EXPECT_FLOAT_EQ(c[142], 0.0f);
+    EXPECT_FLOAT_EQ(c[139], 0.0f);
+    EXPECT_FLOAT_EQ(c[173], 1.0f);
+    EXPECT_FLOAT_EQ(c[175], 128.0f);
+    EXPECT_FLOAT_EQ(c[176], 64.0f);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    // The colour map's adjustment block is the first; with a file it carries the tint row.
+    EXPECT_FLOAT_EQ(c[178 + 3], 0.0f);
+    EXPECT_FLOAT_EQ(c[178 + 5], 1.0f);
+    // The rebuild bits are spent: a second draw builds nothing new.
+    for (const CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+        EXPECT_EQ(rMap.m_uiFlags & CAssets::c_uiRebuild, 0u);
+
+    // Without a material: the default textures (white, flat normal) and neutral values.
+    SetDefaultShaderParameters(m_pAssets.get());
+    const STexel sWhite = ReadTexture(BoundTexture(0));
+    const STexel sFlat = ReadTexture(BoundTexture(1));
+    const STexel sHalf = ReadTexture(BoundTexture(5));
+    EXPECT_EQ(sWhite.m_nWidth, 4);
+    EXPECT_EQ(std::vector<int>(sWhite.m_aRgba, sWhite.m_aRgba + 4), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<int>(sFlat.m_aRgba, sFlat.m_aRgba + 4), (std::vector<int>{128, 128, 255, 255}));
+    EXPECT_EQ(std::vector<int>(sHalf.m_aRgba, sHalf.m_aRgba + 4), (std::vector<int>{255, 255, 255, 128}));
+    EXPECT_NEAR(c[140], 0.2140f, 1e-4f);
+    EXPECT_FLOAT_EQ(c[139], 1.0f);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(MaterialTextureTest, MissingColourFileDrawsWithTheErrorMaterial)
+{
+    CAssets::SMaterial& rMaterial = AddMaterial("Lost");
+    rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename = m_cFolder.filePath("missing.png").toStdString();
+    const int32_t nId = rMaterial.m_nID;
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    const CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+    EXPECT_NE(pMaterial->m_aMaps[CAssets::eMapColor].m_uiFlags & CAssets::c_uiLoadFailed, 0u);
+    // Red: the error material's colour.
+    const float* c = g_cConstantBuffer.m_afValues;
+    EXPECT_FLOAT_EQ(c[140], 1.0f);
+    EXPECT_FLOAT_EQ(c[141], 0.0f);
+    EXPECT_FLOAT_EQ(c[142], 0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(MaterialTextureTest, StreamedTexturesArriveWhenTakenAndRemovedMaterialsDropThem)
+{
+    const std::string strImage = WriteSolidImage(m_cFolder, "leaf.png", 64, 64, qRgba(20, 180, 30, 255));
+    CAssets::SMaterial& rKept = AddMaterial("Kept");
+    CAssets::SMaterial& rGone = AddMaterial("Gone");
+    (void)rGone;
+    // A loaded model streams: no map waits for an immediate load.
+    for (CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
+    {
+        rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+        for (CAssets::SMaterialMap& rMap : rMaterial.m_aMaps)
+            rMap.m_uiFlags &= ~CAssets::c_uiLoadNow;
+    }
+    const int32_t nKept = rKept.m_nID;
+    SetMaterialShaderParameters(m_pAssets.get(), nKept);
+    SetMaterialShaderParameters(m_pAssets.get(), m_pAssets->GetMaterials()[1].m_nID);
+    // Until the images arrive: the streamer's 16 x 16 white placeholder.
+    const GLuint uiKeptTexture = m_pAssets->GetMaterial(nKept)->m_auiTextures[CAssets::eTexColorOpacity];
+    ASSERT_NE(uiKeptTexture, 0u);
+    EXPECT_EQ(ReadTexture(uiKeptTexture).m_nWidth, 16);
+    m_pAssets->RemoveMaterial(1);
+
+    // The worker finishes both; the kept one is uploaded, the other dropped.
+    CTextureStreamer* pStreamer = m_pAssets->GetTextureStreamer();
+    QElapsedTimer cTimer;
+    cTimer.start();
+    while ((pStreamer->GetProgress(nullptr) || pStreamer->GetQueuedCount() > 0) && cTimer.elapsed() < 10000)
+        QThread::msleep(5);
+    m_pAssets->ApplyLoadedTextures();
+    STextureRequest sLeft;
+    EXPECT_FALSE(pStreamer->TakeLoadedTexture(sLeft));
+    const STexel sKept = ReadTexture(m_pAssets->GetMaterial(nKept)->m_auiTextures[CAssets::eTexColorOpacity]);
+    EXPECT_EQ(sKept.m_nWidth, 64);
+    EXPECT_EQ(sKept.m_aRgba[1], 180);
+    EXPECT_EQ(m_pAssets->GetMaterials().size(), 1u);
+}
+} // namespace
