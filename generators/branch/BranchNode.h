@@ -1211,10 +1211,13 @@ class CBranchNode : public CNode
     // The number of handles AddManipulators makes room for: the five spine and the radius handle
     // (not for a hand-drawn branch) and one arrow per node force.
     size_t GetManipulatorCount() const;
-    // Fills the branch's handles from its first-manipulator index on.
-    void FillManipulators(std::vector<SManipulator>& vList);
-    bool FillSpineManipulators(std::vector<SManipulator>& vList, int32_t& rnCursor);
-    bool FillRadiusManipulator(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    // Refreshes the handles in the edit tools' records (before every draw).
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the branch's handles from its first-manipulator index on; a missing record counts as past
+    // the end (warning, the handles filled before stay).
+    void FillManipulators(SManipulator* const* apRecords, int32_t nCount);
+    bool FillSpineManipulators(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor);
+    bool FillRadiusManipulator(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor);
     // The node property of a record while the node has node properties, else null.
     EyeProperty* GetHandleProperty(int32_t nRecord);
 
