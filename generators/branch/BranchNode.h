@@ -1268,6 +1268,16 @@ class CBranchNode : public CNode
     void DrawSelectedPoints(int32_t nPass) override;
     // The filled cage quads of a failed SubD attachment.
     void DrawQuadOverlay(int32_t nPass) override;
+    // Edit-tool helpers: falloff beads along the level's spine and the bend range's spine points.
+    void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
+                          float fHardness, uint32_t uiDisplayList, bool bActive) override;
+    void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine) override;
+    // What they draw: per bead its place and scale (walking out from the centre both ways, each walk
+    // ending after a bead of size 0), per bend-range point its spine index and point size.
+    std::vector<std::pair<EyeVec3, float>> ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd, float fCentre,
+                                                               float fRadius, float fHardness);
+    std::vector<std::pair<int32_t, float>> ComputeBendRangePoints(float fStart, float fEnd, float fGrowth,
+                                                                  float fMinSize, float fMaxSize) const;
     void DrawCageQuads();
 
 
