@@ -425,8 +425,11 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     // The user's custom vertices follow the generated points: their vertex numbers start at the
     // computed vertex count, so binding sees an added vertex on the same mesh.
     const uint32_t uiGenerated = static_cast<uint32_t>(vPoints.size() / 2);
+    // While a growth frame is computed only the grown part of the branch takes custom vertices.
+    const double dVisible =
+        (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? static_cast<double>(m_pGrowth->m_fShownFraction) : 1.0;
     if (pEdits != nullptr)
-        pEdits->AppendCustomPoints(vPoints, D, 1.0);
+        pEdits->AppendCustomPoints(vPoints, D, dVisible);
     AppendFeatureDensityPoints(vPoints, vSeamPairs, D, fLodValue);
     const size_t nPoints = vPoints.size() / 2;
     if (nPoints > 0xFFFFFFF0u)

@@ -6,6 +6,8 @@
 #include "tests/model/graph/NodePersistenceTestSupport.h"
 
 #include "model/geometry/Skin.h"
+#include "model/graph/FreehandData.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/VertexEdits.h"
 
 #include <gtest/gtest.h>
@@ -356,4 +358,37 @@ TEST(VertexEditsTest, DamagedDocumentsReadSafely)
     EXPECT_TRUE(cHuge.m_aMoves.empty());
     EXPECT_TRUE(cHuge.m_aDeleted.empty());
     EXPECT_NE(app.TakeOutput().find("NumEdits"), std::string::npos);
+}
+
+// The record's operations are the node's vertex-edit services: an edited record travels with its
+// node's document record and comes back as a record of the same skin and level.
+TEST(VertexEditsTest, NodeRecordCarriesTheEditedRecord)
+{
+    SEditFixture f;
+    f.node.m_pFreeHand = new SFreeHandData();
+    f.node.m_pFreeHand->m_vVertexEdits.assign(2, std::vector<std::shared_ptr<SVertexEdits>>(2));
+    std::shared_ptr<SVertexEdits> pEdited = g_sVertexEditServices.m_pfnCreate(1, 1);
+    ASSERT_NE(pEdited, nullptr);
+    pEdited->m_aMoves.assign(3, EyeVec3());
+    pEdited->m_aMoves[2] = EyeVec3(0.0f, 0.5f, 0.0f);
+    pEdited->m_uiLastCount = 3;
+    pEdited->m_bEdited = true;
+    f.node.m_pFreeHand->m_vVertexEdits[1][1] = pEdited;
+    // A record without edits stays out of the document.
+    f.node.m_pFreeHand->m_vVertexEdits[0][0] = g_sVertexEditServices.m_pfnCreate(0, 0);
+    const std::string strRecord = SaveNodeRecord(f.node);
+
+    CEditedStick cCopy;
+    LoadNodeRecord(cCopy, strRecord);
+    ASSERT_NE(cCopy.m_pFreeHand, nullptr);
+    ASSERT_EQ(cCopy.m_pFreeHand->m_vVertexEdits.size(), 2u);
+    EXPECT_EQ(cCopy.m_pFreeHand->m_vVertexEdits[0][0], nullptr);
+    const SVertexEdits* pRead = cCopy.m_pFreeHand->m_vVertexEdits[1][1].get();
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->m_uiSkin, 1u);
+    EXPECT_EQ(pRead->m_uiLod, 1u);
+    EXPECT_TRUE(pRead->m_bEdited);
+    EXPECT_EQ(pRead->m_uiLastCount, 3u);
+    ASSERT_EQ(pRead->m_aMoves.size(), 3u);
+    EXPECT_TRUE(EditNear(pRead->m_aMoves[2], EyeVec3(0.0f, 0.5f, 0.0f)));
 }
