@@ -67,6 +67,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ShowWindowProperties() override;
     bool IsRenderingImage() override;
     bool IsLocalManipulatorSpace() override;
+    // The look direction the active view of the active tree window recorded when it last drew;
+    // (0, 1, 0) without a tree window.
+    EyeVec3 GetViewDirection() override;
     void NotifyPropertyEdited() override;
     void SetPropertyBarFilter(const std::string& strFilter) override;
     void ShowPropertyGroup(const std::string& strPropertyName) override;

@@ -10,7 +10,9 @@
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
+#include "eye/ViewState.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -542,6 +544,16 @@ bool MainWindow::IsLocalManipulatorSpace()
 {
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
     return pTreeWindow != nullptr && pTreeWindow->IsManipulatorLocal();
+}
+
+EyeVec3 MainWindow::GetViewDirection()
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    const C3dDisplaySystem* pSystem = pTreeWindow != nullptr ? pTreeWindow->Get3dDisplaySystem() : nullptr;
+    const SViewState* pView = pSystem != nullptr ? pSystem->GetActiveViewState() : nullptr;
+    if (pView == nullptr)
+        return EyeVec3(0.0f, 1.0f, 0.0f);
+    return EyeVec3(pView->m_afDirection[0], pView->m_afDirection[1], pView->m_afDirection[2]);
 }
 
 void MainWindow::NotifyPropertyEdited()

@@ -12,6 +12,7 @@
 #include "render/3dCamera.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "scene/Anchor.h"
+#include "scene/NodeManipulators.h"
 #include "scene/Axis.h"
 #include "platform/OpenGL.h"
 
@@ -36,6 +37,14 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
         [this](EyeDisplayObject* p) { m_p3dDisplaySystem->RemoveObject(p); });
     m_pGizmos->GetAxis()->m_fnDisplayMode = [this] { return m_p3dDisplaySystem->m_bShowAxisObjects ? 2 : 0; };
     m_pDemoCamera = std::make_unique<CDemoCamera>();
+    // The edited nodes' dials and arrows: the selected nodes in node edit mode, else the edit node.
+    m_pNodeManipulators = std::make_unique<CNodeManipulators>(
+        [this](std::vector<CNode*>& vNodes)
+        {
+            CNodeManipulators::CollectEditedNodes(m_cTreeModel, g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0,
+                                                  vNodes);
+        });
+    m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
 }
 
 CTreeWindow::~CTreeWindow()
@@ -45,6 +54,7 @@ CTreeWindow::~CTreeWindow()
         g_pSysApp->RefreshPropertyBar();
     // The wind object belongs to the model: the display system only forgets it.
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
+    m_p3dDisplaySystem->ForgetObject(m_pNodeManipulators.get());
     // The host view makes its context current while it deletes the window: the shadow buffer goes
     // with the window instead of staying behind in the shared context for every closed tab.
     if (m_uiShadowFramebuffer != 0)
@@ -267,7 +277,10 @@ bool CTreeWindow::Animate()
     bool bAnimating = m_p3dDisplaySystem->Animate();
     // Anchors follow nodes whose anchor values changed outside the anchor drag.
     if (m_pGizmos != nullptr && m_pGizmos->ApplyAnchorRefresh())
+    {
+        m_pNodeManipulators->RequestRebuild();
         RequestRedraw();
+    }
     if (bAnimating)
     {
         m_pDemoCamera->Animate(Now(), rModel.GetBoundingBox());

@@ -22,6 +22,7 @@
 class C3dDisplaySystem;
 class CDemoCamera;
 class CViewGizmos;
+class CNodeManipulators;
 class EyeMasterXMLInterface;
 class EyeProperty;
 class QMenu;
@@ -276,6 +277,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
     C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }
+    // The manipulators of the nodes being edited, drawn over every view.
+    CNodeManipulators* GetNodeManipulators() const { return m_pNodeManipulators.get(); }
 
     // "General Rendering:Conserve graphics card memory"; false before the table is filled.
     bool IsConservingGraphicsMemory();
@@ -381,6 +384,7 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
     // The anchors of the selected nodes and the axis tripod, drawn by the display system.
     std::unique_ptr<CViewGizmos> m_pGizmos;
+    std::unique_ptr<CNodeManipulators> m_pNodeManipulators;
     // Creates the window properties in their list order, with defaults, limits and choices.
     void CreateWindowProperties();
     // The construction defaults of "Viewport:Reset to defaults".

@@ -10,6 +10,7 @@
 #include "render/3dDisplaySystem.h"
 #include "platform/OpenGL.h"
 #include "scene/EyeLight.h"
+#include "scene/NodeManipulators.h"
 
 #include <algorithm>
 #include <chrono>
@@ -249,6 +250,7 @@ void CTreeWindow::Render()
     if (m_bManipulatorRebuildRequested)
     {
         m_bManipulatorRebuildRequested = false;
+        m_pNodeManipulators->RequestRebuild();
         m_bRedrawPending = true;
     }
     if (rSystem.Animate())

@@ -106,7 +106,8 @@ void CAnchor::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (pProperty != nullptr && pProperty == m_pAlignProperty)
     {
-        AlignWithLookVector(m_vLastLook);
+        // The active view's look vector; the last drawn view's without an application.
+        AlignWithLookVector(g_pSysApp != nullptr ? g_pSysApp->GetViewDirection() : m_vLastLook);
         return;
     }
     EyeDisplayObject::OnPropertyChanged(pProperty);

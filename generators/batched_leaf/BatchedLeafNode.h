@@ -12,6 +12,7 @@
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMath.h"
+#include "model/geometry/DebugGeometry.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
@@ -302,6 +303,8 @@ class CBatchedLeafNode : public CNode
     static constexpr int32_t c_nManipulatorCount = 11;
     // Records the node's first manipulator index and makes room for its eleven dials.
     void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the records into the viewport's list (each slot an SManipulator) from the first index on.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
     // Writes the eleven ring dials (local orientation, final adjustments, sensitivities, deformation and
     // size) from the node's first manipulator index on, as far as the list reaches; sized by half the
     // base leaf size.
@@ -354,6 +357,8 @@ class CBatchedLeafNode : public CNode
     std::vector<SBatchedLeafType> m_vLeafTypes;
     float m_fBaseLeafSize = 1.0f;
     float m_fLeafSize = 0.0f;
+    // Lines of the build pass's debug overlay: emptied at the start of every build, drawn with the leaves.
+    SDebugGeometry m_sDebugGeometry;
 };
 
 // The kind's property records, for the schema tests.

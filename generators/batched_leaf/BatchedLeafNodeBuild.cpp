@@ -9,6 +9,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "generators/common/ForceLanding.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -43,6 +44,12 @@ bool IsActiveGeometryBinding(const SGeneratorForce& rBinding)
 {
     return rBinding.m_pForce != nullptr && rBinding.IsEnabled() && rBinding.m_pForce->IsForceEnabled() &&
            rBinding.m_pForce->GetForceType() == c_nGeometryForce;
+}
+
+// The generator's forces switch ("Forces:Allow forces"); on when the generator has no such property.
+bool GeneratorForcesOn(const CGenerator* pGenerator)
+{
+    return pGenerator->m_pAllowForcesProperty == nullptr || pGenerator->m_pAllowForcesProperty->GetBool();
 }
 
 // The red, green and blue bytes of a packed colour over 255.
@@ -106,6 +113,7 @@ void CollapseVertex(SSkinVertex& rV, SSkinVertexExtra& rX)
 
 void CBatchedLeafNode::BuildBatches(std::vector<SBatchedLeafExportItem>* pExport)
 {
+    m_sDebugGeometry.ClearLines();
     m_fBaseLeafSize = GetPlainFloat(eSize);
     m_fLeafSize = 0.0f;
     const int nBatches = static_cast<int>(m_vBatches.size());
@@ -187,10 +195,12 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
     s.m_nPuffinessAnchor = GetPlainInt(ePuffinessAnchor);
     s.m_nUnification = GetPlainInt(eLocalUnification);
     s.m_bAddColor = GetPlainInt(eColorAssetStyle) == 1;
-    for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
-        if (rBinding.m_pForce != nullptr && rBinding.IsEnabled() &&
-            rBinding.m_pForce->GetForceType() != c_nSeasonLightForce)
-            s.m_bHasForces = true;
+    // Forces bend and move leaves only while the generator's forces switch is on.
+    if (GeneratorForcesOn(m_pGenerator))
+        for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
+            if (rBinding.m_pForce != nullptr && rBinding.IsEnabled() &&
+                rBinding.m_pForce->GetForceType() != c_nSeasonLightForce)
+                s.m_bHasForces = true;
     s.m_bQuads = pModel != nullptr && pModel->UseQuadsForMeshes();
     s.m_bVertexColors = pModel != nullptr && pModel->m_bComputeVertexColors;
     if (s.m_bVertexColors)
@@ -378,38 +388,22 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                     f.Normalize();
                 // The leaf lands on the nearest geometry force along its fall, or on the ground plane
                 // without one.
-                bool bGeometry = false;
-                bool bHit = false;
-                float fNearest = FLT_MAX;
-                EyeVec3 vLanding;
-                EyeVec3 vLandingNormal;
+                SForceLanding sLanding;
                 if (s.m_bHasForces)
-                    for (const SGeneratorForce& rBinding : m_pGenerator->m_vGeneratorForces)
-                    {
-                        if (!IsActiveGeometryBinding(rBinding))
-                            continue;
-                        bGeometry = true;
-                        EyeVec3 vPoint;
-                        EyeVec3 vNormal;
-                        float fDistance = 0.0f;
-                        if (rBinding.m_pForce->IntersectMeshRay(Y, f, vPoint, vNormal, fDistance) &&
-                            fDistance < fNearest)
-                        {
-                            bHit = true;
-                            fNearest = fDistance;
-                            vLanding = vPoint;
-                            vLandingNormal = vNormal;
-                        }
-                    }
-                if (bGeometry)
+                    sLanding = FindForceLanding(
+                        m_pGenerator->m_vGeneratorForces,
+                        [](const SGeneratorForce& rBinding) -> CForceObject*
+                        { return IsActiveGeometryBinding(rBinding) ? rBinding.m_pForce : nullptr; },
+                        Y, f);
+                if (sLanding.m_bGeometry)
                 {
-                    if (!bHit || SampleProperty(eSeasonSlopeLimit, &r, S, P) > vLandingNormal.z)
+                    if (!sLanding.m_bHit || SampleProperty(eSeasonSlopeLimit, &r, S, P) > sLanding.m_vNormal.z)
                     {
                         S.m_bRejected = 1;
                         continue;
                     }
-                    Y = vLanding;
-                    vGroundNormal = vLandingNormal;
+                    Y = sLanding.m_vPoint;
+                    vGroundNormal = sLanding.m_vNormal;
                 }
                 else
                 {
@@ -523,7 +517,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             if (!bFallen)
             {
                 ApplyParentSensitivity(V, fSensitivitySky, fSensitivity, Y, vSensitivityPoint);
-                OrientLeafFrame(V, fUp, fRight, fOutTurn, fDroop, bFlipped);
+                OrientLeafFrame(V, fUp, fRight, fOutTurn, fDroop, bFlipped, false);
             }
             else
             {
@@ -533,7 +527,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 const float j3 = (2.0f * NextRandom(r) - 1.0f) * fJumble;
                 V.RotateY(-90.0f);
                 RotateByVectorToVector(vGroundNormal, V.GetRow(2), V);
-                OrientLeafFrame(V, j1, j3, j2, 0.0f, bFlipped);
+                OrientLeafFrame(V, j1, j3, j2, 0.0f, bFlipped, false);
             }
 
             // 20. Forces turn the leaf's Y axis toward their sum.
@@ -609,10 +603,11 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                     }
                 }
             }
-            if (!bKilled && s.m_bHasForces && GetPlainInt(eKillAction) == 1)
+            if (!bKilled && GetPlainInt(eKillAction) == 1)
             {
                 // Quick test: a leaf whose tip reaches the geometry farther from its base than the
-                // tolerance allows.
+                // tolerance allows. It asks the geometry bindings themselves, fallen leaves included,
+                // whatever the forces switch says.
                 const float fTolerance = SampleProperty(eKillTolerance, nullptr, S, P);
                 const EyeVec3 vTip = Y + V.GetRow(1) * sz;
                 const EyeVec3 vDown = V.GetRow(1) * -1.0f;
@@ -732,7 +727,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             InstanceLeafMesh(*pMesh, M, rFront, nLevel, V, st, s.m_bVertexColors, s.m_nWindMode);
 
             // 30. The accurate test: any edge of the built leaf crossing the geometry too far from its base.
-            if (!bKilled && s.m_bHasForces && GetPlainInt(eKillAction) == 2)
+            if (!bKilled && GetPlainInt(eKillAction) == 2)
             {
                 const float fTolerance = SampleProperty(eKillTolerance, nullptr, S, P);
                 bKilled = IsLeafCutByGeometry(rFront, M, nLevel, *pMesh, st.m_vPosition, sz * 1.01f * fTolerance);
@@ -780,7 +775,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                                                    fShiftAmount))
                 {
                     L.m_vPuffinessAnchor = vPoint;
-                    PuffNormalsFromPoint(fPuff, vPoint, sz, rFront, M, n);
+                    PuffNormalsFromPoint(fPuff, Y, vPoint, sz, rFront, M, n);
                 }
             }
 
@@ -801,6 +796,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                         rV.m_vNormal = EyeVec3();
                         rV.m_vBinormal = EyeVec3();
                         rV.m_vTangent = EyeVec3();
+                        rV.m_vWindExtraXY = EyeVec2();
                         std::fill(std::begin(rV.m_sBranchWind.m_afWords),
                                   std::end(rV.m_sBranchWind.m_afWords), 0.0f);
                         rV.m_fWindExtraZ = 0.0f;
@@ -889,7 +885,7 @@ void CBatchedLeafNode::AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition
                                          const SPlacement& rPlacement, EyeMatrix3& rmatFrame,
                                          const EyeMatrix3& matGroup) const
 {
-    if (m_pGenerator == nullptr || m_pGenerator->m_vGeneratorForces.empty())
+    if (m_pGenerator == nullptr || !GeneratorForcesOn(m_pGenerator) || m_pGenerator->m_vGeneratorForces.empty())
         return;
     SRandomStream stream = 0;
     ReduceSeed(stream, static_cast<uint32_t>(rPlacement.m_iSeed));

@@ -66,6 +66,7 @@ bool CBatchedLeafNode::DrawBatchedLeaves(int32_t nPass, int32_t& rnPickCounter)
     if (pModel == nullptr || (pModel->m_uiDrawFlags & 2u) == 0)
         return false;
     const float w = g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
+    m_sDebugGeometry.DrawLines(1.0f, false);
     // The program of the leaf kind of the chosen wind group (8 group 1, 10 group 2).
     const int32_t nKind = GetWindGroup() == 2 ? 10 : 8;
     const bool bWireframe = nPass == 7 || nPass == 8 || nPass == 9;

@@ -44,6 +44,12 @@ void CBatchedLeafNode::AddManipulators(std::vector<void*>& vManipulators)
     vManipulators.resize(vManipulators.size() + c_nManipulatorCount, nullptr);
 }
 
+void CBatchedLeafNode::PlaceManipulators(std::vector<void*>& vManipulators)
+{
+    PlaceBuiltManipulators(vManipulators, m_nFirstManipulator,
+                           [this](std::vector<SManipulator>& vList) { BuildManipulators(vList, nullptr); });
+}
+
 void CBatchedLeafNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pView*/)
 {
     const int32_t m = m_nFirstManipulator;

@@ -319,7 +319,7 @@ void CBranchNode::DescribeDirection(std::vector<std::string>& vLines)
 }
 
 void CBranchNode::TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
-                                         bool bWithTexCoords)
+                                         bool bWithTexCoords) const
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;

@@ -154,7 +154,7 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
         m_uFlags |= eFlagFlipped;
 
     OrientLeafFrame(rmatFrame, GetValueFloat(eFinalUp), GetValueFloat(eFinalRight), GetValueFloat(eFinalOut),
-                    0.0f, false);
+                    0.0f, false, false);
 
     // Weld: along the ray from the card's tip back to its base onto the parent's surface.
     CNode* pParent = GetParentNode();
@@ -448,7 +448,7 @@ void CCardNode::BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, con
     EyeVec3 vAnchor;
     if (fParentPuff > 0.0f &&
         FindAncestorByDepthFraction(GetValueChoice(eParentPuffinessAnchor), vAnchor, 0.0f, 0.0f))
-        PuffNormalsFromPoint(fParentPuff, vAnchor, m_fCardSize, rSkin, 0, n);
+        PuffNormalsFromPoint(fParentPuff, m_vecStart, vAnchor, m_fCardSize, rSkin, 0, n);
     const float fPuff = GetValueFloat(ePuffiness);
     if (fPuff > 0.0f && n > 0)
         PuffNormalsFromCenter(fPuff, rSkin, 0, n);

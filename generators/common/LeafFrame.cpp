@@ -9,6 +9,8 @@ namespace
 constexpr float c_fRadiansToDegrees = 57.295776f;
 constexpr float c_fDegreesToRadians = 0.017453292f;
 constexpr float c_fMinimumDegrees = 0.001f;
+// The smallest deflection by forces that still turns a leaf.
+constexpr float c_fMinimumForceDegrees = 1e-7f;
 const EyeVec3 c_vWorldUp(0.0f, 0.0f, 1.0f);
 
 // The cosine of the angle between a and b; false when either has zero length.
@@ -142,7 +144,8 @@ void ApplyParentSensitivity(EyeMatrix3& rmatFrame, float fSky, float fParent, co
     }
 }
 
-void OrientLeafFrame(EyeMatrix3& rmatFrame, float fUp, float fRight, float fOut, float fDroop, bool bFlipped)
+void OrientLeafFrame(EyeMatrix3& rmatFrame, float fUp, float fRight, float fOut, float fDroop, bool bFlipped,
+                     bool /*bReserved*/)
 {
     rmatFrame.RotateX(180.0f * fUp);
     if (bFlipped)
@@ -173,4 +176,24 @@ void OrientLeafFrame(EyeMatrix3& rmatFrame, float fUp, float fRight, float fOut,
                         AngleDegrees(mFirst.GetRow(1) * -1.0f, c_vWorldUp)
                     ? mSecond
                     : mFirst;
+}
+
+void TurnFrameOntoDirection(EyeMatrix3& rmatFrame, const EyeVec3& vFrom, const EyeVec3& vTo)
+{
+    const EyeVec3 a = vFrom.Normalized();
+    const EyeVec3 b = vTo.Normalized();
+    if (a.LengthSquared() == 0.0f || b.LengthSquared() == 0.0f)
+        return;
+    EyeVec3 k = a.Cross(b);
+    const float fSine = k.Length();
+    const float fDegrees = std::atan2(fSine, a.Dot(b)) * c_fRadiansToDegrees;
+    if (!(fDegrees > c_fMinimumForceDegrees))
+        return;
+    if (k.Normalize() == 0.0f)
+    {
+        // Opposite directions: any axis normal to vFrom turns it onto vTo.
+        k = std::fabs(a.x) < 0.9f ? a.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : a.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        k.Normalize();
+    }
+    TurnFrameAboutAxis(rmatFrame, k, fDegrees);
 }

@@ -17,8 +17,16 @@ void ApplyParentSensitivity(EyeMatrix3& rmatFrame, float fSky, float fParent, co
                             const EyeVec3& vOrigin);
 
 // The final adjustments: up half turns about X, out and right half turns about Z and Y (mirrored when
-// flipped), then bends -Y toward world up by the fraction droop.
-void OrientLeafFrame(EyeMatrix3& rmatFrame, float fUp, float fRight, float fOut, float fDroop, bool bFlipped);
+// flipped), then bends -Y toward world up by the fraction droop (the sky blend). bReserved is a flag
+// some callers hand on (cards pass false); the turns do not depend on it.
+void OrientLeafFrame(EyeMatrix3& rmatFrame, float fUp, float fRight, float fOut, float fDroop, bool bFlipped,
+                     bool bReserved);
 
 // Turns every row r of the frame about the unit axis by the right-handed rotation of fDegrees.
 void TurnFrameAboutAxis(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegrees);
+
+// Turns the frame's rows by the rotation that carries the direction vFrom onto the direction vTo, when
+// the angle between them exceeds 1e-7 degrees (the angle is taken from atan2 of the cross and dot
+// products, so that turns far below what acos can resolve in floats are still made). Opposite
+// directions turn 180 degrees about an axis normal to vFrom. Nothing when either has zero length.
+void TurnFrameOntoDirection(EyeMatrix3& rmatFrame, const EyeVec3& vFrom, const EyeVec3& vTo);

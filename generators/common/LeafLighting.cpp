@@ -18,8 +18,8 @@ EyeVec3 NormalizedOrZero(const EyeVec3& v)
 }
 } // namespace
 
-void PuffNormalsFromPoint(float fAmount, const EyeVec3& vPoint, float fSize, CSkin& rSkin, uint32_t uiFirst,
-                          uint32_t uiCount)
+void PuffNormalsFromPoint(float fAmount, const EyeVec3& /*vPiecePosition*/, const EyeVec3& vPoint, float fSize,
+                          CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount)
 {
     const uint32_t uiEnd = std::min(uiFirst + uiCount, rSkin.m_uiNumVertices);
     for (uint32_t i = uiFirst; i < uiEnd; ++i)

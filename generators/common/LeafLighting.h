@@ -10,8 +10,9 @@ class CSkin;
 
 // Leans each vertex frame away from vPoint by the fraction fAmount of the angle between the normal and
 // the direction from the point to the vertex. Vertices with |p - point|^2 < 0.001 x fSize keep their frame.
-void PuffNormalsFromPoint(float fAmount, const EyeVec3& vPoint, float fSize, CSkin& rSkin, uint32_t uiFirst,
-                          uint32_t uiCount);
+// vPiecePosition is the caller's leaf position; the pass does not depend on it.
+void PuffNormalsFromPoint(float fAmount, const EyeVec3& vPiecePosition, const EyeVec3& vPoint, float fSize,
+                          CSkin& rSkin, uint32_t uiFirst, uint32_t uiCount);
 
 // Turns each vertex frame of the range toward world up (0, 0, 1): the normal by the fraction
 // pafFractions[i - uiFirst] of the angle between it and up, binormal and tangent with it.

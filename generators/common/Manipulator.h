@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CNode;
 class EyeProperty;
@@ -68,3 +69,24 @@ SManipulator MakeRingDial(CNode* pOwner, const char* szName, int32_t nRecord, co
                           const EyeMatrix3& matFrame, float fSize, float fHandleWidth, float fInnerRadius,
                           float fOuterRadius, float fStartAngle, float fEndAngle, int32_t nSegments,
                           float fDragScale);
+
+// Places a kind's records into the viewport's manipulator list, whose slots each point to an
+// SManipulator: the records are read, the kind's builder (taking the records as a list) writes its own
+// from nFirst on, and those are written back. The list ends at the first empty slot from nFirst on, so
+// that the builder warns about records that do not fit.
+template <class TBuild>
+void PlaceBuiltManipulators(std::vector<void*>& vSlots, int32_t nFirst, TBuild build)
+{
+    if (nFirst < 0)
+        return;
+    size_t nEnd = static_cast<size_t>(nFirst);
+    while (nEnd < vSlots.size() && vSlots[nEnd] != nullptr)
+        ++nEnd;
+    std::vector<SManipulator> vList(nEnd);
+    for (size_t i = 0; i < nEnd; ++i)
+        if (vSlots[i] != nullptr)
+            vList[i] = *static_cast<SManipulator*>(vSlots[i]);
+    build(vList);
+    for (size_t i = static_cast<size_t>(nFirst); i < nEnd; ++i)
+        *static_cast<SManipulator*>(vSlots[i]) = vList[i];
+}

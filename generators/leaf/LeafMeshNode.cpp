@@ -61,7 +61,20 @@ std::string CLeafMeshNode::GetClassName() const
 
 std::string CLeafMeshNode::GetTypeName() const
 {
-    return "Leaf Mesh";
+    return "Leaf mesh";
+}
+
+std::string CLeafMeshNode::GetVertexEditSkinName(int32_t nSkin)
+{
+    return nSkin == 0 ? "Front" : nSkin == 1 ? "Back" : "Error";
+}
+
+void CLeafMeshNode::GetKindColor(float afColor[4], const TGeneratorProperties* /*pGeneratorProperties*/)
+{
+    afColor[0] = 140.0f / 255.0f;
+    afColor[1] = 170.0f / 255.0f;
+    afColor[2] = 107.0f / 255.0f;
+    afColor[3] = 1.0f;
 }
 
 EyeGuid CLeafMeshNode::GetKindGuid() const

@@ -13,6 +13,8 @@
 #include "model/graph/SpineAttachment.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,7 +210,10 @@ class CLeafMeshNode : public CNode
     // ---- Identity, creation and schema ------------------------------------------------------------
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
+    // "Leaf mesh": the name the user sees and new generators take (the type key is GetClassName).
     std::string GetTypeName() const override;
+    // The kind's editor colour (140, 170, 107) / 255, opaque.
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
     EyeGuid GetKindGuid() const override;
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;
@@ -292,6 +297,8 @@ class CLeafMeshNode : public CNode
     // anchor -1 does). Children on anchors ask AttachChild, which reads the anchor on the skin built for
     // the current frame.
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The same with the parent's motion vector at the grown point.
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override;
 
     // Wind-lock data for a child on anchor nAnchor: with bCompute the wind weight the leaf build wrote
     // at the anchor (rfLockIndex) and the anchor triangle's random value; then, up a chain of leaf
@@ -305,6 +312,16 @@ class CLeafMeshNode : public CNode
     // A child's surface colour query: the colour at its anchor.
     using CNode::GetReferencePoint;
     EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+
+    // ---- Viewport overlays -----------------------------------------------------------------------------
+    // For a shown leaf of a shown generator while the leaf or its generator is selected: the vertex frames
+    // of level nLod ("Normals" draw flag), for the selected or current leaf the parent-puffiness anchor
+    // with the directions it bends the normals along and the parent-sensitivity anchor ("Hints" draw
+    // flag), then the vertex points. The children are drawn when asked, unless the leaf is culled,
+    // deleted or excluded.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // The vertices of level nLod's front skin as 12-pixel points.
+    void DrawSelectedPoints(int32_t nLod) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
     // Files the level-0 front skin and the back skin (with the back material) into the generator's
@@ -332,6 +349,10 @@ class CLeafMeshNode : public CNode
     SLeafMeshLod* GetLevel(int32_t nLod);
     // One "Leaves" batch for the front skin and one for the back skin (its back material).
     void CollectExportBatches(CExportContext* pContext) override;
+    // Appends the leaf's instance record (position, the nine floats of the start frame in row order,
+    // a third of the leaf size) under the name of the material the node's "Leaves:Type" edit picks, or
+    // under the generator's name when the node keeps the generator's choice.
+    void CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances);
     // 2 in the visual-effects wind mode when "Wind:VFX:Group" is its second choice, else 1.
     int32_t GetWindGroup(int nWindMode) const;
 
@@ -362,8 +383,15 @@ class CLeafMeshNode : public CNode
     // "Size", "Fold" and "Curl" dials at the leaf's spot on its parent, then the "Position" and
     // "Rotation" handles at its start.
     void BuildManipulators(std::vector<SManipulator>& vList, void* pView);
+    // The same eight records in the viewport's list of record pointers (the node's slots from
+    // AddManipulators); an empty slot counts as the end of the list.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
 
     // ---- Small answers ----------------------------------------------------------------------------
+    // Vertex edits: two meshes, "Front" and "Back" ("Error" for any other index).
+    bool SupportsVertexEdits() override { return true; }
+    int32_t GetVertexEditSkinCount() override { return 2; }
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
     // The leaf's size stands for its length.
     float GetLength() override;
     // The area of the leaf's circle: pi (size / 2)^2.
@@ -429,6 +457,10 @@ class CLeafMeshNode : public CNode
     // vMotion: the third vector of the parent's grown point during a growth step, else zero.
     void BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x, const EyeMatrix3& matFrame,
                        const EyeVec3& vMotion = EyeVec3());
+    // The stored vertex edits of the level's front (side 0) and back (side 1) skins: each record is bound
+    // to its freshly built skin (message 102 when its vertex count changed), then its moves and turns
+    // are applied.
+    void ApplyVertexEdits(SLeafMeshLod& rLevel);
     // The lighting passes over a built skin: smoothing, parent puffiness, unification, adjustments.
     // The lighting passes over the front skin; rLevel gives the per-vertex weights of the mesh level.
     void ApplyLighting(CSkin& rSkin, const SMeshData& rLevel);
@@ -458,6 +490,8 @@ class CLeafMeshNode : public CNode
     const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
 
   private:
+    // Writes the eight manipulator records into the first n records Record(i) gives.
+    void WriteManipulators(int32_t n, const std::function<SManipulator*(int32_t)>& Record);
     // Whether a per-mode wind row (found through Row(record)) belongs to the active wind mode; rows of
     // no wind mode are shown.
     template <class TRow> static bool IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row);

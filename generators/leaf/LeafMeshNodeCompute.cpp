@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "generators/card/CardNode.h"
+#include "generators/common/ForceLanding.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -15,6 +16,7 @@
 #include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/FreehandData.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
@@ -281,36 +283,23 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         D += EyeVec3(std::cos(fAngle) * h, std::sin(fAngle) * h, 0.0f);
         D.Normalize();
         // The leaf lands on the nearest geometry force below it, or on the ground plane without one.
-        bool bGeometry = false;
-        bool bHit = false;
-        float fNearest = FLT_MAX;
-        EyeVec3 vLanding;
-        EyeVec3 vLandingNormal;
-        for (const SNodeForce& rBinding : m_vForces)
-        {
-            if (rBinding.m_pForce == nullptr || !rBinding.IsEnabled(this, false) ||
-                rBinding.GetForceType() != c_nGeometryForce)
-                continue;
-            bGeometry = true;
-            EyeVec3 vPoint;
-            EyeVec3 vNormal;
-            float fDistance = 0.0f;
-            if (rBinding.m_pForce->IntersectMeshRay(m_vLeafPosition, D, vPoint, vNormal, fDistance) &&
-                fDistance < fNearest)
+        const SForceLanding sLanding = FindForceLanding(
+            m_vForces,
+            [this](const SNodeForce& rBinding) -> CForceObject*
             {
-                bHit = true;
-                fNearest = fDistance;
-                vLanding = vPoint;
-                vLandingNormal = vNormal;
-            }
-        }
-        if (bGeometry)
+                return rBinding.m_pForce != nullptr && rBinding.IsEnabled(this, false) &&
+                               rBinding.GetForceType() == c_nGeometryForce
+                           ? rBinding.m_pForce
+                           : nullptr;
+            },
+            m_vLeafPosition, D);
+        if (sLanding.m_bGeometry)
         {
-            if (!bHit)
+            if (!sLanding.m_bHit)
                 return false;
-            m_vLeafPosition = vLanding;
-            rvGroundNormal = vLandingNormal;
-            if (GetValueFloat(eSeasonSlopeLimit) > vLandingNormal.z)
+            m_vLeafPosition = sLanding.m_vPoint;
+            rvGroundNormal = sLanding.m_vNormal;
+            if (GetValueFloat(eSeasonSlopeLimit) > sLanding.m_vNormal.z)
                 return false;
         }
         else
@@ -395,7 +384,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
         fOutTurn = j2;
         fRight = j3;
     }
-    OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing);
+    OrientLeafFrame(rmatFrame, fUp, fRight, fOutTurn, fDroop, bFacing, false);
 
     // Forces (other than the season's) bend the leaf's Y axis toward their deflection.
     if (!m_vForces.empty())
@@ -415,7 +404,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
             S += vDeflection;
         }
         S.Normalize();
-        RotateByVectorToVector(S, D, rmatFrame);
+        TurnFrameOntoDirection(rmatFrame, D, S);
         rmatFrame.Orthonormalize();
     }
 
@@ -786,6 +775,35 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
             rFront.m_pVertices[i].m_vAnchor += vShift;
         }
     }
+
+    ApplyVertexEdits(rLevel);
+}
+
+void CLeafMeshNode::ApplyVertexEdits(SLeafMeshLod& rLevel)
+{
+    int32_t nLod = -1;
+    if (&rLevel == &m_sLod)
+        nLod = 0;
+    for (size_t i = 0; nLod < 0 && i < m_vExtraLods.size(); ++i)
+        if (m_vExtraLods[i].get() == &rLevel)
+            nLod = static_cast<int32_t>(i) + 1;
+    if (nLod < 0)
+        return;
+    for (int32_t nSide = 0; nSide < 2; ++nSide)
+    {
+        SVertexEdits* pEdits = GetMeshEdits(nSide, nLod, false);
+        if (pEdits == nullptr)
+            continue;
+        CSkin* pSkin = nSide == 0 ? &rLevel.m_cFront : &rLevel.m_cBack;
+        // A mesh whose vertex count changed under the edits resets them (the undo step keeps them).
+        if (g_sVertexEditServices.m_pfnBindToMesh != nullptr &&
+            g_sVertexEditServices.m_pfnBindToMesh(*pEdits, this, pSkin, nSide, nLod))
+            AddMessage(102);
+        if (g_sVertexEditServices.m_pfnApplyMoves != nullptr)
+            g_sVertexEditServices.m_pfnApplyMoves(*pEdits);
+        if (g_sVertexEditServices.m_pfnApplyRotations != nullptr)
+            g_sVertexEditServices.m_pfnApplyRotations(*pEdits);
+    }
 }
 
 void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
@@ -799,7 +817,7 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
     if (fParentPuff > 0.0f && FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,
                                                           GetValueFloat(eLightingShiftPosition),
                                                           GetValueFloat(eLightingShiftAmount)))
-        PuffNormalsFromPoint(fParentPuff, vAnchor, m_fLeafSize, rSkin, 0, n);
+        PuffNormalsFromPoint(fParentPuff, m_vLeafPosition, vAnchor, m_fLeafSize, rSkin, 0, n);
     const float fPuff = GetValueFloat(eLightingPuffiness);
     if (fPuff > 0.0f)
         PuffNormalsFromCenter(fPuff, rSkin, 0, n);

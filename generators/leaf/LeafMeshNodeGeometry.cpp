@@ -2,6 +2,7 @@
 
 #include "generators/leaf/LeafMeshNode.h"
 
+#include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeSysApp.h"
@@ -209,4 +210,29 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
         pLevel->m_cBack.SetBoneIds(uiBoneId);
         pContext->AddBatch(sBack);
     }
+}
+
+void CLeafMeshNode::CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
+{
+    // A leaf whose type the node overrides is filed under that material; the others under the generator.
+    const int32_t nType = m_aNodeValues[eType].GetIntOverride(m_vEdits);
+    std::string strKey;
+    if (nType != 0)
+    {
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && pModel->GetAssets() != nullptr)
+            strKey = pModel->GetAssets()->GetMaterialName(nType);
+    }
+    else if (m_pGenerator != nullptr)
+        strKey = m_pGenerator->GetName();
+    std::vector<float> vRecord;
+    vRecord.reserve(13);
+    vRecord.insert(vRecord.end(), {m_vLeafPosition.x, m_vLeafPosition.y, m_vLeafPosition.z});
+    for (int nRow = 0; nRow < 3; ++nRow)
+    {
+        const EyeVec3 r = m_matStartFrame.GetRow(nRow);
+        vRecord.insert(vRecord.end(), {r.x, r.y, r.z});
+    }
+    vRecord.push_back(m_fLeafSize / 3.0f);
+    mapInstances[strKey].push_back(std::move(vRecord));
 }

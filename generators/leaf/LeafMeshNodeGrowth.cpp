@@ -85,6 +85,15 @@ bool CLeafMeshNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatri
     return pParent != nullptr && pParent->PlaceAlongPath(fPercent, rvPosition, rmatFrame);
 }
 
+bool CLeafMeshNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+{
+    rvMotion = EyeVec3();
+    if (!IsSelectable(false))
+        return false;
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr && pParent->PlaceAlongPath(fPercent, rvPosition, rmatFrame, rvMotion);
+}
+
 float CLeafMeshNode::ComputeGrowthFraction(const STimelineData& sTimeline, float fTime,
                                            const SGrowthInfo& sParent, float fParentPathLength,
                                            float fParentFrameAtLength, bool& rbInPlace, bool& rbParentTiming)
@@ -238,7 +247,7 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
     EyeMatrix3 T;
     bool bPlaced = false;
     if (m_nAnchorIndex < 0 && sInfo.m_bGrowing)
-        bPlaced = pParent->PlaceAlongPath(a, p, T);
+        bPlaced = pParent->PlaceAlongPath(a, p, T, v);
     else
     {
         EyeMatrix3 matCopy;

@@ -7,6 +7,7 @@
 #include "generators/common/Manipulator.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -51,8 +52,27 @@ void CLeafMeshNode::AddManipulators(std::vector<void*>& vManipulators)
 
 void CLeafMeshNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pView*/)
 {
+    WriteManipulators(static_cast<int32_t>(vList.size()),
+                      [&vList](int32_t i) { return &vList[static_cast<size_t>(i)]; });
+}
+
+void CLeafMeshNode::PlaceManipulators(std::vector<void*>& vManipulators)
+{
+    // The list holds the viewport's records; an empty slot ends the list as far as this node goes.
+    int32_t n = static_cast<int32_t>(vManipulators.size());
+    for (int32_t i = std::max(m_nFirstManipulator, 0); i < n; ++i)
+        if (vManipulators[static_cast<size_t>(i)] == nullptr)
+        {
+            n = i;
+            break;
+        }
+    WriteManipulators(
+        n, [&vManipulators](int32_t i) { return static_cast<SManipulator*>(vManipulators[static_cast<size_t>(i)]); });
+}
+
+void CLeafMeshNode::WriteManipulators(int32_t n, const std::function<SManipulator*(int32_t)>& Record)
+{
     const int32_t m = m_nFirstManipulator;
-    const int32_t n = static_cast<int32_t>(vList.size());
     if (m < 0 || m >= n)
         return;
     CNode* pParent = GetParentNode();
@@ -92,7 +112,7 @@ void CLeafMeshNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*
             return;
         }
         const SLeafDial& d = c_aLeafDials[k];
-        SManipulator& r = vList[static_cast<size_t>(i)];
+        SManipulator& r = *Record(i);
         r = SManipulator();
         r.m_strName = d.m_szName;
         r.m_pOwner = this;
@@ -136,7 +156,7 @@ void CLeafMeshNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*
                       GetName().c_str(), i);
             return;
         }
-        SManipulator& r = vList[static_cast<size_t>(i)];
+        SManipulator& r = *Record(i);
         r = SManipulator();
         r.m_pOwner = this;
         r.m_vPosition = vStart;

@@ -12,6 +12,7 @@
 #include "model/graph/Node.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -220,6 +221,16 @@ class CLeafNode : public CNode
     void CollectExportBatches(CExportContext* pContext) override;
     // The wind group of the leaf's batches and exports (1 or 2).
     int32_t GetWindGroup() const;
+    // The overlays of a shown leaf whose node or generator is selected: the vertex frames of level nLod
+    // (draw flag "Normals"), the sensitivity point of a sky-sensitive mesh leaf and the lighting centre
+    // as markers on top (draw flag "Hints"), the level's vertices as points; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+    // The vertices of level nLod's skin as 12-pixel points.
+    void DrawSelectedPoints(int32_t nLod) override;
+    // Appends the leaf's instance record (centre of its skin's sphere, the nine floats of its start frame
+    // row by row, the sphere's radius) to the list of its material's name, or of the generator's name
+    // when the leaf has no material.
+    void CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances);
 
     // ---- Leaf collision --------------------------------------------------------------------------------
     // Moves the leaf to a spread position, keeping the offset for the next placement. Nothing for a
@@ -254,6 +265,8 @@ class CLeafNode : public CNode
     static constexpr int32_t c_nManipulatorCount = 3;
     // Records the node's first manipulator index and makes room for its three records.
     void AddManipulators(std::vector<void*>& vManipulators) override;
+    // Writes the records into the viewport's list (each slot an SManipulator) from the first index on.
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
     // Writes the "Size" dial at the leaf's spot on its parent and the "Position" and "Rotation" handles
     // at its start, from the node's first manipulator index on, as far as the list reaches.
     void BuildManipulators(std::vector<SManipulator>& vList, void* pView);

@@ -14,6 +14,12 @@ void CLeafNode::AddManipulators(std::vector<void*>& vManipulators)
     vManipulators.resize(vManipulators.size() + c_nManipulatorCount, nullptr);
 }
 
+void CLeafNode::PlaceManipulators(std::vector<void*>& vManipulators)
+{
+    PlaceBuiltManipulators(vManipulators, m_nFirstManipulator,
+                           [this](std::vector<SManipulator>& vList) { BuildManipulators(vList, nullptr); });
+}
+
 void CLeafNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pView*/)
 {
     const int32_t m = m_nFirstManipulator;

@@ -3,6 +3,7 @@
 // the leaf-collision hooks and the wind and lightmap rows.
 
 #include "generators/leaf/LeafNode.h"
+#include "assets/Assets.h"
 
 #include "generators/common/PressedRow.h"
 #include "generators/common/Manipulator.h"
@@ -251,6 +252,30 @@ void CLeafNode::CollectExportBatches(CExportContext* pContext)
     // The leaf sways with the physics bone of the branch it hangs from.
     rSkin.SetBoneIds(static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId)));
     pContext->AddBatch(sBatch);
+}
+
+void CLeafNode::CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
+{
+    const int32_t nMaterial = m_aNodeValues[eType].GetIntOverride(m_vEdits);
+    std::string strKey;
+    if (nMaterial != 0)
+    {
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && pModel->GetAssets() != nullptr)
+            strKey = pModel->GetAssets()->GetMaterialName(nMaterial);
+    }
+    else if (m_pGenerator != nullptr)
+        strKey = m_pGenerator->GetName();
+    float afSphere[4];
+    GetLeafDimensions(afSphere, false, true);
+    std::vector<float> vRecord = {afSphere[0], afSphere[1], afSphere[2]};
+    for (int nRow = 0; nRow < 3; ++nRow)
+    {
+        const EyeVec3 vRow = m_matStartFrame.GetRow(nRow);
+        vRecord.insert(vRecord.end(), {vRow.x, vRow.y, vRow.z});
+    }
+    vRecord.push_back(afSphere[3]);
+    mapInstances[strKey].push_back(std::move(vRecord));
 }
 
 // ---- Leaf collision ---------------------------------------------------------------------------------------

@@ -591,9 +591,10 @@ class CSpineNode : public CNode
     // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
     // through that place spanned by the two plane directions. False when the ray runs along or away
     // from the plane's normal or meets it behind its start.
-    bool ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
-                            const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
-                            const EyeVec3& vRayDirection);
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                               const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                               const EyeVec3& vRayDirection) override;
+    using CNode::FindSpinePositionNear;
 
     // ---- Lightmap and material lists -------------------------------------------------------------
     // "Materials:Sync index".
@@ -684,12 +685,12 @@ class CSpineNode : public CNode
     // The place at a fraction of one part of level 0; false past its points.
     bool FindPlacementPoint(int32_t nPart, float fFraction, EyeVec3& rvPosition) const;
     // Copies of every part's bone records of a level (nothing past the levels or for a hidden node).
-    void CollectBones(int32_t nLod, std::vector<SBone>& vBones);
+    void CollectBones(int32_t nLod, std::vector<SBone>& vBones) override;
     // The material rows of each geometry type that is on in the source go to a target list without
     // rows; with bWithTexCoords the base tiles the source's style uses, the style (unless "Absolute")
     // and the detail settings follow. The node itself is not read.
-    static void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
-                                       bool bWithTexCoords);
+    void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                bool bWithTexCoords) const override;
 
     // ---- Model file --------------------------------------------------------------------------------
     // After the node record: "WindGroup" (leaf-style fronds), "MeshOffset" and the skins and bones of

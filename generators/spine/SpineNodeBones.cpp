@@ -373,9 +373,12 @@ void CSpineNode::CollectExportBatches(CExportContext* pContext)
             sBatch.m_nPart = 5 * i + 3;
             pContext->AddBatch(sBatch);
         }
-        for (const SBone& rBone : pPart->m_vBones)
-            pContext->AddBone(rBone, this);
     }
+    // The level's bones, as every kind hands them over.
+    std::vector<SBone> vBones;
+    CollectBones(nLod, vBones);
+    for (const SBone& rBone : vBones)
+        pContext->AddBone(rBone, this);
 }
 
 int32_t CSpineNode::GetMaterialSetIndex(int32_t /*nList*/)

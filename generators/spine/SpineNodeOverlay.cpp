@@ -62,7 +62,16 @@ void CSpineNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDr
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
     if (pModel != nullptr && bShown && bSelected && nLod >= 0 && static_cast<size_t>(nLod) < m_vLods.size() &&
         m_vLods[static_cast<size_t>(nLod)] != nullptr)
+    {
         DrawOverlays(pModel->m_uiDrawFlags, *m_vLods[static_cast<size_t>(nLod)]);
+        // A node picked on its own (not through its generator) also shows its vertices as points.
+        if (IsSelected())
+        {
+            glPushAttrib(GL_POINT_BIT);
+            DrawSelectedPoints(nLod);
+            glPopAttrib();
+        }
+    }
     if (bChildren)
         CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
 }
@@ -277,7 +286,7 @@ void CSpineNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
 }
 
 void CSpineNode::TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
-                                        bool bWithTexCoords)
+                                        bool bWithTexCoords) const
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;

@@ -560,9 +560,9 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
     return true;
 }
 
-bool CSpineNode::ProjectToPlacement(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
-                                    const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
-                                    const EyeVec3& vRayDirection)
+bool CSpineNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                                       const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                                       const EyeVec3& vRayDirection)
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr)
         return false;

@@ -26,38 +26,37 @@ template <class T> T Mix(const T& a, const T& b, float t)
     return a + (b - a) * t;
 }
 
-// One ray against the parent's surface: the nearest hit within fLimit; rnKind 1 or 2 for the left or
-// right arm of a forked spine parent, 0 otherwise. A spine parent searches near the child's place, which
-// it wrote into the child's attachment record while placing it.
+// One ray against the parent's surface: a hit farther than fLimit from the origin counts as a miss;
+// rnKind 1 or 2 for the left or right arm of a forked spine parent, 0 otherwise. A spine parent searches
+// near the child's place, which it wrote into the child's attachment record while placing it. Every
+// other kind answers through its own surface query: the full query with the surface vertex first, then
+// the hit-point query of kinds that answer only a point (the root's ground), which gives a vertex at
+// the hit facing back along the ray.
 bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit,
                   SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
     if (const CSpineNode* pSpine = dynamic_cast<const CSpineNode*>(pParent))
         return pSpine->IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fLimit, pInfo, rnKind);
-    std::vector<std::pair<const CSkin*, int32_t>> vSkins;
-    std::vector<CSkin*> vParentSkins;
-    pParent->CollectSkins(0, vParentSkins);
-    for (const CSkin* pSkin : vParentSkins)
-        vSkins.emplace_back(pSkin, 0);
-    bool bHit = false;
-    float fBest = FLT_MAX;
-    for (const auto& rEntry : vSkins)
+    rnKind = 0;
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    if (pParent->IntersectRay(vOrigin, vDirection, sVertex, sExtra, fLimit, -1, 0.0f))
     {
-        SSkinVertex sVertex;
-        SSkinVertexExtra sExtra;
-        float fDistance = 0.0f;
-        if (rEntry.first->IntersectRayFrom(vOrigin, vDirection, sVertex, sExtra, fDistance, fLimit, 0,
-                                           rEntry.first->m_bAnchorOffset, false, 1.0f) &&
-            fDistance < fBest && fDistance <= fLimit)
-        {
-            fBest = fDistance;
-            rVertex = sVertex;
-            rExtra = sExtra;
-            rnKind = rEntry.second;
-            bHit = true;
-        }
+        if (!((sVertex.m_vPosition - vOrigin).Length() <= fLimit))
+            return false;
+        rVertex = sVertex;
+        rExtra = sExtra;
+        return true;
     }
-    return bHit;
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    if (!pParent->IntersectRay(vOrigin, vDirection, vHit, fDistance) || !(fDistance <= fLimit))
+        return false;
+    rVertex = SSkinVertex();
+    rExtra = SSkinVertexExtra();
+    rVertex.m_vPosition = vHit;
+    rVertex.m_vNormal = vDirection * -1.0f;
+    return true;
 }
 
 // The point of the line through vOrigin along vDirection closest to the point.

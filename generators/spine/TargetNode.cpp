@@ -712,6 +712,12 @@ void CTargetNode::CollectSkins(int32_t /*nLod*/, std::vector<CSkin*>& vSkins)
         vSkins.push_back(&m_cMarkerSkin);
 }
 
+void CTargetNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
+{
+    if (!bIncludeHidden)
+        CollectSkins(nLod, vSkins);
+}
+
 void CTargetNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
     if (m_bDeleted || m_bExcluded || m_bCulled)

@@ -26,6 +26,10 @@ struct SVertexEditServices
     // The record's own elements at the document cursor.
     void (*m_pfnSave)(SVertexEdits& rEdits, EyeMasterXMLInterface* pXml) = nullptr;
     void (*m_pfnLoad)(SVertexEdits& rEdits, EyeMasterXMLInterface* pXml) = nullptr;
+    // Moves, then turns, the vertices of the skin the record was last bound to by the stored edits
+    // (nodes call them after each build of the mesh, once the record is bound).
+    void (*m_pfnApplyMoves)(SVertexEdits& rEdits) = nullptr;
+    void (*m_pfnApplyRotations)(SVertexEdits& rEdits) = nullptr;
 };
 
 extern SVertexEditServices g_sVertexEditServices;

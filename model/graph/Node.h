@@ -36,6 +36,7 @@ struct SBend;
 struct SPlacement;
 struct SSpinePoint;
 struct SVertexEdits;
+struct SBone;
 
 // A list of (name, id) pairs of assets.
 using TAssetList = std::vector<std::pair<std::string, int32_t>>;
@@ -167,6 +168,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The node's skins of a level-of-detail row (each skin records its batch and index range).
     virtual void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins);
     virtual int32_t GetBoneCount(int32_t nRow);
+    // Appends copies of the node's bone records of a level of detail (nothing by default).
+    virtual void CollectBones(int32_t nLod, std::vector<SBone>& vBones);
     virtual int32_t GetProxyCount(int32_t nRow);
     // Default: the same call on every child unless this node or its generator is out of the drawing.
     virtual void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext);
@@ -218,6 +221,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetSecondValueByRow(int32_t nRow);
     virtual int32_t GetSecondValue(int32_t nPosition);
     virtual void DescribeMaterialGroups(std::vector<std::string>& vGroupNames);
+    // Copies material rows (and, with bWithTexCoords, texture-coordinate settings) from the properties
+    // of one object to those of another; the node itself is not read. Nothing by default.
+    virtual void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                        bool bWithTexCoords) const;
     virtual bool IsZoneKind();
     virtual void OnGeometryListChanged(const TGeneratorProperties& vGeneratorProperties);
     virtual void OnMaterialListChanged(const TGeneratorProperties& vGeneratorProperties);
@@ -433,6 +440,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection);
     virtual bool DependsOnTimeline();
     virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins);
+    // The same list, asked with or without hidden nodes (ray casting and mesh editing want them); a
+    // kind without its own rule answers the list above.
+    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden);
     virtual void SetLodCount(int32_t nCount);
     virtual void ComputeLod(int32_t nLod);
     virtual float GetLodScale(int32_t nLod);
@@ -557,6 +567,13 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Writes -1.0, -1 and 0 and answers false.
     virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
                                        float& rfDistance);
+    // A pick ray's place on the node: the fraction along it, the angle around it in turns and the part
+    // (arm) it lies on, for a ray through vPoint along vRayDirection seen on the plane spanned by the two
+    // plane directions. Default: the point-only form above, its index as the part and its distance as
+    // the angle (the root answers radial fraction, extra index and angle there).
+    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                                       const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                                       const EyeVec3& vRayDirection);
     virtual EyeMatrix3 GetHandDrawnFrame();
     virtual void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn);
     virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
@@ -629,6 +646,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
     // its path; default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The same, with the motion vector of the grown geometry at that point (what growing leaves write
+    // into their vertices); kinds without one answer the point above with a zero vector.
+    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion);
 
     // ---- Pre-pass and cage support -----------------------------------------------------------
     virtual bool NeedsPrepass();

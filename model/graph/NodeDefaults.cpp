@@ -228,6 +228,8 @@ int32_t CNode::GetSecondValue(int32_t)
     return 0;
 }
 void CNode::DescribeMaterialGroups(std::vector<std::string>&) {}
+void CNode::TransferLegacySettings(EyePropertyContainer*, EyePropertyContainer*, bool) const {}
+void CNode::CollectBones(int32_t, std::vector<SBone>&) {}
 bool CNode::IsZoneKind()
 {
     return false;
@@ -732,6 +734,10 @@ bool CNode::DependsOnTimeline()
     return true;
 }
 void CNode::CollectSkins(int32_t, std::vector<CSkin*>&) {}
+void CNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool)
+{
+    CollectSkins(nLod, vSkins);
+}
 void CNode::SetLodCount(int32_t) {}
 void CNode::ComputeLod(int32_t) {}
 float CNode::GetLodScale(int32_t)
@@ -1056,6 +1062,12 @@ bool CNode::FindSpinePositionNear(const EyeVec3&, float& rfPercent, int32_t& rnI
     return false;
 }
 
+bool CNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                                  const EyeVec3&, const EyeVec3&, const EyeVec3&)
+{
+    return FindSpinePositionNear(vPoint, rfFraction, rnPart, rfAngle);
+}
+
 EyeMatrix3 CNode::GetHandDrawnFrame()
 {
     return EyeMatrix3();
@@ -1189,6 +1201,12 @@ float CNode::GetGrowthFrameAt(float)
 bool CNode::PlaceAlongPath(float, EyeVec3&, EyeMatrix3&)
 {
     return false;
+}
+
+bool CNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+{
+    rvMotion = EyeVec3();
+    return PlaceAlongPath(fPercent, rvPosition, rmatFrame);
 }
 
 // ---- Pre-pass and cage support ----------------------------------------------------------------------------

@@ -77,6 +77,8 @@ void InstallVertexEditServices()
     { rEdits.WriteXml(pXml); };
     g_sVertexEditServices.m_pfnLoad = [](SVertexEdits& rEdits, EyeMasterXMLInterface* pXml)
     { rEdits.ReadXml(pXml); };
+    g_sVertexEditServices.m_pfnApplyMoves = [](SVertexEdits& rEdits) { rEdits.ApplyMoves(); };
+    g_sVertexEditServices.m_pfnApplyRotations = [](SVertexEdits& rEdits) { rEdits.ApplyRotations(); };
 }
 
 SVertexEdits::SVertexEdits(uint32_t uiSkin, uint32_t uiLod) : m_uiSkin(uiSkin), m_uiLod(uiLod)

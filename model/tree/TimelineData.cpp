@@ -198,6 +198,47 @@ void CTreeModel::SetTimelineTime(uint32_t uiFrame)
         g_pSysApp->RequestRedraw();
 }
 
+STimelineData::STimelineData(const STimelineData& rOther) : STimelineValues(rOther)
+{
+    m_bOwnsCurves = false;
+}
+
+STimelineData& STimelineData::operator=(const STimelineData& rOther)
+{
+    if (this == &rOther)
+        return *this;
+    // Curves this record owns go first, except those the other record points at too (the copy shares
+    // them; they are then no longer deleted by anyone, which is safe).
+    if (m_bOwnsCurves)
+    {
+        CSplineProperty* pWind = m_pWindCurve != m_pGrowthCurve ? m_pWindCurve : nullptr;
+        for (CSplineProperty* pCurve : {m_pGrowthCurve, pWind})
+            if (pCurve != nullptr && pCurve != rOther.m_pGrowthCurve && pCurve != rOther.m_pWindCurve)
+                delete pCurve;
+    }
+    STimelineValues::operator=(rOther);
+    m_bOwnsCurves = false;
+    return *this;
+}
+
+STimelineData::~STimelineData()
+{
+    ReleaseCurves();
+}
+
+void STimelineData::ReleaseCurves()
+{
+    if (m_bOwnsCurves)
+    {
+        delete m_pGrowthCurve;
+        if (m_pWindCurve != m_pGrowthCurve)
+            delete m_pWindCurve;
+    }
+    m_pGrowthCurve = nullptr;
+    m_pWindCurve = nullptr;
+    m_bOwnsCurves = false;
+}
+
 void CTreeModel::SetTimelineData(const STimelineData& sRecord)
 {
     STimelineData& s = m_sTimelineData;
@@ -222,7 +263,7 @@ void CTreeModel::SetTimelineData(const STimelineData& sRecord)
     s.m_pGrowthCurve = sRecord.m_pGrowthCurve;
     s.m_pWindCurve = sRecord.m_pWindCurve;
     s.m_bWind = sRecord.m_bWind;
-    s.m_bOwnsCurves = sRecord.m_bOwnsCurves;
+    // The model's own record never owns the curves it points at.
 
     // Both rates follow the branch-rate control of the timeline dock.
     s.m_bForces = false;

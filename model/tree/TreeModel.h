@@ -49,8 +49,8 @@ constexpr uint32_t c_uiDefaultDrawFlags = 7711;
 // The draw-flag group of the extra geometry kinds (bits 5 to 8), toggled together.
 constexpr uint32_t c_uiExtraDrawFlags = 0x1E0;
 
-// The model's timeline settings the compute reads.
-struct STimelineData
+// The model's timeline settings the compute reads (the values; STimelineData adds the curve ownership).
+struct STimelineValues
 {
     // The timeline animates growth.
     bool m_bGrowth = false;
@@ -81,6 +81,18 @@ struct STimelineData
     bool m_bWind = false;
     // The record owns its curves (never so for the model's own record).
     bool m_bOwnsCurves = false;
+};
+
+// The timeline record. A copy shares the two curves of the record it was copied from but never owns
+// them, so that only the record that owns them deletes them (once) when it goes.
+struct STimelineData : STimelineValues
+{
+    STimelineData() = default;
+    STimelineData(const STimelineData& rOther);
+    STimelineData& operator=(const STimelineData& rOther);
+    ~STimelineData();
+    // Deletes the curves when the record owns them; the pointers are cleared either way.
+    void ReleaseCurves();
 };
 
 // One render-mode shader slot per geometry kind: the draw-flag bit that must be set for batches of
@@ -879,6 +891,12 @@ class CTreeModel : public EyeDisplayObject
     // Every generator's batches and every force's render data are rebuilt (nothing before the OpenGL
     // entry points exist).
     void InvalidateRendering();
+    // A material dropped on a generator of batched leaves: the generator's material rows that hold the
+    // picked material take the dropped one (no undo step of its own) and, while the leaves hang from a
+    // parent, every leaf type of the batched node takes it too; then the render data are rebuilt, the
+    // view redrawn and the property bar rebuilt. Nothing for a generator of another kind.
+    void DropMaterialOnBatchedLeaves(CGenerator* pGenerator, int32_t nPickedMaterial, int32_t nMaterial,
+                                     int32_t nRecord);
     // Refreshes the selection counters and appends the selected objects: forces, links, then
     // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
     void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);

@@ -7,10 +7,12 @@
 
 #include "eye/EyeSysApp.h"
 #include "generators/common/LeafCollisionGroups.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -26,6 +28,69 @@ void CTreeModel::ClearCollisionStopRequest()
     std::lock_guard<std::mutex> cLock(m_cMutex);
     m_bStopCollision = false;
 }
+
+namespace
+{
+// The closed box mesh of one leaf-collider volume: the eight corners and twelve triangles the
+// collision tests read through a record.
+struct SColliderVolume
+{
+    std::array<SSkinVertex, 8> aVertices;
+    std::array<uint32_t, 36> aIndices;
+};
+
+// Nodes that answer IsLeafCollider (spines with leaf-style fronds) add their bounding boxes as leaf
+// volumes. A volume is protected: it knocks out the leaves that cut through it and is never culled
+// itself; it has no anchor, like a frond. The volumes live in vVolumes until the pass ends.
+void AddLeafColliderVolumes(const std::vector<CGenerator*>& vGenerators, SLeafCollisionContext& rContext,
+                            std::deque<SColliderVolume>& vVolumes)
+{
+    static const uint32_t c_auiBoxTriangles[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                                   2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        if (pGenerator->GetTemplateNode() == nullptr)
+            continue;
+        std::vector<CNode*> vNodes;
+        size_t nIndex = 0;
+        pGenerator->AppendNodes(nIndex, vNodes);
+        for (CNode* pNode : vNodes)
+        {
+            if (pNode == nullptr || !pNode->IsVisibleInTree(false) || !pNode->IsLeafCollider())
+                continue;
+            const EyeBounds sBox = pNode->GetBoundingBox();
+            if (!sBox.IsValid())
+                continue;
+            SColliderVolume& rVolume = vVolumes.emplace_back();
+            for (uint32_t c = 0; c < 8; ++c)
+            {
+                rVolume.aVertices[c] = SSkinVertex();
+                rVolume.aVertices[c].m_vPosition = EyeVec3((c & 1u) != 0 ? sBox.vMax.x : sBox.vMin.x,
+                                                           (c & 2u) != 0 ? sBox.vMax.y : sBox.vMin.y,
+                                                           (c & 4u) != 0 ? sBox.vMax.z : sBox.vMin.z);
+            }
+            std::copy(std::begin(c_auiBoxTriangles), std::end(c_auiBoxTriangles), rVolume.aIndices.begin());
+            SLeafCollisionItem sItem;
+            sItem.m_sBounds = sBox;
+            sItem.m_nFirstIndex = 0;
+            sItem.m_fWeight = 1.0f;
+            sItem.m_fRadius = 0.0f;
+            CNode* pParent = pNode->GetParentNode();
+            sItem.m_pOwner = pParent;
+            sItem.m_pNode = pNode;
+            sItem.m_nIndexCount = 36;
+            sItem.m_bFrond = 1;
+            sItem.m_bKnockOutOthersOnly = 1;
+            sItem.m_pVertices = rVolume.aVertices.data();
+            sItem.m_pIndices = rVolume.aIndices.data();
+            sItem.m_bQuads = 0;
+            // Grouped with the leaves hanging on the collider's siblings.
+            const EyeVec3 vKey = pParent != nullptr ? pParent->GetStartPosition() : EyeVec3();
+            rContext.m_mapGroups[vKey].m_vItems.push_back(sItem);
+        }
+    }
+}
+} // namespace
 
 void CTreeModel::ComputeLeafCollision()
 {
@@ -46,6 +111,8 @@ void CTreeModel::ComputeLeafCollision()
     }
     if (cCancel.IsCancelled())
         return;
+    std::deque<SColliderVolume> vColliderVolumes;
+    AddLeafColliderVolumes(m_vComputeOrder, sContext, vColliderVolumes);
 
     SLeafCollisionSettings sSettings;
     sSettings.m_nQuality = m_eCollisionQuality;

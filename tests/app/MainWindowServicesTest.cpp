@@ -8,6 +8,8 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
@@ -459,6 +461,49 @@ TEST_F(MainWindowServicesTest, ShapeControlCurvesSetTheNodeDrawOption)
         EXPECT_EQ(rModel.m_nNodeDrawOption, 0);
         pShape->SetParentCurve(cCurve);
         EXPECT_EQ(rModel.m_nNodeDrawOption, 16);
+    }
+}
+
+// The view direction answers what the active tree window's active view recorded when it last drew:
+// turning that view to each plane view turns the answer with it. Without a tree window (also in
+// batch mode, which has no views) it is (0, 1, 0).
+TEST_F(MainWindowServicesTest, ViewDirectionFollowsTheActiveView)
+{
+    const EyeVec3 vDefault(0.0f, 1.0f, 0.0f);
+    for (const bool bInteractive : {false, true})
+    {
+        SCOPED_TRACE(bInteractive ? "interactive" : "batch");
+        MakeWindow(bInteractive);
+        EXPECT_EQ(m_pWindow->GetViewDirection(), vDefault);
+    }
+    ASSERT_NE(OpenTree(false), nullptr);
+    EXPECT_EQ(m_pWindow->GetViewDirection(), vDefault);
+
+    CTreeWindow* pTree = OpenTree(true);
+    ASSERT_NE(pTree, nullptr);
+    ASSERT_TRUE(m_pWindow->MakeSharedGLContextCurrent());
+    C3dDisplaySystem& rSystem = *pTree->Get3dDisplaySystem();
+    const struct
+    {
+        int32_t nKind;
+        EyeVec3 vDirection;
+    } aViews[] = {{eProjectionXYPlane, EyeVec3(0, 0, -1)},
+                  {eProjectionXZPlane, EyeVec3(0, 1, 0)},
+                  {eProjectionYZPlane, EyeVec3(-1, 0, 0)},
+                  {eProjectionXYPlane, EyeVec3(0, 0, -1)}};
+    for (const auto& v : aViews)
+    {
+        SCOPED_TRACE(v.nKind);
+        rSystem.SetViewProjection(rSystem.m_nActiveView, v.nKind);
+        CProjection* pProjection = rSystem.GetProjection(rSystem.m_nActiveView);
+        ASSERT_NE(pProjection, nullptr);
+        pProjection->SetExtents(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+        pProjection->SetSize(200, 100);
+        pProjection->ApplyProjection(false);
+        const EyeVec3 vAnswer = m_pWindow->GetViewDirection();
+        EXPECT_NEAR(vAnswer.x, v.vDirection.x, 1e-5f);
+        EXPECT_NEAR(vAnswer.y, v.vDirection.y, 1e-5f);
+        EXPECT_NEAR(vAnswer.z, v.vDirection.z, 1e-5f);
     }
 }
 

@@ -209,6 +209,43 @@ TEST(ProxyNode, CullingObeysCollisionAllowAndHidesTheProxy)
     }
 }
 
+// A hidden proxy stays out of the skin list unless the caller asks for hidden nodes too; a culled one
+// is left out either way. Asked through the node interface, as the tree's passes ask.
+TEST(ProxyNode, HiddenProxiesListTheirSkinOnlyWhenAskedFor)
+{
+    SProxyTree t;
+    CProxyNode* p = t.AddProxy();
+    t.Build(p);
+    CNode& rNode = *p;
+    struct SCase
+    {
+        bool m_bHidden;
+        bool m_bCulled;
+        bool m_bIncludeHidden;
+        bool m_bListed;
+    };
+    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true}, {true, false, false, false},
+                            {true, false, true, true},   {true, true, true, false},  {false, true, false, false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bHidden << c.m_bCulled << c.m_bIncludeHidden);
+        p->SetHidden(c.m_bHidden);
+        p->m_aDerivedValues[CProxyNode::eCollisionAllow].SetBool(true);
+        p->SetCulled(c.m_bCulled);
+        std::vector<CSkin*> vSkins;
+        rNode.CollectSkins(0, vSkins, c.m_bIncludeHidden);
+        EXPECT_EQ(vSkins, c.m_bListed ? std::vector<CSkin*>{&p->m_cProxySkin} : std::vector<CSkin*>{});
+        if (!c.m_bIncludeHidden)
+        {
+            std::vector<CSkin*> vPlain;
+            rNode.CollectSkins(0, vPlain);
+            EXPECT_EQ(vPlain, vSkins);
+        }
+    }
+    p->SetHidden(false);
+    p->SetCulled(false);
+}
+
 TEST(ProxyNode, ModelCullingKeepsTheHeavierOfOverlappingProxies)
 {
     SProxyTree t;

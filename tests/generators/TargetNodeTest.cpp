@@ -304,6 +304,23 @@ TEST(TargetNode, MarkerMeshFollowsTheNodeAndItsSize)
     std::vector<CSkin*> vSkins;
     f.m_pTarget->CollectSkins(0, vSkins);
     EXPECT_EQ(vSkins, (std::vector<CSkin*>{&f.m_pTarget->m_cMarkerSkin}));
+
+    // The marker is no surface: a list that includes hidden nodes gets nothing from the target, shown
+    // or hidden; the ordinary list keeps it either way.
+    CNode& rNode = *f.m_pTarget;
+    for (const bool bHidden : {false, true})
+    {
+        f.m_pTarget->SetHidden(bHidden);
+        for (const bool bIncludeHidden : {false, true})
+        {
+            std::vector<CSkin*> vAsked;
+            rNode.CollectSkins(0, vAsked, bIncludeHidden);
+            EXPECT_EQ(vAsked, bIncludeHidden ? std::vector<CSkin*>{}
+                                             : std::vector<CSkin*>{&f.m_pTarget->m_cMarkerSkin})
+                << bHidden << bIncludeHidden;
+        }
+    }
+    f.m_pTarget->SetHidden(false);
 }
 
 TEST(TargetNode, SurfaceQueriesGoToTheParent)

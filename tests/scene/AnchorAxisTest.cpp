@@ -172,6 +172,24 @@ TEST(AnchorObject, AligningWithTheLookVectorTurnsItsZTowardsTheViewer)
     }
 }
 
+// The align button takes the active view's look vector from the application, whichever view drew last.
+TEST(AnchorObject, AlignButtonTurnsItsZAgainstTheActiveView)
+{
+    CNodeEditApp cApp;
+    CAnchor cAnchor;
+    cAnchor.m_vLastLook = EyeVec3(0, -1, 0);
+    const EyeVec3 aViews[] = {EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), EyeVec3(0, 1, 0)};
+    for (const EyeVec3& vView : aViews)
+    {
+        cApp.m_vView = vView;
+        cAnchor.SetRotation(EyeVec3(1, 1, 0), 30.0f);
+        cAnchor.OnPropertyChanged(cAnchor.m_pAlignProperty);
+        EyeMatrix3 M;
+        M.RotateAxisAngle(cAnchor.GetRotation());
+        ExpectAnchorVec(M.GetRow(2), vView * -1.0f);
+    }
+}
+
 TEST(AnchorObject, PlacingAtAPointMovesOrAimsTheNode)
 {
     SAnchorTree t;

@@ -368,6 +368,18 @@ TEST(BatchedLeafCompute, ParentNodesAreDealtRoundRobinToTheThreadsBatches)
     }
 }
 
+// Every build starts its debug overlay afresh: lines left from before are gone after a compute.
+TEST(BatchedLeafCompute, BuildEmptiesTheDebugOverlay)
+{
+    SBatchedModel tree(2, 4);
+    ASSERT_TRUE(tree.Compute());
+    const float afColor[4] = {1, 1, 1, 1};
+    tree.Node()->m_sDebugGeometry.AddLine(EyeVec3(), EyeVec3(1, 0, 0), afColor);
+    tree.Node()->ComputeBatched();
+    EXPECT_GT(tree.Node()->CountBatchedLeaves(), 0);
+    EXPECT_TRUE(tree.Node()->m_sDebugGeometry.m_vLines.empty());
+}
+
 TEST(BatchedLeafCompute, PreviewBuildsEveryTenthPlacement)
 {
     SBatchedModel tree(6, 40);
@@ -540,6 +552,58 @@ TEST(BatchedLeafCompute, MaterialSetMembersAreChosenByTheirWeights)
     ASSERT_GT(anBuilt[0] + anBuilt[1], 800);
     const float fShare = static_cast<float>(anBuilt[1]) / static_cast<float>(anBuilt[0] + anBuilt[1]);
     EXPECT_NEAR(fShare, 0.75f, 0.05f);
+}
+
+// A material dropped on the batched-leaf generator: the rows holding the picked material take it, and
+// while the generator is shown and hangs from a parent every leaf type takes it.
+TEST(BatchedLeafRows, MaterialDroppedOnTheGeneratorReachesTheLeafTypes)
+{
+    struct SCase
+    {
+        bool bHidden;
+        int32_t anRows[2];
+    };
+    const SCase aCases[] = {{false, {8, 8}}, {true, {8, 6}}};
+    for (const SCase& c : aCases)
+    {
+        SBatchedModel tree(4, 10);
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Light", 5);
+        pAssets->AddMaterial("Dark", 6);
+        pAssets->AddMaterial("Dropped", 8);
+        EyeMultiProperty* pRows = tree.TypeRows();
+        ASSERT_NE(pRows, nullptr);
+        pRows->AddRow();
+        ASSERT_EQ(pRows->GetRowCount(), 2u);
+        auto MaterialCell = [pRows](size_t nRow) -> EyeProperty*
+        {
+            for (EyeProperty* pCell : pRows->GetRow(static_cast<int>(nRow)))
+            {
+                const std::string strName = pCell != nullptr ? pCell->GetName() : std::string();
+                if (strName.size() >= 9 && strName.compare(strName.size() - 9, 9, ":Material") == 0)
+                    return pCell;
+            }
+            return nullptr;
+        };
+        ASSERT_NE(MaterialCell(0), nullptr);
+        ASSERT_NE(MaterialCell(1), nullptr);
+        MaterialCell(0)->SetInt(5);
+        MaterialCell(1)->SetInt(6);
+        tree.pLeaves->EyePropertyContainer::Update();
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_NE(tree.Node(), nullptr);
+        tree.pLeaves->SetHidden(c.bHidden);
+        tree.model.DropMaterialOnBatchedLeaves(tree.pLeaves, 5, 8, CBatchedLeafNode::eType);
+        for (size_t nRow = 0; nRow < 2; ++nRow)
+            EXPECT_EQ(MaterialCell(nRow)->GetInt(), c.anRows[nRow]) << c.bHidden << " row " << nRow;
+        if (!c.bHidden)
+        {
+            ASSERT_TRUE(tree.Compute());
+            ASSERT_FALSE(tree.Node()->m_vLeafTypes.empty());
+            for (const SBatchedLeafType& rType : tree.Node()->m_vLeafTypes)
+                EXPECT_EQ(rType.m_nMaterialId, 8);
+        }
+    }
 }
 
 TEST(BatchedLeafCompute, MeshLevelFollowsTheResolutionCurve)
@@ -930,7 +994,11 @@ TEST(BatchedLeafExport, ExportKeepsCollisionDisplacementAndRemovedLeaves)
         vMoved.push_back(rSkin.m_pVertices[i].m_vPosition);
     }
     for (uint32_t i = n; i < 2 * n; ++i)
+    {
+        // The removed leaf carries wind data the export must not keep.
+        ASSERT_NE(rSkin.m_pVertices[i].m_vWindExtraXY, EyeVec2()) << i;
         rSkin.m_pVertices[i].m_vNormal = EyeVec3();
+    }
     const int32_t nLeaves = pNode->CountBatchedLeaves();
 
     SExportOptions sOptions;
@@ -939,6 +1007,16 @@ TEST(BatchedLeafExport, ExportKeepsCollisionDisplacementAndRemovedLeaves)
     EXPECT_EQ(cContext.m_vBatches.size(), static_cast<size_t>(nLeaves - 1));
     for (uint32_t i = 0; i < n; ++i)
         EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, vMoved[i]) << i;
+    // The removed leaf is collapsed: no position, frame, wind weight and direction, or fourth anchor value.
+    for (uint32_t i = n; i < 2 * n; ++i)
+    {
+        const SSkinVertex& rV = rSkin.m_pVertices[i];
+        EXPECT_EQ(rV.m_vPosition, EyeVec3()) << i;
+        EXPECT_EQ(rV.m_vNormal, EyeVec3()) << i;
+        EXPECT_EQ(rV.m_vTangent, EyeVec3()) << i;
+        EXPECT_EQ(rV.m_vWindExtraXY, EyeVec2()) << i;
+        EXPECT_EQ(rV.m_fWindExtraZ, 0.0f) << i;
+    }
     for (const SExportBatch& b : cContext.m_vBatches)
         if (b.m_pSkin == &rSkin)
         {
@@ -1259,17 +1337,21 @@ TEST(BatchedLeafForces, GeometryForcesKillLeaves)
         int32_t nAction;
         float fTolerance;
         bool bAllKilled;
+        bool bForcesOn = true;
     };
     // Leaves of size 1 (scaled by their branch): the base test asks within 0.1 x size, the quick tip test
     // over the whole size. With every query near, the base test kills whatever the action. With only
     // the tip's query near (least distance 0.15), the surface lies half a leaf down from the tip: beyond
-    // a tolerance of 0.3, within 0.6, and nothing without the quick action.
-    const SCase aCases[] = {{-1.0f, -1.0f, 1, 0.3f, false}, {0.5f, -1.0f, 0, 0.3f, true},
-                            {0.5f, 0.15f, 1, 0.3f, true},   {0.5f, 0.15f, 1, 0.6f, false},
-                            {0.5f, 0.15f, 0, 0.3f, false}};
+    // a tolerance of 0.3, within 0.6, and nothing without the quick action. The generator's forces
+    // switch turns the base test off; the quick test asks the geometry bindings regardless.
+    const SCase aCases[] = {{-1.0f, -1.0f, 1, 0.3f, false},      {0.5f, -1.0f, 0, 0.3f, true},
+                            {0.5f, 0.15f, 1, 0.3f, true},        {0.5f, 0.15f, 1, 0.6f, false},
+                            {0.5f, 0.15f, 0, 0.3f, false},       {0.5f, -1.0f, 0, 0.3f, false, false},
+                            {0.5f, 0.15f, 1, 0.3f, true, false}, {0.5f, 0.15f, 1, 0.6f, false, false}};
     for (const SCase& c : aCases)
     {
         SBatchedModel tree(3, 5);
+        tree.pLeaves->m_pAllowForcesProperty->SetBool(c.bForcesOn);
         SBatchedModel::SetCurve(tree.pLeaves, "Leaves:Size", 1.0f);
         SBatchedModel::Curve(tree.pLeaves, "Leaves:Size")->SetVariance(0.0f);
         SBatchedModel::SetInt(tree.pLeaves, "Forces:Geometry:Kill action", c.nAction);
@@ -1284,7 +1366,8 @@ TEST(BatchedLeafForces, GeometryForcesKillLeaves)
         BatchedLeafShapes(tree, vLowest, nCollapsed);
         ASSERT_FALSE(vLowest.empty());
         EXPECT_EQ(nCollapsed, c.bAllKilled ? static_cast<int>(vLowest.size()) : 0)
-            << c.fNearShare << " " << c.fLeastDistance << " " << c.nAction << " " << c.fTolerance;
+            << c.fNearShare << " " << c.fLeastDistance << " " << c.nAction << " " << c.fTolerance << " "
+            << c.bForcesOn;
         tree.pLeaves->m_vGeneratorForces.clear();
     }
 }
@@ -1344,13 +1427,17 @@ TEST(BatchedLeafForces, AccurateKillActionCollapsesLeaves)
         int32_t nAction;
         float fTolerance;
         bool bAllKilled;
+        bool bForcesOn = true;
     };
     // Every edge query answers a hit half way along the edge: beyond 0.001 x size from the base, within
-    // 100 x size; the quick action's tip query hits within its tolerance of 100 as well.
-    const SCase aCases[] = {{2, 0.001f, true}, {2, 100.0f, false}, {1, 100.0f, false}, {0, 0.001f, false}};
+    // 100 x size; the quick action's tip query hits within its tolerance of 100 as well. The forces
+    // switch does not stop the accurate test.
+    const SCase aCases[] = {{2, 0.001f, true},  {2, 100.0f, false},       {1, 100.0f, false},
+                            {0, 0.001f, false}, {2, 0.001f, true, false}, {2, 100.0f, false, false}};
     for (const SCase& c : aCases)
     {
         SBatchedModel tree(3, 5);
+        tree.pLeaves->m_pAllowForcesProperty->SetBool(c.bForcesOn);
         SBatchedModel::SetCurve(tree.pLeaves, "Leaves:Size", 1.0f);
         SBatchedModel::Curve(tree.pLeaves, "Leaves:Size")->SetVariance(0.0f);
         SBatchedModel::SetInt(tree.pLeaves, "Forces:Geometry:Kill action", c.nAction);
@@ -1365,9 +1452,64 @@ TEST(BatchedLeafForces, AccurateKillActionCollapsesLeaves)
         BatchedLeafShapes(tree, vLowest, nCollapsed);
         ASSERT_FALSE(vLowest.empty());
         EXPECT_EQ(nCollapsed, c.bAllKilled ? static_cast<int>(vLowest.size()) : 0)
-            << c.nAction << " " << c.fTolerance;
+            << c.nAction << " " << c.fTolerance << " " << c.bForcesOn;
         tree.pLeaves->m_vGeneratorForces.clear();
     }
+}
+
+namespace
+{
+// A force that only aligns: in alignment mode it pulls along +X, otherwise it adds nothing.
+class CBatchedAlignForce : public CForceObject
+{
+  public:
+    explicit CBatchedAlignForce(CTreeModel* pModel) : CForceObject(pModel)
+    {
+        FindProperty("Force:Type")->SetInt(1);
+        FindProperty("Force:Enabled")->SetBool(true);
+        FindProperty("Force:Align strength")->SetReal(1.0);
+    }
+    void ApplyForce(int32_t nModeFlag, int32_t, float, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
+                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
+    {
+        if (nModeFlag == 1)
+            rvOut = EyeVec3(1.0f, 0.0f, 0.0f);
+    }
+};
+
+// Every built vertex position of the node, batch by batch.
+std::vector<EyeVec3> BatchedLeafPositions(const SBatchedModel& rTree)
+{
+    std::vector<EyeVec3> vPositions;
+    for (const SBatchedLeafBatch& rBatch : rTree.Node()->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            for (uint32_t i = 0; i < pSet->m_sFrontSkin.m_uiNumVertices; ++i)
+                vPositions.push_back(pSet->m_sFrontSkin.m_pVertices[i].m_vPosition);
+    return vPositions;
+}
+} // namespace
+
+// Leaves align to their forces only while the generator's forces switch is on.
+TEST(BatchedLeafForces, AlignmentFollowsTheForcesSwitch)
+{
+    auto Build = [](bool bBound, bool bForcesOn)
+    {
+        SBatchedModel tree(3, 5);
+        tree.pLeaves->m_pAllowForcesProperty->SetBool(bForcesOn);
+        SBatchedModel::SetInt(tree.pLeaves, "Forces:Align:Style", 1);
+        SBatchedModel::SetCurve(tree.pLeaves, "Forces:Align:Amount", 1.0f);
+        CBatchedAlignForce cPull(&tree.model);
+        if (bBound)
+            BindBatchedForce(tree.pLeaves, &cPull);
+        EXPECT_TRUE(tree.Compute());
+        std::vector<EyeVec3> vPositions = BatchedLeafPositions(tree);
+        tree.pLeaves->m_vGeneratorForces.clear();
+        return vPositions;
+    };
+    const std::vector<EyeVec3> vFree = Build(false, true);
+    ASSERT_FALSE(vFree.empty());
+    EXPECT_EQ(Build(true, false), vFree);
+    EXPECT_NE(Build(true, true), vFree);
 }
 
 // Leaves on a branch read the branch's vertex colour where they sit: with every channel offset from the
@@ -1539,4 +1681,43 @@ TEST(BatchedLeafManipulators, ElevenDialsFromTheFirstIndex)
     EXPECT_EQ(vShort[4].m_strName, "Align");
     EXPECT_EQ(vShort[5].m_strName, "Up rotation");
     EXPECT_TRUE(vShort[1].m_strName.empty());
+}
+
+// Through the node's slot the viewport's list (each slot an SManipulator) receives the same eleven dials,
+// leaves the records before the node's first index alone, and stops at an empty slot.
+TEST(BatchedLeafManipulators, PlacedThroughTheNodeSlotIntoTheViewportList)
+{
+    SBatchedModel tree(2, 3);
+    ASSERT_TRUE(tree.Compute());
+    CBatchedLeafNode* pNode = tree.Node();
+    pNode->RefreshNodeProperties();
+    CNode* pAsNode = pNode;
+    std::vector<void*> vSlots(1, nullptr);
+    pAsNode->AddManipulators(vSlots);
+    ASSERT_EQ(vSlots.size(), 12u);
+    std::vector<SManipulator> vRecords(12);
+    vRecords[0].m_strName = "Other";
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    pAsNode->PlaceManipulators(vSlots);
+    std::vector<SManipulator> vBuilt(12);
+    pNode->BuildManipulators(vBuilt, nullptr);
+    EXPECT_EQ(vRecords[0].m_strName, "Other");
+    for (size_t i = 1; i < 12; ++i)
+    {
+        EXPECT_EQ(vRecords[i].m_strName, vBuilt[i].m_strName) << i;
+        EXPECT_FALSE(vRecords[i].m_strName.empty()) << i;
+        EXPECT_EQ(vRecords[i].m_pOwner, pNode) << i;
+        EXPECT_EQ(vRecords[i].m_pProperty, vBuilt[i].m_pProperty) << i;
+        EXPECT_EQ(vRecords[i].m_vPosition, vBuilt[i].m_vPosition) << i;
+        EXPECT_EQ(vRecords[i].m_matFrame, vBuilt[i].m_matFrame) << i;
+    }
+
+    std::vector<SManipulator> vShort(12);
+    std::vector<void*> vShortSlots(12, nullptr);
+    for (size_t i = 0; i < 5; ++i)
+        vShortSlots[i] = &vShort[i];
+    pAsNode->PlaceManipulators(vShortSlots);
+    EXPECT_EQ(vShort[4].m_strName, vBuilt[4].m_strName);
+    EXPECT_TRUE(vShort[5].m_strName.empty());
 }

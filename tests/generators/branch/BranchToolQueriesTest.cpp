@@ -274,7 +274,8 @@ TEST(BranchPropertyUpkeep, MaterialRowsTransfer)
     {
         CLegacyRows cSource(c.bSourceSwitch, 3, 10);
         CLegacyRows cTarget(false, c.nTargetRows, 50);
-        CBranchNode::TransferLegacySettings(&cSource, &cTarget, false);
+        const CBranchNode cKind;
+        cKind.TransferLegacySettings(&cSource, &cTarget, false);
         ASSERT_EQ(cTarget.pTable->GetRowCount(), c.nExpectedRows);
         if (c.nExpectedRows == 3)
         {

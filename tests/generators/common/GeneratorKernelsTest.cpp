@@ -146,7 +146,7 @@ TEST(GeneratorKernels, LeafFrameStepsWithZeroFractionsChangeNothing)
     EyeMatrix3 a = t, b = t, c = t;
     ApplyLocalOrientation(a, 0, 0, 0, 0, false, EyeVec3(0, 1, 0));
     ApplyParentSensitivity(b, 0, 0, EyeVec3(5, 5, 5), EyeVec3());
-    OrientLeafFrame(c, 0, 0, 0, 0, false);
+    OrientLeafFrame(c, 0, 0, 0, 0, false, false);
     KernelExpectRows(a, t.GetRow(0), t.GetRow(1), t.GetRow(2), "local");
     KernelExpectRows(b, t.GetRow(0), t.GetRow(1), t.GetRow(2), "parent");
     KernelExpectRows(c, t.GetRow(0), t.GetRow(1), t.GetRow(2), "final");
@@ -156,17 +156,17 @@ TEST(GeneratorKernels, LeafFrameStepsTurnTowardTheirTargets)
 {
     // Up 1: half a turn about X negates Y and Z.
     EyeMatrix3 u = KernelTiltedFrame();
-    OrientLeafFrame(u, 1, 0, 0, 0, false);
+    OrientLeafFrame(u, 1, 0, 0, 0, false, false);
     const EyeMatrix3 t = KernelTiltedFrame();
     KernelExpectRows(u, t.GetRow(0), t.GetRow(1) * -1.0f, t.GetRow(2) * -1.0f, "up");
 
     // Flipped leaves turn out and right the other way round.
     EyeMatrix3 p, q;
-    OrientLeafFrame(p, 0, 0.25f, 0.25f, 0, false);
-    OrientLeafFrame(q, 0, 0.25f, 0.25f, 0, true);
+    OrientLeafFrame(p, 0, 0.25f, 0.25f, 0, false, false);
+    OrientLeafFrame(q, 0, 0.25f, 0.25f, 0, true, false);
     EXPECT_GT((p.GetRow(0) - q.GetRow(0)).Length(), 0.5f);
     EyeMatrix3 r;
-    OrientLeafFrame(r, 0, -0.25f, -0.25f, 0, false);
+    OrientLeafFrame(r, 0, -0.25f, -0.25f, 0, false, false);
     KernelExpectRows(q, r.GetRow(0), r.GetRow(1), r.GetRow(2), "flipped mirrors the signs");
 
     // Sky 1 stands Z up; sky 0.5 from 60 degrees leaves it 30 degrees from up.
@@ -196,7 +196,7 @@ TEST(GeneratorKernels, LeafFrameStepsTurnTowardTheirTargets)
 
     // Droop 1 turns -Y onto world up (the tip hangs down).
     EyeMatrix3 d = KernelTiltedFrame();
-    OrientLeafFrame(d, 0, 0, 0, 1, false);
+    OrientLeafFrame(d, 0, 0, 0, 1, false, false);
     EXPECT_NEAR(KernelDegrees(d.GetRow(1) * -1.0f, EyeVec3(0, 0, 1)), 0.0f, 0.05f);
 }
 
@@ -426,7 +426,7 @@ TEST(GeneratorKernels, PuffNormalsLeanAwayFromThePoint)
     KernelFanSkin(s);
     // Fully puffed from below the middle vertex: each normal points from the point to its vertex.
     const EyeVec3 vPoint(1.0f, 0.0f, -1.0f);
-    PuffNormalsFromPoint(1.0f, vPoint, 1.0f, s, 0, 3);
+    PuffNormalsFromPoint(1.0f, EyeVec3(), vPoint, 1.0f, s, 0, 3);
     for (int i = 0; i < 3; ++i)
     {
         const SSkinVertex& v = s.m_pVertices[i];
@@ -436,8 +436,48 @@ TEST(GeneratorKernels, PuffNormalsLeanAwayFromThePoint)
     // A vertex on the point keeps its frame; amount 0.5 turns half the way.
     CSkin h;
     KernelFanSkin(h);
-    PuffNormalsFromPoint(0.5f, EyeVec3(2.0f, 0.0f, 0.0f), 1.0f, h, 0, 3);
+    PuffNormalsFromPoint(0.5f, EyeVec3(), EyeVec3(2.0f, 0.0f, 0.0f), 1.0f, h, 0, 3);
     KernelExpectVec(h.m_pVertices[2].m_vNormal, EyeVec3(0, 0, 1), 0.0f, "on the point");
     const float fBefore = KernelDegrees(EyeVec3(0.6f, 0.0f, 0.8f), EyeVec3(-2, 0, 0));
     EXPECT_NEAR(KernelDegrees(h.m_pVertices[0].m_vNormal, EyeVec3(-2, 0, 0)), 0.5f * fBefore, 0.05f);
+}
+
+TEST(GeneratorKernels, TurnFrameOntoDirectionTurnsAboveATenMillionthOfADegree)
+{
+    struct SCase
+    {
+        const char* szName;
+        float fDegrees; // angle of the target from (0, 1, 0), toward (0, 0, 1)
+        bool bTurns;
+    };
+    const SCase aCases[] = {
+        {"zero", 0.0f, false},
+        {"below the cut", 5e-8f, false},
+        {"a two-thousandth of a degree", 0.0005f, true},
+        {"quarter turn", 90.0f, true},
+        {"opposite", 180.0f, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        const float fRadians = c.fDegrees * 0.017453292f;
+        const EyeVec3 vFrom(0.0f, 1.0f, 0.0f);
+        const EyeVec3 vTo(0.0f, std::cos(fRadians), std::sin(fRadians));
+        EyeMatrix3 m;
+        m.SetRow(0, EyeVec3(1.0f, 0.0f, 0.0f));
+        m.SetRow(1, vFrom);
+        m.SetRow(2, EyeVec3(0.0f, 0.0f, 1.0f));
+        const EyeMatrix3 mBefore = m;
+        TurnFrameOntoDirection(m, vFrom, vTo);
+        if (!c.bTurns)
+        {
+            for (int i = 0; i < 9; ++i)
+                EXPECT_EQ(m[i], mBefore[i]) << c.szName;
+            continue;
+        }
+        // The Y row lands on the target, and the frame stays a proper rotation.
+        KernelExpectVec(m.GetRow(1), vTo, 1e-6f, c.szName);
+        EXPECT_NEAR(m.GetRow(0).Cross(m.GetRow(1)).Dot(m.GetRow(2)), 1.0f, 1e-5f) << c.szName;
+        if (c.fDegrees < 1.0f)
+            EXPECT_LT(m.GetRow(2).y, -0.5f * std::sin(fRadians)) << c.szName;
+    }
 }

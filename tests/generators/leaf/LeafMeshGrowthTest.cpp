@@ -501,6 +501,36 @@ TEST(LeafMeshForces, ForcesBendTheLeafButSeasonForcesDoNot)
     pLeaf->m_vForces.clear();
 }
 
+TEST(LeafMeshForces, DeflectionsBelowAThousandthOfADegreeStillTurnTheLeaf)
+{
+    SGrowingLeaves tree(1, false);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    EyeMatrix3 mPlain;
+    EyeVec3 vGround;
+    ASSERT_TRUE(pLeaf->PlaceLeaf(mPlain, 0.0f, vGround));
+    EyeBezierSpline cFull;
+    cFull.SetPreset(1);
+    // A push across the leaf's Y axis (along its X axis) of 1e-5 turns Y by about 0.00057 degrees:
+    // below the 0.001-degree cut of the frame helpers, far above the forces' 1e-7-degree cut.
+    CLeafSteadyForce cForce(&tree.model, 0, mPlain.GetRow(0) * 1e-5f);
+    SNodeForce sBinding;
+    sBinding.m_pForce = &cForce;
+    sBinding.m_fStrength = 1.0f;
+    sBinding.m_pStrengthCurve = &cFull;
+    sBinding.m_bDefaultEnabled = true;
+    pLeaf->m_vForces.assign(1, sBinding);
+    pLeaf->m_bAllowForces = true;
+    EyeMatrix3 mFrame;
+    ASSERT_TRUE(pLeaf->PlaceLeaf(mFrame, 0.0f, vGround));
+    pLeaf->m_vForces.clear();
+    // Y leans toward X by about 1e-5, and X away from Y by the same.
+    const float fLean = mFrame.GetRow(1).Dot(mPlain.GetRow(0));
+    EXPECT_GT(fLean, 5e-6f);
+    EXPECT_LT(fLean, 2e-5f);
+    EXPECT_LT(mFrame.GetRow(0).Dot(mPlain.GetRow(1)), -5e-6f);
+}
+
 namespace
 {
 // A geometry force whose mesh is the plane through O with normal N (solid on the side N points to).

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -349,4 +350,122 @@ TEST(LeafMeshManipulators, EightRecordsFromTheFirstIndex)
     pLeaf->BuildManipulators(vNone, nullptr);
     for (const SManipulator& r : vNone)
         EXPECT_TRUE(r.m_strName.empty());
+}
+
+TEST(LeafMeshManipulators, TheViewportsSlotsGetTheSameRecords)
+{
+    LeafMeshTest::SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    std::vector<void*> vSlots(2, nullptr);
+    pLeaf->AddManipulators(vSlots);
+    ASSERT_EQ(vSlots.size(), 10u);
+    std::vector<SManipulator> vRecords(10);
+    for (size_t i = 2; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    CNode* pAsNode = pLeaf;
+    pAsNode->PlaceManipulators(vSlots);
+
+    std::vector<SManipulator> vExpected(10);
+    pLeaf->BuildManipulators(vExpected, nullptr);
+    for (size_t i = 2; i < 10; ++i)
+    {
+        EXPECT_EQ(vRecords[i].m_strName, vExpected[i].m_strName) << i;
+        EXPECT_EQ(vRecords[i].m_pProperty, vExpected[i].m_pProperty) << i;
+        EXPECT_EQ(vRecords[i].m_matFrame, vExpected[i].m_matFrame) << i;
+        EXPECT_EQ(vRecords[i].m_vPosition, vExpected[i].m_vPosition) << i;
+        EXPECT_FALSE(vRecords[i].m_strName.empty()) << i;
+    }
+
+    // An empty slot ends the list: the records before it are written, none after it.
+    std::vector<SManipulator> vPartial(10);
+    for (size_t i = 2; i < vSlots.size(); ++i)
+        vSlots[i] = i == 5 ? nullptr : &vPartial[i];
+    pAsNode->PlaceManipulators(vSlots);
+    EXPECT_EQ(vPartial[4].m_strName, vExpected[4].m_strName);
+    for (size_t i = 6; i < 10; ++i)
+        EXPECT_TRUE(vPartial[i].m_strName.empty()) << i;
+}
+
+namespace
+{
+// Counts the curve-change notices per row name while it lives; the rest goes to the application it
+// replaced. The wind mode is its own.
+class CLeafCurveNoticeApp : public EyeSysApp
+{
+  public:
+    explicit CLeafCurveNoticeApp(int nWindMode) : EyeSysApp(Detach(this)), m_nWindMode(nWindMode) {}
+    ~CLeafCurveNoticeApp() override { g_pSysApp = m_pPrevious; }
+    EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
+    void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
+    int GetWindMode() override { return m_nWindMode; }
+    void NotifyCurvePropertyChanged(const std::string& strName) override { ++m_mapNotices[strName]; }
+    int Notices(const std::string& strName) const
+    {
+        const auto it = m_mapNotices.find(strName);
+        return it != m_mapNotices.end() ? it->second : 0;
+    }
+    std::map<std::string, int> m_mapNotices;
+
+  private:
+    EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    EyeSysApp* m_pPrevious; // set by Detach before the members are initialised
+    int m_nWindMode;
+};
+} // namespace
+
+TEST(LeafMeshResets, ValuesAreWrittenAndAnnouncedOnlyWhenTheyChange)
+{
+    LeafMeshTest::SLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafMeshNode* pTemplate = static_cast<CLeafMeshNode*>(tree.pLeaves->GetTemplateNode());
+    const TGeneratorProperties& vRows = tree.pLeaves->GetDerivedProperties();
+    CSplineProperty* pLightmap = LeafMeshCurveRow(tree.pLeaves, "Lightmap:Weight");
+    CSplineProperty* pVfxWeight = LeafMeshCurveRow(tree.pLeaves, "Wind:VFX:Weight");
+    ASSERT_NE(pLightmap, nullptr);
+    ASSERT_NE(pVfxWeight, nullptr);
+    const std::string strLightmap = pLightmap->GetName();
+    const std::string strVfx = pVfxWeight->GetName();
+
+    struct SCase
+    {
+        float fBefore;
+        int nNotices;
+    };
+    for (const SCase& c : {SCase{0.4f, 1}, SCase{0.0f, 0}})
+    {
+        pLightmap->m_fValue = c.fBefore;
+        pVfxWeight->m_fValue = c.fBefore;
+        CLeafCurveNoticeApp cApp(7);
+        pTemplate->ApplyLightmapDefaults(vRows);
+        pTemplate->ApplyWindMode(vRows, 2, false);
+        EXPECT_EQ(pLightmap->m_fValue, 0.0f);
+        EXPECT_EQ(pVfxWeight->m_fValue, 0.0f);
+        EXPECT_EQ(cApp.Notices(strLightmap), c.nNotices) << c.fBefore;
+        EXPECT_EQ(cApp.Notices(strVfx), c.nNotices) << c.fBefore;
+    }
+
+    // The growth wizard a second time: the rows it only gives values to are left unannounced.
+    pTemplate->ApplyGrowthWizard(vRows, false);
+    CLeafCurveNoticeApp cApp(7);
+    pTemplate->ApplyGrowthWizard(vRows, false);
+    for (const char* szRow : {"Growth:Smoothing", "Growth:Timing:Offset", "Growth:Noise:Wobble:Frequency",
+                              "Growth:Noise:Speed:Frequency"})
+    {
+        CSplineProperty* pRow = LeafMeshCurveRow(tree.pLeaves, szRow);
+        ASSERT_NE(pRow, nullptr) << szRow;
+        EXPECT_EQ(cApp.Notices(pRow->GetName()), 0) << szRow;
+    }
+    // A changed value is announced.
+    CSplineProperty* pOffset = LeafMeshCurveRow(tree.pLeaves, "Growth:Timing:Offset");
+    pOffset->m_fValue = 3.0f;
+    pTemplate->ApplyGrowthWizard(vRows, false);
+    EXPECT_EQ(cApp.Notices(pOffset->GetName()), 1);
+    EXPECT_EQ(pOffset->m_fValue, 10.0f);
 }

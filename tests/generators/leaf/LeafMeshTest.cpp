@@ -460,7 +460,7 @@ TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
     std::vector<int32_t> vOverrides;
     for (CGenerator* pGenerator : rCopy.m_cTreeModel.m_vGenerators)
         for (CNode* pNode : pGenerator->GetNodes())
-            if (pNode->GetTypeName() == "Leaf Mesh")
+            if (pNode->GetClassName() == "Leaf Mesh")
                 vOverrides.push_back(static_cast<CLeafMeshNode*>(pNode)->GetSecondValue(0));
     ASSERT_EQ(vOverrides.size(), vNodes.size());
     EXPECT_EQ(vOverrides[0], -1);

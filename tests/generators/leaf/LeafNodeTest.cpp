@@ -16,11 +16,14 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "support/NodeTestKinds.h"
+#include "support/TestEnvironment.h"
+#include "platform/OpenGL.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -675,6 +678,49 @@ TEST(OldLeafExport, OneBatchPerLeafWithItsOrientation)
     for (CLeafNode* pLeaf : tree.Leaves())
         pLeaf->CollectExportBatches(&cOther);
     EXPECT_TRUE(cOther.m_vBatches.empty());
+}
+
+// Instance records: one per leaf under its material's name (the generator's name without a material),
+// holding the centre of its skin's sphere, its start frame row by row and the sphere's radius.
+TEST(OldLeafExport, InstanceRecordsByMaterialName)
+{
+    SOldLeafModel tree(3);
+    tree.model.GetAssets()->AddMaterial("Maple", 7);
+    ASSERT_TRUE(tree.Compute());
+    std::vector<CLeafNode*> vLeaves = tree.Leaves();
+    ASSERT_EQ(vLeaves.size(), 3u);
+    vLeaves[0]->m_aNodeValues[CLeafNode::eType].SetInt(0);
+    vLeaves[1]->m_aNodeValues[CLeafNode::eType].SetInt(7);
+    vLeaves[2]->m_aNodeValues[CLeafNode::eType].SetInt(7);
+    std::map<std::string, std::vector<std::vector<float>>> mapInstances;
+    for (CLeafNode* pLeaf : vLeaves)
+        pLeaf->CollectInstancesByMaterial(mapInstances);
+    ASSERT_EQ(mapInstances.size(), 2u);
+    ASSERT_EQ(mapInstances["Old leaves"].size(), 1u);
+    ASSERT_EQ(mapInstances["Maple"].size(), 2u);
+    const std::pair<const char*, CLeafNode*> aExpected[] = {
+        {"Old leaves", vLeaves[0]}, {"Maple", vLeaves[1]}, {"Maple", vLeaves[2]}};
+    size_t nMaple = 0;
+    for (const auto& rEntry : aExpected)
+    {
+        const std::vector<float>& v = rEntry.first == std::string("Maple")
+                                          ? mapInstances["Maple"][nMaple++]
+                                          : mapInstances["Old leaves"][0];
+        ASSERT_EQ(v.size(), 13u);
+        const CSkin* pSkin = rEntry.second->GetSkin(0, 0);
+        ASSERT_NE(pSkin, nullptr);
+        float afSphere[4];
+        pSkin->ComputeBoundingSphere(afSphere);
+        EXPECT_GT(afSphere[3], 0.0f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(v[static_cast<size_t>(i)], afSphere[i]) << rEntry.first;
+        for (int nRow = 0; nRow < 3; ++nRow)
+        {
+            const EyeVec3 vRow = rEntry.second->m_matStartFrame.GetRow(nRow);
+            EXPECT_EQ(EyeVec3(v[3 + 3 * nRow], v[4 + 3 * nRow], v[5 + 3 * nRow]), vRow) << nRow;
+        }
+        EXPECT_FLOAT_EQ(v[12], afSphere[3]);
+    }
 }
 
 TEST(OldLeafExport, LeavesCarryTheBoneOfTheTrunkAtTheirPlace)
@@ -1452,3 +1498,135 @@ TEST(OldLeafManipulators, ThreeRecordsFromTheFirstIndex)
     EXPECT_EQ(vShort[4].m_strName, "Size");
     EXPECT_EQ(vShort[5].m_strName, "Position");
 }
+
+// Through the node's slot the viewport's list (each slot an SManipulator) receives the same three
+// records, leaves the records before the node's first index alone, and stops at an empty slot.
+TEST(OldLeafManipulators, PlacedThroughTheNodeSlotIntoTheViewportList)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    CNode* pAsNode = pLeaf;
+    std::vector<void*> vSlots(2, nullptr);
+    pAsNode->AddManipulators(vSlots);
+    ASSERT_EQ(vSlots.size(), 5u);
+    std::vector<SManipulator> vRecords(5);
+    vRecords[1].m_strName = "Other";
+    for (size_t i = 0; i < vSlots.size(); ++i)
+        vSlots[i] = &vRecords[i];
+    pAsNode->PlaceManipulators(vSlots);
+    std::vector<SManipulator> vBuilt(5);
+    pLeaf->BuildManipulators(vBuilt, nullptr);
+    EXPECT_EQ(vRecords[1].m_strName, "Other");
+    const char* const aszNames[3] = {"Size", "Position", "Rotation"};
+    for (size_t i = 2; i < 5; ++i)
+    {
+        EXPECT_EQ(vRecords[i].m_strName, aszNames[i - 2]);
+        EXPECT_EQ(vRecords[i].m_pOwner, pLeaf) << i;
+        EXPECT_EQ(vRecords[i].m_pProperty, vBuilt[i].m_pProperty) << i;
+        EXPECT_EQ(vRecords[i].m_vPosition, vBuilt[i].m_vPosition) << i;
+        EXPECT_EQ(vRecords[i].m_matFrame, vBuilt[i].m_matFrame) << i;
+    }
+
+    std::vector<SManipulator> vShort(5);
+    std::vector<void*> vShortSlots(5, nullptr);
+    for (size_t i = 0; i < 3; ++i)
+        vShortSlots[i] = &vShort[i];
+    pAsNode->PlaceManipulators(vShortSlots);
+    EXPECT_EQ(vShort[2].m_strName, "Size");
+    EXPECT_TRUE(vShort[3].m_strName.empty());
+}
+
+namespace
+{
+class COldLeafOverlayTest : public CGLTest
+{
+  protected:
+    // The line segments and points the leaf's overlays hand to OpenGL, in feedback mode.
+    static std::pair<int, int> CountOverlay(CLeafNode* pLeaf)
+    {
+        std::vector<GLfloat> vBuffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        pLeaf->DrawNode(false, 0, 0, nullptr);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        int nLines = 0;
+        int nPoints = 0;
+        for (GLint i = 0; i < nValues;)
+        {
+            const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
+            if (fToken == GL_LINE_TOKEN || fToken == GL_LINE_RESET_TOKEN)
+            {
+                ++nLines;
+                i += 7;
+            }
+            else if (fToken == GL_POINT_TOKEN)
+            {
+                ++nPoints;
+                i += 4;
+            }
+            else
+            {
+                ADD_FAILURE() << "token " << fToken;
+                break;
+            }
+        }
+        return {nLines, nPoints};
+    }
+};
+
+// A selected leaf (or one of a selected generator) shows its vertices as points, its vertex frames with
+// the "Normals" flag and, with the "Hints" flag, the sensitivity point of a sky-sensitive mesh leaf as a
+// point with a cross; an unselected leaf shows nothing.
+TEST_F(COldLeafOverlayTest, OverlaysFollowTheSelectionAndTheDrawFlags)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    const CSkin* pSkin = pLeaf->GetSkin(0, 0);
+    ASSERT_NE(pSkin, nullptr);
+    const int nVertexPoints = static_cast<int>(pSkin->m_uiNumIndices);
+    ASSERT_GT(nVertexPoints, 0);
+    pLeaf->m_aNodeValues[CLeafNode::eOrientation].SetInt(1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    struct SCase
+    {
+        uint32_t uiFlags;
+        bool bNodeSelected;
+        bool bGeneratorSelected;
+        bool bLines;
+        int nLeastPoints;
+        int nMostPoints;
+    };
+    const SCase aCases[] = {
+        {0x000, true, false, false, nVertexPoints, nVertexPoints},
+        {0x100, false, true, true, nVertexPoints, nVertexPoints},
+        {0x080, true, false, true, nVertexPoints + 1, nVertexPoints + 2},
+        {0x180, false, false, false, 0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        // The flags themselves: in generator edit mode selecting a node would select its generator.
+        if (pLeaf->IsSelected() != c.bNodeSelected)
+            pLeaf->ToggleSelected();
+        if (tree.pLeaves->IsSelected() != c.bGeneratorSelected)
+            tree.pLeaves->ToggleSelected();
+        const std::pair<int, int> nCounts = CountOverlay(pLeaf);
+        EXPECT_EQ(nCounts.first > 0, c.bLines) << c.uiFlags << " " << c.bNodeSelected;
+        EXPECT_GE(nCounts.second, c.nLeastPoints) << c.uiFlags << " " << c.bNodeSelected;
+        EXPECT_LE(nCounts.second, c.nMostPoints) << c.uiFlags << " " << c.bNodeSelected;
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
+} // namespace

@@ -21,7 +21,7 @@ TEST(SpineOverlay, BonesOfALevelAreCopiedInPartOrder)
     ASSERT_FALSE(vOwn.empty());
     std::vector<SBone> vBones(1);
     vBones[0].m_nId = -7;
-    pNode->CollectBones(0, vBones);
+    static_cast<CNode*>(pNode)->CollectBones(0, vBones);
     ASSERT_EQ(vBones.size(), 1u + vOwn.size()) << "appended after what the list held";
     EXPECT_EQ(vBones[0].m_nId, -7);
     for (size_t i = 0; i < vOwn.size(); ++i)
@@ -41,6 +41,14 @@ TEST(SpineOverlay, BonesOfALevelAreCopiedInPartOrder)
 
 namespace
 {
+// The spine's copy of material settings, asked through the node slot of a kind instance.
+void SpineOverlayTransfer(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, bool bWithTexCoords)
+{
+    const CSpineNode cKind;
+    const CNode& rNode = cKind;
+    rNode.TransferLegacySettings(pSource, pTarget, bWithTexCoords);
+}
+
 // An object with the three geometry switches and material tables (material and weight columns).
 class CSpineOverlayRows : public EyePropertyContainer
 {
@@ -77,7 +85,7 @@ TEST(SpineOverlay, MaterialRowsGoToEmptyListsOfTypesThatAreOn)
     // A target list that already has rows keeps them.
     cTarget.apTables[2]->AddRow();
     cTarget.apTables[2]->GetChild(0, 0)->SetInt(99);
-    CSpineNode::TransferLegacySettings(&cSource, &cTarget, false);
+    SpineOverlayTransfer(&cSource, &cTarget, false);
     ASSERT_EQ(cTarget.apTables[0]->GetRowCount(), 2u);
     EXPECT_EQ(cTarget.apTables[0]->GetChild(0, 0)->GetInt(), 100);
     EXPECT_EQ(cTarget.apTables[0]->GetChild(1, 0)->GetInt(), 101);
@@ -86,7 +94,7 @@ TEST(SpineOverlay, MaterialRowsGoToEmptyListsOfTypesThatAreOn)
     EXPECT_EQ(cTarget.apTables[2]->GetChild(0, 0)->GetInt(), 99);
     // Into an emptied frond list the frond rows go as well.
     cTarget.apTables[2]->RemoveRow(0);
-    CSpineNode::TransferLegacySettings(&cSource, &cTarget, false);
+    SpineOverlayTransfer(&cSource, &cTarget, false);
     ASSERT_EQ(cTarget.apTables[2]->GetRowCount(), 2u);
     EXPECT_EQ(cTarget.apTables[2]->GetChild(1, 0)->GetInt(), 121);
 }
@@ -116,7 +124,7 @@ TEST(SpineOverlay, TextureSettingsFollowTheSourcesBaseStyle)
         SSpineModel::SetCurve(pTarget, "Texture Coordinates:Base:U tile", 1.0f);
         SSpineModel::SetCurve(pTarget, "Texture Coordinates:Base:V tile", 1.0f);
         SSpineModel::SetCurve(pTarget, "Texture Coordinates:Detail:U tile", 1.0f);
-        CSpineNode::TransferLegacySettings(pSource, pTarget, true);
+        SpineOverlayTransfer(pSource, pTarget, true);
         EXPECT_EQ(pTarget->FindProperty("Texture Coordinates:Base:Style")->GetInt(), c.nTargetStyle);
         EXPECT_EQ(SSpineModel::Curve(pTarget, "Texture Coordinates:Base:U tile")->m_fValue, c.bU ? 3.0f : 1.0f);
         EXPECT_EQ(SSpineModel::Curve(pTarget, "Texture Coordinates:Base:V tile")->m_fValue, c.bV ? 4.0f : 1.0f);
@@ -124,7 +132,7 @@ TEST(SpineOverlay, TextureSettingsFollowTheSourcesBaseStyle)
     }
     // Without the flag no texture setting moves.
     SSpineModel::SetCurve(pTarget, "Texture Coordinates:Detail:U tile", 2.0f);
-    CSpineNode::TransferLegacySettings(pSource, pTarget, false);
+    SpineOverlayTransfer(pSource, pTarget, false);
     EXPECT_EQ(SSpineModel::Curve(pTarget, "Texture Coordinates:Detail:U tile")->m_fValue, 2.0f);
 }
 

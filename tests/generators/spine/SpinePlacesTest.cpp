@@ -3,6 +3,7 @@
 // profile.
 
 #include "tests/generators/spine/SpineTestSupport.h"
+#include "tests/support/GeneratorTestKinds.h"
 #include "support/StandInApp.h"
 
 #include "assets/Assets.h"
@@ -239,19 +240,20 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
 
     // A pick at an arm's point lands on that arm at its fraction; the ray must face the plane.
     const EyeMatrix3& F = rA.m_mOrientation;
+    CNode* pSeam = pNode;
     float fFraction = -1.0f;
     float fAngle = 0.0f;
-    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+    ASSERT_TRUE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
                                           F.GetRow(2)));
     EXPECT_EQ(nPart, 1);
     EXPECT_NEAR(fFraction, rA.m_fPercent, 1e-3f);
-    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
                                            F.GetRow(2) * -1.0f));
-    EXPECT_FALSE(pNode->ProjectToPlacement(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
+    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
                                            F.GetRow(0)));
     // A pick beside the spine along its first axis, seen down the growth axis: a quarter turn off the
     // second axis.
-    ASSERT_TRUE(pNode->ProjectToPlacement(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart,
+    ASSERT_TRUE(pSeam->FindSpinePositionNear(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart,
                                           F.GetRow(0), F.GetRow(1), F.GetRow(2)));
     EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
 }
@@ -499,4 +501,37 @@ TEST(SpinePlaces, SpineDataGathersBasesAndForks)
         EXPECT_LT((vPoints[2 + i] - vLimbs[i]->m_vLods.at(0)->m_apParts[0]->m_vPoints.front().m_vPosition).Length(),
                   1e-5f)
             << i;
+}
+
+namespace
+{
+// A kind that answers only the point form of the pick query, as the root does (radial fraction,
+// extra index, angle).
+class CPointPickStick : public CTestStickNode
+{
+  public:
+    bool FindSpinePositionNear(const EyeVec3&, float& rfPercent, int32_t& rnIndex, float& rfDistance) override
+    {
+        rfPercent = 0.3f;
+        rnIndex = 2;
+        rfDistance = 0.7f;
+        return true;
+    }
+    using CNode::FindSpinePositionNear;
+};
+} // namespace
+
+TEST(SpinePlaces, ThePickRayFormFallsBackOnThePointForm)
+{
+    CPointPickStick cStick;
+    CNode& rSeam = cStick;
+    float fFraction = -1.0f;
+    float fAngle = -1.0f;
+    int32_t nPart = -1;
+    ASSERT_TRUE(rSeam.FindSpinePositionNear(EyeVec3(1.0f, 2.0f, 3.0f), fFraction, fAngle, nPart,
+                                            EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f),
+                                            EyeVec3(0.0f, 0.0f, -1.0f)));
+    EXPECT_FLOAT_EQ(fFraction, 0.3f);
+    EXPECT_FLOAT_EQ(fAngle, 0.7f);
+    EXPECT_EQ(nPart, 2);
 }

@@ -174,23 +174,22 @@ TEST(SpineSkin, FlaresWidenTheBaseAndFadeAlongTheSpine)
                   cRound.m_pVertices[rLast.m_nRingStart + k].m_vPosition);
 }
 
-TEST(SpineSkin, AWeldWithoutASurfaceFailsWithItsMessage)
+TEST(SpineSkin, ATrunkWeldsOntoTheGroundOfTheRoot)
 {
     SSpineModel tree;
     SSpineModel::SetBool(tree.pTrunks, "Branch:Welding:Enabled", true);
     ASSERT_TRUE(tree.Compute());
     CSpineNode* pTrunk = tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);
-    // The root has no surface to weld onto: the classic weld fails and says so, and the tube stays.
-    EXPECT_TRUE(SpineHasMessage(tree.pTrunks, pTrunk, CSpineNode::c_nMessageFailedWeld));
-    EXPECT_FALSE(pTrunk->m_bWelding);
-    EXPECT_EQ(pTrunk->m_vLods.front()->m_uFlags & 8u, 0u);
-    EXPECT_GT(MainPart(*pTrunk).m_pBranchSkin->m_uiNumIndices, 0u);
-
-    // The growth-friendly style fails silently.
-    SSpineModel::SetInt(tree.pTrunks, "Branch:Welding:Style", 1);
-    ASSERT_TRUE(tree.Compute());
-    EXPECT_FALSE(SpineHasMessage(tree.pTrunks, tree.Trunk(), CSpineNode::c_nMessageFailedWeld));
+    // The root answers the weld's rays with its ground plane: the base ring lands on the ground.
+    EXPECT_FALSE(SpineHasMessage(tree.pTrunks, pTrunk, CSpineNode::c_nMessageFailedWeld));
+    EXPECT_TRUE(pTrunk->m_bWelding);
+    EXPECT_NE(pTrunk->m_vLods.front()->m_uFlags & 8u, 0u);
+    const SSpinePart& rPart = MainPart(*pTrunk);
+    const SSpinePoint& rBase = rPart.m_vPoints.front();
+    for (int k = 0; k < rBase.m_nRingCount; ++k)
+        EXPECT_NEAR(rPart.m_pBranchSkin->m_pVertices[rBase.m_nRingStart + k].m_vPosition.z, 0.0f, 1e-3f) << k;
+    EXPECT_GT(rPart.m_pBranchSkin->m_uiNumIndices, 0u);
 }
 
 TEST(SpineSkin, ABranchWeldsOntoItsSpineParent)

@@ -18,7 +18,7 @@ namespace
 {
 // A skin of axis-aligned quads or triangles with a colour, texture coordinates from the position
 // and its bounds set.
-std::unique_ptr<CSkin> MakeSkin(const std::vector<EyeVec3>& vPositions, const std::vector<uint32_t>& vIndices,
+std::unique_ptr<CSkin> MakeBatchTestSkin(const std::vector<EyeVec3>& vPositions, const std::vector<uint32_t>& vIndices,
                                 const std::vector<uint32_t>& vQuads = {}, uint32_t uiColor = 0xffffffffu)
 {
     auto pSkin = std::make_unique<CSkin>();
@@ -56,7 +56,7 @@ std::unique_ptr<CSkin> MakeRectangle(float x0, float y0, float x1, float y1, uin
     std::vector<uint32_t> vTriangles;
     if (bTriangles)
         vTriangles = {0, 1, 2, 0, 2, 3};
-    return MakeSkin({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, vTriangles,
+    return MakeBatchTestSkin({{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}}, vTriangles,
                     bQuads ? std::vector<uint32_t>{0, 1, 2, 3} : std::vector<uint32_t>{}, uiColor);
 }
 
@@ -69,7 +69,7 @@ std::unique_ptr<CSkin> MakeStrip(uint32_t uiVertices, uint32_t uiIndices)
     std::vector<uint32_t> vIndices;
     for (uint32_t i = 0; i < uiIndices; i++)
         vIndices.push_back(i % uiVertices);
-    return MakeSkin(vPositions, vIndices);
+    return MakeBatchTestSkin(vPositions, vIndices);
 }
 
 const SSkinVertex& BatchVertex(const CGpuBatch& c, uint32_t uiIndex)
@@ -197,7 +197,7 @@ TEST(GpuBatchTest, VisiblePrimitiveCount)
         CGpuBatch c(64, 64);
         std::unique_ptr<CSkin> pSkin;
         if (t.bQuads)
-            pSkin = MakeSkin({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {},
+            pSkin = MakeBatchTestSkin({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {},
                              std::vector<uint32_t>(t.uiIndices, 0));
         else
             pSkin = MakeStrip(4, t.uiIndices);

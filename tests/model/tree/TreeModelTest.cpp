@@ -33,7 +33,9 @@ std::string GuidBytes(const EyeGuid& guid)
 // The name the user sees for a kind: its type key, but for the batched leaf.
 std::string ShownKindName(const std::string& strKey)
 {
-    return strKey == "BatchedLeaf" ? "Batched leaf" : strKey;
+    if (strKey == "BatchedLeaf")
+        return "Batched leaf";
+    return strKey == "Leaf Mesh" ? "Leaf mesh" : strKey;
 }
 } // namespace
 

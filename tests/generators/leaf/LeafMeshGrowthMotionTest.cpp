@@ -1,0 +1,98 @@
+// A growing leaf takes the motion of its parent's grown point: the vector the parent answers with its
+// grown point goes into every vertex the playback step builds.
+
+#include "tests/generators/leaf/LeafMeshTestSupport.h"
+
+#include "generators/branch/BranchNode.h"
+#include "model/graph/NodeKindSupport.h"
+#include "model/tree/TreeModel.h"
+#include "support/KindModelFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+EyeVec3 g_vMovingParentMotion;
+
+// A branch whose grown points move by g_vMovingParentMotion.
+class CMovingLeafParent : public CBranchNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CMovingLeafParent; }
+    CNode** CreateInstanceArray(int32_t nCount) override { return CreateNodeArray<CMovingLeafParent>(nCount); }
+    size_t GetInstanceSize() override { return sizeof(CMovingLeafParent); }
+    using CBranchNode::PlaceAlongPath;
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override
+    {
+        rvMotion = g_vMovingParentMotion;
+        return CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame);
+    }
+};
+
+// One trunk of moving branches standing on the Tree generator, one growing leaf mesh on it.
+struct SMovingParentLeaf : LeafMeshTest::SLeafAppHolder, TKindModel<CMovingLeafParent>
+{
+    SMovingParentLeaf()
+    {
+        pTrunks = AddKindGenerator(model.FindTreeGenerator(), 1, "Trunk");
+        FixSeedsFrom(pTrunks, 1234);
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        pLeaves = AddGeneratorOf<CLeafMeshNode>(pTrunks, "Leaves");
+        SetCurve(pLeaves, "Generation:Frequency", 1.0f);
+        SetCurve(pLeaves, "Growth:Noise:Speed:Amount", 0.0f);
+        SetCurve(pLeaves, "Growth:Noise:Wobble:Amount", 0.0f);
+        FixSeedsFrom(pLeaves, 4321);
+        model.m_sTimelineData.m_uiCurrentFrame = model.m_sTimelineData.m_uiEndFrame;
+        model.m_sTimelineData.m_fBranchRate = 1.0e6f;
+    }
+    CGenerator* pLeaves = nullptr;
+};
+
+// The motion words of the leaf's front skin (the first three generator-data floats of each vertex).
+std::vector<EyeVec3> LeafMotions(const CLeafMeshNode& rLeaf)
+{
+    std::vector<EyeVec3> v;
+    const CSkin& rSkin = rLeaf.m_sLod.m_cFront;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        const float* af = rSkin.m_pVertexExtras[i].m_afGeneratorData0;
+        v.emplace_back(af[0], af[1], af[2]);
+    }
+    return v;
+}
+} // namespace
+
+TEST(LeafMeshGrowth, PlaybackTakesTheMotionOfTheParentsGrownPoint)
+{
+    SMovingParentLeaf tree;
+    tree.model.m_sTimelineData.m_bGrowth = true;
+    g_vMovingParentMotion = EyeVec3();
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.pLeaves->GetNodes().size(), 1u);
+    CLeafMeshNode* pLeaf = static_cast<CLeafMeshNode*>(tree.pLeaves->GetNodes().front());
+    ASSERT_NE(pLeaf->m_pGrowth, nullptr);
+    ASSERT_LT(pLeaf->m_nAnchorIndex, 0);
+    tree.model.m_sTimelineData.m_fLeafRate = 0.01f;
+    tree.model.m_sTimelineData.m_fGrowthFrame = 0.5f * pLeaf->m_pGrowth->m_fFullSize / 0.01f;
+
+    pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
+    ASSERT_FALSE(pLeaf->m_bGrowthHidden);
+    const std::vector<EyeVec3> vStill = LeafMotions(*pLeaf);
+    ASSERT_FALSE(vStill.empty());
+
+    g_vMovingParentMotion = EyeVec3(0.25f, -0.5f, 2.0f);
+    pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
+    ASSERT_FALSE(pLeaf->m_bGrowthHidden);
+    const std::vector<EyeVec3> vMoving = LeafMotions(*pLeaf);
+    g_vMovingParentMotion = EyeVec3();
+    ASSERT_EQ(vMoving.size(), vStill.size());
+    for (size_t i = 0; i < vStill.size(); ++i)
+    {
+        EXPECT_NEAR(vMoving[i].x - vStill[i].x, 0.25f, 1e-5f) << i;
+        EXPECT_NEAR(vMoving[i].y - vStill[i].y, -0.5f, 1e-5f) << i;
+        EXPECT_NEAR(vMoving[i].z - vStill[i].z, 2.0f, 1e-5f) << i;
+    }
+}

@@ -1,0 +1,92 @@
+// A node's debug overlay: its coloured segments drawn in list order, the OpenGL state left as it was.
+
+#include "model/geometry/DebugGeometry.h"
+
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+class CDebugGeometryTest : public CGLTest
+{
+  protected:
+    // Draws the overlay in feedback mode through an orthographic view that maps [-10, 10] onto a
+    // 20 x 20 viewport; answers the feedback values (per segment a token, then two vertices of window
+    // x, y, z and RGBA).
+    std::vector<GLfloat> Feedback(const SDebugGeometry& rOverlay, float fWidth, bool bNoDepthTest)
+    {
+        std::vector<GLfloat> vBuffer(1024);
+        glViewport(0, 0, 20, 20);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(-10, 10, -10, 10, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D_COLOR, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        rOverlay.DrawLines(fWidth, bNoDepthTest);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        vBuffer.resize(static_cast<size_t>(std::max(nValues, 0)));
+        return vBuffer;
+    }
+};
+
+TEST_F(CDebugGeometryTest, SegmentsInListOrderWithTheirColours)
+{
+    SDebugGeometry sOverlay;
+    const float afRed[4] = {1, 0, 0, 1};
+    const float afBlue[4] = {0, 0, 1, 0.5f};
+    sOverlay.AddLine(EyeVec3(-5, -5, 0), EyeVec3(5, -5, 0), afRed);
+    sOverlay.AddLine(EyeVec3(0, 2, 0), EyeVec3(0, 8, 0), afBlue);
+    glEnable(GL_DEPTH_TEST);
+    glLineWidth(1.0f);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    const std::vector<GLfloat> v = Feedback(sOverlay, 3.0f, true);
+    ASSERT_EQ(v.size(), 30u);
+    struct SExpected
+    {
+        float afFrom[2];
+        float afTo[2];
+        const float* pColor;
+    };
+    const SExpected aExpected[2] = {{{5, 5}, {15, 5}, afRed}, {{10, 12}, {10, 18}, afBlue}};
+    for (size_t s = 0; s < 2; ++s)
+    {
+        const GLfloat* p = v.data() + s * 15;
+        EXPECT_TRUE(p[0] == GL_LINE_TOKEN || p[0] == GL_LINE_RESET_TOKEN) << s;
+        for (int nEnd = 0; nEnd < 2; ++nEnd)
+        {
+            const GLfloat* q = p + 1 + nEnd * 7;
+            const float* pWant = nEnd == 0 ? aExpected[s].afFrom : aExpected[s].afTo;
+            EXPECT_NEAR(q[0], pWant[0], 1e-3f) << s;
+            EXPECT_NEAR(q[1], pWant[1], 1e-3f) << s;
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(q[3 + c], aExpected[s].pColor[c], 1e-3f) << s << " " << c;
+        }
+    }
+    // The depth test, the line width and the current colour are as before.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLfloat fWidth = 0.0f;
+    glGetFloatv(GL_LINE_WIDTH, &fWidth);
+    EXPECT_EQ(fWidth, 1.0f);
+    GLfloat afColor[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, afColor);
+    EXPECT_NEAR(afColor[1], 0.5f, 1e-3f);
+    glDisable(GL_DEPTH_TEST);
+
+    // Cleared, the overlay draws nothing.
+    sOverlay.ClearLines();
+    EXPECT_TRUE(Feedback(sOverlay, 3.0f, true).empty());
+}
+} // namespace
