@@ -42,6 +42,7 @@ CBranchNode::CBranchNode()
 
 CBranchNode::~CBranchNode()
 {
+    ReleaseControlPoints();
     ReleaseRayCast();
     // The values are members of this object: the base must not free them.
     m_pDerivedValues = nullptr;

@@ -12,6 +12,7 @@
 #include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -187,30 +188,9 @@ struct SBranchUvTiling
     int32_t m_nFirstRowV = 0;
 };
 
-// One shown control point of a hand-drawn branch: what the control-point editing object of the
-// viewport shows and links (the objects themselves belong to the edit tools). Kinds: 1 anchor on the
-// curve, 2 the handle leaving an anchor, 0 the handle entering the next anchor.
-struct SBranchControlPointHandle
-{
-    std::string m_strName;
-    int32_t m_nIndex = 0;
-    int32_t m_nKind = 1;
-    int32_t m_nStyle = 0;
-    // The basis: the drawing's start frame and the record's start frame.
-    EyeMatrix3 m_matOrientation;
-    EyeMatrix3 m_matBasis;
-    // The point in the drawing's frame, in model space, and where it is shown.
-    EyeVec3 m_vDrawn;
-    EyeVec3 m_vModel;
-    EyeVec3 m_vWorld;
-    // The display offset (the skin's sink).
-    EyeVec3 m_vOffset;
-    // Neighbours by index, -1 for none: previous, next, previous anchor, next anchor.
-    int32_t m_anLinks[4] = {-1, -1, -1, -1};
-};
-
 // The control-point record of a hand-drawn branch: its drawn control points in model space, the
-// resampled spine polyline with the frame of its first segment, and the shown control points.
+// resampled spine polyline with the frame of its first segment, and the control-point objects the
+// viewport shows and drags.
 struct SBranchControlPoints
 {
     std::vector<EyeVec3> m_vControlPoints;
@@ -224,7 +204,9 @@ struct SBranchControlPoints
     float m_fFitValue = 0.0f;
     // The spine index from which a welded hand-drawn branch's skin starts.
     int32_t m_nFitIndex = 0;
-    std::vector<SBranchControlPointHandle> m_vHandles;
+    // One control-point object per control point, in chain order, listed with the tree model while
+    // they live (CBranchNode::ReleaseControlPoints unlists them before they go).
+    std::vector<std::unique_ptr<CControlPoint>> m_vObjects;
 };
 
 // One quad of a SubD branch's cage: four cage-vertex indices in winding order, free while no child's
@@ -1138,8 +1120,33 @@ class CBranchNode : public CNode
     void ComputeHandDrawnRoll();
     // The roll rotation: the identity turned about Y by "Spine:Orientation:Roll" half turns.
     EyeMatrix3 GetHandDrawnFrame() override;
-    // The shown control points: created (and linked) when their count changed, placed every time.
+    // Vertex edits (BranchNodeVertexEdits.cpp): mesh 0 "Branch" is the main skin, mesh 1 "Blend" the
+    // weld blend skin; records are only looked up, never created here.
+    bool SupportsVertexEdits() override;
+    int32_t GetVertexEditSkinCount() override;
+    // What re-derives the frames between the moves and the rotations.
+    enum EVertexEditFrames
+    {
+        eVertexEditNoFrames,
+        eVertexEditRingFrames,
+        eVertexEditRecomputeNormals
+    };
+    // Binds the edits of mesh nSkin at level nLevel to the level's skin ("Vertex edits lost" when
+    // they had to be reset), moves, re-derives the frames, rotates. Nothing without a record.
+    void ApplyVertexEdits(SBranchLodData& rLevel, int32_t nSkin, int32_t nLevel, EVertexEditFrames eFrames);
+    SVertexEdits* FindVertexEdits(int32_t nSkin, int32_t nLevel);
+    // Custom vertices on mesh 0 of the level: the level needs the feature-vertex skin for them.
+    bool HasCustomVertexEdits(int32_t nLevel);
+    // 0 for the node's own level-0 record, i + 1 for level record i.
+    int32_t GetLevelIndex(const SBranchLodData& rLevel) const;
+
+    // Control-point objects of a hand-drawn branch (BranchNodeControlPoints.cpp): created, linked and
+    // registered with the tree model when their count changed, named, styled and placed every time.
     void RefreshControlPoints() override;
+    // Drops the objects (the tree model has already forgotten them when it asks for this).
+    void RebuildControlPoints() override;
+    // Unlists the objects from the tree model and frees them; before the record goes.
+    void ReleaseControlPoints();
     // Frees the drawing and the control-point record; answers false like the base.
     bool ClearHandDrawn() override;
     // The weld of a hand-drawn branch where its drawn spine leaves the parent's surface, and the
@@ -1204,10 +1211,13 @@ class CBranchNode : public CNode
     // The number of handles AddManipulators makes room for: the five spine and the radius handle
     // (not for a hand-drawn branch) and one arrow per node force.
     size_t GetManipulatorCount() const;
-    // Fills the branch's handles from its first-manipulator index on.
-    void FillManipulators(std::vector<SManipulator>& vList);
-    bool FillSpineManipulators(std::vector<SManipulator>& vList, int32_t& rnCursor);
-    bool FillRadiusManipulator(std::vector<SManipulator>& vList, int32_t& rnCursor);
+    // Refreshes the handles in the edit tools' records (before every draw).
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the branch's handles from its first-manipulator index on; a missing record counts as past
+    // the end (warning, the handles filled before stay).
+    void FillManipulators(SManipulator* const* apRecords, int32_t nCount);
+    bool FillSpineManipulators(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor);
+    bool FillRadiusManipulator(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor);
     // The node property of a record while the node has node properties, else null.
     EyeProperty* GetHandleProperty(int32_t nRecord);
 
@@ -1258,6 +1268,16 @@ class CBranchNode : public CNode
     void DrawSelectedPoints(int32_t nPass) override;
     // The filled cage quads of a failed SubD attachment.
     void DrawQuadOverlay(int32_t nPass) override;
+    // Edit-tool helpers: falloff beads along the level's spine and the bend range's spine points.
+    void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
+                          float fHardness, uint32_t uiDisplayList, bool bActive) override;
+    void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine) override;
+    // What they draw: per bead its place and scale (walking out from the centre both ways, each walk
+    // ending after a bead of size 0), per bend-range point its spine index and point size.
+    std::vector<std::pair<EyeVec3, float>> ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd, float fCentre,
+                                                               float fRadius, float fHardness);
+    std::vector<std::pair<int32_t, float>> ComputeBendRangePoints(float fStart, float fEnd, float fGrowth,
+                                                                  float fMinSize, float fMaxSize) const;
     void DrawCageQuads();
 
 

@@ -7,6 +7,8 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "model/graph/VertexEdits.h"
+
 #include "eye/RandomTable.h"
 #include "assets/Assets.h"
 #include "model/geometry/DelaunayTriangulate.h"
@@ -108,7 +110,8 @@ bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
     // need vertices where they were painted).
     const bool bFeatures = !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
                            HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
-                           HasPaintedLayer(SFreeHandData::ePaintBlue);
+                           HasPaintedLayer(SFreeHandData::ePaintBlue) ||
+                           HasCustomVertexEdits(GetLevelIndex(rLevel));
     rLevel.m_uFlags = static_cast<uint8_t>((rLevel.m_uFlags & ~4u) | (bFeatures ? 4u : 0u));
     return bFeatures;
 }
@@ -401,8 +404,16 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     // The ring vertices in the unrolled plane, then the feature points.
     std::vector<double> vPoints;
     vPoints.reserve(2u * Nr);
+    // A vertex the user deleted stands as a copy of point 0, which the triangulation skips.
+    const SVertexEdits* pEdits = FindVertexEdits(0, nLevel);
     for (uint32_t i = 0; i < Nr; ++i)
     {
+        if (pEdits != nullptr && i > 0 && pEdits->IsDeleted(i))
+        {
+            vPoints.push_back(vPoints[0]);
+            vPoints.push_back(vPoints[1]);
+            continue;
+        }
         const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
         vPoints.push_back(D * static_cast<double>(rExtra.m_afGeneratorData1[1]));
         vPoints.push_back(static_cast<double>(rExtra.m_fBoneParameter));
@@ -411,6 +422,14 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     const std::vector<SSkinVertex> vRegular(rSkin.m_pVertices, rSkin.m_pVertices + Nr);
     std::vector<int32_t> vSeamPairs;
     AppendFeatureMeshPoints(vPoints, vSeamPairs, D, rLevel, vRegular, nLevel, fLodValue);
+    // The user's custom vertices follow the generated points: their vertex numbers start at the
+    // computed vertex count, so binding sees an added vertex on the same mesh.
+    const uint32_t uiGenerated = static_cast<uint32_t>(vPoints.size() / 2);
+    // While a growth frame is computed only the grown part of the branch takes custom vertices.
+    const double dVisible =
+        (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? static_cast<double>(m_pGrowth->m_fShownFraction) : 1.0;
+    if (pEdits != nullptr)
+        pEdits->AppendCustomPoints(vPoints, D, dVisible);
     AppendFeatureDensityPoints(vPoints, vSeamPairs, D, fLodValue);
     const size_t nPoints = vPoints.size() / 2;
     if (nPoints > 0xFFFFFFF0u)
@@ -426,6 +445,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         return Fail();
 
     rSkin.ResizeVertices(static_cast<uint32_t>(nPoints));
+    rSkin.m_uiComputedVertexCount = uiGenerated;
     rSkin.ResizeTriangleIndices(static_cast<uint32_t>(vTriangles.size()));
     const int64_t nTriangles = static_cast<int64_t>(vTriangles.size() / 3);
     uint32_t* pIndices = rSkin.m_pIndices;
@@ -491,6 +511,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         BlendVertexColor(rVertex, q, r, f, u, q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f);
     }
     rSkin.ComputeTangentFrames();
+    ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRecomputeNormals);
     // The two copies of a seam point share one frame.
     for (int32_t k : vSeamPairs)
         if (k >= 1 && static_cast<size_t>(k) < nPoints)

@@ -1,7 +1,7 @@
 // Hand-drawn branches: the drawn chain of cubic Bezier control points becomes the branch's spine (a
 // dense polyline resampled evenly, a frame per segment and the turns between them, followed by the
-// forces of the node), the roll that keeps the drawing's cross-section on its reference direction,
-// and the shown control points with their chain links.
+// forces of the node) and the roll that keeps the drawing's cross-section on its reference direction.
+// The control-point objects are in BranchNodeControlPoints.cpp.
 
 #include "generators/branch/BranchNode.h"
 
@@ -77,6 +77,7 @@ bool CBranchNode::ValidateHandDrawnControlPoints(SHandDrawnData& rData)
 
 bool CBranchNode::ClearHandDrawn()
 {
+    ReleaseControlPoints();
     m_pControlPoints.reset();
     return CNode::ClearHandDrawn();
 }
@@ -263,89 +264,4 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
     const float a = GetValueFloat(eNoiseLateAmount) * 0.1f * m_fSpineLength;
     if (a > 0.0f)
         ApplyLateNoise(a);
-}
-
-void CBranchNode::RefreshControlPoints()
-{
-    if (m_pControlPoints == nullptr || m_pHandDrawn == nullptr || m_bDeleted)
-        return;
-    SBranchControlPoints& rRecord = *m_pControlPoints;
-    SHandDrawnData& rData = *m_pHandDrawn;
-    rRecord.m_bFlag = false;
-    // Placement reads the drawing and the model-space points side by side: only as many as both have.
-    const size_t n = std::min(rRecord.m_vControlPoints.size(), rData.m_vTransformedControlPoints.size());
-    const bool bReuse = rRecord.m_vHandles.size() == n;
-    if (!bReuse)
-    {
-        rRecord.m_vHandles.assign(n, SBranchControlPointHandle());
-        if (rData.m_vControlPointOffsets.size() != n)
-            rData.m_vControlPointOffsets.resize(n);
-        rData.m_vControlPointStyles.resize(n, 0);
-    }
-
-    const EyeMatrix3 W = m_matStartFrame.Multiply(GetHandDrawnFrame());
-    float fScale = GetSizeScalar();
-    if (rData.m_fStartSizeScalar != 0.0f)
-        fScale /= rData.m_fStartSizeScalar;
-    const EyeVec3 vBase = m_vSpine.empty() ? m_vecStart : m_vSpine.front().m_vPosition;
-    const EyeVec3 K = m_vSpine.size() >= 2 ? m_vSpine[1].m_mOrientation.GetRow(2) * GetEffectiveSink() : EyeVec3();
-    for (size_t i = 0; i < n; ++i)
-    {
-        SBranchControlPointHandle& rHandle = rRecord.m_vHandles[i];
-        rHandle.m_nIndex = static_cast<int32_t>(i);
-        char szName[32];
-        std::snprintf(szName, sizeof(szName), "cp.%d", static_cast<int>(i));
-        rHandle.m_strName = szName;
-        rHandle.m_nStyle = i < rData.m_vControlPointStyles.size() ? rData.m_vControlPointStyles[i] : 0;
-        rHandle.m_matOrientation = rData.m_matStart;
-        rHandle.m_matBasis = rRecord.m_matStart;
-        rHandle.m_vOffset = K * -1.0f;
-        rHandle.m_vDrawn = rData.m_vTransformedControlPoints[i];
-        rHandle.m_vModel = rRecord.m_vControlPoints[i];
-        rHandle.m_vWorld = vBase + W.TransformVector(rData.m_vTransformedControlPoints[i]) * fScale;
-    }
-    if (bReuse)
-        return;
-
-    // Chain links of new handles: anchors 3k, the handle leaving it 3k + 1, the one entering the next
-    // anchor 3k + 2. A link to a place past the chain's end stays empty (a chain that is not 3m + 1).
-    const int32_t nCount = static_cast<int32_t>(n);
-    auto Link = [nCount](int32_t j) { return j >= 0 && j < nCount ? j : -1; };
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        SBranchControlPointHandle& rHandle = rRecord.m_vHandles[static_cast<size_t>(i)];
-        int32_t* L = rHandle.m_anLinks;
-        const bool bLast = i == nCount - 1;
-        switch (i % 3)
-        {
-        case 0:
-            rHandle.m_nKind = 1;
-            if (i > 0)
-            {
-                L[0] = Link(i - 1);
-                L[2] = Link(i - 3);
-            }
-            if (!bLast)
-            {
-                L[1] = Link(i + 1);
-                L[3] = Link(i + 3);
-            }
-            break;
-        case 1:
-            rHandle.m_nKind = 2;
-            L[0] = Link(i - 1);
-            if (i > 3)
-                L[2] = Link(i - 4);
-            L[3] = Link(i + 2);
-            break;
-        default:
-            rHandle.m_nKind = 0;
-            if (!bLast)
-                L[1] = Link(i + 1);
-            L[2] = Link(i - 2);
-            if (i < nCount - 2)
-                L[3] = Link(i + 4);
-            break;
-        }
-    }
 }

@@ -1,8 +1,8 @@
 // The branch's own overlays in the viewport (its geometry goes through the generator's GPU batches):
 // the spine of a "Spine only" branch, the cage of a failed SubD attachment ("Cages"), vertex frames
 // ("Normals"), bone glyphs ("Bones"), spine points, the shape-control sphere and a failed weld ray
-// ("Hints"), and its pickable points and cage faces. Immediate-mode
-// OpenGL on the GUI thread, in the current context.
+// ("Hints"), its pickable points and cage faces, and the edit tools' falloff beads and bend range.
+// Immediate-mode OpenGL on the GUI thread, in the current context.
 
 #include "generators/branch/BranchNode.h"
 
@@ -12,6 +12,7 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -251,4 +252,134 @@ void CBranchNode::DrawQuadOverlay(int32_t /*nPass*/)
         return;
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     DrawCageQuads();
+}
+
+namespace
+{
+// The place on the level's spine at a length percentage: from the first point at or past it, back
+// toward the point before. False past the spine's end or before its start.
+bool OverlaySpinePlaceAt(const std::vector<SSpinePoint>& vSpine, float fPercent, EyeVec3& rvPlace)
+{
+    if (vSpine.empty() || fPercent < vSpine.front().m_fPercent - 0.0000001f)
+        return false;
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        if (vSpine[i].m_fPercent < fPercent - 0.0000001f)
+            continue;
+        const SSpinePoint& A = vSpine[i > 0 ? i - 1 : 0];
+        const SSpinePoint& B = vSpine[i];
+        const float s = B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;
+        rvPlace = A.m_vPosition + (B.m_vPosition - A.m_vPosition) * s;
+        return true;
+    }
+    return false;
+}
+
+// More beads than any brush shows along one spine: a walk stops there whatever its step.
+constexpr int c_nMaxBeadsPerWalk = 10000;
+} // namespace
+
+std::vector<std::pair<EyeVec3, float>> CBranchNode::ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd,
+                                                                        float fCentre, float fRadius, float fHardness)
+{
+    std::vector<std::pair<EyeVec3, float>> vBeads;
+    if (fStart == fEnd)
+        return vBeads;
+    const SBranchLodData* pLevel = GetLodRecord(nLod);
+    const std::vector<SSpinePoint>& vSpine = (pLevel != nullptr ? *pLevel : m_sLod0).m_vSpine;
+    const float b = m_fStartRadius * 0.5f;
+    const float fStep = m_sLod0.m_fLength > 0.0f ? 2.1f * b / m_sLod0.m_fLength : 2.1f * 0.1f;
+    // A branch without radius gives no step: the walk would never leave its first place.
+    if (!(fStep > 0.0f) || !std::isfinite(fStep))
+        return vBeads;
+    const float fExponent = 50.0f - std::pow(fHardness, 0.0291473f) * 50.0f;
+    const float o0 = fStart + (fEnd - fStart) * fCentre;
+    // The walk up starts with the centre bead; the walk down starts one step below it and only when
+    // the centre bead has a size (a brush of radius 0 shows one bead of size 0).
+    float fCentreSize = 1.0f;
+    for (float fDirection : {1.0f, -1.0f})
+    {
+        float fLastSize = fCentreSize;
+        // Walking down ends at the spine's base as walking up ends at its tip.
+        for (int k = fDirection > 0.0f ? 0 : 1; k < c_nMaxBeadsPerWalk && fLastSize > 0.0f; ++k)
+        {
+            const float o = o0 + fDirection * fStep * static_cast<float>(k);
+            if (o > 1.0f || o < 0.0f)
+                break;
+            EyeVec3 vPlace;
+            if (!OverlaySpinePlaceAt(vSpine, o, vPlace))
+                continue;
+            const float u = std::fabs(fCentre - (o - fStart) / (fEnd - fStart));
+            float v = 0.0f;
+            if (fRadius > u)
+                v = std::pow(1.0f - u / fRadius, fExponent);
+            if (!(v > 0.0f))
+                v = 0.0f;
+            vBeads.emplace_back(vPlace, v * b);
+            fLastSize = v;
+            if (k == 0)
+                fCentreSize = v;
+        }
+    }
+    return vBeads;
+}
+
+void CBranchNode::DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
+                                   float fHardness, uint32_t uiDisplayList, bool bActive)
+{
+    if (IsHidden() || m_bDeleted || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) || fStart == fEnd)
+        return;
+    if (bActive)
+        glColor4f(0.49f, 0.588f, 0.647f, 1.0f);
+    else
+        glColor4f(0.616f, 0.753f, 0.447f, 1.0f);
+    glLineWidth(4.0f);
+    if (!bDraw)
+        return;
+    glDepthMask(GL_FALSE);
+    for (const std::pair<EyeVec3, float>& rBead : ComputeFalloffBeads(nLod, fStart, fEnd, fCentre, fRadius, fHardness))
+    {
+        glPushMatrix();
+        glTranslatef(rBead.first.x, rBead.first.y, rBead.first.z);
+        glScalef(rBead.second, rBead.second, rBead.second);
+        glCallList(uiDisplayList);
+        glPopMatrix();
+    }
+    glDepthMask(GL_TRUE);
+}
+
+std::vector<std::pair<int32_t, float>> CBranchNode::ComputeBendRangePoints(float fStart, float fEnd, float fGrowth,
+                                                                           float fMinSize, float fMaxSize) const
+{
+    std::vector<std::pair<int32_t, float>> vPoints;
+    const int32_t n = static_cast<int32_t>(m_vSpine.size());
+    if (n == 0)
+        return vPoints;
+    const int32_t i0 = static_cast<int32_t>(static_cast<float>(n - 1) * fStart + 0.5f);
+    const int32_t i1 = static_cast<int32_t>(static_cast<float>(n - 1) * fEnd + 0.5f);
+    for (int32_t i = std::max(i0, 0); i <= i1 && i < n; ++i)
+    {
+        const float f = i1 > i0 ? static_cast<float>(i - i0) / static_cast<float>(i1 - i0) : 1.0f;
+        vPoints.emplace_back(i, std::pow(f, fGrowth * 10.0f) * (fMaxSize - fMinSize) + fMinSize);
+    }
+    return vPoints;
+}
+
+void CBranchNode::DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine)
+{
+    const std::vector<std::pair<int32_t, float>> vPoints = ComputeBendRangePoints(fStart, fEnd, fGrowth, fMinSize, fMaxSize);
+    if (bDrawLine)
+    {
+        glBegin(GL_LINE_STRIP);
+        for (const std::pair<int32_t, float>& rPoint : vPoints)
+            OverlayVertex(m_vSpine[static_cast<size_t>(rPoint.first)].m_vPosition);
+        glEnd();
+    }
+    for (const std::pair<int32_t, float>& rPoint : vPoints)
+    {
+        glPointSize(rPoint.second);
+        glBegin(GL_POINTS);
+        OverlayVertex(m_vSpine[static_cast<size_t>(rPoint.first)].m_vPosition);
+        glEnd();
+    }
 }

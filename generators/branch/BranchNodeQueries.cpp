@@ -377,7 +377,10 @@ void CBranchNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Ey
         }
     }
     else
+    {
+        ReleaseControlPoints();
         m_pControlPoints.reset();
+    }
     CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
 }
 

@@ -222,7 +222,10 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     if (!bQuads)
         rLevel.m_cSkin0.ClearQuadIndices(false);
     if (!UsesFeatureSkin(rLevel))
+    {
         BuildSkinTriangles(rLevel);
+        ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRingFrames);
+    }
     else if (!BuildFeatureSkin(rLevel, nLevel, fLodValue))
         return;
     if (bQuads)
@@ -230,6 +233,8 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
     BuildWeldBlendSkin(rLevel);
+    if ((m_uFlagsA & 1u) != 0)
+        ApplyVertexEdits(rLevel, 1, nLevel, eVertexEditNoFrames);
 
     // Sink: the whole branch moves back along its first segment into the parent.
     const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();

@@ -46,6 +46,14 @@ struct SManipulator
     int32_t m_nHandleCode = -1;
     // The handle drags along its ring's normal rather than around it.
     uint8_t m_uSecondFlag = 0;
+    // The drag direction of an arc handle is the arc's tangent at its middle, not at the point grabbed.
+    uint8_t m_uDragAlongMiddle = 0;
+    // A drag changes the value by its second measure (across the handle) instead of its first.
+    uint8_t m_uDragAcross = 0;
+    // The entry of the generator's forces a force arrow edits in generator edit mode (-1 none).
+    int32_t m_nForceIndex = -1;
+    // Extra length at a force arrow's tip (m_vLabelPoint), for the arrow head.
+    float m_fTipExtra = 0.0f;
 };
 
 // The node-level property of record nRecord of the node's kind (its records vRecords); null while the

@@ -10,6 +10,7 @@
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -43,12 +44,26 @@ bool DelaunayTriangulate(const std::vector<double>& vCoords, std::vector<uint32_
         if (std::isfinite(x) && std::isfinite(y))
             vPoints.emplace_back(Point(x, y), static_cast<uint32_t>(i));
     }
+    // Of coincident points the first one in the list keeps the vertex: callers mark a point as left
+    // out by giving it the place of an earlier one (the branch's deleted vertices copy point 0).
+    std::stable_sort(vPoints.begin(), vPoints.end(),
+                     [](const std::pair<Point, uint32_t>& a, const std::pair<Point, uint32_t>& b)
+                     {
+                         if (a.first.x() != b.first.x())
+                             return a.first.x() < b.first.x();
+                         if (a.first.y() != b.first.y())
+                             return a.first.y() < b.first.y();
+                         return a.second < b.second;
+                     });
+    vPoints.erase(std::unique(vPoints.begin(), vPoints.end(),
+                              [](const std::pair<Point, uint32_t>& a, const std::pair<Point, uint32_t>& b)
+                              { return a.first == b.first; }),
+                  vPoints.end());
     if (vPoints.size() < 3)
         return false;
 
     // CGAL inserts the range in spatially sorted order, shuffled by a generator of its own with a
-    // fixed seed, so the same points always give the same triangles. Of coincident points only one
-    // keeps a vertex.
+    // fixed seed, so the same points always give the same triangles.
     Delaunay cTriangulation;
     cTriangulation.insert(vPoints.begin(), vPoints.end());
     if (cTriangulation.dimension() < 2)

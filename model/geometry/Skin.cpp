@@ -138,6 +138,7 @@ CSkin& CSkin::operator=(const CSkin& cSource)
     m_bStripParity = cSource.m_bStripParity;
     m_bAnchorOffset = cSource.m_bAnchorOffset;
     m_bKeepVertexAnchors = cSource.m_bKeepVertexAnchors;
+    m_uiComputedVertexCount = cSource.m_uiComputedVertexCount;
     m_vAnchor = cSource.m_vAnchor;
     m_aAmbientOcclusion = cSource.m_aAmbientOcclusion;
     m_iStripLast = cSource.m_iStripLast;
@@ -213,6 +214,7 @@ void CSkin::ResizeVertices(std::uint32_t uiCount)
         m_uiVertexCapacity = uiCount;
     }
     m_uiNumVertices = uiCount;
+    m_uiComputedVertexCount = uiCount;
 }
 
 void CSkin::ResizeTriangleIndices(std::uint32_t uiCount)

@@ -146,6 +146,9 @@ class CSkin
     std::uint32_t* m_pIndices;         // three per triangle
     std::uint32_t* m_pQuadIndices;     // four per quad; may be null
     std::uint32_t m_uiNumVertices;
+    // The count ResizeVertices last set; a later reduction of the count in use leaves it (vertex
+    // edits compare it to tell a changed mesh from one with vertices added on top).
+    std::uint32_t m_uiComputedVertexCount = 0;
     std::uint32_t m_uiVertexCapacity;
     std::uint32_t m_uiNumIndices;
     std::uint32_t m_uiIndexCapacity;

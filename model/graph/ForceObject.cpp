@@ -72,6 +72,11 @@ int32_t CForceObject::SolveObstruction(const EyeVec3&, const EyeVec3&, EyeVec3&,
     return 0;
 }
 
+float CForceObject::GetDrawSize()
+{
+    return 1.0f;
+}
+
 bool CForceObject::IsInside(const EyeVec3&, float)
 {
     if (GetForceType() != c_nForceTypeGeometry)

@@ -84,6 +84,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // After a model was read: a geometry force built from a legacy mesh collection switches to the
     // collection's generators as its sources; true when it converted. The base converts nothing.
     virtual bool ConvertLegacyCollection();
+    // The size the force's indicator is drawn at in the viewport (scene units); the handles of nodes
+    // bound to the force are scaled by it. The base answers one unit.
+    virtual float GetDrawSize();
 
     // Property readers (defaults when a property is missing: type -1, disabled, 0, -1).
     int32_t GetForceType();

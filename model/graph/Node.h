@@ -176,6 +176,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DrawSelectedPoints(int32_t nPass);
     virtual void DrawQuadOverlay(int32_t nPass);
     virtual void DrawEditOverlay(int32_t nPass);
+    // Helpers the edit tools draw for the node they work on: beads showing a brush falloff along the
+    // spine (the display list drawn once per bead) and the spine points of a bend range.
+    virtual void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
+                                  float fHardness, uint32_t uiDisplayList, bool bActive);
+    virtual void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
+                               bool bDrawLine);
 
     // ---- Generator, kind identity and creation ----------------------------------------------
     virtual void SetGenerator(CGenerator* pGenerator);

@@ -54,6 +54,14 @@ float DistanceToPolyline(const EyeVec3& v, const std::vector<EyeVec3>& vLine)
     return fBest;
 }
 
+// The index of a control point's link j (previous, next, previous anchor, next anchor), -1 for none.
+int32_t DrawnLinkIndex(const CControlPoint& rPoint, int j)
+{
+    const CControlPoint* apLinks[4] = {rPoint.m_pPrevPoint, rPoint.m_pNextPoint, rPoint.m_pPrevAnchor,
+                                       rPoint.m_pNextAnchor};
+    return apLinks[j] != nullptr ? apLinks[j]->m_nIndex : -1;
+}
+
 const std::vector<EyeVec3> c_vQuarterBend = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 4.0f),
                                              EyeVec3(0.0f, 4.0f, 8.0f), EyeVec3(0.0f, 8.0f, 8.0f)};
 
@@ -215,8 +223,8 @@ TEST(BranchHandDrawn, ControlPointsAreNamedPlacedAndLinked)
     SDrawnTrunk s(vTwoSpans);
     ASSERT_NE(s.pTrunk, nullptr);
     s.pTrunk->RefreshControlPoints();
-    const std::vector<SBranchControlPointHandle>& vHandles = s.pTrunk->m_pControlPoints->m_vHandles;
-    ASSERT_EQ(vHandles.size(), 7u);
+    const std::vector<std::unique_ptr<CControlPoint>>& vObjects = s.pTrunk->m_pControlPoints->m_vObjects;
+    ASSERT_EQ(vObjects.size(), 7u);
     // Links: previous, next, previous anchor, next anchor.
     struct SLinkRow
     {
@@ -228,36 +236,38 @@ TEST(BranchHandDrawn, ControlPointsAreNamedPlacedAndLinked)
                                    {1, {5, -1, 3, -1}}};
     for (size_t i = 0; i < 7; ++i)
     {
-        EXPECT_EQ(vHandles[i].m_strName, "cp." + std::to_string(i));
-        EXPECT_EQ(vHandles[i].m_nIndex, static_cast<int32_t>(i));
-        EXPECT_EQ(vHandles[i].m_nKind, aExpected[i].nKind) << i;
+        const CControlPoint& rPoint = *vObjects[i];
+        EXPECT_EQ(rPoint.m_strName, "cp." + std::to_string(i));
+        EXPECT_EQ(rPoint.m_nIndex, static_cast<int32_t>(i));
+        EXPECT_EQ(rPoint.m_eKind, aExpected[i].nKind) << i;
         for (int j = 0; j < 4; ++j)
-            EXPECT_EQ(vHandles[i].m_anLinks[j], aExpected[i].anLinks[j]) << i << " link " << j;
+            EXPECT_EQ(DrawnLinkIndex(rPoint, j), aExpected[i].anLinks[j]) << i << " link " << j;
         // Shown at the drawing's place from the spine base.
         const EyeVec3 vExpected = s.pTrunk->m_vSpine.front().m_vPosition +
                                   (s.ToModel(vTwoSpans[i]) - s.pTrunk->m_vecStart);
-        EXPECT_NEAR((vHandles[i].m_vWorld - vExpected).Length(), 0.0f, 1e-4f) << i;
-        EXPECT_NEAR((vHandles[i].m_vModel - s.pTrunk->m_pControlPoints->m_vControlPoints[i]).Length(), 0.0f, 1e-5f);
+        EXPECT_NEAR((rPoint.m_vReferencePosition - vExpected).Length(), 0.0f, 1e-4f) << i;
+        EXPECT_NEAR((rPoint.m_vPosition - s.pTrunk->m_pControlPoints->m_vControlPoints[i]).Length(), 0.0f, 1e-5f);
     }
     EXPECT_EQ(s.pTrunk->m_pHandDrawn->m_vControlPointStyles.size(), 7u);
     EXPECT_EQ(s.pTrunk->m_pHandDrawn->m_vControlPointOffsets.size(), 7u);
 
-    // A refresh with the same count reuses the handles: links stay, places follow the drawing.
-    s.pTrunk->m_pControlPoints->m_vHandles[3].m_anLinks[0] = 42;
+    // A refresh with the same count reuses the objects: links stay, places follow the drawing.
+    CControlPoint* pSeventh = vObjects[6].get();
+    vObjects[3]->m_pPrevPoint = pSeventh;
     s.pTrunk->m_pHandDrawn->m_vTransformedControlPoints[6] = EyeVec3(0.0f, 5.0f, 12.0f);
     s.pTrunk->RefreshControlPoints();
-    EXPECT_EQ(s.pTrunk->m_pControlPoints->m_vHandles[3].m_anLinks[0], 42);
-    EXPECT_NEAR((s.pTrunk->m_pControlPoints->m_vHandles[6].m_vDrawn - EyeVec3(0.0f, 5.0f, 12.0f)).Length(), 0.0f,
-                1e-6f);
+    EXPECT_EQ(vObjects[3]->m_pPrevPoint, pSeventh);
+    EXPECT_EQ(vObjects[6].get(), pSeventh);
+    EXPECT_NEAR((vObjects[6]->m_vDrawnPoint - EyeVec3(0.0f, 5.0f, 12.0f)).Length(), 0.0f, 1e-6f);
 
     // Another count: a fresh set of four, linked anew.
     s.pTrunk->m_pHandDrawn->m_vTransformedControlPoints.resize(4);
     s.pTrunk->Invalidate();
     ASSERT_TRUE(s.tree.model.ComputeModel());
     s.pTrunk->RefreshControlPoints();
-    ASSERT_EQ(s.pTrunk->m_pControlPoints->m_vHandles.size(), 4u);
-    EXPECT_EQ(s.pTrunk->m_pControlPoints->m_vHandles[3].m_anLinks[0], 2);
-    EXPECT_EQ(s.pTrunk->m_pControlPoints->m_vHandles[3].m_anLinks[1], -1);
+    ASSERT_EQ(s.pTrunk->m_pControlPoints->m_vObjects.size(), 4u);
+    EXPECT_EQ(DrawnLinkIndex(*s.pTrunk->m_pControlPoints->m_vObjects[3], 0), 2);
+    EXPECT_EQ(DrawnLinkIndex(*s.pTrunk->m_pControlPoints->m_vObjects[3], 1), -1);
 }
 
 // A chain of five (not whole spans) gets no link past its end.
@@ -269,10 +279,10 @@ TEST(BranchHandDrawn, LinksNeverNamePointsPastTheChain)
     rRecord.m_vControlPoints.push_back(EyeVec3(0.0f, 0.0f, 20.0f));
     s.pTrunk->m_pHandDrawn->m_vTransformedControlPoints.push_back(EyeVec3(0.0f, 0.0f, 20.0f));
     s.pTrunk->RefreshControlPoints();
-    ASSERT_EQ(rRecord.m_vHandles.size(), 5u);
-    for (const SBranchControlPointHandle& rHandle : rRecord.m_vHandles)
-        for (int32_t nLink : rHandle.m_anLinks)
-            EXPECT_LT(nLink, 5);
+    ASSERT_EQ(rRecord.m_vObjects.size(), 5u);
+    for (const std::unique_ptr<CControlPoint>& rObject : rRecord.m_vObjects)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_LT(DrawnLinkIndex(*rObject, j), 5);
 }
 
 // The roll rotation turns the drawing's frame about Y by "Spine:Orientation:Roll" half turns.

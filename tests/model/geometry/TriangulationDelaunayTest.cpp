@@ -166,6 +166,33 @@ TEST(TriangulationDelaunayTest, CoincidentAndNonFinitePointsBelongToNoTriangle)
     EXPECT_EQ(sUsed.size(), 4u);
 }
 
+// Of coincident points the earliest keeps the vertex, wherever the copies stand in the list: a
+// point moved onto an earlier one is left out of the mesh.
+TEST(TriangulationDelaunayTest, EarliestOfCoincidentPointsKeepsTheVertex)
+{
+    struct SCase
+    {
+        std::vector<double> vCoords;
+        uint32_t uiKept;
+        std::vector<uint32_t> vDropped;
+    };
+    const SCase aCases[] = {
+        {{0, 0, 2, 0, 0, 2, 2, 2, 0, 0, 0, 0}, 0, {4, 5}},
+        {{1, 1, 0, 0, 2, 0, 0, 2, 2, 2, 0, 0, 1, 1, 0, 0}, 1, {5, 6, 7}},
+        {{2, 2, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 3, {4, 5, 6}},
+    };
+    for (size_t i = 0; i < std::size(aCases); ++i)
+    {
+        std::vector<uint32_t> t;
+        std::vector<int32_t> h;
+        ASSERT_TRUE(DelaunayTriangulate(aCases[i].vCoords, t, h)) << i;
+        const std::set<uint32_t> sUsed(t.begin(), t.end());
+        EXPECT_EQ(sUsed.count(aCases[i].uiKept), 1u) << i;
+        for (uint32_t d : aCases[i].vDropped)
+            EXPECT_EQ(sUsed.count(d), 0u) << i << " point " << d;
+    }
+}
+
 TEST(TriangulationDelaunayTest, CocircularGridIsTriangulatedCompletely)
 {
     // Every grid cell has four cocircular corners: any diagonal is Delaunay, but the cells must be
