@@ -14,6 +14,7 @@
 #include "model/geometry/Skin.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
+#include "model/graph/SpineAttachment.h"
 #include "model/graph/SpinePoint.h"
 
 #include <cstdint>
@@ -301,6 +302,9 @@ struct SBranchSubDData
     // it took quads from, so that quads of an older cage are never given back to a newer one.
     uint32_t m_uCageBuild = 0;
     uint32_t m_uParentCageBuild = 0;
+    // The subdivision spine: a B-spline smoothed, resampled copy of the LOD 0 spine, which the cage's
+    // subdivided surface follows; ordinary children of a SubD branch are placed toward it.
+    std::vector<SSpinePoint> m_vSpine;
 };
 
 // The rotation M (row vectors: v * M) that turns direction vFrom onto vTo about their common normal;
@@ -523,6 +527,9 @@ class CBranchNode : public CNode
         eSubdivisionLowerSpread = 51,
         eGrowthAnimateDisplacement = 89,
         eShapeControlDistributionStyle = 163,
+        eShapeControlDistribution = 126,
+        eSpineLengthShapeScale = 127,
+        eSpineLengthStopShapeControl = 128,
     };
 
     CBranchNode();
@@ -1242,6 +1249,44 @@ class CBranchNode : public CNode
     void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
     std::unique_ptr<SBranchSubDData> m_pSubD;
 
+    // ---- Shape control handed down to descendants ----------------------------------------------------
+    // "Shape Control:Distribution style" "All descendants": the generator graph's shape-control depth
+    // runs on through every kind below this generator.
+    bool IsMagnetMode(const TGeneratorProperties& vGeneratorProperties) override;
+    // The depth count starts at a generator with its own shape control ("Shape Control:Style" not
+    // "None") and stops at one with "Spine:Length:Stop shape control" on.
+    void GetGraphMarkRule(const TGeneratorProperties& vGeneratorProperties, bool bFlag, bool& rbStart,
+                          bool& rbStop) override;
+    // The shape-control mark passes on through branch generators.
+    bool CarriesGraphMark() override;
+    // The distance from P along the unit direction D to this branch's shape-control envelope, times
+    // fScale; -1 when there is none. "Sphere": the anchor sphere sized by the "Shape Control:Size:
+    // Absolute" curve at Q's place along the anchor axis and at D's slant to it; "Enabled geometry
+    // forces": the first hit of an enabled node force's mesh. Below the deepest level of the
+    // generator's shape-control depth the answer is scaled by "Shape Control:Distribution";
+    // nLevelsBelow counts the levels between this branch and the asking node (0: its own child).
+    // Any other style raises message 31.
+    float GetShapeControlDistance(const EyeVec3& P, const EyeVec3& Q, const EyeVec3& D, float fScale,
+                                  int32_t nLevelsBelow);
+    // The nearest branch ancestor with an active shape control of this shape-controlled branch (its own
+    // "Spine:Length:Stop shape control" off, every branch in between shape-controlled too), that
+    // ancestor's child on the path and the number of branches in between; false when there is none.
+    bool FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOnPath, int32_t& rnLevelsBelow);
+
+    // ---- Subdivision spine and children of a SubD branch ---------------------------------------------
+    // The subdivision spine from the LOD 0 spine: uniform cubic B-spline samples (cage level + 2 per
+    // segment, 5 without a cage), equal neighbours dropped, the last point kept, lengths measured anew.
+    void ComputeSubDSpine();
+    // FindSpineSegmentAt on the subdivision spine (no attachment record); false without one.
+    bool FindCageSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
+                                float& rfFraction, int32_t& rnPreviousIndex, int32_t& rnIndex);
+    // The subdivision level count of the cage this branch belongs to, -1 without a cage.
+    int32_t GetEnclosingCageLevel();
+    // A SubD branch places its ordinary children itself (toward its subdivision spine).
+    bool HasPrepassChildPlacement() override;
+    bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
+                              float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator) override;
+
 
     // ---- Overlays ----------------------------------------------------------------------------------
     // The tree model's draw flags of the viewport menu entries "Bones", "Hints" and "Normals".
@@ -1400,6 +1445,14 @@ class CBranchNode : public CNode
     // Branch flags B: bit 0 owns its wind level, 1 full length, 2 skins collapsed.
     uint8_t m_uFlagsB = 2;
 };
+
+// The spine points around a length percentage: the first point at or past fPercent - 1e-7 (rpPoint,
+// index rnIndex), the one before it (point 0 for the first; rnPreviousIndex) and the fraction between
+// them (1 when their percentages agree); pAttachment (may be null) gets the previous index and the
+// distance past it. False, outputs untouched, when no point lies that far.
+bool FindSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
+                        float& rfFraction, SSpineAttachment* pAttachment, const std::vector<SSpinePoint>& vSpine,
+                        int32_t& rnPreviousIndex, int32_t& rnIndex);
 
 // A painted map of a branch's freehand edits sampled bilinearly at ring fraction u and length
 // fraction v (0 for a map without data).

@@ -226,6 +226,25 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
         TurnAboutOwnZ(rmatFrame, g);
     }
 
+    // The length of a shape-controlled branch reaches from its start to the envelope of the nearest
+    // ancestor with an active shape control; without an answer there is no spine, except that an
+    // extension becomes a stub of twice its radius.
+    CBranchNode* pOwner = nullptr;
+    CNode* pChildOnPath = nullptr;
+    int32_t nLevelsBelow = 0;
+    if (FindShapeControlOwner(pOwner, pChildOnPath, nLevelsBelow))
+    {
+        L = pOwner->GetShapeControlDistance(m_vecStart, pChildOnPath->GetStartPosition(), rmatFrame.GetRow(2),
+                                            GetValueFloat(eSpineLengthShapeScale), nLevelsBelow);
+        if (!(L > 0.0f) && bExtension)
+        {
+            L = 2.0f * R;
+            m_uFlagsA |= 32u;
+        }
+        if (!(L > 0.0f))
+            L = -1.0f;
+    }
+
     if (bExtension)
         return L * GetValueFloat(eExtensionLengthScale);
     return L;
@@ -436,6 +455,8 @@ void CBranchNode::ComputeGeometry()
         return;
     }
     m_fLod0Length = m_sLod0.m_fLength;
+    if ((m_uFlagsA & 8u) != 0)
+        ComputeSubDSpine();
     float fMeasure = IsHandDrawn() ? m_fLod0Length : ComputeBaseLength();
     if (m_bBroken)
         fMeasure *= m_fBreakSpot;
