@@ -968,6 +968,9 @@ class CBranchNode : public CNode
     void AttachToParentCage();
     // Gives the parent back the quads this branch holds on its cage.
     void ReleaseParentCageAttachment();
+    // After this branch rebuilt its cage (every quad free again): its SubD children still holding quads of
+    // the former cage are marked for a full compute, in which they attach anew.
+    void ReattachCageChildren();
     // This SubD branch's own attachment failed: its children stop early.
     bool HasPrepassResult() override;
 

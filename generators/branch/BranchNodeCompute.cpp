@@ -474,7 +474,10 @@ void CBranchNode::ComputeGeometry()
     {
         BuildSkin(m_sLod0, 0.0f);
         if ((m_uFlagsA & 8u) != 0)
+        {
             BuildSubdCage();
+            ReattachCageChildren();
+        }
     }
     // The occlusion the model's pass stored for the skins (open where none was stored).
     CTreeModel* pModel = GetTreeModel();
