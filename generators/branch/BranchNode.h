@@ -938,7 +938,8 @@ class CBranchNode : public CNode
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);
-    int32_t ComputeRadialSegments(float fLodValue);
+    // nLevel: the level of detail an extension asks its parent for the ring count it continues.
+    int32_t ComputeRadialSegments(float fLodValue, int32_t nLevel = 0);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
@@ -1275,6 +1276,18 @@ class CBranchNode : public CNode
     // "Spine:Length:Stop shape control" off, every branch in between shape-controlled too), that
     // ancestor's child on the path and the number of branches in between; false when there is none.
     bool FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOnPath, int32_t& rnLevelsBelow);
+
+    // ---- Extensions: the parent geometry they continue ---------------------------------------------------
+    // The index of a level record of this node (0 for LOD 0).
+    int32_t GetLodIndex(const SBranchLodData& rLevel) const;
+    // The spine and skin-0 of the parent's level nLevel that this extension continues: a reversed
+    // extension (placement code -5) the parent's reversed spine (tip toward base, last point the base
+    // ring), any other the parent's spine; false when the parent has no such level or spine.
+    bool GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin);
+    // An extension's first ring takes the position of the parent's ring it continues (same vertex count
+    // only); the joint's frames are shared (copied from the parent for sibling extensions and at the
+    // seam of a split parent, else averaged and written to both).
+    void WeldExtensionRing(SBranchLodData& rLevel);
 
     // ---- Subdivision spine and children of a SubD branch ---------------------------------------------
     // The subdivision spine from the LOD 0 spine: uniform cubic B-spline samples (cage level + 2 per
