@@ -1277,6 +1277,15 @@ class CBranchNode : public CNode
     // ancestor's child on the path and the number of branches in between; false when there is none.
     bool FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOnPath, int32_t& rnLevelsBelow);
 
+    // ---- Small node answers ------------------------------------------------------------------------------
+    // Children of a branch take their placement seeds from the node's own placement number (revision 8
+    // of the child generation) instead of its place among its siblings.
+    int32_t GetKindRevision() override;
+    // The material a property record of this branch resolves to: "Materials:Branch" the last chosen
+    // patch material with a UV tiling record (0 when none is chosen yet), else the branch's material;
+    // "Materials:Extension" the branch's material; any other record 0.
+    int32_t QueryIntValue(int32_t nWhich) override;
+
     // ---- Extensions: the parent geometry they continue ---------------------------------------------------
     // The index of a level record of this node (0 for LOD 0).
     int32_t GetLodIndex(const SBranchLodData& rLevel) const;

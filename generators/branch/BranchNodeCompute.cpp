@@ -216,6 +216,9 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
                 const float fTheta = AngleBetween(r, d);
                 const float fSide = r.Cross(d).Dot(rmatFrame.GetRow(2)) > 0.0f ? -1.0f : 1.0f;
                 rho = -(fSide * fTheta / 180.0f);
+                // The growth frame turns the grown spine by the same roll (a fraction of half a turn).
+                if (m_pGrowth != nullptr)
+                    m_pGrowth->m_fExtensionRoll = rho;
             }
         }
     }
