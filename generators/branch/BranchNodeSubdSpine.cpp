@@ -10,8 +10,8 @@
 #include <algorithm>
 
 bool FindSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
-                        float& rfFraction, SSpineAttachment* pAttachment, const std::vector<SSpinePoint>& vSpine,
-                        int32_t& rnPreviousIndex, int32_t& rnIndex)
+                        float& rfFraction, SSpineAttachment* pAttachment,
+                        const std::vector<SSpinePoint>& vSpine, int32_t& rnPreviousIndex, int32_t& rnIndex)
 {
     for (size_t i = 0; i < vSpine.size(); ++i)
     {
@@ -20,7 +20,8 @@ bool FindSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpin
         const size_t nPrevious = i > 0 ? i - 1 : 0;
         const SSpinePoint& A = vSpine[i];
         const SSpinePoint& B = vSpine[nPrevious];
-        rfFraction = A.m_fPercent != B.m_fPercent ? (fPercent - B.m_fPercent) / (A.m_fPercent - B.m_fPercent) : 1.0f;
+        rfFraction =
+            A.m_fPercent != B.m_fPercent ? (fPercent - B.m_fPercent) / (A.m_fPercent - B.m_fPercent) : 1.0f;
         rpPoint = &A;
         rpPrevious = &B;
         rnIndex = static_cast<int32_t>(i);
@@ -56,7 +57,8 @@ void CBranchNode::ComputeSubDSpine()
         return;
     const int32_t nCageLevel = GetEnclosingCageLevel();
     const int32_t k = nCageLevel < 0 ? 5 : nCageLevel + 2;
-    auto Point = [&](int32_t i) -> const SSpinePoint& { return vSpine[static_cast<size_t>(std::clamp(i, 0, n - 1))]; };
+    auto Point = [&](int32_t i) -> const SSpinePoint&
+    { return vSpine[static_cast<size_t>(std::clamp(i, 0, n - 1))]; };
     auto Append = [&](const SSpinePoint& rPoint)
     {
         if (vOut.empty() || !(vOut.back().m_vPosition == rPoint.m_vPosition))
@@ -78,7 +80,8 @@ void CBranchNode::ComputeSubDSpine()
             const float w2 = (-3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f) / 6.0f;
             const float w3 = t3 / 6.0f;
             SSpinePoint sPoint;
-            sPoint.m_vPosition = P0.m_vPosition * w0 + P1.m_vPosition * w1 + P2.m_vPosition * w2 + P3.m_vPosition * w3;
+            sPoint.m_vPosition =
+                P0.m_vPosition * w0 + P1.m_vPosition * w1 + P2.m_vPosition * w2 + P3.m_vPosition * w3;
             for (int e = 0; e < 9; ++e)
                 sPoint.m_mOrientation[e] = P0.m_mOrientation[e] * w0 + P1.m_mOrientation[e] * w1 +
                                            P2.m_mOrientation[e] * w2 + P3.m_mOrientation[e] * w3;
@@ -104,13 +107,14 @@ void CBranchNode::ComputeSubDSpine()
         rPoint.m_fPercent = fLength > 0.0f ? rPoint.m_fDistance / fLength : 0.0f;
 }
 
-bool CBranchNode::FindCageSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
-                                         float& rfFraction, int32_t& rnPreviousIndex, int32_t& rnIndex)
+bool CBranchNode::FindCageSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint,
+                                         const SSpinePoint*& rpPrevious, float& rfFraction,
+                                         int32_t& rnPreviousIndex, int32_t& rnIndex)
 {
     if (m_pSubD == nullptr)
         return false;
-    return FindSpineSegmentAt(fPercent, rpPoint, rpPrevious, rfFraction, nullptr, m_pSubD->m_vSpine, rnPreviousIndex,
-                              rnIndex);
+    return FindSpineSegmentAt(fPercent, rpPoint, rpPrevious, rfFraction, nullptr, m_pSubD->m_vSpine,
+                              rnPreviousIndex, rnIndex);
 }
 
 bool CBranchNode::HasPrepassChildPlacement()
@@ -118,8 +122,9 @@ bool CBranchNode::HasPrepassChildPlacement()
     return true;
 }
 
-bool CBranchNode::AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
-                                       float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator)
+bool CBranchNode::AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,
+                                       EyeMatrix3& rmatStartFrame, float& rfPathValue, uint32_t uiSeedId,
+                                       CGenerator* pGenerator)
 {
     if (m_pSubD == nullptr || m_pSubD->m_bAttachmentFailed)
         return false;
@@ -129,8 +134,8 @@ bool CBranchNode::AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rv
     EyeMatrix3 matAttach;
     float fRadius = 0.0f;
     if (c == 0)
-        return AttachChild(fPercent, fAngle, m_nAnchorIndex, rvPosition, rmatStartFrame, matAttach, rfPathValue,
-                           fRadius, nullptr, uiSeedId, pGenerator, true);
+        return AttachChild(fPercent, fAngle, m_nAnchorIndex, rvPosition, rmatStartFrame, matAttach,
+                           rfPathValue, fRadius, nullptr, uiSeedId, pGenerator, true);
 
     const SSpinePoint* pA = nullptr;
     const SSpinePoint* pB = nullptr;
@@ -146,8 +151,8 @@ bool CBranchNode::AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rv
     EyeVec3 vSurface;
     EyeMatrix3 matSurface;
     float fSurfacePath = 0.0f;
-    if (AttachChild(fPercent, 0.0f, -1, vSurface, matSurface, matAttach, fSurfacePath, fRadius, nullptr, uiSeedId,
-                    nullptr, true))
+    if (AttachChild(fPercent, 0.0f, -1, vSurface, matSurface, matAttach, fSurfacePath, fRadius, nullptr,
+                    uiSeedId, nullptr, true))
     {
         const float v = 1.0f - 1.0f / static_cast<float>((c + 3) * c);
         vPoint = vSurface + (vPoint - vSurface) * v;

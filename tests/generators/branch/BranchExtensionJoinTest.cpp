@@ -72,7 +72,8 @@ TEST(BranchExtensionJoin, TheFirstRingIsTheRingItContinues)
         const CSkin& rOwnSkin = pExtension->m_sLod0.m_cSkin0;
         const CSkin& rTrunkSkin = pTrunk->m_sLod0.m_cSkin0;
         ASSERT_LE(static_cast<uint32_t>(rFirst.m_nRingStart + rFirst.m_nRingCount), rOwnSkin.m_uiNumVertices);
-        ASSERT_LE(static_cast<uint32_t>(rJoint.m_nRingStart + rJoint.m_nRingCount), rTrunkSkin.m_uiNumVertices);
+        ASSERT_LE(static_cast<uint32_t>(rJoint.m_nRingStart + rJoint.m_nRingCount),
+                  rTrunkSkin.m_uiNumVertices);
         for (int32_t i = 0; i < rFirst.m_nRingCount; ++i)
         {
             const SSkinVertex& a = rOwnSkin.m_pVertices[rFirst.m_nRingStart + i];

@@ -61,9 +61,9 @@ TEST(BranchShapeControlLength, DescendantsReachTheSphereScaledByLevel)
     {
         float m_fShapeScale;
         float m_fDistribution;
-        bool m_bStop;       // the limbs stop shape control
-        bool m_bTwigLevel;  // the twigs are shape-controlled too
-        int32_t m_nDepth;   // the trunk generator's shape-control depth
+        bool m_bStop;      // the limbs stop shape control
+        bool m_bTwigLevel; // the twigs are shape-controlled too
+        int32_t m_nDepth;  // the trunk generator's shape-control depth
     };
     const SCase aCases[] = {
         {1.0f, 0.5f, false, true, 2},
@@ -119,7 +119,8 @@ TEST(BranchShapeControlLength, DescendantsReachTheSphereScaledByLevel)
                 const float fTwigFull = DistanceThroughSphere(pTwig->m_vecStart, StartDirection(pTwig), C, R);
                 ++nTwigs;
                 // The deepest level takes the full distance.
-                EXPECT_NEAR(pTwig->GetLength(), fTwigFull * c.m_fShapeScale, 2e-3f * std::max(1.0f, fTwigFull));
+                EXPECT_NEAR(pTwig->GetLength(), fTwigFull * c.m_fShapeScale,
+                            2e-3f * std::max(1.0f, fTwigFull));
             }
         }
         EXPECT_GT(nLimbs, 0);
@@ -145,10 +146,11 @@ TEST(BranchShapeControlLength, NoEnvelopeMeansNoSpine)
     CBranchNode* pTrunk = t.tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);
     const EyeVec3 C = pTrunk->m_vShapeControlAnchor;
-    EXPECT_FLOAT_EQ(pTrunk->GetShapeControlDistance(C + EyeVec3(5.0f, 0.0f, 0.0f), C, EyeVec3(1.0f, 0.0f, 0.0f),
-                                                     1.0f, 0),
-                    -1.0f);
-    EXPECT_NEAR(pTrunk->GetShapeControlDistance(C, C, EyeVec3(0.0f, 1.0f, 0.0f), 2.0f, 1), 0.5f * 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(
+        pTrunk->GetShapeControlDistance(C + EyeVec3(5.0f, 0.0f, 0.0f), C, EyeVec3(1.0f, 0.0f, 0.0f), 1.0f, 0),
+        -1.0f);
+    EXPECT_NEAR(pTrunk->GetShapeControlDistance(C, C, EyeVec3(0.0f, 1.0f, 0.0f), 2.0f, 1), 0.5f * 2.0f,
+                1e-5f);
     SBranchModel::SetInt(t.tree.pTrunks, "Shape Control:Style", 0);
     ASSERT_TRUE(t.tree.Compute());
     pTrunk = t.tree.Trunk();
@@ -169,7 +171,9 @@ TEST(BranchShapeControlLength, DistributionStyleAndStopRulesOfTheGeneratorGraph)
         bool m_bStart;
         bool m_bMagnet;
     };
-    const SCase aCases[] = {{0, 0, false, false, false}, {1, 0, false, true, false}, {2, 1, true, true, true},
+    const SCase aCases[] = {{0, 0, false, false, false},
+                            {1, 0, false, true, false},
+                            {2, 1, true, true, true},
                             {0, 1, true, false, true}};
     for (const SCase& c : aCases)
     {

@@ -57,13 +57,13 @@ TEST(BranchSpineLookup, FindSpineSegmentAtTable)
         float m_fFraction;
     };
     const SCase aCases[] = {
-        {0.0f, true, 0, 0, 1.0f},      // the base: point 0 twice, fraction 1
-        {0.1f, true, 1, 0, 0.25f},     // inside the first segment
-        {0.4f, true, 1, 0, 1.0f},      // on a point: the first of two with that percentage
-        {0.7f, true, 3, 2, 0.5f},      // past the shared percentage
-        {1.0f, true, 3, 2, 1.0f},      // the tip
+        {0.0f, true, 0, 0, 1.0f},       // the base: point 0 twice, fraction 1
+        {0.1f, true, 1, 0, 0.25f},      // inside the first segment
+        {0.4f, true, 1, 0, 1.0f},       // on a point: the first of two with that percentage
+        {0.7f, true, 3, 2, 0.5f},       // past the shared percentage
+        {1.0f, true, 3, 2, 1.0f},       // the tip
         {1.0000001f, true, 3, 2, 1.0f}, // within the tolerance
-        {1.01f, false, -7, -7, -7.0f}, // past the tip: nothing found, outputs untouched
+        {1.01f, false, -7, -7, -7.0f},  // past the tip: nothing found, outputs untouched
     };
     for (const SCase& c : aCases)
     {
@@ -90,7 +90,8 @@ TEST(BranchSpineLookup, FindSpineSegmentAtTable)
         EXPECT_EQ(pPrevious, &vSpine[static_cast<size_t>(c.m_nPrevious)]);
         // The record: the point before the place and the distance past it.
         EXPECT_EQ(sRecord.m_nIndex, c.m_nPrevious);
-        EXPECT_NEAR(sRecord.m_fDistance, (pPoint->m_fDistance - pPrevious->m_fDistance) * c.m_fFraction, 1e-5f);
+        EXPECT_NEAR(sRecord.m_fDistance, (pPoint->m_fDistance - pPrevious->m_fDistance) * c.m_fFraction,
+                    1e-5f);
     }
 }
 
@@ -112,8 +113,8 @@ TEST(BranchSpineLookup, AWeldingChildGetsItsAttachmentRecordFromTheBranch)
         EyeVec3 vPosition;
         EyeMatrix3 matStart, matAttach;
         float fPath = 0.0f, fRadius = 0.0f;
-        ASSERT_TRUE(pTrunk->AttachChild(p, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, &sRecord, 0,
-                                        nullptr, true));
+        ASSERT_TRUE(pTrunk->AttachChild(p, 0.0f, -1, vPosition, matStart, matAttach, fPath, fRadius, &sRecord,
+                                        0, nullptr, true));
         ASSERT_GE(sRecord.m_nIndex, 0);
         ASSERT_LT(static_cast<size_t>(sRecord.m_nIndex), vSpine.size());
         // The record leads from its spine point to the child's place.
@@ -232,8 +233,8 @@ TEST(BranchSubdSpine, OrdinaryChildrenArePulledTowardTheSubdivisionSpine)
             EyeVec3 vSkin;
             EyeMatrix3 matSkin, matAttach;
             float fSkinPath = 0.0f, fRadius = 0.0f;
-            ASSERT_TRUE(cBranch.AttachChild(p, 0.0f, -1, vSkin, matSkin, matAttach, fSkinPath, fRadius, nullptr, 0,
-                                            nullptr, true));
+            ASSERT_TRUE(cBranch.AttachChild(p, 0.0f, -1, vSkin, matSkin, matAttach, fSkinPath, fRadius,
+                                            nullptr, 0, nullptr, true));
             const SSpinePoint* pA = nullptr;
             const SSpinePoint* pB = nullptr;
             float f = 0.0f;
@@ -249,7 +250,8 @@ TEST(BranchSubdSpine, OrdinaryChildrenArePulledTowardTheSubdivisionSpine)
                 m[e] = pB->m_mOrientation[e] + (pA->m_mOrientation[e] - pB->m_mOrientation[e]) * f;
             m.Orthonormalize();
             EXPECT_GT(matPlaced.GetRow(0).Dot(m.GetRow(1)), 0.999f);
-            EXPECT_NEAR(fPath, pB->m_fDistance + (pA->m_fDistance - pB->m_fDistance) * f + cBranch.m_fPathValue,
+            EXPECT_NEAR(fPath,
+                        pB->m_fDistance + (pA->m_fDistance - pB->m_fDistance) * f + cBranch.m_fPathValue,
                         1e-4f);
         }
 
@@ -259,8 +261,8 @@ TEST(BranchSubdSpine, OrdinaryChildrenArePulledTowardTheSubdivisionSpine)
     EyeVec3 vSkin;
     EyeMatrix3 matSkin, matAttach;
     float fSkinPath = 0.0f, fRadius = 0.0f;
-    ASSERT_TRUE(
-        cBranch.AttachChild(0.5f, 0.0f, -1, vSkin, matSkin, matAttach, fSkinPath, fRadius, nullptr, 0, nullptr, true));
+    ASSERT_TRUE(cBranch.AttachChild(0.5f, 0.0f, -1, vSkin, matSkin, matAttach, fSkinPath, fRadius, nullptr, 0,
+                                    nullptr, true));
     ASSERT_TRUE(cBranch.AttachChildInPrepass(0.5f, 0.0f, vPlaced, matPlaced, fPath, 0, nullptr));
     EXPECT_LT((vPlaced - vSkin).Length(), 1e-6f);
     // A failed attachment of the branch to its own parent's cage places nothing.
