@@ -1418,7 +1418,7 @@ class CBranchNode : public CNode
     // a later point closer than a quarter spacing in x and y to an existing point becomes a copy of point
     // 0. Without bKeepInside, points other than the first inside the cell box (widened by that quarter
     // spacing) are left out. The box is (min x, min y, max x, max y).
-    static void AddCrossSectionRing(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
+    static void AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
                                     std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
