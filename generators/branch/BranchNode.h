@@ -1251,6 +1251,12 @@ class CBranchNode : public CNode
                                std::vector<int32_t>& vQuads, bool bRectangular);
     // Gives quads of an attachment back.
     void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
+    // Smooths the cage's second ring: the midpoints between the first and third rings are relaxed
+    // toward their neighbours (most where their distance from the centre strays most, ten passes), and
+    // the second ring's corners of the first two rows of faces take offsets toward them scaled by
+    // "Skin:Subdivision:Relax scale", their V following the move. Positions stay; the cage applies the
+    // offsets. Nothing unless the first three rings have one count.
+    void RelaxCageRing();
     std::unique_ptr<SBranchSubDData> m_pSubD;
 
     // ---- Shape control handed down to descendants ----------------------------------------------------
