@@ -1292,6 +1292,14 @@ class CBranchNode : public CNode
     // "Materials:Extension" the branch's material; any other record 0.
     int32_t QueryIntValue(int32_t nWhich) override;
 
+    // The growth wizard: the growth rows for revealing the tree in place (bInPlace) or growing it out
+    // of its parents; the speed profile and the start % follow the generator's level. Without a level
+    // the first level is taken.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                int32_t nLevel) override;
+
     // ---- Extensions: the parent geometry they continue ---------------------------------------------------
     // The index of a level record of this node (0 for LOD 0).
     int32_t GetLodIndex(const SBranchLodData& rLevel) const;

@@ -281,3 +281,66 @@ TEST(BranchGrowth, AnimatedDisplacementMovesTheReliefWhileGrowing)
     EXPECT_GT(MaxDifference(FirstRings(true, true), FirstRings(false, true)), 1e-3f);
     EXPECT_LT(MaxDifference(FirstRings(true, false), FirstRings(false, false)), 1e-5f);
 }
+
+// The growth wizard's branch presets by choice and generator level.
+TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
+{
+    struct SCase
+    {
+        bool m_bInPlace;
+        int32_t m_nLevel;
+        float m_fSmoothing;
+        int32_t m_nTimingStyle;
+        float m_fStart;
+        float m_fStartVariance;
+        float m_fOffset;
+        float m_fWobble;
+        bool m_bAnimateTexture;
+        int m_nSpeedPreset;
+    };
+    const SCase aCases[] = {
+        {true, 1, 0.0f, 0, 1.0f, 0.0f, 15.0f, 0.0f, false, 12},
+        {false, 1, 0.75f, 1, 0.8f, 0.1f, 10.0f, 0.1f, true, 12},
+        {false, 3, 0.75f, 1, 0.4f, 0.1f, 10.0f, 0.1f, true, 4},
+        {false, 9, 0.75f, 1, 0.2f, 0.1f, 10.0f, 0.1f, true, 4},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bInPlace << " " << c.m_nLevel);
+        SBranchModel tree;
+        CGenerator* pGenerator = tree.pTrunks;
+        SBranchModel::SetBool(pGenerator, "Growth:Mapping:Animate displacement", true);
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        ASSERT_NE(pTemplate, nullptr);
+        pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), c.m_bInPlace, c.m_nLevel);
+        auto Value = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fValue; };
+        auto Variance = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fVariance; };
+        EXPECT_FLOAT_EQ(Value("Growth:Speed scale"), 1.0f);
+        EXPECT_FLOAT_EQ(Variance("Growth:Speed scale"), 0.1f);
+        EXPECT_FLOAT_EQ(Value("Growth:Smoothing"), c.m_fSmoothing);
+        EXPECT_EQ(pGenerator->FindProperty("Growth:Timing:Style")->GetInt(), c.m_nTimingStyle);
+        EXPECT_FLOAT_EQ(Value("Growth:Timing:Start %"), c.m_fStart);
+        EXPECT_FLOAT_EQ(Variance("Growth:Timing:Start %"), c.m_fStartVariance);
+        EXPECT_FLOAT_EQ(Value("Growth:Timing:Offset"), c.m_fOffset);
+        EXPECT_FLOAT_EQ(Variance("Growth:Timing:Offset"), c.m_fOffset);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Wobble:Amount"), c.m_fWobble);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Wobble:Frequency"), 3.0f);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Speed:Amount"), 0.5f);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Speed:Frequency"), 15.0f);
+        EXPECT_EQ(pGenerator->FindProperty("Growth:Mapping:Animate texture")->GetBool(), c.m_bAnimateTexture);
+        EXPECT_FALSE(pGenerator->FindProperty("Growth:Mapping:Animate displacement")->GetBool());
+        // The speed profile: "S-Curve" on the first level, "Linear growth" below it.
+        EyeBezierSpline cExpected;
+        cExpected.SetPreset(c.m_nSpeedPreset);
+        CSplineProperty* pSpeed = SBranchModel::Curve(pGenerator, "Growth:Speed scale");
+        for (float x : {0.25f, 0.5f, 0.75f})
+            EXPECT_NEAR(EvaluateCurve(&pSpeed->GetProfileSpline(), x), EvaluateCurve(&cExpected, x), 1e-5f) << x;
+        // One flat parent curve on the timed rows (the start % of growing trees droops instead).
+        ASSERT_EQ(pSpeed->m_vParentCurves.size(), 1u);
+        EXPECT_NEAR(EvaluateCurve(&pSpeed->m_vParentCurves.front(), 0.3f), 1.0f, 1e-5f);
+        // The radius profile rises from 0 to 1.
+        CSplineProperty* pRadius = SBranchModel::Curve(pGenerator, "Growth:Radius");
+        EXPECT_NEAR(EvaluateCurve(&pRadius->GetProfileSpline(), 0.0f), 0.0f, 1e-4f);
+        EXPECT_NEAR(EvaluateCurve(&pRadius->GetProfileSpline(), 1.0f), 1.0f, 1e-4f);
+    }
+}
