@@ -570,10 +570,9 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
+            // The full-grown spine already carries the extension's start roll (kept in the growth state
+            // as a fraction of half a turn); turning it again would roll the extension twice.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
-            // The stored roll is a fraction of half a turn, as the start roll applied it.
-            if (g.m_fExtensionRoll != 0.0f)
-                rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll * 180.0f);
         }
     }
 

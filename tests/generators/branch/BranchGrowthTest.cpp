@@ -344,3 +344,32 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
         EXPECT_NEAR(EvaluateCurve(&pRadius->GetProfileSpline(), 1.0f), 1.0f, 1e-4f);
     }
 }
+
+// An extension of a trunk whose rings are rolled continues the trunk's tip ring turned the same way:
+// its start roll is kept as a fraction of half a turn, and the full-grown growth frame shows the
+// extension as the ordinary compute built it.
+TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
+    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(10 * nEnd, 10 * nEnd);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr)
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    // A quarter of half a turn, one way or the other.
+    EXPECT_NEAR(std::fabs(pExtension->m_pGrowth->m_fExtensionRoll), 0.25f, 1e-3f);
+    const std::vector<SSpinePoint>& vGrown = pExtension->m_sLod0.m_vSpine;
+    const std::vector<SSpinePoint>& vFull = pExtension->m_pGrowth->m_vSpine;
+    ASSERT_FALSE(vGrown.empty());
+    ASSERT_FALSE(vFull.empty());
+    EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
+}
