@@ -15,6 +15,7 @@
 #include "model/graph/ControlPoint.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
+#include "model/graph/SpineAttachment.h"
 #include "model/graph/SpinePoint.h"
 
 #include <cstdint>
@@ -283,6 +284,9 @@ struct SBranchSubDData
     // it took quads from, so that quads of an older cage are never given back to a newer one.
     uint32_t m_uCageBuild = 0;
     uint32_t m_uParentCageBuild = 0;
+    // The subdivision spine: a B-spline smoothed, resampled copy of the LOD 0 spine, which the cage's
+    // subdivided surface follows; ordinary children of a SubD branch are placed toward it.
+    std::vector<SSpinePoint> m_vSpine;
 };
 
 // The rotation M (row vectors: v * M) that turns direction vFrom onto vTo about their common normal;
@@ -505,6 +509,9 @@ class CBranchNode : public CNode
         eSubdivisionLowerSpread = 51,
         eGrowthAnimateDisplacement = 89,
         eShapeControlDistributionStyle = 163,
+        eShapeControlDistribution = 126,
+        eSpineLengthShapeScale = 127,
+        eSpineLengthStopShapeControl = 128,
     };
 
     CBranchNode();
@@ -913,7 +920,8 @@ class CBranchNode : public CNode
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);
-    int32_t ComputeRadialSegments(float fLodValue);
+    // nLevel: the level of detail an extension asks its parent for the ring count it continues.
+    int32_t ComputeRadialSegments(float fLodValue, int32_t nLevel = 0);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
     void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
@@ -943,6 +951,9 @@ class CBranchNode : public CNode
     void AttachToParentCage();
     // Gives the parent back the quads this branch holds on its cage.
     void ReleaseParentCageAttachment();
+    // After this branch rebuilt its cage (every quad free again): its SubD children still holding quads of
+    // the former cage are marked for a full compute, in which they attach anew.
+    void ReattachCageChildren();
     // This SubD branch's own attachment failed: its children stop early.
     bool HasPrepassResult() override;
 
@@ -1250,7 +1261,80 @@ class CBranchNode : public CNode
                                std::vector<int32_t>& vQuads, bool bRectangular);
     // Gives quads of an attachment back.
     void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
+    // Smooths the cage's second ring: the midpoints between the first and third rings are relaxed
+    // toward their neighbours (most where their distance from the centre strays most, ten passes), and
+    // the second ring's corners of the first two rows of faces take offsets toward them scaled by
+    // "Skin:Subdivision:Relax scale", their V following the move. Positions stay; the cage applies the
+    // offsets. Nothing unless the first three rings have one count.
+    void RelaxCageRing();
     std::unique_ptr<SBranchSubDData> m_pSubD;
+
+    // ---- Shape control handed down to descendants ----------------------------------------------------
+    // "Shape Control:Distribution style" "All descendants": the generator graph's shape-control depth
+    // runs on through every kind below this generator.
+    bool IsMagnetMode(const TGeneratorProperties& vGeneratorProperties) override;
+    // The depth count starts at a generator with its own shape control ("Shape Control:Style" not
+    // "None") and stops at one with "Spine:Length:Stop shape control" on.
+    void GetGraphMarkRule(const TGeneratorProperties& vGeneratorProperties, bool bFlag, bool& rbStart,
+                          bool& rbStop) override;
+    // The shape-control mark passes on through branch generators.
+    bool CarriesGraphMark() override;
+    // The distance from P along the unit direction D to this branch's shape-control envelope, times
+    // fScale; -1 when there is none. "Sphere": the anchor sphere sized by the "Shape Control:Size:
+    // Absolute" curve at Q's place along the anchor axis and at D's slant to it; "Enabled geometry
+    // forces": the first hit of an enabled node force's mesh. Below the deepest level of the
+    // generator's shape-control depth the answer is scaled by "Shape Control:Distribution";
+    // nLevelsBelow counts the levels between this branch and the asking node (0: its own child).
+    // Any other style raises message 31.
+    float GetShapeControlDistance(const EyeVec3& P, const EyeVec3& Q, const EyeVec3& D, float fScale,
+                                  int32_t nLevelsBelow);
+    // The nearest branch ancestor with an active shape control of this shape-controlled branch (its own
+    // "Spine:Length:Stop shape control" off, every branch in between shape-controlled too), that
+    // ancestor's child on the path and the number of branches in between; false when there is none.
+    bool FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOnPath, int32_t& rnLevelsBelow);
+
+    // ---- Small node answers ------------------------------------------------------------------------------
+    // Children of a branch take their placement seeds from the node's own placement number (revision 8
+    // of the child generation) instead of its place among its siblings.
+    int32_t GetKindRevision() override;
+    // The material a property record of this branch resolves to: "Materials:Branch" the last chosen
+    // patch material with a UV tiling record (0 when none is chosen yet), else the branch's material;
+    // "Materials:Extension" the branch's material; any other record 0.
+    int32_t QueryIntValue(int32_t nWhich) override;
+
+    // The growth wizard: the growth rows for revealing the tree in place (bInPlace) or growing it out
+    // of its parents; the speed profile and the start % follow the generator's level. Without a level
+    // the first level is taken.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                int32_t nLevel) override;
+
+    // ---- Extensions: the parent geometry they continue ---------------------------------------------------
+    // The index of a level record of this node (0 for LOD 0).
+    int32_t GetLodIndex(const SBranchLodData& rLevel) const;
+    // The spine and skin-0 of the parent's level nLevel that this extension continues: a reversed
+    // extension (placement code -5) the parent's reversed spine (tip toward base, last point the base
+    // ring), any other the parent's spine; false when the parent has no such level or spine.
+    bool GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin);
+    // An extension's first ring takes the position of the parent's ring it continues (same vertex count
+    // only); the joint's frames are shared (copied from the parent for sibling extensions and at the
+    // seam of a split parent, else averaged and written to both).
+    void WeldExtensionRing(SBranchLodData& rLevel);
+
+    // ---- Subdivision spine and children of a SubD branch ---------------------------------------------
+    // The subdivision spine from the LOD 0 spine: uniform cubic B-spline samples (cage level + 2 per
+    // segment, 5 without a cage), equal neighbours dropped, the last point kept, lengths measured anew.
+    void ComputeSubDSpine();
+    // FindSpineSegmentAt on the subdivision spine (no attachment record); false without one.
+    bool FindCageSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
+                                float& rfFraction, int32_t& rnPreviousIndex, int32_t& rnIndex);
+    // The subdivision level count of the cage this branch belongs to, -1 without a cage.
+    int32_t GetEnclosingCageLevel();
+    // A SubD branch places its ordinary children itself (toward its subdivision spine).
+    bool HasPrepassChildPlacement() override;
+    bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
+                              float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator) override;
 
 
     // ---- Overlays ----------------------------------------------------------------------------------
@@ -1368,7 +1452,7 @@ class CBranchNode : public CNode
     // a later point closer than a quarter spacing in x and y to an existing point becomes a copy of point
     // 0. Without bKeepInside, points other than the first inside the cell box (widened by that quarter
     // spacing) are left out. The box is (min x, min y, max x, max y).
-    static void AddCrossSectionRing(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
+    static void AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
                                     std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
@@ -1420,6 +1504,14 @@ class CBranchNode : public CNode
     // Branch flags B: bit 0 owns its wind level, 1 full length, 2 skins collapsed.
     uint8_t m_uFlagsB = 2;
 };
+
+// The spine points around a length percentage: the first point at or past fPercent - 1e-7 (rpPoint,
+// index rnIndex), the one before it (point 0 for the first; rnPreviousIndex) and the fraction between
+// them (1 when their percentages agree); pAttachment (may be null) gets the previous index and the
+// distance past it. False, outputs untouched, when no point lies that far.
+bool FindSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
+                        float& rfFraction, SSpineAttachment* pAttachment, const std::vector<SSpinePoint>& vSpine,
+                        int32_t& rnPreviousIndex, int32_t& rnIndex);
 
 // A painted map of a branch's freehand edits sampled bilinearly at ring fraction u and length
 // fraction v (0 for a map without data).

@@ -216,6 +216,9 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
                 const float fTheta = AngleBetween(r, d);
                 const float fSide = r.Cross(d).Dot(rmatFrame.GetRow(2)) > 0.0f ? -1.0f : 1.0f;
                 rho = -(fSide * fTheta / 180.0f);
+                // The growth frame turns the grown spine by the same roll (a fraction of half a turn).
+                if (m_pGrowth != nullptr)
+                    m_pGrowth->m_fExtensionRoll = rho;
             }
         }
     }
@@ -224,6 +227,25 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
         const float g = rho * 180.0f * fSign;
         rfRoll += g;
         TurnAboutOwnZ(rmatFrame, g);
+    }
+
+    // The length of a shape-controlled branch reaches from its start to the envelope of the nearest
+    // ancestor with an active shape control; without an answer there is no spine, except that an
+    // extension becomes a stub of twice its radius.
+    CBranchNode* pOwner = nullptr;
+    CNode* pChildOnPath = nullptr;
+    int32_t nLevelsBelow = 0;
+    if (FindShapeControlOwner(pOwner, pChildOnPath, nLevelsBelow))
+    {
+        L = pOwner->GetShapeControlDistance(m_vecStart, pChildOnPath->GetStartPosition(), rmatFrame.GetRow(2),
+                                            GetValueFloat(eSpineLengthShapeScale), nLevelsBelow);
+        if (!(L > 0.0f) && bExtension)
+        {
+            L = 2.0f * R;
+            m_uFlagsA |= 32u;
+        }
+        if (!(L > 0.0f))
+            L = -1.0f;
     }
 
     if (bExtension)
@@ -436,6 +458,8 @@ void CBranchNode::ComputeGeometry()
         return;
     }
     m_fLod0Length = m_sLod0.m_fLength;
+    if ((m_uFlagsA & 8u) != 0)
+        ComputeSubDSpine();
     float fMeasure = IsHandDrawn() ? m_fLod0Length : ComputeBaseLength();
     if (m_bBroken)
         fMeasure *= m_fBreakSpot;
@@ -453,7 +477,10 @@ void CBranchNode::ComputeGeometry()
     {
         BuildSkin(m_sLod0, 0.0f);
         if ((m_uFlagsA & 8u) != 0)
+        {
             BuildSubdCage();
+            ReattachCageChildren();
+        }
     }
     // The occlusion the model's pass stored for the skins (open where none was stored).
     CTreeModel* pModel = GetTreeModel();

@@ -131,7 +131,7 @@ std::vector<int32_t> CBranchNode::GetFeatureMeshIds()
     return vIds;
 }
 
-void CBranchNode::AddCrossSectionRing(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
+void CBranchNode::AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
                                       std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside)
 {
     const int32_t g = std::max(4, static_cast<int32_t>(static_cast<float>(n) * fScaleU + 0.5f));
@@ -308,7 +308,7 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 if (nRings < 2 || (nRings == 2 && h <= fSpacing))
                 {
                     const double y = (B[1] + B[3]) / 2.0;
-                    AddCrossSectionRing(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
+                    AddTriangulationRow(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
                     continue;
                 }
                 const double fHalf = h / static_cast<double>(nRings - 1) * 0.5;
@@ -319,7 +319,7 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                         std::any_of(rCell.m_vHeights.begin(), rCell.m_vHeights.end(),
                                     [y, fHalf](double fHeight) { return fHeight >= y - fHalf && fHeight <= y + fHalf; });
                     if (bHasPoint)
-                        AddCrossSectionRing(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
+                        AddTriangulationRow(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
                 }
             }
     }

@@ -152,9 +152,7 @@ void CBranchNode::CaptureGrowthState()
         CNode* pParent = GetParentNode();
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        if (pParent != nullptr)
-            pParent->GetSpineAndSkin(pSpine, pSkin);
-        if (pSpine != nullptr && !pSpine->empty())
+        if (pParent != nullptr && GetContinuedLevel(0, pSpine, pSkin))
             g.m_matAttach = pSpine->back().m_mOrientation;
     }
     // The weld snapshot and the direction to the end of the weld region.
@@ -405,8 +403,7 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     {
         std::vector<SSpinePoint>* pSpine = nullptr;
         CSkin* pSkin = nullptr;
-        pParent->GetSpineAndSkin(pSpine, pSkin);
-        if (pSpine != nullptr && !pSpine->empty())
+        if (GetContinuedLevel(0, pSpine, pSkin))
         {
             vPosition = pSpine->back().m_vPosition;
             matAttach = pSpine->back().m_mOrientation;
@@ -488,8 +485,10 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     if (!vSpine.empty())
     {
         EyeVec3 vParentEnd;
-        if (bExtension && pParentBranch != nullptr && pParentBranch->m_sLod0.m_vSpine.size() >= 1)
-            vParentEnd = pParentBranch->m_sLod0.m_vSpine.back().m_vOffset;
+        std::vector<SSpinePoint>* pEndSpine = nullptr;
+        CSkin* pEndSkin = nullptr;
+        if (bExtension && pParentBranch != nullptr && GetContinuedLevel(0, pEndSpine, pEndSkin))
+            vParentEnd = pEndSpine->back().m_vOffset;
         const float fFullLength = g.m_vSpine.back().m_fDistance;
         float fSpeed = g.m_fGrowthSpeed;
         if (!bFollows)
@@ -524,6 +523,11 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     // Realignment onto the new attachment.
     const int32_t nSkinType = GetValueChoice(eSkinType);
     const bool bExtensionSkin = bExtension && (nSkinType == 0 || nSkinType == 3);
+    // The end an extension continues: the parent's tip, or its base for a reversed extension.
+    std::vector<SSpinePoint>* pContinued = nullptr;
+    CSkin* pContinuedSkin = nullptr;
+    const bool bContinues =
+        bExtensionSkin && pParentBranch != nullptr && GetContinuedLevel(0, pContinued, pContinuedSkin);
     if (!bExtensionSkin && !vSpine.empty())
     {
         m_fGrowthScale *= GetCurveValue(c_nRecordRadius, f);
@@ -550,10 +554,9 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         if (bWelds && g.m_pSnapshot != nullptr && !ReweldGrowingBranch(R.ToMatrix(), pParent))
             m_uFlagsA &= static_cast<uint8_t>(~1u);
     }
-    else if (bExtensionSkin && pParentBranch != nullptr && !pParentBranch->m_sLod0.m_vSpine.empty() &&
-             !vSpine.empty())
+    else if (bContinues && !vSpine.empty())
     {
-        const SSpinePoint& rEnd = pParentBranch->m_sLod0.m_vSpine.back();
+        const SSpinePoint& rEnd = pContinued->back();
         g.m_fExtensionRadius = rEnd.m_fRadius;
         g.m_fExtensionScale = sParent.m_fScale;
         m_fGrowthScale = sParent.m_fScale;
@@ -567,9 +570,9 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
+            // The full-grown spine already carries the extension's start roll (kept in the growth state
+            // as a fraction of half a turn); turning it again would roll the extension twice.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
-            if (g.m_fExtensionRoll != 0.0f)
-                rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll);
         }
     }
 

@@ -205,6 +205,24 @@ void CBranchNode::ReleaseParentCageAttachment()
     m_pSubD->m_bAttached = false;
 }
 
+void CBranchNode::ReattachCageChildren()
+{
+    if (m_pSubD == nullptr)
+        return;
+    const uint32_t uBuild = m_pSubD->m_uCageBuild;
+    for (EyeDisplayObject* pObject : m_lChildren)
+    {
+        CBranchNode* pChild = dynamic_cast<CBranchNode*>(pObject);
+        if (pChild == nullptr || pChild->m_pSubD == nullptr || (pChild->m_uFlagsA & 8u) == 0)
+            continue;
+        const SBranchSubDData& rChild = *pChild->m_pSubD;
+        // Every quad of the new cage is free: a child holding quads of an older build computes again and
+        // takes its patch anew, so that no attachment outlives the cage it was taken from.
+        if ((rChild.m_bAttached || !rChild.m_vAttachQuads.empty()) && rChild.m_uParentCageBuild != uBuild)
+            pChild->Invalidate();
+    }
+}
+
 bool CBranchNode::HasPrepassResult()
 {
     return (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed;

@@ -118,7 +118,94 @@ struct SBranchDisplacement
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
 
-int32_t CBranchNode::ComputeRadialSegments(float fLodValue)
+void CBranchNode::WeldExtensionRing(SBranchLodData& rLevel)
+{
+    if (!IsExtensionNode())
+        return;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr || pParent->IsStitchAttached() || rLevel.m_vSpine.empty())
+        return;
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pParentSkin = nullptr;
+    if (!GetContinuedLevel(GetLodIndex(rLevel), pSpine, pParentSkin) || pParentSkin == nullptr)
+        return;
+    const SSpinePoint& rOwn = rLevel.m_vSpine.front();
+    const SSpinePoint& rEnd = pSpine->back();
+    const int32_t n = rEnd.m_nRingCount;
+    if (n <= 0 || n != rOwn.m_nRingCount || rOwn.m_nRingStart < 0 || rEnd.m_nRingStart < 0 ||
+        static_cast<uint32_t>(rOwn.m_nRingStart + n) > rSkin.m_uiNumVertices ||
+        static_cast<uint32_t>(rEnd.m_nRingStart + n) > pParentSkin->m_uiNumVertices)
+        return;
+    const bool bCopyAll = m_bSiblingExtensions;
+    const bool bSplitParent = pParent->GetSplitMode() > 1;
+    auto Mean = [](const EyeVec3& a, const EyeVec3& b)
+    {
+        const EyeVec3 m = (a + b) * 0.5f;
+        return m.Length() > 0.0f ? m.Normalized() : m;
+    };
+    for (int32_t i = 0; i < n; ++i)
+    {
+        SSkinVertex& rVertex = rSkin.m_pVertices[rOwn.m_nRingStart + i];
+        SSkinVertex& rParent = pParentSkin->m_pVertices[rEnd.m_nRingStart + i];
+        rVertex.m_vPosition = rParent.m_vPosition;
+        rVertex.m_vLodPosition = rParent.m_vLodPosition;
+        if (bCopyAll || (bSplitParent && (i == 0 || i == n - 1)))
+        {
+            // Several extensions share the ring (or it is a split's seam): the parent's frames stay.
+            rVertex.m_vNormal = rParent.m_vNormal;
+            rVertex.m_vBinormal = rParent.m_vBinormal;
+            rVertex.m_vTangent = rParent.m_vTangent;
+            continue;
+        }
+        const EyeVec3 vNormal = Mean(rVertex.m_vNormal, rParent.m_vNormal);
+        const EyeVec3 vBinormal = Mean(rVertex.m_vBinormal, rParent.m_vBinormal);
+        const EyeVec3 vTangent = Mean(rVertex.m_vTangent, rParent.m_vTangent);
+        rVertex.m_vNormal = rParent.m_vNormal = vNormal;
+        rVertex.m_vBinormal = rParent.m_vBinormal = vBinormal;
+        rVertex.m_vTangent = rParent.m_vTangent = vTangent;
+    }
+}
+
+int32_t CBranchNode::GetLodIndex(const SBranchLodData& rLevel) const
+{
+    for (size_t i = 0; i < m_vLods.size(); ++i)
+        if (m_vLods[i].get() == &rLevel)
+            return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin)
+{
+    rpSpine = nullptr;
+    rpSkin = nullptr;
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr)
+        return false;
+    if (pParent->IsBranchKind())
+    {
+        SBranchLodData* pLevel = static_cast<CBranchNode*>(pParent)->GetLodRecord(nLevel);
+        if (pLevel == nullptr)
+            return false;
+        rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
+                                                                               : &pLevel->m_vSpine;
+        rpSkin = &pLevel->m_cSkin0;
+    }
+    else
+    {
+        pParent->GetSpineAndSkin(rpSpine, rpSkin);
+        if (m_nPlacementCode == -5)
+        {
+            std::vector<SSpinePoint>* pReversed = nullptr;
+            bool bThin = false, bBroken = false;
+            if (pParent->GetExtensionCandidate(-5, pReversed, bThin, bBroken) && pReversed != nullptr)
+                rpSpine = pReversed;
+        }
+    }
+    return rpSpine != nullptr && !rpSpine->empty();
+}
+
+int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
 {
     const float s = GetSizeScalar();
     const float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
@@ -128,14 +215,11 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue)
         4, static_cast<int32_t>(GetCurveValue(eDynamicLodRadialSegments, fLodValue) * static_cast<float>(b)));
     if (IsExtensionNode())
     {
-        if (CNode* pParent = GetParentNode())
-        {
-            std::vector<SSpinePoint>* pSpine = nullptr;
-            CSkin* pSkin = nullptr;
-            pParent->GetSpineAndSkin(pSpine, pSkin);
-            if (pSpine != nullptr && !pSpine->empty())
-                n = pSpine->back().m_nRingCount;
-        }
+        // The ring this extension continues: the parent's tip, or its base for a reversed extension.
+        std::vector<SSpinePoint>* pSpine = nullptr;
+        CSkin* pSkin = nullptr;
+        if (GetContinuedLevel(nLevel, pSpine, pSkin))
+            n = pSpine->back().m_nRingCount;
         return std::max(4, n);
     }
     return std::max(4, static_cast<int32_t>(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
@@ -230,6 +314,7 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         return;
     if (bQuads)
         BuildSkinQuads(rLevel);
+    WeldExtensionRing(rLevel);
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
     BuildWeldBlendSkin(rLevel);
@@ -265,7 +350,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     rSkin.SetAnchor(m_vecStart, false);
 
-    const int32_t h = ComputeRadialSegments(fLodValue);
+    const int32_t h = ComputeRadialSegments(fLodValue, GetLodIndex(rLevel));
     CTreeModel* pModel = GetTreeModel();
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
     const bool bSubD = (m_uFlagsA & 8u) != 0;
@@ -753,26 +838,21 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
     if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
     {
-        // The same level of the branch this one continues.
+        // The same level of the branch this one continues (its base ring for a reversed extension).
         CNode* pParent = GetParentNode();
-        if (pParent != nullptr && pParent->IsBranchKind())
+        std::vector<SSpinePoint>* pParentSpine = nullptr;
+        CSkin* pParentSkin = nullptr;
+        if (pParent != nullptr && pParent->IsBranchKind() &&
+            GetContinuedLevel(GetLodIndex(rLevel), pParentSpine, pParentSkin))
         {
-            CBranchNode* pBranch = static_cast<CBranchNode*>(pParent);
-            int32_t nLevel = 0;
-            for (size_t i = 0; i < m_vLods.size(); ++i)
-                if (m_vLods[i].get() == &rLevel)
-                    nLevel = static_cast<int32_t>(i) + 1;
-            const SBranchLodData* pParentLevel = pBranch->GetLodRecord(nLevel);
-            if (pParentLevel != nullptr && !pParentLevel->m_vSpine.empty() &&
-                pParentLevel->m_cSkin0.m_uiNumVertices > 0)
+            if (pParentSkin->m_uiNumVertices > 0)
             {
-                const SSpinePoint& rEnd = pParentLevel->m_vSpine.back();
+                const SSpinePoint& rEnd = pParentSpine->back();
                 if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
-                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
-                        pParentLevel->m_cSkin0.m_uiNumVertices)
+                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <= pParentSkin->m_uiNumVertices)
                 {
                     sDisplacement.m_pParentEnd = &rEnd;
-                    sDisplacement.m_pParentSkin = &pParentLevel->m_cSkin0;
+                    sDisplacement.m_pParentSkin = pParentSkin;
                 }
             }
         }

@@ -1005,41 +1005,26 @@ void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
 // ---- Children on the spine
 // -----------------------------------------------------------------------------------
 
-namespace
-{
-// The first point at or past the fraction and the one before it, with the blend between them.
-bool FindSpineSpan(const std::vector<SSpinePoint>& vSpine, float fPercent, size_t& rnBefore, size_t& rnAfter,
-                   float& rf)
-{
-    for (size_t i = 0; i < vSpine.size(); ++i)
-    {
-        if (vSpine[i].m_fPercent < fPercent - 0.0000001f)
-            continue;
-        rnAfter = i;
-        rnBefore = i > 0 ? i - 1 : 0;
-        const float fBefore = vSpine[rnBefore].m_fPercent;
-        const float fAfter = vSpine[i].m_fPercent;
-        rf = fAfter != fBefore ? (fPercent - fBefore) / (fAfter - fBefore) : 1.0f;
-        return true;
-    }
-    return false;
-}
-} // namespace
 
 bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
                               EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                              float& rfRadius, void* /*pContext*/, uint32_t /*uiSeedId*/,
+                              float& rfRadius, void* pContext, uint32_t /*uiSeedId*/,
                               CGenerator* pGenerator, bool bFlag)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty() || !m_bValidPosition)
         return false;
-    size_t nBefore = 0, nAfter = 0;
+    // A welding child hands in its attachment record (at least an SSpineAttachment's size): it gets
+    // the spine point before its place and the distance past it, the hint its weld ray searches from.
+    const SSpinePoint* pA = nullptr;
+    const SSpinePoint* pB = nullptr;
     float f = 0.0f;
-    if (!FindSpineSpan(vSpine, fPercent, nBefore, nAfter, f))
+    int32_t nPrevious = 0, nIndex = 0;
+    if (!FindSpineSegmentAt(fPercent, pA, pB, f, static_cast<SSpineAttachment*>(pContext), vSpine, nPrevious,
+                            nIndex))
         return false;
-    const SSpinePoint& B = vSpine[nBefore];
-    const SSpinePoint& A = vSpine[nAfter];
+    const SSpinePoint& B = *pB;
+    const SSpinePoint& A = *pA;
     rvPosition = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * f;
     EyeMatrix3 m;
     for (int e = 0; e < 9; ++e)

@@ -9,6 +9,7 @@
 #include "generators/cap/CapNode.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <set>
@@ -153,9 +154,10 @@ void CBranchNode::ComputeAttachmentV()
     for (size_t i = 0; i < nValues; ++i)
     {
         const uint32_t uiVertex = static_cast<uint32_t>(s0) + static_cast<uint32_t>(i);
-        const float fDistance = uiVertex < rSkin.m_uiNumVertices
-                                    ? (rSubD.m_vAttachments[i].m_vPosition - rSkin.m_pVertices[uiVertex].m_vPosition).Length()
-                                    : 0.0f;
+        const float fDistance =
+            uiVertex < rSkin.m_uiNumVertices
+                ? (rSubD.m_vAttachments[i].m_vPosition - rSkin.m_pVertices[uiVertex].m_vPosition).Length()
+                : 0.0f;
         rSubD.m_vAttachmentV[i] = vSpine[0].m_fTexV - g * fDistance * d;
         fSum += rSubD.m_vAttachmentV[i];
     }
@@ -198,7 +200,8 @@ void CBranchNode::BuildSubdCageData()
     }
 
     // Attachment faces only for a branch with its own attachment loop (not an extension, not failed).
-    const size_t c = bAttached && !rSubD.m_bAttachmentFailed && !IsExtensionNode() ? rSubD.m_vAttachments.size() : 0;
+    const size_t c =
+        bAttached && !rSubD.m_bAttachmentFailed && !IsExtensionNode() ? rSubD.m_vAttachments.size() : 0;
     const size_t Q = rSubD.m_vCageQuads.size();
     rSubD.m_vFaces.resize(c + Q);
     rSubD.m_vSubdFaces.resize(c + Q);
@@ -231,7 +234,8 @@ void CBranchNode::BuildSubdCageData()
             rCorner.m_vPosition = rVertex.m_vPosition;
             rCorner.m_vTexCoords = rVertex.m_vTexCoords;
             CageWindWords(rVertex, bWholeWind, rCorner.m_afWind);
-            rCorner.m_fPercent = rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_fBoneParameter : 0.0f;
+            rCorner.m_fPercent =
+                rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_fBoneParameter : 0.0f;
             rCorner.m_fRelax = rSubD.m_vCageRelax[i];
             rCorner.m_vSums = Sums(i);
         }
@@ -287,8 +291,8 @@ void CBranchNode::BuildSubdCageData()
                 const SBranchCageCorner& rBeside = rFace.m_aCorners[j == 2 ? 1 : 0];
                 rCorner.m_vPosition = rAttachment.m_vPosition;
                 rCorner.m_vSums = a < rSubD.m_vAttachmentSums.size() ? rSubD.m_vAttachmentSums[a] : EyeVec3();
-                rCorner.m_vTexCoords = EyeVec2(rBeside.m_vTexCoords.x,
-                                               a < rSubD.m_vAttachmentV.size() ? rSubD.m_vAttachmentV[a] : 0.0f);
+                rCorner.m_vTexCoords = EyeVec2(
+                    rBeside.m_vTexCoords.x, a < rSubD.m_vAttachmentV.size() ? rSubD.m_vAttachmentV[a] : 0.0f);
                 rCorner.m_fRelax = rBeside.m_fRelax;
                 for (int w = 0; w < 4; ++w)
                     rCorner.m_afWind[w] = rAttachment.m_afWind[w];
@@ -299,13 +303,107 @@ void CBranchNode::BuildSubdCageData()
         }
     }
 
+    if (!IsExtensionNode())
+        RelaxCageRing();
     if (!rSubD.m_vFaces.empty() && !rSubD.m_bAttachmentFailed && g_pfnAddCageSource != nullptr)
         g_pfnAddCageSource(pCage, this);
 }
 
-int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
-                                        float fRadius, float fUpper, float fLower, std::vector<EyeVec3>& vLoop,
-                                        std::vector<int32_t>& vQuads, bool bRectangular)
+void CBranchNode::RelaxCageRing()
+{
+    if (m_pSubD == nullptr || m_sLod0.m_vSpine.size() < 3)
+        return;
+    SBranchSubDData& rSubD = *m_pSubD;
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    // The cage's first ring, its seam folded: n points and n quads to a row; the first two rows must be
+    // plain rows of n quads (rings 0 to 2 of one count).
+    const int32_t nRing = vSpine[0].m_nRingCount;
+    if (nRing < 2 || vSpine[1].m_nRingCount != nRing || vSpine[2].m_nRingCount != nRing)
+        return;
+    const size_t n = static_cast<size_t>(nRing - 1);
+    const size_t Q = rSubD.m_vCageQuads.size();
+    if (Q < 2 * n || rSubD.m_vFaces.size() < Q)
+        return;
+    // The quad faces follow the attachment faces. A quad's corners: 0 and 1 on its upper ring (k + 1 and
+    // k), 2 and 3 on its lower ring (k and k + 1).
+    const size_t c = rSubD.m_vFaces.size() - Q;
+    auto Face = [&](size_t q) -> SBranchCageFace& { return rSubD.m_vFaces[c + q]; };
+
+    // Midpoints between the first ring and the third: where the second ring would lie if smooth.
+    std::vector<EyeVec3> M(n);
+    for (size_t k = 0; k < n; ++k)
+        M[k] = (Face(k).m_aCorners[2].m_vPosition + Face(n + k).m_aCorners[1].m_vPosition) * 0.5f;
+    EyeVec3 C;
+    for (const EyeVec3& m : M)
+        C = C + m;
+    C = C / static_cast<float>(n);
+    std::vector<float> d(n);
+    float fLow = FLT_MAX, fHigh = -FLT_MAX;
+    for (size_t k = 0; k < n; ++k)
+    {
+        d[k] = (M[k] - C).Length();
+        fLow = std::min(fLow, d[k]);
+        fHigh = std::max(fHigh, d[k]);
+    }
+    if (!(fHigh - fLow > 0.0f))
+        return;
+    // Points far from the mean distance move most toward their neighbours' middle.
+    const float fMid = (fLow + fHigh) * 0.5f;
+    std::vector<float> w(n);
+    for (size_t k = 0; k < n; ++k)
+        w[k] = std::fabs(d[k] - fMid) / fMid;
+    for (int nPass = 0; nPass < 10; ++nPass)
+    {
+        const std::vector<EyeVec3> vOld = M;
+        for (size_t k = 0; k < n; ++k)
+        {
+            const EyeVec3& a = vOld[(k + n - 1) % n];
+            const EyeVec3& b = vOld[(k + 1) % n];
+            M[k] = vOld[k] + ((a + b) * 0.5f - vOld[k]) * w[k];
+        }
+    }
+
+    // The second ring's corners take offsets toward the relaxed points, their V following the move
+    // between the first and second ring; the positions stay (the cage applies the offsets).
+    const float s = GetValueFloat(c_nRecordRelaxScale);
+    auto Share = [](const EyeVec3& vFrom, const EyeVec3& vTo, const EyeVec3& P, float fOtherwise)
+    {
+        const float a = (vFrom - P).Length();
+        const float b = (vTo - P).Length();
+        return a + b > 0.0f ? b / (a + b) : fOtherwise;
+    };
+    for (size_t k = 0; k < n; ++k)
+    {
+        SBranchCageFace& rQ = Face(k);
+        SBranchCageFace& rNext = Face(k + n);
+        const EyeVec3 c1 = rQ.m_aCorners[1].m_vPosition;
+        const EyeVec3 c2 = rQ.m_aCorners[2].m_vPosition;
+        const EyeVec3 P = c1 + (M[k] - c1) * s;
+        const float g = Share(c1, c2, P, 1.0f);
+        const float V1 = rQ.m_aCorners[2].m_vTexCoords.y +
+                         (rQ.m_aCorners[1].m_vTexCoords.y - rQ.m_aCorners[2].m_vTexCoords.y) * g;
+        rQ.m_aCorners[1].m_vSums = rQ.m_aCorners[1].m_vSums + (P - c1);
+        rQ.m_aCorners[1].m_vTexCoords.y = V1;
+        rNext.m_aCorners[2].m_vSums = rNext.m_aCorners[2].m_vSums + (P - rNext.m_aCorners[2].m_vPosition);
+        rNext.m_aCorners[2].m_vTexCoords.y = V1;
+
+        const EyeVec3 c0 = rQ.m_aCorners[0].m_vPosition;
+        const EyeVec3 c3 = rQ.m_aCorners[3].m_vPosition;
+        const EyeVec3 P2 = c0 + (M[(k + 1) % n] - c0) * s;
+        const float h = Share(c0, c3, P2, g);
+        const float V0 = rQ.m_aCorners[3].m_vTexCoords.y +
+                         (rQ.m_aCorners[0].m_vTexCoords.y - rQ.m_aCorners[3].m_vTexCoords.y) * h;
+        rQ.m_aCorners[0].m_vSums = rQ.m_aCorners[0].m_vSums + (P2 - c0);
+        rQ.m_aCorners[0].m_vTexCoords.y = V0;
+        rNext.m_aCorners[3].m_vSums = rNext.m_aCorners[3].m_vSums + (P2 - rNext.m_aCorners[3].m_vPosition);
+        rNext.m_aCorners[3].m_vTexCoords.y = V0;
+    }
+}
+
+int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity,
+                                        const EyeMatrix3& matFrame, float fRadius, float fUpper, float fLower,
+                                        std::vector<EyeVec3>& vLoop, std::vector<int32_t>& vQuads,
+                                        bool bRectangular)
 {
     vLoop.clear();
     vQuads.clear();
@@ -316,7 +414,8 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
     rfDensity = rSubD.m_fTextureDensity;
     const std::vector<EyeVec3>& V = rSubD.m_vCageVertices;
     std::vector<SBranchCageQuad>& vCage = rSubD.m_vCageQuads;
-    auto Corner = [&](const SBranchCageQuad& rQuad, int k) { return V[static_cast<size_t>(rQuad.m_anCorners[k])]; };
+    auto Corner = [&](const SBranchCageQuad& rQuad, int k)
+    { return V[static_cast<size_t>(rQuad.m_anCorners[k])]; };
 
     // The quad under the ray along the child's growth direction.
     const EyeVec3 Y = CageUnit(matFrame.GetRow(1));
@@ -343,12 +442,13 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
     for (size_t j = 0; j < vCage.size(); ++j)
     {
         const SBranchCageQuad& rQuad = vCage[j];
-        const EyeVec3 c0 = Corner(rQuad, 0), c1 = Corner(rQuad, 1), c2 = Corner(rQuad, 2), c3 = Corner(rQuad, 3);
+        const EyeVec3 c0 = Corner(rQuad, 0), c1 = Corner(rQuad, 1), c2 = Corner(rQuad, 2),
+                      c3 = Corner(rQuad, 3);
         const EyeVec3 n = CageUnit((c1 - c2).Cross(c0 - c2) + (c0 - c2).Cross(c3 - c2));
         if (n.Dot(Y) < 0.25f)
             continue;
-        const EyeVec3 aP[4] = {ProjectOntoPlane(c0, H, Y), ProjectOntoPlane(c1, H, Y), ProjectOntoPlane(c2, H, Y),
-                               ProjectOntoPlane(c3, H, Y)};
+        const EyeVec3 aP[4] = {ProjectOntoPlane(c0, H, Y), ProjectOntoPlane(c1, H, Y),
+                               ProjectOntoPlane(c2, H, Y), ProjectOntoPlane(c3, H, Y)};
         bool bReach = false;
         for (int k = 0; k < 4 && !bReach; ++k)
         {

@@ -137,3 +137,21 @@ const void* CBranchNode::GetCageFaces()
 {
     return m_pSubD != nullptr ? &m_pSubD->m_vFaces : nullptr;
 }
+
+int32_t CBranchNode::GetKindRevision()
+{
+    return 8;
+}
+
+int32_t CBranchNode::QueryIntValue(int32_t nWhich)
+{
+    if (nWhich == eMaterialsBranch)
+    {
+        if (m_pUvTiling == nullptr)
+            return m_nMaterialId;
+        return m_pUvTiling->m_vAssignments.empty() ? 0 : m_pUvTiling->m_vAssignments.back().m_nMaterial;
+    }
+    if (nWhich == eMaterialsExtension)
+        return m_nMaterialId;
+    return 0;
+}

@@ -1,6 +1,10 @@
 #include "generators/cage/CageNode.h"
 
+#include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -15,4 +19,12 @@ const SNodeKindRegistration s_cRegistration("Cage", "CCageNode", []() -> CNode* 
 const SNodeKindIdentity& CCageNode::GetIdentity() const
 {
     return c_sIdentity;
+}
+
+int32_t CCageNode::GetSubdivisionLevel()
+{
+    if (m_nLevelSource == 0 || m_pGenerator == nullptr)
+        return 0;
+    EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
+    return pLevel != nullptr ? std::max(pLevel->GetInt(), 0) : 0;
 }

@@ -638,6 +638,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
     // The growth wizard with its "In place" choice; kinds without that choice answer the plain defaults.
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
+    // The growth wizard given the generator's level too, for kinds whose presets depend on it; the
+    // default leaves the level aside.
+    virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                        int32_t nLevel);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
     virtual float GetCapRadius();
     // The timeline time at which the node's growth reaches the given length along it; -1 when the node

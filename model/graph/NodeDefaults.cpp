@@ -1185,6 +1185,10 @@ void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorPropert
 {
     ApplyGeneratorDefaults(vGeneratorProperties);
 }
+void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace, int32_t)
+{
+    ApplyGeneratorDefaults(vGeneratorProperties, bInPlace);
+}
 SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {
     return SNodeOrientationDefaults();

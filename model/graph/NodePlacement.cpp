@@ -88,6 +88,30 @@ void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeM
     RotateRows(rmatFrame, vAxis, fDegrees);
 }
 
+void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction, EyeMatrix3& rmatFrame)
+{
+    const EyeVec3 v = rmatFrame.TransformVector(vSource);
+    const float fLengths = v.Length() * vTarget.Length();
+    if (fLengths == 0.0f)
+        return;
+    const float c = v.Dot(vTarget) / fLengths;
+    if (c >= 1.0f)
+        return;
+    const float fDegrees = c <= -1.0f ? 180.0f : std::acos(c) * c_fRadiansToDegrees;
+    if (fDegrees <= c_fMinimumTurnDegrees)
+        return;
+    EyeVec3 vAxis = v.Cross(vTarget);
+    if (vAxis.Normalize() == 0.0f)
+    {
+        // Opposite vectors: no axis follows from them; any axis normal to the source turns it over
+        // (a zero axis would scale the frame instead of turning it).
+        const EyeVec3 a = v / v.Length();
+        vAxis = std::fabs(a.x) < 0.9f ? a.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : a.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        vAxis.Normalize();
+    }
+    RotateRows(rmatFrame, vAxis, fDegrees * fFraction);
+}
+
 // ---- Placing a node on its parent -------------------------------------------------------------------------
 
 bool CNode::ComputeStartFrame(void* pContext)

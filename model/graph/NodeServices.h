@@ -36,3 +36,7 @@ void RollFrameTowardVector(const EyeVec3& vTarget, const EyeVec3& vTurn, const E
 // Rotates the frame's rows by the rotation that carries vSource onto vTarget; nothing when either has
 // zero length or the angle is 0.001 degrees or less; opposite vectors turn 180 degrees.
 void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeMatrix3& rmatFrame);
+// Turns the frame's rows so that vSource taken in the frame (vSource * frame) turns toward vTarget by
+// fFraction of the angle between them (1: onto it); nothing when either has zero length or the angle
+// is 0.001 degrees or less; opposite vectors turn about an axis normal to them.
+void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction, EyeMatrix3& rmatFrame);

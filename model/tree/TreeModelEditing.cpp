@@ -721,6 +721,6 @@ void CTreeModel::ApplyGrowthWizard(bool bInPlace)
     for (CGenerator* pGenerator : m_vComputeOrder)
     {
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
-            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace);
+            pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace, pGenerator->GetLevel());
     }
 }

@@ -326,7 +326,7 @@ TEST(BranchFeatureSkinLimits, CrossSectionRingPointsAndSeamCopy)
     {
         std::vector<double> vPoints = {0.0, 0.0, 7.0, 9.0};
         std::vector<int32_t> vSeams;
-        CBranchNode::AddCrossSectionRing(0.5, D, c.fScaleU, adBox, c.n, vPoints, vSeams, true);
+        CBranchNode::AddTriangulationRow(0.5, D, c.fScaleU, adBox, c.n, vPoints, vSeams, true);
         ASSERT_EQ(vPoints.size(), 4u + 2u * static_cast<size_t>(c.g)) << c.n << " x " << c.fScaleU;
         ASSERT_EQ(vSeams, std::vector<int32_t>{3});
         EXPECT_EQ(vPoints[4], 0.0);
@@ -341,7 +341,7 @@ TEST(BranchFeatureSkinLimits, CrossSectionRingPointsAndSeamCopy)
     // An existing point near the second ring point: that point becomes a copy of point 0.
     std::vector<double> vPoints = {0.0, 0.0, 2.0 / 3.0 + 0.01, 0.51};
     std::vector<int32_t> vSeams;
-    CBranchNode::AddCrossSectionRing(0.5, D, 1.0f, adBox, 4, vPoints, vSeams, true);
+    CBranchNode::AddTriangulationRow(0.5, D, 1.0f, adBox, 4, vPoints, vSeams, true);
     ASSERT_EQ(vPoints.size(), 12u);
     EXPECT_EQ(vPoints[8], 0.0);
     EXPECT_EQ(vPoints[9], 0.0);
@@ -350,7 +350,7 @@ TEST(BranchFeatureSkinLimits, CrossSectionRingPointsAndSeamCopy)
     std::vector<double> vOut = {0.0, 0.0};
     vSeams.clear();
     const double adWide[4] = {0.0, 0.0, 1.0, 1.0};
-    CBranchNode::AddCrossSectionRing(0.5, D, 1.0f, adWide, 4, vOut, vSeams, false);
+    CBranchNode::AddTriangulationRow(0.5, D, 1.0f, adWide, 4, vOut, vSeams, false);
     ASSERT_EQ(vOut.size(), 2u + 2u * 3u);
     EXPECT_NEAR(vOut[6], 4.0 / 3.0, 1e-12);
 }

@@ -281,3 +281,95 @@ TEST(BranchGrowth, AnimatedDisplacementMovesTheReliefWhileGrowing)
     EXPECT_GT(MaxDifference(FirstRings(true, true), FirstRings(false, true)), 1e-3f);
     EXPECT_LT(MaxDifference(FirstRings(true, false), FirstRings(false, false)), 1e-5f);
 }
+
+// The growth wizard's branch presets by choice and generator level.
+TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
+{
+    struct SCase
+    {
+        bool m_bInPlace;
+        int32_t m_nLevel;
+        float m_fSmoothing;
+        int32_t m_nTimingStyle;
+        float m_fStart;
+        float m_fStartVariance;
+        float m_fOffset;
+        float m_fWobble;
+        bool m_bAnimateTexture;
+        int m_nSpeedPreset;
+    };
+    const SCase aCases[] = {
+        {true, 1, 0.0f, 0, 1.0f, 0.0f, 15.0f, 0.0f, false, 12},
+        {false, 1, 0.75f, 1, 0.8f, 0.1f, 10.0f, 0.1f, true, 12},
+        {false, 3, 0.75f, 1, 0.4f, 0.1f, 10.0f, 0.1f, true, 4},
+        {false, 9, 0.75f, 1, 0.2f, 0.1f, 10.0f, 0.1f, true, 4},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bInPlace << " " << c.m_nLevel);
+        SBranchModel tree;
+        CGenerator* pGenerator = tree.pTrunks;
+        SBranchModel::SetBool(pGenerator, "Growth:Mapping:Animate displacement", true);
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        ASSERT_NE(pTemplate, nullptr);
+        pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), c.m_bInPlace, c.m_nLevel);
+        auto Value = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fValue; };
+        auto Variance = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fVariance; };
+        EXPECT_FLOAT_EQ(Value("Growth:Speed scale"), 1.0f);
+        EXPECT_FLOAT_EQ(Variance("Growth:Speed scale"), 0.1f);
+        EXPECT_FLOAT_EQ(Value("Growth:Smoothing"), c.m_fSmoothing);
+        EXPECT_EQ(pGenerator->FindProperty("Growth:Timing:Style")->GetInt(), c.m_nTimingStyle);
+        EXPECT_FLOAT_EQ(Value("Growth:Timing:Start %"), c.m_fStart);
+        EXPECT_FLOAT_EQ(Variance("Growth:Timing:Start %"), c.m_fStartVariance);
+        EXPECT_FLOAT_EQ(Value("Growth:Timing:Offset"), c.m_fOffset);
+        EXPECT_FLOAT_EQ(Variance("Growth:Timing:Offset"), c.m_fOffset);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Wobble:Amount"), c.m_fWobble);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Wobble:Frequency"), 3.0f);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Speed:Amount"), 0.5f);
+        EXPECT_FLOAT_EQ(Value("Growth:Noise:Speed:Frequency"), 15.0f);
+        EXPECT_EQ(pGenerator->FindProperty("Growth:Mapping:Animate texture")->GetBool(), c.m_bAnimateTexture);
+        EXPECT_FALSE(pGenerator->FindProperty("Growth:Mapping:Animate displacement")->GetBool());
+        // The speed profile: "S-Curve" on the first level, "Linear growth" below it.
+        EyeBezierSpline cExpected;
+        cExpected.SetPreset(c.m_nSpeedPreset);
+        CSplineProperty* pSpeed = SBranchModel::Curve(pGenerator, "Growth:Speed scale");
+        for (float x : {0.25f, 0.5f, 0.75f})
+            EXPECT_NEAR(EvaluateCurve(&pSpeed->GetProfileSpline(), x), EvaluateCurve(&cExpected, x), 1e-5f) << x;
+        // One flat parent curve on the timed rows (the start % of growing trees droops instead).
+        ASSERT_EQ(pSpeed->m_vParentCurves.size(), 1u);
+        EXPECT_NEAR(EvaluateCurve(&pSpeed->m_vParentCurves.front(), 0.3f), 1.0f, 1e-5f);
+        // The radius profile rises from 0 to 1.
+        CSplineProperty* pRadius = SBranchModel::Curve(pGenerator, "Growth:Radius");
+        EXPECT_NEAR(EvaluateCurve(&pRadius->GetProfileSpline(), 0.0f), 0.0f, 1e-4f);
+        EXPECT_NEAR(EvaluateCurve(&pRadius->GetProfileSpline(), 1.0f), 1.0f, 1e-4f);
+    }
+}
+
+// An extension of a trunk whose rings are rolled continues the trunk's tip ring turned the same way:
+// its start roll is kept as a fraction of half a turn, and the full-grown growth frame shows the
+// extension as the ordinary compute built it.
+TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
+    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(10 * nEnd, 10 * nEnd);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr)
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    // A quarter of half a turn, one way or the other.
+    EXPECT_NEAR(std::fabs(pExtension->m_pGrowth->m_fExtensionRoll), 0.25f, 1e-3f);
+    const std::vector<SSpinePoint>& vGrown = pExtension->m_sLod0.m_vSpine;
+    const std::vector<SSpinePoint>& vFull = pExtension->m_pGrowth->m_vSpine;
+    ASSERT_FALSE(vGrown.empty());
+    ASSERT_FALSE(vFull.empty());
+    EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
+}

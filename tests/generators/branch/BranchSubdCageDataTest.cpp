@@ -223,3 +223,85 @@ TEST(BranchSubdCageData, AttachmentFacesJoinTheFirstRingToTheLoop)
         }
     }
 }
+
+namespace
+{
+// The offset a face corner carries beyond the relief of its cage vertex.
+EyeVec3 RelaxOffset(const SBranchSubDData& rSubD, const SBranchCageCorner& rCorner, int32_t nVertex)
+{
+    const EyeVec3 vRelief = static_cast<size_t>(nVertex) < rSubD.m_vVertexSums.size()
+                                ? rSubD.m_vVertexSums[static_cast<size_t>(nVertex)]
+                                : EyeVec3();
+    return rCorner.m_vSums - vRelief;
+}
+} // namespace
+
+// The cage's second ring is relaxed toward the smoothed midpoints between the first and third rings:
+// no offsets at relax scale 0, offsets growing with the scale, a bumped first ring moving the second
+// ring's corner beside the bump further, and both faces sharing a second-ring corner moving it to the
+// same place.
+TEST(BranchSubdCageData, TheSecondRingRelaxesTowardSmoothedMidpoints)
+{
+    // Largest offset by (bumped, scale 0.5 or 1), and the offset beside the bump.
+    float afLargest[2][2] = {};
+    float afBeside[2] = {};
+    for (float fRelaxScale : {0.0f, 0.5f, 1.0f})
+        for (int nBump : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << fRelaxScale << " " << nBump);
+            SCagedTrunk t(fRelaxScale);
+            ASSERT_NE(t.pTrunk, nullptr);
+            const std::vector<SSpinePoint>& vSpine = t.node.m_sLod0.m_vSpine;
+            ASSERT_GE(vSpine.size(), 3u);
+            CSkin& rSkin = t.node.m_sLod0.m_cSkin0;
+            const int32_t n = vSpine[0].m_nRingCount - 1;
+            ASSERT_GE(n, 3);
+            if (nBump == 1)
+            {
+                // One first-ring vertex pushed out from the spine.
+                SSkinVertex& rVertex = rSkin.m_pVertices[vSpine[0].m_nRingStart + 1];
+                rVertex.m_vPosition = vSpine[0].m_vPosition + (rVertex.m_vPosition - vSpine[0].m_vPosition) * 1.8f;
+            }
+            t.node.BuildSubdCage();
+            ASSERT_NE(t.node.m_pSubD, nullptr);
+            const SBranchSubDData& rSubD = *t.node.m_pSubD;
+            const size_t N = static_cast<size_t>(n);
+            ASSERT_GE(rSubD.m_vCageQuads.size(), 2 * N);
+            ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
+            float fLargest = 0.0f;
+            for (size_t k = 0; k < N; ++k)
+            {
+                const SBranchCageFace& rQ = rSubD.m_vFaces[k];
+                const SBranchCageFace& rNext = rSubD.m_vFaces[k + N];
+                const SBranchCageQuad& rQuad = rSubD.m_vCageQuads[k];
+                const SBranchCageQuad& rNextQuad = rSubD.m_vCageQuads[k + N];
+                // The shared second-ring vertex ends at one place from both faces.
+                ASSERT_EQ(rQuad.m_anCorners[1], rNextQuad.m_anCorners[2]);
+                EXPECT_LT(((rQ.m_aCorners[1].m_vPosition + rQ.m_aCorners[1].m_vSums) -
+                           (rNext.m_aCorners[2].m_vPosition + rNext.m_aCorners[2].m_vSums))
+                              .Length(),
+                          1e-5f);
+                EXPECT_FLOAT_EQ(rQ.m_aCorners[1].m_vTexCoords.y, rNext.m_aCorners[2].m_vTexCoords.y);
+                // First-ring corners carry no offset.
+                EXPECT_LT(RelaxOffset(rSubD, rQ.m_aCorners[2], rQuad.m_anCorners[2]).Length(), 1e-6f);
+                const float fOffset = RelaxOffset(rSubD, rQ.m_aCorners[1], rQuad.m_anCorners[1]).Length();
+                fLargest = std::max(fLargest, fOffset);
+                if (k == 1 && fRelaxScale == 1.0f)
+                    afBeside[nBump] = fOffset;
+            }
+            if (fRelaxScale == 0.0f)
+            {
+                EXPECT_LT(fLargest, 1e-6f);
+            }
+            else
+            {
+                afLargest[nBump][fRelaxScale == 1.0f ? 1 : 0] = fLargest;
+            }
+        }
+    for (int nBump : {0, 1})
+    {
+        EXPECT_GT(afLargest[nBump][1], 0.0f);
+        EXPECT_NEAR(afLargest[nBump][1], 2.0f * afLargest[nBump][0], 1e-3f * afLargest[nBump][1]);
+    }
+    EXPECT_GT(afBeside[1], afBeside[0] + 1e-3f);
+}

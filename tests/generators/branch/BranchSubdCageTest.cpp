@@ -167,3 +167,59 @@ TEST(BranchSubdCage, SubdBranchBuildsItsCage)
             EXPECT_EQ(setSeams.count(nCorner), 0u) << nCorner;
 }
 } // namespace
+
+namespace
+{
+// Whether every attached SubD limb holds quads of its trunk's current cage, and those quads are taken.
+void ExpectLimbsHoldCurrentQuads(CBranchNode* pTrunk, CGenerator* pLimbs, int32_t& rnAttached)
+{
+    rnAttached = 0;
+    ASSERT_NE(pTrunk->m_pSubD, nullptr);
+    const SBranchSubDData& rCage = *pTrunk->m_pSubD;
+    for (CBranchNode* pLimb : BranchTest::SBranchModel::Nodes(pLimbs))
+    {
+        if (pLimb->m_pSubD == nullptr || !pLimb->m_pSubD->m_bAttached)
+            continue;
+        ++rnAttached;
+        EXPECT_EQ(pLimb->m_pSubD->m_uParentCageBuild, rCage.m_uCageBuild);
+        ASSERT_FALSE(pLimb->m_pSubD->m_vAttachQuads.empty());
+        for (int32_t q : pLimb->m_pSubD->m_vAttachQuads)
+        {
+            ASSERT_GE(q, 0);
+            ASSERT_LT(static_cast<size_t>(q), rCage.m_vCageQuads.size());
+            EXPECT_FALSE(rCage.m_vCageQuads[static_cast<size_t>(q)].m_bFree) << q;
+        }
+    }
+}
+} // namespace
+
+TEST(BranchSubdCage, AGeometryRebuildOfTheParentReattachesItsSubdChildren)
+{
+    BranchTest::SBranchModel tree;
+    BranchTest::SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+    BranchTest::SBranchModel::SetInt(pLimbs, "Skin:Type", 1);
+    BranchTest::SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 2.0f);
+    BranchTest::SBranchModel::SetCurve(pLimbs, "Skin:Radius:Absolute", 0.2f);
+    BranchTest::SBranchModel::SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    int32_t nAttached = 0;
+    ExpectLimbsHoldCurrentQuads(pTrunk, pLimbs, nAttached);
+    ASSERT_GT(nAttached, 0);
+    const uint32_t uFirstBuild = pTrunk->m_pSubD->m_uCageBuild;
+
+    // A change that rebuilds only the trunk's geometry makes a new cage with every quad free.
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        pTrunk->InvalidateGeometry();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_GT(pTrunk->m_pSubD->m_uCageBuild, uFirstBuild);
+        int32_t nAgain = 0;
+        ExpectLimbsHoldCurrentQuads(pTrunk, pLimbs, nAgain);
+        EXPECT_EQ(nAgain, nAttached);
+    }
+}

@@ -192,3 +192,38 @@ TEST(BranchTreeAnswers, PlacementAtAClickedPoint)
     CBranchNode empty;
     EXPECT_FALSE(empty.GetPlacementAtPoint(Q, fA, fR, nFlag, vU, vV, vW));
 }
+
+TEST(BranchTreeAnswers, ChildPlacementsFollowThePlacementNumberAndMaterialsResolve)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 5, "Limbs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    auto Places = [&]()
+    {
+        std::vector<float> v;
+        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+            v.push_back(pLimb->m_fAbsoluteStartPercent);
+        return v;
+    };
+    const std::vector<float> vBefore = Places();
+    ASSERT_FALSE(vBefore.empty());
+    // The node's seed id (its place among its siblings) does not seed its children's placements; its
+    // placement number does.
+    pTrunk->m_uiSeedId += 7919u;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_EQ(Places(), vBefore);
+    pTrunk->m_iPlacementSeed += 7919;
+    pTrunk->Invalidate();
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_NE(Places(), vBefore);
+
+    // Materials by property record.
+    pTrunk->m_nMaterialId = 42;
+    EXPECT_EQ(pTrunk->QueryIntValue(CBranchNode::eMaterialsBranch), 42);
+    EXPECT_EQ(pTrunk->QueryIntValue(CBranchNode::eMaterialsExtension), 42);
+    EXPECT_EQ(pTrunk->QueryIntValue(CBranchNode::eSkinType), 0);
+}

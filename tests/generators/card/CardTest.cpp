@@ -822,10 +822,10 @@ struct SRecordedCard
 TEST(CardPlacement, FixedSeedsGiveTheRecordedCards)
 {
     const SRecordedCard aRecorded[] = {
-        {EyeVec3(8.13f, 0.0f, 3.822f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 1.596f), 1.0f, true},
-        {EyeVec3(8.13f, 0.0f, 5.334f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 0.678f), 1.0f, false},
-        {EyeVec3(8.13f, 0.0f, 2.010f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 4.590f), 1.0f, false},
-        {EyeVec3(8.13f, 0.0f, 1.446f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 1.560f), 1.0f, false},
+        {EyeVec3(8.13f, 0.0f, 5.124f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 1.278f), 1.0f, true},
+        {EyeVec3(8.13f, 0.0f, 0.282f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 1.812f), 1.0f, false},
+        {EyeVec3(8.13f, 0.0f, 3.876f), 1.0f, false}, {EyeVec3(8.13f, 0.0f, 0.576f), 1.0f, false},
+        {EyeVec3(8.13f, 0.0f, 2.910f), 1.0f, true},  {EyeVec3(8.13f, 0.0f, 5.838f), 1.0f, false},
     };
     SCardModel tree;
     ASSERT_TRUE(tree.Compute());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -385,4 +386,46 @@ TEST(NodePlacementTest, FrameHelpersTurnRowsTowardTargets)
     RollFrameTowardVector(EyeVec3(0.0f, -1.0f, 5.0f), r.GetRow(0), r.GetRow(2), r);
     ExpectVecNear(r.GetRow(0), EyeVec3(0.0f, -1.0f, 0.0f), 1e-5f, "roll");
     ExpectVecNear(r.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f), 1e-5f, "axis stays");
+}
+
+TEST(NodePlacementTest, RotateVectorTowardsTurnsTheFramedSourceByAFraction)
+{
+    // A frame already turned a quarter turn about z: its local x lies along world y.
+    EyeMatrix3 matStart;
+    matStart.RotateZ(90.0f);
+    const EyeVec3 vSource(1.0f, 0.0f, 0.0f);
+    const EyeVec3 vTarget(0.0f, 0.0f, 3.0f);
+    struct SCase
+    {
+        float m_fFraction;
+        float m_fDegreesToTarget; // the angle left between source * frame and the target
+    };
+    const SCase aCases[] = {{0.0f, 90.0f}, {0.5f, 45.0f}, {1.0f, 0.0f}, {0.25f, 67.5f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_fFraction);
+        EyeMatrix3 m = matStart;
+        RotateVectorTowards(vTarget, vSource, c.m_fFraction, m);
+        const EyeVec3 v = m.TransformVector(vSource);
+        EXPECT_NEAR(v.Length(), 1.0f, 1e-5f);
+        EXPECT_NEAR(std::acos(std::clamp(v.Dot(vTarget.Normalized()), -1.0f, 1.0f)) * 57.2957795f,
+                    c.m_fDegreesToTarget, 1e-2f);
+        // The rows turn together: the frame stays orthonormal.
+        EXPECT_NEAR(m.GetRow(0).Dot(m.GetRow(1)), 0.0f, 1e-5f);
+        EXPECT_NEAR(m.GetRow(2).Length(), 1.0f, 1e-5f);
+        // The world source direction (1, 0, 0) is not what turns: the framed one is.
+        EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    }
+    // Parallel vectors, zero vectors and tiny angles change nothing.
+    for (const EyeVec3& t : {EyeVec3(0.0f, 5.0f, 0.0f), EyeVec3(), EyeVec3(1e-7f, 1.0f, 0.0f)})
+    {
+        EyeMatrix3 m = matStart;
+        RotateVectorTowards(t, vSource, 1.0f, m);
+        EXPECT_EQ(m, matStart);
+    }
+    // Opposite vectors turn the framed source over, keeping the frame a rotation.
+    EyeMatrix3 o = matStart;
+    RotateVectorTowards(EyeVec3(0.0f, -1.0f, 0.0f), vSource, 1.0f, o);
+    ExpectVecNear(o.TransformVector(vSource), EyeVec3(0.0f, -1.0f, 0.0f), 1e-5f, "half turn");
+    EXPECT_NEAR(o.GetRow(0).Cross(o.GetRow(1)).Dot(o.GetRow(2)), 1.0f, 1e-5f);
 }
