@@ -437,6 +437,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 sz *= pMesh->m_vLods[static_cast<size_t>(nLevel)].m_fOrigScale;
             sz *= P->GetSizeScalar() * S.m_fSizeScalar;
             sz = (1.0f + fSizeIncrease) * sz * pMesh->m_fScale;
+            // The leaf's size as grown: the box and the largest-leaf size count it even when a weld or a
+            // geometry force kills the leaf later (a kill sets sz to 0 only for the mesh copy).
+            const float fGrownSize = sz;
 
             // 12, 13. Turned a quarter about Y, then the flip rule.
             V.RotateY(90.0f);
@@ -635,10 +638,11 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             if (!bFallen)
                 Y -= V.GetRow(1) * S.m_fSinkAmount;
 
-            // 11. The box of the leaf where it finally sits, and the largest leaf.
-            L.m_sBounds.Include(Y - EyeVec3(sz, sz, sz));
-            L.m_sBounds.Include(Y + EyeVec3(sz, sz, sz));
-            L.m_fLargestLeafSize = std::max(L.m_fLargestLeafSize, sz);
+            // 11. The box of the leaf where it finally sits, and the largest leaf, both at the size the
+            // leaf had before any kill.
+            L.m_sBounds.Include(Y - EyeVec3(fGrownSize, fGrownSize, fGrownSize));
+            L.m_sBounds.Include(Y + EyeVec3(fGrownSize, fGrownSize, fGrownSize));
+            L.m_fLargestLeafSize = std::max(L.m_fLargestLeafSize, fGrownSize);
 
             // 25. Position, wind weight and the mesh's wind direction in the leaf frame.
             st.m_fSize = sz;

@@ -102,8 +102,9 @@ bool CBatchedLeafNode::IsPresent()
 
 bool CBatchedLeafNode::IsSelectable(bool bWithAncestors)
 {
-    // The leaves live in the batch skins: no skin of the node's own is asked for.
-    if (!m_bValidPosition || m_bDeleted || IsHiddenOrIsolated())
+    // The leaves live in the batch skins: no skin of the node's own is asked for. A proxy-culled node
+    // (rejected) cannot be picked any more than a deleted one.
+    if (!m_bValidPosition || m_bRejected || m_bDeleted || IsHiddenOrIsolated())
         return false;
     if (m_pGenerator != nullptr && m_pGenerator->IsHidden())
         return false;
@@ -310,8 +311,12 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
             rSkin.m_pVertexExtras[i].m_uiBoneId = uiBoneId;
     };
 
-    for (const SBatchedLeafExportItem& rItem : vItems)
+    // Each leaf is its own piece of the node in the export: the batch's part number is the leaf's index in
+    // the item list, so the vertices of different leaves carry different hierarchy keys while a leaf's
+    // front and back share one.
+    for (size_t uiItem = 0; uiItem < vItems.size(); ++uiItem)
     {
+        const SBatchedLeafExportItem& rItem = vItems[uiItem];
         if (rItem.m_nLod != pContext->m_sOptions.m_nCurrentLod)
             continue;
         CSkin& rFront = rItem.m_pLeafSet->m_sFrontSkin;
@@ -319,7 +324,7 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
             continue;
         const EyeAxisAngle cRotation = rItem.m_mFrame.ToAxisAngle();
         SExportBatch sLeaf = sBatch;
-        sLeaf.m_nPart = 0;
+        sLeaf.m_nPart = static_cast<int32_t>(uiItem);
         sLeaf.m_pHierarchyParent = rItem.m_pPlacement->m_pParentNode;
         sLeaf.m_nMaterial = rItem.m_pLeafType->m_nMaterialId;
         sLeaf.m_nMeshId = rItem.m_nMeshId;
@@ -346,7 +351,6 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
         if (rItem.m_pLeafType->m_nBackMaterialId > 0 && rBack.m_uiNumVertices > 0)
         {
             SExportBatch sBack = sLeaf;
-            sBack.m_nPart = 1;
             sBack.m_nMaterial = rItem.m_pLeafType->m_nBackMaterialId;
             sBack.m_pSkin = &rBack;
             WriteBoneIds(rBack, rItem, uiBoneId);

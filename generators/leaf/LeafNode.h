@@ -225,7 +225,7 @@ class CLeafNode : public CNode
     // (draw flag "Normals"), the sensitivity point of a sky-sensitive mesh leaf and the lighting centre
     // as markers on top (draw flag "Hints"), the level's vertices as points; then the children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
-    // The vertices of level nLod's skin as 12-pixel points.
+    // The vertices of level nLod's skin as 12-pixel points; the point size is restored afterwards.
     void DrawSelectedPoints(int32_t nLod) override;
     // Appends the leaf's instance record (centre of its skin's sphere, the nine floats of its start frame
     // row by row, the sphere's radius) to the list of its material's name, or of the generator's name

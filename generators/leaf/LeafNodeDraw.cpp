@@ -89,6 +89,9 @@ void CLeafNode::DrawSelectedPoints(int32_t nLod)
     CSkin* pSkin = m_vSkinSlots[static_cast<size_t>(nLod)].m_pSkin.get();
     if (pSkin == nullptr)
         return;
+    // The point size is the caller's again afterwards: later point draws keep their own size.
+    glPushAttrib(GL_POINT_BIT);
     glPointSize(12.0f);
     pSkin->DrawDebugPoints();
+    glPopAttrib();
 }

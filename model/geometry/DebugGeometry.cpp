@@ -13,8 +13,12 @@ void SDebugGeometry::DrawLines(float fLineWidth, bool bNoDepthTest) const
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
     glLineWidth(fLineWidth);
+    // The overlay sets the depth test itself rather than inheriting whatever the previous draw left:
+    // hidden by the geometry in front of it unless asked to show through.
     if (bNoDepthTest)
         glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
     glBegin(GL_LINES);
     for (const SLine& rLine : m_vLines)
     {

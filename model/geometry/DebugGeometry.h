@@ -18,8 +18,9 @@ struct SDebugGeometry
     // Appends a segment from vStart to vEnd in the RGBA colour.
     void AddLine(const EyeVec3& vStart, const EyeVec3& vEnd, const float afColor[4]);
     void ClearLines() { m_vLines.clear(); }
-    // Draws every segment in list order at the line width, with the depth test off when asked; the
-    // enable, line and current-colour state are as before afterwards. An empty list touches nothing.
+    // Draws every segment in list order at the line width, with the depth test off when asked and on
+    // otherwise; the enable, line and current-colour state are as before afterwards. An empty list
+    // touches nothing.
     void DrawLines(float fLineWidth, bool bNoDepthTest) const;
 
     std::vector<SLine> m_vLines;

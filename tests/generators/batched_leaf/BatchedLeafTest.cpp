@@ -283,16 +283,22 @@ TEST(BatchedLeafCompute, TheNodeOffersItsDialsAndIsSelectableWhileItsGeneratorHa
     {
         const char* m_szWhat;
         bool m_bHidden;
+        bool m_bRejected;
+        bool m_bDeleted;
         bool m_bPresent;
         bool m_bSelectable;
     } aCases[] = {
-        {"shown", false, true, true},
-        {"generator hidden", true, true, false},
-        {"shown again", false, true, true},
+        {"shown", false, false, false, true, true},
+        {"generator hidden", true, false, false, true, false},
+        {"proxy-culled", false, true, false, true, false},
+        {"deleted", false, false, true, true, false},
+        {"shown again", false, false, false, true, true},
     };
     for (const auto& c : aCases)
     {
         tree.pLeaves->SetHidden(c.m_bHidden);
+        pNode->m_bRejected = c.m_bRejected;
+        pNode->m_bDeleted = c.m_bDeleted;
         EXPECT_EQ(pNode->IsPresent(), c.m_bPresent) << c.m_szWhat;
         EXPECT_EQ(pNode->IsSelectable(false), c.m_bSelectable) << c.m_szWhat;
         EXPECT_EQ(pNode->IsSelectable(true), c.m_bSelectable) << c.m_szWhat;
@@ -899,6 +905,10 @@ TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGr
         CExportContext cContext(&tree.model, sOptions);
         pNode->CollectExportBatches(&cContext);
         ASSERT_EQ(cContext.m_vBatches.size(), c.m_nBatches) << "level " << c.m_nLod;
+        // Each leaf is numbered by its place in the build's item list, so every leaf has its own
+        // hierarchy key.
+        for (size_t i = 0; i < cContext.m_vBatches.size(); ++i)
+            EXPECT_EQ(cContext.m_vBatches[i].m_nPart, static_cast<int32_t>(i)) << i;
         for (const SExportBatch& b : cContext.m_vBatches)
         {
             EXPECT_EQ(b.m_eGeometryType, eExportLeaves);
@@ -906,6 +916,24 @@ TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGr
             ASSERT_NE(b.m_pSkin, nullptr);
             EXPECT_EQ(b.m_nEndTriangleIndex - b.m_nFirstTriangleIndex,
                       static_cast<int32_t>(tree.model.m_sLeafMeshUp.m_vLods[0].m_vIndices.size()));
+        }
+    }
+    // With a back material every leaf is sent twice, front then back; both halves keep the leaf's number.
+    for (SBatchedLeafType& rType : pNode->m_vLeafTypes)
+        rType.m_nBackMaterialId = 7;
+    {
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pNode->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), 2 * static_cast<size_t>(nLeaves));
+        for (size_t i = 0; i < static_cast<size_t>(nLeaves); ++i)
+        {
+            const SExportBatch& rFront = cContext.m_vBatches[2 * i];
+            const SExportBatch& rBack = cContext.m_vBatches[2 * i + 1];
+            EXPECT_EQ(rFront.m_nPart, static_cast<int32_t>(i)) << i;
+            EXPECT_EQ(rBack.m_nPart, static_cast<int32_t>(i)) << i;
+            EXPECT_EQ(rBack.m_nMaterial, 7) << i;
+            EXPECT_NE(rBack.m_pSkin, rFront.m_pSkin) << i;
         }
     }
     // The export rebuilds count afresh: the leaf count shown stays the same.
@@ -1356,6 +1384,11 @@ TEST(BatchedLeafForces, GeometryForcesKillLeaves)
         SBatchedModel::Curve(tree.pLeaves, "Leaves:Size")->SetVariance(0.0f);
         SBatchedModel::SetInt(tree.pLeaves, "Forces:Geometry:Kill action", c.nAction);
         SBatchedModel::SetCurve(tree.pLeaves, "Forces:Geometry:Tolerance", c.fTolerance);
+        // Without the force: the leaf size and the box the killed leaves must still count.
+        ASSERT_TRUE(tree.Compute());
+        const float fGrownSize = tree.Node()->m_fLeafSize;
+        const EyeBounds cGrownBox = tree.Node()->GetBoundingBox();
+        ASSERT_GT(fGrownSize, 0.0f);
         CBatchedPlaneForce cWall(&tree.model, EyeVec3(0.0f, 0.0f, -1000.0f), EyeVec3(0.0f, 0.0f, 1.0f));
         cWall.m_fNearShare = c.fNearShare;
         cWall.m_fLeastDistance = c.fLeastDistance;
@@ -1368,6 +1401,15 @@ TEST(BatchedLeafForces, GeometryForcesKillLeaves)
         EXPECT_EQ(nCollapsed, c.bAllKilled ? static_cast<int>(vLowest.size()) : 0)
             << c.fNearShare << " " << c.fLeastDistance << " " << c.nAction << " " << c.fTolerance << " "
             << c.bForcesOn;
+        // Killed or not, each leaf counts at the size it grew to: the largest leaf and the box (the
+        // leaves sit where they would without the force) are those of the force-free build.
+        EXPECT_EQ(tree.Node()->m_fLeafSize, fGrownSize) << c.bAllKilled;
+        const EyeBounds cBox = tree.Node()->GetBoundingBox();
+        for (int nAxis = 0; nAxis < 3; ++nAxis)
+        {
+            EXPECT_NEAR((&cBox.vMin.x)[nAxis], (&cGrownBox.vMin.x)[nAxis], 1e-4f) << nAxis << " " << c.bAllKilled;
+            EXPECT_NEAR((&cBox.vMax.x)[nAxis], (&cGrownBox.vMax.x)[nAxis], 1e-4f) << nAxis << " " << c.bAllKilled;
+        }
         tree.pLeaves->m_vGeneratorForces.clear();
     }
 }

@@ -132,6 +132,56 @@ void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance, const std:
 }
 } // namespace
 
+using OldLeafDrawing = CGLTest;
+
+// The vertex points of a level: one point per index of its skin, drawn at 12 pixels; the point size
+// the caller had is back afterwards, so later point draws are not enlarged.
+TEST_F(OldLeafDrawing, VertexPointsLeaveThePointSizeAsItWas)
+{
+    SOldLeafModel tree(2);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Leaves().empty());
+    CLeafNode* pLeaf = tree.Leaves().front();
+    ASSERT_FALSE(pLeaf->m_vSkinSlots.empty());
+    const CSkin* pSkin = pLeaf->m_vSkinSlots[0].m_pSkin.get();
+    ASSERT_NE(pSkin, nullptr);
+    ASSERT_GT(pSkin->m_uiNumIndices, 0u);
+
+    glPointSize(3.0f);
+    std::vector<GLfloat> vBuffer(8 * pSkin->m_uiNumIndices + 16);
+    // A view large enough that no vertex is clipped.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1e4, 1e4, -1e4, 1e4, -1e4, 1e4);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+    glRenderMode(GL_FEEDBACK);
+    pLeaf->DrawSelectedPoints(0);
+    const GLint nValues = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    // Each point in feedback is its token and x, y, z.
+    ASSERT_EQ(nValues, static_cast<GLint>(4 * pSkin->m_uiNumIndices));
+    for (GLint i = 0; i < nValues; i += 4)
+        EXPECT_EQ(vBuffer[static_cast<size_t>(i)], static_cast<GLfloat>(GL_POINT_TOKEN)) << i;
+    GLfloat fSize = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &fSize);
+    EXPECT_EQ(fSize, 3.0f);
+    glPointSize(1.0f);
+
+    // A level without a skin draws nothing and leaves the size alone.
+    glPointSize(5.0f);
+    pLeaf->DrawSelectedPoints(7);
+    glGetFloatv(GL_POINT_SIZE, &fSize);
+    EXPECT_EQ(fSize, 5.0f);
+    glPointSize(1.0f);
+}
+
 TEST(OldLeafSchema, SeedRowsThenTheRecordsInOrder)
 {
     SOldLeafModel tree;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -88,5 +89,75 @@ TEST_F(CDebugGeometryTest, SegmentsInListOrderWithTheirColours)
     // Cleared, the overlay draws nothing.
     sOverlay.ClearLines();
     EXPECT_TRUE(Feedback(sOverlay, 3.0f, true).empty());
+}
+
+// The overlay switches the depth test itself: on unless asked to show through, whatever the caller left
+// on; the caller's setting is back afterwards. A depth buffer cleared to the near plane hides every
+// depth-tested segment, so the drawn pixels tell whether the test ran.
+TEST_F(CDebugGeometryTest, DepthTestIsSetForTheDrawAndRestored)
+{
+    const int nSize = 20;
+    GLuint uiColour = 0, uiDepth = 0, uiFramebuffer = 0;
+    glGenRenderbuffers(1, &uiColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, uiColour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, nSize, nSize);
+    glGenRenderbuffers(1, &uiDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, uiDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, nSize, nSize);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &uiFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, uiFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, uiColour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, uiDepth);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glViewport(0, 0, nSize, nSize);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    SDebugGeometry sOverlay;
+    const float afWhite[4] = {1, 1, 1, 1};
+    sOverlay.AddLine(EyeVec3(-9, 0.5f, 0), EyeVec3(9, 0.5f, 0), afWhite);
+    const struct
+    {
+        bool m_bDepthBefore;
+        bool m_bNoDepthTest;
+        bool m_bDrawn;
+    } aCases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    for (const auto& c : aCases)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(0.0);
+        glDepthFunc(GL_LESS);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (c.m_bDepthBefore)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        sOverlay.DrawLines(3.0f, c.m_bNoDepthTest);
+        glFinish();
+        std::vector<uint8_t> vPixels(size_t(nSize) * nSize * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, nSize, nSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        const bool bDrawn = std::any_of(vPixels.begin(), vPixels.end(), [](uint8_t b) { return b != 0; });
+        EXPECT_EQ(bDrawn, c.m_bDrawn) << c.m_bDepthBefore << " " << c.m_bNoDepthTest;
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, c.m_bDepthBefore)
+            << c.m_bDepthBefore << " " << c.m_bNoDepthTest;
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    glClearDepth(1.0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &uiFramebuffer);
+    glDeleteRenderbuffers(1, &uiColour);
+    glDeleteRenderbuffers(1, &uiDepth);
 }
 } // namespace
