@@ -549,6 +549,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Records the position of the node's first manipulator: the number of records already listed.
     virtual void AddManipulators(std::vector<void*>& vManipulators);
     virtual void PlaceManipulators(std::vector<void*>& vManipulators);
+    // The node's manipulator records are out of date: set by every node update, by a new force binding
+    // and by AddManipulators; cleared by the kind once it has filled all of its records.
+    bool NeedsManipulatorRebuild() const { return m_bManipulatorRebuild; }
+    void SetManipulatorRebuild(bool bRebuild) { m_bManipulatorRebuild = bRebuild; }
     virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
     virtual float DistanceToSpine(const EyeVec3& vPoint);
     virtual void SetBranchMeshOption(int32_t nOption, int32_t nValue);
@@ -926,6 +930,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     float m_fParentRadius = -1.0f;
     float m_fParentRadius2 = -1.0f;
     int32_t m_nFirstManipulator = -1;
+    bool m_bManipulatorRebuild = false;
     float m_fPathValue = 0.0f;
     SHandDrawnData* m_pHandDrawn = nullptr;
     int32_t m_nRandomTag = 0;

@@ -6,11 +6,13 @@
 
 #include "eye/ViewState.h"
 #include "generators/spine/ProxyNode.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/StandInApp.h"
+#include "tests/generators/spine/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +322,50 @@ TEST_F(NodeManipulatorsDraw, HandlesDrawInTheOverlayPassOnly)
             EXPECT_EQ(CountLitManipulatorPixels(), 0);
     }
     EXPECT_EQ(cManipulators.GetRecordCount(), 2u);
+}
+
+// A node that changes after the list was built gets records that match it: a spine that gains its
+// points shows its handles, and a force bound to a selected spine adds its arrow without the spine
+// writing into the records of the node listed after it.
+TEST(NodeManipulators, ChangedNodesGetMatchingRecords)
+{
+    SpineTest::SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pSpine = tree.Trunk();
+    ASSERT_NE(pSpine, nullptr);
+    CDialStick cStick;
+    cStick.m_vecStart = EyeVec3(5.0f, 6.0f, 7.0f);
+    CNodeManipulators cManipulators([&](std::vector<CNode*>& v) { v = {pSpine, &cStick}; });
+
+    // Without spine points the spine offers no handles.
+    std::vector<SSpinePoint> vPoints;
+    vPoints.swap(pSpine->m_vLods.front()->m_apParts[0]->m_vPoints);
+    cManipulators.Update();
+    EXPECT_EQ(pSpine->m_nFirstManipulator, -1);
+    ASSERT_EQ(cManipulators.GetRecordCount(), 2u);
+
+    // The spine's update brings its points: its six handles come before the stick's two.
+    vPoints.swap(pSpine->m_vLods.front()->m_apParts[0]->m_vPoints);
+    pSpine->Update(0);
+    EXPECT_TRUE(pSpine->NeedsManipulatorRebuild());
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 8u);
+    EXPECT_FALSE(pSpine->NeedsManipulatorRebuild());
+    EXPECT_EQ(cManipulators.GetRecord(0).m_strName, "Start angle");
+    EXPECT_EQ(cManipulators.GetRecord(5).m_strName, "Rotation");
+    EXPECT_EQ(cManipulators.GetRecord(6).m_pOwner, &cStick);
+
+    // A force bound while the spine is edited: its arrow appears and the stick's records stay its own.
+    CForceObject cForce(&tree.model);
+    cForce.SetName("Wall");
+    pSpine->AddForceBinding(&cForce, true);
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 9u);
+    EXPECT_EQ(cManipulators.GetRecord(6).m_strName, "Wall");
+    EXPECT_EQ(cManipulators.GetRecord(6).m_pOwner, pSpine);
+    for (size_t i : {7u, 8u})
+    {
+        EXPECT_EQ(cManipulators.GetRecord(i).m_pOwner, &cStick) << i;
+        ExpectManipulatorVec(cManipulators.GetRecord(i).m_vPosition, cStick.m_vecStart);
+    }
 }
