@@ -125,10 +125,25 @@ void CNodeManipulators::CollectEditedNodes(CTreeModel& rModel, int nEditMode, st
             for (size_t i = 0; i < nCount; ++i)
                 if (vGeneratorNodes[i] != nullptr && vGeneratorNodes[i]->IsSelected())
                     vNodes.push_back(vGeneratorNodes[i]);
+            // A batched generator keeps its leaves in one node outside its node list: that node is
+            // edited while it or its generator is selected.
+            if (CNode* pBatched = pGenerator->m_pBatchedNode)
+                if (pBatched->IsSelected() || pGenerator->IsSelected())
+                    vNodes.push_back(pBatched);
         }
     if (vNodes.empty())
+    {
         if (CNode* pEditNode = rModel.GetEditNode())
             vNodes.push_back(pEditNode);
+        else
+            // No generator with nodes is selected: the first selected batched generator's node.
+            for (CGenerator* pGenerator : rModel.m_vComputeOrder)
+                if (pGenerator != nullptr && pGenerator->IsSelected() && pGenerator->m_pBatchedNode != nullptr)
+                {
+                    vNodes.push_back(pGenerator->m_pBatchedNode);
+                    break;
+                }
+    }
 }
 
 float CNodeManipulators::UnitsPerPixel(const EyeVec3& vPoint, const SViewState& rView)

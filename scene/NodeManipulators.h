@@ -51,8 +51,9 @@ class CNodeManipulators : public EyeDisplayObject
     const SManipulator& GetRecord(size_t i) const { return *static_cast<const SManipulator*>(m_vSlots[i]); }
 
     // The nodes a tree window edits: in node edit mode (nEditMode >= 1) the selected nodes (generators
-    // in model order, nodes in generator order), else (and
-    // when no node is selected) the model's edit node alone; none without either.
+    // in model order, nodes in generator order, then the generator's batched node when it or its
+    // generator is selected), else (and when no node is selected) the model's edit node alone, or
+    // without one the batched node of the first selected batched generator; none without either.
     static void CollectEditedNodes(CTreeModel& rModel, int nEditMode, std::vector<CNode*>& vNodes);
     // Scene units per window pixel at a point of the view (0 when it does not project).
     static float UnitsPerPixel(const EyeVec3& vPoint, const SViewState& rView);

@@ -5,6 +5,7 @@
 #include "scene/NodeManipulators.h"
 
 #include "eye/ViewState.h"
+#include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/spine/ProxyNode.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -368,4 +369,49 @@ TEST(NodeManipulators, ChangedNodesGetMatchingRecords)
         EXPECT_EQ(cManipulators.GetRecord(i).m_pOwner, &cStick) << i;
         ExpectManipulatorVec(cManipulators.GetRecord(i).m_vPosition, cStick.m_vecStart);
     }
+}
+
+// A batched-leaf generator keeps its leaves in one batched node outside its node list: selecting the
+// generator edits that node in either edit mode, and its eleven dials reach the list.
+TEST(NodeManipulators, SelectedBatchedGeneratorEditsItsBatchedNode)
+{
+    CManipulatorTestApp cApp;
+    SManipulatorTree t;
+    CBatchedLeafNode* pTemplate = new CBatchedLeafNode;
+    t.model.AddNodeTemplate(pTemplate);
+    CGenerator* pLeaves = new CGenerator(&t.model, pTemplate);
+    t.model.AddGenerator(pLeaves);
+    t.model.CreateLink(t.pRootGenerator, pLeaves);
+    pLeaves->EyePropertyContainer::Update();
+    pLeaves->m_pBatchedNode = pTemplate->CreateInstance(1, pLeaves);
+    ASSERT_NE(pLeaves->m_pBatchedNode, nullptr);
+    pLeaves->m_pBatchedNode->SetGenerator(pLeaves);
+    t.model.m_vComputeOrder = {t.pRootGenerator, t.m_pProxies, pLeaves};
+
+    std::vector<CNode*> vNodes;
+    for (int nMode : {0, 1})
+    {
+        CNodeManipulators::CollectEditedNodes(t.model, nMode, vNodes);
+        EXPECT_TRUE(vNodes.empty()) << nMode;
+    }
+    pLeaves->SetSelected(true);
+    for (int nMode : {0, 1})
+    {
+        cApp.m_nEditMode = nMode;
+        CNodeManipulators::CollectEditedNodes(t.model, nMode, vNodes);
+        EXPECT_EQ(vNodes, std::vector<CNode*>{pLeaves->m_pBatchedNode}) << nMode;
+    }
+
+    CNodeManipulators cManipulators([&](std::vector<CNode*>& v) { CNodeManipulators::CollectEditedNodes(t.model, 1, v); });
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(cManipulators.GetRecord(i).m_pOwner, pLeaves->m_pBatchedNode) << i;
+        EXPECT_EQ(cManipulators.GetRecord(i).m_nKind, 4) << i;
+    }
+    cApp.m_nEditMode = 1;
+    pLeaves->SetSelected(false);
+    cApp.m_nEditMode = 0;
+    cManipulators.Clear();
 }
