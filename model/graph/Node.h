@@ -299,6 +299,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
         bool m_bRefreshWhenSelected = false; // a record asking for a property-bar update on selection
     };
     SRecordChangeMarks ApplyRecordChangeEffects();
+    // Whether the node-level property of a record changed; for a material list, whether a cell of its
+    // rows did.
+    static bool RecordPropertyChanged(EyeProperty* pProperty);
+    // The node-level property of a record (null without one).
+    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
     // The node's mirrored state, set by the kinds' node compute step (a cap copies its parent's).
     bool IsMirrored() const { return m_bMirrored; }
     void SetMirrored(bool bMirrored) { m_bMirrored = bMirrored; }
@@ -1006,8 +1011,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                             EyeProperty* pProperty);
     // Runs an operation on every child node in child-list order.
     void ForEachChildNode(void (CNode::*pfnOperation)());
-    // The node-level property of a record (null without one).
-    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
     // Stores a click spot in the freehand data, makes its group the generator's current one and
     // redraws.
     void AppendClickSpot(const SClickSpot& sSpot);
