@@ -689,7 +689,7 @@ class CSpineNode : public CNode
     // The material rows of each geometry type that is on in the source go to a target list without
     // rows; with bWithTexCoords the base tiles the source's style uses, the style (unless "Absolute")
     // and the detail settings follow. The node itself is not read.
-    void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                 bool bWithTexCoords) const override;
 
     // ---- Model file --------------------------------------------------------------------------------

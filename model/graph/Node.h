@@ -217,7 +217,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DescribeMaterialGroups(std::vector<std::string>& vGroupNames);
     // Copies material rows (and, with bWithTexCoords, texture-coordinate settings) from the properties
     // of one object to those of another; the node itself is not read. Nothing by default.
-    virtual void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+    virtual void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                         bool bWithTexCoords) const;
     virtual bool IsZoneKind();
     virtual void OnGeometryListChanged(const TGeneratorProperties& vGeneratorProperties);
