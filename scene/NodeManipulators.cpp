@@ -50,6 +50,7 @@ void CNodeManipulators::Clear()
 {
     m_vNodes.clear();
     m_vSlots.clear();
+    m_vEnds.clear();
     m_dRecords.clear();
 }
 
@@ -71,14 +72,26 @@ void CNodeManipulators::Rebuild(const std::vector<CNode*>& vNodes)
                 m_dRecords.emplace_back();
                 rpSlot = &m_dRecords.back();
             }
+        m_vEnds.push_back(m_vSlots.size());
     }
     Refill();
+    // Every node has just added and filled records that match its state; a kind whose fill does not
+    // look at the bit (or that has no records) is not rebuilt again until its node changes.
+    for (CNode* pNode : m_vNodes)
+        pNode->SetManipulatorRebuild(false);
 }
 
 void CNodeManipulators::Refill()
 {
-    for (CNode* pNode : m_vNodes)
-        pNode->PlaceManipulators(m_vSlots);
+    // A node sees the list only up to the end of its own records: a node whose record count has grown
+    // since the list was built (a force bound meanwhile) cannot write into the records of the nodes
+    // after it; its fill stops short and its rebuild bit stays set.
+    std::vector<void*> vPrefix;
+    for (size_t i = 0; i < m_vNodes.size(); ++i)
+    {
+        vPrefix.assign(m_vSlots.begin(), m_vSlots.begin() + static_cast<std::ptrdiff_t>(m_vEnds[i]));
+        m_vNodes[i]->PlaceManipulators(vPrefix);
+    }
 }
 
 void CNodeManipulators::Update()
@@ -88,8 +101,12 @@ void CNodeManipulators::Update()
         m_fnNodes(vNodes);
     std::erase(vNodes, nullptr);
     // The stored nodes are asked only while they are the current ones: a node that left the list may be
-    // gone already.
-    if (m_bRebuildRequested || vNodes != m_vNodes)
+    // gone already. A node updated since the list was built may need another number of records (spine
+    // points or force bindings gained or lost): its records are made again.
+    bool bRebuild = m_bRebuildRequested || vNodes != m_vNodes;
+    for (size_t i = 0; i < vNodes.size() && !bRebuild; ++i)
+        bRebuild = vNodes[i]->NeedsManipulatorRebuild();
+    if (bRebuild)
         Rebuild(vNodes);
     else
         Refill();
@@ -108,10 +125,25 @@ void CNodeManipulators::CollectEditedNodes(CTreeModel& rModel, int nEditMode, st
             for (size_t i = 0; i < nCount; ++i)
                 if (vGeneratorNodes[i] != nullptr && vGeneratorNodes[i]->IsSelected())
                     vNodes.push_back(vGeneratorNodes[i]);
+            // A batched generator keeps its leaves in one node outside its node list: that node is
+            // edited while it or its generator is selected.
+            if (CNode* pBatched = pGenerator->m_pBatchedNode)
+                if (pBatched->IsSelected() || pGenerator->IsSelected())
+                    vNodes.push_back(pBatched);
         }
     if (vNodes.empty())
+    {
         if (CNode* pEditNode = rModel.GetEditNode())
             vNodes.push_back(pEditNode);
+        else
+            // No generator with nodes is selected: the first selected batched generator's node.
+            for (CGenerator* pGenerator : rModel.m_vComputeOrder)
+                if (pGenerator != nullptr && pGenerator->IsSelected() && pGenerator->m_pBatchedNode != nullptr)
+                {
+                    vNodes.push_back(pGenerator->m_pBatchedNode);
+                    break;
+                }
+    }
 }
 
 float CNodeManipulators::UnitsPerPixel(const EyeVec3& vPoint, const SViewState& rView)

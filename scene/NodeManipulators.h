@@ -34,8 +34,9 @@ class CNodeManipulators : public EyeDisplayObject
     // Brings the records up to date (Update), then draws them in the overlay pass.
     void Draw(SViewState* pView, bool bPicking) override;
 
-    // Asks the node source: a different set of nodes, or a requested rebuild, rebuilds the records;
-    // otherwise each node fills its records again.
+    // Asks the node source: a different set of nodes, a requested rebuild, or a node whose
+    // manipulator-rebuild bit is set (it was updated since), rebuilds the records; otherwise each node
+    // fills its records again, seeing the list only up to the end of its own records.
     void Update();
     // The next Update rebuilds the records even when the nodes stay the same.
     void RequestRebuild() { m_bRebuildRequested = true; }
@@ -50,8 +51,9 @@ class CNodeManipulators : public EyeDisplayObject
     const SManipulator& GetRecord(size_t i) const { return *static_cast<const SManipulator*>(m_vSlots[i]); }
 
     // The nodes a tree window edits: in node edit mode (nEditMode >= 1) the selected nodes (generators
-    // in model order, nodes in generator order), else (and
-    // when no node is selected) the model's edit node alone; none without either.
+    // in model order, nodes in generator order, then the generator's batched node when it or its
+    // generator is selected), else (and when no node is selected) the model's edit node alone, or
+    // without one the batched node of the first selected batched generator; none without either.
     static void CollectEditedNodes(CTreeModel& rModel, int nEditMode, std::vector<CNode*>& vNodes);
     // Scene units per window pixel at a point of the view (0 when it does not project).
     static float UnitsPerPixel(const EyeVec3& vPoint, const SViewState& rView);
@@ -70,5 +72,7 @@ class CNodeManipulators : public EyeDisplayObject
     // The list the nodes add to and fill: every slot points at a record of m_dRecords.
     std::vector<void*> m_vSlots;
     std::deque<SManipulator> m_dRecords;
+    // For each node of m_vNodes, the end of its records in m_vSlots.
+    std::vector<size_t> m_vEnds;
     bool m_bRebuildRequested = false;
 };

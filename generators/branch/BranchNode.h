@@ -1200,7 +1200,7 @@ class CBranchNode : public CNode
     void DescribeDirection(std::vector<std::string>& vLines) override;
     // Copies the material rows and texture-coordinate settings of an older file's properties from one
     // property container into another.
-    void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                 bool bWithTexCoords) const override;
 
     std::unique_ptr<SBranchControlPoints> m_pControlPoints;

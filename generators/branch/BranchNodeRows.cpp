@@ -318,7 +318,7 @@ void CBranchNode::DescribeDirection(std::vector<std::string>& vLines)
     }
 }
 
-void CBranchNode::TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+void CBranchNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                          bool bWithTexCoords) const
 {
     if (pSource == nullptr || pTarget == nullptr)

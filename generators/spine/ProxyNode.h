@@ -83,6 +83,10 @@ class CProxyNode : public CNode
     void Load(EyeMasterXMLInterface* pXml) override;
 
     // ---- Compute and geometry -------------------------------------------------------------------
+    // A node-level change of one of the kind's rows redoes only what that row feeds: every changed row
+    // is visited (ProxyNodeChanges.cpp).
+    bool HasRecordChangeEffects() const override;
+    void Compute() override;
     void ComputeNode() override;
     void ComputeGeometry() override;
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,

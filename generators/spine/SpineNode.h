@@ -689,7 +689,7 @@ class CSpineNode : public CNode
     // The material rows of each geometry type that is on in the source go to a target list without
     // rows; with bWithTexCoords the base tiles the source's style uses, the style (unless "Absolute")
     // and the detail settings follow. The node itself is not read.
-    void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                 bool bWithTexCoords) const override;
 
     // ---- Model file --------------------------------------------------------------------------------
@@ -808,6 +808,9 @@ class CSpineNode : public CNode
     // Per part the branch, cap and frond (or frond mesh) skins of a level (the arms' only while
     // forked); nothing for a deleted, inactive, culled or hidden node.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // With bIncludeHidden a hidden node or generator still lists its skins (deleted, inactive and
+    // culled nodes never do).
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
     // Adds the first level's skins to the generator's GPU batches: branch skins as kind 0, caps as
     // kind 4, fronds as kind 6 (leaf-style fronds 8 or 10 by wind group).
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,

@@ -48,6 +48,9 @@ void CSpineNode::AddManipulators(std::vector<void*>& vManipulators)
 
 void CSpineNode::PlaceManipulators(std::vector<void*>& vManipulators)
 {
+    // The records follow the node only after it changed (or added them): otherwise they are current.
+    if (!NeedsManipulatorRebuild())
+        return;
     std::vector<SManipulator*> vRecords;
     vRecords.reserve(vManipulators.size());
     for (void* p : vManipulators)
@@ -206,6 +209,8 @@ bool CSpineNode::FillManipulators(SManipulator* const* apRecords, int32_t nCount
         }
         r.m_afDragScale[0] = 10.0f;
     }
+    // Every record is written: the handles match the node until its next update.
+    SetManipulatorRebuild(false);
     return true;
 }
 

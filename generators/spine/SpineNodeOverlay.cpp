@@ -285,7 +285,7 @@ void CSpineNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
             vBones.insert(vBones.end(), rpPart->m_vBones.begin(), rpPart->m_vBones.end());
 }
 
-void CSpineNode::TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+void CSpineNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                         bool bWithTexCoords) const
 {
     if (pSource == nullptr || pTarget == nullptr)

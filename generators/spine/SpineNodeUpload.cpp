@@ -7,8 +7,14 @@
 
 void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bRejected || m_bCulled || IsHidden() ||
-        (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    CollectSkins(nLod, vSkins, false);
+}
+
+void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
+{
+    if (m_bDeleted || m_bRejected || m_bCulled)
+        return;
+    if (!bIncludeHidden && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
         return;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size())
         return;

@@ -759,6 +759,8 @@ bool CNode::ClearHandDrawn()
 void CNode::AddManipulators(std::vector<void*>& vManipulators)
 {
     m_nFirstManipulator = static_cast<int32_t>(vManipulators.size());
+    // Records just added are empty: the kind's next fill writes them.
+    m_bManipulatorRebuild = true;
 }
 
 void CNode::ExtendBounds(EyeBounds& rBox)

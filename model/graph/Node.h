@@ -223,7 +223,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DescribeMaterialGroups(std::vector<std::string>& vGroupNames);
     // Copies material rows (and, with bWithTexCoords, texture-coordinate settings) from the properties
     // of one object to those of another; the node itself is not read. Nothing by default.
-    virtual void TransferLegacySettings(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+    virtual void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
                                         bool bWithTexCoords) const;
     virtual bool IsZoneKind();
     virtual void OnGeometryListChanged(const TGeneratorProperties& vGeneratorProperties);
@@ -305,6 +305,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
         bool m_bRefreshWhenSelected = false; // a record asking for a property-bar update on selection
     };
     SRecordChangeMarks ApplyRecordChangeEffects();
+    // Whether the node-level property of a record changed; for a material list, whether a cell of its
+    // rows did.
+    static bool RecordPropertyChanged(EyeProperty* pProperty);
+    // The node-level property of a record (null without one).
+    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
     // The node's mirrored state, set by the kinds' node compute step (a cap copies its parent's).
     bool IsMirrored() const { return m_bMirrored; }
     void SetMirrored(bool bMirrored) { m_bMirrored = bMirrored; }
@@ -555,6 +560,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Records the position of the node's first manipulator: the number of records already listed.
     virtual void AddManipulators(std::vector<void*>& vManipulators);
     virtual void PlaceManipulators(std::vector<void*>& vManipulators);
+    // The node's manipulator records are out of date: set by every node update, by a new force binding
+    // and by AddManipulators; cleared by the kind once it has filled all of its records.
+    bool NeedsManipulatorRebuild() const { return m_bManipulatorRebuild; }
+    void SetManipulatorRebuild(bool bRebuild) { m_bManipulatorRebuild = bRebuild; }
     virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
     virtual float DistanceToSpine(const EyeVec3& vPoint);
     virtual void SetBranchMeshOption(int32_t nOption, int32_t nValue);
@@ -936,6 +945,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     float m_fParentRadius = -1.0f;
     float m_fParentRadius2 = -1.0f;
     int32_t m_nFirstManipulator = -1;
+    bool m_bManipulatorRebuild = false;
     float m_fPathValue = 0.0f;
     SHandDrawnData* m_pHandDrawn = nullptr;
     int32_t m_nRandomTag = 0;
@@ -1011,8 +1021,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                             EyeProperty* pProperty);
     // Runs an operation on every child node in child-list order.
     void ForEachChildNode(void (CNode::*pfnOperation)());
-    // The node-level property of a record (null without one).
-    EyeProperty* GetRecordProperty(const SPropertyRecord& rRecord) const;
     // Stores a click spot in the freehand data, makes its group the generator's current one and
     // redraws.
     void AppendClickSpot(const SClickSpot& sSpot);

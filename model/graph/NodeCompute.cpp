@@ -93,6 +93,7 @@ bool CNode::Update(int32_t nPass)
     if (m_bNeedsChildren)
         GenerateChildren();
     m_bVisited = true;
+    m_bManipulatorRebuild = true;
     return bComputed;
 }
 

@@ -228,7 +228,7 @@ int32_t CNode::GetSecondValue(int32_t)
     return 0;
 }
 void CNode::DescribeMaterialGroups(std::vector<std::string>&) {}
-void CNode::TransferLegacySettings(EyePropertyContainer*, EyePropertyContainer*, bool) const {}
+void CNode::DescribeMaterialGroups(EyePropertyContainer*, EyePropertyContainer*, bool) const {}
 void CNode::CollectBones(int32_t, std::vector<SBone>&) {}
 bool CNode::IsZoneKind()
 {

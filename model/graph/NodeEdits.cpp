@@ -326,10 +326,7 @@ void CNode::Compute()
     }
 }
 
-namespace
-{
-// Whether the node-level property of a record changed; for a material list, whether a cell of its row did.
-bool RecordPropertyChanged(EyeProperty* pProperty)
+bool CNode::RecordPropertyChanged(EyeProperty* pProperty)
 {
     if (pProperty->IsModified())
         return true;
@@ -342,7 +339,6 @@ bool RecordPropertyChanged(EyeProperty* pProperty)
                 return true;
     return false;
 }
-} // namespace
 
 CNode::SRecordChangeMarks CNode::ApplyRecordChangeEffects()
 {

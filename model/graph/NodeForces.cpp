@@ -86,6 +86,8 @@ void CNode::AddForceBinding(CForceObject* pForce, bool bDefaultEnabled)
     if (m_bHasNodeProperties)
         CreateForceProperty(sBinding);
     m_vForces.push_back(sBinding);
+    // Each binding has a handle of its own: the node's manipulator records no longer match.
+    m_bManipulatorRebuild = true;
 }
 
 void CNode::SetForceBinding(int32_t nPosition, bool bDefaultEnabled, float fStrength,

@@ -393,3 +393,68 @@ TEST(ProxyNode, SixManipulatorsFollowTheNode)
     EXPECT_EQ(vShort[5].m_strName, "");
     EXPECT_TRUE(p->m_bRefitPending);
 }
+
+// A node-level change redoes only what the row feeds: spike sizes and the mesh list the geometry step,
+// rotations, collision scales and "Collision:Allow" the node; the parent is never invalidated, and
+// every changed row of one visit takes its effect.
+TEST(ProxyNode, ChangedRowsRedoOnlyWhatTheyFeed)
+{
+    struct SCase
+    {
+        std::vector<int32_t> vRecords;
+        bool bNeedsCompute;
+        bool bNeedsGeometry;
+    };
+    const SCase aCases[] = {
+        {{CProxyNode::eSpikeHeight}, false, true},
+        {{CProxyNode::eSpikeRadius}, false, true},
+        {{CProxyNode::eMesh}, false, true},
+        {{CProxyNode::eRotationUp}, true, true},
+        {{CProxyNode::eRotationRight}, true, true},
+        {{CProxyNode::eCollisionSelfScale}, true, true},
+        {{CProxyNode::eCollisionAllow}, true, true},
+        // The geometry row comes first; the later rotation row still recomputes the node.
+        {{CProxyNode::eSpikeRadius, CProxyNode::eRotationOut}, true, true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SProxyTree t;
+        CProxyNode* p = t.AddProxy();
+        t.Build(p);
+        p->RefreshNodeProperties();
+        ASSERT_TRUE(p->m_bHasNodeProperties);
+        p->m_bNeedsCompute = p->m_bNeedsGeometry = false;
+        t.pRoot->m_bNeedsCompute = t.pRoot->m_bNeedsGeometry = false;
+        t.model.m_bNeedsCompute = false;
+        const TPropertyRecords& v = p->GetPropertyRecords();
+        for (int32_t nRecord : c.vRecords)
+        {
+            EyeProperty* pProperty = p->GetProperty(static_cast<size_t>(v[static_cast<size_t>(nRecord)].m_nNodePropertyIndex));
+            ASSERT_NE(pProperty, nullptr) << nRecord;
+            if (nRecord == CProxyNode::eMesh)
+            {
+                // The node's one row: its last cell (the material choice) changes.
+                ASSERT_TRUE(pProperty->IsMultiProperty());
+                EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
+                ASSERT_EQ(pTable->GetRowCount(), 1u) << pTable->GetColumnCount();
+                EyeProperty* pCell = pTable->GetRow(0).back();
+                ASSERT_NE(pCell, nullptr);
+                if (pCell->GetType() == EyeProperty::eReal)
+                    pCell->SetReal(0.25);
+                else
+                    pCell->SetInt(pCell->GetInt() + 1);
+                ASSERT_TRUE(pCell->IsModified());
+            }
+            else if (nRecord == CProxyNode::eCollisionAllow)
+                pProperty->SetInt(2);
+            else
+                pProperty->SetReal(0.75);
+        }
+        p->EyePropertyContainer::Update();
+        const std::string strCase = "first row " + std::to_string(c.vRecords.front());
+        EXPECT_EQ(p->m_bNeedsCompute, c.bNeedsCompute) << strCase;
+        EXPECT_EQ(p->m_bNeedsGeometry, c.bNeedsGeometry) << strCase;
+        EXPECT_FALSE(t.pRoot->m_bNeedsCompute) << strCase;
+        EXPECT_TRUE(t.model.m_bNeedsCompute) << strCase;
+    }
+}

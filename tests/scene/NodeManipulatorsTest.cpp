@@ -5,12 +5,15 @@
 #include "scene/NodeManipulators.h"
 
 #include "eye/ViewState.h"
+#include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/spine/ProxyNode.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/StandInApp.h"
+#include "tests/generators/spine/SpineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -320,4 +323,95 @@ TEST_F(NodeManipulatorsDraw, HandlesDrawInTheOverlayPassOnly)
             EXPECT_EQ(CountLitManipulatorPixels(), 0);
     }
     EXPECT_EQ(cManipulators.GetRecordCount(), 2u);
+}
+
+// A node that changes after the list was built gets records that match it: a spine that gains its
+// points shows its handles, and a force bound to a selected spine adds its arrow without the spine
+// writing into the records of the node listed after it.
+TEST(NodeManipulators, ChangedNodesGetMatchingRecords)
+{
+    SpineTest::SSpineModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pSpine = tree.Trunk();
+    ASSERT_NE(pSpine, nullptr);
+    CDialStick cStick;
+    cStick.m_vecStart = EyeVec3(5.0f, 6.0f, 7.0f);
+    CNodeManipulators cManipulators([&](std::vector<CNode*>& v) { v = {pSpine, &cStick}; });
+
+    // Without spine points the spine offers no handles.
+    std::vector<SSpinePoint> vPoints;
+    vPoints.swap(pSpine->m_vLods.front()->m_apParts[0]->m_vPoints);
+    cManipulators.Update();
+    EXPECT_EQ(pSpine->m_nFirstManipulator, -1);
+    ASSERT_EQ(cManipulators.GetRecordCount(), 2u);
+
+    // The spine's update brings its points: its six handles come before the stick's two.
+    vPoints.swap(pSpine->m_vLods.front()->m_apParts[0]->m_vPoints);
+    pSpine->Update(0);
+    EXPECT_TRUE(pSpine->NeedsManipulatorRebuild());
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 8u);
+    EXPECT_FALSE(pSpine->NeedsManipulatorRebuild());
+    EXPECT_EQ(cManipulators.GetRecord(0).m_strName, "Start angle");
+    EXPECT_EQ(cManipulators.GetRecord(5).m_strName, "Rotation");
+    EXPECT_EQ(cManipulators.GetRecord(6).m_pOwner, &cStick);
+
+    // A force bound while the spine is edited: its arrow appears and the stick's records stay its own.
+    CForceObject cForce(&tree.model);
+    cForce.SetName("Wall");
+    pSpine->AddForceBinding(&cForce, true);
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 9u);
+    EXPECT_EQ(cManipulators.GetRecord(6).m_strName, "Wall");
+    EXPECT_EQ(cManipulators.GetRecord(6).m_pOwner, pSpine);
+    for (size_t i : {7u, 8u})
+    {
+        EXPECT_EQ(cManipulators.GetRecord(i).m_pOwner, &cStick) << i;
+        ExpectManipulatorVec(cManipulators.GetRecord(i).m_vPosition, cStick.m_vecStart);
+    }
+}
+
+// A batched-leaf generator keeps its leaves in one batched node outside its node list: selecting the
+// generator edits that node in either edit mode, and its eleven dials reach the list.
+TEST(NodeManipulators, SelectedBatchedGeneratorEditsItsBatchedNode)
+{
+    CManipulatorTestApp cApp;
+    SManipulatorTree t;
+    CBatchedLeafNode* pTemplate = new CBatchedLeafNode;
+    t.model.AddNodeTemplate(pTemplate);
+    CGenerator* pLeaves = new CGenerator(&t.model, pTemplate);
+    t.model.AddGenerator(pLeaves);
+    t.model.CreateLink(t.pRootGenerator, pLeaves);
+    pLeaves->EyePropertyContainer::Update();
+    pLeaves->m_pBatchedNode = pTemplate->CreateInstance(1, pLeaves);
+    ASSERT_NE(pLeaves->m_pBatchedNode, nullptr);
+    pLeaves->m_pBatchedNode->SetGenerator(pLeaves);
+    t.model.m_vComputeOrder = {t.pRootGenerator, t.m_pProxies, pLeaves};
+
+    std::vector<CNode*> vNodes;
+    for (int nMode : {0, 1})
+    {
+        CNodeManipulators::CollectEditedNodes(t.model, nMode, vNodes);
+        EXPECT_TRUE(vNodes.empty()) << nMode;
+    }
+    pLeaves->SetSelected(true);
+    for (int nMode : {0, 1})
+    {
+        cApp.m_nEditMode = nMode;
+        CNodeManipulators::CollectEditedNodes(t.model, nMode, vNodes);
+        EXPECT_EQ(vNodes, std::vector<CNode*>{pLeaves->m_pBatchedNode}) << nMode;
+    }
+
+    CNodeManipulators cManipulators([&](std::vector<CNode*>& v) { CNodeManipulators::CollectEditedNodes(t.model, 1, v); });
+    cManipulators.Update();
+    ASSERT_EQ(cManipulators.GetRecordCount(), 11u);
+    for (size_t i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(cManipulators.GetRecord(i).m_pOwner, pLeaves->m_pBatchedNode) << i;
+        EXPECT_EQ(cManipulators.GetRecord(i).m_nKind, 4) << i;
+    }
+    cApp.m_nEditMode = 1;
+    pLeaves->SetSelected(false);
+    cApp.m_nEditMode = 0;
+    cManipulators.Clear();
 }

@@ -275,7 +275,7 @@ TEST(BranchPropertyUpkeep, MaterialRowsTransfer)
         CLegacyRows cSource(c.bSourceSwitch, 3, 10);
         CLegacyRows cTarget(false, c.nTargetRows, 50);
         const CBranchNode cKind;
-        cKind.TransferLegacySettings(&cSource, &cTarget, false);
+        cKind.DescribeMaterialGroups(&cSource, &cTarget, false);
         ASSERT_EQ(cTarget.pTable->GetRowCount(), c.nExpectedRows);
         if (c.nExpectedRows == 3)
         {

@@ -46,7 +46,7 @@ void SpineOverlayTransfer(EyePropertyContainer* pSource, EyePropertyContainer* p
 {
     const CSpineNode cKind;
     const CNode& rNode = cKind;
-    rNode.TransferLegacySettings(pSource, pTarget, bWithTexCoords);
+    rNode.DescribeMaterialGroups(pSource, pTarget, bWithTexCoords);
 }
 
 // An object with the three geometry switches and material tables (material and weight columns).
