@@ -610,7 +610,11 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     {
         float fLockIndex = -1.0f;
         float fLockKey = s.m_fWindDirection;
+        // The lock moves the state's position to the locking leaf's; the offset puts the vertices back
+        // around this leaf's own position while the anchor (and so the sway) follows the locking leaf.
+        const EyeVec3 vOwnPosition = s.m_vPosition;
         pParentLeaf->GetChildWindLock(m_nAnchorIndex, true, s.m_vPosition, fLockIndex, fLockKey, s.m_fRandom);
+        s.m_vPositionOffset = vOwnPosition - s.m_vPosition;
         if (fLockIndex >= 0.0f && nWindMode != 8)
         {
             s.m_fWindWeight = fLockIndex;
