@@ -157,6 +157,12 @@ const EyeBezierSpline* CLeafMeshNode::GetProfileCurve(int32_t nRecord) const
     return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
 }
 
+const EyeBezierSpline* CLeafMeshNode::GetEditProfile(int32_t nRecord) const
+{
+    const SNodeEdit* pEdit = m_aNodeValues[nRecord].GetEdit(m_vEdits);
+    return pEdit != nullptr ? pEdit->m_pProfile : nullptr;
+}
+
 float CLeafMeshNode::GetCurveValue(int32_t nRecord, float t) const
 {
     const EyeBezierSpline* pCurve = GetProfileCurve(nRecord);

@@ -508,6 +508,11 @@ class CLeafMeshNode : public CNode
     float GetCurveValue(int32_t nRecord, float t) const;
     // The generator's profile and value curves of a record (null when it has none).
     const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
+    // Whether the mesh is built mirrored: a flipped leaf, or an upside-down leaf of "Synchronized" initial
+    // orientation that does not sit on an attachment point.
+    bool MirrorsMesh() const;
+    // The profile of the node's edit of a record, null without an edit or profile.
+    const EyeBezierSpline* GetEditProfile(int32_t nRecord) const;
 
   private:
     // Writes the eight manipulator records into the first n records Record(i) gives.
