@@ -19,51 +19,30 @@ namespace
 {
 using LeafMeshTest::SLeafModel;
 
-const char* const c_aszLeafStateLockRows[] = {"Wind:Games:Lock to parent", "Wind:VFX:Lock to parent",
-                                              "Wind:Legacy UE4/Tessary:Lock to parent", "Wind:Lock to parent"};
-
-// A tree with one leaf on the trunk and leaf meshes on that leaf.
-struct SLeafOnLeafModel : SLeafModel
-{
-    SLeafOnLeafModel() : SLeafModel(1)
-    {
-        pChildLeaves = model.CreateGenerator(pLeaves->GetTemplateNode());
-        pChildLeaves->SetName("Leaves on leaves");
-        model.CreateLink(pLeaves, pChildLeaves);
-        SetCurve(pChildLeaves, "Generation:Frequency", 3.0f);
-        FixSeeds(pChildLeaves);
-    }
-    void SetLock(bool bLock)
-    {
-        for (const char* szRow : c_aszLeafStateLockRows)
-            if (pChildLeaves->FindProperty(szRow) != nullptr)
-                SetBool(pChildLeaves, szRow, bLock);
-    }
-    std::vector<CLeafMeshNode*> ChildLeaves() const
-    {
-        std::vector<CLeafMeshNode*> v;
-        for (CNode* pNode : pChildLeaves->GetNodes())
-            v.push_back(static_cast<CLeafMeshNode*>(pNode));
-        return v;
-    }
-    CGenerator* pChildLeaves = nullptr;
-};
-
 struct SLeafStateVertex
 {
     EyeVec3 m_vPosition;
     EyeVec3 m_vAnchor;
 };
 
-std::vector<SLeafStateVertex> ChildVertices(const SLeafOnLeafModel& rTree)
+// Builds the level-0 mesh of a leaf set by hand on the tree's leaf (taking that leaf's values), with the
+// wind lock of every mode on or off; answers the vertices (position and anchor).
+std::vector<SLeafStateVertex> BuildLockedChild(CLeafMeshNode& rParent, CLeafMeshNode& rChild, bool bLock)
 {
+    for (int32_t r = 0; r < CLeafMeshNode::c_nRecordCount; ++r)
+        rChild.m_aNodeValues[r].CopyValue(rParent.m_aNodeValues[r]);
+    for (int32_t r : {CLeafMeshNode::eWindGamesLock, CLeafMeshNode::eWindVfxLock, CLeafMeshNode::eWindLegacyLock})
+        rChild.m_aNodeValues[r].SetBool(bLock);
+    rChild.m_vLeafPosition = rParent.m_vLeafPosition + EyeVec3(0.75f, -0.5f, 0.25f);
+    rChild.m_fLeafSize = rParent.m_fLeafSize;
+    rChild.m_nMaterial = rParent.m_nMaterial;
+    rChild.m_nMeshAsset = rParent.m_nMeshAsset;
+    rChild.m_nAnchorIndex = -1;
+    SLeafMeshLod sLevel;
+    rChild.BuildLeafMesh(rChild.m_nMeshAsset, sLevel, 0.0f, rParent.m_mFinalFrame, EyeVec3());
     std::vector<SLeafStateVertex> v;
-    for (CLeafMeshNode* pLeaf : rTree.ChildLeaves())
-    {
-        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
-        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-            v.push_back({rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[i].m_vAnchor});
-    }
+    for (uint32_t i = 0; i < sLevel.m_cFront.m_uiNumVertices; ++i)
+        v.push_back({sLevel.m_cFront.m_pVertices[i].m_vPosition, sLevel.m_cFront.m_pVertices[i].m_vAnchor});
     return v;
 }
 } // namespace
@@ -76,27 +55,23 @@ TEST(LeafMeshWindLock, LockedLeavesKeepTheirGeometryAndTakeTheParentLeafsAnchor)
     {
         SCOPED_TRACE(nWindMode);
         BranchTest::CScopedWindMode cMode(nWindMode);
-        SLeafOnLeafModel tree;
-        tree.SetLock(false);
+        SLeafModel tree(1);
         ASSERT_TRUE(tree.Compute());
-        ASSERT_FALSE(tree.ChildLeaves().empty());
-        const std::vector<SLeafStateVertex> vFree = ChildVertices(tree);
-        ASSERT_FALSE(vFree.empty());
+        CLeafMeshNode* pParent = tree.Leaves().at(0);
+        CLeafMeshNode* pChild = new CLeafMeshNode;
+        pChild->SetGenerator(tree.pLeaves);
+        pParent->AddChild(pChild, true);
 
-        tree.SetLock(true);
-        ASSERT_TRUE(tree.Compute());
-        const std::vector<SLeafStateVertex> vLocked = ChildVertices(tree);
+        const std::vector<SLeafStateVertex> vFree = BuildLockedChild(*pParent, *pChild, false);
+        const std::vector<SLeafStateVertex> vLocked = BuildLockedChild(*pParent, *pChild, true);
+        ASSERT_FALSE(vFree.empty());
         ASSERT_EQ(vLocked.size(), vFree.size());
-        const EyeVec3 vParentLeaf = tree.Leaves().at(0)->m_vLeafPosition;
-        bool bAnyMoved = false;
         for (size_t i = 0; i < vFree.size(); ++i)
         {
             EXPECT_NEAR((vLocked[i].m_vPosition - vFree[i].m_vPosition).Length(), 0.0f, 1e-4f) << i;
-            EXPECT_NEAR((vLocked[i].m_vAnchor - vParentLeaf).Length(), 0.0f, 1e-4f) << i;
-            bAnyMoved = bAnyMoved || (vFree[i].m_vAnchor - vParentLeaf).Length() > 1e-3f;
+            EXPECT_NEAR((vFree[i].m_vAnchor - pChild->m_vLeafPosition).Length(), 0.0f, 1e-4f) << i;
+            EXPECT_NEAR((vLocked[i].m_vAnchor - pParent->m_vLeafPosition).Length(), 0.0f, 1e-4f) << i;
         }
-        // The fixture is only telling when the free leaves sit away from the parent leaf.
-        EXPECT_TRUE(bAnyMoved);
     }
 }
 
