@@ -79,6 +79,9 @@ TEST(LeafMeshWindLock, LockedLeavesKeepTheirGeometryAndTakeTheParentLeafsAnchor)
 TEST(LeafMeshAnswers, FixedAnswersAndHandedOnValues)
 {
     SLeafModel tree(1);
+    // Collections follow the mesh list: the leaves belong to the one of mesh 5.
+    const TAssetList vMeshes = {{"Twig", 5}, {"Cone", 7}};
+    tree.pLeaves->UpdateMeshChoices(vMeshes);
     tree.pLeaves->AddToCollection(5);
     ASSERT_TRUE(tree.Compute());
     CLeafMeshNode* pLeaf = tree.Leaves().at(0);
