@@ -6,6 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "generators/common/NodeCollections.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -156,6 +157,12 @@ const EyeBezierSpline* CLeafMeshNode::GetProfileCurve(int32_t nRecord) const
     return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
 }
 
+const EyeBezierSpline* CLeafMeshNode::GetEditProfile(int32_t nRecord) const
+{
+    const SNodeEdit* pEdit = m_aNodeValues[nRecord].GetEdit(m_vEdits);
+    return pEdit != nullptr ? pEdit->m_pProfile : nullptr;
+}
+
 float CLeafMeshNode::GetCurveValue(int32_t nRecord, float t) const
 {
     const EyeBezierSpline* pCurve = GetProfileCurve(nRecord);
@@ -190,6 +197,33 @@ int32_t CLeafMeshNode::GetForceAlignMode()
 float CLeafMeshNode::GetForceAlignStrength()
 {
     return GetValueFloat(eForceAlignAmount);
+}
+
+bool CLeafMeshNode::GetForceAlignMatchParent() const
+{
+    return GetValueBool(eForceAlignMatchParent);
+}
+
+void CLeafMeshNode::CollectCollections(std::vector<int32_t>& vCollections)
+{
+    AppendGeneratorCollections(m_pGenerator, vCollections);
+    CNode::CollectCollections(vCollections);
+}
+
+float CLeafMeshNode::GetRadiusAt(float /*fPercent*/, uint32_t /*uiSeedId*/, float& rfSecond)
+{
+    rfSecond = m_fParentRadius2;
+    return m_fParentRadius;
+}
+
+void CLeafMeshNode::DescribeMaterialGroups(std::vector<std::string>& vGroupNames)
+{
+    vGroupNames.emplace_back("Leaves:Type");
+}
+
+int32_t CLeafMeshNode::GetMaterialSetIndex(int32_t /*nList*/)
+{
+    return m_nMeshAsset;
 }
 
 void CLeafMeshNode::GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode)

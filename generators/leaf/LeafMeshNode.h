@@ -171,6 +171,7 @@ class CLeafMeshNode : public CNode
         eLightingShiftPosition = 95,
         eLightingShiftAmount = 96,
         eForceAlignStyle = 90,
+        eForceAlignMatchParent = 91,
         eGeometryKillAction = 92,
         eGeometryTolerance = 93,
         eKeepFailedWelds = 97,
@@ -401,6 +402,25 @@ class CLeafMeshNode : public CNode
     // "Forces:Align:Style" and "Forces:Align:Amount".
     int32_t GetForceAlignMode() override;
     float GetForceAlignStrength() override;
+    // "Forces:Align:Match branch parent".
+    bool GetForceAlignMatchParent() const;
+    // True when the last build reversed the triangle winding ("Leaves:Fix winding" on a mirrored asset).
+    bool HasFixedWinding() const { return (m_uFlags & eFlagWindingFixed) != 0; }
+    // A leaf takes no extension children on a broken spine end, counts as secondary geometry for
+    // proxy culling and takes child generators (leaves on leaves).
+    bool AvoidsBreakExtensions() override { return true; }
+    bool IsSecondaryGeometry() override { return true; }
+    bool AcceptsChildGenerators() override { return true; }
+    // The back-side material list takes the row chosen for "Leaves:Type".
+    bool SharesMaterialChoice() override { return true; }
+    // The generator's collections, then the children's.
+    void CollectCollections(std::vector<int32_t>& vCollections) override;
+    // The parent radius the leaf received at its attachment.
+    float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+    // The material group of the leaf: "Leaves:Type".
+    void DescribeMaterialGroups(std::vector<std::string>& vGroupNames) override;
+    // The chosen mesh asset.
+    int32_t GetMaterialSetIndex(int32_t nList) override;
     // Forces align the leaf's Y axis (row 1), turning about Z.
     void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode) override;
     // The leaf's position and a third of its size as radius.
@@ -488,6 +508,11 @@ class CLeafMeshNode : public CNode
     float GetCurveValue(int32_t nRecord, float t) const;
     // The generator's profile and value curves of a record (null when it has none).
     const EyeBezierSpline* GetProfileCurve(int32_t nRecord) const;
+    // Whether the mesh is built mirrored: a flipped leaf, or an upside-down leaf of "Synchronized" initial
+    // orientation that does not sit on an attachment point.
+    bool MirrorsMesh() const;
+    // The profile of the node's edit of a record, null without an edit or profile.
+    const EyeBezierSpline* GetEditProfile(int32_t nRecord) const;
 
   private:
     // Writes the eight manipulator records into the first n records Record(i) gives.

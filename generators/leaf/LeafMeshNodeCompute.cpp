@@ -551,6 +551,15 @@ int32_t CLeafMeshNode::ChooseMeshLevel(const SMeshInfo* pMesh, bool bLevelSwitch
     return std::clamp(e + c, 0, 2);
 }
 
+bool CLeafMeshNode::MirrorsMesh() const
+{
+    // The upside-down leaf without an anchor was turned half about Y; with synchronised orientation its
+    // mesh is mirrored as well so that it shows the same side as its upright siblings.
+    return (m_uFlags & eFlagFlipped) != 0 ||
+           ((m_uFlags & eFlagUpsideDown) != 0 && GetValueChoice(eInitialOrientation) == 1 &&
+            m_nAnchorIndex == -1);
+}
+
 void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, float x,
                                   const EyeMatrix3& matFrame, const EyeVec3& vMotion)
 {
@@ -580,7 +589,8 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
         DefaultBranchWind(sWind);
         std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
     }
-    s.m_fSize = m_fLeafSize;
+    // With "Leaves:Fix winding" the leaf takes the asset's own scale factor.
+    s.m_fSize = GetValueBool(eFixWinding) ? m_fLeafSize * pMesh->m_fScale : m_fLeafSize;
     s.m_bUseActualSize = GetValueBool(eUseActualSize);
     s.m_vPosition = m_vLeafPosition;
 
@@ -592,7 +602,9 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     const int32_t nCross = nWeight + 1;
     s.m_fWindWeight = GetValueFloat(nWeight);
     s.m_pWindWeightCurve = GetProfileCurve(nWeight);
+    s.m_pWindWeightProfile = GetEditProfile(nWeight);
     s.m_pWindCrossCurve = GetProfileCurve(nCross);
+    s.m_pWindCrossProfile = GetEditProfile(nCross);
     s.m_fWindDirection = QuantizeDirectionKey(matFrame.TransformVector(pMesh->m_vWind).Normalized());
     // The wind's random values of the leaf: two scaled draws and a third of the "Wind:Seed" stream.
     SRandomStream sWindStream = 0;
@@ -610,12 +622,18 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     {
         float fLockIndex = -1.0f;
         float fLockKey = s.m_fWindDirection;
+        // The lock moves the state's position to the locking leaf's; the offset puts the vertices back
+        // around this leaf's own position while the anchor (and so the sway) follows the locking leaf.
+        const EyeVec3 vOwnPosition = s.m_vPosition;
         pParentLeaf->GetChildWindLock(m_nAnchorIndex, true, s.m_vPosition, fLockIndex, fLockKey, s.m_fRandom);
+        s.m_vPositionOffset = vOwnPosition - s.m_vPosition;
         if (fLockIndex >= 0.0f && nWindMode != 8)
         {
             s.m_fWindWeight = fLockIndex;
             s.m_pWindWeightCurve = nullptr;
+            s.m_pWindWeightProfile = nullptr;
             s.m_pWindCrossCurve = nullptr;
+            s.m_pWindCrossProfile = nullptr;
             s.m_fWindDirection = fLockKey;
         }
     }
@@ -665,16 +683,21 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     s.m_fCurl = fCurl;
     s.m_fFold = fFold;
     s.m_pFoldCurve = GetProfileCurve(eDeformFold);
+    s.m_pFoldProfile = GetEditProfile(eDeformFold);
     s.m_fTwist = fTwist;
     s.m_pTwistCurve = GetProfileCurve(eDeformTwist);
-    s.m_fNoiseAmount = GetValueFloat(eVertexAmount);
+    s.m_pTwistProfile = GetEditProfile(eDeformTwist);
+    // The noise amount is a fraction of the leaf's size.
+    s.m_fNoiseAmount = GetValueFloat(eVertexAmount) * m_fLeafSize;
     s.m_pNoiseCurve = GetProfileCurve(eVertexAmount);
+    s.m_pNoiseProfile = GetEditProfile(eVertexAmount);
     s.m_fNoiseFrequency = GetValueFloat(eVertexNoise);
     s.m_nNoiseSeed = GetValueInt(eVertexSeed);
     s.m_vScale = EyeVec3(GetValueFloat(eScaleX), GetValueFloat(eScaleY), GetValueFloat(eScaleZ));
-    s.m_bMirror = (m_uFlags & eFlagFlipped) != 0;
+    s.m_bMirror = MirrorsMesh();
     s.m_bCross = GetValueBool(eCross);
-    s.m_fCollisionWeight = GetValueFloat(eCollisionWeight);
+    // The leaf's vertices carry half weight for the collision pass.
+    s.m_fCollisionWeight = 0.5f;
     s.m_pNode = this;
 
     const bool bVertexColors = pModel != nullptr && pModel->m_bComputeVertexColors;
@@ -690,12 +713,14 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
             afOffset[c] = GetValueInt(aStyles[c]) == 1 ? afParent[c] : 0.0f;
             afValue[c] = GetValueFloat(aValues[c]);
             s.m_pColorCurves[c] = GetProfileCurve(aValues[c]);
+            s.m_pColorProfiles[c] = GetEditProfile(aValues[c]);
         }
         s.m_vParentColor = EyeVec3(afOffset[0], afOffset[1], afOffset[2]);
         s.m_vColorValue = EyeVec3(afValue[0], afValue[1], afValue[2]);
         s.m_fAssetColorContribution = GetValueFloat(eColorContribution);
         s.m_bAddAssetColor = GetValueChoice(eColorAssetStyle) == 1;
         s.m_pContributionCurve = GetProfileCurve(eColorContribution);
+        s.m_pContributionProfile = GetEditProfile(eColorContribution);
     }
     else
         s.m_vParentColor = m_vParentColor;
@@ -811,7 +836,7 @@ void CLeafMeshNode::ApplyLighting(CSkin& rSkin, const SMeshData& rLevel)
     const uint32_t n = rSkin.m_uiNumVertices;
     const float fSmooth = GetValueFloat(eLightingSmooth);
     if (fSmooth != 0.0f)
-        rSkin.RecomputeNormals(fSmooth, (m_uFlags & eFlagFlipped) != 0);
+        rSkin.RecomputeNormals(fSmooth, MirrorsMesh());
     const float fParentPuff = GetValueFloat(eLightingParentPuffiness);
     EyeVec3 vAnchor;
     if (fParentPuff > 0.0f && FindAncestorByDepthFraction(GetValueChoice(eLightingPuffinessAnchor), vAnchor,

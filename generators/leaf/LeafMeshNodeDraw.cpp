@@ -53,9 +53,9 @@ void CLeafMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* 
             if ((m_uFlags & eFlagBackSide) != 0)
                 pLevel->m_cBack.DrawDebugLines(false, nullptr, true, 0.3f * m_fLeafSize);
         }
-        // The anchors are drawn for the selected leaf and for the model's current node (the one under
-        // the pointer), so that they show while the generator is selected.
-        const bool bFocused = IsSelected() || pModel->m_pRayCastTarget == this;
+        // The anchors are drawn for the selected leaf and for the leaf under the pointer (the model's
+        // hover object), so that they show while the generator is selected.
+        const bool bFocused = IsSelected() || pModel->m_pHoverObject == static_cast<EyeBase*>(this);
         if ((uiFlags & c_uiLeafHintsFlag) != 0 && bFocused)
         {
             glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_CURRENT_BIT);

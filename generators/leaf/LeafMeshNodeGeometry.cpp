@@ -197,8 +197,14 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_fLightmapScalar = GetValueFloat(eLightmapWeight);
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
     sBatch.m_pLightmapScalarCurve = const_cast<EyeBezierSpline*>(GetProfileCurve(eLightmapWeight));
-    // The leaf sways with the physics bone of its parent where it sits.
-    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId));
+    // The leaf sways with the physics bone of its parent where it sits: the parent is asked at the
+    // leaf's own start with its position edit, not clamped, so that an edit past the end still finds
+    // the bone the parent answers there.
+    CNode* pBoneParent = GetParentNode();
+    const uint32_t uiBoneId = pBoneParent != nullptr
+                                  ? static_cast<uint32_t>(pBoneParent->FindSpinePointAt(
+                                        m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId))
+                                  : 0u;
     pLevel->m_cFront.SetBoneIds(uiBoneId);
     pContext->AddBatch(sBatch);
     if (pLevel->m_cBack.m_uiNumIndices > 0)

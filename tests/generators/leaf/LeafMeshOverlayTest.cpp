@@ -113,7 +113,10 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
             pLeaf->ToggleSelected();
         if (tree.pLeaves->IsSelected() != c.bGeneratorSelected)
             tree.pLeaves->ToggleSelected();
-        tree.model.m_pRayCastTarget = c.bCurrent ? static_cast<CNode*>(pLeaf) : vLeaves.back();
+        // The leaf under the pointer is the hover object; the ray-cast target (another leaf's scene)
+        // does not decide.
+        tree.model.m_pHoverObject = c.bCurrent ? static_cast<CNode*>(pLeaf) : vLeaves.back();
+        tree.model.m_pRayCastTarget = c.bCurrent ? vLeaves.back() : static_cast<CNode*>(pLeaf);
         const SLeafOverlayCounts s = CountLeafOverlay(pLeaf);
         EXPECT_EQ(s.nLines, c.nLines);
         EXPECT_EQ(s.nPoints, c.nPoints);
@@ -140,6 +143,7 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     EXPECT_EQ(sCulled.nLines + sCulled.nPoints, 0);
     pLeaf->m_bCulled = false;
     tree.model.m_pRayCastTarget = nullptr;
+    tree.model.m_pHoverObject = nullptr;
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
