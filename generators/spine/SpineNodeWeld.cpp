@@ -36,7 +36,22 @@ bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirect
                   SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
     if (const CSpineNode* pSpine = dynamic_cast<const CSpineNode*>(pParent))
-        return pSpine->IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fLimit, pInfo, rnKind);
+    {
+        // The limit only bounds the search near the child's place; the nearest hit may lie farther.
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        int32_t nKind = 0;
+        if (!pSpine->IntersectSurface(vOrigin, vDirection, sVertex, sExtra, fLimit, pInfo, nKind) ||
+            !((sVertex.m_vPosition - vOrigin).Length() <= fLimit))
+        {
+            rnKind = 0;
+            return false;
+        }
+        rVertex = sVertex;
+        rExtra = sExtra;
+        rnKind = nKind;
+        return true;
+    }
     rnKind = 0;
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
