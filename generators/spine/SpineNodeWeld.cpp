@@ -190,7 +190,10 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
             rOut.m_fWindExtraZ = sHit.m_fWindExtraZ;
             rOutExtra.m_vAmbientOcclusion = sHitExtra.m_vAmbientOcclusion;
             rOutExtra.m_vSpineRange = sHitExtra.m_vSpineRange;
-            rOutExtra.m_vTexCoords2 = bGrowthFriendly ? sHit.m_vTexCoords : sHitExtra.m_vTexCoords2;
+            // Only the growth-friendly style carries the parent's texture coordinates over as the
+            // side pair; the classic style keeps the default pair.
+            if (bGrowthFriendly)
+                rOutExtra.m_vTexCoords2 = sHit.m_vTexCoords;
             bLeft = bLeft || nKind == 1;
             bRight = bRight || nKind == 2;
         }
