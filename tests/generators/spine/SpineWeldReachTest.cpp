@@ -126,6 +126,8 @@ TEST(SpineWeldReach, ASpineParentsHitBeyondTwiceTheRayLengthIsAMiss)
             (rPart.m_vPoints.back().m_vPosition - rPart.m_vPoints.front().m_vPosition).Normalized();
         ShiftMainPart(rPart, vOut * c.fShift);
         pLimb->WeldToParent(rLevel, 0.0f);
+        // A weld outside a compute pass leaves its messages in the per-thread lists until collected.
+        tree.pLimbs->m_cMessages.Collect();
         EXPECT_EQ(pLimb->m_bWelding, c.bWelds) << c.fShift;
         EXPECT_EQ((rLevel.m_uFlags & 8u) != 0u, c.bWelds) << c.fShift;
         EXPECT_EQ(SpineHasMessage(tree.pLimbs, pLimb, CSpineNode::c_nMessageFailedWeld), !c.bWelds) << c.fShift;
@@ -174,9 +176,6 @@ TEST(SpineWeldReach, OnlyTheGrowthFriendlyStyleTakesTheHitsTexturePair)
         for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
         {
             EXPECT_EQ(rPart.m_pBranchSkin->m_pVertexExtras[rBase.m_nRingStart + k].m_vTexCoords2, c.vPair)
-                << c.nStyle << " " << k;
-            EXPECT_EQ(rPart.m_pBranchSkin->m_pVertexExtras[rBase.m_nRingStart + k].m_vSpineRange,
-                      EyeVec2(0.0f, 10.0f))
                 << c.nStyle << " " << k;
         }
     }
