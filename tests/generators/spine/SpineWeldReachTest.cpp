@@ -103,13 +103,14 @@ class CReachPlaneStick : public CTestStickNode
 
 TEST(SpineWeldReach, ASpineParentsHitBeyondTwiceTheRayLengthIsAMiss)
 {
-    // The limb is welded by the compute, then moved out along its axis and welded again: a short move
-    // keeps the trunk in reach, a move of several limb lengths puts it out of reach.
+    // The limb is welded by the compute, then moved out along its axis (by a multiple of its weld
+    // length) and welded again: a short move keeps the trunk in reach; a move beyond the longest ray
+    // the search tests puts the trunk's nearest hit beyond twice every ray's length.
     const struct
     {
         float fShift;
         bool bWelds;
-    } aCases[] = {{0.0f, true}, {0.05f, true}, {30.0f, false}};
+    } aCases[] = {{0.0f, true}, {0.01f, true}, {2.5f, false}};
     for (const auto& c : aCases)
     {
         SReachTree tree;
@@ -124,7 +125,8 @@ TEST(SpineWeldReach, ASpineParentsHitBeyondTwiceTheRayLengthIsAMiss)
         ASSERT_GE(rPart.m_vPoints.size(), 2u);
         const EyeVec3 vOut =
             (rPart.m_vPoints.back().m_vPosition - rPart.m_vPoints.front().m_vPosition).Normalized();
-        ShiftMainPart(rPart, vOut * c.fShift);
+        ASSERT_GT(pLimb->m_fWeldLength, 0.0f);
+        ShiftMainPart(rPart, vOut * (c.fShift * pLimb->m_fWeldLength));
         pLimb->WeldToParent(rLevel, 0.0f);
         // A weld outside a compute pass leaves its messages in the per-thread lists until collected.
         tree.pLimbs->m_cMessages.Collect();
