@@ -185,53 +185,41 @@ TEST(SpineWeldReach, OnlyTheGrowthFriendlyStyleTakesTheHitsTexturePair)
 
 TEST(SpineWeldReach, TheFirstRingOfEveryPartOfAWeldingNodeIsNotDisplaced)
 {
-    // A forked trunk welded onto the root's ground, computed without and with displacement: the first
-    // rings of the arms stay where they are, the rings after them move.
-    auto Build = [](float fAmount, std::vector<CSkin>& rvSkins, std::vector<std::vector<SSpinePoint>>& rvPoints)
+    // A forked trunk welded onto the root's ground with a displacement that moves every ring it
+    // reaches: running the texture pass over a built part again displaces its rings once more, except
+    // the first ring of each part while the node welds.
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Branch:Welding:Enabled", true);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Amount", 0.5f);
+    SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Offset", 0.4f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(pTrunk->m_bWelding);
+    ASSERT_TRUE(pTrunk->m_bBifurcated);
+    SSpineLod& rLevel = *pTrunk->m_vLods.front();
+    for (int32_t p = 0; p < 3; ++p)
     {
-        SSpineModel tree;
-        SSpineModel::SetBool(tree.pTrunks, "Branch:Welding:Enabled", true);
-        SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
-        SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Amount", fAmount);
-        SSpineModel::SetCurve(tree.pTrunks, "Displacement:Branch:Offset", 0.4f);
-        ASSERT_TRUE(tree.Compute());
-        CSpineNode* pTrunk = tree.Trunk();
-        ASSERT_NE(pTrunk, nullptr);
-        ASSERT_TRUE(pTrunk->m_bWelding);
-        ASSERT_TRUE(pTrunk->m_bBifurcated);
-        const SSpineLod& rLevel = *pTrunk->m_vLods.front();
-        for (size_t p = 1; p < 3; ++p)
-        {
-            ASSERT_NE(rLevel.m_apParts[p], nullptr);
-            ASSERT_NE(rLevel.m_apParts[p]->m_pBranchSkin, nullptr);
-            rvSkins.push_back(*rLevel.m_apParts[p]->m_pBranchSkin);
-            rvPoints.push_back(rLevel.m_apParts[p]->m_vPoints);
-        }
-    };
-    std::vector<CSkin> vPlain;
-    std::vector<std::vector<SSpinePoint>> vPlainPoints;
-    std::vector<CSkin> vDisplaced;
-    std::vector<std::vector<SSpinePoint>> vDisplacedPoints;
-    ASSERT_NO_FATAL_FAILURE(Build(0.0f, vPlain, vPlainPoints));
-    ASSERT_NO_FATAL_FAILURE(Build(0.5f, vDisplaced, vDisplacedPoints));
-    ASSERT_EQ(vPlain.size(), 2u);
-    ASSERT_EQ(vDisplaced.size(), 2u);
-    for (size_t p = 0; p < 2; ++p)
-    {
-        ASSERT_GE(vPlainPoints[p].size(), 2u);
-        ASSERT_EQ(vPlainPoints[p].size(), vDisplacedPoints[p].size());
+        SCOPED_TRACE(p);
+        ASSERT_NE(rLevel.m_apParts[static_cast<size_t>(p)], nullptr);
+        const SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(p)];
+        ASSERT_NE(rPart.m_pBranchSkin, nullptr);
+        ASSERT_GE(rPart.m_vPoints.size(), 2u);
+        const CSkin cBefore = *rPart.m_pBranchSkin;
+        pTrunk->BuildTexCoords(rLevel, 0.0f, p);
         for (size_t i = 0; i < 2; ++i)
         {
-            const SSpinePoint& rPoint = vPlainPoints[p][i];
+            const SSpinePoint& rPoint = rPart.m_vPoints[i];
             float fLargest = 0.0f;
             for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
-                fLargest = std::max(fLargest, (vDisplaced[p].m_pVertices[rPoint.m_nRingStart + k].m_vPosition -
-                                               vPlain[p].m_pVertices[rPoint.m_nRingStart + k].m_vPosition)
+                fLargest = std::max(fLargest, (rPart.m_pBranchSkin->m_pVertices[rPoint.m_nRingStart + k].m_vPosition -
+                                               cBefore.m_pVertices[rPoint.m_nRingStart + k].m_vPosition)
                                                   .Length());
             if (i == 0)
-                EXPECT_LT(fLargest, 1e-5f) << "arm " << p + 1;
+                EXPECT_EQ(fLargest, 0.0f) << "ring 0";
             else
-                EXPECT_GT(fLargest, 1e-3f) << "arm " << p + 1;
+                EXPECT_GT(fLargest, 1e-4f) << "ring 1";
         }
     }
 }
