@@ -152,12 +152,17 @@ const char* CSpineNode::GetIconFile(bool bBranch, bool bFrond, bool bLeafStyle)
 
 EyeTexture* CSpineNode::GetIconTexture()
 {
+    return GetIconTexture(m_pGenerator);
+}
+
+EyeTexture* CSpineNode::GetIconTexture(CGenerator* pGenerator)
+{
     bool bBranch = true;
     bool bFrond = false;
     bool bLeafStyle = false;
-    if (m_pGenerator != nullptr)
+    if (pGenerator != nullptr)
     {
-        const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
+        const std::vector<EyeProperty*>& vProperties = pGenerator->GetDerivedProperties();
         bBranch = GeneratorBool(vProperties, eTypesBranch);
         bFrond = GeneratorBool(vProperties, eTypesFrond);
         bLeafStyle = GeneratorBool(vProperties, eTypesLeafStyle);

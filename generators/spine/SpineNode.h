@@ -421,8 +421,10 @@ class CSpineNode : public CNode
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;
     size_t GetInstanceSize() override;
-    // Binds the legacy icon chosen by "Geometry Types:Branch", "Frond" and "Leaf style fronds".
+    // Binds the legacy icon chosen by the generator's "Geometry Types:Branch", "Frond" and "Leaf style
+    // fronds" (the branch icon without a generator); the form without one asks the node's own generator.
     EyeTexture* GetIconTexture() override;
+    EyeTexture* GetIconTexture(CGenerator* pGenerator) override;
     // The legacy icon file for the three geometry switches.
     static const char* GetIconFile(bool bBranch, bool bFrond, bool bLeafStyle);
     // The eight toolbar tabs; the Branch and Frond filters grow while their geometry is on (or

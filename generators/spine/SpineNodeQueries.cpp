@@ -102,17 +102,26 @@ void CSpineNode::RefreshPropertyLabels()
     if (!m_bHasNodeProperties)
         return;
     const int32_t nStyle = GetValueChoice(eSegmentsStyle);
-    auto SetCount = [this](const char* szName, bool bCount)
+    // The node's curves take the same count flag and range as the generator's (a count starts at
+    // fMinimum, a real value at 0).
+    auto SetCount = [this](const char* szName, bool bCount, float fMinimum)
     {
         EyeProperty* pProperty = FindProperty(szName);
-        if (pProperty != nullptr && pProperty->IsSplineProperty() &&
-            static_cast<bool>(static_cast<CSplineProperty*>(pProperty)->m_bIntegerValued) != bCount)
-            static_cast<CSplineProperty*>(pProperty)->SetHalfOffsetFlag(bCount);
+        if (pProperty == nullptr || !pProperty->IsSplineProperty())
+            return;
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        if (static_cast<bool>(pCurve->m_bIntegerValued) == bCount && pCurve->m_fValueMin == fMinimum &&
+            pCurve->m_fValueMax == FLT_MAX)
+            return;
+        pCurve->m_fValueMin = fMinimum;
+        pCurve->m_fValueMax = FLT_MAX;
+        pCurve->SetHalfOffsetFlag(bCount);
     };
-    SetCount("Segments:Length", nStyle > 1);
-    SetCount("Physics:Bones", GetValueChoice(ePhysicsBoneStyle) != 1);
+    const bool bLengthCount = nStyle > 1;
+    SetCount("Segments:Length", bLengthCount, bLengthCount ? 1.0f : 0.0f);
+    SetCount("Physics:Bones", GetValueChoice(ePhysicsBoneStyle) != 1, 0.0f);
     const bool bRadialCount = nStyle != 0 && nStyle != 2;
-    SetCount("Segments:Radial", bRadialCount);
+    SetCount("Segments:Radial", bRadialCount, bRadialCount ? 1.0f : 0.0f);
     // The cap and frond-shape counts of a node are plain numbers: they change type.
     for (const char* szName : {"Segments:Cap", "Segments:Frond shape"})
     {

@@ -544,7 +544,7 @@ void CSpineNode::BuildTexCoords(SSpineLod& rLevel, float /*fLodPosition*/, int32
         const float a = GetCurveValue(eDisplacementBranchAmount, rPoint.m_fPercent);
         const float r = GetCurveValue(eBranchRadius, rPoint.m_fPercent) * fJagged;
         const float h = GetCurveValue(eDisplacementBranchJaggedness, rPoint.m_fPercent);
-        const bool bWeldRing = m_bWelding && i == 0 && nPart == 0;
+        const bool bWeldRing = m_bWelding && i == 0;
         for (int32_t k = 0; k < c; ++k)
         {
             SSkinVertex& rVertex = pRing[k];

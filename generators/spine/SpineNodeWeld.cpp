@@ -36,7 +36,22 @@ bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirect
                   SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
     if (const CSpineNode* pSpine = dynamic_cast<const CSpineNode*>(pParent))
-        return pSpine->IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fLimit, pInfo, rnKind);
+    {
+        // The limit only bounds the search near the child's place; the nearest hit may lie farther.
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        int32_t nKind = 0;
+        if (!pSpine->IntersectSurface(vOrigin, vDirection, sVertex, sExtra, fLimit, pInfo, nKind) ||
+            !((sVertex.m_vPosition - vOrigin).Length() <= fLimit))
+        {
+            rnKind = 0;
+            return false;
+        }
+        rVertex = sVertex;
+        rExtra = sExtra;
+        rnKind = nKind;
+        return true;
+    }
     rnKind = 0;
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
@@ -175,7 +190,10 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
             rOut.m_fWindExtraZ = sHit.m_fWindExtraZ;
             rOutExtra.m_vAmbientOcclusion = sHitExtra.m_vAmbientOcclusion;
             rOutExtra.m_vSpineRange = sHitExtra.m_vSpineRange;
-            rOutExtra.m_vTexCoords2 = bGrowthFriendly ? sHit.m_vTexCoords : sHitExtra.m_vTexCoords2;
+            // Only the growth-friendly style carries the parent's texture coordinates over as the
+            // side pair; the classic style keeps the default pair.
+            if (bGrowthFriendly)
+                rOutExtra.m_vTexCoords2 = sHit.m_vTexCoords;
             bLeft = bLeft || nKind == 1;
             bRight = bRight || nKind == 2;
         }

@@ -870,7 +870,7 @@ void CGenerator::BindIconTexture()
         ReportNoTemplate();
         return;
     }
-    m_pTemplateNode->GetIconTexture();
+    m_pTemplateNode->GetIconTexture(this);
 }
 
 // ---------------------------------------------------------------------------------------------

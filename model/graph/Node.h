@@ -196,6 +196,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual CNode** CreateInstanceArray(int32_t nCount) = 0;
     virtual size_t GetInstanceSize() = 0;
     EyeTexture* GetIconTexture() override;
+    // The kind's icon for a generator's settings: kinds whose icon follows generator settings read them
+    // from pGenerator (the shared template node has none). Default: the icon above.
+    virtual EyeTexture* GetIconTexture(CGenerator* pGenerator);
 
     // ---- Property records, random seeds and second values ------------------------------------
     virtual bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices);

@@ -168,6 +168,11 @@ EyeTexture* CNode::GetIconTexture()
     return GetDefaultNodeIconTexture();
 }
 
+EyeTexture* CNode::GetIconTexture(CGenerator* /*pGenerator*/)
+{
+    return GetIconTexture();
+}
+
 // ---- Property records, random seeds and second values ---------------------------------------------
 
 bool CNode::AcceptsGeneratorSetting(const std::vector<int32_t>&)
