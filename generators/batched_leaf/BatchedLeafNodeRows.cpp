@@ -311,7 +311,7 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
             rSkin.m_pVertexExtras[i].m_uiBoneId = uiBoneId;
     };
 
-    // Each leaf is its own piece of the node in the export: the batch's part number is the leaf's index in
+    // Each leaf is its own item of the node in the export: the batch's part number is the leaf's index in
     // the item list, so the vertices of different leaves carry different hierarchy keys while a leaf's
     // front and back share one.
     for (size_t uiItem = 0; uiItem < vItems.size(); ++uiItem)

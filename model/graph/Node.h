@@ -43,7 +43,7 @@ using TAssetList = std::vector<std::pair<std::string, int32_t>>;
 // The derived properties of a generator, indexed by record position.
 using TGeneratorProperties = std::vector<EyeProperty*>;
 
-// A node's season answer (Part of the asset choice per node).
+// A node's season answer (one share of the asset choice per node).
 struct SNodeSeasonState
 {
     float m_fSeasonPosition = 0.0f;

@@ -638,7 +638,7 @@ class CTreeModel : public EyeDisplayObject
     void CreateTreeGenerator();
     void InitShaderSlots();
 
-    // Parts of the compute.
+    // Steps of the compute.
     // The degradation decision of a generator compute.
     void DecideDegradation();
     // Appends the forces of m_vForces that affect the generator and that it uses.
