@@ -1,6 +1,7 @@
 #include "export/dialogs/ExportDialogHooks.h"
 
 #include <QFileDialog>
+#include <QSettings>
 
 SExportDialogHooks::TFileName SExportDialogHooks::s_fnSaveFileName;
 SExportDialogHooks::TFileName SExportDialogHooks::s_fnOpenFileName;
@@ -32,4 +33,23 @@ QString ExportFileExtension(const QString& strFileName)
 {
     const int nDot = strFileName.lastIndexOf('.');
     return nDot < 0 ? QString() : strFileName.mid(nDot + 1).toLower();
+}
+
+void SaveExportOptionsThroughDialog(QWidget* pDialog, const std::function<void(QSettings&)>& fnWrite)
+{
+    const QString strFile =
+        SExportDialogHooks::SaveFileName(pDialog, "Save Options", "Export Options (*.ini)");
+    if (strFile.isEmpty())
+        return;
+    QSettings cSettings(strFile, QSettings::IniFormat);
+    cSettings.clear();
+    cSettings.beginGroup("Options");
+    fnWrite(cSettings);
+    cSettings.endGroup();
+    cSettings.sync();
+}
+
+QString AskExportOptionsFile(QWidget* pDialog)
+{
+    return SExportDialogHooks::OpenFileName(pDialog, "Load Options", "Export Options (*.ini)");
 }

@@ -35,3 +35,9 @@ class QSettings;
 // malformed or unreadable one is reported after the keys it held were applied.
 bool LoadExportOptionsFileInto(QWidget* pDialog, const std::string& strFileName,
                                const std::function<void(QSettings&)>& fnRead);
+
+// The dialogs' "Save..." button: asks for an option file and writes the dialog's keys into its "Options"
+// group (the file is emptied first); nothing happens when the user cancels.
+void SaveExportOptionsThroughDialog(QWidget* pDialog, const std::function<void(QSettings&)>& fnWrite);
+// The dialogs' "Load..." button: the option file the user picks, empty when cancelled.
+QString AskExportOptionsFile(QWidget* pDialog);

@@ -801,20 +801,12 @@ void CExportMeshDialogGame::LoadQuick(bool)
 
 void CExportMeshDialogGame::Save(bool)
 {
-    const QString strFile = SExportDialogHooks::SaveFileName(this, "Save Options", "Export Options (*.ini)");
-    if (strFile.isEmpty())
-        return;
-    QSettings cSettings(strFile, QSettings::IniFormat);
-    cSettings.clear();
-    cSettings.beginGroup("Options");
-    WriteSettings(cSettings);
-    cSettings.endGroup();
-    cSettings.sync();
+    SaveExportOptionsThroughDialog(this, [this](QSettings& rSettings) { WriteSettings(rSettings); });
 }
 
 void CExportMeshDialogGame::Load(bool)
 {
-    const QString strFile = SExportDialogHooks::OpenFileName(this, "Load Options", "Export Options (*.ini)");
+    const QString strFile = AskExportOptionsFile(this);
     if (!strFile.isEmpty())
         LoadExportOptionsFile(*this, strFile.toStdString());
 }

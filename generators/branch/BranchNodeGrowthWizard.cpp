@@ -56,21 +56,8 @@ void CBranchNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorP
                    ? static_cast<CSplineProperty*>(pProperty)
                    : nullptr;
     };
-    // Value and Variance notify only when they change; a variance below 0 is left alone.
     auto Set = [&](int32_t nRecord, float fValue, float fVariance, int nProfilePreset)
-    {
-        CSplineProperty* pCurve = Curve(nRecord);
-        if (pCurve == nullptr)
-            return;
-        pCurve->SetValue(fValue);
-        if (fVariance >= 0.0f)
-            pCurve->SetVariance(fVariance);
-        if (nProfilePreset > 0)
-        {
-            pCurve->GetProfileSpline().SetPreset(nProfilePreset);
-            pCurve->NotifyChanged();
-        }
-    };
+    { SetCurvePreset(Curve(nRecord), fValue, fVariance, nProfilePreset); };
 
     // One flat parent curve on every timed row.
     for (int32_t nRecord : {c_nWizardSpeedScale, c_nWizardRadius, c_nWizardSmoothing, c_nWizardTimingStart,

@@ -289,19 +289,7 @@ void CLeafMeshNode::ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProp
         }
 
     auto Set = [&Curve](int32_t nRecord, float fValue, float fVariance, int nProfilePreset)
-    {
-        CSplineProperty* pCurve = Curve(nRecord);
-        if (pCurve == nullptr)
-            return;
-        pCurve->SetValue(fValue);
-        if (fVariance >= 0.0f)
-            pCurve->SetVariance(fVariance);
-        if (nProfilePreset > 0)
-        {
-            pCurve->GetProfileSpline().SetPreset(nProfilePreset);
-            pCurve->NotifyChanged();
-        }
-    };
+    { SetCurvePreset(Curve(nRecord), fValue, fVariance, nProfilePreset); };
     constexpr int c_nSCurve = 12;
     constexpr int c_nExpDecay = 7;
     Set(eGrowthSpeedScale, 0.75f, 0.25f, c_nSCurve);

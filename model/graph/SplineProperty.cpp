@@ -782,6 +782,20 @@ CSplineProperty* AddSplineProperty(EyePropertyContainer* pContainer, const std::
     return pProperty;
 }
 
+void SetCurvePreset(CSplineProperty* pCurve, float fValue, float fVariance, int nProfilePreset)
+{
+    if (pCurve == nullptr)
+        return;
+    pCurve->SetValue(fValue);
+    if (fVariance >= 0.0f)
+        pCurve->SetVariance(fVariance);
+    if (nProfilePreset > 0)
+    {
+        pCurve->GetProfileSpline().SetPreset(nProfilePreset);
+        pCurve->NotifyChanged();
+    }
+}
+
 void WriteCurveXml(EyeXMLInterface* pXml, const EyeBezierSpline& cCurve)
 {
     if (pXml == nullptr)

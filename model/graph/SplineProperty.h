@@ -149,6 +149,11 @@ class CSplineProperty : public EyeProperty
 // Creates a curve property with the name on the container; null when the container refuses it.
 CSplineProperty* AddSplineProperty(EyePropertyContainer* pContainer, const std::string& strName);
 
+// Sets a preset row of a wizard: the value, the variance unless it is below 0, and the profile's preset
+// shape unless the preset is 0 or less. Value and variance notify only when they change. A null curve
+// is left out.
+void SetCurvePreset(CSplineProperty* pCurve, float fValue, float fVariance, int nProfilePreset);
+
 // One curve as the content of the cursor element: "ControlPoint" children and, for drawn curves,
 // the "DrawMode" attribute with the 1000 sample heights under "DrawnCurve".
 void WriteCurveXml(EyeXMLInterface* pXml, const EyeBezierSpline& cCurve);
