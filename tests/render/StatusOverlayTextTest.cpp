@@ -91,7 +91,9 @@ TEST_F(StatusOverlayTextTest, StitchHintAndGrowthCollisionLinesStandAboveTheComp
             EXPECT_GT(t.m_fY, vTexts[0].m_fY);
         }
         if (c.m_bCollisionOff)
+        {
             EXPECT_FLOAT_EQ(vTexts[vTexts.size() - 1].m_fY, vTexts[vTexts.size() - 2].m_fY);
+        }
     }
 }
 
