@@ -913,6 +913,8 @@ class CBranchNode : public CNode
     // The branch ancestor owning games wind level nLevel, with its distance scale ("Wind:Games:Weight:
     // Amount" x 0.05 for weight style 1, else 0); null without one.
     CBranchNode* FindGamesWindOwner(int32_t nLevel, float& rfScale);
+    // This branch when it owns games wind level nLevel, else the nearest branch ancestor owning it.
+    CNode* GetWindPoint(int32_t nLevel, float& rfWeight) override;
     // The games weight curve ("Wind:Games:Weight:Amount") at a distance along the owner's levels.
     float MapWindPosition(float fPosition) override;
     // The longest spine per wind level (levels 1 to 4), then the children.

@@ -235,6 +235,17 @@ CBranchNode* CBranchNode::FindGamesWindOwner(int32_t nLevel, float& rfScale)
     return nullptr;
 }
 
+CNode* CBranchNode::GetWindPoint(int32_t nLevel, float& rfWeight)
+{
+    if (m_nWindLevel == nLevel && (m_uFlagsB & 1u) != 0)
+    {
+        rfWeight =
+            GetValueChoice(eWindGamesWeightStyle) == 1 ? GetValueFloat(eWindGamesWeightAmount) * 0.05f : 0.0f;
+        return this;
+    }
+    return FindGamesWindOwner(nLevel, rfWeight);
+}
+
 void CBranchNode::FillGamesWind(std::vector<SSpinePoint>& vSpine)
 {
     const bool bLod0 = &vSpine == &m_sLod0.m_vSpine;

@@ -582,6 +582,12 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
         int32_t nWindLevel = 0;
         pParent->GetBranchWind(sBlock, fPosition, m_nAnchorIndex, nWindLevel);
         std::copy(std::begin(sBlock.m_afValues), std::end(sBlock.m_afValues), s.m_aBranchWind);
+        // Games wind: the weights of the branches owning levels 1 and 2 above the leaf.
+        if (nWindMode == 6)
+        {
+            pParent->GetWindPoint(1, s.m_fWindLevel1);
+            pParent->GetWindPoint(2, s.m_fWindLevel2);
+        }
     }
     else
     {

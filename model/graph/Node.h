@@ -536,7 +536,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // spine of each wind level and the largest leaf size.
     virtual void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
                                        float& rfLeafExtent);
-    virtual EyeVec3 GetWindPoint();
+    // The node owning games wind level nLevel on the path from this node to the root, with the weight
+    // that level contributes below it; null and weight 0 when no node owns that level.
+    virtual CNode* GetWindPoint(int32_t nLevel, float& rfWeight);
     virtual float MapWindPosition(float fPosition);
     virtual int32_t GetActiveLevel();
     virtual int32_t GetLevelScaleRecord();

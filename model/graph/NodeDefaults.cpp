@@ -953,9 +953,10 @@ void CNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExte
             static_cast<CNode*>(pChild)->AccumulateTreeExtents(afSum, rnCount, afExtents, rfLeafExtent);
 }
 
-EyeVec3 CNode::GetWindPoint()
+CNode* CNode::GetWindPoint(int32_t /*nLevel*/, float& rfWeight)
 {
-    return EyeVec3();
+    rfWeight = 0.0f;
+    return nullptr;
 }
 float CNode::MapWindPosition(float fPosition)
 {
