@@ -782,10 +782,11 @@ class CBranchNode : public CNode
     // without a growth state, -1 when the branch does not advance.
     float GetGrowthTimeAtLength(float fLength) const;
     // Children ask a growing branch through the canonical slots: its growth record (with the base
-    // orientation defaults) and the point and frame at a fraction of its grown spine.
+    // orientation defaults) and the point, frame and growth vector at a fraction of its grown spine.
     SNodeOrientationDefaults GetOrientationDefaults() override;
     float GetGrowthFrameAt(float fLength) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override;
     // The weld rings of the snapshot cast again onto the parent around the grown start; false when a
     // ray misses.
     bool ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pParent);

@@ -704,7 +704,15 @@ SNodeOrientationDefaults CBranchNode::GetOrientationDefaults()
 
 bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
-    // Along the spine as grown for the current frame: a fraction of its present length.
+    EyeVec3 vMotion;
+    return CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame, vMotion);
+}
+
+bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+{
+    // Along the spine as grown for the current frame: a fraction of its present length. The motion is
+    // the growth vector of the spine there (how fast that point moves while the branch grows), blended
+    // between the two samples like the position.
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (m_pGrowth == nullptr || vSpine.empty() || !(fPercent >= 0.0f) || fPercent > 1.0f)
         return false;
@@ -716,6 +724,7 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
     {
         rvPosition = vSpine.back().m_vPosition;
         rmatFrame = vSpine.back().m_mOrientation;
+        rvMotion = vSpine.back().m_vOffset;
         return true;
     }
     const SSpinePoint& rA = vSpine[i - 1];
@@ -724,6 +733,7 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
     const float t = fSpan > 0.0f ? std::clamp((fTarget - rA.m_fDistance) / fSpan, 0.0f, 1.0f) : 0.0f;
     rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * t;
     rmatFrame = rA.m_mOrientation;
+    rvMotion = rA.m_vOffset + (rB.m_vOffset - rA.m_vOffset) * t;
     return true;
 }
 

@@ -837,7 +837,8 @@ class CGrowthAnswerTrunk : public CBranchNode
     {
         return TrunkGrowthAnswers().nWindChoice;
     }
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override
+    using CBranchNode::PlaceAlongPath;
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
 #pragma omp critical(GrowthAnswerTrunk)
@@ -846,6 +847,7 @@ class CGrowthAnswerTrunk : public CBranchNode
             return false;
         rvPosition = r.vPoint;
         rmatFrame = EyeMatrix3();
+        rvMotion = EyeVec3();
         return true;
     }
 };
