@@ -107,6 +107,9 @@ void CLeafMeshNode::DrawSelectedPoints(int32_t nLod)
     SLeafMeshLod* pLevel = GetLevel(nLod);
     if (pLevel == nullptr || pLevel->m_cFront.m_uiNumVertices == 0)
         return;
+    // The 12-pixel points must not leak into later draws.
+    glPushAttrib(GL_POINT_BIT);
     glPointSize(12.0f);
     pLevel->m_cFront.DrawDebugPoints();
+    glPopAttrib();
 }

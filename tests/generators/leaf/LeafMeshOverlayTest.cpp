@@ -106,8 +106,8 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     };
     for (const SCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected
-                                        << c.bCurrent);
+        SCOPED_TRACE(testing::Message()
+                     << c.uiFlags << " " << c.bNodeSelected << c.bGeneratorSelected << c.bCurrent);
         tree.model.m_uiDrawFlags = c.uiFlags;
         if (pLeaf->IsSelected() != c.bNodeSelected)
             pLeaf->ToggleSelected();
@@ -117,10 +117,16 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
         // does not decide.
         tree.model.m_pHoverObject = c.bCurrent ? static_cast<CNode*>(pLeaf) : vLeaves.back();
         tree.model.m_pRayCastTarget = c.bCurrent ? vLeaves.back() : static_cast<CNode*>(pLeaf);
+        glPointSize(3.0f);
         const SLeafOverlayCounts s = CountLeafOverlay(pLeaf);
         EXPECT_EQ(s.nLines, c.nLines);
         EXPECT_EQ(s.nPoints, c.nPoints);
+        // The overlay leaves the caller's point size as it was.
+        GLfloat fPointSize = 0.0f;
+        glGetFloatv(GL_POINT_SIZE, &fPointSize);
+        EXPECT_EQ(fPointSize, 3.0f);
     }
+    glPointSize(1.0f);
     // The vertex frames start on the vertices themselves (the first frame line on the first corner).
     tree.model.m_uiDrawFlags = 0x100;
     if (!pLeaf->IsSelected())
@@ -130,10 +136,12 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     const EyeVec3 vCorner = rFront.m_pVertices[rFront.m_pIndices[0]].m_vPosition;
     const SLeafOverlayCounts sFrames = CountLeafOverlay(pLeaf);
     EXPECT_NEAR(sFrames.afFirstLineStart[0],
-                static_cast<float>(aiViewport[0]) + (vCorner.x + 100.0f) / 200.0f * static_cast<float>(aiViewport[2]),
+                static_cast<float>(aiViewport[0]) +
+                    (vCorner.x + 100.0f) / 200.0f * static_cast<float>(aiViewport[2]),
                 0.05f);
     EXPECT_NEAR(sFrames.afFirstLineStart[1],
-                static_cast<float>(aiViewport[1]) + (vCorner.y + 100.0f) / 200.0f * static_cast<float>(aiViewport[3]),
+                static_cast<float>(aiViewport[1]) +
+                    (vCorner.y + 100.0f) / 200.0f * static_cast<float>(aiViewport[3]),
                 0.05f);
 
     // A culled leaf draws nothing at all.
