@@ -197,14 +197,9 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_fLightmapScalar = GetValueFloat(eLightmapWeight);
     sBatch.m_pLightmapScalarValue = &m_aNodeValues[eLightmapWeight];
     sBatch.m_pLightmapScalarCurve = const_cast<EyeBezierSpline*>(GetProfileCurve(eLightmapWeight));
-    // The leaf sways with the physics bone of its parent where it sits: the parent is asked at the
-    // leaf's own start with its position edit, not clamped, so that an edit past the end still finds
-    // the bone the parent answers there.
-    CNode* pBoneParent = GetParentNode();
-    const uint32_t uiBoneId = pBoneParent != nullptr
-                                  ? static_cast<uint32_t>(pBoneParent->FindSpinePointAt(
-                                        m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId))
-                                  : 0u;
+    // The leaf sways with the physics bone of its parent where it sits (the node's own bone query asks
+    // the parent at the leaf's unclamped start).
+    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(0.0f, m_uiSeedId));
     pLevel->m_cFront.SetBoneIds(uiBoneId);
     pContext->AddBatch(sBatch);
     if (pLevel->m_cBack.m_uiNumIndices > 0)

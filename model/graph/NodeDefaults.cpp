@@ -524,8 +524,13 @@ void CNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
 
 int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
 {
+    // A kind without bones hangs from the parent's bone where it sits: its own start with the position
+    // edit, not clamped, so that an edit past either end still asks the parent there (the parent decides
+    // what lies beyond its ends).
     CNode* pParent = GetParentNode();
-    return pParent != nullptr ? pParent->FindSpinePointAt(GetEffectiveStartPercent(), m_uiSeedId) : 0;
+    return pParent != nullptr
+               ? pParent->FindSpinePointAt(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
+               : 0;
 }
 
 void CNode::RebuildCage() {}
