@@ -67,10 +67,11 @@ bool InstanceLeafMesh(const SMeshInfo& sMesh, uint32_t uiFirst, CSkin& rSkin, in
     if (uiFirst + uiCount > rSkin.m_uiNumVertices)
         return false;
 
-    // The mesh records carry no per-level scale switch: the actual size is that of level 0.
+    // The actual size: the original scale of the copied level with the mesh's per-level switch on,
+    // else that of level 0.
     float s = sState.m_fSize;
-    if (sState.m_bUseActualSize && !sMesh.m_vLods.empty())
-        s *= sMesh.m_vLods[0].m_fOrigScale;
+    if (sState.m_bUseActualSize)
+        s *= (sMesh.m_bPerLevelScale ? rLevel : sMesh.m_vLods[0]).m_fOrigScale;
     const bool bDeform = sState.m_fCurl != 0.0f || sState.m_fFold != 0.0f || sState.m_fTwist != 0.0f;
     CGradientNoise cNoise;
     SetUpNoise(cNoise, sState.m_nNoiseSeed);

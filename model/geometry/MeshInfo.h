@@ -140,5 +140,8 @@ struct SMeshInfo
     bool m_bLightmapUVs = true;
     bool m_bDraftIsSimple = true;
     float m_fScale = 1.0f;
+    // The leaf instancer's actual size takes the original scale of the level it copies; off, every
+    // level takes the original scale of level 0. Not stored in asset files.
+    bool m_bPerLevelScale = false;
     std::vector<SMeshData> m_vLods;
 };

@@ -290,6 +290,42 @@ TEST(GeneratorKernels, InstancerPlacesSizesAndMirrors)
     EXPECT_FALSE(InstanceLeafMesh(sMesh, 0, turned.m_cSkin, 5, EyeMatrix3(), s, false, 9));
 }
 
+// The actual size multiplies the leaf size by an original scale: that of the copied level with the
+// mesh's per-level switch on, that of level 0 with it off; without the actual size neither counts.
+TEST(GeneratorKernels, InstancerActualSizeTakesTheLevelScaleByTheMeshSwitch)
+{
+    struct SCase
+    {
+        bool m_bUseActualSize;
+        bool m_bPerLevelScale;
+        int m_nLevel;
+        float m_fCornerX;
+    };
+    // Size 2; level 0 was scaled by 3, level 1 by 5.
+    const SCase aCases[] = {{false, false, 1, 2.0f}, {false, true, 1, 2.0f}, {true, false, 1, 6.0f},
+                            {true, true, 1, 10.0f},  {true, true, 0, 6.0f},  {true, false, 0, 6.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "actual " << c.m_bUseActualSize << " per level " << c.m_bPerLevelScale
+                                        << " level " << c.m_nLevel);
+        SMeshInfo sMesh = KernelTriangleMesh();
+        sMesh.m_vLods[1] = sMesh.m_vLods[0];
+        sMesh.m_vLods[0].m_fOrigScale = 3.0f;
+        sMesh.m_vLods[1].m_fOrigScale = 5.0f;
+        sMesh.m_bPerLevelScale = c.m_bPerLevelScale;
+        SLeafState s;
+        s.m_fSize = 2.0f;
+        s.m_bUseActualSize = c.m_bUseActualSize;
+        CSkin cSkin;
+        cSkin.ResizeVertices(3);
+        ASSERT_TRUE(InstanceLeafMesh(sMesh, 0, cSkin, c.m_nLevel, EyeMatrix3(), s, false, 9));
+        KernelExpectVec(cSkin.m_pVertices[1].m_vPosition, EyeVec3(c.m_fCornerX, 0, 0), 1e-5f, "x corner");
+        KernelExpectVec(cSkin.m_pVertices[2].m_vPosition, EyeVec3(0, c.m_fCornerX, 0), 1e-5f, "y corner");
+        // The lift of a corner on the origin follows the leaf size alone.
+        KernelExpectVec(cSkin.m_pVertices[0].m_vPosition, EyeVec3(0, 0, 0.002f), 1e-6f, "lifted origin");
+    }
+}
+
 TEST(GeneratorKernels, InstancerWindWeightAndColourByMode)
 {
     const struct
