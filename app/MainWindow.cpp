@@ -232,6 +232,8 @@ void MainWindow::BuildInteractive()
 
     ConnectFileActions();
     connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
+    connect(m_pForm->actionReset_lightmap_scalars, &QAction::triggered, this,
+            &MainWindow::SlotResetLightmapScalars);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
 
     OfferBackupRecovery();

@@ -241,6 +241,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void OnIdle();
     // Runs the wind wizard of the active tree window's wind object.
     void SlotWindWizard();
+    // Resets every lightmap scalar of the current tree window's model.
+    void SlotResetLightmapScalars();
     // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
     void ReportLaunch();
     void OnIdleDraw();

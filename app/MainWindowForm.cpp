@@ -74,6 +74,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionScript_editor = new QAction("Rules", pMainWindow);
     actionScript_editor->setObjectName("actionScript_editor");
     actionWind_wizard = CreateAction(pMainWindow, "actionWind_wizard", "Wind wizard...");
+    actionReset_lightmap_scalars =
+        CreateAction(pMainWindow, "actionReset_lightmap_scalars", "Reset lightmap scalars");
 
     // Menus.
     menuBar = new QMenuBar(pMainWindow);
@@ -92,6 +94,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuHelp->setObjectName("menuHelp");
 
     menuTools->addAction(actionWind_wizard);
+    menuTools->addSeparator();
+    menuTools->addAction(actionReset_lightmap_scalars);
 
     menuFile->addAction(actionOpen);
     menuFile->addAction(actionClose);

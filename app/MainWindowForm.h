@@ -73,6 +73,7 @@ class Ui_MainWindow
     QAction* actionTimeline = nullptr;
     QAction* actionScript_editor = nullptr;
     QAction* actionWind_wizard = nullptr;
+    QAction* actionReset_lightmap_scalars = nullptr;
 
     QDockWidget* dockOutput = nullptr;
     QWidget* dockOutputContents = nullptr;

@@ -852,6 +852,9 @@ class CTreeModel : public EyeDisplayObject
     void CullProxies();
     // The growth wizard over every template in compute order; bInPlace is its "In place" choice.
     void ApplyGrowthWizard(bool bInPlace);
+    // Resets every lightmap scalar of the model: the node edits of the whole tree, each force's
+    // lightmap scale and each generator's lightmap row (with undo steps); then marks everything dirty.
+    void ResetLightmapScalars();
 
     // Used assets, counting and render data.
     // Inserts the asset ids (above 0) the object references into the four sets.

@@ -13,6 +13,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
@@ -722,5 +723,41 @@ void CTreeModel::ApplyGrowthWizard(bool bInPlace)
     {
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
             pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), bInPlace, pGenerator->GetLevel());
+    }
+}
+
+// Lightmap scalars
+// ----------------------------------------------------------------------------------------------------
+
+void CTreeModel::ResetLightmapScalars()
+{
+    if (m_pRootNode != nullptr)
+        m_pRootNode->ResetLightmapScalars();
+    for (CForceObject* pForce : m_vForces)
+    {
+        if (pForce == nullptr)
+            continue;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pForce, "reset lightmap scalars", false);
+        EyeProperty* pScale = pForce->FindProperty("Mesh:Material:Lightmap:Scale");
+        if (CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pScale))
+            pCurve->SetValue(1.0f);
+        else if (pScale != nullptr)
+            pScale->SetReal(1.0);
+    }
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator == nullptr)
+            continue;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pGenerator, "reset lightmap scalars", false);
+        pGenerator->ApplyLightmapDefaults();
+    }
+    MarkAllDirty();
+    m_bUnwrapStale = true;
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+        g_pSysApp->RequestMaterialPaneRefresh();
     }
 }

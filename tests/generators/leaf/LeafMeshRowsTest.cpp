@@ -220,6 +220,39 @@ TEST(LeafMeshResets, WindWizardActsInTheVisualEffectsModeOnly)
     EXPECT_EQ(pGroup->GetInt(), 0);
 }
 
+// The model's lightmap command (the "Reset lightmap scalars" menu entry) reaches every leaf mesh's
+// node edit and the generator row, and leaves the model to be rebuilt.
+TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
+{
+    LeafMeshTest::SLeafModel tree(3);
+    ASSERT_TRUE(tree.Compute());
+    CSplineProperty* pLightmap = LeafMeshCurveRow(tree.pLeaves, "Lightmap:Weight");
+    ASSERT_NE(pLightmap, nullptr);
+    pLightmap->SetValue(0.4f);
+    const std::vector<CLeafMeshNode*> vLeaves = tree.Leaves();
+    ASSERT_EQ(vLeaves.size(), 3u);
+    for (CLeafMeshNode* pLeaf : vLeaves)
+    {
+        AddLeafMeshEdit(*pLeaf, CLeafMeshNode::eLightmapWeight, 0.5f);
+        AddLeafMeshEdit(*pLeaf, CLeafMeshNode::eSize, 0.5f);
+    }
+    tree.model.m_bBatchesDirty = false;
+    tree.model.m_bUnwrapStale = false;
+
+    tree.model.ResetLightmapScalars();
+
+    for (CLeafMeshNode* pLeaf : vLeaves)
+    {
+        EXPECT_FALSE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eLightmapWeight));
+        EXPECT_TRUE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eSize));
+    }
+    EXPECT_EQ(pLightmap->m_fValue, 0.0f);
+    ASSERT_FALSE(pLightmap->m_vParentCurves.empty());
+    EXPECT_FLOAT_EQ(EvaluateCurve(&pLightmap->m_vParentCurves.front(), 0.3f), 1.0f); // "Max"
+    EXPECT_TRUE(tree.model.m_bBatchesDirty);
+    EXPECT_TRUE(tree.model.m_bUnwrapStale);
+}
+
 TEST(LeafMeshResets, LightmapAndWindEdits)
 {
     LeafMeshTest::SLeafModel tree(1);
