@@ -1,0 +1,31 @@
+// Writes the generation editor's icons of the leaf kinds into the application's data folder, so that
+// they can be made again from the painting code at any time:
+//   grovix_make_icons <app_data folder>
+
+#include "generators/common/LeafKindIcons.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: grovix_make_icons <app_data folder>\n");
+        return 2;
+    }
+    const std::string strFolder = argv[1];
+    int nFailures = 0;
+    for (const SLeafKindIcon& rIcon : GetLeafKindIcons())
+    {
+        const std::string strFile = strFolder + "/" + rIcon.m_szFile;
+        if (WriteTargaImage(PaintLeafKindIcon(rIcon.m_nGlyph), strFile))
+            std::printf("%s\n", strFile.c_str());
+        else
+        {
+            std::fprintf(stderr, "cannot write %s\n", strFile.c_str());
+            ++nFailures;
+        }
+    }
+    return nFailures == 0 ? 0 : 1;
+}

@@ -1,0 +1,149 @@
+// Painted icons of the leaf kinds and the Targa writer that stores them.
+
+#include "generators/common/LeafKindIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+const QColor c_cGlyph(255, 255, 255);
+const QColor c_cDetail(150, 150, 150);
+
+// A leaf of length 1 along +y from the origin (its stalk end), widest a little below the middle.
+QPainterPath UnitLeaf()
+{
+    QPainterPath cPath;
+    cPath.moveTo(0.0, 0.0);
+    cPath.cubicTo(0.42, 0.18, 0.46, 0.62, 0.0, 1.0);
+    cPath.cubicTo(-0.46, 0.62, -0.42, 0.18, 0.0, 0.0);
+    cPath.closeSubpath();
+    return cPath;
+}
+
+// Moves the unit leaf to its stalk end (x, y) in pixels, turned by fDegrees (0: pointing up) and
+// scaled to fLength pixels.
+QTransform LeafPlacement(qreal x, qreal y, qreal fDegrees, qreal fLength)
+{
+    QTransform cTransform;
+    cTransform.translate(x, y);
+    cTransform.rotate(180.0 + fDegrees);
+    cTransform.scale(fLength, fLength);
+    return cTransform;
+}
+
+void DrawLeaf(QPainter& rPainter, const QTransform& cPlace, bool bFilled, bool bVeins)
+{
+    const QPainterPath cLeaf = cPlace.map(UnitLeaf());
+    if (bFilled)
+    {
+        rPainter.setPen(Qt::NoPen);
+        rPainter.setBrush(c_cGlyph);
+    }
+    else
+    {
+        rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        rPainter.setBrush(Qt::NoBrush);
+    }
+    rPainter.drawPath(cLeaf);
+    if (!bVeins)
+        return;
+    rPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
+    rPainter.drawLine(cPlace.map(QPointF(0.0, 0.04)), cPlace.map(QPointF(0.0, 0.9)));
+    for (qreal t : {0.3, 0.5, 0.7})
+    {
+        const qreal fReach = 0.24 * (1.0 - 0.6 * (t - 0.3));
+        rPainter.drawLine(cPlace.map(QPointF(0.0, t)), cPlace.map(QPointF(fReach, t + 0.14)));
+        rPainter.drawLine(cPlace.map(QPointF(0.0, t)), cPlace.map(QPointF(-fReach, t + 0.14)));
+    }
+}
+
+void DrawStalk(QPainter& rPainter, const QPointF& cFrom, const QPointF& cTo)
+{
+    rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap));
+    rPainter.drawLine(cFrom, cTo);
+}
+} // namespace
+
+const std::vector<SLeafKindIcon>& GetLeafKindIcons()
+{
+    static const std::vector<SLeafKindIcon> s_vIcons = {{"generator_leaf_mesh.tga", 0},
+                                                        {"generator_leaf.tga", 1},
+                                                        {"generator_leaf_batch.tga", 2},
+                                                        {"generator_leaf_card.tga", 3}};
+    return s_vIcons;
+}
+
+QImage PaintLeafKindIcon(int nGlyph)
+{
+    const qreal s = c_nLeafKindIconSize;
+    QImage cImage(c_nLeafKindIconSize, c_nLeafKindIconSize, QImage::Format_ARGB32_Premultiplied);
+    cImage.fill(Qt::transparent);
+    QPainter cPainter(&cImage);
+    cPainter.setRenderHint(QPainter::Antialiasing, true);
+    switch (nGlyph)
+    {
+    case 0: // Leaf mesh: a full leaf with its veins on a short stalk.
+        DrawStalk(cPainter, QPointF(0.2 * s, 0.86 * s), QPointF(0.32 * s, 0.74 * s));
+        DrawLeaf(cPainter, LeafPlacement(0.32 * s, 0.74 * s, 40.0, 0.74 * s), true, true);
+        break;
+    case 1: // Leaf: the outline of a plain leaf.
+        DrawStalk(cPainter, QPointF(0.22 * s, 0.86 * s), QPointF(0.32 * s, 0.76 * s));
+        DrawLeaf(cPainter, LeafPlacement(0.32 * s, 0.76 * s, 40.0, 0.7 * s), false, false);
+        break;
+    case 2: // Batched leaves: three leaves from one twig.
+        DrawStalk(cPainter, QPointF(0.5 * s, 0.94 * s), QPointF(0.5 * s, 0.6 * s));
+        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, -55.0, 0.42 * s), true, true);
+        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 55.0, 0.42 * s), true, true);
+        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 0.0, 0.54 * s), true, true);
+        break;
+    default: // Leaf card: a flat card with a leaf on it.
+        cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        cPainter.setBrush(Qt::NoBrush);
+        cPainter.drawRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s));
+        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.82 * s, 0.0, 0.62 * s), true, true);
+        break;
+    }
+    cPainter.end();
+    return cImage.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool WriteTargaImage(const QImage& cImage, const std::string& strFile)
+{
+    if (cImage.isNull() || cImage.width() > 0xFFFF || cImage.height() > 0xFFFF)
+        return false;
+    const QImage cPixels = cImage.convertToFormat(QImage::Format_ARGB32);
+    const int w = cPixels.width(), h = cPixels.height();
+    // Uncompressed true colour, 32 bits per pixel with 8 alpha bits, origin at the bottom left.
+    std::array<unsigned char, 18> aHeader{};
+    aHeader[2] = 2;
+    aHeader[12] = static_cast<unsigned char>(w & 0xFF);
+    aHeader[13] = static_cast<unsigned char>(w >> 8);
+    aHeader[14] = static_cast<unsigned char>(h & 0xFF);
+    aHeader[15] = static_cast<unsigned char>(h >> 8);
+    aHeader[16] = 32;
+    aHeader[17] = 8;
+    std::vector<unsigned char> vData(aHeader.begin(), aHeader.end());
+    vData.reserve(vData.size() + static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    for (int y = h - 1; y >= 0; --y)
+    {
+        const QRgb* pRow = reinterpret_cast<const QRgb*>(cPixels.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+        {
+            vData.push_back(static_cast<unsigned char>(qBlue(pRow[x])));
+            vData.push_back(static_cast<unsigned char>(qGreen(pRow[x])));
+            vData.push_back(static_cast<unsigned char>(qRed(pRow[x])));
+            vData.push_back(static_cast<unsigned char>(qAlpha(pRow[x])));
+        }
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strFile.c_str(), "wb"), &std::fclose);
+    if (pFile == nullptr)
+        return false;
+    const bool bWritten = std::fwrite(vData.data(), 1, vData.size(), pFile.get()) == vData.size();
+    return std::fclose(pFile.release()) == 0 && bWritten;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The generation editor's icons of the leaf kinds, painted from code so that the images in the
+// application's data folder can be made again at any time (grovix_make_icons writes them). Each icon
+// is a white glyph on a transparent square: the editor tints it with the generator's icon colour.
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+struct SLeafKindIcon
+{
+    // File name inside the application's data folder ("app_data").
+    const char* m_szFile;
+    // Glyph: 0 leaf mesh, 1 leaf, 2 batched leaves, 3 leaf card.
+    int m_nGlyph;
+};
+
+// Every leaf kind's icon, in the order of the glyph numbers.
+const std::vector<SLeafKindIcon>& GetLeafKindIcons();
+
+// The icon of one glyph, c_nLeafKindIconSize pixels square, ARGB with straight alpha.
+constexpr int c_nLeafKindIconSize = 64;
+QImage PaintLeafKindIcon(int nGlyph);
+
+// Writes the image as an uncompressed 32-bit Targa file (rows bottom first, blue, green, red,
+// alpha). False when the image is empty or the file cannot be written completely.
+bool WriteTargaImage(const QImage& cImage, const std::string& strFile);
