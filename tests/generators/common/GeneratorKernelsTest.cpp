@@ -7,6 +7,7 @@
 #include "generators/common/NumberText.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeServices.h"
 #include "tests/model/geometry/SkinTestHelpers.h"
@@ -80,6 +81,25 @@ TEST(GeneratorKernels, FormatNumberWithCommas)
                   {-1234, "-1,234"}};
     for (const auto& c : aCases)
         EXPECT_EQ(FormatNumberWithCommas(c.m_nValue), c.m_szText) << c.m_nValue;
+}
+
+// The spherical key: whole tenths of the length, then the azimuth in hundredths, then the elevation
+// scaled into the last places (no case sits on a rounding edge of the floors).
+TEST(GeneratorKernels, DirectionToSphericalKeyPacksLengthAzimuthAndElevation)
+{
+    struct SCase
+    {
+        EyeVec3 m_vVector;
+        float m_fKey;
+    };
+    const float d = 2.55f * 0.70710678f;
+    const SCase aCases[] = {{EyeVec3(0, 0, 0), 0.505f},         {EyeVec3(2, 0, 0), 20.505f},
+                            {EyeVec3(0, 0, 3), 30.5075f},       {EyeVec3(0, 0, -2), 20.5025f},
+                            {EyeVec3(d, d, 0), 25.625f},        {EyeVec3(1.2f, 0, 1.7f), 20.5065217f},
+                            {EyeVec3(0.33f, -0.44f, 0), 5.355f}};
+    for (const SCase& c : aCases)
+        EXPECT_NEAR(DirectionToSphericalKey(c.m_vVector), c.m_fKey, 1e-4f)
+            << c.m_vVector.x << " " << c.m_vVector.y << " " << c.m_vVector.z;
 }
 
 TEST(GeneratorKernels, DefaultBranchWindFollowsTheWindMode)
