@@ -6,12 +6,14 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "generators/common/Manipulator.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,7 +223,7 @@ TEST(LeafMeshResets, WindWizardActsInTheVisualEffectsModeOnly)
 }
 
 // The model's lightmap command (the "Reset lightmap scalars" menu entry) reaches every leaf mesh's
-// node edit and the generator row, and leaves the model to be rebuilt.
+// node edit, the generator row and each force's lightmap scale, and leaves the model to be rebuilt.
 TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
 {
     LeafMeshTest::SLeafModel tree(3);
@@ -236,10 +238,19 @@ TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
         AddLeafMeshEdit(*pLeaf, CLeafMeshNode::eLightmapWeight, 0.5f);
         AddLeafMeshEdit(*pLeaf, CLeafMeshNode::eSize, 0.5f);
     }
+    // A force with a lightmap scale of its own.
+    std::unique_ptr<CForceObject> pForce(new CForceObject(&tree.model));
+    EyeProperty* pForceScale = pForce->CreateProperty("Mesh:Material:Lightmap:Scale", EyeProperty::eReal, true);
+    ASSERT_NE(pForceScale, nullptr);
+    pForceScale->SetReal(0.25);
+    tree.model.m_vForces.push_back(pForce.get());
     tree.model.m_bBatchesDirty = false;
     tree.model.m_bUnwrapStale = false;
 
     tree.model.ResetLightmapScalars();
+    tree.model.m_vForces.pop_back();
+
+    EXPECT_DOUBLE_EQ(pForceScale->GetReal(), 1.0);
 
     for (CLeafMeshNode* pLeaf : vLeaves)
     {
