@@ -1,10 +1,13 @@
 #include "generators/cage/CageNode.h"
 
 #include "eye/EyeProperty.h"
+#include "generators/cap/CapNode.h"
+#include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
@@ -14,6 +17,32 @@ const SNodeKindIdentity c_sIdentity = {
     {0xE7, 0x2F, 0x61, 0x03, 0x31, 0xAE, 0xAA, 0x43, 0xB8, 0x87, 0x56, 0x36, 0xB7, 0x17, 0xEB, 0xC3}};
 
 const SNodeKindRegistration s_cRegistration("Cage", "CCageNode", []() -> CNode* { return new CCageNode; });
+
+// Sources of every cage register under this one lock, held for one append.
+std::mutex s_cSourceLock;
+
+// The Tree node's own cage reads its level and relax amount from the Tree generator's properties.
+CNode* MakeRootCage(CStartNode* /*pRoot*/, int32_t nLevelRecord, int32_t nRelaxRecord)
+{
+    CCageNode* pCage = new CCageNode;
+    pCage->m_nLevelSource = nLevelRecord;
+    pCage->m_nRelaxSource = nRelaxRecord;
+    return pCage;
+}
+
+void AddSourceToCage(CNode* pCage, CNode* pSource)
+{
+    if (CCageNode* pCageKind = dynamic_cast<CCageNode*>(pCage))
+        pCageKind->AddCageSource(pSource);
+}
+
+// Every Tree node made from now on owns a root cage, and cage sources reach their cage.
+const bool s_bCageServices = []()
+{
+    CStartNode::SetSubdivisionNodeFactory(&MakeRootCage);
+    g_pfnAddCageSource = &AddSourceToCage;
+    return true;
+}();
 } // namespace
 
 const SNodeKindIdentity& CCageNode::GetIdentity() const
@@ -26,5 +55,69 @@ int32_t CCageNode::GetSubdivisionLevel()
     if (m_nLevelSource == 0 || m_pGenerator == nullptr)
         return 0;
     EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
-    return pLevel != nullptr ? std::max(pLevel->GetInt(), 0) : 0;
+    const int32_t nLevel = pLevel != nullptr ? pLevel->GetInt() : 0;
+    return nLevel < 1 ? 0 : nLevel;
+}
+
+void CCageNode::AddCageSource(CNode* pSource)
+{
+    if (pSource == nullptr || !pSource->NeedsPrepass())
+        return;
+    SCageSource sSource;
+    sSource.m_pNode = pSource;
+    std::lock_guard<std::mutex> cLock(s_cSourceLock);
+    m_vSources.push_back(sSource);
+}
+
+void CCageNode::ResetCage()
+{
+    m_vSources.clear();
+    m_vControlPoints.clear();
+    m_vQuadCorners.clear();
+    m_vQuadSources.clear();
+    m_bHasSkin = false;
+    m_bRebuildRequested = true;
+}
+
+void CCageNode::ComputeNode()
+{
+    m_bValidPosition = false;
+    ResetCage();
+    if (GetParentNode() != nullptr && ComputeStartFrame(nullptr))
+        m_bValidPosition = true;
+}
+
+void CCageNode::ComputeGeometry()
+{
+    ResetCage();
+}
+
+void CCageNode::ComputePrepass(int32_t /*nPass*/)
+{
+    if (m_bRebuildRequested)
+        RebuildCage();
+}
+
+void CCageNode::RebuildCage()
+{
+    m_bErrorPointSet = false;
+    if (m_vSources.empty())
+        return;
+    m_bRebuildRequested = false;
+    m_nOffendingQuad = -1;
+}
+
+CNode* CCageNode::GetCageNode()
+{
+    return this;
+}
+
+bool CCageNode::ComputesBeforeWalk(int32_t /*nPass*/)
+{
+    return true;
+}
+
+float CCageNode::GetCageSize()
+{
+    return static_cast<float>(m_vQuadCorners.size() / 4);
 }

@@ -1,18 +1,64 @@
 #pragma once
-// CCageNode: subdivision cages, node kind "Cage". The kind is registered with the node factory with its
-// identity; its placement and geometry are not built yet.
+// CCageNode: subdivision cages, node kind "Cage". A cage has no geometry of its own: nodes below it
+// whose skins are subdivision control polygons (SubD branches, their caps) register with it as
+// sources while they build their geometry, and the cage joins their quads into one control mesh once
+// every source has computed. The Tree node owns one more cage, the root cage, which collects the
+// sources with no cage generator above them. This file holds the cage's source list and its place in
+// the compute pass; the control-mesh build itself is not built yet.
 
 #include "model/graph/PlainNodeKind.h"
+
+#include <vector>
+
+// One registered source of a cage: the node and the per-skin vertex counters the build fills.
+struct SCageSource
+{
+    CNode* m_pNode = nullptr;
+    uint32_t m_uiUnused = 0;
+    uint32_t m_auiVertexCounts[2] = {0, 0};
+};
 
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
   public:
-    // The number of refinement levels the cage applies to its control mesh, never negative. A cage
-    // that reads its level from a generator property (the Tree node's own cage: m_nLevelSource is the
-    // index of that property) answers the property's value; the kind's own level record is not built
-    // yet, so any other cage refines nothing (0).
+    // The number of refinement levels the cage applies to its control mesh, never negative: a cage
+    // that reads its level from a generator property (the root cage: m_nLevelSource is the index of
+    // the Tree generator's "Subdivision:Level") answers the property's value, 0 below 1; the kind's
+    // own level record is not built yet, so any other cage refines nothing (0).
     virtual int32_t GetSubdivisionLevel();
+
+    // Registers pSource for this pass when it feeds a cage at the moment of the call (NeedsPrepass);
+    // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
+    // cage's append.
+    void AddCageSource(CNode* pSource);
+    // Empties the sources and the control mesh, clears the has-skin flag and asks for a rebuild. The
+    // error point, the offending quad and the quad records stay until the next build.
+    void ResetCage();
+
+    // A new pass: no valid position until the cage is placed on its parent; the sources register again.
+    void ComputeNode() override;
+    void ComputeGeometry() override;
+    // After every source has computed: the build runs while a rebuild is asked for and some source
+    // registered; without sources the request stays for a later pass.
+    void ComputePrepass(int32_t nPass) override;
+    void RebuildCage() override;
+    // A cage is the cage its sources find, and it computes before the main walk.
+    CNode* GetCageNode() override;
+    bool ComputesBeforeWalk(int32_t nPass) override;
+    // The number of control quads of the last build.
+    float GetCageSize() override;
+
     int32_t m_nLevelSource = 0;
+    int32_t m_nRelaxSource = 1;
+    bool m_bRebuildRequested = false;
+    int32_t m_nOffendingQuad = -1;
+    std::vector<EyeVec3> m_vControlPoints;
+    std::vector<int32_t> m_vQuadCorners;
+    std::vector<uint32_t> m_vQuadSources;
+    std::vector<SCageSource> m_vSources;
+    std::vector<const void*> m_vQuadRecords;
+    bool m_bErrorPointSet = false;
+    EyeVec3 m_vErrorPoint;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

@@ -1,0 +1,119 @@
+// The cage kind's side of subdivision: the Tree node's root cage and its level from the Tree
+// generator, registration of the nodes that feed a cage (from many threads at once), and the rebuild
+// request that waits for sources.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/cage/CageNode.h"
+#include "generators/cap/CapNode.h"
+
+#include <omp.h>
+
+#include <memory>
+#include <set>
+
+using namespace BranchTest;
+
+namespace
+{
+// A node that feeds a cage or not, as the test says (a small concrete node kind underneath).
+class CCageFeedNode : public CCageNode
+{
+  public:
+    explicit CCageFeedNode(bool bFeeds) : m_bFeeds(bFeeds) {}
+    bool NeedsPrepass() override { return m_bFeeds; }
+    bool m_bFeeds;
+};
+} // namespace
+
+TEST(CageNode, TheTreeNodeOwnsARootCageReadingTheTreeLevel)
+{
+    SBranchModel tree;
+    ASSERT_NE(tree.model.m_pRootNode, nullptr);
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_EQ(pCage->GetCageNode(), pCage);
+    EXPECT_TRUE(pCage->ComputesBeforeWalk(-1));
+    CGenerator* pTreeGenerator = tree.model.FindTreeGenerator();
+    struct SCase
+    {
+        int32_t nValue;
+        int32_t nLevel;
+    };
+    for (const SCase& c : {SCase{0, 0}, SCase{1, 1}, SCase{5, 5}, SCase{12, 12}})
+    {
+        SBranchModel::SetInt(pTreeGenerator, "Subdivision:Level", c.nValue);
+        EXPECT_EQ(pCage->GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+    // A cage of a cage generator has no level record yet: it refines nothing.
+    CCageNode cOwnLevel;
+    EXPECT_EQ(cOwnLevel.GetSubdivisionLevel(), 0);
+}
+
+TEST(CageNode, OnlyNodesThatFeedACageRegister)
+{
+    CCageNode cCage;
+    CCageFeedNode cFeeds(true), cPlain(false);
+    cCage.AddCageSource(&cFeeds);
+    cCage.AddCageSource(&cPlain);
+    cCage.AddCageSource(nullptr);
+    ASSERT_EQ(cCage.m_vSources.size(), 1u);
+    EXPECT_EQ(cCage.m_vSources[0].m_pNode, &cFeeds);
+    // The shared intake of the source kinds reaches the cage it is given.
+    ASSERT_NE(g_pfnAddCageSource, nullptr);
+    g_pfnAddCageSource(&cCage, &cFeeds);
+    EXPECT_EQ(cCage.m_vSources.size(), 2u);
+}
+
+// Sibling sources register from the compute threads at once: every one of them is kept.
+TEST(CageNode, SourcesFromManyThreadsAreAllKept)
+{
+    CCageNode cCage;
+    std::vector<std::unique_ptr<CCageFeedNode>> vNodes;
+    for (int i = 0; i < 2000; ++i)
+        vNodes.push_back(std::make_unique<CCageFeedNode>(true));
+    const int nCount = static_cast<int>(vNodes.size());
+#pragma omp parallel for num_threads(4)
+    for (int i = 0; i < nCount; ++i)
+        cCage.AddCageSource(vNodes[static_cast<size_t>(i)].get());
+    ASSERT_EQ(cCage.m_vSources.size(), vNodes.size());
+    std::set<CNode*> setSeen;
+    for (const SCageSource& rSource : cCage.m_vSources)
+        setSeen.insert(rSource.m_pNode);
+    EXPECT_EQ(setSeen.size(), vNodes.size());
+}
+
+// A new pass empties the sources and asks for a build; the build takes the request only when some
+// source registered, so a cage without sources builds in a later pass.
+TEST(CageNode, RebuildWaitsForSources)
+{
+    CCageNode cCage;
+    CCageFeedNode cFeeds(true);
+    cCage.m_vControlPoints.push_back(EyeVec3(1, 2, 3));
+    cCage.m_vQuadCorners = {0, 0, 0, 0};
+    cCage.m_bHasSkin = true;
+    EXPECT_EQ(cCage.GetCageSize(), 1.0f);
+    cCage.AddCageSource(&cFeeds);
+    cCage.ComputeNode();
+    EXPECT_TRUE(cCage.m_vSources.empty());
+    EXPECT_TRUE(cCage.m_vControlPoints.empty());
+    EXPECT_EQ(cCage.GetCageSize(), 0.0f);
+    EXPECT_FALSE(cCage.m_bHasSkin);
+    EXPECT_FALSE(cCage.m_bValidPosition);
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+
+    cCage.m_bErrorPointSet = true;
+    cCage.ComputePrepass(-1);
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+    EXPECT_FALSE(cCage.m_bErrorPointSet);
+
+    cCage.AddCageSource(&cFeeds);
+    cCage.m_nOffendingQuad = 8;
+    cCage.ComputePrepass(-1);
+    EXPECT_FALSE(cCage.m_bRebuildRequested);
+    EXPECT_EQ(cCage.m_nOffendingQuad, -1);
+    // The geometry step starts the next pass's list too.
+    cCage.ComputeGeometry();
+    EXPECT_TRUE(cCage.m_vSources.empty());
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+}
