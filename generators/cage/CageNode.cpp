@@ -2,11 +2,13 @@
 
 #include "eye/EyeProperty.h"
 #include "generators/cap/CapNode.h"
+#include "generators/common/KindRecords.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace
@@ -17,6 +19,17 @@ const SNodeKindIdentity c_sIdentity = {
     {0xE7, 0x2F, 0x61, 0x03, 0x31, 0xAE, 0xAA, 0x43, 0xB8, 0x87, 0x56, 0x36, 0xB7, 0x17, 0xEB, 0xC3}};
 
 const SNodeKindRegistration s_cRegistration("Cage", "CCageNode", []() -> CNode* { return new CCageNode; });
+
+const SKindRecordRow c_aCageRecordRows[] = {
+    {0, "Subdivision:Level", 'I', 'p', 0.0f, 0.0f, 0.0f, 12.0f, nullptr, nullptr, 0, "cgn", {}},
+    {1, "Subdivision:Relax", 'R', 'c', 0.25f, 0.0f, 0.0f, 1.0f, nullptr, "Linear growth", 0, "cgn", {}},
+};
+static_assert(std::size(c_aCageRecordRows) == CCageNode::eRecordCount);
+
+SKindSchema& CageSchema()
+{
+    return KindSchema<CCageNode>();
+}
 
 // Sources of every cage register under this one lock, held for one append.
 std::mutex s_cSourceLock;
@@ -45,17 +58,73 @@ const bool s_bCageServices = []()
 }();
 } // namespace
 
+CCageNode::CCageNode()
+{
+    m_pDerivedValues = m_aDerivedValues;
+    m_nNumDerivedValues = eRecordCount;
+    m_aSeedValues.resize(1);
+}
+
+CCageNode::~CCageNode()
+{
+    // The derived values are members of this object: the base must not free them.
+    m_pDerivedValues = nullptr;
+    m_nNumDerivedValues = 0;
+}
+
 const SNodeKindIdentity& CCageNode::GetIdentity() const
 {
     return c_sIdentity;
 }
 
+const std::vector<std::string>& CCageNode::GetRandomSeedNames()
+{
+    return CageSchema().m_vSeedNames;
+}
+
+TPropertyRecords& CCageNode::GetPropertyRecords()
+{
+    return CageSchema().m_vRecords;
+}
+
+const std::vector<int32_t>& CCageNode::GetPropertyOrder()
+{
+    return CageSchema().m_vOrder;
+}
+
+TPropertyRecordMap& CCageNode::GetPropertyRecordMap()
+{
+    return CageSchema().m_mapRecords;
+}
+
+uint32_t* CCageNode::GetSeedSlot(int32_t nSeedPosition)
+{
+    if (nSeedPosition < 0 || static_cast<size_t>(nSeedPosition) >= m_aSeedValues.size())
+        return nullptr;
+    return &m_aSeedValues[static_cast<size_t>(nSeedPosition)];
+}
+
+void CCageNode::BuildPropertyRecords()
+{
+    SKindSchema& rSchema = CageSchema();
+    if (!rSchema.m_vRecords.empty())
+        return;
+    rSchema.m_vSeedNames.assign({"Random Seeds:Cage"});
+    WriteKindRecords(c_aCageRecordRows, std::size(c_aCageRecordRows), eRecordCount, rSchema.m_vRecords);
+    rSchema.m_vOrder = {eSubdivisionLevel, eSubdivisionRelax};
+    CheckKindSchema(rSchema, eRecordCount, "CageNode", GetName());
+}
+
 int32_t CCageNode::GetSubdivisionLevel()
 {
-    if (m_nLevelSource == 0 || m_pGenerator == nullptr)
-        return 0;
-    EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
-    const int32_t nLevel = pLevel != nullptr ? pLevel->GetInt() : 0;
+    int32_t nLevel = 0;
+    if (m_nLevelSource == 0)
+        nLevel = m_aDerivedValues[eSubdivisionLevel].GetIntPlusOffset(m_vEdits);
+    else if (m_pGenerator != nullptr)
+    {
+        EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
+        nLevel = pLevel != nullptr ? pLevel->GetInt() : 0;
+    }
     return nLevel < 1 ? 0 : nLevel;
 }
 

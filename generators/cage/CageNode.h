@@ -6,6 +6,7 @@
 // sources with no cage generator above them. This file holds the cage's source list and its place in
 // the compute pass; the control-mesh build itself is not built yet.
 
+#include "model/graph/NodeValue.h"
 #include "model/graph/PlainNodeKind.h"
 
 #include <vector>
@@ -21,10 +22,31 @@ struct SCageSource
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
   public:
-    // The number of refinement levels the cage applies to its control mesh, never negative: a cage
-    // that reads its level from a generator property (the root cage: m_nLevelSource is the index of
-    // the Tree generator's "Subdivision:Level") answers the property's value, 0 below 1; the kind's
-    // own level record is not built yet, so any other cage refines nothing (0).
+    enum ERecord : int32_t
+    {
+        eSubdivisionLevel = 0,
+        eSubdivisionRelax = 1,
+        eRecordCount = 2
+    };
+
+    CCageNode();
+    ~CCageNode() override;
+    CCageNode(const CCageNode&) = delete;
+    CCageNode& operator=(const CCageNode&) = delete;
+
+    // The kind's two records, "Subdivision:Level" and "Subdivision:Relax", shared by every cage; one
+    // seed, "Random Seeds:Cage".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+
+    // The number of refinement levels the cage applies to its control mesh, never negative (a value
+    // below 1 gives 0): the node's own "Subdivision:Level" with its edit's offset, or, for a cage that
+    // reads its level from a generator property (the root cage: m_nLevelSource is the index of the
+    // Tree generator's "Subdivision:Level"), that property's value.
     virtual int32_t GetSubdivisionLevel();
 
     // Registers pSource for this pass when it feeds a cage at the moment of the call (NeedsPrepass);
@@ -59,6 +81,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     std::vector<const void*> m_vQuadRecords;
     bool m_bErrorPointSet = false;
     EyeVec3 m_vErrorPoint;
+    SEditableValue m_aDerivedValues[eRecordCount];
+    std::vector<uint32_t> m_aSeedValues;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

@@ -117,3 +117,47 @@ TEST(CageNode, RebuildWaitsForSources)
     EXPECT_TRUE(cCage.m_vSources.empty());
     EXPECT_TRUE(cCage.m_bRebuildRequested);
 }
+
+// The kind's two records and its seed, once per process; a cage of a cage generator reads its level
+// from its own "Subdivision:Level", a node edit's offset included, never below 0.
+TEST(CageNode, OwnLevelRecordWithItsEditOffset)
+{
+    CCageNode cTemplate;
+    cTemplate.BuildPropertyRecords();
+    const TPropertyRecords& vRecords = cTemplate.GetPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 2u);
+    EXPECT_EQ(vRecords[0].m_strName, "Subdivision:Level");
+    EXPECT_EQ(vRecords[0].m_eType, EyeProperty::eInteger);
+    EXPECT_EQ(vRecords[0].m_fMax, 12.0f);
+    EXPECT_FALSE(vRecords[0].m_bShowVariance);
+    EXPECT_EQ(vRecords[1].m_strName, "Subdivision:Relax");
+    EXPECT_TRUE(vRecords[1].m_bCurveValued);
+    EXPECT_TRUE(vRecords[1].m_bProfileCurve);
+    EXPECT_FALSE(vRecords[1].m_bParentCurves);
+    EXPECT_FLOAT_EQ(vRecords[1].GetDefaultFloat(), 0.25f);
+    EXPECT_EQ(cTemplate.GetPropertyOrder(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(cTemplate.GetRandomSeedNames(), (std::vector<std::string>{"Random Seeds:Cage"}));
+    EXPECT_NE(cTemplate.GetSeedSlot(0), nullptr);
+    EXPECT_EQ(cTemplate.GetSeedSlot(1), nullptr);
+
+    struct SCase
+    {
+        int32_t nValue;
+        int32_t nLevel;
+    };
+    CCageNode cCage;
+    for (const SCase& c : {SCase{0, 0}, SCase{3, 3}, SCase{-2, 0}})
+    {
+        cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(c.nValue);
+        EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+    // An edit adds its offset: 3 - 5 gives 0, 3 + 2 gives 5.
+    cCage.m_vEdits.resize(1);
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].m_nEditIndex = 0;
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(3);
+    for (const SCase& c : {SCase{-5, 0}, SCase{2, 5}})
+    {
+        cCage.m_vEdits[0].SetOffsetInt(c.nValue);
+        EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+}
