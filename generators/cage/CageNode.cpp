@@ -6,6 +6,8 @@
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
 
 #include <algorithm>
 #include <iterator>
@@ -189,4 +191,111 @@ bool CCageNode::ComputesBeforeWalk(int32_t /*nPass*/)
 float CCageNode::GetCageSize()
 {
     return static_cast<float>(m_vQuadCorners.size() / 4);
+}
+
+bool CCageNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                            EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
+                            void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+{
+    CNode* pParent = GetParentNode();
+    if (!m_bValidPosition || pParent == nullptr)
+        return false;
+    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame, rfPathValue,
+                                rfRadius, pContext, uiSeedId, pGenerator, bFlag);
+}
+
+float CCageNode::GetLength()
+{
+    return 1.0f;
+}
+
+bool CCageNode::IsSelectable(bool bWithAncestors)
+{
+    if (!m_bValidPosition || m_bRejected || m_bDeleted || IsHiddenOrIsolated())
+        return false;
+    if (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated())
+        return false;
+    if (bWithAncestors)
+        for (CNode* pAncestor = GetParentNode(); pAncestor != nullptr; pAncestor = pAncestor->GetParentNode())
+            if (!pAncestor->IsSelectable(false))
+                return false;
+    return true;
+}
+
+bool CCageNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return true;
+    if (pProperty->GetName().find("Forces:") != std::string::npos)
+        return false;
+    return m_apNodeProperties == nullptr || pProperty != m_apNodeProperties[ePropNumChildren];
+}
+
+bool CCageNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& /*vGeneratorProperties*/,
+                                           bool /*bDisplay*/)
+{
+    return pProperty == nullptr || pProperty->GetName().find("Forces:") == std::string::npos;
+}
+
+void CCageNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
+{
+    if (m_bRejected || m_bDeleted)
+        return;
+    const bool bGeneratorSelected = m_pGenerator != nullptr && m_pGenerator->IsSelected();
+    bool bDraw = IsSelected() || bGeneratorSelected;
+    if (!bDraw)
+    {
+        // "Cages" shows every cage while a generator that computes before the walk is selected.
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && (pModel->m_uiDrawFlags & 0x100000u) != 0)
+            for (CGenerator* pGenerator : pModel->m_vComputeOrder)
+                if (pGenerator->IsSelected() && pGenerator->IsPrepassGenerator())
+                    bDraw = true;
+    }
+    if (bDraw && !IsHiddenOrIsolated() && !(m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()))
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+        glDisable(GL_LIGHTING);
+        glLineWidth(2.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glPolygonOffset(0.0f, -5.0f);
+        const size_t nQuads = std::min(m_vQuadCorners.size() / 4, m_vQuadSources.size());
+        glBegin(GL_QUADS);
+        for (size_t q = 0; q < nQuads; ++q)
+        {
+            const uint32_t uiSource = m_vQuadSources[q];
+            CNode* pSource = uiSource < m_vSources.size() ? m_vSources[uiSource].m_pNode : nullptr;
+            const bool bSourceSelected =
+                pSource != nullptr && (pSource->IsSelected() ||
+                                       (pSource->GetGenerator() != nullptr && pSource->GetGenerator()->IsSelected()));
+            if (pSource != nullptr && pSource->IsSubdivisionDirty())
+                glColor4f(1.0f, bSourceSelected ? 1.0f : 0.0f, 0.0f, 1.0f);
+            else if (bSourceSelected)
+                glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
+            else
+                glColor4f(0.9f, 1.0f, 1.0f, 1.0f);
+            const int32_t* anCorners = &m_vQuadCorners[4 * q];
+            if (std::any_of(anCorners, anCorners + 4, [this](int32_t n)
+                            { return n < 0 || static_cast<size_t>(n) >= m_vControlPoints.size(); }))
+                continue;
+            for (int k = 0; k < 4; ++k)
+            {
+                const EyeVec3& P = m_vControlPoints[static_cast<size_t>(anCorners[k])];
+                glVertex3f(P.x, P.y, P.z);
+            }
+        }
+        glEnd();
+        if (m_bErrorPointSet)
+        {
+            glPointSize(12.0f);
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+            glBegin(GL_POINTS);
+            glVertex3f(m_vErrorPoint.x, m_vErrorPoint.y, m_vErrorPoint.z);
+            glEnd();
+        }
+        glPopAttrib();
+    }
+    if (bChildren)
+        CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
 }

@@ -69,6 +69,22 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     bool ComputesBeforeWalk(int32_t nPass) override;
     // The number of control quads of the last build.
     float GetCageSize() override;
+    // Children sit on the cage's parent as if the cage were not there; nothing without a valid position.
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
+                     void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag) override;
+    float GetLength() override;
+    // Selectable without a skin of its own: placed, present, and neither it nor its generator hidden.
+    bool IsSelectable(bool bWithAncestors) override;
+    // Force rows are not offered, nor the node's "Common:Number of children".
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // The control quads as a wireframe coloured by their source (marked by the build: yellow when the
+    // source is selected, else red; other sources cyan when selected, else pale cyan) and the error
+    // point, when the cage or its generator is selected or "Cages" is on while a prepass generator is
+    // selected; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
 
     int32_t m_nLevelSource = 0;
     int32_t m_nRelaxSource = 1;

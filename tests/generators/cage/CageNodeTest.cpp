@@ -6,6 +6,9 @@
 
 #include "generators/cage/CageNode.h"
 #include "generators/cap/CapNode.h"
+#include "platform/OpenGL.h"
+#include "support/GLFramebufferTest.h"
+#include "support/StandInApp.h"
 
 #include <omp.h>
 
@@ -22,7 +25,46 @@ class CCageFeedNode : public CCageNode
   public:
     explicit CCageFeedNode(bool bFeeds) : m_bFeeds(bFeeds) {}
     bool NeedsPrepass() override { return m_bFeeds; }
+    bool IsSubdivisionDirty() override { return m_bMarked; }
     bool m_bFeeds;
+    bool m_bMarked = false;
+};
+
+// The application in node edit mode, where selecting a node selects the node itself.
+class CCageNodeEditApp : public CStandInApp
+{
+  public:
+    int GetEditMode() override { return 1; }
+};
+
+constexpr int c_nCageDrawSize = 32;
+
+class CageNodeDraw : public TGLFramebufferTest<c_nCageDrawSize>
+{
+  protected:
+    // Draws the cage looking down -Z on the square -2..2 and counts the pixels of one colour.
+    int DrawAndCount(CCageNode& rCage, int r, int g, int b)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-2, 2, -2, 2, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rCage.DrawNode(true, 0, 0, nullptr);
+        glFinish();
+        std::vector<unsigned char> vPixels(4 * c_nCageDrawSize * c_nCageDrawSize);
+        glReadPixels(0, 0, c_nCageDrawSize, c_nCageDrawSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        int nCount = 0;
+        for (size_t i = 0; i < vPixels.size(); i += 4)
+            if (std::abs(vPixels[i] - r) <= 2 && std::abs(vPixels[i + 1] - g) <= 2 && std::abs(vPixels[i + 2] - b) <= 2)
+                ++nCount;
+        return nCount;
+    }
 };
 } // namespace
 
@@ -160,4 +202,58 @@ TEST(CageNode, OwnLevelRecordWithItsEditOffset)
         cCage.m_vEdits[0].SetOffsetInt(c.nValue);
         EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
     }
+}
+
+// Two control quads side by side, one from a source the build marked (red) and one from a plain
+// source (pale cyan), drawn only while the cage is selected; the error point shows in red too.
+TEST_F(CageNodeDraw, QuadsTakeTheColourOfTheirSource)
+{
+    CCageNodeEditApp cApp;
+    CCageNode cCage;
+    CCageFeedNode cMarked(true), cPlain(true);
+    cMarked.m_bMarked = true;
+    cCage.m_vControlPoints = {EyeVec3(-1.5f, -1, 0), EyeVec3(0, -1, 0), EyeVec3(0, 1, 0), EyeVec3(-1.5f, 1, 0),
+                              EyeVec3(1.5f, -1, 0), EyeVec3(1.5f, 1, 0)};
+    cCage.m_vQuadCorners = {0, 1, 2, 3, 1, 4, 5, 2};
+    cCage.AddCageSource(&cMarked);
+    cCage.AddCageSource(&cPlain);
+    cCage.m_vQuadSources = {0, 1};
+    EXPECT_EQ(DrawAndCount(cCage, 255, 0, 0), 0);
+    EXPECT_EQ(DrawAndCount(cCage, 230, 255, 255), 0);
+
+    cCage.SetSelected(true);
+    ASSERT_TRUE(cCage.IsSelected());
+    const int nRed = DrawAndCount(cCage, 255, 0, 0);
+    EXPECT_GT(nRed, 0);
+    EXPECT_GT(DrawAndCount(cCage, 230, 255, 255), 0);
+    cCage.m_bErrorPointSet = true;
+    cCage.m_vErrorPoint = EyeVec3(1.0f, 0.0f, 0.0f);
+    EXPECT_GT(DrawAndCount(cCage, 255, 0, 0), nRed);
+    cCage.SetSelected(false);
+}
+
+// Rows with "Forces:" in their name are not offered for a cage, other rows are; a cage without a
+// valid position places no child.
+TEST(CageNode, ForceRowsHiddenAndNoPlaceWithoutPosition)
+{
+    CCageNode cCage;
+    struct SCase
+    {
+        const char* szName;
+        bool bShown;
+    };
+    const TGeneratorProperties vNone;
+    for (const SCase& c : {SCase{"Forces:Allow forces", false}, SCase{"Random Seeds:Forces", true},
+                           SCase{"Subdivision:Level", true}})
+    {
+        EyeProperty* pProperty = cCage.CreateProperty(c.szName, EyeProperty::eInteger, false);
+        ASSERT_NE(pProperty, nullptr);
+        EXPECT_EQ(cCage.IsGeneratorPropertyVisible(pProperty, vNone, true), c.bShown) << c.szName;
+        EXPECT_EQ(cCage.IsPropertyVisible(pProperty), c.bShown) << c.szName;
+    }
+    EyeVec3 vPosition;
+    EyeMatrix3 matStart, matAttach;
+    float fPath = 0.0f, fRadius = 0.0f;
+    EXPECT_FALSE(cCage.AttachChild(0.5f, 0.0f, 0, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0, nullptr,
+                                   false));
 }
