@@ -271,6 +271,9 @@ struct SBranchSubDData
     // Spine point 0's wind data when the faces were made.
     float m_afBaseWind[12] = {};
     bool m_bAttachmentFailed = false;
+    // The record's second flag: cleared with the record and by a failed attachment; while it is set
+    // the wireframe of a failed cage is drawn red instead of orange.
+    bool m_bCageMarked = false;
     float m_fTextureDensity = 1.0f;
     std::mutex m_cMutex;
     // The child's side of an attachment to its parent's cage: the start on the cage, the boundary loop

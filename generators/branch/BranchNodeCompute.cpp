@@ -353,6 +353,7 @@ void CBranchNode::ComputeNode()
             m_pSubD->m_vStart = EyeVec3();
             m_pSubD->m_fAttachAngle = 0.0f;
             m_pSubD->m_bAttachmentFailed = false;
+            m_pSubD->m_bCageMarked = false;
             m_pSubD->m_bAttached = false;
         }
         else

@@ -202,6 +202,9 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     const float vBase = std::floor(std::min(vFirst, vLast));
     if (du == 0.0f)
         return;
+    // A feature point the user deleted stays in the list as a copy of point 0, so the numbers of the
+    // points after it are kept; the triangulation leaves it out.
+    const SVertexEdits* pEdits = FindVertexEdits(0, nLevel);
 
     for (int32_t nId : vIds)
     {
@@ -245,6 +248,13 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                     if (pCell != nullptr && pCell->m_bDropped)
                         continue;
                     const float v = vTex.y + vBase + static_cast<float>(r) * sv;
+                    if (pEdits != nullptr && !vPoints.empty() &&
+                        pEdits->IsDeleted(static_cast<uint32_t>(vPoints.size() / 2)))
+                    {
+                        vPoints.push_back(vPoints[0]);
+                        vPoints.push_back(vPoints[1]);
+                        continue;
+                    }
                     if (sv < 0.0f)
                         continue;
                     for (size_t j = 0; j + 1 < vSpine.size(); ++j)

@@ -8,7 +8,10 @@
 
 #include "eye/EyeSysApp.h"
 #include "generators/common/BoneGlyph.h"
+#include "model/geometry/DebugGeometry.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
@@ -47,6 +50,26 @@ void DrawBoneGlyph(const SBone& rBone, const EyeVec3& vFirstAxis, float fAlpha)
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     DrawBoneGlyphFaces(rBone.m_vStart, rBone.m_vEnd, Q);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// One spine point as a full vertex of the render-mode programs' layout: a fixed frame, no texture
+// coordinates, the point's position as its LOD position and its three wind vectors, white; the
+// position goes last, in attribute 0, which emits the vertex.
+void SpineShaderVertex(const SSpinePoint& rPoint)
+{
+    const EyeVec3& P = rPoint.m_vPosition;
+    glVertexAttrib4f(1, 0.0f, 0.0f, 1.0f, 0.0f);
+    glVertexAttrib4f(2, 0.0f, 1.0f, 0.0f, 0.0f);
+    glVertexAttrib3f(3, 1.0f, 0.0f, 0.0f);
+    glVertexAttrib4f(4, 0.0f, 0.0f, 0.0f, 0.0f);
+    glVertexAttrib4f(5, P.x, P.y, P.z, 1.0f);
+    glVertexAttrib4fv(6, rPoint.m_sBranchWind);
+    glVertexAttrib4fv(7, rPoint.m_sBranchWind + 4);
+    glVertexAttrib4fv(8, rPoint.m_sBranchWind + 8);
+    glVertexAttrib4f(9, 0.0f, 0.0f, 0.0f, 0.0f);
+    glVertexAttrib4f(10, 0.0f, 0.0f, 0.0f, 0.0f);
+    glVertexAttrib4Nub(11, 255, 255, 255, 255);
+    glVertexAttrib3f(0, P.x, P.y, P.z);
 }
 
 void DrawFailedWeldRay(const SBranchWeldData& rWeld, float fLength, float fAlpha)
@@ -89,16 +112,26 @@ void CBranchNode::DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32
     if (GetValueChoice(eSkinType) == 3 && bSelected && IsSelectable(true))
     {
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
+        // Drawn through the model's flat-colour render-mode program, so the line bends with the wind
+        // like the geometry around it; the program's colour constant is the draw colour.
+        const float afYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+        if (pModel != nullptr)
+        {
+            pModel->SetDrawColor(afYellow);
+            BindModelShader(pModel, 0, false, false, true);
+        }
         glDepthRange(0.0, 0.001);
-        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+        glColor4fv(afYellow);
         glPointSize(5.0f);
         for (GLenum eMode : {GLenum(GL_POINTS), GLenum(GL_LINE_STRIP)})
         {
             glBegin(eMode);
             for (const SSpinePoint& rPoint : R.m_vSpine)
-                OverlayVertex(rPoint.m_vPosition);
+                SpineShaderVertex(rPoint);
             glEnd();
         }
+        if (pModel != nullptr)
+            UnbindModelShader();
         glDepthRange(0.0, 1.0);
         glPopAttrib();
     }
@@ -112,6 +145,8 @@ void CBranchNode::DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32
         glLineWidth(1.0f);
         if (IsSelected())
             glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+        else if (m_pSubD->m_bCageMarked)
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
         else
             glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -206,6 +241,19 @@ void CBranchNode::DrawOverlays(uint32_t uiDrawFlags, uint32_t uiHighlight, int32
         if (bFailedWeld)
             DrawFailedWeldRay(*m_pWeld, m_fStartRadius, 1.0f);
         glPopAttrib();
+    }
+
+    // The node the edit tools work on shows the two wind directions packed into its first vertex.
+    if (pModel != nullptr && pModel->GetEditNode() == this && m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
+        m_sLod0.m_cSkin0.m_pVertices != nullptr)
+    {
+        const float* afWind = m_sLod0.m_cSkin0.m_pVertices[0].m_sBranchWind.m_afWords;
+        const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        const float afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        SDebugGeometry sPoints;
+        sPoints.AddPoint(SphericalKeyToDirection(afWind[0]), 4.0f, afRed, std::string());
+        sPoints.AddPoint(SphericalKeyToDirection(afWind[3]), 4.0f, afGreen, std::string());
+        sPoints.DrawPoints(false, 1.0f);
     }
 }
 

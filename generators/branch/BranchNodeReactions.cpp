@@ -178,6 +178,7 @@ void CBranchNode::AttachToParentCage()
     case 2:
     case 3:
         rRecord.m_bAttachmentFailed = true;
+        rRecord.m_bCageMarked = false;
         rRecord.m_bAttached = false;
         AddMessage(nResult == 1   ? c_nMessageCageConflict
                    : nResult == 2 ? c_nMessageCageNoPlace

@@ -175,8 +175,16 @@ void CBranchNode::BuildSubdCageData()
     CNode* pCage = FindCageAncestor();
     rSubD.m_vFaces.clear();
     rSubD.m_vSubdFaces.clear();
+    // A SubD skin is only shown through a cage: without one the branch has no geometry.
+    if (pCage == nullptr)
+    {
+        rSubD.m_vCageVertices.clear();
+        rSubD.m_vCageRelax.clear();
+        ClearGeometry();
+        return;
+    }
     rSubD.m_vCageRelax.assign(rSubD.m_vCageVertices.size(), 0.0f);
-    if (pCage == nullptr || rSubD.m_vCageVertices.empty())
+    if (rSubD.m_vCageVertices.empty())
         return;
     ComputeAttachmentV();
     const CSkin& rSkin = m_sLod0.m_cSkin0;

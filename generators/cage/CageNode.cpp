@@ -1,10 +1,17 @@
 #include "generators/cage/CageNode.h"
 
 #include "eye/EyeProperty.h"
+#include "generators/cap/CapNode.h"
+#include "generators/common/KindRecords.h"
+#include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
+#include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
 
 #include <algorithm>
+#include <iterator>
+#include <mutex>
 
 namespace
 {
@@ -14,17 +21,281 @@ const SNodeKindIdentity c_sIdentity = {
     {0xE7, 0x2F, 0x61, 0x03, 0x31, 0xAE, 0xAA, 0x43, 0xB8, 0x87, 0x56, 0x36, 0xB7, 0x17, 0xEB, 0xC3}};
 
 const SNodeKindRegistration s_cRegistration("Cage", "CCageNode", []() -> CNode* { return new CCageNode; });
+
+const SKindRecordRow c_aCageRecordRows[] = {
+    {0, "Subdivision:Level", 'I', 'p', 0.0f, 0.0f, 0.0f, 12.0f, nullptr, nullptr, 0, "cgn", {}},
+    {1, "Subdivision:Relax", 'R', 'c', 0.25f, 0.0f, 0.0f, 1.0f, nullptr, "Linear growth", 0, "cgn", {}},
+};
+static_assert(std::size(c_aCageRecordRows) == CCageNode::eRecordCount);
+
+SKindSchema& CageSchema()
+{
+    return KindSchema<CCageNode>();
+}
+
+// Sources of every cage register under this one lock, held for one append.
+std::mutex s_cSourceLock;
+
+// The Tree node's own cage reads its level and relax amount from the Tree generator's properties.
+CNode* MakeRootCage(CStartNode* /*pRoot*/, int32_t nLevelRecord, int32_t nRelaxRecord)
+{
+    CCageNode* pCage = new CCageNode;
+    pCage->m_nLevelSource = nLevelRecord;
+    pCage->m_nRelaxSource = nRelaxRecord;
+    return pCage;
+}
+
+void AddSourceToCage(CNode* pCage, CNode* pSource)
+{
+    if (CCageNode* pCageKind = dynamic_cast<CCageNode*>(pCage))
+        pCageKind->AddCageSource(pSource);
+}
+
+// Every Tree node made from now on owns a root cage, and cage sources reach their cage.
+const bool s_bCageServices = []()
+{
+    CStartNode::SetSubdivisionNodeFactory(&MakeRootCage);
+    g_pfnAddCageSource = &AddSourceToCage;
+    return true;
+}();
 } // namespace
+
+CCageNode::CCageNode()
+{
+    m_pDerivedValues = m_aDerivedValues;
+    m_nNumDerivedValues = eRecordCount;
+    m_aSeedValues.resize(1);
+}
+
+CCageNode::~CCageNode()
+{
+    // The derived values are members of this object: the base must not free them.
+    m_pDerivedValues = nullptr;
+    m_nNumDerivedValues = 0;
+}
 
 const SNodeKindIdentity& CCageNode::GetIdentity() const
 {
     return c_sIdentity;
 }
 
+const std::vector<std::string>& CCageNode::GetRandomSeedNames()
+{
+    return CageSchema().m_vSeedNames;
+}
+
+TPropertyRecords& CCageNode::GetPropertyRecords()
+{
+    return CageSchema().m_vRecords;
+}
+
+const std::vector<int32_t>& CCageNode::GetPropertyOrder()
+{
+    return CageSchema().m_vOrder;
+}
+
+TPropertyRecordMap& CCageNode::GetPropertyRecordMap()
+{
+    return CageSchema().m_mapRecords;
+}
+
+uint32_t* CCageNode::GetSeedSlot(int32_t nSeedPosition)
+{
+    if (nSeedPosition < 0 || static_cast<size_t>(nSeedPosition) >= m_aSeedValues.size())
+        return nullptr;
+    return &m_aSeedValues[static_cast<size_t>(nSeedPosition)];
+}
+
+void CCageNode::BuildPropertyRecords()
+{
+    SKindSchema& rSchema = CageSchema();
+    if (!rSchema.m_vRecords.empty())
+        return;
+    rSchema.m_vSeedNames.assign({"Random Seeds:Cage"});
+    WriteKindRecords(c_aCageRecordRows, std::size(c_aCageRecordRows), eRecordCount, rSchema.m_vRecords);
+    rSchema.m_vOrder = {eSubdivisionLevel, eSubdivisionRelax};
+    CheckKindSchema(rSchema, eRecordCount, "CageNode", GetName());
+}
+
 int32_t CCageNode::GetSubdivisionLevel()
 {
-    if (m_nLevelSource == 0 || m_pGenerator == nullptr)
-        return 0;
-    EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
-    return pLevel != nullptr ? std::max(pLevel->GetInt(), 0) : 0;
+    int32_t nLevel = 0;
+    if (m_nLevelSource == 0)
+        nLevel = m_aDerivedValues[eSubdivisionLevel].GetIntPlusOffset(m_vEdits);
+    else if (m_pGenerator != nullptr)
+    {
+        EyeProperty* pLevel = m_pGenerator->GetPropertyByIndex(static_cast<uint32_t>(m_nLevelSource));
+        nLevel = pLevel != nullptr ? pLevel->GetInt() : 0;
+    }
+    return nLevel < 1 ? 0 : nLevel;
+}
+
+void CCageNode::AddCageSource(CNode* pSource)
+{
+    if (pSource == nullptr || !pSource->NeedsPrepass())
+        return;
+    SCageSource sSource;
+    sSource.m_pNode = pSource;
+    std::lock_guard<std::mutex> cLock(s_cSourceLock);
+    m_vSources.push_back(sSource);
+}
+
+void CCageNode::ResetCage()
+{
+    m_vSources.clear();
+    m_vControlPoints.clear();
+    m_vQuadCorners.clear();
+    m_vQuadSources.clear();
+    m_bHasSkin = false;
+    m_bRebuildRequested = true;
+}
+
+void CCageNode::ComputeNode()
+{
+    m_bValidPosition = false;
+    ResetCage();
+    if (GetParentNode() != nullptr && ComputeStartFrame(nullptr))
+        m_bValidPosition = true;
+}
+
+void CCageNode::ComputeGeometry()
+{
+    ResetCage();
+}
+
+void CCageNode::ComputePrepass(int32_t /*nPass*/)
+{
+    if (m_bRebuildRequested)
+        RebuildCage();
+}
+
+void CCageNode::RebuildCage()
+{
+    m_bErrorPointSet = false;
+    if (m_vSources.empty())
+        return;
+    m_bRebuildRequested = false;
+    m_nOffendingQuad = -1;
+}
+
+CNode* CCageNode::GetCageNode()
+{
+    return this;
+}
+
+bool CCageNode::ComputesBeforeWalk(int32_t /*nPass*/)
+{
+    return true;
+}
+
+float CCageNode::GetCageSize()
+{
+    return static_cast<float>(m_vQuadCorners.size() / 4);
+}
+
+bool CCageNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                            EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
+                            void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+{
+    CNode* pParent = GetParentNode();
+    if (!m_bValidPosition || pParent == nullptr)
+        return false;
+    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame, rfPathValue,
+                                rfRadius, pContext, uiSeedId, pGenerator, bFlag);
+}
+
+float CCageNode::GetLength()
+{
+    return 1.0f;
+}
+
+bool CCageNode::IsSelectable(bool bWithAncestors)
+{
+    if (!m_bValidPosition || m_bRejected || m_bDeleted || IsHiddenOrIsolated())
+        return false;
+    if (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated())
+        return false;
+    if (bWithAncestors)
+        for (CNode* pAncestor = GetParentNode(); pAncestor != nullptr; pAncestor = pAncestor->GetParentNode())
+            if (!pAncestor->IsSelectable(false))
+                return false;
+    return true;
+}
+
+bool CCageNode::IsPropertyVisible(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return true;
+    if (pProperty->GetName().find("Forces:") != std::string::npos)
+        return false;
+    return m_apNodeProperties == nullptr || pProperty != m_apNodeProperties[ePropNumChildren];
+}
+
+bool CCageNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& /*vGeneratorProperties*/,
+                                           bool /*bDisplay*/)
+{
+    return pProperty == nullptr || pProperty->GetName().find("Forces:") == std::string::npos;
+}
+
+void CCageNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
+{
+    if (m_bRejected || m_bDeleted)
+        return;
+    const bool bGeneratorSelected = m_pGenerator != nullptr && m_pGenerator->IsSelected();
+    bool bDraw = IsSelected() || bGeneratorSelected;
+    if (!bDraw)
+    {
+        // "Cages" shows every cage while a generator that computes before the walk is selected.
+        CTreeModel* pModel = GetTreeModel();
+        if (pModel != nullptr && (pModel->m_uiDrawFlags & 0x100000u) != 0)
+            for (CGenerator* pGenerator : pModel->m_vComputeOrder)
+                if (pGenerator->IsSelected() && pGenerator->IsPrepassGenerator())
+                    bDraw = true;
+    }
+    if (bDraw && !IsHiddenOrIsolated() && !(m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()))
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+        glDisable(GL_LIGHTING);
+        glLineWidth(2.0f);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glPolygonOffset(0.0f, -5.0f);
+        const size_t nQuads = std::min(m_vQuadCorners.size() / 4, m_vQuadSources.size());
+        glBegin(GL_QUADS);
+        for (size_t q = 0; q < nQuads; ++q)
+        {
+            const uint32_t uiSource = m_vQuadSources[q];
+            CNode* pSource = uiSource < m_vSources.size() ? m_vSources[uiSource].m_pNode : nullptr;
+            const bool bSourceSelected =
+                pSource != nullptr && (pSource->IsSelected() ||
+                                       (pSource->GetGenerator() != nullptr && pSource->GetGenerator()->IsSelected()));
+            if (pSource != nullptr && pSource->IsSubdivisionDirty())
+                glColor4f(1.0f, bSourceSelected ? 1.0f : 0.0f, 0.0f, 1.0f);
+            else if (bSourceSelected)
+                glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
+            else
+                glColor4f(0.9f, 1.0f, 1.0f, 1.0f);
+            const int32_t* anCorners = &m_vQuadCorners[4 * q];
+            if (std::any_of(anCorners, anCorners + 4, [this](int32_t n)
+                            { return n < 0 || static_cast<size_t>(n) >= m_vControlPoints.size(); }))
+                continue;
+            for (int k = 0; k < 4; ++k)
+            {
+                const EyeVec3& P = m_vControlPoints[static_cast<size_t>(anCorners[k])];
+                glVertex3f(P.x, P.y, P.z);
+            }
+        }
+        glEnd();
+        if (m_bErrorPointSet)
+        {
+            glPointSize(12.0f);
+            glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+            glBegin(GL_POINTS);
+            glVertex3f(m_vErrorPoint.x, m_vErrorPoint.y, m_vErrorPoint.z);
+            glEnd();
+        }
+        glPopAttrib();
+    }
+    if (bChildren)
+        CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
 }

@@ -1,18 +1,104 @@
 #pragma once
-// CCageNode: subdivision cages, node kind "Cage". The kind is registered with the node factory with its
-// identity; its placement and geometry are not built yet.
+// CCageNode: subdivision cages, node kind "Cage". A cage has no geometry of its own: nodes below it
+// whose skins are subdivision control polygons (SubD branches, their caps) register with it as
+// sources while they build their geometry, and the cage joins their quads into one control mesh once
+// every source has computed. The Tree node owns one more cage, the root cage, which collects the
+// sources with no cage generator above them. This file holds the cage's source list and its place in
+// the compute pass; the control-mesh build itself is not built yet.
 
+#include "model/graph/NodeValue.h"
 #include "model/graph/PlainNodeKind.h"
+
+#include <vector>
+
+// One registered source of a cage: the node and the per-skin vertex counters the build fills.
+struct SCageSource
+{
+    CNode* m_pNode = nullptr;
+    uint32_t m_uiUnused = 0;
+    uint32_t m_auiVertexCounts[2] = {0, 0};
+};
 
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
   public:
-    // The number of refinement levels the cage applies to its control mesh, never negative. A cage
-    // that reads its level from a generator property (the Tree node's own cage: m_nLevelSource is the
-    // index of that property) answers the property's value; the kind's own level record is not built
-    // yet, so any other cage refines nothing (0).
+    enum ERecord : int32_t
+    {
+        eSubdivisionLevel = 0,
+        eSubdivisionRelax = 1,
+        eRecordCount = 2
+    };
+
+    CCageNode();
+    ~CCageNode() override;
+    CCageNode(const CCageNode&) = delete;
+    CCageNode& operator=(const CCageNode&) = delete;
+
+    // The kind's two records, "Subdivision:Level" and "Subdivision:Relax", shared by every cage; one
+    // seed, "Random Seeds:Cage".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    void BuildPropertyRecords() override;
+
+    // The number of refinement levels the cage applies to its control mesh, never negative (a value
+    // below 1 gives 0): the node's own "Subdivision:Level" with its edit's offset, or, for a cage that
+    // reads its level from a generator property (the root cage: m_nLevelSource is the index of the
+    // Tree generator's "Subdivision:Level"), that property's value.
     virtual int32_t GetSubdivisionLevel();
+
+    // Registers pSource for this pass when it feeds a cage at the moment of the call (NeedsPrepass);
+    // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
+    // cage's append.
+    void AddCageSource(CNode* pSource);
+    // Empties the sources and the control mesh, clears the has-skin flag and asks for a rebuild. The
+    // error point, the offending quad and the quad records stay until the next build.
+    void ResetCage();
+
+    // A new pass: no valid position until the cage is placed on its parent; the sources register again.
+    void ComputeNode() override;
+    void ComputeGeometry() override;
+    // After every source has computed: the build runs while a rebuild is asked for and some source
+    // registered; without sources the request stays for a later pass.
+    void ComputePrepass(int32_t nPass) override;
+    void RebuildCage() override;
+    // A cage is the cage its sources find, and it computes before the main walk.
+    CNode* GetCageNode() override;
+    bool ComputesBeforeWalk(int32_t nPass) override;
+    // The number of control quads of the last build.
+    float GetCageSize() override;
+    // Children sit on the cage's parent as if the cage were not there; nothing without a valid position.
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
+                     void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag) override;
+    float GetLength() override;
+    // Selectable without a skin of its own: placed, present, and neither it nor its generator hidden.
+    bool IsSelectable(bool bWithAncestors) override;
+    // Force rows are not offered, nor the node's "Common:Number of children".
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // The control quads as a wireframe coloured by their source (marked by the build: yellow when the
+    // source is selected, else red; other sources cyan when selected, else pale cyan) and the error
+    // point, when the cage or its generator is selected or "Cages" is on while a prepass generator is
+    // selected; then the children.
+    void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+
     int32_t m_nLevelSource = 0;
+    int32_t m_nRelaxSource = 1;
+    bool m_bRebuildRequested = false;
+    int32_t m_nOffendingQuad = -1;
+    std::vector<EyeVec3> m_vControlPoints;
+    std::vector<int32_t> m_vQuadCorners;
+    std::vector<uint32_t> m_vQuadSources;
+    std::vector<SCageSource> m_vSources;
+    std::vector<const void*> m_vQuadRecords;
+    bool m_bErrorPointSet = false;
+    EyeVec3 m_vErrorPoint;
+    SEditableValue m_aDerivedValues[eRecordCount];
+    std::vector<uint32_t> m_aSeedValues;
 
   protected:
     const SNodeKindIdentity& GetIdentity() const override;

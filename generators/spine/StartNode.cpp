@@ -324,6 +324,11 @@ void CStartNode::SetSubdivisionNodeFactory(TSubdivisionNodeFactory pfnFactory)
     s_pfnSubdivisionNodeFactory = pfnFactory;
 }
 
+CStartNode::TSubdivisionNodeFactory CStartNode::GetSubdivisionNodeFactory()
+{
+    return s_pfnSubdivisionNodeFactory;
+}
+
 // ---- Framework identity, selection and persistence -------------------------------------------------
 
 EyeGuid CStartNode::GetClassGuid() const

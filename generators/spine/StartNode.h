@@ -147,6 +147,7 @@ class CStartNode : public CNode
     static void SetModelLinkLookup(TModelLinkLookup pfnLookup);
     static TModelLinkLookup GetModelLinkLookup();
     static void SetSubdivisionNodeFactory(TSubdivisionNodeFactory pfnFactory);
+    static TSubdivisionNodeFactory GetSubdivisionNodeFactory();
 
     // ---- Framework identity, selection and persistence -----------------------------------------
     EyeGuid GetClassGuid() const override;

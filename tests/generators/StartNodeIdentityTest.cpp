@@ -207,6 +207,7 @@ TEST(StartNodeIdentity, BranchWindIsTheDefaultBlockAtLevelZero)
 
 TEST(StartNodeSubdivision, WithoutACageKindTheRootHasNoCage)
 {
+    CScopedNoCageKind cNoCage;
     CStartNode cNode;
     EXPECT_EQ(cNode.GetCageNode(), nullptr);
     EXPECT_EQ(cNode.GetCageSize(), 0.0f);

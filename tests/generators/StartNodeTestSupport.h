@@ -165,6 +165,7 @@ class CScopedCageKind
   public:
     CScopedCageKind()
     {
+        m_pfnPrevious = CStartNode::GetSubdivisionNodeFactory();
         s_pLog = &m_sLog;
         CStartNode::SetSubdivisionNodeFactory(
             [](CStartNode* pRoot, int32_t nLevel, int32_t nRelax) -> CNode*
@@ -177,7 +178,7 @@ class CScopedCageKind
     }
     ~CScopedCageKind()
     {
-        CStartNode::SetSubdivisionNodeFactory(nullptr);
+        CStartNode::SetSubdivisionNodeFactory(m_pfnPrevious);
         s_pLog = nullptr;
     }
     CScopedCageKind(const CScopedCageKind&) = delete;
@@ -186,7 +187,24 @@ class CScopedCageKind
     SCageLog m_sLog;
 
   private:
+    CStartNode::TSubdivisionNodeFactory m_pfnPrevious = nullptr;
     static inline SCageLog* s_pLog = nullptr;
+};
+
+// No cage kind while it lives (the cage kind registers itself); the factory before is restored.
+class CScopedNoCageKind
+{
+  public:
+    CScopedNoCageKind() : m_pfnPrevious(CStartNode::GetSubdivisionNodeFactory())
+    {
+        CStartNode::SetSubdivisionNodeFactory(nullptr);
+    }
+    ~CScopedNoCageKind() { CStartNode::SetSubdivisionNodeFactory(m_pfnPrevious); }
+    CScopedNoCageKind(const CScopedNoCageKind&) = delete;
+    CScopedNoCageKind& operator=(const CScopedNoCageKind&) = delete;
+
+  private:
+    CStartNode::TSubdivisionNodeFactory m_pfnPrevious;
 };
 
 // Stands in for the application while it lives: a chosen wind mode, and a document that can be

@@ -6,7 +6,9 @@
 
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/NodeHandData.h"
+#include "model/graph/VertexEdits.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace BranchTest;
@@ -195,6 +197,10 @@ struct SCutoutOptions
     float fKeep = 1.0f;
     std::vector<float>* pAddedY = nullptr;
     std::vector<EyeVec3>* pPositions = nullptr;
+    // The added vertex the user deleted (its place among the added vertices), -1 for none; the
+    // finished skin's triangle indices go to pIndices.
+    int32_t nDeletedAdded = -1;
+    std::vector<uint32_t>* pIndices = nullptr;
 };
 int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAddedU = nullptr,
                          const SCutoutOptions& sOptions = SCutoutOptions())
@@ -223,6 +229,15 @@ int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAdded
     }
     pTrunk->m_nMaterialId = 50;
     const uint32_t nRegular = pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices;
+    if (sOptions.nDeletedAdded >= 0)
+    {
+        pTrunk->EnsureVertexEditTable();
+        SVertexEdits* pEdits = pTrunk->GetMeshEdits(0, 0, true);
+        if (pEdits == nullptr)
+            return -2;
+        pEdits->m_aDeleted.assign(nRegular + 1000u, 0);
+        pEdits->m_aDeleted[nRegular + static_cast<uint32_t>(sOptions.nDeletedAdded)] = 1;
+    }
     pTrunk->BuildSkin(pTrunk->m_sLod0, 0.0f);
     if ((pTrunk->m_sLod0.m_uFlags & 4u) == 0)
         return -1;
@@ -237,6 +252,8 @@ int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAdded
     if (sOptions.pPositions != nullptr)
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             sOptions.pPositions->push_back(rSkin.m_pVertices[i].m_vPosition);
+    if (sOptions.pIndices != nullptr)
+        sOptions.pIndices->assign(rSkin.m_pIndices, rSkin.m_pIndices + rSkin.m_uiNumIndices);
     return static_cast<int32_t>(rSkin.m_uiNumVertices) - static_cast<int32_t>(nRegular);
 }
 } // namespace
@@ -259,6 +276,37 @@ TEST(BranchFeatureSkinLimits, CutoutMeshVerticesBecomeFeaturePoints)
     {
         const float fFraction = u - std::floor(u);
         EXPECT_TRUE(std::fabs(fFraction - 0.25f) < 1e-3f || std::fabs(fFraction - 0.75f) < 1e-3f) << u;
+    }
+}
+
+// A cutout-mesh point the user deleted keeps its number as a copy of point 0 that no triangle uses;
+// the points after it keep their places and their triangles.
+TEST(BranchFeatureSkinLimits, DeletedCutoutPointIsInNoTriangle)
+{
+    std::vector<EyeVec3> vKept, vDeleted;
+    std::vector<uint32_t> vKeptIndices, vDeletedIndices;
+    SCutoutOptions sKept;
+    sKept.pPositions = &vKept;
+    sKept.pIndices = &vKeptIndices;
+    const int32_t nAdded = CutoutMeshPoints(1.0f, true, nullptr, sKept);
+    ASSERT_GE(nAdded, 3);
+    const uint32_t nRegular = static_cast<uint32_t>(vKept.size()) - static_cast<uint32_t>(nAdded);
+    const uint32_t d = nRegular + 1;
+    auto Uses = [](const std::vector<uint32_t>& v, uint32_t i) { return std::find(v.begin(), v.end(), i) != v.end(); };
+    ASSERT_TRUE(Uses(vKeptIndices, d));
+
+    SCutoutOptions sDelete;
+    sDelete.pPositions = &vDeleted;
+    sDelete.pIndices = &vDeletedIndices;
+    sDelete.nDeletedAdded = 1;
+    EXPECT_EQ(CutoutMeshPoints(1.0f, true, nullptr, sDelete), nAdded);
+    ASSERT_EQ(vDeleted.size(), vKept.size());
+    EXPECT_FALSE(Uses(vDeletedIndices, d));
+    EXPECT_TRUE(vDeleted[d] == vDeleted[0]);
+    for (uint32_t i = d + 1; i < vKept.size(); ++i)
+    {
+        EXPECT_LT((vDeleted[i] - vKept[i]).Length(), 1e-4f) << i;
+        EXPECT_TRUE(Uses(vDeletedIndices, i)) << i;
     }
 }
 

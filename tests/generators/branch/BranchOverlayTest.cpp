@@ -4,13 +4,23 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "eye/ConstantBuffer.h"
+#include "model/geometry/SkinVertex.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
+#include "support/StandInApp.h"
 #include "support/TestEnvironment.h"
 
 namespace
 {
 constexpr int c_nOverlaySize = 64;
+
+// The application in node edit mode, where selecting a node selects the node itself.
+class COverlayNodeEditApp : public CStandInApp
+{
+  public:
+    int GetEditMode() override { return 1; }
+};
 
 class BranchOverlay : public TGLFramebufferTest<c_nOverlaySize>
 {
@@ -127,6 +137,82 @@ TEST_F(BranchOverlay, CageWireframeOfAFailedAttachment)
             Draw(tree, pTrunk, uiFlags);
             EXPECT_EQ(Count(255, 128, 0).first > 0, bFailed && uiFlags != 0) << bFailed << uiFlags;
         }
+    // The record's mark turns the wireframe red; the selected node itself shows it yellow.
+    struct SColourCase
+    {
+        bool bMarked;
+        bool bNodeSelected;
+        int aRgb[3];
+    };
+    for (const SColourCase& c : {SColourCase{true, false, {255, 0, 0}}, SColourCase{false, false, {255, 128, 0}},
+                                 SColourCase{true, true, {255, 255, 0}}})
+    {
+        pTrunk->m_pSubD->m_bCageMarked = c.bMarked;
+        // In node edit mode: a selection request in generator edit mode would select the generator.
+        COverlayNodeEditApp cApp;
+        pTrunk->SetSelected(c.bNodeSelected);
+        Draw(tree, pTrunk, CBranchNode::c_uiOverlayCages);
+        EXPECT_GT(Count(c.aRgb[0], c.aRgb[1], c.aRgb[2]).first, 0) << c.bMarked << c.bNodeSelected;
+        for (const SColourCase& o : {SColourCase{true, false, {255, 0, 0}}, SColourCase{false, false, {255, 128, 0}}})
+            if (o.aRgb[1] != c.aRgb[1])
+            {
+                EXPECT_EQ(Count(o.aRgb[0], o.aRgb[1], o.aRgb[2]).first, 0) << c.bMarked << c.bNodeSelected;
+            }
+    }
+    pTrunk->SetSelected(false);
+    // A new compute starts the record afresh, mark cleared.
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_NE(tree.Trunk()->m_pSubD, nullptr);
+    EXPECT_FALSE(tree.Trunk()->m_pSubD->m_bCageMarked);
     tree.pTrunks->SetSelected(false);
+}
+
+// The node the edit tools work on shows the two wind directions packed into its first vertex as a
+// red and a green point; any other node does not.
+TEST_F(BranchOverlay, EditNodeShowsItsPackedWindDirections)
+{
+    BranchTest::SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+    float* afWind = pTrunk->m_sLod0.m_cSkin0.m_pVertices[0].m_sBranchWind.m_afWords;
+    // Two vectors that end beside the trunk, inside the view.
+    const EyeVec3 vBase = pTrunk->m_vSpine.front().m_vPosition;
+    const EyeVec3 vRed = vBase + EyeVec3(1.0f, 0.0f, 5.0f);
+    afWind[0] = DirectionToSphericalKey(vRed);
+    afWind[3] = DirectionToSphericalKey(vBase + EyeVec3(-1.0f, 0.0f, 12.0f));
+    // The decoded vectors keep their directions, their lengths cut to tenths.
+    EXPECT_LT((SphericalKeyToDirection(afWind[0]).Normalized() - vRed.Normalized()).Length(), 0.05f);
+    pTrunk->SetSelected(true);
+    for (bool bEditNode : {false, true})
+    {
+        tree.model.m_pRayCastTarget = bEditNode ? pTrunk : tree.model.m_pRootNode;
+        Draw(tree, pTrunk, 0);
+        EXPECT_EQ(Count(255, 0, 0).first > 0, bEditNode) << bEditNode;
+        EXPECT_EQ(Count(0, 255, 0).first > 0, bEditNode) << bEditNode;
+    }
+    tree.model.m_pRayCastTarget = nullptr;
+    pTrunk->SetSelected(false);
+}
+
+// The spine of a "Spine only" branch is drawn yellow, with the yellow in the render-mode programs'
+// colour constant as well.
+TEST_F(BranchOverlay, SpineOnlyLineSetsTheProgramColour)
+{
+    BranchTest::SBranchModel tree;
+    BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 3);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_GE(pTrunk->m_sLod0.m_vSpine.size(), 2u);
+    g_cConstantBuffer.Set4(426, 0.0f, 0.0f, 0.0f, 0.0f);
+    pTrunk->SetSelected(true);
+    Draw(tree, pTrunk, 0);
+    pTrunk->SetSelected(false);
+    EXPECT_GT(Count(255, 255, 0).first, 0);
+    const float* afColour = g_cConstantBuffer.m_afValues + 426;
+    EXPECT_EQ(std::vector<float>(afColour, afColour + 4), (std::vector<float>{1.0f, 1.0f, 0.0f, 1.0f}));
+    EXPECT_FALSE(IsShaderProgramBound());
 }
 } // namespace

@@ -127,20 +127,29 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
     }
 }
 
-// Without an enclosing cage the branch hands over nothing and registers nowhere.
+// Without an enclosing cage the branch hands over nothing, registers nowhere and is left without
+// geometry; the trunk in the model, under the Tree node, has the root cage and keeps its skin.
 TEST(BranchSubdCageData, WithoutACageNoFacesAreMade)
 {
     SCagedTrunk t;
     ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_GT(t.node.m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
     t.node.m_pCage = nullptr;
     t.node.BuildSubdCage();
     ASSERT_NE(t.node.m_pSubD, nullptr);
     EXPECT_TRUE(t.node.m_pSubD->m_vFaces.empty());
     EXPECT_TRUE(t.node.m_pSubD->m_vSubdFaces.empty());
+    EXPECT_TRUE(t.node.m_pSubD->m_vCageVertices.empty());
     EXPECT_TRUE(g_vCageDataIntake.empty());
-    // The trunk in the model has no cage either.
+    EXPECT_EQ(t.node.m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+    EXPECT_EQ(t.node.m_sLod0.m_cSkin1.m_uiNumVertices, 0u);
+    EXPECT_TRUE(t.node.m_sLod0.m_vSpine.empty());
+
+    ASSERT_NE(t.pTrunk->FindCageAncestor(), nullptr);
+    EXPECT_EQ(t.pTrunk->FindCageAncestor(), t.tree.model.m_pRootNode->GetCageNode());
     ASSERT_NE(t.pTrunk->m_pSubD, nullptr);
-    EXPECT_TRUE(t.pTrunk->m_pSubD->m_vFaces.empty());
+    EXPECT_FALSE(t.pTrunk->m_pSubD->m_vFaces.empty());
+    EXPECT_GT(t.pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
 }
 
 // Attachment records put a ring of faces before the quad faces: (s0 + k + 1, s0 + k, S + k, S + k + 1),

@@ -187,12 +187,28 @@ TEST(BranchSubdSpine, TheComputeBuildsItForSubdBranchesOnly)
             continue;
         }
         ASSERT_NE(pTrunk->m_pSubD, nullptr);
-        // No cage in the model: about five samples per segment from the base to the tip.
-        const std::vector<SSpinePoint>& vSubd = pTrunk->m_pSubD->m_vSpine;
-        EXPECT_GE(vSubd.size(), 4 * n);
-        EXPECT_LE(vSubd.size(), 6 * n);
-        EXPECT_EQ(vSubd.front().m_vPosition, pTrunk->m_sLod0.m_vSpine.front().m_vPosition);
-        EXPECT_FLOAT_EQ(vSubd.back().m_fPercent, 1.0f);
+        // The trunk belongs to the Tree node's root cage: level + 2 samples per segment from the base
+        // to the tip, the level being the Tree generator's "Subdivision:Level".
+        struct SLevelCase
+        {
+            int32_t nLevel;
+            size_t nLow, nHigh;
+        };
+        for (const SLevelCase& c : {SLevelCase{0, 1, 3}, SLevelCase{3, 4, 6}})
+        {
+            SBranchModel::SetInt(tree.model.FindTreeGenerator(), "Subdivision:Level", c.nLevel);
+            ASSERT_TRUE(tree.Compute());
+            pTrunk = tree.Trunk();
+            ASSERT_NE(pTrunk, nullptr);
+            ASSERT_NE(pTrunk->m_pSubD, nullptr);
+            const size_t nPoints = pTrunk->m_sLod0.m_vSpine.size();
+            const std::vector<SSpinePoint>& vSubd = pTrunk->m_pSubD->m_vSpine;
+            EXPECT_GE(vSubd.size(), c.nLow * nPoints) << c.nLevel;
+            EXPECT_LE(vSubd.size(), c.nHigh * nPoints) << c.nLevel;
+            ASSERT_FALSE(vSubd.empty());
+            EXPECT_EQ(vSubd.front().m_vPosition, pTrunk->m_sLod0.m_vSpine.front().m_vPosition);
+            EXPECT_FLOAT_EQ(vSubd.back().m_fPercent, 1.0f);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace
@@ -33,6 +34,30 @@ class CDebugGeometryTest : public CGLTest
         glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D_COLOR, vBuffer.data());
         glRenderMode(GL_FEEDBACK);
         rOverlay.DrawLines(fWidth, bNoDepthTest);
+        const GLint nValues = glRenderMode(GL_RENDER);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        vBuffer.resize(static_cast<size_t>(std::max(nValues, 0)));
+        return vBuffer;
+    }
+
+    // The same view for the overlay's points: per point a token, then window x, y, z and RGBA.
+    std::vector<GLfloat> PointFeedback(const SDebugGeometry& rOverlay, bool bNoDepthTest)
+    {
+        std::vector<GLfloat> vBuffer(1024);
+        glViewport(0, 0, 20, 20);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(-10, 10, -10, 10, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D_COLOR, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        rOverlay.DrawPoints(bNoDepthTest, 1.0f);
         const GLint nValues = glRenderMode(GL_RENDER);
         glPopMatrix();
         glMatrixMode(GL_PROJECTION);
@@ -161,3 +186,47 @@ TEST_F(CDebugGeometryTest, DepthTestIsSetForTheDrawAndRestored)
     glDeleteRenderbuffers(1, &uiDepth);
 }
 } // namespace
+
+// Points in list order, each in its colour and at its size; the point size, the depth test and the
+// current colour are as before afterwards, and an empty list draws nothing.
+TEST_F(CDebugGeometryTest, PointsInListOrderWithTheirColoursAndSizes)
+{
+    SDebugGeometry sOverlay;
+    const float afRed[4] = {1, 0, 0, 1};
+    const float afGreen[4] = {0, 1, 0, 0.5f};
+    sOverlay.AddPoint(EyeVec3(-5, 5, 0), 4.0f, afRed, std::string());
+    sOverlay.AddPoint(EyeVec3(3, -2, 0), 9.0f, afGreen, std::string());
+    ASSERT_EQ(sOverlay.m_vPoints.size(), 2u);
+    EXPECT_EQ(sOverlay.m_vPoints[1].m_fSize, 9.0f);
+    glPointSize(2.0f);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    const std::vector<GLfloat> v = PointFeedback(sOverlay, true);
+    ASSERT_EQ(v.size(), 16u);
+    const struct
+    {
+        float afAt[2];
+        const float* pColor;
+    } aExpected[2] = {{{5, 15}, afRed}, {{13, 8}, afGreen}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const GLfloat* p = v.data() + i * 8;
+        EXPECT_EQ(p[0], GLfloat(GL_POINT_TOKEN)) << i;
+        EXPECT_NEAR(p[1], aExpected[i].afAt[0], 1e-3f) << i;
+        EXPECT_NEAR(p[2], aExpected[i].afAt[1], 1e-3f) << i;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(p[4 + c], aExpected[i].pColor[c], 1e-3f) << i << " " << c;
+    }
+    GLfloat fSize = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &fSize);
+    EXPECT_EQ(fSize, 2.0f);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    GLfloat afColor[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, afColor);
+    EXPECT_NEAR(afColor[2], 0.75f, 1e-3f);
+    glDisable(GL_DEPTH_TEST);
+    glPointSize(1.0f);
+
+    sOverlay.ClearPoints();
+    EXPECT_TRUE(PointFeedback(sOverlay, false).empty());
+}

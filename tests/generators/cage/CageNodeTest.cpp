@@ -1,0 +1,259 @@
+// The cage kind's side of subdivision: the Tree node's root cage and its level from the Tree
+// generator, registration of the nodes that feed a cage (from many threads at once), and the rebuild
+// request that waits for sources.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "generators/cage/CageNode.h"
+#include "generators/cap/CapNode.h"
+#include "platform/OpenGL.h"
+#include "support/GLFramebufferTest.h"
+#include "support/StandInApp.h"
+
+#include <omp.h>
+
+#include <memory>
+#include <set>
+
+using namespace BranchTest;
+
+namespace
+{
+// A node that feeds a cage or not, as the test says (a small concrete node kind underneath).
+class CCageFeedNode : public CCageNode
+{
+  public:
+    explicit CCageFeedNode(bool bFeeds) : m_bFeeds(bFeeds) {}
+    bool NeedsPrepass() override { return m_bFeeds; }
+    bool IsSubdivisionDirty() override { return m_bMarked; }
+    bool m_bFeeds;
+    bool m_bMarked = false;
+};
+
+// The application in node edit mode, where selecting a node selects the node itself.
+class CCageNodeEditApp : public CStandInApp
+{
+  public:
+    int GetEditMode() override { return 1; }
+};
+
+constexpr int c_nCageDrawSize = 32;
+
+class CageNodeDraw : public TGLFramebufferTest<c_nCageDrawSize>
+{
+  protected:
+    // Draws the cage looking down -Z on the square -2..2 and counts the pixels of one colour.
+    int DrawAndCount(CCageNode& rCage, int r, int g, int b)
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-2, 2, -2, 2, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        rCage.DrawNode(true, 0, 0, nullptr);
+        glFinish();
+        std::vector<unsigned char> vPixels(4 * c_nCageDrawSize * c_nCageDrawSize);
+        glReadPixels(0, 0, c_nCageDrawSize, c_nCageDrawSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        int nCount = 0;
+        for (size_t i = 0; i < vPixels.size(); i += 4)
+            if (std::abs(vPixels[i] - r) <= 2 && std::abs(vPixels[i + 1] - g) <= 2 && std::abs(vPixels[i + 2] - b) <= 2)
+                ++nCount;
+        return nCount;
+    }
+};
+} // namespace
+
+TEST(CageNode, TheTreeNodeOwnsARootCageReadingTheTreeLevel)
+{
+    SBranchModel tree;
+    ASSERT_NE(tree.model.m_pRootNode, nullptr);
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    EXPECT_EQ(pCage->GetCageNode(), pCage);
+    EXPECT_TRUE(pCage->ComputesBeforeWalk(-1));
+    CGenerator* pTreeGenerator = tree.model.FindTreeGenerator();
+    struct SCase
+    {
+        int32_t nValue;
+        int32_t nLevel;
+    };
+    for (const SCase& c : {SCase{0, 0}, SCase{1, 1}, SCase{5, 5}, SCase{12, 12}})
+    {
+        SBranchModel::SetInt(pTreeGenerator, "Subdivision:Level", c.nValue);
+        EXPECT_EQ(pCage->GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+    // A cage of a cage generator has no level record yet: it refines nothing.
+    CCageNode cOwnLevel;
+    EXPECT_EQ(cOwnLevel.GetSubdivisionLevel(), 0);
+}
+
+TEST(CageNode, OnlyNodesThatFeedACageRegister)
+{
+    CCageNode cCage;
+    CCageFeedNode cFeeds(true), cPlain(false);
+    cCage.AddCageSource(&cFeeds);
+    cCage.AddCageSource(&cPlain);
+    cCage.AddCageSource(nullptr);
+    ASSERT_EQ(cCage.m_vSources.size(), 1u);
+    EXPECT_EQ(cCage.m_vSources[0].m_pNode, &cFeeds);
+    // The shared intake of the source kinds reaches the cage it is given.
+    ASSERT_NE(g_pfnAddCageSource, nullptr);
+    g_pfnAddCageSource(&cCage, &cFeeds);
+    EXPECT_EQ(cCage.m_vSources.size(), 2u);
+}
+
+// Sibling sources register from the compute threads at once: every one of them is kept.
+TEST(CageNode, SourcesFromManyThreadsAreAllKept)
+{
+    CCageNode cCage;
+    std::vector<std::unique_ptr<CCageFeedNode>> vNodes;
+    for (int i = 0; i < 2000; ++i)
+        vNodes.push_back(std::make_unique<CCageFeedNode>(true));
+    const int nCount = static_cast<int>(vNodes.size());
+#pragma omp parallel for num_threads(4)
+    for (int i = 0; i < nCount; ++i)
+        cCage.AddCageSource(vNodes[static_cast<size_t>(i)].get());
+    ASSERT_EQ(cCage.m_vSources.size(), vNodes.size());
+    std::set<CNode*> setSeen;
+    for (const SCageSource& rSource : cCage.m_vSources)
+        setSeen.insert(rSource.m_pNode);
+    EXPECT_EQ(setSeen.size(), vNodes.size());
+}
+
+// A new pass empties the sources and asks for a build; the build takes the request only when some
+// source registered, so a cage without sources builds in a later pass.
+TEST(CageNode, RebuildWaitsForSources)
+{
+    CCageNode cCage;
+    CCageFeedNode cFeeds(true);
+    cCage.m_vControlPoints.push_back(EyeVec3(1, 2, 3));
+    cCage.m_vQuadCorners = {0, 0, 0, 0};
+    cCage.m_bHasSkin = true;
+    EXPECT_EQ(cCage.GetCageSize(), 1.0f);
+    cCage.AddCageSource(&cFeeds);
+    cCage.ComputeNode();
+    EXPECT_TRUE(cCage.m_vSources.empty());
+    EXPECT_TRUE(cCage.m_vControlPoints.empty());
+    EXPECT_EQ(cCage.GetCageSize(), 0.0f);
+    EXPECT_FALSE(cCage.m_bHasSkin);
+    EXPECT_FALSE(cCage.m_bValidPosition);
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+
+    cCage.m_bErrorPointSet = true;
+    cCage.ComputePrepass(-1);
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+    EXPECT_FALSE(cCage.m_bErrorPointSet);
+
+    cCage.AddCageSource(&cFeeds);
+    cCage.m_nOffendingQuad = 8;
+    cCage.ComputePrepass(-1);
+    EXPECT_FALSE(cCage.m_bRebuildRequested);
+    EXPECT_EQ(cCage.m_nOffendingQuad, -1);
+    // The geometry step starts the next pass's list too.
+    cCage.ComputeGeometry();
+    EXPECT_TRUE(cCage.m_vSources.empty());
+    EXPECT_TRUE(cCage.m_bRebuildRequested);
+}
+
+// The kind's two records and its seed, once per process; a cage of a cage generator reads its level
+// from its own "Subdivision:Level", a node edit's offset included, never below 0.
+TEST(CageNode, OwnLevelRecordWithItsEditOffset)
+{
+    CCageNode cTemplate;
+    cTemplate.BuildPropertyRecords();
+    const TPropertyRecords& vRecords = cTemplate.GetPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 2u);
+    EXPECT_EQ(vRecords[0].m_strName, "Subdivision:Level");
+    EXPECT_EQ(vRecords[0].m_eType, EyeProperty::eInteger);
+    EXPECT_EQ(vRecords[0].m_fMax, 12.0f);
+    EXPECT_FALSE(vRecords[0].m_bShowVariance);
+    EXPECT_EQ(vRecords[1].m_strName, "Subdivision:Relax");
+    EXPECT_TRUE(vRecords[1].m_bCurveValued);
+    EXPECT_TRUE(vRecords[1].m_bProfileCurve);
+    EXPECT_FALSE(vRecords[1].m_bParentCurves);
+    EXPECT_FLOAT_EQ(vRecords[1].GetDefaultFloat(), 0.25f);
+    EXPECT_EQ(cTemplate.GetPropertyOrder(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(cTemplate.GetRandomSeedNames(), (std::vector<std::string>{"Random Seeds:Cage"}));
+    EXPECT_NE(cTemplate.GetSeedSlot(0), nullptr);
+    EXPECT_EQ(cTemplate.GetSeedSlot(1), nullptr);
+
+    struct SCase
+    {
+        int32_t nValue;
+        int32_t nLevel;
+    };
+    CCageNode cCage;
+    for (const SCase& c : {SCase{0, 0}, SCase{3, 3}, SCase{-2, 0}})
+    {
+        cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(c.nValue);
+        EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+    // An edit adds its offset: 3 - 5 gives 0, 3 + 2 gives 5.
+    cCage.m_vEdits.resize(1);
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].m_nEditIndex = 0;
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(3);
+    for (const SCase& c : {SCase{-5, 0}, SCase{2, 5}})
+    {
+        cCage.m_vEdits[0].SetOffsetInt(c.nValue);
+        EXPECT_EQ(cCage.GetSubdivisionLevel(), c.nLevel) << c.nValue;
+    }
+}
+
+// Two control quads side by side, one from a source the build marked (red) and one from a plain
+// source (pale cyan), drawn only while the cage is selected; the error point shows in red too.
+TEST_F(CageNodeDraw, QuadsTakeTheColourOfTheirSource)
+{
+    CCageNodeEditApp cApp;
+    CCageNode cCage;
+    CCageFeedNode cMarked(true), cPlain(true);
+    cMarked.m_bMarked = true;
+    cCage.m_vControlPoints = {EyeVec3(-1.5f, -1, 0), EyeVec3(0, -1, 0), EyeVec3(0, 1, 0), EyeVec3(-1.5f, 1, 0),
+                              EyeVec3(1.5f, -1, 0), EyeVec3(1.5f, 1, 0)};
+    cCage.m_vQuadCorners = {0, 1, 2, 3, 1, 4, 5, 2};
+    cCage.AddCageSource(&cMarked);
+    cCage.AddCageSource(&cPlain);
+    cCage.m_vQuadSources = {0, 1};
+    EXPECT_EQ(DrawAndCount(cCage, 255, 0, 0), 0);
+    EXPECT_EQ(DrawAndCount(cCage, 230, 255, 255), 0);
+
+    cCage.SetSelected(true);
+    ASSERT_TRUE(cCage.IsSelected());
+    const int nRed = DrawAndCount(cCage, 255, 0, 0);
+    EXPECT_GT(nRed, 0);
+    EXPECT_GT(DrawAndCount(cCage, 230, 255, 255), 0);
+    cCage.m_bErrorPointSet = true;
+    cCage.m_vErrorPoint = EyeVec3(1.0f, 0.0f, 0.0f);
+    EXPECT_GT(DrawAndCount(cCage, 255, 0, 0), nRed);
+    cCage.SetSelected(false);
+}
+
+// Rows with "Forces:" in their name are not offered for a cage, other rows are; a cage without a
+// valid position places no child.
+TEST(CageNode, ForceRowsHiddenAndNoPlaceWithoutPosition)
+{
+    CCageNode cCage;
+    struct SCase
+    {
+        const char* szName;
+        bool bShown;
+    };
+    const TGeneratorProperties vNone;
+    for (const SCase& c : {SCase{"Forces:Allow forces", false}, SCase{"Random Seeds:Forces", true},
+                           SCase{"Subdivision:Level", true}})
+    {
+        EyeProperty* pProperty = cCage.CreateProperty(c.szName, EyeProperty::eInteger, false);
+        ASSERT_NE(pProperty, nullptr);
+        EXPECT_EQ(cCage.IsGeneratorPropertyVisible(pProperty, vNone, true), c.bShown) << c.szName;
+        EXPECT_EQ(cCage.IsPropertyVisible(pProperty), c.bShown) << c.szName;
+    }
+    EyeVec3 vPosition;
+    EyeMatrix3 matStart, matAttach;
+    float fPath = 0.0f, fRadius = 0.0f;
+    EXPECT_FALSE(cCage.AttachChild(0.5f, 0.0f, 0, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0, nullptr,
+                                   false));
+}
