@@ -16,21 +16,19 @@ using namespace BranchTest;
 
 namespace
 {
-// While it lives, the Tree nodes made get a cage that refines by their "Subdivision:Level".
-class CScopedTreeCage
+// Gives the model's Tree node its own cage, refining by the Tree generator's "Subdivision:Level", when
+// it has none yet (the Tree node owns and deletes it).
+void GiveTreeNodeACage(CTreeModel& rModel)
 {
-  public:
-    CScopedTreeCage() { CStartNode::SetSubdivisionNodeFactory(&MakeCage); }
-    ~CScopedTreeCage() { CStartNode::SetSubdivisionNodeFactory(nullptr); }
-
-  private:
-    static CNode* MakeCage(CStartNode*, int32_t nLevelRecord, int32_t)
-    {
-        CCageNode* pCage = new CCageNode();
-        pCage->m_nLevelSource = nLevelRecord;
-        return pCage;
-    }
-};
+    CStartNode* pRoot = dynamic_cast<CStartNode*>(rModel.m_pRootNode);
+    ASSERT_NE(pRoot, nullptr);
+    if (pRoot->GetCageNode() != nullptr)
+        return;
+    CCageNode* pCage = new CCageNode();
+    pCage->m_nLevelSource = CStartNode::eSubdivisionLevel;
+    pCage->SetGenerator(pRoot->GetGenerator());
+    pRoot->m_pSubdivisionNode = pCage;
+}
 
 // A trunk 10 long on the given skin type with four limbs 3 long of the given skin type, three twigs
 // on every limb; the root's cage refines twice.
@@ -103,11 +101,11 @@ TEST(BranchSubdPrepass, OnlySubdBranchesNeedThePrepassAndTheKindLeavesItToItsNod
 // surface), not on the limb's polygon skin; a polygon limb places them on its skin.
 TEST(BranchSubdPrepass, ChildrenOfASubdBranchArePlacedThroughThePrepass)
 {
-    CScopedTreeCage cCage;
     for (int32_t nLimbType : {0, 1})
     {
         SCOPED_TRACE(nLimbType);
         SSubdPrepassTree t(1, nLimbType);
+        GiveTreeNodeACage(t.tree.model);
         ASSERT_TRUE(t.tree.Compute());
         ASSERT_NE(t.tree.Trunk()->FindCageAncestor(), nullptr);
         int nChecked = 0;
