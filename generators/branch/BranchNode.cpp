@@ -179,6 +179,11 @@ bool CBranchNode::IsExtensionNode() const
     return m_bAtParentEnd;
 }
 
+bool CBranchNode::IsReversedExtension() const
+{
+    return m_bAtParentEnd && m_nPlacementCode == -5;
+}
+
 // ---- Queries
 // -----------------------------------------------------------------------------------------------
 
@@ -239,6 +244,18 @@ CNode* CBranchNode::GetSpineOwner()
 float CBranchNode::GetEndScale()
 {
     return m_fVRate;
+}
+
+void CBranchNode::GetTipFrame(float& rfRadiusBasis, float& rfSkew)
+{
+    if (IsExtensionNode())
+    {
+        if (CNode* pParent = GetParentNode())
+            pParent->GetTipFrame(rfRadiusBasis, rfSkew);
+        return;
+    }
+    rfRadiusBasis = m_fMaxRadius;
+    rfSkew = GetValueFloat(eUvVSkewCorrection) * GetCurveValue(eUvVSkewCorrection, 1.0f);
 }
 
 CSkin* CBranchNode::GetSkin(int32_t nLod, int32_t nSkin)
@@ -323,6 +340,11 @@ void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32
 }
 
 int32_t CBranchNode::GetWindLevel()
+{
+    return m_nWindLevel;
+}
+
+int32_t CBranchNode::GetWindChoicePropertyIndex()
 {
     return m_nWindLevel;
 }

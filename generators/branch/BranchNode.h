@@ -385,6 +385,7 @@ class CBranchNode : public CNode
         eSpineStraightness = 99,
         eNoiseSeed = 100,
         eSpineAncestor = 101,
+        eSubdivisionSmooth = 102,
         eResolutionLength = 108,
         eResolutionRadial = 109,
         ePruneInterior = 118,
@@ -622,10 +623,19 @@ class CBranchNode : public CNode
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.
     float GetEndScale() override;
+    using CNode::GetTipFrame;
+    // The texture basis an extension child continues: for an extension its parent's answer, else the
+    // largest spine radius and "UV Mapping:V:Skew correction" times its curve at the tip.
+    void GetTipFrame(float& rfRadiusBasis, float& rfSkew) override;
     // The wind block of the LOD 0 spine at a length fraction (interpolated between its samples), the
     // default block without one; rnLevel gets the node's wind level.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     int32_t GetWindLevel() override;
+    // What a child reads as the wind level of the branch it sits on (a leaf mesh in the games wind
+    // mode): the level this branch computed for the current wind mode, 0 before its first compute.
+    // The branch has no record that chooses a level (only per-mode level offsets), so the level
+    // itself is the answer.
+    int32_t GetWindChoicePropertyIndex() override;
     // The wind level the node computed (1-4), by which the model and the wind wizard group branches.
     int32_t GetActiveLevel() override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
@@ -1126,6 +1136,8 @@ class CBranchNode : public CNode
     // Drops cached geometry and resets the bounds (a node without valid placement).
     void ResetGeometryCache();
     bool IsExtensionNode() const;
+    // An extension that continues its parent's reversed spine (from a root-standing trunk's base down).
+    bool IsReversedExtension() const;
 
     // ---- Hand-drawn branches -----------------------------------------------------------------------
     // The drawn control points turned into the spine of level of detail 0 (instead of the walk); does
@@ -1327,6 +1339,11 @@ class CBranchNode : public CNode
     // only); the joint's frames are shared (copied from the parent for sibling extensions and at the
     // seam of a split parent, else averaged and written to both).
     void WeldExtensionRing(SBranchLodData& rLevel);
+    // Pulls the level's base rings onto the parent's surface when the parent adapts its children's
+    // skins (GetStitchRange): each ring within the reach moves by the parent's weight at its distance
+    // toward the parent's surface along the ray from its spine point through the vertex (or from an
+    // earlier spine point when that ray misses), keeping the blend share of its own distance.
+    void SnapSkinToParent(SBranchLodData& rLevel);
 
     // ---- Subdivision spine and children of a SubD branch ---------------------------------------------
     // The subdivision spine from the LOD 0 spine: uniform cubic B-spline samples (cage level + 2 per
@@ -1337,7 +1354,12 @@ class CBranchNode : public CNode
                                 float& rfFraction, int32_t& rnPreviousIndex, int32_t& rnIndex);
     // The subdivision level count of the cage this branch belongs to, -1 without a cage.
     int32_t GetEnclosingCageLevel();
-    // A SubD branch places its ordinary children itself (toward its subdivision spine).
+    // A SubD branch ("Skin:Type" 1 or 2) computes in the pre-pass before the walk: its SubD children
+    // take quads of its cage and its ordinary children are placed toward its subdivision spine.
+    bool NeedsPrepass() override;
+    // The branch kind leaves the pre-pass to its nodes' skin type.
+    bool AsksNodesForPrepass() override;
+    // A SubD branch in a cage places its ordinary children itself (toward its subdivision spine).
     bool HasPrepassChildPlacement() override;
     bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
                               float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator) override;

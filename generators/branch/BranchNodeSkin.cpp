@@ -167,6 +167,55 @@ void CBranchNode::WeldExtensionRing(SBranchLodData& rLevel)
     }
 }
 
+void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
+{
+    CNode* pParent = GetParentNode();
+    float fBlend = 0.0f, fReach = 0.0f, fLimit = 0.0f;
+    if (pParent == nullptr || !pParent->GetStitchRange(fBlend, fReach, fLimit))
+        return;
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    // A reach of no length pulls nothing (and would divide by 0).
+    if (vSpine.empty() || !(fReach > 0.0f))
+        return;
+    const float fStart = vSpine.front().m_fDistance;
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[i];
+        const float fAlong = rPoint.m_fDistance - fStart;
+        if (fAlong > fReach)
+            break;
+        const float t = pParent->MapStitchPosition(fAlong / fReach);
+        const int32_t n = rPoint.m_nRingCount;
+        const int32_t s = rPoint.m_nRingStart;
+        if (s < 0 || n <= 0 || static_cast<uint32_t>(s + n) > rSkin.m_uiNumVertices)
+            continue;
+        // Each iteration writes its own vertex; the parent's skin is only read.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+        for (int32_t k = 0; k < n; ++k)
+        {
+            SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
+            EyeVec3 vDirection = rVertex.m_vPosition - rPoint.m_vPosition;
+            // A vertex on its spine point (a ring of radius 0) has no direction to cast along.
+            if (vDirection.Normalize() == 0.0f)
+                continue;
+            // This ring's spine point first, then the earlier ones back to the base.
+            for (size_t j = i + 1; j-- > 0;)
+            {
+                const EyeVec3& vFrom = vSpine[j].m_vPosition;
+                EyeVec3 vHit;
+                float fDistance = 0.0f;
+                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) || !((vHit - vFrom).Length() < fLimit))
+                    continue;
+                rVertex.m_vPosition =
+                    rVertex.m_vPosition +
+                    ((vHit - vFrom) * (1.0f - fBlend) + rPoint.m_vPosition - rVertex.m_vPosition) * t;
+                break;
+            }
+        }
+    }
+}
+
 int32_t CBranchNode::GetLodIndex(const SBranchLodData& rLevel) const
 {
     for (size_t i = 0; i < m_vLods.size(); ++i)
@@ -296,6 +345,8 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     if (m_pUvTiling != nullptr)
         PrepareUvTiling(sSettings, rLevel, nLevel);
     BuildSkinRings(rLevel, fLodValue, sSettings);
+    if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->IsStitchAttached())
+        SnapSkinToParent(rLevel);
     ComputeSkinTexCoords(rLevel, sSettings);
     FinishWeldRings(rLevel);
     if (m_nSplitMode == 2)
@@ -314,6 +365,9 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
         return;
     if (bQuads)
         BuildSkinQuads(rLevel);
+    // The reversed rings of a reversed extension face outward again with the winding turned.
+    if (IsReversedExtension() && !UsesFeatureSkin(rLevel))
+        rLevel.m_cSkin0.FlipWinding();
     WeldExtensionRing(rLevel);
     if (&rLevel == &m_sLod0)
         m_bHasSkin = m_fStartRadius != 0.0f;
@@ -420,6 +474,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         static_cast<float>(static_cast<uint32_t>(m_iPlacementSeed)) * (1.0f / 2147483648.0f);
 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
+    const bool bReversed = IsReversedExtension();
     EyeBounds cNodeBox = GetBoundingBox();
     // The ring terms that depend on the ring fraction alone (the direction around the ring and the
     // flare noise), once per ring vertex count: every ring of that count shares them.
@@ -498,7 +553,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                     rPoint.m_vPosition + vSquashLine * (vPosition - rPoint.m_vPosition).Dot(vSquashLine);
                 vPosition = vPosition + (vProjection - vPosition) * fSquashHere;
             }
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
+            // A reversed extension runs down its frame's turned axes: its rings go the other way round
+            // so that vertex i of its first ring meets vertex i of the base ring it continues.
+            const int32_t v = bReversed ? s + n - 1 - k : s + k;
+            SSkinVertex& rVertex = rSkin.m_pVertices[v];
             rVertex.m_vPosition = vPosition;
             rVertex.m_fAmbientOcclusion = 1.0f;
             rVertex.m_fBinormalW = fBinormalW;
@@ -507,7 +565,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             rVertex.m_vAnchor = EyeVec3();
             rVertex.m_fWindExtraZ = 0.0f;
             rVertex.m_uiColor = rPoint.m_uiColor;
-            SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[s + k];
+            SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[v];
             rExtra.Reset();
             rExtra.m_uiBoneId = 0;
             // Ring fraction and texture ring fraction; the ring's U range follows with the texture pass.
@@ -581,6 +639,7 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
         return;
     const float fLambda = GetValueFloat(eSkinLightSeamReduction);
     const float fLast = vSpine.back().m_fDistance;
+    const bool bReversed = IsReversedExtension();
     for (int32_t i = 0; i < N; ++i)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
@@ -633,6 +692,12 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
             rVertex.m_vNormal = vNormal;
             rVertex.m_vBinormal = NormalizedOrSame(vNormal.Cross(T));
             rVertex.m_vTangent = NormalizedOrSame(T);
+            // The reversed ring order turns the around-ring tangent: the frame turns back outward.
+            if (bReversed)
+            {
+                rVertex.m_vNormal = -rVertex.m_vNormal;
+                rVertex.m_vBinormal = -rVertex.m_vBinormal;
+            }
         }
     }
     BlendWeldFrames(rLevel);
@@ -652,12 +717,42 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     float e = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, -10) : 1.0f;
     if (!(e > 0.0f))
         e = 1.0f;
-    const float f = sSettings.m_fVScale;
+    // An extension with automatic V on a parent that leaves its children's skins alone continues the
+    // texture of the branch it extends: V runs on from the parent's last V, at the parent's rate, in
+    // the direction the parent's V grows (toward the base for a reversed extension).
+    CNode* pParent = GetParentNode();
+    bool bExtension = IsExtensionNode() && sSettings.m_nExtensionStyle <= 0 && pParent != nullptr &&
+                      !pParent->IsStitchInFirstModes();
+    const std::vector<SSpinePoint>* pParentSpine = nullptr;
+    if (bExtension)
+    {
+        std::vector<SSpinePoint>* pContinued = nullptr;
+        CSkin* pContinuedSkin = nullptr;
+        if (GetContinuedLevel(0, pContinued, pContinuedSkin))
+            pParentSpine = pContinued;
+    }
+    const float fParentV = pParentSpine != nullptr ? pParentSpine->back().m_fTexV : 0.0f;
+    float f = sSettings.m_fVScale;
+    if (pParentSpine != nullptr)
+    {
+        const float fParentRun = pParentSpine->back().m_fTexV - pParentSpine->front().m_fTexV;
+        if ((fParentRun < 0.0f && f > 0.0f) || (fParentRun > 0.0f && f < 0.0f))
+            f = -f;
+    }
     float g = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
-    const float kappa = GetValueFloat(eUvVSkewCorrection);
+    float kappa = GetValueFloat(eUvVSkewCorrection);
     float H = m_fMaxRadius;
     float m = 1.0f;
-    if (sSettings.m_bVKeepsAspect)
+    if (bExtension)
+    {
+        // The basis of the extension chain's first branch, its V rate and its chain length.
+        pParent->GetTipFrame(H, kappa);
+        m = pParent->GetEndScale() * f;
+        g = pParent->GetEndPathValue();
+        if (g == 0.0f)
+            g = 1.0f;
+    }
+    else if (sSettings.m_bVKeepsAspect)
     {
         if (kappa <= 0.0f)
             H = m_fStartRadius;
@@ -667,7 +762,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         if (g == 0.0f)
             g = 1.0f;
     }
-    m_fVRate = sSettings.m_bAnchoredAtStart ? m : -m;
+    m_fVRate = sSettings.m_bAnchoredAtStart || bExtension ? m : -m;
 
     // V per spine point.
     const float o = 1.0f - GetValueFloat(eUvVPinch) / 1000.0f;
@@ -676,20 +771,20 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         for (SSpinePoint& rPoint : vSpine)
             rPoint.m_fTexV = rPoint.m_fTexVBase = std::clamp(rPoint.m_fPercent, 0.0f, 1.0f) * o;
     }
-    else if (sSettings.m_bAnchoredAtStart)
+    else if (sSettings.m_bAnchoredAtStart || bExtension)
     {
+        const float fFirstV = bExtension ? fParentV : sSettings.m_fVOffset;
         for (int32_t i = 0; i < n; ++i)
         {
             SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
             const float w = i == 0 ? rPoint.m_fDistance
                                    : rPoint.m_fDistance - vSpine[static_cast<size_t>(i - 1)].m_fDistance;
-            const float fPrevious =
-                i == 0 ? sSettings.m_fVOffset : vSpine[static_cast<size_t>(i - 1)].m_fTexV;
+            const float fPrevious = i == 0 ? fFirstV : vSpine[static_cast<size_t>(i - 1)].m_fTexV;
             float V = 0.0f;
             if (sSettings.m_bVAbsolute)
             {
                 V = GetCurveValue(eUvVScale, rPoint.m_fPercent) * rPoint.m_fPercent * f +
-                    sSettings.m_fVOffset;
+                    (bExtension ? fParentV : 0.0f) + sSettings.m_fVOffset;
             }
             else if (sSettings.m_bVKeepsAspect)
             {
@@ -760,6 +855,15 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         }
     }
 
+    // An extension hands on the rate of its own tip: the chain's length over one V tile at its last
+    // segment's mean radius.
+    if (bExtension && n >= 2)
+    {
+        const float r = (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) / 2.0f;
+        const float fTile = r * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
+        m_fVRate = fTile > 0.0f ? g / fTile * f : 0.0f;
+    }
+
     // The spine length of one V tile, which extensions of a tiled branch continue from.
     if (m_pUvTiling != nullptr)
     {
@@ -780,6 +884,15 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         ComputeTiledVCoords(rLevel, sSettings);
     if (&rLevel == &m_sLod0)
         ApplyGrowthTextureShift(vSpine);
+    // The twist of an extension turns from the V where the branch it continues ends.
+    float fTwistBaseV = 0.0f;
+    if (IsExtensionNode())
+    {
+        std::vector<SSpinePoint>* pContinued = nullptr;
+        CSkin* pContinuedSkin = nullptr;
+        if (GetContinuedLevel(0, pContinued, pContinuedSkin) && pContinuedSkin != nullptr)
+            fTwistBaseV = pContinued->back().m_fTexV;
+    }
 
     // Displacement settings of this build.
     SBranchDisplacement sDisplacement;
@@ -903,7 +1016,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
             const float u = static_cast<float>(j) / static_cast<float>(nRing - 1);
             rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
-                                               sSettings.m_fTwist * rPoint.m_fTexV,
+                                               sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV),
                                            rPoint.m_fTexV);
             if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
                 DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement, s + j);

@@ -920,6 +920,22 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
 
     OptimizeSpineSegments(rLevel.m_vSpine, fLodValue);
 
+    // A SubD branch on a SubD parent starts inside the parent's smoothed surface: the points nearer
+    // its start than "Skin:Subdivision:Smooth" base radii go (the joint is the cage's to shape).
+    if (NeedsPrepass() && !IsExtensionNode())
+    {
+        CNode* pParent = GetParentNode();
+        if (pParent != nullptr && pParent->NeedsPrepass())
+        {
+            const float fTrim = GetValueFloat(eSubdivisionSmooth) * m_fStartRadius;
+            size_t nDrop = 0;
+            while (rLevel.m_vSpine.size() - nDrop > 2 && fTrim > rLevel.m_vSpine[nDrop].m_fDistance)
+                ++nDrop;
+            rLevel.m_vSpine.erase(rLevel.m_vSpine.begin(),
+                                  rLevel.m_vSpine.begin() + static_cast<std::ptrdiff_t>(nDrop));
+        }
+    }
+
     // A first segment of no length adds nothing.
     if (rLevel.m_vSpine.size() > 1 && rLevel.m_vSpine[1].m_fPercent == 0.0f)
         rLevel.m_vSpine.erase(rLevel.m_vSpine.begin() + 1);

@@ -117,9 +117,22 @@ bool CBranchNode::FindCageSpineSegmentAt(float fPercent, const SSpinePoint*& rpP
                               rnPreviousIndex, rnIndex);
 }
 
-bool CBranchNode::HasPrepassChildPlacement()
+bool CBranchNode::NeedsPrepass()
+{
+    const int32_t nSkinType = GetValueChoice(eSkinType);
+    return nSkinType == 1 || nSkinType == 2;
+}
+
+bool CBranchNode::AsksNodesForPrepass()
 {
     return true;
+}
+
+bool CBranchNode::HasPrepassChildPlacement()
+{
+    // Only a branch that belongs to a cage has a smoothed surface to place toward; without one its
+    // children sit on its skin as on any branch (the placement toward the cage would place nothing).
+    return FindCageAncestor() != nullptr;
 }
 
 bool CBranchNode::AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,

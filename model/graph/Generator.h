@@ -227,6 +227,14 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
                                 const EyeTimer& rComputeTimer, bool bProgressive);
     void ComputeBatchedNode();
     void ComputeBatchedNodePrepass();
+    // The pre-pass of the nodes that compute before the walk (NeedsPrepass, ComputesBeforeWalk):
+    // their compute steps one node at a time in list order (siblings compete for their parent's cage,
+    // so the order must not follow the threads), then their geometry and children in parallel. A node
+    // under an ancestor that the walk still computes waits for the walk (it would be placed anew).
+    void UpdatePrepassNodes();
+    // The walk's share of those nodes: the ones made or invalidated since the pre-pass ran (their
+    // parent computed in the walk) get the same two steps; the others are left as they are.
+    bool UpdatePendingPrepassNodes();
 
     // Placement ---------------------------------------------------------------------------------
     // Appends the placements of this generator's instances on one parent node.
@@ -528,4 +536,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // makes one remembered list row per worker.
     void RefreshPropertiesForWorkers();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);
+    // Update(nPass) of the nodes on nThreads workers; children made by the workers enter the child
+    // generators in node order, so the result is the same at every thread count. True when any
+    // node computed; the nodes' boxes grow rBounds.
+    bool UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_t nPass, int nThreads, EyeBounds& rBounds);
+    // The compute steps one at a time, then Update(-1) of the nodes (UpdatePrepassNodes).
+    bool RunPrepassSteps(const std::vector<CNode*>& vNodes);
 };

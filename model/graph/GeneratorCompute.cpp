@@ -472,6 +472,11 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         return;
     }
 
+    // Nodes that compute before the walk but were made or invalidated after the pre-pass (their
+    // parent computed in the walk) take their two steps here; Update(0) leaves all of them alone.
+    if (UpdatePendingPrepassNodes())
+        m_bAnyNodeChanged = true;
+
     if (IsSerialUpdate(vForces))
     {
         for (CNode* pNode : SortedBySeedId(m_vNodes))
@@ -490,62 +495,10 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         const int nCount = static_cast<int>(m_vNodes.size());
         if (nCount > W / 4)
         {
-            RefreshPropertiesForWorkers();
-            // The workers place and seed the children of these nodes outside the child-generation
-            // section: the child generators' properties are brought up to date before they start.
-            if (m_pTreeModel != nullptr)
-            {
-                std::vector<CGenerator*> vChildGenerators;
-                m_pTreeModel->GetChildren(this, vChildGenerators);
-                for (CGenerator* pChild : vChildGenerators)
-                    pChild->RefreshPropertiesForWorkers();
-            }
-            std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
-            std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
             // The node list does not change while the nodes update (children belong to other generators).
             const std::vector<CNode*> vNodes = m_vNodes;
-            // Each node makes and links its own new children; entering them in the child generators'
-            // lists (and drawing their random tags, and deleting children no longer placed) waits
-            // until every node has updated and then runs in node order, so no worker waits for
-            // another and the result is the same at every thread count.
-            // Each worker keeps the changes of its nodes that made any, with the node's position.
-            using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
-            std::vector<SThreadSlot<std::vector<TIndexedChanges>>> vThreadChanges(static_cast<size_t>(W));
-            // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
-            // cost, large enough that thousands of cheap nodes do not queue on the loop counter.
-            const int nChunk = std::max(1, nCount / (W * 32));
-#pragma omp parallel for num_threads(W) schedule(dynamic, nChunk)
-            for (int i = 0; i < nCount; ++i)
-            {
-                const size_t t = static_cast<size_t>(omp_get_thread_num());
-                CNode* pNode = vNodes[static_cast<size_t>(i)];
-                CNode::SDeferredChildChanges cChanges;
-                {
-                    CNode::SDeferredChildScope cCollect(cChanges);
-                    if (pNode->Update(0))
-                        vChanged[t].m_value = 1;
-                }
-                if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
-                    vThreadChanges[t].m_value.emplace_back(i, std::move(cChanges));
-                GrowBounds(vBounds[t].m_value, pNode);
-            }
-            std::vector<TIndexedChanges*> vChildChanges;
-            for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vThreadChanges)
-                for (TIndexedChanges& rChanges : rSlot.m_value)
-                    vChildChanges.push_back(&rChanges);
-            std::sort(vChildChanges.begin(), vChildChanges.end(),
-                      [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
-            std::vector<CNode::SDeferredChildChanges*> vInOrder;
-            vInOrder.reserve(vChildChanges.size());
-            for (TIndexedChanges* pChanges : vChildChanges)
-                vInOrder.push_back(&pChanges->second);
-            CNode::ApplyDeferredChildChanges(vInOrder);
-            for (int t = 0; t < W; ++t)
-            {
-                if (vChanged[static_cast<size_t>(t)].m_value)
-                    m_bAnyNodeChanged = true;
-                rModelBounds.Include(vBounds[static_cast<size_t>(t)].m_value);
-            }
+            if (UpdateNodesInParallel(vNodes, 0, W, rModelBounds))
+                m_bAnyNodeChanged = true;
         }
         else
         {
@@ -565,6 +518,124 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
     rbAnyChanged = rbAnyChanged || m_bAnyNodeChanged;
     m_bUpdateDone = true;
     m_bFullUpdate = false;
+}
+
+bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_t nPass, int nThreads,
+                                       EyeBounds& rBounds)
+{
+    const int W = std::max(1, nThreads);
+    const int nCount = static_cast<int>(vNodes.size());
+    RefreshPropertiesForWorkers();
+    // The workers place and seed the children of these nodes outside the child-generation
+    // section: the child generators' properties are brought up to date before they start.
+    if (m_pTreeModel != nullptr)
+    {
+        std::vector<CGenerator*> vChildGenerators;
+        m_pTreeModel->GetChildren(this, vChildGenerators);
+        for (CGenerator* pChild : vChildGenerators)
+            pChild->RefreshPropertiesForWorkers();
+    }
+    std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
+    std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
+    // Each node makes and links its own new children; entering them in the child generators'
+    // lists (and drawing their random tags, and deleting children no longer placed) waits
+    // until every node has updated and then runs in node order, so no worker waits for
+    // another and the result is the same at every thread count.
+    // Each worker keeps the changes of its nodes that made any, with the node's position.
+    using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
+    std::vector<SThreadSlot<std::vector<TIndexedChanges>>> vThreadChanges(static_cast<size_t>(W));
+    // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
+    // cost, large enough that thousands of cheap nodes do not queue on the loop counter.
+    const int nChunk = std::max(1, nCount / (W * 32));
+#pragma omp parallel for num_threads(W) schedule(dynamic, nChunk)
+    for (int i = 0; i < nCount; ++i)
+    {
+        const size_t t = static_cast<size_t>(omp_get_thread_num());
+        CNode* pNode = vNodes[static_cast<size_t>(i)];
+        CNode::SDeferredChildChanges cChanges;
+        {
+            CNode::SDeferredChildScope cCollect(cChanges);
+            if (pNode->Update(nPass))
+                vChanged[t].m_value = 1;
+        }
+        if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
+            vThreadChanges[t].m_value.emplace_back(i, std::move(cChanges));
+        GrowBounds(vBounds[t].m_value, pNode);
+    }
+    std::vector<TIndexedChanges*> vChildChanges;
+    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vThreadChanges)
+        for (TIndexedChanges& rChanges : rSlot.m_value)
+            vChildChanges.push_back(&rChanges);
+    std::sort(vChildChanges.begin(), vChildChanges.end(),
+              [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
+    std::vector<CNode::SDeferredChildChanges*> vInOrder;
+    vInOrder.reserve(vChildChanges.size());
+    for (TIndexedChanges* pChanges : vChildChanges)
+        vInOrder.push_back(&pChanges->second);
+    CNode::ApplyDeferredChildChanges(vInOrder);
+    bool bChanged = false;
+    for (int t = 0; t < W; ++t)
+    {
+        if (vChanged[static_cast<size_t>(t)].m_value)
+            bChanged = true;
+        rBounds.Include(vBounds[static_cast<size_t>(t)].m_value);
+    }
+    return bChanged;
+}
+
+namespace
+{
+// Whether an ancestor that computes in the walk (not before it) will compute, rebuild or place its
+// children again in this pass: the node then waits for the walk, which places it anew.
+bool WaitsForWalk(CNode* pNode, bool bComputeAll)
+{
+    for (CNode* pAncestor = pNode->GetParentNode(); pAncestor != nullptr; pAncestor = pAncestor->GetParentNode())
+    {
+        if (pAncestor->ComputesBeforeWalk(-1) || pAncestor->NeedsPrepass())
+            return false;
+        if (bComputeAll || pAncestor->m_bNeedsCompute || pAncestor->m_bNeedsGeometry || pAncestor->m_bNeedsChildren)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool CGenerator::RunPrepassSteps(const std::vector<CNode*>& vNodes)
+{
+    if (vNodes.empty())
+        return false;
+    for (CNode* pNode : vNodes)
+        pNode->ComputeIfDirty();
+    const int W = std::max(1, omp_get_max_threads());
+    EyeBounds cBounds;
+    if (static_cast<int>(vNodes.size()) > W / 4)
+        return UpdateNodesInParallel(vNodes, -1, W, cBounds);
+    bool bChanged = false;
+    for (CNode* pNode : vNodes)
+        bChanged = pNode->Update(-1) || bChanged;
+    return bChanged;
+}
+
+void CGenerator::UpdatePrepassNodes()
+{
+    const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
+    std::vector<CNode*> vNodes;
+    vNodes.reserve(m_vNodes.size());
+    for (CNode* pNode : m_vNodes)
+        if (!WaitsForWalk(pNode, bComputeAll))
+            vNodes.push_back(pNode);
+    RunPrepassSteps(vNodes);
+}
+
+bool CGenerator::UpdatePendingPrepassNodes()
+{
+    if (m_pTemplateNode == nullptr || !m_pTemplateNode->AsksNodesForPrepass())
+        return false;
+    std::vector<CNode*> vPending;
+    for (CNode* pNode : m_vNodes)
+        if ((pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) && pNode->NeedsPrepass())
+            vPending.push_back(pNode);
+    return RunPrepassSteps(vPending);
 }
 
 void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vector<CForceObject*>& vForces,
@@ -602,6 +673,12 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         }
         m_bProgressiveStarted = true;
         m_nResumeIndex = 0;
+        // The pre-pass nodes made or invalidated since the pre-pass (see UpdateNodes).
+        if (UpdatePendingPrepassNodes())
+        {
+            m_bAnyNodeChanged = true;
+            rbAnyChanged = true;
+        }
     }
 
     // The slice ends only after a node that changed.

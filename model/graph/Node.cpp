@@ -145,7 +145,8 @@ CNode::CNode()
       m_bDeleted(false), m_bVisited(false), m_bExcluded(false), m_bPristine(false),
       m_bHasNodeProperties(false), m_bShown(true), m_bAllowForces(true), m_bAtParentEnd(false),
       m_bExtensionChain(false), m_bOnParentMesh(false), m_bInheritsPrepass(false), m_bParentGeneration(false),
-      m_bSiblingExtensions(false), m_bGeometryUploaded(false), m_bRefitPending(false)
+      m_bSiblingExtensions(false), m_bGeometryUploaded(false), m_bRefitPending(false),
+      m_bComputedBeforeUpdate(false)
 {
     ReduceSeed(m_uiRandom, 0);
     ReduceSeed(m_uiForceRandom, 0);

@@ -262,7 +262,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
 
     // ---- Stitch and branch helpers -----------------------------------------------------------
     virtual bool IsStitchAttached();
-    virtual bool GetStitchRange(float& rfStart, float& rfEnd);
+    // How a node that adapts its children's skins pulls their bases onto its surface: the blend (0 the
+    // vertex lands on the surface, 1 it keeps its distance from the spine), the reach along the child and
+    // the largest distance of a surface hit; false when it does not.
+    virtual bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance);
+    // The weight of that pull at a fraction of the reach (default: the fraction).
     virtual float MapStitchPosition(float fPosition);
     virtual bool HasSpineGeometry();
     virtual void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin);
@@ -414,6 +418,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                        bool& rbBroken);
     virtual void GetTipFrame(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The radius basis and V skew an extension child continues its texture mapping from; the
+    // default leaves both untouched.
+    virtual void GetTipFrame(float& rfRadiusBasis, float& rfSkew);
     virtual bool FollowsParentGeometry();
     virtual int32_t QueryIntValue(int32_t nWhich);
     virtual float QuerySpineValue(int32_t nWhich, float fPercent);
@@ -990,6 +997,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bGeometryUploaded : 1;
     // Set by MarkForRefit: the kind refits the node at its next compute.
     bool m_bRefitPending : 1;
+    // Set by ComputeIfDirty when the node computed: its messages of this pass are cleared and its
+    // compute's messages stand; the Update that follows keeps them (and clears this).
+    bool m_bComputedBeforeUpdate : 1;
     bool m_bMirrored = false;
 
   private:

@@ -59,8 +59,12 @@ bool CNode::Update(int32_t nPass)
     {
         if (!m_pGenerator->m_bNodesChanged)
             m_pGenerator->m_bNodesChanged = true;
-        AddMessage(-1);
+        // After ComputeIfDirty the messages were cleared before the compute: clearing them again
+        // would drop what the compute reported.
+        if (!m_bComputedBeforeUpdate)
+            AddMessage(-1);
     }
+    m_bComputedBeforeUpdate = false;
 
     bool bComputed = false;
     if (m_bNeedsCompute || (bComputeAll && !NeedsPrepass()))
@@ -113,6 +117,7 @@ void CNode::ComputeIfDirty()
         return;
     AddMessage(-1);
     ComputeNode();
+    m_bComputedBeforeUpdate = true;
     m_bNeedsCompute = false;
     m_bHasSkin = false;
     m_bNeedsGeometry = true;

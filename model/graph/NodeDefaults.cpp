@@ -323,7 +323,7 @@ bool CNode::IsStitchAttached()
 {
     return false;
 }
-bool CNode::GetStitchRange(float&, float&)
+bool CNode::GetStitchRange(float&, float&, float&)
 {
     return false;
 }
@@ -639,6 +639,7 @@ bool CNode::GetExtensionCandidate(int32_t, std::vector<SSpinePoint>*&, bool&, bo
     return false;
 }
 void CNode::GetTipFrame(EyeVec3&, EyeMatrix3&) {}
+void CNode::GetTipFrame(float&, float&) {}
 bool CNode::FollowsParentGeometry()
 {
     return false;

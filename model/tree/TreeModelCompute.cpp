@@ -513,13 +513,7 @@ void CTreeModel::ComputePrepassGenerators()
     {
         if (!pGenerator->IsPrepassGenerator() || pGenerator->m_bSkipNodeUpdates)
             continue;
-        const std::vector<CNode*> vNodes = pGenerator->GetNodes();
-        for (CNode* pNode : vNodes)
-            pNode->ComputeIfDirty();
-        const int nCount = static_cast<int>(vNodes.size());
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < nCount; ++i)
-            vNodes[static_cast<size_t>(i)]->Update(-1);
+        pGenerator->UpdatePrepassNodes();
     }
 
     const int nGenerators = static_cast<int>(vSorted.size());

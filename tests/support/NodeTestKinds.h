@@ -28,6 +28,8 @@ struct STestKindConfig
     int32_t m_nMessage = -1;
     bool m_bBranchKind = false;
     bool m_bNeedsPrepass = false;
+    // The kind leaves the pre-pass to its nodes (AsksNodesForPrepass).
+    bool m_bAsksNodesForPrepass = false;
     // The placements the node makes are extensions of its spine end 0 with this priority.
     bool m_bExtensionPlacements = false;
     float m_fPriority = 0.5f;
@@ -116,6 +118,7 @@ class CTestNode : public CNode
     bool IsStartNode() override { return m_pConfig->m_bStartNode; }
     bool IsBranchKind() override { return m_pConfig->m_bBranchKind; }
     bool NeedsPrepass() override { return m_pConfig->m_bNeedsPrepass; }
+    bool AsksNodesForPrepass() override { return m_pConfig->m_bAsksNodesForPrepass; }
     float GetLength() override { return m_pConfig->m_fLength; }
     int32_t GetForceAlignMode() override { return m_pConfig->m_nForceAlignMode; }
     float GetForceAlignStrength() override { return m_pConfig->m_fForceAlignStrength; }

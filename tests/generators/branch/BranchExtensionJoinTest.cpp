@@ -84,3 +84,160 @@ TEST(BranchExtensionJoin, TheFirstRingIsTheRingItContinues)
         }
     }
 }
+
+namespace
+{
+// The index of the vertex of ring rRing nearest to vPosition.
+int32_t NearestRingVertex(const CSkin& rSkin, const SSpinePoint& rRing, const EyeVec3& vPosition)
+{
+    int32_t nBest = -1;
+    float fBest = 0.0f;
+    for (int32_t k = 0; k < rRing.m_nRingCount; ++k)
+    {
+        const float d = (rSkin.m_pVertices[rRing.m_nRingStart + k].m_vPosition - vPosition).Length();
+        if (nBest < 0 || d < fBest)
+        {
+            nBest = k;
+            fBest = d;
+        }
+    }
+    return nBest;
+}
+} // namespace
+
+// Past the joint the extension's rings run the same way round as the ring it continues (no twisted
+// strip), its normals point away from its spine and its triangles face outward, for plain and
+// reversed extensions.
+TEST(BranchExtensionJoin, RingsNormalsAndWindingFaceOutwardPastTheJoint)
+{
+    for (int32_t nExtend : {1, 7})
+    {
+        SCOPED_TRACE(nExtend);
+        SJoinedExtension t(nExtend);
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pExtension = t.Extension();
+        ASSERT_NE(pExtension, nullptr);
+        EXPECT_EQ(pExtension->IsReversedExtension(), nExtend == 7);
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        const SSpinePoint& r0 = vSpine[0];
+        const SSpinePoint& r1 = vSpine[1];
+        ASSERT_EQ(r0.m_nRingCount, r1.m_nRingCount);
+        // Vertex k of the second ring lies nearest to vertex k of the first (the welded one).
+        for (int32_t k = 0; k + 1 < r1.m_nRingCount; ++k)
+            EXPECT_EQ(NearestRingVertex(rSkin, r0, rSkin.m_pVertices[r1.m_nRingStart + k].m_vPosition) %
+                          (r0.m_nRingCount - 1),
+                      k)
+                << k;
+        // Normals of the rings past the joint point away from the spine.
+        for (size_t i = 1; i < vSpine.size(); ++i)
+            for (int32_t k = 0; k < vSpine[i].m_nRingCount; ++k)
+            {
+                const SSkinVertex& v = rSkin.m_pVertices[vSpine[i].m_nRingStart + k];
+                EXPECT_GT(v.m_vNormal.Dot(v.m_vPosition - vSpine[i].m_vPosition), 0.0f) << i << " " << k;
+            }
+        // Every triangle's face normal points away from the spine point of its first corner's ring.
+        ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+        int nOutward = 0, nInward = 0;
+        for (uint32_t j = 0; j + 2 < rSkin.m_uiNumIndices; j += 3)
+        {
+            const EyeVec3& a = rSkin.m_pVertices[rSkin.m_pIndices[j]].m_vPosition;
+            const EyeVec3& b = rSkin.m_pVertices[rSkin.m_pIndices[j + 1]].m_vPosition;
+            const EyeVec3& c = rSkin.m_pVertices[rSkin.m_pIndices[j + 2]].m_vPosition;
+            const EyeVec3 vFace = (b - a).Cross(c - a);
+            const EyeVec3 vCentre = (a + b + c) / 3.0f;
+            // The nearest spine point to the triangle.
+            const SSpinePoint* pNearest = &vSpine.front();
+            for (const SSpinePoint& rPoint : vSpine)
+                if ((rPoint.m_vPosition - vCentre).Length() < (pNearest->m_vPosition - vCentre).Length())
+                    pNearest = &rPoint;
+            const float fSide = vFace.Dot(vCentre - pNearest->m_vPosition);
+            if (fSide > 0.0f)
+                ++nOutward;
+            else if (fSide < 0.0f)
+                ++nInward;
+        }
+        EXPECT_GT(nOutward, 0);
+        EXPECT_EQ(nInward, 0);
+    }
+}
+
+// An extension with automatic V continues the texture of the branch it extends: its first V is the V
+// where that branch ends (its tip, or its base for a reversed extension), V runs on in the same
+// direction and, at equal V scales, at the same V per unit of length.
+TEST(BranchExtensionUv, VContinuesFromTheBranchItExtends)
+{
+    const struct
+    {
+        int32_t m_nExtend;
+        int32_t m_nStyle; // "UV Mapping:V:Override V coords for extensions"
+        bool m_bContinues;
+    } aCases[] = {{1, 0, true}, {7, 0, true}, {1, 1, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_nExtend);
+        SCOPED_TRACE(c.m_nStyle);
+        SJoinedExtension t(c.m_nExtend);
+        SBranchModel::SetInt(t.pExtensions, "UV Mapping:V:Override V coords for extensions", c.m_nStyle);
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        CBranchNode* pExtension = t.Extension();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pExtension, nullptr);
+        const std::vector<SSpinePoint>& vTrunk = pTrunk->m_sLod0.m_vSpine;
+        const std::vector<SSpinePoint>& vOwn = pExtension->m_sLod0.m_vSpine;
+        ASSERT_GE(vTrunk.size(), 2u);
+        ASSERT_GE(vOwn.size(), 2u);
+        const bool bReversed = c.m_nExtend == 7;
+        // The trunk's V at the joint, and which way its V runs into the joint.
+        const SSpinePoint& rJoint = bReversed ? vTrunk.front() : vTrunk.back();
+        const SSpinePoint& rBefore = bReversed ? vTrunk[1] : vTrunk[vTrunk.size() - 2];
+        const float fTrunkRate =
+            (rJoint.m_fTexV - rBefore.m_fTexV) / std::fabs(rJoint.m_fDistance - rBefore.m_fDistance);
+        ASSERT_GT(std::fabs(fTrunkRate), 0.0f);
+        const float fOwnRate = (vOwn[1].m_fTexV - vOwn[0].m_fTexV) / (vOwn[1].m_fDistance - vOwn[0].m_fDistance);
+        if (!c.m_bContinues)
+        {
+            // A manual style lays V out by the extension's own settings, from its own offset.
+            EXPECT_GT(std::fabs(vOwn[0].m_fTexV - rJoint.m_fTexV), 1e-3f);
+            continue;
+        }
+        EXPECT_NEAR(vOwn[0].m_fTexV, rJoint.m_fTexV, 1e-4f);
+        EXPECT_NEAR(fOwnRate, fTrunkRate, 1e-3f * std::fabs(fTrunkRate));
+        // The texture coordinates of the first ring carry it.
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        EXPECT_NEAR(rSkin.m_pVertices[vOwn[0].m_nRingStart].m_vTexCoords.y, rJoint.m_fTexV, 1e-4f);
+    }
+}
+
+// The texture basis an extension hands on is the one of its chain's first branch.
+TEST(BranchExtensionUv, TheTipFrameBasisComesFromTheChainsFirstBranch)
+{
+    SJoinedExtension t(1);
+    SBranchModel::SetCurve(t.tree.pTrunks, "UV Mapping:V:Skew correction", 0.5f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    CBranchNode* pExtension = t.Extension();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pExtension, nullptr);
+    float fRadius = -1.0f, fSkew = -1.0f;
+    pTrunk->GetTipFrame(fRadius, fSkew);
+    float fLargest = 0.0f;
+    for (const SSpinePoint& rPoint : pTrunk->m_sLod0.m_vSpine)
+        fLargest = std::max(fLargest, rPoint.m_fRadius);
+    EXPECT_FLOAT_EQ(fRadius, fLargest);
+    EXPECT_FLOAT_EQ(fSkew, 0.5f * pTrunk->GetCurveValue(CBranchNode::eUvVSkewCorrection, 1.0f));
+    float fOwnRadius = -1.0f, fOwnSkew = -1.0f;
+    pExtension->GetTipFrame(fOwnRadius, fOwnSkew);
+    EXPECT_FLOAT_EQ(fOwnRadius, fRadius);
+    EXPECT_FLOAT_EQ(fOwnSkew, fSkew);
+    // A kind without an answer (the Tree node the trunk stands on) leaves both untouched.
+    CNode* pRoot = pTrunk->GetParentNode();
+    ASSERT_NE(pRoot, nullptr);
+    ASSERT_FALSE(pRoot->IsBranchKind());
+    float a = 7.0f, b = 8.0f;
+    pRoot->GetTipFrame(a, b);
+    EXPECT_EQ(a, 7.0f);
+    EXPECT_EQ(b, 8.0f);
+}

@@ -260,3 +260,42 @@ TEST(BranchWindFill, NoWindModeLeavesTheBlocksEmpty)
     }
 }
 } // namespace
+
+// What a child reads as the wind level of the branch it sits on (the wind-level choice of the kind):
+// the level the branch computed in the current wind mode.
+TEST(BranchWindFill, ChildrenReadTheBranchesWindLevel)
+{
+    const struct
+    {
+        int m_nMode;
+        const char* m_szApply;
+        bool m_bTrunk;
+        bool m_bLimbs;
+        int32_t m_nTrunkLevel;
+        int32_t m_nLimbLevel;
+    } aCases[] = {
+        {6, "Wind:Games:Apply", true, true, 1, 2},  {6, "Wind:Games:Apply", false, true, 0, 1},
+        {6, "Wind:Games:Apply", false, false, 0, 0}, {7, "Wind:VFX:Apply", true, true, 1, 2},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_nMode);
+        SCOPED_TRACE(c.m_bTrunk);
+        SCOPED_TRACE(c.m_bLimbs);
+        CScopedWindMode cMode(c.m_nMode);
+        SWindTree s;
+        s.Apply(c.m_szApply, c.m_bTrunk, c.m_bLimbs);
+        ASSERT_TRUE(s.tree.Compute());
+        EXPECT_EQ(s.Trunk()->GetWindChoicePropertyIndex(), c.m_nTrunkLevel);
+        ASSERT_FALSE(s.Limbs().empty());
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_EQ(pLimb->GetWindChoicePropertyIndex(), c.m_nLimbLevel);
+            // The same level the branch's wind block reports to a child.
+            SBranchWindBlock sBlock;
+            int32_t nLevel = -1;
+            pLimb->GetBranchWind(sBlock, 0.5f, -1, nLevel);
+            EXPECT_EQ(nLevel, pLimb->GetWindChoicePropertyIndex());
+        }
+    }
+}

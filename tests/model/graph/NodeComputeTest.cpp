@@ -530,3 +530,92 @@ TEST(NodeComputeTest, TheModelsComputePassGrowsTheSameTreeAsTheNodeWalk)
     for (CNode* pNode : b.m_pBranch->GetNodes())
         EXPECT_EQ(static_cast<CTestNode*>(pNode)->m_nComputeCount, 1);
 }
+
+// A pre-pass node's compute (ComputeIfDirty) and the update that follows (Update(-1)): what the
+// compute reported stays after the update, and a later update that rebuilds the geometry clears it.
+TEST(NodeComputeTest, PrepassComputeMessagesSurviveTheUpdateThatFollows)
+{
+    STrunkGraph g;
+    g.m_pTrunkConfig->m_bNeedsPrepass = true;
+    g.m_pTrunkConfig->m_nMessage = 7;
+    CTestNode* pTrunk = g.m_pTrunkNode;
+    auto HasMessage = [&](int32_t nMessage)
+    {
+        g.m_pTrunk->m_cMessages.Collect();
+        for (const SMessageSet& rSet : g.m_pTrunk->m_cMessages.m_vMessages)
+            if (rSet.m_nMessage == nMessage && rSet.m_setReporters.count(pTrunk) != 0)
+                return true;
+        return false;
+    };
+    pTrunk->Invalidate();
+    pTrunk->ComputeIfDirty();
+    EXPECT_TRUE(pTrunk->Update(-1));
+    EXPECT_TRUE(HasMessage(7));
+    // A geometry rebuild on its own starts the node's messages afresh.
+    g.m_pTrunkConfig->m_nMessage = -1;
+    pTrunk->InvalidateGeometry();
+    EXPECT_TRUE(pTrunk->Update(-1));
+    EXPECT_FALSE(HasMessage(7));
+}
+
+// The generator's pre-pass computes its pre-pass nodes once, leaves those whose ancestor the walk will
+// compute again (they are placed anew there), and the walk's share computes exactly the nodes left.
+TEST(NodeComputeTest, PrepassNodesComputeOnceBeforeOrInTheWalk)
+{
+    STestGraph g;
+    g.m_pRootConfig->m_fnChildCount = TrunkCount;
+    g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
+    g.m_pRootNode->Invalidate();
+    g.RunPass(2);
+    g.m_pTrunkConfig->m_bNeedsPrepass = true;
+    g.m_pTrunkConfig->m_bAsksNodesForPrepass = true;
+    const std::vector<CTestNode*> vTrunks = ChildNodes(g.m_pRootNode);
+    ASSERT_EQ(vTrunks.size(), 3u);
+    ASSERT_TRUE(g.m_pTrunk->IsPrepassGenerator());
+
+    // Nothing to do: neither step computes.
+    g.m_pTrunk->UpdatePrepassNodes();
+    EXPECT_FALSE(g.m_pTrunk->UpdatePendingPrepassNodes());
+    for (const CTestNode* pTrunk : vTrunks)
+        EXPECT_EQ(pTrunk->m_nComputeCount, 1);
+
+    // Invalidated trunks under a settled root compute in the pre-pass, once.
+    for (CTestNode* pTrunk : vTrunks)
+        pTrunk->Invalidate();
+    g.m_pTrunk->UpdatePrepassNodes();
+    EXPECT_FALSE(g.m_pTrunk->UpdatePendingPrepassNodes());
+    for (const CTestNode* pTrunk : vTrunks)
+    {
+        EXPECT_EQ(pTrunk->m_nComputeCount, 2);
+        EXPECT_EQ(pTrunk->m_nGeometryCount, 2);
+        EXPECT_FALSE(pTrunk->m_bNeedsCompute || pTrunk->m_bNeedsGeometry);
+    }
+
+    // With the root to compute in the walk the trunks wait; the root's new placements invalidate them
+    // and the walk's share computes each once.
+    g.m_pRootNode->Invalidate();
+    for (CTestNode* pTrunk : vTrunks)
+        pTrunk->Invalidate();
+    g.m_pTrunk->UpdatePrepassNodes();
+    for (const CTestNode* pTrunk : vTrunks)
+        EXPECT_EQ(pTrunk->m_nComputeCount, 2);
+    g.m_pRootNode->Update(0);
+    for (const CTestNode* pTrunk : vTrunks)
+        EXPECT_TRUE(pTrunk->m_bNeedsCompute);
+    EXPECT_TRUE(g.m_pTrunk->UpdatePendingPrepassNodes());
+    EXPECT_EQ(ChildNodes(g.m_pRootNode), vTrunks);
+    for (const CTestNode* pTrunk : vTrunks)
+    {
+        EXPECT_EQ(pTrunk->m_nComputeCount, 3);
+        EXPECT_EQ(pTrunk->m_nGeometryCount, 3);
+    }
+    EXPECT_FALSE(g.m_pTrunk->UpdatePendingPrepassNodes());
+
+    // A kind that does not leave the pre-pass to its nodes has no walk share.
+    g.m_pTrunkConfig->m_bAsksNodesForPrepass = false;
+    for (CTestNode* pTrunk : vTrunks)
+        pTrunk->Invalidate();
+    EXPECT_FALSE(g.m_pTrunk->UpdatePendingPrepassNodes());
+    for (const CTestNode* pTrunk : vTrunks)
+        EXPECT_EQ(pTrunk->m_nComputeCount, 3);
+}
