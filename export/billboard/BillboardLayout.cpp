@@ -397,8 +397,10 @@ void TraceBillboardOutline(const std::vector<uint32_t>& vMask, int nWidth, int n
         for (int k = 0; k < n; ++k)
             vPoints.emplace_back(nSide == 0 ? fLeft : fRight,
                                  fBottom + float(k) / float(n - 1) * (fTop - fBottom));
-    // Each side's points march inwards while the side's segments stay clear of covered pixels; the
-    // march ends at the far edge of the view.
+    // Each side's points march inwards while the side's segments stay clear of covered pixels. A
+    // segment's walk leaves out its last pixel, so a lone column of covered pixels can slip past a
+    // point of the right side: the march ends at the opposite side's line (and always inside the
+    // view), so the outline keeps every covered pixel between its sides.
     for (int nSide = 0; nSide < 2; ++nSide)
     {
         const float fMove = nSide == 0 ? f : -f;
@@ -410,7 +412,7 @@ void TraceBillboardOutline(const std::vector<uint32_t>& vMask, int nWidth, int n
             {
                 EyeVec2& p = vPoints[static_cast<size_t>(nSide * n + k)];
                 const EyeVec2 vTry(p.x + fMove, p.y);
-                if (vTry.x < 0.0f || vTry.x > 1.0f)
+                if (vTry.x < 0.0f || vTry.x > 1.0f || (nSide == 0 ? vTry.x > fRight : vTry.x < fLeft))
                     continue;
                 if (k > 0 && Touches(vPoints[static_cast<size_t>(nSide * n + k - 1)], vTry))
                     continue;
