@@ -64,6 +64,9 @@ void AddBillboardCards(CExportContext& rContext, std::vector<SBillboardView>& vV
     SExportHierarchy* pObject = new SExportHierarchy;
     pObject->m_strName = "Billboard";
     pObject->m_nEngineGroup = 4;
+    // The objects were numbered when the tree was finished: the cards take the next free number, so
+    // that no two written objects share one.
+    pObject->m_nId = rContext.m_nNumObjects;
     rContext.m_sRoot.m_vChildren.push_back(pObject);
     std::vector<SExportPolygon>& vPolygons = pObject->m_mapPolygons[c_nBillboardMaterial];
 

@@ -266,6 +266,7 @@ TEST(BillboardLayout, CardsJoinTheExportAsOneBillboardObject)
         CExportContext cContext(nullptr, o);
         cContext.m_avLightmapReferenceUVs = {EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), EyeVec2(0.0f, 1.0f)};
         cContext.m_sRoot.m_vChildren.push_back(new SExportHierarchy);
+        cContext.m_nNumObjects = 2;
         std::vector<SBillboardView> vViews = MakeViews();
         AddBillboardCards(cContext, vViews);
         EXPECT_TRUE(vViews.empty());
@@ -273,6 +274,8 @@ TEST(BillboardLayout, CardsJoinTheExportAsOneBillboardObject)
         const SExportHierarchy& rCards = *cContext.m_sRoot.m_vChildren.back();
         EXPECT_EQ(rCards.m_strName, "Billboard");
         EXPECT_EQ(rCards.m_nEngineGroup, 4);
+        // The finished tree numbered two objects: the cards take the next number.
+        EXPECT_EQ(rCards.m_nId, 2u);
         ASSERT_EQ(rCards.m_vVertices.size(), 12u);
         EXPECT_EQ(rCards.m_nNumTriangles, 8);
         EXPECT_EQ(rCards.m_nNumPolygons, 8);
