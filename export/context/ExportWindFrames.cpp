@@ -5,7 +5,6 @@
 
 #include "export/context/ExportWindMotion.h"
 
-#include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
