@@ -120,7 +120,8 @@ class CExportContext
     // frame: nKind 0 every vertex, 1 the vertices of its index list, 2 its spine points. nThreads <= 0
     // uses every processor. pPrevious, when given, receives the positions one frame earlier. In the
     // last fifth of a looping animation the running frame is cross-faded into the loop state's.
-    // False when the wind mode's motion could not be evaluated (the rest positions are given then).
+    // The visual-effects, legacy and Lumberyard modes move the points; the runtime mode (6) and no wind
+    // leave them at rest, as do spine points in the legacy and Lumberyard modes. Always true.
     bool ComputeWindFrame(int nKind, const SExportHierarchy& rObject, int nThreads,
                           const float afInstance[12], std::vector<float>& rPositions,
                           std::vector<float>* pPrevious);
@@ -154,8 +155,6 @@ class CExportContext
     // Scratch positions of the loop blend, kept between frames.
     std::vector<float> m_vWindBlendA;
     std::vector<float> m_vWindBlendB;
-    // Set once the missing point motion of a wind mode was reported in this run.
-    bool m_bWindMotionReported = false;
     // Row-major 3 x 3 transform of positions and directions (v' = v . M, no translation).
     float m_afTransform[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     uint32_t m_nNumObjects = 0;
@@ -187,4 +186,7 @@ class CExportContext
     // (strength, unused, start height, height range); neutral until the run takes the light's.
     std::array<float, 4> m_afAmbientOcclusionAdjust = {0.0f, 1.0f, 0.0f, 1.0f};
     std::array<float, 4> m_afGroundEffect = {1.0f, 0.0f, 0.0f, 1.0f};
+    // The three reference lightmap coordinates the billboard cards' lightmap coordinates blend
+    // (set by the unwrapped-texture layout).
+    std::array<EyeVec2, 3> m_avLightmapReferenceUVs = {};
 };

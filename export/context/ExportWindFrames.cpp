@@ -3,7 +3,8 @@
 
 #include "export/context/ExportContext.h"
 
-#include "eye/EyeSysApp.h"
+#include "export/context/ExportWindMotion.h"
+
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -168,33 +169,143 @@ void CExportContext::BlendWindFrames(size_t n, float w, std::vector<float>& rPos
     }
 }
 
+namespace
+{
+// The vertex behind point i of a vertex source (kind 0 every vertex, 1 the index list); null when the
+// index list names a vertex the object does not have.
+const SExportVertex* SourceVertex(int nKind, const SExportHierarchy& rObject, size_t i)
+{
+    const size_t nVertex = nKind == 1 ? rObject.m_vIndices[i] : i;
+    return nVertex < rObject.m_vVertices.size() ? &rObject.m_vVertices[nVertex] : nullptr;
+}
+
+void PutPosition(std::vector<float>& rPositions, size_t i, const EyeVec3& v)
+{
+    rPositions[3 * i] = v.x;
+    rPositions[3 * i + 1] = v.y;
+    rPositions[3 * i + 2] = v.z;
+}
+
+// One visual-effects pass of a state over the object's points, into rPositions (already holding the
+// rest positions and sized for every point).
+void EvaluateVfxPass(const SWindState& rState, const SExportOptions& o, int nKind, const SExportHierarchy& rObject,
+                     int nThreads, const float afInstance[12], std::vector<float>& rPositions)
+{
+    SVfxWindScratch sTemplate;
+    std::copy(afInstance, afInstance + 12, sTemplate.m_afInstance);
+    sTemplate.m_bValueNoise = o.m_bWindQuality ? 1 : 0;
+    sTemplate.m_fInstanceScale = o.m_fWindInstanceScale;
+    int nRows = 0;
+    if (const float* pBlock = rState.GetShaderValues(nRows))
+        std::copy(pBlock, pBlock + std::min(4 * nRows, c_nVfxWindBlockSize), sTemplate.m_afBlock);
+    const size_t n = rPositions.size() / 3;
+    if (nKind == 2)
+    {
+        // Spine points: branch motion from their 12 wind floats, every other input zero.
+        for (size_t i = 0; i < n; ++i)
+        {
+            SVfxWindScratch s = sTemplate;
+            const float* af = rObject.m_vSpinePoints[i].m_af;
+            s.m_vPosition = EyeVec3(af[0], af[1], af[2]);
+            s.m_fKind = 1.0f;
+            std::copy(af + 7, af + 19, s.m_afWind);
+            EvaluateVfxWindVertex(s);
+            PutPosition(rPositions, i, s.m_vPosition);
+        }
+        return;
+    }
+    // At most one thread per 125 points: small objects are not worth waking the pool for.
+    const int nUsed = std::max(1, std::min(static_cast<int>(n / 125 + 1), nThreads));
+    std::vector<SVfxWindScratch> vScratch(static_cast<size_t>(nUsed), sTemplate);
+    const long long nCount = static_cast<long long>(n);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nUsed)
+    for (long long i = 0; i < nCount; ++i)
+    {
+        const SExportVertex* pVertex = SourceVertex(nKind, rObject, static_cast<size_t>(i));
+        if (pVertex == nullptr)
+            continue;
+        SVfxWindScratch& s = vScratch[static_cast<size_t>(omp_get_thread_num())];
+        s.LoadVertex(*pVertex);
+        EvaluateVfxWindVertex(s);
+        PutPosition(rPositions, static_cast<size_t>(i), s.m_vPosition);
+    }
+}
+
+// The legacy or Lumberyard motion of the object's vertices; spine points keep their rest positions
+// (these modes have no motion of their own for them).
+void EvaluateLegacyPass(const SWindState& rState, int nKind, const SExportHierarchy& rObject, int nThreads,
+                        const float afInstance[12], std::vector<float>& rPositions)
+{
+    if (nKind == 2)
+        return;
+    int nRows = 0;
+    const float* pBlock = rState.GetShaderValues(nRows);
+    if (pBlock == nullptr)
+        return;
+    const int nBlock = 4 * nRows;
+    const bool bLumberyard = rState.m_nMode == c_nWindModeLumberyard;
+    LegacyWindRecord sLegacy;
+    LumberyardWindRecord sLumberyard;
+    std::copy(afInstance, afInstance + 12, sLegacy.m_afInstance);
+    std::copy(afInstance, afInstance + 12, sLumberyard.m_afInstance);
+    std::copy(pBlock, pBlock + std::min(nBlock, c_nLegacyWindBlockSize), sLegacy.m_afBlock);
+    std::copy(pBlock, pBlock + std::min(nBlock, c_nLumberyardWindBlockSize), sLumberyard.m_afBlock);
+    sLegacy.LoadOptions(rState.m_sLegacy.m_abOptions);
+    const long long nCount = static_cast<long long>(rPositions.size() / 3);
+#pragma omp parallel for schedule(static) num_threads(nThreads)
+    for (long long i = 0; i < nCount; ++i)
+    {
+        const SExportVertex* pVertex = SourceVertex(nKind, rObject, static_cast<size_t>(i));
+        if (pVertex == nullptr)
+            continue;
+        EyeVec3 v;
+        if (bLumberyard)
+        {
+            LumberyardWindRecord s = sLumberyard;
+            s.LoadVertex(*pVertex);
+            v = EvaluateLumberyardWindVertex(s);
+        }
+        else
+        {
+            LegacyWindRecord s = sLegacy;
+            s.LoadVertex(*pVertex);
+            v = EvaluateLegacyWindVertex(s);
+        }
+        PutPosition(rPositions, static_cast<size_t>(i), v);
+    }
+}
+} // namespace
+
 bool CExportContext::EvaluateWindForSource(const SWindState& rState, int nKind,
                                            const SExportHierarchy& rObject, int nThreads,
                                            const float afInstance[12], std::vector<float>& rPositions,
                                            std::vector<float>* pPrevious)
 {
-    (void)nThreads;
-    (void)afInstance;
+    if (nThreads <= 0)
+        nThreads = omp_get_num_procs();
     RestPositions(nKind, rObject, rPositions);
-    bool bEvaluated = true;
-    const bool bMoving = m_sOptions.m_bAnimationWind && rState.m_nMode != 9 && rState.m_nMode != 6;
-    if (bMoving)
+    const int nMode = rState.m_nMode;
+    const bool bMoving = m_sOptions.m_bAnimationWind && nMode >= 0 && nMode <= c_nWindModeLumberyard &&
+                         nMode != c_nWindModeSdk;
+    if (bMoving && nMode == c_nWindModeVfx)
     {
-        // The processor evaluation of the wind modes' point motion is not part of the program yet: the
-        // points keep their rest positions, and the caller is told so once per run.
-        bEvaluated = false;
-        if (!m_bWindMotionReported && g_pSysApp != nullptr)
+        if (pPrevious != nullptr)
         {
-            EyePrintf(g_pSysApp,
-                      "<warning>The wind motion of wind mode %d is not evaluated for exported frames; "
-                      "they keep the rest positions.\n",
-                      rState.m_nMode);
-            m_bWindMotionReported = true;
+            // The positions one frame step earlier, from a copy of the state stepped back.
+            const float dt = m_sOptions.m_fAnimationFPS > 0.0f ? 1.0f / m_sOptions.m_fAnimationFPS : 1.0f;
+            SWindState sEarlier(rState);
+            AdvanceWindState(sEarlier, sEarlier.m_fTime - dt, true);
+            *pPrevious = rPositions;
+            EvaluateVfxPass(sEarlier, m_sOptions, nKind, rObject, nThreads, afInstance, *pPrevious);
         }
+        EvaluateVfxPass(rState, m_sOptions, nKind, rObject, nThreads, afInstance, rPositions);
+        return true;
     }
+    if (bMoving)
+        EvaluateLegacyPass(rState, nKind, rObject, nThreads, afInstance, rPositions);
     if (pPrevious != nullptr)
         *pPrevious = rPositions;
-    return bEvaluated;
+    return true;
 }
 
 bool CExportContext::ComputeWindFrame(int nKind, const SExportHierarchy& rObject, int nThreads,

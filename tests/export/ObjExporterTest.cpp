@@ -201,12 +201,14 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
     {
         int nLodMode;
         std::vector<const char*> vFiles;
-        float fFirstHalf; // the box of the level written to tree.obj
+        float fFirstHalf; // the box of the level written to tree.obj (0: the billboard)
     };
+    // "Billboard only" keeps the last level, which is the billboard: the test tree is never drawn,
+    // so its views cover no pixel and the billboard object holds no card.
     const SCase aCases[] = {
         {0, {"tree.obj"}, 1.0f},
         {1, {"tree.obj", "tree_LOD1.obj", "tree_LOD2.obj"}, 1.0f},
-        {3, {"tree.obj"}, 0.25f},
+        {3, {"tree.obj"}, 0.0f},
     };
     for (const SCase& c : aCases)
     {
@@ -240,21 +242,24 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
             const std::string strText = ReadTextFile(cFolder.filePath(szFile));
             EXPECT_NE(strText.find("mtllib tree.mtl\n"), std::string::npos) << szFile;
             // Game exports write triangles: 12 per box, and the group line names the level.
-            EXPECT_EQ(CountLinesStartingWith(strText, "f "), 12u) << szFile;
-            EXPECT_EQ(CountLinesStartingWith(strText, "g LOD"), 1u) << szFile;
+            const bool bBillboard = c.fFirstHalf == 0.0f;
+            EXPECT_EQ(CountLinesStartingWith(strText, "f "), bBillboard ? 0u : 12u) << szFile;
+            EXPECT_EQ(CountLinesStartingWith(strText, "g LOD"), bBillboard ? 0u : 1u) << szFile;
+            EXPECT_EQ(CountLinesStartingWith(strText, "v "), bBillboard ? 0u : 8u) << szFile;
         }
-        const std::string strFirst = ReadTextFile(cFolder.filePath("tree.obj"));
-        const std::string strCorner = "\nv " + FormatShortReal(c.fFirstHalf) + " ";
-        EXPECT_NE(strFirst.find(strCorner), std::string::npos) << c.nLodMode;
+        if (c.fFirstHalf != 0.0f)
+        {
+            const std::string strFirst = ReadTextFile(cFolder.filePath("tree.obj"));
+            const std::string strCorner = "\nv " + FormatShortReal(c.fFirstHalf) + " ";
+            EXPECT_NE(strFirst.find(strCorner), std::string::npos) << c.nLodMode;
+        }
         const std::string strGame = ReadTextFile(cFolder.filePath("tree.gxgmat"));
-        // "Billboard only" writes billboard materials alone.
+        // "Billboard only" writes billboard materials alone: there is one material either way.
         const bool bBark = c.nLodMode != 3;
-        EXPECT_NE(
-            strGame.find(bBark ? "<Materials Count=\"1\" Packer=\"\"" : "<Materials Count=\"0\" Packer=\"\""),
-            std::string::npos)
-            << strGame;
-        EXPECT_EQ(ReadTextFile(cFolder.filePath("tree.mtl")).find("newmtl Bark_Mat\n") != std::string::npos,
-                  bBark);
+        EXPECT_NE(strGame.find("<Materials Count=\"1\" Packer=\"\""), std::string::npos) << strGame;
+        const std::string strMtl = ReadTextFile(cFolder.filePath("tree.mtl"));
+        EXPECT_EQ(strMtl.find("newmtl Bark_Mat\n") != std::string::npos, bBark);
+        EXPECT_EQ(strMtl.find("newmtl tree_Billboard_Mat\n") != std::string::npos, !bBark);
     }
 }
 

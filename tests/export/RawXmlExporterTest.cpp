@@ -221,7 +221,9 @@ TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
                                {"Materials", "Wind", "Objects", "CollisionObjects", "Bones", "Spines"}));
         // Billboard-only writes billboard materials alone; the others keep their source maps.
         const pugi::xml_node cMaterials = cRoot.child("Materials");
-        EXPECT_EQ(cMaterials.attribute("Count").as_int(), nMode == 3 ? 0 : 1);
+        EXPECT_EQ(cMaterials.attribute("Count").as_int(), 1);
+        EXPECT_EQ(std::string(cMaterials.child("Material").attribute("Name").value()) == "game_Billboard_Mat",
+                  nMode == 3);
         if (nMode != 3)
         {
             const pugi::xml_node cMap = cMaterials.child("Material").child("SourceAssets").child("Map");
@@ -235,12 +237,21 @@ TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
         EXPECT_EQ(cObjects.attribute("Count").as_uint(), uiWritten + 1);
         const pugi::xml_node cFirst = cObjects.child("Object");
         EXPECT_FALSE(cFirst.attribute("ParentID"));
-        // "Billboard only" keeps the last level: the smallest box.
-        EXPECT_NEAR(cFirst.attribute("BoundsMaxX").as_float(), nMode == 3 ? 1.0f / 3.0f : 1.0f, 1e-5f);
-        const pugi::xml_node cVertices = cFirst.child("Vertices");
-        for (const char* szList :
-             {"BinormalX", "TangentZ", "LightmapU", "BoneID", "WindAnchorX", "WindLeaf2"})
-            EXPECT_EQ(CountValues(cVertices.child_value(szList)), 24u) << szList;
+        // "Billboard only" keeps the last level, the billboard; the test tree is never drawn, so its
+        // views cover no pixel and the object holds no card.
+        if (nMode == 3)
+        {
+            EXPECT_STREQ(cFirst.attribute("Name").value(), "Billboard");
+            EXPECT_FALSE(cFirst.child("Vertices"));
+        }
+        else
+        {
+            EXPECT_NEAR(cFirst.attribute("BoundsMaxX").as_float(), 1.0f, 1e-5f);
+            const pugi::xml_node cVertices = cFirst.child("Vertices");
+            for (const char* szList :
+                 {"BinormalX", "TangentZ", "LightmapU", "BoneID", "WindAnchorX", "WindLeaf2"})
+                EXPECT_EQ(CountValues(cVertices.child_value(szList)), 24u) << szList;
+        }
         EXPECT_FLOAT_EQ(cObjects.attribute("LodFar").as_float(),
                         4.0f * cObjects.attribute("LodNear").as_float());
         const pugi::xml_node cSphere = cRoot.child("CollisionObjects").child("CollisionObject");

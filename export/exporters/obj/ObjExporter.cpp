@@ -2,6 +2,7 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
+#include "export/billboard/Billboard.h"
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -250,8 +251,9 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
     CExportContext& rContext = *m_pContext;
     CExportManager* pManager = CExportManager::Instance();
     const int nLodMode = rContext.m_sOptions.m_eLodMode;
+    // A billboard is wanted: its images, material and cards join the export (every material map).
     if (nLodMode == 2 || nLodMode == 3)
-        EyePrintf(g_pSysApp, "<warning> Billboards are not written to OBJ files yet.\n");
+        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
 
     // One object per level of detail below the root: keep the ones the mode asks for.
     rContext.KeepExportedLevelsOfDetail();

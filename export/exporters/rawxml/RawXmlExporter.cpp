@@ -2,6 +2,7 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
+#include "export/billboard/Billboard.h"
 #include "export/ExportNumbers.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -772,8 +773,9 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
     CExportManager* pManager = CExportManager::Instance();
     m_sState.m_bProgress = false;
     m_sState.m_nObjectsWritten = 0;
+    // A billboard is wanted: its images, material and cards join the export (every material map).
     if (o.m_eLodMode == 2 || o.m_eLodMode == 3)
-        EyePrintf(g_pSysApp, "<warning> Billboards are not written to raw XML files yet.\n");
+        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     rContext.KeepExportedLevelsOfDetail();
 
     EyeXMLStreamWriter& w = m_sState.m_cWriter;

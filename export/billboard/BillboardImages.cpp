@@ -1,0 +1,351 @@
+// Billboard images: every view of the tree is rendered with an orthographic camera into its place of
+// one square offscreen image, once per material map, with the viewport's render-mode shaders. The
+// opacity picture comes first; it gives the other maps their coverage (for edge padding) and every
+// view its outline.
+
+#include "export/billboard/Billboard.h"
+
+#include "export/ExportManager.h"
+#include "export/context/ExportContext.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeSysApp.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
+#include "model/tree/TreeModel.h"
+#include "platform/QtOpenGL.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <FreeImage.h>
+#include <QDir>
+
+#include <algorithm>
+#include <deque>
+
+namespace
+{
+// The billboard render modes live in their own folder of the render modes, so that the viewport's
+// own choices (and the first mode a new model takes) stay as they were.
+const char* const c_szBillboardModeFolder = "Billboard/";
+
+// The model's switches for billboard rendering, set for the generation and restored at its end.
+class CBillboardRenderScope
+{
+  public:
+    explicit CBillboardRenderScope(CTreeModel& rModel)
+        : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
+          m_bBillboard(rModel.m_bBillboardRender)
+    {
+        // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
+        m_rModel.m_uiDrawFlags = 543;
+        m_rModel.m_bBillboardRender = true;
+        // The pictures show the tree at rest.
+        m_rModel.ResetWindSimulation(true);
+    }
+    ~CBillboardRenderScope()
+    {
+        m_rModel.m_uiDrawFlags = m_uiDrawFlags;
+        m_rModel.m_bBillboardRender = m_bBillboard;
+        if (m_rModel.m_strRenderMode != m_strRenderMode)
+        {
+            m_rModel.SetRenderMode(m_strRenderMode);
+            m_rModel.BuildRenderModeShaders();
+        }
+        glDepthFunc(GL_LESS);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestRedraw();
+    }
+    CBillboardRenderScope(const CBillboardRenderScope&) = delete;
+    CBillboardRenderScope& operator=(const CBillboardRenderScope&) = delete;
+
+  private:
+    CTreeModel& m_rModel;
+    uint32_t m_uiDrawFlags;
+    std::string m_strRenderMode;
+    bool m_bBillboard;
+};
+
+// Draws the model for one view into its rectangle of the bound square target of nSide pixels.
+void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fTopHeight, int nSide)
+{
+    const float W = rView.m_fWidth, H = rView.m_fHeight, D = rView.m_fDepth;
+    EyeMatrix4 cProjection;
+    cProjection.Ortho(-0.5f * W, 0.5f * W, -0.5f * H, 0.5f * H, D, 3.0f * D);
+    EyeMatrix4 cView;
+    cView.LookAt(rView.m_vCenter - rView.m_vDirection * (2.0f * D), rView.m_vCenter, rView.m_vUp);
+    EyeMatrix4 cInverse = cView;
+    cInverse.Invert();
+
+    SViewState s;
+    const EyeVec3 vEye = rView.m_vCenter - rView.m_vDirection * (2.0f * D);
+    for (int k = 0; k < 3; ++k)
+    {
+        s.m_afEye[k] = vEye[k];
+        s.m_afDirection[k] = rView.m_vDirection[k];
+        s.m_afRight[k] = rView.m_vRight[k];
+        s.m_afUp[k] = rView.m_vUp[k];
+    }
+    std::copy(cView.Data(), cView.Data() + 16, s.m_afViewMatrix);
+    std::copy(cInverse.Data(), cInverse.Data() + 16, s.m_afInverseViewMatrix);
+    std::copy(cProjection.Data(), cProjection.Data() + 16, s.m_afProjectionMatrix);
+    s.m_fNearPlane = D;
+    s.m_fFarPlane = 3.0f * D;
+    s.m_bAutomaticPlanes = false;
+    s.m_bOrthographic = true;
+    s.m_bOffscreenSquareRender = true;
+    s.m_bLeaveOutSceneObjects = true;
+    s.m_bNoAnimation = true;
+    s.m_fDepthReference = fTopHeight;
+    const float* r = rView.m_vAtlasRect;
+    const int anViewport[4] = {int(float(nSide) * r[0]), int(float(nSide) * r[1]), int(float(nSide) * r[2]),
+                               int(float(nSide) * r[3])};
+    std::copy(anViewport, anViewport + 4, s.m_anViewport);
+    std::copy(anViewport, anViewport + 4, s.m_anViewRectangle);
+    s.m_auiViewSize[0] = uint32_t(std::max(anViewport[2], 0));
+    s.m_auiViewSize[1] = uint32_t(std::max(anViewport[3], 0));
+    s.m_nObjectPass = 0;
+
+    g_cConstantBuffer.SetMatrix(0, NavigationMultiply(cProjection, cView).Data());
+    g_cConstantBuffer.SetMatrix(32, s.m_afViewMatrix);
+    glViewport(anViewport[0], anViewport[1], anViewport[2], anViewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(cProjection.Data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(cView.Data());
+    rModel.RenderPass(&s);
+    rModel.Draw(&s, false);
+}
+
+// An uncompressed TIFF of 24-bit BGR rows (row 0 at the bottom); false when it cannot be written.
+bool SaveBillboardTiff(const std::vector<uint8_t>& vPixels, int nSide, const std::string& strPath)
+{
+    FIBITMAP* pImage = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
+                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    if (pImage == nullptr)
+        return false;
+    const bool bSaved = FreeImage_Save(FIF_TIFF, pImage, strPath.c_str(), TIFF_NONE) != FALSE;
+    FreeImage_Unload(pImage);
+    return bSaved;
+}
+
+// The 100 x 100 coverage mask of a view's picture in the opacity image: cut out, scaled with
+// Catmull-Rom filtering, a pixel covered when its blue byte exceeds 3.
+std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int nSide, const SBillboardView& rView)
+{
+    constexpr int c_nMask = 100;
+    std::vector<uint32_t> vMask((c_nMask * c_nMask + 31) / 32, 0u);
+    const float* r = rView.m_vAtlasRect;
+    const auto Pixel = [nSide](float f) { return static_cast<int>(float(nSide) * std::clamp(f, 0.0f, 1.0f)); };
+    const int nLeft = Pixel(r[0]), nRight = Pixel(r[0] + r[2]);
+    const int nTop = Pixel(1.0f - (r[1] + r[3])), nBottom = Pixel(1.0f - r[1]);
+    if (nRight <= nLeft || nBottom <= nTop)
+        return vMask;
+    FIBITMAP* pImage = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
+                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    FIBITMAP* pCut = pImage != nullptr ? FreeImage_Copy(pImage, nLeft, nTop, nRight, nBottom) : nullptr;
+    FIBITMAP* pSmall = pCut != nullptr ? FreeImage_Rescale(pCut, c_nMask, c_nMask, FILTER_CATMULLROM) : nullptr;
+    if (pSmall != nullptr)
+    {
+        const int nBytes = static_cast<int>(FreeImage_GetBPP(pSmall) / 8);
+        for (int y = 0; y < c_nMask; ++y)
+        {
+            const BYTE* pRow = FreeImage_GetScanLine(pSmall, y);
+            for (int x = 0; x < c_nMask; ++x)
+                if (pRow[x * nBytes + FI_RGBA_BLUE] > 3)
+                {
+                    const size_t uiBit = static_cast<size_t>(y * c_nMask + x);
+                    vMask[uiBit / 32] |= 1u << (uiBit % 32);
+                }
+        }
+    }
+    for (FIBITMAP* p : {pSmall, pCut, pImage})
+        if (p != nullptr)
+            FreeImage_Unload(p);
+    return vMask;
+}
+} // namespace
+
+// For every pixel of a square image of nSide pixels, the index of the nearest covered pixel (covered:
+// blue byte of the 32-bit BGRA coverage above 3), found by a breadth-first spread from every covered
+// pixel; -1 everywhere when nothing is covered.
+std::vector<int32_t> ComputeNearestCoveredPixels(const std::vector<uint8_t>& vCoverage, int nSide)
+{
+    const size_t n = static_cast<size_t>(nSide) * static_cast<size_t>(nSide);
+    std::vector<int32_t> vNearest(n, -1);
+    std::deque<int32_t> qFront;
+    for (size_t i = 0; i < n; ++i)
+        if (vCoverage[4 * i] > 3)
+        {
+            vNearest[i] = static_cast<int32_t>(i);
+            qFront.push_back(static_cast<int32_t>(i));
+        }
+    while (!qFront.empty())
+    {
+        const int32_t i = qFront.front();
+        qFront.pop_front();
+        const int x = i % nSide, y = i / nSide;
+        const int anX[4] = {x - 1, x + 1, x, x}, anY[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k)
+        {
+            if (anX[k] < 0 || anY[k] < 0 || anX[k] >= nSide || anY[k] >= nSide)
+                continue;
+            const size_t j = static_cast<size_t>(anY[k]) * static_cast<size_t>(nSide) + static_cast<size_t>(anX[k]);
+            if (vNearest[j] >= 0)
+                continue;
+            vNearest[j] = vNearest[static_cast<size_t>(i)];
+            qFront.push_back(static_cast<int32_t>(j));
+        }
+    }
+    return vNearest;
+}
+
+// Divides the 24-bit colours by the coverage and gives every uncovered pixel the colour of its nearest
+// covered pixel, so that filtering at the picture's edges never mixes in the background.
+void PadImageEdges(std::vector<uint8_t>& vPixels, const std::vector<uint8_t>& vCoverage,
+                   const std::vector<int32_t>& vNearest)
+{
+    const size_t n = vNearest.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int nCoverage = vCoverage[4 * i];
+        if (nCoverage <= 3 || nCoverage >= 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            vPixels[3 * i + c] = static_cast<uint8_t>(std::min(255, vPixels[3 * i + c] * 255 / nCoverage));
+    }
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int32_t nFrom = vNearest[i];
+        if (nFrom < 0 || static_cast<size_t>(nFrom) == i)
+            continue;
+        std::copy_n(vPixels.begin() + 3 * nFrom, 3, vPixels.begin() + static_cast<std::ptrdiff_t>(3 * i));
+    }
+}
+
+bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBaseName, std::vector<int>& vMaps,
+                             CAssets::SMaterial& rMaterial, std::vector<SBillboardView>& vViews)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    if (pManager->CheckCancel())
+    {
+        vMaps.clear();
+        return false;
+    }
+    pManager->SetProgress("Generating billboards", 0.0f);
+    rMaterial = CAssets::SMaterial();
+    rMaterial.m_nID = 9999;
+    rMaterial.m_strName = strBaseName + "_Billboard_Mat";
+    const SExportOptions& o = rContext.m_sOptions;
+    SetUpBillboardViews(o, vViews);
+    if (!FitBillboardViews(rContext.m_sRoot, o.m_fBillboardTopDownHeight, vViews))
+    {
+        vMaps.clear();
+        return false;
+    }
+    // A side outside what a framebuffer holds would fail to render: it is kept within 16 .. 8192.
+    const int S = std::clamp(o.m_nTextureBillboardSize, 16, 8192);
+    PlaceBillboardViews(vViews, S);
+
+    CTreeModel* pModel = rContext.m_pModel;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (pModel == nullptr || QOpenGLContext::currentContext() == nullptr)
+    {
+        // Without a model or an OpenGL context no picture can be rendered: no billboard at all.
+        if (g_pSysApp != nullptr)
+            EyePrintf(g_pSysApp, "<warning> Billboards need OpenGL rendering, which is not available; "
+                                 "the export has no billboard.\n");
+        ClearBillboardViews(vViews);
+        vMaps.clear();
+        return false;
+    }
+
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::Depth);
+    cFormat.setInternalTextureFormat(GL_RGBA8);
+    cFormat.setSamples(0);
+    cFormat.setMipmap(false);
+    QOpenGLFramebufferObject cTarget(S, S, cFormat);
+    const auto Bind = [&cTarget]()
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
+        cTarget.bind();
+    };
+    Bind();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glPixelStorei(GL_PACK_ROW_LENGTH, S);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    {
+        CBillboardRenderScope cScope(*pModel);
+        OrderBillboardMaps(vMaps);
+        const size_t uiPixels = static_cast<size_t>(S) * static_cast<size_t>(S);
+        std::vector<uint8_t> vColor(3 * uiPixels), vCoverage(4 * uiPixels, 0);
+        std::vector<int32_t> vNearest;
+        const std::string strFolder = QDir::tempPath().toStdString();
+        for (size_t j = 0; j < vMaps.size(); ++j)
+        {
+            const int k = vMaps[j];
+            if (k < 0 || k >= CAssets::eMapCount)
+                continue;
+            if (pManager->CheckCancel())
+                break;
+            pManager->SetProgress("Generating billboards", float(j) / float(vMaps.size()));
+            pModel->SetRenderMode(std::string(c_szBillboardModeFolder) + GetBillboardMapShader(k));
+            pModel->BuildRenderModeShaders();
+            Bind();
+            const float* afClear = GetBillboardMapClearColor(k);
+            glClearColor(afClear[0], afClear[1], afClear[2], afClear[3]);
+            glViewport(0, 0, S, S);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_TEXTURE_2D);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            for (const SBillboardView& rView : vViews)
+                DrawBillboardView(*pModel, rView, o.m_fBillboardTopDownHeight, S);
+            glFinish();
+            if (k == CAssets::eMapOpacity)
+            {
+                glReadPixels(0, 0, S, S, GL_BGRA, GL_UNSIGNED_BYTE, vCoverage.data());
+                vNearest = ComputeNearestCoveredPixels(vCoverage, S);
+            }
+            glReadPixels(0, 0, S, S, GL_BGR, GL_UNSIGNED_BYTE, vColor.data());
+            if (k != CAssets::eMapOpacity)
+                PadImageEdges(vColor, vCoverage, vNearest);
+            else
+                for (SBillboardView& rView : vViews)
+                    TraceBillboardOutline(BillboardViewMask(vColor, S, rView), 100, 100, 3, rView.m_vOutline,
+                                          rView.m_vOutlineIndices);
+            const std::string strPath = strFolder + "/Billboard_" + GetMaterialMapName(k) + ".tif";
+            if (!SaveBillboardTiff(vColor, S, strPath))
+            {
+                if (g_pSysApp != nullptr)
+                    EyePrintf(g_pSysApp, "<warning> The billboard image \"%s\" could not be written.\n",
+                              strPath.c_str());
+                continue;
+            }
+            rContext.m_vTemporaryFiles.push_back(strPath);
+            CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[k];
+            rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
+            rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+            rMap.m_strTexFilename = strPath;
+        }
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    cTarget.release();
+    return true;
+}

@@ -1,0 +1,242 @@
+// Billboard images of a sample tree shown in a window: the square images of every asked map, the
+// opacity picture clear outside the tree, padded edges of the other maps, an outline per view, the
+// model left as it was, and the billboard object in a game OBJ export.
+
+#include "export/ExportManager.h"
+#include "export/billboard/Billboard.h"
+#include "export/context/ExportContext.h"
+#include "platform/GLContext.h"
+#include "platform/OpenGL.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include <FreeImage.h>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+
+namespace
+{
+class BillboardImagesTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { m_pApp = CDocumentTestApp::Install(); }
+    void TearDown() override
+    {
+        m_pGroup.reset();
+        m_pApp->m_pDocument = nullptr;
+        m_pApp.reset();
+    }
+
+    // Opens a sample into a window shown by a viewport widget and paints until it is drawn.
+    CTreeWindow* OpenBillboardSample(const char* szName)
+    {
+        CTreeWindow* pWindow = new CTreeWindow;
+        m_pApp->m_pDocument = pWindow;
+        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
+        EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
+        m_pApp->m_pDocument = nullptr;
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pView = m_pGroup->GetView();
+        const QSize cSize(160, 200);
+        m_pView->resize(cSize);
+        m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(m_pView, &cResize);
+        while (m_pView->GetStartFrames() > 0)
+            m_pView->grabFramebuffer();
+        m_pView->grabFramebuffer();
+        return pWindow;
+    }
+
+    std::unique_ptr<CDocumentTestApp> m_pApp;
+    std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+// A 24-bit image read back: side and BGR bytes, row 0 at the bottom.
+struct SBillboardPicture
+{
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    std::vector<uint8_t> m_vBytes;
+    const uint8_t* At(int x, int y) const { return &m_vBytes[static_cast<size_t>(3 * (y * m_nWidth + x))]; }
+};
+
+SBillboardPicture ReadBillboardPicture(const std::string& strPath)
+{
+    SBillboardPicture s;
+    FIBITMAP* pImage = FreeImage_Load(FIF_TIFF, strPath.c_str(), 0);
+    if (pImage == nullptr)
+        return s;
+    FIBITMAP* p24 = FreeImage_ConvertTo24Bits(pImage);
+    s.m_nWidth = static_cast<int>(FreeImage_GetWidth(p24));
+    s.m_nHeight = static_cast<int>(FreeImage_GetHeight(p24));
+    for (int y = 0; y < s.m_nHeight; ++y)
+    {
+        const BYTE* pRow = FreeImage_GetScanLine(p24, y);
+        s.m_vBytes.insert(s.m_vBytes.end(), pRow, pRow + 3 * s.m_nWidth);
+    }
+    FreeImage_Unload(p24);
+    FreeImage_Unload(pImage);
+    return s;
+}
+
+// The material and object tree of the model collected for a game export.
+void CollectForBillboards(CTreeModel& rModel, CExportContext& rContext)
+{
+    rModel.CollectExportData(rContext);
+    rContext.CollectMaterials(nullptr);
+    rContext.BuildObjectHierarchy();
+}
+
+size_t CountBillboardLines(const std::string& strText, const char* szStart)
+{
+    size_t n = 0;
+    std::istringstream cStream(strText);
+    std::string strLine;
+    while (std::getline(cStream, strLine))
+        n += strLine.rfind(szStart, 0) == 0 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(BillboardImagesTest, ImagesOfEveryAskedMapWithOpacityFirstAndAnOutlinePerView)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    const std::string strModeBefore = rModel.m_strRenderMode;
+    const uint32_t uiFlagsBefore = rModel.m_uiDrawFlags;
+    m_pView->makeCurrent();
+
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_eLodMode = 2;
+    o.m_nTextureBillboardSize = 256;
+    std::vector<std::string> vFiles;
+    {
+        CExportContext cContext(&rModel, o);
+        CollectForBillboards(rModel, cContext);
+        std::vector<int> vMaps = {0, 2};
+        CAssets::SMaterial sMaterial;
+        std::vector<SBillboardView> vViews;
+        ASSERT_TRUE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
+        EXPECT_EQ(vMaps, std::vector<int>({1, 0, 2}));
+        EXPECT_EQ(sMaterial.m_nID, 9999);
+        EXPECT_EQ(sMaterial.m_strName, "tree_Billboard_Mat");
+        ASSERT_EQ(vViews.size(), 9u);
+        for (size_t i = 0; i < vViews.size(); ++i)
+        {
+            // The tree is seen from every side: six outline points and four triangles per view.
+            EXPECT_EQ(vViews[i].m_vOutline.size(), 6u) << i;
+            EXPECT_EQ(vViews[i].m_vOutlineIndices.size(), 12u) << i;
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_GE(vViews[i].m_vAtlasRect[k], 0.0f);
+                EXPECT_LE(vViews[i].m_vAtlasRect[k], 1.0f);
+            }
+        }
+        for (int nMap : {0, 1, 2})
+        {
+            const CAssets::SMaterialMap& rMap = sMaterial.m_aMaps[nMap];
+            EXPECT_NE(rMap.m_uiFlags & CAssets::c_uiTexEnabled, 0u) << nMap;
+            EXPECT_EQ(rMap.m_strTexFilename,
+                      QDir::tempPath().toStdString() + "/Billboard_" + GetMaterialMapName(nMap) + ".tif");
+            vFiles.push_back(rMap.m_strTexFilename);
+        }
+        EXPECT_EQ(cContext.m_vTemporaryFiles, std::vector<std::string>({vFiles[1], vFiles[0], vFiles[2]}));
+
+        const SBillboardPicture sOpacity = ReadBillboardPicture(vFiles[1]);
+        ASSERT_EQ(sOpacity.m_nWidth, 256);
+        ASSERT_EQ(sOpacity.m_nHeight, 256);
+        // Outside every view's picture (the corners lie in the packing margins) nothing is covered;
+        // inside each view the tree covers pixels.
+        EXPECT_EQ(sOpacity.At(0, 0)[0], 0);
+        EXPECT_EQ(sOpacity.At(255, 255)[0], 0);
+        size_t uiCovered = 0, uiStray = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+            {
+                if (sOpacity.At(x, y)[0] <= 3)
+                    continue;
+                ++uiCovered;
+                bool bInView = false;
+                for (const SBillboardView& v : vViews)
+                {
+                    const float* r = v.m_vAtlasRect;
+                    bInView = bInView || (x >= int(256 * r[0]) - 1 && x <= int(256 * (r[0] + r[2])) + 1 &&
+                                          y >= int(256 * r[1]) - 1 && y <= int(256 * (r[1] + r[3])) + 1);
+                }
+                uiStray += bInView ? 0 : 1;
+            }
+        EXPECT_GT(uiCovered, 200u);
+        EXPECT_EQ(uiStray, 0u);
+
+        // The normal map's background is padded from the covered pixels: its corner takes the colour
+        // of a covered pixel, not the clear colour.
+        const SBillboardPicture sNormal = ReadBillboardPicture(vFiles[2]);
+        ASSERT_EQ(sNormal.m_nWidth, 256);
+        const uint8_t* pCorner = sNormal.At(0, 0);
+        bool bFromCovered = false;
+        for (int y = 0; y < 256 && !bFromCovered; ++y)
+            for (int x = 0; x < 256 && !bFromCovered; ++x)
+                bFromCovered = sOpacity.At(x, y)[0] > 3 && std::equal(pCorner, pCorner + 3, sNormal.At(x, y));
+        EXPECT_TRUE(bFromCovered);
+    }
+    // The images are temporary: the run's end removes them. The model draws as before.
+    for (const std::string& strFile : vFiles)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strFile))) << strFile;
+    EXPECT_EQ(rModel.m_strRenderMode, strModeBefore);
+    EXPECT_EQ(rModel.m_uiDrawFlags, uiFlagsBefore);
+    EXPECT_FALSE(rModel.m_bBillboardRender);
+}
+
+TEST_F(BillboardImagesTest, GameExportsWriteTheBillboardCardsAndMaterial)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    for (const char* szFile : {"tree.obj", "tree.xml"})
+    {
+        SCOPED_TRACE(szFile);
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = 2;
+        o.m_nTextureBillboardSize = 256;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&rModel, o);
+        rModel.CollectExportData(cContext);
+        cContext.CollectMaterials(nullptr);
+        ASSERT_TRUE(cContext.Export(cFolder.filePath(szFile).toStdString()));
+        ASSERT_TRUE(cContext.m_mapMaterials.count(9999));
+        EXPECT_EQ(cContext.m_mapMaterials.at(9999).m_strName, "tree_Billboard_Mat");
+        // The billboard is the last level: 9 views of six points and four triangles each.
+        const SExportHierarchy& rBillboard = *cContext.m_sRoot.m_vChildren.back();
+        EXPECT_EQ(rBillboard.m_strName, "Billboard");
+        const size_t uiLevels = cContext.m_sRoot.m_vChildren.size();
+        ASSERT_GE(uiLevels, 2u);
+        if (std::string(szFile) == "tree.obj")
+        {
+            QFile cFile(cFolder.filePath(QString("tree_LOD%1.obj").arg(uiLevels - 1)));
+            ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+            const std::string strText = cFile.readAll().toStdString();
+            EXPECT_EQ(CountBillboardLines(strText, "v "), 54u);
+            EXPECT_EQ(CountBillboardLines(strText, "f "), 36u);
+            QFile cMtl(cFolder.filePath("tree.mtl"));
+            ASSERT_TRUE(cMtl.open(QIODevice::ReadOnly));
+            EXPECT_NE(cMtl.readAll().toStdString().find("newmtl tree_Billboard_Mat\n"), std::string::npos);
+        }
+        else
+        {
+            QFile cFile(cFolder.filePath(szFile));
+            ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+            const std::string strText = cFile.readAll().toStdString();
+            const size_t uiObject = strText.find("Name=\"Billboard\"");
+            ASSERT_NE(uiObject, std::string::npos);
+            EXPECT_EQ(strText.find("<Points Count=\"54\"", uiObject), strText.find("<Points", uiObject));
+            EXPECT_NE(strText.find("tree_Billboard_Mat"), std::string::npos);
+        }
+    }
+}
