@@ -266,6 +266,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotExport(bool bSelected);
     void SlotExportSelected();
     void SlotGameExport();
+    // World-building data of the current tree: the form's three settings, then the target file.
+    void SlotExportGxf();
     // The export command other windows offer: the game export entry, or the mesh export without game
     // formats.
     void TriggerDefaultExport();

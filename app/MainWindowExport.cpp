@@ -27,6 +27,7 @@ void MainWindow::ConnectExportActions()
 {
     connect(m_pForm->actionExport, &QAction::triggered, this, [this]() { SlotExport(false); });
     connect(m_pForm->actionExportSelected, &QAction::triggered, this, &MainWindow::SlotExportSelected);
+    connect(m_pForm->actionExport_world_building_data, &QAction::triggered, this, &MainWindow::SlotExportGxf);
     // The option dialogs ask for files through the remembered file dialogs and find the current
     // document through this window.
     SExportDialogHooks::s_fnSaveFileName =

@@ -54,6 +54,9 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
         CreateAction(pMainWindow, "actionOpen_compute_disabled", "Open (compute disabled)...");
     actionExport = CreateAction(pMainWindow, "actionExport", "&Export mesh...", QKeySequence("Ctrl+E"));
     actionExportSelected = CreateAction(pMainWindow, "actionExportSelected", "Ex&port selected as mesh...");
+    actionExport_world_building_data =
+        CreateAction(pMainWindow, "actionExport_world_building_data", "Export world building data...");
+    actionExport_world_building_data->setVisible(false);
     actionRecentFiles = new QAction("&Recent files", pMainWindow);
     actionRecentFiles->setObjectName("actionRecentFiles");
     actionExit = new QAction("E&xit", pMainWindow);
@@ -109,6 +112,7 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuFile->addSeparator();
     menuFile->addAction(actionExport);
     menuFile->addAction(actionExportSelected);
+    menuFile->addAction(actionExport_world_building_data);
     menuFile->addSeparator();
     menuAdvanced = menuFile->addMenu("Advanced");
     menuAdvanced->setObjectName("menuAdvanced");

@@ -59,6 +59,8 @@ class Ui_MainWindow
     // The mesh export of the current tree and of its selection.
     QAction* actionExport = nullptr;
     QAction* actionExportSelected = nullptr;
+    // The world-building export; the entry is hidden.
+    QAction* actionExport_world_building_data = nullptr;
     QAction* actionExit = nullptr;
 
     // Window menu: one checkable entry per dock.

@@ -549,18 +549,18 @@ void CProxyNode::PlaceManipulators(std::vector<void*>& vManipulators)
 
 // ---- World-building export ------------------------------------------------------------------------------------
 
-std::string CProxyNode::GetInstanceKey(int32_t nKeySource, const std::string& strFolder)
+std::string CProxyNode::GetInstanceKey(int32_t nNameSource, const std::string& strFolder)
 {
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     const int32_t g = GetGeometryChoice();
     if (pAssets != nullptr)
     {
-        if ((nKeySource == eKeyMeshFile || nKeySource == eKeyMeshName) && g != 0)
+        if ((nNameSource == eWorldNameMeshFile || nNameSource == eWorldNameMeshName) && g != 0)
         {
             if (SMeshInfo* pInfo = pAssets->GetMeshInfo(g))
             {
-                if (nKeySource == eKeyMeshName)
+                if (nNameSource == eWorldNameMeshName)
                     return pInfo->m_strName;
                 if (!pInfo->m_vLods.empty())
                 {
@@ -571,7 +571,7 @@ std::string CProxyNode::GetInstanceKey(int32_t nKeySource, const std::string& st
                 }
             }
         }
-        else if (nKeySource == eKeyMaterialName)
+        else if (nNameSource == eWorldNameMaterial)
         {
             const int32_t nMaterial = m_aDerivedValues[eMesh].GetIntOverride(m_vEdits);
             std::vector<std::pair<std::string, int32_t>> vNames;
@@ -584,44 +584,23 @@ std::string CProxyNode::GetInstanceKey(int32_t nKeySource, const std::string& st
     return m_pGenerator != nullptr ? m_pGenerator->GetName() : std::string();
 }
 
-void CProxyNode::CollectWorldInstances(TProxyInstanceMap& rMap, int32_t nKeySource, const std::string& strFolder)
+void CProxyNode::CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource,
+                                      const std::string& strFolder)
 {
-    const CTreeModel* pModel = GetTreeModel();
     CNode* pParent = GetParentNode();
-    const bool bShown = !m_bCulled && !m_bDeleted && !m_bExcluded && pModel != nullptr &&
-                        (pModel->m_uiDrawFlags & 4096u) != 0 && !IsHidden() &&
-                        (m_pGenerator == nullptr || !m_pGenerator->IsHidden()) && m_bValidPosition &&
-                        (pParent == nullptr || pParent->CountsAsPlaced());
-    if (bShown)
+    if (IsCollectedForWorldBuilding(*this) && (pParent == nullptr || pParent->CountsAsPlaced()))
     {
-        const std::string strKey = GetInstanceKey(nKeySource, strFolder);
+        const std::string strKey = GetInstanceKey(nNameSource, strFolder);
         if (!strKey.empty())
         {
-            TProxyInstance aInstance{};
+            SWorldBuildingRecord aRecord{};
             for (int i = 0; i < 3; ++i)
-                aInstance[static_cast<size_t>(i)] = m_vecStart[i];
+                aRecord[static_cast<size_t>(i)] = m_vecStart[i];
             for (int i = 0; i < 9; ++i)
-                aInstance[static_cast<size_t>(3 + i)] = m_matStartFrame[i];
-            aInstance[12] = GetSizeScalar();
-            rMap[strKey].push_back(aInstance);
+                aRecord[static_cast<size_t>(3 + i)] = m_matStartFrame[i];
+            aRecord[12] = GetSizeScalar();
+            rData.m_mapRecords[strKey].push_back(aRecord);
         }
     }
-    for (EyeDisplayObject* pChild : GetChildren())
-        if (pChild != nullptr && pChild->IsNode())
-            CollectWorldBuildingInstances(static_cast<CNode*>(pChild), nKeySource, strFolder, rMap);
-}
-
-void CollectWorldBuildingInstances(CNode* pRoot, int32_t nKeySource, const std::string& strFolder,
-                                   TProxyInstanceMap& rMap)
-{
-    if (pRoot == nullptr)
-        return;
-    if (CProxyNode* pProxy = dynamic_cast<CProxyNode*>(pRoot))
-    {
-        pProxy->CollectWorldInstances(rMap, nKeySource, strFolder);
-        return;
-    }
-    for (EyeDisplayObject* pChild : pRoot->GetChildren())
-        if (pChild != nullptr && pChild->IsNode())
-            CollectWorldBuildingInstances(static_cast<CNode*>(pChild), nKeySource, strFolder, rMap);
+    CNode::CollectWorldBuilding(rData, nNameSource, strFolder);
 }

@@ -6,6 +6,7 @@
 
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
+#include "model/tree/WorldBuilding.h"
 
 #include <array>
 #include <cstdint>
@@ -14,12 +15,6 @@
 #include <vector>
 
 struct SManipulator;
-
-// One placed instance for the world-building export: position (3), the frame's rows (9) and the size
-// scalar.
-using TProxyInstance = std::array<float, 13>;
-// Instances by key text (mesh file, mesh name, material name or generator name).
-using TProxyInstanceMap = std::map<std::string, std::vector<TProxyInstance>>;
 
 class CProxyNode : public CNode
 {
@@ -37,13 +32,6 @@ class CProxyNode : public CNode
         eCollisionWeightScale = 8,
         eCollisionAllow = 9,
         eRecordCount = 10
-    };
-    // Where the export's key text comes from.
-    enum EKeySource : int32_t
-    {
-        eKeyMeshFile = 0,
-        eKeyMeshName = 1,
-        eKeyMaterialName = 2
     };
     static constexpr int32_t c_nManipulatorCount = 6;
 
@@ -122,9 +110,10 @@ class CProxyNode : public CNode
     void PlaceManipulators(std::vector<void*>& vManipulators) override;
 
     // ---- World-building export --------------------------------------------------------------------
-    // Adds this node's instance under its key (when it is shown, placed and not culled) and walks on
-    // through the subtree.
-    void CollectWorldInstances(TProxyInstanceMap& rMap, int32_t nKeySource, const std::string& strFolder);
+    // Adds this node's record under its name (when it is collected and its parent counts as placed),
+    // then passes the call on to its children.
+    void CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource,
+                              const std::string& strFolder) override;
 
     SEditableValue m_aDerivedValues[eRecordCount];
     int32_t m_nAssetSlotValue = 0;
@@ -145,10 +134,7 @@ class CProxyNode : public CNode
     // False (nothing built) when the asset is missing or has no triangles at its first level.
     bool BuildMesh(int32_t nMeshId);
     void StoreSkinBounds();
-    // The key text of the instance; empty for none.
-    std::string GetInstanceKey(int32_t nKeySource, const std::string& strFolder);
+    // The instance's name for the name source (EWorldBuildingNameSource); the generator name when the
+    // proxy has no such asset. Empty for none.
+    std::string GetInstanceKey(int32_t nNameSource, const std::string& strFolder);
 };
-
-// Every proxy instance below pRoot (a tree's root node) by key: the world-building export's data.
-void CollectWorldBuildingInstances(CNode* pRoot, int32_t nKeySource, const std::string& strFolder,
-                                   TProxyInstanceMap& rMap);

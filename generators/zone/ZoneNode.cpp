@@ -1,6 +1,7 @@
 #include "generators/zone/ZoneNode.h"
 
 #include "model/graph/NodeFactory.h"
+#include "model/tree/WorldBuilding.h"
 
 namespace
 {
@@ -15,4 +16,12 @@ const SNodeKindRegistration s_cRegistration("Zone", "CZoneNode", []() -> CNode* 
 const SNodeKindIdentity& CZoneNode::GetIdentity() const
 {
     return c_sIdentity;
+}
+
+void CZoneNode::CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource,
+                                     const std::string& strFolder)
+{
+    if (IsCollectedForWorldBuilding(*this) && m_cBounds.IsValid())
+        rData.m_cBox.Include(m_cBounds);
+    CNode::CollectWorldBuilding(rData, nNameSource, strFolder);
 }

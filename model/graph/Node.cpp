@@ -280,14 +280,18 @@ CNode::~CNode()
     m_vForces.clear();
 }
 
+std::string Vec3ToString(const EyeVec3& v)
+{
+    return "(X:" + FormatGcvt(v.x) + ", Y:" + FormatGcvt(v.y) + ", Z:" + FormatGcvt(v.z) + ")";
+}
+
 // ---- Inherited operations ------------------------------------------------------------------------
 
 std::string CNode::GetName() const
 {
     if (!m_pGenerator)
         return const_cast<CNode*>(this)->GetClassName();
-    return m_pGenerator->GetName() + "_node_(X:" + FormatGcvt(m_vecStart.x) +
-           ", Y:" + FormatGcvt(m_vecStart.y) + ", Z:" + FormatGcvt(m_vecStart.z) + ")";
+    return m_pGenerator->GetName() + "_node_" + Vec3ToString(m_vecStart);
 }
 
 bool CNode::SetName(const std::string& /*strName*/)
@@ -780,6 +784,13 @@ void CNode::ExtendBounds(EyeBounds& rBox)
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
             static_cast<CNode*>(pChild)->ExtendBounds(rBox);
+}
+
+void CNode::CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource, const std::string& strFolder)
+{
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode())
+            static_cast<CNode*>(pChild)->CollectWorldBuilding(rData, nNameSource, strFolder);
 }
 
 void CNode::ApplyPositionEdits(EyeVec3& rvPoint, EyeMatrix3& rmatFrame)

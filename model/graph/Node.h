@@ -20,6 +20,11 @@
 #include <utility>
 #include <vector>
 
+struct SWorldBuildingData;
+
+// A point as text: "(X:" x ", Y:" y ", Z:" z ")", each number in the C runtime's _gcvt form with six
+// significant digits (a whole number keeps its point: "2.").
+std::string Vec3ToString(const EyeVec3& v);
 class CGenerator;
 class CTreeModel;
 class CSkin;
@@ -466,6 +471,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool CountsAsPlaced();
     // Merges the node's box into rBox when it is set, then asks every child.
     virtual void ExtendBounds(EyeBounds& rBox);
+    // World-building collection: kinds with placed instances (proxies) or a bounding area (zones) add
+    // to rData; every node passes the call on to its children.
+    virtual void CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource,
+                                      const std::string& strFolder);
     virtual void CollectBatchedGeometry(std::vector<void*>& vBatches);
     virtual void ClearNodeEdits();
     virtual void ClearKindEdits();

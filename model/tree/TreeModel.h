@@ -816,6 +816,11 @@ class CTreeModel : public EyeDisplayObject
     // undo and redo) ends here.
     void ApplyRootNodeSettings();
     void SetDrawFlags(uint32_t uiFlags);
+    // Writes every proxy instance (the world-building collection) as world-building text (format 0) or
+    // forest text (format 1), repeated on a grid of 2 x tile count - 1 tiles per side sized by the
+    // zones' box; progress and problems go to the console. Nothing without a root node.
+    void ExportWorldBuilding(const std::string& strPath, int32_t nNameSource, int32_t nTileCount,
+                             int32_t nFormat);
     // The selection style shared by every open model (g_nSelectionStyle).
     void SetSelectionStyle(int32_t nStyle);
     static int32_t GetSelectionStyle();

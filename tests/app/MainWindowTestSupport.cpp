@@ -70,7 +70,8 @@ void CModalAnswerer::Poll()
         static_cast<QDialog*>(pDialog)->accept();
     }
     else if (QDialog* pOptions = qobject_cast<QDialog*>(pModal);
-             pOptions != nullptr && pOptions->objectName().startsWith("CExportMeshDialog"))
+             pOptions != nullptr && (pOptions->objectName().startsWith("CExportMeshDialog") ||
+                                     pOptions->objectName() == "GxfExportDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)

@@ -327,11 +327,12 @@ TEST(ProxyNode, ShownProxiesFeedTheWorldBuildingExport)
     b->SetSizeScalar(3.0f);
     t.model.m_uiDrawFlags = 4096u;
 
-    TProxyInstanceMap mapInstances;
-    CollectWorldBuildingInstances(t.pRoot, CProxyNode::eKeyMeshName, "/tmp", mapInstances);
+    SWorldBuildingData sData;
+    TWorldBuildingMap& mapInstances = sData.m_mapRecords;
+    t.pRoot->CollectWorldBuilding(sData, eWorldNameMeshName, "/tmp");
     ASSERT_EQ(mapInstances.size(), 1u);
     ASSERT_EQ(mapInstances.begin()->first, "Rocks");
-    const std::vector<TProxyInstance>& v = mapInstances.begin()->second;
+    const std::vector<SWorldBuildingRecord>& v = mapInstances.begin()->second;
     ASSERT_EQ(v.size(), 2u);
     EXPECT_FLOAT_EQ(v[1][0], b->m_vecStart.x);
     EXPECT_FLOAT_EQ(v[1][2], b->m_vecStart.z);
@@ -342,11 +343,11 @@ TEST(ProxyNode, ShownProxiesFeedTheWorldBuildingExport)
     // A culled proxy is not exported; without the draw flag nothing is.
     a->SetCulled(true);
     mapInstances.clear();
-    CollectWorldBuildingInstances(t.pRoot, CProxyNode::eKeyMeshName, "/tmp", mapInstances);
+    t.pRoot->CollectWorldBuilding(sData, eWorldNameMeshName, "/tmp");
     ASSERT_EQ(mapInstances["Rocks"].size(), 1u);
     t.model.m_uiDrawFlags = 0u;
     mapInstances.clear();
-    CollectWorldBuildingInstances(t.pRoot, CProxyNode::eKeyMeshName, "/tmp", mapInstances);
+    t.pRoot->CollectWorldBuilding(sData, eWorldNameMeshName, "/tmp");
     EXPECT_TRUE(mapInstances.empty());
 }
 

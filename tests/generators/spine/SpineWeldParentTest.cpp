@@ -1,6 +1,7 @@
 // Welding a spine onto a parent that is not a spine: the weld asks the parent's own surface query,
 // and a hit counts up to twice the length of the ray from the tested ring to the base ring.
 
+#include "tests/generators/spine/SpinePlaneStickSupport.h"
 #include "tests/generators/spine/SpineTestSupport.h"
 
 #include "tests/support/GeneratorTestKinds.h"
@@ -12,64 +13,13 @@ using namespace SpineTest;
 
 namespace
 {
-// A stick whose children start at its base pointing up and whose surface is the horizontal plane
-// z = s_fWeldPlaneZ, answered through the full surface query with the frame of the plane.
-class CWeldPlaneStick : public CTestStickNode
-{
-  public:
-    CWeldPlaneStick()
-    {
-        m_bUseAttachFrame = true;
-        m_matAttachFrameAnswer = EyeMatrix3();
-    }
-    std::string GetClassName() const override { return "WeldPlaneStick"; }
-    std::string GetTypeName() const override { return "WeldPlaneStick"; }
-    EyeGuid GetKindGuid() const override
-    {
-        EyeGuid guid;
-        guid.m_uData1 = 0x7E5757A1;
-        return guid;
-    }
-    CNode* CreateInstance(int32_t, CGenerator*) override { return new CWeldPlaneStick; }
-    CNode** CreateInstanceArray(int32_t nCount) override
-    {
-        CNode** apNodes = new CNode*[static_cast<size_t>(nCount)];
-        for (int32_t i = 0; i < nCount; ++i)
-            apNodes[i] = new CWeldPlaneStick;
-        return apNodes;
-    }
-    size_t GetInstanceSize() override { return sizeof(CWeldPlaneStick); }
-
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                      SSkinVertexExtra& rExtra, float, int32_t, float) override
-    {
-        ++s_nQueries;
-        if (vDirection.z == 0.0f)
-            return false;
-        const float t = (s_fWeldPlaneZ - vOrigin.z) / vDirection.z;
-        if (!(t >= 0.0f))
-            return false;
-        rVertex = SSkinVertex();
-        rExtra = SSkinVertexExtra();
-        rVertex.m_vPosition = vOrigin + vDirection * t;
-        rVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
-        rVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
-        rVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
-        return true;
-    }
-    using CNode::IntersectRay;
-
-    static inline float s_fWeldPlaneZ = -1.0e4f;
-    static inline int s_nQueries = 0;
-};
-
 // A straight growth-friendly welded spine on the plane stick: only the first weld ring is tested, so
 // the plane height alone decides whether the weld lands.
 struct SWeldPlaneTree : SSpineModel
 {
     SWeldPlaneTree()
     {
-        CGenerator* pSticks = AddGeneratorOf<CWeldPlaneStick>(model.FindTreeGenerator(), "Plane");
+        CGenerator* pSticks = AddGeneratorOf<CPlaneSurfaceStick>(model.FindTreeGenerator(), "Plane");
         SetCurve(pSticks, "Generation:Frequency", 1.0f);
         pLimbs = AddSpines(pSticks, 1, "Limbs");
         SetBool(pLimbs, "Spine:Perturbance", false);
@@ -114,13 +64,12 @@ TEST(SpineWeldParent, ANonSpineParentIsAskedThroughItsSurfaceQueryUpToTwiceTheRa
 {
     SWeldPlaneTree tree;
     // Far below: every hit lies beyond twice the ray length, the weld fails and the rings stay.
-    CWeldPlaneStick::s_fWeldPlaneZ = -1.0e4f;
-    CWeldPlaneStick::s_nQueries = 0;
+    CPlaneSurfaceStick::Reset(false);
     ASSERT_TRUE(tree.Compute());
     CSpineNode* pLimb = tree.Limb();
     ASSERT_NE(pLimb, nullptr);
     ASSERT_FALSE(pLimb->m_vLods.empty());
-    EXPECT_GT(CWeldPlaneStick::s_nQueries, 0);
+    EXPECT_GT(CPlaneSurfaceStick::s_nQueries, 0);
     EXPECT_FALSE(pLimb->m_bWelding);
     ASSERT_GT(pLimb->m_vLods.front()->m_nWeldPointCount, 0);
     float fRingZ = 0.0f;
@@ -142,7 +91,7 @@ TEST(SpineWeldParent, ANonSpineParentIsAskedThroughItsSurfaceQueryUpToTwiceTheRa
     };
     for (const auto& c : aCases)
     {
-        CWeldPlaneStick::s_fWeldPlaneZ = c.fPlaneZ;
+        CPlaneSurfaceStick::s_fPlaneZ = c.fPlaneZ;
         ASSERT_TRUE(tree.Compute());
         pLimb = tree.Limb();
         ASSERT_NE(pLimb, nullptr);
@@ -174,7 +123,7 @@ TEST(SpineWeldParent, AWeldOutOfReachFailsWithTheClassicMessageOnly)
     {
         SWeldPlaneTree tree;
         SSpineModel::SetInt(tree.pLimbs, "Branch:Welding:Style", c.nStyle);
-        CWeldPlaneStick::s_fWeldPlaneZ = -1.0e4f;
+        CPlaneSurfaceStick::Reset(false);
         ASSERT_TRUE(tree.Compute());
         CSpineNode* pLimb = tree.Limb();
         ASSERT_NE(pLimb, nullptr);

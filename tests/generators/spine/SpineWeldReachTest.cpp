@@ -1,6 +1,7 @@
 // The weld's reach on a spine parent, the side texture pair each weld style takes from the parent's
 // hit, and the first rings of a welding node's parts, which the displacement pass leaves in place.
 
+#include "tests/generators/spine/SpinePlaneStickSupport.h"
 #include "tests/generators/spine/SpineTestSupport.h"
 
 #include "tests/support/GeneratorTestKinds.h"
@@ -47,58 +48,6 @@ void ShiftMainPart(SSpinePart& rPart, const EyeVec3& vOffset)
             rPart.m_pBranchSkin->m_pVertices[rPoint.m_nRingStart + k].m_vPosition += vOffset;
     }
 }
-
-// A stick whose surface is the plane z = s_fReachPlaneZ; every hit carries the texture coordinates
-// (3, 5), the side pair (7, 9) and the ring U range (0, 10).
-class CReachPlaneStick : public CTestStickNode
-{
-  public:
-    CReachPlaneStick()
-    {
-        m_bUseAttachFrame = true;
-        m_matAttachFrameAnswer = EyeMatrix3();
-    }
-    std::string GetClassName() const override { return "ReachPlaneStick"; }
-    std::string GetTypeName() const override { return "ReachPlaneStick"; }
-    EyeGuid GetKindGuid() const override
-    {
-        EyeGuid guid;
-        guid.m_uData1 = 0x7E5757A2;
-        return guid;
-    }
-    CNode* CreateInstance(int32_t, CGenerator*) override { return new CReachPlaneStick; }
-    CNode** CreateInstanceArray(int32_t nCount) override
-    {
-        CNode** apNodes = new CNode*[static_cast<size_t>(nCount)];
-        for (int32_t i = 0; i < nCount; ++i)
-            apNodes[i] = new CReachPlaneStick;
-        return apNodes;
-    }
-    size_t GetInstanceSize() override { return sizeof(CReachPlaneStick); }
-
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                      SSkinVertexExtra& rExtra, float, int32_t, float) override
-    {
-        if (vDirection.z == 0.0f)
-            return false;
-        const float t = (s_fReachPlaneZ - vOrigin.z) / vDirection.z;
-        if (!(t >= 0.0f))
-            return false;
-        rVertex = SSkinVertex();
-        rExtra = SSkinVertexExtra();
-        rVertex.m_vPosition = vOrigin + vDirection * t;
-        rVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
-        rVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
-        rVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
-        rVertex.m_vTexCoords = EyeVec2(3.0f, 5.0f);
-        rExtra.m_vTexCoords2 = EyeVec2(7.0f, 9.0f);
-        rExtra.m_vSpineRange = EyeVec2(0.0f, 10.0f);
-        return true;
-    }
-    using CNode::IntersectRay;
-
-    static inline float s_fReachPlaneZ = -1.0e4f;
-};
 } // namespace
 
 TEST(SpineWeldReach, ASpineParentsHitBeyondTwiceTheRayLengthIsAMiss)
@@ -146,7 +95,8 @@ TEST(SpineWeldReach, OnlyTheGrowthFriendlyStyleTakesTheHitsTexturePair)
     for (const auto& c : aCases)
     {
         SSpineModel tree;
-        CGenerator* pSticks = tree.AddGeneratorOf<CReachPlaneStick>(tree.model.FindTreeGenerator(), "Plane");
+        CGenerator* pSticks =
+            tree.AddGeneratorOf<CPlaneSurfaceStick>(tree.model.FindTreeGenerator(), "Plane");
         SSpineModel::SetCurve(pSticks, "Generation:Frequency", 1.0f);
         CGenerator* pLimbs = tree.AddSpines(pSticks, 1, "Limbs");
         SSpineModel::SetBool(pLimbs, "Spine:Perturbance", false);
@@ -154,7 +104,7 @@ TEST(SpineWeldReach, OnlyTheGrowthFriendlyStyleTakesTheHitsTexturePair)
         SSpineModel::SetBool(pLimbs, "Branch:Welding:Enabled", true);
         SSpineModel::SetInt(pLimbs, "Branch:Welding:Style", c.nStyle);
         // Far below first: the weld fails and the base ring shows where the plane is in reach.
-        CReachPlaneStick::s_fReachPlaneZ = -1.0e4f;
+        CPlaneSurfaceStick::Reset(true);
         ASSERT_TRUE(tree.Compute());
         std::vector<CSpineNode*> vLimbs = SSpineModel::Nodes(pLimbs);
         ASSERT_FALSE(vLimbs.empty());
@@ -165,7 +115,7 @@ TEST(SpineWeldReach, OnlyTheGrowthFriendlyStyleTakesTheHitsTexturePair)
             float fHighest = -FLT_MAX;
             for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
                 fHighest = std::max(fHighest, rPart.m_pBranchSkin->m_pVertices[rBase.m_nRingStart + k].m_vPosition.z);
-            CReachPlaneStick::s_fReachPlaneZ = fHighest;
+            CPlaneSurfaceStick::s_fPlaneZ = fHighest;
         }
         ASSERT_TRUE(tree.Compute());
         vLimbs = SSpineModel::Nodes(pLimbs);
