@@ -150,7 +150,7 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
     const SSpineAttachInfo* pInfo = nullptr;
     if (m_pWeldAttachment != nullptr && dynamic_cast<CSpineNode*>(pParent) != nullptr)
     {
-        std::memcpy(&sPlace, m_pWeldAttachment->data(), sizeof(sPlace));
+        std::memcpy(static_cast<void*>(&sPlace), m_pWeldAttachment->data(), sizeof(sPlace));
         pInfo = &sPlace;
     }
     bool bLeft = false;

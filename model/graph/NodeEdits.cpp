@@ -333,7 +333,7 @@ bool CNode::RecordPropertyChanged(EyeProperty* pProperty)
     if (!pProperty->IsMultiProperty())
         return false;
     EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
-    for (int nRow = 0; nRow < pTable->GetRowCount(); ++nRow)
+    for (int nRow = 0; nRow < static_cast<int>(pTable->GetRowCount()); ++nRow)
         for (int nColumn = 0; nColumn < 3; ++nColumn)
             if (EyeProperty* pCell = pTable->GetChild(nRow, nColumn); pCell && pCell->IsModified())
                 return true;

@@ -77,7 +77,9 @@ TEST(MeshTextFileTest, CornersAreSharedNormalisedAndDefaulted)
         EXPECT_EQ(strPrinted.find("Invalid mesh vertex data on line 2") != std::string::npos, c.m_bReported)
             << strPrinted;
         if (!sLevel.m_vVertices.empty())
+        {
             EXPECT_FLOAT_EQ(sLevel.m_vVertices[0].m_vColor.x, c.m_fColorRed);
+        }
     }
 }
 

@@ -52,7 +52,9 @@ TEST(BranchOverlayHelpers, BendRangePointsGrowTowardTheEnd)
         EXPECT_EQ(static_cast<int32_t>(v.size()), c.nLast - c.nFirst + 1) << c.szName;
         EXPECT_FLOAT_EQ(v.front().second, c.fFirstSize) << c.szName;
         if (c.fLastSize >= 0.0f)
+        {
             EXPECT_FLOAT_EQ(v.back().second, c.fLastSize) << c.szName;
+        }
         for (size_t i = 1; i < v.size(); ++i)
             EXPECT_GE(v[i].second, v[i - 1].second) << c.szName;
     }

@@ -135,6 +135,8 @@ TEST(BranchSnapSkin, BaseRingsMoveTowardTheParentsSurface)
             }
         }
         if (c.m_bMoves)
+        {
             EXPECT_GT(nMoved, 0);
+        }
     }
 }

@@ -137,7 +137,9 @@ TEST(BranchSubdPrepass, ChildrenOfASubdBranchArePlacedThroughThePrepass)
                 EXPECT_FALSE(pLimb->m_pSubD->m_vAttachQuads.empty());
             }
         if (nLimbType == 1)
+        {
             EXPECT_GT(nAttached, 0);
+        }
     }
 }
 

@@ -191,7 +191,9 @@ TEST(BranchWeldFeatureSkinEdges, TheBaseUnderTheBlendSkinMovesOnePercentToItsRin
         const float Q = rLevel.m_vSpine[static_cast<size_t>(rWeld.m_nSkinStartIndex) - 1].m_fPercent;
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             if (rSkin.m_pVertexExtras[i].m_fBoneParameter > Q)
+            {
                 EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[i].m_vLodPosition) << i;
+            }
     }
 }
 

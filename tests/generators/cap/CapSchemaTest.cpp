@@ -88,10 +88,14 @@ TEST(CapSchema, RecordsInOrderWithTheirSettings)
         EXPECT_FALSE(rRecord.m_bNotifySelection);
         EXPECT_EQ(rRecord.m_bParentCurves, c.szParent != nullptr);
         if (c.szParent != nullptr)
+        {
             EXPECT_EQ(rRecord.m_nParentCurvePreset, KindCurvePreset(c.szParent));
+        }
         EXPECT_EQ(rRecord.m_bProfileCurve, c.szProfile != nullptr);
         if (c.szProfile != nullptr)
+        {
             EXPECT_EQ(rRecord.m_nProfilePreset, KindCurvePreset(c.szProfile));
+        }
         EXPECT_EQ(rRecord.m_bShowVariance, c.bVariance);
         // Profile-only curves have no Value.
         EXPECT_EQ(rRecord.m_bShowValue, !(c.szProfile != nullptr && c.szParent == nullptr));

@@ -128,17 +128,25 @@ TEST(CardSchema, RecordsInOrderWithTheirSettings)
         // The whole-node effect wins over the geometry one; records without either change nothing.
         EXPECT_EQ(rRecord.m_bRecomputeNode, c.cChange == 'n');
         if (c.cChange == 'g')
+        {
             EXPECT_TRUE(rRecord.m_bRecomputeGeometry);
+        }
         if (c.cChange == '-')
+        {
             EXPECT_FALSE(rRecord.m_bRecomputeGeometry);
+        }
         EXPECT_EQ(rRecord.m_bRefreshWhenSelected, c.cMark == 'R');
         EXPECT_EQ(rRecord.m_bNotifySelection, c.cMark == 'H');
         EXPECT_EQ(rRecord.m_bParentCurves, c.bParent);
         if (c.bParent)
+        {
             EXPECT_EQ(rRecord.m_nParentCurvePreset, KindCurvePreset("Max"));
+        }
         EXPECT_EQ(rRecord.m_bProfileCurve, c.szProfile != nullptr);
         if (c.szProfile != nullptr)
+        {
             EXPECT_EQ(rRecord.m_nProfilePreset, KindCurvePreset(c.szProfile));
+        }
     }
     const SPropertyRecord& rType = vRecords[CCardNode::eType];
     EXPECT_TRUE(rType.m_bMaterialList);

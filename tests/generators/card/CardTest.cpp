@@ -321,7 +321,9 @@ TEST(CardExport, CamerafacingLeavesByWindGroupAndNotOnceCleared)
         EXPECT_TRUE(pCleared->GetLevel(nLod)->IsEmpty()) << nLod;
     for (CCardNode* pCard : tree.Cards())
         if (pCard != pCleared)
+        {
             EXPECT_FALSE(pCard->GetLevel(0)->IsEmpty());
+        }
 }
 
 TEST(CardLod, DroppedCardsCollapseTheLevelBefore)

@@ -534,6 +534,8 @@ TEST(GeneratorKernels, TurnFrameOntoDirectionTurnsAboveATenMillionthOfADegree)
         KernelExpectVec(m.GetRow(1), vTo, 1e-6f, c.szName);
         EXPECT_NEAR(m.GetRow(0).Cross(m.GetRow(1)).Dot(m.GetRow(2)), 1.0f, 1e-5f) << c.szName;
         if (c.fDegrees < 1.0f)
+        {
             EXPECT_LT(m.GetRow(2).y, -0.5f * std::sin(fRadians)) << c.szName;
+        }
     }
 }

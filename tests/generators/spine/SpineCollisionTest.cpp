@@ -133,7 +133,9 @@ TEST(SpineCollisions, EachAnswerOfTheCollisionTestShapesTheSpine)
         }
         EXPECT_EQ(pTrunk->m_asBreak[0].m_bBroken, c.fBrokenAt >= 0.0f) << c.nAnswer;
         if (c.fBrokenAt >= 0.0f)
+        {
             EXPECT_NEAR(pTrunk->m_asBreak[0].m_fSpot, c.fBrokenAt, 1e-5f) << c.nAnswer;
+        }
         EXPECT_NEAR(pTrunk->m_fSpineLength, fPlainLength * c.fLengthFactor, 1e-3f) << c.nAnswer;
         if (c.nAnswer == 3)
         {

@@ -72,9 +72,11 @@ TEST(SpineFronds, SheetsCopiesAndStrips)
         // The middle vertex of an odd cross-section lies on the spine.
         const SSpinePoint& rSample = v[rPart.m_uiFrondStart + 1];
         if (!rSample.m_bFrondSkipped)
+        {
             EXPECT_LT(
                 (rSkin.m_pVertices[rSample.m_nFrondStart + 2].m_vPosition - rSample.m_vPosition).Length(),
                 1e-3f);
+        }
         // Copies stand 180 / count degrees apart about the spine.
         for (int i = 1; i < c.nCount; ++i)
         {

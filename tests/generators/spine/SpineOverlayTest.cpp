@@ -167,7 +167,9 @@ TEST(SpineOverlay, ThePlacementPathRunsFromTheStartToThePositionAndTheChild)
         ASSERT_EQ(vPaths[0].size(), 1u + nBelow + (bToChild ? 1u : 0u));
         EXPECT_EQ(vPaths[0].front(), pNode->GetStartPosition());
         if (bToChild)
+        {
             EXPECT_EQ(vPaths[0].back(), pChild->GetStartPosition());
+        }
     }
     // An empty range draws nothing.
     std::vector<std::vector<EyeVec3>> vPaths;

@@ -174,8 +174,10 @@ TEST_F(SpineLevelFile, DamagedLevelRecordsRefuseTheFile)
         ASSERT_EQ(vRead.size(), 1u);
         ASSERT_EQ(vRead[0]->m_vLods.size(), c.m_nLevels);
         if (c.m_nLevels == 1)
+        {
             for (const auto& rpPart : vRead[0]->m_vLods[0]->m_apParts)
                 EXPECT_EQ(rpPart, nullptr);
+        }
     }
 }
 

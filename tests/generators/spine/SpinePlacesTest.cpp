@@ -58,7 +58,7 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
     // A quarter turn about the growth axis: the first axis goes to the second.
     EXPECT_LT((mStart.GetRow(0) - mAttach.GetRow(1)).Length(), 1e-4f);
     SSpineAttachInfo sInfo;
-    std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+    std::memcpy(static_cast<void*>(&sInfo), afRecord.data(), sizeof(sInfo));
     EXPECT_EQ(sInfo.m_uiPart, 0u);
     EXPECT_EQ(sInfo.m_uiPoint, 1u);
 
@@ -109,7 +109,7 @@ TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
                                        uiSide, nullptr, false));
         EXPECT_LT((v - vExpected).Length(), 1e-4f) << uiSide;
         SSpineAttachInfo sInfo;
-        std::memcpy(&sInfo, afRecord.data(), sizeof(sInfo));
+        std::memcpy(static_cast<void*>(&sInfo), afRecord.data(), sizeof(sInfo));
         EXPECT_EQ(sInfo.m_uiPart, uiSide == 0 ? 1u : 2u);
         EXPECT_GT(rArm.m_vPoints.front().m_fPercent, 0.0f);
     }
