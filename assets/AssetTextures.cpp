@@ -4,6 +4,7 @@
 // the shader constant block before geometry is drawn.
 
 #include "assets/Assets.h"
+#include "assets/TextureFiltering.h"
 
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -107,7 +109,8 @@ void WriteLinear(float* pfOut, const EyeVec3& vColor)
 // The light of the model the library belongs to, or null.
 EyeLight* ModelLight(CAssets* pAssets)
 {
-    return pAssets != nullptr && pAssets->GetTreeModel() != nullptr ? pAssets->GetTreeModel()->m_pLight : nullptr;
+    return pAssets != nullptr && pAssets->GetTreeModel() != nullptr ? pAssets->GetTreeModel()->m_pLight
+                                                                    : nullptr;
 }
 
 // The light's occlusion and ground values, the occlusion-volume flag and the backside flag.
@@ -154,7 +157,8 @@ void WriteMaterialValues(const CAssets::SMaterial& rMaterial, float* c)
     // The blocks follow the combined textures: RGB map, then alpha map, of each pair.
     for (int k = 0; k < CAssets::eTexCount; ++k)
         for (int h = 0; h < 2; ++h)
-            m[c_aanCombinedMaps[k][h]].GetShaderAdjustments(c + c_nAdjustments + 16 * (2 * k + h), false, false);
+            m[c_aanCombinedMaps[k][h]].GetShaderAdjustments(c + c_nAdjustments + 16 * (2 * k + h), false,
+                                                            false);
 }
 
 void BindTextures(const uint32_t auiTextures[CAssets::eTexCount])
@@ -168,12 +172,9 @@ void UseDefaults(CAssets* pAssets, float* c)
 {
     glDisable(GL_CULL_FACE);
     const uint32_t uiWhite = pAssets->GetDefaultTexture(CAssets::eDefaultWhite);
-    const uint32_t auiTextures[CAssets::eTexCount] = {uiWhite,
-                                                      pAssets->GetDefaultTexture(CAssets::eDefaultFlatNormal),
-                                                      uiWhite,
-                                                      uiWhite,
-                                                      uiWhite,
-                                                      pAssets->GetDefaultTexture(CAssets::eDefaultWhiteHalf)};
+    const uint32_t auiTextures[CAssets::eTexCount] = {
+        uiWhite, pAssets->GetDefaultTexture(CAssets::eDefaultFlatNormal), uiWhite, uiWhite,
+        uiWhite, pAssets->GetDefaultTexture(CAssets::eDefaultWhiteHalf)};
     BindTextures(auiTextures);
     WriteMaterialValues(pAssets->GetDefaultMaterial(), c);
 }
@@ -211,10 +212,22 @@ void CAssets::SMaterialMap::GetShaderAdjustments(float afOut[16], bool bEnable, 
                           (((m_uiFlags & c_uiTexInvertGreen) != 0) != bInvert ? 2 : 0) +
                           (((m_uiFlags & c_uiTexInvertBlue) != 0) != bInvert ? 4 : 0) +
                           ((m_uiFlags & c_uiTexToLinear) != 0 ? 8 : 0);
-        const float afRows[16] = {fScale, 0.0f, 0.0f, m_vTexTint.x,
-                                  fOffset, (c < 0.0f ? c : 4.0f * c) + 1.0f, 0.0f, m_vTexTint.y,
-                                  0.0f, m_fTexBrightness, m_fTexSaturation + 1.0f, m_vTexTint.z,
-                                  float(nBits), 0.0f, m_fTexMin, m_fTexMax};
+        const float afRows[16] = {fScale,
+                                  0.0f,
+                                  0.0f,
+                                  m_vTexTint.x,
+                                  fOffset,
+                                  (c < 0.0f ? c : 4.0f * c) + 1.0f,
+                                  0.0f,
+                                  m_vTexTint.y,
+                                  0.0f,
+                                  m_fTexBrightness,
+                                  m_fTexSaturation + 1.0f,
+                                  m_vTexTint.z,
+                                  float(nBits),
+                                  0.0f,
+                                  m_fTexMin,
+                                  m_fTexMax};
         std::copy(afRows, afRows + 16, afOut);
     }
     if (bEnable && bAlphaPart)
@@ -457,13 +470,102 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
     {
         GLfloat fMax = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fMax);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        AnisotropyOfLevel(GetTextureAnisotropyLevel(this), fMax));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Anisotropic filtering ----------------------------------------------------------------------------
+
+namespace
+{
+struct STextureFilteringState
+{
+    int32_t m_nLevel = 4;
+    bool m_bChanged = false;
+};
+
+// The settings of every library whose level was set; a library never set has the start level.
+std::map<const CAssets*, STextureFilteringState>& TextureFilteringStates()
+{
+    static std::map<const CAssets*, STextureFilteringState> s_mapStates;
+    return s_mapStates;
+}
+} // namespace
+
+void SetTextureAnisotropyLevel(CAssets* pAssets, int32_t nLevel)
+{
+    if (pAssets == nullptr)
+        return;
+    nLevel = std::clamp(nLevel, 0, 4);
+    STextureFilteringState& rState = TextureFilteringStates()[pAssets];
+    if (rState.m_nLevel == nLevel)
+        return;
+    rState.m_nLevel = nLevel;
+    rState.m_bChanged = true;
+}
+
+int32_t GetTextureAnisotropyLevel(const CAssets* pAssets)
+{
+    const auto it = TextureFilteringStates().find(pAssets);
+    return it != TextureFilteringStates().end() ? it->second.m_nLevel : STextureFilteringState().m_nLevel;
+}
+
+bool AreTextureSettingsChanged(const CAssets* pAssets)
+{
+    const auto it = TextureFilteringStates().find(pAssets);
+    return it != TextureFilteringStates().end() && it->second.m_bChanged;
+}
+
+void ForgetTextureSettings(const CAssets* pAssets)
+{
+    TextureFilteringStates().erase(pAssets);
+}
+
+float AnisotropyOfLevel(int32_t nLevel, float fDriverMaximum)
+{
+    const float fWanted = float(1 << std::clamp(nLevel, 0, 4));
+    return std::max(1.0f, std::min(fWanted, fDriverMaximum));
+}
+
+void ApplyTextureSettings(CAssets* pAssets)
+{
+    if (pAssets == nullptr)
+        return;
+    const auto it = TextureFilteringStates().find(pAssets);
+    if (it != TextureFilteringStates().end())
+        it->second.m_bChanged = false;
+    if (!GLEW_EXT_texture_filter_anisotropic)
+        return;
+    GLfloat fMax = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+    const float fAnisotropy = AnisotropyOfLevel(GetTextureAnisotropyLevel(pAssets), fMax);
+    GLint nBound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+    auto Apply = [fAnisotropy](const CAssets::SMaterial& rMaterial)
+    {
+        for (uint32_t uiTexture : rMaterial.m_auiTextures)
+            if (uiTexture != 0 && glIsTexture(uiTexture))
+            {
+                glBindTexture(GL_TEXTURE_2D, uiTexture);
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fAnisotropy);
+            }
+    };
+    std::vector<std::pair<std::string, int32_t>> vMaterials;
+    pAssets->GetMaterialNames(vMaterials);
+    for (const auto& rEntry : vMaterials)
+        if (const CAssets::SMaterial* pMaterial = pAssets->GetMaterial(rEntry.second))
+            Apply(*pMaterial);
+    Apply(pAssets->GetDefaultMaterial());
+    Apply(pAssets->GetErrorMaterial());
+    glBindTexture(GL_TEXTURE_2D, GLuint(nBound));
+}
+
 void CAssets::ApplyLoadedTextures()
 {
+    if (AreTextureSettingsChanged(this))
+        ApplyTextureSettings(this);
     STextureRequest sRequest;
     while (m_pTextureStreamer->TakeLoadedTexture(sRequest))
     {
@@ -527,12 +629,12 @@ void SetMaterialShaderParameters(CAssets* pAssets, int32_t nMaterial)
     // A combined texture that never uploaded (no context at its build) draws with the default's.
     uint32_t auiTextures[CAssets::eTexCount];
     for (int k = 0; k < CAssets::eTexCount; ++k)
-        auiTextures[k] = pDrawn->m_auiTextures[k] != 0
-                             ? pDrawn->m_auiTextures[k]
-                             : pAssets->GetDefaultTexture(k == CAssets::eTexNormalGloss ? CAssets::eDefaultFlatNormal
-                                                          : k == CAssets::eTexCustom2Height
-                                                              ? CAssets::eDefaultWhiteHalf
-                                                              : CAssets::eDefaultWhite);
+        auiTextures[k] =
+            pDrawn->m_auiTextures[k] != 0
+                ? pDrawn->m_auiTextures[k]
+                : pAssets->GetDefaultTexture(k == CAssets::eTexNormalGloss     ? CAssets::eDefaultFlatNormal
+                                             : k == CAssets::eTexCustom2Height ? CAssets::eDefaultWhiteHalf
+                                                                               : CAssets::eDefaultWhite);
     BindTextures(auiTextures);
     WriteMaterialValues(*pDrawn, c);
     c[c_nColorTextureSize] = pMaterial->m_avTextureSizes[CAssets::eTexColorOpacity].x;

@@ -2,6 +2,7 @@
 // lookups by id.
 
 #include "assets/Assets.h"
+#include "assets/TextureFiltering.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
@@ -109,15 +110,16 @@ void ComputeVertexRadii(SMeshData& rLevel)
     }
 }
 
-template <class TRecord> void FillNames(const std::vector<TRecord>& vRecords, std::vector<std::pair<std::string, int32_t>>& vList)
+template <class TRecord>
+void FillNames(const std::vector<TRecord>& vRecords, std::vector<std::pair<std::string, int32_t>>& vList)
 {
     vList.resize(vRecords.size());
     for (size_t i = 0; i < vRecords.size(); ++i)
         vList[i] = {vRecords[i].m_strName, vRecords[i].m_nID};
 }
 
-template <class TRecord> int FindIndex(const std::map<int32_t, int>& mapIndices, const std::vector<TRecord>& vRecords,
-                                       int32_t nID)
+template <class TRecord>
+int FindIndex(const std::map<int32_t, int>& mapIndices, const std::vector<TRecord>& vRecords, int32_t nID)
 {
     const auto it = mapIndices.find(nID);
     if (it == mapIndices.end() || it->second < 0 || it->second >= static_cast<int>(vRecords.size()))
@@ -129,7 +131,8 @@ template <class TRecord> int FindIndex(const std::map<int32_t, int>& mapIndices,
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel), m_pTextureStreamer(std::make_unique<CTextureStreamer>())
+CAssets::CAssets(CTreeModel* pModel)
+    : m_pModel(pModel), m_pTextureStreamer(std::make_unique<CTextureStreamer>())
 {
     SetName("Assets");
     AddMask("Terrain", -1);
@@ -137,7 +140,8 @@ CAssets::CAssets(CTreeModel* pModel) : m_pModel(pModel), m_pTextureStreamer(std:
     m_sErrorMaterial.m_bTwoSided = true;
     m_sErrorMaterial.m_aMaps[eMapColor].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
     m_sErrorMaterial.m_aMaps[eMapColor].m_strTexFilename =
-        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) + "/../app_data/MaterialError.png";
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
+        "/../app_data/MaterialError.png";
     m_sErrorMaterial.m_aMaps[eMapGloss].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
     m_sErrorMaterial.m_aMaps[eMapSpecular].m_vColor = EyeVec3(1.0f, 1.0f, 0.0f);
 
@@ -154,6 +158,7 @@ CAssets::~CAssets()
     ClearAll();
     ReleaseMaterial(m_sErrorMaterial);
     ReleaseMaterial(m_sDefaultMaterial);
+    ForgetTextureSettings(this);
 }
 
 bool CAssets::GetStreamingProgress(float* pfProgress) const
@@ -188,7 +193,8 @@ void CAssets::Compute()
 // ---------------------------------------------------------------------------------------------
 // Adding
 
-template <class TRecord> std::string CAssets::MakeUniqueName(std::string strName, const std::vector<TRecord>& vRecords)
+template <class TRecord>
+std::string CAssets::MakeUniqueName(std::string strName, const std::vector<TRecord>& vRecords)
 {
     size_t i = 0;
     while (i < vRecords.size())
@@ -221,12 +227,14 @@ template std::string CAssets::MakeUniqueName(std::string, const std::vector<SRou
 template std::string CAssets::MakeUniqueName(std::string, const std::vector<SMask>&);
 
 template <class TRecord>
-unsigned CAssets::AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName, int32_t nID)
+unsigned CAssets::AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName,
+                            int32_t nID)
 {
     if (nID == -1)
     {
         nID = rnCounter;
-        while (std::any_of(vRecords.begin(), vRecords.end(), [nID](const TRecord& r) { return r.m_nID == nID; }))
+        while (
+            std::any_of(vRecords.begin(), vRecords.end(), [nID](const TRecord& r) { return r.m_nID == nID; }))
             ++nID;
         rnCounter = nID + 1;
     }
@@ -387,7 +395,8 @@ bool CAssets::RemoveCollectionMeshes()
     bool bRemoved = false;
     while (true)
     {
-        const auto it = std::find_if(m_vMeshes.begin(), m_vMeshes.end(), [](const SMesh& s) { return s.m_bCollection; });
+        const auto it =
+            std::find_if(m_vMeshes.begin(), m_vMeshes.end(), [](const SMesh& s) { return s.m_bCollection; });
         if (it == m_vMeshes.end())
             break;
         RemoveMesh(static_cast<unsigned>(it - m_vMeshes.begin()));
@@ -534,7 +543,8 @@ SMeshInfo* CAssets::GetMeshInfo(int32_t nID)
     SMesh* pMesh = GetMesh(nID);
     if (pMesh == nullptr)
         return nullptr;
-    SMeshInfo* pInfo = pMesh->m_pMoreLodsInfo != nullptr ? pMesh->m_pMoreLodsInfo : static_cast<SMeshInfo*>(pMesh);
+    SMeshInfo* pInfo =
+        pMesh->m_pMoreLodsInfo != nullptr ? pMesh->m_pMoreLodsInfo : static_cast<SMeshInfo*>(pMesh);
     for (SMeshData& rLevel : pInfo->m_vLods)
     {
         if (rLevel.m_vVertexRadii.size() != rLevel.m_vVertices.size())
@@ -605,11 +615,12 @@ void CAssets::GetMaterialUvAreas(int32_t nID, std::vector<SUVArea>& vAreas) cons
 {
     const int nIndex = GetMaterialIndex(nID);
     if (nIndex >= 0)
-        vAreas.insert(vAreas.end(), m_vMaterials[nIndex].m_vUVAreas.begin(), m_vMaterials[nIndex].m_vUVAreas.end());
+        vAreas.insert(vAreas.end(), m_vMaterials[nIndex].m_vUVAreas.begin(),
+                      m_vMaterials[nIndex].m_vUVAreas.end());
 }
 
-void CAssets::GetMaterialSetMembers(int32_t nID,
-                                   std::vector<std::pair<SMaterialMember, const EyeBezierSpline*>>& vMembers) const
+void CAssets::GetMaterialSetMembers(
+    int32_t nID, std::vector<std::pair<SMaterialMember, const EyeBezierSpline*>>& vMembers) const
 {
     const int nIndex = GetMaterialIndex(nID);
     if (nIndex < 0)
@@ -687,13 +698,15 @@ int32_t CAssets::ResolveCutoutMesh(int32_t nID, int32_t nCode, int32_t nRunningI
     case -9:
         return sMaterial.m_nCutoutMeshID;
     case -8:
-        return vSupplemental.empty() ? 0 : vSupplemental[nRunning % static_cast<int32_t>(vSupplemental.size())];
+        return vSupplemental.empty() ? 0
+                                     : vSupplemental[nRunning % static_cast<int32_t>(vSupplemental.size())];
     default:
         return nCode;
     }
 }
 
-void CAssets::GetCutoutMeshNames(int32_t nID, std::vector<std::string>& vNames, std::vector<int32_t>& vIds) const
+void CAssets::GetCutoutMeshNames(int32_t nID, std::vector<std::string>& vNames,
+                                 std::vector<int32_t>& vIds) const
 {
     const int nIndex = GetMaterialIndex(nID);
     if (nIndex < 0)
@@ -796,8 +809,8 @@ void CAssets::FindMissingMeshFiles(std::vector<std::string>& vMissing) const
     }
 }
 
-bool CAssets::FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix, SMaterial& rMaterial,
-                               int nMap, bool bAssign)
+bool CAssets::FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix,
+                               SMaterial& rMaterial, int nMap, bool bAssign)
 {
     const std::string strCandidate =
         GetPrefixBeforeLast(strImagePath, '.') + strSuffix + "." + GetSuffixAfterLast(strImagePath, '.');
@@ -833,8 +846,8 @@ int32_t CAssets::AddMaterialFromTexture(const std::string& strImagePath, bool bV
     if (!FindCompanionMap(strImagePath, "_Subsurface", rMaterial, eMapSubsurfaceColor, true))
         FindCompanionMap(strImagePath, "_SubsurfaceColor", rMaterial, eMapSubsurfaceColor, true);
     FindCompanionMap(strImagePath, "_SubsurfaceAmount", rMaterial, eMapSubsurfaceAmount, true);
-    if (FindCompanionMap(strImagePath, bVertexDisplacement ? "_VertexDisplacement" : "_Height", rMaterial, eMapHeight,
-                         true))
+    if (FindCompanionMap(strImagePath, bVertexDisplacement ? "_VertexDisplacement" : "_Height", rMaterial,
+                         eMapHeight, true))
         rMaterial.m_aMaps[eMapHeight].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
     if (FindCompanionMap(strImagePath, "_Roughness", rMaterial, eMapGloss, true))
         rMaterial.m_aMaps[eMapGloss].m_uiFlags |= c_uiTexInvert;

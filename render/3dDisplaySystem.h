@@ -249,6 +249,10 @@ class C3dDisplaySystem
     float m_fManualFar = 100.0f;
     float m_fNearScale = 1.0f;
     float m_fFarScale = 1.0f;
+    // Visibility optimisations the window's settings allow ("General Rendering:Frustum culling",
+    // "General Rendering:Level of detail").
+    bool m_bFrustumCulling = true;
+    bool m_bLevelOfDetail = true;
     // 0 common render states, 1 none, 2 common with the default list applied again at the end.
     int32_t m_nRenderStateMode = 0;
     uint32_t m_uiDefaultStateList = 0;

@@ -2,19 +2,20 @@
 // effect. The property table itself is in TreeWindowProperties.cpp.
 #include "render/TreeWindow.h"
 
+#include "assets/TextureFiltering.h"
+#include "eye/EyeDisplayObject.h"
+#include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
-#include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
-#include "eye/EyeDisplayObject.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "platform/OpenGL.h"
+#include "render/3dCamera.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
-#include "render/3dCamera.h"
-#include "model/tree/SceneObjectFactory.h"
 #include "scene/Anchor.h"
-#include "scene/NodeManipulators.h"
 #include "scene/Axis.h"
-#include "platform/OpenGL.h"
+#include "scene/NodeManipulators.h"
 
 #include <algorithm>
 
@@ -30,6 +31,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
                                                   const float* pafColor, const std::string& strText)
     { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
+    // The model's light sets up the views' fixed-function light and can be picked and turned.
+    m_p3dDisplaySystem->AddObject(m_cTreeModel.GetLightObject());
     // The wind object draws its fan gizmo over the views.
     m_p3dDisplaySystem->AddObject(GetFanObject(m_cTreeModel.m_pFan));
     m_pGizmos = std::make_unique<CViewGizmos>(
@@ -41,8 +44,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
         [this](std::vector<CNode*>& vNodes)
         {
-            CNodeManipulators::CollectEditedNodes(m_cTreeModel, g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0,
-                                                  vNodes);
+            CNodeManipulators::CollectEditedNodes(
+                m_cTreeModel, g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0, vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
 }
@@ -52,7 +55,8 @@ CTreeWindow::~CTreeWindow()
     // The property bar lets go of this window's properties before they are deleted.
     if (g_pSysApp != nullptr)
         g_pSysApp->RefreshPropertyBar();
-    // The wind object belongs to the model: the display system only forgets it.
+    // The light and the wind object belong to the model: the display system only forgets them.
+    m_p3dDisplaySystem->ForgetObject(m_cTreeModel.GetLightObject());
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
     m_p3dDisplaySystem->ForgetObject(m_pNodeManipulators.get());
     // The host view makes its context current while it deletes the window: the shadow buffer goes
@@ -218,6 +222,10 @@ void CTreeWindow::Compute()
         rSystem.m_fPointSize = Real(ePropPointSize);
     if (Modified(ePropPointSmooth))
         rSystem.m_bPointSmooth = Bool(ePropPointSmooth);
+    if (Modified(ePropFrustumCulling))
+        rSystem.m_bFrustumCulling = Bool(ePropFrustumCulling);
+    if (Modified(ePropLevelOfDetail))
+        rSystem.m_bLevelOfDetail = Bool(ePropLevelOfDetail);
     for (int i = 0; i < 4; ++i)
         if (Modified(ePropUserConstant1X + i))
             m_cTreeModel.m_afUserShaderConstant1[i] = Real(ePropUserConstant1X + i);
@@ -257,8 +265,20 @@ void CTreeWindow::Compute()
         rSystem.m_fFogExponent = Real(ePropFogExponent);
     if (Modified(ePropCaptureStyle) || Modified(ePropCaptureLeftX) || Modified(ePropCaptureLeftY) ||
         Modified(ePropCaptureMiddleX) || Modified(ePropCaptureMiddleY))
-        rSystem.SetCaptureCamera(Int(ePropCaptureStyle) == 1, Real(ePropCaptureLeftX), Real(ePropCaptureLeftY),
-                                 Real(ePropCaptureMiddleX), Real(ePropCaptureMiddleY));
+        rSystem.SetCaptureCamera(Int(ePropCaptureStyle) == 1, Real(ePropCaptureLeftX),
+                                 Real(ePropCaptureLeftY), Real(ePropCaptureMiddleX),
+                                 Real(ePropCaptureMiddleY));
+    if (Modified(ePropForceDebug))
+    {
+        // The arrows come from the branch walks, which annotate only while the switch is on: a
+        // change computes the tree again so that the arrows appear or go.
+        const bool bForceDebug = Bool(ePropForceDebug);
+        const bool bChanged = m_cTreeModel.m_bShowDebugArrows != bForceDebug;
+        m_cTreeModel.m_bShowDebugArrows = bForceDebug;
+        m_cTreeModel.m_bSpineDebugging = bForceDebug;
+        if (bChanged && m_cTreeModel.m_pRootNode != nullptr)
+            m_cTreeModel.MarkAllDirty();
+    }
 
     // Automatic clipping planes make the scales and the update button apply; manual ones the planes.
     const bool bAutomatic = m_vProperties[ePropAutomaticPlanes]->GetBool();
@@ -267,10 +287,20 @@ void CTreeWindow::Compute()
     m_vProperties[ePropFarScale]->SetEditable(bAutomatic);
     m_vProperties[ePropManualNear]->SetEditable(!bAutomatic);
     m_vProperties[ePropManualFar]->SetEditable(!bAutomatic);
+    // The material textures' anisotropic filtering; the next render pass applies a change.
+    SetTextureAnisotropyLevel(m_cTreeModel.GetAssets(), Int(ePropAnisotropicFiltering));
     RequestRedraw();
 }
 
 bool CTreeWindow::Animate()
+{
+    const bool bAnimating = AnimateStep();
+    // The model's one-shot request for one more idle pass is served by this step.
+    m_cTreeModel.m_bComputedSinceDraw = false;
+    return bAnimating;
+}
+
+bool CTreeWindow::AnimateStep()
 {
     const auto Now = [] { return g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f; };
     CTreeModel& rModel = m_cTreeModel;
@@ -290,7 +320,8 @@ bool CTreeWindow::Animate()
     // The tree fade moves linearly over the last quarter second before its end time.
     if (m_fFadeEndTime >= Now())
     {
-        m_fFadeValue = m_fFadeStart + (m_fFadeTarget - m_fFadeStart) * ((Now() - (m_fFadeEndTime - 0.25f)) * 4.0f);
+        m_fFadeValue =
+            m_fFadeStart + (m_fFadeTarget - m_fFadeStart) * ((Now() - (m_fFadeEndTime - 0.25f)) * 4.0f);
         bAnimating = true;
     }
     else
@@ -338,7 +369,8 @@ void CTreeWindow::OnPropertyChanged(EyeProperty* pProperty)
         ResetViewportDefaults();
     else if (pProperty == m_vProperties[ePropUpdatePlanesNow])
     {
-        m_p3dDisplaySystem->ApplyClipPlanes();
+        // The scene is measured again: the planes fit what the scene holds now.
+        m_p3dDisplaySystem->UpdateAutomaticClipPlanes();
         RequestRedraw();
     }
 }
@@ -347,7 +379,8 @@ bool CTreeWindow::IsDrivingProperty(EyeProperty* pProperty)
 {
     if (pProperty == nullptr || m_vProperties.size() < eWindowPropertyCount)
         return false;
-    return pProperty == m_vProperties[ePropUpdatePlanesNow] || pProperty == m_vProperties[ePropResetToDefaults];
+    return pProperty == m_vProperties[ePropUpdatePlanesNow] ||
+           pProperty == m_vProperties[ePropResetToDefaults];
 }
 
 bool CTreeWindow::IsConservingGraphicsMemory()
@@ -471,5 +504,6 @@ std::array<float, 4> CTreeWindow::GetBackgroundColor()
     EyeProperty* pColor = GetWindowProperty(ePropBackgroundColor);
     const uint32_t uColor = pColor != nullptr ? pColor->GetColor() : 0xFF8E7E6Fu;
     return {static_cast<float>(uColor & 0xFFu) / 255.0f, static_cast<float>((uColor >> 8) & 0xFFu) / 255.0f,
-            static_cast<float>((uColor >> 16) & 0xFFu) / 255.0f, static_cast<float>((uColor >> 24) & 0xFFu) / 255.0f};
+            static_cast<float>((uColor >> 16) & 0xFFu) / 255.0f,
+            static_cast<float>((uColor >> 24) & 0xFFu) / 255.0f};
 }

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +50,10 @@ struct SOverlayRect
     float m_fTop = -3.4028235e38f;
     void SetEmpty() { *this = SOverlayRect(); }
     bool IsEmpty() const { return m_fLeft > m_fRight || m_fBottom > m_fTop; }
-    bool Contains(float x, float y) const { return x >= m_fLeft && x <= m_fRight && y >= m_fBottom && y <= m_fTop; }
+    bool Contains(float x, float y) const
+    {
+        return x >= m_fLeft && x <= m_fRight && y >= m_fBottom && y <= m_fTop;
+    }
     void Include(float x, float y)
     {
         m_fLeft = std::min(m_fLeft, x);
@@ -192,8 +195,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool IsPropertyVisible(EyeProperty* pProperty) override;
 
     // Display-system side.
-    // The host's GL context exists: the scene's drawing resources are due; the window asks for a frame.
+    // The host's GL context exists: the light, the wind object, the axis object and the model make
+    // their drawing resources; the window asks for a frame and for the model's ambient occlusion,
+    // which the frame bakes.
     void InitializeGL() override;
+    // Right after InitializeGL: the textures the frame and the overlay use.
+    void InitResources() override;
     // Stores the size and the aspect ratio.
     void SetSize(int32_t nWidth, int32_t nHeight) override;
     // Activation only asks for a redraw.
@@ -212,9 +219,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void CreateShadowBuffer();
     // The shadow map's side: the light's request, at most the driver's limit (said once when it cuts).
     static int32_t LimitShadowMapSize(int32_t nRequested, int32_t nLimit);
+    // The largest shadow map side the graphics driver can hold; empty asks the driver itself.
+    std::function<int32_t()> m_fnShadowSizeLimit;
     // Writes the shadow constants and, with a ready buffer, renders the tree's depth from the light.
     void RenderShadowMap();
     // Idle step: advances cameras, the tree fade and the capture camera; true while anything moves.
+    // Clears the model's one-shot animation request.
     bool Animate();
 
     // Status overlay: the flat pass over the views at the end of every frame.
@@ -407,6 +417,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The anchors of the selected nodes and the axis tripod, drawn by the display system.
     std::unique_ptr<CViewGizmos> m_pGizmos;
     std::unique_ptr<CNodeManipulators> m_pNodeManipulators;
+    // Animate without clearing the model's one-shot animation request.
+    bool AnimateStep();
     // Creates the window properties in their list order, with defaults, limits and choices.
     void CreateWindowProperties();
     // The construction defaults of "Viewport:Reset to defaults".

@@ -2,14 +2,18 @@
 // depth shadows from the scene light, the display system's frame and the status overlay after it.
 #include "render/TreeWindow.h"
 
+#include "export/ExportManager.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeDisplayObject.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
-#include "export/ExportManager.h"
 #include "model/tree/ModelServices.h"
-#include "render/3dDisplaySystem.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
+#include "render/3dDisplaySystem.h"
+#include "scene/Anchor.h"
+#include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/NodeManipulators.h"
 
@@ -72,7 +76,21 @@ int32_t MaxShadowTextureSize()
 
 void CTreeWindow::InitializeGL()
 {
+    // The scene objects make their drawing resources now that a context exists.
+    if (EyeDisplayObject* pLight = m_cTreeModel.GetLightObject())
+        pLight->InitResources();
+    if (EyeDisplayObject* pFan = GetFanObject(m_cTreeModel.m_pFan))
+        pFan->InitResources();
+    if (m_pGizmos != nullptr && m_pGizmos->GetAxis() != nullptr)
+        m_pGizmos->GetAxis()->InitResources();
     m_cTreeModel.InitResources();
+    m_bRedrawPending = true;
+    // The first frames bake the tree's ambient occlusion once the leaf-collision pass lets them.
+    m_cTreeModel.m_bAmbientOcclusionRequested = true;
+}
+
+void CTreeWindow::InitResources()
+{
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     if (EyeProperty* pLayout = GetWindowProperty(ePropLayout))
         pLayout->SetInt(rSystem.m_nLayout);
@@ -85,7 +103,6 @@ void CTreeWindow::InitializeGL()
     m_cLabelText.SetSize(12.0f);
     m_cNoiseTexture.Load(strData + "game_wind_noise.tga", false);
     rSystem.Resize(uint32_t(std::max(m_nWidth, 1)), uint32_t(std::max(m_nHeight, 1)));
-    m_bRedrawPending = true;
 }
 
 void CTreeWindow::UpdateAmbientLighting()
@@ -132,6 +149,10 @@ void CTreeWindow::Render()
     a[9] = Real(ePropAssistVariationHue + 3);
     a[10] = 0.0f;
     a[11] = 0.0f;
+    // "User Shader Constant 2" goes to the four floats before the disc kernel, where the render-mode
+    // programs read it; the model's per-view constants leave these floats alone.
+    for (int i = 0; i < 4; ++i)
+        c[474 + i] = Real(ePropUserConstant2X + i);
     if (rModel.m_bRenderModesDirty || a[0] != fAssistBefore)
     {
         rModel.BuildRenderModeShaders();
@@ -147,7 +168,8 @@ void CTreeWindow::Render()
     if (pLight != nullptr)
         pLight->GetMatrix(cLightMatrix);
     EyeVec3 vDirection(-cLightMatrix[8], -cLightMatrix[9], -cLightMatrix[10]);
-    const float fLength = std::sqrt(vDirection.x * vDirection.x + vDirection.y * vDirection.y + vDirection.z * vDirection.z);
+    const float fLength =
+        std::sqrt(vDirection.x * vDirection.x + vDirection.y * vDirection.y + vDirection.z * vDirection.z);
     if (fLength != 0.0f)
         vDirection = vDirection * (1.0f / fLength);
     rBlock.Set4(106, vDirection.x, vDirection.y, vDirection.z, 1.0f);
@@ -262,7 +284,8 @@ void CTreeWindow::Render()
         rModel.m_bAmbientOcclusionRequested = false;
         rModel.m_bVertexAoPending = true;
         if (rModel.m_pOcclusion != nullptr)
-            rModel.m_pOcclusion->BuildOcclusionVolume(pLight != nullptr ? pLight->GetAmbientOcclusionQuality() : 1);
+            rModel.m_pOcclusion->BuildOcclusionVolume(pLight != nullptr ? pLight->GetAmbientOcclusionQuality()
+                                                                        : 1);
         rModel.ComputeVertexAmbientOcclusion();
         RequestRedraw();
     }
@@ -282,7 +305,8 @@ int32_t CTreeWindow::LimitShadowMapSize(int32_t nRequested, int32_t nLimit)
     {
         s_bTold = true;
         EyePrintf(g_pSysApp,
-                  "<warning>Shadow map of %d texels per side is larger than this graphics driver allows; using %d.\n",
+                  "<warning>Shadow map of %d texels per side is larger than this graphics driver allows; "
+                  "using %d.\n",
                   nRequested, nLimit);
     }
     return nLimit;
@@ -300,7 +324,8 @@ void CTreeWindow::CreateShadowBuffer()
     m_uiShadowTexture = 0;
 
     m_nShadowSize = LimitShadowMapSize(
-        m_cTreeModel.m_pLight != nullptr ? m_cTreeModel.m_pLight->GetShadowMapSize() : 1024, MaxShadowTextureSize());
+        m_cTreeModel.m_pLight != nullptr ? m_cTreeModel.m_pLight->GetShadowMapSize() : 1024,
+        m_fnShadowSizeLimit ? m_fnShadowSizeLimit() : MaxShadowTextureSize());
 
     glGenTextures(1, &m_uiShadowTexture);
     if (m_uiShadowTexture == 0)
@@ -338,13 +363,15 @@ void CTreeWindow::CreateShadowBuffer()
         const GLenum eStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (eStatus == GL_FRAMEBUFFER_UNSUPPORTED)
         {
-            EyePrintf(g_pSysApp, "<warning>OpenGL framebuffer configuration not supported -- depth shadows disabled.\n");
+            EyePrintf(g_pSysApp,
+                      "<warning>OpenGL framebuffer configuration not supported -- depth shadows disabled.\n");
             m_bShadowBufferReady = false;
         }
         else if (eStatus != GL_FRAMEBUFFER_COMPLETE)
         {
-            EyePrintf(g_pSysApp, "<error>Failed to create depth shadow framebuffer and attach it to texture -- "
-                                 "depth shadows disabled.\n");
+            EyePrintf(g_pSysApp,
+                      "<error>Failed to create depth shadow framebuffer and attach it to texture -- "
+                      "depth shadows disabled.\n");
             m_bShadowBufferReady = false;
         }
         else
@@ -394,8 +421,14 @@ void CTreeWindow::RenderShadowMap()
     // The light looks at the tree's box from far enough back to hold all of it.
     const EyeBounds cBox = rModel.GetBoundingBox();
     const bool bValid = cBox.IsValid();
-    // The ground disc lies under the tree the shadows are cast from.
-    m_p3dDisplaySystem->m_boxGround = cBox;
+    // The ground disc lies under the tree the shadows are cast from; while an image sequence renders
+    // (the model's capture bracket) it only grows, so that a tree shrinking over the sequence keeps
+    // one ground.
+    EyeBounds& rGround = m_p3dDisplaySystem->m_boxGround;
+    if (!rModel.IsCapturingWind())
+        rGround = cBox;
+    else if (bValid)
+        rGround.Include(cBox);
     float fExtent = 0.0f;
     EyeVec3 vCentre;
     if (bValid)

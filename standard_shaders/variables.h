@@ -78,6 +78,8 @@ vec4 UserConstant1() { return vec4(CB[109].zw, CB[110].xy); }
 vec4 FogTerms() { return vec4(CB[111].zw, CB[112].xy); }
 // 112.z background colour.
 vec4 BackgroundColor() { return vec4(CB[112].zw, CB[113].xy); }
+// 118.z user shader constant 2.
+vec4 UserConstant2() { return vec4(CB[118].zw, CB[119].xy); }
 // 119.z + 4k: the 25 points of the disc kernel.
 vec2 KernelPoint(int k) { return CB[119 + k].zw; }
 // 144.z wind: direction (xyz) and strength (w), then sway frequency and amplitude.

@@ -5,6 +5,7 @@
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -14,9 +15,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -116,7 +120,8 @@ TEST(ModelFileNamesTest, SaveAsNamesAndExtensions)
 
     EXPECT_EQ(ModifiedTreeQuestion("C:/trees/oak.gxm"),
               "The tree [oak.gxm] has been modified.\n\nDo you wish to save your changes?\n");
-    EXPECT_EQ(ModifiedTreeQuestion(""), "This tree has been modified.\n\nDo you wish to save your changes?\n");
+    EXPECT_EQ(ModifiedTreeQuestion(""),
+              "This tree has been modified.\n\nDo you wish to save your changes?\n");
 }
 
 TEST(ModelFileNamesTest, AutosaveIntervals)
@@ -202,7 +207,8 @@ TEST_F(ModelFilesTest, OpenShowsTheTreeInANewSubWindow)
 
     EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"tree.gxm[*]", "second.gxm[*]"}));
     // Each sub-window shows its tree through a display widget whose view draws the tree window.
-    const QList<QMdiSubWindow*> apSubWindows = m_pWindow->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> apSubWindows =
+        m_pWindow->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(apSubWindows.size(), 2);
     auto* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(apSubWindows[0]->widget());
     ASSERT_NE(pWidget, nullptr);
@@ -221,6 +227,54 @@ TEST_F(ModelFilesTest, OpenShowsTheTreeInANewSubWindow)
     EXPECT_FALSE(pFirst->m_bModified);
     EXPECT_FALSE(m_pWindow->IsReadingModelFile());
     EXPECT_FALSE(m_pWindow->IsSavingDocument());
+}
+
+TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsItsTree)
+{
+    MakeInteractive();
+    // The program's start opens the model named on its command line this way.
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    const QList<QMdiSubWindow*> apSubWindows =
+        m_pWindow->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(apSubWindows.size(), 1);
+    auto* pGroup = dynamic_cast<CDisplaySystemGroupWidget*>(apSubWindows[0]->widget());
+    ASSERT_NE(pGroup, nullptr);
+    CDisplaySystemWidget* pView = pGroup->GetView();
+    ASSERT_EQ(pView->GetDisplaySystem(), static_cast<EyeDisplaySystem*>(pTree));
+    pTree->FindProperty("Viewport:Show overlay")->SetBool(false);
+
+    // The view rendered offscreen, past its start frames; the first frames compute and frame the tree.
+    const QSize cSize(200, 240);
+    pView->resize(cSize);
+    pView->grabFramebuffer();
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+    while (pView->GetStartFrames() > 0)
+        pView->grabFramebuffer();
+    pView->grabFramebuffer();
+    const QImage cWithTree = pView->grabFramebuffer();
+    EXPECT_TRUE(pTree->m_cTreeModel.m_bHasComputed);
+
+    // The same view without the tree's generators: the pixels that change are the tree's.
+    for (CGenerator* pGenerator : pTree->m_cTreeModel.m_vGenerators)
+        pGenerator->SetHidden(true);
+    pView->grabFramebuffer();
+    const QImage cWithoutTree = pView->grabFramebuffer();
+    ASSERT_EQ(cWithTree.size(), cWithoutTree.size());
+    int nTreePixels = 0;
+    for (int y = 0; y < cWithTree.height(); ++y)
+        for (int x = 0; x < cWithTree.width(); ++x)
+        {
+            const QColor a = cWithTree.pixelColor(x, y), b = cWithoutTree.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) >
+                30)
+                ++nTreePixels;
+        }
+    EXPECT_GT(nTreePixels, cWithTree.width() * cWithTree.height() / 400) << "tree pixels: " << nTreePixels;
 }
 
 TEST_F(ModelFilesTest, FailedOpenLeavesNoWindowAndLeavesTheRecentList)
@@ -384,7 +438,8 @@ TEST_F(ModelFilesTest, FailedSaveReportsFailure)
     EXPECT_TRUE(Current()->m_bModified);
     EXPECT_TRUE(RecentFiles().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cAnswerer.m_astrBoxes.isEmpty(); }, 3000));
-    EXPECT_EQ(cAnswerer.m_astrBoxes.first(), "Alert|There was an error saving to the file [" + strModel + "]");
+    EXPECT_EQ(cAnswerer.m_astrBoxes.first(),
+              "Alert|There was an error saving to the file [" + strModel + "]");
 }
 
 TEST_F(ModelFilesTest, CloseAsksAboutUnsavedChanges)
@@ -409,8 +464,9 @@ TEST_F(ModelFilesTest, CloseAsksAboutUnsavedChanges)
         CModalAnswerer cAnswerer;
         cAnswerer.m_strButton = c.pAnswer;
         m_pWindow->SlotClose();
-        EXPECT_EQ(cAnswerer.m_astrBoxes,
-                  QStringList({"|The tree [tree.gxm] has been modified.\n\nDo you wish to save your changes?\n"}))
+        EXPECT_EQ(
+            cAnswerer.m_astrBoxes,
+            QStringList({"|The tree [tree.gxm] has been modified.\n\nDo you wish to save your changes?\n"}))
             << c.pAnswer;
         EXPECT_EQ(m_pWindow->GetMdiArea()->subWindowList().isEmpty(), c.bClosed) << c.pAnswer;
         EXPECT_EQ(QFile::exists(m_strModel), c.bWritten) << c.pAnswer;
@@ -592,7 +648,8 @@ TEST_F(ModelFilesTest, AutosaveWritesACopyBesideTheModel)
     m_pWindow->RestartAutosaveTimer();
     const QString strCopy = Path("~tree.gxb");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(strCopy); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QSettings().value("LastBackupFile").toString() == strCopy; }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QSettings().value("LastBackupFile").toString() == strCopy; }, 2000));
     EXPECT_EQ(Current()->GetFileName(), m_strModel.toStdString());
     EXPECT_TRUE(Current()->m_bModified);
     EXPECT_FALSE(m_pWindow->IsAutosaving());
@@ -617,9 +674,10 @@ TEST_F(ModelFilesTest, ACopyLeftBehindIsOfferedAtTheNextStart)
 {
     const QString strCopy = Path("~tree.gxb");
     ASSERT_TRUE(WriteModel(strCopy));
-    const QString strBox = "Backup File Detected|The Grovix Vurudiz has detected the presence of the following "
-                           "recovery file: '" +
-                           strCopy + "'";
+    const QString strBox =
+        "Backup File Detected|The Grovix Vurudiz has detected the presence of the following "
+        "recovery file: '" +
+        strCopy + "'";
     // A copy that is gone, or none remembered, offers nothing.
     for (const QString& strRemembered : {Path("~gone.gxb"), QString()})
     {
@@ -700,13 +758,13 @@ TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
     // the focus. Other test programs share the virtual display and may take the focus at any time:
     // a step that lost the activation on the way is run again; one that kept it must succeed.
     QSignalSpy cActivations(pArea, &QMdiArea::subWindowActivated);
-    const auto RunWhileActive = [&](const std::function<bool()>& fnStep) {
+    const auto RunWhileActive = [&](const std::function<bool()>& fnStep)
+    {
         for (int nAttempt = 0; nAttempt < 5; ++nAttempt)
         {
             m_pWindow->activateWindow();
-            if (!QTest::qWaitForWindowActive(m_pWindow.get()) || !QTest::qWaitFor([&] {
-                    return pArea->activeSubWindow() == pSubWindow;
-                }))
+            if (!QTest::qWaitForWindowActive(m_pWindow.get()) ||
+                !QTest::qWaitFor([&] { return pArea->activeSubWindow() == pSubWindow; }))
                 continue;
             cActivations.clear();
             const bool bDone = fnStep();
@@ -719,26 +777,30 @@ TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
 
     // An edit opens a step; the next idle pass closes it and the tree counts as changed.
     uint64_t nState = 0;
-    EXPECT_TRUE(RunWhileActive([&] {
-        pTree->m_bModified = false;
-        m_pWindow->AddUndo(&pTree->m_cTreeModel, "edit", false);
-        const bool bOpened = pTree->HasPendingUndo() && !pTree->m_bModified;
-        m_pWindow->OnIdle();
-        nState = pTree->GetUndoState();
-        return bOpened && !pTree->HasPendingUndo() && pTree->m_bModified;
-    }));
+    EXPECT_TRUE(RunWhileActive(
+        [&]
+        {
+            pTree->m_bModified = false;
+            m_pWindow->AddUndo(&pTree->m_cTreeModel, "edit", false);
+            const bool bOpened = pTree->HasPendingUndo() && !pTree->m_bModified;
+            m_pWindow->OnIdle();
+            nState = pTree->GetUndoState();
+            return bOpened && !pTree->HasPendingUndo() && pTree->m_bModified;
+        }));
     EXPECT_NE(nState, 0u);
 
     // Once the view has settled, a tree that still has to compute asks for a frame in the idle pass,
     // and the draw pass hands it to the active view.
     QTRY_COMPARE(pWidget->GetView()->GetStartFrames(), 0);
     QTest::qWait(50);
-    EXPECT_TRUE(RunWhileActive([&] {
-        QSignalSpy cFrames(pWidget->GetView(), &QOpenGLWidget::frameSwapped);
-        pTree->m_cTreeModel.SetNeedsCompute();
-        m_pWindow->OnIdle();
-        return cFrames.wait(5000);
-    }));
+    EXPECT_TRUE(RunWhileActive(
+        [&]
+        {
+            QSignalSpy cFrames(pWidget->GetView(), &QOpenGLWidget::frameSwapped);
+            pTree->m_cTreeModel.SetNeedsCompute();
+            m_pWindow->OnIdle();
+            return cFrames.wait(5000);
+        }));
     // A pass without an edit adds no step.
     EXPECT_EQ(pTree->GetUndoState(), nState);
 }
@@ -787,9 +849,10 @@ TEST_F(ModelFilesTest, CloseWarnsAboutMeshFilesThatAreGone)
     rMesh.m_bEmbedded = false;
     rMesh.m_vLods[0].m_strFilename = Path("gone/twig.obj").toStdString();
     rMesh.m_vLods[0].m_bLoaded = false;
-    const QString strWarning = "|The following meshes were unembedded but their associated files have not been "
-                               "confirmed via reloading or reassigning.\n\nTwig: " +
-                               Path("gone/twig.obj") + "\n";
+    const QString strWarning =
+        "|The following meshes were unembedded but their associated files have not been "
+        "confirmed via reloading or reassigning.\n\nTwig: " +
+        Path("gone/twig.obj") + "\n";
 
     // Cancel keeps the tree open; Close goes on to the (unmodified) tree and closes it.
     {

@@ -2,12 +2,16 @@
 // draws, depth shadows darken the tree where the light is blocked, the level-of-detail gauge moves the
 // level shown, and the frame leaves its light and transparency settings in the constant block.
 
+#include "assets/Assets.h"
+#include "assets/TextureFiltering.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeDisplayObject.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
@@ -25,6 +29,7 @@
 #include <QResizeEvent>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -48,7 +53,8 @@ class TreeWindowFrameTest : public ::testing::Test
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
         EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(),
+                                                               nullptr);
         m_pView = m_pGroup->GetView();
         m_pView->resize(cSize);
         m_pView->grabFramebuffer();
@@ -117,7 +123,8 @@ class TreeWindowFrameTest : public ::testing::Test
                 const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
                 const int nA = ca.red() + ca.green() + ca.blue(), nB = cb.red() + cb.green() + cb.blue();
                 if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
-                        std::abs(ca.blue() - cb.blue()) <= 30)
+                        std::abs(ca.blue() - cb.blue()) <=
+                    30)
                     continue;
                 ++sChange.m_nChanged;
                 sChange.m_nBrightnessA += nA;
@@ -149,8 +156,8 @@ TEST_F(TreeWindowFrameTest, StatisticsPanelCountsTheTrianglesTheModelDraws)
         EXPECT_EQ(vTexts.front().m_strText, "POLYGONS - MODEL");
         bool bBranchRow = false;
         for (const SOverlayText& rText : vTexts)
-            bBranchRow = bBranchRow || (rText.m_strText.find(" tris") != std::string::npos &&
-                                        rText.m_fY == vTexts[4].m_fY);
+            bBranchRow = bBranchRow ||
+                         (rText.m_strText.find(" tris") != std::string::npos && rText.m_fY == vTexts[4].m_fY);
         EXPECT_EQ(vTexts[3].m_strText, "branches:");
         EXPECT_TRUE(bBranchRow);
         // The status line's background box hugs the bottom-right corner with its margin.
@@ -297,8 +304,8 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     cMouse.SetMode(0);
     cMouse.SetButton(0, true);
     const SOverlayRect rThumbAtTop = pWindow->m_rLodThumb;
-    cMouse.SetPosition(
-        EyeVec2(0.5f * (rThumbAtTop.m_fLeft + rThumbAtTop.m_fRight), 0.5f * (rThumbAtTop.m_fBottom + rThumbAtTop.m_fTop)));
+    cMouse.SetPosition(EyeVec2(0.5f * (rThumbAtTop.m_fLeft + rThumbAtTop.m_fRight),
+                               0.5f * (rThumbAtTop.m_fBottom + rThumbAtTop.m_fTop)));
     rModel.m_nLodPreviewMode = 1;
     pWindow->OnMouseDown(&cMouse);
     EXPECT_FALSE(pWindow->m_bLodThumbDragging);
@@ -311,7 +318,8 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
     cMouse.SetMode(0);
     cMouse.SetButton(0, true);
     const SOverlayRect& rThumb = pWindow->m_rLodThumb;
-    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
     pWindow->OnMouseDown(&cMouse);
     EXPECT_TRUE(pWindow->m_bLodThumbDragging);
     cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeBottom - 3.0f));
@@ -334,10 +342,11 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
 
     // Three tenths up the gauge lies in the middle level's band.
     cMouse.SetButton(0, true);
-    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
-    pWindow->OnMouseDown(&cMouse);
     cMouse.SetPosition(
-        EyeVec2(25.0f, pWindow->m_fLodGaugeBottom + 0.3f * (pWindow->m_fLodGaugeTop - pWindow->m_fLodGaugeBottom)));
+        EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    pWindow->OnMouseDown(&cMouse);
+    cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeBottom +
+                                          0.3f * (pWindow->m_fLodGaugeTop - pWindow->m_fLodGaugeBottom)));
     pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 10.0f), &bReset);
     cMouse.SetButton(0, false);
     pWindow->OnMouseUp(&cMouse);
@@ -348,7 +357,8 @@ TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
 
     // Back at the top of the gauge the full-detail level draws all it drew before.
     cMouse.SetButton(0, true);
-    cMouse.SetPosition(EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rThumb.m_fLeft + rThumb.m_fRight), 0.5f * (rThumb.m_fBottom + rThumb.m_fTop)));
     pWindow->OnMouseDown(&cMouse);
     cMouse.SetPosition(EyeVec2(25.0f, pWindow->m_fLodGaugeTop + 3.0f));
     pWindow->OnMouseMove(&cMouse, EyeVec2(0.0f, 50.0f), &bReset);
@@ -429,7 +439,8 @@ TEST_F(TreeWindowFrameTest, OverlayHiddenLeavesOnlyTheViews)
     const QRect cMiddle(60, 100, 80, 40);
     EXPECT_LT(ComparePictures(cWithOverlay.copy(cMiddle), cShownAgain.copy(cMiddle)).m_nChanged, 5);
     // The statistics panel in the top-left corner and the status line at the bottom right are gone.
-    const SPixelChange sTopLeft = ComparePictures(cWithOverlay.copy(0, 0, 60, 30), cWithout.copy(0, 0, 60, 30));
+    const SPixelChange sTopLeft =
+        ComparePictures(cWithOverlay.copy(0, 0, 60, 30), cWithout.copy(0, 0, 60, 30));
     EXPECT_GT(sTopLeft.m_nChanged, 100);
     const SPixelChange sBottomRight =
         ComparePictures(cWithOverlay.copy(150, 225, 50, 15), cWithout.copy(150, 225, 50, 15));
@@ -463,20 +474,23 @@ TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheSt
     // The strength marker stands at the target strength's height.
     const float fHeight = pWindow->m_fWindTop - pWindow->m_fWindBottom;
     EXPECT_NEAR(pWindow->m_fWindStrengthY,
-                pWindow->m_fWindBottom + fHeight * std::clamp(rModel.m_sWindState.m_fTargetStrength, 0.0f, 1.0f),
+                pWindow->m_fWindBottom +
+                    fHeight * std::clamp(rModel.m_sWindState.m_fTargetStrength, 0.0f, 1.0f),
                 1e-3f);
     // The gauge is drawn at the right edge: pixels there change, the left half stays as it was.
     const int nTopRow = 400 - int(pWindow->m_fWindTop);
     const int nRows = int(fHeight);
-    EXPECT_GT(ComparePictures(cCalm.copy(260, nTopRow, 60, nRows), cWindy.copy(260, nTopRow, 60, nRows)).m_nChanged,
-              50);
+    EXPECT_GT(
+        ComparePictures(cCalm.copy(260, nTopRow, 60, nRows), cWindy.copy(260, nTopRow, 60, nRows)).m_nChanged,
+        50);
 
     // Dragging the strength handle to the top of the gauge sets full strength.
     const SOverlayRect rHandle = pWindow->m_rWindStrengthHandle;
     EyeMouseState cMouse;
     cMouse.SetMode(0);
     cMouse.SetButton(0, true);
-    cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), 0.5f * (rHandle.m_fBottom + rHandle.m_fTop)));
+    cMouse.SetPosition(
+        EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), 0.5f * (rHandle.m_fBottom + rHandle.m_fTop)));
     pWindow->OnMouseDown(&cMouse);
     cMouse.SetPosition(EyeVec2(0.5f * (rHandle.m_fLeft + rHandle.m_fRight), pWindow->m_fWindTop + 20.0f));
     bool bReset = false;
@@ -495,8 +509,8 @@ TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheSt
     Paint();
     rModel.m_sWindState.m_bGustRequested = false;
     const SOverlayRect rStrength = pWindow->m_rWindStrengthHandle;
-    cMouse.SetPosition(
-        EyeVec2(0.5f * (rStrength.m_fLeft + rStrength.m_fRight), 0.5f * (rStrength.m_fBottom + rStrength.m_fTop)));
+    cMouse.SetPosition(EyeVec2(0.5f * (rStrength.m_fLeft + rStrength.m_fRight),
+                               0.5f * (rStrength.m_fBottom + rStrength.m_fTop)));
     pWindow->OnMouseMove(&cMouse, EyeVec2(1.0f, 0.0f), &bReset);
     pWindow->OnMouseDoubleClick(&cMouse);
     EXPECT_FALSE(rModel.m_sWindState.m_bGustRequested);
@@ -744,5 +758,209 @@ TEST_F(TreeWindowFrameTest, LightmapViewShowsItsPreviewSquare)
     const QImage cSmall = Paint();
     const QRect cOuterBand(int(fLow) + 40, 200 - int(fHigh) + 4, 20, 20);
     EXPECT_GT(ComparePictures(cLightmap.copy(cOuterBand), cSmall.copy(cOuterBand)).m_nChanged, 200);
+}
+
+TEST_F(TreeWindowFrameTest, ShadowMapNeverExceedsTheDriversLimit)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    EyeLight* pLight = pWindow->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    // A driver that holds depth maps of at most 512 texels per side.
+    pWindow->m_fnShadowSizeLimit = [] { return int32_t(512); };
+    const struct
+    {
+        int32_t m_nQuality;
+        int32_t m_nSize;
+    } aCases[] = {{0, 32}, {1, 512}, {4, 512}, {5, 512}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_nQuality);
+        pLight->SetShadowQuality(rCase.m_nQuality);
+        pWindow->m_bShadowBufferDirty = true;
+        Paint();
+        EXPECT_EQ(pWindow->m_nShadowSize, rCase.m_nSize);
+        // The map is made at the limited size and shadows stay on.
+        EXPECT_TRUE(pWindow->m_bShadowBufferReady);
+        m_pView->makeCurrent();
+        GLint nWidth = 0;
+        glBindTexture(GL_TEXTURE_2D, pWindow->m_uiShadowTexture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(nWidth, rCase.m_nSize);
+        EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[375], 1.0f / float(rCase.m_nSize));
+    }
+}
+
+TEST_F(TreeWindowFrameTest, GroundFollowsTheTreeAndOnlyGrowsWhileASequenceIsCaptured)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    ASSERT_NE(rModel.m_uiDrawFlags & 0x800u, 0u);
+    const EyeBounds cTree = rModel.GetBoundingBox();
+    ASSERT_TRUE(cTree.IsValid());
+    const EyeVec3 vSize = cTree.GetSize();
+    // A ground left by a larger tree earlier in the sequence: wider in x, lower and higher in z.
+    const EyeBounds cEarlier(
+        EyeVec3(cTree.vMin.x - vSize.x, cTree.vMin.y + 0.25f * vSize.y, cTree.vMin.z - 1.0f),
+        EyeVec3(cTree.vMax.x + vSize.x, cTree.vMax.y - 0.25f * vSize.y, cTree.vMax.z + 2.0f));
+
+    rModel.BeginWindCapture();
+    pSystem->m_boxGround = cEarlier;
+    Paint();
+    const EyeBounds& rGround = pSystem->m_boxGround;
+    EXPECT_FLOAT_EQ(rGround.vMin.x, cEarlier.vMin.x);
+    EXPECT_FLOAT_EQ(rGround.vMax.x, cEarlier.vMax.x);
+    EXPECT_FLOAT_EQ(rGround.vMin.y, cTree.vMin.y);
+    EXPECT_FLOAT_EQ(rGround.vMax.y, cTree.vMax.y);
+    EXPECT_FLOAT_EQ(rGround.vMin.z, cEarlier.vMin.z);
+    EXPECT_FLOAT_EQ(rGround.vMax.z, cEarlier.vMax.z);
+    // An empty ground takes the tree's box.
+    pSystem->m_boxGround.SetEmpty();
+    Paint();
+    EXPECT_EQ(pSystem->m_boxGround, cTree);
+    rModel.EndWindCapture();
+
+    // Outside a sequence the ground is the tree's box again.
+    pSystem->m_boxGround = cEarlier;
+    Paint();
+    EXPECT_EQ(pSystem->m_boxGround, cTree);
+}
+
+TEST_F(TreeWindowFrameTest, TheScenesLightSetsUpAFixedFunctionLightWhenShown)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    // The lights enabled when the scene's objects have drawn their first pass (the view's lighting
+    // step runs right after it).
+    int nEnabledAtLighting = -1;
+    const std::function<void()> fnLighting = pSystem->m_fnLightingHook;
+    pSystem->m_fnLightingHook = [&]
+    {
+        nEnabledAtLighting = 0;
+        for (int i = 0; i < 8; ++i)
+            nEnabledAtLighting += glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1 : 0;
+        if (fnLighting)
+            fnLighting();
+    };
+    auto PaintWithLightShown = [&](bool bShown)
+    {
+        pWindow->FindProperty("Viewport:Show light")->SetBool(bShown);
+        pWindow->Compute();
+        nEnabledAtLighting = -1;
+        Paint();
+        return nEnabledAtLighting;
+    };
+    const int nShown = PaintWithLightShown(true);
+    const int nHidden = PaintWithLightShown(false);
+    EXPECT_GE(nHidden, 0);
+    EXPECT_EQ(nShown, nHidden + 1);
+    EXPECT_EQ(PaintWithLightShown(true), nShown);
+    pSystem->m_fnLightingHook = fnLighting;
+}
+
+TEST_F(TreeWindowFrameTest, TheGraphicsStartAsksForAFrameAndTheOcclusionBake)
+{
+    CTreeWindow* pWindow = new CTreeWindow;
+    m_pApp->m_pDocument = pWindow;
+    ASSERT_TRUE(pWindow->Open(std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false));
+    m_pApp->m_pDocument = nullptr;
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    EXPECT_FALSE(rModel.m_bAmbientOcclusionRequested);
+    m_pGroup =
+        std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    m_pView = m_pGroup->GetView();
+    const QSize cSize(120, 160);
+    m_pView->resize(cSize);
+    pWindow->m_bRedrawPending = false;
+    // The first paint makes the context: the window's scene resources start, no frame is drawn yet.
+    m_pView->grabFramebuffer();
+    EXPECT_TRUE(rModel.m_bAmbientOcclusionRequested);
+    EXPECT_TRUE(pWindow->m_bRedrawPending);
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(m_pView, &cResize);
+    while (m_pView->GetStartFrames() > 0)
+        Paint();
+    // The frames bake it once the leaf-collision pass is done.
+    for (int i = 0; i < 20 && rModel.m_bAmbientOcclusionRequested; ++i)
+    {
+        if (rModel.m_pCollisionThread != nullptr)
+            rModel.m_pCollisionThread->Wait();
+        Paint();
+    }
+    EXPECT_FALSE(rModel.m_bAmbientOcclusionRequested);
+}
+
+TEST_F(TreeWindowFrameTest, BothUserShaderConstantsReachTheConstantBlock)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(80, 100));
+    const float afFirst[4] = {0.75f, -0.5f, 2.0f, 0.125f};
+    const float afSecond[4] = {-1.25f, 0.375f, 4.0f, -0.0625f};
+    const char* const aszAxes[4] = {"X", "Y", "Z", "W"};
+    for (int i = 0; i < 4; ++i)
+    {
+        pWindow->FindProperty(std::string("User Shader Constant 1:") + aszAxes[i])->SetReal(afFirst[i]);
+        pWindow->FindProperty(std::string("User Shader Constant 2:") + aszAxes[i])->SetReal(afSecond[i]);
+    }
+    const std::vector<float> vKernel(g_cConstantBuffer.m_afValues + 478, g_cConstantBuffer.m_afValues + 578);
+    pWindow->Compute();
+    Paint();
+    const float* c = g_cConstantBuffer.m_afValues;
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(aszAxes[i]);
+        EXPECT_FLOAT_EQ(c[438 + i], afFirst[i]);
+        EXPECT_FLOAT_EQ(c[474 + i], afSecond[i]);
+    }
+    // The disc kernel right after them is left as it was.
+    EXPECT_EQ(std::vector<float>(c + 478, c + 578), vKernel);
+}
+
+TEST_F(TreeWindowFrameTest, AnisotropicFilteringReachesTheMaterialTextures)
+{
+    CTreeWindow* pWindow = OpenSample("Broadleaf.gxm", QSize(80, 100));
+    CAssets* pAssets = pWindow->m_cTreeModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    m_pView->makeCurrent();
+    ASSERT_TRUE(GLEW_EXT_texture_filter_anisotropic) << "the driver filters without anisotropy";
+    GLfloat fMax = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+    // A texture of the first material, made as uploads make them.
+    std::vector<std::pair<std::string, int32_t>> vMaterials;
+    pAssets->GetMaterialNames(vMaterials);
+    ASSERT_FALSE(vMaterials.empty());
+    CAssets::SMaterial* pMaterial = pAssets->GetMaterial(vMaterials.front().second);
+    ASSERT_NE(pMaterial, nullptr);
+    GLuint uiTexture = 0;
+    glGenTextures(1, &uiTexture);
+    glBindTexture(GL_TEXTURE_2D, uiTexture);
+    const uint32_t auiPixels[4] = {0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, auiPixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const uint32_t uiBefore = pMaterial->m_auiTextures[0];
+    pMaterial->m_auiTextures[0] = uiTexture;
+
+    auto Anisotropy = [&]
+    {
+        m_pView->makeCurrent();
+        GLfloat f = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, uiTexture);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return f;
+    };
+    for (int nLevel : {1, 3, 0, 4})
+    {
+        SCOPED_TRACE(nLevel);
+        pWindow->FindProperty("General Rendering:Anisotropic filtering")->SetInt(nLevel);
+        pWindow->Compute();
+        Paint();
+        EXPECT_FALSE(AreTextureSettingsChanged(pAssets));
+        EXPECT_FLOAT_EQ(Anisotropy(), std::min(float(1 << nLevel), fMax));
+    }
+
+    m_pView->makeCurrent();
+    pMaterial->m_auiTextures[0] = uiBefore;
+    glDeleteTextures(1, &uiTexture);
 }
 } // namespace

@@ -1,13 +1,18 @@
 // The tree window's settings: the property table a new window builds (names, order, types, defaults,
 // limits, choices), how its settings depend on each other, the reset button and the window's identity.
 
+#include "assets/TextureFiltering.h"
+#include "eye/EyeDisplayObject.h"
 #include "eye/EyeProperty.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace
@@ -186,9 +191,19 @@ TEST_F(TreeWindowPropertiesTest, SampledRowsHaveTheirTypeDefaultLimitsAndChoices
 {
     const float fUnbounded = FLT_MAX;
     const SPropertyRow aRows[] = {
-        {36, "Viewport:Layout", EyeProperty::eInteger, 0, -fUnbounded, fUnbounded,
+        {36,
+         "Viewport:Layout",
+         EyeProperty::eInteger,
+         0,
+         -fUnbounded,
+         fUnbounded,
          {"One", "Four", "Two (over under)", "Two (side by side)"}},
-        {40, "Viewport:Show labels", EyeProperty::eInteger, 1, -fUnbounded, fUnbounded,
+        {40,
+         "Viewport:Show labels",
+         EyeProperty::eInteger,
+         1,
+         -fUnbounded,
+         fUnbounded,
          {"Always", "Only when multiple viewports are visible", "Never"}},
         {74, "Viewport:Camera FBX file", EyeProperty::eFilename, 0, -fUnbounded, fUnbounded, {}},
         {38, "Viewport:Grid lines color", EyeProperty::eColor, 0x1C000000u, -fUnbounded, fUnbounded, {}},
@@ -200,25 +215,74 @@ TEST_F(TreeWindowPropertiesTest, SampledRowsHaveTheirTypeDefaultLimitsAndChoices
         {48, "Viewport:Grid spacing", EyeProperty::eInteger, 10, 1.0f, 1073741823.0f, {}},
         {52, "Viewport:Grid:Scale snap units", EyeProperty::eReal, FloatBits(0.1f), 1e-4f, fUnbounded, {}},
         {93, "Viewport:Lightmap view %", EyeProperty::eReal, FloatBits(0.3f), 0.0f, 1.0f, {}},
-        {77, "Viewport:Background:Style", EyeProperty::eInteger, 0, -fUnbounded, fUnbounded,
+        {77,
+         "Viewport:Background:Style",
+         EyeProperty::eInteger,
+         0,
+         -fUnbounded,
+         fUnbounded,
          {"Ambient light", "Solid color", "Full frame image", "Letterboxed image", "Stretched image",
           "Spherical panorama"}},
-        {100, "Viewport:Background:Panorama Adjustments:Rotation", EyeProperty::eReal, 0, -fUnbounded, fUnbounded, {}},
-        {24, "General Rendering:Transparency", EyeProperty::eInteger, 0, -fUnbounded, fUnbounded,
-         {"Best available (A2C if possible)", "Alpha test only", "Blending only", "Alpha test and blending", "None"}},
-        {23, "General Rendering:Alpha test value", EyeProperty::eReal, FloatBits(0.333f), -fUnbounded, fUnbounded, {}},
-        {6, "General Rendering:Anisotropic filtering", EyeProperty::eInteger, 4, -fUnbounded, fUnbounded,
+        {100,
+         "Viewport:Background:Panorama Adjustments:Rotation",
+         EyeProperty::eReal,
+         0,
+         -fUnbounded,
+         fUnbounded,
+         {}},
+        {24,
+         "General Rendering:Transparency",
+         EyeProperty::eInteger,
+         0,
+         -fUnbounded,
+         fUnbounded,
+         {"Best available (A2C if possible)", "Alpha test only", "Blending only", "Alpha test and blending",
+          "None"}},
+        {23,
+         "General Rendering:Alpha test value",
+         EyeProperty::eReal,
+         FloatBits(0.333f),
+         -fUnbounded,
+         fUnbounded,
+         {}},
+        {6,
+         "General Rendering:Anisotropic filtering",
+         EyeProperty::eInteger,
+         4,
+         -fUnbounded,
+         fUnbounded,
          {"None", "x2", "x4", "x8", "x16"}},
-        {0, "General Rendering:3D icons", EyeProperty::eInteger, 2, -fUnbounded, fUnbounded,
+        {0,
+         "General Rendering:3D icons",
+         EyeProperty::eInteger,
+         2,
+         -fUnbounded,
+         fUnbounded,
          {"None", "Selected only", "All"}},
         {1, "General Rendering:3D icon scale", EyeProperty::eReal, FloatBits(2.0f), 1e-4f, fUnbounded, {}},
-        {25, "Manipulator:Mode", EyeProperty::eInteger, 1, -fUnbounded, fUnbounded,
+        {25,
+         "Manipulator:Mode",
+         EyeProperty::eInteger,
+         1,
+         -fUnbounded,
+         fUnbounded,
          {"None", "Translate", "Rotate", "Scale"}},
         {29, "Manipulator:Size scale", EyeProperty::eReal, FloatBits(1.0f), 0.05f, fUnbounded, {}},
-        {32, "Frustum:Manual near clipping plane", EyeProperty::eReal, FloatBits(0.1f), 1e-4f, fUnbounded, {}},
+        {32,
+         "Frustum:Manual near clipping plane",
+         EyeProperty::eReal,
+         FloatBits(0.1f),
+         1e-4f,
+         fUnbounded,
+         {}},
         // The far plane's lower limit is the near plane's default plus 1e-4.
-        {33, "Frustum:Manual far clipping plane", EyeProperty::eReal, FloatBits(100.0f),
-         static_cast<float>(0.1 + 1e-4), fUnbounded, {}},
+        {33,
+         "Frustum:Manual far clipping plane",
+         EyeProperty::eReal,
+         FloatBits(100.0f),
+         static_cast<float>(0.1 + 1e-4),
+         fUnbounded,
+         {}},
         {78, "Frustum:Fog start", EyeProperty::eReal, FloatBits(0.5f), -1.0f, 1.0f, {}},
         {79, "Frustum:Fog exponent", EyeProperty::eReal, FloatBits(1.0f), 0.0f, fUnbounded, {}},
         {54, "Hover:Object", EyeProperty::eDisplayObject, 0, -fUnbounded, fUnbounded, {}},
@@ -227,7 +291,12 @@ TEST_F(TreeWindowPropertiesTest, SampledRowsHaveTheirTypeDefaultLimitsAndChoices
         {88, "Screenshot Assist:Variations:Chance", EyeProperty::eReal, FloatBits(1.0f), 0.0f, 1.0f, {}},
         {65, "User Shader Constant 1:X", EyeProperty::eReal, FloatBits(1.0f), -fUnbounded, fUnbounded, {}},
         {66, "User Shader Constant 1:Y", EyeProperty::eReal, 0, -fUnbounded, fUnbounded, {}},
-        {101, "Capture Camera:Style", EyeProperty::eInteger, 0, -fUnbounded, fUnbounded,
+        {101,
+         "Capture Camera:Style",
+         EyeProperty::eInteger,
+         0,
+         -fUnbounded,
+         fUnbounded,
          {"Disabled", "Interactive", "Sequence render"}},
         {108, "Force debug:Enabled", EyeProperty::eBoolean, 0, 0.0f, 1.0f, {}},
     };
@@ -290,9 +359,11 @@ TEST_F(TreeWindowPropertiesTest, EditabilityFollowsTheSettingsThatGovernIt)
         EXPECT_FALSE(Property(szHover)->m_bEditable) << szHover;
 
     EyeProperty* pAutomatic = Property("Frustum:Automatic clipping planes");
-    const char* const aszAutomaticOnly[] = {"Frustum:Update automatic planes now", "Frustum:Near clipping plane scale",
+    const char* const aszAutomaticOnly[] = {"Frustum:Update automatic planes now",
+                                            "Frustum:Near clipping plane scale",
                                             "Frustum:Far clipping plane scale"};
-    const char* const aszManualOnly[] = {"Frustum:Manual near clipping plane", "Frustum:Manual far clipping plane"};
+    const char* const aszManualOnly[] = {"Frustum:Manual near clipping plane",
+                                         "Frustum:Manual far clipping plane"};
     for (bool bAutomatic : {false, true, false})
     {
         SCOPED_TRACE(bAutomatic ? "automatic planes" : "manual planes");
@@ -644,5 +715,124 @@ TEST_F(TreeWindowPropertiesTest, ChangedSettingsReachTheRendererAtTheNextCompute
     Property("Screenshot Assist:Enabled")->SetBool(true);
     Property("Viewport:Layout")->GetInt();
     EXPECT_TRUE(m_pWindow->m_cTreeModel.m_bRenderModesDirty);
+}
+
+TEST_F(TreeWindowPropertiesTest, RenderingAndDebugSettingsReachTheirOwners)
+{
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    // Each row changes one setting away from its default and reads where it must arrive.
+    const struct
+    {
+        const char* m_szProperty;
+        std::function<void(EyeProperty*)> m_fnSet;
+        std::function<bool()> m_fnArrived;
+    } aCases[] = {
+        {"General Rendering:Frustum culling", [](EyeProperty* p) { p->SetBool(false); },
+         [&] { return !pSystem->m_bFrustumCulling; }},
+        {"General Rendering:Level of detail", [](EyeProperty* p) { p->SetBool(false); },
+         [&] { return !pSystem->m_bLevelOfDetail; }},
+        {"Force debug:Enabled", [](EyeProperty* p) { p->SetBool(true); },
+         [&] { return rModel.m_bShowDebugArrows && rModel.m_bSpineDebugging; }},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szProperty);
+        EyeProperty* pProperty = Property(rCase.m_szProperty);
+        ASSERT_NE(pProperty, nullptr);
+        ASSERT_FALSE(rCase.m_fnArrived());
+        rCase.m_fnSet(pProperty);
+        // Reading a property runs the window's pending compute.
+        Property("Viewport:Layout")->GetInt();
+        EXPECT_TRUE(rCase.m_fnArrived());
+    }
+    // Switching force debugging off again hides the arrows and stops the annotation.
+    Property("Force debug:Enabled")->SetBool(false);
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_FALSE(rModel.m_bShowDebugArrows);
+    EXPECT_FALSE(rModel.m_bSpineDebugging);
+}
+
+TEST_F(TreeWindowPropertiesTest, AnisotropicFilteringBecomesTheAssetLibrarysLevel)
+{
+    CAssets* pAssets = m_pWindow->m_cTreeModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_EQ(GetTextureAnisotropyLevel(pAssets), 4);
+    EXPECT_FALSE(AreTextureSettingsChanged(pAssets));
+    for (int nLevel : {1, 0, 3, 4})
+    {
+        SCOPED_TRACE(nLevel);
+        Property("General Rendering:Anisotropic filtering")->SetInt(nLevel);
+        Property("Viewport:Layout")->GetInt();
+        EXPECT_EQ(GetTextureAnisotropyLevel(pAssets), nLevel);
+        // The textures already made take the new level at the next render pass.
+        EXPECT_TRUE(AreTextureSettingsChanged(pAssets));
+        SetTextureAnisotropyLevel(pAssets, nLevel);
+        EXPECT_TRUE(AreTextureSettingsChanged(pAssets));
+    }
+
+    // Level k asks for 2^k samples, never more than the driver allows and never fewer than one.
+    const struct
+    {
+        int32_t m_nLevel;
+        float m_fDriverMaximum;
+        float m_fExpected;
+    } aCases[] = {{0, 16.0f, 1.0f},  {1, 16.0f, 2.0f}, {2, 16.0f, 4.0f}, {3, 16.0f, 8.0f},
+                  {4, 16.0f, 16.0f}, {4, 8.0f, 8.0f},  {3, 2.0f, 2.0f},  {2, 0.0f, 1.0f}};
+    for (const auto& rCase : aCases)
+        EXPECT_FLOAT_EQ(AnisotropyOfLevel(rCase.m_nLevel, rCase.m_fDriverMaximum), rCase.m_fExpected)
+            << rCase.m_nLevel << " at most " << rCase.m_fDriverMaximum;
+
+    // A library that goes away leaves nothing behind for the next one made at its place.
+    ForgetTextureSettings(pAssets);
+    EXPECT_EQ(GetTextureAnisotropyLevel(pAssets), 4);
+    EXPECT_FALSE(AreTextureSettingsChanged(pAssets));
+}
+
+TEST_F(TreeWindowPropertiesTest, UpdatingThePlanesNowMeasuresTheSceneAgain)
+{
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    // Planes left from an earlier, much larger scene.
+    pSystem->m_fAutomaticNear = 7.0f;
+    pSystem->m_fAutomaticFar = 7000.0f;
+    m_pWindow->OnPropertyChanged(Property("Frustum:Update automatic planes now"));
+    const EyeBounds cScene = pSystem->ComputeSceneBounds();
+    ASSERT_TRUE(cScene.IsValid());
+    const EyeVec3 vSize = cScene.GetSize();
+    const float fDiagonal = std::sqrt(vSize.x * vSize.x + vSize.y * vSize.y + vSize.z * vSize.z);
+    EXPECT_NEAR(pSystem->m_fAutomaticFar, 12.0f * fDiagonal, 1e-3f * fDiagonal);
+    EXPECT_LT(pSystem->m_fAutomaticNear, 1.0f);
+}
+
+TEST_F(TreeWindowPropertiesTest, TheModelsLightIsOneOfTheSceneObjects)
+{
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    EyeDisplayObject* pLight = m_pWindow->m_cTreeModel.GetLightObject();
+    ASSERT_NE(pLight, nullptr);
+    const std::vector<EyeDisplayObject*>& vRoots = pSystem->m_vRootObjects;
+    EXPECT_EQ(std::count(vRoots.begin(), vRoots.end(), pLight), 1);
+    // It comes before the tree, so that the views' fixed-function light is set before the tree draws.
+    const auto itLight = std::find(vRoots.begin(), vRoots.end(), pLight);
+    const auto itModel =
+        std::find(vRoots.begin(), vRoots.end(), static_cast<EyeDisplayObject*>(&m_pWindow->m_cTreeModel));
+    ASSERT_NE(itModel, vRoots.end());
+    EXPECT_LT(itLight, itModel);
+}
+
+TEST_F(TreeWindowPropertiesTest, IdleStepServesTheModelsOneShotRequest)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    EXPECT_FALSE(m_pWindow->Animate());
+    rModel.m_bComputedSinceDraw = true;
+    EXPECT_TRUE(m_pWindow->Animate());
+    EXPECT_FALSE(rModel.m_bComputedSinceDraw);
+    EXPECT_FALSE(m_pWindow->Animate());
+
+    // Also in the interactive capture style, whose step answers early.
+    Property("Capture Camera:Style")->SetInt(1);
+    rModel.m_bComputedSinceDraw = true;
+    EXPECT_TRUE(m_pWindow->Animate());
+    EXPECT_FALSE(rModel.m_bComputedSinceDraw);
 }
 } // namespace
