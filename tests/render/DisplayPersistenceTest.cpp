@@ -118,6 +118,8 @@ TEST(DisplayPersistenceTest, MissingAndUnusualPartsOfTheRecord)
         for (const std::string& strReport : c.vReports)
             EXPECT_NE(cOutput.Text().find(strReport + "\n"), std::string::npos) << strReport;
         if (c.vReports.empty())
+        {
             EXPECT_EQ(cOutput.Text().find("Failed to locate"), std::string::npos) << cOutput.Text();
+        }
     }
 }

@@ -1,12 +1,8 @@
 #include "support/TestEnvironment.h"
+#include "support/HeadlessApp.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
-#include "support/HeadlessApp.h"
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -16,7 +12,6 @@ char g_szProgram[] = "grovix_tests";
 char* g_apArgv[] = {g_szProgram, nullptr};
 std::unique_ptr<QApplication> g_pApplication;
 std::unique_ptr<COffscreenGLContext> g_pGLContext;
-std::unique_ptr<QTemporaryDir> g_pTempFolder;
 } // namespace
 
 void CTestEnvironment::SetUp()
@@ -28,12 +23,6 @@ void CTestEnvironment::SetUp()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
     g_pApplication = std::make_unique<QApplication>(g_nArgc, g_apArgv);
-    // Every test process gets a temporary folder of its own: ctest runs tests in parallel, and files
-    // the program writes under fixed names in the temporary folder (billboard images, for one) would
-    // otherwise be overwritten or deleted by a neighbouring test. Programs a test starts inherit it.
-    g_pTempFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/grovix-test-XXXXXX");
-    if (g_pTempFolder->isValid())
-        setenv("TMPDIR", QFile::encodeName(g_pTempFolder->path()).constData(), 1);
     g_pGLContext = std::make_unique<COffscreenGLContext>();
     if (!g_pGLContext->Create())
         g_pGLContext.reset();
@@ -42,7 +31,6 @@ void CTestEnvironment::SetUp()
 void CTestEnvironment::TearDown()
 {
     g_pGLContext.reset();
-    g_pTempFolder.reset();
 }
 
 void CTestEnvironment::ReleaseApplication()
@@ -65,8 +53,8 @@ void CGLTest::SetUp()
     // on (the model's transparency styles turn on alpha testing and alpha to coverage, for one).
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST,
-                               GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST})
+    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE,
+                               GL_STENCIL_TEST, GL_SCISSOR_TEST})
         glDisable(eCapability);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
