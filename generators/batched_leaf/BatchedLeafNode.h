@@ -220,7 +220,8 @@ class CBatchedLeafNode : public CNode
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;
     size_t GetInstanceSize() override;
-    // "/../app_data/generator_leaf_batch.tga", loaded on first use; a failed load is tried again later.
+    // "/../app_data/generator_leaf_batch.tga", read once (a missing file too) and kept until the icons
+    // are released.
     EyeTexture* GetIconTexture() override;
     // "Random Seeds:Leaves", without a label.
     const std::vector<std::string>& GetRandomSeedNames() override;

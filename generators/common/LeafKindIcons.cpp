@@ -75,7 +75,8 @@ const std::vector<SLeafKindIcon>& GetLeafKindIcons()
     static const std::vector<SLeafKindIcon> s_vIcons = {{"generator_leaf_mesh.tga", 0},
                                                         {"generator_leaf.tga", 1},
                                                         {"generator_leaf_batch.tga", 2},
-                                                        {"generator_leaf_card.tga", 3}};
+                                                        {"generator_leaf_card.tga", 3},
+                                                        {"generator_cap.tga", 4}};
     return s_vIcons;
 }
 
@@ -102,7 +103,25 @@ QImage PaintLeafKindIcon(int nGlyph)
         DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 55.0, 0.42 * s), true, true);
         DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 0.0, 0.54 * s), true, true);
         break;
-    default: // Leaf card: a flat card with a leaf on it.
+    case 4: // Cap: the end of a branch closed by a dome.
+    {
+        cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        cPainter.setBrush(Qt::NoBrush);
+        cPainter.drawLine(QPointF(0.3 * s, 0.94 * s), QPointF(0.3 * s, 0.5 * s));
+        cPainter.drawLine(QPointF(0.7 * s, 0.94 * s), QPointF(0.7 * s, 0.5 * s));
+        QPainterPath cDome;
+        cDome.moveTo(0.26 * s, 0.5 * s);
+        cDome.cubicTo(0.26 * s, 0.12 * s, 0.74 * s, 0.12 * s, 0.74 * s, 0.5 * s);
+        cDome.closeSubpath();
+        cPainter.setPen(Qt::NoPen);
+        cPainter.setBrush(c_cGlyph);
+        cPainter.drawPath(cDome);
+        cPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
+        cPainter.drawLine(QPointF(0.3 * s, 0.5 * s), QPointF(0.7 * s, 0.5 * s));
+        break;
+    }
+    case 3: // Leaf card: a flat card with a leaf on it.
+    default:
         cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         cPainter.setBrush(Qt::NoBrush);
         cPainter.drawRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s));

@@ -1,6 +1,7 @@
 #pragma once
-// The generation editor's icons of the leaf kinds, painted from code so that the images in the
-// application's data folder can be made again at any time (grovix_make_icons writes them). Each icon
+// The generation editor's icons of the leaf kinds and of the cap kind, painted from code so that the
+// images in the application's data folder can be made again at any time (grovix_make_icons writes
+// them). Each icon
 // is a white glyph on a transparent square: the editor tints it with the generator's icon colour.
 
 #include <QImage>
@@ -12,11 +13,11 @@ struct SLeafKindIcon
 {
     // File name inside the application's data folder ("app_data").
     const char* m_szFile;
-    // Glyph: 0 leaf mesh, 1 leaf, 2 batched leaves, 3 leaf card.
+    // Glyph: 0 leaf mesh, 1 leaf, 2 batched leaves, 3 leaf card, 4 cap.
     int m_nGlyph;
 };
 
-// Every leaf kind's icon, in the order of the glyph numbers.
+// Every painted kind icon, in the order of the glyph numbers.
 const std::vector<SLeafKindIcon>& GetLeafKindIcons();
 
 // The icon of one glyph, c_nLeafKindIconSize pixels square, ARGB with straight alpha.

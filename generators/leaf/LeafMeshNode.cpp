@@ -108,7 +108,7 @@ bool CLeafMeshNode::IsLeafLike()
     return true;
 }
 
-bool CLeafMeshNode::CanBeKnockedOut() const
+bool CLeafMeshNode::TakesPartInCollision()
 {
     const int32_t nStyle = m_aNodeValues[eCollisionStyle].GetIntReplace(m_vEdits);
     return nStyle != 2 && nStyle != 3;

@@ -219,7 +219,8 @@ class CLeafMeshNode : public CNode
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;
     size_t GetInstanceSize() override;
-    // "/../app_data/generator_leaf_mesh.tga", loaded on first use; a failed load is tried again later.
+    // "/../app_data/generator_leaf_mesh.tga", read once (a missing file too) and kept until the icons
+    // are released.
     EyeTexture* GetIconTexture() override;
     // "Random Seeds:Leaves", "Random Seeds:LOD", "Random Seeds:Vertex colors".
     const std::vector<std::string>& GetRandomSeedNames() override;
@@ -242,15 +243,17 @@ class CLeafMeshNode : public CNode
     void ComputeGeometry() override;
     // A placed leaf raises the tree's largest leaf extent (the wind's leaf size) by the largest side of
     // its box, then its children take part.
-    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                               float& rfLeafExtent) override;
     // Leaf-mesh generators get a row of the wind wizard.
     bool HasWindWizardChoice() override { return true; }
     // The accurate geometry-force test: true when an edge of the level-0 front skin crosses the mesh
     // of an active geometry force farther from the leaf's position than "Forces:Geometry:Tolerance"
     // times the leaf size (1 % slack). False without such a force or without a built skin.
     bool CrossesGeometryForce();
-    // Whether leaf collision may remove the leaf ("Collision:Style" neither of the last two).
-    bool CanBeKnockedOut() const;
+    // Whether leaf collision may knock the leaf out ("Collision:Style" with the node's edit neither
+    // "Knock out others only" nor "Nothing").
+    bool TakesPartInCollision() override;
     // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
     // "Collision:Also remove descendants".
     void ClearSkinVertexData() override;
@@ -274,7 +277,8 @@ class CLeafMeshNode : public CNode
                                  uint32_t nSeedAddend, float fFirst, float fLast, int32_t nAnchors) override;
 
     // The wind block a child on the leaf takes: in the games wind mode, interpolated over the anchor's
-    // triangle; otherwise the block of the leaf's first vertex; the default block without a built leaf.
+    // triangle; otherwise the block of the leaf's first vertex; the default block of the wind mode for
+    // a leaf without a usable mesh (not placed, no skin, no mesh asset or the built-in leaf mesh).
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
 
     // ---- Growth playback --------------------------------------------------------------------------
@@ -299,7 +303,8 @@ class CLeafMeshNode : public CNode
     // the current frame.
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     // The same with the parent's motion vector at the grown point.
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override;
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
+                        EyeVec3& rvMotion) override;
 
     // Wind-lock data for a child on anchor nAnchor: with bCompute the wind weight the leaf build wrote
     // at the anchor (rfLockIndex) and the anchor triangle's random value; then, up a chain of leaf
@@ -321,7 +326,8 @@ class CLeafMeshNode : public CNode
     // flag), then the vertex points. The children are drawn when asked, unless the leaf is culled,
     // deleted or excluded.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
-    // The vertices of level nLod's front skin as 12-pixel points.
+    // The vertices of level nLod's front skin as 12-pixel points (the renderer's separate point pass
+    // asks for them; DrawNode does not draw them).
     void DrawSelectedPoints(int32_t nLod) override;
 
     // ---- Geometry hand-off ------------------------------------------------------------------------
@@ -443,7 +449,7 @@ class CLeafMeshNode : public CNode
     void ResetLightmapScalars() override;
     // The generator's "Lightmap:Weight": Value 0, first parent curve "Max".
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
-    // The node's edits of the active wind mode's weight and cross rows go, then the children's.
+    // The node's edits of the weight and cross rows of its tree model's wind mode go, then the children's.
     void ResetWindPropertyEdits() override;
     // The wind wizard's choice, in the visual-effects wind mode only: 2 or more silences the leaves
     // ("Wind:VFX:Weight" 0); otherwise it becomes "Wind:VFX:Group" and shapes the weight's profile.
@@ -493,6 +499,12 @@ class CLeafMeshNode : public CNode
     const SMeshInfo* FindMesh(int32_t nMeshAsset) const;
     // The season value; bFallen / bGone set when the leaf has dropped / has left the ground.
     float ComputeLeafSeason(bool& rbFallen, bool& rbGone);
+    // The season value, blown away once the leaf has left the ground (or has fallen while the timeline
+    // hides dropped leaves): the material choice then answers -9 and the leaf is not built.
+    SNodeSeasonState GetSeasonState() override;
+    // A leaf hidden by the last growth playback step counts as not placed, so that the model's
+    // visibility (and with it drawing, uploads and exports) leaves it and its descendants out.
+    bool CountsAsPlaced() override;
     // How far the enabled season lights of the generator advance the leaf's season: the strongest
     // light, weighted by how squarely it shines on the side of the tree the leaf sits on.
     float GetSeasonLightShift();

@@ -30,7 +30,8 @@ void CLeafMeshNode::GenerateChildPlacements(std::vector<SPlacement>& vPlacements
     const SMeshInfo* pMesh = FindMesh(m_nMeshAsset);
     if (pMesh == nullptr)
         return;
-    const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    const int32_t nLevel =
+        ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
     if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return;
     AppendMeshPointPlacements(this, pMesh->m_vLods[static_cast<size_t>(nLevel)], pChildGenerator, nSeedAddend,
@@ -53,8 +54,8 @@ bool CLeafMeshNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorInd
     }
     const CSkin& rSkin = m_sLod.m_cFront;
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
-    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr ||
-        m_sLod.m_nMeshLevel < 0 || m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr || m_sLod.m_nMeshLevel < 0 ||
+        m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return false;
     const SMeshData& rLevel = pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)];
     // Frame records (points with their own local frame) take the place of the anchors when present.
@@ -150,13 +151,14 @@ void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/,
 {
     DefaultBranchWind(rBlock);
     const CSkin& rSkin = m_sLod.m_cFront;
+    // The built-in leaf mesh (-3) has no anchors and carries no wind of its own for children.
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
-    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0)
+    if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
         return;
     const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
     if (nAnchor >= 0 && nMode == 6)
     {
-        if (pMesh == nullptr || m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
+        if (m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
             return;
         const std::vector<TMeshAnchorRecord>& vAnchors =
             pMesh->m_vLods[static_cast<size_t>(m_sLod.m_nMeshLevel)].m_vAnchors;
@@ -196,7 +198,8 @@ void CLeafMeshNode::GetChildWindLock(int32_t nAnchor, bool bCompute, EyeVec3& rv
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (bCompute && nAnchor != -1 && m_bValidPosition && rSkin.m_uiNumVertices > 0 && pMesh != nullptr)
     {
-        const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+        const int32_t nLevel =
+            ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
         if (nLevel >= 0 && nLevel < static_cast<int32_t>(pMesh->m_vLods.size()))
         {
             const std::vector<TMeshAnchorRecord>& vAnchors =
@@ -244,7 +247,8 @@ EyeVec3 CLeafMeshNode::GetVertexColorAt(int32_t nAnchor)
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
         return EyeVec3();
-    const int32_t nLevel = ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
+    const int32_t nLevel =
+        ChooseMeshLevel(pMesh, pMesh->m_bDraftIsSimple, GetCurveValue(eDynamicLodMeshIndex, 0.0f));
     if (nLevel < 0 || nLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))
         return EyeVec3();
     const std::vector<TMeshAnchorRecord>& vAnchors = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vAnchors;

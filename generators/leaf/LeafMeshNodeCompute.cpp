@@ -16,8 +16,8 @@
 #include "generators/common/SeasonLight.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"
-#include "model/graph/FreehandData.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/FreehandData.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
 #include "model/graph/NodeForce.h"
@@ -174,6 +174,21 @@ float CLeafMeshNode::ComputeLeafSeason(bool& rbFallen, bool& rbGone)
     if (rbFallen && !bShowDropped)
         rbGone = true;
     return fValue;
+}
+
+SNodeSeasonState CLeafMeshNode::GetSeasonState()
+{
+    bool bFallen = false;
+    bool bGone = false;
+    SNodeSeasonState sState;
+    sState.m_fSeasonPosition = ComputeLeafSeason(bFallen, bGone);
+    sState.m_bBlownAway = bGone;
+    return sState;
+}
+
+bool CLeafMeshNode::CountsAsPlaced()
+{
+    return m_bValidPosition && !m_bGrowthHidden;
 }
 
 bool CLeafMeshNode::CrossesGeometryForce()
@@ -565,6 +580,10 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
 {
     rLevel.m_cFront.Reset();
     rLevel.m_cBack.Reset();
+    // Every build decides the back side anew; a level-0 build also whether it reversed the winding.
+    m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagBackSide);
+    if (x == 0.0f)
+        m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
     const SMeshInfo* pMesh = FindMesh(nMeshAsset);
     if (pMesh == nullptr)
         return;
@@ -572,6 +591,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     const int nWindMode = CurrentWindMode();
 
     SLeafState s;
+    s.m_bQuads = pModel != nullptr && pModel->UseQuadsForMeshes();
     // The leaf sways with its parent where it sits on it (during growth, where the parent has grown to).
     if (CNode* pParent = GetParentNode())
     {

@@ -1,7 +1,7 @@
 // The leaf's overlays in the viewport (its mesh goes through the generator's GPU batches): the vertex
 // frames ("Normals" draw flag), the parent-puffiness and parent-sensitivity anchors ("Hints" draw
-// flag) and the leaf's vertices as pickable points. Immediate-mode OpenGL on the GUI thread, in the
-// current context.
+// flag) and, when the renderer's point pass asks, the leaf's vertices as pickable points.
+// Immediate-mode OpenGL on the GUI thread, in the current context.
 
 #include "generators/leaf/LeafMeshNode.h"
 
@@ -96,7 +96,6 @@ void CLeafMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* 
             }
             glPopAttrib();
         }
-        DrawSelectedPoints(nLod);
     }
     if (bChildren)
         CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);

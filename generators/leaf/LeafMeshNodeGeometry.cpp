@@ -159,18 +159,19 @@ int32_t CLeafMeshNode::GetWindGroup(int nWindMode) const
 
 void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
 {
-    if (pContext == nullptr || m_bDeleted || m_bExcluded || !m_bValidPosition)
-        return;
-    const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
-    SLeafMeshLod* pLevel = GetLevel(nLod);
-    if (pLevel == nullptr || pLevel->m_bRemoved)
-        return;
-    // Hidden leaves and leaves of hidden generators stay out of the export.
-    if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (pContext == nullptr)
         return;
     // An export of the selection takes the leaf only when it or its generator is selected.
     if (pContext->m_sOptions.m_bSelectedOnly && !IsSelected() &&
         (m_pGenerator == nullptr || !m_pGenerator->IsSelected()))
+        return;
+    // Only a leaf the tree shows goes out: placed, not culled, deleted or hidden, its generator shown,
+    // and the same for every ancestor (a leaf under a hidden branch stays out).
+    if (!IsVisibleInTree(false))
+        return;
+    const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
+    SLeafMeshLod* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr || pLevel->m_bRemoved)
         return;
     // Empty or unbuilt skins (first normal zero) give no batch.
     const CSkin& rFront = pLevel->m_cFront;
@@ -213,7 +214,8 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     }
 }
 
-void CLeafMeshNode::CollectInstancesByMaterial(std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
+void CLeafMeshNode::CollectInstancesByMaterial(
+    std::map<std::string, std::vector<std::vector<float>>>& mapInstances)
 {
     // A leaf whose type the node overrides is filed under that material; the others under the generator.
     const int32_t nType = m_aNodeValues[eType].GetIntOverride(m_vEdits);

@@ -9,6 +9,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -146,6 +147,15 @@ int32_t WindWeightRecord(int32_t nWindMode)
         return CLeafMeshNode::eWindLumberyardWeight;
     return -1;
 }
+
+// The wind mode a model's wind object stands for; 9 (no wind) without one.
+int LeafMeshModelWindMode(CTreeModel* pModel)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pModel == nullptr || pModel->m_pFan == nullptr || rTable.m_pfnFanWindMode == nullptr)
+        return 9;
+    return rTable.m_pfnFanWindMode(pModel->m_pFan);
+}
 } // namespace
 
 void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
@@ -222,7 +232,8 @@ void CLeafMeshNode::ApplyLightmapDefaults(const TGeneratorProperties& vGenerator
 
 void CLeafMeshNode::ResetWindPropertyEdits()
 {
-    const int32_t nWeight = WindWeightRecord(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9);
+    // The wind mode of the leaf's own tree model (its wind object's), not of the active window.
+    const int32_t nWeight = WindWeightRecord(LeafMeshModelWindMode(GetTreeModel()));
     if (nWeight >= 0)
     {
         ResetDerivedEdit(nWeight);

@@ -121,7 +121,8 @@ class CLeafNode : public CNode
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;
     size_t GetInstanceSize() override;
-    // "/../app_data/generator_leaf.tga", loaded on first use; a failed load is tried again later.
+    // "/../app_data/generator_leaf.tga", read once (a missing file too) and kept until the icons are
+    // released.
     EyeTexture* GetIconTexture() override;
     // "Random Seeds:Placement", "Random Seeds:Skin", "Random Seeds:Level of detail".
     const std::vector<std::string>& GetRandomSeedNames() override;

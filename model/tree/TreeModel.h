@@ -1007,7 +1007,8 @@ class CTreeModel : public EyeDisplayObject
     // The display system draws the model in two passes (the view record's object pass): the geometry
     // in pass 0, the selection outline, hover highlight and the nodes' overlays in pass 1.
     void Draw(SViewState* pView, bool bPicking) override;
-    // Walks the node tree from the root drawing each node's overlays (`CNode::DrawNode`).
+    // Walks the node tree from the root drawing each node's overlays (`CNode::DrawNode`), then the
+    // vertex points of every shown node selected on its own (`CNode::DrawSelectedPoints`).
     void DrawNodeOverlays(SViewState* pView);
     void DrawGeometryPasses(SViewState* pView);
     void DrawSelectionOutline(SViewState* pView);
@@ -1016,7 +1017,8 @@ class CTreeModel : public EyeDisplayObject
     // white: every batch is drawn in its pick colour, the pixel names the batch and so the generator;
     // with bNode the generator's batch is drawn again in node colours to name the node. Answers the
     // window depth under the pixel (1 where the tree was missed); both outputs null on a miss.
-    float PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState* pView, int32_t x, int32_t y, bool bNode);
+    float PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState* pView, int32_t x, int32_t y,
+                   bool bNode);
     // Records on every generator whether it is selected; the display system calls it before a pick.
     void MarkSelectedGenerators();
     // Runs the passes 0 to 9 of a draw mode over the generators (only pGenerator when given) until a
@@ -1033,7 +1035,8 @@ class CTreeModel : public EyeDisplayObject
     void UpdateFacingMatrix(SViewState* pView);
     // The per-view registers of the constant block.
     void SetFrameShaderConstants(SViewState* pView);
-    void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround, float fIntensity);
+    void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround,
+                          float fIntensity);
     // OpenGL current colour and the draw-colour register.
     void SetDrawColor(const float* pafColor);
     // The material preview widget's constants: the material's textures and values (the built-in

@@ -63,6 +63,23 @@ bool IsSdkGrassWind(CFan* pFan)
     return pFan != nullptr && rTable.m_pfnFanIsGamesGrass != nullptr && rTable.m_pfnFanIsGamesGrass(pFan);
 }
 
+// Whether a compute would do node work: a generator with changed properties, or a node marked for
+// compute or geometry that the walk would reach (neither it nor its generator hidden).
+bool HasPendingNodeWork(const std::vector<CGenerator*>& vGenerators)
+{
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        if (pGenerator->IsDirty())
+            return true;
+        if (pGenerator->IsHidden())
+            continue;
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) && !pNode->IsHidden())
+                return true;
+    }
+    return false;
+}
+
 // The child nodes of a node, in child-list order.
 void AppendChildNodes(CNode* pNode, std::vector<CNode*>& vOut)
 {
@@ -137,6 +154,13 @@ bool CTreeModel::ComputeModel()
         if (bFound)
             m_pRootNode->InvalidateRequested(true);
     }
+
+    // Growth playback hangs each node on its parent's grown geometry, which replaces the full-grown
+    // one until the next full compute. A node computed alone would be placed on a grown parent: with
+    // growth on, any pending node work recomputes the whole tree full-grown first. A plain timeline
+    // step (nothing pending) only plays the new frame back.
+    if (m_sTimelineData.m_bGrowth && HasPendingNodeWork(m_vGenerators))
+        MarkAllDirty();
 
     bool bPending = false;
     bool bResult = ComputeGenerators(bPending);
@@ -591,56 +615,31 @@ bool CTreeModel::UpdateBatchedLeafGenerators()
 
 bool CTreeModel::GenerateBreadthFirst()
 {
-    std::vector<CNode*> vA;
-    std::vector<CNode*> vB;
-    vA.reserve(c_nBreadthFirstReserve);
-    vB.reserve(c_nBreadthFirstReserve);
+    // One growth frame: level by level from the root, every node turns its full-grown state (left by
+    // the last full compute) into the frame of the timeline's time, parents before their children (a
+    // child hangs on its parent's grown geometry). Hidden nodes and nodes the frame hid (a leaf that
+    // has not started growing) are not descended into: their subtrees are not shown.
+    std::vector<CNode*> vLevel;
+    std::vector<CNode*> vNext;
+    vLevel.reserve(c_nBreadthFirstReserve);
+    vNext.reserve(c_nBreadthFirstReserve);
     if (m_pRootNode != nullptr)
-        vA.push_back(m_pRootNode);
-    std::atomic<bool> bCancel{false};
-    bool bToggle = false;
-    const bool bReport = !m_bQuietProgress && g_pSysApp != nullptr;
-    // The nodes level by level, for the growth frames once every full-grown state is computed.
-    std::vector<std::vector<CNode*>> vGrowthLevels;
-    while (!vA.empty() || !vB.empty())
-    {
-        std::vector<CNode*>& vCurrent = bToggle ? vB : vA;
-        std::vector<CNode*>& vNext = bToggle ? vA : vB;
-        const int nCount = static_cast<int>(vCurrent.size());
-#pragma omp parallel for schedule(static)
-        for (int i = 0; i < nCount; ++i)
-        {
-            if (omp_get_thread_num() == 0 && bReport && !g_pSysApp->StepProgress(0, "Computing..."))
-                bCancel.store(true);
-            if (bCancel.load())
-                continue;
-            CNode* pNode = vCurrent[static_cast<size_t>(i)];
-            pNode->ComputeNode();
-            pNode->ComputeGeometry();
-            pNode->m_bNeedsCompute = false;
-        }
-        if (bCancel.load())
-            return false;
-        vGrowthLevels.push_back(vCurrent);
-        vNext.clear();
-        for (CNode* pNode : vCurrent)
-        {
-            if (CGenerator* pGenerator = pNode->GetGenerator())
-                m_setComputedThisPass.insert(pGenerator);
-            if (!pNode->IsHidden())
-                AppendChildNodes(pNode, vNext);
-        }
-        vCurrent.clear();
-        bToggle = !bToggle;
-    }
-    // Every node turns its full-grown state into the growth frame of the timeline's time, parents
-    // before their children (a child hangs on its parent's grown geometry).
-    for (const std::vector<CNode*>& vLevel : vGrowthLevels)
+        vLevel.push_back(m_pRootNode);
+    while (!vLevel.empty())
     {
         const int nLevelCount = static_cast<int>(vLevel.size());
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < nLevelCount; ++i)
             vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
+        vNext.clear();
+        for (CNode* pNode : vLevel)
+        {
+            // A placed node that no longer counts as placed was hidden by this frame's step.
+            const bool bHiddenByFrame = pNode->m_bValidPosition && !pNode->CountsAsPlaced();
+            if (!pNode->IsHidden() && !bHiddenByFrame)
+                AppendChildNodes(pNode, vNext);
+        }
+        vLevel.swap(vNext);
     }
     // Batched leaves do not grow: their render batches are marked stale and only their pre-compute
     // runs; the full build happened in the generator pass.

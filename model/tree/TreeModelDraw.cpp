@@ -71,6 +71,21 @@ void CTreeModel::DrawNodeOverlays(SViewState* pView)
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(1.0f);
     m_pRootNode->DrawNode(true, 0, m_nShownLod, pView);
+    // The vertices of every node selected on its own, as pickable points: a pass of its own, so that a
+    // kind's DrawNode draws only its overlays. Each kind sets its point size.
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        if (pGenerator->IsHidden())
+            continue;
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            if (pNode == nullptr || !pNode->IsSelected() || !pNode->IsVisibleInTree(false))
+                continue;
+            glPushAttrib(GL_POINT_BIT);
+            pNode->DrawSelectedPoints(m_nShownLod);
+            glPopAttrib();
+        }
+    }
     glPopAttrib();
 }
 

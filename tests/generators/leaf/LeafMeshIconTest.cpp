@@ -1,11 +1,12 @@
 // The generation editor's kind icons: read once (also when missing) and released, textures and all,
-// while the GL context they were made in is current; the leaf kinds' icon files and their painting.
+// while the GL context they were made in is current; the painted kind icon files (leaf kinds, cap).
 
 #include "support/TestEnvironment.h"
 
-#include "eye/EyeSysApp.h"
 #include "eye/EyeImage.h"
+#include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "generators/cap/CapNode.h"
 #include "generators/common/LeafKindIcons.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "generators/leaf/LeafNode.h"
@@ -56,9 +57,14 @@ TEST_F(LeafMeshIcon, EveryLeafKindIconLoadsAndMatchesItsPainting)
     EyeTexture* pLeafIcon = cLeaf.GetIconTexture();
     ASSERT_NE(pLeafIcon, nullptr);
     EXPECT_TRUE(pLeafIcon->IsLoaded());
+    // The cap kind's icon is painted and stored the same way.
+    CCapNode cCap;
+    EyeTexture* pCapIcon = cCap.GetIconTexture();
+    ASSERT_NE(pCapIcon, nullptr);
+    EXPECT_TRUE(pCapIcon->IsLoaded());
 
     const std::string strFolder = g_pSysApp->GetApplicationFolder() + "/../app_data/";
-    ASSERT_EQ(GetLeafKindIcons().size(), 4u);
+    ASSERT_EQ(GetLeafKindIcons().size(), 5u);
     for (const SLeafKindIcon& rIcon : GetLeafKindIcons())
     {
         SCOPED_TRACE(rIcon.m_szFile);
@@ -122,7 +128,7 @@ TEST_F(LeafMeshIcon, TargaFilesReadBackAsTheirImage)
 
     // The painted glyphs differ from one another and are not empty.
     std::vector<QImage> vGlyphs;
-    for (int nGlyph = 0; nGlyph < 4; ++nGlyph)
+    for (int nGlyph = 0; nGlyph < 5; ++nGlyph)
     {
         vGlyphs.push_back(PaintLeafKindIcon(nGlyph));
         int nCovered = 0;

@@ -1,15 +1,18 @@
 // The leaf mesh's viewport overlays, caught in OpenGL feedback mode: the vertex frames with the
 // "Normals" flag, the puffiness and sensitivity anchors with the "Hints" flag on the selected or
-// current leaf, the vertex points while the leaf or its generator is selected, and nothing otherwise.
+// current leaf, and nothing otherwise; the vertex points come from the model's point pass for a leaf
+// selected on its own, never from the leaf's DrawNode.
 
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
+#include "eye/ViewState.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -27,10 +30,14 @@ class CLeafMeshOverlayTest : public CGLTest
   protected:
     static SLeafOverlayCounts CountLeafOverlay(CLeafMeshNode* pLeaf)
     {
+        return CountDrawn([pLeaf] { pLeaf->DrawNode(false, 0, 0, nullptr); });
+    }
+    static SLeafOverlayCounts CountDrawn(const std::function<void()>& Draw)
+    {
         std::vector<GLfloat> vBuffer(1 << 18);
         glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
         glRenderMode(GL_FEEDBACK);
-        pLeaf->DrawNode(false, 0, 0, nullptr);
+        Draw();
         const GLint nValues = glRenderMode(GL_RENDER);
         SLeafOverlayCounts s;
         for (GLint i = 0; i < nValues;)
@@ -79,6 +86,7 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     // line to the leaf's start.
     const int nHints = 3 + static_cast<int>(rFront.m_uiNumVertices) + 3 + 1;
     const int nPoints = static_cast<int>(rFront.m_uiNumIndices);
+    ASSERT_GT(nPoints, 0);
 
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -96,14 +104,17 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
         int nLines;
         int nPoints;
     };
+    // nPoints: the model's overlay pass (DrawNode itself never draws the points).
     const SCase aCases[] = {
         {0x100, true, false, false, nFrames, nPoints},
         {0x080, true, false, false, nHints, nPoints},
-        {0x180, false, true, true, nFrames + nHints, nPoints},
-        {0x080, false, true, false, 0, nPoints},
-        {0x000, false, true, false, 0, nPoints},
+        {0x180, false, true, true, nFrames + nHints, 0},
+        {0x080, false, true, false, 0, 0},
+        {0x000, false, true, false, 0, 0},
+        {0x000, true, false, false, 0, nPoints},
         {0x180, false, false, true, 0, 0},
     };
+    SViewState sView;
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message()
@@ -120,7 +131,11 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
         glPointSize(3.0f);
         const SLeafOverlayCounts s = CountLeafOverlay(pLeaf);
         EXPECT_EQ(s.nLines, c.nLines);
-        EXPECT_EQ(s.nPoints, c.nPoints);
+        EXPECT_EQ(s.nPoints, 0);
+        // The model's overlay pass draws the points of a leaf selected on its own (nothing else in
+        // the model draws points here).
+        const SLeafOverlayCounts sModel = CountDrawn([&] { tree.model.DrawNodeOverlays(&sView); });
+        EXPECT_EQ(sModel.nPoints, c.nPoints);
         // The overlay leaves the caller's point size as it was.
         GLfloat fPointSize = 0.0f;
         glGetFloatv(GL_POINT_SIZE, &fPointSize);

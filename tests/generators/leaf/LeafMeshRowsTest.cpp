@@ -8,6 +8,7 @@
 #include "generators/common/Manipulator.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 #include <gtest/gtest.h>
@@ -240,7 +241,8 @@ TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
     }
     // A force with a lightmap scale of its own.
     std::unique_ptr<CForceObject> pForce(new CForceObject(&tree.model));
-    EyeProperty* pForceScale = pForce->CreateProperty("Mesh:Material:Lightmap:Scale", EyeProperty::eReal, true);
+    EyeProperty* pForceScale =
+        pForce->CreateProperty("Mesh:Material:Lightmap:Scale", EyeProperty::eReal, true);
     ASSERT_NE(pForceScale, nullptr);
     pForceScale->SetReal(0.25);
     tree.model.m_vForces.push_back(pForce.get());
@@ -285,27 +287,41 @@ TEST(LeafMeshResets, LightmapAndWindEdits)
     EXPECT_FALSE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eLightmapWeight));
     EXPECT_TRUE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eSize));
 
-    // The wind edits of the active mode go; another mode's and mode 9's stay.
+    // The wind edits of the wind mode of the leaf's own model (its wind object's "Settings:Mode":
+    // 0 visual effects, 1 games, 3 Lumberyard) go; another mode's stay, and so do all of them for a
+    // model without a wind object (no wind, -1 below). The active window's mode, here always a
+    // different one, does not decide.
+    EyeDisplayObject* pWind = GetFanObject(tree.model.m_pFan);
+    ASSERT_NE(pWind, nullptr);
+    EyeProperty* pMode = pWind->FindProperty("Settings:Mode");
+    ASSERT_NE(pMode, nullptr);
     const struct
     {
-        int m_nMode;
+        int m_nFanMode;
+        int m_nWindowMode;
         int32_t m_nWeight;
         bool m_bReset;
     } aCases[] = {
-        {6, CLeafMeshNode::eWindGamesWeight, true},   {7, CLeafMeshNode::eWindVfxWeight, true},
-        {3, CLeafMeshNode::eWindLegacyWeight, true},  {8, CLeafMeshNode::eWindLumberyardWeight, true},
-        {9, CLeafMeshNode::eWindLegacyWeight, false}, {6, CLeafMeshNode::eWindVfxWeight, false}};
+        {1, 7, CLeafMeshNode::eWindGamesWeight, true},      {0, 6, CLeafMeshNode::eWindVfxWeight, true},
+        {3, 6, CLeafMeshNode::eWindLumberyardWeight, true}, {0, 6, CLeafMeshNode::eWindGamesWeight, false},
+        {1, 7, CLeafMeshNode::eWindVfxWeight, false},       {-1, 3, CLeafMeshNode::eWindLegacyWeight, false}};
+    CFan* pFan = tree.model.m_pFan;
     for (const auto& c : aCases)
     {
-        BranchTest::CScopedWindMode cMode(c.m_nMode);
+        SCOPED_TRACE(testing::Message() << c.m_nFanMode << " " << c.m_nWindowMode << " " << c.m_nWeight);
+        tree.model.m_pFan = c.m_nFanMode < 0 ? nullptr : pFan;
+        if (c.m_nFanMode >= 0)
+            pMode->SetInt(c.m_nFanMode);
+        BranchTest::CScopedWindMode cMode(c.m_nWindowMode);
         AddLeafMeshEdit(*pLeaf, c.m_nWeight, 0.5f);
         AddLeafMeshEdit(*pLeaf, c.m_nWeight + 1, 0.5f);
         pLeaf->ResetWindPropertyEdits();
-        EXPECT_EQ(pLeaf->IsDerivedValueActive(c.m_nWeight), !c.m_bReset) << c.m_nMode;
-        EXPECT_EQ(pLeaf->IsDerivedValueActive(c.m_nWeight + 1), !c.m_bReset) << c.m_nMode;
+        EXPECT_EQ(pLeaf->IsDerivedValueActive(c.m_nWeight), !c.m_bReset);
+        EXPECT_EQ(pLeaf->IsDerivedValueActive(c.m_nWeight + 1), !c.m_bReset);
         pLeaf->ResetDerivedEdit(c.m_nWeight);
         pLeaf->ResetDerivedEdit(c.m_nWeight + 1);
     }
+    tree.model.m_pFan = pFan;
 }
 
 TEST(LeafMeshManipulators, EightRecordsFromTheFirstIndex)

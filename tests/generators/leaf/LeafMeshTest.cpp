@@ -311,7 +311,7 @@ TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
          {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
     {
         pLeaf->m_aNodeValues[CLeafMeshNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(nStyle);
-        EXPECT_EQ(pLeaf->CanBeKnockedOut(), bKnockable) << nStyle;
+        EXPECT_EQ(pLeaf->TakesPartInCollision(), bKnockable) << nStyle;
     }
 }
 
@@ -500,9 +500,12 @@ TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
         std::vector<CSkin*> vBatches;
         std::vector<CSkin*> vLevel;
     };
-    const SCase aCases[] = {{ePlain, true, {pFront, pBack}, {pFront}}, {ePlain, false, {pFront}, {pFront}},
-                            {eCulled, true, {}, {}},                    {eExcluded, true, {}, {}},
-                            {eDeleted, true, {}, {}},                   {eHidden, true, {}, {pFront}},
+    const SCase aCases[] = {{ePlain, true, {pFront, pBack}, {pFront}},
+                            {ePlain, false, {pFront}, {pFront}},
+                            {eCulled, true, {}, {}},
+                            {eExcluded, true, {}, {}},
+                            {eDeleted, true, {}, {}},
+                            {eHidden, true, {}, {pFront}},
                             {eRemoved, true, {}, {}}};
     for (const SCase& c : aCases)
     {
@@ -642,6 +645,11 @@ TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
     ASSERT_TRUE(tree.Compute());
     CLeafMeshNode* pLeaf = tree.Leaves().at(0);
     ASSERT_GT(pLeaf->m_sLod.m_cFront.m_uiNumVertices, 0u);
+    // A leaf with a mesh asset of its own (the built-in leaf mesh gives children no wind of its own).
+    CAssets* pAssets = tree.model.GetAssets();
+    const unsigned nIndex = pAssets->AddMesh("Own leaf", 41);
+    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = tree.model.m_sLeafMeshUp;
+    pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
     for (int i = 0; i < 12; ++i)
         pLeaf->m_sLod.m_cFront.m_pVertices[0].m_sBranchWind.m_afWords[i] = 0.5f + static_cast<float>(i);
     SBranchWindBlock sBlock;
