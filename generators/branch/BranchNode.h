@@ -12,8 +12,8 @@
 #include "eye/RandomTable.h"
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
-#include "model/graph/ControlPoint.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpineAttachment.h"
 #include "model/graph/SpinePoint.h"
@@ -696,6 +696,11 @@ class CBranchNode : public CNode
     void FillSpineRadii(std::vector<SSpinePoint>& vSpine);
     // The passes after the walk: late noise of the given amount, straightening, jinks.
     void ApplyLateNoise(float fAmount);
+    // Late noise of a spine that hit a geometry force: it stops before the first point that hit, and
+    // within the settings' look-ahead of that point the offsets fade out toward it.
+    void ApplyLateNoiseBeforeHits(float fAmount, const SBranchSolverSettings& rSettings);
+    // The late-noise steps of both forms (nLookAhead only read before hits).
+    void LateNoiseSteps(float fAmount, bool bBeforeHits, int32_t nLookAhead);
     void StraightenSpine();
     void ApplyJink();
 
@@ -809,6 +814,8 @@ class CBranchNode : public CNode
     // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The decorator's bone step: a copy of the covered branch's bones, children hung from its bones.
+    void HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag);
     // The LOD 0 bones (none for a decorator or a hidden node or generator).
     int32_t GetBoneCount(int32_t nRow) override;
     // The id of the LOD 0 bone a child at fPosition hangs from; a decorator asks the branch it
@@ -936,6 +943,9 @@ class CBranchNode : public CNode
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);
+    // Stores in every vertex of the level's skins the position it morphs to when the next coarser
+    // level drops the branch (read back by CSkin::RestoreLodPositions).
+    void StoreLodTargets(SBranchLodData& rLevel, const EyeVec3& vSunk);
     // nLevel: the level of detail an extension asks its parent for the ring count it continues.
     int32_t ComputeRadialSegments(float fLodValue, int32_t nLevel = 0);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
@@ -1082,7 +1092,7 @@ class CBranchNode : public CNode
     float ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround);
     // The user's drop of a material on the picked patch (on the whole branch in single mode); false
     // without a tiling record.
-    bool DropMaterial(int32_t nMaterial);
+    bool IsCutoutAt(int32_t nMaterial) override;
     // The tiling step before the rings of a level are built: V per spine point, spine points at whole
     // V values, ring alignment; level 0 also chooses the materials.
     void PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLodData& rLevel, int32_t nLevel);
@@ -1107,7 +1117,7 @@ class CBranchNode : public CNode
     int32_t GetReferenceRecord() override;
     // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area
     // the next drop takes; nothing without a tiling record.
-    void PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea);
+    void ApplyCutout(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea) override;
     // The material the patch index shows (the patch assignment), the branch's own without patches.
     SMaterialCandidate GetPatchMaterial(int32_t nPatch) const;
     // Whether the node has a tiling record; whether it takes material drops (the same).

@@ -39,6 +39,11 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         return;
     }
     std::vector<SBone>& vBones = m_sLod0.m_vBones;
+    if (GetValueBool(eDecoratorEnabled))
+    {
+        HandDecoratorBones(pParentBone, fTime, bFlag);
+        return;
+    }
     auto HandChildren = [&]()
     {
         for (EyeDisplayObject* pChild : GetChildren())
@@ -62,7 +67,10 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         n = static_cast<int32_t>(std::trunc(std::max(GetValueFloat(ePhysicsBones) * fRatio + 0.5f, 0.0f)));
     }
     vBones.clear();
-    if (n == 0 || (m_sLod0.m_uFlags & 1u) != 0)
+    // A subdivision branch whose attachment to its parent's cage failed has no geometry to carry bones.
+    const bool bFailedAttachment =
+        (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed;
+    if (n == 0 || (m_sLod0.m_uFlags & 1u) != 0 || bFailedAttachment)
     {
         CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
         return;
@@ -121,6 +129,43 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         }
     }
     HandChildren();
+}
+
+void CBranchNode::HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag)
+{
+    // A decorator makes no bones of its own: it keeps a copy of the covered branch's bones (for the
+    // bone ids of its skin) and hangs its children from the covered branch's bones at the same
+    // length along both, so that their bones join the skeleton where the covered branch has them.
+    std::vector<SBone>& vBones = m_sLod0.m_vBones;
+    vBones.clear();
+    CNode* pParent = GetParentNode();
+    CBranchNode* pCovered = pParent != nullptr && pParent != this && pParent->IsBranchKind()
+                                ? static_cast<CBranchNode*>(pParent)
+                                : nullptr;
+    if (pCovered != nullptr)
+    {
+        vBones = pCovered->m_sLod0.m_vBones;
+        for (SBone& rBone : vBones)
+            rBone.m_aChildren.clear();
+    }
+    std::vector<SBone>* pSource = pCovered != nullptr ? &pCovered->m_sLod0.m_vBones : nullptr;
+    const float fFirstStart = pCovered != nullptr && !pCovered->m_sLod0.m_vSpine.empty()
+                                  ? pCovered->m_sLod0.m_vSpine.front().m_fPercent
+                                  : 0.0f;
+    const float fCoveredLength = pCovered != nullptr ? pCovered->m_sLod0.m_fLength : 0.0f;
+    for (EyeDisplayObject* pChild : GetChildren())
+    {
+        if (pChild == nullptr || !pChild->IsNode())
+            continue;
+        CNode* pNode = static_cast<CNode*>(pChild);
+        SBone* pBone = pParentBone;
+        if (pSource != nullptr && fCoveredLength > 0.0f)
+        {
+            const float fScaled = pNode->GetEffectiveStartPercent() * m_sLod0.m_fLength / fCoveredLength;
+            pBone = BoneAt(*pSource, fFirstStart, fScaled, pParentBone);
+        }
+        pNode->PropagateGrowthStep(pBone, fTime, bFlag);
+    }
 }
 
 int32_t CBranchNode::GetBoneCount(int32_t /*nRow*/)

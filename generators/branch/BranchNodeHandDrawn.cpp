@@ -4,6 +4,7 @@
 // The control-point objects are in BranchNodeControlPoints.cpp.
 
 #include "generators/branch/BranchNode.h"
+#include "generators/branch/BranchNodeObstruction.h"
 
 #include "eye/EyeSysApp.h"
 #include "eye/PolylineFit.h"
@@ -18,6 +19,9 @@
 namespace
 {
 constexpr float c_fHandRadToDeg = 57.2957795f;
+// "Forces:Obstruction:Keep action" choices that judge a drawing by its hits.
+constexpr int32_t c_nHandKeepHits = 1;
+constexpr int32_t c_nHandKeepMisses = 2;
 
 // The angle between two directions in degrees: 0 when either is zero or they agree, 180 when opposed.
 float HandDrawnAngle(const EyeVec3& a, const EyeVec3& b)
@@ -212,13 +216,27 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
     const float fDrawnRoll = m_pHandDrawn != nullptr ? m_pHandDrawn->m_fStartAngle : 0.0f;
     const bool bForces = m_bAllowForces && !m_vForces.empty();
 
+    // The geometry forces test the drawn segments the way they test a walked spine; a force whose
+    // geometry is not ready yet still lets the drawing through (its message is raised).
+    SBranchForceWalk sWalk;
+    sWalk.m_nPoints = N;
+    sWalk.m_matStart = matStart;
+    sWalk.m_matPlacement = matStart;
+    sWalk.m_bHandDrawn = true;
+    if (bForces)
+    {
+        bool bNotReady = false;
+        sWalk.m_pObstructionForce = FillGrowthSettings(sWalk.m_sSettings, bNotReady);
+    }
+
     m_vSpine.resize(static_cast<size_t>(N));
     for (int32_t g = 0; g < N; ++g)
     {
         const float t = N > 1 ? static_cast<float>(g) / static_cast<float>(N - 1) : 0.0f;
         SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(g)];
         rPoint.m_vPosition = p;
-        if (bForces)
+        const EyeVec3 vEntry = F.GetRow(2);
+        if (bForces && !sWalk.m_bPrunedByObstruction)
         {
             const EyeVec3 d = F.GetRow(2);
             EyeVec3 v = d;
@@ -236,8 +254,33 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
         rPoint.m_mOrientation.RotateZ(fDrawnRoll);
 
         F = F.Multiply(vTurns[static_cast<size_t>(g)]);
-        const float b = g + 1 < N ? (B[static_cast<size_t>(g)] - B[static_cast<size_t>(g) + 1]).Length() : 0.0f;
-        p = p + F.GetRow(2) * b;
+        const float b =
+            g + 1 < N ? (B[static_cast<size_t>(g)] - B[static_cast<size_t>(g) + 1]).Length() : 0.0f;
+        EyeVec3 pNext = p + F.GetRow(2) * b;
+        if (bForces && !sWalk.m_bPrunedByObstruction)
+        {
+            sWalk.m_fStep = b;
+            sWalk.m_vEntryDirection = vEntry;
+            // A removed branch ends the build with its geometry cleared.
+            if (!ApplySpineObstruction(sWalk, F, p, pNext, g, t))
+            {
+                if (sWalk.m_pObstructionForce != nullptr)
+                    SForceSuperScene::Release(sWalk.m_sSettings);
+                return;
+            }
+        }
+        p = pNext;
+    }
+    if (sWalk.m_pObstructionForce != nullptr)
+        SForceSuperScene::Release(sWalk.m_sSettings);
+
+    // "Keep hits" removes a tested drawing that never hit, "Keep misses" one that hit.
+    const int32_t nKeepAction = GetValueChoice(eObstructionKeepAction);
+    if (sWalk.m_bObstructionTested && ((nKeepAction == c_nHandKeepHits && !sWalk.m_bHitSeen) ||
+                                       (nKeepAction == c_nHandKeepMisses && sWalk.m_bHitSeen)))
+    {
+        ResetGeometryCache();
+        return;
     }
 
     // Frames from the positions, carried along from the base.
@@ -261,7 +304,13 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
     if (nCount > 1)
         m_vSpine[nCount - 1].m_mOrientation = m_vSpine[nCount - 2].m_mOrientation;
 
+    // A drawing that hit a geometry force takes late noise only up to its first hit.
     const float a = GetValueFloat(eNoiseLateAmount) * 0.1f * m_fSpineLength;
     if (a > 0.0f)
-        ApplyLateNoise(a);
+    {
+        if ((m_uFlagsA & 128u) != 0)
+            ApplyLateNoiseBeforeHits(a, sWalk.m_sSettings);
+        else
+            ApplyLateNoise(a);
+    }
 }

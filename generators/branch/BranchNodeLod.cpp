@@ -68,6 +68,9 @@ void CBranchNode::ComputeLod(int32_t nLod)
     const SNodeLodState* pState = pModel != nullptr ? pModel->GetNodeLodState(this, nLod) : nullptr;
     const float x = pState != nullptr ? pState->m_fPosition : 0.0f;
     const bool bDrop = pState != nullptr && pState->m_bRemoved;
+    // The model's last pass over stitched children refreshes their levels without touching the
+    // finer level's morph targets.
+    const bool bUpdateMorph = pState == nullptr || pState->m_bFlag;
     const bool bFinerShown = (rFiner.m_uFlags & 1u) == 0;
     const bool bWasValid = m_bValidPosition;
 
@@ -77,7 +80,17 @@ void CBranchNode::ComputeLod(int32_t nLod)
         rLevel.m_vSpine.clear();
         rLevel.m_cSkin0.Reset();
         rLevel.m_cSkin1.Reset();
-        rLevel.m_uFlags |= 1u;
+        if (bUpdateMorph)
+        {
+            rLevel.m_uFlags |= 1u;
+            // The finer level fades out toward the targets its build stored: its rings shrink onto
+            // the spine where the branch goes away.
+            if (bFinerShown)
+            {
+                rFiner.m_cSkin0.RestoreLodPositions();
+                rFiner.m_cSkin1.RestoreLodPositions();
+            }
+        }
     }
     else
     {
@@ -103,8 +116,9 @@ void CBranchNode::ComputeLod(int32_t nLod)
             BuildSkin(rLevel, x);
             if (pLevelWeld != nullptr)
                 std::swap(m_pWeld, pLevelWeld);
-            rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
-            if (bFinerShown)
+            if (bUpdateMorph)
+                rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
+            if (bUpdateMorph && bFinerShown)
             {
                 rFiner.m_cSkin0.ResetLodPositions();
                 rFiner.m_cSkin1.ResetLodPositions();

@@ -239,13 +239,14 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
 
     // Near the tip the solver looks no further ahead than the points left (less five).
     const int32_t r = N - i - 5;
-    if (r < rSettings.m_nLookAhead)
+    if (!rWalk.m_bHandDrawn && r < rSettings.m_nLookAhead)
         rSettings.m_nLookAhead = std::max(r, 0);
 
     const EyeVec3 q = rF.GetRow(2);
     const EyeVec3& d = rWalk.m_vEntryDirection;
     const float tNext = i == N - 1 ? t : static_cast<float>(i + 1) / static_cast<float>(N - 1);
-    const float fRadius = (m_uFlagsA & 32u) != 0 ? R0 : std::max(EvaluateProfileAt(t) * R0, 0.0f);
+    const float fRadius =
+        (m_uFlagsA & 32u) != 0 && !rWalk.m_bHandDrawn ? R0 : std::max(EvaluateProfileAt(t) * R0, 0.0f);
     const float fRadiusNext = std::max(EvaluateProfileAt(tNext) * R0, 0.0f);
     const float fDistance = static_cast<float>(i) * h;
     const bool bDebugSegment = rWalk.m_bAnnotate && i == rWalk.m_nDebugSegment;
@@ -281,7 +282,7 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             rWalk.m_bObstructionTested = true;
             rSettings.m_fT = t;
             rSettings.m_nSegment = i;
-            rSettings.m_bDebugSegment = i == rWalk.m_nDebugSegment;
+            rSettings.m_bDebugSegment = !rWalk.m_bHandDrawn && i == rWalk.m_nDebugSegment;
             // After the first hit the curves run over the rest of the spine from 0 at the hit.
             float u = t;
             const int32_t f = rWalk.m_nFirstHit;
@@ -361,7 +362,8 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             rWalk.m_nPrunePoint = i + 1 < N ? i + 1 : -1;
 
         // A welded branch whose first segment already runs into a force's mesh is nipped.
-        if (!bSolver && i == 1 && (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr && !bNipTested)
+        if (!bSolver && !rWalk.m_bHandDrawn && i == 1 && (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr &&
+            !bNipTested)
         {
             bNipTested = true;
             EyeVec3 v = m_pWeld->m_vSavedStart - p;
@@ -387,7 +389,12 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
 
     if (bDeflected)
         rpNext = p + rF.GetRow(2) * h;
-    if (bStopped && m_fStopPercent < 0.0f)
+    if (bStopped && rWalk.m_bHandDrawn)
+    {
+        // A drawn branch keeps its drawn length; the last stop tells where it ends.
+        m_fStopPercent = t;
+    }
+    else if (bStopped && m_fStopPercent < 0.0f)
     {
         // The first stop shortens the branch; the walk itself goes on to its last point.
         m_fStopPercent = t;

@@ -40,4 +40,8 @@ struct SBranchForceWalk
     EyeVec3 m_vEntryDirection;
     // The keep action rejects branches that left the meshes.
     bool m_bRejectEscapees = false;
+    // A hand-drawn spine: the segment length varies (m_fStep is set per segment), the look-ahead runs
+    // to the tip, the radius always follows the profile, every stop overwrites the stop fraction
+    // without shortening the branch, and the nip test does not apply.
+    bool m_bHandDrawn = false;
 };

@@ -377,11 +377,13 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
 
     // Sink: the whole branch moves back along its first segment into the parent.
     const float fSink = IsExtensionNode() ? 0.0f : GetEffectiveSink();
+    EyeVec3 vSunk;
     if (fSink != 0.0f && rLevel.m_vSpine.size() >= 2)
     {
         if ((m_uFlagsA & 128u) != 0)
             AddMessage(c_nMessageSinkCollision);
         const EyeVec3 vOffset = rLevel.m_vSpine[1].m_mOrientation.GetRow(2) * fSink;
+        vSunk = vOffset;
         rLevel.m_cSkin0.Translate(vOffset);
         rLevel.m_cSkin1.Translate(vOffset);
         for (SSpinePoint& rPoint : rLevel.m_vSpine)
@@ -393,9 +395,30 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
                 SetBoundingBox(EyeBounds(cBox.vMin - vOffset, cBox.vMax - vOffset));
         }
     }
+    StoreLodTargets(rLevel, vSunk);
     if (m_pUvTiling != nullptr)
         CutSkinIntoPatches(rLevel, nLevel);
     BuildReversedSpine(rLevel);
+}
+
+void CBranchNode::StoreLodTargets(SBranchLodData& rLevel, const EyeVec3& vSunk)
+{
+    // Where a vertex goes when the next coarser level drops the branch: its ring centre, moved with
+    // the sink like the skin, so that the branch shrinks onto its spine as it fades out.
+    for (CSkin* pSkin : {&rLevel.m_cSkin0, &rLevel.m_cSkin1})
+    {
+        if (pSkin->m_pVertexExtras == nullptr)
+            continue;
+        for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+        {
+            SSkinVertexExtra& rExtra = pSkin->m_pVertexExtras[i];
+            for (int c = 0; c < 3; ++c)
+                rExtra.m_afGeneratorData3[c] = rExtra.m_afGeneratorData0[c];
+            rExtra.m_afGeneratorData3[0] -= vSunk.x;
+            rExtra.m_afGeneratorData3[1] -= vSunk.y;
+            rExtra.m_afGeneratorData3[2] -= vSunk.z;
+        }
+    }
 }
 
 void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings)

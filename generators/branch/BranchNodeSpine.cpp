@@ -641,6 +641,16 @@ float OctaveLookup(const float afTable[c_nOctaveNoiseTableSize], float x)
 
 void CBranchNode::ApplyLateNoise(float fAmount)
 {
+    LateNoiseSteps(fAmount, false, 0);
+}
+
+void CBranchNode::ApplyLateNoiseBeforeHits(float fAmount, const SBranchSolverSettings& rSettings)
+{
+    LateNoiseSteps(fAmount, true, rSettings.m_nLookAhead);
+}
+
+void CBranchNode::LateNoiseSteps(float fAmount, bool bBeforeHits, int32_t nLookAhead)
+{
     const size_t N = m_vSpine.size();
     if (N < 2)
         return;
@@ -653,10 +663,14 @@ void CBranchNode::ApplyLateNoise(float fAmount)
     const float fTurbulence = GetValueFloat(eNoiseLateTurbulence);
     const float k = std::sqrt(std::clamp(GetValueFloat(eNoiseLateSmooth), 0.0f, 1.0f));
     const float F = m_fStartRadius > 0.0f ? 3.0f * m_fStartRadius : 0.0f;
+    const size_t Q = bBeforeHits && nLookAhead > 0 ? static_cast<size_t>(nLookAhead) : 0;
     EyeVec3 S;
     for (size_t i = 0; i < N; ++i)
     {
         SSpinePoint& rPoint = m_vSpine[i];
+        // Before hits: the first point that hit a geometry force and everything after it stay.
+        if (bBeforeHits && rPoint.m_bFlag1 != 0)
+            break;
         const float p = static_cast<float>(i) / static_cast<float>(N - 1);
         const float x = p * fTurbulence - std::trunc(p * fTurbulence);
         const float a = OctaveLookup(afA, x);
@@ -670,7 +684,16 @@ void CBranchNode::ApplyLateNoise(float fAmount)
         const EyeVec3 D =
             (rPoint.m_mOrientation.GetRow(0) * a + rPoint.m_mOrientation.GetRow(1) * b) * (fAmount * t);
         S = (S - D) * k + D;
-        rPoint.m_vPosition = rPoint.m_vPosition + S;
+        // Within the look-ahead of a hit the offset fades toward the hit, so that the spine meets the
+        // unmoved hit point without a kink.
+        float w = 1.0f;
+        for (size_t c = 0; c < Q && i + c < N; ++c)
+            if (m_vSpine[i + c].m_bFlag1 != 0)
+            {
+                w = static_cast<float>(c) / static_cast<float>(Q);
+                break;
+            }
+        rPoint.m_vPosition = rPoint.m_vPosition + S * w;
         if (i > 0)
             AimFrame(m_vSpine[i - 1], rPoint.m_vPosition, false);
         if (i == N - 1)

@@ -295,7 +295,7 @@ float CBranchNode::ChoosePatchRowMaterial(int32_t nLevel, int32_t nPatchesAround
     return A;
 }
 
-bool CBranchNode::DropMaterial(int32_t nMaterial)
+bool CBranchNode::IsCutoutAt(int32_t nMaterial)
 {
     if (m_pUvTiling == nullptr)
         return false;
@@ -578,7 +578,7 @@ void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, in
     }
 }
 
-void CBranchNode::PickDropPatch(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea)
+void CBranchNode::ApplyCutout(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea)
 {
     if (m_pUvTiling == nullptr)
         return;

@@ -271,16 +271,18 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
                        GetValueFloat(eSpineStartRoll) * 90.0f * c_fPi / 180.0f;
     sContext.bFlipped = (m_uFlagsA & 4u) != 0;
     int32_t n = ComputeRadialSegments(0.0f);
+    SBranchUvSettings sSettings;
+    FillUvSettings(sSettings);
     if (m_nSplitMode == 2)
     {
-        SBranchUvSettings sSettings;
-        FillUvSettings(sSettings);
         const int32_t Tn = std::max(static_cast<int32_t>(std::lround(sSettings.m_fUTileCount)), 1);
         int32_t m = std::max(n, 3 * Tn);
         while ((m - 1) % Tn != 0)
             ++m;
         n = m;
     }
+    // The weld rings have the vertex count of the branch's rings, which follow the U tiles.
+    n = AlignRingCountToTiling(n, sSettings);
     n = std::max(n, 2);
     sContext.n = n;
     rWeld.m_vOuter.resize(static_cast<size_t>(n));
@@ -375,7 +377,10 @@ void CBranchNode::ComputeGroundWeld()
     const float fToX = std::atan2(-vFirst.y, vFirst.x) * 180.0f / c_fPi;
     const float fTheta0 = (GetValueFloat(eSkinRoll) * 180.0f + fToX) * c_fPi / 180.0f;
 
-    const int32_t n = std::max(ComputeRadialSegments(0.0f), 2);
+    SBranchUvSettings sSettings;
+    FillUvSettings(sSettings);
+    const int32_t n =
+        std::max(AlignRingCountToTiling(std::max(ComputeRadialSegments(0.0f), 2), sSettings), 2);
     rWeld.m_vOuter.resize(static_cast<size_t>(n));
     rWeld.m_vOuterExtras.resize(static_cast<size_t>(n));
     rWeld.m_vMiddle.resize(static_cast<size_t>(n));

@@ -454,8 +454,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool HasCutoutData();
     virtual float GetCutoutScale();
     virtual bool HasCutouts();
-    virtual bool IsCutoutAt(float fU, float fV);
-    virtual void ApplyCutout(int32_t nMaterial, float fU, float fV);
+    // A material dropped on the node (on the patch ApplyCutout picked); true when the node took it.
+    virtual bool IsCutoutAt(int32_t nMaterial);
+    // Picks what the next material drop lands on: the pick ray (origin, unit direction) and the
+    // material's UV area (-10 for the whole map).
+    virtual void ApplyCutout(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea);
     virtual bool HasGeometryForce();
     virtual void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection);
     virtual bool DependsOnTimeline();

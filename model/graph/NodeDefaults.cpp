@@ -730,11 +730,11 @@ bool CNode::HasCutouts()
 {
     return false;
 }
-bool CNode::IsCutoutAt(float, float)
+bool CNode::IsCutoutAt(int32_t)
 {
     return false;
 }
-void CNode::ApplyCutout(int32_t, float, float) {}
+void CNode::ApplyCutout(const EyeVec3&, const EyeVec3&, int32_t) {}
 bool CNode::HasGeometryForce()
 {
     return false;

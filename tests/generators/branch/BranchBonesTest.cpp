@@ -5,6 +5,9 @@
 
 #include "export/context/ExportContext.h"
 
+#include <algorithm>
+#include <set>
+
 using namespace BranchTest;
 
 namespace
@@ -122,6 +125,124 @@ TEST(BranchBones, ABranchAnswersTheBoneAtAPlaceAlongIt)
         ASSERT_FALSE(vLimb.empty());
         EXPECT_EQ(pLimb->FindSpinePointAt(0.0f, 0), vLimb.front().m_nParentId);
         EXPECT_EQ(pLimb->FindSpinePointAt(1.0f, 0), vLimb.back().m_nId);
+    }
+}
+// The last bone of the list starting at or before fPlace (each bone starts where the one before it
+// ends, the first at fFirst); nIncoming when none does.
+int32_t ExpectedBoneAt(const std::vector<SBone>& vBones, float fFirst, float fPlace, int32_t nIncoming)
+{
+    int32_t nId = nIncoming;
+    float fStart = fFirst;
+    for (const SBone& rBone : vBones)
+    {
+        if (fStart > fPlace)
+            break;
+        nId = rBone.m_nId;
+        fStart = rBone.m_fEndParameter;
+    }
+    return nId;
+}
+
+// A decorator carries the bones of the branch it covers and makes none of its own, even with
+// "Physics:Bones" set: its children hang from the covered branch's bones at the same length along
+// both, and their bones join the skeleton below those bones.
+TEST(BranchBones, ADecoratorHangsItsChildrenFromTheCoveredBranchsBones)
+{
+    for (float fPosition : {1.0f, 0.6f})
+    {
+        SCOPED_TRACE(fPosition);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        CGenerator* pShells = tree.AddBranches(tree.pTrunks, 1, "Shell");
+        SBranchModel::SetBool(pShells, "Decorator:Enabled", true);
+        SBranchModel::SetCurve(pShells, "Decorator:Position", fPosition);
+        SBranchModel::Curve(pShells, "Decorator:Position")->SetVariance(0.0f);
+        SBranchModel::SetCurve(pShells, "Physics:Bones", 3.0f);
+        pShells->EyePropertyContainer::Update();
+        CGenerator* pTwigs = tree.AddBranches(pShells, 4, "Twigs");
+        SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+
+        CBranchNode* pTrunk = tree.Trunk();
+        const std::vector<CNode*>& vShells = pShells->GetNodes();
+        ASSERT_EQ(vShells.size(), 1u);
+        CBranchNode* pShell = static_cast<CBranchNode*>(vShells.front());
+        const std::vector<SBone>& vTrunk = pTrunk->m_sLod0.m_vBones;
+        ASSERT_GE(vTrunk.size(), 3u);
+        ASSERT_GT(pShell->m_sLod0.m_fLength, 0.0f);
+
+        // The shell's list is the trunk's, bone for bone; it counts none as its own.
+        const std::vector<SBone>& vShell = pShell->m_sLod0.m_vBones;
+        ASSERT_EQ(vShell.size(), vTrunk.size());
+        for (size_t i = 0; i < vShell.size(); ++i)
+        {
+            EXPECT_EQ(vShell[i].m_nId, vTrunk[i].m_nId);
+            EXPECT_EQ(vShell[i].m_nParentId, vTrunk[i].m_nParentId);
+            EXPECT_EQ(vShell[i].m_vEnd, vTrunk[i].m_vEnd);
+        }
+        EXPECT_EQ(pShell->GetBoneCount(0), 0);
+
+        std::set<int32_t> setTrunkIds;
+        for (const SBone& rBone : vTrunk)
+            setTrunkIds.insert(rBone.m_nId);
+        const float fFirst = pTrunk->m_sLod0.m_vSpine.front().m_fPercent;
+        const float fScale = pShell->m_sLod0.m_fLength / pTrunk->m_sLod0.m_fLength;
+        std::set<int32_t> setParents;
+        const std::vector<CBranchNode*> vTwigs = SBranchModel::Nodes(pTwigs);
+        ASSERT_FALSE(vTwigs.empty());
+        for (CBranchNode* pTwig : vTwigs)
+        {
+            const std::vector<SBone>& vTwig = pTwig->m_sLod0.m_vBones;
+            ASSERT_FALSE(vTwig.empty());
+            const int32_t nExpected =
+                ExpectedBoneAt(vTrunk, fFirst, pTwig->GetEffectiveStartPercent() * fScale, 0);
+            EXPECT_EQ(vTwig.front().m_nParentId, nExpected) << pTwig->GetEffectiveStartPercent();
+            EXPECT_EQ(setTrunkIds.count(vTwig.front().m_nParentId), 1u);
+            setParents.insert(nExpected);
+            // The twig's first bone is a child of the trunk's bone in the skeleton itself.
+            const auto itParent = std::find_if(vTrunk.begin(), vTrunk.end(),
+                                               [&](const SBone& b) { return b.m_nId == nExpected; });
+            ASSERT_NE(itParent, vTrunk.end());
+            EXPECT_NE(std::find(itParent->m_aChildren.begin(), itParent->m_aChildren.end(), &vTwig.front()),
+                      itParent->m_aChildren.end());
+            for (const SBone& rBone : vTwig)
+                EXPECT_EQ(setTrunkIds.count(rBone.m_nId), 0u);
+        }
+        // Twigs spread along the shell reach more than one trunk bone.
+        EXPECT_GT(setParents.size(), 1u);
+    }
+}
+
+// A subdivision branch whose attachment to its parent's cage failed makes no bones; its children
+// hang from the bone the branch itself hangs from.
+TEST(BranchBones, AFailedSubdivisionAttachmentMakesNoBones)
+{
+    for (bool bFailed : {false, true})
+    {
+        SCOPED_TRACE(bFailed);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 3.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 2, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Physics:Bones", 2.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk->m_pSubD, nullptr);
+        pTrunk->m_pSubD->m_bAttachmentFailed = bFailed;
+        tree.model.RebuildSkeleton();
+        EXPECT_EQ(pTrunk->m_sLod0.m_vBones.empty(), bFailed);
+        for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+        {
+            ASSERT_FALSE(pLimb->m_sLod0.m_vBones.empty());
+            const int32_t nParent = pLimb->m_sLod0.m_vBones.front().m_nParentId;
+            if (bFailed)
+                EXPECT_EQ(nParent, 0);
+            else
+                EXPECT_NE(nParent, 0);
+        }
     }
 }
 } // namespace

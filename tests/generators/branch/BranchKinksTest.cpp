@@ -6,6 +6,10 @@
 
 #include "model/graph/NodeHandData.h"
 
+#include <cmath>
+
+#include <algorithm>
+
 using namespace BranchTest;
 
 namespace
@@ -110,5 +114,58 @@ TEST(BranchKinks, BeforeBendEditsUsesTheUnbentSpine)
     vKinks.clear();
     pTrunk->FindBifurcations(0.5f, 0.25f, 0.1f, 1.0f, vKinks, true);
     EXPECT_TRUE(vKinks.empty());
+}
+// End to end: a zigzag trunk computed by the model has kinks, and a generator in "Bifurcation" mode
+// puts one child at each kink the trunk finds with the generator's threshold, spacing and locality.
+TEST(BranchKinks, BifurcationChildrenSitAtTheKinksOfAComputedTrunk)
+{
+    for (float fThreshold : {0.1f, 0.3f})
+    {
+        SCOPED_TRACE(fThreshold);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Zigzag:Intensity", 1.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Zigzag:Segment length:Absolute", 2.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Zigzag:Segment length:+ Relative", 0.0f);
+        CGenerator* pForks = tree.AddBranches(tree.pTrunks, 1, "Forks");
+        SBranchModel::SetInt(pForks, "Generation:Mode", 7);
+        SBranchModel::SetCurve(pForks, "Generation:Bifurcation:Threshold", fThreshold);
+        SBranchModel::SetCurve(pForks, "Generation:Bifurcation:Spacing", 0.1f);
+        SBranchModel::SetCurve(pForks, "Generation:Bifurcation:Locality", 0.0f);
+        SBranchModel::SetCurve(pForks, "Generation:First", 0.0f);
+        SBranchModel::SetCurve(pForks, "Generation:Last", 1.0f);
+        SBranchModel::SetCurve(pForks, "Spine:Length:Absolute", 2.0f);
+        SBranchModel::SetCurve(pForks, "Spine:Length:+ % of parent", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+
+        std::vector<std::pair<float, float>> vKinks;
+        pTrunk->FindBifurcations(fThreshold, 0.25f, 0.05f, 0.0f, vKinks, true);
+        ASSERT_GE(vKinks.size(), 2u);
+        const std::vector<CBranchNode*> vForks = SBranchModel::Nodes(pForks);
+        ASSERT_EQ(vForks.size(), vKinks.size());
+        std::vector<float> vPlaces;
+        for (CBranchNode* pFork : vForks)
+            vPlaces.push_back(pFork->m_fAbsoluteStartPercent);
+        std::sort(vPlaces.begin(), vPlaces.end());
+        std::sort(vKinks.begin(), vKinks.end());
+        for (size_t i = 0; i < vKinks.size(); ++i)
+        {
+            EXPECT_NEAR(vPlaces[i], std::clamp(vKinks[i].first, 0.0f, 1.0f), 1e-5f) << i;
+            // Each sits where the trunk turns: the spine bends across it by more than 20 degrees.
+            const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+            size_t k = 1;
+            while (k + 1 < vSpine.size() && vSpine[k].m_fPercent < vPlaces[i])
+                ++k;
+            ASSERT_LT(k + 2, vSpine.size());
+            ASSERT_GE(k, 3u);
+            EyeVec3 vIn = vSpine[k - 2].m_vPosition - vSpine[k - 3].m_vPosition;
+            EyeVec3 vOut = vSpine[k + 2].m_vPosition - vSpine[k + 1].m_vPosition;
+            vIn.Normalize();
+            vOut.Normalize();
+            EXPECT_LT(vIn.Dot(vOut), std::cos(20.0f * 3.14159265f / 180.0f)) << vPlaces[i];
+        }
+    }
 }
 } // namespace

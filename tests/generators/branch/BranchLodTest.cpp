@@ -81,4 +81,72 @@ TEST(BranchLod, LevelsGetCoarserOrAreDropped)
     tree.Trunk()->ClearGeometry();
     EXPECT_EQ(tree.Trunk()->GetLodRecord(1)->m_cSkin0.m_uiNumVertices, 0u);
 }
+// Where the model drops a branch at a level, the finer level fades toward its stored targets: every
+// ring vertex of the finer level morphs onto its own spine point. Where the branch stays, the finer
+// level keeps its vertices in place.
+TEST(BranchLod, DroppedLevelMorphsTheFinerLevelOntoItsSpine)
+{
+    for (float fSink : {0.0f, 0.4f})
+    {
+        SCOPED_TRACE(fSink);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 6, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        pLimbs->m_pSinkProperty->SetValue(fSink);
+        for (CGenerator* pGenerator : {tree.pTrunks, pLimbs})
+            pGenerator->GetPropertyCurve(static_cast<uint32_t>(CBranchNode::eDynamicLodRadialSegments))
+                ->SetPreset(5);
+        tree.model.m_cLodBranchesCurve.SetPreset(5);
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = 3;
+        ASSERT_TRUE(tree.Compute());
+        tree.model.ComputeLods();
+
+        int nMorphed = 0;
+        int nKept = 0;
+        std::vector<CBranchNode*> vNodes = SBranchModel::Nodes(pLimbs);
+        vNodes.push_back(tree.Trunk());
+        for (CBranchNode* pNode : vNodes)
+        {
+            // Level 2 refreshes level 1's targets after level 1 refreshed level 0's: level 1's
+            // targets are final, level 0's were last written by level 1.
+            for (int32_t nLod = 1; nLod <= 2; ++nLod)
+            {
+                SCOPED_TRACE(nLod);
+                const SNodeLodState* pState = tree.model.GetNodeLodState(pNode, nLod);
+                ASSERT_NE(pState, nullptr);
+                const SBranchLodData& rFiner = *pNode->GetLodRecord(nLod - 1);
+                if ((rFiner.m_uFlags & 1u) != 0 || rFiner.m_cSkin0.m_uiNumVertices == 0)
+                    continue;
+                const CSkin& rSkin = rFiner.m_cSkin0;
+                for (const SSpinePoint& rPoint : rFiner.m_vSpine)
+                    for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+                    {
+                        const uint32_t e = static_cast<uint32_t>(rPoint.m_nRingStart + k);
+                        ASSERT_LT(e, rSkin.m_uiNumVertices);
+                        const SSkinVertex& rVertex = rSkin.m_pVertices[e];
+                        const EyeVec3 vExpected =
+                            pState->m_bRemoved ? rPoint.m_vPosition : rVertex.m_vPosition;
+                        ASSERT_LT((rVertex.m_vLodPosition - vExpected).Length(), 1e-4f)
+                            << "vertex " << e
+                            << (pState->m_bRemoved ? " of a dropped level" : " of a kept level");
+                    }
+                // The branch has width: morphing onto the spine moves its vertices.
+                if (pState->m_bRemoved)
+                {
+                    ++nMorphed;
+                    EXPECT_GT(
+                        (rSkin.m_pVertices[0].m_vLodPosition - rSkin.m_pVertices[0].m_vPosition).Length(),
+                        1e-3f);
+                }
+                else
+                    ++nKept;
+            }
+        }
+        EXPECT_GT(nMorphed, 0);
+        EXPECT_GT(nKept, 0);
+    }
+}
 } // namespace

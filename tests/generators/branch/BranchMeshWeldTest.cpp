@@ -103,5 +103,44 @@ TEST(BranchMeshWeld, AMissedCentreFailsWithItsMessage)
         }
     }
 }
+// A weld whose centre lies on the trunk but whose outer ring reaches past it (a spread of nine start
+// radii around a limb across a trunk of radius 1) fails on a ring vertex: the weld is left empty and
+// invalid with message 34, the start goes back to where it was, and the limb keeps its geometry only
+// when failed welds are kept.
+TEST(BranchMeshWeld, ARingPastTheParentFailsWithAnEmptyWeld)
+{
+    for (bool bKeepFailed : {false, true})
+    {
+        SCOPED_TRACE(bKeepFailed);
+        SRayWeldTree s(9.0f);
+        // Limbs of radius 0.3: the outer ring reaches three units around the centre.
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:Absolute", 0.3f);
+        SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        SBranchModel::Curve(s.pLimbs, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
+        SBranchModel::SetBool(s.pLimbs, "Skin:Welding:Keep failed", bKeepFailed);
+        ASSERT_TRUE(s.tree.Compute());
+        size_t nFailed = 0;
+        for (CBranchNode* pLimb : SBranchModel::Nodes(s.pLimbs))
+        {
+            ASSERT_NE(pLimb->m_pWeld, nullptr);
+            const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+            if (rWeld.m_bValid)
+                continue;
+            ++nFailed;
+            EXPECT_TRUE(rWeld.m_vOuter.empty());
+            EXPECT_TRUE(rWeld.m_vOuterExtras.empty());
+            EXPECT_TRUE(rWeld.m_vMiddle.empty());
+            EXPECT_TRUE(rWeld.m_vInner.empty());
+            EXPECT_EQ(pLimb->m_uFlagsA & 1u, 0u);
+            EXPECT_TRUE(HasMessage(s.pLimbs, pLimb, 34));
+            // The centre was found: the start is back at the one saved before the weld moved it.
+            EXPECT_EQ(pLimb->m_vecStart, rWeld.m_vSavedStart);
+            EXPECT_EQ(pLimb->m_bValidPosition, bKeepFailed);
+            EXPECT_EQ(pLimb->m_sLod0.m_cSkin0.m_uiNumVertices > 0, bKeepFailed);
+            EXPECT_EQ(pLimb->m_sLod0.m_cSkin1.m_uiNumVertices, 0u);
+        }
+        EXPECT_GT(nFailed, 0u);
+    }
+}
 } // namespace
 } // namespace BranchTest

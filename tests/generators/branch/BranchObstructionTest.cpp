@@ -8,6 +8,7 @@
 #include "generators/branch/BranchNodeObstruction.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/ForceSolverSettings.h"
+#include "model/graph/NodeHandData.h"
 
 #include "eye/EyeBezierSpline.h"
 
@@ -799,5 +800,171 @@ TEST(BranchObstruction, DebugLabelsOfBranchesRemovedAfterTheWalk)
         EXPECT_EQ(vLabels[0], c.szLabel);
         EXPECT_EQ(nSegments, 49u) << c.szLabel;
     }
+}
+// The trunk drawn by hand as one straight Bezier span 20 long up its start frame, its drawn spine built
+// again with the plane bound to it.
+struct SObstructedDrawing : SObstructedTrunk
+{
+    using SObstructedTrunk::SObstructedTrunk;
+
+    CBranchNode* Draw()
+    {
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        EXPECT_NE(pTrunk, nullptr);
+        if (pTrunk == nullptr)
+            return nullptr;
+        if (pTrunk->m_pHandDrawn == nullptr)
+            pTrunk->m_pHandDrawn = new SHandDrawnData();
+        pTrunk->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+        pTrunk->m_pHandDrawn->m_vTransformedControlPoints = {
+            EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 20.0f / 3.0f), EyeVec3(0.0f, 0.0f, 40.0f / 3.0f),
+            EyeVec3(0.0f, 0.0f, 20.0f)};
+        cPlane.Place(pTrunk->m_vecStart);
+        pTrunk->m_vForces.clear();
+        pTrunk->AddForceBinding(&cPlane, true);
+        pTrunk->m_vForces.back().m_fStrength = fStrength;
+        pTrunk->m_vForces.back().m_pStrengthCurve = &cStrengthCurve;
+        pTrunk->m_bAllowForces = true;
+        tree.pTrunks->m_cMessages.Clear();
+        pTrunk->m_uFlagsA &= static_cast<uint8_t>(~0xC0u);
+        pTrunk->ComputeHandDrawnSpine();
+        tree.pTrunks->m_cMessages.Collect();
+        return pTrunk;
+    }
+};
+
+struct SDrawnReactionCase
+{
+    const char* szName;
+    int32_t nAction;
+    int32_t nKeepAction;
+    float fPlaneHeight;
+    bool bKept;
+    bool bStopped;
+    bool bStaysBelow;
+    std::vector<int32_t> vMessages;
+};
+
+class BranchObstructionDrawn : public ::testing::TestWithParam<SDrawnReactionCase>
+{
+};
+
+// A drawn spine meets the geometry forces as a walked one does: the solver bends it, the collide tests
+// stop, prune or remove it, and the keep action judges it by its hits. A stop marks where the drawing
+// ends without shortening it.
+TEST_P(BranchObstructionDrawn, DrawnSpinesMeetTheGeometryForces)
+{
+    const SDrawnReactionCase c = GetParam();
+    SObstructedDrawing s(c.fPlaneHeight, c.nAction);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Deflection limit", 0.5f);
+    SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Give up action", 4);
+    SBranchModel::SetInt(s.tree.pTrunks, "Forces:Obstruction:Keep action", c.nKeepAction);
+    CBranchNode* pTrunk = s.Draw();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(!pTrunk->m_vSpine.empty(), c.bKept);
+    for (int32_t nMessage : c_anObstructionMessages)
+        EXPECT_EQ(s.Has(nMessage),
+                  std::find(c.vMessages.begin(), c.vMessages.end(), nMessage) != c.vMessages.end())
+            << nMessage;
+    if (!c.bKept)
+        return;
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_vSpine;
+    ASSERT_EQ(vSpine.size(), 50u);
+    bool bAllBelow = true;
+    for (const SSpinePoint& rPoint : vSpine)
+        bAllBelow = bAllBelow && s.cPlane.Below(rPoint.m_vPosition);
+    EXPECT_EQ(bAllBelow, c.bStaysBelow);
+    // The segment whose step crosses the plane marks its point as hit.
+    int32_t nHit = -1;
+    for (size_t i = 0; i < vSpine.size() && nHit < 0; ++i)
+        if (vSpine[i].m_bFlag1 != 0)
+            nHit = static_cast<int32_t>(i);
+    const bool bHits = c.fPlaneHeight < 20.0f && c.nAction != ePlaneNone;
+    EXPECT_EQ(nHit >= 0, bHits);
+    EXPECT_EQ((pTrunk->m_uFlagsA & 128u) != 0, bHits);
+    EXPECT_EQ(pTrunk->m_fStopPercent >= 0.0f, c.bStopped);
+    if (c.bStopped)
+    {
+        ASSERT_GE(nHit, 0);
+        EXPECT_FLOAT_EQ(pTrunk->m_fStopPercent, static_cast<float>(nHit) / 49.0f);
+        // The drawn length stays.
+        float fDrawn = 0.0f;
+        const std::vector<EyeVec3>& vLine = pTrunk->m_pControlPoints->m_vPolyline;
+        for (size_t i = 1; i < vLine.size(); ++i)
+            fDrawn += (vLine[i] - vLine[i - 1]).Length();
+        EXPECT_NEAR(pTrunk->m_fSpineLength, fDrawn, 1e-3f * fDrawn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, BranchObstructionDrawn,
+    ::testing::Values(
+        SDrawnReactionCase{"SolverBends", ePlaneObstruct, 0, 8.0f, true, false, true, {}},
+        SDrawnReactionCase{"CollideStops", ePlaneStop, 0, 8.0f, true, true, false, {42}},
+        SDrawnReactionCase{"CollidePrunes", ePlanePrune, 0, 8.0f, true, false, false, {44}},
+        SDrawnReactionCase{"CollideDestroys", ePlaneDestroy, 0, 8.0f, false, false, false, {38}},
+        SDrawnReactionCase{"KeepHitsWithAHit", ePlanePrune, 1, 8.0f, true, false, false, {44}},
+        SDrawnReactionCase{"KeepHitsWithoutHits", ePlanePrune, 1, 100.0f, false, false, false, {}},
+        SDrawnReactionCase{"KeepMissesWithAHit", ePlanePrune, 2, 8.0f, false, false, false, {44}},
+        SDrawnReactionCase{"KeepMissesWithoutHits", ePlanePrune, 2, 100.0f, true, false, true, {}}),
+    [](const ::testing::TestParamInfo<SDrawnReactionCase>& rInfo)
+    { return std::string(rInfo.param.szName); });
+
+// Late noise of a drawing that hit a force stops before its first hit point; within the look-ahead the
+// offsets fade toward the hit (by c / Q at c points before it), so the noise never pushes the drawn
+// spine through the mesh it hit.
+TEST(BranchObstruction, DrawnLateNoiseStopsBeforeTheFirstHit)
+{
+    auto Positions = [](float fNoise, int32_t nLookAhead, float fPlaneHeight)
+    {
+        SObstructedDrawing s(fPlaneHeight, ePlanePrune);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Spine:Noise:Late:Amount", fNoise);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Forces:Obstruction:Look ahead",
+                               static_cast<float>(nLookAhead));
+        CBranchNode* pTrunk = s.Draw();
+        std::vector<EyeVec3> vPositions;
+        std::vector<bool> vHits;
+        if (pTrunk != nullptr)
+            for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
+            {
+                vPositions.push_back(rPoint.m_vPosition);
+                vHits.push_back(rPoint.m_bFlag1 != 0);
+            }
+        return std::make_pair(vPositions, vHits);
+    };
+    const auto [vPlain, vHits] = Positions(0.0f, 0, 8.0f);
+    ASSERT_EQ(vPlain.size(), 50u);
+    const size_t nHit = static_cast<size_t>(std::find(vHits.begin(), vHits.end(), true) - vHits.begin());
+    ASSERT_LT(nHit, vPlain.size());
+    ASSERT_GT(nHit, 8u);
+
+    const auto vFull = Positions(0.3f, 0, 8.0f).first;
+    const auto vFaded = Positions(0.3f, 4, 8.0f).first;
+    ASSERT_EQ(vFull.size(), vPlain.size());
+    ASSERT_EQ(vFaded.size(), vPlain.size());
+    float fMoved = 0.0f;
+    for (size_t i = 0; i < vPlain.size(); ++i)
+    {
+        const EyeVec3 vOffset = vFull[i] - vPlain[i];
+        if (i >= nHit)
+        {
+            EXPECT_LT(vOffset.Length(), 1e-6f) << i;
+            EXPECT_LT((vFaded[i] - vPlain[i]).Length(), 1e-6f) << i;
+            continue;
+        }
+        fMoved = std::max(fMoved, vOffset.Length());
+        const size_t c = nHit - i;
+        const float w = c < 4 ? static_cast<float>(c) / 4.0f : 1.0f;
+        EXPECT_LT((vFaded[i] - (vPlain[i] + vOffset * w)).Length(), 1e-4f) << i;
+    }
+    EXPECT_GT(fMoved, 1e-3f);
+
+    // Without a hit the whole drawing takes the noise.
+    const auto vFree = Positions(0.0f, 4, 100.0f).first;
+    const auto vFreeNoise = Positions(0.3f, 4, 100.0f).first;
+    ASSERT_EQ(vFree.size(), vFreeNoise.size());
+    ASSERT_FALSE(vFree.empty());
+    EXPECT_GT((vFree.back() - vFreeNoise.back()).Length(), 1e-3f);
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "eye/EyeXMLInterface.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace BranchTest
@@ -74,11 +75,11 @@ TEST(BranchUvTiling, TheGeometryStepKeepsTheRecordOnlyForPatchStyles)
     // Back to a repeating texture: the record goes, drops with it.
     STiledTrunk t(2);
     t.pTrunk->m_pUvTiling->m_nPickedPatch = 0;
-    ASSERT_TRUE(t.pTrunk->DropMaterial(3));
+    ASSERT_TRUE(t.pTrunk->IsCutoutAt(3));
     SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:Tiling:Style", 0);
     ASSERT_TRUE(t.tree.Compute());
     EXPECT_EQ(t.tree.Trunk()->m_pUvTiling, nullptr);
-    EXPECT_FALSE(t.tree.Trunk()->DropMaterial(3));
+    EXPECT_FALSE(t.tree.Trunk()->IsCutoutAt(3));
 }
 
 TEST(BranchUvTiling, PerPatchRowsPutWholeVOnRowBoundaries)
@@ -275,7 +276,7 @@ TEST(BranchUvTiling, DropsReplaceByPatchOrWholeBranchAndStayInStep)
 
     // No picked patch: nothing is dropped, yet the drop is answered.
     rTiling.m_nPickedPatch = -1;
-    EXPECT_TRUE(pTrunk->DropMaterial(4));
+    EXPECT_TRUE(pTrunk->IsCutoutAt(4));
     EXPECT_TRUE(rTiling.m_vDrops.empty());
 
     struct SDrop
@@ -288,7 +289,7 @@ TEST(BranchUvTiling, DropsReplaceByPatchOrWholeBranchAndStayInStep)
     {
         rTiling.m_nPickedPatch = d.m_nPatch;
         rTiling.m_nPickedUvArea = d.m_nArea;
-        ASSERT_TRUE(pTrunk->DropMaterial(d.m_nMaterial));
+        ASSERT_TRUE(pTrunk->IsCutoutAt(d.m_nMaterial));
     }
     // The second drop on patch 2 replaced the first; order is the order of the drops.
     ASSERT_EQ(rTiling.m_vDropIndices, (std::vector<int32_t>{5, 2}));
@@ -299,7 +300,7 @@ TEST(BranchUvTiling, DropsReplaceByPatchOrWholeBranchAndStayInStep)
     // Single mode: a drop replaces all earlier ones and both lists keep one entry each.
     rTiling.m_bPerPatch = false;
     rTiling.m_nPickedUvArea = -10;
-    ASSERT_TRUE(pTrunk->DropMaterial(9));
+    ASSERT_TRUE(pTrunk->IsCutoutAt(9));
     EXPECT_EQ(rTiling.m_vDrops.size(), rTiling.m_vDropIndices.size());
     ASSERT_EQ(rTiling.m_vDrops.size(), 1u);
     EXPECT_EQ(rTiling.m_vDrops[0].m_nMaterial, 9);
@@ -344,23 +345,119 @@ TEST(BranchUvTiling, PickFindsThePatchUnderTheRay)
     const EyeVec3 vOrigin = rMiddle.m_vPosition + vSide * (20.0f * std::max(rMiddle.m_fRadius, 0.1f));
 
     // Toward the branch: a patch of a row around the middle, with the UV area asked for.
-    pTrunk->PickDropPatch(vOrigin, vSide * -1.0f, 3);
+    pTrunk->ApplyCutout(vOrigin, vSide * -1.0f, 3);
     ASSERT_GE(rTiling.m_nPickedPatch, 0);
     EXPECT_LT(static_cast<size_t>(rTiling.m_nPickedPatch), rTiling.m_vAssignments.size());
     EXPECT_EQ(rTiling.m_nPickedUvArea, 3);
     // The drop lands on that patch.
     const int32_t nPicked = rTiling.m_nPickedPatch;
-    ASSERT_TRUE(pTrunk->DropMaterial(5));
+    ASSERT_TRUE(pTrunk->IsCutoutAt(5));
     EXPECT_EQ(rTiling.m_vDropIndices.back(), nPicked);
     EXPECT_EQ(rTiling.m_vDrops.back(), (SMaterialCandidate{5, 1.0f, 3}));
 
     // Away from the branch: nothing is picked and the next drop adds nothing.
-    pTrunk->PickDropPatch(vOrigin, vSide, 3);
+    pTrunk->ApplyCutout(vOrigin, vSide, 3);
     EXPECT_EQ(rTiling.m_nPickedPatch, -1);
     EXPECT_EQ(rTiling.m_nPickedUvArea, -10);
     const size_t nDrops = rTiling.m_vDrops.size();
-    EXPECT_TRUE(pTrunk->DropMaterial(6));
+    EXPECT_TRUE(pTrunk->IsCutoutAt(6));
     EXPECT_EQ(rTiling.m_vDrops.size(), nDrops);
+}
+
+// A drop reaches the branch through the node interface the tree window and the model's drop
+// handler hold: the pick and the drop of a tiled branch, nothing for a branch without tiling or for
+// a node kind without drops.
+TEST(BranchUvTiling, DropsReachTheBranchThroughTheNodeInterface)
+{
+    struct SCase
+    {
+        int32_t m_nStyle;
+        bool m_bTaken;
+        // The drop's patch: -1 for the whole branch; a picked patch (0 or above) per patch.
+        bool m_bOnPatch;
+    };
+    for (const SCase& c : {SCase{0, false, false}, SCase{1, true, false}, SCase{2, true, true}})
+    {
+        SCOPED_TRACE(c.m_nStyle);
+        STiledTrunk t(c.m_nStyle);
+        ASSERT_NE(t.pTrunk, nullptr);
+        const std::vector<SSpinePoint>& vSpine = t.pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        const SSpinePoint& rMiddle = vSpine[vSpine.size() / 2];
+        const EyeVec3 vSide = rMiddle.m_mOrientation.GetRow(0);
+        const EyeVec3 vOrigin = rMiddle.m_vPosition + vSide * (20.0f * std::max(rMiddle.m_fRadius, 0.1f));
+
+        CNode* pNode = t.pTrunk;
+        pNode->ApplyCutout(vOrigin, vSide * -1.0f, 2);
+        EXPECT_EQ(pNode->IsCutoutAt(7), c.m_bTaken);
+        if (t.pTrunk->m_pUvTiling == nullptr)
+            continue;
+        const SBranchUvTiling& rTiling = *t.pTrunk->m_pUvTiling;
+        ASSERT_EQ(rTiling.m_vDrops.size(), 1u);
+        EXPECT_EQ(rTiling.m_vDrops.back(), (SMaterialCandidate{7, 1.0f, 2}));
+        ASSERT_EQ(rTiling.m_vDropIndices.size(), 1u);
+        if (c.m_bOnPatch)
+        {
+            EXPECT_GE(rTiling.m_vDropIndices.back(), 0);
+            EXPECT_EQ(rTiling.m_vDropIndices.back(), rTiling.m_nPickedPatch);
+        }
+        else
+        {
+            EXPECT_EQ(rTiling.m_vDropIndices.back(), -1);
+        }
+    }
+    // The tree's ground node takes no drops.
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CNode* pGround = tree.Trunk()->GetParentNode();
+    ASSERT_NE(pGround, nullptr);
+    pGround->ApplyCutout(EyeVec3(0.0f, 0.0f, 10.0f), EyeVec3(0.0f, 0.0f, -1.0f), -10);
+    EXPECT_FALSE(pGround->IsCutoutAt(7));
+}
+
+// A branch of start radius 0 has U tiles of no width: V that keeps the tiles' aspect divides by that
+// width. In single mode V stays finite (the branch takes no V run), and a per-patch layout still ends;
+// a branch with a radius gets a V run.
+TEST(BranchUvTiling, ZeroStartRadiusKeepsVFinite)
+{
+    struct SCase
+    {
+        int32_t m_nStyle;
+        float m_fRadius;
+    };
+    for (const SCase& c : {SCase{1, 1.0f}, SCase{1, 0.0f}, SCase{2, 1.0f}, SCase{2, 0.0f}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.m_nStyle << " " << c.m_fRadius);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", c.m_nStyle);
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:V:Style", 1);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Absolute", c.m_fRadius);
+        // Without the kill ratio a branch of no radius keeps its spine.
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
+        tree.Compute();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_fStartRadius, c.m_fRadius);
+        const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        EXPECT_TRUE(std::isfinite(pTrunk->m_fVRate));
+        for (const SSpinePoint& rPoint : vSpine)
+            EXPECT_TRUE(std::isfinite(rPoint.m_fTexV)) << rPoint.m_fTexV;
+        const float fRun = std::fabs(vSpine.back().m_fTexV - vSpine.front().m_fTexV);
+        if (c.m_fRadius > 0.0f)
+        {
+            EXPECT_GT(fRun, 0.5f);
+        }
+        else if (c.m_nStyle == 1)
+        {
+            EXPECT_EQ(fRun, 0.0f);
+        }
+        if (pTrunk->m_pUvTiling != nullptr && c.m_nStyle == 2)
+        {
+            EXPECT_FALSE(pTrunk->m_pUvTiling->m_vAssignments.empty());
+        }
+    }
 }
 
 TEST(BranchUvTiling, TheSameSeedChoosesTheSameRows)
@@ -522,9 +619,9 @@ TEST_F(BranchUvDropsFile, DropsSurviveSaveOpenSave)
     {
         pTrunk->m_pUvTiling->m_nPickedPatch = nPatch;
         pTrunk->m_pUvTiling->m_nPickedUvArea = nPatch == 5 ? 1 : -10;
-        ASSERT_TRUE(pTrunk->DropMaterial(nMaterial));
+        ASSERT_TRUE(pTrunk->IsCutoutAt(nMaterial));
     }
-    ASSERT_TRUE(pLimb->DropMaterial(8));
+    ASSERT_TRUE(pLimb->IsCutoutAt(8));
     Model().MarkAllDirty();
     ASSERT_TRUE(Model().ComputeModel());
 

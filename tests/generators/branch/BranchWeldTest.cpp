@@ -4,6 +4,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <cmath>
+
 using namespace BranchTest;
 
 namespace
@@ -216,5 +218,84 @@ TEST(BranchGroundWeld, TrunkRingsLieOnTheGroundAroundItsStart)
     // 60 and 120 degrees lean the same way, by the same amount.
     ASSERT_EQ(nLean, 2);
     EXPECT_NEAR((avLean[0] - avLean[1]).Length(), 0.0f, 1e-5f);
+}
+// With "0-1 patches" tiling and "Optimize segments" the branch's rings follow the U tiles (a vertex count
+// of one more than a multiple of the tile count); the weld rings on the parent's surface and on the
+// ground have the same count as the rings they blend into.
+TEST(BranchWeld, WeldRingsFollowTheUTiles)
+{
+    for (bool bGround : {false, true})
+    {
+        SCOPED_TRACE(bGround);
+        SWeldTree s;
+        CGenerator* pWelded = bGround ? s.tree.pTrunks : s.pLimbs;
+        if (bGround)
+            SBranchModel::SetBool(pWelded, "Skin:Welding:Enabled", true);
+        SBranchModel::SetInt(pWelded, "UV Mapping:Tiling:Style", 1);
+        SBranchModel::SetBool(pWelded, "UV Mapping:Tiling:Optimize segments", true);
+        SBranchModel::SetCurve(pWelded, "UV Mapping:U:Absolute", 4.0f);
+        SBranchModel::SetCurve(pWelded, "UV Mapping:U:+ Relative", 0.0f);
+        SBranchModel::SetCurve(pWelded, "Segments:Radial:Absolute", 9.0f);
+        SBranchModel::SetCurve(pWelded, "Segments:Radial: + Relative", 0.0f);
+        // The tiling record comes with the first compute; the second builds on it.
+        ASSERT_TRUE(s.tree.Compute());
+        ASSERT_TRUE(s.tree.Compute());
+        size_t nChecked = 0;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pWelded))
+        {
+            if (pNode->m_pWeld == nullptr || pNode->m_pWeld->m_vOuter.empty())
+                continue;
+            ASSERT_NE(pNode->m_pUvTiling, nullptr);
+            SBranchUvSettings sSettings;
+            pNode->FillUvSettings(sSettings);
+            const int32_t T = static_cast<int32_t>(std::lround(sSettings.m_fUTileCount));
+            ASSERT_EQ(T, 4);
+            // The untiled count would not fit the tiles.
+            ASSERT_NE((pNode->ComputeRadialSegments(0.0f) - 1) % T, 0);
+            const SBranchWeldData& rWeld = *pNode->m_pWeld;
+            const int32_t n = static_cast<int32_t>(rWeld.m_vOuter.size());
+            EXPECT_EQ((n - 1) % T, 0) << n;
+            EXPECT_EQ(rWeld.m_vMiddle.size(), rWeld.m_vOuter.size());
+            EXPECT_EQ(rWeld.m_vInner.size(), rWeld.m_vOuter.size());
+            // Like every ring of the skin they blend into.
+            const std::vector<SSpinePoint>& vSpine = pNode->m_sLod0.m_vSpine;
+            ASSERT_GE(vSpine.size(), 2u);
+            for (const SSpinePoint& rPoint : vSpine)
+                EXPECT_EQ((rPoint.m_nRingCount - 1) % T, 0) << rPoint.m_nRingCount;
+            ++nChecked;
+        }
+        EXPECT_GT(nChecked, 0u);
+    }
+}
+
+// A ground weld whose spine start gives no length leaves the weld empty and the branch unwelded and
+// without geometry, also after a compute that had welded it.
+TEST(BranchGroundWeld, NoLengthLeavesAnEmptyWeld)
+{
+    SBranchModel tree;
+    SBranchModel::SetBool(tree.pTrunks, "Skin:Welding:Enabled", true);
+    for (float fLength : {8.0f, 0.0f})
+    {
+        SCOPED_TRACE(fLength);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", fLength);
+        tree.Compute();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pWeld, nullptr);
+        const SBranchWeldData& rWeld = *pTrunk->m_pWeld;
+        const bool bLength = fLength > 0.0f;
+        EXPECT_EQ(rWeld.m_vOuter.empty(), !bLength);
+        EXPECT_EQ(rWeld.m_vOuterExtras.empty(), !bLength);
+        EXPECT_EQ(rWeld.m_vMiddle.empty(), !bLength);
+        EXPECT_EQ(rWeld.m_vInner.empty(), !bLength);
+        EXPECT_FALSE(rWeld.m_bValid);
+        EXPECT_EQ(pTrunk->m_bValidPosition, bLength);
+        if (!bLength)
+        {
+            EXPECT_EQ(pTrunk->m_uFlagsA & 1u, 0u);
+            EXPECT_EQ(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+            EXPECT_EQ(pTrunk->m_sLod0.m_cSkin1.m_uiNumVertices, 0u);
+        }
+    }
 }
 } // namespace
