@@ -14,10 +14,11 @@ int32_t CBranchNode::GetBlendMaterial()
     CNode* pParent = GetParentNode();
     if (pParent != nullptr && GetValueBool(eDecoratorEnabled))
         pParent = pParent->GetParentNode();
-    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    if (pSurface == nullptr || !pSurface->IsBranchKind())
-        return -1;
-    return static_cast<CBranchNode*>(pSurface)->m_nMaterialId;
+    if (pParent == nullptr)
+        return m_nMaterialId;
+    // The surface answers for the collection the parent draws its skin from.
+    CNode* pSurface = pParent->GetSpineOwner();
+    return pSurface != nullptr ? pSurface->QueryIntValue(pParent->GetReferenceRecord()) : 0;
 }
 
 void CBranchNode::CollectExportBatches(CExportContext* pContext)
@@ -50,6 +51,7 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
             sBatch.m_pLightmapScalarCurve =
                 m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(eLightmapWeight) : nullptr;
             sBatch.m_pLodGeometry = &rLevel;
+            AssignBoneIds(rLevel, *pPatch, nullptr);
             pContext->AddBatch(sBatch);
         };
         for (std::unique_ptr<CSkin>& pPatch : rEntry.m_vPatchSkins)
@@ -86,6 +88,7 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
                 sBatch.m_pBlendSkin = &rLevel.m_cSkin1;
                 sBatch.m_nBlendMaterial = GetBlendMaterial();
             }
+            AssignBoneIds(rLevel, rSkin0, sBatch.m_pBlendSkin);
             pContext->AddBatch(sBatch);
         }
     }

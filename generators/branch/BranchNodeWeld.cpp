@@ -274,7 +274,7 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     if (m_nSplitMode == 2)
     {
         SBranchUvSettings sSettings;
-        FillUvSettings(sSettings);
+        GetWindSettings(sSettings);
         const int32_t Tn = std::max(static_cast<int32_t>(std::lround(sSettings.m_fUTileCount)), 1);
         int32_t m = std::max(n, 3 * Tn);
         while ((m - 1) % Tn != 0)
@@ -500,7 +500,7 @@ void CBranchNode::ComputeMeshWeld()
 
     const float fTheta0 = GetValueFloat(eSkinRoll) * 180.0f * c_fPi / 180.0f;
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     ChooseSplitMode(sSettings);
     int32_t n = std::max(ComputeRadialSegments(0.0f), 2);
     n = ApplySplitCount(n, sSettings);
