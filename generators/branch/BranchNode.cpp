@@ -8,8 +8,8 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
-#include "model/graph/SplineProperty.h"
 #include "model/graph/NodeKindSupport.h"
+#include "model/graph/SplineProperty.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,6 +268,19 @@ CSkin* CBranchNode::GetSkin(int32_t nLod, int32_t nSkin)
     if (nSkin == 1)
         return &pLevel->m_cSkin1;
     return nullptr;
+}
+
+void CBranchNode::GetTipWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
+{
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    if (vSpine.empty())
+    {
+        GetBranchWind(rBlock, 1.0f, 0, rnLevel);
+        return;
+    }
+    static_assert(sizeof(rBlock.m_afValues) == sizeof(vSpine.back().m_sBranchWind));
+    rnLevel = m_nWindLevel;
+    std::memcpy(rBlock.m_afValues, vSpine.back().m_sBranchWind, sizeof(rBlock.m_afValues));
 }
 
 void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t /*nAnchor*/,

@@ -125,7 +125,7 @@ struct SBranchGrowthState
     std::unique_ptr<SBranchGrowthSnapshot> m_pSnapshot;
 };
 
-// How a skin build maps texture coordinates; filled by CBranchNode::FillUvSettings for every build.
+// How a skin build maps texture coordinates; filled by CNode::GetWindSettings for every build.
 struct SBranchUvSettings
 {
     float m_fURelative = 0.0f;
@@ -415,6 +415,7 @@ class CBranchNode : public CNode
         ePruneGeneral = 161,
         eUvFractionalEnable = 164,
         eUvFractionalValue = 165,
+        eUvFractionalAuto = 187,
         ePathAmount = 166,
         ePathLength = 167,
         ePathOffset = 168,
@@ -630,6 +631,8 @@ class CBranchNode : public CNode
     // The wind block of the LOD 0 spine at a length fraction (interpolated between its samples), the
     // default block without one; rnLevel gets the node's wind level.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    // The wind block an extension continues: the whole block of the last LOD 0 spine point.
+    void GetTipWind(SBranchWindBlock& rBlock, int32_t& rnLevel);
     int32_t GetWindLevel() override;
     // What a child reads as the wind level of the branch it sits on (a leaf mesh in the games wind
     // mode): the level this branch computed for the current wind mode, 0 before its first compute.
@@ -654,9 +657,15 @@ class CBranchNode : public CNode
     // when the run exports all objects or the node or its generator is selected, and the level's
     // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.
     void CollectExportBatches(CExportContext* pContext) override;
-    // The material the weld blend skin shows: the one of the parent's surface (the parent's parent
-    // for a decorator); -1 without a branch surface.
+    // The material the weld blend skin shows: the one the parent's surface node shows for the parent's
+    // materials collection (the parent's parent for a decorator); the node's own without a parent.
     int32_t GetBlendMaterial();
+    // Gives every vertex of skin 0 the bone it sways with (the last bone of the level starting at or
+    // below the vertex's length fraction, the bone the branch hangs from before the first) and every
+    // vertex of skin 1 the id of the skin 0 vertex of the same index.
+    void AssignBoneIds(SBranchLodData& rLevel, CSkin& rSkin0, CSkin* pSkin1);
+    // Adds the level's bones to an export, unless they are a decorator's copy of the covered branch's.
+    void AddOwnBones(CExportContext* pContext, const SBranchLodData& rLevel);
     // The base bounds plus LOD 0 skin 0 while the node is visible and its skins are shown.
     void ExtendBounds(EyeBounds& rBox) override;
 
@@ -678,7 +687,11 @@ class CBranchNode : public CNode
     // Turns the placement frame into the spine's start frame; answers the spine length (-1 for
     // none) and the roll applied in degrees.
     float ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll);
-    void FillUvSettings(SBranchUvSettings& rSettings);
+    // The texture mapping of a skin build; an extension takes U and V from the end ring it continues.
+    void GetWindSettings(SBranchUvSettings& rSettings) override;
+    // Extension styles 0-2: U (and for 0 and 2 the parent's U mapping) and V from the end ring the
+    // extension continues.
+    void ContinueParentUvSettings(SBranchUvSettings& rSettings, CNode* pParent);
 
     // ---- Spine -----------------------------------------------------------------------------------
     // The spine walk of level of detail 0: start, prune and kill tests, shaping, break decision.
@@ -804,7 +817,8 @@ class CBranchNode : public CNode
     SNodeOrientationDefaults GetOrientationDefaults() override;
     float GetGrowthFrameAt(float fLength) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override;
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
+                        EyeVec3& rvMotion) override;
     // The weld rings of the snapshot cast again onto the parent around the grown start; false when a
     // ray misses.
     bool ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pParent);
@@ -939,7 +953,8 @@ class CBranchNode : public CNode
     // The games weight curve ("Wind:Games:Weight:Amount") at a distance along the owner's levels.
     float MapWindPosition(float fPosition) override;
     // The longest spine per wind level (levels 1 to 4), then the children.
-    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent) override;
+    void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                               float& rfLeafExtent) override;
 
     // ---- Skin ----------------------------------------------------------------------------------
     void BuildSkin(SBranchLodData& rLevel, float fLodValue);
@@ -1001,7 +1016,8 @@ class CBranchNode : public CNode
     // accepting only triangles facing the ray (normal . direction below -0.25), then, without a hit
     // there, over the whole skin; a hit closer than fAccept ends the search. nHintIndex below 0: no hint.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex, float fHintDistance) override;
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                      float fHintDistance) override;
     // One of the node's force bindings is enabled and its force acts on the node's generator.
     bool HasAffectingForce();
     // The branch welds onto its parent ("Skin:Welding:Enabled" and "Skin:Welding:Allow" above 0.5): a
@@ -1017,7 +1033,8 @@ class CBranchNode : public CNode
     static bool ShapeControlAppliesToDescendants(const TGeneratorProperties& vGeneratorProperties);
     // Turning hand drawing on switches the node's forces off and zeroes its roll row and its position
     // and rotation edits; turning it off drops the control-point record.
-    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale) override;
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                      float fScale) override;
     // A new hand-drawn start: the control-point record is emptied and the position and rotation edits
     // are let go.
     void UpdateHandDrawnStart() override;
@@ -1241,8 +1258,8 @@ class CBranchNode : public CNode
     bool FitPointToMesh(EyeVec3& rvPoint, const EyeMatrix3& matFrame, float fRadius);
     // The generator's button rows: "Hand Drawn:Convert to hand drawn" toggles hand drawing; "Hand
     // Drawn:Fit to mesh" only warns (the fit is per node).
-    void OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties) override;
-
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty,
+                                    const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- Edit-tool handles ---------------------------------------------------------------------------
     // Records the first handle's place and makes room for the branch's handles (none without a spine).
@@ -1259,7 +1276,6 @@ class CBranchNode : public CNode
     bool FillRadiusManipulator(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor);
     // The node property of a record while the node has node properties, else null.
     EyeProperty* GetHandleProperty(int32_t nRecord);
-
 
     // ---- Subdivision cage -----------------------------------------------------------------------------
     // The cage of a SubD branch from its level-0 skin quads (every quad free again).
@@ -1374,7 +1390,6 @@ class CBranchNode : public CNode
     bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame,
                               float& rfPathValue, uint32_t uiSeedId, CGenerator* pGenerator) override;
 
-
     // ---- Overlays ----------------------------------------------------------------------------------
     // The tree model's draw flags of the viewport menu entries "Bones", "Hints" and "Normals".
     static constexpr uint32_t c_uiOverlayBones = 0x20u;
@@ -1393,15 +1408,15 @@ class CBranchNode : public CNode
     // Edit-tool helpers: falloff beads along the level's spine and the bend range's spine points.
     void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
                           float fHardness, uint32_t uiDisplayList, bool bActive) override;
-    void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine) override;
+    void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
+                       bool bDrawLine) override;
     // What they draw: per bead its place and scale (walking out from the centre both ways, each walk
     // ending after a bead of size 0), per bend-range point its spine index and point size.
-    std::vector<std::pair<EyeVec3, float>> ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd, float fCentre,
-                                                               float fRadius, float fHardness);
+    std::vector<std::pair<EyeVec3, float>> ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd,
+                                                               float fCentre, float fRadius, float fHardness);
     std::vector<std::pair<int32_t, float>> ComputeBendRangePoints(float fStart, float fEnd, float fGrowth,
                                                                   float fMinSize, float fMaxSize) const;
     void DrawCageQuads();
-
 
     // ---- Icon colour, skin names, property tabs --------------------------------------------------
     // Decorator (170, 70, 35), SubD (7, 104, 133), "Spine only" black, polygons (133, 35, 7); over 255.
@@ -1409,8 +1424,8 @@ class CBranchNode : public CNode
     // 0 "Branch", 1 "Blend" (the weld blend skin), else "Error".
     std::string GetVertexEditSkinName(int32_t nSkin) override;
     // The branch's tabs ("Gen" only in generator edit mode); a decorator leaves the list as it is.
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
-
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
 
     // ---- Kinks ---------------------------------------------------------------------------------------
     // The kinks of the LOD 0 spine (or of the spine before its bends) as (length percentage, roll in
@@ -1420,7 +1435,6 @@ class CBranchNode : public CNode
                           std::vector<std::pair<float, float>>& vPoints, bool bBeforeBends) override;
     // The spine before its bends were replayed (empty without bends), with length percentages.
     std::vector<SSpinePoint> m_vBendSamples;
-
 
     // ---- Property-bar rows ----------------------------------------------------------------------
     // Whether a generator row is shown (rows of other wind modes, decorator groups, tiling ...); also
@@ -1435,7 +1449,6 @@ class CBranchNode : public CNode
     bool IsStructuralProperty(EyeProperty* pProperty) override;
     // The seed rows of the spine noise, the break, the displacement and the flares.
     bool HasRandomizeButton(EyeProperty* pProperty) override;
-
 
     // ---- Bend and twist tool ----------------------------------------------------------------------
     // One drag of the bend gizmo: a new drag (or changed arguments) appends a bend with one undo step
@@ -1453,7 +1466,6 @@ class CBranchNode : public CNode
     void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints) override;
     // Replays the bends in effect onto the spine (run after every spine build).
     void ApplyBends();
-
 
     // ---- Feature-vertex skin ---------------------------------------------------------------------
     // The most painted-density samples one feature skin takes (the grid widens beyond it).
@@ -1474,8 +1486,8 @@ class CBranchNode : public CNode
     // The vertex of a spine point's ring in a skin at ring fraction u: ring vertices (int)(u (n - 1))
     // and the next one (the last one past the end), position, frame and texture coordinates blended.
     // False when the ring does not lie inside the vertex list.
-    static bool InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices, const SSpinePoint& rPoint,
-                                        float u, SSkinVertex& rOut);
+    static bool InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices,
+                                        const SSpinePoint& rPoint, float u, SSkinVertex& rOut);
     // The cutout meshes of the branch material while "Segments:Features:Mesh:Enabled" is on.
     std::vector<int32_t> GetFeatureMeshIds();
     // The vertices of those meshes over every texture tile of the level (x, y pairs), scaled to the
@@ -1491,11 +1503,11 @@ class CBranchNode : public CNode
     // 0. Without bKeepInside, points other than the first inside the cell box (widened by that quarter
     // spacing) are left out. The box is (min x, min y, max x, max y).
     static void AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
-                                    std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside);
+                                    std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
+                                    bool bKeepInside);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);
-
 
     // ---- Data ----------------------------------------------------------------------------------
     SEditableValue m_aValues[c_nRecordCount];
@@ -1548,8 +1560,8 @@ class CBranchNode : public CNode
 // them (1 when their percentages agree); pAttachment (may be null) gets the previous index and the
 // distance past it. False, outputs untouched, when no point lies that far.
 bool FindSpineSegmentAt(float fPercent, const SSpinePoint*& rpPoint, const SSpinePoint*& rpPrevious,
-                        float& rfFraction, SSpineAttachment* pAttachment, const std::vector<SSpinePoint>& vSpine,
-                        int32_t& rnPreviousIndex, int32_t& rnIndex);
+                        float& rfFraction, SSpineAttachment* pAttachment,
+                        const std::vector<SSpinePoint>& vSpine, int32_t& rnPreviousIndex, int32_t& rnIndex);
 
 // A painted map of a branch's freehand edits sampled bilinearly at ring fraction u and length
 // fraction v (0 for a map without data).

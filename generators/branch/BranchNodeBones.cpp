@@ -168,6 +168,36 @@ void CBranchNode::HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag
     }
 }
 
+void CBranchNode::AssignBoneIds(SBranchLodData& rLevel, CSkin& rSkin0, CSkin* pSkin1)
+{
+    CNode* pParent = GetParentNode();
+    const uint32_t uiParentBone =
+        pParent != nullptr ? static_cast<uint32_t>(pParent->FindSpinePointAt(
+                                 m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId))
+                           : 0u;
+    if (rLevel.m_vBones.empty())
+    {
+        rSkin0.SetBoneIds(uiParentBone);
+        if (pSkin1 != nullptr)
+            pSkin1->SetBoneIds(uiParentBone);
+        return;
+    }
+    // The bones follow the LOD 0 spine: the first starts at its first point.
+    const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
+    for (uint32_t i = 0; i < rSkin0.m_uiNumVertices; ++i)
+    {
+        SSkinVertexExtra& rExtra = rSkin0.m_pVertexExtras[i];
+        const float p = rExtra.m_fBoneParameter;
+        const SBone* pBone = p > 0.0f ? BoneAt(rLevel.m_vBones, fFirstStart, p, nullptr) : nullptr;
+        rExtra.m_uiBoneId = pBone != nullptr ? static_cast<uint32_t>(pBone->m_nId) : uiParentBone;
+    }
+    if (pSkin1 == nullptr)
+        return;
+    for (uint32_t i = 0; i < pSkin1->m_uiNumVertices; ++i)
+        pSkin1->m_pVertexExtras[i].m_uiBoneId =
+            i < rSkin0.m_uiNumVertices ? rSkin0.m_pVertexExtras[i].m_uiBoneId : uiParentBone;
+}
+
 int32_t CBranchNode::GetBoneCount(int32_t /*nRow*/)
 {
     if (m_bDeleted || m_bExcluded || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) ||

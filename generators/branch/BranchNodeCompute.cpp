@@ -3,6 +3,8 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "assets/Assets.h"
+
 #include "eye/EyeSysApp.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
@@ -125,9 +127,14 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
     if (GetValueBool(eSpineLengthMatchOneVTile))
     {
         SBranchUvSettings sSettings;
-        FillUvSettings(sSettings);
-        float e = sSettings.m_fUTileCount;
-        if (e == 0.0f)
+        GetWindSettings(sSettings);
+        // One V tile spans the ring's circumference over the U tiles, stretched by the texture's aspect.
+        CTreeModel* pModel = GetTreeModel();
+        const float fAspect = pModel != nullptr && pModel->GetAssets() != nullptr
+                                  ? pModel->GetAssets()->GetMaterialAspect(m_nMaterialId, -10)
+                                  : 1.0f;
+        float e = fAspect * sSettings.m_fUTileCount;
+        if (e == 0.0f || !std::isfinite(e))
             e = 1.0f;
         L = 2.0f * std::numbers::pi_v<float> * R / e;
     }
@@ -437,13 +444,14 @@ void CBranchNode::ComputeGeometry()
         return;
     }
 
-    // A branch without a material of its own shows its parent branch's.
+    // A branch without a material of its own shows its parent branch's: the one that branch answers for
+    // its own materials record (the last patch material of a tiled branch).
     if (m_nMaterialId == 0)
     {
         CNode* pParent = GetParentNode();
         CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
         if (pSurface != nullptr && pSurface->IsBranchKind())
-            m_nMaterialId = static_cast<CBranchNode*>(pSurface)->m_nMaterialId;
+            m_nMaterialId = pSurface->QueryIntValue(pSurface->GetReferenceRecord());
     }
 
     if (!m_bValidPosition)

@@ -214,7 +214,7 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
 
     // U around each ring by this node's settings; V stays the parent's.
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     for (const SSpinePoint& rPoint : vSpine)
         for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
         {

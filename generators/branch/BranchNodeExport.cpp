@@ -14,10 +14,11 @@ int32_t CBranchNode::GetBlendMaterial()
     CNode* pParent = GetParentNode();
     if (pParent != nullptr && GetValueBool(eDecoratorEnabled))
         pParent = pParent->GetParentNode();
-    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    if (pSurface == nullptr || !pSurface->IsBranchKind())
-        return -1;
-    return static_cast<CBranchNode*>(pSurface)->m_nMaterialId;
+    if (pParent == nullptr)
+        return m_nMaterialId;
+    // The surface answers for the collection the parent draws its skin from.
+    CNode* pSurface = pParent->GetSpineOwner();
+    return pSurface != nullptr ? pSurface->QueryIntValue(pParent->GetReferenceRecord()) : 0;
 }
 
 void CBranchNode::CollectExportBatches(CExportContext* pContext)
@@ -50,6 +51,7 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
             sBatch.m_pLightmapScalarCurve =
                 m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(eLightmapWeight) : nullptr;
             sBatch.m_pLodGeometry = &rLevel;
+            AssignBoneIds(rLevel, *pPatch, nullptr);
             pContext->AddBatch(sBatch);
         };
         for (std::unique_ptr<CSkin>& pPatch : rEntry.m_vPatchSkins)
@@ -58,8 +60,7 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
             AddPatch(rEntry.m_vBlendPatchSkins[i].get(), i < rEntry.m_vBlendAssignments.size()
                                                              ? rEntry.m_vBlendAssignments[i].m_nMaterial
                                                              : m_nMaterialId);
-        for (const SBone& rBone : rLevel.m_vBones)
-            pContext->AddBone(rBone, this);
+        AddOwnBones(pContext, rLevel);
         return;
     }
     // Levels above 0 share the bones of level 0.
@@ -86,9 +87,19 @@ void CBranchNode::CollectExportBatches(CExportContext* pContext)
                 sBatch.m_pBlendSkin = &rLevel.m_cSkin1;
                 sBatch.m_nBlendMaterial = GetBlendMaterial();
             }
+            AssignBoneIds(rLevel, rSkin0, sBatch.m_pBlendSkin);
             pContext->AddBatch(sBatch);
         }
     }
+    AddOwnBones(pContext, rLevel);
+}
+
+void CBranchNode::AddOwnBones(CExportContext* pContext, const SBranchLodData& rLevel)
+{
+    // A decorator's bones are a copy of the covered branch's (for its skin's bone ids): the covered
+    // branch exports them, so they are not added a second time under the decorator.
+    if (GetValueBool(eDecoratorEnabled))
+        return;
     for (const SBone& rBone : rLevel.m_vBones)
         pContext->AddBone(rBone, this);
 }

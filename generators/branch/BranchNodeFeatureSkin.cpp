@@ -9,12 +9,12 @@
 
 #include "model/graph/VertexEdits.h"
 
-#include "eye/RandomTable.h"
 #include "assets/Assets.h"
+#include "eye/RandomTable.h"
 #include "model/geometry/DelaunayTriangulate.h"
 #include "model/geometry/MeshInfo.h"
-#include "model/tree/TreeModel.h"
 #include "model/graph/NodeHandData.h"
+#include "model/tree/TreeModel.h"
 
 #include <omp.h>
 
@@ -26,6 +26,7 @@
 namespace
 {
 constexpr int32_t c_nMessageInvalidTriangulation = 50;
+constexpr int32_t c_nMessageFeaturesSplit = 82;
 constexpr float c_fFeatureTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 // The next value of a local random stream: the index advances (wrapping after 9999), then the table
@@ -49,8 +50,8 @@ struct SFeatureTileCell
 
 } // namespace
 
-bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices, const SSpinePoint& rPoint,
-                                          float u, SSkinVertex& rOut)
+bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices,
+                                          const SSpinePoint& rPoint, float u, SSkinVertex& rOut)
 {
     const int32_t n = rPoint.m_nRingCount;
     const int32_t nStart = rPoint.m_nRingStart;
@@ -85,11 +86,12 @@ bool CBranchNode::HasPaintedLayer(int32_t nLayer) const
     return rLayer.m_nWidth > 0 && rLayer.m_nHeight > 0 && !rLayer.m_vData.empty();
 }
 
-void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f, float u,
-                                   float lp) const
+void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, const SSpinePoint& r, float f,
+                                   float u, float lp) const
 {
     // Painted red, green and blue add to the spine's colour channels.
-    const int32_t aLayers[4] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen, SFreeHandData::ePaintBlue, -1};
+    const int32_t aLayers[4] = {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen,
+                                SFreeHandData::ePaintBlue, -1};
     uint32_t uResult = 0;
     for (int nChannel = 0; nChannel < 4; ++nChannel)
     {
@@ -98,7 +100,8 @@ void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, c
         const float b = static_cast<float>((r.m_uiColor >> nShift) & 0xFFu) / 255.0f;
         float c = a + (b - a) * f;
         if (HasPaintedLayer(aLayers[nChannel]))
-            c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f, 1.0f);
+            c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f,
+                           1.0f);
         uResult |= static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f) << nShift;
     }
     rVertex.m_uiColor = uResult;
@@ -106,12 +109,24 @@ void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, c
 
 bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
 {
+    // Only a polygon skin carries feature vertices.
+    if (GetValueChoice(eSkinType) != 0)
+    {
+        rLevel.m_uFlags = static_cast<uint8_t>(rLevel.m_uFlags & ~4u);
+        return false;
+    }
     // Feature vertices: cutout meshes of the material, a painted density map, or painted colours (which
     // need vertices where they were painted).
-    const bool bFeatures = !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
-                           HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
-                           HasPaintedLayer(SFreeHandData::ePaintBlue) ||
-                           HasCustomVertexEdits(GetLevelIndex(rLevel));
+    bool bFeatures =
+        !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
+        HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
+        HasPaintedLayer(SFreeHandData::ePaintBlue) || HasCustomVertexEdits(GetLevelIndex(rLevel));
+    // The feature triangulation cannot follow the two limbs of a split skin.
+    if (bFeatures && m_nSplitMode > 1)
+    {
+        AddMessage(c_nMessageFeaturesSplit);
+        bFeatures = false;
+    }
     rLevel.m_uFlags = static_cast<uint8_t>((rLevel.m_uFlags & ~4u) | (bFeatures ? 4u : 0u));
     return bFeatures;
 }
@@ -132,7 +147,8 @@ std::vector<int32_t> CBranchNode::GetFeatureMeshIds()
 }
 
 void CBranchNode::AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
-                                      std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, bool bKeepInside)
+                                      std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
+                                      bool bKeepInside)
 {
     const int32_t g = std::max(4, static_cast<int32_t>(static_cast<float>(n) * fScaleU + 0.5f));
     const double fSpacing = D / static_cast<double>(g - 1);
@@ -149,8 +165,8 @@ void CBranchNode::AddTriangulationRow(double y, double D, float fScaleU, const d
             vPoints.push_back(y);
             continue;
         }
-        if (!bKeepInside && x >= adBox[0] - fQuarter && x <= adBox[2] + fQuarter && y >= adBox[1] - fQuarter &&
-            y <= adBox[3] + fQuarter)
+        if (!bKeepInside && x >= adBox[0] - fQuarter && x <= adBox[2] + fQuarter &&
+            y >= adBox[1] - fQuarter && y <= adBox[3] + fQuarter)
             continue;
         bool bNear = false;
         for (size_t k = 0; k + 1 < vPoints.size() && !bNear; k += 2)
@@ -162,9 +178,10 @@ void CBranchNode::AddTriangulationRow(double y, double D, float fScaleU, const d
     }
 }
 
-void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
-                                          const SBranchLodData& rLevel, const std::vector<SSkinVertex>& vRegular,
-                                          int32_t nLevel, float fLodValue)
+void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
+                                          double D, const SBranchLodData& rLevel,
+                                          const std::vector<SSkinVertex>& vRegular, int32_t nLevel,
+                                          float fLodValue)
 {
     const std::vector<int32_t> vIds = GetFeatureMeshIds();
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -190,7 +207,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
         static_cast<size_t>(rFirst.m_nRingStart + rFirst.m_nRingCount) > vRegular.size())
         return;
     const float uFirst = vRegular[static_cast<size_t>(rFirst.m_nRingStart)].m_vTexCoords.x;
-    const float uLast = vRegular[static_cast<size_t>(rFirst.m_nRingStart + rFirst.m_nRingCount - 1)].m_vTexCoords.x;
+    const float uLast =
+        vRegular[static_cast<size_t>(rFirst.m_nRingStart + rFirst.m_nRingCount - 1)].m_vTexCoords.x;
     const float du = uLast - uFirst;
     const float su = uFirst <= uLast ? 1.0f : -1.0f;
     const float vFirst = vSpine.front().m_fTexV;
@@ -213,15 +231,18 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
             continue;
         // The mesh level of this level of detail.
         const int32_t nCount = static_cast<int32_t>(pInfo->m_vLods.size());
-        const float g = pModel->m_bLodEnabled && pModel->m_nLodCount > 1
-                            ? std::clamp(static_cast<float>(nLevel) / static_cast<float>(pModel->m_nLodCount - 1), 0.0f, 1.0f)
-                            : 0.0f;
+        const float g =
+            pModel->m_bLodEnabled && pModel->m_nLodCount > 1
+                ? std::clamp(static_cast<float>(nLevel) / static_cast<float>(pModel->m_nLodCount - 1), 0.0f,
+                             1.0f)
+                : 0.0f;
         int32_t m = std::min(nLodOffset + static_cast<int32_t>(static_cast<float>(nCount) * g), nCount - 1);
         while (m > 0 && pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices.empty())
             --m;
         m = std::max(m, 0);
         const std::vector<SMeshVertex>& vMesh = pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices;
-        const size_t K = std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
+        const size_t K =
+            std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
 
         // The tile grid (a fresh one per mesh) and the tiles that lose their points (the keep chance),
         // drawn column by column.
@@ -231,7 +252,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
         if (!vCells.empty() && fKeep < 1.0f)
             for (int32_t c = 0; c <= U; ++c)
                 for (int32_t r = 0; r < Vt; ++r)
-                    vCells[static_cast<size_t>(r * (U + 1) + c)].m_bDropped = NextFeatureRandom(sStream) > fKeep;
+                    vCells[static_cast<size_t>(r * (U + 1) + c)].m_bDropped =
+                        NextFeatureRandom(sStream) > fKeep;
         for (size_t i = 0; i < K; ++i)
         {
             const EyeVec2 vTex = vMesh[i].m_vTexCoords;
@@ -265,7 +287,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                             continue;
                         const float w = (v - V0) / (V1 - V0);
                         const double x = static_cast<double>(f) * D;
-                        const double y = vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w;
+                        const double y =
+                            vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w;
                         vPoints.push_back(x);
                         vPoints.push_back(y);
                         if (pCell != nullptr)
@@ -295,7 +318,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                     B[3] == -DBL_MAX || B[0] > B[2] || B[1] > B[3])
                     continue;
                 const size_t nLow = static_cast<size_t>(rCell.m_nLowSegment);
-                const size_t nHigh = std::min(static_cast<size_t>(rCell.m_nHighSegment) + 1, vSpine.size() - 1);
+                const size_t nHigh =
+                    std::min(static_cast<size_t>(rCell.m_nHighSegment) + 1, vSpine.size() - 1);
                 const double a = vSpine[nLow].m_fPercent;
                 const double b = vSpine[nHigh].m_fPercent;
                 if (b - a == 0.0)
@@ -309,11 +333,13 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 const double h = B[3] - B[1];
                 auto RingCount = [&](double y)
                 {
-                    return static_cast<int32_t>(static_cast<double>(nHighCount - nLowCount) * (y - a) / (b - a) +
+                    return static_cast<int32_t>(static_cast<double>(nHighCount - nLowCount) * (y - a) /
+                                                    (b - a) +
                                                 static_cast<double>(nLowCount) + 0.5);
                 };
                 const int32_t nRings =
-                    static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(h / fSpacing + 0.5)) * fScaleV + 0.5f) +
+                    static_cast<int32_t>(
+                        static_cast<float>(static_cast<int32_t>(h / fSpacing + 0.5)) * fScaleV + 0.5f) +
                     1;
                 if (nRings < 2 || (nRings == 2 && h <= fSpacing))
                 {
@@ -325,9 +351,9 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 for (int32_t i = 0; i < nRings; ++i)
                 {
                     const double y = B[1] + h * static_cast<double>(i) / static_cast<double>(nRings - 1);
-                    const bool bHasPoint =
-                        std::any_of(rCell.m_vHeights.begin(), rCell.m_vHeights.end(),
-                                    [y, fHalf](double fHeight) { return fHeight >= y - fHalf && fHeight <= y + fHalf; });
+                    const bool bHasPoint = std::any_of(
+                        rCell.m_vHeights.begin(), rCell.m_vHeights.end(),
+                        [y, fHalf](double fHeight) { return fHeight >= y - fHalf && fHeight <= y + fHalf; });
                     if (bHasPoint)
                         AddTriangulationRow(y, D, fScaleU, B, RingCount(y), vPoints, vSeamPairs, true);
                 }
@@ -335,8 +361,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     }
 }
 
-void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
-                                             float fLodValue)
+void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
+                                             double D, float fLodValue)
 {
     if (m_pFreeHand == nullptr)
         return;
@@ -357,7 +383,8 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
     const double fSamples = (100.0 / su + 1.0) * (100.0 / sv + 1.0);
     if (fSamples > static_cast<double>(c_nMaxFeatureDensityGrid))
     {
-        const float fWiden = static_cast<float>(std::sqrt(fSamples / static_cast<double>(c_nMaxFeatureDensityGrid)));
+        const float fWiden =
+            static_cast<float>(std::sqrt(fSamples / static_cast<double>(c_nMaxFeatureDensityGrid)));
         su *= fWiden * 1.001f;
         sv *= fWiden * 1.001f;
     }
@@ -436,8 +463,9 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     // computed vertex count, so binding sees an added vertex on the same mesh.
     const uint32_t uiGenerated = static_cast<uint32_t>(vPoints.size() / 2);
     // While a growth frame is computed only the grown part of the branch takes custom vertices.
-    const double dVisible =
-        (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? static_cast<double>(m_pGrowth->m_fShownFraction) : 1.0;
+    const double dVisible = (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr
+                                ? static_cast<double>(m_pGrowth->m_fShownFraction)
+                                : 1.0;
     if (pEdits != nullptr)
         pEdits->AppendCustomPoints(vPoints, D, dVisible);
     AppendFeatureDensityPoints(vPoints, vSeamPairs, D, fLodValue);
@@ -490,7 +518,8 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         rExtra.m_fBoneParameter = y;
         int32_t s = -1;
         for (int32_t j = 0; j + 1 < nSpine && s < 0; ++j)
-            if (vSpine[static_cast<size_t>(j)].m_fPercent <= y && y <= vSpine[static_cast<size_t>(j) + 1].m_fPercent)
+            if (vSpine[static_cast<size_t>(j)].m_fPercent <= y &&
+                y <= vSpine[static_cast<size_t>(j) + 1].m_fPercent)
                 s = j;
         if (s < 0 && nSpine == 1)
             s = 0;
@@ -508,8 +537,9 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
             !InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, u, sOnR))
             continue;
         // The ring's U range: first and last vertex U of ring q in the regular skin.
-        rExtra.m_vSpineRange = EyeVec2(vRegular[static_cast<size_t>(q.m_nRingStart)].m_vTexCoords.x,
-                                       vRegular[static_cast<size_t>(q.m_nRingStart + q.m_nRingCount - 1)].m_vTexCoords.x);
+        rExtra.m_vSpineRange =
+            EyeVec2(vRegular[static_cast<size_t>(q.m_nRingStart)].m_vTexCoords.x,
+                    vRegular[static_cast<size_t>(q.m_nRingStart + q.m_nRingCount - 1)].m_vTexCoords.x);
         rExtra.m_vAltCoords = rExtra.m_vSpineRange;
         rVertex.m_vPosition = sOnQ.m_vPosition + (sOnR.m_vPosition - sOnQ.m_vPosition) * f;
         rVertex.m_vLodPosition = rVertex.m_vPosition;

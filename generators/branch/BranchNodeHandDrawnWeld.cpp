@@ -39,9 +39,11 @@ void CBranchNode::CheckHandDrawnOnLoad()
     const size_t nRead = m_pHandDrawn->m_vTransformedControlPoints.size();
     if (ValidateHandDrawnControlPoints(*m_pHandDrawn))
         return;
-    EyePrintf(g_pSysApp, "<warning>Node '%s': hand-drawn curve of %d control points is not whole Bezier spans; kept %d\n",
-              GetName().c_str(), static_cast<int>(nRead),
-              static_cast<int>(m_pHandDrawn->m_vTransformedControlPoints.size()));
+    EyePrintf(
+        g_pSysApp,
+        "<warning>Node '%s': hand-drawn curve of %d control points is not whole Bezier spans; kept %d\n",
+        GetName().c_str(), static_cast<int>(nRead),
+        static_cast<int>(m_pHandDrawn->m_vTransformedControlPoints.size()));
 }
 
 void CBranchNode::ComputeHandDrawnWeld()
@@ -109,7 +111,8 @@ void CBranchNode::ComputeHandDrawnWeld()
     // The skin starts at the last point still within two offsets of the weld centre.
     const float R = m_fStartRadius;
     const float o = std::max(GetValueFloat(eWeldingOffset), 0.0001f);
-    while (b + 1 <= m - 2 && 2.0f * o * R > (rWeld.m_vCentre - m_vSpine[static_cast<size_t>(b) + 1].m_vPosition).Length())
+    while (b + 1 <= m - 2 &&
+           2.0f * o * R > (rWeld.m_vCentre - m_vSpine[static_cast<size_t>(b) + 1].m_vPosition).Length())
         ++b;
     m_pControlPoints->m_nFitIndex = b;
 
@@ -160,11 +163,13 @@ void CBranchNode::ComputeHandDrawnWeld()
         const float ls = ro * fLower * fDown * fDown;
         SSkinVertexExtra sScratch;
         EyeVec3 vHit;
-        const bool bHit =
-            QueryParentSurface(pSurface, P + r0 * ro + A * hs - A * ls, v, &rWeld.m_vOuter[static_cast<size_t>(k)],
-                               &rWeld.m_vOuterExtras[static_cast<size_t>(k)], vHit) &&
-            QueryParentSurface(pSurface, P + r0 * rm, v, &rWeld.m_vMiddle[static_cast<size_t>(k)], &sScratch, vHit) &&
-            QueryParentSurface(pSurface, P + r0 * ri, v, &rWeld.m_vInner[static_cast<size_t>(k)], &sScratch, vHit);
+        const bool bHit = QueryParentSurface(pSurface, P + r0 * ro + A * hs - A * ls, v,
+                                             &rWeld.m_vOuter[static_cast<size_t>(k)],
+                                             &rWeld.m_vOuterExtras[static_cast<size_t>(k)], vHit) &&
+                          QueryParentSurface(pSurface, P + r0 * rm, v,
+                                             &rWeld.m_vMiddle[static_cast<size_t>(k)], &sScratch, vHit) &&
+                          QueryParentSurface(pSurface, P + r0 * ri, v,
+                                             &rWeld.m_vInner[static_cast<size_t>(k)], &sScratch, vHit);
         if (!bHit)
         {
             m_pControlPoints->m_nFitIndex = 0;
@@ -226,7 +231,7 @@ void CBranchNode::ComputeHandDrawnMeshWeld()
 
     const float fTheta0 = GetValueFloat(eSkinRoll) * 180.0f * c_fHandWeldPi / 180.0f;
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     ChooseSplitMode(sSettings);
     int32_t n = ComputeRadialSegments(0.0f);
     if (m_nSplitMode == 2)

@@ -23,6 +23,16 @@ namespace
 {
 constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr int32_t c_nMessageSinkCollision = 22;
+constexpr int32_t c_nMessageWeldAndSink = 52;
+constexpr int32_t c_nMessageUOffsetTwistOff = 48;
+constexpr int32_t c_nMessageLeftRadialSegment = 25;
+
+// The U tile count as a divisor: fractional counts stay, only 0 and non-finite counts fall back to 1.
+float UTileDivisor(const SBranchUvSettings& sSettings)
+{
+    const float t = sSettings.m_fUTileCount;
+    return t != 0.0f && std::isfinite(t) ? t : 1.0f;
+}
 
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)
@@ -190,7 +200,7 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
         const int32_t s = rPoint.m_nRingStart;
         if (s < 0 || n <= 0 || static_cast<uint32_t>(s + n) > rSkin.m_uiNumVertices)
             continue;
-        // Each iteration writes its own vertex; the parent's skin is only read.
+            // Each iteration writes its own vertex; the parent's skin is only read.
 #pragma omp parallel for schedule(static) if (omp_get_level() == 0)
         for (int32_t k = 0; k < n; ++k)
         {
@@ -205,7 +215,8 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
                 const EyeVec3& vFrom = vSpine[j].m_vPosition;
                 EyeVec3 vHit;
                 float fDistance = 0.0f;
-                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) || !((vHit - vFrom).Length() < fLimit))
+                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) ||
+                    !((vHit - vFrom).Length() < fLimit))
                     continue;
                 rVertex.m_vPosition =
                     rVertex.m_vPosition +
@@ -237,7 +248,7 @@ bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& r
         if (pLevel == nullptr)
             return false;
         rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
-                                                                               : &pLevel->m_vSpine;
+                                                                              : &pLevel->m_vSpine;
         rpSkin = &pLevel->m_cSkin0;
     }
     else
@@ -274,7 +285,7 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
     return std::max(4, static_cast<int32_t>(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
 }
 
-void CBranchNode::FillUvSettings(SBranchUvSettings& rSettings)
+void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
 {
     const float fScale = GetSizeScalar();
     const float k = fScale != 0.0f ? 1.0f / fScale : 0.0f;
@@ -291,9 +302,19 @@ void CBranchNode::FillUvSettings(SBranchUvSettings& rSettings)
     rSettings.m_fVOffset = -GetValueFloat(eUvVOffset);
     rSettings.m_bVKeepsAspect = GetValueChoice(eUvVStyle) == 1;
 
+    CNode* pParent = GetParentNode();
     if (GetValueBool(eUvFractionalEnable))
     {
-        rSettings.m_fURelative = GetValueFloat(eUvFractionalValue);
+        // "Auto" keeps the texel size of the parent's base ring: a thinner branch shows a share of a tile.
+        float e = 1.0f;
+        if (GetValueBool(eUvFractionalAuto) && pParent != nullptr)
+        {
+            float fRadius = 0.0f, fSpan = 0.0f;
+            pParent->GetBaseRingUSpan(fRadius, fSpan);
+            if (fRadius > 0.0f)
+                e = m_fStartRadius / fRadius * fSpan;
+        }
+        rSettings.m_fURelative = GetValueFloat(eUvFractionalValue) * e;
         rSettings.m_fUTileCount = rSettings.m_fURelative;
     }
     else
@@ -326,6 +347,80 @@ void CBranchNode::FillUvSettings(SBranchUvSettings& rSettings)
         rSettings.m_fUOffset = 0.0f;
         rSettings.m_fTwist = 0.0f;
     }
+    // Cutout meshes sit on whole texture tiles: a shifted or twisted U would cut them apart.
+    if (GetValueBool(eFeaturesMeshEnabled))
+    {
+        CTreeModel* pModel = GetTreeModel();
+        std::vector<int32_t> vCutouts;
+        if (pModel != nullptr && pModel->GetAssets() != nullptr)
+            pModel->GetAssets()->GetCutoutMeshIds(m_nMaterialId, -10, vCutouts);
+        if (!vCutouts.empty() && vCutouts.front() != -3)
+        {
+            if (rSettings.m_fUOffset != 0.0f || rSettings.m_fTwist != 0.0f)
+                AddMessage(c_nMessageUOffsetTwistOff);
+            rSettings.m_fUOffset = 0.0f;
+            rSettings.m_fTwist = 0.0f;
+        }
+    }
+    if (IsExtensionNode() && pParent != nullptr)
+        ContinueParentUvSettings(rSettings, pParent);
+}
+
+void CBranchNode::ContinueParentUvSettings(SBranchUvSettings& rSettings, CNode* pParent)
+{
+    const int32_t nStyle = rSettings.m_nExtensionStyle;
+    if (nStyle < 0 || nStyle > 2)
+        return;
+    // The end ring of the geometry this extension continues (level 0): its first and last vertices.
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pSkin = nullptr;
+    const SSkinVertex* pFirst = nullptr;
+    const SSkinVertex* pLast = nullptr;
+    if (GetContinuedLevel(0, pSpine, pSkin) && pSkin != nullptr && pSkin->m_uiNumVertices > 0)
+    {
+        const SSpinePoint& rEnd = pSpine->back();
+        if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
+            static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <= pSkin->m_uiNumVertices)
+        {
+            pFirst = &pSkin->m_pVertices[rEnd.m_nRingStart];
+            pLast = &pSkin->m_pVertices[rEnd.m_nRingStart + rEnd.m_nRingCount - 1];
+        }
+    }
+    if (nStyle == 0)
+    {
+        // Automatic: the parent's mapping, U continued from its end ring, V stretched to this length.
+        pParent->GetWindSettings(rSettings);
+        rSettings.m_fUTileCount = pFirst != nullptr ? pLast->m_vTexCoords.x - pFirst->m_vTexCoords.x : 1.0f;
+        rSettings.m_fUOffset = pFirst != nullptr ? pFirst->m_vTexCoords.x : 0.0f;
+        const float lp = pParent->GetLength();
+        if (rSettings.m_bVAbsolute && rSettings.m_nExtensionStyle == 0 && lp > 0.0f)
+            rSettings.m_fVScale = GetLength() * rSettings.m_fVScale / lp;
+        return;
+    }
+    if (nStyle == 1)
+    {
+        // Manual (match): the own mapping shifted onto the end ring.
+        if (pFirst != nullptr)
+        {
+            rSettings.m_fUOffset += pFirst->m_vTexCoords.x;
+            rSettings.m_fVOffset += pLast->m_vTexCoords.y;
+        }
+        return;
+    }
+    // Manual (match u only): the parent's U mapping, the own V shifted onto the end ring.
+    SBranchUvSettings sParent;
+    pParent->GetWindSettings(sParent);
+    rSettings.m_fUTileCount = sParent.m_fUTileCount;
+    rSettings.m_fURelative = sParent.m_fURelative;
+    rSettings.m_bURelativeIsAbsolute = sParent.m_bURelativeIsAbsolute;
+    rSettings.m_fTwist = sParent.m_fTwist;
+    rSettings.m_fRadiusBasis = sParent.m_fRadiusBasis;
+    rSettings.m_nUAbsolute = sParent.m_nUAbsolute;
+    if (pFirst != nullptr)
+    {
+        rSettings.m_fUOffset = pFirst->m_vTexCoords.x;
+        rSettings.m_fVOffset += pLast->m_vTexCoords.y;
+    }
 }
 
 // ---- Skin
@@ -334,7 +429,7 @@ void CBranchNode::FillUvSettings(SBranchUvSettings& rSettings)
 void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
 {
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     ChooseSplitMode(sSettings);
     rLevel.m_avHalfSpines[0].clear();
     rLevel.m_avHalfSpines[1].clear();
@@ -382,12 +477,17 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     {
         if ((m_uFlagsA & 128u) != 0)
             AddMessage(c_nMessageSinkCollision);
+        if (GetValueBool(eWeldingEnabled) && m_pWeld != nullptr)
+            AddMessage(c_nMessageWeldAndSink);
         const EyeVec3 vOffset = rLevel.m_vSpine[1].m_mOrientation.GetRow(2) * fSink;
         vSunk = vOffset;
         rLevel.m_cSkin0.Translate(vOffset);
         rLevel.m_cSkin1.Translate(vOffset);
         for (SSpinePoint& rPoint : rLevel.m_vSpine)
             rPoint.m_vPosition = rPoint.m_vPosition - vOffset;
+        for (std::vector<SSpinePoint>& vHalf : rLevel.m_avHalfSpines)
+            for (SSpinePoint& rPoint : vHalf)
+                rPoint.m_vPosition = rPoint.m_vPosition - vOffset;
         if (fLodValue == 0.0f && (m_uFlagsA & 64u) == 0)
         {
             const EyeBounds cBox = GetBoundingBox();
@@ -427,35 +527,54 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     rSkin.SetAnchor(m_vecStart, false);
 
-    const int32_t h = ComputeRadialSegments(fLodValue, GetLodIndex(rLevel));
+    int32_t f = ComputeRadialSegments(fLodValue, GetLodIndex(rLevel));
     CTreeModel* pModel = GetTreeModel();
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
     const bool bSubD = (m_uFlagsA & 8u) != 0;
+    // A split skin needs rings whose vertex count minus one divides into the U tiles of its limbs: the
+    // base count grows to the first such count, and the rings blend toward it along the branch.
+    int32_t nSplitCount = -1;
+    if (m_nSplitMode == 2)
+    {
+        const int32_t g = std::max(static_cast<int32_t>(sSettings.m_fUTileCount + 0.5f), 1);
+        nSplitCount = std::max(f, 3 * g);
+        while ((nSplitCount - 1) % g != 0)
+            ++nSplitCount;
+        if (!IsExtensionNode() && f < nSplitCount)
+            f = nSplitCount;
+    }
+    // The tiling alignment applies to the base count once.
+    const int32_t h = AlignRingCountToTiling(f, sSettings);
 
     // Ring counts along the spine.
     uint32_t uiTotal = 0;
     for (SSpinePoint& rPoint : vSpine)
     {
+        const int32_t j = static_cast<int32_t>(&rPoint - vSpine.data());
         float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
         // A welding branch thins its rings by the level's radial profile too (its weld rings keep the
         // outer ring's count).
         if ((m_uFlagsA & 1u) != 0)
             t *= GetCurveValue(eDynamicLodRadialSegments, fLodValue);
-        int32_t c = bSubD ? h : std::max(static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f), 4);
-        // A split skin keeps full rings along the whole branch, counted for the U tiles of its limbs.
-        if (m_nSplitMode == 2)
-            c = std::max(ApplySplitCount(h, sSettings), 4);
+        int32_t c = h;
+        if (!bSubD)
+        {
+            int32_t b = m_nSplitMode == 2 ? h : static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f);
+            if (nSplitCount >= 0)
+                b = static_cast<int32_t>(static_cast<float>(nSplitCount - b) * rPoint.m_fPercent +
+                                         static_cast<float>(b));
+            // An extension's first ring continues its parent's last one vertex for vertex.
+            if (j == 0 && t != 1.0f && IsExtensionNode())
+                AddMessage(c_nMessageLeftRadialSegment);
+            c = std::max(b, 4);
+        }
         if (bSubD || bQuads)
         {
             c = std::max(c, 4);
             if ((c - h) % 2 != 0)
                 ++c;
         }
-        else
-        {
-            c = AlignRingCountToTiling(c, sSettings);
-        }
-        c = GetWeldRingCount(static_cast<int32_t>(&rPoint - vSpine.data()), c);
+        c = GetWeldRingCount(j, c);
         rPoint.m_nRingCount = c;
         rPoint.m_nRingStart = static_cast<int32_t>(uiTotal);
         uiTotal += static_cast<uint32_t>(c);
@@ -780,8 +899,8 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         if (kappa <= 0.0f)
             H = m_fStartRadius;
         // Guard every divisor: a branch of start radius 0 (on its parent's tip) keeps finite V.
-        const float fTile = H * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
-        m = fTile > 0.0f ? g / fTile * f : 0.0f;
+        const float fTile = H * c_fTwoPi / UTileDivisor(sSettings) / e;
+        m = fTile != 0.0f ? g / fTile * f : 0.0f;
         if (g == 0.0f)
             g = 1.0f;
     }
@@ -882,15 +1001,17 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     // segment's mean radius.
     if (bExtension && n >= 2)
     {
-        const float r = (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) / 2.0f;
-        const float fTile = r * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
-        m_fVRate = fTile > 0.0f ? g / fTile * f : 0.0f;
+        const float r =
+            (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) /
+            2.0f;
+        const float fTile = r * c_fTwoPi / UTileDivisor(sSettings) / e;
+        m_fVRate = fTile != 0.0f ? g / fTile * f : 0.0f;
     }
 
     // The spine length of one V tile, which extensions of a tiled branch continue from.
     if (m_pUvTiling != nullptr)
     {
-        const float fTile = m_fStartRadius * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
+        const float fTile = m_fStartRadius * c_fTwoPi / UTileDivisor(sSettings) / e;
         m_pUvTiling->m_fVTileLength = fTile > 0.0f && e > 0.0f ? fTile : 1.0f;
     }
 }
@@ -985,7 +1106,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             {
                 const SSpinePoint& rEnd = pParentSpine->back();
                 if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
-                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <= pParentSkin->m_uiNumVertices)
+                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
+                        pParentSkin->m_uiNumVertices)
                 {
                     sDisplacement.m_pParentEnd = &rEnd;
                     sDisplacement.m_pParentSkin = pParentSkin;
@@ -1355,12 +1477,11 @@ void CBranchNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
                                          uiMaterial, &rSkin0, 0, nBones, 0);
         bAdded = true;
     }
-    // The weld blend skin shows the parent's surface material (its own without a branch surface).
-    const int32_t nBlendMaterial = GetBlendMaterial();
+    // The weld blend skin shows the parent's surface material.
     if (pLevel->m_cSkin1.m_uiNumVertices > 0)
     {
         pLevel->m_cSkin1.SetBounds(GetBoundingBox());
-        const int32_t nMaterial = nBlendMaterial >= 0 ? nBlendMaterial : m_nMaterialId;
+        const int32_t nMaterial = GetBlendMaterial();
         m_pGenerator->AddToGeometryBatch(1, static_cast<uint32_t>(nNodeIndex), eMaterialsBranch, nRow,
                                          nBucket, static_cast<uint32_t>(nMaterial), &pLevel->m_cSkin1, 0, 0,
                                          0);

@@ -272,7 +272,7 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     sContext.bFlipped = (m_uFlagsA & 4u) != 0;
     int32_t n = ComputeRadialSegments(0.0f);
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     if (m_nSplitMode == 2)
     {
         const int32_t Tn = std::max(static_cast<int32_t>(std::lround(sSettings.m_fUTileCount)), 1);
@@ -378,7 +378,7 @@ void CBranchNode::ComputeGroundWeld()
     const float fTheta0 = (GetValueFloat(eSkinRoll) * 180.0f + fToX) * c_fPi / 180.0f;
 
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     const int32_t n =
         std::max(AlignRingCountToTiling(std::max(ComputeRadialSegments(0.0f), 2), sSettings), 2);
     rWeld.m_vOuter.resize(static_cast<size_t>(n));
@@ -505,7 +505,7 @@ void CBranchNode::ComputeMeshWeld()
 
     const float fTheta0 = GetValueFloat(eSkinRoll) * 180.0f * c_fPi / 180.0f;
     SBranchUvSettings sSettings;
-    FillUvSettings(sSettings);
+    GetWindSettings(sSettings);
     ChooseSplitMode(sSettings);
     int32_t n = std::max(ComputeRadialSegments(0.0f), 2);
     n = ApplySplitCount(n, sSettings);

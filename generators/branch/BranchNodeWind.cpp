@@ -63,9 +63,13 @@ void CBranchNode::GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
         rnLevel = 0;
         return;
     }
-    // An extension continues its parent: it reads the block of the parent's last point.
-    const float fPosition = IsExtensionNode() ? 1.0f : GetEffectiveStartPercent();
-    pParent->GetBranchWind(rBlock, fPosition, m_nAnchorIndex, rnLevel);
+    // An extension continues its parent: it reads the whole block of the parent's last point, in
+    // every wind mode and wherever the parent's spine ends.
+    if (IsExtensionNode() && pParent->IsBranchKind())
+        static_cast<CBranchNode*>(pParent)->GetTipWind(rBlock, rnLevel);
+    else
+        pParent->GetBranchWind(rBlock, IsExtensionNode() ? 1.0f : GetEffectiveStartPercent(), m_nAnchorIndex,
+                               rnLevel);
     rnLevel = std::max(rnLevel, 0);
 }
 
@@ -349,7 +353,8 @@ void CBranchNode::FillGamesWind(std::vector<SSpinePoint>& vSpine)
     }
 }
 
-void CBranchNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4], float& rfLeafExtent)
+void CBranchNode::AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],
+                                        float& rfLeafExtent)
 {
     if (!m_bValidPosition || m_bDeleted || m_bCulled)
         return;

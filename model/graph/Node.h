@@ -42,6 +42,7 @@ struct SPlacement;
 struct SSpinePoint;
 struct SVertexEdits;
 struct SBone;
+struct SBranchUvSettings;
 
 // A list of (name, id) pairs of assets.
 using TAssetList = std::vector<std::pair<std::string, int32_t>>;
@@ -726,7 +727,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ExtendBatchedLeafRadius(float& rfRadius);
 
     // ---- Branch, bend, graph-mark, vertex-edit and conversion hooks --------------------------
-    virtual void GetWindSettings(float afSettings[4]);
+    // Fills the texture mapping of a branch skin (an extension continues its parent's); nothing.
+    virtual void GetWindSettings(SBranchUvSettings& rSettings);
     virtual void GetSpineStyle(float afStyle[4]);
     virtual int32_t GetShaderKind();
     virtual bool CarriesGraphMark();

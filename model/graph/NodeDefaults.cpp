@@ -1329,7 +1329,7 @@ void CNode::ExtendBatchedLeafRadius(float&) {}
 
 // ---- Branch, bend, graph-mark, vertex-edit and conversion hooks ------------------------------------------
 
-void CNode::GetWindSettings(float[4]) {}
+void CNode::GetWindSettings(SBranchUvSettings&) {}
 void CNode::GetSpineStyle(float[4]) {}
 int32_t CNode::GetShaderKind()
 {

@@ -113,3 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SExportCase{"SpineOnlyLimbs", false, false, true, false, true, false}),
     [](const ::testing::TestParamInfo<SExportCase>& rInfo) { return std::string(rInfo.param.szName); });
 } // namespace
+
+namespace
+{
+// The weld blend skin shows what the parent's surface shows for the parent's materials record: the
+// trunk's material, or, on a "Spine only" trunk, what the tree's root answers (no material).
+TEST(BranchExportBlend, BlendMaterialIsTheOneTheParentsSurfaceShows)
+{
+    struct SCase
+    {
+        int32_t m_nTrunkSkinType;
+        int32_t m_nExpected;
+    };
+    for (const SCase& c : {SCase{0, 5}, SCase{3, 0}})
+    {
+        SCOPED_TRACE(c.m_nTrunkSkinType);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", c.m_nTrunkSkinType);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 2, "Limbs");
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        pTrunk->m_nMaterialId = 5;
+        std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+        ASSERT_FALSE(vLimbs.empty());
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            pLimb->m_nMaterialId = 9;
+            EXPECT_EQ(pLimb->GetBlendMaterial(), c.m_nExpected);
+        }
+    }
+}
+} // namespace

@@ -196,7 +196,8 @@ TEST(BranchExtensionUv, VContinuesFromTheBranchItExtends)
         const float fTrunkRate =
             (rJoint.m_fTexV - rBefore.m_fTexV) / std::fabs(rJoint.m_fDistance - rBefore.m_fDistance);
         ASSERT_GT(std::fabs(fTrunkRate), 0.0f);
-        const float fOwnRate = (vOwn[1].m_fTexV - vOwn[0].m_fTexV) / (vOwn[1].m_fDistance - vOwn[0].m_fDistance);
+        const float fOwnRate =
+            (vOwn[1].m_fTexV - vOwn[0].m_fTexV) / (vOwn[1].m_fDistance - vOwn[0].m_fDistance);
         if (!c.m_bContinues)
         {
             // A manual style lays V out by the extension's own settings, from its own offset.
@@ -240,4 +241,32 @@ TEST(BranchExtensionUv, TheTipFrameBasisComesFromTheChainsFirstBranch)
     pRoot->GetTipFrame(a, b);
     EXPECT_EQ(a, 7.0f);
     EXPECT_EQ(b, 8.0f);
+}
+
+// An extension's first ring must keep the count of the ring it continues: a radial profile that is not
+// 1 at its base is reported with message 25.
+TEST(BranchExtensionJoin, ARadialProfileBelowOneAtTheBaseIsReported)
+{
+    struct SCase
+    {
+        int m_nPreset;
+        bool m_bMessage;
+    };
+    // Presets: 1 "Max" (1 all along), 3 "Half" (0.5 all along), 5 "Linear decay" (1 at the base).
+    for (const SCase& c : {SCase{1, false}, SCase{3, true}, SCase{5, false}})
+    {
+        SCOPED_TRACE(c.m_nPreset);
+        SJoinedExtension t(1);
+        SBranchModel::SetProfilePreset(t.pExtensions, "Segments:Radial:Absolute", c.m_nPreset);
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pExtension = t.Extension();
+        ASSERT_NE(pExtension, nullptr);
+        EXPECT_EQ(HasMessage(t.pExtensions, pExtension, 25), c.m_bMessage);
+        // Without the report the ring joins vertex for vertex.
+        if (!c.m_bMessage)
+        {
+            EXPECT_EQ(pExtension->m_sLod0.m_vSpine.front().m_nRingCount,
+                      t.tree.Trunk()->m_sLod0.m_vSpine.back().m_nRingCount);
+        }
+    }
 }

@@ -112,7 +112,8 @@ TEST_P(BranchFeatureSkin, TriangulatesRingsAndPaintedPoints)
         const float fDistance = DistanceFromSpine(rLevel.m_vSpine, v.m_vPosition);
         EXPECT_GE(fDistance, fMin * 0.95f - 1e-4f) << i;
         EXPECT_LT(fDistance, fMax * 1.05f) << i;
-        const EyeVec3 vCentre(rSkin.m_pVertexExtras[i].m_afGeneratorData0[0], rSkin.m_pVertexExtras[i].m_afGeneratorData0[1],
+        const EyeVec3 vCentre(rSkin.m_pVertexExtras[i].m_afGeneratorData0[0],
+                              rSkin.m_pVertexExtras[i].m_afGeneratorData0[1],
                               rSkin.m_pVertexExtras[i].m_afGeneratorData0[2]);
         if (v.m_vNormal.Dot(v.m_vPosition - vCentre) > 0.0f)
             ++nOutward;
@@ -126,10 +127,11 @@ TEST_P(BranchFeatureSkin, TriangulatesRingsAndPaintedPoints)
         {
             const uint32_t uiVertex = rSkin.m_pIndices[3 * t + static_cast<uint32_t>(k)];
             float fAround = -1.0f, fAlong = -1.0f, fRatio = 0.0f;
-            ASSERT_TRUE(s.pTrunk->MapHitToLayer(static_cast<int32_t>(3 * t), aCorners[k][0], aCorners[k][1], fAround,
-                                                fAlong, fRatio))
+            ASSERT_TRUE(s.pTrunk->MapHitToLayer(static_cast<int32_t>(3 * t), aCorners[k][0], aCorners[k][1],
+                                                fAround, fAlong, fRatio))
                 << "triangle " << t;
-            EXPECT_NEAR(fAround, rSkin.m_pVertexExtras[uiVertex].m_afGeneratorData1[0], 1e-4f) << "triangle " << t;
+            EXPECT_NEAR(fAround, rSkin.m_pVertexExtras[uiVertex].m_afGeneratorData1[0], 1e-4f)
+                << "triangle " << t;
         }
 }
 
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Maps, BranchFeatureSkin,
                                            SFeatureCase{"NothingPainted", 0.0f, 2.0f, false},
                                            SFeatureCase{"PaintedLow", 1.0f, 0.2f, true},
                                            SFeatureCase{"PaintedHigh", 1.0f, 2.0f, true}),
-                         [](const ::testing::TestParamInfo<SFeatureCase>& info) { return std::string(info.param.szName); });
+                         [](const ::testing::TestParamInfo<SFeatureCase>& info)
+                         { return std::string(info.param.szName); });
 
 // A huge density samples at most the capped grid (it would take 10^10 samples otherwise).
 TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)
@@ -221,7 +224,8 @@ int32_t CutoutMeshPoints(float fScale, bool bEnabled, std::vector<float>* pAdded
     SMeshInfo* pInfo = pAssets->GetMeshInfo(7);
     if (pInfo == nullptr || pInfo->m_vLods.empty())
         return -2;
-    for (const EyeVec2& vTex : {EyeVec2(0.25f, 0.25f), EyeVec2(0.75f, 0.25f), EyeVec2(0.25f, 0.75f), EyeVec2(0.75f, 0.75f)})
+    for (const EyeVec2& vTex :
+         {EyeVec2(0.25f, 0.25f), EyeVec2(0.75f, 0.25f), EyeVec2(0.25f, 0.75f), EyeVec2(0.75f, 0.75f)})
     {
         SMeshVertex sVertex;
         sVertex.m_vTexCoords = vTex;
@@ -292,7 +296,8 @@ TEST(BranchFeatureSkinLimits, DeletedCutoutPointIsInNoTriangle)
     ASSERT_GE(nAdded, 3);
     const uint32_t nRegular = static_cast<uint32_t>(vKept.size()) - static_cast<uint32_t>(nAdded);
     const uint32_t d = nRegular + 1;
-    auto Uses = [](const std::vector<uint32_t>& v, uint32_t i) { return std::find(v.begin(), v.end(), i) != v.end(); };
+    auto Uses = [](const std::vector<uint32_t>& v, uint32_t i)
+    { return std::find(v.begin(), v.end(), i) != v.end(); };
     ASSERT_TRUE(Uses(vKeptIndices, d));
 
     SCutoutOptions sDelete;
@@ -344,7 +349,8 @@ TEST(BranchFeatureSkinLimits, PreservedTilesGetCrossSectionRings)
     const size_t nRegular = vPositions.size() - static_cast<size_t>(nPreserved);
     size_t nSeamPairs = 0;
     for (size_t i = nRegular + 1; i < vPositions.size(); ++i)
-        if ((vPositions[i] - vPositions[i - 1]).Length() < 1e-5f && (vPositions[i] - vPositions[0]).Length() > 1e-5f)
+        if ((vPositions[i] - vPositions[i - 1]).Length() < 1e-5f &&
+            (vPositions[i] - vPositions[0]).Length() > 1e-5f)
             ++nSeamPairs;
     EXPECT_GE(nSeamPairs, 1u);
 
@@ -423,7 +429,8 @@ struct SPaintedTrunk
         rLayer.m_nWidth = nWidth;
         rLayer.m_nHeight = nHeight;
         for (int32_t c = 0; c < nWidth; ++c)
-            rLayer.m_vData.insert(rLayer.m_vData.end(), static_cast<size_t>(nHeight), vColumns[static_cast<size_t>(c)]);
+            rLayer.m_vData.insert(rLayer.m_vData.end(), static_cast<size_t>(nHeight),
+                                  vColumns[static_cast<size_t>(c)]);
         pTrunk->Invalidate();
         EXPECT_TRUE(tree.model.ComputeModel());
     }
@@ -480,5 +487,49 @@ TEST(BranchFeatureSkinLimits, PaintedColourRaisesItsChannel)
         const float fRed = std::min(static_cast<float>(uSpine & 0xFFu) / 255.0f + 0.25f, 1.0f);
         EXPECT_EQ(uColor & 0xFFu, static_cast<uint32_t>(fRed * 255.0f + 0.5f)) << i;
         EXPECT_EQ((uColor >> 8) & 0xFFFFFFu, (uSpine >> 8) & 0xFFFFFFu) << i;
+    }
+}
+
+// Painted colours ask for feature vertices on a polygon skin only, and not on a split skin, which says
+// so with message 82.
+TEST(BranchFeatureSkinLimits, FeatureVerticesNeedAnUnsplitPolygonSkin)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nSkinType;
+        float m_fSplitChance;
+        bool m_bFeatures;
+        bool m_bMessage;
+    };
+    const SCase aCases[] = {
+        {"Polygons", 0, 0.0f, true, false},
+        {"PolygonsSplit", 0, 1.0f, false, true},
+        {"SubD", 1, 0.0f, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", c.m_fSplitChance);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Spread 1", 0.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", c.m_nSkinType);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        pTrunk->m_pFreeHand = new SFreeHandData();
+        SPaintLayer& rLayer = pTrunk->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintRed];
+        rLayer.m_nWidth = 4;
+        rLayer.m_nHeight = 4;
+        rLayer.m_vData.assign(16, 0.25f);
+        pTrunk->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(pTrunk->m_nSplitMode == 2, c.m_fSplitChance > 0.0f);
+        EXPECT_EQ((pTrunk->m_sLod0.m_uFlags & 4u) != 0, c.m_bFeatures);
+        EXPECT_EQ(HasMessage(tree.pTrunks, pTrunk, 82), c.m_bMessage);
+        EXPECT_TRUE(IndicesInside(pTrunk->m_sLod0.m_cSkin0));
     }
 }

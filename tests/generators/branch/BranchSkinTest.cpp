@@ -313,7 +313,8 @@ TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
     const std::vector<std::vector<float>> vOne = Build(1);
     EXPECT_EQ(vOne.size(), 1u + 6u + 24u);
     EXPECT_EQ(Build(1), vOne);
-    EXPECT_EQ(Build(4), vOne);
+    for (int nThreads : {2, 4, 8})
+        EXPECT_EQ(Build(nThreads), vOne) << nThreads << " threads";
 }
 } // namespace
 
@@ -342,5 +343,69 @@ TEST(BranchSkinSink, SinkMovesTheBranchBackAlongItsFirstSegment)
     const float fSunk = Base(0.5f, fSunkSpine);
     EXPECT_NEAR(fSunk - fPlain, -0.5f, 1e-3f);
     EXPECT_NEAR(fSunkSpine - fPlainSpine, -0.5f, 1e-3f);
+}
+} // namespace
+
+namespace
+{
+// The two limb spines of a split skin sink with the branch.
+TEST(BranchSkinSink, SplitLimbSpinesSinkWithTheBranch)
+{
+    auto HalfBases = [](float fSink, float(&afBase)[2])
+    {
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", 1.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Spread 1", 0.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+        tree.pTrunks->m_pSinkProperty->SetValue(fSink);
+        tree.pTrunks->EyePropertyContainer::Update();
+        EXPECT_TRUE(tree.Compute());
+        const SBranchLodData& rLevel = tree.Trunk()->m_sLod0;
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_FALSE(rLevel.m_avHalfSpines[i].empty());
+            afBase[i] = rLevel.m_avHalfSpines[i].front().m_vPosition.z;
+        }
+    };
+    float afPlain[2] = {}, afSunk[2] = {};
+    HalfBases(0.0f, afPlain);
+    HalfBases(0.5f, afSunk);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(afSunk[i] - afPlain[i], -0.5f, 1e-3f) << i;
+}
+
+// Sinking a welded branch is reported: the sink moves it off the weld.
+TEST(BranchSkinSink, SinkOnAWeldedBranchIsReported)
+{
+    struct SCase
+    {
+        bool m_bWelded;
+        float m_fSink;
+        bool m_bMessage;
+    };
+    for (const SCase& c : {SCase{true, 0.2f, true}, SCase{true, 0.0f, false}, SCase{false, 0.2f, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.m_bWelded << " " << c.m_fSink);
+        SWeldedLimbsTree t(0.0f);
+        SBranchModel::SetBool(t.pLimbs, "Skin:Welding:Enabled", c.m_bWelded);
+        t.pLimbs->m_pSinkProperty->SetValue(c.m_fSink);
+        t.pLimbs->EyePropertyContainer::Update();
+        ASSERT_TRUE(t.tree.Compute());
+        std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(t.pLimbs);
+        ASSERT_FALSE(vLimbs.empty());
+        bool bAny = false;
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            const bool bWelds = pLimb->WeldsIntoParent();
+            bAny = bAny || bWelds;
+            if (bWelds || !c.m_bMessage)
+            {
+                EXPECT_EQ(HasMessage(t.pLimbs, pLimb, 52), c.m_bMessage && bWelds);
+            }
+        }
+        EXPECT_EQ(bAny, c.m_bWelded);
+    }
 }
 } // namespace

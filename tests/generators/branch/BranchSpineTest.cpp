@@ -211,6 +211,9 @@ TEST(BranchSeeds, TheStreamRestartIsExactForLargeProducts)
     // two and three times 9999 larger take it past 2^32.
     EXPECT_EQ(BreakSeed(20000), BreakSeed(20000 + 2 * 9999));
     EXPECT_EQ(BreakSeed(10000), BreakSeed(10000 + 3 * 9999));
+    // A seed that restarts the stream elsewhere draws another value.
+    EXPECT_NE(BreakSeed(20000), BreakSeed(20001));
+    EXPECT_NE(BreakSeed(10000), BreakSeed(10000 + 9998));
 }
 } // namespace
 
@@ -293,5 +296,50 @@ TEST(BranchSpinePasses, StraighteningPullsRunsOntoTheirChords)
         bOnChord = (e - d * e.Dot(d)).Length() < 1e-4f;
     }
     EXPECT_TRUE(bOnChord);
+}
+} // namespace
+
+namespace
+{
+// An extension of the trunk: one of zero length is dropped with message 18; ground pruning leaves an
+// extension standing with message 20 (a reversed extension starts at the trunk's base on the ground).
+TEST(BranchSpineWalk, ExtensionMessages)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nExtend;
+        float m_fLengthScale;
+        bool m_bPruneGround;
+        bool m_bKept;
+        int32_t m_nMessage;
+    };
+    const SCase aCases[] = {
+        {"Plain", 1, 1.0f, false, true, -1},
+        {"NoLength", 1, 0.0f, false, false, 18},
+        {"ReversedOnTheGround", 7, 1.0f, true, true, 20},
+        {"ReversedUnpruned", 7, 1.0f, false, true, -1},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", c.m_nExtend);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pExtensions, "Extensions:Spine:Length scale", c.m_fLengthScale);
+        SBranchModel::SetBool(pExtensions, "Spine:Prune:Ground", c.m_bPruneGround);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        EXPECT_EQ(pExtension->m_bValidPosition && !pExtension->m_vSpine.empty(), c.m_bKept);
+        for (int32_t nMessage : {18, 20})
+            EXPECT_EQ(HasMessage(pExtensions, pExtension, nMessage), nMessage == c.m_nMessage) << nMessage;
+    }
 }
 } // namespace

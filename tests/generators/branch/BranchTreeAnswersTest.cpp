@@ -49,7 +49,8 @@ TEST(BranchTreeAnswers, CollisionCapsuleAlongTheSpine)
         EyeVec3 vStart, vEnd;
         float fRadius = -1.0f;
         bool bClosed = false;
-        EXPECT_EQ(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, c.fLimit), c.bResult) << c.fLimit;
+        EXPECT_EQ(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, c.fLimit), c.bResult)
+            << c.fLimit;
         EXPECT_TRUE(bClosed);
         if (!c.bResult)
             continue;
@@ -171,7 +172,9 @@ TEST(BranchTreeAnswers, PlacementAtAClickedPoint)
         EyeVec3 vOffset;
         float fAround;
     };
-    const SCase aCases[] = {{F.GetRow(1), 0.0f}, {F.GetRow(0), -0.25f}, {F.GetRow(0) * -1.0f, 0.25f},
+    const SCase aCases[] = {{F.GetRow(1), 0.0f},
+                            {F.GetRow(0), -0.25f},
+                            {F.GetRow(0) * -1.0f, 0.25f},
                             {F.GetRow(1) * -1.0f, 0.5f}};
     for (const SCase& c : aCases)
     {
@@ -227,3 +230,70 @@ TEST(BranchTreeAnswers, ChildPlacementsFollowThePlacementNumberAndMaterialsResol
     EXPECT_EQ(pTrunk->QueryIntValue(CBranchNode::eMaterialsExtension), 42);
     EXPECT_EQ(pTrunk->QueryIntValue(CBranchNode::eSkinType), 0);
 }
+
+namespace
+{
+// An extension sways with the whole wind block of the last point of the branch it continues, in every
+// wind mode; a child along the branch reads the blocks at its place.
+TEST(BranchTipWind, AnExtensionTakesTheWholeBlockOfTheLastPoint)
+{
+    for (int nMode : {0, 6})
+    {
+        SCOPED_TRACE(nMode);
+        CScopedWindMode cMode(nMode);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        // The last point's block holds 1000.5, 2000.5 .. 12000.5; the others 0.
+        for (SSpinePoint& rPoint : vSpine)
+            for (int w = 0; w < 12; ++w)
+                rPoint.m_sBranchWind[w] =
+                    &rPoint == &vSpine.back() ? 1000.0f * static_cast<float>(w + 1) + 0.5f : 0.0f;
+        // The spine may end short of the full length: the tip is there all the same.
+        vSpine.back().m_fPercent = 0.9f;
+        SBranchWindBlock sBlock;
+        int32_t nLevel = -7;
+        pExtension->GetParentWind(sBlock, nLevel);
+        EXPECT_EQ(nLevel, std::max(pTrunk->m_nWindLevel, 0));
+        for (int w = 0; w < 12; ++w)
+            EXPECT_FLOAT_EQ(sBlock.m_afValues[w], 1000.0f * static_cast<float>(w + 1) + 0.5f) << w;
+    }
+}
+
+// A branch without a material of its own shows its parent's: a tiled parent's last patch material.
+TEST(BranchMaterialInheritance, ATiledParentHandsOnItsLastPatchMaterial)
+{
+    for (bool bTiled : {false, true})
+    {
+        SCOPED_TRACE(bTiled);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", bTiled ? 1 : 0);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 1, "Limbs");
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_FALSE(pLimbs->GetNodes().empty());
+        CBranchNode* pLimb = SBranchModel::Nodes(pLimbs).front();
+        ASSERT_EQ(pTrunk->m_pUvTiling != nullptr, bTiled);
+        pTrunk->m_nMaterialId = 4;
+        if (bTiled)
+            pTrunk->m_pUvTiling->m_vAssignments = {SMaterialCandidate{3, 1.0f, -10},
+                                                   SMaterialCandidate{7, 1.0f, -10}};
+        pLimb->m_nMaterialId = 0;
+        pLimb->ComputeGeometry();
+        EXPECT_EQ(pLimb->m_nMaterialId, bTiled ? 7 : 4);
+    }
+}
+} // namespace
