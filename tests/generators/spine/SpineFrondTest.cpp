@@ -280,18 +280,20 @@ TEST(SpineFronds, AFailedMeshMappingOnAForkedNodeLeavesNoPartWithFrondGeometry)
     const int32_t nMesh = AddFrondQuadMesh(tree.model);
     pNode->m_aiAssetSlots[0] = nMesh;
 
-    // Whichever part's mapping fails, every part of the node ends without frond geometry.
-    for (int nFailing = 0; nFailing < 3; ++nFailing)
+    // The mesh starts the fronds after the fork, so the arms carry them. Whichever arm's mapping fails,
+    // every part of the node ends without frond geometry.
+    for (int nFailing = 1; nFailing < 3; ++nFailing)
     {
         SCOPED_TRACE(nFailing);
         pNode->ComputeGeometry();
         SSpineLod& rLevel = *pNode->m_vLods.at(0);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 1; k < 3; ++k)
         {
             const SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(k)];
             ASSERT_NE(rPart.m_pFrondMeshSkin, nullptr) << k;
             ASSERT_GT(rPart.m_pFrondMeshSkin->m_uiNumVertices, 0u) << k;
         }
+        ASSERT_NE(rLevel.m_apParts[0]->m_pFrondSkin, nullptr);
         SSpinePart& rFailing = *rLevel.m_apParts[static_cast<size_t>(nFailing)];
         ASSERT_GT(rFailing.m_uiFrondEnd, rFailing.m_uiFrondStart + 1);
         rFailing.m_vPoints[rFailing.m_uiFrondStart + 1].m_bFrondSkipped = 1;

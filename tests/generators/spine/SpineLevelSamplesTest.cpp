@@ -226,9 +226,9 @@ void ExpectSheetWithinBound(const SSpinePart& rPart)
     ASSERT_GT(rSkin.m_uiNumVertices, 0u);
     EXPECT_LE(rSkin.m_uiNumVertices, CSpineNode::c_uiMostFrondVertices);
     EXPECT_EQ(rSkin.m_uiNumIndices, rPart.m_uiFrondIndexCount * rPart.m_uiFrondCount);
-    const uint32_t* pEnd = rSkin.m_pIndices + rSkin.m_uiNumIndices;
-    EXPECT_TRUE(
-        std::all_of(rSkin.m_pIndices, pEnd, [&rSkin](uint32_t i) { return i < rSkin.m_uiNumVertices; }));
+    const uint32_t* pBegin = rSkin.m_pIndices;
+    const uint32_t* pEnd = pBegin + rSkin.m_uiNumIndices;
+    EXPECT_TRUE(std::all_of(pBegin, pEnd, [&rSkin](uint32_t i) { return i < rSkin.m_uiNumVertices; }));
 }
 } // namespace
 
