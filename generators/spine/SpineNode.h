@@ -226,6 +226,9 @@ class CSpineNode : public CNode
     // Generation message of every compute of this legacy kind, and of a weld that found no surface.
     static constexpr int32_t c_nMessageNoLongerSupported = 103;
     static constexpr int32_t c_nMessageFailedWeld = 97;
+    // Most vertices one part's frond sheet (every copy included) may take; a larger shape or copy count
+    // is lowered to fit.
+    static constexpr uint32_t c_uiMostFrondVertices = 1u << 19;
 
     // Record positions the code reads.
     enum ERecord : int32_t
@@ -871,6 +874,10 @@ class CSpineNode : public CNode
     bool m_bFrondLodPositions = false;
     // Set when laying the frond mesh failed in this geometry step: no part builds fronds after it.
     bool m_bFrondMappingFailed = false;
+    // Whether a frond sheet of this geometry step was lowered to the vertex bound, and whether the
+    // warning was already printed for the lowering still in force (it is said once, not at every step).
+    bool m_bFrondLimitHit = false;
+    bool m_bFrondLimitSaid = false;
     bool m_bWelding = false;
     bool m_bBifurcated = false;
     bool m_bBifurcationDrawn = false;

@@ -169,6 +169,17 @@ void CSpineNode::Load(EyeMasterXMLInterface* pXml)
             } while (pXml->NextSibling());
             pXml->Parent();
         }
+        // Every level needs its main part, and the two arms come as a pair: a level missing any of them
+        // (a count above the levels written, a level without its main part, one arm alone) is damage.
+        for (size_t nLevel = 0; bSound && nLevel < vLevels.size(); ++nLevel)
+        {
+            const auto& rapParts = vLevels[nLevel]->m_apParts;
+            if (rapParts[0] == nullptr || (rapParts[1] == nullptr) != (rapParts[2] == nullptr))
+            {
+                ReportReadDamage("LOD Part", std::to_string(nLevel));
+                bSound = false;
+            }
+        }
         if (bSound)
             m_vLods = std::move(vLevels);
         pXml->Parent();

@@ -186,10 +186,42 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
                    GetCurveValue(eLodSegmentMultiplier, fLodPosition)) +
         1.0f;
     S = std::trunc(S * GetCurveValue(eLodFrondShapeSegments, fLodPosition));
-    const uint32_t uiS = static_cast<uint32_t>(std::max(2.0f, S));
+    // The storage is S x samples x copies vertices, worked out in 64 bits: a shape count or copy count
+    // that would take it past the bound is lowered (the shape only when one copy alone is too large).
+    const uint64_t uiSamples = static_cast<uint64_t>(P.m_uiFrondEnd - P.m_uiFrondStart) + 1;
+    const uint64_t uiMost = c_uiMostFrondVertices;
+    uint64_t uiShape = S >= static_cast<float>(uiMost) ? uiMost : static_cast<uint64_t>(std::max(2.0f, S));
+    bool bLowered = false;
+    if (uiShape * uiSamples > uiMost)
+    {
+        uiShape = std::max<uint64_t>(2, uiMost / uiSamples);
+        bLowered = true;
+    }
+    const uint64_t uiPerCopy = uiShape * uiSamples;
+    if (uiPerCopy <= uiMost && uiPerCopy * P.m_uiFrondCount > uiMost)
+    {
+        P.m_uiFrondCount = static_cast<uint32_t>(std::max<uint64_t>(1, uiMost / uiPerCopy));
+        m_uiCurrentFrondCount = std::min(m_uiCurrentFrondCount, P.m_uiFrondCount);
+        bLowered = true;
+    }
+    if (bLowered)
+    {
+        if (!m_bFrondLimitHit && !m_bFrondLimitSaid)
+            EyePrintf(g_pSysApp,
+                      "<warning>The fronds of [%s] need more than %u vertices; fewer copies or cross-section "
+                      "vertices are built.\n",
+                      GetName().c_str(), c_uiMostFrondVertices);
+        m_bFrondLimitHit = true;
+    }
+    if (uiPerCopy > uiMost)
+    {
+        // Even two vertices per sample do not fit: the part gets no frond.
+        rSkin.Reset();
+        return;
+    }
+    const uint32_t uiS = static_cast<uint32_t>(uiShape);
     P.m_uiFrondShapeCount = uiS;
-    const uint32_t uiSamples = P.m_uiFrondEnd - P.m_uiFrondStart + 1;
-    rSkin.ResizeVertices(uiS * uiSamples * P.m_uiFrondCount);
+    rSkin.ResizeVertices(static_cast<uint32_t>(uiPerCopy * P.m_uiFrondCount));
 
     // Flips: the property's for even seed ids, or the node edit's code.
     const int32_t nFlip = GetValueInt(eFrondFlip);

@@ -117,7 +117,14 @@ void CSpineNode::ComputeGeometry()
     m_nCapMaterial = anMaterials[1];
     m_nFrondMaterial = anMaterials[2];
 
-    if (m_vLods.size() != 1 || (m_bBifurcated && m_vLods.front()->m_apParts[1] == nullptr))
+    // The level is rebuilt whenever a part slot in use is empty, so that nothing below meets one.
+    const auto LevelIncomplete = [this]()
+    {
+        const auto& rapParts = m_vLods.front()->m_apParts;
+        return rapParts[0] == nullptr ||
+               (m_bBifurcated && (rapParts[1] == nullptr || rapParts[2] == nullptr));
+    };
+    if (m_vLods.size() != 1 || LevelIncomplete())
     {
         ReleaseBranchGeometry();
         ReleaseFrondGeometry();
@@ -147,9 +154,12 @@ void CSpineNode::ComputeGeometry()
         ReleaseFrondGeometry();
     rLevel.m_uFlags &= static_cast<uint8_t>(~5u);
 
-    int32_t nFronds = static_cast<int32_t>(static_cast<float>(GetValueInt(eFrondCount)) *
-                                           GetCurveValue(eLodFrondCount, 0.0f));
-    nFronds = std::max(1, nFronds);
+    // Truncated towards zero, at least 1; a product beyond the integer range stays at its top (the
+    // sheet builder then bounds the copies it stores).
+    const float fFronds = static_cast<float>(GetValueInt(eFrondCount)) * GetCurveValue(eLodFrondCount, 0.0f);
+    const int32_t nFronds = !(fFronds >= 1.0f)         ? 1
+                            : fFronds >= 2147483520.0f ? INT32_MAX
+                                                       : static_cast<int32_t>(fFronds);
     const int nParts = m_bBifurcated ? 3 : 1;
     for (int p = 0; p < nParts; ++p)
         rLevel.m_apParts[static_cast<size_t>(p)]->m_uiFrondCount = static_cast<uint32_t>(nFronds);
@@ -163,6 +173,7 @@ void CSpineNode::ComputeGeometry()
         for (int p = 0; p < nParts; ++p)
             ReleasePart(*rLevel.m_apParts[static_cast<size_t>(p)], true, false);
 
+    m_bFrondLimitHit = false;
     if (bFrond)
     {
         m_bFrondLodPositions = false;
@@ -185,6 +196,8 @@ void CSpineNode::ComputeGeometry()
                     pSkin->ApplyAmbientOcclusion(true, false);
         }
     }
+    // The vertex-bound warning is said again only after a step that needed no lowering.
+    m_bFrondLimitSaid = m_bFrondLimitHit;
 
     for (int p = 0; p < nParts; ++p)
     {

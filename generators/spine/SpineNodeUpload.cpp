@@ -48,9 +48,9 @@ void CSpineNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
     if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden() || m_vLods.empty())
         return;
     const SSpineLod& rLevel = *m_vLods.front();
-    const int32_t nFrondKind = !GetValueBool(eTypesLeafStyle) ? ::eGeometryFrond
-                               : GetValueChoice(163) == 1     ? 10
-                                                              : 8;
+    const int32_t nFrondKind = !GetValueBool(eTypesLeafStyle)    ? ::eGeometryFrond
+                               : GetValueChoice(eWindGroup) == 1 ? 10
+                                                                 : 8;
     const uint32_t uiIndex = static_cast<uint32_t>(nNodeIndex);
     for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
     {

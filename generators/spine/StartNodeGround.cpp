@@ -12,7 +12,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
-#include <qopengl.h>
+#include "platform/OpenGL.h"
 
 #include <cfloat>
 #include <cmath>
@@ -195,8 +195,7 @@ void CStartNode::DrawPlacementRange(bool bDraw, float fStart, float fEnd, float 
         glBegin(GL_TRIANGLE_STRIP);
         for (int j = 0; j <= n; ++j)
         {
-            const double dAngle =
-                (static_cast<double>(j) / n + static_cast<double>(fRoll) * 0.5) * c_dTwoPi;
+            const double dAngle = (static_cast<double>(j) / n + static_cast<double>(fRoll) * 0.5) * c_dTwoPi;
             const float fCos = static_cast<float>(std::cos(dAngle));
             const float fSin = static_cast<float>(std::sin(dAngle));
             const EyeVec3 vInner = vX * (fCos * fInner) + vY * (fSin * fInner) - vZ * fSink;

@@ -23,9 +23,13 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 
 namespace
 {
@@ -159,11 +163,160 @@ void CTargetNode::LoadMarkerMeshes()
     std::call_once(s_cMarkerOnce,
                    []()
                    {
+                       const std::string strFolder =
+                           (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+                           "/../app_data/";
                        if (LaserMarker().m_vVertices.empty())
-                           BuildDiamond(LaserMarker(), 0.15f, -0.2f, 1.0f);
+                           FillMarkerMesh(LaserMarker(), strFolder + "laser.obj", true);
                        if (ClosestMarker().m_vVertices.empty())
-                           BuildDiamond(ClosestMarker(), 0.35f, -0.35f, 0.35f);
+                           FillMarkerMesh(ClosestMarker(), strFolder + "closest.obj", false);
                    });
+}
+
+void CTargetNode::BuildMarkerShape(bool bLaser, SMeshData& rMesh)
+{
+    rMesh.m_vVertices.clear();
+    rMesh.m_vIndices.clear();
+    if (bLaser)
+        BuildDiamond(rMesh, 0.15f, -0.2f, 1.0f);
+    else
+        BuildDiamond(rMesh, 0.35f, -0.35f, 0.35f);
+}
+
+bool CTargetNode::ReadMarkerFile(const std::string& strPath, SMeshData& rMesh)
+{
+    std::ifstream cFile(strPath);
+    if (!cFile)
+        return false;
+    std::vector<EyeVec3> vPositions;
+    std::vector<EyeVec3> vNormals;
+    SMeshData sRead;
+    // An OBJ index: 1-based, or negative counting back from the last one read; 0 when it names none.
+    auto Resolve = [](long nIndex, size_t nCount) -> size_t
+    {
+        if (nIndex > 0 && static_cast<size_t>(nIndex) <= nCount)
+            return static_cast<size_t>(nIndex);
+        if (nIndex < 0 && static_cast<size_t>(-nIndex) <= nCount)
+            return nCount + 1 - static_cast<size_t>(-nIndex);
+        return 0;
+    };
+    std::string strLine;
+    while (std::getline(cFile, strLine))
+    {
+        std::istringstream cLine(strLine);
+        std::string strKey;
+        if (!(cLine >> strKey) || strKey[0] == '#')
+            continue;
+        if (strKey == "v" || strKey == "vn")
+        {
+            EyeVec3 v;
+            if (!(cLine >> v.x >> v.y >> v.z))
+                return false;
+            (strKey == "v" ? vPositions : vNormals).push_back(v);
+            continue;
+        }
+        if (strKey != "f")
+            continue;
+        // Corners "p", "p/t", "p//n" or "p/t/n".
+        std::vector<size_t> vCornerPositions;
+        std::vector<size_t> vCornerNormals;
+        std::string strCorner;
+        while (cLine >> strCorner)
+        {
+            const size_t nFirstSlash = strCorner.find('/');
+            const size_t nLastSlash = strCorner.rfind('/');
+            char* pEnd = nullptr;
+            const std::string strPosition = strCorner.substr(0, nFirstSlash);
+            const long nPosition = std::strtol(strPosition.c_str(), &pEnd, 10);
+            if (strPosition.empty() || *pEnd != '\0')
+                return false;
+            const size_t nResolved = Resolve(nPosition, vPositions.size());
+            if (nResolved == 0)
+                return false;
+            vCornerPositions.push_back(nResolved - 1);
+            size_t nNormal = 0;
+            if (nFirstSlash != std::string::npos && nLastSlash != nFirstSlash &&
+                nLastSlash + 1 < strCorner.size())
+            {
+                const std::string strNormal = strCorner.substr(nLastSlash + 1);
+                const long nRead = std::strtol(strNormal.c_str(), &pEnd, 10);
+                nNormal = *pEnd == '\0' ? Resolve(nRead, vNormals.size()) : 0;
+                if (nNormal == 0)
+                    return false;
+            }
+            vCornerNormals.push_back(nNormal);
+        }
+        if (vCornerPositions.size() < 3)
+            return false;
+        for (size_t k = 1; k + 1 < vCornerPositions.size(); ++k)
+        {
+            const size_t anCorners[3] = {0, k, k + 1};
+            const EyeVec3& a = vPositions[vCornerPositions[0]];
+            const EyeVec3& b = vPositions[vCornerPositions[k]];
+            const EyeVec3& c = vPositions[vCornerPositions[k + 1]];
+            const EyeVec3 vFace = (b - a).Cross(c - a);
+            const EyeVec3 vFaceNormal = vFace.Length() > 0.0f ? vFace.Normalized() : vFace;
+            for (size_t nCorner : anCorners)
+            {
+                SMeshVertex sVertex;
+                sVertex.m_vPosition = vPositions[vCornerPositions[nCorner]];
+                const size_t nNormal = vCornerNormals[nCorner];
+                sVertex.m_vNormal = nNormal != 0 ? vNormals[nNormal - 1] : vFaceNormal;
+                sRead.m_vIndices.push_back(static_cast<uint32_t>(sRead.m_vVertices.size()));
+                sRead.m_vVertices.push_back(sVertex);
+            }
+        }
+    }
+    if (sRead.m_vIndices.empty())
+        return false;
+    rMesh.m_vVertices = std::move(sRead.m_vVertices);
+    rMesh.m_vIndices = std::move(sRead.m_vIndices);
+    return true;
+}
+
+bool CTargetNode::WriteMarkerFile(const std::string& strPath, const SMeshData& rMesh)
+{
+    std::ofstream cFile(strPath);
+    if (!cFile)
+        return false;
+    char szLine[128];
+    cFile << "# Target marker: " << rMesh.m_vIndices.size() / 3 << " triangles\n";
+    for (const SMeshVertex& rVertex : rMesh.m_vVertices)
+    {
+        const EyeVec3& p = rVertex.m_vPosition;
+        std::snprintf(szLine, sizeof(szLine), "v %.9g %.9g %.9g\n", static_cast<double>(p.x),
+                      static_cast<double>(p.y), static_cast<double>(p.z));
+        cFile << szLine;
+    }
+    for (const SMeshVertex& rVertex : rMesh.m_vVertices)
+    {
+        const EyeVec3& n = rVertex.m_vNormal;
+        std::snprintf(szLine, sizeof(szLine), "vn %.9g %.9g %.9g\n", static_cast<double>(n.x),
+                      static_cast<double>(n.y), static_cast<double>(n.z));
+        cFile << szLine;
+    }
+    for (size_t i = 0; i + 2 < rMesh.m_vIndices.size(); i += 3)
+    {
+        cFile << "f";
+        for (size_t k = 0; k < 3; ++k)
+        {
+            const uint32_t n = rMesh.m_vIndices[i + k] + 1;
+            cFile << ' ' << n << "//" << n;
+        }
+        cFile << '\n';
+    }
+    cFile.flush();
+    return static_cast<bool>(cFile);
+}
+
+void CTargetNode::FillMarkerMesh(SMeshData& rMesh, const std::string& strPath, bool bLaser)
+{
+    rMesh.m_strFilename = strPath;
+    if (ReadMarkerFile(strPath, rMesh))
+        return;
+    EyePrintf(g_pSysApp, "<warning>The marker mesh [%s] could not be read; the built-in marker is used.\n",
+              strPath.c_str());
+    BuildMarkerShape(bLaser, rMesh);
 }
 
 EyeGuid CTargetNode::GetClassGuid() const

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+struct SMeshData;
 struct SSkinVertex;
 
 class CTargetNode : public CNode
@@ -41,8 +42,19 @@ class CTargetNode : public CNode
     CTargetNode(const CTargetNode&) = delete;
     CTargetNode& operator=(const CTargetNode&) = delete;
 
-    // Fills the two shared marker meshes (laser and closest point) once; later calls do nothing.
+    // Fills the two shared marker meshes (laser and closest point) once, from "laser.obj" and
+    // "closest.obj" in the application's data folder; later calls do nothing.
     static void LoadMarkerMeshes();
+    // The built-in marker shapes: a slim spike along +Z (laser) or a small diamond (closest point).
+    static void BuildMarkerShape(bool bLaser, SMeshData& rMesh);
+    // Reads the triangles of a Wavefront OBJ file ("v", "vn" and "f" lines; polygons are fanned into
+    // triangles, every corner its own vertex) into rMesh. False, with rMesh unchanged, when the file
+    // cannot be read, names a vertex it does not hold or has no triangle.
+    static bool ReadMarkerFile(const std::string& strPath, SMeshData& rMesh);
+    // Writes rMesh's triangles as an OBJ file that ReadMarkerFile reads back unchanged.
+    static bool WriteMarkerFile(const std::string& strPath, const SMeshData& rMesh);
+    // rMesh from the file, or else the built-in shape with a warning.
+    static void FillMarkerMesh(SMeshData& rMesh, const std::string& strPath, bool bLaser);
 
     // ---- Identity and schema ------------------------------------------------------------------
     EyeGuid GetClassGuid() const override;
@@ -60,7 +72,8 @@ class CTargetNode : public CNode
     TPropertyRecordMap& GetPropertyRecordMap() override;
     uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
     void BuildPropertyRecords() override;
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     void SetSecondValueByRow(int32_t nRow, int32_t nValue) override;
     int32_t GetSecondValueByRow(int32_t nRow) override;
     void SetSecondValue(int32_t nPosition, int32_t nValue) override;
@@ -107,7 +120,8 @@ class CTargetNode : public CNode
     EyeVec3 GetReferencePoint() override;
     // A target drawn with the freehand tools: the node moves to the drawn point, pulled back toward the
     // viewer by a tenth of the parent's attachment radius, its Z axis along the view direction.
-    void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale, const EyeVec3& vTargetPoint) override;
+    void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,
+                                   const EyeVec3& vTargetPoint) override;
     bool IsSecondaryGeometry() override;
     bool AcceptsChildGenerators() override;
     bool UsesAnchorHandles() override;

@@ -9,8 +9,8 @@
 #include "eye/ViewState.h"
 #include "model/graph/NodeServices.h"
 #include "platform/OpenGL.h"
-#include "support/GeneratorTestKinds.h"
 #include "support/GLFramebufferTest.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +74,8 @@ struct SAnchorTree : STestTree
         m_pNode->m_vecStart = EyeVec3(1, 2, 3);
         m_pGizmos = std::make_unique<CViewGizmos>(
             &model, [this](EyeDisplayObject* p) { m_vShown.push_back(p); },
-            [this](EyeDisplayObject* p) { m_vShown.erase(std::remove(m_vShown.begin(), m_vShown.end(), p), m_vShown.end()); });
+            [this](EyeDisplayObject* p)
+            { m_vShown.erase(std::remove(m_vShown.begin(), m_vShown.end(), p), m_vShown.end()); });
     }
     ~SAnchorTree() { m_pGizmos.reset(); }
 
@@ -260,7 +261,8 @@ TEST(AnchorObject, AJoiningNodeIsHandedToItsOwnPlacementAndKeepsItsAnchor)
     }
     EXPECT_EQ(g_sSnapLog.m_nCalls, 2);
     // Neither the anchor offsets nor the rotation were written by the anchor itself.
-    for (auto nEdit : {CNode::eEditAnchorX, CNode::eEditAnchorY, CNode::eEditAnchorZ, CNode::eEditAnchorAngle})
+    for (auto nEdit :
+         {CNode::eEditAnchorX, CNode::eEditAnchorY, CNode::eEditAnchorZ, CNode::eEditAnchorAngle})
         EXPECT_EQ(cStitch.GetCommonEditFloat(nEdit), 0.0f);
 
     // Without a registered placement nothing happens.
@@ -381,8 +383,8 @@ TEST(AxisObject, TheViewsIconModeChoosesTheDisplayModeUnderTheWindowsCap)
         int m_nWindowCap; // -1: no cap set
         int m_nExpected;
     };
-    const SCase aCases[] = {{2, -1, 2}, {1, -1, 1}, {0, -1, 0}, {1, 2, 1}, {2, 2, 2},
-                            {1, 0, 0},  {2, 0, 0},  {0, 2, 0}};
+    const SCase aCases[] = {{2, -1, 2}, {1, -1, 1}, {0, -1, 0}, {1, 2, 1},
+                            {2, 2, 2},  {1, 0, 0},  {2, 0, 0},  {0, 2, 0}};
     for (const SCase& c : aCases)
     {
         CAxis cAxis(nullptr);
@@ -470,4 +472,33 @@ TEST_F(GizmoDraw, TheTripodDrawsInItsCornerTurnedWithTheCamera)
     glClear(GL_COLOR_BUFFER_BIT);
     cAxis.Draw(&m_sView, false);
     EXPECT_EQ(std::max(FramebufferPixel(cx + 8, cy)[0], FramebufferPixel(cx + 8, cy - 1)[0]), 0);
+}
+
+TEST_F(GizmoDraw, AnAnchorTheGizmoSetGivesASelectedNodeDrawsWithItsDotLitByTheNode)
+{
+    SAnchorTree t;
+    t.m_pNode->SetSelected(true);
+    CAnchor* pAnchor = t.m_pGizmos->FindAnchor(t.m_pNode);
+    ASSERT_NE(pAnchor, nullptr);
+    ASSERT_FALSE(pAnchor->IsSelected());
+    ASSERT_NE(std::find(t.m_vShown.begin(), t.m_vShown.end(), pAnchor), t.m_vShown.end());
+
+    struct SPass
+    {
+        int nPass;
+        bool bDrawn;
+    };
+    // Only the overlay pass draws; the anchor itself is not selected, its node is, and that lights the dot.
+    const SPass aPasses[] = {{0, false}, {2, false}, {1, true}};
+    for (const SPass& s : aPasses)
+    {
+        SCOPED_TRACE(s.nPass);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_sView.m_nObjectPass = s.nPass;
+        pAnchor->Draw(&m_sView, false);
+        const std::array<int, 3> aLine = std::max(FramebufferPixel(130, 99), FramebufferPixel(130, 100));
+        EXPECT_EQ(aLine, s.bDrawn ? (std::array<int, 3>{255, 0, 0}) : (std::array<int, 3>{0, 0, 0}));
+        EXPECT_EQ(FramebufferPixel(100, 100),
+                  s.bDrawn ? (std::array<int, 3>{255, 255, 0}) : (std::array<int, 3>{0, 0, 0}));
+    }
 }

@@ -265,3 +265,49 @@ TEST(SpineFronds, AnInheritedMeshAndMaterialsComeFromTheParentsAnswers)
     pLimb->ComputeGeometry();
     EXPECT_EQ(pLimb->m_nBranchMaterial, 5);
 }
+
+TEST(SpineFronds, AFailedMeshMappingOnAForkedNodeLeavesNoPartWithFrondGeometry)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Spot", 0.4f);
+    for (const char* szName : {"Bifurcation:Chance", "Bifurcation:Spot"})
+        SSpineModel::Curve(tree.pTrunks, szName)->SetVariance(0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CSpineNode* pNode = tree.Trunk();
+    ASSERT_NE(pNode, nullptr);
+    ASSERT_TRUE(pNode->m_bBifurcated);
+    const int32_t nMesh = AddFrondQuadMesh(tree.model);
+    pNode->m_aiAssetSlots[0] = nMesh;
+
+    // The mesh starts the fronds after the fork, so the arms carry them. Whichever arm's mapping fails,
+    // every part of the node ends without frond geometry.
+    for (int nFailing = 1; nFailing < 3; ++nFailing)
+    {
+        SCOPED_TRACE(nFailing);
+        pNode->ComputeGeometry();
+        SSpineLod& rLevel = *pNode->m_vLods.at(0);
+        for (int k = 1; k < 3; ++k)
+        {
+            const SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(k)];
+            ASSERT_NE(rPart.m_pFrondMeshSkin, nullptr) << k;
+            ASSERT_GT(rPart.m_pFrondMeshSkin->m_uiNumVertices, 0u) << k;
+        }
+        ASSERT_NE(rLevel.m_apParts[0]->m_pFrondSkin, nullptr);
+        SSpinePart& rFailing = *rLevel.m_apParts[static_cast<size_t>(nFailing)];
+        ASSERT_GT(rFailing.m_uiFrondEnd, rFailing.m_uiFrondStart + 1);
+        rFailing.m_vPoints[rFailing.m_uiFrondStart + 1].m_bFrondSkipped = 1;
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(pNode->MapMeshToFrond(nMesh, rLevel, 0.0f, nFailing));
+        EXPECT_NE(cOutput.Text().find("Failed to map mesh to frond"), std::string::npos);
+        for (int k = 0; k < 3; ++k)
+        {
+            const SSpinePart& rPart = *rLevel.m_apParts[static_cast<size_t>(k)];
+            EXPECT_EQ(rPart.m_pFrondSkin, nullptr) << k;
+            EXPECT_EQ(rPart.m_pFrondMeshSkin, nullptr) << k;
+            EXPECT_EQ(rPart.m_uiFrondCount, 0u) << k;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "tests/generators/spine/SpineTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/file/ModelFileValues.h"
 #include "support/HeadlessApp.h"
@@ -53,6 +54,39 @@ class SpineLevelFile : public CTreeDocumentTestBase
         Model().MarkAllDirty();
         EXPECT_TRUE(Model().ComputeModel());
         return pSpines;
+    }
+    // A trunk generator without forks, with frond sheets on.
+    CGenerator* AddFrondTrunk()
+    {
+        CGenerator* pSpines = AddGenerator("Spine", Model().FindTreeGenerator(), "Trunk");
+        if (pSpines == nullptr)
+            return nullptr;
+        SpineTest::SSpineModel::FixSeeds(pSpines);
+        SpineTest::SSpineModel::SetCurve(pSpines, "Bifurcation:Chance", 0.0f);
+        SpineTest::SSpineModel::SetBool(pSpines, "Geometry Types:Frond", true);
+        return pSpines;
+    }
+    // A mesh asset of one quad, x -1 .. 1 and y 0 .. 1, in the model's library; answers its id.
+    int32_t AddStoredFrondQuad()
+    {
+        CAssets* pAssets = Model().GetAssets();
+        const unsigned nIndex = pAssets->AddMesh("Stored frond quad", -1);
+        CAssets::SMesh& rMesh = pAssets->GetMeshes()[nIndex];
+        SMeshData& rLevel = rMesh.m_vLods.at(0);
+        for (const EyeVec2& rCorner :
+             {EyeVec2(-1.0f, 0.0f), EyeVec2(1.0f, 0.0f), EyeVec2(1.0f, 1.0f), EyeVec2(-1.0f, 1.0f)})
+        {
+            SMeshVertex sVertex;
+            sVertex.m_vPosition = EyeVec3(rCorner.x, rCorner.y, 0.0f);
+            sVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            sVertex.m_vTexCoords = EyeVec2(rCorner.x * 0.5f + 0.5f, rCorner.y);
+            rLevel.m_vVertices.push_back(sVertex);
+        }
+        rLevel.m_vIndices = {0, 1, 2, 0, 2, 3};
+        rLevel.m_cExtents = EyeBounds(EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(1.0f, 1.0f, 0.0f));
+        rLevel.m_cOrigExtents = rLevel.m_cExtents;
+        rLevel.m_fOrigScale = 1.0f;
+        return rMesh.m_nID;
     }
     static std::vector<CSpineNode*> SpinesOf(CTreeDocument& rDocument)
     {
@@ -131,10 +165,15 @@ TEST_F(SpineLevelFile, DamagedLevelRecordsRefuseTheFile)
         size_t m_nLevels;
     };
     // Counts and levels beyond what a model can hold, negative levels and part indices outside the three
-    // slots are damage; a level at or past the count is skipped.
+    // slots are damage; a level at or past the count is skipped. A level left without its main part (a
+    // count above the levels written, the only level skipped, no part 0) or with one arm alone is damage.
     const SCase aCases[] = {
-        {"<LODs Count=\"1\">", "<LODs Count=\"2\">", true, 2},
-        {"<LOD Level=\"0\">", "<LOD Level=\"1\">", true, 1},
+        {"<LODs Count=\"1\">", "<LODs Count=\"2\">", false, 0},
+        {"<LOD Level=\"0\">", "<LOD Level=\"1\">", false, 0},
+        {"<Part Index=\"0\">", "<Part Index=\"1\">", false, 0},
+        {"<Part Index=\"2\">", "<Part Index=\"1\">", false, 0},
+        {"<Part Index=\"1\">", "<Part Index=\"2\">", false, 0},
+        {"<Part Index=\"1\">", "<Part Index=\"0\">", false, 0},
         {"<LODs Count=\"1\">", "<LODs Count=\"0\">", true, 0},
         {"<LODs Count=\"1\">", "<LODs Count=\"-1\">", false, 0},
         {"<LODs Count=\"1\">", "<LODs Count=\"10001\">", false, 0},
@@ -172,12 +211,7 @@ TEST_F(SpineLevelFile, DamagedLevelRecordsRefuseTheFile)
         }
         const std::vector<CSpineNode*> vRead = SpinesOf(rCopy);
         ASSERT_EQ(vRead.size(), 1u);
-        ASSERT_EQ(vRead[0]->m_vLods.size(), c.m_nLevels);
-        if (c.m_nLevels == 1)
-        {
-            for (const auto& rpPart : vRead[0]->m_vLods[0]->m_apParts)
-                EXPECT_EQ(rpPart, nullptr);
-        }
+        EXPECT_EQ(vRead[0]->m_vLods.size(), c.m_nLevels);
     }
 }
 
@@ -200,4 +234,188 @@ TEST_F(SpineLevelFile, ADamagedLevelRecordLeavesTheNodesLevelsAsTheyWere)
     EXPECT_EQ(sDamage.m_nCount, 1);
     ASSERT_EQ(pSpine->m_vLods.size(), 1u);
     EXPECT_EQ(pSpine->m_vLods[0].get(), pLevel);
+}
+
+TEST_F(SpineLevelFile, FrondSkinsAreNamedByTheFrondStyleAndReadBackIntoTheirSlots)
+{
+    CGenerator* pSpines = AddFrondTrunk();
+    ASSERT_NE(pSpines, nullptr);
+    const int32_t nMesh = AddStoredFrondQuad();
+    struct SCase
+    {
+        bool m_bLeafStyle;
+        bool m_bMesh;
+        const char* m_szWritten;
+        const char* m_szNotWritten;
+    };
+    // Leaf-style fronds carry the wind group (choice "2" stored as 2) and the "Leaf" names.
+    const SCase aCases[] = {
+        {false, false, "<FrondSkin>", "<LeafFrondSkin>"},
+        {true, false, "<LeafFrondSkin>", "<FrondSkin>"},
+        {false, true, "<FrondMeshSkin>", "<LeafMeshSkin>"},
+        {true, true, "<LeafMeshSkin>", "<FrondMeshSkin>"},
+    };
+    int nCase = 0;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWritten);
+        SpineTest::SSpineModel::SetBool(pSpines, "Geometry Types:Leaf style fronds", c.m_bLeafStyle);
+        SpineTest::SSpineModel::SetInt(pSpines, "Wind:Group", 1);
+        Model().MarkAllDirty();
+        ASSERT_TRUE(Model().ComputeModel());
+        std::vector<CSpineNode*> vSpines = SpinesOf(*m_pDocument);
+        ASSERT_EQ(vSpines.size(), 1u);
+        CSpineNode* pSpine = vSpines[0];
+        pSpine->m_aiAssetSlots[0] = c.m_bMesh ? nMesh : 0;
+        pSpine->ComputeGeometry();
+        const SSpinePart* pPart = pSpine->m_vLods.at(0)->m_apParts[0].get();
+        ASSERT_NE(pPart, nullptr);
+        const CSkin* pWritten = c.m_bMesh ? pPart->m_pFrondMeshSkin.get() : pPart->m_pFrondSkin.get();
+        ASSERT_NE(pWritten, nullptr);
+        const uint32_t uiVertices = pWritten->m_uiNumVertices;
+        ASSERT_GT(uiVertices, 0u);
+
+        const std::string strPath = Path("fronds" + std::to_string(nCase++) + ".gxm");
+        ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+        const std::string strText = ReadDocumentText(strPath);
+        EXPECT_EQ(CountOf(strText, c.m_szWritten), 1u);
+        EXPECT_EQ(strText.find(c.m_szNotWritten), std::string::npos);
+        EXPECT_EQ(CountOf(strText, "<WindGroup>2</WindGroup>"), c.m_bLeafStyle ? 1u : 0u);
+        if (c.m_bMesh)
+            EXPECT_EQ(strText.find("FrondSkin>"), std::string::npos) << "the emptied sheet is not stored";
+
+        CTreeDocument& rCopy = NewDocument();
+        m_pApp->m_pDocument = &rCopy;
+        ASSERT_TRUE(rCopy.Open(strPath, true));
+        m_pApp->m_pDocument = m_pDocument.get();
+        const std::vector<CSpineNode*> vRead = SpinesOf(rCopy);
+        ASSERT_EQ(vRead.size(), 1u);
+        const SSpinePart* pRead = vRead[0]->m_vLods.at(0)->m_apParts[0].get();
+        ASSERT_NE(pRead, nullptr);
+        const CSkin* pFilled = c.m_bMesh ? pRead->m_pFrondMeshSkin.get() : pRead->m_pFrondSkin.get();
+        const CSkin* pEmpty = c.m_bMesh ? pRead->m_pFrondSkin.get() : pRead->m_pFrondMeshSkin.get();
+        ASSERT_NE(pFilled, nullptr);
+        EXPECT_EQ(pFilled->m_aAmbientOcclusion.size(), uiVertices);
+        EXPECT_EQ(pEmpty, nullptr);
+    }
+}
+
+TEST_F(SpineLevelFile, EachFrondNameFillsItsSlotAndASecondSkinForOneSlotReplacesTheFirst)
+{
+    ASSERT_NE(BuildForkedTrunk(), nullptr);
+    CSpineNode* pSpine = SpinesOf(*m_pDocument).at(0);
+    // Every prefix writes a skin of its own size and occlusion, so that the slot shows which one it holds.
+    struct SStored
+    {
+        const char* m_szPrefix;
+        uint32_t m_uiVertices;
+        float m_fOcclusion;
+    };
+    const SStored aStored[] = {
+        {"Frond", 4, 0.2f}, {"LeafFrond", 6, 0.4f}, {"FrondMesh", 3, 0.6f}, {"LeafMesh", 5, 0.8f}};
+    auto Stored = [&aStored](const std::string& strPrefix) -> const SStored&
+    {
+        for (const SStored& s : aStored)
+            if (strPrefix == s.m_szPrefix)
+                return s;
+        return aStored[0];
+    };
+    struct SCase
+    {
+        std::vector<std::string> m_vWritten; // in document order
+        const char* m_szSheet;               // prefix whose skin the sheet slot holds, "" for none
+        const char* m_szMesh;                // the same for the mesh slot
+    };
+    // The reader looks the names up in a fixed order (sheet, mesh, leaf mesh, leaf sheet) whatever the
+    // document order: of two skins for one slot, the leaf-style one is read last and stays.
+    const SCase aCases[] = {
+        {{"Frond"}, "Frond", ""},
+        {{"LeafFrond"}, "LeafFrond", ""},
+        {{"FrondMesh"}, "", "FrondMesh"},
+        {{"LeafMesh"}, "", "LeafMesh"},
+        {{"FrondMesh", "LeafMesh"}, "", "LeafMesh"},
+        {{"LeafMesh", "FrondMesh"}, "", "LeafMesh"},
+        {{"Frond", "LeafFrond"}, "LeafFrond", ""},
+        {{"LeafFrond", "Frond"}, "LeafFrond", ""},
+        {{"Frond", "FrondMesh", "LeafFrond", "LeafMesh"}, "LeafFrond", "LeafMesh"},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::string strTrace;
+        for (const std::string& s : c.m_vWritten)
+            strTrace += s + " ";
+        SCOPED_TRACE(strTrace);
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.LoadFromString("<Node><LODs Count=\"1\"><LOD Level=\"0\"><Part Index=\"0\"/></LOD>"
+                                       "</LODs></Node>"));
+        xml.GoToBase();
+        ASSERT_TRUE(xml.EnterChild("LODs"));
+        ASSERT_TRUE(xml.EnterChild("LOD"));
+        ASSERT_TRUE(xml.EnterChild("Part"));
+        for (const std::string& strPrefix : c.m_vWritten)
+        {
+            const SStored& s = Stored(strPrefix);
+            CSkin cSkin;
+            cSkin.ResizeVertices(s.m_uiVertices);
+            for (uint32_t i = 0; i < s.m_uiVertices; ++i)
+                cSkin.m_pVertexExtras[i].m_vAmbientOcclusion = {0.0f, 0.0f, 0.0f, s.m_fOcclusion};
+            cSkin.WriteXml(false, xml, strPrefix, 0, true);
+        }
+        xml.GoToBase();
+        pSpine->Load(&xml);
+        ASSERT_EQ(pSpine->m_vLods.size(), 1u);
+        const SSpinePart* pPart = pSpine->m_vLods[0]->m_apParts[0].get();
+        ASSERT_NE(pPart, nullptr);
+        const std::pair<const CSkin*, std::string> aSlots[] = {{pPart->m_pFrondSkin.get(), c.m_szSheet},
+                                                               {pPart->m_pFrondMeshSkin.get(), c.m_szMesh}};
+        for (const auto& [pSkin, strExpected] : aSlots)
+        {
+            if (strExpected.empty())
+            {
+                EXPECT_EQ(pSkin, nullptr);
+                continue;
+            }
+            ASSERT_NE(pSkin, nullptr) << strExpected;
+            const SStored& s = Stored(strExpected);
+            ASSERT_EQ(pSkin->m_aAmbientOcclusion.size(), s.m_uiVertices) << strExpected;
+            EXPECT_NEAR(pSkin->m_aAmbientOcclusion.back()[3], s.m_fOcclusion, 1.0f / 255.0f) << strExpected;
+        }
+        EXPECT_EQ(pPart->m_pBranchSkin, nullptr);
+        EXPECT_EQ(pPart->m_pCap, nullptr);
+    }
+}
+
+TEST_F(SpineLevelFile, TheGeometryStepRebuildsALevelMissingAPartInUse)
+{
+    ASSERT_NE(BuildForkedTrunk(), nullptr);
+    CSpineNode* pSpine = SpinesOf(*m_pDocument).at(0);
+    ASSERT_TRUE(pSpine->m_bBifurcated);
+    struct SCase
+    {
+        const char* m_szName;
+        std::vector<int> m_vCleared; // slots emptied before the step
+    };
+    const SCase aCases[] = {{"no main part", {0}},
+                            {"no left arm", {1}},
+                            {"no right arm", {2}},
+                            {"no arms", {1, 2}},
+                            {"no parts", {0, 1, 2}}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        pSpine->ComputeGeometry();
+        ASSERT_EQ(pSpine->m_vLods.size(), 1u);
+        for (int k : c.m_vCleared)
+            pSpine->m_vLods[0]->m_apParts[static_cast<size_t>(k)].reset();
+        pSpine->ComputeGeometry();
+        ASSERT_EQ(pSpine->m_vLods.size(), 1u);
+        for (int k = 0; k < 3; ++k)
+        {
+            const SSpinePart* pPart = pSpine->m_vLods[0]->m_apParts[static_cast<size_t>(k)].get();
+            ASSERT_NE(pPart, nullptr) << k;
+            ASSERT_NE(pPart->m_pBranchSkin, nullptr) << k;
+            EXPECT_GT(pPart->m_pBranchSkin->m_uiNumVertices, 0u) << k;
+            EXPECT_FALSE(pPart->m_vPoints.empty()) << k;
+        }
+    }
 }
