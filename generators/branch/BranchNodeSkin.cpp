@@ -23,6 +23,10 @@ namespace
 {
 constexpr float c_fTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr int32_t c_nMessageSinkCollision = 22;
+// The smallest skin whose rings a thread team shares: below it starting and joining the team costs
+// more than the rings themselves (a tree's trunk of a few thousand vertices computes faster on its
+// own thread, and on a busy machine a team waits for every one of its threads to be scheduled).
+constexpr uint32_t c_uiBranchSkinParallelVertices = 16384;
 
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)
@@ -190,8 +194,9 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
         const int32_t s = rPoint.m_nRingStart;
         if (s < 0 || n <= 0 || static_cast<uint32_t>(s + n) > rSkin.m_uiNumVertices)
             continue;
-        // Each iteration writes its own vertex; the parent's skin is only read.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+            // Each iteration writes its own vertex; the parent's skin is only read.
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
         for (int32_t k = 0; k < n; ++k)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
@@ -205,7 +210,8 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
                 const EyeVec3& vFrom = vSpine[j].m_vPosition;
                 EyeVec3 vHit;
                 float fDistance = 0.0f;
-                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) || !((vHit - vFrom).Length() < fLimit))
+                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) ||
+                    !((vHit - vFrom).Length() < fLimit))
                     continue;
                 rVertex.m_vPosition =
                     rVertex.m_vPosition +
@@ -237,7 +243,7 @@ bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& r
         if (pLevel == nullptr)
             return false;
         rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
-                                                                               : &pLevel->m_vSpine;
+                                                                              : &pLevel->m_vSpine;
         rpSkin = &pLevel->m_cSkin0;
     }
     else
@@ -476,6 +482,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     const bool bReversed = IsReversedExtension();
     EyeBounds cNodeBox = GetBoundingBox();
+    // Each ring's box goes to its own slot and the node's box takes them in after the loop: a lock
+    // per ring would be one lock for every branch that builds its rings at the same time.
+    std::vector<EyeBounds> vRingBoxes(static_cast<size_t>(std::max(nPoints, 0)));
     // The ring terms that depend on the ring fraction alone (the direction around the ring and the
     // flare noise), once per ring vertex count: every ring of that count shares them.
     std::vector<SRingTable> vRingTables;
@@ -499,7 +508,8 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         }
         // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
         // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
     for (int32_t j = 0; j < nPoints; ++j)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
@@ -581,10 +591,12 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         {
             cRing.vMin -= EyeVec3(fMargin, fMargin, fMargin);
             cRing.vMax += EyeVec3(fMargin, fMargin, fMargin);
-#pragma omp critical(GrovixBranchBounds)
-            cNodeBox.Include(cRing);
+            vRingBoxes[static_cast<size_t>(j)] = cRing;
         }
     }
+    for (const EyeBounds& rRing : vRingBoxes)
+        if (rRing.IsValid())
+            cNodeBox.Include(rRing);
     if (&rLevel == &m_sLod0)
         SetBoundingBox(cNodeBox);
     BlendWeldRings(rLevel);
@@ -859,7 +871,9 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     // segment's mean radius.
     if (bExtension && n >= 2)
     {
-        const float r = (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) / 2.0f;
+        const float r =
+            (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) /
+            2.0f;
         const float fTile = r * c_fTwoPi / std::max(sSettings.m_fUTileCount, 1.0f) / e;
         m_fVRate = fTile > 0.0f ? g / fTile * f : 0.0f;
     }
@@ -962,7 +976,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             {
                 const SSpinePoint& rEnd = pParentSpine->back();
                 if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
-                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <= pParentSkin->m_uiNumVertices)
+                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
+                        pParentSkin->m_uiNumVertices)
                 {
                     sDisplacement.m_pParentEnd = &rEnd;
                     sDisplacement.m_pParentSkin = pParentSkin;
@@ -1005,7 +1020,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
     // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
     // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
     for (int32_t b = 0; b < n; ++b)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
