@@ -34,6 +34,11 @@ float UTileDivisor(const SBranchUvSettings& sSettings)
     return t != 0.0f && std::isfinite(t) ? t : 1.0f;
 }
 
+// The smallest skin whose rings a thread team shares: below it starting and joining the team costs
+// more than the rings themselves (a tree's trunk of a few thousand vertices computes faster on its
+// own thread, and on a busy machine a team waits for every one of its threads to be scheduled).
+constexpr uint32_t c_uiBranchSkinParallelVertices = 16384;
+
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)
 {
@@ -201,7 +206,8 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
         if (s < 0 || n <= 0 || static_cast<uint32_t>(s + n) > rSkin.m_uiNumVertices)
             continue;
             // Each iteration writes its own vertex; the parent's skin is only read.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
         for (int32_t k = 0; k < n; ++k)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
@@ -618,6 +624,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     const bool bReversed = IsReversedExtension();
     EyeBounds cNodeBox = GetBoundingBox();
+    // Each ring's box goes to its own slot and the node's box takes them in after the loop: a lock
+    // per ring would be one lock for every branch that builds its rings at the same time.
+    std::vector<EyeBounds> vRingBoxes(static_cast<size_t>(std::max(nPoints, 0)));
     // The ring terms that depend on the ring fraction alone (the direction around the ring and the
     // flare noise), once per ring vertex count: every ring of that count shares them.
     std::vector<SRingTable> vRingTables;
@@ -641,7 +650,8 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         }
         // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
         // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
     for (int32_t j = 0; j < nPoints; ++j)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
@@ -723,10 +733,12 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         {
             cRing.vMin -= EyeVec3(fMargin, fMargin, fMargin);
             cRing.vMax += EyeVec3(fMargin, fMargin, fMargin);
-#pragma omp critical(GrovixBranchBounds)
-            cNodeBox.Include(cRing);
+            vRingBoxes[static_cast<size_t>(j)] = cRing;
         }
     }
+    for (const EyeBounds& rRing : vRingBoxes)
+        if (rRing.IsValid())
+            cNodeBox.Include(rRing);
     if (&rLevel == &m_sLod0)
         SetBoundingBox(cNodeBox);
     BlendWeldRings(rLevel);
@@ -1150,7 +1162,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
     // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
     // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0)
+#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
+                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
     for (int32_t b = 0; b < n; ++b)
     {
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];

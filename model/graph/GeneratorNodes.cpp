@@ -7,6 +7,13 @@
 
 #include <algorithm>
 
+namespace
+{
+// Setting a flag on each node takes nanoseconds: a thread team shares the nodes only when there are
+// tens of thousands of them.
+constexpr int c_nMinParallelFlagNodes = 32768;
+} // namespace
+
 void CGenerator::AddNode(CNode* pNode)
 {
     if (pNode == nullptr)
@@ -149,7 +156,7 @@ void CGenerator::HideAllNodes()
         return;
     m_bBatchesDirty = true;
     const int nCount = static_cast<int>(m_vNodes.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelFlagNodes)
     for (int i = 0; i < nCount; ++i)
         m_vNodes[static_cast<size_t>(i)]->SetHidden(true);
 }
@@ -159,7 +166,7 @@ void CGenerator::ShowAllNodes()
     if (m_bRootGenerator)
         return;
     const int nCount = static_cast<int>(m_vNodes.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelFlagNodes)
     for (int i = 0; i < nCount; ++i)
     {
         CNode* pNode = m_vNodes[static_cast<size_t>(i)];
@@ -171,7 +178,7 @@ void CGenerator::ShowAllNodes()
 void CGenerator::MarkNodesForUpload()
 {
     const int nCount = static_cast<int>(m_vNodes.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelFlagNodes)
     for (int i = 0; i < nCount; ++i)
         m_vNodes[static_cast<size_t>(i)]->m_bGeometryUploaded = false;
 }

@@ -198,7 +198,8 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
     for (size_t p = 0; p < nParents; ++p)
     {
         vFirstOrdinal[p] = nTotal;
-        std::copy(vCounts.begin(), vCounts.end(), vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
+        std::copy(vCounts.begin(), vCounts.end(),
+                  vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
         for (const auto& rCreated : vInOrder[p]->m_vCreated)
         {
             ++vCounts[static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) -
@@ -214,29 +215,34 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
                 vGenerators[g]->GrowNodeLists(vCounts[g], vStarts[g].first, vStarts[g].second);
         const SRandomStream uiStart = g_nNodeRandomIndex;
         const int nCount = static_cast<int>(nParents);
-        constexpr size_t c_nMinParallelNodes = 256;
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
+        // Each new node takes a tag and two list slots: a team pays only for thousands of them.
+        constexpr size_t c_nMinParallelNodes = 4096;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
+    schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
         for (int p = 0; p < nCount; ++p)
         {
             const size_t nParent = static_cast<size_t>(p);
             size_t nOrdinal = vFirstOrdinal[nParent];
-            std::vector<size_t> vNext(vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
-                                      vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
+            std::vector<size_t> vNext(
+                vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
+                vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
             for (const auto& [pNode, pGenerator] : vInOrder[nParent]->m_vCreated)
             {
                 // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
-                SRandomStream uiPosition =
-                    static_cast<SRandomStream>((uiStart + nOrdinal++) % static_cast<size_t>(c_nRandomTableSize));
+                SRandomStream uiPosition = static_cast<SRandomStream>(
+                    (uiStart + nOrdinal++) % static_cast<size_t>(c_nRandomTableSize));
                 pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
                 if (pGenerator == nullptr)
                     continue;
-                const size_t g = static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), pGenerator) -
-                                                     vGenerators.begin());
+                const size_t g = static_cast<size_t>(
+                    std::find(vGenerators.begin(), vGenerators.end(), pGenerator) - vGenerators.begin());
                 const size_t nInGenerator = vNext[g]++;
-                pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator, pNode);
+                pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator,
+                                         pNode);
             }
         }
-        g_nNodeRandomIndex = static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
+        g_nNodeRandomIndex =
+            static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
     }
     // Removals after all creations: taking a node out of a list and appending another to it give the
     // same list in either order.

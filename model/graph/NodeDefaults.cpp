@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <omp.h>
 
 void CNode::ForEachChildNode(void (CNode::*pfnOperation)())
 {
@@ -528,9 +529,9 @@ int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
     // edit, not clamped, so that an edit past either end still asks the parent there (the parent decides
     // what lies beyond its ends).
     CNode* pParent = GetParentNode();
-    return pParent != nullptr
-               ? pParent->FindSpinePointAt(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
-               : 0;
+    return pParent != nullptr ? pParent->FindSpinePointAt(
+                                    m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
+                              : 0;
 }
 
 void CNode::RebuildCage() {}
@@ -562,7 +563,8 @@ bool CNode::IntersectSkin(const EyeVec3&, const EyeVec3&, EyeVec3&, float&)
     return false;
 }
 bool CNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
-                         SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/, float /*fHintDistance*/)
+                         SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/,
+                         float /*fHintDistance*/)
 {
     CNode* pOwner = GetSpineOwner();
     const CSkin* pSkin = pOwner != nullptr ? pOwner->GetSkin(0, 0) : nullptr;
@@ -572,7 +574,8 @@ bool CNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSki
                                    pSkin->m_bAnchorOffset, true, 2.0f);
 }
 bool CNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
-                          SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/, void* /*pWeldCache*/)
+                          SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/,
+                          void* /*pWeldCache*/)
 {
     CNode* pOwner = GetSpineOwner();
     const CSkin* pSkin = pOwner != nullptr ? pOwner->GetSkin(0, 0) : nullptr;
@@ -874,7 +877,9 @@ SNodeSeasonState CNode::GetSeasonState()
 {
     return SNodeSeasonState();
 }
-void CNode::CollectKindAssets(std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&) {}
+void CNode::CollectKindAssets(std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&, std::set<int32_t>&)
+{
+}
 void CNode::CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>&) {}
 void CNode::CollectExportBatches(CExportContext*) {}
 void CNode::ConfigureGeneratorProperties(const TGeneratorProperties&) {}
@@ -1632,7 +1637,17 @@ void CNode::UpdateShownState(bool bParentShown, bool bSequential)
     std::vector<SShownSubtrees> vSubtrees;
     CollectShownSubtrees(bParentShown, vSubtrees);
     const int nCount = static_cast<int>(vSubtrees.size());
-#pragma omp parallel for schedule(dynamic, 2) if (nCount >= 6)
+    // A node's state is settled in a fraction of a microsecond: a thread team is started only for a
+    // tree of thousands of nodes, and it has the node update's size, so that the pool of threads
+    // keeps its size between the two (a team of another size ends or starts threads).
+    size_t nNodes = 0;
+    if (nCount >= 6)
+        if (CTreeModel* pModel = GetTreeModel())
+            for (CGenerator* pGenerator : pModel->m_vGenerators)
+                nNodes += pGenerator->GetNodes().size();
+    constexpr size_t c_nMinParallelShownNodes = 4096;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
+    schedule(dynamic, 2) if (nNodes >= c_nMinParallelShownNodes)
     for (int i = 0; i < nCount; ++i)
     {
         const SShownSubtrees& rRun = vSubtrees[static_cast<size_t>(i)];

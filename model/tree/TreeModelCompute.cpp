@@ -540,17 +540,21 @@ void CTreeModel::ComputePrepassGenerators()
         pGenerator->UpdatePrepassNodes();
     }
 
-    const int nGenerators = static_cast<int>(vSorted.size());
-#pragma omp parallel for
-    for (int i = 0; i < nGenerators; ++i)
+    // Only the generators whose nodes compute before the walk take part; a thread team is started
+    // only when two of them or more have nodes (most models have none at all).
+    std::vector<CGenerator*> vBeforeWalk;
+    for (CGenerator* pGenerator : vSorted)
     {
-        CGenerator* pGenerator = vSorted[static_cast<size_t>(i)];
         CNode* pTemplate = pGenerator->GetTemplateNode();
-        if (pTemplate == nullptr || !pTemplate->ComputesBeforeWalk(-1) || pGenerator->m_bSkipNodeUpdates)
-            continue;
-        for (CNode* pNode : pGenerator->GetNodes())
-            pNode->ComputePrepass(-1);
+        if (pTemplate != nullptr && pTemplate->ComputesBeforeWalk(-1) && !pGenerator->m_bSkipNodeUpdates &&
+            !pGenerator->GetNodes().empty())
+            vBeforeWalk.push_back(pGenerator);
     }
+    const int nGenerators = static_cast<int>(vBeforeWalk.size());
+#pragma omp parallel for if (nGenerators >= 2)
+    for (int i = 0; i < nGenerators; ++i)
+        for (CNode* pNode : vBeforeWalk[static_cast<size_t>(i)]->GetNodes())
+            pNode->ComputePrepass(-1);
 
     if (pCage != nullptr)
         pCage->ComputePrepass(-1);
@@ -688,8 +692,12 @@ bool CTreeModel::FinishComputePass(bool bChanged)
         rInsert.first->SetSelected(true);
     m_mapHandDrawnInserts.clear();
 
+    // Merging a generator's messages is quick: a team (of the node update's size, so that no thread
+    // of the pool ends or starts) shares them only among many generators.
     const int nGenerators = static_cast<int>(m_vGenerators.size());
-#pragma omp parallel for
+    constexpr int c_nMinParallelCollect = 64;
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) if (nGenerators >=              \
+                                                                                 c_nMinParallelCollect)
     for (int i = 0; i < nGenerators; ++i)
         m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
 

@@ -316,6 +316,58 @@ TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
     for (int nThreads : {2, 4, 8})
         EXPECT_EQ(Build(nThreads), vOne) << nThreads << " threads";
 }
+
+// A skin of more than 16,384 vertices on a node that updates alone (one trunk at 8 threads): its rings
+// are shared among a thread team. Vertices and the node's box are those of one thread, and the box
+// holds every vertex.
+TEST(BranchSkinDeterminism, LargeSkinSharedAmongThreadsMatchesOneThread)
+{
+    struct SResult
+    {
+        std::vector<float> vVertices;
+        EyeBounds cBox;
+    };
+    auto Build = [](int nThreads)
+    {
+        const int nPrevious = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        SBranchModel tree;
+        MakeRingsRound(tree);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", 200.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 99.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", 0.3f);
+        EXPECT_TRUE(tree.Compute());
+        omp_set_num_threads(nPrevious);
+        SResult r;
+        CBranchNode* pTrunk = tree.Trunk();
+        EXPECT_NE(pTrunk, nullptr);
+        if (pTrunk == nullptr)
+            return r;
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        EXPECT_GT(rSkin.m_uiNumVertices, 16384u);
+        r.cBox = pTrunk->GetBoundingBox();
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
+            r.vVertices.insert(r.vVertices.end(), {p.x, p.y, p.z, rSkin.m_pVertices[i].m_vTexCoords.x});
+            for (int k = 0; k < 3; ++k)
+            {
+                EXPECT_LE(r.cBox.vMin[k], p[k]) << "vertex " << i << " axis " << k;
+                EXPECT_GE(r.cBox.vMax[k], p[k]) << "vertex " << i << " axis " << k;
+            }
+        }
+        return r;
+    };
+    const SResult cOne = Build(1);
+    for (int nThreads : {8, 3})
+    {
+        const SResult cMany = Build(nThreads);
+        EXPECT_EQ(cMany.vVertices, cOne.vVertices) << nThreads << " threads";
+        EXPECT_EQ(cMany.cBox, cOne.cBox) << nThreads << " threads";
+    }
+}
 } // namespace
 
 namespace

@@ -84,13 +84,14 @@ class CSlowFirstStick : public CTestStickNode
     int m_nSlowMilliseconds = 0;
 };
 
-// Three levels of sticks (7, 9 and 11 per parent); the first stick of the first level is slow.
+// Three levels of sticks (7, 9 and 11 per parent unless given); the first stick of the first level is
+// slow.
 struct SSlowFirstTree : STestTree
 {
-    SSlowFirstTree()
+    explicit SSlowFirstTree(const std::vector<float>& vChildren = {7.0f, 9.0f, 11.0f})
     {
         CGenerator* pParent = pRootGenerator;
-        for (float fChildren : {7.0f, 9.0f, 11.0f})
+        for (float fChildren : vChildren)
         {
             CSlowFirstStick* pTemplate = new CSlowFirstStick;
             pTemplate->m_nSlowMilliseconds = m_vLevels.empty() ? 30 : 0;
@@ -192,39 +193,50 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
 {
     // Per level, every node in list order: its parent's seed id, its own, its tag.
     using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
-    std::vector<std::vector<TNodeKey>> vOneThreadTags;
-    uint32_t uiOneThreadEnd = 0;
-    for (int nThreads : {1, 2, 4, 8})
+    // The second tree makes more than 4,096 nodes in its last wave: their tags and list places are
+    // written by a thread team.
+    struct STreeCase
     {
-        omp_set_num_threads(nThreads);
-        g_nNodeRandomIndex = 9600; // the stream wraps past 9999 during the compute
-        SSlowFirstTree cTree;
-        SRandomStream uiExpected = g_nNodeRandomIndex;
-        cTree.Compute();
-        std::vector<std::vector<TNodeKey>> vTags;
-        size_t nNodes = 0;
-        for (CGenerator* pLevel : cTree.m_vLevels)
+        std::vector<float> vChildren;
+        size_t nNodes;
+    };
+    for (const STreeCase& rCase :
+         {STreeCase{{7.0f, 9.0f, 11.0f}, 7u + 63u + 693u}, STreeCase{{7.0f, 9.0f, 70.0f}, 7u + 63u + 4410u}})
+    {
+        std::vector<std::vector<TNodeKey>> vOneThreadTags;
+        uint32_t uiOneThreadEnd = 0;
+        for (int nThreads : {1, 2, 4, 8})
         {
-            vTags.emplace_back();
-            for (CNode* pNode : pLevel->GetNodes())
+            omp_set_num_threads(nThreads);
+            g_nNodeRandomIndex = 9600; // the stream wraps past 9999 during the compute
+            SSlowFirstTree cTree(rCase.vChildren);
+            SRandomStream uiExpected = g_nNodeRandomIndex;
+            cTree.Compute();
+            std::vector<std::vector<TNodeKey>> vTags;
+            size_t nNodes = 0;
+            for (CGenerator* pLevel : cTree.m_vLevels)
             {
-                vTags.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
-                                          pNode->m_nRandomTag);
-                ASSERT_EQ(pNode->m_nRandomTag, static_cast<int32_t>(NextRandom(uiExpected) * 1024.0f))
-                    << nThreads << " threads, node " << nNodes;
-                ++nNodes;
+                vTags.emplace_back();
+                for (CNode* pNode : pLevel->GetNodes())
+                {
+                    vTags.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
+                                              pNode->m_nRandomTag);
+                    ASSERT_EQ(pNode->m_nRandomTag, static_cast<int32_t>(NextRandom(uiExpected) * 1024.0f))
+                        << nThreads << " threads, node " << nNodes;
+                    ++nNodes;
+                }
             }
+            EXPECT_EQ(g_nNodeRandomIndex, uiExpected) << nThreads << " threads";
+            EXPECT_EQ(nNodes, rCase.nNodes);
+            EXPECT_LT(uiExpected, 9600u); // wrapped
+            if (nThreads == 1)
+            {
+                vOneThreadTags = vTags;
+                uiOneThreadEnd = g_nNodeRandomIndex;
+                continue;
+            }
+            EXPECT_EQ(vTags, vOneThreadTags) << nThreads << " threads";
+            EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
         }
-        EXPECT_EQ(g_nNodeRandomIndex, uiExpected) << nThreads << " threads";
-        EXPECT_EQ(nNodes, 7u + 63u + 693u);
-        EXPECT_LT(uiExpected, 9600u); // wrapped
-        if (nThreads == 1)
-        {
-            vOneThreadTags = vTags;
-            uiOneThreadEnd = g_nNodeRandomIndex;
-            continue;
-        }
-        EXPECT_EQ(vTags, vOneThreadTags) << nThreads << " threads";
-        EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
     }
 }

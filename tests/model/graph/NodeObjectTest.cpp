@@ -593,7 +593,9 @@ TEST(NodeObjectTest, PositionEditsMoveThePointAndAnchorAnglesTurnTheFrame)
 
 TEST(NodeObjectTest, ShownStatesAreTheSameSequentialAndInParallel)
 {
-    for (int nChildren : {20, 21, 64})
+    // 21 children and more are split into runs; a tree of 4,096 nodes and more shares them among
+    // threads.
+    for (int nChildren : {20, 21, 64, 4200})
     {
         STestGraph g;
         g.m_pRootConfig->m_fnChildCount = [](const CNode&) { return 1; };
