@@ -83,7 +83,8 @@ bool CExportManager::BeginExportProgress(bool bProcessEvents)
         !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (bCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    // A batch run never shows the dialog, so it does not build one (one made earlier is reset as usual).
+    if (CExportProgressDialog* pDialog = IsBatchRun() ? m_pProgressDialog.data() : GetProgressDialog())
     {
         pDialog->Reset();
         if (!IsBatchRun())
