@@ -1,17 +1,23 @@
-// The command-line export of the largest sample model to OBJ: the whole program run, and its three
-// phases in the process (opening the model file, computing the tree, writing OBJ, MTL and material
-// file).
+// The command-line export of the largest sample model to OBJ: the whole program run, the program's
+// start-up and shutdown alone, and the phases in the process: opening the model file, the batch
+// preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches, the
+// leaf-collision pass), computing the tree, writing OBJ, MTL and material file. Runs under a display
+// (xvfb-run) for OpenGL; without one the preparation is skipped.
 
 #include "bench/BenchApp.h"
 #include "export/ExportManager.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
+#include "platform/GLContext.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
@@ -32,26 +38,109 @@ QString LargestSample()
     return strLargest;
 }
 
+// Runs the program with the arguments; its exit status (-1 when it did not finish).
+int RunProgram(const QStringList& astrArguments)
+{
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    // The export renders with OpenGL, which the offscreen platform lacks: it serves only where
+    // there is no display at all.
+    if (!cEnvironment.contains("DISPLAY"))
+        cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
+    if (!cProcess.waitForFinished(120000) || cProcess.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return cProcess.exitCode();
+}
+
 void BM_CommandLineExportObj(benchmark::State& state)
 {
     QTemporaryDir cFolder;
     const QString strSample = LargestSample();
     for (auto _ : state)
-    {
-        QProcess cProcess;
-        QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-        // The export renders with OpenGL, which the offscreen platform lacks: it serves only where
-        // there is no display at all.
-        if (!cEnvironment.contains("DISPLAY"))
-            cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-        cProcess.setProcessEnvironment(cEnvironment);
-        cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
-                       {strSample, "-export", cFolder.filePath("tree.obj")});
-        if (!cProcess.waitForFinished(120000) || cProcess.exitCode() != 0)
+        if (RunProgram({strSample, "-export", cFolder.filePath("tree.obj")}) != 0)
             state.SkipWithError("the export failed");
-    }
 }
 BENCHMARK(BM_CommandLineExportObj)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's fixed cost: libraries, application and main window, a model file that is not there
+// (status 1), shutdown.
+void BM_ProgramStartAndExit(benchmark::State& state)
+{
+    QTemporaryDir cFolder;
+    for (auto _ : state)
+        if (RunProgram({cFolder.filePath("missing.gxm"), "-export", cFolder.filePath("tree.obj")}) != 1)
+            state.SkipWithError("the run did not fail as expected");
+}
+BENCHMARK(BM_ProgramStartAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The benchmark program's own OpenGL context, made current for the model's batch preparation.
+COffscreenGLContext* g_pBenchContext = nullptr;
+
+class CExportBenchApp : public CBenchApp
+{
+  public:
+    // The render modes and shaders are found beside the executable's folder, as the program finds them.
+    std::string GetApplicationFolder() override
+    {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
+    void MakeGLContextCurrent() override
+    {
+        if (g_pBenchContext != nullptr)
+            g_pBenchContext->MakeCurrent();
+    }
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The batch preparation of the command-line export, whole, with the split of its steps as counters
+// (milliseconds of the last iteration).
+void BM_PrepareBatchExport(benchmark::State& state)
+{
+    if (g_pBenchContext == nullptr)
+    {
+        state.SkipWithError("no OpenGL context (run under a display)");
+        return;
+    }
+    CBenchApp* pApp = static_cast<CBenchApp*>(g_pSysApp);
+    CTreeDocument cDocument;
+    pApp->m_pDocument = &cDocument;
+    cDocument.Open(LargestSample().toStdString(), false);
+    pApp->m_pDocument = nullptr;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    for (auto _ : state)
+        if (!rModel.PrepareBatchExport(nullptr))
+            state.SkipWithError("the preparation failed");
+    // The same steps one by one.
+    using TClock = std::chrono::steady_clock;
+    TClock::time_point t = TClock::now();
+    g_pSysApp->MakeGLContextCurrent();
+    rModel.BuildRenderModeShaders();
+    state.counters["shaders_ms"] = MillisecondsSince(t);
+    t = TClock::now();
+    rModel.ResetWindSimulation(true);
+    state.counters["wind_ms"] = MillisecondsSince(t);
+    t = TClock::now();
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    state.counters["compute_ms"] = MillisecondsSince(t);
+    t = TClock::now();
+    rModel.InvalidateRendering();
+    rModel.RebuildGeneratorBatches(0, false);
+    state.counters["batches_ms"] = MillisecondsSince(t);
+    t = TClock::now();
+    rModel.RunLeafCollisionNow();
+    state.counters["collision_ms"] = MillisecondsSince(t);
+    t = TClock::now();
+    rModel.UpdatePolygonStatistics();
+    state.counters["statistics_ms"] = MillisecondsSince(t);
+}
+BENCHMARK(BM_PrepareBatchExport)->Unit(benchmark::kMillisecond);
 
 void BM_OpenSample(benchmark::State& state)
 {
@@ -112,5 +201,21 @@ BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv);
+    // The batch preparation needs OpenGL: a GUI application with the program's surface format and an
+    // offscreen context, where there is a display.
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    QGuiApplication cApplication(argc, argv);
+    CExportBenchApp cApp;
+    COffscreenGLContext cContext;
+    if (qEnvironmentVariableIsSet("DISPLAY") && cContext.Create() && cContext.MakeCurrent())
+        g_pBenchContext = &cContext;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_pBenchContext = nullptr;
+    return 0;
 }

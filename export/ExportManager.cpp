@@ -23,6 +23,33 @@ bool IsBatchRun()
 
 using TModelKey = std::pair<const CTreeModel*, int32_t>;
 using TUvRect = std::array<float, 4>;
+
+// Lightmap coordinates of a game export: every context takes its model's lightmap resolution, a
+// billboard-only export 16. Laying the batches out for that resolution is the unwrap pass, which this
+// build does not have yet: the run says so once rather than leaving the coordinates unlaid in silence.
+void PrepareExportLightmapUVs(CExportManager& rManager, const std::vector<CExportContext*>& vContexts,
+                              const SExportOptions& sOptions)
+{
+    if (!sOptions.m_bGame || !sOptions.m_bIncludeLightmapUVs)
+        return;
+    rManager.SetProgress("Generating lightmap UVs", 0.0f);
+    bool bWarned = false;
+    for (CExportContext* pContext : vContexts)
+    {
+        if (pContext == nullptr)
+            continue;
+        if (pContext->m_pModel != nullptr)
+            pContext->m_nLightmapResolution = pContext->m_pModel->GetTextureResolution();
+        if (sOptions.m_eLodMode == 3)
+            pContext->m_nLightmapResolution = 16;
+        else if (!bWarned)
+        {
+            EyePrintf(g_pSysApp, "<warning> Lightmap UVs are not laid out: unwrapping is not available yet; "
+                                 "the exported lightmap coordinates are the tree's own.\n");
+            bWarned = true;
+        }
+    }
+}
 } // namespace
 
 CExportManager* CExportManager::Instance()
@@ -56,7 +83,8 @@ bool CExportManager::BeginExportProgress(bool bProcessEvents)
         !IsBatchRun() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (bCursor)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (CExportProgressDialog* pDialog = GetProgressDialog())
+    // A batch run never shows the dialog, so it does not build one (one made earlier is reset as usual).
+    if (CExportProgressDialog* pDialog = IsBatchRun() ? m_pProgressDialog.data() : GetProgressDialog())
     {
         pDialog->Reset();
         if (!IsBatchRun())
@@ -70,8 +98,8 @@ bool CExportManager::BeginExportProgress(bool bProcessEvents)
 
 void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions)
 {
-    if (pModel != nullptr &&
-        (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
+    if (pModel != nullptr && (sOptions.m_bAnimationGrowth ||
+                              (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
         pModel->SetTimelineTime(0);
 }
 
@@ -91,13 +119,21 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         pModel->SetTimelineTime(pModel->m_sTimelineData.m_uiEndFrame);
         pModel->MarkAllDirty();
         pModel->ComputeModel();
+        // Only a compute that left a leaf-collision pass due needs one: it runs here, on this thread
+        // (a pass the idle step started is waited for), and the breadth-first pass follows the culled
+        // leaves.
+        const bool bCollisionDue = pModel->m_bCollisionPassDue && pModel->m_eCollisionQuality != 0;
         pModel->IdleStep(true);
-        pModel->RunLeafCollisionNow();
-        pModel->GenerateBreadthFirst();
+        if (bCollisionDue)
+        {
+            pModel->RunLeafCollisionNow();
+            pModel->GenerateBreadthFirst();
+        }
     }
     if (pModel != nullptr)
         pModel->CollectExportData(*m_pContext);
     m_pContext->CollectMaterials(nullptr);
+    PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
 
     const bool bWritten = run();
 
@@ -110,10 +146,10 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     return bWritten;
 }
 
-bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
-                                const SExportOptions& sOptions, const QString& strFolder,
-                                const QString& strExtension, const std::string& /*strAtlasName*/,
-                                TAtlasAdjustments& /*rAdjustments*/)
+bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
+                                const std::vector<std::string>& vNames, const SExportOptions& sOptions,
+                                const QString& strFolder, const QString& strExtension,
+                                const std::string& /*strAtlasName*/, TAtlasAdjustments& /*rAdjustments*/)
 {
     const bool bCursor = BeginExportProgress(true);
 
@@ -128,6 +164,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
         if (vModels[i] != nullptr)
             vModels[i]->CollectExportData(*pContext);
     }
+
+    PrepareExportLightmapUVs(*this, vContexts, sOptions);
 
     // One material numbering over all trees; the combined context holds the merged set until the end.
     CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
@@ -144,8 +182,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
 
     if (bCursor)
         QApplication::restoreOverrideCursor();
-    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees), strFolder,
-                      strExtension);
+    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees),
+                      strFolder, strExtension);
     for (size_t i = 0; i < uiTrees; ++i)
     {
         ResetAnimatedTimeline(vModels[i], sOptions);
@@ -189,9 +227,11 @@ void CExportManager::Done()
     {
         // Usage report: the extension, then polygons / seconds / frames.
         const int nDot = m_strFilename.lastIndexOf('.');
-        const std::string strExtension = nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
+        const std::string strExtension =
+            nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
         char szSeconds[32];
-        std::snprintf(szSeconds, sizeof(szSeconds), "%g", static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
+        std::snprintf(szSeconds, sizeof(szSeconds), "%g",
+                      static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
         ReportAnalyticsEvent(m_pContext->m_sOptions.m_bGame ? "game_export" : "export", strExtension,
                              std::to_string(m_pContext->m_nNumPolygons) + "/" + szSeconds + "/" +
                                  std::to_string(m_pContext->m_nNumFrames));
@@ -326,6 +366,10 @@ void CExportManager::MergeTreeMaterials(CExportContext& rTarget,
                     pAssets != nullptr ? pAssets->GetMaterial(nId) : nullptr;
                 if (pMaterial == nullptr)
                     pMaterial = pAssets != nullptr ? &pAssets->GetDefaultMaterial() : &s_sFallback;
+                // The merged records are renumbered copies: their GL textures are brought up to date on
+                // the library record they copy, never under a merged id another material may own.
+                if (pAssets != nullptr)
+                    pAssets->UpdateMaterialTextures(const_cast<CAssets::SMaterial&>(*pMaterial));
                 bool bFound = false;
                 for (const auto& [nMergedId, rMerged] : mapMerged)
                     if (rMerged.IsEquivalent(*pMaterial))

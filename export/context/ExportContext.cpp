@@ -4,6 +4,7 @@
 #include "eye/LengthUnits.h"
 #include "model/file/BoneRecords.h"
 #include "model/geometry/Skin.h"
+#include "model/tree/TreeModel.h"
 
 #include <QFile>
 #include <cmath>
@@ -39,8 +40,14 @@ CExportContext::CExportContext(CTreeModel* pModel, const SExportOptions& sOption
     }
     for (int i = 0; i < 9; ++i)
         m_afTransform[i] = mTransform[i] * m_sOptions.m_fTransformScale;
-    if (g_pSysApp != nullptr)
+    // The wind of the exported tree is its own: in a combined export each tree keeps its mode, whatever
+    // the active window shows. A context without a model (writer tests) takes the application's.
+    if (m_pModel != nullptr)
+        m_nWindMode = m_pModel->m_sWindState.m_nMode;
+    else if (g_pSysApp != nullptr)
         m_nWindMode = g_pSysApp->GetWindMode();
+    InitWindState(m_sWindRunning, m_nWindMode);
+    InitWindState(m_sWindLoop, c_nWindModeSdk);
 }
 
 CExportContext::~CExportContext()

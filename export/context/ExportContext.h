@@ -168,7 +168,7 @@ class CExportContext
     std::vector<SExportCollisionObject> m_vCollisionObjects;
     CTreeModel* m_pModel = nullptr;
     std::vector<SExportBatch> m_vBatches;
-    // Wind mode of the exported tree (the application's wind mode at construction; 9 none).
+    // Wind mode of the exported tree (its model's wind state at construction; 9 none).
     int m_nWindMode = 9;
     std::map<int32_t, uint8_t> m_mapUnwrapMaterials;
     std::string m_strUnwrapName;

@@ -73,7 +73,13 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                         for (CAssets::SMaterialMap& rMap : pLibrary->m_aMaps)
                             rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
                     }
-                    pMaterial = pLibrary != nullptr ? pLibrary : &pAssets->GetDefaultMaterial();
+                    CAssets::SMaterial& rSource =
+                        pLibrary != nullptr ? *pLibrary
+                                            : const_cast<CAssets::SMaterial&>(pAssets->GetDefaultMaterial());
+                    // The copy takes the source's GL textures: they are brought up to date first (a
+                    // forced full resolution, a changed map).
+                    pAssets->UpdateMaterialTextures(rSource);
+                    pMaterial = &rSource;
                 }
                 else
                     pMaterial = &s_sFallback;

@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <set>
 #include <unistd.h>
 
@@ -29,9 +31,9 @@ struct SRun
     std::string strOutput;
 };
 
-// Runs build/bin/grovix with the arguments, without a display (no OpenGL is needed to export), with a
-// settings folder of its own.
-SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
+// Starts the program (build/bin/grovix, or a launcher that starts it) with the arguments, without a
+// display (no OpenGL is needed to export), with a settings folder of its own.
+SRun RunProcess(const QString& strProgram, const QStringList& astrArguments, const QString& strWorkFolder)
 {
     QProcess cProcess;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
@@ -39,7 +41,7 @@ SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
     cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
     cProcess.setProcessEnvironment(cEnvironment);
     cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
+    cProcess.start(strProgram, astrArguments);
     SRun sRun;
     if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000))
         sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
@@ -47,6 +49,11 @@ SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
         cProcess.kill();
     sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
     return sRun;
+}
+
+SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
+{
+    return RunProcess(QCoreApplication::applicationDirPath() + "/grovix", astrArguments, strWorkFolder);
 }
 
 struct SBatchAppDetacher
@@ -64,8 +71,9 @@ class CBatchCountApp : private SBatchAppDetacher, public CHeadlessApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                            : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
@@ -125,11 +133,13 @@ SBatchCounts CountModelExportBatches(const QString& strModel)
         const uint32_t* pIndices = bQuads ? pSkin->m_pQuadIndices : pSkin->m_pIndices;
         const uint32_t uiCorners = bQuads ? 4u : 3u;
         const int32_t nFirst = std::max(bQuads ? b.m_nFirstQuadIndex : b.m_nFirstTriangleIndex, 0);
-        const int32_t nEnd = std::min(bQuads ? b.m_nEndQuadIndex : b.m_nEndTriangleIndex,
-                                      static_cast<int32_t>(bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices));
+        const int32_t nEnd =
+            std::min(bQuads ? b.m_nEndQuadIndex : b.m_nEndTriangleIndex,
+                     static_cast<int32_t>(bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices));
         std::set<uint32_t> setVertices;
         auto P = [pSkin](uint32_t i) { return pSkin->m_pVertices[i].m_vPosition; };
-        for (int32_t n = nFirst; n + static_cast<int32_t>(uiCorners) <= nEnd; n += static_cast<int32_t>(uiCorners))
+        for (int32_t n = nFirst; n + static_cast<int32_t>(uiCorners) <= nEnd;
+             n += static_cast<int32_t>(uiCorners))
         {
             const uint32_t* c = pIndices + n;
             const bool bFirst = HasArea(P(c[0]), P(c[1]), P(c[2]));
@@ -189,8 +199,8 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
         const size_t uiFaces = CountLinesStartingWith(strObjText, "f ");
         {
             Assimp::Importer cImporter;
-            const aiScene* pScene =
-                cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+            const aiScene* pScene = cImporter.ReadFile(
+                strObj.toStdString(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
             ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
             size_t uiSceneTriangles = 0;
             size_t uiSceneVertices = 0;
@@ -290,6 +300,69 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
     EXPECT_TRUE(QDir(strLocked).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// Writes that fail for every user, the super-user included: the target's folder is a regular file (the
+// file cannot be created), or the process may write no more than a few kilobytes (the disk fills up
+// while the geometry is written). Each ends with status 1 and the message, and nothing is left under
+// the target's name or as a temporary file.
+TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
+{
+    QTemporaryDir cFolder;
+    const QString strNotAFolder = cFolder.filePath("plain");
+    {
+        QFile cFile(strNotAFolder);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write("not a folder\n");
+    }
+    const QString strFull = cFolder.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(strFull));
+    struct SCase
+    {
+        const char* szOption;
+        QString strTarget;
+        bool bSizeLimit;
+    };
+    const SCase aCases[] = {
+        {"-export", strNotAFolder + "/x.obj", false},
+        {"-export", strNotAFolder + "/x.xml", false},
+        {"-export_game", strNotAFolder + "/x.obj", false},
+        {"-export_game", strNotAFolder + "/x.xml", false},
+        {"-export", strFull + "/x.obj", true},
+        {"-export", strFull + "/x.xml", true},
+    };
+    // A process over its file-size limit gets write errors instead of the signal once it ignores it
+    // (an ignored signal stays ignored across exec).
+    const auto pfnPrevious = std::signal(SIGXFSZ, SIG_IGN);
+    for (const SCase& c : aCases)
+    {
+        QStringList astrArguments = {SampleModels().front(), c.szOption, c.strTarget};
+        if (c.bSizeLimit)
+        {
+            // prlimit runs the program with the limit; the run is skipped where it is missing.
+            const QString strPrlimit = QStandardPaths::findExecutable("prlimit");
+            if (strPrlimit.isEmpty())
+                continue;
+            astrArguments.prepend(QCoreApplication::applicationDirPath() + "/grovix");
+            astrArguments.prepend("--fsize=4096");
+        }
+        const SRun sRun = c.bSizeLimit ? RunProcess(QStandardPaths::findExecutable("prlimit"), astrArguments,
+                                                    cFolder.path())
+                                       : RunProgram(astrArguments, cFolder.path());
+        EXPECT_EQ(sRun.nExitCode, 1) << c.szOption << " " << c.strTarget.toStdString() << "\n"
+                                     << sRun.strOutput;
+        EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"),
+                  std::string::npos)
+            << sRun.strOutput;
+        EXPECT_FALSE(QFileInfo::exists(c.strTarget)) << c.strTarget.toStdString();
+    }
+    std::signal(SIGXFSZ, pfnPrevious);
+    EXPECT_EQ(ReadTextFile(strNotAFolder), "not a folder\n");
+    // No temporary file stays behind, and the geometry file never took its name.
+    const QStringList astrLeft = QDir(strFull).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& strName : astrLeft)
+        EXPECT_FALSE(strName.endsWith(".part") || strName == "x.obj" || strName == "x.xml")
+            << strName.toStdString();
+}
+
 TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
 {
     const QString strModel = SampleModels().front();
@@ -338,11 +411,13 @@ TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nIncludeBones=false\n");
     cOptions.close();
-    const SRun sOverridden = RunProgram(
-        {strModel, "-export", cFolder.filePath("b.xml"), "-export_options", cOptions.fileName()}, cFolder.path());
+    const SRun sOverridden =
+        RunProgram({strModel, "-export", cFolder.filePath("b.xml"), "-export_options", cOptions.fileName()},
+                   cFolder.path());
     ASSERT_EQ(sOverridden.nExitCode, 0) << sOverridden.strOutput;
     pugi::xml_document cWithout;
     ASSERT_TRUE(cWithout.load_file(cFolder.filePath("b.xml").toUtf8().constData()));
     EXPECT_FALSE(cWithout.child("GrovixRaw").child("Bones"));
-    EXPECT_TRUE(QSettings(strStore, QSettings::IniFormat).value("ExportMeshDialog3_xml/IncludeBones").toBool());
+    EXPECT_TRUE(
+        QSettings(strStore, QSettings::IniFormat).value("ExportMeshDialog3_xml/IncludeBones").toBool());
 }

@@ -158,6 +158,7 @@ class CRecordingExporter : public CTreeGeometryExporter
         m_strFilename = strPath;
         m_strRootName = pContext->m_sRoot.m_strName;
         m_sOptions = pContext->m_sOptions;
+        m_nLightmapResolution = pContext->GetLightmapResolution();
         ++m_nCalls;
         return m_bResult;
     }
@@ -170,6 +171,7 @@ class CRecordingExporter : public CTreeGeometryExporter
     SExportOptions m_sOptions;
     int m_nWindMode = 4;
     int m_nCalls = 0;
+    int m_nLightmapResolution = -1;
     using CTreeGeometryExporter::m_pContext;
     using CTreeGeometryExporter::m_strFilename;
 };

@@ -224,3 +224,163 @@ TEST(ExportTree, CombinedGameExportSharesOneMaterialNumbering)
     EXPECT_EQ(vMaterialNames[0], std::vector<std::string>({"1:Bark_Mat"}));
     EXPECT_EQ(vMaterialNames[1], std::vector<std::string>({"1:Bark_Mat", "2:Leaf_Mat"}));
 }
+
+TEST(ExportTree, CombinedGameExportKeepsEveryTreesOwnWindMode)
+{
+    // The application shows no wind (the headless application's mode); each tree's own mode decides
+    // its file's wind block.
+    QTemporaryDir cFolder;
+    SBoxTree a;
+    SBoxTree b;
+    a.tree.model.m_sWindState.SetMode(c_nWindModeSdk);
+    b.tree.model.m_sWindState.SetMode(c_nWindModeLumberyard);
+    ASSERT_NE(g_pSysApp->GetWindMode(), c_nWindModeSdk);
+    ASSERT_NE(g_pSysApp->GetWindMode(), c_nWindModeLumberyard);
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_bIncludeLightmapUVs = false;
+    o.m_nGroupHierarchyLevel = 0;
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    const bool bWritten = CExportManager::Instance()->ExportGame(
+        {&a.tree.model, &b.tree.model}, {"sdk", "ly"}, o, cFolder.path(), ".xml", "atlas", mapAdjustments);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    pugi::xml_document cSdk;
+    ASSERT_TRUE(cSdk.load_file(cFolder.filePath("sdk.xml").toUtf8().constData()));
+    const pugi::xml_node cSdkWind = cSdk.child("GrovixRaw").child("Wind");
+    EXPECT_STREQ(cSdkWind.attribute("Version").value(), "9");
+    EXPECT_TRUE(cSdkWind.child("Shared"));
+    EXPECT_FALSE(cSdkWind.attribute("Bend"));
+    pugi::xml_document cLy;
+    ASSERT_TRUE(cLy.load_file(cFolder.filePath("ly.xml").toUtf8().constData()));
+    const pugi::xml_node cLyWind = cLy.child("GrovixRaw").child("Wind");
+    EXPECT_FLOAT_EQ(cLyWind.attribute("Bend").as_float(),
+                    b.tree.model.m_sWindState.GetLumberyardParams().m_fBend);
+    EXPECT_FALSE(cLyWind.first_child());
+
+    // A context of each model takes that model's mode, and so does its running wind state.
+    for (CTreeModel* pModel : {&a.tree.model, &b.tree.model})
+    {
+        CExportContext cContext(pModel, o);
+        EXPECT_EQ(cContext.GetWindMode(), pModel->m_sWindState.m_nMode);
+        EXPECT_EQ(cContext.m_sWindRunning.m_nMode, pModel->m_sWindState.m_nMode);
+    }
+}
+
+TEST(ExportTree, LightmapResolutionOfGameExports)
+{
+    SBoxTree s;
+    CRecordingExporter cMesh("lmrec", false);
+    CRecordingExporter cGame("lmrec", true);
+    const int nModel = s.tree.model.GetTextureResolution();
+    ASSERT_NE(nModel, 16);
+    ASSERT_NE(nModel, 0);
+    struct SCase
+    {
+        bool bGame;
+        bool bLightmapUVs;
+        int nLodMode;
+        int nExpected; // -1: the model's
+        bool bWarning;
+    };
+    const SCase aCases[] = {
+        {true, true, 0, -1, true},  {true, true, 1, -1, true},  {true, true, 3, 16, false},
+        {true, false, 0, 0, false}, {false, true, 0, 0, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SExportOptions o;
+        o.m_bGame = c.bGame;
+        o.m_bIncludeLightmapUVs = c.bLightmapUVs;
+        o.m_eLodMode = c.nLodMode;
+        TAtlasAdjustments mapAdjustments;
+        CRecordingExporter& rExporter = c.bGame ? cGame : cMesh;
+        rExporter.m_nLightmapResolution = -1;
+        testing::internal::CaptureStdout();
+        CExportManager::Instance()->ExportTree(&s.tree.model, o, "/nonexistent/tree.lmrec", mapAdjustments);
+        const std::string strOutput = testing::internal::GetCapturedStdout();
+        const std::string strCase =
+            std::to_string(c.bGame) + std::to_string(c.bLightmapUVs) + std::to_string(c.nLodMode);
+        EXPECT_EQ(rExporter.m_nLightmapResolution, c.nExpected < 0 ? nModel : c.nExpected) << strCase;
+        // Laying the coordinates out is not available: a run that asks for it is told, once.
+        size_t uiWarnings = 0;
+        for (size_t i = strOutput.find("Lightmap UVs are not laid out"); i != std::string::npos;
+             i = strOutput.find("Lightmap UVs are not laid out", i + 1))
+            ++uiWarnings;
+        EXPECT_EQ(uiWarnings, c.bWarning ? 1u : 0u) << strCase << "\n" << strOutput;
+    }
+
+    // A combined export warns once for all its trees, and every tree takes its own model's resolution.
+    SBoxTree t;
+    SExportOptions o;
+    o.m_bGame = true;
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    CExportManager::Instance()->ExportGame({&s.tree.model, &t.tree.model}, {"a", "b"}, o, "/nonexistent",
+                                           ".lmrec", "atlas", mapAdjustments);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cGame.m_nLightmapResolution, t.tree.model.GetTextureResolution());
+    const size_t uiFirst = strOutput.find("Lightmap UVs are not laid out");
+    ASSERT_NE(uiFirst, std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("Lightmap UVs are not laid out", uiFirst + 1), std::string::npos) << strOutput;
+}
+
+namespace
+{
+// Keeps how often the box sticks of a generator had been computed, and whether a leaf-collision pass
+// was still due, when the export's writer was reached.
+class CComputeCountingExporter : public CRecordingExporter
+{
+  public:
+    CComputeCountingExporter(const std::string& strKey, CGenerator* pGenerator)
+        : CRecordingExporter(strKey, false), m_pGenerator(pGenerator)
+    {
+    }
+    bool Export(CExportContext* pContext, const std::string& strPath) override
+    {
+        m_nComputes = CountComputes(m_pGenerator);
+        m_bCollisionDue = pContext->m_pModel->m_bCollisionPassDue;
+        return CRecordingExporter::Export(pContext, strPath);
+    }
+    static int CountComputes(CGenerator* pGenerator)
+    {
+        int n = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+            n += static_cast<CBoxStickNode*>(pNode)->m_nComputeCount;
+        return n;
+    }
+    CGenerator* m_pGenerator;
+    int m_nComputes = 0;
+    bool m_bCollisionDue = true;
+};
+} // namespace
+
+TEST(ExportTree, GrowthExportRunsTheBreadthFirstPassOnce)
+{
+    // The growth step computes the tree at its last frame. Without leaf collision that compute ends
+    // with the breadth-first pass itself; with collision the pass waits for the collision pass, which
+    // the step runs before it. Either way every node is computed as often, and nothing is left due.
+    int anComputes[2] = {-1, -1};
+    for (const int nQuality : {0, 1})
+    {
+        SBoxTree s;
+        s.tree.model.m_eCollisionQuality = nQuality;
+        s.tree.model.m_sTimelineData.m_bGrowth = true;
+        s.tree.model.m_sTimelineData.m_uiEndFrame = 2;
+        CComputeCountingExporter cExporter("growthrec", s.pTrunks);
+        SExportOptions o;
+        o.m_bAnimationGrowth = true;
+        TAtlasAdjustments mapAdjustments;
+        const int nBefore = CComputeCountingExporter::CountComputes(s.pTrunks);
+        testing::internal::CaptureStdout();
+        CExportManager::Instance()->ExportTree(&s.tree.model, o, "/nonexistent/tree.growthrec",
+                                               mapAdjustments);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(cExporter.m_nCalls, 1) << nQuality;
+        EXPECT_FALSE(cExporter.m_bCollisionDue) << nQuality;
+        anComputes[nQuality] = cExporter.m_nComputes - nBefore;
+    }
+    EXPECT_GT(anComputes[0], 0);
+    EXPECT_EQ(anComputes[0], anComputes[1]);
+}

@@ -203,3 +203,54 @@ TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
     EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "alpha.tga");
     EXPECT_EQ(rRich.m_aMaps[1].m_strTexFilename, "/maps/alpha.tga");
 }
+
+// Every source a collection takes is brought up to date first (its pending texture rebuilds are done),
+// from the tree's own library or, in a combined export, on the library record the merged copy comes
+// from; materials no batch uses are left alone.
+TEST(MaterialCollection, CollectedSourcesHaveTheirTexturesRebuilt)
+{
+    auto Pending = [](const CAssets::SMaterial& rMaterial)
+    {
+        int n = 0;
+        for (const CAssets::SMaterialMap& rMap : rMaterial.m_aMaps)
+            n += (rMap.m_uiFlags & CAssets::c_uiRebuild) != 0 ? 1 : 0;
+        return n;
+    };
+    for (const bool bMerged : {false, true})
+    {
+        STestTree tree;
+        AddLibraryMaterial(tree.model, "Bark", 1);
+        AddLibraryMaterial(tree.model, "Leaf", 2);
+        // What a rebuild of the combined textures leaves pending (the maps no combined texture reads).
+        AddLibraryMaterial(tree.model, "Reference", 3);
+        // Taken once the library holds all three (adding moves the records).
+        CAssets::SMaterial& rUsed = *tree.model.GetAssets()->GetMaterial(1);
+        CAssets::SMaterial& rUnused = *tree.model.GetAssets()->GetMaterial(2);
+        CAssets::SMaterial& rReference = *tree.model.GetAssets()->GetMaterial(3);
+        for (CAssets::SMaterial* pMaterial : {&rUsed, &rUnused, &rReference})
+            for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+                rMap.m_uiFlags |= CAssets::c_uiRebuild;
+        CAssets::SMaterial& rDefault =
+            const_cast<CAssets::SMaterial&>(tree.model.GetAssets()->GetDefaultMaterial());
+        rDefault.m_aMaps[0].m_uiFlags |= CAssets::c_uiRebuild;
+        CSkin cSkin;
+        MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+        CExportContext cContext(&tree.model, SExportOptions());
+        cContext.AddBatch(MakeBatch(&cSkin, 1));
+        // An id the library does not have: the default material stands in.
+        cContext.AddBatch(MakeBatch(&cSkin, 9));
+        tree.model.GetAssets()->UpdateMaterialTextures(rReference);
+        const int nLeft = Pending(rReference);
+        ASSERT_LT(nLeft, CAssets::eMapCount);
+        if (bMerged)
+        {
+            CExportContext cTarget(&tree.model, SExportOptions());
+            CExportManager::Instance()->MergeTreeMaterials(cTarget, {&cContext}, SExportOptions());
+        }
+        else
+            cContext.CollectMaterials(nullptr);
+        EXPECT_EQ(Pending(rUsed), nLeft) << bMerged;
+        EXPECT_EQ(Pending(rDefault), 0) << bMerged;
+        EXPECT_EQ(Pending(rUnused), CAssets::eMapCount) << bMerged;
+    }
+}

@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/ExportNumbers.h"
+#include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "support/GeneratorTestKinds.h"
 
@@ -11,8 +12,11 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <clocale>
 #include <regex>
 
@@ -192,6 +196,59 @@ TEST(ObjExporter, AFailedWriteLeavesNoFileUnderTheTargetName)
     EXPECT_EQ(CExportManager::Instance()->GetContext(), nullptr);
 }
 
+// Cancelling once the geometry is being written leaves the target as it was (the material library,
+// written completely before, stays) and no temporary file behind; the export reports failure.
+TEST(ObjExporter, CancelDuringTheGeometryKeepsTheTargetAsItWas)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    for (const bool bGame : {false, true})
+    {
+        QTemporaryDir cFolder;
+        const QString strObj = cFolder.filePath("tree.obj");
+        {
+            QFile cOld(strObj);
+            ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+            cOld.write("previous\n");
+        }
+        STwoBoxes s;
+        SExportOptions o = STwoBoxes::ByMaterial();
+        o.m_bGame = bGame;
+        o.m_nGroupHierarchyLevel = 0;
+        pDialog->Reset();
+        pDialog->show();
+        // The user presses Cancel as soon as the geometry starts (reports of a new message run the
+        // pending events).
+        QTimer cPress;
+        QObject::connect(&cPress, &QTimer::timeout,
+                         [pDialog]()
+                         {
+                             if (pDialog->m_strMessage == "Exporting geometry")
+                                 pDialog->Cancel();
+                         });
+        cPress.start(0);
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strObj.toStdString());
+        testing::internal::GetCapturedStdout();
+        cPress.stop();
+        const bool bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+        ASSERT_TRUE(bCancelled) << bGame;
+        EXPECT_FALSE(bWritten) << bGame;
+        EXPECT_EQ(ReadTextFile(strObj), "previous\n") << bGame;
+        const std::string strMtl = ReadTextFile(cFolder.filePath("tree.mtl"));
+        EXPECT_NE(strMtl.find("newmtl Bark_Mat\n"), std::string::npos) << bGame;
+        EXPECT_NE(strMtl.find("newmtl Leaf_Mat\n"), std::string::npos) << bGame;
+        const QStringList astrFiles = QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& strName : astrFiles)
+            EXPECT_FALSE(strName.endsWith(".part")) << strName.toStdString();
+        // A game run that did not finish leaves no game material file.
+        EXPECT_FALSE(astrFiles.contains("tree.gxgmat")) << bGame;
+    }
+}
+
 TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
 {
     STestTree tree;
@@ -228,7 +285,7 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
         cContext.CollectMaterials(nullptr);
         testing::internal::CaptureStdout();
         const bool bWritten = cContext.Export(cFolder.filePath("tree.obj").toStdString());
-        testing::internal::GetCapturedStdout();
+        const std::string strOutput = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(bWritten) << c.nLodMode;
         QStringList astrExpected;
         for (const char* szFile : c.vFiles)
@@ -257,6 +314,25 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
         // "Billboard only" writes billboard materials alone: there is one material either way.
         const bool bBark = c.nLodMode != 3;
         EXPECT_NE(strGame.find("<Materials Count=\"1\" Packer=\"\""), std::string::npos) << strGame;
+        // The file holds the materials its count announces, without packed maps while packing is not
+        // available, and the run says that once.
+        pugi::xml_document cGame;
+        ASSERT_TRUE(cGame.load_string(strGame.c_str())) << strGame;
+        const pugi::xml_node cMaterials = cGame.child("Materials");
+        std::vector<std::string> vEntries;
+        for (const pugi::xml_node& m : cMaterials.children("Material"))
+        {
+            vEntries.push_back(std::string(m.attribute("Name").value()) + "/" +
+                               m.attribute("Billboard").value());
+            EXPECT_FALSE(m.child("Map")) << strGame;
+        }
+        EXPECT_EQ(static_cast<int>(vEntries.size()), cMaterials.attribute("Count").as_int()) << strGame;
+        EXPECT_EQ(vEntries, std::vector<std::string>({bBark ? "Bark_Mat/" : "tree_Billboard_Mat/1"}));
+        size_t uiWarnings = 0;
+        for (size_t i = strOutput.find("Texture packing is not available"); i != std::string::npos;
+             i = strOutput.find("Texture packing is not available", i + 1))
+            ++uiWarnings;
+        EXPECT_EQ(uiWarnings, 1u) << strOutput;
         const std::string strMtl = ReadTextFile(cFolder.filePath("tree.mtl"));
         EXPECT_EQ(strMtl.find("newmtl Bark_Mat\n") != std::string::npos, bBark);
         EXPECT_EQ(strMtl.find("newmtl tree_Billboard_Mat\n") != std::string::npos, !bBark);

@@ -184,6 +184,8 @@ TEST(RawXmlExporter, FailedOpenWritesNothing)
 TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
 {
     STestTree tree;
+    // A tree without wind: its vertices carry the anchor lists of the modes outside the runtime SDK.
+    tree.model.m_sWindState.SetMode(c_nWindModeOff);
     tree.model.GetAssets()->AddMaterial("Bark", 1);
     tree.model.GetAssets()->GetMaterial(1)->m_aMaps[0].m_strTexFilename = "/maps/bark.png";
     CSkin aSkins[3];

@@ -2,8 +2,8 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
-#include "export/billboard/Billboard.h"
 #include "export/ExportNumbers.h"
+#include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/materials/MaterialFile.h"
@@ -122,7 +122,12 @@ bool CTreeGeometryOBJExporter::WriteMtlFile()
         AppendShortReal(strText, fNs);
         strText += "\nillum 2\n\n\n";
         if (CExportManager::Instance()->CheckCancel())
-            break;
+        {
+            // A cancelled library would name only some of the materials: nothing takes its name.
+            std::fclose(pFile);
+            DiscardTemporaryFile(strTemporary);
+            return false;
+        }
     }
     Put(pFile, strText);
     return FinishFile(pFile, strTemporary, strMtl);
@@ -208,6 +213,13 @@ bool CTreeGeometryOBJExporter::EndObjFile(const std::string& strTemporary, const
 {
     FILE* pFile = m_pFile;
     m_pFile = nullptr;
+    // A cancelled object walk left the file short: it is dropped, and the target keeps what it held.
+    if (CExportManager::Instance()->CheckCancel())
+    {
+        std::fclose(pFile);
+        DiscardTemporaryFile(strTemporary);
+        return false;
+    }
     return FinishFile(pFile, strTemporary, strTarget);
 }
 
@@ -253,7 +265,8 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
     const int nLodMode = rContext.m_sOptions.m_eLodMode;
     // A billboard is wanted: its images, material and cards join the export (every material map).
     if (nLodMode == 2 || nLodMode == 3)
-        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename),
+                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
 
     // One object per level of detail below the root: keep the ones the mode asks for.
     rContext.KeepExportedLevelsOfDetail();
@@ -274,20 +287,45 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
         pManager->SetProgress("Packing textures", 0.0f);
         const size_t uiCount = rContext.m_mapMaterials.size();
         size_t n = 0;
+        // Texture packing is not available yet: every material is written as a packing that produced
+        // no texture (its name without texture lines, its game-material entry without maps), so the
+        // game material file holds exactly the materials its count announces. The run says so once.
+        const std::vector<SPackedTexture> vNoTextures;
+        bool bWarned = false;
+        bool bCancelled = false;
         for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
         {
             pManager->SetProgress("Packing textures", static_cast<float>(n++) / static_cast<float>(uiCount));
             if (!rContext.IsGameMaterialExported(rMaterial))
                 continue;
-            // The packed textures of a material come with texture packing; until then a material is
-            // written as a packing that produced nothing: its name alone, no texture lines and no
-            // game-material entry.
-            strText += "newmtl " + rMaterial.m_strName + "\n\n\n";
+            if (!bWarned)
+            {
+                EyePrintf(g_pSysApp,
+                          "<warning> Texture packing is not available yet: the game materials of %s "
+                          "name no packed textures.\n",
+                          FileNameOf(m_strFilename).c_str());
+                bWarned = true;
+            }
+            strText += "newmtl " + rMaterial.m_strName + "\n";
+            if (bMaterialFile)
+                rContext.WriteGameMaterial(cMaterialFile, rMaterial, vNoTextures,
+                                           rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos);
+            strText += "\n\n";
             if (pManager->CheckCancel())
+            {
+                bCancelled = true;
                 break;
+            }
         }
         Put(pMtl, strText);
-        bResult = FinishFile(pMtl, strMtlTemporary, strMtl);
+        if (bCancelled)
+        {
+            std::fclose(pMtl);
+            DiscardTemporaryFile(strMtlTemporary);
+            bResult = false;
+        }
+        else
+            bResult = FinishFile(pMtl, strMtlTemporary, strMtl);
     }
     if (bResult && pManager->CheckCancel())
         bResult = false;
@@ -317,7 +355,8 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
     }
     if (bMaterialFile)
     {
-        if (cMaterialFile.EndAll())
+        // The game material file goes with the files it describes: a failed or cancelled run drops it.
+        if (cMaterialFile.EndAll() && bResult)
             CommitTemporaryFile(strMaterialTemporary, strStem + ".gxgmat");
         else
             DiscardTemporaryFile(strMaterialTemporary);

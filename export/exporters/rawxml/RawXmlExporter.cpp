@@ -2,8 +2,8 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
-#include "export/billboard/Billboard.h"
 #include "export/ExportNumbers.h"
+#include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/materials/MaterialFile.h"
@@ -16,6 +16,7 @@
 #include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
 
+#include <QFileInfo>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -775,7 +776,8 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
     m_sState.m_nObjectsWritten = 0;
     // A billboard is wanted: its images, material and cards join the export (every material map).
     if (o.m_eLodMode == 2 || o.m_eLodMode == 3)
-        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        AddBillboardsToExport(rContext, BillboardBaseName(m_strFilename),
+                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     rContext.KeepExportedLevelsOfDetail();
 
     EyeXMLStreamWriter& w = m_sState.m_cWriter;
@@ -811,6 +813,13 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
     }
     w.BeginElement("Materials");
     w.WriteIntAttribute("Count", nCount);
+    // Texture packing is not available yet: the run says so once instead of leaving the packed maps
+    // out in silence.
+    if (nCount > 0)
+        EyePrintf(g_pSysApp,
+                  "<warning> Texture packing is not available yet: the game materials of %s name no packed "
+                  "textures.\n",
+                  QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
     for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
     {
         if (!rContext.IsGameMaterialExported(rMaterial))
