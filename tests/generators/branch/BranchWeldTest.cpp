@@ -247,7 +247,7 @@ TEST(BranchWeld, WeldRingsFollowTheUTiles)
                 continue;
             ASSERT_NE(pNode->m_pUvTiling, nullptr);
             SBranchUvSettings sSettings;
-            pNode->FillUvSettings(sSettings);
+            pNode->GetWindSettings(sSettings);
             const int32_t T = static_cast<int32_t>(std::lround(sSettings.m_fUTileCount));
             ASSERT_EQ(T, 4);
             // The untiled count would not fit the tiles.
