@@ -70,8 +70,8 @@ bool CExportManager::BeginExportProgress(bool bProcessEvents)
 
 void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions)
 {
-    if (pModel != nullptr &&
-        (sOptions.m_bAnimationGrowth || (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
+    if (pModel != nullptr && (sOptions.m_bAnimationGrowth ||
+                              (sOptions.m_bAnimationWind && sOptions.m_nAnimationWindStrengthFrom == 2)))
         pModel->SetTimelineTime(0);
 }
 
@@ -110,10 +110,10 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     return bWritten;
 }
 
-bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
-                                const SExportOptions& sOptions, const QString& strFolder,
-                                const QString& strExtension, const std::string& /*strAtlasName*/,
-                                TAtlasAdjustments& /*rAdjustments*/)
+bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
+                                const std::vector<std::string>& vNames, const SExportOptions& sOptions,
+                                const QString& strFolder, const QString& strExtension,
+                                const std::string& /*strAtlasName*/, TAtlasAdjustments& /*rAdjustments*/)
 {
     const bool bCursor = BeginExportProgress(true);
 
@@ -144,8 +144,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
 
     if (bCursor)
         QApplication::restoreOverrideCursor();
-    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees), strFolder,
-                      strExtension);
+    ShowExportSummary(vContexts, std::vector<std::string>(vNames.begin(), vNames.begin() + uiTrees),
+                      strFolder, strExtension);
     for (size_t i = 0; i < uiTrees; ++i)
     {
         ResetAnimatedTimeline(vModels[i], sOptions);
@@ -161,7 +161,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels, const s
 
 bool CExportManager::run()
 {
-    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
+    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString()) &&
+                         !m_pContext->m_bRenderingFailed;
     // A cancelled export says nothing more.
     if (CheckCancel())
         return false;
@@ -189,9 +190,11 @@ void CExportManager::Done()
     {
         // Usage report: the extension, then polygons / seconds / frames.
         const int nDot = m_strFilename.lastIndexOf('.');
-        const std::string strExtension = nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
+        const std::string strExtension =
+            nDot >= 0 ? m_strFilename.mid(nDot + 1).toStdString() : std::string();
         char szSeconds[32];
-        std::snprintf(szSeconds, sizeof(szSeconds), "%g", static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
+        std::snprintf(szSeconds, sizeof(szSeconds), "%g",
+                      static_cast<double>(m_cExportTimer.GetElapsedSeconds()));
         ReportAnalyticsEvent(m_pContext->m_sOptions.m_bGame ? "game_export" : "export", strExtension,
                              std::to_string(m_pContext->m_nNumPolygons) + "/" + szSeconds + "/" +
                                  std::to_string(m_pContext->m_nNumFrames));

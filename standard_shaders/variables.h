@@ -80,6 +80,6 @@ vec4 FogTerms() { return vec4(CB[111].zw, CB[112].xy); }
 vec4 BackgroundColor() { return vec4(CB[112].zw, CB[113].xy); }
 // 119.z + 4k: the 25 points of the disc kernel.
 vec2 KernelPoint(int k) { return CB[119 + k].zw; }
-// 144.z wind: direction (xyz) and strength (w), then sway frequency and amplitude.
+// 144.z on: the wind state's rows, laid out per wind mode (vs.fx reads them); the first is the wind
+// direction (xyz) and strength (w) in every mode.
 vec4 WindDirection() { return vec4(CB[144].zw, CB[145].xy); }
-vec4 WindSway() { return vec4(CB[145].zw, CB[146].xy); }
