@@ -199,7 +199,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
 
 bool CExportManager::run()
 {
-    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString());
+    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString()) &&
+                         !m_pContext->m_bRenderingFailed;
     // A cancelled export says nothing more.
     if (CheckCancel())
         return false;

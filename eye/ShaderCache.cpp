@@ -98,8 +98,20 @@ std::string CCacheReader::GetHeader()
     return "GrovixShaderCache";
 }
 
+namespace
+{
+bool s_bProgramBinariesDisabled = false;
+} // namespace
+
+void SetProgramBinariesDisabled(bool bOff)
+{
+    s_bProgramBinariesDisabled = bOff;
+}
+
 bool AreProgramBinariesSupported()
 {
+    if (s_bProgramBinariesDisabled)
+        return false;
     if (glGetProgramBinary == nullptr || glProgramBinary == nullptr || glProgramParameteri == nullptr)
         return false;
     GLint nFormats = 0;

@@ -66,6 +66,9 @@ QDateTime DecodeShaderTime(int64_t nValue);
 // True when the driver offers program binaries: the three entry points exist and at least one binary
 // format is reported (Mesa may report none; the cache then keeps programs for the run only).
 bool AreProgramBinariesSupported();
+// Makes the cache behave as on a driver that reports no binary format (bOff), or as the driver says
+// (false, the default). For the settings of drivers whose binaries are unreliable, and for tests.
+void SetProgramBinariesDisabled(bool bOff);
 
 // The entry of a key, created empty when absent.
 SCachedShader& FindCachedShader(const std::string& strKey);

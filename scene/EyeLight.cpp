@@ -23,11 +23,11 @@ const char* const c_aszShadowQualities[EyeLight::c_nShadowQualityCount] = {
     "Disabled", "Low quality", "Medium quality", "High quality", "Very high quality", "Ultra quality"};
 const int32_t c_anShadowMapSizes[EyeLight::c_nShadowQualityCount] = {32, 1024, 2048, 4096, 8192, 16384};
 
-const char* const c_aszTonemappers[] = {"ACES", "ACES (luminance)", "Unreal", "Uncharted", "Reinhard",
-                                        "Reinhard (Luminance)", "None"};
-const char* const c_aszTonemapperDefines[] = {"TONEMAP_ACES",     "TONEMAP_ACES_LUMINANCE", "TONEMAP_UNREAL",
-                                              "TONEMAP_UNCHARTED", "TONEMAP_REINHARD",      "TONEMAP_REINHARD_LUMINANCE",
-                                              "TONEMAP_NONE"};
+const char* const c_aszTonemappers[] = {"ACES",     "ACES (luminance)",     "Unreal", "Uncharted",
+                                        "Reinhard", "Reinhard (Luminance)", "None"};
+const char* const c_aszTonemapperDefines[] = {
+    "TONEMAP_ACES",     "TONEMAP_ACES_LUMINANCE",     "TONEMAP_UNREAL", "TONEMAP_UNCHARTED",
+    "TONEMAP_REINHARD", "TONEMAP_REINHARD_LUMINANCE", "TONEMAP_NONE"};
 
 // The command buttons: driving properties whose value is never read.
 const char* const c_aszCommands[] = {"Commands:Copy",
@@ -38,11 +38,20 @@ const char* const c_aszCommands[] = {"Commands:Copy",
                                      "Environment:Preset..."};
 
 // Properties the property bar never shows (besides the transform group).
-const char* const c_aszHidden[] = {"Icon:Attenuation segments", "Light:Type",          "Icon:Show influence",
-                                   "Icon:Scale",                "Attenuation:Linear",  "Attenuation:Quadratic",
-                                   "Spotlight:Angle",           "Spotlight:Focus",     "Attenuation:Constant",
-                                   "Color:Specular",            "Color:Ambient",       "Commands:Copy",
-                                   "Commands:Paste",            "Shadows:Bias"};
+const char* const c_aszHidden[] = {"Icon:Attenuation segments",
+                                   "Light:Type",
+                                   "Icon:Show influence",
+                                   "Icon:Scale",
+                                   "Attenuation:Linear",
+                                   "Attenuation:Quadratic",
+                                   "Spotlight:Angle",
+                                   "Spotlight:Focus",
+                                   "Attenuation:Constant",
+                                   "Color:Specular",
+                                   "Color:Ambient",
+                                   "Commands:Copy",
+                                   "Commands:Paste",
+                                   "Shadows:Bias"};
 
 struct SDescription
 {
@@ -156,8 +165,8 @@ EyeLight::EyeLight()
     CreateReal("Environment:Ambient:Subsurface scale", 0.0f, FLT_MAX, 0.25f);
     CreateColor("Color:Specular", 0xffffffffu);
     CreateBool("Rendering:Window background...", false);
-    CreateChoice("Rendering:Tonemapper", std::vector<std::string>(std::begin(c_aszTonemappers), std::end(c_aszTonemappers)),
-                 1);
+    CreateChoice("Rendering:Tonemapper",
+                 std::vector<std::string>(std::begin(c_aszTonemappers), std::end(c_aszTonemappers)), 1);
     CreateBool("Rendering:Flip backside normals", true);
     CreateReal("Attenuation:Constant", 1.0f, FLT_MAX, 1.0f);
     CreateReal("Attenuation:Linear", 0.0f, FLT_MAX, 0.0f);
@@ -175,7 +184,8 @@ EyeLight::EyeLight()
     CreateBool("Ambient Occlusion:Computation:Render", false);
     CreateBool("Ambient Occlusion:Computation:Clear", false);
     CreateChoice("Shadows:Quality",
-                 std::vector<std::string>(std::begin(c_aszShadowQualities), std::end(c_aszShadowQualities)), 2);
+                 std::vector<std::string>(std::begin(c_aszShadowQualities), std::end(c_aszShadowQualities)),
+                 2);
     CreateReal("Shadows:Bias", 0.0f, 1.0f, 0.5f);
     CreateReal("Shadows:Ground weight", 0.0f, 1.0f, 0.3f);
     LoadPresets();
@@ -307,13 +317,24 @@ void EyeLight::Compute()
          IsModified("Rendering:Flip backside normals")))
         g_pSysApp->RequestRedraw();
 
+    // The tone mapper is compiled into the model's programs: a new one makes them stale.
+    if (IsModified("Rendering:Tonemapper"))
+    {
+        if (CTreeDocument* pDocument = GetActiveTreeDocument())
+        {
+            if (pDocument->m_cTreeModel.m_pLight == this)
+                pDocument->m_cTreeModel.m_bRenderModesDirty = true;
+        }
+    }
+
     if (IsModified("Shadows:Quality"))
     {
         if (CTreeDocument* pDocument = GetActiveTreeDocument())
         {
             CTreeModel& rModel = pDocument->m_cTreeModel;
-            const uint32_t uiFlags = GetIntValue("Shadows:Quality", 2) != 0 ? rModel.m_uiDrawFlags | c_uiShadowDrawFlag
-                                                                            : rModel.m_uiDrawFlags & ~c_uiShadowDrawFlag;
+            const uint32_t uiFlags = GetIntValue("Shadows:Quality", 2) != 0
+                                         ? rModel.m_uiDrawFlags | c_uiShadowDrawFlag
+                                         : rModel.m_uiDrawFlags & ~c_uiShadowDrawFlag;
             rModel.SetDrawFlags(uiFlags);
         }
     }
@@ -339,7 +360,8 @@ void EyeLight::Compute()
     for (const char* szName : {"Environment:Ambient:Specular scale", "Environment:Ambient:Subsurface scale",
                                "Environment:Ambient:HDRI"})
         SetEditable(szName, nAmbientType > 0);
-    for (const char* szName : {"Environment:Ambient:Sky", "Environment:Ambient:Horizon", "Environment:Ambient:Ground"})
+    for (const char* szName :
+         {"Environment:Ambient:Sky", "Environment:Ambient:Horizon", "Environment:Ambient:Ground"})
         SetEditable(szName, nAmbientType <= 0);
 
     if (m_nUpgradeCounter > 0)
@@ -455,7 +477,8 @@ int32_t EyeLight::GetAmbientOcclusionQuality()
 std::array<float, 4> EyeLight::GetAmbientOcclusionAdjustments()
 {
     const float fContrast = GetRealValue("Ambient Occlusion:Contrast", 0.0f);
-    return {GetRealValue("Ambient Occlusion:Brightness", 0.0f), (fContrast < 0.0f ? fContrast : 4.0f * fContrast) + 1.0f,
+    return {GetRealValue("Ambient Occlusion:Brightness", 0.0f),
+            (fContrast < 0.0f ? fContrast : 4.0f * fContrast) + 1.0f,
             GetRealValue("Ambient Occlusion:Min", 0.25f), GetRealValue("Ambient Occlusion:Max", 1.0f)};
 }
 
@@ -560,9 +583,12 @@ bool EyeLight::ReadPresetFile(const std::string& strFileName, std::vector<SLight
         SLightPreset sPreset;
         sPreset.m_strName = xml.ReadStringAttribute("Name", sPreset.m_strName);
         sPreset.m_afDirectionalColor = ReadColorAttribute(xml, "DirectionalColor");
-        sPreset.m_fDirectionalIntensity = xml.ReadFloatAttribute("DirectionalIntensity", sPreset.m_fDirectionalIntensity);
-        sPreset.m_fDirectionalAzimuth = xml.ReadFloatAttribute("DirectionalAzimuth", sPreset.m_fDirectionalAzimuth);
-        sPreset.m_fDirectionalAltitude = xml.ReadFloatAttribute("DirectionalAltitude", sPreset.m_fDirectionalAltitude);
+        sPreset.m_fDirectionalIntensity =
+            xml.ReadFloatAttribute("DirectionalIntensity", sPreset.m_fDirectionalIntensity);
+        sPreset.m_fDirectionalAzimuth =
+            xml.ReadFloatAttribute("DirectionalAzimuth", sPreset.m_fDirectionalAzimuth);
+        sPreset.m_fDirectionalAltitude =
+            xml.ReadFloatAttribute("DirectionalAltitude", sPreset.m_fDirectionalAltitude);
         sPreset.m_afAmbientSky = ReadColorAttribute(xml, "AmbientSky");
         sPreset.m_afAmbientHorizon = ReadColorAttribute(xml, "AmbientHorizon");
         sPreset.m_afAmbientGround = ReadColorAttribute(xml, "AmbientGround");
@@ -570,7 +596,8 @@ bool EyeLight::ReadPresetFile(const std::string& strFileName, std::vector<SLight
         sPreset.m_strAmbientHDRI = xml.ReadStringAttribute("AmbientHDRI", std::string());
         sPreset.m_fAmbientDirectionalTint =
             xml.ReadFloatAttribute("AmbientDirectionalTint", sPreset.m_fAmbientDirectionalTint);
-        sPreset.m_fAmbientSpecularScale = xml.ReadFloatAttribute("AmbientSpecularScale", sPreset.m_fAmbientSpecularScale);
+        sPreset.m_fAmbientSpecularScale =
+            xml.ReadFloatAttribute("AmbientSpecularScale", sPreset.m_fAmbientSpecularScale);
         sPreset.m_fAmbientSubsurfaceScale =
             xml.ReadFloatAttribute("AmbientSubsurfaceScale", sPreset.m_fAmbientSubsurfaceScale);
         vPresets.push_back(std::move(sPreset));

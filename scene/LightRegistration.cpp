@@ -1,14 +1,23 @@
-// The scene light in the scene-object table: every tree model makes its light through it.
+// The scene light in the scene-object table: every tree model makes its light through it, and its
+// tone mapper reaches the model's shader prologue through the model's shader hooks.
 
+#include "model/tree/ModelShaders.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 #include "scene/EyeLight.h"
 
 namespace
 {
-const bool s_bLightRegistered = []() {
+const bool s_bLightRegistered = []()
+{
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
     rTable.m_pfnCreateLight = []() -> EyeLight* { return new EyeLight; };
     rTable.m_pfnLightObject = [](EyeLight* pLight) -> EyeDisplayObject* { return pLight; };
+    g_sModelShaderHooks.m_pfnTonemapperDefine = [](CTreeModel* pModel) -> std::string
+    {
+        return pModel != nullptr && pModel->m_pLight != nullptr ? pModel->m_pLight->GetTonemapperDefine()
+                                                                : std::string("TONEMAP_NONE");
+    };
     return true;
 }();
 } // namespace

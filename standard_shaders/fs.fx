@@ -59,14 +59,37 @@ fLit /= float(NUM_SHADOW_SAMPLES);
 return mix(1.0, fLit, ShadowStrength());
 }
 
+// The light's tone mapper (one TONEMAP_* define): the filmic curves squeeze bright light into the
+// displayable range. The luminance variants map the brightness and keep the colour's ratios.
+float ToneLuminance(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
+vec3 AcesCurve(vec3 c) { return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0); }
+vec3 FilmicCurve(vec3 c)
+{
+const float A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
+return (c * (A * c + C * B) + D * E) / (c * (A * c + B) + D * F) - E / F;
+}
+vec3 ScaleByLuminance(vec3 c, float fMapped)
+{
+float fLuminance = ToneLuminance(c);
+return fLuminance > 1e-6 ? c * (fMapped / fLuminance) : c;
+}
+
 vec3 ToneMap(vec3 c)
 {
-#if defined(TONEMAP_ACES) || defined(TONEMAP_ACES_LUMINANCE)
-c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-#elif defined(TONEMAP_REINHARD) || defined(TONEMAP_REINHARD_LUMINANCE)
-c = c / (1.0 + c);
-#elif defined(TONEMAP_UNCHARTED) || defined(TONEMAP_UNREAL)
+c = max(c, vec3(0.0));
+#if defined(TONEMAP_ACES)
+c = AcesCurve(c);
+#elif defined(TONEMAP_ACES_LUMINANCE)
+c = ScaleByLuminance(c, AcesCurve(vec3(ToneLuminance(c))).x);
+#elif defined(TONEMAP_UNREAL)
 c = c / (c + 0.155) * 1.019;
+#elif defined(TONEMAP_UNCHARTED)
+// The filmic curve with its exposure bias of 2, normalised to a white point of 11.2.
+c = FilmicCurve(2.0 * c) / FilmicCurve(vec3(11.2));
+#elif defined(TONEMAP_REINHARD)
+c = c / (1.0 + c);
+#elif defined(TONEMAP_REINHARD_LUMINANCE)
+c = ScaleByLuminance(c, ToneLuminance(c) / (1.0 + ToneLuminance(c)));
 #endif
 return c;
 }
@@ -122,7 +145,7 @@ s.vNormal = SafeNormalize(vBent);
 }
 s.vBaseColor = vBase;
 s.vTexCoords = v_vTexCoords.xy;
-s.fAmbientOcclusion = v_fAmbientOcclusion > 0.0 ? v_fAmbientOcclusion : 1.0;
+s.fAmbientOcclusion = clamp(v_fAmbientOcclusion, 0.0, 1.0);
 s.fShadow = ShadowTerm();
 return s;
 }

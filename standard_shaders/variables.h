@@ -82,6 +82,6 @@ vec4 BackgroundColor() { return vec4(CB[112].zw, CB[113].xy); }
 vec4 UserConstant2() { return vec4(CB[118].zw, CB[119].xy); }
 // 119.z + 4k: the 25 points of the disc kernel.
 vec2 KernelPoint(int k) { return CB[119 + k].zw; }
-// 144.z wind: direction (xyz) and strength (w), then sway frequency and amplitude.
+// 144.z on: the wind state's rows, laid out per wind mode (vs.fx reads them); the first is the wind
+// direction (xyz) and strength (w) in every mode.
 vec4 WindDirection() { return vec4(CB[144].zw, CB[145].xy); }
-vec4 WindSway() { return vec4(CB[145].zw, CB[146].xy); }

@@ -119,8 +119,9 @@ void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fT
 // An uncompressed TIFF of 24-bit BGR rows (row 0 at the bottom); false when it cannot be written.
 bool SaveBillboardTiff(const std::vector<uint8_t>& vPixels, int nSide, const std::string& strPath)
 {
-    FIBITMAP* pImage = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
-                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    FIBITMAP* pImage =
+        FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
+                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
     if (pImage == nullptr)
         return false;
     const bool bSaved = FreeImage_Save(FIF_TIFF, pImage, strPath.c_str(), TIFF_NONE) != FALSE;
@@ -130,20 +131,24 @@ bool SaveBillboardTiff(const std::vector<uint8_t>& vPixels, int nSide, const std
 
 // The 100 x 100 coverage mask of a view's picture in the opacity image: cut out, scaled with
 // Catmull-Rom filtering, a pixel covered when its blue byte exceeds 3.
-std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int nSide, const SBillboardView& rView)
+std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int nSide,
+                                        const SBillboardView& rView)
 {
     constexpr int c_nMask = 100;
     std::vector<uint32_t> vMask((c_nMask * c_nMask + 31) / 32, 0u);
     const float* r = rView.m_vAtlasRect;
-    const auto Pixel = [nSide](float f) { return static_cast<int>(float(nSide) * std::clamp(f, 0.0f, 1.0f)); };
+    const auto Pixel = [nSide](float f)
+    { return static_cast<int>(float(nSide) * std::clamp(f, 0.0f, 1.0f)); };
     const int nLeft = Pixel(r[0]), nRight = Pixel(r[0] + r[2]);
     const int nTop = Pixel(1.0f - (r[1] + r[3])), nBottom = Pixel(1.0f - r[1]);
     if (nRight <= nLeft || nBottom <= nTop)
         return vMask;
-    FIBITMAP* pImage = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
-                                                    FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+    FIBITMAP* pImage =
+        FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
+                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
     FIBITMAP* pCut = pImage != nullptr ? FreeImage_Copy(pImage, nLeft, nTop, nRight, nBottom) : nullptr;
-    FIBITMAP* pSmall = pCut != nullptr ? FreeImage_Rescale(pCut, c_nMask, c_nMask, FILTER_CATMULLROM) : nullptr;
+    FIBITMAP* pSmall =
+        pCut != nullptr ? FreeImage_Rescale(pCut, c_nMask, c_nMask, FILTER_CATMULLROM) : nullptr;
     if (pSmall != nullptr)
     {
         const int nBytes = static_cast<int>(FreeImage_GetBPP(pSmall) / 8);
@@ -189,7 +194,8 @@ std::vector<int32_t> ComputeNearestCoveredPixels(const std::vector<uint8_t>& vCo
         {
             if (anX[k] < 0 || anY[k] < 0 || anX[k] >= nSide || anY[k] >= nSide)
                 continue;
-            const size_t j = static_cast<size_t>(anY[k]) * static_cast<size_t>(nSide) + static_cast<size_t>(anX[k]);
+            const size_t j =
+                static_cast<size_t>(anY[k]) * static_cast<size_t>(nSide) + static_cast<size_t>(anX[k]);
             if (vNearest[j] >= 0)
                 continue;
             vNearest[j] = vNearest[static_cast<size_t>(i)];
@@ -222,8 +228,9 @@ void PadImageEdges(std::vector<uint8_t>& vPixels, const std::vector<uint8_t>& vC
     }
 }
 
-bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBaseName, std::vector<int>& vMaps,
-                             CAssets::SMaterial& rMaterial, std::vector<SBillboardView>& vViews)
+bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBaseName,
+                             std::vector<int>& vMaps, CAssets::SMaterial& rMaterial,
+                             std::vector<SBillboardView>& vViews)
 {
     CExportManager* pManager = CExportManager::Instance();
     if (pManager->CheckCancel())
@@ -282,6 +289,7 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
+    bool bRendered = true;
     {
         CBillboardRenderScope cScope(*pModel);
         OrderBillboardMaps(vMaps);
@@ -298,7 +306,19 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
                 break;
             pManager->SetProgress("Generating billboards", float(j) / float(vMaps.size()));
             pModel->SetRenderMode(std::string(c_szBillboardModeFolder) + GetBillboardMapShader(k));
-            pModel->BuildRenderModeShaders();
+            if (!pModel->BuildRenderModeShaders())
+            {
+                // The build has reported its error; a picture drawn without programs would be empty.
+                // The export fails as the tree's own failed build does.
+                if (g_pSysApp != nullptr)
+                    EyePrintf(g_pSysApp,
+                              "<error> The billboard images could not be rendered: the render "
+                              "mode \"%s\" failed to build.\n",
+                              pModel->m_strRenderMode.c_str());
+                rContext.m_bRenderingFailed = true;
+                bRendered = false;
+                break;
+            }
             Bind();
             const float* afClear = GetBillboardMapClearColor(k);
             glClearColor(afClear[0], afClear[1], afClear[2], afClear[3]);
@@ -347,5 +367,10 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
     glPopClientAttrib();
     glPopAttrib();
     cTarget.release();
-    return true;
+    if (!bRendered)
+    {
+        ClearBillboardViews(vViews);
+        vMaps.clear();
+    }
+    return bRendered;
 }

@@ -152,6 +152,9 @@ class CExportContext
     SWindState m_sWindLoop;
     float m_fWindStartTime = 0.0f;
     bool m_bWindTimelineDriven = false;
+    // Set when a picture the export needs (the billboard images) could not be rendered because its
+    // programs failed to build: the export then fails instead of writing a file without them.
+    bool m_bRenderingFailed = false;
     // Scratch positions of the loop blend, kept between frames.
     std::vector<float> m_vWindBlendA;
     std::vector<float> m_vWindBlendB;

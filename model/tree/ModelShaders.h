@@ -29,6 +29,9 @@ struct SModelShaderTable
     SShaderProgram m_sTexturePreview;
     SShaderProgram m_sEnvironment;
     SShaderProgram m_sMeshRenderMode2;
+    // The tone-mapping define the programs were last built with: a light whose tone mapper differs
+    // makes them stale.
+    std::string m_strTonemapDefine;
 };
 
 // Filled by the providing subsystems at start-up; null entries give the defaults noted.
@@ -43,6 +46,10 @@ struct SModelShaderHooks
 };
 
 extern SModelShaderHooks g_sModelShaderHooks;
+
+// The active tree window's navigation-pick state (0 while no pick is pending); the window writes it.
+// While it is 2 the hover highlight marks the hovered object in yellow instead of white.
+extern int32_t g_nNavigationPickState;
 
 // Puts the model's program binding, draw layers, kind visibility and draw colour into the generators'
 // batch-draw services (g_sBatchDrawServices); done at start-up and again by every program build.

@@ -12,6 +12,8 @@
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
 
+int32_t g_nNavigationPickState = 0;
+
 namespace
 {
 const float c_afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -232,7 +234,7 @@ void CTreeModel::DrawHoverHighlight(SViewState*)
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_ALWAYS, 1, 1);
     glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
-    SetDrawColor(c_afWhite);
+    SetDrawColor(g_nNavigationPickState == 2 ? c_afYellow : c_afWhite);
     RunPassLoop(eBatchPassHighlightFill, nullptr, false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glColor4fv(c_afWhite);

@@ -11,10 +11,12 @@
 #include "model/tree/ModelServices.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
+// clang-format off
 #include "eye/ConstantBuffer.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
 #include "export/ExportManager.h"
+// clang-format on
 
 #include <QDir>
 
@@ -163,6 +165,14 @@ void CTreeModel::RenderPass(SViewState* pView)
     }
     if (m_bComputedSinceDraw)
         RequestRedraw();
+    // The light's tone mapper is part of every program's defines: a changed one makes them stale,
+    // whichever way the light was changed.
+    if (m_pShaderTable && !m_bRenderModesDirty && g_sModelShaderHooks.m_pfnTonemapperDefine != nullptr &&
+        g_sModelShaderHooks.m_pfnTonemapperDefine(this) != m_pShaderTable->m_strTonemapDefine)
+    {
+        m_bRenderModesDirty = true;
+        RequestRedraw();
+    }
 
     if (!m_bDeferredCompute)
     {
@@ -272,8 +282,8 @@ std::string CTreeModel::BuildShaderPrologue()
         for (int i = 0; i < eWindOptionCount; ++i)
         {
             char szOption[96];
-            std::snprintf(szOption, sizeof(szOption), "#define GX_WIND_LEGACY_%s %s\n", GetLegacyWindOptionName(i),
-                          rLegacy.m_abOptions[i] ? "true" : "false");
+            std::snprintf(szOption, sizeof(szOption), "#define GX_WIND_LEGACY_%s %s\n",
+                          GetLegacyWindOptionName(i), rLegacy.m_abOptions[i] ? "true" : "false");
             strText += szOption;
         }
     }
@@ -313,6 +323,7 @@ bool CTreeModel::BuildRenderModeShaders()
         const std::string strTonemap = g_sModelShaderHooks.m_pfnTonemapperDefine != nullptr
                                            ? g_sModelShaderHooks.m_pfnTonemapperDefine(this)
                                            : std::string("TONEMAP_NONE");
+        t.m_strTonemapDefine = strTonemap;
         const std::string P = strPrologue + strWind + "\n" + "#define " + strTonemap + "\n";
 
         // Builds one slot; a failure stops the remaining builds of this attempt.
@@ -496,7 +507,8 @@ void NeutralAdjustments(float* c, int nBlock)
 }
 } // namespace
 
-void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap, bool bPlain, const float* pafEye)
+void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap, bool bPlain,
+                                             const float* pafEye)
 {
     CConstantBuffer& b = g_cConstantBuffer;
     float* c = b.m_afValues;
@@ -504,8 +516,9 @@ void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap,
     auto BuiltIn = [this](int n) -> unsigned
     {
         const SModelServiceFactories& r = GetModelServiceFactories();
-        return m_pAssets != nullptr && r.m_pfnGetDefaultTexture != nullptr ? r.m_pfnGetDefaultTexture(m_pAssets, n)
-                                                                             : 0u;
+        return m_pAssets != nullptr && r.m_pfnGetDefaultTexture != nullptr
+                   ? r.m_pfnGetDefaultTexture(m_pAssets, n)
+                   : 0u;
     };
     if (bPlain)
     {
@@ -522,7 +535,9 @@ void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap,
         NeutralAdjustments(c, 0);
     }
     b.SetTexture(BuiltIn(0), 6, false, false);
-    b.SetMatrix(0, NavigationMultiply(CurrentMatrix(GL_PROJECTION_MATRIX), CurrentMatrix(GL_MODELVIEW_MATRIX)).Data());
+    b.SetMatrix(
+        0,
+        NavigationMultiply(CurrentMatrix(GL_PROJECTION_MATRIX), CurrentMatrix(GL_MODELVIEW_MATRIX)).Data());
     EyeMatrix4 cIdentity;
     cIdentity.SetIdentity();
     b.SetMatrix(32, cIdentity.Data());
@@ -561,8 +576,8 @@ void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap,
         BindShaderProgram(m_pShaderTable->m_sMeshRenderMode2);
 }
 
-void CTreeModel::SetObjectShaderConstants(int32_t nMaterial, SViewState* /*pView*/, const float* pafObjectMatrix,
-                                          bool bUseColor, const float* pafColor)
+void CTreeModel::SetObjectShaderConstants(int32_t nMaterial, SViewState* /*pView*/,
+                                          const float* pafObjectMatrix, bool bUseColor, const float* pafColor)
 {
     CConstantBuffer& b = g_cConstantBuffer;
     SetMaterialParameters(this, nMaterial);

@@ -1,18 +1,25 @@
 // Billboard images of a sample tree shown in a window: the square images of every asked map, the
 // opacity picture clear outside the tree, padded edges of the other maps, an outline per view, the
-// model left as it was, and the billboard object in a game OBJ export.
+// model left as it was, the billboard object in a game OBJ export, and a failed billboard build failing
+// the export.
 
 #include "export/ExportManager.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
+#include "eye/ShaderCache.h"
+#include "model/tree/ModelShaders.h"
 #include "platform/GLContext.h"
 #include "platform/OpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <FreeImage.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 
@@ -37,7 +44,8 @@ class BillboardImagesTest : public ::testing::Test
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
         EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(),
+                                                               nullptr);
         m_pView = m_pGroup->GetView();
         const QSize cSize(160, 200);
         m_pView->resize(cSize);
@@ -239,4 +247,82 @@ TEST_F(BillboardImagesTest, GameExportsWriteTheBillboardCardsAndMaterial)
             EXPECT_NE(strText.find("tree_Billboard_Mat"), std::string::npos);
         }
     }
+}
+
+// A billboard render mode that fails to build fails the images and, through the context, the export,
+// as a failed build of the tree's own programs does; the model keeps its render mode.
+TEST_F(BillboardImagesTest, FailedBillboardProgramsFailTheExport)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    const std::string strModeBefore = rModel.m_strRenderMode;
+    m_pView->makeCurrent();
+
+    // An installation whose billboard render modes do not compile.
+    QTemporaryDir cRoot;
+    const QString strReal = QString::fromStdString(m_pApp->GetApplicationFolder()) + "/..";
+    QDir().mkpath(cRoot.filePath("bin"));
+    for (const char* szFolder : {"standard_shaders", "render_modes"})
+    {
+        QDirIterator cFiles(strReal + "/" + szFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (cFiles.hasNext())
+        {
+            const QString strSource = cFiles.next();
+            const QString strTarget = cRoot.filePath(
+                QString(szFolder) + "/" + QDir(strReal + "/" + szFolder).relativeFilePath(strSource));
+            QDir().mkpath(QFileInfo(strTarget).absolutePath());
+            ASSERT_TRUE(QFile::copy(strSource, strTarget)) << strTarget.toStdString();
+        }
+    }
+    int nBroken = 0;
+    QDirIterator cBillboards(cRoot.filePath("render_modes/Billboard"), {"*.fx"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+    while (cBillboards.hasNext())
+    {
+        QFile cFile(cBillboards.next());
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write("vec4 RenderMode(SSurface s) { return missing; }\n");
+        ++nBroken;
+    }
+    ASSERT_GT(nBroken, 0);
+    m_pApp->m_strApplicationFolder = cRoot.filePath("bin").toStdString();
+    ClearShaderCache(false);
+
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_eLodMode = 2;
+    o.m_nTextureBillboardSize = 64;
+    o.m_nGroupHierarchyLevel = 0;
+    {
+        CExportContext cContext(&rModel, o);
+        CollectForBillboards(rModel, cContext);
+        std::vector<int> vMaps = {0, 2};
+        CAssets::SMaterial sMaterial;
+        std::vector<SBillboardView> vViews;
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
+        EXPECT_TRUE(cContext.m_bRenderingFailed);
+        EXPECT_TRUE(vViews.empty());
+        EXPECT_TRUE(vMaps.empty());
+        const std::string strText = cOutput.Text();
+        EXPECT_NE(strText.find("<error> The billboard images could not be rendered"), std::string::npos)
+            << strText;
+    }
+    EXPECT_EQ(rModel.m_strRenderMode, strModeBefore);
+    EXPECT_TRUE(rModel.m_pShaderTable->m_aaKinds[0][0].IsValid())
+        << "the tree's own programs are built again";
+
+    // The whole export answers failure, though its writer wrote what it could.
+    {
+        QTemporaryDir cFolder;
+        CExportContext cContext(&rModel, o);
+        rModel.CollectExportData(cContext);
+        cContext.CollectMaterials(nullptr);
+        CCapturedOutput cOutput(false);
+        cContext.Export(cFolder.filePath("tree.obj").toStdString());
+        EXPECT_TRUE(cContext.m_bRenderingFailed);
+        EXPECT_EQ(cContext.m_mapMaterials.count(9999), 0u) << "no billboard material without its images";
+    }
+    m_pApp->m_strApplicationFolder.clear();
+    ClearShaderCache(false);
 }

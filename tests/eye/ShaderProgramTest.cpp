@@ -265,6 +265,60 @@ TEST_F(ShaderProgramTest, CacheIsWrittenAtExitAndReloaded)
     EXPECT_FALSE(QFile::exists(strCachePath));
 }
 
+// A driver without program binary formats: the cache keeps the programs of the run and their source
+// times, no binaries; it neither writes nor reads the cache file, and builds and reuse still work.
+TEST_F(ShaderProgramTest, WithoutBinaryFormatsTheCacheKeepsSourcesOnlyAndWorks)
+{
+    CScopedShaderApp cApp;
+    const QString strCachePath = QString::fromStdString(GetShaderCachePath());
+    const std::string strKey = "_Standard.fx" + c_strBranchRender;
+    SShaderProgram sProgram;
+    // A cache file from a run with binaries, when this driver offers them.
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    const bool bDriverBinaries = AreProgramBinariesSupported();
+    ClearShaderCache(true);
+    EXPECT_EQ(QFile::exists(strCachePath), bDriverBinaries);
+
+    struct SRestore
+    {
+        ~SRestore() { SetProgramBinariesDisabled(false); }
+    } sRestore;
+    SetProgramBinariesDisabled(true);
+    EXPECT_FALSE(AreProgramBinariesSupported());
+    // The stored binaries are not read back.
+    LoadShaderCache();
+    EXPECT_TRUE(GetShaderCacheEntries().empty());
+
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_TRUE(sProgram.IsValid());
+    {
+        const SCachedShader& rEntry = GetShaderCacheEntries().at(strKey);
+        EXPECT_TRUE(rEntry.m_vBinary.empty());
+        EXPECT_EQ(rEntry.m_uiFormat, 0u);
+        EXPECT_TRUE(rEntry.m_cTime.isValid());
+        EXPECT_EQ(rEntry.m_uiProgram, sProgram.m_uiProgram);
+    }
+    // The same key answers the same live program; the program binds and links.
+    SShaderProgram sAgain;
+    ASSERT_EQ(LoadRenderModeShader(sAgain, "_Standard.fx", c_strBranchRender, true), 0);
+    EXPECT_EQ(sAgain.m_uiProgram, sProgram.m_uiProgram);
+    GLint nLinked = 0;
+    glGetProgramiv(sProgram.m_uiProgram, GL_LINK_STATUS, &nLinked);
+    EXPECT_EQ(nLinked, GL_TRUE);
+    EXPECT_TRUE(BindShaderProgram(sProgram));
+    UnbindShaderProgram();
+
+    // At the end of the run nothing is written, and the file of the run with binaries is gone.
+    QFile::remove(strCachePath);
+    ClearShaderCache(true);
+    EXPECT_FALSE(QFile::exists(strCachePath));
+    EXPECT_TRUE(GetShaderCacheEntries().empty());
+    // A new run builds from the sources again.
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    EXPECT_TRUE(sProgram.IsValid());
+    EXPECT_TRUE(GetShaderCacheEntries().at(strKey).m_vBinary.empty());
+}
+
 TEST_F(ShaderProgramTest, ConstantBlockDefaultsBindingAndUpload)
 {
     CConstantBuffer cBlock;

@@ -3,9 +3,12 @@
 #include "assets/Assets.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
+#include "eye/EyeProperty.h"
 #include "eye/Navigation.h"
 #include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
 #include "eye/ViewState.h"
+#include "model/file/TreeDocument.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
@@ -13,13 +16,16 @@
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
+#include "scene/EyeLight.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -28,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -344,7 +351,10 @@ TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
     // The programs are keyed by the file and the exact define text.
     // The wind mode lines are the model's wind object's: a new one blows visual-effects wind.
     ASSERT_NE(rModel.m_pFan, nullptr);
-    const std::string P = c_strPrologue + FormatWindModeDefines(c_nWindModeVfx) + "\n#define TONEMAP_NONE\n";
+    // The tone mapper is the model's light's: "ACES (luminance)" unless changed.
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    const std::string P =
+        c_strPrologue + FormatWindModeDefines(c_nWindModeVfx) + "\n#define TONEMAP_ACES_LUMINANCE\n";
     const auto& mapCache = GetShaderCacheEntries();
     for (const char* szVariant :
          {"#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n",
@@ -915,4 +925,533 @@ TEST_F(ModelRenderTest, PreviewAndObjectConstantsLandAtTheirRegisters)
     rModel.SetObjectShaderConstants(nMaterial, nullptr, cObject.Data(), false, afColor);
     EXPECT_FLOAT_EQ(c[426], 1.0f);
     EXPECT_NE(CurrentProgram(), uiSolid);
+}
+
+// The render states of the transparency styles, the shadow pass and the render modes that draw
+// accumulated layers. Every case runs from two opposite starting states, so that a state the style
+// must leave alone shows as left alone and a state it must set shows as set.
+TEST_F(ModelRenderTest, TransparencyStylesSetTheirRenderStates)
+{
+    CTreeModel& rModel = m_pTree->model;
+    const bool bMultisample = GLEW_ARB_multisample != 0;
+    constexpr int K = -1; // kept as it was
+    struct SCase
+    {
+        int m_nStyle;
+        bool m_bShadow, m_bOcclusion;
+        const char* m_szMode;
+        int m_nMultisample, m_nCoverage, m_nBlend, m_nAlphaTest, m_nDepth;
+        GLenum m_eEquation; // 0: kept
+        bool m_bLayerBlendFunc, m_bShadowAlphaFunc;
+        int m_nErrorLines;
+    };
+    const SCase asCases[] = {
+        {0, false, false, "_Standard.fx", 1, 1, 0, 1, K, 0, false, false, 0},
+        {1, false, false, "_Standard.fx", K, 0, 0, 1, K, 0, false, false, 0},
+        {2, false, false, "_Standard.fx", K, 0, 1, 0, K, 0, false, false, 0},
+        {3, false, false, "_Standard.fx", K, 0, 1, 1, K, 0, false, false, 0},
+        {4, false, false, "_Standard.fx", K, 0, 0, 0, K, 0, false, false, 0},
+        {7, false, false, "_Standard.fx", K, K, K, K, K, 0, false, false, 1},
+        // The shadow pass wins over every style, the occlusion render and the render mode.
+        {0, true, false, "Overdraw.fx", 0, 0, 0, 0, K, 0, false, true, 0},
+        {7, true, true, "Opacity.fx", 0, 0, 0, 0, K, 0, false, true, 0},
+        // The occlusion volume's render changes nothing.
+        {0, false, true, "Overdraw.fx", K, K, K, K, K, 0, false, false, 0},
+        {-1, false, true, "_Standard.fx", K, K, K, K, K, 0, false, false, 0},
+        // The render modes after the style: opacity blends over the style's states without depth.
+        {1, false, false, "Other/Opacity.fx", K, 0, 0, 1, 0, GL_FUNC_ADD, true, false, 0},
+        {0, false, false, "Overdraw.fx", 1, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 0},
+        {4, false, false, "Billboard/Other/Billboard_Subsurface_Amount.fx", K, 0, 1, 0, 0, GL_MAX, true,
+         false, 0},
+        // An invalid style still applies the render mode's states.
+        {9, false, false, "Overdraw.fx", K, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 1},
+    };
+    for (const SCase& c : asCases)
+        for (bool bStartOn : {false, true})
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "style " << c.m_nStyle << " shadow " << c.m_bShadow << " occlusion "
+                         << c.m_bOcclusion << " " << c.m_szMode << " start " << bStartOn);
+            const GLenum aeCaps[] = {GL_MULTISAMPLE, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_ALPHA_TEST,
+                                     GL_DEPTH_TEST};
+            for (GLenum e : aeCaps)
+                bStartOn ? glEnable(e) : glDisable(e);
+            const GLenum eStartEquation = bStartOn ? GL_FUNC_SUBTRACT : GL_MIN;
+            glBlendEquation(eStartEquation);
+            glBlendFunc(GL_ONE, GL_ZERO);
+            glAlphaFunc(GL_LESS, 0.5f);
+            rModel.m_nTransparencyStyle = c.m_nStyle;
+            rModel.m_bShadowPass = c.m_bShadow;
+            rModel.m_bOcclusionRender = c.m_bOcclusion;
+            rModel.m_strRenderMode = c.m_szMode;
+            CCapturedOutput cOutput(false);
+            rModel.ApplyTransparencyStyle();
+            const std::string strText = cOutput.Text();
+
+            const int anExpected[] = {c.m_nMultisample, c.m_nCoverage, c.m_nBlend, c.m_nAlphaTest,
+                                      c.m_nDepth};
+            for (size_t i = 0; i < std::size(aeCaps); ++i)
+            {
+                // Without multisampling the two multisample states are never touched.
+                const bool bMultisampleState = i < 2;
+                const int nWanted = (anExpected[i] == K || (bMultisampleState && !bMultisample))
+                                        ? (bStartOn ? 1 : 0)
+                                        : anExpected[i];
+                EXPECT_EQ(glIsEnabled(aeCaps[i]) == GL_TRUE ? 1 : 0, nWanted) << "state " << i;
+            }
+            GLint nEquation = 0, nSource = 0, nDest = 0, nSourceAlpha = 0, nDestAlpha = 0, nAlphaFunc = 0;
+            glGetIntegerv(GL_BLEND_EQUATION_RGB, &nEquation);
+            glGetIntegerv(GL_BLEND_SRC_RGB, &nSource);
+            glGetIntegerv(GL_BLEND_DST_RGB, &nDest);
+            glGetIntegerv(GL_BLEND_SRC_ALPHA, &nSourceAlpha);
+            glGetIntegerv(GL_BLEND_DST_ALPHA, &nDestAlpha);
+            glGetIntegerv(GL_ALPHA_TEST_FUNC, &nAlphaFunc);
+            GLfloat fAlphaRef = 0.0f;
+            glGetFloatv(GL_ALPHA_TEST_REF, &fAlphaRef);
+            EXPECT_EQ(GLenum(nEquation), c.m_eEquation != 0 ? c.m_eEquation : eStartEquation);
+            if (c.m_bLayerBlendFunc)
+            {
+                EXPECT_EQ(nSource, GL_SRC_ALPHA);
+                EXPECT_EQ(nDest, GL_ONE_MINUS_SRC_ALPHA);
+                EXPECT_EQ(nSourceAlpha, GL_ONE);
+                EXPECT_EQ(nDestAlpha, GL_ONE);
+            }
+            else
+            {
+                EXPECT_EQ(nSource, GL_ONE);
+                EXPECT_EQ(nDest, GL_ZERO);
+            }
+            EXPECT_EQ(nAlphaFunc, c.m_bShadowAlphaFunc ? GL_GREATER : GL_LESS);
+            EXPECT_FLOAT_EQ(fAlphaRef, c.m_bShadowAlphaFunc ? 0.1f : 0.5f);
+            const std::string strLine =
+                "<error>[INTERNAL ERROR] Invalid transparency style [" + std::to_string(c.m_nStyle) + "].\n";
+            size_t nLines = 0;
+            for (size_t at = strText.find(strLine); at != std::string::npos;
+                 at = strText.find(strLine, at + 1))
+                ++nLines;
+            EXPECT_EQ(nLines, size_t(c.m_nErrorLines)) << strText;
+        }
+    rModel.m_bShadowPass = false;
+    rModel.m_bOcclusionRender = false;
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ZERO);
+}
+
+// The light's tone mapper reaches every program as the prologue's last define, a changed tone mapper
+// makes the programs stale, and each of the seven maps the lit tree to its own colour.
+TEST_F(ModelRenderTest, LightsToneMapperIsCompiledIntoThePrograms)
+{
+    AddCrossedQuads(0xFF2050E0u);
+    CTreeModel& rModel = m_pTree->model;
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    EyeProperty* pTonemapper = rModel.m_pLight->FindProperty("Rendering:Tonemapper");
+    ASSERT_NE(pTonemapper, nullptr);
+    rModel.SetRenderMode("_Standard.fx");
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &rModel;
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.InitializeGraphics();
+    cSystem.m_nLabelMode = 2;
+    cSystem.m_bShowHeightIndicator = false;
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.ZoomAll();
+
+    const char* const aszDefines[] = {
+        "TONEMAP_ACES",     "TONEMAP_ACES_LUMINANCE",     "TONEMAP_UNREAL", "TONEMAP_UNCHARTED",
+        "TONEMAP_REINHARD", "TONEMAP_REINHARD_LUMINANCE", "TONEMAP_NONE"};
+    const std::string strVariant = "#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n";
+    std::vector<std::array<int, 3>> vColours;
+    for (int i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE(aszDefines[i]);
+        pTonemapper->SetInt(i);
+        EXPECT_EQ(rModel.m_pLight->GetTonemapperDefine(), aszDefines[i]);
+        if (i > 0)
+        {
+            // Built with the previous tone mapper: the render pass finds them stale.
+            ASSERT_FALSE(rModel.m_bRenderModesDirty);
+            rModel.RenderPass(cSystem.GetActiveViewState());
+            EXPECT_TRUE(rModel.m_bRenderModesDirty);
+        }
+        ASSERT_TRUE(rModel.BuildRenderModeShaders());
+        EXPECT_FALSE(rModel.m_bRenderModesDirty);
+        const std::string strKey = "_Standard.fx" + c_strPrologue + FormatWindModeDefines(c_nWindModeVfx) +
+                                   "\n#define " + aszDefines[i] + "\n" + strVariant;
+        EXPECT_EQ(GetShaderCacheEntries().count(strKey), 1u) << strKey;
+        const std::vector<uint8_t> vPixels = RenderFrame(cSystem);
+        const uint8_t* p = &vPixels[(size_t(k_nSize / 2) * k_nSize + k_nSize / 2) * 4];
+        vColours.push_back({p[0], p[1], p[2]});
+    }
+    // Every tone mapper gives the lit tree its own colour.
+    for (size_t a = 0; a < vColours.size(); ++a)
+        for (size_t b = a + 1; b < vColours.size(); ++b)
+        {
+            const int nDifference = std::abs(vColours[a][0] - vColours[b][0]) +
+                                    std::abs(vColours[a][1] - vColours[b][1]) +
+                                    std::abs(vColours[a][2] - vColours[b][2]);
+            EXPECT_GT(nDifference, 2) << aszDefines[a] << " and " << aszDefines[b];
+        }
+    // A light that keeps its tone mapper leaves the programs as they are.
+    rModel.RenderPass(cSystem.GetActiveViewState());
+    EXPECT_FALSE(rModel.m_bRenderModesDirty);
+}
+
+// The hovered generator's outline: white, and yellow while the active window's navigation pick is
+// pending (state 2).
+TEST_F(ModelRenderTest, HoverOutlineTurnsYellowWhileANavigationPickIsPending)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    rModel.SetRenderMode("Unlit.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.m_nLabelMode = 2;
+    cSystem.SetGridShown(false);
+    cSystem.ZoomAll();
+    auto Count = [&](const std::vector<uint8_t>& v, bool bYellow)
+    {
+        int n = 0;
+        for (size_t i = 0; i < v.size(); i += 4)
+            n += (v[i] > 230 && v[i + 1] > 230 && (bYellow ? v[i + 2] < 40 : v[i + 2] > 230)) ? 1 : 0;
+        return n;
+    };
+    rModel.m_pHoverObject = rModel.m_vComputeOrder.back();
+    const struct
+    {
+        int32_t m_nState;
+        bool m_bYellow;
+    } asCases[] = {{0, false}, {2, true}, {1, false}};
+    const int32_t nBefore = g_nNavigationPickState;
+    for (const auto& c : asCases)
+    {
+        g_nNavigationPickState = c.m_nState;
+        rModel.m_bHoverChanged = true;
+        const std::vector<uint8_t> vPixels = RenderFrame(cSystem);
+        EXPECT_GT(Count(vPixels, c.m_bYellow), 20) << c.m_nState;
+        EXPECT_EQ(Count(vPixels, !c.m_bYellow), 0) << c.m_nState;
+    }
+    g_nNavigationPickState = nBefore;
+    rModel.m_pHoverObject = nullptr;
+}
+
+namespace
+{
+// One branch vertex drawn as a point through the solid program of a wind mode, seen from above: the
+// clip transform maps x and y in [-2, 2] onto the target. Answers where the point lands (x, y).
+struct SWindProbe
+{
+    std::array<float, 4> m_afPosition = {0, 0, 0, 1};
+    std::array<float, 12> m_afWords = {};
+};
+
+// Draws the probe through the program of a render-mode file and define text; answers where the point
+// lands (x, y) and its red value (NAN when nothing was drawn).
+std::array<float, 3> DrawProbe(const std::string& strFile, const std::string& strDefines,
+                               const SWindProbe& rProbe, int nSize)
+{
+    SShaderProgram sProgram;
+    EXPECT_EQ(LoadRenderModeShader(sProgram, strFile, strDefines, true), 0) << strDefines;
+    const float R = 2.0f;
+    const float afClip[16] = {1 / R, 0, 0, 0, 0, 1 / R, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 1};
+    g_cConstantBuffer.SetMatrix(0, afClip);
+    g_cConstantBuffer.Set4(426, 1.0f, 1.0f, 1.0f, 1.0f);
+    if (!BindShaderProgram(sProgram))
+        return {NAN, NAN, NAN};
+    glViewport(0, 0, nSize, nSize);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPointSize(1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (GLuint i = 1; i < 12; ++i)
+    {
+        glDisableVertexAttribArray(i);
+        glVertexAttrib4f(i, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    glVertexAttrib4fv(6, rProbe.m_afWords.data());
+    glVertexAttrib4fv(7, rProbe.m_afWords.data() + 4);
+    glVertexAttrib4fv(8, rProbe.m_afWords.data() + 8);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, rProbe.m_afPosition.data());
+    glEnableVertexAttribArray(0);
+    glDrawArrays(GL_POINTS, 0, 1);
+    glDisableVertexAttribArray(0);
+    UnbindShaderProgram();
+    std::vector<uint8_t> vPixels(size_t(nSize) * nSize * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, nSize, nSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+    // The point is the one pixel whose alpha the draw wrote.
+    double x = 0, y = 0, r = 0;
+    int n = 0;
+    for (int j = 0; j < nSize; ++j)
+        for (int i = 0; i < nSize; ++i)
+            if (vPixels[(size_t(j) * nSize + i) * 4 + 3] > 128)
+            {
+                x += i + 0.5;
+                y += j + 0.5;
+                r += vPixels[(size_t(j) * nSize + i) * 4];
+                ++n;
+            }
+    if (n == 0)
+        return {NAN, NAN, NAN};
+    return {float((x / n / nSize * 2.0 - 1.0) * R), float((y / n / nSize * 2.0 - 1.0) * R), float(r / n)};
+}
+
+// The wind probe: the solid program of a wind mode.
+std::array<float, 3> DrawWindProbe(int nMode, const SWindProbe& rProbe, int nSize)
+{
+    return DrawProbe("Unlit.fx",
+                     c_strPrologue + FormatWindModeDefines(nMode) + "\n#define TONEMAP_NONE\n" +
+                         "#define TREE_GEOM_BRANCH\n#define SHADER_SOLID\n",
+                     rProbe, nSize);
+}
+} // namespace
+
+// The vertex program reads the wind rows (from 144.z) as each wind mode lays them out, with the
+// vertex's branch-wind words where the mode gives them; with the mode off the tree stands still
+// whatever the rows still hold.
+TEST_F(ModelRenderTest, VertexWindFollowsEachModesRowLayout)
+{
+    MakeFramebuffer();
+    float* c = g_cConstantBuffer.m_afValues;
+    const float afDirection[3] = {0.6f, 0.8f, 0.0f};
+    struct SRow
+    {
+        int m_nRow;
+        std::array<float, 4> m_afValues;
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nMode;
+        float m_fStrength;
+        std::vector<SRow> m_vRows;
+        SWindProbe m_sProbe;
+        float m_fExpected; // displacement along the wind direction
+    };
+    auto Probe = [](float z, std::array<float, 12> afWords = {})
+    {
+        SWindProbe s;
+        s.m_afPosition = {0.0f, 0.0f, z, 1.0f};
+        s.m_afWords = afWords;
+        return s;
+    };
+    const std::array<float, 12> afLegacyWords = {250.25f, 50.5099f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<float, 12> afSdkWords = {0, 0, 0, 0, 0, 0.5f, 0, 0, 50.5099f, 50.5099f, 0, 0};
+    const std::array<float, 12> afVfxWords = {0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0};
+    // Rows of one mode that another mode must not read as its own.
+    const std::vector<SRow> vBendingRows = {{1, {0.0f, 1.0f, 0.0f, 0.0f}}, {2, {0.0f, 0.5f, 2.0f, 1.0f}}};
+    const SCase asCases[] = {
+        // Legacy: row 2 (phase, distance, height, exponent): at the reference height the distance.
+        {"legacy global",
+         2,
+         1.0f,
+         {{1, {3.0f, 4.0f, 5.0f, 6.0f}}, {2, {0.0f, 0.5f, 2.0f, 1.0f}}},
+         Probe(2.0f),
+         0.5f},
+        {"legacy at rest",
+         0,
+         1.0f,
+         {{1, {3.0f, 4.0f, 5.0f, 6.0f}}, {2, {0.0f, 0.0f, 1.0f, 1.0f}}},
+         Probe(2.0f),
+         0.0f},
+        {"legacy half height, exponent 2", 5, 1.0f, {{2, {0.0f, 0.8f, 2.0f, 2.0f}}}, Probe(1.0f), 0.2f},
+        // Branch level 1: weight 0.25, phase a quarter turn (sin = 1), row 4 distance 2: 0.25 * 2 * 1.5.
+        {"legacy branch level 1",
+         1,
+         1.0f,
+         {{2, {0.0f, 0.0f, 1.0f, 1.0f}}, {4, {0.0f, 2.0f, 0.0f, 0.0f}}},
+         Probe(0.0f, afLegacyWords),
+         0.75f},
+        // SDK: bounds from z 0 to 2, shared bend 0.25 of the span at the top.
+        {"sdk global",
+         6,
+         1.0f,
+         {{1, {-1.0f, -1.0f, 0.0f, 0.0f}}, {2, {1.0f, 1.0f, 2.0f, 0.0f}}, {4, {0.25f, 0.0f, 0.0f, 0.0f}}},
+         Probe(2.0f),
+         0.5f},
+        {"sdk below the start height",
+         6,
+         1.0f,
+         {{1, {-1.0f, -1.0f, 1.0f, 1.0f}}, {2, {1.0f, 1.0f, 3.0f, 0.0f}}, {4, {0.25f, 0.0f, 0.0f, 0.0f}}},
+         Probe(0.5f),
+         0.0f},
+        // SDK branch level 2: weight word 5 (0.5) times row 8's bend 1.
+        {"sdk branch level 2",
+         6,
+         1.0f,
+         {{1, {-1.0f, -1.0f, 0.0f, 0.0f}}, {2, {1.0f, 1.0f, 2.0f, 0.0f}}, {8, {1.0f, 0.0f, 0.0f, 0.0f}}},
+         Probe(0.0f, afSdkWords),
+         0.5f},
+        // Visual effects: inverse height 0.5, shared bend 0.5 at the top of the tree.
+        {"vfx global",
+         7,
+         1.0f,
+         {{1, {0.5f, 0.0f, 0.0f, 0.0f}}, {4, {0.5f, 0.0f, 0.0f, 0.0f}}},
+         Probe(2.0f),
+         1.0f},
+        // Level 3: weight word 8 (0.5) x the level's scale (row 2.z 0.5) x row 10's bend 2.
+        {"vfx level 3",
+         7,
+         1.0f,
+         {{1, {0.5f, 0.0f, 0.0f, 0.0f}}, {2, {1.0f, 1.0f, 0.5f, 1.0f}}, {10, {2.0f, 0.0f, 0.0f, 0.0f}}},
+         Probe(0.0f, afVfxWords),
+         0.5f},
+        // Lumberyard: strength 0.5 x bend 1 x the square of the relative height (1 at z 2).
+        {"lumberyard",
+         8,
+         0.5f,
+         {{1, {0.0f, 1.0f, 0.0f, 0.0f}}, {2, {0.0f, 0.5f, 0.0f, 0.0f}}},
+         Probe(2.0f),
+         0.5f},
+        // Off: the rows a mode before left behind move nothing.
+        {"off", c_nWindModeOff, 1.0f, vBendingRows, Probe(2.0f, afLegacyWords), 0.0f},
+    };
+    const float fPixel = 4.0f / float(k_nSize);
+    const std::array<float, 3> afRest = DrawWindProbe(c_nWindModeOff, Probe(2.0f), k_nSize);
+    for (const SCase& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        for (int i = 0; i < 4 * 21; ++i)
+            c[578 + i] = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            c[578 + i] = afDirection[i];
+        c[581] = rCase.m_fStrength;
+        for (const SRow& rRow : rCase.m_vRows)
+            for (int i = 0; i < 4; ++i)
+                c[578 + 4 * rRow.m_nRow + i] = rRow.m_afValues[size_t(i)];
+        const std::array<float, 3> afAt = DrawWindProbe(rCase.m_nMode, rCase.m_sProbe, k_nSize);
+        ASSERT_FALSE(std::isnan(afAt[0])) << "the point is drawn";
+        EXPECT_NEAR(afAt[0] - afRest[0], afDirection[0] * rCase.m_fExpected, 1.5f * fPixel);
+        EXPECT_NEAR(afAt[1] - afRest[1], afDirection[1] * rCase.m_fExpected, 1.5f * fPixel);
+    }
+    for (int i = 0; i < 4 * 21; ++i)
+        c[578 + i] = 0.0f;
+}
+
+namespace
+{
+// Answers the document questions while a sample model is read, with generator list rows as in the
+// program.
+class CSampleLoadApp : public CHeadlessApp
+{
+  public:
+    explicit CSampleLoadApp(CTreeDocument* pDocument) : m_pDocument(pDocument) {}
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+    bool IsLoadingDocument() override { return m_pDocument->IsLoading(); }
+    bool IsReadingModelFile() override { return m_pDocument->IsLoadingFile(); }
+
+  private:
+    CTreeDocument* m_pDocument;
+};
+} // namespace
+
+// A sample tree of the real node kinds (Tree, branches with their spines, leaves) computed and drawn
+// offscreen through its render-mode programs: the background around it, the tree's pixels where it
+// stands, the same picture twice.
+TEST_F(ModelRenderTest, SampleTreeDrawsOffscreenThroughTheRealPrograms)
+{
+    CTreeDocument cDocument;
+    {
+        EyeSysApp* pShaderApp = g_pSysApp;
+        g_pSysApp = nullptr;
+        {
+            CSampleLoadApp cLoadApp(&cDocument);
+            const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+            ASSERT_TRUE(cDocument.Open(strPath, false)) << strPath;
+        }
+        g_pSysApp = pShaderApp;
+    }
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    // The wind's clock stands still: two frames see the same wind.
+    (*m_pApp)->m_fTime = 2.0f;
+    rModel.MarkAllDirty();
+    ASSERT_TRUE(rModel.ComputeModel());
+    ASSERT_GE(rModel.m_vGenerators.size(), 3u);
+    const EyeBounds cBox = rModel.GetBoundingBox();
+    ASSERT_TRUE(cBox.IsValid());
+    ASSERT_GT(cBox.GetSize().z, 0.0f);
+
+    rModel.SetRenderMode("_Standard.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &rModel;
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.InitializeGraphics();
+    cSystem.m_nLabelMode = 2;
+    cSystem.m_bShowHeightIndicator = false;
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.ZoomAll();
+    auto Render = [&]()
+    {
+        // The render pass computes what is due and rebuilds the batches; the frame draws them.
+        for (int i = 0; i < 3; ++i)
+            rModel.RenderPass(cSystem.GetActiveViewState());
+        cSystem.DrawFrame();
+        glFinish();
+        std::vector<uint8_t> vPixels(size_t(k_nSize) * k_nSize * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, k_nSize, k_nSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        return vPixels;
+    };
+    const std::vector<uint8_t> vFirst = Render();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    auto IsBackground = [&](int x, int y)
+    {
+        const uint8_t* p = &vFirst[(size_t(y) * k_nSize + x) * 4];
+        return std::abs(p[0] - 51) <= 1 && std::abs(p[1] - 77) <= 1 && std::abs(p[2] - 102) <= 1;
+    };
+    int nTree = 0;
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+            nTree += IsBackground(x, y) ? 0 : 1;
+    EXPECT_GT(nTree, k_nSize * k_nSize / 100) << "the tree shows";
+    // The framed tree leaves the view's corners and borders to the background.
+    for (int i = 0; i < k_nSize; ++i)
+    {
+        EXPECT_TRUE(IsBackground(i, 0) && IsBackground(i, k_nSize - 1)) << i;
+        EXPECT_TRUE(IsBackground(0, i) && IsBackground(k_nSize - 1, i)) << i;
+    }
+    EXPECT_EQ(Render(), vFirst) << "a second frame draws the same picture";
+}
+
+// The vertex's ambient occlusion (position w) reaches the surface as it is: 0 is fully occluded, not
+// open. A render mode that shows it as grey, as the billboard's occlusion map does.
+TEST_F(ModelRenderTest, VertexAmbientOcclusionReachesTheSurfaceUnchanged)
+{
+    MakeFramebuffer();
+    m_pApp->WriteFile(
+        "render_modes/Occlusion.fx",
+        "vec4 RenderMode(SSurface s) { return vec4(vec3(s.fAmbientOcclusion), s.vBaseColor.a); }\n");
+    g_cConstantBuffer.Set4(578, 0.0f, 0.0f, 1.0f, 0.0f);
+    const std::string strDefines =
+        c_strPrologue + FormatWindModeDefines(c_nWindModeOff) +
+        "\n#define TONEMAP_NONE\n#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n";
+    for (float fOcclusion : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
+        SWindProbe sProbe;
+        sProbe.m_afPosition = {0.0f, 0.0f, 0.0f, fOcclusion};
+        // Opaque white vertex colour, so that the alpha of the surface is 1.
+        const std::array<float, 3> afAt = DrawProbe("Occlusion.fx", strDefines, sProbe, k_nSize);
+        ASSERT_FALSE(std::isnan(afAt[2])) << fOcclusion;
+        EXPECT_NEAR(afAt[2], 255.0f * fOcclusion, 2.0f) << fOcclusion;
+    }
 }
