@@ -169,17 +169,9 @@ void CSpineNode::Load(EyeMasterXMLInterface* pXml)
             } while (pXml->NextSibling());
             pXml->Parent();
         }
-        // Every level needs its main part, and the two arms come as a pair: a level missing any of them
-        // (a count above the levels written, a level without its main part, one arm alone) is damage.
-        for (size_t nLevel = 0; bSound && nLevel < vLevels.size(); ++nLevel)
-        {
-            const auto& rapParts = vLevels[nLevel]->m_apParts;
-            if (rapParts[0] == nullptr || (rapParts[1] == nullptr) != (rapParts[2] == nullptr))
-            {
-                ReportReadDamage("LOD Part", std::to_string(nLevel));
-                bSound = false;
-            }
-        }
+        // A level left without its main part or with one arm alone (a count above the levels written, a
+        // level without children) is kept as it is: the geometry step rebuilds every level missing a part
+        // it uses, so such a file opens as the program wrote it.
         if (bSound)
             m_vLods = std::move(vLevels);
         pXml->Parent();

@@ -261,83 +261,82 @@ TEST(BranchBones, AFailedSubdivisionAttachmentMakesNoBones)
             else
                 EXPECT_NE(nParent, 0);
         }
-        TEST(BranchBones, ExportedSkinVerticesCarryTheBoneTheySwayWith)
-        {
-            struct SCase
-            {
-                int32_t m_nTrunkBones;
-                int32_t m_nLimbBones;
-                bool m_bWelded;
-            };
-            for (const SCase& c :
-                 {SCase{3, 2, false}, SCase{3, 0, false}, SCase{0, 2, false}, SCase{3, 2, true}})
-            {
-                SCOPED_TRACE(testing::Message()
-                             << c.m_nTrunkBones << " " << c.m_nLimbBones << " " << c.m_bWelded);
-                SBranchModel tree;
-                SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
-                SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(c.m_nTrunkBones));
-                CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
-                SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
-                SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
-                SBranchModel::SetCurve(pLimbs, "Physics:Bones", static_cast<float>(c.m_nLimbBones));
-                if (c.m_bWelded)
-                    SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
-                ASSERT_TRUE(tree.Compute());
-                tree.model.RebuildSkeleton();
-                CBranchNode* pTrunk = tree.Trunk();
+    }
+}
 
-                CExportContext cContext(&tree.model, SExportOptions());
-                tree.model.CollectExportData(cContext);
-                ASSERT_GE(cContext.m_vBatches.size(), 4u);
-                std::set<uint32_t> setSeen;
-                int32_t nBlendSkins = 0;
-                for (const SExportBatch& rBatch : cContext.m_vBatches)
-                {
-                    if (rBatch.m_pSkin == nullptr)
-                        continue;
-                    // A blend copy carries the weld's blend skin on its own: its ids copy skin 0's vertex by
-                    // vertex.
-                    if (rBatch.m_bBlendCopy != 0)
-                    {
-                        ++nBlendSkins;
-                        const CSkin& rSkin0 = static_cast<CBranchNode*>(rBatch.m_pNode)->m_sLod0.m_cSkin0;
-                        for (uint32_t i = 0;
-                             i < rBatch.m_pSkin->m_uiNumVertices && i < rSkin0.m_uiNumVertices; ++i)
-                            ASSERT_EQ(rBatch.m_pSkin->m_pVertexExtras[i].m_uiBoneId,
-                                      rSkin0.m_pVertexExtras[i].m_uiBoneId)
-                                << i;
-                        continue;
-                    }
-                    CBranchNode* pNode = static_cast<CBranchNode*>(rBatch.m_pNode);
-                    const int32_t nHanging =
-                        pNode == pTrunk ? 0 : pTrunk->FindSpinePointAt(pNode->GetEffectiveStartPercent(), 0);
-                    const CSkin& rSkin = *rBatch.m_pSkin;
-                    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
-                    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
-                    {
-                        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
-                        ASSERT_EQ(static_cast<int32_t>(rExtra.m_uiBoneId),
-                                  ExpectedBone(pNode, nHanging, rExtra.m_fBoneParameter))
-                            << i << " at " << rExtra.m_fBoneParameter;
-                        setSeen.insert(rExtra.m_uiBoneId);
-                    }
-                    if (rBatch.m_pBlendSkin == nullptr)
-                        continue;
-                    // The weld's blend skin copies skin 0's ids vertex by vertex.
-                    ++nBlendSkins;
-                    const CSkin& rBlend = *rBatch.m_pBlendSkin;
-                    for (uint32_t i = 0; i < rBlend.m_uiNumVertices && i < rSkin.m_uiNumVertices; ++i)
-                        ASSERT_EQ(rBlend.m_pVertexExtras[i].m_uiBoneId, rSkin.m_pVertexExtras[i].m_uiBoneId)
-                            << i;
-                }
-                // Without welding there is no blend skin to carry ids.
-                if (!c.m_bWelded)
-                {
-                    EXPECT_EQ(nBlendSkins, 0);
-                }
-                // Every branch with bones shows more than the root bone.
-                EXPECT_GE(setSeen.size(), static_cast<size_t>(1 + (c.m_nTrunkBones > 0 ? 2 : 0)));
+TEST(BranchBones, ExportedSkinVerticesCarryTheBoneTheySwayWith)
+{
+    struct SCase
+    {
+        int32_t m_nTrunkBones;
+        int32_t m_nLimbBones;
+        bool m_bWelded;
+    };
+    for (const SCase& c : {SCase{3, 2, false}, SCase{3, 0, false}, SCase{0, 2, false}, SCase{3, 2, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.m_nTrunkBones << " " << c.m_nLimbBones << " " << c.m_bWelded);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(c.m_nTrunkBones));
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pLimbs, "Physics:Bones", static_cast<float>(c.m_nLimbBones));
+        if (c.m_bWelded)
+            SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CBranchNode* pTrunk = tree.Trunk();
+
+        CExportContext cContext(&tree.model, SExportOptions());
+        tree.model.CollectExportData(cContext);
+        ASSERT_GE(cContext.m_vBatches.size(), 4u);
+        std::set<uint32_t> setSeen;
+        int32_t nBlendSkins = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pSkin == nullptr)
+                continue;
+            // A blend copy carries the weld's blend skin on its own: its ids copy skin 0's vertex by
+            // vertex.
+            if (rBatch.m_bBlendCopy != 0)
+            {
+                ++nBlendSkins;
+                const CSkin& rSkin0 = static_cast<CBranchNode*>(rBatch.m_pNode)->m_sLod0.m_cSkin0;
+                for (uint32_t i = 0; i < rBatch.m_pSkin->m_uiNumVertices && i < rSkin0.m_uiNumVertices; ++i)
+                    ASSERT_EQ(rBatch.m_pSkin->m_pVertexExtras[i].m_uiBoneId,
+                              rSkin0.m_pVertexExtras[i].m_uiBoneId)
+                        << i;
+                continue;
             }
+            CBranchNode* pNode = static_cast<CBranchNode*>(rBatch.m_pNode);
+            const int32_t nHanging =
+                pNode == pTrunk ? 0 : pTrunk->FindSpinePointAt(pNode->GetEffectiveStartPercent(), 0);
+            const CSkin& rSkin = *rBatch.m_pSkin;
+            ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+                ASSERT_EQ(static_cast<int32_t>(rExtra.m_uiBoneId),
+                          ExpectedBone(pNode, nHanging, rExtra.m_fBoneParameter))
+                    << i << " at " << rExtra.m_fBoneParameter;
+                setSeen.insert(rExtra.m_uiBoneId);
+            }
+            if (rBatch.m_pBlendSkin == nullptr)
+                continue;
+            // The weld's blend skin copies skin 0's ids vertex by vertex.
+            ++nBlendSkins;
+            const CSkin& rBlend = *rBatch.m_pBlendSkin;
+            for (uint32_t i = 0; i < rBlend.m_uiNumVertices && i < rSkin.m_uiNumVertices; ++i)
+                ASSERT_EQ(rBlend.m_pVertexExtras[i].m_uiBoneId, rSkin.m_pVertexExtras[i].m_uiBoneId) << i;
         }
-    } // namespace
+        // Without welding there is no blend skin to carry ids.
+        if (!c.m_bWelded)
+        {
+            EXPECT_EQ(nBlendSkins, 0);
+        }
+        // Every branch with bones shows more than the root bone.
+        EXPECT_GE(setSeen.size(), static_cast<size_t>(1 + (c.m_nTrunkBones > 0 ? 2 : 0)));
+    }
+}
+} // namespace

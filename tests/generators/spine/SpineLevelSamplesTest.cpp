@@ -265,7 +265,9 @@ TEST(SpineFrondBound, ACopyCountBeyondTheBoundIsLoweredAndSaidOnce)
         EXPECT_EQ(cOutput.Text().find(strWarning) != std::string::npos, s.bWarned) << cOutput.Text();
         const SSpinePart& rNow = *tree.Trunk()->m_vLods.at(0)->m_apParts[0];
         if (s.fCount < 10.0f)
+        {
             EXPECT_EQ(rNow.m_uiFrondCount, 3u);
+        }
         ExpectSheetWithinBound(rNow);
     }
 }

@@ -166,14 +166,15 @@ TEST_F(SpineLevelFile, DamagedLevelRecordsRefuseTheFile)
     };
     // Counts and levels beyond what a model can hold, negative levels and part indices outside the three
     // slots are damage; a level at or past the count is skipped. A level left without its main part (a
-    // count above the levels written, the only level skipped, no part 0) or with one arm alone is damage.
+    // count above the levels written, the only level skipped, no part 0) or with one arm alone opens: the
+    // geometry step rebuilds it.
     const SCase aCases[] = {
-        {"<LODs Count=\"1\">", "<LODs Count=\"2\">", false, 0},
-        {"<LOD Level=\"0\">", "<LOD Level=\"1\">", false, 0},
-        {"<Part Index=\"0\">", "<Part Index=\"1\">", false, 0},
-        {"<Part Index=\"2\">", "<Part Index=\"1\">", false, 0},
-        {"<Part Index=\"1\">", "<Part Index=\"2\">", false, 0},
-        {"<Part Index=\"1\">", "<Part Index=\"0\">", false, 0},
+        {"<LODs Count=\"1\">", "<LODs Count=\"2\">", true, 2},
+        {"<LOD Level=\"0\">", "<LOD Level=\"1\">", true, 1},
+        {"<Part Index=\"0\">", "<Part Index=\"1\">", true, 1},
+        {"<Part Index=\"2\">", "<Part Index=\"1\">", true, 1},
+        {"<Part Index=\"1\">", "<Part Index=\"2\">", true, 1},
+        {"<Part Index=\"1\">", "<Part Index=\"0\">", true, 1},
         {"<LODs Count=\"1\">", "<LODs Count=\"0\">", true, 0},
         {"<LODs Count=\"1\">", "<LODs Count=\"-1\">", false, 0},
         {"<LODs Count=\"1\">", "<LODs Count=\"10001\">", false, 0},
@@ -282,7 +283,9 @@ TEST_F(SpineLevelFile, FrondSkinsAreNamedByTheFrondStyleAndReadBackIntoTheirSlot
         EXPECT_EQ(strText.find(c.m_szNotWritten), std::string::npos);
         EXPECT_EQ(CountOf(strText, "<WindGroup>2</WindGroup>"), c.m_bLeafStyle ? 1u : 0u);
         if (c.m_bMesh)
+        {
             EXPECT_EQ(strText.find("FrondSkin>"), std::string::npos) << "the emptied sheet is not stored";
+        }
 
         CTreeDocument& rCopy = NewDocument();
         m_pApp->m_pDocument = &rCopy;
