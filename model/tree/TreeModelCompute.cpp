@@ -64,17 +64,22 @@ bool IsSdkGrassWind(CFan* pFan)
 }
 
 // Whether a compute would do node work: a generator with changed properties, or a node marked for
-// compute or geometry that the walk would reach (neither it nor its generator hidden).
+// compute or geometry that the walk computes. The walk skips what the node update skips: nodes
+// hidden or isolated, rejected by a proxy, or of a hidden generator with nothing below it (unless the
+// generator is marked by a force); a hidden generator with shown descendants still computes.
 bool HasPendingNodeWork(const std::vector<CGenerator*>& vGenerators)
 {
     for (CGenerator* pGenerator : vGenerators)
     {
         if (pGenerator->IsDirty())
             return true;
-        if (pGenerator->IsHidden())
+        const bool bForced = pGenerator->m_bForceMarked;
+        if (!bForced && pGenerator->IsHidden() && !pGenerator->m_bHasDescendants &&
+            !pGenerator->HasCollections())
             continue;
         for (CNode* pNode : pGenerator->GetNodes())
-            if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) && !pNode->IsHidden())
+            if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
+                (bForced || (!pNode->m_bRejected && !pNode->IsHiddenOrIsolated())))
                 return true;
     }
     return false;

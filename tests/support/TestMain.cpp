@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
@@ -13,7 +14,11 @@ int main(int argc, char** argv)
     // neighbouring test. Programs a test starts inherit it.
     QTemporaryDir cTempFolder(QDir::tempPath() + "/grovix-test-XXXXXX");
     if (cTempFolder.isValid())
+    {
+        // Open to every user like the system's temporary folder, for tests that drop their privileges.
+        chmod(QFile::encodeName(cTempFolder.path()).constData(), 01777);
         setenv("TMPDIR", QFile::encodeName(cTempFolder.path()).constData(), 1);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CTestEnvironment);
     const int nResult = RUN_ALL_TESTS();

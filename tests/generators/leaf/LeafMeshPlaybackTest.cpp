@@ -89,7 +89,9 @@ TEST(LeafMeshPlayback, TimelineStepOnlyPlaysTheFrameBack)
         }
         EXPECT_EQ(ExportedLeafBatches(rModel, vLeaves), fFraction > 0.0f ? vLeaves.size() : 0u);
         if (fFraction > 0.0f)
+        {
             EXPECT_EQ(nGrowing, 4);
+        }
         const std::vector<uint32_t> vPlayed = tree.SkinWords();
 
         // A full compute at the same frame gives the same leaves.
