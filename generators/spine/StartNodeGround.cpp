@@ -14,6 +14,7 @@
 
 #include "platform/OpenGL.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>

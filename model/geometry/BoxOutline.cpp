@@ -2,6 +2,8 @@
 
 #include "platform/OpenGL.h"
 
+#include <initializer_list>
+
 void DrawBoxOutline(const float afCorner0[3], const float afCorner1[3])
 {
     const float* a = afCorner0;
