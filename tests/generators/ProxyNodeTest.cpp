@@ -2,6 +2,7 @@
 // the geometry override, culling (also through the tree model's proxy culling), the change visit of
 // its node-level rows, its record and the instances it hands to the world-building export.
 
+#include "eye/EyeMultiProperty.h"
 #include "generators/spine/ProxyNode.h"
 
 #include "eye/EyeProperty.h"

@@ -2,6 +2,7 @@
 // A small model for the leaf-mesh tests: a trunk on the Tree generator with leaf meshes on it, under
 // an application stand-in that gives generator table rows their curve cells.
 
+#include "eye/EyeMultiProperty.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "eye/EyeSysApp.h"
