@@ -2,14 +2,45 @@
 
 #include "export/context/ExportContext.h"
 
+#include "assets/Assets.h"
+#include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
+#include "model/tree/OcclusionSampling.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
+#include "scene/EyeLight.h"
 
 #include <algorithm>
 #include <deque>
+#include <set>
+
+namespace
+{
+// The exported skins carry the occlusion the model's volume gives them, as its batches do: every skin
+// of the collected batches is sampled once, with the two-sided setting of its batch's material.
+void SampleExportOcclusion(const CTreeModel& rModel, CExportContext& rContext)
+{
+    if (rModel.m_nOcclusionGridSize < 2)
+        return;
+    CAssets* pAssets = rModel.GetAssets();
+    std::set<CSkin*> setSampled;
+    auto Sample = [&](CSkin* pSkin, int32_t nMaterial)
+    {
+        if (pSkin == nullptr || !setSampled.insert(pSkin).second)
+            return;
+        const CAssets::SMaterial* pMaterial =
+            pAssets != nullptr && nMaterial >= 0 ? pAssets->GetMaterial(nMaterial % 1000) : nullptr;
+        SampleSkinAmbientOcclusion(rModel, *pSkin, pMaterial == nullptr || pMaterial->m_bTwoSided);
+    };
+    for (const SExportBatch& rBatch : rContext.m_vBatches)
+    {
+        Sample(rBatch.m_pSkin, rBatch.m_nMaterial);
+        Sample(rBatch.m_pBlendSkin, rBatch.m_nBlendMaterial);
+    }
+}
+} // namespace
 
 void CTreeModel::CollectExportData(CExportContext& rContext)
 {
@@ -21,6 +52,12 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
     int nPasses = 1;
     if (rContext.m_sOptions.m_bGame && rContext.m_sOptions.m_eLodMode != 0)
     {
+        if (m_pOcclusion != nullptr)
+        {
+            m_pOcclusion->BuildOcclusionVolume(m_pLight != nullptr ? m_pLight->GetAmbientOcclusionQuality()
+                                                                   : 1);
+            ComputeVertexAmbientOcclusion();
+        }
         ComputeLods();
         nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
     }
@@ -44,6 +81,7 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
             pGenerator->CollectExportBatches(&rContext);
     }
     rContext.m_sOptions.m_nCurrentLod = 0;
+    SampleExportOcclusion(*this, rContext);
 
     for (CCollisionObject* pCollision : m_vCollisionObjects)
     {

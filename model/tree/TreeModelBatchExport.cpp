@@ -3,7 +3,9 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
+#include "scene/EyeLight.h"
 
 #include <algorithm>
 
@@ -27,5 +29,12 @@ bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
     // The export takes the leaves as the collision pass leaves them.
     RunLeafCollisionNow();
     UpdatePolygonStatistics();
+    // The exported vertices carry the tree's ambient occlusion: the volume is built with the light's
+    // quality and sampled into the batches; the export samples it into the skins it collects.
+    if (m_pOcclusion != nullptr)
+    {
+        m_pOcclusion->BuildOcclusionVolume(m_pLight != nullptr ? m_pLight->GetAmbientOcclusionQuality() : 1);
+        ComputeVertexAmbientOcclusion();
+    }
     return true;
 }

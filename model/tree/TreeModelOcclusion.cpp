@@ -2,10 +2,12 @@
 // every vertex samples the occlusion volume (openness and open direction, trilinear) a little off its
 // surface along its normal, and keeps the result in the w of its position for the shaders and exporters.
 
+#include "model/tree/OcclusionSampling.h"
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/geometry/GpuBatch.h"
+#include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
@@ -15,6 +17,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 
 namespace
 {
@@ -38,7 +41,8 @@ SOcclusionBatches GatherBatches(CTreeModel& rModel)
         {
             bool bTwoSided = true;
             if (g_sAssetServices.m_pfnGetMaterialTwoSided != nullptr && i < vMaterials.size())
-                g_sAssetServices.m_pfnGetMaterialTwoSided(rModel.GetAssets(), int32_t(vMaterials[i]), bTwoSided);
+                g_sAssetServices.m_pfnGetMaterialTwoSided(rModel.GetAssets(), int32_t(vMaterials[i]),
+                                                          bTwoSided);
             s.m_vBatches.push_back(vBatches[i]);
             s.m_vTwoSided.push_back(bTwoSided);
         }
@@ -70,13 +74,26 @@ void CTreeModel::UpdateUnwrapLayout()
     m_bInvalidateRendering = true;
 }
 
-void CTreeModel::ComputeVertexAmbientOcclusion()
+namespace
 {
-    const int32_t N = m_nOcclusionGridSize;
-    if (N < 2 || m_vOcclusionVolume.size() != size_t(N) * size_t(N) * size_t(N))
-        return;
-    // The tree's bounds widened by one cell on every side (an empty box has no extent).
-    const EyeBounds cBox = GetBoundingBox();
+// The occlusion volume with the box it covers: the tree's bounds widened by one cell on every side.
+struct SOcclusionSampleGrid
+{
+    int32_t m_nSize = 0;
+    EyeVec3 m_vMin;
+    EyeVec3 m_vExtent;
+    EyeVec3 m_vProbe; // how far off its surface, along its normal, a vertex samples
+    const std::vector<SOcclusionCell>* m_pVolume = nullptr;
+};
+
+// False when the model holds no volume or its box has no extent.
+bool MakeOcclusionSampleGrid(const CTreeModel& rModel, SOcclusionSampleGrid& rGrid)
+{
+    const int32_t N = rModel.m_nOcclusionGridSize;
+    if (N < 2 || rModel.m_vOcclusionVolume.size() != size_t(N) * size_t(N) * size_t(N))
+        return false;
+    // An empty box has no extent.
+    const EyeBounds cBox = rModel.GetBoundingBox();
     EyeVec3 vMin, vExtent;
     if (cBox.vMin.x != FLT_MAX && cBox.vMax.x != -FLT_MAX && cBox.vMin.x <= cBox.vMax.x &&
         cBox.vMin.y <= cBox.vMax.y && cBox.vMin.z <= cBox.vMax.z)
@@ -88,9 +105,74 @@ void CTreeModel::ComputeVertexAmbientOcclusion()
     vMin = vMin - vWiden;
     vExtent = vExtent + vWiden * 2.0f;
     if (vExtent.Length() < 1e-9f)
+        return false;
+    rGrid.m_nSize = N;
+    rGrid.m_vMin = vMin;
+    rGrid.m_vExtent = vExtent;
+    rGrid.m_vProbe = vExtent * (1.0f / 128.0f);
+    rGrid.m_pVolume = &rModel.m_vOcclusionVolume;
+    return true;
+}
+
+// The openness at the vertex (trilinear over the eight cells around its probe point), darkened where
+// the vertex's normal turns away from the open direction (either way for two-sided materials).
+float SampleVertexOcclusion(const SOcclusionSampleGrid& rGrid, const SSkinVertex& sVertex, bool bTwoSided)
+{
+    const int32_t N = rGrid.m_nSize;
+    const EyeVec3& vMin = rGrid.m_vMin;
+    const EyeVec3& vExtent = rGrid.m_vExtent;
+    const EyeVec3& vProbe = rGrid.m_vProbe;
+    const std::vector<SOcclusionCell>& vVolume = *rGrid.m_pVolume;
+    const EyeVec3 vPoint(sVertex.m_vPosition.x + sVertex.m_vNormal.x * vProbe.x,
+                         sVertex.m_vPosition.y + sVertex.m_vNormal.y * vProbe.y,
+                         sVertex.m_vPosition.z + sVertex.m_vNormal.z * vProbe.z);
+    const float g[3] = {(vPoint.x - vMin.x) / vExtent.x * float(N - 1),
+                        (vPoint.y - vMin.y) / vExtent.y * float(N - 1),
+                        (vPoint.z - vMin.z) / vExtent.z * float(N - 1)};
+    int i[3];
+    float f[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // A flat axis of the box has no extent: its cells are all one.
+        const float fCoordinate = std::isfinite(g[a]) ? g[a] : 0.0f;
+        i[a] = std::clamp(int(fCoordinate), 0, N - 2);
+        f[a] = std::max(fCoordinate - float(i[a]), 0.0f);
+    }
+    // The openness by nested linear steps (x, then y, then z): cells that are all open give exactly 1,
+    // where a sum of eight weighted values can fall short of it by rounding and darken the vertex.
+    auto Cell = [&](int dx, int dy, int dz) -> const SOcclusionCell&
+    { return vVolume[size_t(i[0] + dx) + size_t(N) * (size_t(i[1] + dy) + size_t(N) * size_t(i[2] + dz))]; };
+    auto Lerp = [](float a, float b, float t) { return a + (b - a) * t; };
+    float afPlane[2];
+    for (int dz = 0; dz < 2; ++dz)
+    {
+        const float fNear = Lerp(Cell(0, 0, dz).m_fOpenness, Cell(1, 0, dz).m_fOpenness, f[0]);
+        const float fFar = Lerp(Cell(0, 1, dz).m_fOpenness, Cell(1, 1, dz).m_fOpenness, f[0]);
+        afPlane[dz] = Lerp(fNear, fFar, f[1]);
+    }
+    const float fOpen = Lerp(afPlane[0], afPlane[1], f[2]);
+    EyeVec3 vDirection;
+    for (int c = 0; c < 8; ++c)
+    {
+        const int dx = c & 1, dy = (c >> 1) & 1, dz = (c >> 2) & 1;
+        const float w = (dx ? f[0] : 1.0f - f[0]) * (dy ? f[1] : 1.0f - f[1]) * (dz ? f[2] : 1.0f - f[2]);
+        vDirection = vDirection + Cell(dx, dy, dz).m_vDirection * w;
+    }
+    if (!(fOpen < 1.0f))
+        return fOpen;
+    const float fLength = vDirection.Length();
+    const EyeVec3 D = fLength > 0.0f ? vDirection * (1.0f / fLength) : EyeVec3();
+    const float m = D.Dot(sVertex.m_vNormal);
+    const float e = bTwoSided ? std::fabs(m) : -m;
+    return (0.5f * e + 0.5f) * fOpen;
+}
+} // namespace
+
+void CTreeModel::ComputeVertexAmbientOcclusion()
+{
+    SOcclusionSampleGrid sGrid;
+    if (!MakeOcclusionSampleGrid(*this, sGrid))
         return;
-    const EyeVec3 vProbe = vExtent * (1.0f / 128.0f);
-    const std::vector<SOcclusionCell>& vVolume = m_vOcclusionVolume;
 
     const SOcclusionBatches sBatches = GatherBatches(*this);
     const int nBatches = int(sBatches.m_vBatches.size());
@@ -107,45 +189,28 @@ void CTreeModel::ComputeVertexAmbientOcclusion()
             SSkinVertex sVertex;
             unsigned char* pBytes = pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex);
             std::memcpy(&sVertex, pBytes, sizeof(SSkinVertex));
-            const EyeVec3 vPoint(sVertex.m_vPosition.x + sVertex.m_vNormal.x * vProbe.x,
-                                 sVertex.m_vPosition.y + sVertex.m_vNormal.y * vProbe.y,
-                                 sVertex.m_vPosition.z + sVertex.m_vNormal.z * vProbe.z);
-            const float g[3] = {(vPoint.x - vMin.x) / vExtent.x * float(N - 1),
-                                (vPoint.y - vMin.y) / vExtent.y * float(N - 1),
-                                (vPoint.z - vMin.z) / vExtent.z * float(N - 1)};
-            int i[3];
-            float f[3];
-            for (int a = 0; a < 3; ++a)
-            {
-                // A flat axis of the box has no extent: its cells are all one.
-                const float fCoordinate = std::isfinite(g[a]) ? g[a] : 0.0f;
-                i[a] = std::clamp(int(fCoordinate), 0, N - 2);
-                f[a] = std::max(fCoordinate - float(i[a]), 0.0f);
-            }
-            float fOpen = 0.0f;
-            EyeVec3 vDirection;
-            for (int c = 0; c < 8; ++c)
-            {
-                const int dx = c & 1, dy = (c >> 1) & 1, dz = (c >> 2) & 1;
-                const float w = (dx ? f[0] : 1.0f - f[0]) * (dy ? f[1] : 1.0f - f[1]) * (dz ? f[2] : 1.0f - f[2]);
-                const SOcclusionCell& rCell =
-                    vVolume[size_t(i[0] + dx) + size_t(N) * (size_t(i[1] + dy) + size_t(N) * size_t(i[2] + dz))];
-                fOpen += w * rCell.m_fOpenness;
-                vDirection = vDirection + rCell.m_vDirection * w;
-            }
-            float fValue = fOpen;
-            if (fOpen < 1.0f)
-            {
-                const float fLength = vDirection.Length();
-                const EyeVec3 D = fLength > 0.0f ? vDirection * (1.0f / fLength) : EyeVec3();
-                const float m = D.Dot(sVertex.m_vNormal);
-                const float e = bTwoSided ? std::fabs(m) : -m;
-                fValue = (0.5f * e + 0.5f) * fOpen;
-            }
+            const float fValue = SampleVertexOcclusion(sGrid, sVertex, bTwoSided);
             std::memcpy(pBytes + offsetof(SSkinVertex, m_fAmbientOcclusion), &fValue, sizeof(float));
         }
     }
     UploadAll(sBatches);
+}
+
+bool SampleSkinAmbientOcclusion(const CTreeModel& rModel, CSkin& rSkin, bool bTwoSided)
+{
+    SOcclusionSampleGrid sGrid;
+    if (rSkin.m_pVertices == nullptr || !MakeOcclusionSampleGrid(rModel, sGrid))
+        return false;
+    const int64_t nCount = rSkin.m_uiNumVertices;
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (int64_t i = 0; i < nCount; ++i)
+    {
+        const float fValue = SampleVertexOcclusion(sGrid, rSkin.m_pVertices[i], bTwoSided);
+        rSkin.m_pVertices[i].m_fAmbientOcclusion = fValue;
+        if (rSkin.m_pVertexExtras != nullptr)
+            rSkin.m_pVertexExtras[i].m_vAmbientOcclusion[3] = fValue;
+    }
+    return true;
 }
 
 void CTreeModel::ClearAmbientOcclusion()

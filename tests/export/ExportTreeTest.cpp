@@ -3,6 +3,8 @@
 
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "model/tree/ModelServices.h"
+#include "model/tree/TreeModel.h"
 #include "scene/Fan.h"
 #include "support/GeneratorTestKinds.h"
 
@@ -383,4 +385,76 @@ TEST(ExportTree, GrowthExportRunsTheBreadthFirstPassOnce)
     }
     EXPECT_GT(anComputes[0], 0);
     EXPECT_EQ(anComputes[0], anComputes[1]);
+}
+
+namespace
+{
+// An occlusion volume of seven cells per axis whose three lowest layers are closed (openness 0, open
+// upwards) and whose other layers are open.
+class CClosedGroundVolume : public CModelOcclusion
+{
+  public:
+    explicit CClosedGroundVolume(CTreeModel* pModel) : m_pModel(pModel) {}
+    void BuildOcclusionVolume(int) override
+    {
+        const int N = 7;
+        m_pModel->m_nOcclusionGridSize = N;
+        m_pModel->m_vOcclusionVolume.assign(size_t(N * N * N), SOcclusionCell{EyeVec3(0, 0, 1), 1.0f});
+        for (int i = 0; i < 3 * N * N; ++i)
+            m_pModel->m_vOcclusionVolume[size_t(i)].m_fOpenness = 0.0f;
+    }
+    void ComputeOcclusionStatistics(SOcclusionStatistics&, const std::vector<CSkin*>&) override {}
+    CTreeModel* m_pModel;
+};
+
+// The AO list of the raw XML object with the given name.
+std::vector<float> ObjectOcclusion(const pugi::xml_document& cDocument, const char* szName)
+{
+    const pugi::xml_node cObject =
+        cDocument.child("GrovixRaw").child("Objects").find_child_by_attribute("Object", "Name", szName);
+    std::vector<float> vValues;
+    std::istringstream cList(cObject.select_node(".//AO").node().text().as_string());
+    for (float f = 0.0f; cList >> f;)
+        vValues.push_back(f);
+    return vValues;
+}
+} // namespace
+
+TEST(ExportTree, ExportedVerticesCarryTheTreesAmbientOcclusion)
+{
+    QTemporaryDir cFolder;
+    SBoxTree s;
+    CTreeModel& rModel = s.tree.model;
+    // The trunks' boxes sit in the closed ground layer of the volume, the limb's box above it.
+    rModel.SetBoundingBox(EyeBounds{EyeVec3(-0.5f, -0.5f, -0.5f), EyeVec3(3.5f, 0.5f, 2.5f)});
+    delete rModel.m_pOcclusion;
+    rModel.m_pOcclusion = new CClosedGroundVolume(&rModel);
+    TAtlasAdjustments mapAdjustments;
+    const QString strXml = cFolder.filePath("shaded.xml");
+
+    // Without a volume the export has no occlusion to carry.
+    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&rModel, SExportOptions(), strXml, mapAdjustments));
+    pugi::xml_document cOpen;
+    ASSERT_TRUE(cOpen.load_file(strXml.toUtf8().constData()));
+
+    rModel.m_pOcclusion->BuildOcclusionVolume(1);
+    ASSERT_TRUE(CExportManager::Instance()->ExportTree(&rModel, SExportOptions(), strXml, mapAdjustments));
+    pugi::xml_document cShaded;
+    ASSERT_TRUE(cShaded.load_file(strXml.toUtf8().constData()));
+    for (const char* szTrunk : {"Trunk", "Trunk_2"})
+    {
+        const std::vector<float> vOpen = ObjectOcclusion(cOpen, szTrunk);
+        const std::vector<float> vShaded = ObjectOcclusion(cShaded, szTrunk);
+        ASSERT_EQ(vOpen.size(), 24u) << szTrunk;
+        ASSERT_EQ(vShaded.size(), vOpen.size()) << szTrunk;
+        for (size_t i = 0; i < vOpen.size(); ++i)
+            EXPECT_LT(vShaded[i], vOpen[i] - 0.1f) << szTrunk << " vertex " << i;
+    }
+    // Above the closed layers the limb stays as open as without a volume.
+    const std::vector<float> vOpenLimb = ObjectOcclusion(cOpen, "Limb");
+    EXPECT_EQ(vOpenLimb.size(), 24u);
+    EXPECT_EQ(ObjectOcclusion(cShaded, "Limb"), vOpenLimb);
+    // The skins keep the sampled values in their side records, from which later batches take them.
+    CBoxStickNode* pTrunk = static_cast<CBoxStickNode*>(s.pTrunks->GetNodes().front());
+    EXPECT_LT(pTrunk->m_cSkin.m_pVertexExtras[0].m_vAmbientOcclusion[3], 0.9f);
 }
