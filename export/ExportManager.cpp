@@ -50,6 +50,21 @@ void PrepareExportLightmapUVs(CExportManager& rManager, const std::vector<CExpor
         }
     }
 }
+
+// Unwrapped textures of a mesh export, and the atlas of a game export, are rendered by the unwrap
+// pass, which this build does not have yet: a run that asks for them is told so once rather than
+// skipping the step in silence. A billboard-only export renders none.
+void WarnUnwrappedTexturesUnavailable(const SExportOptions& sOptions)
+{
+    if (!sOptions.m_bTextureUnwrapUVs || sOptions.m_eLodMode == 3)
+        return;
+    if (sOptions.m_bGame)
+        EyePrintf(g_pSysApp, "<warning> The texture atlas is not made: unwrapping is not available yet; "
+                             "the exported materials keep their own textures and coordinates.\n");
+    else
+        EyePrintf(g_pSysApp, "<warning> Unwrapped textures are not rendered: unwrapping is not available "
+                             "yet; the exported materials keep their own textures and coordinates.\n");
+}
 } // namespace
 
 CExportManager* CExportManager::Instance()
@@ -134,6 +149,7 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         pModel->CollectExportData(*m_pContext);
     m_pContext->CollectMaterials(nullptr);
     PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
+    WarnUnwrappedTexturesUnavailable(m_pContext->m_sOptions);
 
     const bool bWritten = run();
 
@@ -170,6 +186,7 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
     // One material numbering over all trees; the combined context holds the merged set until the end.
     CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
     MergeTreeMaterials(*pCombined, vContexts, sOptions);
+    WarnUnwrappedTexturesUnavailable(sOptions);
 
     bool bAllWritten = true;
     for (size_t i = 0; i < uiTrees; ++i)

@@ -458,3 +458,62 @@ TEST(ExportTree, ExportedVerticesCarryTheTreesAmbientOcclusion)
     CBoxStickNode* pTrunk = static_cast<CBoxStickNode*>(s.pTrunks->GetNodes().front());
     EXPECT_LT(pTrunk->m_cSkin.m_pVertexExtras[0].m_vAmbientOcclusion[3], 0.9f);
 }
+
+// Rendering unwrapped textures (a mesh export) or the atlas (a game export) is not available: a run
+// that asks for it is told once, in the words of its kind; a billboard-only run renders none.
+TEST(ExportTree, UnwrappedTexturesAndAtlasesAreReportedNotAvailable)
+{
+    SBoxTree s;
+    CRecordingExporter cMesh("unwraprec", false);
+    CRecordingExporter cGame("unwraprec", true);
+    const std::string strUnwrap =
+        "<warning> Unwrapped textures are not rendered: unwrapping is not available yet";
+    const std::string strAtlas = "<warning> The texture atlas is not made: unwrapping is not available yet";
+    struct SCase
+    {
+        bool bGame;
+        bool bUnwrap;
+        int nLodMode;
+        const std::string* pWarning; // null: no warning of either kind
+    };
+    const SCase aCases[] = {
+        {false, true, 0, &strUnwrap}, {false, false, 0, nullptr}, {true, true, 0, &strAtlas},
+        {true, true, 1, &strAtlas},   {true, true, 3, nullptr},   {true, false, 0, nullptr},
+    };
+    auto Count = [](const std::string& strText, const std::string& strWhat)
+    {
+        size_t n = 0;
+        for (size_t i = strText.find(strWhat); i != std::string::npos; i = strText.find(strWhat, i + 1))
+            ++n;
+        return n;
+    };
+    for (const SCase& c : aCases)
+    {
+        SExportOptions o;
+        o.m_bGame = c.bGame;
+        o.m_bTextureUnwrapUVs = c.bUnwrap;
+        o.m_eLodMode = c.nLodMode;
+        TAtlasAdjustments mapAdjustments;
+        testing::internal::CaptureStdout();
+        CExportManager::Instance()->ExportTree(&s.tree.model, o, "/nonexistent/tree.unwraprec",
+                                               mapAdjustments);
+        const std::string strOutput = testing::internal::GetCapturedStdout();
+        const std::string strCase = std::to_string(c.bGame) + std::to_string(c.bUnwrap) +
+                                    std::to_string(c.nLodMode) + "\n" + strOutput;
+        EXPECT_EQ(Count(strOutput, strUnwrap), c.pWarning == &strUnwrap ? 1u : 0u) << strCase;
+        EXPECT_EQ(Count(strOutput, strAtlas), c.pWarning == &strAtlas ? 1u : 0u) << strCase;
+    }
+
+    // A combined export into one atlas is told once for all its trees.
+    SBoxTree t;
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_bTextureUnwrapUVs = true;
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    CExportManager::Instance()->ExportGame({&s.tree.model, &t.tree.model}, {"a", "b"}, o, "/nonexistent",
+                                           ".unwraprec", "atlas", mapAdjustments);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Count(strOutput, strAtlas), 1u) << strOutput;
+    EXPECT_EQ(Count(strOutput, strUnwrap), 0u) << strOutput;
+}
