@@ -249,6 +249,25 @@ TEST(ObjExporter, CancelDuringTheGeometryKeepsTheTargetAsItWas)
     }
 }
 
+// A game run whose material file cannot take its name (a folder holds it) fails, and leaves no
+// temporary file behind.
+TEST(ObjExporter, GameMaterialFileThatCannotTakeItsNameFailsTheExport)
+{
+    QTemporaryDir cFolder;
+    const QString strBlocked = cFolder.filePath("tree.gxgmat");
+    ASSERT_TRUE(QDir().mkpath(strBlocked + "/kept"));
+    STwoBoxes s;
+    SExportOptions o = STwoBoxes::ByMaterial();
+    o.m_bGame = true;
+    testing::internal::CaptureStdout();
+    const bool bWritten = s.Export(o, cFolder.filePath("tree.obj").toStdString());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(bWritten);
+    EXPECT_TRUE(QFileInfo(strBlocked).isDir());
+    for (const QString& strName : QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(strName.endsWith(".part")) << strName.toStdString();
+}
+
 TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
 {
     STestTree tree;

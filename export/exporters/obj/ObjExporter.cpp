@@ -355,11 +355,16 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
     }
     if (bMaterialFile)
     {
-        // The game material file goes with the files it describes: a failed or cancelled run drops it.
-        if (cMaterialFile.EndAll() && bResult)
-            CommitTemporaryFile(strMaterialTemporary, strStem + ".gxgmat");
+        // The game material file goes with the files it describes: a failed or cancelled run drops it,
+        // and a material file that cannot be completed or take its name fails the run.
+        const bool bMaterialsWritten = cMaterialFile.EndAll();
+        if (bMaterialsWritten && bResult)
+            bResult = CommitTemporaryFile(strMaterialTemporary, strStem + ".gxgmat");
         else
+        {
             DiscardTemporaryFile(strMaterialTemporary);
+            bResult = false;
+        }
     }
     return bResult;
 }
