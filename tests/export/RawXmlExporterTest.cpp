@@ -3,6 +3,8 @@
 
 #include "export/exporters/rawxml/RawXmlExporter.h"
 #include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "generators/spine/StartNode.h"
 #include "model/file/BoneRecords.h"
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iterator>
 #include <sstream>
@@ -503,4 +507,57 @@ TEST(RawXmlExporter, UserDataCarriesTheTreeInformationWithItsLineBreaks)
                  "Names:Oak\nAuthor:A & B\nDescription:two\nlines\nZeta:last\n");
     // A root of another kind has no record: the text is empty.
     EXPECT_EQ(s.tree.model.GetTreeInfoText(), "");
+}
+
+// Cancelling once the geometry is being written leaves the target as it was and no temporary file
+// behind, for the mesh and the game document alike; the export reports failure.
+TEST(RawXmlExporter, CancelDuringTheGeometryKeepsTheTargetAsItWas)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    CSkin cBox;
+    MakeBoxSkin(cBox, EyeVec3(), 1.0f);
+    for (const bool bGame : {false, true})
+    {
+        QTemporaryDir cFolder;
+        const QString strXml = cFolder.filePath("tree.xml");
+        {
+            QFile cOld(strXml);
+            ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+            cOld.write("previous\n");
+        }
+        SExportOptions o;
+        o.m_bGame = bGame;
+        o.m_nGroupHierarchyLevel = 0;
+        CExportContext cContext(&tree.model, o);
+        cContext.AddBatch(MakeBatch(&cBox, 1));
+        cContext.CollectMaterials(nullptr);
+        pDialog->Reset();
+        pDialog->show();
+        // The user presses Cancel as soon as the geometry starts (reports of a new message run the
+        // pending events).
+        QTimer cPress;
+        QObject::connect(&cPress, &QTimer::timeout,
+                         [pDialog]()
+                         {
+                             if (pDialog->m_strMessage == "Exporting geometry")
+                                 pDialog->Cancel();
+                         });
+        cPress.start(0);
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(strXml.toStdString());
+        testing::internal::GetCapturedStdout();
+        cPress.stop();
+        const bool bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+        ASSERT_TRUE(bCancelled) << bGame;
+        EXPECT_FALSE(bWritten) << bGame;
+        EXPECT_EQ(ReadTextFile(strXml), "previous\n") << bGame;
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"tree.xml"}))
+            << bGame;
+    }
 }

@@ -570,6 +570,9 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     w.EndElement();
     if (rContext.m_sOptions.m_bIncludeBones)
         WriteRawXmlBones(w, rContext);
+    // A cancelled object walk left the document short: it is dropped, and the target keeps what it held.
+    if (pManager->CheckCancel())
+        return Abandon();
     if (!w.EndAll())
     {
         DiscardTemporaryFile(strTemporary);
@@ -913,6 +916,9 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
         w.EndElement();
     }
     w.EndElement();
+    // A cancelled object walk left the document short: it is dropped, and the target keeps what it held.
+    if (pManager->CheckCancel())
+        return Abandon();
     if (!w.EndAll())
     {
         DiscardTemporaryFile(strTemporary);
