@@ -7,17 +7,17 @@
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
 #include "app/TextFormat.h"
-#include "eye/EyeProperty.h"
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
+#include "eye/EyeProperty.h"
 #include "render/TreeWindow.h"
 #include <QAction>
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -189,7 +189,8 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     // the off-screen context first. A failed build has printed its error and ends the run as failed.
     if (!MakeSharedGLContextCurrent())
     {
-        EyePrintf(this, "<error>Unable to create an OpenGL context for the export.\n");
+        std::printf("<grovix error> Unable to create an OpenGL context for the export.\n");
+        std::fflush(stdout);
         return false;
     }
     if (!rModel.PrepareBatchExport(m_pBatchTreeWindow))

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -31,14 +32,18 @@ struct SRun
     std::string strOutput;
 };
 
-// Starts the program (build/bin/grovix, or a launcher that starts it) with the arguments, without a
-// display (no OpenGL is needed to export), with a settings folder of its own.
-SRun RunProcess(const QString& strProgram, const QStringList& astrArguments, const QString& strWorkFolder)
+// Starts the program (build/bin/grovix, or a launcher that starts it) with the arguments, on the
+// off-screen platform (no window shows; the export's OpenGL context still needs the display the tests
+// run under), with a settings folder of its own; fnEnvironment changes the environment further.
+SRun RunProcess(const QString& strProgram, const QStringList& astrArguments, const QString& strWorkFolder,
+                const std::function<void(QProcessEnvironment&)>& fnEnvironment = nullptr)
 {
     QProcess cProcess;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
     cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
     cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
+    if (fnEnvironment)
+        fnEnvironment(cEnvironment);
     cProcess.setProcessEnvironment(cEnvironment);
     cProcess.setWorkingDirectory(strWorkFolder);
     cProcess.start(strProgram, astrArguments);
@@ -287,17 +292,72 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 
 TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the super-user writes into read-only folders";
     QTemporaryDir cFolder;
+    QString strProgram = QCoreApplication::applicationDirPath() + "/grovix";
+    QStringList astrArguments = {SampleModels().front(), "-export"};
+    std::function<void(QProcessEnvironment&)> fnEnvironment;
+    // The super-user writes into read-only folders: as root the program runs as the unprivileged user
+    // nobody. That user writes its settings into the work folder and reads the display's authority
+    // from a copy open to it.
+    if (geteuid() == 0)
+    {
+        const QString strSetpriv = QStandardPaths::findExecutable("setpriv");
+        if (strSetpriv.isEmpty())
+            GTEST_SKIP() << "as the super-user the program must run as another user, and setpriv is missing";
+        astrArguments =
+            QStringList({"--reuid=nobody", "--regid=nogroup", "--clear-groups", strProgram}) + astrArguments;
+        strProgram = strSetpriv;
+        const QFile::Permissions eEveryone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        ASSERT_TRUE(QFile::setPermissions(cFolder.path(), eEveryone));
+        const QString strAuthority = qEnvironmentVariable("XAUTHORITY");
+        if (!strAuthority.isEmpty())
+        {
+            const QString strCopy = cFolder.filePath("xauthority");
+            ASSERT_TRUE(QFile::copy(strAuthority, strCopy));
+            ASSERT_TRUE(
+                QFile::setPermissions(strCopy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            fnEnvironment = [strCopy](QProcessEnvironment& rEnvironment)
+            { rEnvironment.insert("XAUTHORITY", strCopy); };
+        }
+    }
     const QString strLocked = cFolder.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(strLocked));
-    QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner);
-    const SRun sRun = RunProgram({SampleModels().front(), "-export", strLocked + "/x.obj"}, cFolder.path());
+    QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                         QFile::ReadOther | QFile::ExeOther);
+    astrArguments << strLocked + "/x.obj";
+    const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path(), fnEnvironment);
     QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(sRun.nExitCode, 1);
-    EXPECT_NE(sRun.strOutput.find("Something went wrong when exporting"), std::string::npos);
+    EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
+    EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)
+        << sRun.strOutput;
     EXPECT_TRUE(QDir(strLocked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Without a display the export's OpenGL context cannot be made: the run says so in the program's
+// error form and ends with status 1. Where the platform makes one all the same, the export succeeds.
+TEST(CommandLineExport, NoDisplayIsAnErrorOrAnExport)
+{
+    QTemporaryDir cFolder;
+    const QString strTarget = cFolder.filePath("x.obj");
+    const SRun sRun = RunProcess(QCoreApplication::applicationDirPath() + "/grovix",
+                                 {SampleModels().front(), "-export", strTarget}, cFolder.path(),
+                                 [](QProcessEnvironment& rEnvironment)
+                                 {
+                                     rEnvironment.remove("DISPLAY");
+                                     rEnvironment.remove("WAYLAND_DISPLAY");
+                                 });
+    if (sRun.nExitCode == 0)
+    {
+        EXPECT_TRUE(QFileInfo::exists(strTarget));
+        return;
+    }
+    EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
+    EXPECT_NE(sRun.strOutput.find("<grovix error> Unable to create an OpenGL context for the export.\n"),
+              std::string::npos)
+        << sRun.strOutput;
+    EXPECT_FALSE(QFileInfo::exists(strTarget));
 }
 
 // Writes that fail for every user, the super-user included: the target's folder is a regular file (the
