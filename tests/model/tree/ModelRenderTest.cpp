@@ -751,6 +751,43 @@ TEST_F(ModelRenderTest, VertexOcclusionSamplesTheVolumeOffTheSurface)
         EXPECT_FLOAT_EQ(fValue, 1.0f) << nQuad;
 }
 
+namespace
+{
+// An occlusion volume builder that records the qualities it was asked for and makes every cell closed.
+class CQualityRecordingVolume : public CModelOcclusion
+{
+  public:
+    explicit CQualityRecordingVolume(CTreeModel* pModel) : m_pModel(pModel) {}
+    void BuildOcclusionVolume(int nQuality) override
+    {
+        m_vQualities.push_back(nQuality);
+        m_pModel->m_nOcclusionGridSize = 2;
+        m_pModel->m_vOcclusionVolume.assign(8, SOcclusionCell{EyeVec3(0, 1, 0), 0.0f});
+    }
+    void ComputeOcclusionStatistics(SOcclusionStatistics&, const std::vector<CSkin*>&) override {}
+    CTreeModel* m_pModel;
+    std::vector<int> m_vQualities;
+};
+} // namespace
+
+// The batch export computes the tree's ambient occlusion: the volume is built once with the light's
+// quality and sampled into the rebuilt batches.
+TEST_F(ModelRenderTest, BatchExportPreparationBakesTheAmbientOcclusion)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    CQualityRecordingVolume* pBuilder = new CQualityRecordingVolume(&rModel);
+    delete rModel.m_pOcclusion;
+    rModel.m_pOcclusion = pBuilder;
+    ASSERT_TRUE(rModel.PrepareBatchExport(nullptr));
+    const int nQuality = rModel.m_pLight != nullptr ? rModel.m_pLight->GetAmbientOcclusionQuality() : 1;
+    EXPECT_EQ(pBuilder->m_vQualities, std::vector<int>({nQuality}));
+    const std::vector<std::pair<int, float>> vValues = VertexOcclusion(rModel.m_vComputeOrder.back());
+    ASSERT_EQ(vValues.size(), 8u);
+    for (const auto& [nQuad, fValue] : vValues)
+        EXPECT_FLOAT_EQ(fValue, 0.0f) << nQuad;
+}
+
 TEST_F(ModelRenderTest, LevelRebuildSamplesOcclusionAndTheLightmapViewLaysOutAgain)
 {
     AddCrossedQuads();
