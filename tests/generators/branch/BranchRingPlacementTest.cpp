@@ -72,6 +72,7 @@ TEST(BranchRingPlacement, RelativeRadialTermGrowsWithTheRootOfTheRadius)
         {0.25f, 2.0f, 1, 8}, // trunc(6.28) + 1 + 1
         {9.0f, 0.5f, 2, 12}, // trunc(9.42) + 2 + 1
         {1.0f, 0.1f, 0, 4},  // trunc(0.63) + 0 + 1 = 1, raised to 4
+        {1.0f, 4.0f, 0, 26}, // trunc(25.13) + 0 + 1
     };
     for (const SCase& c : aCases)
     {
@@ -185,6 +186,42 @@ TEST(BranchRingPlacement, ShapeNoiseScalesWithItsAmountAndTurnsWithItsTwist)
             EXPECT_NEAR(twisted.Excess(nTip, k), once.Excess(nTip, k + 1), 1e-3f) << k;
         }
     }
+}
+
+// Flares and shape noise both measure from the spine radius: together they widen a ring by the sum of
+// what each adds alone (the shape term does not grow with the flared radius).
+TEST(BranchRingPlacement, FlaresAndShapeNoiseAddUp)
+{
+    auto Displaced = [](bool bFlares, bool bShape)
+    {
+        return [bFlares, bShape](CGenerator* g)
+        {
+            if (bFlares)
+            {
+                SBranchModel::SetCurve(g, "Displacement:Flares:Radius", 0.5f);
+                SBranchModel::SetCurve(g, "Displacement:Flares:Height", 0.5f);
+            }
+            if (bShape)
+            {
+                SBranchModel::SetCurve(g, "Displacement:Shape:Amount", 0.2f);
+                SBranchModel::SetProfilePreset(g, "Displacement:Shape:Amount", 1);
+            }
+        };
+    };
+    SRingTrunk flared(Displaced(true, false));
+    SRingTrunk shaped(Displaced(false, true));
+    SRingTrunk both(Displaced(true, true));
+    float fLargestProduct = 0.0f;
+    ForEachVertex(flared, both,
+                  [&](size_t j, int32_t k)
+                  {
+                      EXPECT_NEAR(both.Excess(j, k), flared.Excess(j, k) + shaped.Excess(j, k), 1e-4f)
+                          << j << " " << k;
+                      fLargestProduct =
+                          std::max(fLargestProduct, std::fabs(flared.Excess(j, k) * shaped.Excess(j, k)));
+                  });
+    // Large enough that a shape term scaled by the flared radius would show.
+    EXPECT_GT(fLargestProduct, 1e-3f);
 }
 
 // Squash moves every vertex toward the line through its spine point along the frame's first axis
