@@ -279,6 +279,7 @@ TEST(BranchSpineTurns, PathTurnsBySecondDifferencesOfTheRepeatingCurve)
         const float L = walk.pTrunk->m_fSpineLength;
         const float pa = c.m_fAmount * 180.0f * c.m_fLength / L;
         float fLargestTurn = 0.0f;
+        float fSenseSeen = 0.0f;
         for (size_t i = 2; i < vDirections.size(); ++i)
         {
             const float u0 = L * static_cast<float>(i) / 20.0f / c.m_fLength;
@@ -291,9 +292,16 @@ TEST(BranchSpineTurns, PathTurnsBySecondDifferencesOfTheRepeatingCurve)
                 continue;
             // Turns about the start frame's second axis, which the turns leave in place.
             EXPECT_NEAR(vDirections[i].Dot(F.GetRow(1)), 0.0f, 1e-4f) << i;
-            EXPECT_NEAR(std::fabs(SignedAngleAbout(vDirections[i - 1], vDirections[i], F.GetRow(1))),
-                        std::fabs(fExpected), 0.02f)
-                << i;
+            const float fTurn = SignedAngleAbout(vDirections[i - 1], vDirections[i], F.GetRow(1));
+            EXPECT_NEAR(std::fabs(fTurn), std::fabs(fExpected), 0.02f) << i;
+            // Turns of opposite second differences go opposite ways.
+            if (std::fabs(fExpected) > 0.1f)
+            {
+                const float fSense = (fTurn > 0.0f) == (fExpected > 0.0f) ? 1.0f : -1.0f;
+                if (fSenseSeen == 0.0f)
+                    fSenseSeen = fSense;
+                EXPECT_EQ(fSense, fSenseSeen) << i;
+            }
         }
         EXPECT_GT(fLargestTurn, 0.5f);
         if (c.m_fTwist != 0.0f)
