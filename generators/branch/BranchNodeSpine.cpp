@@ -270,9 +270,15 @@ void CBranchNode::ComputeSpine()
         const float fInterior = GetValueFloat(ePruneInterior);
         const float fUp = GetValueFloat(ePruneUp);
         const float fDown = GetValueFloat(ePruneDown);
+        // A start direction across the vertical up to the rounding of the start-angle turn (the
+        // cosine of a quarter turn is 4e-8 in floats) counts as horizontal: at 0.5 neither the up nor
+        // the down prune removes it.
+        float fRise = d.Dot(vUp);
+        if (std::fabs(fRise) < 1e-6f)
+            fRise = 0.0f;
         if ((fInterior > 0.0f && !PassesInteriorPrune(fInterior, d)) ||
-            (fUp > 0.0f && fUp > 0.5f * (1.0f - d.Dot(vUp))) ||
-            (fDown > 0.0f && fDown > 0.5f * (1.0f + d.Dot(vUp))) || GetValueFloat(ePruneGeneral) > 0.5f)
+            (fUp > 0.0f && fUp > 0.5f * (1.0f - fRise)) || (fDown > 0.0f && fDown > 0.5f * (1.0f + fRise)) ||
+            GetValueFloat(ePruneGeneral) > 0.5f)
         {
             m_bValidPosition = false;
             return;
@@ -1044,11 +1050,10 @@ void CBranchNode::ComputeSpine(SBranchLodData& rLevel, float fLodValue)
 // ---- Children on the spine
 // -----------------------------------------------------------------------------------
 
-
 bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorIndex*/, EyeVec3& rvPosition,
                               EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                              float& rfRadius, void* pContext, uint32_t /*uiSeedId*/,
-                              CGenerator* pGenerator, bool bFlag)
+                              float& rfRadius, void* pContext, uint32_t /*uiSeedId*/, CGenerator* pGenerator,
+                              bool bFlag)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty() || !m_bValidPosition)

@@ -4,6 +4,7 @@
 // plane. With s_bMarkedHits every hit also carries the texture coordinates (3, 5), the side pair (7, 9)
 // and the ring U range (0, 10).
 
+#include "model/geometry/SkinVertex.h"
 #include "tests/support/GeneratorTestKinds.h"
 
 class CPlaneSurfaceStick : public CTestStickNode
