@@ -3,9 +3,12 @@
 // end without exporting (cancel, a format nobody writes, a declined wind-mode question).
 #include "MainWindowTestSupport.h"
 #include "app/ExportCommands.h"
+#include "eye/EyeProperty.h"
 #include "export/ExportTestSupport.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
@@ -16,6 +19,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <pugixml.hpp>
 
 namespace

@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 
+#include <QCoreApplication>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
