@@ -1,7 +1,6 @@
 #include "eye/EyeXMLInterface.h"
 #include "eye/EyeSysApp.h"
 
-#include <QByteArray>
 #include <pugixml.hpp>
 #include <zlib.h>
 
@@ -66,9 +65,17 @@ class EyeXMLInterfaceDef
     void Reset()
     {
         m_cDocument.reset();
+        std::vector<char>().swap(m_vParsedText);
         m_cCursor = pugi::xml_node();
         m_cRoot = pugi::xml_node();
         m_cBase = pugi::xml_node();
+    }
+    // Parses the text in place: the document points into it, so it is kept with the document (no copy
+    // of a text of many megabytes is made).
+    pugi::xml_parse_result ParseInPlace(std::vector<char>&& vText)
+    {
+        m_vParsedText = std::move(vText);
+        return m_cDocument.load_buffer_inplace(m_vParsedText.data(), m_vParsedText.size());
     }
     // After a successful parse: root and cursor are the document element, no base is saved.
     bool TakeParsedDocument()
@@ -124,6 +131,9 @@ class EyeXMLInterfaceDef
     }
 
     EyeXMLInterface* m_pOwner;
+    // The text a parsed-in-place document points into; declared before the document, which goes
+    // first.
+    std::vector<char> m_vParsedText;
     pugi::xml_document m_cDocument;
     pugi::xml_node m_cCursor;
     pugi::xml_node m_cRoot;
@@ -171,6 +181,108 @@ class StringXmlWriter : public pugi::xml_writer
     }
     std::string m_strText;
 };
+
+// Output sink that compresses each chunk into a zlib stream behind four bytes for the text's length
+// (big-endian), the form qCompress writes; a text beyond 2 GB fails as it does there.
+class DeflateXmlWriter : public pugi::xml_writer
+{
+  public:
+    explicit DeflateXmlWriter(int nLevel)
+    {
+        m_bFailed = deflateInit(&m_sStream, nLevel) != Z_OK;
+        m_vOutput.resize(4);
+    }
+    ~DeflateXmlWriter() override { deflateEnd(&m_sStream); }
+    DeflateXmlWriter(const DeflateXmlWriter&) = delete;
+    DeflateXmlWriter& operator=(const DeflateXmlWriter&) = delete;
+
+    void write(const void* pData, size_t nSize) override
+    {
+        m_nTextLength += nSize;
+        if (m_nTextLength > static_cast<size_t>(INT_MAX))
+            m_bFailed = true;
+        if (!m_bFailed)
+            Deflate(static_cast<const unsigned char*>(pData), nSize, Z_NO_FLUSH);
+    }
+    // The finished stream; false after a failure or for an empty text.
+    bool Finish(std::vector<unsigned char>& vOutput)
+    {
+        if (m_bFailed || m_nTextLength == 0)
+            return false;
+        Deflate(nullptr, 0, Z_FINISH);
+        if (m_bFailed)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            m_vOutput[static_cast<size_t>(i)] = static_cast<unsigned char>(m_nTextLength >> (24 - 8 * i));
+        vOutput.swap(m_vOutput);
+        return true;
+    }
+
+  private:
+    void Deflate(const unsigned char* pData, size_t nSize, int nFlush)
+    {
+        m_sStream.next_in = const_cast<Bytef*>(pData);
+        m_sStream.avail_in = static_cast<uInt>(nSize);
+        for (;;)
+        {
+            const size_t nUsed = m_vOutput.size();
+            const size_t nRoom = std::max<size_t>(nSize / 2 + 64, 65536);
+            m_vOutput.resize(nUsed + nRoom);
+            m_sStream.next_out = m_vOutput.data() + nUsed;
+            m_sStream.avail_out = static_cast<uInt>(nRoom);
+            const int nResult = deflate(&m_sStream, nFlush);
+            m_vOutput.resize(nUsed + nRoom - m_sStream.avail_out);
+            if (nResult == Z_STREAM_ERROR)
+            {
+                m_bFailed = true;
+                return;
+            }
+            if (nFlush == Z_FINISH ? nResult == Z_STREAM_END
+                                   : m_sStream.avail_in == 0 && m_sStream.avail_out > 0)
+                return;
+        }
+    }
+
+    z_stream m_sStream{};
+    std::vector<unsigned char> m_vOutput;
+    size_t m_nTextLength = 0;
+    bool m_bFailed = false;
+};
+
+// Inflates the zlib stream into vText, which starts at the announced length and grows while the
+// stream holds more (as qUncompress does); false for a damaged or cut-off stream.
+bool InflateAnnounced(const unsigned char* pData, size_t nSize, size_t nAnnounced, std::vector<char>& vText)
+{
+    z_stream sStream{};
+    if (inflateInit(&sStream) != Z_OK)
+        return false;
+    sStream.next_in = const_cast<Bytef*>(pData);
+    sStream.avail_in = static_cast<uInt>(nSize);
+    vText.resize(nAnnounced);
+    size_t nDone = 0;
+    int nResult = Z_OK;
+    for (;;)
+    {
+        if (nDone == vText.size())
+        {
+            if (vText.size() >= static_cast<size_t>(INT_MAX))
+                break;
+            vText.resize(std::min<size_t>(vText.size() * 2, static_cast<size_t>(INT_MAX)));
+        }
+        sStream.next_out = reinterpret_cast<Bytef*>(vText.data() + nDone);
+        sStream.avail_out = static_cast<uInt>(vText.size() - nDone);
+        nResult = inflate(&sStream, Z_FINISH);
+        nDone = vText.size() - sStream.avail_out;
+        if (nResult == Z_STREAM_END)
+            break;
+        // Out of room goes on with a larger buffer; anything else (also input that ends early) fails.
+        if ((nResult != Z_OK && nResult != Z_BUF_ERROR) || sStream.avail_out != 0)
+            break;
+    }
+    inflateEnd(&sStream);
+    vText.resize(nDone);
+    return nResult == Z_STREAM_END;
+}
 
 // Output sink for a plain file; remembers a failed write.
 class FileXmlWriter : public pugi::xml_writer
@@ -437,10 +549,42 @@ enum class EReadResult
     TooLarge,
 };
 
+// The length a gzip file announces for its data (its last four bytes, little-endian), capped at a
+// plausible share of the file's own size; 0 for a file that is not gzip compressed or cannot be read.
+// Only a size to reserve: a damaged or multi-member file reads correctly with a wrong figure.
+size_t AnnouncedGzipLength(const std::string& strFileName)
+{
+    FILE* pFile = std::fopen(strFileName.c_str(), "rb");
+    if (!pFile)
+        return 0;
+    unsigned char aHead[2] = {0, 0};
+    unsigned char aTail[4] = {0, 0, 0, 0};
+    size_t nLength = 0;
+    if (std::fread(aHead, 1, 2, pFile) == 2 && aHead[0] == 0x1f && aHead[1] == 0x8b &&
+        std::fseek(pFile, 0, SEEK_END) == 0)
+    {
+        const long nFileSize = std::ftell(pFile);
+        if (nFileSize > 4 && std::fseek(pFile, -4, SEEK_END) == 0 && std::fread(aTail, 1, 4, pFile) == 4)
+        {
+            const size_t nAnnounced = static_cast<size_t>(aTail[0]) | (static_cast<size_t>(aTail[1]) << 8) |
+                                      (static_cast<size_t>(aTail[2]) << 16) |
+                                      (static_cast<size_t>(aTail[3]) << 24);
+            // Text compresses far less than zlib's limit of about 1032 to 1.
+            nLength = std::min(nAnnounced, static_cast<size_t>(nFileSize) * 64);
+        }
+    }
+    std::fclose(pFile);
+    return nLength;
+}
+
 EReadResult ReadWholeFile(const std::string& strFileName, size_t nLimit, std::vector<char>& vData,
                           std::string& strError)
 {
     vData.clear();
+    // One block beyond the announced length: the read that finds the end needs room for a block.
+    const size_t nAnnounced = AnnouncedGzipLength(strFileName);
+    if (nAnnounced > 0)
+        vData.reserve(std::min(nAnnounced, nLimit) + kReadBlockSize + 1);
     gzFile pFile = gzopen(strFileName.c_str(), "rb");
     if (!pFile)
         return EReadResult::CannotOpen;
@@ -698,7 +842,8 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         const char* szName = cChild.name();
         // Writers put the elements in the order the names are asked for: the name at the child's own
         // position is tried first.
-        if (nPosition < nNames && aszTexts[nPosition] == nullptr && SameElementName(szName, aszNames[nPosition]))
+        if (nPosition < nNames && aszTexts[nPosition] == nullptr &&
+            SameElementName(szName, aszNames[nPosition]))
         {
             aszTexts[nPosition] = cChild.text().get();
             --nOpen;
@@ -893,18 +1038,8 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
         EyePrintf(g_pSysApp, "<error>XML file '%s' holds no document.\n", strFileName.c_str());
         return false;
     }
-    // Parsed in place: the buffer is handed to the document, which frees it.
-    void* pBuffer = pugi::get_memory_allocation_function()(vData.size() + 1);
-    if (!pBuffer)
-    {
-        EyePrintf(g_pSysApp, "<error>Failed to load XML file '%s': out of memory.\n", strFileName.c_str());
-        return false;
-    }
-    std::memcpy(pBuffer, vData.data(), vData.size());
-    static_cast<char*>(pBuffer)[vData.size()] = '\0';
-    const size_t nSize = vData.size();
-    std::vector<char>().swap(vData);
-    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer_inplace_own(pBuffer, nSize);
+    // Parsed in place, in the buffer it was read into.
+    const pugi::xml_parse_result cResult = m_pDef->ParseInPlace(std::move(vData));
     if (!cResult || !m_pDef->TakeParsedDocument())
     {
         m_pDef->Reset();
@@ -992,22 +1127,21 @@ bool EyeXMLInterface::LoadFromString(const std::string& strText)
     return true;
 }
 
-unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize) const
+unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize, int nLevel) const
 {
     nSize = 0;
-    const std::string strText = SaveToString();
-    if (strText.empty())
+    if (!m_pDef->HasDocument())
         return nullptr;
-    const size_t nTextLength = std::strlen(strText.c_str());
-    if (nTextLength > static_cast<size_t>(INT_MAX))
+    // The text goes through zlib as it is written (a text of many megabytes is never held whole);
+    // the length in front is filled in at the end.
+    DeflateXmlWriter cWriter(nLevel);
+    WriteDocument(m_pDef->m_cDocument, cWriter);
+    std::vector<unsigned char> vCompressed;
+    if (!cWriter.Finish(vCompressed))
         return nullptr;
-    const QByteArray cCompressed =
-        qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(nTextLength));
-    if (cCompressed.isEmpty())
-        return nullptr;
-    unsigned char* pResult = new unsigned char[static_cast<size_t>(cCompressed.size())];
-    std::memcpy(pResult, cCompressed.constData(), static_cast<size_t>(cCompressed.size()));
-    nSize = cCompressed.size();
+    unsigned char* pResult = new unsigned char[vCompressed.size()];
+    std::memcpy(pResult, vCompressed.data(), vCompressed.size());
+    nSize = static_cast<int>(vCompressed.size());
     return pResult;
 }
 
@@ -1016,24 +1150,36 @@ bool EyeXMLInterface::LoadFromCompressedBuffer(const unsigned char* pData, int n
     m_pDef->Reset();
     // The first four bytes announce the text length; a zlib stream cannot expand more than about
     // 1032 times, so a larger figure marks a damaged buffer before anything is allocated for it.
+    unsigned long long uAnnounced = 0;
     bool bPlausible = pData && nSize > 4;
     if (bPlausible)
     {
-        const unsigned long long uAnnounced = (static_cast<unsigned long long>(pData[0]) << 24) |
-                                              (static_cast<unsigned long long>(pData[1]) << 16) |
-                                              (static_cast<unsigned long long>(pData[2]) << 8) | pData[3];
+        uAnnounced = (static_cast<unsigned long long>(pData[0]) << 24) |
+                     (static_cast<unsigned long long>(pData[1]) << 16) |
+                     (static_cast<unsigned long long>(pData[2]) << 8) | pData[3];
         bPlausible =
             uAnnounced > 0 && uAnnounced <= static_cast<unsigned long long>(nSize - 4) * 1032ull + 64;
     }
-    QByteArray cText;
-    if (bPlausible)
-        cText = qUncompress(pData, nSize);
-    if (cText.isEmpty())
+    // Inflated straight into the buffer the document is parsed in.
+    std::vector<char> vText;
+    if (bPlausible &&
+        !InflateAnnounced(pData + 4, static_cast<size_t>(nSize - 4), static_cast<size_t>(uAnnounced), vText))
+        vText.clear();
+    if (vText.empty())
     {
         EyePrintf(g_pSysApp, "<error>Failed to decompress an XML buffer of %d bytes.\n", nSize);
         return false;
     }
-    return LoadFromString(std::string(cText.constData(), static_cast<size_t>(cText.size())));
+    const pugi::xml_parse_result cResult = m_pDef->ParseInPlace(std::move(vText));
+    if (!cResult || !m_pDef->TakeParsedDocument())
+    {
+        m_pDef->Reset();
+        EyePrintf(g_pSysApp, "<error>Failed to parse XML text: %s (at byte %lld).\n",
+                  cResult ? "No document element found" : cResult.description(),
+                  static_cast<long long>(cResult.offset));
+        return false;
+    }
+    return true;
 }
 
 // Base64 and escaping -------------------------------------------------------------------------------------

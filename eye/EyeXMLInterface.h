@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class EyeXMLInterfaceDef;
@@ -153,8 +153,9 @@ class EyeXMLInterface
     // Parses the text; root and cursor point to the document element.
     bool LoadFromString(const std::string& strText);
     // The document text in Qt's qCompress form (4-byte big-endian length, then a zlib stream) in a
-    // new array owned by the caller (delete[]); null and size 0 when there is nothing.
-    unsigned char* SaveToCompressedBuffer(int& nSize) const;
+    // new array owned by the caller (delete[]); null and size 0 when there is nothing (or the text
+    // exceeds 2 GB). nLevel is zlib's compression level (-1: zlib's default, 1: fastest).
+    unsigned char* SaveToCompressedBuffer(int& nSize, int nLevel = -1) const;
     // Undoes SaveToCompressedBuffer and parses the text; on any failure the document is cleared.
     bool LoadFromCompressedBuffer(const unsigned char* pData, int nSize);
 

@@ -16,11 +16,8 @@
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 
-#include <QByteArray>
-
+#include <algorithm>
 #include <array>
-#include <climits>
-#include <cstring>
 #include <utility>
 
 namespace
@@ -32,12 +29,13 @@ struct SSnapshotSection
     const char* m_szRecord;
     EUndoObjectKind m_eKind;
 };
-const SSnapshotSection c_asSnapshotSections[] = {{"Forces", "Force", eUndoForce},
-                                                 {"Generators", "Generator", eUndoGenerator},
-                                                 {"Links", "Link", eUndoLink},
-                                                 {"Nodes", "Node", eUndoNode},
-                                                 {"CollisionObjects", "CollisionObject", eUndoCollisionObject},
-                                                 {"SceneCameras", "SceneCamera", eUndoSceneCamera}};
+const SSnapshotSection c_asSnapshotSections[] = {
+    {"Forces", "Force", eUndoForce},
+    {"Generators", "Generator", eUndoGenerator},
+    {"Links", "Link", eUndoLink},
+    {"Nodes", "Node", eUndoNode},
+    {"CollisionObjects", "CollisionObject", eUndoCollisionObject},
+    {"SceneCameras", "SceneCamera", eUndoSceneCamera}};
 
 // The records under a snapshot's root that stand for the document's single objects, in the order a
 // restore reads them back: the document itself, the asset library, the light, the wind object and
@@ -79,28 +77,19 @@ EyePropertyContainer* FindUndoObject(const CTreeDocument& rDocument, int32_t eKi
     }
 }
 
-// Compresses an open record's snapshot and frees the document. The text is compressed in the same
-// qCompress form as EyeXMLInterface::SaveToCompressedBuffer writes, but at zlib's fastest level: a step
-// of a large model closes on the idle handler and is compressed again for every undo and redo, where
-// the default level costs several times as long for a record only somewhat smaller.
+// Compresses an open record's snapshot and frees the document, at zlib's fastest level: a step of a
+// large model closes on the idle handler and is compressed again for every undo and redo, where the
+// default level costs several times as long for a record only somewhat smaller.
 void CloseRecord(SUndoRecord& rRecord)
 {
     if (rRecord.m_pSnapshot == nullptr)
         return;
-    const std::string strText = rRecord.m_pSnapshot->SaveToString();
+    int nSize = 0;
+    unsigned char* pCompressed = rRecord.m_pSnapshot->SaveToCompressedBuffer(nSize, 1);
     delete rRecord.m_pSnapshot;
     rRecord.m_pSnapshot = nullptr;
-    rRecord.m_pCompressed = nullptr;
-    rRecord.m_nCompressedSize = 0;
-    if (strText.empty() || strText.size() > static_cast<size_t>(INT_MAX))
-        return;
-    const QByteArray cCompressed =
-        qCompress(reinterpret_cast<const uchar*>(strText.data()), static_cast<int>(strText.size()), 1);
-    if (cCompressed.isEmpty())
-        return;
-    rRecord.m_pCompressed = new unsigned char[static_cast<size_t>(cCompressed.size())];
-    std::memcpy(rRecord.m_pCompressed, cCompressed.constData(), static_cast<size_t>(cCompressed.size()));
-    rRecord.m_nCompressedSize = cCompressed.size();
+    rRecord.m_pCompressed = pCompressed;
+    rRecord.m_nCompressedSize = pCompressed != nullptr ? nSize : 0;
 }
 } // namespace
 
@@ -135,10 +124,12 @@ void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& st
     if (m_bSerializerBusy)
     {
         if (pObject != nullptr)
-            EyePrintf(g_pSysApp, "<error> Object [%s] tried to be added to the undo buffer during a save or load.\n",
+            EyePrintf(g_pSysApp,
+                      "<error> Object [%s] tried to be added to the undo buffer during a save or load.\n",
                       pObject->GetName().c_str());
         else
-            EyePrintf(g_pSysApp, "<error> Null object tried to be added to the undo buffer during a save or load.\n");
+            EyePrintf(g_pSysApp,
+                      "<error> Null object tried to be added to the undo buffer during a save or load.\n");
         return;
     }
     if (pObject == nullptr)
@@ -284,7 +275,8 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
             {
                 EyePropertyContainer* pObject = FindUndoObject(*this, sRef.m_eKind, sRef.m_aGuid);
-                if (pObject == nullptr || std::find(vCreated.begin(), vCreated.end(), pObject) != vCreated.end())
+                if (pObject == nullptr ||
+                    std::find(vCreated.begin(), vCreated.end(), pObject) != vCreated.end())
                     continue;
                 WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
                 vCreated.push_back(pObject);
@@ -309,7 +301,8 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
                     [&]()
                     {
-                        EyePropertyContainer* pCreated = ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
+                        EyePropertyContainer* pCreated =
+                            ReadObjects(xmlSnapshot, true, true, nullptr, nullptr);
                         if (pCreated == nullptr)
                             return;
                         // A re-created object takes its former identity.

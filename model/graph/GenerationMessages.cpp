@@ -2,6 +2,7 @@
 #include "model/tree/MessageTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <omp.h>
 
 SThreadMessageLists::SThreadMessageLists()
@@ -14,6 +15,16 @@ void SThreadMessageLists::Add(int32_t nMessage, SMessageReporterObject* pReporte
 {
     if (m_vThreadLists.empty())
         return;
+    // A node's clear and its earlier messages come from one thread, or from threads a team's end
+    // has ordered: a relaxed flag is enough for it to see its own messages.
+    std::atomic_ref<bool> rMayHaveReporters(m_bMayHaveReporters);
+    if (nMessage == -1)
+    {
+        if (!rMayHaveReporters.load(std::memory_order_relaxed))
+            return;
+    }
+    else if (!rMayHaveReporters.load(std::memory_order_relaxed))
+        rMayHaveReporters.store(true, std::memory_order_relaxed);
     const int nThread = omp_get_thread_num();
     const size_t nLists = m_vThreadLists.size();
     const size_t nThreadIndex = nThread < 0 ? 0 : static_cast<size_t>(nThread);
@@ -64,6 +75,7 @@ void SThreadMessageLists::Collect()
     std::stable_sort(m_vMessages.begin(), m_vMessages.end(),
                      [](const SMessageSet& a, const SMessageSet& b)
                      { return GenerationMessageLess(a.m_nMessage, b.m_nMessage); });
+    m_bMayHaveReporters = !m_vMessages.empty();
 }
 
 void SThreadMessageLists::Clear()
@@ -71,6 +83,7 @@ void SThreadMessageLists::Clear()
     for (std::vector<SMessageEntry>& vList : m_vThreadLists)
         vList.clear();
     m_vMessages.clear();
+    m_bMayHaveReporters = false;
 }
 
 int32_t SThreadMessageLists::GetTopMessage(int32_t& rnReporterCount) const

@@ -26,8 +26,7 @@ struct SMessageSet
 
 // A value of one OpenMP worker on a cache line of its own, so that workers writing their own slots of
 // one array never share a line.
-template <typename T>
-struct alignas(64) SThreadSlot
+template <typename T> struct alignas(64) SThreadSlot
 {
     SThreadSlot() = default;
     SThreadSlot(const T& value) : m_value(value) {}
@@ -46,7 +45,8 @@ struct SThreadMessageLists
 
     // Appends {nMessage, pReporter} to the calling thread's list. Lock-free for every thread number
     // below the list count; a thread number beyond it (a larger team than at construction) goes to
-    // the last list under a lock.
+    // the last list under a lock. A clear (-1) is dropped while no message has been raised through
+    // Add since the lists were last emptied and nothing is collected: it would remove nothing.
     void Add(int32_t nMessage, SMessageReporterObject* pReporter);
     // Merges every per-thread list into the collected messages (in list order, entries in order),
     // empties the lists, drops sets without reporters and sorts the rest by the table's sort key,
@@ -60,4 +60,10 @@ struct SThreadMessageLists
 
     std::vector<SThreadMessageList> m_vThreadLists;
     std::vector<SMessageSet> m_vMessages;
+
+  private:
+    // Whether a clear may remove anything: set by the first raised message (by any thread, read and
+    // written atomically), and after a merge whether any message stays collected. Every node of a
+    // compute clears its messages first: without this, each compute queues one entry per node.
+    bool m_bMayHaveReporters = false;
 };

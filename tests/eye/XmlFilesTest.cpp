@@ -230,6 +230,70 @@ TEST_F(XmlFilesTest, EveryValueTypeRoundTripsThroughCompressedMemoryAndText)
     ExpectEveryValue(fromText);
 }
 
+// A document of many elements: the compressing writer takes it in many chunks and grows its output.
+void WriteManyElements(EyeXMLInterface& xml, int nElements)
+{
+    xml.NewDocument("Grovix", "");
+    for (int i = 0; i < nElements; ++i)
+    {
+        ASSERT_TRUE(xml.AppendChild("Record"));
+        xml.WriteInt("Index", i);
+        xml.WriteDouble("Value", 1.0 / (i + 3));
+        xml.Parent();
+    }
+}
+
+TEST_F(XmlFilesTest, CompressedBuffersAtEveryLevelAreQtsFormAndLoadWithAnyAnnouncedLength)
+{
+    EyeXMLInterface xml;
+    WriteManyElements(xml, 20000);
+    const std::string strText = xml.SaveToString();
+    ASSERT_GT(strText.size(), 1000000u);
+    // A parsed document writes the library's own declaration.
+    EyeXMLInterface parsed;
+    ASSERT_TRUE(parsed.LoadFromString(strText));
+    const std::string strParsedText = parsed.SaveToString();
+    for (int nLevel : {-1, 1, 9})
+    {
+        int nSize = 0;
+        unsigned char* pBuffer = xml.SaveToCompressedBuffer(nSize, nLevel);
+        ASSERT_NE(pBuffer, nullptr) << nLevel;
+        std::vector<unsigned char> vBuffer(pBuffer, pBuffer + nSize);
+        delete[] pBuffer;
+        const unsigned uLength = (unsigned(vBuffer[0]) << 24) | (unsigned(vBuffer[1]) << 16) |
+                                 (unsigned(vBuffer[2]) << 8) | vBuffer[3];
+        EXPECT_EQ(uLength, strText.size()) << nLevel;
+        const QByteArray cUncompressed = qUncompress(vBuffer.data(), nSize);
+        EXPECT_TRUE(std::string(cUncompressed.constData(), cUncompressed.size()) == strText) << nLevel;
+
+        // The announced length is where decompression starts: a short figure grows, a long one is cut.
+        for (unsigned uAnnounced : {uLength, uLength / 7, uLength + 5000})
+        {
+            for (int i = 0; i < 4; ++i)
+                vBuffer[static_cast<size_t>(i)] = static_cast<unsigned char>(uAnnounced >> (24 - 8 * i));
+            EyeXMLInterface loaded;
+            ASSERT_TRUE(loaded.LoadFromCompressedBuffer(vBuffer.data(), nSize))
+                << nLevel << " " << uAnnounced;
+            EXPECT_TRUE(loaded.SaveToString() == strParsedText) << nLevel << " " << uAnnounced;
+        }
+    }
+}
+
+TEST_F(XmlFilesTest, AGzipFileOfSeveralMembersLoadsWhole)
+{
+    // The trailer of a gzip file announces the length of its last member only.
+    EyeXMLInterface xml;
+    WriteManyElements(xml, 3000);
+    const std::string strText = xml.SaveToString();
+    const size_t nSplit = strText.size() - 40;
+    WriteFileBytes(Path("members.gz"), Gzip(strText.substr(0, nSplit)) + Gzip(strText.substr(nSplit)));
+    EyeXMLInterface loaded;
+    ASSERT_TRUE(loaded.Load(Path("members.gz")));
+    EyeXMLInterface parsed;
+    ASSERT_TRUE(parsed.LoadFromString(strText));
+    EXPECT_TRUE(loaded.SaveToString() == parsed.SaveToString());
+}
+
 TEST_F(XmlFilesTest, GzipAndPlainFormsGiveTheSameDocument)
 {
     EyeXMLInterface xml;

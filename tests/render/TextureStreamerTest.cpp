@@ -5,8 +5,8 @@
 
 #include "assets/Assets.h"
 
-#include <QColor>
 #include <QCoreApplication>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 

@@ -187,3 +187,84 @@ TEST(GenerationMessageListsTest, ReporterBaseDefaultsAnswerThePropertyBar)
     EXPECT_FALSE(cObject.HasRandomizeButton(nullptr));
     EXPECT_EQ(cObject.GetMessageLists(), nullptr);
 }
+
+TEST(GenerationMessageListsTest, ClearsQueueOnlyWhileAMessageCouldBeRemoved)
+{
+    SReporter a, b;
+    auto QueuedEntries = [](const SThreadMessageLists& cLists)
+    {
+        size_t nEntries = 0;
+        for (const auto& vList : cLists.m_vThreadLists)
+            nEntries += vList.size();
+        return nEntries;
+    };
+
+    // Nothing raised: the clears of a compute change nothing and take no room.
+    SThreadMessageLists cLists;
+    for (int i = 0; i < 1000; ++i)
+        cLists.Add(-1, i % 2 ? &a : &b);
+    EXPECT_EQ(QueuedEntries(cLists), 0u);
+    cLists.Collect();
+    EXPECT_TRUE(cLists.m_vMessages.empty());
+
+    // A raise, then the raiser's clear in the same pass: the clear still applies.
+    cLists.Add(23, &a);
+    cLists.Add(-1, &a);
+    EXPECT_EQ(QueuedEntries(cLists), 2u);
+    cLists.Collect();
+    EXPECT_TRUE(cLists.m_vMessages.empty());
+
+    // After that merge nothing is collected: clears are dropped again.
+    cLists.Add(-1, &a);
+    EXPECT_EQ(QueuedEntries(cLists), 0u);
+
+    // A collected message keeps the clears queued until its last reporter is gone.
+    cLists.Add(40, &a);
+    cLists.Add(40, &b);
+    cLists.Collect();
+    cLists.Add(-1, &a);
+    cLists.Collect();
+    ASSERT_EQ(cLists.m_vMessages.size(), 1u);
+    EXPECT_EQ(cLists.m_vMessages[0].m_setReporters.size(), 1u);
+    cLists.Add(-1, &b);
+    EXPECT_EQ(QueuedEntries(cLists), 1u);
+    cLists.Collect();
+    EXPECT_TRUE(cLists.m_vMessages.empty());
+    cLists.Add(-1, &b);
+    EXPECT_EQ(QueuedEntries(cLists), 0u);
+
+    // Clear() empties everything: a later clear has nothing to remove.
+    cLists.Add(7, &a);
+    cLists.Clear();
+    cLists.Add(-1, &a);
+    EXPECT_EQ(QueuedEntries(cLists), 0u);
+}
+
+TEST(GenerationMessageListsTest, ClearsOfManyThreadsRemoveTheirOwnRaisesOnly)
+{
+    // In one parallel loop half the reporters raise and then clear (their clear must not be dropped),
+    // the other half clear and then raise.
+    std::vector<SReporter> vReporters(4000);
+    SThreadMessageLists cLists;
+    const int nCount = static_cast<int>(vReporters.size());
+#pragma omp parallel for schedule(dynamic, 7)
+    for (int i = 0; i < nCount; ++i)
+    {
+        SReporter* pReporter = &vReporters[static_cast<size_t>(i)];
+        if (i % 2 == 0)
+        {
+            cLists.Add(23, pReporter);
+            cLists.Add(-1, pReporter);
+        }
+        else
+        {
+            cLists.Add(-1, pReporter);
+            cLists.Add(23, pReporter);
+        }
+    }
+    cLists.Collect();
+    ASSERT_EQ(cLists.m_vMessages.size(), 1u);
+    EXPECT_EQ(cLists.m_vMessages[0].m_setReporters.size(), vReporters.size() / 2);
+    for (int i = 1; i < nCount; i += 2)
+        EXPECT_TRUE(cLists.m_vMessages[0].m_setReporters.contains(&vReporters[static_cast<size_t>(i)]));
+}
