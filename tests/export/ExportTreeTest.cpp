@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "eye/EyeSysApp.h"
 #include "scene/Fan.h"
 #include "support/GeneratorTestKinds.h"
 

@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>

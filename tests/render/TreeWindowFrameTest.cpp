@@ -22,6 +22,7 @@
 #include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

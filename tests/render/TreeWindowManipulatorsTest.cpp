@@ -11,6 +11,7 @@
 #include "scene/NodeManipulators.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 

@@ -14,6 +14,7 @@
 
 #include <GL/glu.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 
