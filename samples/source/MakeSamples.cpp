@@ -237,8 +237,6 @@ int main(int argc, char** argv)
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             ShapeTrunk(pStem, 8.0f, 0.25f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves");
-                            SetCurve(pLeaves, "Generation:Frequency", 14.0f);
-                            SetCurve(pLeaves, "Leaves:Size", 0.9f);
                             // The stem is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2).
                             return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
