@@ -1,7 +1,7 @@
 #include "app/ExportCommands.h"
 #include "export/TreeGeometryExporter.h"
-#include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/ExportMeshSettings.h"
 
 #include <QFileInfo>
 
@@ -129,13 +129,7 @@ SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
             sOptions.m_eGrouping = 3;
     }
     else
-    {
-        CExportMeshDialog cDialog(pParent);
-        cDialog.Setup(pModel, strFile);
-        if (!strOptionsFile.empty())
-            LoadExportOptionsFile(cDialog, strOptionsFile);
-        sOptions = cDialog.GetOptions();
-    }
+        sOptions = CommandLineMeshExportOptions(pModel, strFile, strOptionsFile);
     sOptions.m_bGame = bGame;
     sOptions.m_bSelectedOnly = false;
     return sOptions;

@@ -29,7 +29,8 @@ QStringList SplitExportFilter(const QString& strFilter);
 QString ExportFilterExtension(const QString& strEntry);
 // The filter to preselect: the stored one when it is an entry, else the default when it is one, else
 // the first entry (empty without entries).
-QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored, const QString& strDefault);
+QString ChooseExportFilter(const QStringList& astrEntries, const QString& strStored,
+                           const QString& strDefault);
 // The proposed target name (without extension): the model file's name after its last "/" or "\", cut
 // before its last "."; the document's name when that is empty (an untitled tree).
 QString ProposedExportName(const QString& strModelPath, const QString& strDocumentName);
@@ -47,11 +48,12 @@ std::vector<CTreeModel*> GameExportModels(const std::vector<CTreeModel*>& vOpen,
 // The file names (without folder and extension) of a combined game export: with sequential names the
 // target's complete base name for the first model and that name followed by "_n" for the model at
 // position n (counting from 1); else each model's own name.
-std::vector<std::string> CombinedExportNames(const QString& strTarget, const std::vector<std::string>& vModelNames,
-                                             bool bSequential);
-// The options of a command-line export: the format's option dialog is built without being shown, so
-// the remembered settings of the extension and then the keys of the option file (when one is named)
-// pass through its controls. Game exports are marked as such and take the engine grouping the
-// exporter asks for.
-SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel, CTreeGeometryExporter* pExporter,
-                                        const std::string& strFile, const std::string& strOptionsFile, bool bGame);
+std::vector<std::string> CombinedExportNames(const QString& strTarget,
+                                             const std::vector<std::string>& vModelNames, bool bSequential);
+// The options of a command-line export: the remembered settings of the extension, then the keys of the
+// option file when one is named. A mesh export reads them without any widget; a game export builds its
+// dialog without showing it. Game exports are marked as such and take the engine grouping the exporter
+// asks for.
+SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
+                                        CTreeGeometryExporter* pExporter, const std::string& strFile,
+                                        const std::string& strOptionsFile, bool bGame);

@@ -1,6 +1,7 @@
 #include "export/dialogs/ExportMeshDialog.h"
 
 #include "export/dialogs/ExportDialogHooks.h"
+#include "export/dialogs/ExportMeshSettings.h"
 #include "export/dialogs/OptionValues.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -25,8 +26,8 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -86,28 +87,10 @@ void ShowRow(QWidget* pControl, QWidget* pLabel, bool bVisible)
         pLabel->setVisible(bVisible);
 }
 
-// A rule's enabling: a disabled check box is unchecked, a disabled combo box goes to its first entry.
-void EnableCheck(QCheckBox* pBox, bool bEnabled, QWidget* pLabel = nullptr)
+// A control enabled or disabled with its label (the values already obey the rules).
+void EnableControl(QWidget* pControl, bool bEnabled, QWidget* pLabel = nullptr)
 {
-    pBox->setEnabled(bEnabled);
-    if (!bEnabled)
-        pBox->setChecked(false);
-    if (pLabel != nullptr)
-        pLabel->setEnabled(bEnabled);
-}
-
-void EnableCombo(QComboBox* pCombo, bool bEnabled, QWidget* pLabel = nullptr)
-{
-    pCombo->setEnabled(bEnabled);
-    if (!bEnabled)
-        pCombo->setCurrentIndex(0);
-    if (pLabel != nullptr)
-        pLabel->setEnabled(bEnabled);
-}
-
-void EnableOther(QWidget* pWidget, bool bEnabled, QWidget* pLabel = nullptr)
-{
-    pWidget->setEnabled(bEnabled);
+    pControl->setEnabled(bEnabled);
     if (pLabel != nullptr)
         pLabel->setEnabled(bEnabled);
 }
@@ -339,38 +322,140 @@ void CExportMeshDialog::BuildForm()
 
 QString CExportMeshDialog::SettingsGroup(const QString& strExtension)
 {
-    return "ExportMeshDialog3_" + strExtension;
+    return ExportMeshSettingsGroup(strExtension);
 }
 
-float CExportMeshDialog::CurrentWindStrength() const
+SExportMeshTarget CExportMeshDialog::Target() const
 {
-    if (m_pModel == nullptr)
-        return 0.0f;
-    bool bTimeline = false;
-    return m_pModel->GetCurrentWindStrength(bTimeline);
+    return ExportMeshTarget(m_pModel, "." + m_strExtension);
 }
 
-bool CExportMeshDialog::TimelineWind() const
+SExportMeshSettings CExportMeshDialog::ControlState() const
 {
-    return m_pModel != nullptr && m_pModel->m_sTimelineData.m_bWind;
+    const Ui_CExportMeshDialog& u = *m_pUi;
+    SExportMeshSettings s;
+    s.m_nGroupBy = u.m_pGroupHierarchy->isChecked() ? 0 : (u.m_pGroupMaterial->isChecked() ? 1 : 2);
+    s.m_nGroupHierarchyLevel = u.m_pGroupHierarchyLevel->currentIndex();
+    s.m_bInclude3dGeometry = u.m_pInclude3dGeometry->isChecked();
+    s.m_bIncludeBones = u.m_pIncludeBones->isChecked();
+    s.m_bIncludeLeafReferences = u.m_pIncludeLeafReferences->isChecked();
+    s.m_bIncludeBranchSpines = u.m_pIncludeBranchSpines->isChecked();
+    s.m_nIncludeVertexBlends = u.m_pIncludeVertexBlends->currentIndex();
+    s.m_nConvertUnit = u.m_pConvertUnit->currentIndex();
+    s.m_fTransformScale = u.m_pTransformScale->value();
+    s.m_bTransformSwapYZ = u.m_pTransformSwapYZ->isChecked();
+    s.m_bTransformFlipX = u.m_pTransformFlipX->isChecked();
+    s.m_bTransformFlipY = u.m_pTransformFlipY->isChecked();
+    s.m_bTransformFlipZ = u.m_pTransformFlipZ->isChecked();
+    s.m_bTextureFlipV = u.m_pTextureFlipV->isChecked();
+    s.m_nTextureSaveFormat = u.m_pTextureSaveFormat->currentIndex();
+    s.m_nTextureMaxSize = u.m_pTextureMaxSize->currentIndex();
+    s.m_bTextureUnwrapUVs = u.m_pTextureUnwrapUVs->isChecked();
+    s.m_bTextureVariations = u.m_pTextureVariations->isChecked();
+    s.m_bTextureFlipOpacity = u.m_pTextureFlipOpacity->isChecked();
+    s.m_bTextureFlipNormalG = u.m_pTextureFlipNormalG->isChecked();
+    s.m_bTextureSkipWriting = u.m_pTextureSkipWriting->isChecked();
+    s.m_bAnimationGrowth = u.m_pAnimationGrowth->isChecked();
+    s.m_bAnimationWind = u.m_pAnimationWind->isChecked();
+    s.m_bAnimationWindLoop = u.m_pAnimationWindLoop->isChecked();
+    s.m_bAnimationWindGusting = u.m_pAnimationWindGusting->isChecked();
+    s.m_nAnimationWindStrengthFrom = u.m_pAnimationWindStrengthFrom->currentIndex();
+    s.m_fAnimationWindStrength = u.m_pAnimationWindStrength->value();
+    s.m_fAnimationFPS = u.m_pAnimationFPS->value();
+    s.m_fAnimationLength = u.m_pAnimationLength->value();
+    s.m_nFBXAxis = u.m_pFBXAxis->currentIndex();
+    s.m_nCacheFBXFormat = u.m_pCacheFBXFormat->currentIndex();
+    s.m_nCacheAlembicLeafRefs = u.m_pCacheAlembicLeafRefs->currentIndex();
+    s.m_bCacheFBXCompatible = u.m_pCacheFBXCompatible->isChecked();
+    s.m_bAnimationVelocities = u.m_pAnimationVelocities->isChecked();
+    s.m_bCacheFBXFilePerFrame = u.m_pCacheFBXFilePerFrame->isChecked();
+    s.m_bCacheAlembicExtraAttributes = u.m_pCacheAlembicExtraAttributes->isChecked();
+    s.m_bBonesSmooth = u.m_pBonesSmooth->isChecked();
+    s.m_bShowSummary = u.m_pShowSummary->isChecked();
+    return s;
+}
+
+void CExportMeshDialog::ShowState(const SExportMeshSettings& s, const SExportMeshEnabling& e)
+{
+    Ui_CExportMeshDialog& u = *m_pUi;
+    // The controls change together; their signals would run the rules on a half-shown state.
+    std::vector<QSignalBlocker> vBlockers;
+    for (QObject* pControl : std::initializer_list<QObject*>{
+             u.m_pAnimationWind, u.m_pAnimationGrowth, u.m_pAnimationWindLoop, u.m_pIncludeBranchSpines,
+             u.m_pIncludeLeafReferences, u.m_pGroupGeometryType, u.m_pGroupHierarchy, u.m_pGroupMaterial,
+             u.m_pIncludeBones, u.m_pAnimationWindStrengthFrom, u.m_pGroupHierarchyLevel,
+             u.m_pAnimationLength, u.m_pAnimationFPS})
+        vBlockers.emplace_back(pControl);
+
+    QRadioButton* apGroupBy[3] = {u.m_pGroupHierarchy, u.m_pGroupMaterial, u.m_pGroupGeometryType};
+    apGroupBy[s.m_nGroupBy]->setChecked(true);
+    u.m_pGroupHierarchyLevel->setCurrentIndex(s.m_nGroupHierarchyLevel);
+    u.m_pGroupHierarchyLevel->setEnabled(s.m_nGroupBy == 0);
+    u.m_pInclude3dGeometry->setChecked(s.m_bInclude3dGeometry);
+    u.m_pIncludeBones->setChecked(s.m_bIncludeBones);
+    u.m_pIncludeLeafReferences->setChecked(s.m_bIncludeLeafReferences);
+    u.m_pIncludeBranchSpines->setChecked(s.m_bIncludeBranchSpines);
+    u.m_pIncludeVertexBlends->setCurrentIndex(s.m_nIncludeVertexBlends);
+    u.m_pConvertUnit->setCurrentIndex(s.m_nConvertUnit);
+    u.m_pTransformScale->setValue(s.m_fTransformScale);
+    u.m_pTransformSwapYZ->setChecked(s.m_bTransformSwapYZ);
+    u.m_pTransformFlipX->setChecked(s.m_bTransformFlipX);
+    u.m_pTransformFlipY->setChecked(s.m_bTransformFlipY);
+    u.m_pTransformFlipZ->setChecked(s.m_bTransformFlipZ);
+    u.m_pTextureFlipV->setChecked(s.m_bTextureFlipV);
+    u.m_pTextureSaveFormat->setCurrentIndex(s.m_nTextureSaveFormat);
+    u.m_pTextureMaxSize->setCurrentIndex(s.m_nTextureMaxSize);
+    u.m_pTextureUnwrapUVs->setChecked(s.m_bTextureUnwrapUVs);
+    u.m_pTextureVariations->setChecked(s.m_bTextureVariations);
+    u.m_pTextureFlipOpacity->setChecked(s.m_bTextureFlipOpacity);
+    u.m_pTextureFlipNormalG->setChecked(s.m_bTextureFlipNormalG);
+    u.m_pTextureSkipWriting->setChecked(s.m_bTextureSkipWriting);
+    u.m_pAnimationGrowth->setChecked(s.m_bAnimationGrowth);
+    u.m_pAnimationWind->setChecked(s.m_bAnimationWind);
+    u.m_pAnimationWindLoop->setChecked(s.m_bAnimationWindLoop);
+    u.m_pAnimationWindGusting->setChecked(s.m_bAnimationWindGusting);
+    u.m_pAnimationWindStrengthFrom->setCurrentIndex(s.m_nAnimationWindStrengthFrom);
+    u.m_pAnimationWindStrength->setValue(s.m_fAnimationWindStrength);
+    u.m_pAnimationFPS->setValue(s.m_fAnimationFPS);
+    u.m_pAnimationLength->setValue(s.m_fAnimationLength);
+    u.m_pFBXAxis->setCurrentIndex(s.m_nFBXAxis);
+    u.m_pCacheFBXFormat->setCurrentIndex(s.m_nCacheFBXFormat);
+    u.m_pCacheAlembicLeafRefs->setCurrentIndex(s.m_nCacheAlembicLeafRefs);
+    u.m_pCacheFBXCompatible->setChecked(s.m_bCacheFBXCompatible);
+    u.m_pAnimationVelocities->setChecked(s.m_bAnimationVelocities);
+    u.m_pCacheFBXFilePerFrame->setChecked(s.m_bCacheFBXFilePerFrame);
+    u.m_pCacheAlembicExtraAttributes->setChecked(s.m_bCacheAlembicExtraAttributes);
+    u.m_pBonesSmooth->setChecked(s.m_bBonesSmooth);
+    u.m_pShowSummary->setChecked(s.m_bShowSummary);
+
+    EnableControl(u.m_pIncludeBranchSpines, e.m_bIncludeBranchSpines);
+    EnableControl(u.m_pAnimationGrowth, e.m_bAnimationGrowth, u.m_pAnimationGrowthLabel);
+    EnableControl(u.m_pTextureUnwrapUVs, e.m_bTextureUnwrapUVs);
+    EnableControl(u.m_pAnimationWind, e.m_bAnimationWind, u.m_pAnimationWindLabel);
+    EnableControl(u.m_pAnimationWindStrengthFrom, e.m_bWindStrengthFrom);
+    if (auto* pItems = qobject_cast<QStandardItemModel*>(u.m_pAnimationWindStrengthFrom->model()))
+        if (QStandardItem* pTimeline = pItems->item(2))
+            pTimeline->setEnabled(e.m_bWindStrengthFromTimeline);
+    EnableControl(u.m_pAnimationWindLoop, e.m_bAnimationWindLoop, u.m_pAnimationWindLoopLabel);
+    EnableControl(u.m_pAnimationWindGusting, e.m_bAnimationWindGusting, u.m_pAnimationWindGustingLabel);
+    u.m_pAnimationWindStrengthLabel->setEnabled(e.m_bWindStrengthLabel);
+    u.m_pAnimationWindStrength->setEnabled(e.m_bWindStrength);
+    EnableControl(u.m_pAnimationTotalFrames, e.m_bAnimating, u.m_pAnimationTotalFramesLabel);
+    EnableControl(u.m_pAnimationFPS, e.m_bAnimating, u.m_pAnimationFPSLabel);
+    EnableControl(u.m_pCacheFBXFormat, e.m_bCacheFBXFormat, u.m_pCacheFBXFormatLabel);
+    EnableControl(u.m_pCacheFBXFilePerFrame, e.m_bCacheFBXFilePerFrame, u.m_pCacheFBXFilePerFrameLabel);
+    EnableControl(u.m_pCacheFBXCompatible, e.m_bCacheFBXCompatible, u.m_pCacheFBXCompatibleLabel);
+    EnableControl(u.m_pAnimationLength, e.m_bAnimationLength, u.m_pAnimationLengthLabel);
+    EnableControl(u.m_pBonesSmooth, e.m_bBonesSmooth, u.m_pBonesSmoothLabel);
 }
 
 void CExportMeshDialog::Setup(CTreeModel* pModel, const std::string& strFileName)
 {
     Ui_CExportMeshDialog& u = *m_pUi;
     m_pModel = pModel;
-    m_strExtension = ExportFileExtension(QString::fromStdString(strFileName)).toStdString();
-    m_nTimelineFrames = pModel != nullptr ? static_cast<int>(pModel->m_sTimelineData.m_uiEndFrame) : 0;
-
-    QSettings cSettings;
-    cSettings.beginGroup(SettingsGroup(QString::fromStdString(m_strExtension)));
-    ReadSettings(cSettings);
-    cSettings.endGroup();
-
-    if (u.m_pAnimationWindStrengthFrom->currentIndex() == 0)
-        u.m_pAnimationWindStrength->setValue(CurrentWindStrength());
-    if (!TimelineWind() && u.m_pAnimationWindStrengthFrom->currentIndex() == 2)
-        u.m_pAnimationWindStrengthFrom->setCurrentIndex(0);
+    const SExportMeshTarget sTarget = ExportMeshTarget(pModel, strFileName);
+    m_strExtension = sTarget.m_strExtension;
+    m_nTimelineFrames = sTarget.m_nTimelineFrames;
 
     const bool bFbx = IsExtension("fbx"), bObj = IsExtension("obj"), bUsd = IsExtension("usd"),
                bAbc = IsExtension("abc"), bC4d = IsExtension("c4d"), bXml = IsExtension("xml"),
@@ -405,8 +490,11 @@ void CExportMeshDialog::Setup(CTreeModel* pModel, const std::string& strFileName
 
     u.m_pSceneUnit->setText(QString::fromStdString(
         GetUnitName(FindClosestUnit(g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 0.0f))));
-    ApplyRules(false);
-    AnimationChange(0.0);
+    // The dialog starts from its defaults and the remembered settings of the extension.
+    SExportMeshSettings s = RememberedExportMeshSettings(sTarget);
+    const SExportMeshEnabling e = ApplyExportMeshRules(s, sTarget);
+    u.m_pAnimationTotalFrames->setText(QString::number(ExportMeshTotalFrames(s, sTarget)));
+    ShowState(s, e);
     resize(minimumSizeHint());
 }
 
@@ -422,158 +510,26 @@ void CExportMeshDialog::UpdateGui(int)
 
 void CExportMeshDialog::ApplyRules(bool bAnimationCause)
 {
-    Ui_CExportMeshDialog& u = *m_pUi;
-    // The rules change controls whose signals run this again; the outer run finishes the work.
-    const QSignalBlocker cBlockGrowth(u.m_pAnimationGrowth), cBlockWind(u.m_pAnimationWind),
-        cBlockLoop(u.m_pAnimationWindLoop), cBlockSpines(u.m_pIncludeBranchSpines),
-        cBlockRefs(u.m_pIncludeLeafReferences), cBlockBones(u.m_pIncludeBones),
-        cBlockFrom(u.m_pAnimationWindStrengthFrom), cBlockLevel(u.m_pGroupHierarchyLevel);
-    const bool bAbcUsd = IsExtension("abc") || IsExtension("usd");
-    if (!bAbcUsd)
-        u.m_pAnimationGrowth->setChecked(false);
-    if (IsExtension("c4d"))
-    {
-        u.m_pTransformSwapYZ->setChecked(true);
-        u.m_pTransformFlipX->setChecked(true);
-        u.m_pTransformFlipY->setChecked(false);
-        u.m_pTransformFlipZ->setChecked(false);
-    }
-    else if (!IsExtension("fbx") && !bAbcUsd && !IsExtension("xml"))
-    {
-        u.m_pIncludeBones->setChecked(false);
-        u.m_pIncludeBranchSpines->setChecked(false);
-        u.m_pIncludeLeafReferences->setChecked(false);
-    }
-    if (IsExtension("obj"))
-        u.m_pIncludeVertexBlends->setCurrentIndex(0);
-    EnableCheck(u.m_pIncludeBranchSpines, u.m_pGroupHierarchy->isChecked());
-
-    const bool bGrowthAllowed =
-        !u.m_pIncludeLeafReferences->isChecked() &&
-        !(u.m_pGroupHierarchy->isChecked() && u.m_pGroupHierarchyLevel->currentIndex() != 0);
-    EnableCheck(u.m_pAnimationGrowth, bGrowthAllowed, u.m_pAnimationGrowthLabel);
-    const bool bGrowth = bGrowthAllowed && u.m_pAnimationGrowth->isChecked();
-    EnableCheck(u.m_pTextureUnwrapUVs, !bGrowth);
-    EnableCheck(u.m_pAnimationWind, !u.m_pIncludeLeafReferences->isChecked(), u.m_pAnimationWindLabel);
-    const bool bWind = u.m_pAnimationWind->isEnabled() && u.m_pAnimationWind->isChecked();
-
-    EnableCombo(u.m_pAnimationWindStrengthFrom, bWind);
-    if (auto* pItems = qobject_cast<QStandardItemModel*>(u.m_pAnimationWindStrengthFrom->model()))
-        if (QStandardItem* pTimeline = pItems->item(2))
-            pTimeline->setEnabled(TimelineWind());
-    if (!TimelineWind() && u.m_pAnimationWindStrengthFrom->currentIndex() == 2)
-        u.m_pAnimationWindStrengthFrom->setCurrentIndex(0);
-    const int nSource = u.m_pAnimationWindStrengthFrom->currentIndex();
-    EnableCheck(u.m_pAnimationWindLoop, bWind && !u.m_pAnimationGrowth->isChecked(),
-                u.m_pAnimationWindLoopLabel);
-    EnableCheck(u.m_pAnimationWindGusting, bWind && nSource != 2 && !u.m_pAnimationWindLoop->isChecked(),
-                u.m_pAnimationWindGustingLabel);
-    u.m_pAnimationWindStrengthLabel->setEnabled(bWind);
-    u.m_pAnimationWindStrength->setEnabled(bWind && nSource == 1);
-    if (nSource == 0)
-        u.m_pAnimationWindStrength->setValue(CurrentWindStrength());
-
-    const bool bAnimating = bWind || bGrowth;
-    EnableOther(u.m_pAnimationTotalFrames, bAnimating, u.m_pAnimationTotalFramesLabel);
-    EnableOther(u.m_pAnimationFPS, bAnimating, u.m_pAnimationFPSLabel);
-    if (!bAbcUsd)
-    {
-        EnableCombo(u.m_pCacheFBXFormat, bAnimating, u.m_pCacheFBXFormatLabel);
-        EnableCheck(u.m_pCacheFBXFilePerFrame, bAnimating, u.m_pCacheFBXFilePerFrameLabel);
-        EnableCheck(u.m_pCacheFBXCompatible, bAnimating, u.m_pCacheFBXCompatibleLabel);
-    }
-    EnableOther(u.m_pAnimationLength, bAnimating && !bGrowth && !(bWind && nSource == 2),
-                u.m_pAnimationLengthLabel);
+    const SExportMeshTarget sTarget = Target();
+    SExportMeshSettings s = ControlState();
+    const SExportMeshEnabling e = ApplyExportMeshRules(s, sTarget);
     if (bAnimationCause)
-        AnimationChange(0.0);
-    EnableCheck(u.m_pBonesSmooth, u.m_pIncludeBones->isChecked(), u.m_pBonesSmoothLabel);
+        m_pUi->m_pAnimationTotalFrames->setText(QString::number(ExportMeshTotalFrames(s, sTarget)));
+    ShowState(s, e);
 }
 
 void CExportMeshDialog::AnimationChange(double)
 {
     Ui_CExportMeshDialog& u = *m_pUi;
-    const float fFps = static_cast<float>(u.m_pAnimationFPS->value());
-    if (u.m_pAnimationGrowth->isChecked() || u.m_pAnimationWindStrengthFrom->currentIndex() != 0)
-    {
-        u.m_pAnimationTotalFrames->setText(QString::number(m_nTimelineFrames));
-        u.m_pAnimationLength->setValue(static_cast<double>(m_nTimelineFrames) / fFps);
-    }
-    else
-    {
-        const float fFrames = std::ceil(fFps * static_cast<float>(u.m_pAnimationLength->value()));
-        u.m_pAnimationTotalFrames->setText(QString::number(fFrames, 'g', 6));
-    }
+    SExportMeshSettings s = ControlState();
+    u.m_pAnimationTotalFrames->setText(QString::number(ExportMeshTotalFrames(s, Target())));
+    const QSignalBlocker cBlock(u.m_pAnimationLength);
+    u.m_pAnimationLength->setValue(s.m_fAnimationLength);
 }
 
 SExportOptions CExportMeshDialog::GetOptions()
 {
-    Ui_CExportMeshDialog& u = *m_pUi;
-    SExportOptions o;
-    if (u.m_pGroupGeometryType->isChecked())
-    {
-        o.m_eGrouping = 2;
-        o.m_nGroupHierarchyLevel = 0;
-    }
-    else if (u.m_pGroupHierarchy->isChecked())
-    {
-        o.m_eGrouping = 0;
-        o.m_nGroupHierarchyLevel = u.m_pGroupHierarchyLevel->currentIndex();
-    }
-    else
-    {
-        o.m_eGrouping = 1;
-        o.m_nGroupHierarchyLevel = 0;
-    }
-    o.m_bInclude3dGeometry = u.m_pInclude3dGeometry->isChecked();
-    o.m_bIncludeBones = u.m_pIncludeBones->isChecked();
-    o.m_bIncludeBranchSpines = u.m_pIncludeBranchSpines->isChecked();
-    o.m_bIncludeLeafReferences = u.m_pIncludeLeafReferences->isChecked();
-    o.m_nVertexBlends = u.m_pIncludeVertexBlends->currentIndex();
-    o.m_bTransformSwapYZ = u.m_pTransformSwapYZ->isChecked();
-    o.m_bTransformFlipX = u.m_pTransformFlipX->isChecked();
-    o.m_bTransformFlipY = u.m_pTransformFlipY->isChecked();
-    o.m_bTransformFlipZ = u.m_pTransformFlipZ->isChecked();
-    o.m_fTransformScale = static_cast<float>(u.m_pTransformScale->value());
-    o.m_nConvertUnit = u.m_pConvertUnit->currentIndex();
-    o.m_bTextureFlipV = u.m_pTextureFlipV->isChecked();
-    o.m_bTextureUnwrapUVs = u.m_pTextureUnwrapUVs->isChecked();
-    o.m_bTextureFlipOpacity = u.m_pTextureFlipOpacity->isChecked();
-    o.m_bTextureFlipNormalG = u.m_pTextureFlipNormalG->isChecked();
-    o.m_bTextureVariations = u.m_pTextureVariations->isChecked();
-    o.m_bTextureSkipWriting = u.m_pTextureSkipWriting->isChecked();
-    o.m_strTextureSaveFormat = u.m_pTextureSaveFormat->currentText().toStdString();
-    o.m_nTextureMaxSize = u.m_pTextureMaxSize->currentData().toInt();
-    o.m_bAnimationGrowth = u.m_pAnimationGrowth->isChecked();
-    o.m_bAnimationWind = u.m_pAnimationWind->isChecked();
-    o.m_bAnimationWindLoop = u.m_pAnimationWindLoop->isChecked();
-    o.m_bAnimationWindGusting = u.m_pAnimationWindGusting->isChecked();
-    o.m_bAnimationVelocities = u.m_pAnimationVelocities->isChecked();
-    o.m_nAnimationWindStrengthFrom = u.m_pAnimationWindStrengthFrom->currentIndex();
-    o.m_fAnimationWindStrength = static_cast<float>(u.m_pAnimationWindStrength->value());
-    o.m_fAnimationLength = static_cast<float>(u.m_pAnimationLength->value());
-    o.m_fAnimationFPS = static_cast<float>(u.m_pAnimationFPS->value());
-    o.m_nCacheFBXFormat = u.m_pCacheFBXFormat->currentIndex();
-    o.m_bCacheFBXFilePerFrame = u.m_pCacheFBXFilePerFrame->isChecked();
-    o.m_bCacheFBXCompatible = u.m_pCacheFBXCompatible->isChecked();
-    o.m_nFBXAxis = u.m_pFBXAxis->currentIndex();
-    o.m_bBonesSmooth = u.m_pBonesSmooth->isChecked();
-    o.m_bCacheAlembicExtraAttributes = u.m_pCacheAlembicExtraAttributes->isChecked();
-    o.m_nCacheAlembicLeafRefs = u.m_pCacheAlembicLeafRefs->currentIndex();
-    o.m_bShowSummary = u.m_pShowSummary->isChecked();
-
-    if (o.m_eGrouping != 0)
-        o.m_bIncludeBranchSpines = false;
-    if (o.m_bIncludeLeafReferences)
-        o.m_bAnimationGrowth = o.m_bAnimationWind = o.m_bAnimationWindGusting = false;
-    if (o.m_eGrouping == 0 && o.m_nGroupHierarchyLevel > 0)
-        o.m_bAnimationGrowth = false;
-    if (o.m_bAnimationGrowth)
-        o.m_bTextureUnwrapUVs = false;
-    // The wind object's draft quality travels with the record for the export side.
-    if (m_pModel != nullptr && m_pModel->m_pFan != nullptr)
-        if (EyeProperty* pQuality = m_pModel->m_pFan->FindProperty("Main:Quality"))
-            o.m_bWindQuality = pQuality->GetInt() != 0;
-    return o;
+    return ExportMeshOptions(ControlState(), Target());
 }
 
 void CExportMeshDialog::WasAccepted()
@@ -586,102 +542,17 @@ void CExportMeshDialog::WasAccepted()
 
 void CExportMeshDialog::ReadSettings(QSettings& rSettings)
 {
-    Ui_CExportMeshDialog& u = *m_pUi;
-    const auto ReadCheck = [&rSettings](const char* szKey, QAbstractButton* pButton)
-    { pButton->setChecked(ReadOptionBool(rSettings, szKey, pButton->isChecked())); };
-    const auto ReadReal = [&rSettings](const char* szKey, QDoubleSpinBox* pBox)
-    { pBox->setValue(ReadOptionReal(rSettings, szKey, static_cast<float>(pBox->value()))); };
-
-    ReadCheck("Include3dGeometry", u.m_pInclude3dGeometry);
-    ReadIndexChoice(rSettings, "IncludeVertexBlends", u.m_pIncludeVertexBlends);
-    ReadCheck("IncludeBones", u.m_pIncludeBones);
-    ReadCheck("IncludeBranchSpines", u.m_pIncludeBranchSpines);
-    ReadCheck("IncludeLeafReferences", u.m_pIncludeLeafReferences);
-    // Radio buttons: the last key that reads true selects its button; false deselects nothing.
-    if (ReadOptionBool(rSettings, "GroupHierarchy", false))
-        u.m_pGroupHierarchy->setChecked(true);
-    ReadIndexChoice(rSettings, "GroupHierarchyLevel", u.m_pGroupHierarchyLevel);
-    if (ReadOptionBool(rSettings, "GroupMaterial", false))
-        u.m_pGroupMaterial->setChecked(true);
-    if (ReadOptionBool(rSettings, "GroupGeometryType", false))
-        u.m_pGroupGeometryType->setChecked(true);
-    ReadCheck("TransformSwapYZ", u.m_pTransformSwapYZ);
-    ReadCheck("TransformFlipX", u.m_pTransformFlipX);
-    ReadCheck("TransformFlipY", u.m_pTransformFlipY);
-    ReadCheck("TransformFlipZ", u.m_pTransformFlipZ);
-    ReadReal("TransformScale", u.m_pTransformScale);
-    ReadCheck("TextureUnwrapUVs", u.m_pTextureUnwrapUVs);
-    ReadCheck("TextureFlipV", u.m_pTextureFlipV);
-    ReadCheck("TextureFlipOpacity", u.m_pTextureFlipOpacity);
-    ReadCheck("TextureFlipNormalG", u.m_pTextureFlipNormalG);
-    ReadCheck("TextureVariations", u.m_pTextureVariations);
-    ReadCheck("AnimationGrowth", u.m_pAnimationGrowth);
-    ReadCheck("AnimationWind", u.m_pAnimationWind);
-    ReadCheck("AnimationWindLoop", u.m_pAnimationWindLoop);
-    ReadCheck("AnimationWindGusting", u.m_pAnimationWindGusting);
-    ReadReal("AnimationWindStrength", u.m_pAnimationWindStrength);
-    ReadIndexChoice(rSettings, "AnimationWindStrengthFrom", u.m_pAnimationWindStrengthFrom);
-    ReadReal("AnimationLength", u.m_pAnimationLength);
-    ReadReal("AnimationFPS", u.m_pAnimationFPS);
-    ReadCheck("AnimationVelocities", u.m_pAnimationVelocities);
-    ReadIndexChoice(rSettings, "CacheFBXFormat", u.m_pCacheFBXFormat);
-    ReadCheck("CacheFBXFilePerFrame", u.m_pCacheFBXFilePerFrame);
-    ReadCheck("CacheFBXCompatible", u.m_pCacheFBXCompatible);
-    ReadCheck("BonesSmooth", u.m_pBonesSmooth);
-    ReadCheck("TextureSkipWriting", u.m_pTextureSkipWriting);
-    ReadCheck("CacheAlembicExtraAttributes", u.m_pCacheAlembicExtraAttributes);
-    ReadIndexChoice(rSettings, "CacheAlembicLeafRefs", u.m_pCacheAlembicLeafRefs);
-    ReadCheck("ShowSummary", u.m_pShowSummary);
-    ReadIndexChoice(rSettings, "FBXAxis", u.m_pFBXAxis);
-    ReadIndexChoice(rSettings, "ConvertUnit", u.m_pConvertUnit);
-    ReadTextChoice(rSettings, "TextureSaveFormat", u.m_pTextureSaveFormat);
-    ReadSizeChoice(rSettings, "TextureMaxSize", u.m_pTextureMaxSize);
-    ApplyRules(false);
+    const SExportMeshTarget sTarget = Target();
+    SExportMeshSettings s = ControlState();
+    ReadExportMeshSettings(rSettings, s);
+    const SExportMeshEnabling e = ApplyExportMeshRules(s, sTarget);
+    m_pUi->m_pAnimationTotalFrames->setText(QString::number(ExportMeshTotalFrames(s, sTarget)));
+    ShowState(s, e);
 }
 
 void CExportMeshDialog::WriteSettings(QSettings& rSettings)
 {
-    Ui_CExportMeshDialog& u = *m_pUi;
-    rSettings.setValue("Include3dGeometry", u.m_pInclude3dGeometry->isChecked());
-    rSettings.setValue("IncludeVertexBlends", u.m_pIncludeVertexBlends->currentIndex());
-    rSettings.setValue("IncludeBones", u.m_pIncludeBones->isChecked());
-    rSettings.setValue("IncludeBranchSpines", u.m_pIncludeBranchSpines->isChecked());
-    rSettings.setValue("IncludeLeafReferences", u.m_pIncludeLeafReferences->isChecked());
-    rSettings.setValue("GroupHierarchy", u.m_pGroupHierarchy->isChecked());
-    rSettings.setValue("GroupHierarchyLevel", u.m_pGroupHierarchyLevel->currentIndex());
-    rSettings.setValue("GroupMaterial", u.m_pGroupMaterial->isChecked());
-    rSettings.setValue("GroupGeometryType", u.m_pGroupGeometryType->isChecked());
-    rSettings.setValue("TransformSwapYZ", u.m_pTransformSwapYZ->isChecked());
-    rSettings.setValue("TransformFlipX", u.m_pTransformFlipX->isChecked());
-    rSettings.setValue("TransformFlipY", u.m_pTransformFlipY->isChecked());
-    rSettings.setValue("TransformFlipZ", u.m_pTransformFlipZ->isChecked());
-    rSettings.setValue("TransformScale", u.m_pTransformScale->value());
-    rSettings.setValue("TextureUnwrapUVs", u.m_pTextureUnwrapUVs->isChecked());
-    rSettings.setValue("TextureFlipV", u.m_pTextureFlipV->isChecked());
-    rSettings.setValue("TextureFlipOpacity", u.m_pTextureFlipOpacity->isChecked());
-    rSettings.setValue("TextureFlipNormalG", u.m_pTextureFlipNormalG->isChecked());
-    rSettings.setValue("TextureVariations", u.m_pTextureVariations->isChecked());
-    rSettings.setValue("AnimationGrowth", u.m_pAnimationGrowth->isChecked());
-    rSettings.setValue("AnimationWind", u.m_pAnimationWind->isChecked());
-    rSettings.setValue("AnimationWindLoop", u.m_pAnimationWindLoop->isChecked());
-    rSettings.setValue("AnimationWindGusting", u.m_pAnimationWindGusting->isChecked());
-    rSettings.setValue("AnimationWindStrength", u.m_pAnimationWindStrength->value());
-    rSettings.setValue("AnimationWindStrengthFrom", u.m_pAnimationWindStrengthFrom->currentIndex());
-    rSettings.setValue("AnimationLength", u.m_pAnimationLength->value());
-    rSettings.setValue("AnimationFPS", u.m_pAnimationFPS->value());
-    rSettings.setValue("AnimationVelocities", u.m_pAnimationVelocities->isChecked());
-    rSettings.setValue("CacheFBXFormat", u.m_pCacheFBXFormat->currentIndex());
-    rSettings.setValue("CacheFBXFilePerFrame", u.m_pCacheFBXFilePerFrame->isChecked());
-    rSettings.setValue("CacheFBXCompatible", u.m_pCacheFBXCompatible->isChecked());
-    rSettings.setValue("BonesSmooth", u.m_pBonesSmooth->isChecked());
-    rSettings.setValue("TextureSkipWriting", u.m_pTextureSkipWriting->isChecked());
-    rSettings.setValue("CacheAlembicExtraAttributes", u.m_pCacheAlembicExtraAttributes->isChecked());
-    rSettings.setValue("CacheAlembicLeafRefs", u.m_pCacheAlembicLeafRefs->currentIndex());
-    rSettings.setValue("ShowSummary", u.m_pShowSummary->isChecked());
-    rSettings.setValue("FBXAxis", u.m_pFBXAxis->currentIndex());
-    rSettings.setValue("ConvertUnit", u.m_pConvertUnit->currentIndex());
-    rSettings.setValue("TextureSaveFormat", u.m_pTextureSaveFormat->currentText());
-    rSettings.setValue("TextureMaxSize", u.m_pTextureMaxSize->currentData().toInt());
+    WriteExportMeshSettings(rSettings, ControlState());
 }
 
 void CExportMeshDialog::Save(bool)

@@ -3,10 +3,10 @@
 // the engine-file copy). It adapts its controls to the target's extension, keeps the dependencies
 // between options while the user edits, turns its controls into an SExportOptions record and
 // remembers its state per extension in the settings group "ExportMeshDialog3_" + extension.
-// A command-line export builds it without showing it, so remembered settings and an option file pass
-// through the same controls.
+// Its settings, rules and record are SExportMeshSettings's, which a command-line export uses alone.
 
 #include "export/context/ExportOptions.h"
+#include "export/dialogs/ExportMeshSettings.h"
 
 #include <QDialog>
 #include <string>
@@ -143,12 +143,15 @@ class CExportMeshDialog : public QDialog
 
   private:
     void BuildForm();
-    // The dependency rules; bAnimationCause runs the animation update as the growth box and the
-    // strength source do.
+    // The dependency rules on the controls' state; bAnimationCause runs the animation update as the
+    // growth box and the strength source do.
     void ApplyRules(bool bAnimationCause);
     bool IsExtension(const char* szExtension) const { return m_strExtension == szExtension; }
-    float CurrentWindStrength() const;
-    bool TimelineWind() const;
+    // The rules' view of the model and the target, taken when asked: the wind can change in between.
+    SExportMeshTarget Target() const;
+    // The controls' values as settings, and the settings and enabling shown in the controls.
+    SExportMeshSettings ControlState() const;
+    void ShowState(const SExportMeshSettings& rState, const SExportMeshEnabling& rEnabling);
 };
 
 // Loads an option file into the dialog: a missing file is reported (standard output in batch mode, a

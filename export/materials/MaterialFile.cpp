@@ -4,11 +4,17 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
 #include "model/tree/TreeModel.h"
 #include "scene/EyeLight.h"
 
+#include <FreeImage.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <set>
 
 namespace
 {
@@ -30,6 +36,138 @@ bool FlipsBacksideNormals(CExportContext& rContext)
         return false;
     EyeProperty* pProperty = rContext.m_pModel->m_pLight->FindProperty("Rendering:Flip backside normals");
     return pProperty != nullptr && pProperty->GetInt() != 0;
+}
+
+// Saving flags by format: BMP and PNG 1 (run-length encoding; fastest compression), Targa 2
+// (run-length encoding), TIFF LZW.
+int TextureSaveFlags(FREE_IMAGE_FORMAT eFormat)
+{
+    switch (eFormat)
+    {
+    case FIF_BMP:
+    case FIF_PNG:
+        return 1;
+    case FIF_TARGA:
+        return 2;
+    case FIF_TIFF:
+        return 0x4000;
+    default:
+        return 0;
+    }
+}
+
+// The bitmap in the form the target format stores: float RGB(A) for EXR, else 8 bits per channel
+// with alpha kept where the image is transparent. Null when the format cannot take it.
+FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
+{
+    const bool bAlpha = FreeImage_IsTransparent(pImage) != 0 || FreeImage_GetBPP(pImage) == 32;
+    if (eFormat == FIF_EXR)
+        return bAlpha ? FreeImage_ConvertToRGBAF(pImage) : FreeImage_ConvertToRGBF(pImage);
+    if (bAlpha && FreeImage_FIFSupportsExportBPP(eFormat, 32))
+        return FreeImage_ConvertTo32Bits(pImage);
+    if (FreeImage_FIFSupportsExportBPP(eFormat, 24))
+        return FreeImage_ConvertTo24Bits(pImage);
+    return nullptr;
+}
+
+// Writes the map's library image as a texture of the export's format, no larger than the options'
+// maximum size, through a temporary file. False (nothing left behind) when the image cannot be read
+// or the format cannot be written.
+bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize,
+                     SExportTextureMap& rRecord)
+{
+    FREE_IMAGE_FORMAT eIn = FreeImage_GetFileType(strSource.c_str(), 0);
+    if (eIn == FIF_UNKNOWN)
+        eIn = FreeImage_GetFIFFromFilename(strSource.c_str());
+    const FREE_IMAGE_FORMAT eOut = FreeImage_GetFIFFromFilename(strTarget.c_str());
+    if (eIn == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eIn) || eOut == FIF_UNKNOWN ||
+        !FreeImage_FIFSupportsWriting(eOut))
+        return false;
+    FIBITMAP* pImage =
+        FreeImage_Load(eIn, strSource.c_str(), eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);
+    if (pImage == nullptr)
+        return false;
+    const int nWidth = static_cast<int>(FreeImage_GetWidth(pImage));
+    const int nHeight = static_cast<int>(FreeImage_GetHeight(pImage));
+    const int nLarger = std::max(std::max(nWidth, nHeight), 4);
+    if (nMaxSize > 0 && nMaxSize < nLarger)
+    {
+        const float fScale = static_cast<float>(nMaxSize) / static_cast<float>(nLarger);
+        FIBITMAP* pSmaller = FreeImage_Rescale(
+            pImage, std::max(1, static_cast<int>(static_cast<float>(nWidth) * fScale)),
+            std::max(1, static_cast<int>(static_cast<float>(nHeight) * fScale)), FILTER_CATMULLROM);
+        FreeImage_Unload(pImage);
+        pImage = pSmaller;
+        if (pImage == nullptr)
+            return false;
+    }
+    FIBITMAP* pTexture = TextureBitmapFor(pImage, eOut);
+    FreeImage_Unload(pImage);
+    if (pTexture == nullptr)
+        return false;
+    const std::string strTemporary = TemporaryPathFor(strTarget);
+    bool bWritten = FreeImage_Save(eOut, pTexture, strTemporary.c_str(), TextureSaveFlags(eOut)) != 0;
+    bWritten =
+        bWritten ? CommitTemporaryFile(strTemporary, strTarget) : (DiscardTemporaryFile(strTemporary), false);
+    if (bWritten)
+    {
+        const unsigned uiBits = FreeImage_GetBPP(pTexture);
+        rRecord.m_strFile = strTarget;
+        rRecord.m_strFormat =
+            std::string(FreeImage_GetFormatFromFIF(eOut)) +
+            (uiBits == 8 ? " (Grayscale)" : (uiBits == 32 || uiBits == 128 ? " (RGBA)" : " (RGB)"));
+        rRecord.m_nWidth = static_cast<int32_t>(FreeImage_GetWidth(pTexture));
+        rRecord.m_nHeight = static_cast<int32_t>(FreeImage_GetHeight(pTexture));
+    }
+    FreeImage_Unload(pTexture);
+    return bWritten;
+}
+
+// Gives a textured map of an export copy its texture name and writes the texture into the folder:
+// the colour map is named after the material (its export name without "_Mat"), every other map gets
+// "_" and the map's name appended; a colour variant names its base material's file and writes
+// nothing. The library's image is written converted to the export format; its adjustments are not
+// baked in. False when the texture cannot be written; the name is then left unchanged.
+bool ExportMapTexture(CExportContext& rContext, SExportMaterial& m, int nMap, const std::string& strFolder,
+                      std::set<std::string>& setWritten, SExportTextureMap& rRecord)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    CAssets::SMaterialMap& rMap = m.m_aMaps[nMap];
+    std::string strBase =
+        m.m_strName.size() < 4 ? m.m_strName : m.m_strName.substr(0, m.m_strName.size() - 4);
+    const std::string strMapName = GetMaterialMapName(nMap);
+    bool bVariant = false;
+    for (const EyeVec3& vColor : m.m_avVariationColors)
+        bVariant = bVariant || vColor.x >= 0.0f;
+    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && m.m_fVariationAmount != 0.0f && nMap != 0 &&
+        nMap != 6 && bVariant)
+    {
+        const size_t uiCut = strBase.rfind('_');
+        rMap.m_strTexFilename =
+            (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
+        return true;
+    }
+    std::string strStem;
+    if (o.m_bTextureUnwrapUVs)
+    {
+        strStem = FileNameOf(rMap.m_strTexFilename);
+        const size_t uiDot = strStem.rfind('.');
+        if (uiDot != std::string::npos)
+            strStem.resize(uiDot);
+    }
+    else
+        strStem = nMap == 0 ? strBase : strBase + "_" + strMapName;
+    const std::string strPath = strFolder + strStem + GetTextureExtension(rContext);
+    if (!o.m_bTextureSkipWriting && setWritten.count(strPath) == 0)
+    {
+        if (!WriteMapTexture(m.m_astrSourceFiles[static_cast<size_t>(nMap)], strPath, o.m_nTextureMaxSize,
+                             rRecord))
+            return false;
+        setWritten.insert(strPath);
+        rRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
+    }
+    rMap.m_strTexFilename = strStem;
+    return true;
 }
 
 void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const CAssets::SMaterial& rSource)
@@ -92,6 +230,11 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
 
     const bool bFlipBackside = FlipsBacksideNormals(rContext);
     const std::string strExtension = GetTextureExtension(rContext);
+    // Textures are written beside the mesh, each file once per call.
+    const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
+    const std::string strFolder =
+        uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
+    std::set<std::string> setWritten;
     const size_t uiCount = rContext.m_mapMaterialsByName.size();
     size_t n = 0;
     for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
@@ -110,7 +253,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {
             CAssets::SMaterialMap& rMap = m.m_aMaps[i];
-            const bool bTextured = IsTextured(rMap);
+            bool bTextured = IsTextured(rMap);
             if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
                 continue;
             if ((i == 1 || i == 2) && !bTextured)
@@ -119,8 +262,22 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 continue;
             if (i == 8 && !bTextured && rMap.m_vColor.x > 0.999f)
                 continue;
-            // The map's texture keeps its library image: the file named here is the one the texture
-            // bake writes beside the mesh.
+            SExportTextureMap sRecord;
+            if (bTextured && !ExportMapTexture(rContext, m, i, strFolder, setWritten, sRecord))
+            {
+                // A texture that was not written is named nowhere: the map keeps its value instead.
+                EyePrintf(g_pSysApp,
+                          "<warning> The %s texture of material %s could not be written from [%s].\n",
+                          GetMaterialMapName(i).c_str(), m.m_strName.c_str(),
+                          m.m_astrSourceFiles[static_cast<size_t>(i)].c_str());
+                rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
+                bTextured = false;
+            }
+            if (!sRecord.m_strFile.empty())
+                rContext.m_vTextureFiles.push_back(sRecord);
+            // Opacity and normal maps exist only as textures.
+            if ((i == 1 || i == 2) && !bTextured)
+                continue;
             pOut->BeginElement("Map");
             pOut->WriteAttribute("Name", GetMaterialMapName(i));
             if (bTextured)

@@ -114,14 +114,37 @@ void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, f
     SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
 }
 
+// A material of a sample: its name, the colour of its colour map (sRGB) and whether both sides of
+// its faces are drawn (leaves are seen from both sides).
+struct SSampleMaterial
+{
+    const char* m_szName;
+    EyeVec3 m_vColor;
+    bool m_bTwoSided;
+};
+
+// The colours of the samples' materials: brown bark, a lighter young stem, green leaves, dark needles.
+const SSampleMaterial c_sBark = {"Bark", EyeVec3(0.36f, 0.27f, 0.19f), false};
+const SSampleMaterial c_sStem = {"Stem", EyeVec3(0.45f, 0.37f, 0.24f), false};
+const SSampleMaterial c_sLeaf = {"Leaf", EyeVec3(0.26f, 0.45f, 0.12f), true};
+const SSampleMaterial c_sNeedles = {"Needles", EyeVec3(0.15f, 0.30f, 0.13f), true};
+
 // Adds the materials with ids 1, 2, ... in the order given.
-void AddMaterials(CTreeModel& rModel, std::initializer_list<const char*> aszNames)
+void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asMaterials)
 {
     if (CAssets* pAssets = rModel.GetAssets())
     {
         int32_t nId = 1;
-        for (const char* szName : aszNames)
-            pAssets->AddMaterial(szName, nId++);
+        for (const SSampleMaterial& sMaterial : asMaterials)
+        {
+            pAssets->AddMaterial(sMaterial.m_szName, nId);
+            if (CAssets::SMaterial* pMaterial = pAssets->GetMaterial(nId))
+            {
+                pMaterial->m_aMaps[CAssets::eMapColor].m_vColor = sMaterial.m_vColor;
+                pMaterial->m_bTwoSided = sMaterial.m_bTwoSided;
+            }
+            ++nId;
+        }
     }
 }
 
@@ -166,7 +189,7 @@ int main(int argc, char** argv)
     bAll &= WriteSample(cApp, strFolder, "Broadleaf.gxm",
                         [](CTreeModel& rModel)
                         {
-                            AddMaterials(rModel, {"Bark", "Leaf"});
+                            AddMaterials(rModel, {c_sBark, c_sLeaf});
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
                             CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
@@ -175,6 +198,9 @@ int main(int argc, char** argv)
                             ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
                             ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
+                            // A full crown: many leaves along every twig.
+                            SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+                            SetCurve(pLeaves, "Leaves:Size", 1.4f);
                             // The wood is drawn in "Bark" (id 1), the leaves in "Leaf" (id 2).
                             return pTrunk && pLimbs && pTwigs && pLeaves &&
                                    ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
@@ -183,30 +209,30 @@ int main(int argc, char** argv)
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A conifer: whorls of branches whose needles are batched leaves.
-    bAll &=
-        WriteSample(cApp, strFolder, "Conifer.gxm",
-                    [](CTreeModel& rModel)
-                    {
-                        AddMaterials(rModel, {"Bark", "Needles"});
-                        CGenerator* pTree = rModel.FindTreeGenerator();
-                        CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                        CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
-                        ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                        ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
-                        CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
-                        // Small needles all along every whorl.
-                        SetCurve(pNeedles, "Generation:Frequency", 60.0f);
-                        SetCurve(pNeedles, "Leaves:Size", 0.4f);
-                        // The wood is drawn in "Bark" (id 1), the needles in "Needles" (id 2).
-                        return pTrunk && pWhorls && pNeedles && ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
-                               ChooseMaterial(pWhorls, "Materials:Branch", 1) &&
-                               ChooseMaterial(pNeedles, "Leaves:Type", 2);
-                    });
+    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {c_sBark, c_sNeedles});
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                            CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                            ShapeTrunk(pTrunk, 40.0f, 1.0f);
+                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
+                            CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
+                            // Small needles all along every whorl.
+                            SetCurve(pNeedles, "Generation:Frequency", 60.0f);
+                            SetCurve(pNeedles, "Leaves:Size", 0.4f);
+                            // The wood is drawn in "Bark" (id 1), the needles in "Needles" (id 2).
+                            return pTrunk && pWhorls && pNeedles &&
+                                   ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pWhorls, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pNeedles, "Leaves:Type", 2);
+                        });
     // A young sapling: one stem with a few leaves.
     bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
                         [](CTreeModel& rModel)
                         {
-                            AddMaterials(rModel, {"Stem", "Leaf"});
+                            AddMaterials(rModel, {c_sStem, c_sLeaf});
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             ShapeTrunk(pStem, 8.0f, 0.25f);

@@ -481,3 +481,69 @@ TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
     EXPECT_TRUE(
         QSettings(strStore, QSettings::IniFormat).value("ExportMeshDialog3_xml/IncludeBones").toBool());
 }
+
+// A sample whose leaf material has a colour texture exports that texture beside the OBJ, and the MTL
+// names exactly the texture files that are there; a texture that has gone away is named nowhere.
+TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
+{
+    const QStringList astrModels = SampleModels();
+    ASSERT_FALSE(astrModels.isEmpty());
+    for (const bool bImagePresent : {true, false})
+    {
+        SCOPED_TRACE(bImagePresent ? "image present" : "image missing");
+        QTemporaryDir cFolder;
+        const std::string strImage = cFolder.filePath("leaf source.tga").toStdString();
+        ASSERT_TRUE(WriteTestImage(strImage, 32, 16, true));
+        const QString strModel = cFolder.filePath("textured.gxm");
+        {
+            // A copy of the first sample whose every material but the first takes the image.
+            CBatchCountApp cApp;
+            CTreeDocument cDocument;
+            cApp.m_pDocument = &cDocument;
+            ASSERT_TRUE(cDocument.Open(astrModels.front().toStdString(), false));
+            std::vector<CAssets::SMaterial>& vMaterials = cDocument.m_cTreeModel.GetAssets()->GetMaterials();
+            ASSERT_GE(vMaterials.size(), 2u);
+            for (size_t i = 1; i < vMaterials.size(); ++i)
+                vMaterials[i].m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+            ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
+            cApp.m_pDocument = nullptr;
+        }
+        if (!bImagePresent)
+        {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(strImage)));
+        }
+
+        const SRun sRun = RunProgram({strModel, "-export", cFolder.filePath("t.obj")}, cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        std::vector<std::string> vNamed;
+        for (const std::string& strLine : SplitLines(ReadTextFile(cFolder.filePath("t.mtl"))))
+        {
+            for (const char* szKey : {"map_Kd ", "map_d ", "map_bump "})
+            {
+                if (strLine.rfind(szKey, 0) == 0)
+                    vNamed.push_back(strLine.substr(std::string(szKey).size()));
+            }
+        }
+        EXPECT_EQ(vNamed.empty(), !bImagePresent);
+        for (const std::string& strName : vNamed)
+        {
+            EXPECT_EQ(strName.find('/'), std::string::npos) << strName;
+            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strName)))) << strName;
+        }
+        // Assimp reads the OBJ with its MTL and finds the same texture names.
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("t.obj").toStdString(), 0);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        size_t uiTextured = 0;
+        for (unsigned m = 0; m < pScene->mNumMaterials; ++m)
+        {
+            aiString strTexture;
+            if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
+            {
+                ++uiTextured;
+                EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(strTexture.C_Str()))) << strTexture.C_Str();
+            }
+        }
+        EXPECT_EQ(uiTextured > 0, bImagePresent);
+    }
+}

@@ -7,6 +7,7 @@
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 
+#include <FreeImage.h>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -122,6 +123,26 @@ inline std::vector<std::string> SplitLines(const std::string& strText)
     while (std::getline(cStream, strLine))
         vLines.push_back(strLine);
     return vLines;
+}
+
+// A small image file of the format its name's extension names (32 bits with alpha, or 24 bits): a
+// material's library texture. False when it could not be written.
+inline bool WriteTestImage(const std::string& strPath, int nWidth, int nHeight, bool bAlpha)
+{
+    FIBITMAP* pBitmap = FreeImage_Allocate(nWidth, nHeight, bAlpha ? 32 : 24);
+    if (pBitmap == nullptr)
+        return false;
+    for (int y = 0; y < nHeight; ++y)
+    {
+        BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+        for (int x = 0; x < nWidth; ++x)
+            for (int c = 0; c < (bAlpha ? 4 : 3); ++c)
+                pRow[x * (bAlpha ? 4 : 3) + c] = static_cast<BYTE>((x * 37 + y * 11 + c * 70) & 0xFF);
+    }
+    const bool bSaved =
+        FreeImage_Save(FreeImage_GetFIFFromFilename(strPath.c_str()), pBitmap, strPath.c_str(), 0) != 0;
+    FreeImage_Unload(pBitmap);
+    return bSaved;
 }
 
 // Lines that start with the prefix (for example "v " or "f ").

@@ -3,6 +3,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 #include "scene/Fan.h"

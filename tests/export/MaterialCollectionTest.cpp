@@ -150,12 +150,15 @@ TEST(MaterialCollection, TreesExportedTogetherShareEqualMaterials)
 
 TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
 {
+    QTemporaryDir cFolder;
+    const std::string strAlpha = cFolder.filePath("alpha.tga").toStdString();
+    ASSERT_TRUE(WriteTestImage(strAlpha, 4, 4, true));
     STestTree tree;
     CAssets* pAssets = tree.model.GetAssets();
     pAssets->AddMaterial("Plain", 1);
     pAssets->AddMaterial("Rich", 2);
     CAssets::SMaterial& rRich = *pAssets->GetMaterial(2);
-    rRich.m_aMaps[1].m_strTexFilename = "/maps/alpha.tga";  // Opacity, textured
+    rRich.m_aMaps[1].m_strTexFilename = strAlpha;           // Opacity, textured
     rRich.m_aMaps[5].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);  // Metallic worth writing
     rRich.m_aMaps[7].m_vColor = EyeVec3(0.25f, 0.0f, 0.0f); // subsurface amount: both subsurface maps
     rRich.m_aMaps[8].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);  // AO below 0.999
@@ -171,9 +174,9 @@ TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
     cContext.AddBatch(MakeBatch(&cSkin, 1));
     cContext.AddBatch(MakeBatch(&cSkin, 2));
     cContext.CollectMaterials(nullptr);
-    QTemporaryDir cFolder;
     const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
-    ASSERT_TRUE(WriteMaterialFile(cContext, strPath, "/somewhere/m.obj", true, nullptr, false));
+    ASSERT_TRUE(
+        WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr, false));
 
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
@@ -194,14 +197,16 @@ TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
         MapNames("Rich_Mat"),
         std::vector<std::string>({"Color", "Opacity", "Gloss", "Specular", "Metallic", "SubsurfaceColor",
                                   "SubsurfaceAmount", "AO", "Height", "Custom", "Custom2"}));
-    // A textured map names its exported file (the export's texture format) and its library source.
+    // A textured map names the file written beside the mesh (material name, map name, the export's
+    // texture format) and its library source.
     const pugi::xml_node cOpacity = cMaterials.find_child_by_attribute("Material", "Name", "Rich_Mat")
                                         .find_child_by_attribute("Map", "Name", "Opacity");
-    EXPECT_STREQ(cOpacity.attribute("File").value(), "alpha.tga");
-    EXPECT_STREQ(cOpacity.attribute("Source").value(), "/maps/alpha.tga");
+    EXPECT_STREQ(cOpacity.attribute("File").value(), "Rich_Opacity.tga");
+    EXPECT_STREQ(cOpacity.attribute("Source").value(), strAlpha.c_str());
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("Rich_Opacity.tga")));
     // The export copies now carry the exported file names; the library keeps its own.
-    EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "alpha.tga");
-    EXPECT_EQ(rRich.m_aMaps[1].m_strTexFilename, "/maps/alpha.tga");
+    EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "Rich_Opacity.tga");
+    EXPECT_EQ(rRich.m_aMaps[1].m_strTexFilename, strAlpha);
 }
 
 // Every source a collection takes is brought up to date first (its pending texture rebuilds are done),

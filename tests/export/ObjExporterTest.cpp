@@ -22,18 +22,20 @@
 
 namespace
 {
-// Two boxes with the materials Bark (gloss 0.5) and Leaf (gloss 0, a colour texture), grouped by
-// material into the objects Bark and Leaf.
+// Two boxes with the materials Bark (gloss 0.5) and Leaf (gloss 0, a colour texture read from a
+// small Targa image), grouped by material into the objects Bark and Leaf.
 struct STwoBoxes
 {
     STwoBoxes()
     {
+        const std::string strLeafImage = textures.filePath("leaf.tga").toStdString();
+        EXPECT_TRUE(WriteTestImage(strLeafImage, 8, 4, true));
         CAssets* pAssets = tree.model.GetAssets();
         pAssets->AddMaterial("Bark", 1);
         pAssets->GetMaterial(1)->m_aMaps[3].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);
         pAssets->AddMaterial("Leaf", 2);
         pAssets->GetMaterial(2)->m_aMaps[3].m_vColor = EyeVec3(0.0f, 0.0f, 0.0f);
-        pAssets->GetMaterial(2)->m_aMaps[0].m_strTexFilename = "/textures/leaf.tif";
+        pAssets->GetMaterial(2)->m_aMaps[0].m_strTexFilename = strLeafImage;
         MakeBoxSkin(aSkins[0], EyeVec3(0, 0, 0), 1.0f);
         MakeBoxSkin(aSkins[1], EyeVec3(4, 0, 0), 0.5f);
     }
@@ -52,6 +54,7 @@ struct STwoBoxes
         o.m_eGrouping = 1;
         return o;
     }
+    QTemporaryDir textures;
     STestTree tree;
     CSkin aSkins[2];
     std::unique_ptr<CExportContext> pContext;
@@ -72,8 +75,10 @@ TEST(ObjExporter, WritesObjAndMtlWithTheirExactTexts)
         0u);
     ASSERT_EQ(strMtl.rfind("# Wavefront Object Material File\n# Generated using Grovix tools\n\n", 0), 0u);
     EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("my tree.gxmat")));
+    // The leaf's texture is written beside the mesh in the export's format, named after its material.
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("Leaf.png")));
     // No temporary file stays behind.
-    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
 
     EXPECT_EQ(CountLinesStartingWith(strObj, "v "), 16u);
     EXPECT_EQ(CountLinesStartingWith(strObj, "vn "), 48u);
@@ -105,7 +110,7 @@ TEST(ObjExporter, WritesObjAndMtlWithTheirExactTexts)
 
     // Every material the OBJ names is in the MTL; gloss 0.5 gives Ns 128, gloss 0 gives 1.
     EXPECT_NE(strMtl.find("newmtl Bark_Mat\nNs 128\nillum 2\n\n\n"), std::string::npos);
-    EXPECT_NE(strMtl.find("newmtl Leaf_Mat\nmap_Kd leaf.png\nNs 1\nillum 2\n\n\n"), std::string::npos);
+    EXPECT_NE(strMtl.find("newmtl Leaf_Mat\nmap_Kd Leaf.png\nNs 1\nillum 2\n\n\n"), std::string::npos);
     for (const std::string& strLine : SplitLines(strObj))
     {
         if (strLine.rfind("usemtl ", 0) == 0)
@@ -377,4 +382,127 @@ TEST(ObjExporter, NumbersIgnoreTheProcessLocale)
     EXPECT_NE(strText.find("\nv 4.5 0.5 0.5\n"), std::string::npos);
     EXPECT_EQ(strText.find(','), std::string::npos);
     EXPECT_EQ(ReadTextFile(cFolder.filePath("de.mtl")).find(','), std::string::npos);
+}
+
+// The MTL names only textures that exist beside it: each textured map is written in the export's
+// format (named after the material and the map), and a map whose texture could not be written is
+// named nowhere, neither in the MTL nor in the material file.
+TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
+{
+    struct SCase
+    {
+        const char* m_szTitle;
+        const char* m_szSource; // library image of the colour and normal maps; "" for a missing file
+        bool m_bAlpha;
+        const char* m_szFormat;
+        int m_nMaxSize;
+        bool m_bWritten;
+        const char* m_szLabel;
+        int m_nWidth;
+        int m_nHeight;
+    };
+    const SCase aCases[] = {
+        {"tga to png", "leaf.tga", true, "PNG", -1, true, "PNG (RGBA)", 16, 8},
+        {"bmp to jpeg", "leaf.bmp", false, "JPEG", -1, true, "JPEG (RGB)", 16, 8},
+        {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGBA)", 4, 2},
+        {"missing source", "", true, "PNG", -1, false, "", 0, 0},
+        {"format this build cannot write", "leaf.tga", true, "DDS", -1, false, "", 0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szTitle);
+        QTemporaryDir cLibrary;
+        QTemporaryDir cFolder;
+        std::string strSource = cLibrary.filePath("absent.png").toStdString();
+        if (*c.m_szSource != '\0')
+        {
+            strSource = cLibrary.filePath(c.m_szSource).toStdString();
+            ASSERT_TRUE(WriteTestImage(strSource, 16, 8, c.m_bAlpha));
+        }
+        STestTree tree;
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Leaf", 2);
+        CAssets::SMaterial& rLeaf = *pAssets->GetMaterial(2);
+        rLeaf.m_aMaps[0].m_strTexFilename = strSource;
+        rLeaf.m_aMaps[2].m_strTexFilename = strSource;
+        rLeaf.m_aMaps[2].m_uiFlags |= CAssets::c_uiTexEnabled;
+        CSkin cSkin;
+        MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+        SExportOptions o;
+        o.m_strTextureSaveFormat = c.m_szFormat;
+        o.m_nTextureMaxSize = c.m_nMaxSize;
+        CExportContext cContext(&tree.model, o);
+        cContext.AddBatch(MakeBatch(&cSkin, 2));
+        cContext.CollectMaterials(nullptr);
+        ASSERT_TRUE(cContext.Export(cFolder.filePath("t.obj").toStdString()));
+
+        std::string strExtension = c.m_szFormat;
+        for (char& ch : strExtension)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string strColor = "Leaf." + strExtension;
+        const std::string strNormal = "Leaf_Normal." + strExtension;
+        const std::string strMtl = ReadTextFile(cFolder.filePath("t.mtl"));
+        pugi::xml_document cMaterials;
+        ASSERT_TRUE(cMaterials.load_file(cFolder.filePath("t.gxmat").toStdString().c_str()));
+        const pugi::xml_node cMaterial = cMaterials.child("Materials").child("Material");
+        const pugi::xml_node cColor = cMaterial.find_child_by_attribute("Map", "Name", "Color");
+        EXPECT_EQ(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strColor))), c.m_bWritten);
+        EXPECT_EQ(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strNormal))), c.m_bWritten);
+        if (c.m_bWritten)
+        {
+            EXPECT_NE(strMtl.find("map_Kd " + strColor + "\n"), std::string::npos) << strMtl;
+            EXPECT_NE(strMtl.find("map_bump " + strNormal + "\nbump " + strNormal + " -bm 1\n"),
+                      std::string::npos)
+                << strMtl;
+            EXPECT_EQ(cColor.attribute("File").value(), strColor);
+            // Both written textures are listed with their format and size.
+            ASSERT_EQ(cContext.m_vTextureFiles.size(), 2u);
+            const SExportTextureMap& rTexture = cContext.m_vTextureFiles.front();
+            EXPECT_EQ(rTexture.m_strFile, cFolder.filePath(QString::fromStdString(strColor)).toStdString());
+            EXPECT_EQ(rTexture.m_strFormat, c.m_szLabel);
+            EXPECT_EQ(rTexture.m_nWidth, c.m_nWidth);
+            EXPECT_EQ(rTexture.m_nHeight, c.m_nHeight);
+            FIBITMAP* pWritten =
+                FreeImage_Load(FreeImage_GetFIFFromFilename(strColor.c_str()),
+                               cFolder.filePath(QString::fromStdString(strColor)).toUtf8().constData());
+            ASSERT_NE(pWritten, nullptr);
+            EXPECT_EQ(static_cast<int>(FreeImage_GetWidth(pWritten)), c.m_nWidth);
+            EXPECT_EQ(FreeImage_GetBPP(pWritten), c.m_bAlpha ? 32u : 24u);
+            FreeImage_Unload(pWritten);
+        }
+        else
+        {
+            EXPECT_EQ(strMtl.find("map_"), std::string::npos) << strMtl;
+            EXPECT_EQ(strMtl.find("bump"), std::string::npos) << strMtl;
+            EXPECT_TRUE(cColor.attribute("File").empty());
+            EXPECT_FALSE(cColor.attribute("ColorR").empty());
+            EXPECT_TRUE(cMaterial.find_child_by_attribute("Map", "Name", "Normal").empty());
+            EXPECT_TRUE(cContext.m_vTextureFiles.empty());
+        }
+        // No temporary texture stays behind.
+        for (const QString& strName : QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(strName.endsWith(".part")) << strName.toStdString();
+    }
+}
+
+// "Skip texture save" names the textures the export would write, without writing them.
+TEST(ObjExporter, SkippedTextureSaveNamesWithoutWriting)
+{
+    QTemporaryDir cLibrary;
+    QTemporaryDir cFolder;
+    const std::string strSource = cLibrary.filePath("leaf.tga").toStdString();
+    ASSERT_TRUE(WriteTestImage(strSource, 8, 8, true));
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Leaf", 2);
+    tree.model.GetAssets()->GetMaterial(2)->m_aMaps[0].m_strTexFilename = strSource;
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_bTextureSkipWriting = true;
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.CollectMaterials(nullptr);
+    ASSERT_TRUE(cContext.Export(cFolder.filePath("t.obj").toStdString()));
+    EXPECT_NE(ReadTextFile(cFolder.filePath("t.mtl")).find("map_Kd Leaf.png\n"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("Leaf.png")));
 }

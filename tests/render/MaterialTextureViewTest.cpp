@@ -2,13 +2,13 @@
 // the render pass uploads it and the branches draw with it.
 
 #include "assets/Assets.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TextureStreamer.h"
 #include "render/TreeWindow.h"
-#include "model/graph/Generator.h"
-#include "model/graph/GeneratorPropertyAccess.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QElapsedTimer>
@@ -33,8 +33,9 @@ class CMaterialRowTestApp : public CDocumentTestApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                            : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
 
   private:
@@ -77,7 +78,8 @@ TEST_F(MaterialTextureViewTest, StreamedColourMapTintsTheBranches)
     CDisplaySystemWidget* pView = cGroup.GetView();
     const QImage cPlain = SettleView(pView);
 
-    // Every material takes a pure blue colour map; the opened model streams it in the background.
+    // Every material takes a pure blue colour map, untinted (the map's colour, which the sample sets to
+    // its wood or leaf colour, multiplies the image); the opened model streams it in the background.
     QTemporaryDir cFolder;
     ASSERT_TRUE(cFolder.isValid());
     QImage cBlue(32, 32, QImage::Format_ARGB32);
@@ -92,6 +94,7 @@ TEST_F(MaterialTextureViewTest, StreamedColourMapTintsTheBranches)
         CAssets::SMaterialMap& rColor = rMaterial.m_aMaps[CAssets::eMapColor];
         EXPECT_EQ(rColor.m_uiFlags & CAssets::c_uiLoadNow, 0u) << "a read model streams its textures";
         rColor.m_strTexFilename = strBlue;
+        rColor.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
         pAssets->MarkMaterialTexturesDirty(rMaterial.m_nID);
     }
 
@@ -112,7 +115,9 @@ TEST_F(MaterialTextureViewTest, StreamedColourMapTintsTheBranches)
         for (int x = 0; x < cPlain.width(); ++x)
         {
             const QColor a = cPlain.pixelColor(x, y), b = cTextured.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 30)
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) <=
+                30)
                 continue;
             ++nChanged;
             if (b.blue() > b.red() + 20 && b.blue() > b.green() + 20)

@@ -1,6 +1,7 @@
 // The sample models of the "samples" folder as the program opens them: the rows of every leaf
 // generator's material list name the sample's leaf material, and the leaves grow where the sample puts
-// them, the conifer's needles all along each of its whorls.
+// them, the conifer's needles all along each of its whorls, the broadleaf's leaves several to a twig;
+// wood is drawn brown and leaves green, seen from both sides.
 
 #include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
@@ -85,10 +86,12 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         const char* m_szMaterial;
         bool m_bBatched;
         const char* m_szWoodMaterial;
+        // Leaf meshes: the fewest leaves on average per carrying branch.
+        int m_nLeavesPerParent;
     } aCases[] = {
-        {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false, "Bark"},
-        {"Conifer.gxm", "Needles", "Whorls", "Needles", true, "Bark"},
-        {"Sapling.gxm", "Leaves", "Stem", "Leaf", false, "Stem"},
+        {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false, "Bark", 5},
+        {"Conifer.gxm", "Needles", "Whorls", "Needles", true, "Bark", 0},
+        {"Sapling.gxm", "Leaves", "Stem", "Leaf", false, "Stem", 1},
     };
     for (const auto& c : aCases)
     {
@@ -114,14 +117,46 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         for (const std::string& strMaterial : vMaterials)
             EXPECT_EQ(strMaterial, c.m_szMaterial);
         // The wood that carries the leaves is drawn in the sample's wood material.
-        const std::vector<std::string> vWood = RowMaterialNames(pParents, rModel.GetAssets(), "Materials:Branch");
+        const std::vector<std::string> vWood =
+            RowMaterialNames(pParents, rModel.GetAssets(), "Materials:Branch");
         ASSERT_FALSE(vWood.empty());
         for (const std::string& strMaterial : vWood)
             EXPECT_EQ(strMaterial, c.m_szWoodMaterial);
 
+        // The colour maps carry the colours a tree has (no texture, so the colour is what is drawn):
+        // wood brown (red over green over blue), leaves green (green over red and blue), two-sided.
+        const auto MaterialNamed = [&rModel](const std::string& strName) -> const CAssets::SMaterial*
+        {
+            for (const CAssets::SMaterial& rMaterial : rModel.GetAssets()->GetMaterials())
+                if (rMaterial.m_strName == strName)
+                    return &rMaterial;
+            return nullptr;
+        };
+        const CAssets::SMaterial* pWood = MaterialNamed(c.m_szWoodMaterial);
+        const CAssets::SMaterial* pLeaf = MaterialNamed(c.m_szMaterial);
+        ASSERT_NE(pWood, nullptr);
+        ASSERT_NE(pLeaf, nullptr);
+        const EyeVec3 vWoodColor = pWood->m_aMaps[CAssets::eMapColor].m_vColor;
+        const EyeVec3 vLeafColor = pLeaf->m_aMaps[CAssets::eMapColor].m_vColor;
+        EXPECT_TRUE(vWoodColor.x > vWoodColor.y && vWoodColor.y > vWoodColor.z)
+            << vWoodColor.x << " " << vWoodColor.y << " " << vWoodColor.z;
+        EXPECT_TRUE(vLeafColor.y > vLeafColor.x && vLeafColor.y > vLeafColor.z)
+            << vLeafColor.x << " " << vLeafColor.y << " " << vLeafColor.z;
+        EXPECT_TRUE(pLeaf->m_bTwoSided);
+        EXPECT_FALSE(pWood->m_bTwoSided);
+
         if (!c.m_bBatched)
         {
-            EXPECT_FALSE(pLeaves->GetNodes().empty());
+            // The broadleaf has a crown, not a leaf here and there: several leaves on every twig.
+            int nParents = 0;
+            for (CNode* pParent : pParents->GetNodes())
+                nParents += pParent->IsPresent() ? 1 : 0;
+            int nLeaves = 0;
+            for (CNode* pLeafNode : pLeaves->GetNodes())
+                nLeaves += pLeafNode->IsPresent() ? 1 : 0;
+            ASSERT_GT(nParents, 0);
+            EXPECT_GE(nLeaves, c.m_nLeavesPerParent * nParents)
+                << nLeaves << " leaves on " << nParents << " branches";
             continue;
         }
         // Batched leaves: one leaf type in the needles' material, and needles along every whorl.
