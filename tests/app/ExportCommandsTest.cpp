@@ -6,6 +6,9 @@
 #include "export/ExportTestSupport.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
@@ -16,6 +19,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <pugixml.hpp>
 
 namespace

@@ -4,6 +4,7 @@
 
 #include "generators/spine/ProxyNode.h"
 
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/Manipulator.h"

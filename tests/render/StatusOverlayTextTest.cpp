@@ -14,6 +14,7 @@
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QTimer>
 

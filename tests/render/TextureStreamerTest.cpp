@@ -6,6 +6,7 @@
 #include "assets/Assets.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 

@@ -8,6 +8,7 @@
 #include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 #include <QThread>
