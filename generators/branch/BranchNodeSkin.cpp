@@ -910,9 +910,10 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     {
         if (kappa <= 0.0f)
             H = m_fStartRadius;
-        // Guard every divisor: a branch of start radius 0 (on its parent's tip) keeps finite V.
+        // The width of one U tile divides the length; a width of 0 (a branch of start radius 0, on its
+        // parent's tip) divides as 1, so V keeps finite and still runs along the branch.
         const float fTile = H * c_fTwoPi / UTileDivisor(sSettings) / e;
-        m = fTile != 0.0f ? g / fTile * f : 0.0f;
+        m = g / (fTile != 0.0f && std::isfinite(fTile) ? fTile : 1.0f) * f;
         if (g == 0.0f)
             g = 1.0f;
     }

@@ -247,23 +247,32 @@ TEST(BranchUvTiling, RingCountsFollowTheUTiles)
     ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
     struct SCase
     {
+        int32_t m_nStyle;
         float m_fTiles;
         bool m_bOptimize;
         int32_t m_nCount;
         int32_t m_nExpected;
     };
     const SCase aCases[] = {
-        {4.0f, true, 9, 9},   {4.0f, true, 10, 13},  {4.0f, true, 7, 9},
-        {1.4f, true, 10, 10}, {4.0f, false, 10, 10}, {3.0f, true, 8, 10},
+        {2, 4.0f, true, 9, 9},
+        {2, 4.0f, true, 10, 13},
+        {2, 4.0f, true, 7, 9},
+        {2, 1.4f, true, 10, 10},
+        {2, 4.0f, false, 10, 10},
+        {2, 3.0f, true, 8, 10},
+        {1, 4.0f, true, 10, 13},
+        // A repeating texture has no tiles to follow.
+        {0, 4.0f, true, 10, 10},
     };
     for (const SCase& c : aCases)
     {
+        SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:Tiling:Style", c.m_nStyle);
         SBranchModel::SetBool(t.tree.pTrunks, "UV Mapping:Tiling:Optimize segments", c.m_bOptimize);
         ASSERT_TRUE(t.tree.Compute());
         SBranchUvSettings sSettings;
         sSettings.m_fUTileCount = c.m_fTiles;
         EXPECT_EQ(t.tree.Trunk()->AlignRingCountToTiling(c.m_nCount, sSettings), c.m_nExpected)
-            << c.m_fTiles << " " << c.m_nCount;
+            << c.m_nStyle << " " << c.m_fTiles << " " << c.m_nCount;
     }
 }
 
@@ -416,8 +425,8 @@ TEST(BranchUvTiling, DropsReachTheBranchThroughTheNodeInterface)
 }
 
 // A branch of start radius 0 has U tiles of no width: V that keeps the tiles' aspect divides by that
-// width. In single mode V stays finite (the branch takes no V run), and a per-patch layout still ends;
-// a branch with a radius gets a V run.
+// width. In single mode that width divides as 1: V stays finite and runs one V per unit of length (V
+// scale 1); a per-patch layout still ends; a branch with a radius gets a V run.
 TEST(BranchUvTiling, ZeroStartRadiusKeepsVFinite)
 {
     struct SCase
@@ -451,7 +460,10 @@ TEST(BranchUvTiling, ZeroStartRadiusKeepsVFinite)
         }
         else if (c.m_nStyle == 1)
         {
-            EXPECT_EQ(fRun, 0.0f);
+            const float fLength = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
+            ASSERT_GT(fLength, 1.0f);
+            EXPECT_NEAR(fRun, fLength, 1e-3f * fLength);
+            EXPECT_NEAR(std::fabs(pTrunk->m_fVRate), fLength, 1e-3f * fLength);
         }
         if (pTrunk->m_pUvTiling != nullptr && c.m_nStyle == 2)
         {
