@@ -997,6 +997,9 @@ class CBranchNode : public CNode
     void ReattachCageChildren();
     // This SubD branch's own attachment failed: its children stop early.
     bool HasPrepassResult() override;
+    // The children of a SubD branch compute one after another in seed order: siblings aiming at the same
+    // cage quads take them first come, so the order, not the threads, decides which one attaches.
+    bool ChildrenUpdateSerially() override;
 
     // ---- Reversed spine ------------------------------------------------------------------------------
     // The level's spine from tip to base (each frame turned half a turn about Z, then about Y, lengths

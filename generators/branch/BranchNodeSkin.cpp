@@ -951,7 +951,8 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
                     const float Fd = std::sqrt(w * w + (E - D) * (E - D));
                     const float G = (D + E) / 2.0f;
                     const float fCurve = GetCurveValue(eUvVSkewCorrection, rPoint.m_fPercent);
-                    if (D <= E && w > 0.0f && G > 0.0f)
+                    // Narrowing or widening segments stretch V; a segment of one radius keeps it.
+                    if (D < E && w > 0.0f && G > 0.0f)
                         C = fCurve * kappa * ((Fd / w) * (H / G) - 1.0f) + 1.0f;
                     else if (D > E && Fd > 0.0f && G > 0.0f)
                         C = fCurve * kappa * ((w / Fd) * (H / G) - 1.0f) + 1.0f;

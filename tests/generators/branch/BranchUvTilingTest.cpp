@@ -210,6 +210,60 @@ TEST(BranchUvTiling, SingleModeInsertsPointsAtWholeVAndDropsCrowdingOnes)
     }
 }
 
+// V that keeps the texture's aspect stretches along narrowing and widening segments by the skew
+// correction; a segment whose two ends have one radius keeps its plain V step, from either anchor.
+TEST(BranchUvTiling, SkewCorrectionStretchesOnlySegmentsThatChangeRadius)
+{
+    STiledTrunk t(1);
+    ASSERT_NE(t.pTrunk, nullptr);
+    // Point i's V step belongs to the radii of points i - 1 and i: 1 narrows, 2 keeps, 3 widens, 4 keeps.
+    const std::vector<float> vRadii = {1.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    const bool abStretched[] = {false, true, false, true, false};
+    auto Steps = [&](float fSkew, bool bStart)
+    {
+        SBranchModel::SetCurve(t.tree.pTrunks, "UV Mapping:V:Skew correction", fSkew);
+        EXPECT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        SBranchLodData sLevel;
+        sLevel.m_vSpine = TilingSpine({0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+        for (size_t i = 0; i < vRadii.size(); ++i)
+            sLevel.m_vSpine[i].m_fRadius = vRadii[i];
+        pTrunk->m_fStartRadius = 1.0f;
+        pTrunk->m_fMaxRadius = 1.0f;
+        SBranchUvSettings sSettings;
+        sSettings.m_fUTileCount = 1.0f;
+        sSettings.m_bVKeepsAspect = true;
+        sSettings.m_bVAbsolute = false;
+        sSettings.m_bAnchoredAtStart = bStart;
+        sSettings.m_fVScale = bStart ? 1.0f : -1.0f;
+        pTrunk->ComputeTiledVCoords(sLevel, sSettings);
+        // The step of point i: from the point before it (start anchor) or after it (end anchor).
+        std::vector<float> vSteps(vRadii.size(), 0.0f);
+        for (size_t i = 1; i + 1 < vRadii.size(); ++i)
+            vSteps[i] =
+                std::fabs(sLevel.m_vSpine[i].m_fTexV - sLevel.m_vSpine[bStart ? i - 1 : i + 1].m_fTexV);
+        return vSteps;
+    };
+    for (bool bStart : {true, false})
+    {
+        SCOPED_TRACE(bStart ? "start anchor" : "end anchor");
+        const std::vector<float> vPlain = Steps(0.0f, bStart);
+        const std::vector<float> vSkewed = Steps(1.0f, bStart);
+        for (size_t i = 1; i + 1 < vRadii.size(); ++i)
+        {
+            ASSERT_GT(vPlain[i], 0.0f) << i;
+            if (abStretched[i])
+            {
+                EXPECT_GT(vSkewed[i], vPlain[i] * 1.05f) << i;
+            }
+            else
+            {
+                EXPECT_NEAR(vSkewed[i], vPlain[i], 1e-5f) << i;
+            }
+        }
+    }
+}
+
 TEST(BranchUvTiling, OptimizeRemovesPointsCrowdingWholeV)
 {
     STiledTrunk t(1);
