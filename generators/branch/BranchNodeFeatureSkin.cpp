@@ -390,6 +390,10 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
     }
     const int32_t nColumns = static_cast<int32_t>(100.0f / su) + 1;
     const int32_t nRows = static_cast<int32_t>(100.0f / sv) + 1;
+    // While a growth frame is computed the painted points slide down with the grown part: a point
+    // keeps only what is grown below it.
+    const float fHidden =
+        (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? 1.0f - m_pGrowth->m_fShownFraction : 0.0f;
     for (int32_t c = 0; c < nColumns; ++c)
     {
         const float pu = static_cast<float>(c) * su;
@@ -397,9 +401,11 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
         {
             const float pv = static_cast<float>(r) * sv;
             const float u = pu / 100.0f;
-            const float v = pv / 100.0f;
-            const float fDensity = SamplePaintedMap(rMap, u, v);
+            const float fDensity = SamplePaintedMap(rMap, u, pv / 100.0f);
             if (!(fDensity > NextFeatureRandom(sStream)))
+                continue;
+            const float v = pv / 100.0f - fHidden;
+            if (v < 0.0f)
                 continue;
             vPoints.push_back(static_cast<double>(u) * D);
             vPoints.push_back(v);

@@ -440,6 +440,46 @@ struct SPaintedTrunk
 };
 } // namespace
 
+// While a growth frame is computed the painted points slide down with the grown part: the same points
+// are drawn, each moved down by the part not yet grown, and those that would fall below the base are
+// left out.
+TEST(BranchFeatureSkinLimits, PaintedPointsFollowTheGrownPart)
+{
+    SFeatureTrunk s(0.6f, 4.0f);
+    ASSERT_NE(s.pTrunk, nullptr);
+    auto Points = [&s](float fShown)
+    {
+        s.pTrunk->m_uFlagsA = static_cast<uint8_t>((s.pTrunk->m_uFlagsA & ~64u) | (fShown < 1.0f ? 64u : 0u));
+        if (s.pTrunk->m_pGrowth == nullptr)
+            s.pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+        s.pTrunk->m_pGrowth->m_fShownFraction = fShown;
+        std::vector<double> vPoints;
+        std::vector<int32_t> vSeamPairs;
+        s.pTrunk->AppendFeatureDensityPoints(vPoints, vSeamPairs, 1.0, 0.0f);
+        return vPoints;
+    };
+    const std::vector<double> vFull = Points(1.0f);
+    ASSERT_GT(vFull.size(), 20u);
+    for (float fShown : {0.75f, 0.5f, 0.0f})
+    {
+        SCOPED_TRACE(fShown);
+        std::vector<double> vExpected;
+        for (size_t i = 0; i + 1 < vFull.size(); i += 2)
+        {
+            const float v = static_cast<float>(vFull[i + 1]) - (1.0f - fShown);
+            if (v < 0.0f)
+                continue;
+            vExpected.push_back(vFull[i]);
+            vExpected.push_back(v);
+        }
+        const std::vector<double> vGrown = Points(fShown);
+        ASSERT_EQ(vGrown.size(), vExpected.size());
+        EXPECT_LT(vGrown.size(), vFull.size());
+        for (size_t i = 0; i < vGrown.size(); ++i)
+            EXPECT_NEAR(vGrown[i], vExpected[i], 1e-6) << i;
+    }
+}
+
 // A density map wider than high is read column by column inside its grid: painting only the left
 // columns puts points only on the left part of the unrolled branch.
 TEST(BranchFeatureSkinLimits, WideDensityMapsAreReadInsideTheirGrid)
