@@ -929,6 +929,9 @@ class CBranchNode : public CNode
     // Level 0's morph targets: the blend skin's rows inside the weld region take the base ring's
     // positions as their LOD positions.
     void MorphWeldRegionToBase();
+    // A decorator's level nLod after its build: hidden exactly when its parent's level is, and the finer
+    // level's ring vertices then morph onto their spine points (else they keep their own positions).
+    void MorphDecoratorFinerLevel(int32_t nLod, bool bParentHidden);
 
     // ---- Wind data per spine point ---------------------------------------------------------------
     // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
