@@ -1511,6 +1511,12 @@ class CBranchNode : public CNode
     static void AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
                                     std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
                                     bool bKeepInside);
+    // The feature skin's frames after its vertex edits: light-seam reduction and weld lighting of the
+    // normals, an extension's normal smoothing, and one position and frame for the two copies of every
+    // ring seam and seam pair. vSegments holds each point's spine segment.
+    void ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                  const std::vector<int32_t>& vSegments,
+                                  const std::vector<int32_t>& vSeamPairs);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);

@@ -440,6 +440,50 @@ struct SPaintedTrunk
 };
 } // namespace
 
+// The feature skin's frames: the two copies of every ring seam end with one position and one frame, and
+// light-seam reduction turns the normals of the base ring onto the spine's forward axis (as on the
+// regular skin); without it the base ring faces outward.
+TEST(BranchFeatureSkinLimits, FramesJoinAtSeamsAndFollowLightSeamReduction)
+{
+    for (float fReduction : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(fReduction);
+        SFeatureTrunk s(0.5f, 2.0f);
+        ASSERT_NE(s.pTrunk, nullptr);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Light seam reduction", fReduction);
+        s.pTrunk->Invalidate();
+        ASSERT_TRUE(s.tree.model.ComputeModel());
+        const SBranchLodData& rLevel = s.pTrunk->m_sLod0;
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        ASSERT_NE(rLevel.m_uFlags & 4u, 0u);
+        ASSERT_GT(rSkin.m_uiNumVertices, s.nRegularVertices);
+        for (const SSpinePoint& rPoint : rLevel.m_vSpine)
+        {
+            ASSERT_GT(rPoint.m_nRingCount, 1);
+            const SSkinVertex& A = rSkin.m_pVertices[rPoint.m_nRingStart];
+            const SSkinVertex& Z = rSkin.m_pVertices[rPoint.m_nRingStart + rPoint.m_nRingCount - 1];
+            EXPECT_LT((A.m_vPosition - Z.m_vPosition).Length(), 1e-5f);
+            EXPECT_LT((A.m_vNormal - Z.m_vNormal).Length(), 1e-5f);
+            EXPECT_LT((A.m_vTangent - Z.m_vTangent).Length(), 1e-5f);
+            EXPECT_LT((A.m_vBinormal - Z.m_vBinormal).Length(), 1e-5f);
+        }
+        const SSpinePoint& rBase = rLevel.m_vSpine.front();
+        const EyeVec3 F = rBase.m_mOrientation.GetRow(2);
+        for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
+        {
+            const SSkinVertex& rVertex = rSkin.m_pVertices[rBase.m_nRingStart + k];
+            if (fReduction > 0.0f)
+            {
+                EXPECT_LT((rVertex.m_vNormal - F).Length(), 1e-4f) << k;
+            }
+            else
+            {
+                EXPECT_GT(rVertex.m_vNormal.Dot(rVertex.m_vPosition - rBase.m_vPosition), 0.0f) << k;
+            }
+        }
+    }
+}
+
 // While a growth frame is computed the painted points slide down with the grown part: the same points
 // are drawn, each moved down by the part not yet grown, and those that would fall below the base are
 // left out.
