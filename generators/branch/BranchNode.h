@@ -929,6 +929,9 @@ class CBranchNode : public CNode
     // Level 0's morph targets: the blend skin's rows inside the weld region take the base ring's
     // positions as their LOD positions.
     void MorphWeldRegionToBase();
+    // A decorator's level nLod after its build: hidden exactly when its parent's level is, and the finer
+    // level's ring vertices then morph onto their spine points (else they keep their own positions).
+    void MorphDecoratorFinerLevel(int32_t nLod, bool bParentHidden);
 
     // ---- Wind data per spine point ---------------------------------------------------------------
     // Fills the wind blocks of a level's spine with the filler of the tree's wind mode (none for 9).
@@ -997,6 +1000,9 @@ class CBranchNode : public CNode
     void ReattachCageChildren();
     // This SubD branch's own attachment failed: its children stop early.
     bool HasPrepassResult() override;
+    // The children of a SubD branch compute one after another in seed order: siblings aiming at the same
+    // cage quads take them first come, so the order, not the threads, decides which one attaches.
+    bool ChildrenUpdateSerially() override;
 
     // ---- Reversed spine ------------------------------------------------------------------------------
     // The level's spine from tip to base (each frame turned half a turn about Z, then about Y, lengths
@@ -1505,6 +1511,12 @@ class CBranchNode : public CNode
     static void AddTriangulationRow(double y, double D, float fScaleU, const double (&adBox)[4], int32_t n,
                                     std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs,
                                     bool bKeepInside);
+    // The feature skin's frames after its vertex edits: light-seam reduction and weld lighting of the
+    // normals, an extension's normal smoothing, and one position and frame for the two copies of every
+    // ring seam and seam pair. vSegments holds each point's spine segment.
+    void ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                  const std::vector<int32_t>& vSegments,
+                                  const std::vector<int32_t>& vSeamPairs);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);

@@ -25,6 +25,9 @@
 
 namespace
 {
+// Record positions of the weld's lighting blend profile and of the extension normal smoothing.
+constexpr int32_t c_nFeatureRecordBlendLighting = 84;
+constexpr int32_t c_nFeatureRecordExtensionNormalSmooth = 251;
 constexpr int32_t c_nMessageInvalidTriangulation = 50;
 constexpr int32_t c_nMessageFeaturesSplit = 82;
 constexpr float c_fFeatureTwoPi = 2.0f * std::numbers::pi_v<float>;
@@ -390,6 +393,10 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
     }
     const int32_t nColumns = static_cast<int32_t>(100.0f / su) + 1;
     const int32_t nRows = static_cast<int32_t>(100.0f / sv) + 1;
+    // While a growth frame is computed the painted points slide down with the grown part: a point
+    // keeps only what is grown below it.
+    const float fHidden =
+        (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? 1.0f - m_pGrowth->m_fShownFraction : 0.0f;
     for (int32_t c = 0; c < nColumns; ++c)
     {
         const float pu = static_cast<float>(c) * su;
@@ -397,9 +404,11 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
         {
             const float pv = static_cast<float>(r) * sv;
             const float u = pu / 100.0f;
-            const float v = pv / 100.0f;
-            const float fDensity = SamplePaintedMap(rMap, u, v);
+            const float fDensity = SamplePaintedMap(rMap, u, pv / 100.0f);
             if (!(fDensity > NextFeatureRandom(sStream)))
+                continue;
+            const float v = pv / 100.0f - fHidden;
+            if (v < 0.0f)
                 continue;
             vPoints.push_back(static_cast<double>(u) * D);
             vPoints.push_back(v);
@@ -505,6 +514,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
 
     // Every point becomes a vertex rebuilt from the spine segment around its length percentage.
     const int32_t nSpine = static_cast<int32_t>(vSpine.size());
+    std::vector<int32_t> vSegments(nPoints, 0);
     for (size_t i = 0; i < nPoints; ++i)
     {
         SSkinVertex& rVertex = rSkin.m_pVertices[i];
@@ -525,6 +535,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
             s = 0;
         if (s < 0)
             continue;
+        vSegments[i] = s;
         const SSpinePoint& q = vSpine[static_cast<size_t>(s)];
         const SSpinePoint& r = vSpine[static_cast<size_t>(std::min(s + 1, nSpine - 1))];
         const float fSpan = r.m_fPercent - q.m_fPercent;
@@ -552,15 +563,101 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     }
     rSkin.ComputeTangentFrames();
     ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRecomputeNormals);
-    // The two copies of a seam point share one frame.
+    ComputeFeatureSkinFrames(rLevel, vPoints, vSegments, vSeamPairs);
+    return true;
+}
+
+void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                           const std::vector<int32_t>& vSegments,
+                                           const std::vector<int32_t>& vSeamPairs)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const size_t nPoints = std::min<size_t>({vPoints.size() / 2, vSegments.size(), rSkin.m_uiNumVertices});
+    if (vSpine.empty())
+        return;
+
+    // Light-seam reduction turns normals toward the spine's forward axis (as on the regular skin); near
+    // a weld the normals blend toward the parent's surface normals under the outer weld ring.
+    const float fLambda = GetValueFloat(eSkinLightSeamReduction);
+    const bool bWelds = WeldsIntoParent();
+    float fWeldLength = 0.0f;
+    if (bWelds && m_pWeld->m_nSkinStartIndex >= 0 &&
+        static_cast<size_t>(m_pWeld->m_nSkinStartIndex) < vSpine.size())
+        fWeldLength = vSpine[static_cast<size_t>(m_pWeld->m_nSkinStartIndex)].m_fPercent;
+    for (size_t j = 0; j < nPoints; ++j)
+    {
+        SSkinVertex& rVertex = rSkin.m_pVertices[j];
+        const float y = static_cast<float>(vPoints[2 * j + 1]);
+        if (fLambda > 0.0f)
+        {
+            const EyeVec3 F = vSpine[static_cast<size_t>(vSegments[j])].m_mOrientation.GetRow(2);
+            const float k = (fLambda * y + (1.0f - fLambda)) * GetCurveValue(eSkinLightSeamReduction, y);
+            rVertex.m_vNormal = F + (rVertex.m_vNormal - F) * k;
+        }
+        if (bWelds)
+        {
+            SSkinVertex sOuter;
+            if (!SampleWeldRing(m_pWeld->m_vOuter, rSkin.m_pVertexExtras[j].m_afGeneratorData1[0], sOuter))
+                continue;
+            const float t = fWeldLength > 0.0f ? std::clamp(y / fWeldLength, 0.0f, 1.0f) : y;
+            const float g = std::clamp(GetCurveValue(c_nFeatureRecordBlendLighting, t), 0.0f, 0.99999f);
+            rVertex.m_vNormal = rVertex.m_vNormal + (sOuter.m_vNormal - rVertex.m_vNormal) * g;
+        }
+    }
+
+    // An extension's normals lean outward from its start, from the second spine point on.
+    const float e = IsExtensionNode() ? GetValueFloat(c_nFeatureRecordExtensionNormalSmooth) : 0.0f;
+    EyeVec3 vAxis = m_matStartFrame.GetRow(2);
+    if (e != 0.0f && vAxis.Normalize() > 0.0f)
+        for (size_t k = 0; k < nPoints; ++k)
+        {
+            const float y = static_cast<float>(vPoints[2 * k + 1]);
+            if (y <= vSpine.front().m_fPercent)
+                continue;
+            SSkinVertex& rVertex = rSkin.m_pVertices[k];
+            const EyeVec3 vProjection =
+                rVertex.m_vPosition - vAxis * (rVertex.m_vPosition - m_vecStart).Dot(vAxis);
+            EyeVec3 d = vProjection - m_vecStart;
+            if (d.Normalize() <= 0.0f)
+                continue;
+            const float fCurve = GetCurveValue(c_nFeatureRecordExtensionNormalSmooth, y) * e;
+            float a = fCurve > 0.0f ? std::min(fCurve, 1.0f) : 0.0f;
+            a *= (rVertex.m_vNormal.Dot(d) + 1.0f) * 0.5f;
+            EyeVec3 vNormal = rVertex.m_vNormal + (d - rVertex.m_vNormal) * a;
+            if (vNormal.Normalize() > 0.0f)
+                rVertex.m_vNormal = vNormal;
+        }
+
+    // The two copies of a ring's seam, and of every seam pair, share one position and one frame.
+    auto JoinSeam = [&rSkin](uint32_t a, uint32_t b)
+    {
+        if (a >= rSkin.m_uiNumVertices || b >= rSkin.m_uiNumVertices || a == b)
+            return;
+        SSkinVertex& A = rSkin.m_pVertices[a];
+        SSkinVertex& Z = rSkin.m_pVertices[b];
+        EyeVec3 N = A.m_vNormal + Z.m_vNormal;
+        N.Normalize();
+        EyeVec3 T = A.m_vTangent + Z.m_vTangent;
+        T.Normalize();
+        EyeVec3 B = N.Cross(T);
+        B.Normalize();
+        T = B.Cross(N);
+        T.Normalize();
+        const EyeVec3 P = (A.m_vPosition + Z.m_vPosition) * 0.5f;
+        for (SSkinVertex* pVertex : {&A, &Z})
+        {
+            pVertex->m_vNormal = N;
+            pVertex->m_vBinormal = B;
+            pVertex->m_vTangent = T;
+            pVertex->m_vPosition = P;
+        }
+    };
+    for (const SSpinePoint& rPoint : vSpine)
+        if (rPoint.m_nRingStart >= 0 && rPoint.m_nRingCount > 1)
+            JoinSeam(static_cast<uint32_t>(rPoint.m_nRingStart),
+                     static_cast<uint32_t>(rPoint.m_nRingStart + rPoint.m_nRingCount - 1));
     for (int32_t k : vSeamPairs)
         if (k >= 1 && static_cast<size_t>(k) < nPoints)
-        {
-            SSkinVertex& a = rSkin.m_pVertices[k - 1];
-            SSkinVertex& b = rSkin.m_pVertices[k];
-            const EyeVec3 vNormal = (a.m_vNormal + b.m_vNormal).Normalized();
-            a.m_vNormal = vNormal;
-            b.m_vNormal = vNormal;
-        }
-    return true;
+            JoinSeam(static_cast<uint32_t>(k - 1), static_cast<uint32_t>(k));
 }

@@ -194,10 +194,20 @@ void CBranchNode::ComputeHandDrawnMeshWeld()
     const float a = std::clamp(ComputeStartAngle(), 0.0f, 180.0f);
     rWeld.m_fLean = (std::fabs(a - 90.0f) / 90.0f) * (std::fabs(a - 90.0f) / 90.0f);
     rWeld.m_bValid = true;
+    // A failed weld leaves an empty, invalid record: no rings of an earlier compute stay to be read.
+    auto Fail = [&]()
+    {
+        AddMessage(c_nHandMeshWeldFailed);
+        rWeld.m_bValid = false;
+        rWeld.m_vOuter.clear();
+        rWeld.m_vOuterExtras.clear();
+        rWeld.m_vMiddle.clear();
+        rWeld.m_vInner.clear();
+        m_uFlagsA &= static_cast<uint8_t>(~1u);
+    };
     if (pSurface == nullptr || m_vSpine.empty())
     {
-        m_uFlagsA &= static_cast<uint8_t>(~1u);
-        AddMessage(c_nHandMeshWeldFailed);
+        Fail();
         return;
     }
 
@@ -208,21 +218,20 @@ void CBranchNode::ComputeHandDrawnMeshWeld()
     const EyeMatrix3 F0 = m_vSpine.front().m_mOrientation;
     const EyeVec3 Z0 = F0.GetRow(2);
 
-    // A ray along -Z0 that must hit within 1.5 Rmax of its start.
+    // A ray along -Z0: its nearest hit on the parent's skin. (The centre ray starts 5 Rmax out, so the
+    // hit is no nearer to the ray's start than that; the rings' own limit is their distance from C.)
     auto Cast = [&](const EyeVec3& vOrigin, SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit)
     {
         rWeld.m_vFailedRayOrigin = vOrigin;
         rWeld.m_vFailedRayDirection = Z0 * -1.0f;
-        return QueryParentSurface(pSurface, vOrigin, Z0 * -1.0f, pVertex, pExtra, rvHit) &&
-               (rvHit - vOrigin).Length() <= 1.5f * Rmax;
+        return QueryParentSurface(pSurface, vOrigin, Z0 * -1.0f, pVertex, pExtra, rvHit);
     };
 
     rWeld.m_vSavedStart = m_vecStart;
     EyeVec3 C;
     if (!Cast(m_vecStart + Z0 * (5.0f * Rmax), nullptr, nullptr, C))
     {
-        m_uFlagsA &= static_cast<uint8_t>(~1u);
-        AddMessage(c_nHandMeshWeldFailed);
+        Fail();
         return;
     }
     rWeld.m_vCentre = C;
@@ -298,12 +307,7 @@ void CBranchNode::ComputeHandDrawnMeshWeld()
     }
     if (bFailed)
     {
-        AddMessage(c_nHandMeshWeldFailed);
         m_vecStart = rWeld.m_vSavedStart;
-        rWeld.m_vOuter.clear();
-        rWeld.m_vOuterExtras.clear();
-        rWeld.m_vMiddle.clear();
-        rWeld.m_vInner.clear();
-        m_uFlagsA &= static_cast<uint8_t>(~1u);
+        Fail();
     }
 }

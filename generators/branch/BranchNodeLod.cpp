@@ -58,7 +58,10 @@ void CBranchNode::ComputeLod(int32_t nLod)
     if (GetValueBool(eDecoratorEnabled))
     {
         const bool bValid = m_bValidPosition;
+        CNode* pParent = GetParentNode();
+        const bool bParentHidden = pParent != nullptr && pParent->IsLodDegenerate(nLod);
         BuildDecoratorSkin(*pLevel, nLod);
+        MorphDecoratorFinerLevel(nLod, bParentHidden);
         m_bValidPosition = bValid;
         return;
     }
@@ -150,5 +153,34 @@ void CBranchNode::MorphWeldRegionToBase()
                 static_cast<uint32_t>(k) >= rSkin.m_uiNumVertices)
                 continue;
             rBlend.m_pVertices[e].m_vLodPosition = rSkin.m_pVertices[k].m_vPosition;
+        }
+}
+
+void CBranchNode::MorphDecoratorFinerLevel(int32_t nLod, bool bParentHidden)
+{
+    SBranchLodData* pLevel = GetLodRecord(nLod);
+    SBranchLodData* pFiner = GetLodRecord(nLod - 1);
+    if (pLevel == nullptr || pFiner == nullptr || pFiner->m_cSkin0.m_uiNumVertices == 0)
+        return;
+    // The shell follows its parent's level: hidden where the parent is, and the finer shell then
+    // shrinks onto its spine as the level takes over; shown, the finer shell stays in place.
+    if (bParentHidden)
+        pLevel->m_uFlags |= 1u;
+    else
+        pLevel->m_uFlags &= static_cast<uint8_t>(~1u);
+    if ((pFiner->m_uFlags & 1u) != 0)
+        return;
+    for (const SSpinePoint& rPoint : pFiner->m_vSpine)
+        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+        {
+            const int64_t e = static_cast<int64_t>(rPoint.m_nRingStart) + k;
+            if (e < 0)
+                continue;
+            for (CSkin* pSkin : {&pFiner->m_cSkin0, &pFiner->m_cSkin1})
+                if (e < static_cast<int64_t>(pSkin->m_uiNumVertices))
+                {
+                    SSkinVertex& rVertex = pSkin->m_pVertices[e];
+                    rVertex.m_vLodPosition = bParentHidden ? rPoint.m_vPosition : rVertex.m_vPosition;
+                }
         }
 }

@@ -224,6 +224,11 @@ void CBranchNode::ReattachCageChildren()
     }
 }
 
+bool CBranchNode::ChildrenUpdateSerially()
+{
+    return (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr;
+}
+
 bool CBranchNode::HasPrepassResult()
 {
     return (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed;

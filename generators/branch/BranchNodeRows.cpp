@@ -240,6 +240,15 @@ bool CBranchNode::IsPropertyVisible(EyeProperty* pProperty)
     {
         if (strName == "Decorator:Enabled" || RowIn(strName, c_lDecoratorSettings))
             return false;
+        // The rows of the length a shape control gives: only a branch under an ancestor's shape control
+        // has one (a branch that stops shape control has none).
+        if (strName == "Spine:Length:Shape scale" || strName == "Spine:Length:Stop shape control")
+        {
+            CBranchNode* pOwner = nullptr;
+            CNode* pChildOnPath = nullptr;
+            int32_t nLevelsBelow = 0;
+            pProperty->SetEditable(FindShapeControlOwner(pOwner, pChildOnPath, nLevelsBelow));
+        }
         EnableShapeControlRows(pProperty, GetValueChoice(eShapeControlStyle));
         const int32_t nSkinType = GetValueChoice(eSkinType);
         if (strName.find("Subdivision:") != std::string::npos)

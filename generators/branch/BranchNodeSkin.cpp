@@ -910,9 +910,10 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     {
         if (kappa <= 0.0f)
             H = m_fStartRadius;
-        // Guard every divisor: a branch of start radius 0 (on its parent's tip) keeps finite V.
+        // The width of one U tile divides the length; a width of 0 (a branch of start radius 0, on its
+        // parent's tip) divides as 1, so V keeps finite and still runs along the branch.
         const float fTile = H * c_fTwoPi / UTileDivisor(sSettings) / e;
-        m = fTile != 0.0f ? g / fTile * f : 0.0f;
+        m = g / (fTile != 0.0f && std::isfinite(fTile) ? fTile : 1.0f) * f;
         if (g == 0.0f)
             g = 1.0f;
     }
@@ -950,7 +951,8 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
                     const float Fd = std::sqrt(w * w + (E - D) * (E - D));
                     const float G = (D + E) / 2.0f;
                     const float fCurve = GetCurveValue(eUvVSkewCorrection, rPoint.m_fPercent);
-                    if (D <= E && w > 0.0f && G > 0.0f)
+                    // Narrowing or widening segments stretch V; a segment of one radius keeps it.
+                    if (D < E && w > 0.0f && G > 0.0f)
                         C = fCurve * kappa * ((Fd / w) * (H / G) - 1.0f) + 1.0f;
                     else if (D > E && Fd > 0.0f && G > 0.0f)
                         C = fCurve * kappa * ((w / Fd) * (H / G) - 1.0f) + 1.0f;

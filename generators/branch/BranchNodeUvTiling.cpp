@@ -95,6 +95,12 @@ float SafeAspect(float fAspect)
 {
     return fAspect > 0.0f && std::isfinite(fAspect) ? fAspect : 1.0f;
 }
+
+// The "UV Mapping:Tiling:Style" values that cut the skin into patches (and so keep a tiling record).
+bool IsPatchTilingStyle(int32_t nStyle)
+{
+    return nStyle == 1 || nStyle == 2;
+}
 } // namespace
 
 // ---- The record ------------------------------------------------------------------------------------
@@ -102,7 +108,7 @@ float SafeAspect(float fAspect)
 void CBranchNode::RefreshUvTiling()
 {
     const int32_t nStyle = GetValueChoice(eUvTilingStyle);
-    bool bWanted = nStyle == 1 || nStyle == 2;
+    bool bWanted = IsPatchTilingStyle(nStyle);
     bool bInherited = false;
     if (!bWanted && IsExtensionNode() && GetValueChoice(eUvExtensionStyle) == 0)
     {
@@ -500,7 +506,11 @@ void CBranchNode::OptimizeTilingSegments(SBranchLodData& rLevel)
 
 int32_t CBranchNode::AlignRingCountToTiling(int32_t nRingVertexCount, const SBranchUvSettings& sSettings)
 {
-    if (IsExtensionNode() || m_pUvTiling == nullptr || !GetValueBool(eUvTilingOptimizeSegments))
+    // The weld rings are counted in the compute, before the geometry step makes or frees the record: a
+    // branch that is no extension has a record exactly when its style asks for one, so the style
+    // decides, and the weld rings of the first compute match the skin's rings.
+    if (IsExtensionNode() || !IsPatchTilingStyle(GetValueChoice(eUvTilingStyle)) ||
+        !GetValueBool(eUvTilingOptimizeSegments))
         return nRingVertexCount;
     const int32_t n = static_cast<int32_t>(sSettings.m_fUTileCount + 0.5f);
     if (n <= 1)

@@ -84,5 +84,53 @@ TEST(BranchDecorator, PositionZeroGivesNoGeometry)
     EXPECT_EQ(pShell->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
     EXPECT_FALSE(pShell->HasSpineGeometry() && pShell->m_sLod0.m_cSkin0.m_uiNumIndices > 0);
 }
+
+// A shell's coarser level follows its parent's: hidden where the parent's level is hidden, and then its
+// finer level shrinks onto its spine as the level takes over; shown where the parent's is, the finer
+// level keeping its own positions.
+TEST(BranchDecorator, LevelsFollowTheParentsHiddenLevel)
+{
+    SDecoratedTrunk t(0.8f, 1.1f);
+    t.tree.model.m_bLodEnabled = true;
+    t.tree.model.m_nLodCount = 2;
+    ASSERT_TRUE(t.tree.Compute());
+    t.tree.model.ComputeLods();
+    CBranchNode* pTrunk = t.tree.Trunk();
+    CBranchNode* pShell = t.Shell();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pShell, nullptr);
+    SBranchLodData& rLevel = *pShell->GetLodRecord(1);
+    SBranchLodData& rFiner = *pShell->GetLodRecord(0);
+    CSkin& rSkin = rFiner.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    const EyeVec3 vMarker(0.0f, 0.0f, 50.0f);
+    for (bool bParentHidden : {true, false, true})
+    {
+        SCOPED_TRACE(bParentHidden);
+        SBranchLodData& rParentLevel = *pTrunk->GetLodRecord(1);
+        rParentLevel.m_uFlags =
+            static_cast<uint8_t>((rParentLevel.m_uFlags & ~1u) | (bParentHidden ? 1u : 0u));
+        rLevel.m_uFlags = static_cast<uint8_t>(bParentHidden ? 0u : 1u);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            rSkin.m_pVertices[i].m_vLodPosition = rSkin.m_pVertices[i].m_vPosition + vMarker;
+
+        pShell->ComputeLod(1);
+
+        EXPECT_EQ((rLevel.m_uFlags & 1u) != 0, bParentHidden);
+        EXPECT_EQ(pShell->IsLodDegenerate(1), bParentHidden);
+        size_t nChecked = 0;
+        for (const SSpinePoint& rPoint : rFiner.m_vSpine)
+            for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+            {
+                const uint32_t e = static_cast<uint32_t>(rPoint.m_nRingStart + k);
+                ASSERT_LT(e, rSkin.m_uiNumVertices);
+                const SSkinVertex& rVertex = rSkin.m_pVertices[e];
+                const EyeVec3 vExpected = bParentHidden ? rPoint.m_vPosition : rVertex.m_vPosition;
+                ASSERT_LT((rVertex.m_vLodPosition - vExpected).Length(), 1e-4f) << "vertex " << e;
+                ++nChecked;
+            }
+        EXPECT_GT(nChecked, 0u);
+    }
+}
 } // namespace
 } // namespace BranchTest

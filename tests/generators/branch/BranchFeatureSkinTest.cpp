@@ -440,6 +440,90 @@ struct SPaintedTrunk
 };
 } // namespace
 
+// The feature skin's frames: the two copies of every ring seam end with one position and one frame, and
+// light-seam reduction turns the normals of the base ring onto the spine's forward axis (as on the
+// regular skin); without it the base ring faces outward.
+TEST(BranchFeatureSkinLimits, FramesJoinAtSeamsAndFollowLightSeamReduction)
+{
+    for (float fReduction : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(fReduction);
+        SFeatureTrunk s(0.5f, 2.0f);
+        ASSERT_NE(s.pTrunk, nullptr);
+        SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Light seam reduction", fReduction);
+        s.pTrunk->Invalidate();
+        ASSERT_TRUE(s.tree.model.ComputeModel());
+        const SBranchLodData& rLevel = s.pTrunk->m_sLod0;
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        ASSERT_NE(rLevel.m_uFlags & 4u, 0u);
+        ASSERT_GT(rSkin.m_uiNumVertices, s.nRegularVertices);
+        for (const SSpinePoint& rPoint : rLevel.m_vSpine)
+        {
+            ASSERT_GT(rPoint.m_nRingCount, 1);
+            const SSkinVertex& A = rSkin.m_pVertices[rPoint.m_nRingStart];
+            const SSkinVertex& Z = rSkin.m_pVertices[rPoint.m_nRingStart + rPoint.m_nRingCount - 1];
+            EXPECT_LT((A.m_vPosition - Z.m_vPosition).Length(), 1e-5f);
+            EXPECT_LT((A.m_vNormal - Z.m_vNormal).Length(), 1e-5f);
+            EXPECT_LT((A.m_vTangent - Z.m_vTangent).Length(), 1e-5f);
+            EXPECT_LT((A.m_vBinormal - Z.m_vBinormal).Length(), 1e-5f);
+        }
+        const SSpinePoint& rBase = rLevel.m_vSpine.front();
+        const EyeVec3 F = rBase.m_mOrientation.GetRow(2);
+        for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
+        {
+            const SSkinVertex& rVertex = rSkin.m_pVertices[rBase.m_nRingStart + k];
+            if (fReduction > 0.0f)
+            {
+                EXPECT_LT((rVertex.m_vNormal - F).Length(), 1e-4f) << k;
+            }
+            else
+            {
+                EXPECT_GT(rVertex.m_vNormal.Dot(rVertex.m_vPosition - rBase.m_vPosition), 0.0f) << k;
+            }
+        }
+    }
+}
+
+// While a growth frame is computed the painted points slide down with the grown part: the same points
+// are drawn, each moved down by the part not yet grown, and those that would fall below the base are
+// left out.
+TEST(BranchFeatureSkinLimits, PaintedPointsFollowTheGrownPart)
+{
+    SFeatureTrunk s(0.6f, 4.0f);
+    ASSERT_NE(s.pTrunk, nullptr);
+    auto Points = [&s](float fShown)
+    {
+        s.pTrunk->m_uFlagsA = static_cast<uint8_t>((s.pTrunk->m_uFlagsA & ~64u) | (fShown < 1.0f ? 64u : 0u));
+        if (s.pTrunk->m_pGrowth == nullptr)
+            s.pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+        s.pTrunk->m_pGrowth->m_fShownFraction = fShown;
+        std::vector<double> vPoints;
+        std::vector<int32_t> vSeamPairs;
+        s.pTrunk->AppendFeatureDensityPoints(vPoints, vSeamPairs, 1.0, 0.0f);
+        return vPoints;
+    };
+    const std::vector<double> vFull = Points(1.0f);
+    ASSERT_GT(vFull.size(), 20u);
+    for (float fShown : {0.75f, 0.5f, 0.0f})
+    {
+        SCOPED_TRACE(fShown);
+        std::vector<double> vExpected;
+        for (size_t i = 0; i + 1 < vFull.size(); i += 2)
+        {
+            const float v = static_cast<float>(vFull[i + 1]) - (1.0f - fShown);
+            if (v < 0.0f)
+                continue;
+            vExpected.push_back(vFull[i]);
+            vExpected.push_back(v);
+        }
+        const std::vector<double> vGrown = Points(fShown);
+        ASSERT_EQ(vGrown.size(), vExpected.size());
+        EXPECT_LT(vGrown.size(), vFull.size());
+        for (size_t i = 0; i < vGrown.size(); ++i)
+            EXPECT_NEAR(vGrown[i], vExpected[i], 1e-6) << i;
+    }
+}
+
 // A density map wider than high is read column by column inside its grid: painting only the left
 // columns puts points only on the left part of the unrolled branch.
 TEST(BranchFeatureSkinLimits, WideDensityMapsAreReadInsideTheirGrid)

@@ -149,4 +149,77 @@ TEST(BranchLod, DroppedLevelMorphsTheFinerLevelOntoItsSpine)
         EXPECT_GT(nKept, 0);
     }
 }
+
+// The model's morph flag decides whether a level's refresh touches the finer level: with it, a dropped
+// level is hidden and the finer level morphs onto its spine, a kept level is shown and the finer level
+// stays in place; without it (the model's last pass over stitched children) the level is only emptied
+// or rebuilt, its hidden bit and the finer level's morph targets stay as they were.
+TEST(BranchLod, TheMorphFlagDecidesWhetherTheFinerLevelMorphs)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 2;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    // The state the model decided for level 1; the test sets its two switches (no stitch kind here
+    // hands the flag off).
+    SNodeLodState* pState = const_cast<SNodeLodState*>(tree.model.GetNodeLodState(pTrunk, 1));
+    ASSERT_NE(pState, nullptr);
+    SBranchLodData& rLevel = *pTrunk->GetLodRecord(1);
+    SBranchLodData& rFiner = *pTrunk->GetLodRecord(0);
+    ASSERT_EQ(rFiner.m_uFlags & 1u, 0u);
+    const EyeVec3 vMarker(0.0f, 0.0f, 50.0f);
+
+    struct SCase
+    {
+        bool m_bRemoved;
+        bool m_bFlag;
+        // The level's hidden bit before the refresh (the opposite of what a refresh with the flag writes).
+        bool m_bHiddenBefore;
+        bool m_bHiddenAfter;
+        // Where the finer level's ring vertices morph to: 0 the marker left there, 1 their spine point,
+        // 2 their own position.
+        int m_nFinerTarget;
+    };
+    const SCase aCases[] = {
+        {true, true, false, true, 1},
+        {true, false, false, false, 0},
+        {false, true, true, false, 2},
+        {false, false, true, true, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "removed " << c.m_bRemoved << " flag " << c.m_bFlag);
+        pState->m_bRemoved = c.m_bRemoved;
+        pState->m_bFlag = c.m_bFlag;
+        rLevel.m_uFlags = static_cast<uint8_t>(c.m_bHiddenBefore ? 1u : 0u);
+        CSkin& rSkin = rFiner.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            rSkin.m_pVertices[i].m_vLodPosition = rSkin.m_pVertices[i].m_vPosition + vMarker;
+
+        pTrunk->ComputeLod(1);
+
+        EXPECT_EQ((rLevel.m_uFlags & 1u) != 0, c.m_bHiddenAfter);
+        EXPECT_EQ(rLevel.m_vSpine.empty(), c.m_bRemoved);
+        EXPECT_EQ(rLevel.m_cSkin0.m_uiNumVertices == 0, c.m_bRemoved);
+        EXPECT_EQ(rLevel.m_cSkin1.m_uiNumVertices, 0u);
+        EXPECT_TRUE(pTrunk->m_bValidPosition);
+        for (const SSpinePoint& rPoint : rFiner.m_vSpine)
+            for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+            {
+                const uint32_t e = static_cast<uint32_t>(rPoint.m_nRingStart + k);
+                ASSERT_LT(e, rSkin.m_uiNumVertices);
+                const SSkinVertex& rVertex = rSkin.m_pVertices[e];
+                const EyeVec3 vExpected = c.m_nFinerTarget == 0   ? rVertex.m_vPosition + vMarker
+                                          : c.m_nFinerTarget == 1 ? rPoint.m_vPosition
+                                                                  : rVertex.m_vPosition;
+                ASSERT_LT((rVertex.m_vLodPosition - vExpected).Length(), 1e-4f) << "vertex " << e;
+            }
+    }
+}
 } // namespace

@@ -142,5 +142,66 @@ TEST(BranchMeshWeld, ARingPastTheParentFailsWithAnEmptyWeld)
         EXPECT_GT(nFailed, 0u);
     }
 }
+
+// The mesh weld of a hand-drawn branch: rings around the centre its axis ray finds; a centre ray that
+// misses, or a ring that reaches past the parent, fails and leaves an empty, invalid weld even right after
+// a weld that succeeded, with the start where it was.
+TEST(BranchMeshWeld, AHandDrawnMeshWeldThatFailsLeavesNoRings)
+{
+    SRayWeldTree s(0.2f);
+    // Thin limbs: their rings stay close to the centre on the trunk's curved surface.
+    SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:Absolute", 0.1f);
+    SBranchModel::SetCurve(s.pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+    SBranchModel::Curve(s.pLimbs, "Skin:Radius:+ % of parent")->SetVariance(0.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pLimb = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(s.pLimbs))
+        if (pNode->m_pWeld != nullptr && pNode->m_pWeld->m_bValid && !pNode->m_vSpine.empty())
+            pLimb = pNode;
+    ASSERT_NE(pLimb, nullptr);
+    const EyeVec3 vStart = pLimb->m_vecStart;
+    const float fRadius = pLimb->m_fStartRadius;
+    const EyeVec3 vSide = pLimb->m_vSpine.front().m_mOrientation.GetRow(0);
+
+    struct SCase
+    {
+        const char* m_szName;
+        // The start moved sideways off the parent, and the branch's start radius, in its own radii.
+        float m_fShift;
+        float m_fRadiusScale;
+        bool m_bWelds;
+    };
+    const SCase aCases[] = {
+        {"welds", 0.0f, 1.0f, true},
+        {"centre ray misses", 50.0f, 1.0f, false},
+        {"welds again", 0.0f, 1.0f, true},
+        {"rings reach past the parent", 0.0f, 30.0f, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        pLimb->m_vecStart = vStart + vSide * c.m_fShift;
+        pLimb->m_fStartRadius = fRadius * c.m_fRadiusScale;
+        const EyeVec3 vBefore = pLimb->m_vecStart;
+        pLimb->m_uFlagsA |= 1u;
+        pLimb->ComputeHandDrawnMeshWeld();
+        const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+        EXPECT_EQ(rWeld.m_bValid, c.m_bWelds);
+        EXPECT_EQ((pLimb->m_uFlagsA & 1u) != 0, c.m_bWelds);
+        if (c.m_bWelds)
+        {
+            ASSERT_GE(rWeld.m_vOuter.size(), 2u);
+            EXPECT_EQ(rWeld.m_vOuterExtras.size(), rWeld.m_vOuter.size());
+            EXPECT_EQ(rWeld.m_vMiddle.size(), rWeld.m_vOuter.size());
+            EXPECT_EQ(rWeld.m_vInner.size(), rWeld.m_vOuter.size());
+            continue;
+        }
+        EXPECT_TRUE(rWeld.m_vOuter.empty());
+        EXPECT_TRUE(rWeld.m_vOuterExtras.empty());
+        EXPECT_TRUE(rWeld.m_vMiddle.empty());
+        EXPECT_TRUE(rWeld.m_vInner.empty());
+        EXPECT_EQ(pLimb->m_vecStart, vBefore);
+    }
+}
 } // namespace
 } // namespace BranchTest

@@ -154,3 +154,41 @@ TEST(BranchRows, ButtonAndSeedRows)
     EXPECT_FALSE(pTrunk->HasRandomizeButton(tree.pTrunks->FindProperty("Skin:Type")));
 }
 } // namespace
+
+// The node bar enables the shape-scale rows only on a branch whose length a shape control gives: below a
+// branch with an active shape control, unless the branch stops shape control. The trunk, under no
+// shape control, never has them.
+TEST(BranchRows, ShapeScaleRowsFollowTheNodesShapeControl)
+{
+    struct SCase
+    {
+        int32_t m_nTrunkStyle;
+        bool m_bLimbStops;
+        bool m_bLimbRows;
+    };
+    for (const SCase& c : {SCase{1, false, true}, SCase{0, false, false}, SCase{1, true, false}})
+    {
+        SCOPED_TRACE(::testing::Message() << "trunk style " << c.m_nTrunkStyle << " stop " << c.m_bLimbStops);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetInt(tree.pTrunks, "Shape Control:Style", c.m_nTrunkStyle);
+        SBranchModel::SetCurve(tree.pTrunks, "Shape Control:Size:Absolute", 6.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 2, "Limbs");
+        SBranchModel::SetBool(pLimbs, "Spine:Length:Stop shape control", c.m_bLimbStops);
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_FALSE(pLimbs->GetNodes().empty());
+        CBranchNode* pLimb = SBranchModel::Nodes(pLimbs).front();
+        for (const char* szRow : {"Spine:Length:Shape scale", "Spine:Length:Stop shape control"})
+        {
+            EyeProperty* pRow = pLimbs->FindProperty(szRow);
+            ASSERT_NE(pRow, nullptr) << szRow;
+            pRow->SetEditable(!c.m_bLimbRows);
+            EXPECT_TRUE(pLimb->IsPropertyVisible(pRow));
+            EXPECT_EQ(static_cast<bool>(pRow->m_bEditable), c.m_bLimbRows) << szRow;
+            EyeProperty* pTrunkRow = tree.pTrunks->FindProperty(szRow);
+            pTrunkRow->SetEditable(true);
+            EXPECT_TRUE(tree.Trunk()->IsPropertyVisible(pTrunkRow));
+            EXPECT_FALSE(static_cast<bool>(pTrunkRow->m_bEditable)) << szRow;
+        }
+    }
+}

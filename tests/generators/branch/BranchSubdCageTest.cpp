@@ -223,3 +223,49 @@ TEST(BranchSubdCage, AGeometryRebuildOfTheParentReattachesItsSubdChildren)
         EXPECT_EQ(nAgain, nAttached);
     }
 }
+
+// Siblings on a SubD branch take its cage quads first come: they compute one after another in seed
+// order, so the same siblings attach in every compute whatever the threads do. Children of a branch
+// without a cage keep computing in parallel.
+TEST(BranchSubdCage, SiblingsOnACageAttachInSeedOrder)
+{
+    struct SCase
+    {
+        int32_t m_nTrunkSkinType;
+        bool m_bSerial;
+    };
+    for (const SCase& c : {SCase{1, true}, SCase{0, false}})
+    {
+        SCOPED_TRACE(c.m_nTrunkSkinType);
+        BranchTest::SBranchModel tree;
+        BranchTest::SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 6.0f);
+        BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", c.m_nTrunkSkinType);
+        // Many thick limbs on a short trunk: their footprints overlap and some must give way.
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 24, "Limbs");
+        BranchTest::SBranchModel::SetInt(pLimbs, "Skin:Type", 1);
+        BranchTest::SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 2.0f);
+        BranchTest::SBranchModel::SetCurve(pLimbs, "Skin:Radius:Absolute", 0.4f);
+        BranchTest::SBranchModel::SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        auto Attached = [&]()
+        {
+            std::set<uint32_t> setSeeds;
+            for (CBranchNode* pLimb : BranchTest::SBranchModel::Nodes(pLimbs))
+                if (pLimb->m_pSubD != nullptr && pLimb->m_pSubD->m_bAttached)
+                    setSeeds.insert(pLimb->m_uiSeedId);
+            return setSeeds;
+        };
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_NE(tree.Trunk(), nullptr);
+        EXPECT_EQ(tree.Trunk()->ChildrenUpdateSerially(), c.m_bSerial);
+        if (!c.m_bSerial)
+            continue;
+        const std::set<uint32_t> setFirst = Attached();
+        ASSERT_FALSE(setFirst.empty());
+        ASSERT_LT(setFirst.size(), pLimbs->GetNodes().size());
+        for (int nRound = 0; nRound < 4; ++nRound)
+        {
+            ASSERT_TRUE(tree.Compute());
+            EXPECT_EQ(Attached(), setFirst) << nRound;
+        }
+    }
+}

@@ -210,6 +210,60 @@ TEST(BranchUvTiling, SingleModeInsertsPointsAtWholeVAndDropsCrowdingOnes)
     }
 }
 
+// V that keeps the texture's aspect stretches along narrowing and widening segments by the skew
+// correction; a segment whose two ends have one radius keeps its plain V step, from either anchor.
+TEST(BranchUvTiling, SkewCorrectionStretchesOnlySegmentsThatChangeRadius)
+{
+    STiledTrunk t(1);
+    ASSERT_NE(t.pTrunk, nullptr);
+    // Point i's V step belongs to the radii of points i - 1 and i: 1 narrows, 2 keeps, 3 widens, 4 keeps.
+    const std::vector<float> vRadii = {1.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    const bool abStretched[] = {false, true, false, true, false};
+    auto Steps = [&](float fSkew, bool bStart)
+    {
+        SBranchModel::SetCurve(t.tree.pTrunks, "UV Mapping:V:Skew correction", fSkew);
+        EXPECT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        SBranchLodData sLevel;
+        sLevel.m_vSpine = TilingSpine({0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+        for (size_t i = 0; i < vRadii.size(); ++i)
+            sLevel.m_vSpine[i].m_fRadius = vRadii[i];
+        pTrunk->m_fStartRadius = 1.0f;
+        pTrunk->m_fMaxRadius = 1.0f;
+        SBranchUvSettings sSettings;
+        sSettings.m_fUTileCount = 1.0f;
+        sSettings.m_bVKeepsAspect = true;
+        sSettings.m_bVAbsolute = false;
+        sSettings.m_bAnchoredAtStart = bStart;
+        sSettings.m_fVScale = bStart ? 1.0f : -1.0f;
+        pTrunk->ComputeTiledVCoords(sLevel, sSettings);
+        // The step of point i: from the point before it (start anchor) or after it (end anchor).
+        std::vector<float> vSteps(vRadii.size(), 0.0f);
+        for (size_t i = 1; i + 1 < vRadii.size(); ++i)
+            vSteps[i] =
+                std::fabs(sLevel.m_vSpine[i].m_fTexV - sLevel.m_vSpine[bStart ? i - 1 : i + 1].m_fTexV);
+        return vSteps;
+    };
+    for (bool bStart : {true, false})
+    {
+        SCOPED_TRACE(bStart ? "start anchor" : "end anchor");
+        const std::vector<float> vPlain = Steps(0.0f, bStart);
+        const std::vector<float> vSkewed = Steps(1.0f, bStart);
+        for (size_t i = 1; i + 1 < vRadii.size(); ++i)
+        {
+            ASSERT_GT(vPlain[i], 0.0f) << i;
+            if (abStretched[i])
+            {
+                EXPECT_GT(vSkewed[i], vPlain[i] * 1.05f) << i;
+            }
+            else
+            {
+                EXPECT_NEAR(vSkewed[i], vPlain[i], 1e-5f) << i;
+            }
+        }
+    }
+}
+
 TEST(BranchUvTiling, OptimizeRemovesPointsCrowdingWholeV)
 {
     STiledTrunk t(1);
@@ -247,23 +301,32 @@ TEST(BranchUvTiling, RingCountsFollowTheUTiles)
     ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
     struct SCase
     {
+        int32_t m_nStyle;
         float m_fTiles;
         bool m_bOptimize;
         int32_t m_nCount;
         int32_t m_nExpected;
     };
     const SCase aCases[] = {
-        {4.0f, true, 9, 9},   {4.0f, true, 10, 13},  {4.0f, true, 7, 9},
-        {1.4f, true, 10, 10}, {4.0f, false, 10, 10}, {3.0f, true, 8, 10},
+        {2, 4.0f, true, 9, 9},
+        {2, 4.0f, true, 10, 13},
+        {2, 4.0f, true, 7, 9},
+        {2, 1.4f, true, 10, 10},
+        {2, 4.0f, false, 10, 10},
+        {2, 3.0f, true, 8, 10},
+        {1, 4.0f, true, 10, 13},
+        // A repeating texture has no tiles to follow.
+        {0, 4.0f, true, 10, 10},
     };
     for (const SCase& c : aCases)
     {
+        SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:Tiling:Style", c.m_nStyle);
         SBranchModel::SetBool(t.tree.pTrunks, "UV Mapping:Tiling:Optimize segments", c.m_bOptimize);
         ASSERT_TRUE(t.tree.Compute());
         SBranchUvSettings sSettings;
         sSettings.m_fUTileCount = c.m_fTiles;
         EXPECT_EQ(t.tree.Trunk()->AlignRingCountToTiling(c.m_nCount, sSettings), c.m_nExpected)
-            << c.m_fTiles << " " << c.m_nCount;
+            << c.m_nStyle << " " << c.m_fTiles << " " << c.m_nCount;
     }
 }
 
@@ -416,8 +479,8 @@ TEST(BranchUvTiling, DropsReachTheBranchThroughTheNodeInterface)
 }
 
 // A branch of start radius 0 has U tiles of no width: V that keeps the tiles' aspect divides by that
-// width. In single mode V stays finite (the branch takes no V run), and a per-patch layout still ends;
-// a branch with a radius gets a V run.
+// width. In single mode that width divides as 1: V stays finite and runs one V per unit of length (V
+// scale 1); a per-patch layout still ends; a branch with a radius gets a V run.
 TEST(BranchUvTiling, ZeroStartRadiusKeepsVFinite)
 {
     struct SCase
@@ -451,7 +514,10 @@ TEST(BranchUvTiling, ZeroStartRadiusKeepsVFinite)
         }
         else if (c.m_nStyle == 1)
         {
-            EXPECT_EQ(fRun, 0.0f);
+            const float fLength = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
+            ASSERT_GT(fLength, 1.0f);
+            EXPECT_NEAR(fRun, fLength, 1e-3f * fLength);
+            EXPECT_NEAR(std::fabs(pTrunk->m_fVRate), fLength, 1e-3f * fLength);
         }
         if (pTrunk->m_pUvTiling != nullptr && c.m_nStyle == 2)
         {

@@ -26,6 +26,20 @@ struct SWeldTree
     CGenerator* pLimbs = nullptr;
 };
 
+// Per node the positions of its skin and weld blend skin vertices, in order.
+std::vector<std::vector<EyeVec3>> SkinPositions(const std::vector<CBranchNode*>& vNodes)
+{
+    std::vector<std::vector<EyeVec3>> vPositions;
+    for (const CBranchNode* pNode : vNodes)
+    {
+        std::vector<EyeVec3>& vNode = vPositions.emplace_back();
+        for (const CSkin* pSkin : {&pNode->m_sLod0.m_cSkin0, &pNode->m_sLod0.m_cSkin1})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                vNode.push_back(pSkin->m_pVertices[i].m_vPosition);
+    }
+    return vPositions;
+}
+
 float MeanDistance(const std::vector<SSkinVertex>& vRing, const EyeVec3& vCentre)
 {
     float fSum = 0.0f;
@@ -221,7 +235,9 @@ TEST(BranchGroundWeld, TrunkRingsLieOnTheGroundAroundItsStart)
 }
 // With "0-1 patches" tiling and "Optimize segments" the branch's rings follow the U tiles (a vertex count
 // of one more than a multiple of the tile count); the weld rings on the parent's surface and on the
-// ground have the same count as the rings they blend into.
+// ground have the same count as the rings they blend into. The weld is counted in the compute, before
+// the geometry step makes the tiling record: already the first compute aligns it, and a second compute
+// builds the same skins.
 TEST(BranchWeld, WeldRingsFollowTheUTiles)
 {
     for (bool bGround : {false, true})
@@ -237,8 +253,6 @@ TEST(BranchWeld, WeldRingsFollowTheUTiles)
         SBranchModel::SetCurve(pWelded, "UV Mapping:U:+ Relative", 0.0f);
         SBranchModel::SetCurve(pWelded, "Segments:Radial:Absolute", 9.0f);
         SBranchModel::SetCurve(pWelded, "Segments:Radial: + Relative", 0.0f);
-        // The tiling record comes with the first compute; the second builds on it.
-        ASSERT_TRUE(s.tree.Compute());
         ASSERT_TRUE(s.tree.Compute());
         size_t nChecked = 0;
         for (CBranchNode* pNode : SBranchModel::Nodes(pWelded))
@@ -265,6 +279,17 @@ TEST(BranchWeld, WeldRingsFollowTheUTiles)
             ++nChecked;
         }
         EXPECT_GT(nChecked, 0u);
+
+        std::vector<std::vector<EyeVec3>> vFirst = SkinPositions(SBranchModel::Nodes(pWelded));
+        ASSERT_TRUE(s.tree.Compute());
+        std::vector<std::vector<EyeVec3>> vSecond = SkinPositions(SBranchModel::Nodes(pWelded));
+        ASSERT_EQ(vSecond.size(), vFirst.size());
+        for (size_t j = 0; j < vFirst.size(); ++j)
+        {
+            ASSERT_EQ(vSecond[j].size(), vFirst[j].size()) << "node " << j;
+            for (size_t i = 0; i < vFirst[j].size(); ++i)
+                ASSERT_LT((vSecond[j][i] - vFirst[j][i]).Length(), 1e-5f) << "node " << j << " vertex " << i;
+        }
     }
 }
 
