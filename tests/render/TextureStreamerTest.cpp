@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QColor>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 
