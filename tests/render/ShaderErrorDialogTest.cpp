@@ -3,6 +3,7 @@
 #include "eye/ShaderProgram.h"
 #include "support/ShaderTestSupport.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTimer>
