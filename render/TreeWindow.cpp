@@ -227,8 +227,12 @@ void CTreeWindow::Compute()
     if (Modified(ePropLevelOfDetail))
         rSystem.m_bLevelOfDetail = Bool(ePropLevelOfDetail);
     for (int i = 0; i < 4; ++i)
+    {
         if (Modified(ePropUserConstant1X + i))
             m_cTreeModel.m_afUserShaderConstant1[i] = Real(ePropUserConstant1X + i);
+        if (Modified(ePropUserConstant2X + i))
+            m_cTreeModel.m_afUserShaderConstant2[i] = Real(ePropUserConstant2X + i);
+    }
 
     if (Modified(ePropConserveMemory) && m_cTreeModel.m_pRootNode != nullptr)
     {
@@ -407,6 +411,7 @@ void CTreeWindow::ReleaseGraphics()
         glDeleteTextures(1, &m_uiShadowTexture);
     m_uiShadowFramebuffer = 0;
     m_uiShadowTexture = 0;
+    m_cTreeModel.m_uiShadowTexture = 0;
     m_bShadowBufferDirty = true;
     ReleaseWindowImages();
     m_p3dDisplaySystem->ReleaseGraphics();

@@ -103,6 +103,12 @@ void RegisterModelDrawServices()
     g_sBatchDrawServices.m_pfnGetSelectionStyle = GetSelectionStyle;
 }
 
+void BindLightEnvironment(CTreeModel* pModel)
+{
+    if (g_sModelShaderHooks.m_pfnBindLightEnvironment != nullptr && pModel != nullptr)
+        g_sModelShaderHooks.m_pfnBindLightEnvironment(pModel);
+}
+
 std::string FormatWindModeDefines(int nMode)
 {
     std::string strText;
@@ -459,6 +465,7 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[372] = 0.0f;
     c[373] = 0.0f;
     b.Set4(438, m_afUserShaderConstant1);
+    b.Set4(474, m_afUserShaderConstant2);
     for (int i = 0; i < 12; ++i)
         c[454 + i] = m_afScreenshotAssist[i];
     b.Set4(390, float(m_nUnwrapLayout), m_fLightmapWorldScale, m_bLightmapRenderMode ? 1.0f : 0.0f, 0.0f);
@@ -481,6 +488,10 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
     c[394] = 0.0f;
     c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
+    // The shadow map the window rendered, on the shadow unit: not while it is the target being drawn.
+    if (!m_bShadowPass && m_uiShadowTexture != 0)
+        b.SetTexture(m_uiShadowTexture, 6, false, false);
+    BindLightEnvironment(this);
 }
 
 namespace
@@ -572,6 +583,7 @@ void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap,
             c[173] *= 0.5f;
         }
     }
+    BindLightEnvironment(this);
     if (m_pShaderTable)
         BindShaderProgram(m_pShaderTable->m_sMeshRenderMode2);
 }

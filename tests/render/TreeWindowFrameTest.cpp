@@ -22,6 +22,7 @@
 #include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -206,6 +207,8 @@ TEST_F(TreeWindowFrameTest, DepthShadowsDarkenTheTreeWhereTheLightIsBlocked)
     EXPECT_EQ(pWindow->m_nShadowSize, 2048);
     const QImage cShadowed = Paint();
     EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 1.0f);
+    // The model keeps the map the window rendered, for its own draws to bind.
+    EXPECT_EQ(rModel.m_uiShadowTexture, pWindow->m_uiShadowTexture);
 
     // The depth map holds the tree as the light sees it: a patch of nearer depths in the middle of a
     // cleared (far) map.
@@ -267,7 +270,12 @@ TEST_F(TreeWindowFrameTest, ShadowMapSizeFollowsTheLightsQualityWithinTheDrivers
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_EQ(nWidth, pWindow->m_nShadowSize);
+        // A re-created map reaches the model, never the deleted name of the one before.
+        EXPECT_EQ(pWindow->m_cTreeModel.m_uiShadowTexture, pWindow->m_uiShadowTexture);
     }
+    // The window's graphics going away take the model's name with them.
+    pWindow->ReleaseGraphics();
+    EXPECT_EQ(pWindow->m_cTreeModel.m_uiShadowTexture, 0u);
 }
 
 TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
@@ -911,6 +919,8 @@ TEST_F(TreeWindowFrameTest, BothUserShaderConstantsReachTheConstantBlock)
         SCOPED_TRACE(aszAxes[i]);
         EXPECT_FLOAT_EQ(c[438 + i], afFirst[i]);
         EXPECT_FLOAT_EQ(c[474 + i], afSecond[i]);
+        // The second constant is the model's, as the first one is.
+        EXPECT_FLOAT_EQ(pWindow->m_cTreeModel.m_afUserShaderConstant2[i], afSecond[i]);
     }
     // The disc kernel right after them is left as it was.
     EXPECT_EQ(std::vector<float>(c + 478, c + 578), vKernel);
