@@ -27,6 +27,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
+    // Every view loads the light's ambient colours into the model between its two object passes.
+    m_p3dDisplaySystem->m_fnLightingHook = [this] { UpdateAmbientLighting(); };
     m_p3dDisplaySystem->m_fnAddBoxedText = [this](float x, float y, float fSize, int32_t nAlignment,
                                                   const float* pafColor, const std::string& strText)
     { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };

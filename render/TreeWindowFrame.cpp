@@ -447,7 +447,8 @@ void CTreeWindow::RenderShadowMap()
         L.RotateAxis(EyeVec3(L[0], L[1], L[2]), c[425] * c[423]);
         L.RotateAxis(EyeVec3(L[4], L[5], L[6]), c[424] * c[425]);
     }
-    // The light's frame without its own position: the view is placed at P.
+    // The light's frame without its own position: the view is placed at P, so the depth map looks at
+    // the tree from the light's direction wherever the light object itself stands.
     L.SetTranslation(EyeVec3());
     EyeMatrix4 T;
     T.SetTranslation(P);

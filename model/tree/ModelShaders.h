@@ -58,6 +58,10 @@ extern int32_t g_nNavigationPickState;
 // batch-draw services (g_sBatchDrawServices); done at start-up and again by every program build.
 void RegisterModelDrawServices();
 
+// The facing matrix of the view drawn last, for the immediate-mode drawing of camera-facing leaves:
+// the model's matrix while it is seen from the light (shadow pass), else its transpose.
+extern float g_afFacingMatrix[16];
+
 // The light's environment binding through the hook (nothing without a hook).
 void BindLightEnvironment(CTreeModel* pModel);
 

@@ -42,15 +42,14 @@ bool IsNavigating()
     return g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1));
 }
 
-// The first entry of the application's render-mode folder by name, letter case ignored. (Linux file
+// The first file of the application's render-mode folder by name, letter case ignored. (Linux file
 // systems list a folder in no particular order; by name, "_Standard.fx" leads, as on systems that list
-// folders alphabetically.)
+// folders alphabetically.) Sub-folders such as "Billboard" are no render modes.
 std::string FirstRenderMode()
 {
     const QDir cFolder(QString::fromStdString(GetRenderModeFolder()));
     const QStringList vEntries =
-        cFolder.entryList(QDir::Files | QDir::Dirs | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                          QDir::Name | QDir::IgnoreCase);
+        cFolder.entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     return vEntries.isEmpty() ? std::string() : vEntries.first().toStdString();
 }
 
@@ -411,10 +410,13 @@ bool CTreeModel::BuildRenderModeShaders()
 
 // Frame constants -----------------------------------------------------------------------------------
 
+float g_afFacingMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 void CTreeModel::UpdateFacingMatrix(SViewState* pView)
 {
     float d[3] = {0.0f, 0.0f, 0.0f};
-    if (m_bShadowPass && !pView->m_bPickRender)
+    const bool bFromLight = m_bShadowPass && !pView->m_bPickRender;
+    if (bFromLight)
     {
         const float* c = g_cConstantBuffer.m_afValues;
         d[0] = c[106];
@@ -429,6 +431,11 @@ void CTreeModel::UpdateFacingMatrix(SViewState* pView)
     const EyeMatrix4 Rx = NavigationRotation(EyeVec3(1, 0, 0), fTilt);
     const EyeMatrix4 cFacing = NavigationMultiply(Rx, Rz);
     std::copy(cFacing.Data(), cFacing.Data() + 16, m_afFacingMatrix);
+    // The copy for immediate-mode facing leaves: as it is seen from the light, transposed otherwise.
+    for (int nRow = 0; nRow < 4; ++nRow)
+        for (int nColumn = 0; nColumn < 4; ++nColumn)
+            g_afFacingMatrix[4 * nRow + nColumn] =
+                bFromLight ? m_afFacingMatrix[4 * nRow + nColumn] : m_afFacingMatrix[4 * nColumn + nRow];
 }
 
 void CTreeModel::SetFrameShaderConstants(SViewState* pView)

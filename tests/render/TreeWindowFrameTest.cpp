@@ -867,6 +867,30 @@ TEST_F(TreeWindowFrameTest, TheScenesLightSetsUpAFixedFunctionLightWhenShown)
     pSystem->m_fnLightingHook = fnLighting;
 }
 
+// Each view's lighting step loads the light's ambient colours (linear) and intensity into the model's
+// registers, whatever a view drawn before left there.
+TEST_F(TreeWindowFrameTest, EachViewsLightingStepLoadsTheAmbientColours)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(80, 100));
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    ASSERT_TRUE(bool(pSystem->m_fnLightingHook));
+    EyeLight* pLight = pWindow->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    pLight->FindProperty("Environment:Ambient:Intensity")->SetReal(0.625);
+    pLight->FindProperty("Environment:Ambient:Sky")->SetColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
+    float* c = g_cConstantBuffer.m_afValues;
+    std::fill(c + 110, c + 123, -1.0f);
+    m_pView->makeCurrent();
+    pSystem->m_fnLightingHook();
+    EXPECT_FLOAT_EQ(c[122], 0.625f);
+    for (int i = 110; i < 122; ++i)
+        EXPECT_GE(c[i], 0.0f) << i;
+    // Sky: pure red stays pure red in linear light.
+    EXPECT_FLOAT_EQ(c[110], 1.0f);
+    EXPECT_FLOAT_EQ(c[111], 0.0f);
+    EXPECT_FLOAT_EQ(c[112], 0.0f);
+}
+
 TEST_F(TreeWindowFrameTest, TheGraphicsStartAsksForAFrameAndTheOcclusionBake)
 {
     CTreeWindow* pWindow = new CTreeWindow;

@@ -28,6 +28,7 @@
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -748,6 +749,58 @@ TEST_F(ModelRenderTest, FrameConstantsCarryTheSecondUserConstantTheShadowMapAndT
         g_cConstantBuffer.SetTexture(0, unsigned(nUnit), false, false);
     glDeleteTextures(3, auiTextures);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The facing matrix follows the view, or the light in the shadow pass (not while picking); the global
+// copy for immediate-mode leaves is the matrix itself from the light and its transpose otherwise.
+TEST_F(ModelRenderTest, FacingMatrixAndItsGlobalCopy)
+{
+    CTreeModel& rModel = m_pTree->model;
+    SViewState sView;
+    const float afView[3] = {0.6f, 0.0f, -0.8f};
+    std::copy(afView, afView + 3, sView.m_afDirection);
+    g_cConstantBuffer.Set4(106, 0.0f, -0.6f, 0.8f, 1.0f);
+    auto Facing = [&](bool bShadowPass, bool bPicking)
+    {
+        rModel.m_bShadowPass = bShadowPass;
+        sView.m_bPickRender = bPicking;
+        rModel.UpdateFacingMatrix(&sView);
+        rModel.m_bShadowPass = false;
+        return std::vector<float>(rModel.m_afFacingMatrix, rModel.m_afFacingMatrix + 16);
+    };
+    auto Transposed = [](const std::vector<float>& v)
+    {
+        std::vector<float> t(16);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                t[size_t(4 * r + c)] = v[size_t(4 * c + r)];
+        return t;
+    };
+    const std::vector<float> vFromView = Facing(false, false);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), Transposed(vFromView));
+    const std::vector<float> vFromLight = Facing(true, false);
+    EXPECT_NE(vFromLight, vFromView);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), vFromLight);
+    // Picking during the shadow pass faces the view again.
+    EXPECT_EQ(Facing(true, true), vFromView);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), Transposed(vFromView));
+    // A rotation: its columns stay unit length.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(vFromView[size_t(4 * c)] * vFromView[size_t(4 * c)] +
+                        vFromView[size_t(4 * c + 1)] * vFromView[size_t(4 * c + 1)] +
+                        vFromView[size_t(4 * c + 2)] * vFromView[size_t(4 * c + 2)],
+                    1.0f, 1e-5f);
+}
+
+// Without a render mode the programs are built from the first file of the render-mode folder by name;
+// a sub-folder listed before it is passed over.
+TEST_F(ModelRenderTest, WithoutARenderModeTheFirstFileOfTheFolderIsUsed)
+{
+    CTreeModel& rModel = m_pTree->model;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(GetRenderModeFolder() + "0_Folder")));
+    rModel.SetRenderMode("");
+    EXPECT_TRUE(rModel.BuildRenderModeShaders());
+    EXPECT_EQ(rModel.m_strRenderMode, "_Standard.fx");
 }
 
 TEST_F(ModelRenderTest, LevelBatchesAreRebuiltOnlyWhenDue)
