@@ -82,15 +82,24 @@ class TexturePackingProgramTest : public CGLTest
     void SetUp() override
     {
         CGLTest::SetUp();
+        // The user folders of the test mode for this test only: later tests of the program list the
+        // user folders they expect.
+        m_bWasTestMode = QStandardPaths::isTestModeEnabled();
         QStandardPaths::setTestModeEnabled(true);
         ClearShaderCache(false);
+        // Errors an earlier test left pending are not this test's.
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
     }
     void TearDown() override
     {
         UnbindShaderProgram();
         ClearShaderCache(false);
         g_cConstantBuffer.ResetToDefaults();
+        QStandardPaths::setTestModeEnabled(m_bWasTestMode);
     }
+    bool m_bWasTestMode = false;
 };
 } // namespace
 
