@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 namespace
 {
@@ -478,49 +477,25 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
 
 // Anisotropic filtering ----------------------------------------------------------------------------
 
-namespace
-{
-struct STextureFilteringState
-{
-    int32_t m_nLevel = 4;
-    bool m_bChanged = false;
-};
-
-// The settings of every library whose level was set; a library never set has the start level.
-std::map<const CAssets*, STextureFilteringState>& TextureFilteringStates()
-{
-    static std::map<const CAssets*, STextureFilteringState> s_mapStates;
-    return s_mapStates;
-}
-} // namespace
-
 void SetTextureAnisotropyLevel(CAssets* pAssets, int32_t nLevel)
 {
     if (pAssets == nullptr)
         return;
     nLevel = std::clamp(nLevel, 0, 4);
-    STextureFilteringState& rState = TextureFilteringStates()[pAssets];
-    if (rState.m_nLevel == nLevel)
+    if (pAssets->m_nAnisotropyLevel == nLevel)
         return;
-    rState.m_nLevel = nLevel;
-    rState.m_bChanged = true;
+    pAssets->m_nAnisotropyLevel = nLevel;
+    pAssets->m_bTextureSettingsChanged = true;
 }
 
 int32_t GetTextureAnisotropyLevel(const CAssets* pAssets)
 {
-    const auto it = TextureFilteringStates().find(pAssets);
-    return it != TextureFilteringStates().end() ? it->second.m_nLevel : STextureFilteringState().m_nLevel;
+    return pAssets != nullptr ? pAssets->m_nAnisotropyLevel : 4;
 }
 
 bool AreTextureSettingsChanged(const CAssets* pAssets)
 {
-    const auto it = TextureFilteringStates().find(pAssets);
-    return it != TextureFilteringStates().end() && it->second.m_bChanged;
-}
-
-void ForgetTextureSettings(const CAssets* pAssets)
-{
-    TextureFilteringStates().erase(pAssets);
+    return pAssets != nullptr && pAssets->m_bTextureSettingsChanged;
 }
 
 float AnisotropyOfLevel(int32_t nLevel, float fDriverMaximum)
@@ -533,9 +508,7 @@ void ApplyTextureSettings(CAssets* pAssets)
 {
     if (pAssets == nullptr)
         return;
-    const auto it = TextureFilteringStates().find(pAssets);
-    if (it != TextureFilteringStates().end())
-        it->second.m_bChanged = false;
+    pAssets->m_bTextureSettingsChanged = false;
     if (!GLEW_EXT_texture_filter_anisotropic)
         return;
     GLfloat fMax = 1.0f;

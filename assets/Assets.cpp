@@ -158,7 +158,6 @@ CAssets::~CAssets()
     ClearAll();
     ReleaseMaterial(m_sErrorMaterial);
     ReleaseMaterial(m_sDefaultMaterial);
-    ForgetTextureSettings(this);
 }
 
 bool CAssets::GetStreamingProgress(float* pfProgress) const

@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,14 +287,16 @@ class CAssets : public EyeDisplayObject
     // Reads the children of the cursor element into the library. Without pImport the library is replaced
     // (updated in place during an undo restore); with it the chosen kinds are added under new ids and the
     // context's id maps record file id -> library id. The cursor ends on the section element.
-    void ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImport, const STreeImportOptions* pOptions);
+    void ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImport,
+                       const STreeImportOptions* pOptions);
     // The document whose folder stored file names are relative to while a write or read runs (null:
     // names are stored as they are); its restore flag selects the in-place undo read.
     void SetFileDocument(CTreeDocument* pDocument) { m_pDocument = pDocument; }
     // The text stored for a file path: relative to the model's folder, or with bCollect the name of a
     // copy beside the model (the path itself then points at the copy). mapCollected: path -> stored name
     // of the files copied by the running write.
-    std::string MakeStoredFilename(std::string& strPath, bool bCollect, std::map<std::string, std::string>& mapCollected);
+    std::string MakeStoredFilename(std::string& strPath, bool bCollect,
+                                   std::map<std::string, std::string>& mapCollected);
 
     // Adding, renaming, removing ------------------------------------------------------------------------
     // Adds a record with the name (made unique) and id (-1: the next free id); answers its index. An id
@@ -304,7 +306,8 @@ class CAssets : public EyeDisplayObject
     unsigned AddMesh(std::string strName, int32_t nID);
     unsigned AddDisplacement(std::string strName, int32_t nID);
     // The name made unique among the names of the records: a trailing number counted up, else " 2".
-    template <class TRecord> static std::string MakeUniqueName(std::string strName, const std::vector<TRecord>& vRecords);
+    template <class TRecord>
+    static std::string MakeUniqueName(std::string strName, const std::vector<TRecord>& vRecords);
 
     void RemoveMaterial(unsigned nIndex);
     void RemoveMesh(unsigned nIndex);
@@ -347,7 +350,9 @@ class CAssets : public EyeDisplayObject
     EyeVec2 GetMaterialMaxMapSize(int32_t nID) const;
     void GetMaterialUvAreas(int32_t nID, std::vector<SUVArea>& vAreas) const;
     // (member id, weight, season curve) of a set's members; a plain material is its own single member.
-    void GetMaterialSetMembers(int32_t nID, std::vector<std::pair<SMaterialMember, const EyeBezierSpline*>>& vMembers) const;
+    void
+    GetMaterialSetMembers(int32_t nID,
+                          std::vector<std::pair<SMaterialMember, const EyeBezierSpline*>>& vMembers) const;
     void GetCutoutMeshIds(int32_t nID, int32_t nCode, std::vector<int32_t>& vIds) const;
     int32_t ResolveCutoutMesh(int32_t nID, int32_t nCode, int32_t nRunningIndex) const;
     void GetCutoutMeshNames(int32_t nID, std::vector<std::string>& vNames, std::vector<int32_t>& vIds) const;
@@ -368,8 +373,8 @@ class CAssets : public EyeDisplayObject
     void FindMissingMeshFiles(std::vector<std::string>& vMissing) const;
     // A material named after the image with its companion maps found by suffix; its id or -1.
     int32_t AddMaterialFromTexture(const std::string& strImagePath, bool bVertexDisplacement);
-    static bool FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix, SMaterial& rMaterial,
-                                 int nMap, bool bAssign);
+    static bool FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix,
+                                 SMaterial& rMaterial, int nMap, bool bAssign);
     void SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient);
     void MarkMaterialTexturesDirty(int32_t nMaterial);
 
@@ -421,24 +426,31 @@ class CAssets : public EyeDisplayObject
     // target without image, when the texture is 0, its alpha is not 8 bits or OpenGL reports an error.
     bool BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMap, SRoughness& rTarget);
 
+    // Anisotropic filtering of the material textures: level 0 (none) to 4 (x16, the start), set by
+    // the tree window (SetTextureAnisotropyLevel); the flag marks a change that the uploaded textures
+    // take at the next render pass (ApplyTextureSettings).
+    int32_t m_nAnisotropyLevel = 4;
+    bool m_bTextureSettingsChanged = false;
+
   private:
     // Removes the records whose ids are not in the set of their kind; the index maps stay to be rebuilt.
     void RemoveAssetsOutside(const SUsedAssets& sKeep);
-    template <class TRecord> unsigned AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName,
-                                                int32_t nID);
+    template <class TRecord>
+    unsigned AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName, int32_t nID);
     // Releases what the library owns of a mesh level / a mesh.
     static void ReleaseMeshLevels(SMesh& sMesh);
     // After a mesh left: cut-out references to meshes that no longer exist become -1.
     void ClearStaleCutoutReferences();
 
     // XML parts (AssetXml.cpp, MeshAssetXml.cpp).
-    void WriteMaterialXml(EyeMasterXMLInterface& xml, SMaterial& sMaterial, bool bCollectFiles, bool bSavingToFile,
-                          std::map<std::string, std::string>& mapCollected);
+    void WriteMaterialXml(EyeMasterXMLInterface& xml, SMaterial& sMaterial, bool bCollectFiles,
+                          bool bSavingToFile, std::map<std::string, std::string>& mapCollected);
     void WriteMeshXml(EyeMasterXMLInterface& xml, SMesh& sMesh, bool bCollectFiles, bool bEmbedAllMeshes,
                       std::map<std::string, std::string>& mapCollected);
     void ReadMaterialXml(EyeMasterXMLInterface& xml, SMaterial& sMaterial);
     void ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& sMesh);
-    std::string ReadFilename(EyeMasterXMLInterface& xml, const char* szKey, const std::string& strDefault) const;
+    std::string ReadFilename(EyeMasterXMLInterface& xml, const char* szKey,
+                             const std::string& strDefault) const;
     std::string AbsolutePath(const std::string& strStored) const;
 
     CTreeModel* m_pModel = nullptr;

@@ -11,6 +11,9 @@ CConstantBuffer g_cConstantBuffer;
 namespace
 {
 int32_t s_nBoundLocation = 0;
+int32_t s_nBoundOutlineLocation = -1;
+// The outline colour, then the round-point switch in x.
+float s_aafOutline[2][4] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 // A program is current: location 0 is a valid uniform location, so the location alone cannot tell.
 bool s_bProgramBound = false;
 
@@ -25,6 +28,13 @@ const float c_afKernel[25][2] = {
     {0.154366001f, -0.173007697f},  {0.971588671f, 0.134290606f},    {0.858188212f, -0.326403886f},
     {0.430489898f, -0.67993772f},   {0.531932712f, -0.238138705f},   {0.00985608343f, -0.799642026f},
     {-0.634170175f, -0.747004211f}};
+
+// The outline values to the bound program when it reads them.
+void SendShaderOutline()
+{
+    if (s_bProgramBound && s_nBoundOutlineLocation >= 0)
+        glUniform4fv(s_nBoundOutlineLocation, 2, &s_aafOutline[0][0]);
+}
 
 void TransposeAt(float* p)
 {
@@ -59,6 +69,7 @@ void CConstantBuffer::Upload()
     glUniform4fv(s_nBoundLocation, c_nRegisters, m_afValues);
     for (int nBase : {0, 32, 48})
         TransposeAt(m_afValues + nBase);
+    SendShaderOutline();
 }
 
 void CConstantBuffer::SetTexture(unsigned uiTexture, unsigned uiUnit, bool bSetFiltering, bool bNoMipmaps)
@@ -98,6 +109,7 @@ bool BindShaderProgram(const SShaderProgram& sProgram)
         return false;
     glUseProgram(sProgram.m_uiProgram);
     s_nBoundLocation = sProgram.m_nCBLocation;
+    s_nBoundOutlineLocation = sProgram.m_nOutlineLocation;
     s_bProgramBound = true;
     g_cConstantBuffer.Upload();
     return true;
@@ -106,6 +118,7 @@ bool BindShaderProgram(const SShaderProgram& sProgram)
 bool UnbindShaderProgram()
 {
     s_nBoundLocation = 0;
+    s_nBoundOutlineLocation = -1;
     s_bProgramBound = false;
     glUseProgram(0);
     return true;
@@ -119,4 +132,21 @@ int32_t GetBoundConstantLocation()
 bool IsShaderProgramBound()
 {
     return s_bProgramBound;
+}
+
+void SetShaderOutlineColor(const float afColor[4])
+{
+    std::memcpy(s_aafOutline[0], afColor, sizeof(s_aafOutline[0]));
+    SendShaderOutline();
+}
+
+const float* GetShaderOutlineColor()
+{
+    return s_aafOutline[0];
+}
+
+void SetShaderOutlinePoints(bool bRoundPoints)
+{
+    s_aafOutline[1][0] = bRoundPoints ? 1.0f : 0.0f;
+    SendShaderOutline();
 }

@@ -46,3 +46,11 @@ bool UnbindShaderProgram();
 int32_t GetBoundConstantLocation();
 // Whether BindShaderProgram made a program current since the last unbind.
 bool IsShaderProgramBound();
+
+// The shader outline colour: the rim the solid programs draw around round points (the control
+// points of the node under edit). It is no part of the constant block but a uniform of its own,
+// "g_avOutline" (vec4[2]: the colour, then x = 1 while round points are drawn), sent with the block
+// to programs that read it. Starts black, round points off.
+void SetShaderOutlineColor(const float afColor[4]);
+const float* GetShaderOutlineColor();
+void SetShaderOutlinePoints(bool bRoundPoints);

@@ -40,6 +40,7 @@ void SCachedShader::DeleteProgram()
         glDeleteShader(auiShaders[i]);
     m_uiProgram = 0;
     m_nCBLocation = 0;
+    m_nOutlineLocation = -1;
 }
 
 int64_t EncodeShaderTime(const QDateTime& cTime)

@@ -25,6 +25,7 @@ struct SCachedShader
     // Live GL program, 0 when none, and its "CB" location.
     uint32_t m_uiProgram = 0;
     int32_t m_nCBLocation = 0;
+    int32_t m_nOutlineLocation = -1;
 
     // Invalid time, no binary, format 0.
     void Reset();

@@ -94,8 +94,10 @@ bool LoadFromBinary(SShaderProgram& rOut, SCachedShader& rEntry)
         SetShaderSamplers(uiProgram);
         rOut.m_uiProgram = uiProgram;
         rOut.m_nCBLocation = glGetUniformLocation(uiProgram, "CB");
+        rOut.m_nOutlineLocation = glGetUniformLocation(uiProgram, "g_avOutline");
         rEntry.m_uiProgram = rOut.m_uiProgram;
         rEntry.m_nCBLocation = rOut.m_nCBLocation;
+        rEntry.m_nOutlineLocation = rOut.m_nOutlineLocation;
         return true;
     }
     glDeleteProgram(uiProgram);
@@ -144,8 +146,10 @@ int BuildProgram(SShaderProgram& rOut, SCachedShader& rEntry, const QDateTime& c
         {
             rOut.m_uiProgram = uiProgram;
             rOut.m_nCBLocation = nLocation;
+            rOut.m_nOutlineLocation = glGetUniformLocation(uiProgram, "g_avOutline");
             rEntry.m_uiProgram = uiProgram;
             rEntry.m_nCBLocation = nLocation;
+            rEntry.m_nOutlineLocation = rOut.m_nOutlineLocation;
             rEntry.m_cTime = cSourceTime;
             if (AreProgramBinariesSupported())
             {
@@ -190,6 +194,7 @@ int BuildProgram(SShaderProgram& rOut, SCachedShader& rEntry, const QDateTime& c
         glDeleteProgram(uiProgram);
         rOut.m_uiProgram = 0;
         rOut.m_nCBLocation = -1;
+        rOut.m_nOutlineLocation = -1;
     }
     return nResult;
 }
@@ -292,6 +297,7 @@ int LoadRenderModeShader(SShaderProgram& rOut, const std::string& strFileName, c
 {
     rOut.m_uiProgram = 0;
     rOut.m_nCBLocation = -1;
+    rOut.m_nOutlineLocation = -1;
     EnsureShaderCacheLoaded();
     std::string strModeFolder = GetRenderModeFolder();
     if (!QFileInfo::exists(QString::fromStdString(strModeFolder + strFileName)))
@@ -311,6 +317,7 @@ int LoadRenderModeShader(SShaderProgram& rOut, const std::string& strFileName, c
     {
         rOut.m_uiProgram = rEntry.m_uiProgram;
         rOut.m_nCBLocation = rEntry.m_nCBLocation;
+        rOut.m_nOutlineLocation = rEntry.m_nOutlineLocation;
         return eShaderSuccess;
     }
     if (AreProgramBinariesSupported() && !rEntry.m_vBinary.empty() && LoadFromBinary(rOut, rEntry))
@@ -339,6 +346,7 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
 {
     rOut.m_uiProgram = 0;
     rOut.m_nCBLocation = -1;
+    rOut.m_nOutlineLocation = -1;
     EnsureShaderCacheLoaded();
     const std::string strPacking = GetTexturePackingFolder();
     const std::string strStandard = GetStandardShaderFolder();
@@ -354,6 +362,7 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     {
         rOut.m_uiProgram = rEntry.m_uiProgram;
         rOut.m_nCBLocation = rEntry.m_nCBLocation;
+        rOut.m_nOutlineLocation = rEntry.m_nOutlineLocation;
         return eShaderSuccess;
     }
     if (AreProgramBinariesSupported() && !rEntry.m_vBinary.empty() && LoadFromBinary(rOut, rEntry))

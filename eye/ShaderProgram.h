@@ -23,6 +23,9 @@ struct SShaderProgram
     uint32_t m_uiProgram = 0;
     // Location of the uniform array "CB"; -1 = none.
     int32_t m_nCBLocation = -1;
+    // Location of the outline uniform "g_avOutline" (see SetShaderOutlineColor); -1 when the program
+    // does not read it.
+    int32_t m_nOutlineLocation = -1;
 };
 
 // Result codes.

@@ -27,6 +27,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
+    // Every view loads the light's ambient colours into the model between its two object passes.
+    m_p3dDisplaySystem->m_fnLightingHook = [this] { UpdateAmbientLighting(); };
     m_p3dDisplaySystem->m_fnAddBoxedText = [this](float x, float y, float fSize, int32_t nAlignment,
                                                   const float* pafColor, const std::string& strText)
     { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };
@@ -227,8 +229,12 @@ void CTreeWindow::Compute()
     if (Modified(ePropLevelOfDetail))
         rSystem.m_bLevelOfDetail = Bool(ePropLevelOfDetail);
     for (int i = 0; i < 4; ++i)
+    {
         if (Modified(ePropUserConstant1X + i))
             m_cTreeModel.m_afUserShaderConstant1[i] = Real(ePropUserConstant1X + i);
+        if (Modified(ePropUserConstant2X + i))
+            m_cTreeModel.m_afUserShaderConstant2[i] = Real(ePropUserConstant2X + i);
+    }
 
     if (Modified(ePropConserveMemory) && m_cTreeModel.m_pRootNode != nullptr)
     {
@@ -407,6 +413,7 @@ void CTreeWindow::ReleaseGraphics()
         glDeleteTextures(1, &m_uiShadowTexture);
     m_uiShadowFramebuffer = 0;
     m_uiShadowTexture = 0;
+    m_cTreeModel.m_uiShadowTexture = 0;
     m_bShadowBufferDirty = true;
     ReleaseWindowImages();
     m_p3dDisplaySystem->ReleaseGraphics();

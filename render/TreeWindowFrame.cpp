@@ -149,10 +149,6 @@ void CTreeWindow::Render()
     a[9] = Real(ePropAssistVariationHue + 3);
     a[10] = 0.0f;
     a[11] = 0.0f;
-    // "User Shader Constant 2" goes to the four floats before the disc kernel, where the render-mode
-    // programs read it; the model's per-view constants leave these floats alone.
-    for (int i = 0; i < 4; ++i)
-        c[474 + i] = Real(ePropUserConstant2X + i);
     if (rModel.m_bRenderModesDirty || a[0] != fAssistBefore)
     {
         rModel.BuildRenderModeShaders();
@@ -322,6 +318,8 @@ void CTreeWindow::CreateShadowBuffer()
         glDeleteTextures(1, &m_uiShadowTexture);
     m_uiShadowFramebuffer = 0;
     m_uiShadowTexture = 0;
+    // The model must not bind the deleted name until the next shadow pass gives it the new one.
+    m_cTreeModel.m_uiShadowTexture = 0;
 
     m_nShadowSize = LimitShadowMapSize(
         m_cTreeModel.m_pLight != nullptr ? m_cTreeModel.m_pLight->GetShadowMapSize() : 1024,
@@ -449,7 +447,8 @@ void CTreeWindow::RenderShadowMap()
         L.RotateAxis(EyeVec3(L[0], L[1], L[2]), c[425] * c[423]);
         L.RotateAxis(EyeVec3(L[4], L[5], L[6]), c[424] * c[425]);
     }
-    // The light's frame without its own position: the view is placed at P.
+    // The light's frame without its own position: the view is placed at P, so the depth map looks at
+    // the tree from the light's direction wherever the light object itself stands.
     L.SetTranslation(EyeVec3());
     EyeMatrix4 T;
     T.SetTranslation(P);
@@ -507,6 +506,7 @@ void CTreeWindow::RenderShadowMap()
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     rBlock.SetTexture(m_uiShadowTexture, 6, false, false);
+    rModel.m_uiShadowTexture = m_uiShadowTexture;
     rModel.m_bShadowPass = false;
     ApplyViewport(0, 0, m_nWidth, m_nHeight);
 }

@@ -1,5 +1,6 @@
 #include "scene/EyeLight.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeLights.h"
 #include "eye/EyeProperty.h"
@@ -203,6 +204,41 @@ EyeLight::EyeLight()
 }
 
 EyeLight::~EyeLight() = default;
+
+void EyeLight::BindEnvironment()
+{
+    unsigned int uiTexture = 0;
+    float fHdri = 0.0f;
+    if (GetIntValue("Environment:Ambient:Type", 0) != 0 && m_uiEnvironmentTexture != 0)
+    {
+        fHdri = 1.0f;
+        uiTexture = m_uiEnvironmentTexture;
+    }
+    else
+    {
+        if (!m_pDefaultEnvironment)
+        {
+            m_pDefaultEnvironment = std::make_unique<EyeTexture>();
+            const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : ".";
+            m_pDefaultEnvironment->Load(strFolder + "/../app_data/ambient3color.exr", false);
+        }
+        uiTexture = m_pDefaultEnvironment->GetTextureName();
+    }
+    float* c = g_cConstantBuffer.m_afValues;
+    c[135] = fHdri;
+    c[136] = GetRealValue("Environment:Ambient:Directional tint", 0.0f);
+    c[137] = GetRealValue("Environment:Ambient:Specular scale", 1.0f);
+    c[138] = GetRealValue("Environment:Ambient:Subsurface scale", 1.0f);
+    g_cConstantBuffer.SetTexture(uiTexture, 8, false, false);
+    if (uiTexture == 0)
+        return;
+    glActiveTexture(GL_TEXTURE0 + 8);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLEW_VERSION_1_2 ? GL_CLAMP_TO_EDGE : GL_CLAMP);
+    glActiveTexture(GL_TEXTURE0);
+}
 
 void EyeLight::ResetRotation()
 {

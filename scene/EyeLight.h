@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct SLightPreset
 // Red, green and blue (0..1) of a colour text in any form Qt's colour parser accepts; a text it
 // cannot parse gives the components of Qt's invalid colour.
 std::array<float, 3> ParseColorText(const std::string& strText);
+
+class EyeTexture;
 
 class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
 {
@@ -111,6 +114,16 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // its root has no child.
     static bool ReadPresetFile(const std::string& strFileName, std::vector<SLightPreset>& vPresets);
 
+    // Before shaded drawing: floats 135-138 of the constant block get the HDRI flag (1 while the
+    // environment texture is in use), "Environment:Ambient:Directional tint", ":Specular scale" and
+    // ":Subsurface scale"; texture unit 8 gets the environment texture (ambient type HDRI with a
+    // texture) or else the default environment "ambient3color.exr" of the application data, with
+    // linear filtering, repeat along S and clamp to edge along T. GL context current.
+    void BindEnvironment();
+
+    // The prefiltered HDRI environment texture (0 = none).
+    uint32_t m_uiEnvironmentTexture = 0;
+
   private:
     // Rotation 45 degrees about X: the light's rest direction.
     void ResetRotation();
@@ -126,4 +139,6 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bApplying = false;
     // Ambient, diffuse, specular.
     float m_aafColorCache[3][4] = {};
+    // Loaded by the first binding that needs it and kept (a failed load is not tried again).
+    std::unique_ptr<EyeTexture> m_pDefaultEnvironment;
 };

@@ -1,5 +1,6 @@
 // The scene light in the scene-object table: every tree model makes its light through it, and its
-// tone mapper reaches the model's shader prologue through the model's shader hooks.
+// tone mapper reaches the model's shader prologue and its environment the model's frame constants
+// through the model's shader hooks.
 
 #include "model/tree/ModelShaders.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -17,6 +18,11 @@ const bool s_bLightRegistered = []()
     {
         return pModel != nullptr && pModel->m_pLight != nullptr ? pModel->m_pLight->GetTonemapperDefine()
                                                                 : std::string("TONEMAP_NONE");
+    };
+    g_sModelShaderHooks.m_pfnBindLightEnvironment = [](CTreeModel* pModel)
+    {
+        if (pModel->m_pLight != nullptr)
+            pModel->m_pLight->BindEnvironment();
     };
     return true;
 }();

@@ -4,14 +4,11 @@
 
 attribute vec4 in_vPosition;
 attribute vec4 in_vTexCoords;
-attribute vec4 in_vColor;
 
 varying vec4 v_vTexCoords;
-varying vec4 v_vColor;
 
 void main()
 {
 gl_Position = TransformToClip(vec4(in_vPosition.xyz, 1.0));
 v_vTexCoords = in_vTexCoords;
-v_vColor = in_vColor;
 }

@@ -163,7 +163,18 @@ discard;
 vec4 vPick = DrawColor();
 gl_FragColor = all(greaterThanEqual(vPick, vec4(1.0))) ? v_vPickIndex : vPick;
 #elif defined(SHADER_SOLID) || defined(SHADER_VTF_CHECK)
-gl_FragColor = DrawColor();
+vec4 vSolid = DrawColor();
+// Round points (point sprites) get a rim in the outline colour; the corners outside the disc go.
+if (g_avOutline[1].x > 0.5)
+{
+vec2 vOffset = gl_PointCoord * 2.0 - 1.0;
+float fRadius = dot(vOffset, vOffset);
+if (fRadius > 1.0)
+discard;
+if (fRadius > 0.45)
+vSolid = vec4(g_avOutline[0].rgb, vSolid.a);
+}
+gl_FragColor = vSolid;
 #elif defined(SHADER_ENVIRONMENT)
 // The background image on unit 0 (a transparent texel without one): 175, 176 its scale on the view,
 // x below 0 for a spherical panorama turned by 174; 183 contrast and 187 brightness.

@@ -2,6 +2,9 @@
 // drawing code and uploaded whole at each bind. Four-float groups may start inside a register;
 // the accessors below put them together.
 uniform vec4 CB[169];
+// Not in the block: the outline colour, then x = 1 while round points are drawn (their rim takes
+// the outline colour).
+uniform vec4 g_avOutline[2];
 
 // Registers 0-3: rows of projection x model-view of the pass.
 vec4 TransformToClip(vec4 p)

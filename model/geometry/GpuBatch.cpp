@@ -456,11 +456,20 @@ bool CGpuBatch::DrawRange(unsigned int uiElementBuffer, uint32_t uiCount)
     if (m_pSkin)
         return true;
     const bool bBuffered = UsesBuffers();
+    // Drawing from client memory takes the indices from the batch's own copy of that list.
+    const uint32_t* puiIndices = nullptr;
+    if (!bBuffered)
+    {
+        for (const SBatchHighlightList& rList : m_aHighlightLists)
+            if (rList.m_uiBuffer == uiElementBuffer && rList.m_vIndices.size() >= uiCount)
+                puiIndices = rList.m_vIndices.data();
+        if (puiIndices == nullptr)
+            return true;
+    }
     BindVertexAttributes();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiElementBuffer);
-    if (bBuffered)
-        glDrawElements(m_bDrawAsLines ? GL_LINES : m_eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT,
-                       nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bBuffered ? uiElementBuffer : 0);
+    glDrawElements(m_bDrawAsLines ? GL_LINES : m_eMode, static_cast<GLsizei>(uiCount), GL_UNSIGNED_INT,
+                   puiIndices);
     FinishDraw(bBuffered);
     return true;
 }

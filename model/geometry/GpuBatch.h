@@ -66,8 +66,8 @@ class CGpuBatch
     bool BindIndexBuffer();
     bool Draw();
     bool DrawWireframe();
-    // Draws uiCount indices of a merged batch from an element buffer of the caller's; draws nothing
-    // from client memory or for a single-skin batch.
+    // Draws uiCount indices of a merged batch from one of its highlight lists (the list's element
+    // buffer, or its indices when drawing from client memory); nothing for a single-skin batch.
     bool DrawRange(unsigned int uiElementBuffer, uint32_t uiCount);
     void UnbindIndexBuffer();
     void EndDraw();

@@ -4,6 +4,7 @@
 // generator.
 #include "model/graph/Generator.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
@@ -657,8 +658,18 @@ void CGenerator::DrawHighlightList(int32_t nPass, int32_t nKind, CGpuBatch* pBat
     if (bLines)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     else if (bPoints)
+    {
+        // Control points: round sprites with a rim in the shader outline colour.
         glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        glEnable(GL_POINT_SPRITE);
+        SetShaderOutlinePoints(true);
+    }
     pBatch->DrawRange(uiBuffer, uiCount);
+    if (bPoints)
+    {
+        SetShaderOutlinePoints(false);
+        glDisable(GL_POINT_SPRITE);
+    }
     if (bLines || bPoints)
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

@@ -43,6 +43,9 @@ struct SModelShaderHooks
     void (*m_pfnDisableVertexTextureFetch)(CTreeModel* pModel) = nullptr;
     // The light's tone-mapping define name; default "TONEMAP_NONE".
     std::string (*m_pfnTonemapperDefine)(CTreeModel* pModel) = nullptr;
+    // The model's light writes its environment values into the constant block and binds its
+    // environment texture on unit 8; default nothing.
+    void (*m_pfnBindLightEnvironment)(CTreeModel* pModel) = nullptr;
 };
 
 extern SModelShaderHooks g_sModelShaderHooks;
@@ -54,6 +57,13 @@ extern int32_t g_nNavigationPickState;
 // Puts the model's program binding, draw layers, kind visibility and draw colour into the generators'
 // batch-draw services (g_sBatchDrawServices); done at start-up and again by every program build.
 void RegisterModelDrawServices();
+
+// The facing matrix of the view drawn last, for the immediate-mode drawing of camera-facing leaves:
+// the model's matrix while it is seen from the light (shadow pass), else its transpose.
+extern float g_afFacingMatrix[16];
+
+// The light's environment binding through the hook (nothing without a hook).
+void BindLightEnvironment(CTreeModel* pModel);
 
 // The wind mode lines with one mode set (0-9: LEGACY_CUSTOM ... OFF).
 std::string FormatWindModeDefines(int nMode);

@@ -1085,6 +1085,12 @@ class CTreeModel : public EyeDisplayObject
     // Position and view direction of the last view the constants were set for.
     float m_afCameraCopy[6] = {};
     float m_afUserShaderConstant1[4] = {};
+    // "User Shader Constant 2" of the tree window; the per-view constants put it at floats 474-477.
+    float m_afUserShaderConstant2[4] = {};
+    // The depth texture the tree window's shadow pass rendered (0 = none); the per-view constants
+    // bind it on the shadow unit, so a widget that used that unit in between does not leave the
+    // tree's shadow lookups on its texture.
+    uint32_t m_uiShadowTexture = 0;
     float m_afScreenshotAssist[12] = {};
     int32_t m_nUnwrapLayout = 0;
     float m_fLightmapWorldScale = 1.0f;

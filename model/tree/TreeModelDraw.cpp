@@ -147,8 +147,8 @@ void CTreeModel::DrawSelectionOutline(SViewState*)
     const bool bAlphaToCoverage = UsesAlphaToCoverage();
     if (g_nSelectionStyle != 2)
     {
-        glPushAttrib(GL_ENABLE_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT |
-                     GL_LINE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+        glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                     GL_POLYGON_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         glDisable(GL_LIGHTING);
@@ -162,7 +162,9 @@ void CTreeModel::DrawSelectionOutline(SViewState*)
         {
             glLineWidth(2.0f);
             SetDrawColor(c_afHalfBlack);
+            SetShaderOutlineColor(c_afBlack);
             RunPassLoop(eBatchPassSelectionOutline, nullptr, true);
+            SetShaderOutlineColor(c_afBlack);
             SetDrawColor(c_afYellow);
         }
         glLineWidth(3.0f);
@@ -172,7 +174,9 @@ void CTreeModel::DrawSelectionOutline(SViewState*)
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 1, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        SetShaderOutlineColor(c_afBlack);
         RunPassLoop(eBatchPassSelectionFill, nullptr, false);
+        SetShaderOutlineColor(c_afBlack);
         glStencilFunc(GL_NOTEQUAL, 1, 1);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -180,13 +184,17 @@ void CTreeModel::DrawSelectionOutline(SViewState*)
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         SetDrawColor(c_afYellow);
+        SetShaderOutlineColor(c_afBlack);
         RunPassLoop(eBatchPassSelectionOutline, nullptr, false);
+        SetShaderOutlineColor(c_afBlack);
         if (m_pRayCastTarget != nullptr && m_pRayCastTarget->IsVisibleInTree(false) &&
             (g_pSysApp == nullptr || g_pSysApp->GetFreehandTool() != 2))
         {
             glPointSize(15.0f);
             SetDrawColor(c_afYellow);
+            SetShaderOutlineColor(c_afBlack);
             RunPassLoop(eBatchPassCurrentNode, m_pRayCastTarget->GetGenerator(), false);
+            SetShaderOutlineColor(c_afBlack);
         }
         glDisable(GL_STENCIL_TEST);
         glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);

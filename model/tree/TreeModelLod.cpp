@@ -3,6 +3,7 @@
 // removed around it. Nodes of one kind are ranked by importance; a curve per kind says which
 // fraction survives at each level.
 
+#include "model/tree/ChainLength.h"
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
@@ -80,20 +81,6 @@ size_t KeepCount(const EyeBezierSpline& cCurve, float t, size_t nCount)
     return static_cast<size_t>(std::min(dKeep, static_cast<double>(nCount)));
 }
 
-// The longest accumulated length from a node down through its descendants.
-float MaxChainLength(CNode* pNode, float fStart)
-{
-    if (!pNode->IsSelectable(true))
-        return fStart;
-    const float a = fStart + (pNode->IsFrondKind() ? 0.0f : pNode->GetLength());
-    float fLongest = a;
-    for (EyeDisplayObject* pChild : pNode->GetChildren())
-    {
-        if (pChild != nullptr && pChild->IsNode())
-            fLongest = std::max(fLongest, MaxChainLength(static_cast<CNode*>(pChild), a));
-    }
-    return fLongest;
-}
 } // namespace
 
 void CTreeModel::ComputeLods()
@@ -327,7 +314,7 @@ void CTreeModel::GetMaxValuePerLevel(float* pafOut) const
             for (CNode* pNode : pGenerator->GetNodes())
             {
                 if (pNode != nullptr && pNode->IsSelectable(true) && pNode->GetActiveLevel() == nLevel)
-                    fValue = std::max(fValue, MaxChainLength(pNode, 0.0f));
+                    fValue = std::max(fValue, GetMaxChainLength(pNode, 0.0f));
             }
         }
         pafOut[nLevel - 1] = fValue;

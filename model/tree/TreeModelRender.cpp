@@ -42,15 +42,14 @@ bool IsNavigating()
     return g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1));
 }
 
-// The first entry of the application's render-mode folder by name, letter case ignored. (Linux file
+// The first file of the application's render-mode folder by name, letter case ignored. (Linux file
 // systems list a folder in no particular order; by name, "_Standard.fx" leads, as on systems that list
-// folders alphabetically.)
+// folders alphabetically.) Sub-folders such as "Billboard" are no render modes.
 std::string FirstRenderMode()
 {
     const QDir cFolder(QString::fromStdString(GetRenderModeFolder()));
     const QStringList vEntries =
-        cFolder.entryList(QDir::Files | QDir::Dirs | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                          QDir::Name | QDir::IgnoreCase);
+        cFolder.entryList(QDir::Files | QDir::Readable | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
     return vEntries.isEmpty() ? std::string() : vEntries.first().toStdString();
 }
 
@@ -101,6 +100,12 @@ void RegisterModelDrawServices()
     g_sBatchDrawServices.m_pfnSetDrawColor = SetServiceDrawColor;
     g_sBatchDrawServices.m_pfnSetPickColor = SetServiceDrawColor;
     g_sBatchDrawServices.m_pfnGetSelectionStyle = GetSelectionStyle;
+}
+
+void BindLightEnvironment(CTreeModel* pModel)
+{
+    if (g_sModelShaderHooks.m_pfnBindLightEnvironment != nullptr && pModel != nullptr)
+        g_sModelShaderHooks.m_pfnBindLightEnvironment(pModel);
 }
 
 std::string FormatWindModeDefines(int nMode)
@@ -405,10 +410,13 @@ bool CTreeModel::BuildRenderModeShaders()
 
 // Frame constants -----------------------------------------------------------------------------------
 
+float g_afFacingMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
 void CTreeModel::UpdateFacingMatrix(SViewState* pView)
 {
     float d[3] = {0.0f, 0.0f, 0.0f};
-    if (m_bShadowPass && !pView->m_bPickRender)
+    const bool bFromLight = m_bShadowPass && !pView->m_bPickRender;
+    if (bFromLight)
     {
         const float* c = g_cConstantBuffer.m_afValues;
         d[0] = c[106];
@@ -423,6 +431,11 @@ void CTreeModel::UpdateFacingMatrix(SViewState* pView)
     const EyeMatrix4 Rx = NavigationRotation(EyeVec3(1, 0, 0), fTilt);
     const EyeMatrix4 cFacing = NavigationMultiply(Rx, Rz);
     std::copy(cFacing.Data(), cFacing.Data() + 16, m_afFacingMatrix);
+    // The copy for immediate-mode facing leaves: as it is seen from the light, transposed otherwise.
+    for (int nRow = 0; nRow < 4; ++nRow)
+        for (int nColumn = 0; nColumn < 4; ++nColumn)
+            g_afFacingMatrix[4 * nRow + nColumn] =
+                bFromLight ? m_afFacingMatrix[4 * nRow + nColumn] : m_afFacingMatrix[4 * nColumn + nRow];
 }
 
 void CTreeModel::SetFrameShaderConstants(SViewState* pView)
@@ -459,6 +472,7 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[372] = 0.0f;
     c[373] = 0.0f;
     b.Set4(438, m_afUserShaderConstant1);
+    b.Set4(474, m_afUserShaderConstant2);
     for (int i = 0; i < 12; ++i)
         c[454 + i] = m_afScreenshotAssist[i];
     b.Set4(390, float(m_nUnwrapLayout), m_fLightmapWorldScale, m_bLightmapRenderMode ? 1.0f : 0.0f, 0.0f);
@@ -481,6 +495,10 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
     c[394] = 0.0f;
     c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
+    // The shadow map the window rendered, on the shadow unit: not while it is the target being drawn.
+    if (!m_bShadowPass && m_uiShadowTexture != 0)
+        b.SetTexture(m_uiShadowTexture, 6, false, false);
+    BindLightEnvironment(this);
 }
 
 namespace
@@ -572,6 +590,7 @@ void CTreeModel::SetMaterialPreviewConstants(int32_t nMaterial, bool bSingleMap,
             c[173] *= 0.5f;
         }
     }
+    BindLightEnvironment(this);
     if (m_pShaderTable)
         BindShaderProgram(m_pShaderTable->m_sMeshRenderMode2);
 }

@@ -254,6 +254,8 @@ void CTreeModel::UpdateDynamicLodSettings()
 {
     if (m_pRootNode == nullptr)
         return;
+    // The levels are built again from the new settings at the next LOD step.
+    m_bPostComputeDue = true;
     const int32_t nOldCount = m_nLodCount;
     if (EyeProperty* pNumber = FindRootRecordProperty("Dynamic LOD:Number"))
         m_nLodCount = pNumber->GetInt();
@@ -294,6 +296,7 @@ void CTreeModel::UpdateDynamicLodSettings()
             g_pSysApp->MakeGLContextCurrent();
         InvalidateRendering();
     }
+    m_bPostComputeDue = true;
     RequestRedraw();
 }
 

@@ -6,21 +6,27 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/ChainLength.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <set>
 
-float CTreeModel::GetPathLength(CNode* pNode, float fStart)
+float GetMaxChainLength(CNode* pNode, float fStart)
 {
     if (pNode == nullptr || !pNode->IsSelectable(true))
         return fStart;
-    const float s = fStart + std::max(0.0f, pNode->GetLength());
+    const float s = fStart + (pNode->IsFrondKind() ? 0.0f : std::max(0.0f, pNode->GetLength()));
     float fLongest = s;
     for (EyeDisplayObject* pChild : pNode->GetChildren())
         if (pChild != nullptr && pChild->IsNode())
-            fLongest = std::max(fLongest, GetPathLength(static_cast<CNode*>(pChild), s));
+            fLongest = std::max(fLongest, GetMaxChainLength(static_cast<CNode*>(pChild), s));
     return fLongest;
+}
+
+float CTreeModel::GetPathLength(CNode* pNode, float fStart)
+{
+    return GetMaxChainLength(pNode, fStart);
 }
 
 void CTreeModel::UpdateLevelScaleCurves(int nStyle, float* pafLongest)
@@ -34,7 +40,8 @@ void CTreeModel::UpdateLevelScaleCurves(int nStyle, float* pafLongest)
             {
                 if (pNode == nullptr || !pNode->IsSelectable(true) || pNode->GetWindLevel() != nLevel)
                     continue;
-                if (std::find(vLevelGenerators.begin(), vLevelGenerators.end(), pGenerator) == vLevelGenerators.end())
+                if (std::find(vLevelGenerators.begin(), vLevelGenerators.end(), pGenerator) ==
+                    vLevelGenerators.end())
                     vLevelGenerators.push_back(pGenerator);
                 fLongest = std::max(fLongest, GetPathLength(pNode, 0.0f));
             }

@@ -108,7 +108,8 @@ TEST_F(ShaderProgramTest, SameKeySharesOneProgramAndDefinesMakeAnother)
 
     // Texture packing programs splice their file in the same way.
     cApp.WriteFile("texture_packing/Copy.fx",
-                   "vec4 PackTexel(vec2 uv, vec4 c) { return texture2D(g_samColorOpacity, uv) * c; }\n");
+                   "void TexturePacking(STexturePackingInput sInput, inout STexturePackingOutput sOutput)\n"
+                   "{ sOutput.m_vTexture0 = float4(sInput.m_vColor, sInput.m_fOpacity); }\n");
     SShaderProgram sPacking;
     EXPECT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
     EXPECT_TRUE(sPacking.IsValid());
@@ -167,7 +168,9 @@ TEST_F(ShaderProgramTest, BuildFailuresGiveTheirMessageAndCode)
 TEST_F(ShaderProgramTest, TouchedSourcesRebuildTheirPrograms)
 {
     CScopedShaderApp cApp;
-    cApp.WriteFile("texture_packing/Copy.fx", "vec4 PackTexel(vec2 uv, vec4 c) { return c; }\n");
+    cApp.WriteFile(
+        "texture_packing/Copy.fx",
+        "void TexturePacking(STexturePackingInput sInput, inout STexturePackingOutput sOutput) {}\n");
     SShaderProgram sMode, sPacking;
     ASSERT_EQ(LoadRenderModeShader(sMode, "_Standard.fx", c_strBranchRender, true), 0);
     ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);

@@ -207,6 +207,8 @@ TEST_F(TreeWindowFrameTest, DepthShadowsDarkenTheTreeWhereTheLightIsBlocked)
     EXPECT_EQ(pWindow->m_nShadowSize, 2048);
     const QImage cShadowed = Paint();
     EXPECT_FLOAT_EQ(g_cConstantBuffer.m_afValues[377], 1.0f);
+    // The model keeps the map the window rendered, for its own draws to bind.
+    EXPECT_EQ(rModel.m_uiShadowTexture, pWindow->m_uiShadowTexture);
 
     // The depth map holds the tree as the light sees it: a patch of nearer depths in the middle of a
     // cleared (far) map.
@@ -268,7 +270,12 @@ TEST_F(TreeWindowFrameTest, ShadowMapSizeFollowsTheLightsQualityWithinTheDrivers
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
         glBindTexture(GL_TEXTURE_2D, 0);
         EXPECT_EQ(nWidth, pWindow->m_nShadowSize);
+        // A re-created map reaches the model, never the deleted name of the one before.
+        EXPECT_EQ(pWindow->m_cTreeModel.m_uiShadowTexture, pWindow->m_uiShadowTexture);
     }
+    // The window's graphics going away take the model's name with them.
+    pWindow->ReleaseGraphics();
+    EXPECT_EQ(pWindow->m_cTreeModel.m_uiShadowTexture, 0u);
 }
 
 TEST_F(TreeWindowFrameTest, DraggingTheLevelOfDetailGaugeShowsALowerLevel)
@@ -860,6 +867,30 @@ TEST_F(TreeWindowFrameTest, TheScenesLightSetsUpAFixedFunctionLightWhenShown)
     pSystem->m_fnLightingHook = fnLighting;
 }
 
+// Each view's lighting step loads the light's ambient colours (linear) and intensity into the model's
+// registers, whatever a view drawn before left there.
+TEST_F(TreeWindowFrameTest, EachViewsLightingStepLoadsTheAmbientColours)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(80, 100));
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    ASSERT_TRUE(bool(pSystem->m_fnLightingHook));
+    EyeLight* pLight = pWindow->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    pLight->FindProperty("Environment:Ambient:Intensity")->SetReal(0.625);
+    pLight->FindProperty("Environment:Ambient:Sky")->SetColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
+    float* c = g_cConstantBuffer.m_afValues;
+    std::fill(c + 110, c + 123, -1.0f);
+    m_pView->makeCurrent();
+    pSystem->m_fnLightingHook();
+    EXPECT_FLOAT_EQ(c[122], 0.625f);
+    for (int i = 110; i < 122; ++i)
+        EXPECT_GE(c[i], 0.0f) << i;
+    // Sky: pure red stays pure red in linear light.
+    EXPECT_FLOAT_EQ(c[110], 1.0f);
+    EXPECT_FLOAT_EQ(c[111], 0.0f);
+    EXPECT_FLOAT_EQ(c[112], 0.0f);
+}
+
 TEST_F(TreeWindowFrameTest, TheGraphicsStartAsksForAFrameAndTheOcclusionBake)
 {
     CTreeWindow* pWindow = new CTreeWindow;
@@ -912,6 +943,8 @@ TEST_F(TreeWindowFrameTest, BothUserShaderConstantsReachTheConstantBlock)
         SCOPED_TRACE(aszAxes[i]);
         EXPECT_FLOAT_EQ(c[438 + i], afFirst[i]);
         EXPECT_FLOAT_EQ(c[474 + i], afSecond[i]);
+        // The second constant is the model's, as the first one is.
+        EXPECT_FLOAT_EQ(pWindow->m_cTreeModel.m_afUserShaderConstant2[i], afSecond[i]);
     }
     // The disc kernel right after them is left as it was.
     EXPECT_EQ(std::vector<float>(c + 478, c + 578), vKernel);

@@ -13,6 +13,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <GL/glu.h>
+#include <QApplication>
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,7 @@
 // The tree window's settings: the property table a new window builds (names, order, types, defaults,
 // limits, choices), how its settings depend on each other, the reset button and the window's identity.
 
+#include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeProperty.h"
@@ -784,10 +785,21 @@ TEST_F(TreeWindowPropertiesTest, AnisotropicFilteringBecomesTheAssetLibrarysLeve
         EXPECT_FLOAT_EQ(AnisotropyOfLevel(rCase.m_nLevel, rCase.m_fDriverMaximum), rCase.m_fExpected)
             << rCase.m_nLevel << " at most " << rCase.m_fDriverMaximum;
 
-    // A library that goes away leaves nothing behind for the next one made at its place.
-    ForgetTextureSettings(pAssets);
-    EXPECT_EQ(GetTextureAnisotropyLevel(pAssets), 4);
-    EXPECT_FALSE(AreTextureSettingsChanged(pAssets));
+    // The level and its mark belong to each library: another library starts at x16 unchanged, and
+    // setting its level leaves the window's library as it is.
+    Property("General Rendering:Anisotropic filtering")->SetInt(2);
+    Property("Viewport:Layout")->GetInt();
+    auto pOther = std::make_unique<CAssets>(nullptr);
+    EXPECT_EQ(GetTextureAnisotropyLevel(pOther.get()), 4);
+    EXPECT_FALSE(AreTextureSettingsChanged(pOther.get()));
+    SetTextureAnisotropyLevel(pOther.get(), 0);
+    EXPECT_EQ(GetTextureAnisotropyLevel(pOther.get()), 0);
+    EXPECT_EQ(GetTextureAnisotropyLevel(pAssets), 2);
+    // A library made again at the place of one that went away starts afresh.
+    pOther.reset();
+    pOther = std::make_unique<CAssets>(nullptr);
+    EXPECT_EQ(GetTextureAnisotropyLevel(pOther.get()), 4);
+    EXPECT_FALSE(AreTextureSettingsChanged(pOther.get()));
 }
 
 TEST_F(TreeWindowPropertiesTest, UpdatingThePlanesNowMeasuresTheSceneAgain)

@@ -342,3 +342,17 @@ TEST(LodTest, MaxValuePerLevelIsTheLongestChainOfEachBranchLevel)
     EXPECT_FLOAT_EQ(afOut[3], 0.0f);
     tree.model.GetMaxValuePerLevel(nullptr);
 }
+
+// A change of the dynamic LOD settings leaves the level data stale, so that the next LOD step
+// builds the levels again.
+TEST(LodTest, ChangedLodSettingsMakeTheLevelsStale)
+{
+    SLodTree tree;
+    tree.Compute(2);
+    ASSERT_FALSE(tree.model.m_bPostComputeDue);
+    tree.model.UpdateDynamicLodSettings();
+    EXPECT_TRUE(tree.model.m_bPostComputeDue);
+    // The next LOD pass builds them and they are current again.
+    tree.Compute(2);
+    EXPECT_FALSE(tree.model.m_bPostComputeDue);
+}

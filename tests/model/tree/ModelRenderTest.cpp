@@ -28,6 +28,7 @@
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -52,6 +53,8 @@ class CQuadNode : public CTestStickNode
         m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
                                          0, 0, 0);
     }
+    // Its skin's range in the batch makes up the node's selection and control-point lists.
+    void CollectGeometryBatches(int32_t, std::vector<CSkin*>& vSkins) override { vSkins.push_back(&m_cSkin); }
     void SetQuad(const EyeVec3 (&avCorners)[4], const EyeVec3& vNormal, uint32_t uiColor = 0xFF4080C0u)
     {
         std::vector<SSkinVertex> vVertices(4);
@@ -319,6 +322,160 @@ TEST_F(ModelRenderTest, SelectedGeneratorGetsAYellowOutline)
     g_nSelectionStyle = nStyle;
 }
 
+// The outline of a selection hugs its silhouette from outside: the silhouette is filled into the
+// stencil and the wide yellow lines show only beyond it. Style 1 adds half-black lines over the
+// selected geometry; the shadow pass draws no outline; the control points of the node under edit are
+// round yellow points with a rim in the shader outline colour (black).
+TEST_F(ModelRenderTest, SelectionOutlineLiesJustOutsideTheSilhouette)
+{
+    AddCrossedQuads();
+    CTreeModel& rModel = m_pTree->model;
+    rModel.SetRenderMode("Unlit.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.m_nLabelMode = 2;
+    cSystem.m_bShowHeightIndicator = false;
+    cSystem.SetGridShown(false);
+    cSystem.ZoomAll();
+    const int32_t nStyle = g_nSelectionStyle;
+    g_nSelectionStyle = 0;
+
+    auto At = [](const std::vector<uint8_t>& v, int x, int y) { return &v[(size_t(y) * k_nSize + x) * 4]; };
+    auto IsBackground = [](const uint8_t* p)
+    { return std::abs(p[0] - 51) <= 1 && std::abs(p[1] - 77) <= 1 && std::abs(p[2] - 102) <= 1; };
+    auto IsYellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; };
+    auto IsBlack = [](const uint8_t* p) { return p[0] < 30 && p[1] < 30 && p[2] < 30; };
+
+    const std::vector<uint8_t> vPlain = RenderFrame(cSystem);
+    std::vector<bool> vSilhouette(size_t(k_nSize) * k_nSize);
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+            vSilhouette[size_t(y) * k_nSize + x] = !IsBackground(At(vPlain, x, y));
+    // Distance in pixels (the larger axis) from a pixel to the silhouette, up to 4.
+    auto DistanceToSilhouette = [&](int x, int y)
+    {
+        for (int d = 0; d <= 4; ++d)
+            for (int j = std::max(0, y - d); j <= std::min(k_nSize - 1, y + d); ++j)
+                for (int i = std::max(0, x - d); i <= std::min(k_nSize - 1, x + d); ++i)
+                    if (vSilhouette[size_t(j) * k_nSize + i])
+                        return d;
+        return 5;
+    };
+
+    CGenerator* g = rModel.m_vComputeOrder.back();
+    g->SetSelected(true);
+    rModel.m_bOutlineDirty = true;
+    const std::vector<uint8_t> vSelected = RenderFrame(cSystem);
+    int nYellow = 0, nInside = 0, nFar = 0;
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+        {
+            if (!IsYellow(At(vSelected, x, y)))
+                continue;
+            ++nYellow;
+            const int d = DistanceToSilhouette(x, y);
+            nInside += d == 0 ? 1 : 0;
+            nFar += d > 3 ? 1 : 0;
+        }
+    EXPECT_GT(nYellow, 20);
+    EXPECT_EQ(nInside, 0) << "no outline pixel covers the selected geometry";
+    EXPECT_EQ(nFar, 0) << "the outline is at most three pixels wide";
+    // Inside the silhouette the picture is the plain one.
+    int nChangedInside = 0;
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+            if (vSilhouette[size_t(y) * k_nSize + x] &&
+                std::memcmp(At(vSelected, x, y), At(vPlain, x, y), 3) != 0)
+                ++nChangedInside;
+    EXPECT_EQ(nChangedInside, 0);
+
+    // Style 1: the selected geometry's edges in half black over the surface, the outline still outside.
+    g_nSelectionStyle = 1;
+    rModel.m_bOutlineDirty = true;
+    const std::vector<uint8_t> vStyle1 = RenderFrame(cSystem);
+    int nDarkened = 0;
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+        {
+            const uint8_t* p = At(vStyle1, x, y);
+            const uint8_t* q = At(vPlain, x, y);
+            if (vSilhouette[size_t(y) * k_nSize + x] &&
+                int(p[0]) + p[1] + p[2] + 30 < int(q[0]) + q[1] + q[2])
+                ++nDarkened;
+            if (IsYellow(p))
+                EXPECT_GT(DistanceToSilhouette(x, y), 0) << x << ", " << y;
+        }
+    EXPECT_GT(nDarkened, 5);
+    g_nSelectionStyle = 0;
+
+    // The overlay pass alone, on a cleared target: an outline normally, none in the shadow pass.
+    SViewState* pView = cSystem.GetActiveViewState();
+    auto OverlayPass = [&](bool bShadowPass)
+    {
+        glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        rModel.m_bShadowPass = bShadowPass;
+        rModel.m_bOutlineDirty = true;
+        const int32_t nPass = pView->m_nObjectPass;
+        pView->m_nObjectPass = 1;
+        rModel.Draw(pView, false);
+        pView->m_nObjectPass = nPass;
+        rModel.m_bShadowPass = false;
+        std::vector<uint8_t> v(size_t(k_nSize) * k_nSize * 4);
+        glReadPixels(0, 0, k_nSize, k_nSize, GL_RGBA, GL_UNSIGNED_BYTE, v.data());
+        int n = 0;
+        for (int y = 0; y < k_nSize; ++y)
+            for (int x = 0; x < k_nSize; ++x)
+                n += IsYellow(At(v, x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(OverlayPass(false), 20);
+    EXPECT_EQ(OverlayPass(true), 0);
+
+    // A node under edit: its corners become round yellow points with a black rim, outside the
+    // silhouette like the outline. Without it nothing is black.
+    auto CountBlack = [&](const std::vector<uint8_t>& v)
+    {
+        int n = 0;
+        for (int y = 0; y < k_nSize; ++y)
+            for (int x = 0; x < k_nSize; ++x)
+                n += IsBlack(At(v, x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(CountBlack(vSelected), 0);
+    CNode* pTarget = g->GetNodes().front();
+    pTarget->m_bValidPosition = true;
+    ASSERT_TRUE(pTarget->IsVisibleInTree(false));
+    rModel.m_pRayCastTarget = pTarget;
+    rModel.m_bOutlineDirty = true;
+    const std::vector<uint8_t> vTarget = RenderFrame(cSystem);
+    EXPECT_GT(CountBlack(vTarget), 8) << "the rims of the control points";
+    // Their yellow centres add to the outline's yellow.
+    auto CountYellow = [&](const std::vector<uint8_t>& v)
+    {
+        int n = 0;
+        for (int y = 0; y < k_nSize; ++y)
+            for (int x = 0; x < k_nSize; ++x)
+                n += IsYellow(At(v, x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(CountYellow(vTarget), CountYellow(vSelected) + 8);
+    int nBlackInside = 0;
+    for (int y = 0; y < k_nSize; ++y)
+        for (int x = 0; x < k_nSize; ++x)
+            nBlackInside += IsBlack(At(vTarget, x, y)) && vSilhouette[size_t(y) * k_nSize + x] ? 1 : 0;
+    EXPECT_EQ(nBlackInside, 0);
+    rModel.m_pRayCastTarget = nullptr;
+    // The outline colour is left black for the next pass.
+    EXPECT_EQ(GetShaderOutlineColor()[0], 0.0f);
+    EXPECT_EQ(GetShaderOutlineColor()[3], 1.0f);
+    g_nSelectionStyle = nStyle;
+}
+
 TEST_F(ModelRenderTest, PrologueDefinesAndProgramTable)
 {
     CTreeModel& rModel = m_pTree->model;
@@ -482,6 +639,168 @@ TEST_F(ModelRenderTest, FrameConstantsLandAtTheirRegisters)
     float afCurrent[4] = {};
     glGetFloatv(GL_CURRENT_COLOR, afCurrent);
     EXPECT_FLOAT_EQ(afCurrent[1], 0.25f);
+}
+
+// Besides the view's values the frame constants carry the model's second user constant, put the
+// shadow map the window rendered back on the shadow unit (a preview may have used the unit since) and
+// end with the light's environment: its flag and three scales at floats 135-138, its texture on
+// unit 8.
+TEST_F(ModelRenderTest, FrameConstantsCarryTheSecondUserConstantTheShadowMapAndTheEnvironment)
+{
+    CTreeModel& rModel = m_pTree->model;
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    EyeLight& rLight = *rModel.m_pLight;
+    SViewState sView;
+    sView.m_afDirection[1] = 1.0f;
+    const float* c = g_cConstantBuffer.m_afValues;
+    auto BoundOnUnit = [](int nUnit)
+    {
+        glActiveTexture(GL_TEXTURE0 + GLenum(nUnit));
+        GLint nName = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &nName);
+        glActiveTexture(GL_TEXTURE0);
+        return GLuint(nName);
+    };
+    GLuint auiTextures[3] = {};
+    glGenTextures(3, auiTextures);
+    for (GLuint uiTexture : auiTextures)
+    {
+        glBindTexture(GL_TEXTURE_2D, uiTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const GLuint uiShadow = auiTextures[0], uiOther = auiTextures[1], uiEnvironment = auiTextures[2];
+
+    // The second user constant is the model's: every frame writes it, whatever the block held.
+    const float afUser2[4] = {0.5f, -1.0f, 2.0f, 8.0f};
+    std::copy(afUser2, afUser2 + 4, rModel.m_afUserShaderConstant2);
+    g_cConstantBuffer.Set4(474, 9.0f, 9.0f, 9.0f, 9.0f);
+    rModel.SetFrameShaderConstants(&sView);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(c[474 + i], afUser2[i]) << "float " << 474 + i;
+
+    // The shadow map returns to unit 6 after something else took the unit; not in the shadow pass,
+    // where it is the target being drawn, and not before the window rendered one.
+    const struct
+    {
+        GLuint m_uiModelShadow;
+        bool m_bShadowPass;
+        GLuint m_uiExpected;
+    } asShadowCases[] = {{uiShadow, false, uiShadow}, {uiShadow, true, uiOther}, {0, false, uiOther}};
+    for (const auto& sCase : asShadowCases)
+    {
+        g_cConstantBuffer.SetTexture(uiOther, 6, false, false);
+        rModel.m_uiShadowTexture = sCase.m_uiModelShadow;
+        rModel.m_bShadowPass = sCase.m_bShadowPass;
+        rModel.SetFrameShaderConstants(&sView);
+        EXPECT_EQ(BoundOnUnit(6), sCase.m_uiExpected)
+            << "shadow texture " << sCase.m_uiModelShadow << ", shadow pass " << sCase.m_bShadowPass;
+    }
+    rModel.m_bShadowPass = false;
+    rModel.m_uiShadowTexture = 0;
+
+    // The environment: the HDRI texture only with the ambient type HDRI and a texture; the scales as
+    // the light's properties say.
+    rLight.FindProperty("Environment:Ambient:Directional tint")->SetReal(0.75);
+    rLight.FindProperty("Environment:Ambient:Specular scale")->SetReal(1.5);
+    rLight.FindProperty("Environment:Ambient:Subsurface scale")->SetReal(3.0);
+    const struct
+    {
+        int32_t m_nType;
+        GLuint m_uiTexture;
+        float m_fFlag;
+    } asEnvironmentCases[] = {{1, uiEnvironment, 1.0f}, {0, uiEnvironment, 0.0f}, {1, 0, 0.0f}};
+    for (const auto& sCase : asEnvironmentCases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << sCase.m_nType << ", texture " << sCase.m_uiTexture);
+        rLight.FindProperty("Environment:Ambient:Type")->SetInt(sCase.m_nType);
+        rLight.m_uiEnvironmentTexture = sCase.m_uiTexture;
+        g_cConstantBuffer.Set4(135, -1.0f, -1.0f, -1.0f, -1.0f);
+        g_cConstantBuffer.SetTexture(uiOther, 8, false, false);
+        rModel.SetFrameShaderConstants(&sView);
+        EXPECT_EQ(c[135], sCase.m_fFlag);
+        EXPECT_FLOAT_EQ(c[136], 0.75f);
+        EXPECT_FLOAT_EQ(c[137], 1.5f);
+        EXPECT_FLOAT_EQ(c[138], 3.0f);
+        // Without the HDRI texture the unit gets the default environment, never the texture that was
+        // there before.
+        const GLuint uiBound = BoundOnUnit(8);
+        if (sCase.m_fFlag > 0.0f)
+            EXPECT_EQ(uiBound, uiEnvironment);
+        else
+        {
+            EXPECT_NE(uiBound, uiEnvironment);
+            EXPECT_NE(uiBound, uiOther);
+        }
+        GLint nActive = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &nActive);
+        EXPECT_EQ(nActive, GL_TEXTURE0);
+    }
+    // The HDRI texture wraps around along S and stops at the poles along T.
+    GLint nWrapS = 0, nWrapT = 0;
+    glBindTexture(GL_TEXTURE_2D, uiEnvironment);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &nWrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &nWrapT);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(nWrapS, GL_REPEAT);
+    EXPECT_EQ(nWrapT, GL_CLAMP_TO_EDGE);
+    rLight.m_uiEnvironmentTexture = 0;
+    for (int nUnit : {6, 8})
+        g_cConstantBuffer.SetTexture(0, unsigned(nUnit), false, false);
+    glDeleteTextures(3, auiTextures);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The facing matrix follows the view, or the light in the shadow pass (not while picking); the global
+// copy for immediate-mode leaves is the matrix itself from the light and its transpose otherwise.
+TEST_F(ModelRenderTest, FacingMatrixAndItsGlobalCopy)
+{
+    CTreeModel& rModel = m_pTree->model;
+    SViewState sView;
+    const float afView[3] = {0.6f, 0.0f, -0.8f};
+    std::copy(afView, afView + 3, sView.m_afDirection);
+    g_cConstantBuffer.Set4(106, 0.0f, -0.6f, 0.8f, 1.0f);
+    auto Facing = [&](bool bShadowPass, bool bPicking)
+    {
+        rModel.m_bShadowPass = bShadowPass;
+        sView.m_bPickRender = bPicking;
+        rModel.UpdateFacingMatrix(&sView);
+        rModel.m_bShadowPass = false;
+        return std::vector<float>(rModel.m_afFacingMatrix, rModel.m_afFacingMatrix + 16);
+    };
+    auto Transposed = [](const std::vector<float>& v)
+    {
+        std::vector<float> t(16);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                t[size_t(4 * r + c)] = v[size_t(4 * c + r)];
+        return t;
+    };
+    const std::vector<float> vFromView = Facing(false, false);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), Transposed(vFromView));
+    const std::vector<float> vFromLight = Facing(true, false);
+    EXPECT_NE(vFromLight, vFromView);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), vFromLight);
+    // Picking during the shadow pass faces the view again.
+    EXPECT_EQ(Facing(true, true), vFromView);
+    EXPECT_EQ(std::vector<float>(g_afFacingMatrix, g_afFacingMatrix + 16), Transposed(vFromView));
+    // A rotation: its columns stay unit length.
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(vFromView[size_t(4 * c)] * vFromView[size_t(4 * c)] +
+                        vFromView[size_t(4 * c + 1)] * vFromView[size_t(4 * c + 1)] +
+                        vFromView[size_t(4 * c + 2)] * vFromView[size_t(4 * c + 2)],
+                    1.0f, 1e-5f);
+}
+
+// Without a render mode the programs are built from the first file of the render-mode folder by name;
+// a sub-folder listed before it is passed over.
+TEST_F(ModelRenderTest, WithoutARenderModeTheFirstFileOfTheFolderIsUsed)
+{
+    CTreeModel& rModel = m_pTree->model;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(GetRenderModeFolder() + "0_Folder")));
+    rModel.SetRenderMode("");
+    EXPECT_TRUE(rModel.BuildRenderModeShaders());
+    EXPECT_EQ(rModel.m_strRenderMode, "_Standard.fx");
 }
 
 TEST_F(ModelRenderTest, LevelBatchesAreRebuiltOnlyWhenDue)

@@ -21,8 +21,10 @@ class CLevelStick : public CTestStickNode
     int32_t GetLevelScaleRecord() override { return eRecordTwist; }
     int32_t GetLevelSwitchRecord() override { return eRecordTag; }
     float GetLength() override { return m_fOwnLength; }
+    bool IsFrondKind() override { return m_bFrond; }
     int32_t m_nLevel;
     float m_fOwnLength = 4.0f;
+    bool m_bFrond = false;
 };
 
 struct SLevelTree
@@ -104,6 +106,24 @@ TEST(WindLevels, LongestPathOfEachLevelSetsItsGeneratorsWeight)
     EXPECT_FLOAT_EQ(s.Weight(1)->m_fValue, 3.0f);
     for (float t : {0.0f, 0.3f, 0.7f, 1.0f})
         EXPECT_NEAR(EvaluateCurve(s.Weight(0)->m_pProfileCurve, t), EvaluateCurve(&cPreset, t), 1e-5f) << t;
+}
+
+// Paths measure as the level-of-detail chains do: a frond adds no length, wherever it hangs.
+TEST(WindLevels, FrondsAddNoLengthToAPath)
+{
+    SLevelTree s;
+    CLevelStick* pTrunk = static_cast<CLevelStick*>(s.apGenerators[0]->GetNodes().front());
+    CLevelStick* pFrond = s.Add(1, pTrunk, 10.0f);
+    pFrond->m_bFrond = true;
+    float afLongest[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    s.tree.model.UpdateLevelScaleCurves(1, afLongest);
+    EXPECT_FLOAT_EQ(afLongest[0], 8.0f);
+    EXPECT_FLOAT_EQ(afLongest[1], 4.0f);
+    // The same node as a limb lengthens both.
+    pFrond->m_bFrond = false;
+    s.tree.model.UpdateLevelScaleCurves(1, afLongest);
+    EXPECT_FLOAT_EQ(afLongest[0], 14.0f);
+    EXPECT_FLOAT_EQ(afLongest[1], 10.0f);
 }
 
 TEST(WindLevels, PreviewResolutionRecomputesOnlyOnAChange)
