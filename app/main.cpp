@@ -106,10 +106,15 @@ void ReportTreeView(CDisplaySystemGroupWidget& rGroup)
         }
     std::printf("tree view: %dx%d, tree pixels %d\n", cWithTree.width(), cWithTree.height(), nTreePixels);
     const std::vector<SOverlayText>& vTexts = pTree->GetOverlayTexts();
-    for (size_t i = 0; i + 1 < vTexts.size(); ++i)
+    // The label may be drawn more than once (with its shadow); the number follows.
+    for (size_t i = 0; i < vTexts.size(); ++i)
         if (vTexts[i].m_strText == "TOTAL:")
         {
-            std::printf("overlay total: %s\n", vTexts[i + 1].m_strText.c_str());
+            size_t j = i + 1;
+            while (j < vTexts.size() && vTexts[j].m_strText == "TOTAL:")
+                ++j;
+            if (j < vTexts.size())
+                std::printf("overlay total: %s\n", vTexts[j].m_strText.c_str());
             break;
         }
     std::printf("model triangles: %lld\n", CountBatchTriangles(pTree->m_cTreeModel));

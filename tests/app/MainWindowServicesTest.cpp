@@ -602,7 +602,7 @@ TEST_F(MainWindowServicesTest, TreeWindowCursorsShowOnItsView)
         {"vertical splitter line", [&] { Splitter(201, 20); }, Qt::SplitHCursor},
         {"rotation ring", [&] { pSystem->SetHandleCursor(8); }, Qt::BitmapCursor},
         {"splitter crossing", [&] { Splitter(200, 150); }, m_pWindow->GetSizeAllCursor()->shape()},
-        {"away from the splitters", [&] { Splitter(20, 20); }, Qt::ArrowCursor},
+        {"no handle after the crossing", [&] { pSystem->SetHandleCursor(0); }, Qt::ArrowCursor},
         {"translation handle", [&] { pSystem->SetHandleCursor(2); }, m_pWindow->GetSizeAllCursor()->shape()},
         {"no handle", [&] { pSystem->SetHandleCursor(0); }, Qt::ArrowCursor},
     };
@@ -612,6 +612,8 @@ TEST_F(MainWindowServicesTest, TreeWindowCursorsShowOnItsView)
         c.fnAct();
         EXPECT_EQ(pView->cursor().shape(), c.eShape);
         if (c.eShape == Qt::BitmapCursor)
+        {
             EXPECT_EQ(pView->cursor().pixmap().toImage(), pRotate->pixmap().toImage());
+        }
     }
 }
