@@ -218,6 +218,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Cursors of the viewport's manipulators, built on first request and owned by the window.
     Q_INVOKABLE QCursor* GetRotateCursor();
     Q_INVOKABLE QCursor* GetSizeAllCursor();
+    // The cursor a display system asks for: a Qt::CursorShape value, -1 the size-all cursor, -2 the
+    // rotate cursor.
+    QCursor CursorForShape(int32_t nShape);
 
     // --- Access for main and the program's other parts ---------------------------------------------
     SAppPreferences& GetPreferences() { return m_sPreferences; }
@@ -293,7 +296,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ConnectExportActions();
     // The save dialog of an export: proposes the current tree's name with the selected filter's
     // extension; answers the chosen path (empty when cancelled) and updates the selected filter.
-    QString ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& strFilter, QString& rstrSelectedFilter);
+    QString ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& strFilter,
+                               QString& rstrSelectedFilter);
     void RearrangePendingTabBar();
     SNavigationInput GetNavigationInput() const;
     QCursor* LoadCursor(const char* pImage, const char* pMask, int nHotX, int nHotY, int nFallbackShape);

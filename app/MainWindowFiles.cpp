@@ -24,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -48,6 +50,30 @@ QString RememberedFolder(const QString& strFilter)
 void RememberFolder(const QString& strFilter, const QString& strFile)
 {
     QSettings().setValue(FilterKey(strFilter), QFileInfo(strFile).absolutePath());
+}
+// A 25 x 25 rotate cursor: three quarters of a ring around the hot spot (12, 12) with an arrow head
+// at its open end, black with a white outline so it shows on any background.
+QPixmap PaintRotateCursor()
+{
+    QPixmap cPixmap(25, 25);
+    cPixmap.fill(Qt::transparent);
+    QPainter cPainter(&cPixmap);
+    cPainter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF cRing(4.5, 4.5, 16.0, 16.0);
+    QPolygonF cHead;
+    cHead << QPointF(20.5, 6.0) << QPointF(20.5, 13.5) << QPointF(13.5, 12.5);
+    for (const bool bOutline : {true, false})
+    {
+        const QColor cColor = bOutline ? Qt::white : Qt::black;
+        cPainter.setPen(QPen(cColor, bOutline ? 4.0 : 2.0, Qt::SolidLine, Qt::FlatCap));
+        cPainter.setBrush(Qt::NoBrush);
+        cPainter.drawArc(cRing, 90 * 16, 270 * 16);
+        cPainter.setPen(QPen(cColor, bOutline ? 2.0 : 0.5));
+        cPainter.setBrush(cColor);
+        cPainter.drawPolygon(cHead);
+    }
+    cPainter.end();
+    return cPixmap;
 }
 } // namespace
 
@@ -399,9 +425,28 @@ QCursor* MainWindow::LoadCursor(const char* pImage, const char* pMask, int nHotX
 QCursor* MainWindow::GetRotateCursor()
 {
     if (m_pRotateCursor == nullptr)
+    {
         m_pRotateCursor = LoadCursor("/../app_data/Cursors/rotate.bmp",
                                      "/../app_data/Cursors/rotate_mask.bmp", 12, 12, Qt::ClosedHandCursor);
+        // Qt has no rotate shape: without the bitmaps the cursor is painted here.
+        if (m_pRotateCursor->shape() != Qt::BitmapCursor)
+        {
+            delete m_pRotateCursor;
+            m_pRotateCursor = new QCursor(PaintRotateCursor(), 12, 12);
+        }
+    }
     return m_pRotateCursor;
+}
+
+QCursor MainWindow::CursorForShape(int32_t nShape)
+{
+    if (nShape == -1)
+        return *GetSizeAllCursor();
+    if (nShape == -2)
+        return *GetRotateCursor();
+    if (nShape < 0 || nShape > Qt::LastCursor)
+        return QCursor(Qt::ArrowCursor);
+    return QCursor(static_cast<Qt::CursorShape>(nShape));
 }
 
 QCursor* MainWindow::GetSizeAllCursor()

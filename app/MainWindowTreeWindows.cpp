@@ -5,6 +5,7 @@
 #include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include <QDockWidget>
 #include <QMdiArea>
@@ -108,6 +109,11 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
         m_pForm ? m_pForm->dockGenerationEditor->findChild<QOpenGLWidget*>() : nullptr;
     CDisplaySystemGroupWidget* pWidget =
         new CDisplaySystemGroupWidget(pTreeWindow, this, GetSurfaceFormat(this), pShareView);
+    // The display system's cursors (splitters, manipulator handles) show on its view; the view owns
+    // the tree window, so the hook never outlives the widget it sets.
+    CDisplaySystemWidget* pView = pWidget->GetView();
+    pTreeWindow->Get3dDisplaySystem()->m_fnSetCursor = [this, pView](int32_t nShape)
+    { pView->setCursor(CursorForShape(nShape)); };
     QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
     pSubWindow->setWindowTitle("New Grovix[*]");
     pSubWindow->showMaximized();

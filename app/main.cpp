@@ -1,15 +1,25 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <FreeImage.h>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -47,15 +57,82 @@ bool RunBatchJob(MainWindow& cMainWindow, const SCommandLine& sLine, const QStri
            cMainWindow.ExportTestData(sLine.m_strTestFolder.toStdString(), sLine.m_nTestVersion);
 }
 
+// Triangles in the filled batches of every generator at full detail (the geometry the view draws,
+// without overlays and edit-only batches).
+long long CountBatchTriangles(CTreeModel& rModel)
+{
+    long long nTriangles = 0;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->m_vGeometryBatches.empty())
+            continue;
+        for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches.front())
+            for (const auto& rEntry : rBucket)
+                if (rEntry.first.m_nKind != eGeometryOverlayLines &&
+                    rEntry.first.m_nKind != eGeometryDarkOverlay &&
+                    rEntry.first.m_nKind != eGeometryEditOnly && !rEntry.second->IsEmpty())
+                    nTriangles += rEntry.second->GetVisiblePrimitiveCount();
+    }
+    return nTriangles;
+}
+
+// What a tree window's view shows: its size, the pixels the tree changes (drawn once with the model
+// and once with it hidden), the status overlay's polygon total and the triangles of the model's
+// batches.
+void ReportTreeView(CDisplaySystemGroupWidget& rGroup)
+{
+    CDisplaySystemWidget* pView = rGroup.GetView();
+    CTreeWindow* pTree = dynamic_cast<CTreeWindow*>(pView->GetDisplaySystem());
+    if (pTree == nullptr)
+        return;
+    while (pView->GetStartFrames() > 0)
+        pView->grabFramebuffer();
+    // The first frame computes the model and frames it; the next shows it.
+    pView->grabFramebuffer();
+    const QImage cWithTree = pView->grabFramebuffer();
+    pTree->m_cTreeModel.SetHidden(true);
+    const QImage cWithout = pView->grabFramebuffer();
+    pTree->m_cTreeModel.SetHidden(false);
+    pView->grabFramebuffer();
+    int nTreePixels = 0;
+    for (int y = 0; y < cWithTree.height() && cWithout.size() == cWithTree.size(); ++y)
+        for (int x = 0; x < cWithTree.width(); ++x)
+        {
+            const QColor a = cWithTree.pixelColor(x, y), b = cWithout.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                    std::abs(a.blue() - b.blue()) >
+                24)
+                ++nTreePixels;
+        }
+    std::printf("tree view: %dx%d, tree pixels %d\n", cWithTree.width(), cWithTree.height(), nTreePixels);
+    const std::vector<SOverlayText>& vTexts = pTree->GetOverlayTexts();
+    // The label may be drawn more than once (with its shadow); the number follows.
+    for (size_t i = 0; i < vTexts.size(); ++i)
+        if (vTexts[i].m_strText == "TOTAL:")
+        {
+            size_t j = i + 1;
+            while (j < vTexts.size() && vTexts[j].m_strText == "TOTAL:")
+                ++j;
+            if (j < vTexts.size())
+                std::printf("overlay total: %s\n", vTexts[j].m_strText.c_str());
+            break;
+        }
+    std::printf("model triangles: %lld\n", CountBatchTriangles(pTree->m_cTreeModel));
+}
+
 // Test runs of the interactive program: with GROVIX_TEST_QUIT_WHEN_IDLE set, the first pass of the
-// event loop after start-up lists the open trees and the console's text on the standard output and
-// closes the main window through its regular close handling.
+// event loop after start-up lists the open trees with what their views show and the console's text
+// on the standard output, and closes the main window through its regular close handling.
 void ReportAndClose(MainWindow& cMainWindow)
 {
     if (QMdiArea* pArea = cMainWindow.GetMdiArea())
     {
         for (QMdiSubWindow* pSubWindow : pArea->subWindowList(QMdiArea::CreationOrder))
+        {
             std::printf("tree window: %s\n", pSubWindow->windowTitle().toUtf8().constData());
+            if (auto* pGroup = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
+                ReportTreeView(*pGroup);
+        }
     }
     if (CConsoleView* pConsole = cMainWindow.GetConsole())
     {

@@ -1,21 +1,22 @@
 #include "render/3dDisplaySystem.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
+#include "eye/Navigation.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "platform/QtOpenGL.h"
-#include "eye/ConstantBuffer.h"
-#include "eye/Navigation.h"
-#include "render/OrthoProjection.h"
 #include "render/CentralProjection.h"
-#include "eye/ViewState.h"
+#include "render/OrthoProjection.h"
+#include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
@@ -479,12 +480,32 @@ void C3dDisplaySystem::RemoveObject(EyeDisplayObject* pObject)
         delete m_apProjections[v];
         m_apProjections[v] = new CPerspective(m_apGrids[v], m_apViewStates[v]);
         m_apProjections[v]->m_bShowBackground = bBackground;
+        // A view that looked through the camera starts framed, except while an undo step restores
+        // the scene (the restored views follow).
+        if (!IsRestoringUndo())
+        {
+            const int32_t nActive = m_nActiveView;
+            m_nActiveView = v;
+            if (m_nSelectedCount > 0)
+                ZoomSelected(false);
+            else
+                ZoomAll(false);
+            m_nActiveView = nActive;
+        }
         m_apProjections[v]->SetExtents(ComputeSceneBounds());
     }
 }
 
 void C3dDisplaySystem::ForgetObject(EyeDisplayObject* pObject)
 {
+    // Nothing the last pick kept may point at an object that is going away.
+    if (pObject != nullptr && (EyeDisplayObject::GetPickedObject() == pObject || m_pPickedObject == pObject))
+    {
+        EyeDisplayObject::ClearPickedObject();
+        m_pPickedObject = nullptr;
+    }
+    if (pObject != nullptr && m_pClickedObject == static_cast<EyeSandboxIcon*>(pObject))
+        m_pClickedObject = nullptr;
     const auto it = std::find(m_vRootObjects.begin(), m_vRootObjects.end(), pObject);
     if (it != m_vRootObjects.end())
         m_vRootObjects.erase(it);
@@ -502,10 +523,11 @@ void C3dDisplaySystem::InitializeGraphics()
     if (m_uiDefaultBackgroundTexture == 0)
     {
         // White with no opacity: the background program then shows the plain colour.
-        const uint8_t aucTexels[4 * 4 * 4] = {255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
-                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
-                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0,
-                                              255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0};
+        const uint8_t aucTexels[4 * 4 * 4] = {255, 255, 255, 0,   255, 255, 255, 0,   255, 255, 255, 0,   255,
+                                              255, 255, 0,   255, 255, 255, 0,   255, 255, 255, 0,   255, 255,
+                                              255, 0,   255, 255, 255, 0,   255, 255, 255, 0,   255, 255, 255,
+                                              0,   255, 255, 255, 0,   255, 255, 255, 0,   255, 255, 255, 0,
+                                              255, 255, 255, 0,   255, 255, 255, 0,   255, 255, 255, 0};
         glGenTextures(1, &m_uiDefaultBackgroundTexture);
         glBindTexture(GL_TEXTURE_2D, m_uiDefaultBackgroundTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -921,7 +943,8 @@ void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState,
 {
     const bool bLight = dynamic_cast<EyeLight*>(pObject) != nullptr;
     const bool bFan = dynamic_cast<CFan*>(pObject) != nullptr;
-    if (!bHelpers && (bLight || bFan))
+    const bool bAxis = dynamic_cast<CAxis*>(pObject) != nullptr;
+    if (!bHelpers && (bLight || bFan || bAxis))
         return;
     if (!pObject->IsHiddenOrIsolated())
     {
@@ -932,7 +955,7 @@ void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState,
         const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
         const bool bFanShown = !bFan || nFanVisibility == 0 ||
                                (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
-        if ((m_bShowLights || !bLight) && bFanShown)
+        if ((m_bShowLights || !bLight) && bFanShown && (m_bShowAxisObjects || !bAxis))
         {
             pState->m_nObjectPass = nPass;
             pObject->Draw(pState, false);

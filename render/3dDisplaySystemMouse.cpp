@@ -9,9 +9,10 @@
 #include "eye/ViewState.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/NodeForce.h"
+#include "model/tree/TreeModel.h"
+#include "render/Projection.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
-#include "render/Projection.h"
 
 #include <cmath>
 
@@ -92,7 +93,8 @@ bool C3dDisplaySystem::IsOverViewLabel(const EyeMouseState* pMouse)
     const SViewState& s = *m_apViewStates[m_nActiveView];
     const int32_t x0 = s.m_anViewRectangle[0], y0 = s.m_anViewRectangle[1], h = s.m_anViewRectangle[3];
     const int32_t x = cMouse.GetX(), y = cMouse.GetY();
-    return x0 <= x && x <= x0 + m_apProjections[m_nActiveView]->GetLabelWidth() && y0 + h - 14 <= y && y <= y0 + h;
+    return x0 <= x && x <= x0 + m_apProjections[m_nActiveView]->GetLabelWidth() && y0 + h - 14 <= y &&
+           y <= y0 + h;
 }
 
 void C3dDisplaySystem::BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox)
@@ -138,10 +140,12 @@ void C3dDisplaySystem::BeginSceneObjectDrag(EyeDisplayObject* pPicked)
         m_cSceneObjectMover.Clear();
         return;
     }
+    // The model's other selected forces move along, wherever they hang in the scene.
     std::vector<EyeDisplayObject*> vObjects = {pPicked};
-    for (EyeDisplayObject* pRoot : m_vRootObjects)
-        if (pRoot != pPicked && IsMovableForce(pRoot))
-            vObjects.push_back(pRoot);
+    if (m_pTreeModel != nullptr)
+        for (CForceObject* pForce : m_pTreeModel->m_vForces)
+            if (pForce != nullptr && pForce != pPicked && IsMovableForce(pForce))
+                vObjects.push_back(pForce);
     const CProjection* pProjection = m_apProjections[m_nActiveView];
     m_cSceneObjectMover.Begin(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY,
                               m_fPickedDepth, vObjects);
@@ -166,8 +170,8 @@ void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
         {
             const bool bNavigating = pMouse->IsNavigating(1);
             if (!bNavigating)
-                m_nPickRequest =
-                    m_fnIsSpaceNavigation && m_fnIsSpaceNavigation() ? ePickSpacePress : ePickSceneObjectPress;
+                m_nPickRequest = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation() ? ePickSpacePress
+                                                                                  : ePickSceneObjectPress;
             pProjection->OnLeftDown(x, y, pMouse, true);
             m_bClickWithoutDrag = !(bNavigating && !AppQuery(&EyeSysApp::IsAltDown));
             break;
@@ -268,7 +272,8 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
 {
     m_bClickWithoutDrag = false;
     const bool bSpaceNavigation = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation();
-    const bool bLeft = pMouse->IsNavigating(0), bMiddle = pMouse->IsNavigating(1), bRight = pMouse->IsNavigating(2);
+    const bool bLeft = pMouse->IsNavigating(0), bMiddle = pMouse->IsNavigating(1),
+               bRight = pMouse->IsNavigating(2);
     if (!bLeft && !bSpaceNavigation)
         m_bStrokeInProgress = false;
     if (std::fabs(dx) > 300.0f)
@@ -309,7 +314,8 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
         {
             // A pressed scene object follows the mouse instead of the camera moving.
             pProjection->SetMousePosition(x, y);
-            m_cSceneObjectMover.Drag(m_apViewStates[m_nActiveView], pProjection->m_nMouseX, pProjection->m_nMouseY);
+            m_cSceneObjectMover.Drag(m_apViewStates[m_nActiveView], pProjection->m_nMouseX,
+                                     pProjection->m_nMouseY);
             if (m_cSceneObjectMover.m_bActive)
                 m_bClickWithoutDrag = false;
         }
@@ -321,7 +327,8 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
             {
                 pProjection->m_fMouseScale = fMouseScale;
                 bool bHandled = false;
-                pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true, bHandled);
+                pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true,
+                                         bHandled);
             }
         }
     }

@@ -42,7 +42,11 @@ CDisplaySystemWidget::~CDisplaySystemWidget()
     // The display system may free GL objects of this view's context group.
     const bool bCurrent = context() != nullptr && isValid();
     if (bCurrent)
+    {
         makeCurrent();
+        // Its GL objects go while the context they live in is current.
+        m_pDisplaySystem->ReleaseGraphics();
+    }
     delete m_pDisplaySystem;
     m_pDisplaySystem = nullptr;
     if (bCurrent)

@@ -14,6 +14,7 @@
 #include "platform/OpenGL.h"
 #include "platform/QtOpenGL.h"
 #include "render/Projection.h"
+#include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
@@ -54,13 +55,14 @@ void C3dDisplaySystem::DepthPickObject(EyeDisplayObject* pObject)
     {
         const bool bLight = dynamic_cast<EyeLight*>(pObject) != nullptr;
         const bool bFan = dynamic_cast<CFan*>(pObject) != nullptr;
+        const bool bAxis = dynamic_cast<CAxis*>(pObject) != nullptr;
         const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
         const bool bFanShown = !bFan || nFanVisibility == 0 ||
                                (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(pObject->GetLocalMatrix().Data());
-        if ((m_bShowLights || !bLight) && bFanShown)
+        if ((m_bShowLights || !bLight) && bFanShown && (m_bShowAxisObjects || !bAxis))
         {
             SViewState* pState = m_apViewStates[m_nCurrentView];
             for (int32_t nPass = 0; nPass < 2; ++nPass)
@@ -109,7 +111,9 @@ void C3dDisplaySystem::PickInFourViews(const SViewRect& r)
     SViewState* pState = m_apViewStates[m_nActiveView];
     CProjection* pProjection = m_apProjections[m_nActiveView];
     m_nCurrentView = m_nActiveView;
-    pState->m_nPlaceInLayout = m_nActiveView;
+    // The quadrants are numbered from the upper left across: the perspective view (2) sits first.
+    static constexpr int32_t c_anPlaceOfView[4] = {1, 2, 0, 3};
+    pState->m_nPlaceInLayout = c_anPlaceOfView[m_nActiveView & 3];
     pState->m_nViewsInLayout = 4;
     SetupRenderState();
     SetViewportWithSafeFrame(r.x, r.y, r.w, r.h, true);
@@ -165,9 +169,13 @@ void C3dDisplaySystem::PickPass()
     case ePickSelect:
     {
         m_pRayCastTargetNode = nullptr;
+        // The generators' own pickable objects (control points) take part in the depth pick.
+        std::vector<EyeDisplayObject*> vPickables;
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->CollectGeneratorPickables(vPickables);
         TreePick(true);
         const bool bHit = m_pPickedGenerator != nullptr || m_pPickedNode != nullptr;
-        ScenePick({});
+        ScenePick(vPickables);
         EyeDisplayObject* pObject = m_pPickedObject;
         const float fObjectDepth = m_fPickedDepth;
         CNode* pCandidate = pObject == nullptr && bHit ? m_pPickedNode : nullptr;
@@ -261,8 +269,29 @@ void C3dDisplaySystem::PickPass()
         ScenePick({});
         if (bHit && (m_pPickedObject == nullptr || m_fPickedDepth > m_fTreeDepth))
         {
+            // Over a batched leaf the drop goes to its generator; otherwise node editing hovers the
+            // node, and generator editing drops on the node and hovers its generator.
+            CNode* pKind = m_pPickedNode != nullptr        ? m_pPickedNode
+                           : m_pPickedGenerator != nullptr ? m_pPickedGenerator->GetTemplateNode()
+                                                           : nullptr;
+            const bool bBatchedLeaf = pKind != nullptr && pKind->IsBatched();
+            const int nEditMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
             if (m_pTreeModel != nullptr)
-                m_pTreeModel->SetHoverObject(m_pPickedGenerator);
+            {
+                if (bBatchedLeaf)
+                {
+                    m_pTreeModel->SetHoverObject(m_pPickedGenerator);
+                    m_pTreeModel->m_pDropNode = nullptr;
+                }
+                else if (nEditMode >= 1)
+                    m_pTreeModel->SetHoverObject(m_pPickedNode);
+                else
+                {
+                    m_pTreeModel->m_pDropNode = m_pPickedNode;
+                    m_pTreeModel->SetHoverObject(m_pPickedNode != nullptr ? m_pPickedNode->GetGenerator()
+                                                                          : nullptr);
+                }
+            }
             m_fPickedDepth = m_fTreeDepth;
             UpdatePivotFromDepth();
         }

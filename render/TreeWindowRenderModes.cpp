@@ -3,10 +3,13 @@
 #include "render/TreeWindow.h"
 
 #include "eye/ConstantBuffer.h"
+#include "eye/Eye3dCamera.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 
 #include <QAction>
 #include <QCursor>
@@ -162,12 +165,18 @@ void CTreeWindow::SetRenderModeByIndex(int nIndex)
     }
 }
 
-void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool bKeepGround, bool bShadows,
-                                             const std::string& strRenderMode, bool bOverrideBackground,
-                                             const float* pafColor, QOpenGLFramebufferObject* pTarget)
+void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool bKeepGround,
+                                            bool bShadows, const std::string& strRenderMode,
+                                            bool bOverrideBackground, const float* pafColor,
+                                            QOpenGLFramebufferObject* pTarget)
 {
     CTreeModel& rModel = m_cTreeModel;
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+
+    // The image shows the wind of the wind object, not the timeline's; the timeline setting is the
+    // document's, so it comes back afterwards.
+    const bool bTimelineWindBefore = rModel.m_sTimelineData.m_bWind;
+    rModel.m_sTimelineData.m_bWind = false;
 
     const uint32_t uiFlagsBefore = rModel.m_uiDrawFlags;
     uint32_t uiFlags = uiFlagsBefore & ~(c_uiViewportExtras | c_uiShadowsFlag);
@@ -207,6 +216,16 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     if (pTarget != nullptr)
         pTarget->bind();
     SetSize(int32_t(uiWidth), int32_t(uiHeight));
+    // Nothing shows selected in the image: the scene's light, wind object and cameras, then every
+    // object of the model (links and forces included).
+    for (EyeSandboxIcon* pSingleton :
+         {static_cast<EyeSandboxIcon*>(rModel.m_pLight), static_cast<EyeSandboxIcon*>(rModel.m_pFan)})
+        if (pSingleton != nullptr)
+            pSingleton->SetSelected(false);
+    rSystem.CollectSceneCameras();
+    for (Eye3dCamera* pCamera : rSystem.m_vSceneCameras)
+        pCamera->SetSelected(false);
+    rModel.SetAllSelected(false, true);
     rSystem.DeselectAll();
 
     m_bRenderingImage = true;
@@ -222,6 +241,7 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     pColor->SetColor(uiColorBefore);
     rSystem.SetBackgroundColor(afBackgroundBefore);
     m_bRenderingImage = false;
+    rModel.m_sTimelineData.m_bWind = bTimelineWindBefore;
     if (rModel.m_strRenderMode != strModeBefore)
     {
         StoreRenderMode(strModeBefore);

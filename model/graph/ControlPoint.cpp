@@ -4,6 +4,36 @@
 
 #include <cmath>
 
+EyeGuid CControlPoint::GetClassGuid() const
+{
+    // Bytes in memory order: cc ff e6 5c 1e 9f 6d 4a bc ee 7f 8f cd a1 3c 2f.
+    return EyeGuid{0x5ce6ffcc, 0x9f1e, 0x4a6d, {0xbc, 0xee, 0x7f, 0x8f, 0xcd, 0xa1, 0x3c, 0x2f}};
+}
+
+std::string CControlPoint::GetClassName() const
+{
+    return "Control Point";
+}
+
+void CControlPoint::SetSelected(bool bSelected)
+{
+    EyeDisplayObject::SetSelected(bSelected);
+    if (m_eKind != eAnchor)
+        return;
+    // An anchor's handles are its neighbours in the chain.
+    if (m_pPrevPoint != nullptr && m_pPrevPoint->m_eKind == eHandleBefore)
+        m_pPrevPoint->EyeDisplayObject::SetSelected(bSelected);
+    if (m_pNextPoint != nullptr && m_pNextPoint->m_eKind == eHandleAfter)
+        m_pNextPoint->EyeDisplayObject::SetSelected(bSelected);
+}
+
+EyeMatrix4 CControlPoint::GetLocalMatrix()
+{
+    EyeMatrix4 m;
+    m.SetTranslation(m_vPosition + m_vDrawOffset);
+    return m;
+}
+
 bool CControlPoint::SetBasis(const EyeMatrix3& mOrientation, const EyeMatrix3& mBasis)
 {
     m_mOrientation = mOrientation;
@@ -44,9 +74,9 @@ bool CControlPoint::MoveTo(const EyeVec3& vPosition)
     const float fTolerance =
         pLinked != nullptr ? 1e-7f * (pLinked->m_vPosition - vPosition).Length() : 0.001f;
     const EyeVec3 d = vPosition - m_vLastPosition;
-    const bool bSame = fTolerance > 0.0f
-                           ? std::fabs(d.x) < fTolerance && std::fabs(d.y) < fTolerance && std::fabs(d.z) < fTolerance
-                           : vPosition == m_vLastPosition;
+    const bool bSame = fTolerance > 0.0f ? std::fabs(d.x) < fTolerance && std::fabs(d.y) < fTolerance &&
+                                               std::fabs(d.z) < fTolerance
+                                         : vPosition == m_vLastPosition;
     if (bSame)
         return false;
     m_vLastPosition = vPosition;
@@ -60,7 +90,8 @@ bool CControlPoint::MoveTo(const EyeVec3& vPosition)
 void CControlPoint::LinkChain(const std::vector<CControlPoint*>& vChain)
 {
     const int32_t n = static_cast<int32_t>(vChain.size());
-    auto At = [&vChain, n](int32_t j) -> CControlPoint* { return j >= 0 && j < n ? vChain[static_cast<size_t>(j)] : nullptr; };
+    auto At = [&vChain, n](int32_t j) -> CControlPoint*
+    { return j >= 0 && j < n ? vChain[static_cast<size_t>(j)] : nullptr; };
     for (int32_t j = 0; j < n; ++j)
     {
         CControlPoint* p = vChain[static_cast<size_t>(j)];

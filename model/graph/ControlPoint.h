@@ -3,8 +3,10 @@
 // One control point of a hand-drawn curve: an anchor of the Bezier chain or one of its two handles.
 // The owning node creates one object per control point, places it at its model-space position and links
 // it into its chain; a move is written back into the owner's hand-drawn data as an offset in the
-// point's basis frame. The objects belong to their node; the tree model only lists them.
+// point's basis frame. The objects belong to their node; the tree model only lists them. Each point is a
+// display object of its own, so that a click in the viewport can pick and select it.
 
+#include "eye/EyeDisplayObject.h"
 #include "eye/EyeMath.h"
 
 #include <string>
@@ -12,7 +14,7 @@
 
 class CNode;
 
-class CControlPoint
+class CControlPoint : public EyeDisplayObject
 {
   public:
     enum EKind
@@ -31,6 +33,16 @@ class CControlPoint
     CControlPoint() = default;
     CControlPoint(const CControlPoint&) = delete;
     CControlPoint& operator=(const CControlPoint&) = delete;
+
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    // Sets the selected flag; an anchor takes both its handles along.
+    void SetSelected(bool bSelected) override;
+    // A square marker at the drawn position, yellow while selected; the depth pick draws it as well.
+    void Draw(SViewState* pView, bool bPicking) override;
+    // The translation to the drawn position (the point's position plus its draw offset), in the model's
+    // space.
+    EyeMatrix4 GetLocalMatrix() override;
 
     void SetStyle(int32_t nStyle) { m_nStyle = nStyle; }
     int32_t GetStyle() const { return m_nStyle; }
@@ -75,6 +87,4 @@ class CControlPoint
     EyeVec3 m_vDrawOffset;
     bool m_bSkipMoveOnce = false;
     bool m_bRegistered = false;
-    bool m_bSelected = false;
-    bool m_bHidden = false;
 };

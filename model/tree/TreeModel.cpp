@@ -252,6 +252,8 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
         return;
     // Nothing the model keeps may point at a node that is gone.
     ForgetObject(pNode);
+    if (m_pDropNode == pNode)
+        m_pDropNode = nullptr;
     m_mapLodStates.erase(pNode);
 }
 
@@ -263,6 +265,13 @@ void CTreeModel::AddControlPoint(CControlPoint* pPoint)
     m_vControlPoints.push_back(pPoint);
 }
 
+void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObjects)
+{
+    for (CControlPoint* p : m_vControlPoints)
+        if (p != nullptr && !p->IsHiddenOrIsolated())
+            vObjects.push_back(p);
+}
+
 void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
 {
     if (m_vControlPoints.empty())
@@ -271,7 +280,7 @@ void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
     {
         auto Owned = [pNode](const CControlPoint* p) { return p != nullptr && p->m_pOwnerNode == pNode; };
         if (!bForce && std::any_of(m_vControlPoints.begin(), m_vControlPoints.end(),
-                                   [&](const CControlPoint* p) { return Owned(p) && p->m_bSelected; }))
+                                   [&](const CControlPoint* p) { return Owned(p) && p->IsSelected(); }))
             return;
         m_vControlPoints.erase(std::remove_if(m_vControlPoints.begin(), m_vControlPoints.end(), Owned),
                                m_vControlPoints.end());
@@ -294,15 +303,15 @@ void CTreeModel::GrowControlPointSelection()
     std::vector<CControlPoint*> vGrown;
     for (CControlPoint* p : m_vControlPoints)
     {
-        if (p == nullptr || !p->m_bSelected)
+        if (p == nullptr || !p->IsSelected())
             continue;
         for (CControlPoint* pNeighbour : {p->m_pPrevPoint, p->m_pNextPoint})
-            if (pNeighbour != nullptr && !pNeighbour->m_bSelected &&
+            if (pNeighbour != nullptr && !pNeighbour->IsSelected() &&
                 std::find(vGrown.begin(), vGrown.end(), pNeighbour) == vGrown.end())
                 vGrown.push_back(pNeighbour);
     }
     for (CControlPoint* p : vGrown)
-        p->m_bSelected = true;
+        p->EyeDisplayObject::SetSelected(true);
     m_bGrowControlPointSelection = false;
 }
 
@@ -312,12 +321,12 @@ void CTreeModel::ShrinkControlPointSelection()
     // for all points before any is deselected, so each run loses exactly its two end points.
     std::vector<CControlPoint*> vEnds;
     for (CControlPoint* p : m_vControlPoints)
-        if (p != nullptr && p->m_bSelected &&
-            !(p->m_pPrevPoint != nullptr && p->m_pNextPoint != nullptr && p->m_pPrevPoint->m_bSelected &&
-              p->m_pNextPoint->m_bSelected))
+        if (p != nullptr && p->IsSelected() &&
+            !(p->m_pPrevPoint != nullptr && p->m_pNextPoint != nullptr && p->m_pPrevPoint->IsSelected() &&
+              p->m_pNextPoint->IsSelected()))
             vEnds.push_back(p);
     for (CControlPoint* p : vEnds)
-        p->m_bSelected = false;
+        p->EyeDisplayObject::SetSelected(false);
     m_bShrinkControlPointSelection = false;
 }
 
@@ -325,4 +334,3 @@ void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {
     m_vControlPointRemovals.push_back(pNode);
 }
-

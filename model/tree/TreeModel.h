@@ -254,6 +254,8 @@ class CTreeModel : public EyeDisplayObject
     void OnNodeRemoved(CNode* pNode);
     // Lists a node's new control point (the node keeps owning it).
     void AddControlPoint(CControlPoint* pPoint);
+    // Appends the generators' own pickable objects: the listed control points that are not hidden.
+    void CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObjects);
     // Drops the control points of a node (null: of every node) from the list and lets each owner
     // release its control point objects. Without bForce nothing of a node with a selected control
     // point is dropped.
@@ -475,6 +477,8 @@ class CTreeModel : public EyeDisplayObject
     SModelStatistics m_sSelectionStatistics;
     bool m_bHighlightActive = false;
     EyeBase* m_pHoverObject = nullptr;
+    // The node an asset dragged over the view would be dropped on (generator editing).
+    CNode* m_pDropNode = nullptr;
     // Level-of-detail preview: the level that is drawn and counted (0 = full tree).
     float m_fLodManualPosition = 0.0f;
     int32_t m_nShownLod = 0;
@@ -1070,6 +1074,8 @@ class CTreeModel : public EyeDisplayObject
     // The programs must be built before the next draw.
     bool m_bRenderModesDirty = true;
     bool m_bLightmapRenderMode = false;
+    // The render-mode file's name holds "_scribed".
+    bool m_bScribedRenderMode = false;
     bool m_bOcclusionRender = false;
     bool m_bBillboardRender = false;
     bool m_bShadowPass = false;

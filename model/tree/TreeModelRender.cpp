@@ -269,6 +269,7 @@ void CTreeModel::SetRenderMode(const std::string& strFileName)
 {
     m_strRenderMode = strFileName;
     m_bLightmapRenderMode = strFileName.find("_lightmap") != std::string::npos;
+    m_bScribedRenderMode = strFileName.find("_scribed") != std::string::npos;
     m_bRenderModesDirty = true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -39,7 +40,10 @@ class CProgramRun
     QString SettingsFolder() const { return m_cSettings.path(); }
 
     // Sets a variable of the program's environment for the following runs.
-    void SetVariable(const QString& strName, const QString& strValue) { m_cEnvironment.insert(strName, strValue); }
+    void SetVariable(const QString& strName, const QString& strValue)
+    {
+        m_cEnvironment.insert(strName, strValue);
+    }
 
     SRun Run(const QStringList& astrArguments, int nTimeoutMs = 60000)
     {
@@ -174,8 +178,9 @@ TEST_F(EndToEndTest, BatchRunFailsOnAModelItCannotRead)
     const SRun sRun = m_cProgram.Run({"tree.gxm", "-export", "out.obj"});
     ASSERT_TRUE(sRun.bFinished);
     EXPECT_EQ(sRun.nExitCode, 1);
-    EXPECT_NE(sRun.strOutput.find("<alert>File [" + strModel.toStdString() + "] is not a valid Grovix file.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        sRun.strOutput.find("<alert>File [" + strModel.toStdString() + "] is not a valid Grovix file.\n"),
+        std::string::npos)
         << sRun.strOutput;
     EXPECT_FALSE(QFile::exists(m_cProgram.WorkFolder() + "/out.obj"));
     // The model file is left as it was.
@@ -289,6 +294,34 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
             EXPECT_EQ(strText.rfind("Failed to compile vertex shader: ", 0), 0u)
                 << c.pName << ": " << strText;
     }
+}
+
+// A sample opened from the command line: the view shows the computed tree (pixels that change when
+// the model is hidden) and the status overlay counts the triangles of the model's batches.
+TEST_F(EndToEndTest, InteractiveRunShowsTheComputedTreeOfTheCommandLine)
+{
+    const QString strModel = m_cProgram.WorkFolder() + "/Sapling.gxm";
+    ASSERT_TRUE(QFile::copy(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", strModel));
+    m_cProgram.SetVariable("GROVIX_TEST_QUIT_WHEN_IDLE", "1");
+    const SRun sRun = m_cProgram.Run({"Sapling.gxm"});
+    ASSERT_TRUE(sRun.bFinished);
+    EXPECT_EQ(sRun.nExitCode, 0);
+    auto Value = [&sRun](const std::string& strKey) -> long long
+    {
+        const size_t n = sRun.strOutput.find(strKey);
+        if (n == std::string::npos)
+            return -1;
+        std::string strDigits;
+        for (size_t i = n + strKey.size(); i < sRun.strOutput.size() && sRun.strOutput[i] != '\n'; ++i)
+            if (sRun.strOutput[i] >= '0' && sRun.strOutput[i] <= '9')
+                strDigits += sRun.strOutput[i];
+        return strDigits.empty() ? -1 : std::atoll(strDigits.c_str());
+    };
+    EXPECT_NE(sRun.strOutput.find("tree window: Sapling.gxm[*]\n"), std::string::npos) << sRun.strOutput;
+    EXPECT_GT(Value("tree pixels "), 200) << sRun.strOutput;
+    const long long nTriangles = Value("model triangles: ");
+    EXPECT_GT(nTriangles, 100) << sRun.strOutput;
+    EXPECT_EQ(Value("overlay total: "), nTriangles) << sRun.strOutput;
 }
 
 TEST_F(EndToEndTest, InteractiveRunOpensTheModelOfTheCommandLine)

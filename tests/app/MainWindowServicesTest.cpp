@@ -3,17 +3,20 @@
 // notices and the display settings stored with the preferences. Each runs on the real main window, in
 // batch mode and interactively, with a tree opened from a file on disk.
 #include "MainWindowTestSupport.h"
+#include "eye/EyeMouseState.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
 #include "widgets/MessageConsole.h"
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -557,4 +560,60 @@ TEST_F(MainWindowServicesTest, DisplaySettingsAreStoredWithThePreferences)
     EXPECT_EQ(cSettings.value("SelectionStyle").toInt(), 0);
     EXPECT_EQ(cSettings.value("WindowMessageStyle").toInt(), 1);
     EXPECT_TRUE(cSettings.value("WindowMessageFull").toBool());
+}
+
+// The cursors a tree window chooses (splitters, manipulator handles) show on its view: the split
+// cursors, the application's size-all cursor and its rotate cursor, and the arrow again.
+TEST_F(MainWindowServicesTest, TreeWindowCursorsShowOnItsView)
+{
+    CTreeWindow* pTree = OpenTree(true);
+    ASSERT_NE(pTree, nullptr);
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            pView = pWidget;
+    ASSERT_NE(pView, nullptr);
+    // The rotate cursor has no Qt shape: it is an image, the same one every time it is asked for.
+    const QCursor* pRotate = m_pWindow->GetRotateCursor();
+    ASSERT_EQ(pRotate->shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(pRotate->pixmap().isNull());
+    EXPECT_EQ(m_pWindow->GetRotateCursor(), pRotate);
+
+    // 400 x 300 in four views: the splitters cross at (200, 150).
+    C3dDisplaySystem* pSystem = pTree->Get3dDisplaySystem();
+    pSystem->m_nWidth = 400;
+    pSystem->m_nHeight = 300;
+    pSystem->SetLayout(LO_FOUR);
+    struct SCase
+    {
+        const char* szName;
+        std::function<void()> fnAct;
+        Qt::CursorShape eShape;
+    };
+    auto Splitter = [pSystem](float x, float y)
+    {
+        EyeMouseState cMouse;
+        cMouse.SetPosition(EyeVec2(x, y));
+        cMouse.SetMode(4);
+        pSystem->TestSplitter(cMouse, true);
+    };
+    const SCase aCases[] = {
+        {"horizontal splitter line", [&] { Splitter(20, 151); }, Qt::SplitVCursor},
+        {"vertical splitter line", [&] { Splitter(201, 20); }, Qt::SplitHCursor},
+        {"rotation ring", [&] { pSystem->SetHandleCursor(8); }, Qt::BitmapCursor},
+        {"splitter crossing", [&] { Splitter(200, 150); }, m_pWindow->GetSizeAllCursor()->shape()},
+        {"no handle after the crossing", [&] { pSystem->SetHandleCursor(0); }, Qt::ArrowCursor},
+        {"translation handle", [&] { pSystem->SetHandleCursor(2); }, m_pWindow->GetSizeAllCursor()->shape()},
+        {"no handle", [&] { pSystem->SetHandleCursor(0); }, Qt::ArrowCursor},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        c.fnAct();
+        EXPECT_EQ(pView->cursor().shape(), c.eShape);
+        if (c.eShape == Qt::BitmapCursor)
+        {
+            EXPECT_EQ(pView->cursor().pixmap().toImage(), pRotate->pixmap().toImage());
+        }
+    }
 }

@@ -44,6 +44,12 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
     std::string GetClassName() const override { return "Recording"; }
 
     void InitializeGL() override { m_vCalls.push_back("InitializeGL"); }
+    // Records the context current at the release (null when none is).
+    void ReleaseGraphics() override
+    {
+        if (m_pReleasedIn != nullptr)
+            m_pReleasedIn->push_back(QOpenGLContext::currentContext());
+    }
     void InitResources() override { m_vCalls.push_back("InitResources"); }
     void SetSize(int32_t nWidth, int32_t nHeight) override
     {
@@ -80,6 +86,8 @@ class CRecordingDisplaySystem : public EyeDisplaySystem
     std::vector<std::string> m_vCalls;
     int m_nRenders = 0;
     bool m_bAskResync = false;
+
+    std::vector<QOpenGLContext*>* m_pReleasedIn = nullptr;
 
   private:
     bool* m_pDeleted;
@@ -167,6 +175,26 @@ TEST_F(DisplaySystemWidgetTest, GroupWidgetFramesOneViewAndOwnsItsDisplaySystem)
     EXPECT_FALSE(bDeleted);
     delete pGroup;
     EXPECT_TRUE(bDeleted);
+}
+
+// The view lets its display system release its GL objects once, in the view's own context, before
+// it deletes it.
+TEST_F(DisplaySystemWidgetTest, DisplaySystemReleasesItsGraphicsInTheViewsContext)
+{
+    bool bDeleted = false;
+    std::vector<QOpenGLContext*> vReleasedIn;
+    CRecordingDisplaySystem* pDisplaySystem = new CRecordingDisplaySystem(&bDeleted);
+    pDisplaySystem->m_pReleasedIn = &vReleasedIn;
+    auto* pGroup =
+        new CDisplaySystemGroupWidget(pDisplaySystem, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    pGroup->GetView()->resize(32, 32);
+    pGroup->GetView()->grabFramebuffer();
+    QOpenGLContext* pContext = pGroup->GetView()->context();
+    ASSERT_NE(pContext, nullptr);
+    EXPECT_TRUE(vReleasedIn.empty());
+    delete pGroup;
+    EXPECT_TRUE(bDeleted);
+    EXPECT_EQ(vReleasedIn, std::vector<QOpenGLContext*>{pContext});
 }
 
 TEST_F(DisplaySystemWidgetTest, ViewPaintsFourGreyFramesBeforeTheDisplaySystemDraws)

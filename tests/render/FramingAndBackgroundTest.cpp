@@ -286,6 +286,42 @@ TEST(FramingTest, ViewsThroughLockedAndFrozenCameras)
     EXPECT_NEAR((vOwn - vCamera).Length(), 0.0f, 1e-3f);
 }
 
+// Removing the camera a view looks through leaves a perspective view that frames the scene as
+// ZoomAll frames it in a fresh view; the view keeps its background flag.
+TEST(FramingTest, RemovingTheViewedCameraFramesTheView)
+{
+    CScopedShaderApp cApp;
+    auto Prepare = [](C3dDisplaySystem& rSystem, CFramedBox& rBox)
+    {
+        rSystem.m_nWidth = 320;
+        rSystem.m_nHeight = 240;
+        rBox.SetBoundingBox(EyeBounds(EyeVec3(40, 40, 0), EyeVec3(44, 46, 8)));
+        rSystem.AddObject(&rBox);
+    };
+    // The reference: a fresh perspective view framing the box.
+    C3dDisplaySystem cReference(nullptr);
+    CFramedBox cReferenceBox;
+    Prepare(cReference, cReferenceBox);
+    cReference.ZoomAll(false);
+    const EyeVec3 vFramed = FramingCameraPosition(cReference.GetActiveCamera());
+
+    C3dDisplaySystem cSystem(nullptr);
+    CFramedBox cBox;
+    Prepare(cSystem, cBox);
+    C3dCamera cCamera;
+    cCamera.SetTranslation(EyeVec3(0, -30, 5));
+    cSystem.AddObject(&cCamera);
+    cSystem.SetProjectionType(eProjectionCamera, &cCamera, nullptr);
+    ASSERT_EQ(cSystem.GetActiveProjectionKind(), eProjectionCamera);
+    cSystem.GetProjection(cSystem.m_nActiveView)->m_bShowBackground = true;
+    cSystem.RemoveObject(&cCamera);
+    ASSERT_EQ(cSystem.GetActiveProjectionKind(), eProjectionPerspective);
+    EXPECT_TRUE(cSystem.GetProjection(cSystem.m_nActiveView)->m_bShowBackground);
+    const EyeVec3 vAfter = FramingCameraPosition(cSystem.GetActiveCamera());
+    EXPECT_NEAR((vAfter - vFramed).Length(), 0.0f, 1e-3f * vFramed.Length())
+        << vAfter.x << ", " << vAfter.y << ", " << vAfter.z;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Background
 

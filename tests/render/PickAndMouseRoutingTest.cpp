@@ -8,18 +8,27 @@
 #include "eye/EyeMouseState.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
+#include "model/graph/ControlPoint.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeForce.h"
+#include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "scene/Axis.h"
 #include "support/TestEnvironment.h"
 
 #include <GL/glu.h>
 
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -46,6 +55,7 @@ class CRoutingTestApp : public CHeadlessApp
     bool IsAltDown() override { return m_sInput.m_bAlt; }
     bool IsControlDown() override { return m_sInput.m_bControl; }
     bool IsShiftDown() override { return m_sInput.m_bShift; }
+    int GetEditMode() override { return m_nEditMode; }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
@@ -60,6 +70,8 @@ class CRoutingTestApp : public CHeadlessApp
 
     SNavigationInput m_sInput;
     CTreeDocument* m_pDocument = nullptr;
+    // 0 generator editing, 1 node editing.
+    int m_nEditMode = 0;
 
   private:
     explicit CRoutingTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
@@ -303,15 +315,13 @@ TEST_F(MouseRoutingTest, SplitterHitsAndCursorsPerLayout)
         int32_t nMode, nCursor;
     };
     const SCase aCases[] = {
-        {LO_FOUR, 200, 150, true, 0, -1},  // the crossing: both, size-all
-        {LO_FOUR, 202, 20, true, 2, 12},   // the vertical line: horizontal split cursor
-        {LO_FOUR, 20, 152, true, 1, 11},   // the horizontal line: vertical split cursor
-        {LO_FOUR, 20, 148, false, 3, 0},   // just below the band (y > Y - b)
-        {LO_FOUR, 203, 20, false, 3, 0},
-        {LO_TWO_HORIZONTAL, 200, 151, true, 1, 11},
-        {LO_TWO_HORIZONTAL, 200, 20, false, 3, 0},
-        {LO_TWO_VERTICAL, 199, 20, true, 2, 12},
-        {LO_ONE, 200, 150, false, 4, 0},   // one view has no splitter and leaves the mode alone
+        {LO_FOUR, 200, 150, true, 0, -1}, // the crossing: both, size-all
+        {LO_FOUR, 202, 20, true, 2, 12},  // the vertical line: horizontal split cursor
+        {LO_FOUR, 20, 152, true, 1, 11},  // the horizontal line: vertical split cursor
+        {LO_FOUR, 20, 148, false, 3, 0},  // just below the band (y > Y - b)
+        {LO_FOUR, 203, 20, false, 3, 0},           {LO_TWO_HORIZONTAL, 200, 151, true, 1, 11},
+        {LO_TWO_HORIZONTAL, 200, 20, false, 3, 0}, {LO_TWO_VERTICAL, 199, 20, true, 2, 12},
+        {LO_ONE, 200, 150, false, 4, 0}, // one view has no splitter and leaves the mode alone
     };
     for (const SCase& c : aCases)
     {
@@ -346,8 +356,8 @@ class TreePickTest : public ::testing::Test
         m_pApp->m_pDocument = m_pWindow;
         ASSERT_TRUE(m_pWindow->Open(std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName, false));
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr, CompatibilitySurfaceFormat(),
-                                                               nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr,
+                                                               CompatibilitySurfaceFormat(), nullptr);
         m_pView = m_pGroup->GetView();
         const QSize cSize(200, 300);
         m_pView->resize(cSize);
@@ -373,6 +383,21 @@ class TreePickTest : public ::testing::Test
         EXPECT_EQ(m_pWindow->Get3dDisplaySystem()->m_nPickRequest, 0);
     }
 
+    // The trunk's generator: the branch generator with a single node whose box is the tallest.
+    CGenerator* TrunkGenerator() const
+    {
+        CGenerator* pTrunk = nullptr;
+        auto Height = [](CGenerator* p) { return p->GetNodes().front()->GetBoundingBox().GetSize().z; };
+        for (CGenerator* pGenerator : m_pWindow->m_cTreeModel.m_vGenerators)
+            if (pGenerator->GetTemplateNode() != nullptr &&
+                pGenerator->GetTemplateNode()->GetClassName() == "Branch" &&
+                pGenerator->GetNodeCount() == 1 &&
+                pGenerator->GetNodes().front()->GetBoundingBox().IsValid() &&
+                (pTrunk == nullptr || Height(pGenerator) > Height(pTrunk)))
+                pTrunk = pGenerator;
+        return pTrunk;
+    }
+
     std::unique_ptr<CRoutingTestApp> m_pApp;
     CTreeWindow* m_pWindow = nullptr;
     std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
@@ -390,8 +415,8 @@ TEST_F(TreePickTest, ClickOnTheTrunkPicksItsGeneratorAndNode)
     float fTallest = 0.0f;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
     {
-        if (pGenerator->GetTemplateNode() == nullptr || pGenerator->GetTemplateNode()->GetClassName() != "Branch" ||
-            pGenerator->GetNodeCount() != 1)
+        if (pGenerator->GetTemplateNode() == nullptr ||
+            pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
             continue;
         CNode* pNode = pGenerator->GetNodes().front();
         const EyeBounds b = pNode->GetBoundingBox();
@@ -434,12 +459,151 @@ TEST_F(TreePickTest, ClickOnTheTrunkPicksItsGeneratorAndNode)
     EXPECT_EQ(rModel.m_pRayCastTarget, nullptr);
 }
 
+// Control points are picked with the scene objects: a click on one selects it (an anchor with its
+// handles) unless the tree is nearer, and hidden points are not picked.
+TEST_F(TreePickTest, ClickOnAControlPointPicksItUnlessTheTreeIsNearer)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    const SViewState* pState = pSystem->GetActiveViewState();
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    const EyeBounds b = pTrunkGenerator->GetNodes().front()->GetBoundingBox();
+    const EyeVec3 vAxis(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.15f * b.GetSize().z);
+
+    auto Project = [pState](const EyeVec3& v, double& x, double& y)
+    {
+        double z = 0;
+        return gluProject(v.x, v.y, v.z, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport,
+                          &x, &y, &z) == GL_TRUE;
+    };
+    auto Unproject = [pState](double x, double y, double z)
+    {
+        double ax = 0, ay = 0, az = 0;
+        gluUnProject(x, y, z, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &ax, &ay,
+                     &az);
+        return EyeVec3(float(ax), float(ay), float(az));
+    };
+    double xAxis = 0, yAxis = 0;
+    ASSERT_TRUE(Project(vAxis, xAxis, yAxis));
+    // Along the ray through the trunk's pixel: halfway from the near plane to the axis lies in front
+    // of the trunk, as far again beyond the axis lies behind it.
+    const EyeVec3 vNear = Unproject(xAxis, yAxis, 0.0);
+    const EyeVec3 vFront = vNear + (vAxis - vNear) * 0.5f;
+    const EyeVec3 vBehind = vAxis + (vAxis - vNear) * 0.5f;
+    const EyeVec3 vSky = Unproject(20.0, 280.0, 0.5);
+
+    struct SCase
+    {
+        const char* szName;
+        EyeVec3 vPosition;
+        bool bHidden;
+        bool bPointWins;
+    };
+    const SCase aCases[] = {
+        {"in empty sky", vSky, false, true},
+        {"in front of the trunk", vFront, false, true},
+        {"behind the trunk", vBehind, false, false},
+        {"hidden, in empty sky", vSky, true, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        // One curve segment: anchor, its handle after, the next anchor's handle before, the anchor.
+        std::vector<std::unique_ptr<CControlPoint>> vOwned;
+        std::vector<CControlPoint*> vChain;
+        for (int i = 0; i < 4; ++i)
+        {
+            vOwned.push_back(std::make_unique<CControlPoint>());
+            vChain.push_back(vOwned.back().get());
+            vChain.back()->m_nIndex = i;
+            vChain.back()->m_vPosition = vSky + EyeVec3(0.0f, 0.0f, float(i + 1) * 0.3f * b.GetSize().z);
+        }
+        CControlPoint::LinkChain(vChain);
+        CControlPoint* pAnchor = vChain[3];
+        pAnchor->m_vPosition = c.vPosition;
+        pAnchor->SetHidden(c.bHidden);
+        for (CControlPoint* p : vChain)
+            rModel.AddControlPoint(p);
+        double x = 0, y = 0;
+        const bool bProjected = Project(c.vPosition, x, y);
+        EXPECT_TRUE(bProjected);
+        if (bProjected)
+        {
+            ClickAt(int(x), int(y));
+            EXPECT_EQ(pSystem->m_pPickedObject == pAnchor, c.bPointWins);
+            EXPECT_EQ(pAnchor->IsSelected(), c.bPointWins);
+            EXPECT_EQ(vChain[2]->IsSelected(), c.bPointWins); // the anchor's handle before
+            EXPECT_FALSE(vChain[0]->IsSelected());
+            EXPECT_EQ(pSystem->m_pClickedObject == static_cast<EyeSandboxIcon*>(pAnchor), c.bPointWins);
+            // Behind the trunk the click reaches the tree.
+            if (!c.bHidden)
+                EXPECT_EQ(pTrunkGenerator->IsSelected(), !c.bPointWins);
+        }
+        rModel.m_vControlPoints.clear();
+        pTrunkGenerator->SetSelected(false);
+    }
+}
+
+// An asset dragged over the trunk: generator editing drops on the node and hovers its generator,
+// node editing hovers the node and sets no drop node; over empty sky nothing is hovered.
+TEST_F(TreePickTest, DropHoverOverTheTrunkFollowsTheEditMode)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    CNode* pTrunk = pTrunkGenerator->GetNodes().front();
+    ASSERT_FALSE(pTrunk->IsBatched());
+    const EyeBounds b = pTrunk->GetBoundingBox();
+    const SViewState* pState = pSystem->GetActiveViewState();
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.15f * b.GetSize().z,
+                         pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    struct SCase
+    {
+        const char* szName;
+        int nEditMode;
+        bool bOnTrunk;
+        EyeBase* pHover;
+        CNode* pDropNode;
+    };
+    const SCase aCases[] = {
+        {"generator editing", 0, true, pTrunkGenerator, pTrunk},
+        {"node editing", 1, true, pTrunk, nullptr},
+        {"empty sky", 0, false, nullptr, nullptr},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pApp->m_nEditMode = c.nEditMode;
+        rModel.m_pDropNode = nullptr;
+        rModel.SetHoverObject(nullptr);
+        const EyeMouseState cMouse =
+            c.bOnTrunk ? RoutedMouse(float(int(x)), float(int(y)), 4) : RoutedMouse(3, 296, 4);
+        pSystem->m_cMouse.Assign(cMouse);
+        pSystem->m_nPickRequest = C3dDisplaySystem::ePickDropHover;
+        m_pView->grabFramebuffer();
+        EXPECT_EQ(pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
+        EXPECT_EQ(rModel.m_pHoverObject, c.pHover);
+        EXPECT_EQ(rModel.m_pDropNode, c.pDropNode);
+    }
+    rModel.m_pDropNode = nullptr;
+    m_pApp->m_nEditMode = 0;
+}
+
 // A scene object drawn as the default cube from -1 to 1.
 class CPressedCube : public EyeDisplayObject
 {
   public:
     CPressedCube() { CreateTransformProperties(true, false, false); }
-    EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0c3, 0x5, 0x6, {1, 1, 2, 3, 5, 8, 13, 21}}; }
+    EyeGuid GetClassGuid() const override
+    {
+        return EyeGuid{0x5ce9e0c3, 0x5, 0x6, {1, 1, 2, 3, 5, 8, 13, 21}};
+    }
     std::string GetClassName() const override { return "PressedCube"; }
 };
 } // namespace
@@ -459,8 +623,9 @@ TEST_F(CGLTest, PressOnASceneObjectDragsItInsteadOfTheCamera)
     cSystem.DrawFrame();
     const SViewState* pState = cSystem.GetActiveViewState();
     double x = 0, y = 0, z = 0;
-    ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
-              GL_TRUE);
+    ASSERT_EQ(
+        gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+        GL_TRUE);
     const SCameraPose sCamera = PoseOf(cSystem.GetActiveCamera());
 
     // The press asks the next frame for the scene object under the mouse, which starts the drag.
@@ -499,6 +664,169 @@ TEST_F(CGLTest, PressOnASceneObjectDragsItInsteadOfTheCamera)
     cSystem.RemoveObject(&cCube);
     cSystem.ReleaseGraphics();
     C3dDisplaySystem::ReleasePickTarget();
+}
+
+// A clicked scene object that the display system forgets leaves no pointer behind in the pick's
+// results: picked, depth-picked and clicked object are cleared.
+TEST_F(CGLTest, ForgottenObjectLeavesNoPickResultBehind)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    CPressedCube cCube, cOther;
+    cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    cSystem.AddObject(&cCube);
+    cSystem.AddObject(&cOther);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_ONE);
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cOther.SetHidden(true);
+    cSystem.ZoomAll();
+    cSystem.DrawFrame();
+    const SViewState* pState = cSystem.GetActiveViewState();
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(
+        gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+        GL_TRUE);
+    EyeMouseState cClick = RoutedMouse(float(int(x)), float(int(y)), 0);
+    pApp->Hold(true, false, false);
+    cSystem.OnMouseDown(&cClick);
+    pApp->Hold(false, false, false);
+    cSystem.OnMouseUp(&cClick);
+    ASSERT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickSelect);
+    cSystem.DrawFrame();
+    ASSERT_EQ(cSystem.m_pPickedObject, &cCube);
+    ASSERT_EQ(cSystem.m_pClickedObject, static_cast<EyeSandboxIcon*>(&cCube));
+    ASSERT_EQ(EyeDisplayObject::GetPickedObject(), &cCube);
+
+    // Forgetting another object keeps the results; forgetting the cube clears them.
+    cSystem.ForgetObject(&cOther);
+    EXPECT_EQ(cSystem.m_pPickedObject, &cCube);
+    EXPECT_EQ(cSystem.m_pClickedObject, static_cast<EyeSandboxIcon*>(&cCube));
+    cSystem.ForgetObject(&cCube);
+    EXPECT_EQ(cSystem.m_pPickedObject, nullptr);
+    EXPECT_EQ(cSystem.m_pClickedObject, nullptr);
+    EXPECT_EQ(EyeDisplayObject::GetPickedObject(), nullptr);
+    std::vector<EyeDisplayObject*> vObjects;
+    cSystem.GetObjects(vObjects);
+    EXPECT_EQ(vObjects, std::vector<EyeDisplayObject*>{});
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}
+
+// A pick in four views runs in the active view's quadrant with the place the frame gives that view.
+TEST_F(CGLTest, PickInFourViewsTakesTheActiveQuadrantsPlace)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_FOUR);
+    for (int32_t nView = 0; nView < 4; ++nView)
+    {
+        SCOPED_TRACE(nView);
+        SViewRect r;
+        int32_t nPlace = -1, nViews = 0;
+        ASSERT_TRUE(cSystem.GetViewRect(nView, r, nPlace, nViews));
+        cSystem.m_nActiveView = nView;
+        cSystem.GetViewState(nView)->m_nPlaceInLayout = -1;
+        cSystem.m_nPickRequest = C3dDisplaySystem::ePickPivot;
+        cSystem.PickInFourViews(r);
+        EXPECT_EQ(cSystem.GetViewState(nView)->m_nPlaceInLayout, nPlace);
+        EXPECT_EQ(cSystem.GetViewState(nView)->m_nViewsInLayout, 4);
+        EXPECT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickNone);
+    }
+    // Every view has a place of its own.
+    std::vector<int32_t> vPlaces;
+    for (int32_t nView = 0; nView < 4; ++nView)
+        vPlaces.push_back(cSystem.GetViewState(nView)->m_nPlaceInLayout);
+    std::sort(vPlaces.begin(), vPlaces.end());
+    EXPECT_EQ(vPlaces, (std::vector<int32_t>{0, 1, 2, 3}));
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}
+
+// A drag of a pressed scene object takes the model's other selected forces along, wherever they
+// hang in the scene; unselected and geometry forces stay.
+TEST(SceneObjectDragTest, DragTakesTheModelsOtherSelectedForcesAlong)
+{
+    C3dDisplaySystem cSystem(nullptr);
+    CTreeModel cModel;
+    cSystem.m_pTreeModel = &cModel;
+    CPressedCube cCube;
+    cSystem.AddObject(&cCube);
+    CForceObject cSelected(nullptr), cUnselected(nullptr), cGeometry(nullptr);
+    cGeometry.FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    cSelected.SetSelected(true);
+    cGeometry.SetSelected(true);
+    // Only the model lists the forces: none of them is a root object of the display system.
+    cModel.m_vForces = {&cUnselected, &cSelected, &cGeometry};
+    SViewState* pState = cSystem.GetActiveViewState();
+    for (int i = 0; i < 16; ++i)
+        pState->m_adModelview[i] = pState->m_adProjection[i] = i % 5 == 0 ? 1.0 : 0.0;
+    const int32_t anViewport[4] = {0, 0, 64, 48};
+    std::copy(anViewport, anViewport + 4, pState->m_anViewport);
+    cSystem.m_fPickedDepth = 0.5f;
+    cSystem.BeginSceneObjectDrag(&cCube);
+    std::vector<EyeDisplayObject*> vMoved;
+    for (const CScreenSpaceTranslation::SEntry& rEntry : cSystem.m_cSceneObjectMover.m_vEntries)
+        vMoved.push_back(rEntry.m_pObject);
+    EXPECT_TRUE(cSystem.m_cSceneObjectMover.m_bActive);
+    EXPECT_EQ(vMoved, (std::vector<EyeDisplayObject*>{&cCube, &cSelected}));
+    cModel.m_vForces.clear();
+    cSystem.RemoveObject(&cCube);
+}
+
+namespace
+{
+// An axis tripod that counts its draws.
+class CCountedAxis : public CAxis
+{
+  public:
+    CCountedAxis() : CAxis(nullptr) {}
+    void Draw(SViewState* /*pView*/, bool /*bPicking*/) override { ++m_nDraws; }
+    int m_nDraws = 0;
+};
+} // namespace
+
+// The axis tripod is a helper: passes without helpers (shadow casters, scene-camera views) leave it
+// out, and with axis objects switched off neither the frame nor the depth pick draws it.
+TEST_F(CGLTest, AxisTripodIsAHelperAndFollowsTheShowAxisSwitch)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    CCountedAxis cAxis;
+    cSystem.Resize(64, 48);
+    SViewState* pState = cSystem.GetActiveViewState();
+    struct SCase
+    {
+        const char* szName;
+        bool bHelpers;
+        bool bShowAxis;
+        bool bDepthPick;
+        int nDraws;
+    };
+    const SCase aCases[] = {
+        {"frame with helpers", true, true, false, 1},
+        {"frame without helpers", false, true, false, 0},
+        {"frame, axis objects off", true, false, false, 0},
+        {"depth pick", false, true, true, 2},
+        {"depth pick, axis objects off", false, false, true, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        cSystem.m_bShowAxisObjects = c.bShowAxis;
+        cAxis.m_nDraws = 0;
+        if (c.bDepthPick)
+        {
+            EyeDisplayObject::BeginDepthPick(10, 10);
+            cSystem.DepthPickObject(&cAxis);
+        }
+        else
+            cSystem.DrawObject(&cAxis, pState, c.bHelpers, 0);
+        EXPECT_EQ(cAxis.m_nDraws, c.nDraws);
+    }
+    cSystem.ReleaseGraphics();
 }
 
 TEST_F(CGLTest, SelectClicksOnASceneObjectFollowTheModifiers)
@@ -540,8 +868,8 @@ TEST_F(CGLTest, SelectClicksOnASceneObjectFollowTheModifiers)
         const SViewState* pState = cSystem.GetViewState(2);
         double x = 2, y = 2, z = 0;
         if (c.bOnCube)
-            ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x,
-                                 &y, &z),
+            ASSERT_EQ(gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport,
+                                 &x, &y, &z),
                       GL_TRUE);
         else if (c.nLayout == LO_FOUR)
             x = 94, y = 70;

@@ -10,6 +10,7 @@
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/Link.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
@@ -573,6 +574,32 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
     EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
     EXPECT_FALSE(pWindow->m_bRenderingImage);
+}
+
+// An image shows nothing selected (links included) and the wind of the wind object; the document's
+// timeline wind setting is the same afterwards.
+TEST_F(TreeWindowFrameTest, ImageWithRenderModeDeselectsAndKeepsTheTimelineWindSetting)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_FALSE(rModel.m_vLinks.empty());
+    ASSERT_FALSE(rModel.m_vGenerators.empty());
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(64, 80, cFormat);
+    for (const bool bTimelineWind : {true, false})
+    {
+        SCOPED_TRACE(bTimelineWind);
+        rModel.m_vLinks.front()->SetSelected(true);
+        rModel.m_vGenerators.front()->SetSelected(true);
+        rModel.m_sTimelineData.m_bWind = bTimelineWind;
+        pWindow->RenderImageWithRenderMode(64, 80, true, false, "", false, nullptr, &cTarget);
+        EXPECT_FALSE(rModel.m_vLinks.front()->IsSelected());
+        EXPECT_FALSE(rModel.m_vGenerators.front()->IsSelected());
+        EXPECT_EQ(rModel.m_sTimelineData.m_bWind, bTimelineWind);
+    }
+    cTarget.release();
 }
 
 TEST_F(TreeWindowFrameTest, PlaneViewsShowTheTreeThroughTheDefaultFog)

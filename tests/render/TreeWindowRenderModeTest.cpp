@@ -200,16 +200,22 @@ TEST_F(TreeWindowRenderModeTest, OnlyTheFirstEightFilesGetShortcutsAndCtrlDigits
 
 TEST_F(TreeWindowRenderModeTest, LightmapRenderModeSwitchesTheLightmapViewAndRecomputes)
 {
-    MakeApplicationFolder({"Lit.fx", "View_lightmap.fx"});
+    MakeApplicationFolder({"Lit.fx", "View_lightmap.fx", "Ink_scribed.fx"});
     QMenu cMenu;
     m_pWindow->BuildRenderModeMenu(&cMenu, false, QString());
     CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    // A "_scribed" file sets the scribed flag; it does not touch the lightmap view.
     const struct
     {
         const char* m_szFile;
         bool m_bLightmap;
         bool m_bRecompute;
-    } aSteps[] = {{"View_lightmap.fx", true, true}, {"View_lightmap.fx", true, false}, {"Lit.fx", false, true}};
+        bool m_bScribed;
+    } aSteps[] = {{"View_lightmap.fx", true, true, false},
+                  {"View_lightmap.fx", true, false, false},
+                  {"Lit.fx", false, true, false},
+                  {"Ink_scribed.fx", false, false, true},
+                  {"Lit.fx", false, false, false}};
     for (const auto& rStep : aSteps)
     {
         SCOPED_TRACE(rStep.m_szFile);
@@ -219,6 +225,7 @@ TEST_F(TreeWindowRenderModeTest, LightmapRenderModeSwitchesTheLightmapViewAndRec
         pAction->trigger();
         EXPECT_EQ(rModel.m_bLightmapRenderMode, rStep.m_bLightmap);
         EXPECT_EQ(rModel.m_bNeedsCompute, rStep.m_bRecompute);
+        EXPECT_EQ(rModel.m_bScribedRenderMode, rStep.m_bScribed);
     }
 }
 
@@ -296,14 +303,20 @@ TEST_F(TreeWindowRenderModeTest, StatusLinesTellWhatTheProgramDoes)
         {"one thread", 1, false, false, false, {"[1 cpu thread], Last Compute "}},
         {"eight threads", 8, false, false, false, {"[8 cpu threads], Last Compute "}},
         {"compute off", 2, false, true, false, {"Computing disabled - press F11 to resume"}},
-        {"memory", 2, false, false, true, {"[2 cpu threads], Last Compute ", "Conserve graphics card memory: on"}},
+        {"memory",
+         2,
+         false,
+         false,
+         true,
+         {"[2 cpu threads], Last Compute ", "Conserve graphics card memory: on"}},
     };
     for (const SCase& rCase : aCases)
     {
         SCOPED_TRACE(rCase.m_szCase);
         omp_set_num_threads(rCase.m_nThreads);
         rModel.m_bComputeDisabled = rCase.m_bComputeDisabled;
-        rWindow.FindProperty("General Rendering:Conserve graphics card memory")->SetBool(rCase.m_bConserveMemory);
+        rWindow.FindProperty("General Rendering:Conserve graphics card memory")
+            ->SetBool(rCase.m_bConserveMemory);
         rWindow.QueueStatusLines(12.0f);
         const std::vector<SOverlayText>& vTexts = rWindow.GetOverlayTexts();
         ASSERT_EQ(vTexts.size(), rCase.m_vStarts.size());

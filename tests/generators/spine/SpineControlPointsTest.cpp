@@ -37,7 +37,10 @@ struct SDrawnTrunkModel : SSpineModel
             pNode->m_pHandDrawn->m_matStartInverse = pNode->m_pHandDrawn->m_matStart.GetInverse();
         }
     }
-    std::vector<std::unique_ptr<CControlPoint>>& Objects() { return pNode->m_pHandDrawnCurve->m_vControlPointObjects; }
+    std::vector<std::unique_ptr<CControlPoint>>& Objects()
+    {
+        return pNode->m_pHandDrawnCurve->m_vControlPointObjects;
+    }
     size_t Listed() const
     {
         size_t n = 0;
@@ -86,8 +89,10 @@ TEST(SpineControlPoints, SevenPointsMakeALinkedChainListedWithTheModel)
         EXPECT_EQ(IndexOf(rPoint.m_pPrevAnchor), aExpected[i].nPrevAnchor);
         EXPECT_EQ(IndexOf(rPoint.m_pNextAnchor), aExpected[i].nNextAnchor);
         // Unedited, each object sits on the curve's control point, which is its reference position.
-        EXPECT_LT((rPoint.m_vPosition - tree.pNode->m_pHandDrawnCurve->m_vControlPoints[static_cast<size_t>(i)]).Length(),
-                  1e-4f);
+        EXPECT_LT(
+            (rPoint.m_vPosition - tree.pNode->m_pHandDrawnCurve->m_vControlPoints[static_cast<size_t>(i)])
+                .Length(),
+            1e-4f);
         EXPECT_LT((rPoint.m_vReferencePosition - rPoint.m_vPosition).Length(), 1e-4f);
     }
     EXPECT_FALSE(tree.Objects()[0]->CanTranslate());
@@ -146,7 +151,7 @@ TEST(SpineControlPoints, TheModelReleasesThemUnlessOneIsSelected)
         SDrawnTrunkModel tree;
         tree.pNode->RefreshControlPoints();
         ASSERT_EQ(tree.Listed(), 7u);
-        tree.Objects()[2]->m_bSelected = c.bSelected;
+        tree.Objects()[2]->SetSelected(c.bSelected);
         tree.model.RemoveControlPoints(tree.pNode, c.bForce);
         EXPECT_EQ(tree.Listed(), c.nLeft);
         EXPECT_EQ(tree.Objects().size(), c.nLeft);
@@ -184,9 +189,10 @@ TEST(SpineControlPoints, ABasisThatCannotBeInvertedIsRefused)
 {
     CControlPoint cPoint;
     EXPECT_TRUE(cPoint.SetBasis(EyeMatrix3(), EyeMatrix3(EyeVec3(2.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f),
-                                                           EyeVec3(0.0f, 0.0f, 1.0f))));
+                                                         EyeVec3(0.0f, 0.0f, 1.0f))));
     EXPECT_NEAR(cPoint.m_mBasisInverse(0, 0), 0.5f, 1e-6f);
-    const EyeMatrix3 mZeroRow(EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f));
+    const EyeMatrix3 mZeroRow(EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f),
+                              EyeVec3(0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(cPoint.SetBasis(EyeMatrix3(), mZeroRow));
     EXPECT_NEAR(cPoint.m_mBasisInverse(0, 0), 0.5f, 1e-6f) << "the earlier inverse stays";
 }

@@ -1195,13 +1195,13 @@ TEST_F(ModelRenderTest, RenderPassServesControlPointGrowAndShrinkRequests)
     {
         SCOPED_TRACE(c.m_szName);
         for (int i = 0; i < 7; ++i)
-            vPoints[size_t(i)]->m_bSelected = c.m_szBefore[i] == 'x';
+            vPoints[size_t(i)]->EyeDisplayObject::SetSelected(c.m_szBefore[i] == 'x');
         rModel.m_bGrowControlPointSelection = c.m_bGrow;
         rModel.m_bShrinkControlPointSelection = c.m_bShrink;
         rModel.RenderPass(&sView);
         std::string strAfter;
         for (int i = 0; i < 7; ++i)
-            strAfter += vPoints[size_t(i)]->m_bSelected ? 'x' : '.';
+            strAfter += vPoints[size_t(i)]->IsSelected() ? 'x' : '.';
         EXPECT_EQ(strAfter, c.m_szAfter);
         EXPECT_FALSE(rModel.m_bGrowControlPointSelection);
         EXPECT_FALSE(rModel.m_bShrinkControlPointSelection);
