@@ -1,11 +1,14 @@
 // The File menu's export commands: their entries, the save dialog they show (caption, filters,
 // preselected filter, proposed name), the export they hand to the export manager, and the cases that
 // end without exporting (cancel, a format nobody writes, a declined wind-mode question).
-#include "MainWindowTestSupport.h"
 #include "app/ExportCommands.h"
+#include "MainWindowTestSupport.h"
 #include "export/ExportTestSupport.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
@@ -16,6 +19,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <pugixml.hpp>
 
 namespace
@@ -78,7 +82,10 @@ class ExportCommandsTest : public MainWindowFixture
     }
 
     QString Path(const QString& strName) const { return m_cDir.filePath(strName); }
-    QStringList Files() const { return QDir(m_cDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList Files() const
+    {
+        return QDir(m_cDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     QTemporaryDir m_cDir;
     std::unique_ptr<MainWindow> m_pWindow;
@@ -93,12 +100,9 @@ TEST(ExportCommandTextsTest, FilterEntriesProposedNamesAndTitles)
         const char* pEntry;
         const char* pExtension;
     } asExtensions[] = {
-        {"Autodesk FBX (*.fbx)", ".fbx"},
-        {"Grovix Raw XML (*.xml)", ".xml"},
-        {"UE4 / Tessary3D (*.gx)", ".gx"},
-        {"No brackets", ""},
-        {"Open only (*.abc", ""},
-        {"", ""},
+        {"Autodesk FBX (*.fbx)", ".fbx"},  {"Grovix Raw XML (*.xml)", ".xml"},
+        {"UE4 / Tessary3D (*.gx)", ".gx"}, {"No brackets", ""},
+        {"Open only (*.abc", ""},          {"", ""},
     };
     for (const auto& c : asExtensions)
         EXPECT_EQ(ExportFilterExtension(c.pEntry), QString(c.pExtension)) << c.pEntry;
@@ -122,7 +126,8 @@ TEST(ExportCommandTextsTest, FilterEntriesProposedNamesAndTitles)
         {{}, "Wavefront OBJ (*.obj)", ""},
     };
     for (const auto& c : asChoices)
-        EXPECT_EQ(ChooseExportFilter(c.astrEntries, c.pStored, c_szMeshExportDefaultFilter), QString(c.pChosen))
+        EXPECT_EQ(ChooseExportFilter(c.astrEntries, c.pStored, c_szMeshExportDefaultFilter),
+                  QString(c.pChosen))
             << c.pStored;
 
     const struct
@@ -191,9 +196,8 @@ TEST(ExportCommandTextsTest, AtlasAdjustmentsCompareWithinATolerance)
 TEST_F(ExportCommandsTest, FileMenuOffersTheMeshAndGameExports)
 {
     // Two game formats are registered (OBJ and raw XML): one entry lets the user choose.
-    EXPECT_EQ(ExportEntries(*m_pWindow),
-              QStringList({"Export to game...", "Quick export to game...", "-", "&Export mesh...",
-                           "Ex&port selected as mesh..."}));
+    EXPECT_EQ(ExportEntries(*m_pWindow), QStringList({"Export to game...", "Quick export to game...", "-",
+                                                      "&Export mesh...", "Ex&port selected as mesh..."}));
     QAction* pGame = FindExportAction(*m_pWindow, "actionGameExport");
     QAction* pQuick = FindExportAction(*m_pWindow, "actionQuickGameExport");
     QAction* pMesh = FindExportAction(*m_pWindow, "actionExport");
@@ -255,7 +259,8 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
 TEST_F(ExportCommandsTest, CancelAndUnwrittenFormatsEndWithoutExporting)
 {
     OpenSapling();
-    const char* apActions[] = {"actionExport", "actionExportSelected", "actionGameExport", "actionQuickGameExport"};
+    const char* apActions[] = {"actionExport", "actionExportSelected", "actionGameExport",
+                               "actionQuickGameExport"};
     CModalAnswerer cAnswerer;
     for (const char* pName : apActions)
     {
@@ -347,7 +352,8 @@ TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)
     ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
     EXPECT_TRUE(cAnswerer.m_astrBoxes[0].startsWith("Export|Something went wrong when exporting\n/"))
         << cAnswerer.m_astrBoxes[0].toStdString();
-    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].endsWith("/missing/x.obj")) << cAnswerer.m_astrBoxes[0].toStdString();
+    EXPECT_TRUE(cAnswerer.m_astrBoxes[0].endsWith("/missing/x.obj"))
+        << cAnswerer.m_astrBoxes[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
 }
@@ -372,12 +378,14 @@ TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
     CRecordingExporter cGame("tst", true);
     CModalAnswerer cAnswerer;
     cAnswerer.m_strFile = Path("t.tst");
-    const QString strCurrentText = "Wind Export|The tree being exported is not currently set to the '%1' wind "
-                                   "algorithm expected by this format.\n\nIt may not work correctly in wind.\n\n"
-                                   "Do you wish to continue?";
-    const QString strOtherText = "Wind Export|One or more open trees is not currently set to the '%1' wind "
-                                 "algorithm expected by this format.\n\nIt may not work correctly in wind if you "
-                                 "combine them during export.\n\nDo you wish to continue?";
+    const QString strCurrentText =
+        "Wind Export|The tree being exported is not currently set to the '%1' wind "
+        "algorithm expected by this format.\n\nIt may not work correctly in wind.\n\n"
+        "Do you wish to continue?";
+    const QString strOtherText =
+        "Wind Export|One or more open trees is not currently set to the '%1' wind "
+        "algorithm expected by this format.\n\nIt may not work correctly in wind if you "
+        "combine them during export.\n\nDo you wish to continue?";
     const struct
     {
         int nFormatMode;
@@ -452,7 +460,8 @@ TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)
     EXPECT_GT(uiLeaves, 0u);
     EXPECT_LT(uiLeaves, uiWhole);
     EXPECT_GT(CountLinesStartingWith(strLeaves, "usemtl "), 0u);
-    EXPECT_EQ(CountLinesStartingWith(strLeaves, "usemtl "), CountLinesStartingWith(strLeaves, "usemtl Leaf_Mat"));
+    EXPECT_EQ(CountLinesStartingWith(strLeaves, "usemtl "),
+              CountLinesStartingWith(strLeaves, "usemtl Leaf_Mat"));
 }
 
 TEST_F(ExportCommandsTest, OptionDialogsChooseTheOptionsAndCancelStops)

@@ -17,6 +17,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <FreeImage.h>
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 
 #include "generators/spine/ProxyNode.h"
 
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/Manipulator.h"
@@ -49,7 +50,10 @@ struct SProxyTree : STestTree
             m_pProxies->AssignNodeProperty(p, r);
         return p;
     }
-    void SetValue(CProxyNode* p, int32_t nRecord, float fValue) { p->m_aDerivedValues[nRecord].SetFloat(fValue); }
+    void SetValue(CProxyNode* p, int32_t nRecord, float fValue)
+    {
+        p->m_aDerivedValues[nRecord].SetFloat(fValue);
+    }
     // Compute and geometry step of one node.
     void Build(CProxyNode* p)
     {
@@ -70,10 +74,10 @@ TEST(ProxyNode, KindIdentityAndSchema)
     r.BuildPropertyRecords();
     const TPropertyRecords& v = r.GetPropertyRecords();
     ASSERT_EQ(v.size(), 10u);
-    const char* aszNames[] = {"Geometry:Spike height",  "Geometry:Spike radius",  "Geometry:Mesh",
-                              "Rotation:Up",            "Rotation:Out",           "Rotation:Right",
-                              "Collision:Global scale", "Collision:Self scale",   "Collision:Weight scale",
-                              "Collision:Allow"};
+    const char* aszNames[] = {
+        "Geometry:Spike height",  "Geometry:Spike radius", "Geometry:Mesh",          "Rotation:Up",
+        "Rotation:Out",           "Rotation:Right",        "Collision:Global scale", "Collision:Self scale",
+        "Collision:Weight scale", "Collision:Allow"};
     for (size_t i = 0; i < v.size(); ++i)
         EXPECT_EQ(v[i].m_strName, aszNames[i]);
     EXPECT_TRUE(v[CProxyNode::eMesh].m_bMaterialList);
@@ -196,7 +200,8 @@ TEST(ProxyNode, CullingObeysCollisionAllowAndHidesTheProxy)
         bool m_bCull;
         bool m_bCulled;
     };
-    const SCase aCases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    const SCase aCases[] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const SCase& c : aCases)
     {
         p->m_aDerivedValues[CProxyNode::eCollisionAllow].SetBool(c.m_bAllow);
@@ -224,8 +229,9 @@ TEST(ProxyNode, HiddenProxiesListTheirSkinOnlyWhenAskedFor)
         bool m_bIncludeHidden;
         bool m_bListed;
     };
-    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true}, {true, false, false, false},
-                            {true, false, true, true},   {true, true, true, false},  {false, true, false, false}};
+    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true},
+                            {true, false, false, false}, {true, false, true, true},
+                            {true, true, true, false},   {false, true, false, false}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << c.m_bHidden << c.m_bCulled << c.m_bIncludeHidden);
@@ -365,7 +371,8 @@ TEST(ProxyNode, SixManipulatorsFollowTheNode)
         vSlots[i] = &vList[i];
     p->m_bRefitPending = true;
     pAsNode->PlaceManipulators(vSlots);
-    const char* aszNames[] = {"Right rotation", "Out rotation", "Up rotation", "X offset", "Y offset", "Z offset"};
+    const char* aszNames[] = {"Right rotation", "Out rotation", "Up rotation",
+                              "X offset",       "Y offset",     "Z offset"};
     for (int i = 0; i < 6; ++i)
     {
         const SManipulator& m = vList[static_cast<size_t>(1 + i)];
@@ -374,7 +381,8 @@ TEST(ProxyNode, SixManipulatorsFollowTheNode)
     }
     EXPECT_EQ(vList[0].m_pOwner, nullptr);
     ExpectProxyVec(vList[4].m_vPosition, p->m_vecStart + p->m_matStartFrame.GetRow(0));
-    EXPECT_EQ(vList[6].m_pProperty, p->m_apNodeProperties != nullptr ? p->m_apNodeProperties[CNode::ePropZ] : nullptr);
+    EXPECT_EQ(vList[6].m_pProperty,
+              p->m_apNodeProperties != nullptr ? p->m_apNodeProperties[CNode::ePropZ] : nullptr);
     EXPECT_FALSE(p->m_bRefitPending);
 
     // Too short a list, or a slot without a record: the filling stops and the recomputed mark stays.
@@ -430,7 +438,8 @@ TEST(ProxyNode, ChangedRowsRedoOnlyWhatTheyFeed)
         const TPropertyRecords& v = p->GetPropertyRecords();
         for (int32_t nRecord : c.vRecords)
         {
-            EyeProperty* pProperty = p->GetProperty(static_cast<size_t>(v[static_cast<size_t>(nRecord)].m_nNodePropertyIndex));
+            EyeProperty* pProperty =
+                p->GetProperty(static_cast<size_t>(v[static_cast<size_t>(nRecord)].m_nNodePropertyIndex));
             ASSERT_NE(pProperty, nullptr) << nRecord;
             if (nRecord == CProxyNode::eMesh)
             {
