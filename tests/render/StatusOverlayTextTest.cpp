@@ -6,14 +6,15 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/tree/MessageTable.h"
-#include "scene/EyeLight.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -29,8 +30,8 @@ class StatusOverlayTextTest : public ::testing::Test
         m_pApp->m_pDocument = m_pWindow;
         ASSERT_TRUE(m_pWindow->Open(std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false));
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr, CompatibilitySurfaceFormat(),
-                                                               nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr,
+                                                               CompatibilitySurfaceFormat(), nullptr);
         CDisplaySystemWidget* pView = m_pGroup->GetView();
         const QSize cSize(400, 300);
         pView->resize(cSize);
@@ -66,11 +67,15 @@ TEST_F(StatusOverlayTextTest, StitchHintAndGrowthCollisionLinesStandAboveTheComp
     const SCase aCases[] = {
         {"neither", false, false, {}},
         {"stitch hint", true, false, {"Select a stitch in node editing mode to preview the texture blend"}},
-        {"collision off: twice at one place", false, true,
+        {"collision off: twice at one place",
+         false,
+         true,
          {"Collision disabled for growth", "Collision disabled for growth"}},
-        {"both, the hint first", true, true,
-         {"Select a stitch in node editing mode to preview the texture blend", "Collision disabled for growth",
-          "Collision disabled for growth"}},
+        {"both, the hint first",
+         true,
+         true,
+         {"Select a stitch in node editing mode to preview the texture blend",
+          "Collision disabled for growth", "Collision disabled for growth"}},
     };
     for (const SCase& c : aCases)
     {
@@ -133,7 +138,8 @@ TEST_F(StatusOverlayTextTest, WarningLinesAndMessageBadgeAreDrawnEveryFrame)
         bool m_bShowText;
         std::string m_strText;
     };
-    for (const SCase& c : {SCase{3, true, strTitle + " [2/4]"}, SCase{5, true, strOther}, SCase{5, false, ""}})
+    for (const SCase& c :
+         {SCase{3, true, strTitle + " [2/4]"}, SCase{5, true, strOther}, SCase{5, false, ""}})
     {
         SCOPED_TRACE(c.m_nId);
         nMessage = c.m_nId;
@@ -176,7 +182,8 @@ TEST_F(StatusOverlayTextTest, LightmapViewTellsItsLayoutSizes)
         static int s_nLayout = 1, s_nDisplay = 1;
         s_nLayout = c.m_nLayoutFactor;
         s_nDisplay = c.m_nDisplayFactor;
-        rFactories.m_pfnLayoutUnwrap = [](CTreeModel*, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay)
+        rFactories.m_pfnLayoutUnwrap =
+            [](CTreeModel*, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay)
         {
             rnLayout = s_nLayout * nRequested;
             rnDisplay = s_nDisplay * nRequested;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <QApplication>
 #include <memory>
 
 namespace
@@ -127,7 +128,8 @@ TEST_F(TextureStreamerTest, OpacityComesFromTheChosenChannelOfTheSecondImage)
 {
     const std::string strColor = WriteStreamerImage(m_cDir, "color.png", 16, 16, QColor(10, 20, 30, 40));
     // Red 200, green 100, blue 50, alpha 64: luminance 0.21 * 200 + 0.72 * 100 + 0.07 * 50 = 117.5.
-    const std::string strOpacity = WriteStreamerImage(m_cDir, "opacity.png", 16, 16, QColor(200, 100, 50, 64));
+    const std::string strOpacity =
+        WriteStreamerImage(m_cDir, "opacity.png", 16, 16, QColor(200, 100, 50, 64));
     struct SCase
     {
         int32_t nChannel;
@@ -200,7 +202,8 @@ TEST_F(TextureStreamerTest, MissingFilesFallBackToDefaultColourAndFullOpacity)
         for (size_t i = 0; i < 32 * 32; ++i)
         {
             const uint8_t* p = Texel(s.m_sRequest, i);
-            ASSERT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{c.b, c.g, c.r})) << "texel " << i;
+            ASSERT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{c.b, c.g, c.r}))
+                << "texel " << i;
             // The opacity file's red is 0.
             ASSERT_EQ(p[3], 0);
         }
@@ -215,7 +218,8 @@ TEST_F(TextureStreamerTest, RequestWithoutFilesGetsThePlaceholderAndIsNotQueued)
         int32_t nKind;
         int b, g, r, a;
     };
-    for (const SCase& c : {SCase{1, 255, 128, 128, 255}, SCase{5, 255, 255, 255, 128}, SCase{3, 255, 255, 255, 255}})
+    for (const SCase& c :
+         {SCase{1, 255, 128, 128, 255}, SCase{5, 255, 255, 255, 128}, SCase{3, 255, 255, 255, 255}})
     {
         SCOPED_TRACE(c.nKind);
         SOwnedRequest s;
@@ -403,8 +407,8 @@ TEST_F(TextureStreamerQueueTest, AssetLibraryJoinsItsLoaderBeforeItGoesAway)
     CTextureStreamer* pStreamer = pModel->GetAssets()->GetTextureStreamer();
     ASSERT_NE(pStreamer, nullptr);
     bool bFinished = false;
-    QObject::connect(pStreamer, &QThread::finished, pStreamer, [&bFinished] { bFinished = true; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        pStreamer, &QThread::finished, pStreamer, [&bFinished] { bFinished = true; }, Qt::DirectConnection);
     QueueBusyRequest(*pStreamer);
     ASSERT_TRUE(pStreamer->isRunning());
     // The model (and with it the window and its context) goes away only after the worker ended.

@@ -28,6 +28,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QResizeEvent>
 
+#include <QApplication>
 #include <cstdlib>
 #include <functional>
 

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QResizeEvent>
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdlib>
 
@@ -37,7 +38,8 @@ class TreeWindowManipulatorsTest : public ::testing::Test
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
         EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(),
+                                                               nullptr);
         m_pView = m_pGroup->GetView();
         const QSize cSize(240, 320);
         m_pView->resize(cSize);
@@ -61,7 +63,8 @@ class TreeWindowManipulatorsTest : public ::testing::Test
             {
                 const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
                 if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
-                        std::abs(ca.blue() - cb.blue()) > 30)
+                        std::abs(ca.blue() - cb.blue()) >
+                    30)
                     ++nChanged;
             }
         return nChanged;

@@ -2,6 +2,7 @@
 // branch generators' GPU batches hold the skins, the view frames the model, and the picture holds
 // the tree's pixels besides the background and the grid.
 
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "platform/GLContext.h"
@@ -9,11 +10,11 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
-#include "eye/ViewState.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <GL/glu.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 
@@ -58,7 +59,8 @@ class TreeWindowModelViewTest : public ::testing::TestWithParam<const char*>
             {
                 const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
                 if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
-                        std::abs(ca.blue() - cb.blue()) > 30)
+                        std::abs(ca.blue() - cb.blue()) >
+                    30)
                     ++nChanged;
             }
         return nChanged;
@@ -89,7 +91,8 @@ TEST_P(TreeWindowModelViewTest, OpenedSampleShowsItsTree)
     // Every branch generator holds its skins in a filled batch of branch geometry.
     std::vector<CGenerator*> vBranchGenerators;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->GetClassName() == "Branch")
+        if (pGenerator->GetTemplateNode() != nullptr &&
+            pGenerator->GetTemplateNode()->GetClassName() == "Branch")
             vBranchGenerators.push_back(pGenerator);
     ASSERT_FALSE(vBranchGenerators.empty());
     for (CGenerator* pGenerator : vBranchGenerators)

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <QApplication>
 #include <cstdlib>
 
 namespace
@@ -35,8 +36,8 @@ class FanSwayTest : public ::testing::Test
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
         EXPECT_TRUE(pWindow->Open(strPath, false)) << strPath;
         m_pSwayApp->m_pDocument = nullptr;
-        m_pSwayGroup =
-            std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+        m_pSwayGroup = std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr,
+                                                                   CompatibilitySurfaceFormat(), nullptr);
         m_pSwayView = m_pSwayGroup->GetView();
         m_pSwayView->resize(cSize);
         m_pSwayView->grabFramebuffer();
@@ -68,7 +69,8 @@ class FanSwayTest : public ::testing::Test
             {
                 const QColor ca = a.pixelColor(x, y), cb = b.pixelColor(x, y);
                 if (std::abs(ca.red() - cb.red()) + std::abs(ca.green() - cb.green()) +
-                        std::abs(ca.blue() - cb.blue()) > 6)
+                        std::abs(ca.blue() - cb.blue()) >
+                    6)
                     ++nChanged;
             }
         return nChanged;
