@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <omp.h>
 
 #include <cstdint>
@@ -141,5 +142,11 @@ BENCHMARK(BM_BranchTreeFromScratch)
 
 int main(int argc, char** argv)
 {
+    // Each iteration frees a whole tree and builds the next one. Left to its defaults the allocator hands
+    // the freed skin blocks back to the system and every iteration faults them in again page by page,
+    // which the running program does not do (a recomputed skin keeps its capacity). Keep freed memory
+    // in the process so that the figures are those of the computation.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     return RunBenchmarks(argc, argv);
 }

@@ -653,6 +653,11 @@ class CBranchNode : public CNode
     // Leaf collision: the LOD-0 mesh as obstacles for the leaves (then the children's), and its collapse.
     void CollectCollisionSegments(void* pCollisionContext) override;
     void ClearSkinVertexData() override;
+    // Whether the leaf-collision pass collapsed the skins (branch flags B bit 2): the branch then asks
+    // for a recompute.
+    bool NeedsRecompute() override;
+    // Paint wraps around the branch (across U), not along it.
+    void GetLayerWrap(bool& rbWrapU, bool& rbWrapV) override;
     // Adds the batch of the exported level (skin 0, with the weld blend skin in the parent's material)
     // when the run exports all objects or the node or its generator is selected, and the level's
     // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.

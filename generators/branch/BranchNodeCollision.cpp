@@ -46,11 +46,24 @@ void CBranchNode::CollectCollisionSegments(void* pCollisionContext)
 
 void CBranchNode::ClearSkinVertexData()
 {
-    // The branch's mesh goes, and with it everything that grows on it.
+    // The branch's mesh goes, and with it everything that grows on it; the next compute pass finds the
+    // collapsed skin and computes the branch again.
+    m_uFlagsB |= 4u;
     if (SBranchLodData* pLevel = GetLodRecord(0))
     {
         pLevel->m_cSkin0.CollapseIndexedVertices();
         pLevel->m_cSkin1.CollapseIndexedVertices();
     }
     CNode::ClearSkinVertexData();
+}
+
+bool CBranchNode::NeedsRecompute()
+{
+    return (m_uFlagsB & 4u) != 0;
+}
+
+void CBranchNode::GetLayerWrap(bool& rbWrapU, bool& rbWrapV)
+{
+    rbWrapU = true;
+    rbWrapV = false;
 }

@@ -538,6 +538,10 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
         rLevel.m_cSkin0.Tessellate(fTolerance, nWindMode, rEntry.m_vPatchSkins);
     if (rLevel.m_cSkin1.m_uiNumIndices >= 3)
         rLevel.m_cSkin1.Tessellate(fTolerance, nWindMode, rEntry.m_vBlendPatchSkins);
+    // One material serves the whole branch: every patch gets the whole-branch assignment, which is also
+    // what the branch answers its children for its materials record (the last patch's).
+    if (!rTiling.m_bPerPatch)
+        rTiling.m_vAssignments.resize(rEntry.m_vPatchSkins.size(), rTiling.m_sDefault);
     const int32_t nBlend = GetBlendMaterial();
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
         rEntry.m_vBlendAssignments.push_back(

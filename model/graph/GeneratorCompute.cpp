@@ -217,7 +217,8 @@ void CGenerator::Compute()
         }
         if (record.m_bInvalidateParent)
             bInvalidateParent = true;
-        if (record.m_bFullRecompute && m_pTreeModel != nullptr && !CDeferredFullRecomputeScope::Defer(m_pTreeModel))
+        if (record.m_bFullRecompute && m_pTreeModel != nullptr &&
+            !CDeferredFullRecomputeScope::Defer(m_pTreeModel))
             m_pTreeModel->MarkAllDirty();
         if (record.m_bReplaceChildren && !IsLoadingDocument())
             InvalidateChildPlacements();
@@ -589,11 +590,13 @@ namespace
 // children again in this pass: the node then waits for the walk, which places it anew.
 bool WaitsForWalk(CNode* pNode, bool bComputeAll)
 {
-    for (CNode* pAncestor = pNode->GetParentNode(); pAncestor != nullptr; pAncestor = pAncestor->GetParentNode())
+    for (CNode* pAncestor = pNode->GetParentNode(); pAncestor != nullptr;
+         pAncestor = pAncestor->GetParentNode())
     {
         if (pAncestor->ComputesBeforeWalk(-1) || pAncestor->NeedsPrepass())
             return false;
-        if (bComputeAll || pAncestor->m_bNeedsCompute || pAncestor->m_bNeedsGeometry || pAncestor->m_bNeedsChildren)
+        if (bComputeAll || pAncestor->m_bNeedsCompute || pAncestor->m_bNeedsGeometry ||
+            pAncestor->m_bNeedsChildren)
             return true;
     }
     return false;
@@ -629,11 +632,16 @@ void CGenerator::UpdatePrepassNodes()
 
 bool CGenerator::UpdatePendingPrepassNodes()
 {
-    if (m_pTemplateNode == nullptr || !m_pTemplateNode->AsksNodesForPrepass())
+    if (m_pTemplateNode == nullptr)
+        return false;
+    // Cage nodes whose parent computes in the walk were left alone by the pre-pass and are skipped by
+    // the walk's node update: they take their two steps here, before the sources below them register.
+    const bool bCages = m_pTemplateNode->ComputesBeforeWalk(-1) && !m_pTemplateNode->IsStartNode();
+    if (!bCages && !m_pTemplateNode->AsksNodesForPrepass())
         return false;
     std::vector<CNode*> vPending;
     for (CNode* pNode : m_vNodes)
-        if ((pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) && pNode->NeedsPrepass())
+        if ((pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) && (bCages || pNode->NeedsPrepass()))
             vPending.push_back(pNode);
     return RunPrepassSteps(vPending);
 }

@@ -665,6 +665,17 @@ bool CTreeModel::GenerateBreadthFirst()
 
 bool CTreeModel::FinishComputePass(bool bChanged)
 {
+    // Cages computed in the walk collected their sources after the pre-pass build: they build now (a
+    // cage whose build already ran this pass has nothing left to do).
+    for (CGenerator* pGenerator : m_vComputeOrder)
+    {
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate == nullptr || !pTemplate->ComputesBeforeWalk(-1) || pTemplate->IsStartNode() ||
+            pGenerator->m_bSkipNodeUpdates)
+            continue;
+        for (CNode* pNode : pGenerator->GetNodes())
+            pNode->ComputePrepass(-1);
+    }
     SetBoundingBox(m_cModelBounds);
     RebuildSkeleton();
 

@@ -22,13 +22,6 @@ std::vector<std::string> RegisteredKinds()
     return vKeys;
 }
 
-// Kinds whose nodes keep their compute flags after a model compute (not yet explained: examined
-// separately); null for every other kind.
-const char* ReasonForUncomputedNodes(const std::string& strKey)
-{
-    return strKey == "Cage" ? "cage nodes keep their compute flags after a model compute" : nullptr;
-}
-
 // Kinds that by design make no nodes on a plain branch, with the reason; null for every other kind.
 const char* ReasonForNoNodesUnderABranch(const std::string& strKey)
 {
@@ -190,10 +183,9 @@ TEST_P(NodeKinds, ComputesUnderABranchAndRoundTripsThroughAModelFile)
         if (szReason == nullptr)
         {
             EXPECT_FALSE(pGenerator->GetNodes().empty()) << GetParam() << " made no nodes";
+            // Cage nodes included: their parent computes in the walk, which computes them too.
             for (const CNode* pNode : pGenerator->GetNodes())
             {
-                if (ReasonForUncomputedNodes(GetParam()) != nullptr)
-                    break;
                 EXPECT_FALSE(pNode->m_bNeedsCompute) << GetParam();
                 EXPECT_FALSE(pNode->m_bNeedsGeometry) << GetParam();
             }

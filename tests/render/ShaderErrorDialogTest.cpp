@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 TEST(ShaderErrorDialogTest, FindsTheLineTheErrorNames)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <QApplication>
 #include <memory>
 
 namespace

@@ -30,6 +30,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QResizeEvent>
 
+#include <QApplication>
 #include <cstdlib>
 #include <functional>
 

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QResizeEvent>
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdlib>
 

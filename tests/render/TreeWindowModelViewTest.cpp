@@ -15,6 +15,7 @@
 #include <GL/glu.h>
 #include <QApplication>
 
+#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 

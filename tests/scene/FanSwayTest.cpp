@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <QApplication>
 #include <cstdlib>
 
 namespace

@@ -339,4 +339,56 @@ TEST(BranchBones, ExportedSkinVerticesCarryTheBoneTheySwayWith)
         EXPECT_GE(setSeen.size(), static_cast<size_t>(1 + (c.m_nTrunkBones > 0 ? 2 : 0)));
     }
 }
+// Bone ids straight from the level's bones: a vertex takes the last bone starting at or below its
+// length fraction (the parent's bone, 0 for a branch without parent, at the base); the blend skin's
+// vertex i takes skin 0's vertex i's id whatever its own fraction, and without bones both skins take
+// the parent's bone.
+TEST(BranchBones, SkinOneCopiesSkinZerosIdsVertexByVertex)
+{
+    struct SCase
+    {
+        bool m_bBones;
+        std::vector<uint32_t> m_vExpected; // skin 0's ids at the fractions below
+    };
+    const std::vector<float> vFractions = {0.0f, 0.1f, 0.45f, 0.5f, 0.9f, 1.0f};
+    // The blend skin's own fractions would give other ids than skin 0's.
+    const std::vector<float> vBlendFractions = {1.0f, 0.9f, 0.5f, 0.1f, 0.0f, 0.45f};
+    for (const SCase& c : {SCase{true, {0u, 5u, 6u, 6u, 7u, 7u}}, SCase{false, {0u, 0u, 0u, 0u, 0u, 0u}}})
+    {
+        SCOPED_TRACE(c.m_bBones);
+        CBranchNode cNode;
+        SBranchLodData sLevel;
+        if (c.m_bBones)
+        {
+            // Bones ending at 0.4, 0.8 and 1.0 of the length.
+            const float afEnds[3] = {0.4f, 0.8f, 1.0f};
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                SBone& rBone = sLevel.m_vBones.emplace_back();
+                rBone.m_nId = 5 + i;
+                rBone.m_fEndParameter = afEnds[i];
+            }
+        }
+        CSkin& rSkin0 = sLevel.m_cSkin0;
+        CSkin& rSkin1 = sLevel.m_cSkin1;
+        const uint32_t n = static_cast<uint32_t>(vFractions.size());
+        rSkin0.ResizeVertices(n);
+        rSkin1.ResizeVertices(n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            rSkin0.m_pVertexExtras[i].Reset();
+            rSkin0.m_pVertexExtras[i].m_fBoneParameter = vFractions[i];
+            rSkin0.m_pVertexExtras[i].m_uiBoneId = 99u;
+            rSkin1.m_pVertexExtras[i].Reset();
+            rSkin1.m_pVertexExtras[i].m_fBoneParameter = vBlendFractions[i];
+            rSkin1.m_pVertexExtras[i].m_uiBoneId = 99u;
+        }
+        cNode.AssignBoneIds(sLevel, rSkin0, &rSkin1);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(rSkin0.m_pVertexExtras[i].m_uiBoneId, c.m_vExpected[i]) << "skin 0 vertex " << i;
+            EXPECT_EQ(rSkin1.m_pVertexExtras[i].m_uiBoneId, c.m_vExpected[i]) << "skin 1 vertex " << i;
+        }
+    }
+}
 } // namespace

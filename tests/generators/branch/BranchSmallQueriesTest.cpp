@@ -23,6 +23,45 @@ struct SQueryTree
     SBranchModel tree;
     CGenerator* pLimbs = nullptr;
 };
+// The leaf-collision pass collapses a branch's skins: from then on the branch asks for a recompute, which
+// gives it its skin back and ends the request.
+TEST(BranchSmallQueries, ACollapsedSkinAsksForARecomputeUntilTheBranchComputes)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_FALSE(pTrunk->NeedsRecompute());
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+    const EyeVec3 vBefore = rSkin.m_pVertices[rSkin.m_pIndices[0]].m_vPosition;
+
+    pTrunk->ClearSkinVertexData();
+    EXPECT_TRUE(pTrunk->NeedsRecompute());
+    // The model's search for recompute requests finds it below a node that computes.
+    pTrunk->Invalidate();
+    bool bFound = false;
+    tree.model.FindTreeGenerator()->GetNodes().front()->FindRecomputeRequest(true, bFound);
+    EXPECT_TRUE(bFound);
+
+    tree.model.MarkAllDirty();
+    ASSERT_TRUE(tree.Compute());
+    pTrunk = tree.Trunk();
+    EXPECT_FALSE(pTrunk->NeedsRecompute());
+    const CSkin& rAgain = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(rAgain.m_uiNumIndices, 0u);
+    EXPECT_EQ(rAgain.m_pVertices[rAgain.m_pIndices[0]].m_vPosition, vBefore);
+}
+
+// Paint wraps around a branch (across the U seam) but not along it (past its base or tip).
+TEST(BranchSmallQueries, PaintWrapsAroundTheBranchOnly)
+{
+    CBranchNode cNode;
+    bool bWrapU = false, bWrapV = true;
+    cNode.GetLayerWrap(bWrapU, bWrapV);
+    EXPECT_TRUE(bWrapU);
+    EXPECT_FALSE(bWrapV);
+}
 } // namespace
 
 TEST(BranchSmallQueries, SeasonPositionAddsStartAndInheritedOffsetsWithinRange)

@@ -4,6 +4,11 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
+
 #include <cmath>
 
 using namespace BranchTest;
@@ -294,6 +299,63 @@ TEST(BranchMaterialInheritance, ATiledParentHandsOnItsLastPatchMaterial)
         pLimb->m_nMaterialId = 0;
         pLimb->ComputeGeometry();
         EXPECT_EQ(pLimb->m_nMaterialId, bTiled ? 7 : 4);
+    }
+}
+// End to end: neither generator lists a material; a material dropped on the tiled trunk (single mode:
+// it replaces the whole-branch default, which the skin builder copies into every patch) is what the
+// trunk answers for "Materials:Branch", so the limbs show it after the next compute, and their export
+// batches carry it. Without a tiling record nothing is dropped and the limbs show the trunk's own (none).
+TEST(BranchMaterialInheritance, LimbsShowTheMaterialDroppedOnATiledTrunkThroughComputeAndExport)
+{
+    for (bool bTiled : {false, true})
+    {
+        SCOPED_TRACE(bTiled);
+        SBranchModel tree;
+        tree.model.GetAssets()->AddMaterial("Moss", 12);
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", bTiled ? 1 : 0);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 2, "Limbs");
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_EQ(pTrunk->m_pUvTiling != nullptr, bTiled);
+        ASSERT_EQ(pTrunk->m_nMaterialId, 0);
+        if (bTiled)
+        {
+            pTrunk->m_pUvTiling->m_vDrops = {SMaterialCandidate{12, 1.0f, -10}};
+            pTrunk->m_pUvTiling->m_vDropIndices = {0};
+        }
+        tree.model.MarkAllDirty();
+        ASSERT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+        const int32_t nShown = bTiled ? 12 : 0;
+        if (bTiled)
+        {
+            ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+            const std::vector<SMaterialCandidate>& vPatches = pTrunk->m_pUvTiling->m_vAssignments;
+            ASSERT_FALSE(pTrunk->m_pUvTiling->m_vLevels.empty());
+            EXPECT_EQ(vPatches.size(), pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins.size());
+            ASSERT_FALSE(vPatches.empty());
+            for (const SMaterialCandidate& rPatch : vPatches)
+                EXPECT_EQ(rPatch.m_nMaterial, nShown);
+        }
+
+        std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+        ASSERT_FALSE(vLimbs.empty());
+        for (CBranchNode* pLimb : vLimbs)
+            EXPECT_EQ(pLimb->m_nMaterialId, nShown);
+
+        CExportContext cContext(&tree.model, SExportOptions());
+        tree.model.CollectExportData(cContext);
+        size_t nLimbBatches = 0;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+        {
+            if (rBatch.m_pGenerator != pLimbs || rBatch.m_bBlendCopy != 0)
+                continue;
+            ++nLimbBatches;
+            EXPECT_EQ(rBatch.m_nMaterial, nShown);
+        }
+        EXPECT_EQ(nLimbBatches, vLimbs.size());
     }
 }
 } // namespace

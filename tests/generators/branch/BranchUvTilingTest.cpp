@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 namespace BranchTest
 {
@@ -327,6 +328,85 @@ TEST(BranchUvTiling, RingCountsFollowTheUTiles)
         sSettings.m_fUTileCount = c.m_fTiles;
         EXPECT_EQ(t.tree.Trunk()->AlignRingCountToTiling(c.m_nCount, sSettings), c.m_nExpected)
             << c.m_nStyle << " " << c.m_fTiles << " " << c.m_nCount;
+    }
+}
+
+// The rings of a tiled trunk start from the base count aligned to the U tiles once: the radial profile
+// thins them from that count (they are not aligned again one by one), and a split skin blends them from
+// it toward the split count along the branch.
+TEST(BranchUvTiling, RingsAlongTheBranchStartFromTheAlignedBaseCount)
+{
+    struct SCase
+    {
+        int32_t m_nUTiles;
+        bool m_bSplit;
+        int32_t m_nProfilePreset; // of "Segments:Radial:Absolute": 1 "Max", 5 "Linear decay"
+        int32_t m_nBaseCount;     // worked by hand from 20 vertices before the alignment
+    };
+    const SCase aCases[] = {
+        // 20 + 1 rounds down to 21 = 7 x 3, plus the seam vertex.
+        {3, false, 1, 22},
+        {3, false, 5, 22},
+        // 20 + 2 = 22 rounds down to 20 = 5 x 4, plus the seam vertex.
+        {4, false, 5, 21},
+        // Split over 2 tiles: 21 (20 is not one above a multiple of 2), aligned to 22 + 1.
+        {2, true, 1, 23},
+        {2, true, 5, 23},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.m_nUTiles << " tiles, split " << c.m_bSplit << ", preset " << c.m_nProfilePreset);
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 1);
+        SBranchModel::SetBool(tree.pTrunks, "UV Mapping:Tiling:Optimize segments", true);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 19.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+        SBranchModel::SetProfilePreset(tree.pTrunks, "Segments:Radial:Absolute", c.m_nProfilePreset);
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
+        SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", c.m_bSplit ? 1.0f : 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        ASSERT_EQ(pTrunk->m_nSplitMode, c.m_bSplit ? 2 : 1);
+        ASSERT_EQ(pTrunk->ComputeRadialSegments(0.0f), 20);
+
+        const int32_t g = c.m_nUTiles;
+        int32_t nSplitCount = -1;
+        int32_t f = 20;
+        if (c.m_bSplit)
+        {
+            nSplitCount = std::max(f, 3 * g);
+            while ((nSplitCount - 1) % g != 0)
+                ++nSplitCount;
+            f = nSplitCount;
+        }
+        const int32_t h = (f + g / 2) / g * g + 1;
+        ASSERT_EQ(h, c.m_nBaseCount);
+
+        const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        EXPECT_EQ(vSpine.front().m_nRingCount, c.m_nBaseCount);
+        std::set<int32_t> setCounts;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const float p = rPoint.m_fPercent;
+            int32_t b = h;
+            if (c.m_bSplit)
+                b = static_cast<int32_t>(static_cast<float>(nSplitCount - h) * p + static_cast<float>(h));
+            else
+                b = static_cast<int32_t>(static_cast<float>(h - 4) *
+                                             pTrunk->GetCurveValue(CBranchNode::eRadialAbsolute, p) +
+                                         4.0f);
+            EXPECT_EQ(rPoint.m_nRingCount, std::max(b, 4)) << "at " << p;
+            setCounts.insert(rPoint.m_nRingCount);
+        }
+        // A thinning profile or a split blend gives the rings more than one count.
+        EXPECT_EQ(setCounts.size() > 1, c.m_nProfilePreset != 1 || c.m_bSplit);
+        EXPECT_TRUE(IndicesInside(pTrunk->m_sLod0.m_cSkin0));
     }
 }
 
