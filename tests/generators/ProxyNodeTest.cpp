@@ -5,7 +5,6 @@
 #include "eye/EyeMultiProperty.h"
 #include "generators/spine/ProxyNode.h"
 
-#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "generators/common/Manipulator.h"

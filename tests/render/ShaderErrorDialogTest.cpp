@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 TEST(ShaderErrorDialogTest, FindsTheLineTheErrorNames)

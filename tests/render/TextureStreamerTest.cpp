@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-#include <QApplication>
 #include <memory>
 
 namespace

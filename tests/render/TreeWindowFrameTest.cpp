@@ -30,7 +30,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QResizeEvent>
 
-#include <QApplication>
 #include <cstdlib>
 #include <functional>
 

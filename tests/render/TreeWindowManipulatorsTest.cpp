@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QResizeEvent>
 
-#include <QApplication>
 #include <algorithm>
 #include <cstdlib>
 

@@ -15,7 +15,6 @@
 #include <GL/glu.h>
 #include <QApplication>
 
-#include <QApplication>
 #include <QImage>
 #include <QResizeEvent>
 

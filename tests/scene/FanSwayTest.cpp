@@ -13,7 +13,6 @@
 #include <QResizeEvent>
 #include <QThread>
 
-#include <QApplication>
 #include <cstdlib>
 
 namespace

@@ -5,7 +5,6 @@
 #include "eye/EyeMultiProperty.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 
-#include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/graph/AssetChoices.h"
