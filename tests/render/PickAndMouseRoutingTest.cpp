@@ -539,7 +539,9 @@ TEST_F(TreePickTest, ClickOnAControlPointPicksItUnlessTheTreeIsNearer)
             EXPECT_EQ(pSystem->m_pClickedObject == static_cast<EyeSandboxIcon*>(pAnchor), c.bPointWins);
             // Behind the trunk the click reaches the tree.
             if (!c.bHidden)
+            {
                 EXPECT_EQ(pTrunkGenerator->IsSelected(), !c.bPointWins);
+            }
         }
         rModel.m_vControlPoints.clear();
         pTrunkGenerator->SetSelected(false);

@@ -406,7 +406,9 @@ TEST_F(ModelRenderTest, SelectionOutlineLiesJustOutsideTheSilhouette)
                 int(p[0]) + p[1] + p[2] + 30 < int(q[0]) + q[1] + q[2])
                 ++nDarkened;
             if (IsYellow(p))
+            {
                 EXPECT_GT(DistanceToSilhouette(x, y), 0) << x << ", " << y;
+            }
         }
     EXPECT_GT(nDarkened, 5);
     g_nSelectionStyle = 0;
