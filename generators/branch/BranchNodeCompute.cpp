@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -113,7 +114,28 @@ float CBranchNode::ComputeStartAngle()
 {
     if (IsExtensionNode())
         return 0.0f;
-    return GetValueFloat(eSpineStartAngle) * 180.0f;
+    if (!IsHandDrawn())
+        return GetValueFloat(eSpineStartAngle) * 180.0f;
+
+    // A drawn branch leaves its start along the weighted direction of its first four drawn points,
+    // carried out of the drawing's start frame; the angle is measured from the node frame's third axis.
+    const std::vector<EyeVec3>& vLocal = m_pHandDrawn->m_vTransformedControlPoints;
+    if (vLocal.size() < 4)
+        return 90.0f;
+    EyeVec3 d = vLocal[0] + vLocal[1] * 2.0f + vLocal[2] * 2.0f + vLocal[3];
+    if (d.Length() > 0.0f)
+        d.Normalize();
+    const EyeVec3 w = m_pHandDrawn->m_matStart.TransformVector(d);
+    const EyeVec3 z = m_matStartFrame.GetRow(2);
+    const float fLengths = w.Length() * z.Length();
+    if (!(fLengths > 0.0f))
+        return 0.0f;
+    const float c = w.Dot(z) / fLengths;
+    if (c >= 1.0f)
+        return 0.0f;
+    if (c <= -1.0f)
+        return 180.0f;
+    return std::acos(c) * c_fRadiansToDegrees;
 }
 
 float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)

@@ -470,8 +470,10 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     if (IsReversedExtension() && !UsesFeatureSkin(rLevel))
         rLevel.m_cSkin0.FlipWinding();
     WeldExtensionRing(rLevel);
+    // The node's own first level stands for its skin, whatever its start radius: a branch on a parent's
+    // tip starts at radius 0 yet has rings of vertices and stays selectable.
     if (&rLevel == &m_sLod0)
-        m_bHasSkin = m_fStartRadius != 0.0f;
+        m_bHasSkin = true;
     BuildWeldBlendSkin(rLevel);
     if ((m_uFlagsA & 1u) != 0)
         ApplyVertexEdits(rLevel, 1, nLevel, eVertexEditNoFrames);

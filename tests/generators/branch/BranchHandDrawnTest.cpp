@@ -8,6 +8,7 @@
 #include "model/graph/NodeHandData.h"
 
 #include <cmath>
+#include <numbers>
 
 using namespace BranchTest;
 
@@ -33,8 +34,8 @@ struct SDrawnTrunk
     EyeVec3 ToModel(const EyeVec3& c) const
     {
         const EyeMatrix3 M = pTrunk->m_matStartFrame.Multiply(pTrunk->GetHandDrawnFrame());
-        return pTrunk->m_vecStart + (M.GetRow(0) * c.x + M.GetRow(1) * c.y + M.GetRow(2) * c.z) *
-                                        pTrunk->GetSizeScalar();
+        return pTrunk->m_vecStart +
+               (M.GetRow(0) * c.x + M.GetRow(1) * c.y + M.GetRow(2) * c.z) * pTrunk->GetSizeScalar();
     }
     SBranchModel tree;
     CBranchNode* pTrunk = nullptr;
@@ -87,7 +88,8 @@ TEST(BranchHandDrawn, OneSpanGivesAnEvenPolylineAlongTheBezier)
     {
         const float w = static_cast<float>(k) / static_cast<float>(vCurve.size() - 1);
         const float u = 1.0f - w;
-        vCurve[k] = A[0] * (u * u * u) + A[1] * (3.0f * w * u * u) + A[2] * (3.0f * w * w * u) + A[3] * (w * w * w);
+        vCurve[k] =
+            A[0] * (u * u * u) + A[1] * (3.0f * w * u * u) + A[2] * (3.0f * w * w * u) + A[3] * (w * w * w);
     }
     float fLength = 0.0f;
     for (size_t i = 0; i + 1 < vPolyline.size(); ++i)
@@ -143,15 +145,18 @@ TEST_P(BranchHandDrawnOffsets, ShiftOnlyWithOneOffsetPerPoint)
     ASSERT_EQ(rRecord.m_vControlPoints.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
     {
-        const EyeVec3 vExpected = s.ToModel(c_vQuarterBend[i] + (c.bShifted ? EyeVec3(1.0f, 0.0f, 0.0f) : EyeVec3()));
+        const EyeVec3 vExpected =
+            s.ToModel(c_vQuarterBend[i] + (c.bShifted ? EyeVec3(1.0f, 0.0f, 0.0f) : EyeVec3()));
         EXPECT_NEAR((rRecord.m_vControlPoints[i] - vExpected).Length(), 0.0f, 1e-4f) << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BranchHandDrawnOffsets,
-                         ::testing::Values(SOffsetCase{"OnePerPoint", 4, true}, SOffsetCase{"Fewer", 3, false},
-                                           SOffsetCase{"More", 5, false}, SOffsetCase{"None", 0, false}),
-                         [](const ::testing::TestParamInfo<SOffsetCase>& info) { return std::string(info.param.szName); });
+                         ::testing::Values(SOffsetCase{"OnePerPoint", 4, true},
+                                           SOffsetCase{"Fewer", 3, false}, SOffsetCase{"More", 5, false},
+                                           SOffsetCase{"None", 0, false}),
+                         [](const ::testing::TestParamInfo<SOffsetCase>& info)
+                         { return std::string(info.param.szName); });
 
 struct SValidationCase
 {
@@ -183,10 +188,11 @@ TEST_P(BranchHandDrawnValidation, TrimsToWholeSpans)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, BranchHandDrawnValidation,
-                         ::testing::Values(SValidationCase{0, 0}, SValidationCase{1, 0}, SValidationCase{2, 0},
-                                           SValidationCase{3, 0}, SValidationCase{4, 4}, SValidationCase{5, 4},
-                                           SValidationCase{6, 4}, SValidationCase{7, 7}, SValidationCase{9, 7},
-                                           SValidationCase{13, 13}),
+                         ::testing::Values(SValidationCase{0, 0}, SValidationCase{1, 0},
+                                           SValidationCase{2, 0}, SValidationCase{3, 0},
+                                           SValidationCase{4, 4}, SValidationCase{5, 4},
+                                           SValidationCase{6, 4}, SValidationCase{7, 7},
+                                           SValidationCase{9, 7}, SValidationCase{13, 13}),
                          [](const ::testing::TestParamInfo<SValidationCase>& info)
                          { return "Points" + std::to_string(info.param.nPoints); });
 
@@ -203,8 +209,9 @@ TEST(BranchHandDrawn, PartialSpansAreNeverRead)
     ASSERT_NE(sLonger.pTrunk, nullptr);
     ASSERT_EQ(sLonger.pTrunk->m_vSpine.size(), sWhole.pTrunk->m_vSpine.size());
     for (size_t i = 0; i < sWhole.pTrunk->m_vSpine.size(); ++i)
-        EXPECT_NEAR((sLonger.pTrunk->m_vSpine[i].m_vPosition - sWhole.pTrunk->m_vSpine[i].m_vPosition).Length(), 0.0f,
-                    1e-4f);
+        EXPECT_NEAR(
+            (sLonger.pTrunk->m_vSpine[i].m_vPosition - sWhole.pTrunk->m_vSpine[i].m_vPosition).Length(), 0.0f,
+            1e-4f);
 
     SDrawnTrunk sThree({EyeVec3(), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 2.0f)});
     ASSERT_NE(sThree.pTrunk, nullptr);
@@ -243,10 +250,11 @@ TEST(BranchHandDrawn, ControlPointsAreNamedPlacedAndLinked)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(DrawnLinkIndex(rPoint, j), aExpected[i].anLinks[j]) << i << " link " << j;
         // Shown at the drawing's place from the spine base.
-        const EyeVec3 vExpected = s.pTrunk->m_vSpine.front().m_vPosition +
-                                  (s.ToModel(vTwoSpans[i]) - s.pTrunk->m_vecStart);
+        const EyeVec3 vExpected =
+            s.pTrunk->m_vSpine.front().m_vPosition + (s.ToModel(vTwoSpans[i]) - s.pTrunk->m_vecStart);
         EXPECT_NEAR((rPoint.m_vReferencePosition - vExpected).Length(), 0.0f, 1e-4f) << i;
-        EXPECT_NEAR((rPoint.m_vPosition - s.pTrunk->m_pControlPoints->m_vControlPoints[i]).Length(), 0.0f, 1e-5f);
+        EXPECT_NEAR((rPoint.m_vPosition - s.pTrunk->m_pControlPoints->m_vControlPoints[i]).Length(), 0.0f,
+                    1e-5f);
     }
     EXPECT_EQ(s.pTrunk->m_pHandDrawn->m_vControlPointStyles.size(), 7u);
     EXPECT_EQ(s.pTrunk->m_pHandDrawn->m_vControlPointOffsets.size(), 7u);
@@ -330,8 +338,9 @@ TEST_P(BranchHandDrawnWeld, WeldsWhereTheDrawingLeavesTheTrunk)
     pLimb->m_pHandDrawn = new SHandDrawnData();
     pLimb->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
     const float r = c.fReach;
-    pLimb->m_pHandDrawn->m_vTransformedControlPoints = {EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, r / 3.0f, 0.0f),
-                                                        EyeVec3(0.0f, 2.0f * r / 3.0f, 0.0f), EyeVec3(0.0f, r, 0.0f)};
+    pLimb->m_pHandDrawn->m_vTransformedControlPoints = {
+        EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, r / 3.0f, 0.0f), EyeVec3(0.0f, 2.0f * r / 3.0f, 0.0f),
+        EyeVec3(0.0f, r, 0.0f)};
     pLimb->Invalidate();
     ASSERT_TRUE(tree.model.ComputeModel());
     EXPECT_EQ((pLimb->m_uFlagsA & 1u) != 0, c.bWelded);
@@ -360,5 +369,60 @@ TEST_P(BranchHandDrawnWeld, WeldsWhereTheDrawingLeavesTheTrunk)
 INSTANTIATE_TEST_SUITE_P(Reach, BranchHandDrawnWeld,
                          ::testing::Values(SWeldCase{"LeavesTheTrunk", 4.0f, true},
                                            SWeldCase{"StaysInside", 0.1f, false}),
-                         [](const ::testing::TestParamInfo<SWeldCase>& info) { return std::string(info.param.szName); });
+                         [](const ::testing::TestParamInfo<SWeldCase>& info)
+                         { return std::string(info.param.szName); });
+// The start angle of a drawn branch: the direction P0 + 2 P1 + 2 P2 + P3 of its first four drawn points,
+// carried out of the drawing's start frame, against the node frame's third axis. Only the first four
+// points count; fewer than four give 90; a direction that sums to zero gives 0.
+struct SDrawnAngleCase
+{
+    const char* szName;
+    std::vector<EyeVec3> vPoints;
+    EyeMatrix3 matDrawingStart;
+    EyeMatrix3 matNode;
+    float fExpected;
+};
+
+TEST(BranchHandDrawnStartAngle, ComesFromTheFirstFourDrawnPoints)
+{
+    const EyeMatrix3 I;
+    // Carries the drawing's second axis onto +Z.
+    const EyeMatrix3 YtoZ(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
+    // A node growing along +Y.
+    const EyeMatrix3 AlongY(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 1.0f, 0.0f));
+    const float fDeg = 180.0f / std::numbers::pi_v<float>;
+    const EyeVec3 O(0.0f, 0.0f, 0.0f);
+    const EyeVec3 Y(0.0f, 1.0f, 0.0f);
+    const EyeVec3 Z(0.0f, 0.0f, 1.0f);
+    const SDrawnAngleCase aCases[] = {
+        {"AlongTheNodeAxis", {O, Z, Z * 2.0f, Z * 3.0f}, I, I, 0.0f},
+        {"Sideways", {O, Y, Y * 2.0f, Y * 3.0f}, I, I, 90.0f},
+        {"Backwards", {O, Z * -1.0f, Z * -2.0f, Z * -3.0f}, I, I, 180.0f},
+        {"Diagonal", {O, Y + Z, (Y + Z) * 2.0f, (Y + Z) * 3.0f}, I, I, 45.0f},
+        // Inner points weigh twice: d = (0, 4, 5), not the plain sum (0, 2, 5).
+        {"InnerPointsWeighTwice", {Z * 5.0f, Y, Y, O}, I, I, std::atan2(4.0f, 5.0f) * fDeg},
+        {"ThroughTheDrawingsStartFrame", {O, Y, Y * 2.0f, Y * 3.0f}, YtoZ, I, 0.0f},
+        {"AgainstTheNodeFrame", {O, Y, Y * 2.0f, Y * 3.0f}, I, AlongY, 0.0f},
+        {"OnlyTheFirstFourCount", {O, Z, Z * 2.0f, Z * 3.0f, Y * 100.0f, Y * 200.0f, Y * 300.0f}, I, I, 0.0f},
+        {"ThreePoints", {O, Z, Z * 2.0f}, I, I, 90.0f},
+        {"ZeroDirection", {Z, Z * -1.0f, Z, Z * -1.0f}, I, I, 0.0f},
+    };
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", 0.25f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_FALSE(pTrunk->IsHandDrawn());
+    EXPECT_NEAR(pTrunk->ComputeStartAngle(), 45.0f, 1e-4f);
+    pTrunk->m_pHandDrawn = new SHandDrawnData();
+    for (const SDrawnAngleCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        pTrunk->m_pHandDrawn->m_vTransformedControlPoints = c.vPoints;
+        pTrunk->m_pHandDrawn->m_matStart = c.matDrawingStart;
+        pTrunk->m_matStartFrame = c.matNode;
+        EXPECT_NEAR(pTrunk->ComputeStartAngle(), c.fExpected, 0.02f);
+    }
+}
+
 } // namespace

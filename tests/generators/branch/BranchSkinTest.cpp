@@ -228,7 +228,6 @@ TEST(BranchSkinTexCoords, AZeroStartRadiusKeepsVFinite)
         CBranchNode* pTrunk = tree.Trunk();
         ASSERT_NE(pTrunk, nullptr);
         EXPECT_EQ(pTrunk->m_fStartRadius, 0.0f);
-        EXPECT_FALSE(pTrunk->m_bHasSkin);
         const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
         ASSERT_GT(rSkin.m_uiNumVertices, 0u);
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
@@ -237,6 +236,36 @@ TEST(BranchSkinTexCoords, AZeroStartRadiusKeepsVFinite)
             EXPECT_TRUE(std::isfinite(rSkin.m_pVertices[i].m_vTexCoords.y)) << nStyle << " " << i;
         }
         EXPECT_TRUE(std::isfinite(pTrunk->m_fVRate));
+    }
+}
+
+// Building the first level marks the node as skinned (and so selectable) whatever its start radius,
+// a branch on a parent's tip included; building a further level leaves the mark alone.
+TEST(BranchSkinHasSkin, TheFirstLevelMarksTheNodeSkinnedAtEveryStartRadius)
+{
+    for (float fRadius : {0.0f, 0.3f})
+    {
+        SCOPED_TRACE(fRadius);
+        SBranchModel tree;
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = 2;
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Absolute", fRadius);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.ComputeLods();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_fStartRadius, fRadius);
+        ASSERT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
+        EXPECT_TRUE(pTrunk->m_bHasSkin);
+        EXPECT_TRUE(pTrunk->IsSelectable(true));
+
+        ASSERT_EQ(pTrunk->m_vLods.size(), 1u);
+        pTrunk->m_bHasSkin = false;
+        pTrunk->BuildSkin(*pTrunk->m_vLods[0], 0.5f);
+        EXPECT_FALSE(pTrunk->m_bHasSkin);
+        pTrunk->BuildSkin(pTrunk->m_sLod0, 0.0f);
+        EXPECT_TRUE(pTrunk->m_bHasSkin);
     }
 }
 
