@@ -708,32 +708,38 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
     return CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame, vMotion);
 }
 
-bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
+                                 EyeVec3& rvMotion)
 {
-    // Along the spine as grown for the current frame: a fraction of its present length. The motion is
-    // the growth vector of the spine there (how fast that point moves while the branch grows), blended
-    // between the two samples like the position.
+    // A fraction of the branch's first-level length (of the whole walked spine when it broke off). While
+    // growth playback shows a spine cut short, the fractions count along the grown part only: that is
+    // where growing children placed "in place" look for their anchor. Position, motion (the growth
+    // vector) and frame are blended between the two samples around the fraction.
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
-    if (m_pGrowth == nullptr || vSpine.empty() || !(fPercent >= 0.0f) || fPercent > 1.0f)
+    if (vSpine.empty())
         return false;
-    const float fTarget = fPercent * vSpine.back().m_fDistance;
-    size_t i = 1;
-    while (i < vSpine.size() && vSpine[i].m_fDistance < fTarget)
-        ++i;
-    if (i >= vSpine.size())
-    {
-        rvPosition = vSpine.back().m_vPosition;
-        rmatFrame = vSpine.back().m_mOrientation;
-        rvMotion = vSpine.back().m_vOffset;
-        return true;
-    }
-    const SSpinePoint& rA = vSpine[i - 1];
-    const SSpinePoint& rB = vSpine[i];
-    const float fSpan = rB.m_fDistance - rA.m_fDistance;
-    const float t = fSpan > 0.0f ? std::clamp((fTarget - rA.m_fDistance) / fSpan, 0.0f, 1.0f) : 0.0f;
+    float L = m_fLod0Length;
+    if (m_bBroken && L > 0.0f)
+        L = m_fSpineLength;
+    if (m_pGrowth != nullptr && m_fLod0Length > 0.0f)
+        L *= vSpine.back().m_fDistance / m_fLod0Length;
+    if (!(L > 0.0f))
+        return false;
+    size_t b = 0;
+    while (b < vSpine.size() && !(vSpine[b].m_fDistance / L >= fPercent - 0.0000001f))
+        ++b;
+    if (b >= vSpine.size())
+        return false;
+    const SSpinePoint& rA = vSpine[b > 0 ? b - 1 : 0];
+    const SSpinePoint& rB = vSpine[b];
+    const float fA = rA.m_fDistance / L;
+    const float fB = rB.m_fDistance / L;
+    const float t = fB != fA ? (fPercent - fA) / (fB - fA) : 1.0f;
     rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * t;
-    rmatFrame = rA.m_mOrientation;
     rvMotion = rA.m_vOffset + (rB.m_vOffset - rA.m_vOffset) * t;
+    for (int e = 0; e < 9; ++e)
+        rmatFrame[e] = rA.m_mOrientation[e] + (rB.m_mOrientation[e] - rA.m_mOrientation[e]) * t;
+    rmatFrame.Orthonormalize();
     return true;
 }
 

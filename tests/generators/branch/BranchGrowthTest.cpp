@@ -242,7 +242,8 @@ TEST(BranchGrowth, TheTextureSlidesOutWithTheTip)
         // The skin's first ring shows the shifted V.
         const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
         ASSERT_GT(rSkin.m_uiNumVertices, 0u);
-        EXPECT_NEAR(rSkin.m_pVertices[vGrown[0].m_nRingStart].m_vTexCoords.y, g.m_vSpine[0].m_fTexV + fShift, 1e-4f);
+        EXPECT_NEAR(rSkin.m_pVertices[vGrown[0].m_nRingStart].m_vTexCoords.y, g.m_vSpine[0].m_fTexV + fShift,
+                    1e-4f);
     }
 }
 
@@ -314,7 +315,8 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
         ASSERT_NE(pTemplate, nullptr);
         pTemplate->ApplyGeneratorDefaults(pGenerator->GetDerivedProperties(), c.m_bInPlace, c.m_nLevel);
         auto Value = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fValue; };
-        auto Variance = [&](const char* szName) { return SBranchModel::Curve(pGenerator, szName)->m_fVariance; };
+        auto Variance = [&](const char* szName)
+        { return SBranchModel::Curve(pGenerator, szName)->m_fVariance; };
         EXPECT_FLOAT_EQ(Value("Growth:Speed scale"), 1.0f);
         EXPECT_FLOAT_EQ(Variance("Growth:Speed scale"), 0.1f);
         EXPECT_FLOAT_EQ(Value("Growth:Smoothing"), c.m_fSmoothing);
@@ -334,7 +336,8 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
         cExpected.SetPreset(c.m_nSpeedPreset);
         CSplineProperty* pSpeed = SBranchModel::Curve(pGenerator, "Growth:Speed scale");
         for (float x : {0.25f, 0.5f, 0.75f})
-            EXPECT_NEAR(EvaluateCurve(&pSpeed->GetProfileSpline(), x), EvaluateCurve(&cExpected, x), 1e-5f) << x;
+            EXPECT_NEAR(EvaluateCurve(&pSpeed->GetProfileSpline(), x), EvaluateCurve(&cExpected, x), 1e-5f)
+                << x;
         // One flat parent curve on the timed rows (the start % of growing trees droops instead).
         ASSERT_EQ(pSpeed->m_vParentCurves.size(), 1u);
         EXPECT_NEAR(EvaluateCurve(&pSpeed->m_vParentCurves.front(), 0.3f), 1.0f, 1e-5f);
@@ -372,4 +375,90 @@ TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
     ASSERT_FALSE(vGrown.empty());
     ASSERT_FALSE(vFull.empty());
     EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
+}
+
+// A point along the branch at a fraction of its first-level length (of the whole walked spine when it
+// broke off; of the grown part while growth playback cuts the spine short): position, growth vector and
+// frame blend between the samples around it, the frame kept orthonormal; nothing past the last sample,
+// nothing on an empty spine.
+TEST(BranchPlaceAlongPath, BlendsTheSamplesAroundAFractionOfTheFirstLevelLength)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_EQ(pTrunk->m_pGrowth, nullptr);
+
+    // Three samples at lengths 0, 1 and 3 along +Z; the frame turns a quarter turn about Z from the first
+    // to the second; the growth vectors grow along X.
+    const EyeMatrix3 I;
+    const EyeMatrix3 Q(EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(-1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f));
+    const float h = std::sqrt(0.5f);
+    const EyeMatrix3 H(EyeVec3(h, h, 0.0f), EyeVec3(-h, h, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f));
+    std::vector<SSpinePoint> vSpine(3);
+    const float afLength[3] = {0.0f, 1.0f, 3.0f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        vSpine[i].m_fDistance = afLength[i];
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, afLength[i]);
+        vSpine[i].m_vOffset = EyeVec3(afLength[i], 0.0f, 0.0f);
+        vSpine[i].m_mOrientation = i == 0 ? I : Q;
+    }
+
+    struct SCase
+    {
+        const char* szName;
+        float fFullLength;
+        bool bBroken;
+        float fSpineLength;
+        bool bGrowing;
+        float x;
+        bool bPlaced;
+        float fAlong; // position and growth vector
+        EyeMatrix3 matFrame;
+    };
+    const SCase aCases[] = {
+        {"Start", 4.0f, false, 0.0f, false, 0.0f, true, 0.0f, I},
+        {"HalfWayToTheSecondSample", 4.0f, false, 0.0f, false, 0.125f, true, 0.5f, H},
+        {"BetweenTheLaterSamples", 4.0f, false, 0.0f, false, 0.5f, true, 2.0f, Q},
+        {"TheLastSample", 4.0f, false, 0.0f, false, 0.75f, true, 3.0f, Q},
+        {"PastTheLastSample", 4.0f, false, 0.0f, false, 0.8f, false, 0.0f, I},
+        {"PastTheFullLength", 3.0f, false, 0.0f, false, 1.5f, false, 0.0f, I},
+        {"BrokenMeasuresTheWholeSpine", 3.0f, true, 6.0f, false, 0.5f, true, 3.0f, Q},
+        {"BrokenHalfWayToTheSecondSample", 3.0f, true, 6.0f, false, 1.0f / 12.0f, true, 0.5f, H},
+        {"NoLength", 0.0f, false, 0.0f, false, 0.0f, false, 0.0f, I},
+        // Growth playback cut the spine at 3 of 4: fractions count along the grown part.
+        {"GrownTip", 4.0f, false, 0.0f, true, 1.0f, true, 3.0f, Q},
+        {"HalfTheGrownPart", 4.0f, false, 0.0f, true, 0.5f, true, 1.5f, Q},
+        {"PastTheGrownTip", 4.0f, false, 0.0f, true, 1.01f, false, 0.0f, I},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        pTrunk->m_sLod0.m_vSpine = vSpine;
+        pTrunk->m_fLod0Length = c.fFullLength;
+        pTrunk->m_bBroken = c.bBroken;
+        pTrunk->m_fSpineLength = c.fSpineLength;
+        if (c.bGrowing)
+            pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+        else
+            pTrunk->m_pGrowth.reset();
+        EyeVec3 vPosition(9.0f, 9.0f, 9.0f);
+        EyeVec3 vMotion;
+        EyeMatrix3 matFrame;
+        ASSERT_EQ(pTrunk->PlaceAlongPath(c.x, vPosition, matFrame, vMotion), c.bPlaced);
+        if (!c.bPlaced)
+            continue;
+        EXPECT_LT((vPosition - EyeVec3(0.0f, 0.0f, c.fAlong)).Length(), 1e-5f);
+        EXPECT_LT((vMotion - EyeVec3(c.fAlong, 0.0f, 0.0f)).Length(), 1e-5f);
+        for (int e = 0; e < 9; ++e)
+            EXPECT_NEAR(matFrame[e], c.matFrame[e], 1e-5f) << e;
+    }
+
+    pTrunk->m_pGrowth.reset();
+    pTrunk->m_sLod0.m_vSpine.clear();
+    pTrunk->m_fLod0Length = 4.0f;
+    EyeVec3 vPosition;
+    EyeMatrix3 matFrame;
+    EXPECT_FALSE(pTrunk->PlaceAlongPath(0.0f, vPosition, matFrame));
 }
