@@ -90,6 +90,18 @@ class EyeXMLInterfaceDef
         }
         return true;
     }
+    // Takes a parse result: on failure the document is emptied and the reason is printed, naming
+    // the source ("file 'name'" or "text").
+    bool AcceptParse(const pugi::xml_parse_result& cResult, const std::string& strSource)
+    {
+        if (cResult && TakeParsedDocument())
+            return true;
+        Reset();
+        EyePrintf(g_pSysApp, "<error>Failed to parse XML %s: %s (at byte %lld).\n", strSource.c_str(),
+                  cResult ? "No document element found" : cResult.description(),
+                  static_cast<long long>(cResult.offset));
+        return false;
+    }
     bool HasDocument() const { return !m_cRoot.empty(); }
     // New child element of the cursor holding a text (none when the text is empty).
     bool AppendValue(const std::string& strName, const char* szText)
@@ -1039,16 +1051,7 @@ bool EyeXMLInterface::Load(const std::string& strFileName)
         return false;
     }
     // Parsed in place, in the buffer it was read into.
-    const pugi::xml_parse_result cResult = m_pDef->ParseInPlace(std::move(vData));
-    if (!cResult || !m_pDef->TakeParsedDocument())
-    {
-        m_pDef->Reset();
-        EyePrintf(g_pSysApp, "<error>Failed to parse XML file '%s': %s (at byte %lld).\n",
-                  strFileName.c_str(), cResult ? "No document element found" : cResult.description(),
-                  static_cast<long long>(cResult.offset));
-        return false;
-    }
-    return true;
+    return m_pDef->AcceptParse(m_pDef->ParseInPlace(std::move(vData)), "file '" + strFileName + "'");
 }
 
 void EyeXMLInterface::SetLoadLimit(size_t nBytes)
@@ -1115,16 +1118,7 @@ std::string EyeXMLInterface::SaveToString() const
 bool EyeXMLInterface::LoadFromString(const std::string& strText)
 {
     m_pDef->Reset();
-    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer(strText.data(), strText.size());
-    if (!cResult || !m_pDef->TakeParsedDocument())
-    {
-        m_pDef->Reset();
-        EyePrintf(g_pSysApp, "<error>Failed to parse XML text: %s (at byte %lld).\n",
-                  cResult ? "No document element found" : cResult.description(),
-                  static_cast<long long>(cResult.offset));
-        return false;
-    }
-    return true;
+    return m_pDef->AcceptParse(m_pDef->m_cDocument.load_buffer(strText.data(), strText.size()), "text");
 }
 
 unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize, int nLevel) const
@@ -1170,16 +1164,7 @@ bool EyeXMLInterface::LoadFromCompressedBuffer(const unsigned char* pData, int n
         EyePrintf(g_pSysApp, "<error>Failed to decompress an XML buffer of %d bytes.\n", nSize);
         return false;
     }
-    const pugi::xml_parse_result cResult = m_pDef->ParseInPlace(std::move(vText));
-    if (!cResult || !m_pDef->TakeParsedDocument())
-    {
-        m_pDef->Reset();
-        EyePrintf(g_pSysApp, "<error>Failed to parse XML text: %s (at byte %lld).\n",
-                  cResult ? "No document element found" : cResult.description(),
-                  static_cast<long long>(cResult.offset));
-        return false;
-    }
-    return true;
+    return m_pDef->AcceptParse(m_pDef->ParseInPlace(std::move(vText)), "text");
 }
 
 // Base64 and escaping -------------------------------------------------------------------------------------
