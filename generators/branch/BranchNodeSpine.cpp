@@ -8,6 +8,7 @@
 #include "eye/RandomTable.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -946,6 +947,37 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     if (m_fStopPercent >= 0.0f && m_fStopPercent < m_fBreakSpot && rLevel.m_vSpine.back().m_fDistance > 0.0f)
         for (SSpinePoint& rPoint : rLevel.m_vSpine)
             rPoint.m_fPercent = rPoint.m_fDistance / rLevel.m_vSpine.back().m_fDistance;
+
+    // "Skin:Smooth": three passes pull each inner point's third axis toward the mean direction of it and
+    // its neighbours; each pass works from the axes of the one before, then turns the frames onto them.
+    const float fSmooth = GetValueFloat(eSkinSmooth);
+    if (fSmooth > 0.0f && n > 2)
+    {
+        std::vector<EyeVec3> vAxes(n);
+        for (int nPass = 0; nPass < 3; ++nPass)
+        {
+            for (size_t k = 1; k + 1 < n; ++k)
+            {
+                const EyeVec3 vOwn = rLevel.m_vSpine[k].m_mOrientation.GetRow(2);
+                const EyeVec3 vSum = rLevel.m_vSpine[k - 1].m_mOrientation.GetRow(2) + vOwn +
+                                     rLevel.m_vSpine[k + 1].m_mOrientation.GetRow(2);
+                const float fSum = vSum.Length();
+                if (fSum < 0.1f)
+                {
+                    vAxes[k] = vOwn;
+                    continue;
+                }
+                EyeVec3 vAxis = vOwn + (vSum * (1.0f / fSum) - vOwn) * fSmooth;
+                vAxis.Normalize();
+                vAxes[k] = vAxis;
+            }
+            for (size_t k = 1; k + 1 < n; ++k)
+            {
+                EyeMatrix3& rFrame = rLevel.m_vSpine[k].m_mOrientation;
+                RotateByVectorToVector(vAxes[k], rFrame.GetRow(2), rFrame);
+            }
+        }
+    }
 
     OptimizeSpineSegments(rLevel.m_vSpine, fLodValue);
 

@@ -4,6 +4,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace BranchTest;
@@ -340,6 +341,70 @@ TEST(BranchSpineWalk, ExtensionMessages)
         EXPECT_EQ(pExtension->m_bValidPosition && !pExtension->m_vSpine.empty(), c.m_bKept);
         for (int32_t nMessage : {18, 20})
             EXPECT_EQ(HasMessage(pExtensions, pExtension, nMessage), nMessage == c.m_nMessage) << nMessage;
+    }
+}
+} // namespace
+
+namespace
+{
+// The first level's spine of a wiggly trunk (late noise, unsmoothed) with the given "Skin:Smooth".
+std::vector<SSpinePoint> WigglySpine(float fSmooth)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", 16.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Noise:Late:Amount", 1.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Noise:Late:Smooth", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Skin:Smooth", fSmooth);
+    EXPECT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    return pTrunk != nullptr ? pTrunk->m_sLod0.m_vSpine : std::vector<SSpinePoint>();
+}
+
+// The summed angle (radians) between the third axes of consecutive points.
+float AxisTurning(const std::vector<SSpinePoint>& vSpine)
+{
+    float fSum = 0.0f;
+    for (size_t k = 1; k < vSpine.size(); ++k)
+    {
+        const float c = vSpine[k - 1].m_mOrientation.GetRow(2).Dot(vSpine[k].m_mOrientation.GetRow(2));
+        fSum += std::acos(std::clamp(c, -1.0f, 1.0f));
+    }
+    return fSum;
+}
+
+// "Skin:Smooth" evens out the third axes of the inner spine points (the points stay where they are, the
+// end frames as the path turned them, every frame orthonormal); more smoothing turns them less.
+TEST(BranchSpineSmooth, SmoothingEvensOutTheInnerAxes)
+{
+    const std::vector<SSpinePoint> vPlain = WigglySpine(0.0f);
+    ASSERT_GE(vPlain.size(), 8u);
+    float fPreviousTurning = AxisTurning(vPlain);
+    for (float fSmooth : {0.5f, 1.0f})
+    {
+        SCOPED_TRACE(fSmooth);
+        const std::vector<SSpinePoint> vSmoothed = WigglySpine(fSmooth);
+        ASSERT_EQ(vSmoothed.size(), vPlain.size());
+        float fLargestTurn = 0.0f;
+        for (size_t k = 0; k < vPlain.size(); ++k)
+        {
+            const EyeMatrix3& F = vSmoothed[k].m_mOrientation;
+            EXPECT_LT((vSmoothed[k].m_vPosition - vPlain[k].m_vPosition).Length(), 1e-5f) << k;
+            for (int r = 0; r < 3; ++r)
+            {
+                EXPECT_NEAR(F.GetRow(r).Length(), 1.0f, 1e-4f) << k;
+                EXPECT_NEAR(F.GetRow(r).Dot(F.GetRow((r + 1) % 3)), 0.0f, 1e-4f) << k;
+            }
+            const float c = F.GetRow(2).Dot(vPlain[k].m_mOrientation.GetRow(2));
+            if (k == 0 || k + 1 == vPlain.size())
+                for (int e = 0; e < 9; ++e)
+                    EXPECT_NEAR(F[e], vPlain[k].m_mOrientation[e], 1e-5f) << k;
+            else
+                fLargestTurn = std::max(fLargestTurn, std::acos(std::clamp(c, -1.0f, 1.0f)));
+        }
+        EXPECT_GT(fLargestTurn, 0.01f);
+        const float fTurning = AxisTurning(vSmoothed);
+        EXPECT_LT(fTurning, fPreviousTurning);
+        fPreviousTurning = fTurning;
     }
 }
 } // namespace
