@@ -848,6 +848,15 @@ class CBranchNode : public CNode
     SBranchLodData* GetLodRecord(int32_t nLod);
     // 6 for "Spine only", 1 for a decorator, else 0 (a reducible branch).
     int32_t GetLodStyle() override;
+    // Appends a level's bones (0: the node's own level) unless the node is hidden or isolated away.
+    void CollectBones(int32_t nLod, std::vector<SBone>& vBones) override;
+    // Raises the generator's "Spine:Length:Absolute" to this branch's length (sets it when the generator
+    // has one node), without variance and with the built-in shape for its parent and profile curves.
+    void CheckLengthLimit() override;
+    // True while "Decorator:Enabled" is off.
+    bool IsSimpleSpine() override;
+    // The level-0 spine point nearest to a fraction of the spine's point count; false for no spine.
+    bool FindSpineAt(float fPercent, EyeVec3& rvPoint) override;
     // "Dynamic LOD:Weight".
     float GetLodScale(int32_t nLod) override;
     // Whether level nLod (1 or more) is hidden.

@@ -2,6 +2,7 @@
 // surface area, radius along the spine, force alignment, and places and frames on its spine.
 
 #include "generators/branch/BranchNode.h"
+#include "generators/common/KindRecords.h"
 
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -397,4 +398,46 @@ void CBranchNode::UpdateHandDrawnStart()
     m_pControlPoints->m_bFlag = false;
     m_anEditIndex[eEditPosition] = -1;
     m_anEditIndex[eEditRotation] = -1;
+}
+
+void CBranchNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
+{
+    const SBranchLodData* pLevel = GetLodRecord(nLod);
+    if (pLevel == nullptr || IsHiddenOrIsolated())
+        return;
+    vBones.insert(vBones.end(), pLevel->m_vBones.begin(), pLevel->m_vBones.end());
+}
+
+void CBranchNode::CheckLengthLimit()
+{
+    CSplineProperty* pLength = KindRecordCurve(m_pGenerator, eSpineLengthAbsolute);
+    if (pLength == nullptr)
+        return;
+    const float n = m_sLod0.m_fLength;
+    if (n <= pLength->m_fValue && m_pGenerator->GetNodes().size() != 1)
+        return;
+    if (pLength->m_fValue != n)
+        pLength->SetValue(n);
+    if (pLength->m_fVariance != 0.0f)
+        pLength->SetVariance(0.0f);
+    pLength->EnsureParentCurve();
+    pLength->m_vParentCurves.front().SetPreset(1);
+    pLength->GetProfileSpline().SetPreset(1);
+    pLength->NotifyChanged();
+}
+
+bool CBranchNode::IsSimpleSpine()
+{
+    return !GetValueBool(eDecoratorEnabled);
+}
+
+bool CBranchNode::FindSpineAt(float fPercent, EyeVec3& rvPoint)
+{
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    if (vSpine.empty())
+        return false;
+    const float fIndex = static_cast<float>(vSpine.size() - 1) * fPercent + 0.5f;
+    const size_t i = fIndex <= 0.0f ? 0 : std::min(static_cast<size_t>(fIndex), vSpine.size() - 1);
+    rvPoint = vSpine[i].m_vPosition;
+    return true;
 }
