@@ -410,20 +410,7 @@ void CBranchNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
 
 void CBranchNode::CheckLengthLimit()
 {
-    CSplineProperty* pLength = KindRecordCurve(m_pGenerator, eSpineLengthAbsolute);
-    if (pLength == nullptr)
-        return;
-    const float n = m_sLod0.m_fLength;
-    if (n <= pLength->m_fValue && m_pGenerator->GetNodes().size() != 1)
-        return;
-    if (pLength->m_fValue != n)
-        pLength->SetValue(n);
-    if (pLength->m_fVariance != 0.0f)
-        pLength->SetVariance(0.0f);
-    pLength->EnsureParentCurve();
-    pLength->m_vParentCurves.front().SetPreset(1);
-    pLength->GetProfileSpline().SetPreset(1);
-    pLength->NotifyChanged();
+    RaiseLengthCurve(m_pGenerator, eSpineLengthAbsolute, m_sLod0.m_fLength);
 }
 
 bool CBranchNode::IsSimpleSpine()

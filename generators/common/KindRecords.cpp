@@ -17,8 +17,9 @@ int32_t KindCurvePreset(const char* szName)
     return 1;
 }
 
-void WriteKindRecordBase(const char* szName, char cType, float fDefault, float fVariance, float fMin, float fMax,
-                         int32_t nSeed, int32_t nParentPreset, int32_t nProfilePreset, SPropertyRecord& rRecord)
+void WriteKindRecordBase(const char* szName, char cType, float fDefault, float fVariance, float fMin,
+                         float fMax, int32_t nSeed, int32_t nParentPreset, int32_t nProfilePreset,
+                         SPropertyRecord& rRecord)
 {
     rRecord.m_strName = szName;
     rRecord.m_eType = cType == 'B'   ? EyeProperty::eBoolean
@@ -52,9 +53,10 @@ void WriteKindRecordBase(const char* szName, char cType, float fDefault, float f
 void WriteKindRecord(const SKindRecordRow& rRow, SPropertyRecord& rRecord)
 {
     auto Has = [&rRow](char c) { return std::strchr(rRow.m_szOptions, c) != nullptr; };
-    WriteKindRecordBase(rRow.m_szName, rRow.m_cType, rRow.m_fDefault, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
-                        rRow.m_nSeed, rRow.m_szParentPreset != nullptr ? KindCurvePreset(rRow.m_szParentPreset) : 0,
-                        rRow.m_szProfilePreset != nullptr ? KindCurvePreset(rRow.m_szProfilePreset) : 0, rRecord);
+    WriteKindRecordBase(
+        rRow.m_szName, rRow.m_cType, rRow.m_fDefault, rRow.m_fVariance, rRow.m_fMin, rRow.m_fMax,
+        rRow.m_nSeed, rRow.m_szParentPreset != nullptr ? KindCurvePreset(rRow.m_szParentPreset) : 0,
+        rRow.m_szProfilePreset != nullptr ? KindCurvePreset(rRow.m_szProfilePreset) : 0, rRecord);
     rRecord.m_bCurveValued = rRow.m_cKind == 'c';
     if (rRow.m_cKind == 'l' || rRow.m_cKind == 'w')
         rRecord.m_nSecondValueRecord = 0;
@@ -89,7 +91,8 @@ void WriteKindRecord(const SKindRecordRow& rRow, SPropertyRecord& rRecord)
     rRecord.m_bPersistent = !Has('x');
 }
 
-void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount, TPropertyRecords& vRecords)
+void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount,
+                      TPropertyRecords& vRecords)
 {
     vRecords.assign(static_cast<size_t>(nRecordCount), SPropertyRecord());
     for (size_t n = 0; n < nRows; ++n)
@@ -120,4 +123,21 @@ CSplineProperty* KindRecordCurve(const CGenerator* pGenerator, int32_t nRecord)
     if (pProperty == nullptr || !pProperty->IsSplineProperty())
         return nullptr;
     return static_cast<CSplineProperty*>(pProperty);
+}
+
+void RaiseLengthCurve(const CGenerator* pGenerator, int32_t nRecord, float fLength)
+{
+    CSplineProperty* pLength = KindRecordCurve(pGenerator, nRecord);
+    if (pLength == nullptr)
+        return;
+    if (fLength <= pLength->m_fValue && pGenerator->GetNodes().size() != 1)
+        return;
+    if (pLength->m_fValue != fLength)
+        pLength->SetValue(fLength);
+    if (pLength->m_fVariance != 0.0f)
+        pLength->SetVariance(0.0f);
+    pLength->EnsureParentCurve();
+    pLength->m_vParentCurves.front().SetPreset(1);
+    pLength->GetProfileSpline().SetPreset(1);
+    pLength->NotifyChanged();
 }

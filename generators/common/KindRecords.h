@@ -43,14 +43,16 @@ int32_t KindCurvePreset(const char* szName);
 // Writes the fields every row form of a kind has: the name, the type ('B' Boolean, 'R' Real, any
 // other letter Integer), the defaults, the range, the seed and the curves by preset number (0: no
 // such curve). The other record fields keep their defaults.
-void WriteKindRecordBase(const char* szName, char cType, float fDefault, float fVariance, float fMin, float fMax,
-                         int32_t nSeed, int32_t nParentPreset, int32_t nProfilePreset, SPropertyRecord& rRecord);
+void WriteKindRecordBase(const char* szName, char cType, float fDefault, float fVariance, float fMin,
+                         float fMax, int32_t nSeed, int32_t nParentPreset, int32_t nProfilePreset,
+                         SPropertyRecord& rRecord);
 
 // Writes one row into its record (all other record fields keep their defaults).
 void WriteKindRecord(const SKindRecordRow& rRow, SPropertyRecord& rRecord);
 
 // Writes the rows into a fresh list of nRecordCount records, each at its row's index.
-void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount, TPropertyRecords& vRecords);
+void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount,
+                      TPropertyRecords& vRecords);
 
 // The schema a node kind builds once and all its nodes share: the records, the seed names, the
 // property-bar order (record indices) and the name-to-record map.
@@ -64,8 +66,7 @@ struct SKindSchema
 
 // The schema of the node kind TNode. Instantiate it in one source file of the kind only (the kind's
 // accessors hand it out).
-template <class TNode>
-SKindSchema& KindSchema()
+template <class TNode> SKindSchema& KindSchema()
 {
     static SKindSchema s_cSchema;
     return s_cSchema;
@@ -79,3 +80,7 @@ void CheckKindSchema(const SKindSchema& rSchema, int32_t nRecordCount, const cha
 // The curve property of record nRecord on pGenerator: null without a generator, for an index out of
 // range and for a record that is not a curve.
 CSplineProperty* KindRecordCurve(const CGenerator* pGenerator, int32_t nRecord);
+
+// Raises the length curve of record nRecord on pGenerator to fLength (sets it when the generator has a
+// single node), without variance and with the built-in shape for its parent and profile curves.
+void RaiseLengthCurve(const CGenerator* pGenerator, int32_t nRecord, float fLength);

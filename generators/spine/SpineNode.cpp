@@ -254,20 +254,7 @@ void CSpineNode::OnGeneratorPropertiesApplied(const TGeneratorProperties& vGener
 
 void CSpineNode::CheckLengthLimit()
 {
-    CSplineProperty* pLength = GetGeneratorCurve(eSpineLength);
-    if (pLength == nullptr)
-        return;
-    const float n = m_fNodeLength;
-    if (n <= pLength->m_fValue && m_pGenerator->GetNodes().size() != 1)
-        return;
-    if (pLength->m_fValue != n)
-        pLength->SetValue(n);
-    if (pLength->m_fVariance != 0.0f)
-        pLength->SetVariance(0.0f);
-    pLength->EnsureParentCurve();
-    pLength->m_vParentCurves.front().SetPreset(1);
-    pLength->GetProfileSpline().SetPreset(1);
-    pLength->NotifyChanged();
+    RaiseLengthCurve(m_pGenerator, eSpineLength, m_fNodeLength);
 }
 
 // ---- Values
