@@ -76,6 +76,9 @@ int CurrentWindMode()
 
 void CBranchNode::ResetLightmapScalars()
 {
+    // An edited weight is recorded first, so that the reset can be undone.
+    if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "reset lightmap scalars", false);
     ResetDerivedEdit(eLightmapWeight);
     if (m_bHasNodeProperties)
         RefreshNodeProperties();

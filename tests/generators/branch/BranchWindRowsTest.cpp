@@ -3,6 +3,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <utility>
+
 namespace BranchTest
 {
 namespace
@@ -127,6 +129,50 @@ TEST(BranchWindRows, OlderSingleRowsAreCopiedIntoEveryMode)
     EXPECT_EQ(Row(CBranchNode::eWindGamesLevelOffset)->GetInt(), 1);
     EXPECT_EQ(Row(CBranchNode::eWindGamesWeightStyle)->GetInt(), 0);
     EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(Row(CBranchNode::eWindLegacyRotation))->m_fValue, 0.4f);
+}
+
+// Records which objects the undo buffer is asked to keep, and under which action.
+class CUndoRecorder : public CStandInApp
+{
+  public:
+    void AddUndo(EyeBase* pObject, const std::string& strAction, bool /*bCreated*/) override
+    {
+        m_vSteps.emplace_back(pObject, strAction);
+    }
+    std::vector<std::pair<EyeBase*, std::string>> m_vSteps;
+};
+
+// The model's "reset lightmap scalars" action: a branch whose weight is edited is kept for undo before
+// its edit goes; an unedited branch is not (its generator is, either way).
+TEST(BranchWindRows, LightmapResetKeepsEditedBranchesForUndo)
+{
+    for (bool bEdited : {false, true})
+    {
+        SCOPED_TRACE(bEdited);
+        SBranchModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        if (bEdited)
+        {
+            pTrunk->m_vEdits.resize(1);
+            pTrunk->m_vEdits[0].SetOffsetFloat(0.5f);
+            pTrunk->m_aValues[CBranchNode::eLightmapWeight].m_nEditIndex = 0;
+        }
+        CUndoRecorder cUndo;
+        tree.model.ResetLightmapScalars();
+        size_t nTrunkSteps = 0;
+        bool bGeneratorKept = false;
+        for (const auto& [pObject, strAction] : cUndo.m_vSteps)
+        {
+            EXPECT_EQ(strAction, "reset lightmap scalars");
+            nTrunkSteps += pObject == pTrunk ? 1u : 0u;
+            bGeneratorKept = bGeneratorKept || pObject == tree.pTrunks;
+        }
+        EXPECT_EQ(nTrunkSteps, bEdited ? 1u : 0u);
+        EXPECT_TRUE(bGeneratorKept);
+        EXPECT_EQ(pTrunk->m_aValues[CBranchNode::eLightmapWeight].m_nEditIndex, -1);
+    }
 }
 
 TEST(BranchWindRows, LightmapResetsNodeEditAndGeneratorCurve)
