@@ -8,6 +8,7 @@
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/RayCast.h"
 #include "model/graph/Generator.h"
+#include "model/graph/SpineAttachment.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -28,7 +29,11 @@ struct SWeldRingContext
 {
     CNode* pParent = nullptr;
     CNode* pSurface = nullptr;
+    // Whether the queries go through the surface node's ray-cast scene; otherwise the surface's own
+    // search near the branch's place on its spine (index below 0: no hint), within 1.5 * Rp.
     bool bScene = false;
+    int32_t nHintIndex = -1;
+    float fHintDistance = 0.0f;
     // The start frame in the parent's surface frame at the attachment.
     EyeMatrix3 matRelative;
     float Rp = 0.0f;
@@ -74,6 +79,29 @@ bool CBranchNode::QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, co
     return true;
 }
 
+namespace
+{
+// One query of the surface-frame weld: through the ray-cast scene when the parent has enough children
+// to share its build, else the surface's near search from the branch's place on the spine.
+bool QueryWeldSurface(CBranchNode& rNode, const SWeldRingContext& rContext, const EyeVec3& vOrigin,
+                      const EyeVec3& vDirection, SSkinVertex* pVertex, SSkinVertexExtra* pExtra,
+                      EyeVec3& rvHit)
+{
+    if (rContext.bScene)
+        return rNode.QueryParentSurface(rContext.pSurface, vOrigin, vDirection, pVertex, pExtra, rvHit);
+    if (rContext.pSurface == nullptr)
+        return false;
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    SSkinVertex& rVertex = pVertex != nullptr ? *pVertex : sVertex;
+    if (!rContext.pSurface->IntersectRay(vOrigin, vDirection, rVertex, pExtra != nullptr ? *pExtra : sExtra,
+                                         1.5f * rContext.Rp, rContext.nHintIndex, rContext.fHintDistance))
+        return false;
+    rvHit = rVertex.m_vPosition;
+    return true;
+}
+} // namespace
+
 bool CBranchNode::ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, float fAround,
                                     SSkinVertex& rVertex, SSkinVertexExtra* pExtra)
 {
@@ -89,8 +117,8 @@ bool CBranchNode::ProjectWeldVertex(SWeldRingContext& rContext, float fAlong, fl
     EyeVec3 vOut = matFrame.GetRow(1);
     vOut.Normalize();
     EyeVec3 vHit;
-    return QueryParentSurface(rContext.pSurface, vPosition + vOut * (5.0f * rContext.Rp), vOut * -1.0f,
-                              &rVertex, pExtra, vHit);
+    return QueryWeldSurface(*this, rContext, vPosition + vOut * (5.0f * rContext.Rp), vOut * -1.0f, &rVertex,
+                            pExtra, vHit);
 }
 
 void CBranchNode::BuildOuterWeldRing(SWeldRingContext& rContext)
@@ -154,7 +182,7 @@ void CBranchNode::BuildInnerRing(SWeldRingContext& rContext, float W, std::vecto
     }
 }
 
-void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
+void CBranchNode::ComputeWeld(bool bUseRayCastScene)
 {
     CNode* pParent = GetParentNode();
     const float Rp = m_fParentRadius;
@@ -229,6 +257,21 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     sContext.Rp = Rp;
     sContext.u0 = std::clamp(m_fStartPercent, 0.0f, 1.0f);
     sContext.w0 = GetEffectiveAnglePercent();
+    sContext.bScene = bUseRayCastScene;
+    if (!bUseRayCastScene && pSurface == pParent)
+    {
+        // Where the branch sits on the parent's spine: the near search starts from that ring.
+        SSpineAttachment sHint;
+        EyeVec3 vPlace;
+        EyeMatrix3 matStart, matAttach;
+        float fPath = 0.0f, fRadius = 0.0f;
+        if (pParent->AttachChild(sContext.u0, sContext.w0, m_nAnchorIndex, vPlace, matStart, matAttach, fPath,
+                                 fRadius, &sHint, m_uiSeedId, m_pGenerator, false))
+        {
+            sContext.nHintIndex = sHint.m_nIndex;
+            sContext.fHintDistance = sHint.m_fDistance;
+        }
+    }
     rWeld.m_bHasRadius = Rp > 0.0f;
     const float R0 = m_fStartRadius * ((m_uFlagsA & 32u) != 0 ? 1.0f : EvaluateProfileAt(0.0f));
     sContext.fAngle = std::clamp(ComputeStartAngle(), 0.0f, 180.0f);
@@ -250,7 +293,7 @@ void CBranchNode::ComputeWeld(bool /*bUseRayCastScene*/)
     const EyeVec3 vOrigin = m_vecStart + F1 * (5.0f * Rp);
     SSkinVertex sCentre;
     EyeVec3 vHit;
-    if (!QueryParentSurface(pSurface, vOrigin, F1 * -1.0f, &sCentre, nullptr, vHit))
+    if (!QueryWeldSurface(*this, sContext, vOrigin, F1 * -1.0f, &sCentre, nullptr, vHit))
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
         rWeld.m_vFailedRayOrigin = vOrigin;
