@@ -98,6 +98,90 @@ TEST(BranchWeld, LimbsWeldOntoTheTrunkSurface)
     }
 }
 
+// A parent with more than fifteen children shares one ray-cast scene among their welds; with fewer,
+// each weld searches the parent's skin near its own place and no scene is built. Limbs weld either way.
+TEST(BranchWeld, TheParentsSceneIsBuiltOnlyForManyChildren)
+{
+    struct SCase
+    {
+        int m_nLimbs;
+        bool m_bScene;
+    };
+    for (const SCase& c : {SCase{4, false}, SCase{15, false}, SCase{16, true}})
+    {
+        SCOPED_TRACE(c.m_nLimbs);
+        SWeldTree s;
+        SBranchModel::SetCurve(s.pLimbs, "Generation:Frequency", static_cast<float>(c.m_nLimbs));
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_EQ(pTrunk->GetChildren().size(), static_cast<size_t>(c.m_nLimbs));
+        EXPECT_EQ(pTrunk->m_cRayCast.IsBuilt(), c.m_bScene);
+        size_t nWelded = 0;
+        for (CBranchNode* pLimb : s.Limbs())
+            nWelded += pLimb->m_pWeld != nullptr && pLimb->m_pWeld->m_bValid ? 1u : 0u;
+        EXPECT_GT(nWelded, static_cast<size_t>(c.m_nLimbs) / 2);
+    }
+}
+
+// The near search and the ray-cast scene find the same surface: a weld made either way has the same
+// centre, start and rings (positions, normals, texture coordinates and the parent's U period).
+TEST(BranchWeld, BothSurfaceQueriesMakeTheSameWeld)
+{
+    SWeldTree s;
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    size_t nCompared = 0;
+    for (CBranchNode* pLimb : s.Limbs())
+    {
+        SCOPED_TRACE(pLimb->m_fStartPercent);
+        ASSERT_NE(pLimb->m_pWeld, nullptr);
+        if (!pLimb->m_pWeld->m_bValid)
+            continue;
+        // Each weld starts again from the placement's start.
+        const EyeVec3 vPlaced = pLimb->m_pWeld->m_vSavedStart;
+        pTrunk->ReleaseRayCast();
+        pLimb->m_vecStart = vPlaced;
+        pLimb->m_uFlagsA |= 1u;
+        pLimb->ComputeWeld(false);
+        EXPECT_FALSE(pTrunk->m_cRayCast.IsBuilt());
+        ASSERT_TRUE(pLimb->m_pWeld->m_bValid);
+        const SBranchWeldData sNear = *pLimb->m_pWeld;
+        const EyeVec3 vNearStart = pLimb->m_vecStart;
+
+        pLimb->m_vecStart = vPlaced;
+        pLimb->ComputeWeld(true);
+        EXPECT_TRUE(pTrunk->m_cRayCast.IsBuilt());
+        ASSERT_TRUE(pLimb->m_pWeld->m_bValid);
+        const SBranchWeldData& rScene = *pLimb->m_pWeld;
+        EXPECT_LT((pLimb->m_vecStart - vNearStart).Length(), 1e-4f);
+        EXPECT_LT((rScene.m_vCentre - sNear.m_vCentre).Length(), 1e-4f);
+        const std::vector<SSkinVertex>* apNear[] = {&sNear.m_vOuter, &sNear.m_vMiddle, &sNear.m_vInner};
+        const std::vector<SSkinVertex>* apScene[] = {&rScene.m_vOuter, &rScene.m_vMiddle, &rScene.m_vInner};
+        for (int nRing = 0; nRing < 3; ++nRing)
+        {
+            ASSERT_EQ(apScene[nRing]->size(), apNear[nRing]->size()) << nRing;
+            ASSERT_GE(apNear[nRing]->size(), 3u);
+            for (size_t i = 0; i < apNear[nRing]->size(); ++i)
+            {
+                const SSkinVertex& a = (*apNear[nRing])[i];
+                const SSkinVertex& b = (*apScene[nRing])[i];
+                EXPECT_LT((a.m_vPosition - b.m_vPosition).Length(), 1e-4f) << nRing << " " << i;
+                EXPECT_LT((a.m_vNormal - b.m_vNormal).Length(), 1e-3f) << nRing << " " << i;
+                EXPECT_LT((a.m_vTexCoords - b.m_vTexCoords).Length(), 1e-4f) << nRing << " " << i;
+            }
+        }
+        for (size_t i = 0; i < sNear.m_vOuterExtras.size(); ++i)
+            EXPECT_LT(
+                (sNear.m_vOuterExtras[i].m_vSpineRange - rScene.m_vOuterExtras[i].m_vSpineRange).Length(),
+                1e-4f)
+                << i;
+        ++nCompared;
+    }
+    EXPECT_GT(nCompared, 0u);
+}
+
 // Outcomes of welds that cannot be made.
 struct SWeldFailure
 {
