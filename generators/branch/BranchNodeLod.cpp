@@ -46,6 +46,22 @@ bool CBranchNode::IsLodDegenerate(int32_t nLod)
     return pLevel != nullptr && (pLevel->m_uFlags & 1u) != 0;
 }
 
+namespace
+{
+// The patch skins of a tiled level are drawn in place of its skins 0 and 1: they morph with them.
+template <typename FMorph>
+void MorphLevelPatchSkins(SBranchUvTiling* pTiling, int32_t nLevel, FMorph&& fnMorph)
+{
+    if (pTiling == nullptr || nLevel < 0 || static_cast<size_t>(nLevel) >= pTiling->m_vLevels.size())
+        return;
+    SBranchUvTilingLevel& rEntry = pTiling->m_vLevels[static_cast<size_t>(nLevel)];
+    for (std::vector<std::unique_ptr<CSkin>>* pList : {&rEntry.m_vPatchSkins, &rEntry.m_vBlendPatchSkins})
+        for (std::unique_ptr<CSkin>& pPatch : *pList)
+            if (pPatch != nullptr)
+                fnMorph(*pPatch);
+}
+} // namespace
+
 void CBranchNode::ComputeLod(int32_t nLod)
 {
     SBranchLodData* pLevel = GetLodRecord(nLod);
@@ -92,6 +108,8 @@ void CBranchNode::ComputeLod(int32_t nLod)
             {
                 rFiner.m_cSkin0.RestoreLodPositions();
                 rFiner.m_cSkin1.RestoreLodPositions();
+                MorphLevelPatchSkins(m_pUvTiling.get(), nLod - 1,
+                                     [](CSkin& rPatch) { rPatch.RestoreLodPositions(); });
             }
         }
     }
@@ -125,6 +143,11 @@ void CBranchNode::ComputeLod(int32_t nLod)
             {
                 rFiner.m_cSkin0.ResetLodPositions();
                 rFiner.m_cSkin1.ResetLodPositions();
+                // The finer level's patches stop morphing with its skins; the level's own patches,
+                // just cut, start from their own positions.
+                for (int32_t nPatchLevel : {nLod - 1, nLod})
+                    MorphLevelPatchSkins(m_pUvTiling.get(), nPatchLevel,
+                                         [](CSkin& rPatch) { rPatch.ResetLodPositions(); });
                 // Level 0's blend skin keeps its weld region's targets on the base ring.
                 if (nLod == 1)
                     MorphWeldRegionToBase();

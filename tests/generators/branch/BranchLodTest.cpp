@@ -3,6 +3,10 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+
 using namespace BranchTest;
 
 namespace
@@ -220,6 +224,81 @@ TEST(BranchLod, TheMorphFlagDecidesWhetherTheFinerLevelMorphs)
                                                                   : rVertex.m_vPosition;
                 ASSERT_LT((rVertex.m_vLodPosition - vExpected).Length(), 1e-4f) << "vertex " << e;
             }
+    }
+}
+} // namespace
+
+namespace
+{
+// A trunk tiled in "0-1 patches" draws its patch skins in place of its skin: they morph like the skin.
+// A dropped coarser level sends every patch vertex to the target its build stored (a spine point of
+// the finer level); a kept level leaves them in place; without the morph flag they keep what they had.
+TEST(BranchLod, PatchSkinsOfATiledBranchMorphWithTheLevel)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 2;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pTrunk->m_pUvTiling->m_vLevels.empty());
+    std::vector<std::unique_ptr<CSkin>>& vPatches = pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+    ASSERT_GT(vPatches.size(), 1u);
+    SNodeLodState* pState = const_cast<SNodeLodState*>(tree.model.GetNodeLodState(pTrunk, 1));
+    ASSERT_NE(pState, nullptr);
+    SBranchLodData& rFiner = *pTrunk->GetLodRecord(0);
+    ASSERT_EQ(rFiner.m_uFlags & 1u, 0u);
+    const EyeVec3 vMarker(0.0f, 0.0f, 50.0f);
+
+    struct SCase
+    {
+        bool m_bRemoved;
+        bool m_bFlag;
+        // 0 the marker left there, 1 the stored target, 2 the vertex's own position.
+        int m_nTarget;
+    };
+    for (const SCase& c : {SCase{true, true, 1}, SCase{true, false, 0}, SCase{false, true, 2},
+                           SCase{false, false, 0}, SCase{true, true, 1}})
+    {
+        SCOPED_TRACE(::testing::Message() << "removed " << c.m_bRemoved << " flag " << c.m_bFlag);
+        pState->m_bRemoved = c.m_bRemoved;
+        pState->m_bFlag = c.m_bFlag;
+        for (std::unique_ptr<CSkin>& pPatch : vPatches)
+            for (uint32_t i = 0; i < pPatch->m_uiNumVertices; ++i)
+                pPatch->m_pVertices[i].m_vLodPosition = pPatch->m_pVertices[i].m_vPosition + vMarker;
+
+        pTrunk->ComputeLod(1);
+
+        size_t nVertices = 0, nMoved = 0;
+        for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+            for (uint32_t i = 0; i < pPatch->m_uiNumVertices; ++i)
+            {
+                const SSkinVertex& rVertex = pPatch->m_pVertices[i];
+                const float* pStored = pPatch->m_pVertexExtras[i].m_afGeneratorData3;
+                const EyeVec3 vStored(pStored[0], pStored[1], pStored[2]);
+                const EyeVec3 vExpected = c.m_nTarget == 0   ? rVertex.m_vPosition + vMarker
+                                          : c.m_nTarget == 1 ? vStored
+                                                             : rVertex.m_vPosition;
+                ASSERT_LT((rVertex.m_vLodPosition - vExpected).Length(), 1e-4f) << "vertex " << i;
+                if (c.m_nTarget == 1)
+                {
+                    // The stored target is a point of the finer level's spine: the patch shrinks onto it.
+                    float fNearest = FLT_MAX;
+                    for (const SSpinePoint& rPoint : rFiner.m_vSpine)
+                        fNearest = std::min(fNearest, (rPoint.m_vPosition - vStored).Length());
+                    ASSERT_LT(fNearest, 1e-3f) << "vertex " << i;
+                    nMoved += (vStored - rVertex.m_vPosition).Length() > 1e-3f ? 1u : 0u;
+                }
+                ++nVertices;
+            }
+        EXPECT_GT(nVertices, 0u);
+        if (c.m_nTarget == 1)
+            EXPECT_GT(nMoved, nVertices / 2);
     }
 }
 } // namespace
