@@ -15,6 +15,50 @@
 namespace
 {
 constexpr int32_t c_nMessageNoParentSpine = 32;
+// Ring 0 of both skins of a shell over a welded parent onto the grandparent's surface: each vertex takes
+// the position and normal of the nearest hit of a ray cast back along its normal; a blend vertex also
+// takes the hit's texture coordinates.
+void SnapShellBaseRing(SBranchLodData& rLevel, CNode& rSurface)
+{
+    if (rLevel.m_vSpine.empty())
+        return;
+    const SSpinePoint& rBase = rLevel.m_vSpine.front();
+    CSkin& rSkin0 = rLevel.m_cSkin0;
+    CSkin& rSkin1 = rLevel.m_cSkin1;
+    for (int32_t k = 0; k < rBase.m_nRingCount; ++k)
+    {
+        const int64_t j = static_cast<int64_t>(rBase.m_nRingStart) + k;
+        if (j < 0 || j >= static_cast<int64_t>(rSkin0.m_uiNumVertices))
+            continue;
+        // A ray from two units outside the vertex back along its normal; the nearest hit on the
+        // surface, searched over the whole skin.
+        auto Cast = [&](const SSkinVertex& rVertex, SSkinVertex& rHit)
+        {
+            SSkinVertexExtra sExtra;
+            return rSurface.IntersectRay(rVertex.m_vPosition + rVertex.m_vNormal * 2.0f,
+                                         rVertex.m_vNormal * -1.0f, rHit, sExtra, 0.0f, -1, 0.0f);
+        };
+        SSkinVertex& rVertex = rSkin0.m_pVertices[j];
+        SSkinVertex sHit;
+        if (Cast(rVertex, sHit))
+        {
+            rVertex.m_vPosition = sHit.m_vPosition;
+            rVertex.m_vNormal = sHit.m_vNormal;
+            rVertex.m_vLodPosition = rVertex.m_vPosition;
+        }
+        if (j >= static_cast<int64_t>(rSkin1.m_uiNumVertices))
+            continue;
+        SSkinVertex& rBlend = rSkin1.m_pVertices[j];
+        if (!Cast(rBlend, sHit))
+            continue;
+        rBlend.m_vPosition = sHit.m_vPosition;
+        rBlend.m_vNormal = sHit.m_vNormal;
+        rBlend.m_vLodPosition = rBlend.m_vPosition;
+        // The surface's U, moved by whole turns to the blend vertex's own side of the seam.
+        const float u = sHit.m_vTexCoords.x;
+        rBlend.m_vTexCoords = EyeVec2(u - std::round(u - rBlend.m_vTexCoords.x), sHit.m_vTexCoords.y);
+    }
+}
 } // namespace
 
 void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
@@ -38,7 +82,8 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     rLevel.m_cSkin0.Reset();
     rLevel.m_cSkin1.Reset();
     CNode* pParent = GetParentNode();
-    if (pParent == nullptr || !pParent->m_bValidPosition)
+    // A parent whose place on its subdivision cage failed offers nothing to cover.
+    if (pParent == nullptr || pParent->HasPrepassResult())
         return;
     m_fMaxRadius = 0.0f;
     const bool bParentExtension =
@@ -62,6 +107,16 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     const std::vector<SSpinePoint>& S = pSource->m_vSpine;
     const CSkin& K0 = pSource->m_cSkin0;
     const CSkin& K1 = pSource->m_cSkin1;
+    CBranchNode* pParentBranch = static_cast<CBranchNode*>(pParent);
+    // A split parent's two limbs: each ring's first arc belongs to half 0, the rest to half 1. The
+    // halves of this level are read (they follow this level's spine point by point).
+    const std::vector<SSpinePoint>* pHalves = nullptr;
+    if (pParent->GetSplitMode() == 2)
+    {
+        const std::vector<SSpinePoint>(&aHalves)[2] = pSource->m_avHalfSpines;
+        if (aHalves[0].size() == S.size() && aHalves[1].size() == S.size() && !S.empty())
+            pHalves = aHalves;
+    }
 
     float h = std::clamp(GetValueFloat(eDecoratorPosition), 0.0f, 1.0f);
     const float m = std::max(GetValueFloat(eDecoratorScale), 1.0f) - 1.0f;
@@ -153,9 +208,10 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     }
     if (!(A > 0.0f))
         A = 1.0f;
+    const int32_t nHalf0Count = pHalves != nullptr ? pHalves[0].back().m_nRingCount : 0;
 
-    // The rings, each scaled about its spine point; the interpolated last ring blends toward the one
-    // before it.
+    // The rings, each scaled about its spine point (a split parent's limbs about their own centres); the
+    // interpolated last ring blends toward the one before it.
     T = std::min(T, K0.m_uiNumVertices);
     rLevel.m_cSkin0.ResizeVertices(T);
     rLevel.m_cSkin1.ResizeVertices(K1.m_uiNumVertices);
@@ -174,12 +230,14 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
             rPoint.m_fTexVBase = rPoint.m_fTexV;
         }
         const float s = GetCurveValue(eDecoratorScale, B) * m + 1.0f;
-        const EyeVec3 vCentre = rPoint.m_vPosition;
         for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
         {
             const uint32_t i = static_cast<uint32_t>(rPoint.m_nRingStart + k);
             if (i >= T)
                 break;
+            // Each limb of a split parent is pushed out from its own centre.
+            const EyeVec3 vCentre =
+                pHalves != nullptr ? pHalves[k < nHalf0Count ? 0 : 1][j].m_vPosition : rPoint.m_vPosition;
             SSkinVertex& rVertex = rLevel.m_cSkin0.m_pVertices[i];
             rVertex = K0.m_pVertices[i];
             rLevel.m_cSkin0.m_pVertexExtras[i] = K0.m_pVertexExtras[i];
@@ -212,6 +270,16 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
         }
     }
 
+    // Outside a growth frame the growth record keeps the spine the frames grow along.
+    if ((m_uFlagsA & 64u) == 0 && m_pGrowth != nullptr)
+        m_pGrowth->m_vSpine = m_sLod0.m_vSpine;
+
+    // Over a parent welded into its own parent, the base ring follows the grandparent's surface
+    // instead of standing off it by the scale.
+    CNode* pGrandparent = pParent->GetParentNode();
+    if (pGrandparent != nullptr && (pParentBranch->m_uFlagsA & 1u) != 0)
+        SnapShellBaseRing(rLevel, *pGrandparent);
+
     // U around each ring by this node's settings; V stays the parent's.
     SBranchUvSettings sSettings;
     GetWindSettings(sSettings);
@@ -227,17 +295,29 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
                 bParentExtension ? rPoint.m_fTexV : rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords.y);
         }
     BuildSkinTriangles(rLevel);
-    if (pModel != nullptr && pModel->UseQuadsForBranches())
+    const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
+    if (bQuads)
         BuildSkinQuads(rLevel);
     else
         rLevel.m_cSkin0.ClearQuadIndices(false);
+    // The rings copied from a reversed extension run the other way round: the triangles built over them
+    // face inward until turned.
+    if (pParentBranch->IsReversedExtension())
+        rLevel.m_cSkin0.FlipWinding();
 
-    // The blend skin keeps the parent's blend triangles.
+    // The blend skin keeps the parent's blend triangles, and its quads when quads are drawn.
     if (K1.m_uiNumIndices > 0)
     {
         rLevel.m_cSkin1.ResizeTriangleIndices(K1.m_uiNumIndices);
         std::copy(K1.m_pIndices, K1.m_pIndices + K1.m_uiNumIndices, rLevel.m_cSkin1.m_pIndices);
         rLevel.m_cSkin1.SetTriangleIndexCount(K1.m_uiNumIndices);
+    }
+    rLevel.m_cSkin1.ClearQuadIndices(false);
+    if (bQuads && K1.m_uiNumQuadIndices > 0 && K1.m_pQuadIndices != nullptr)
+    {
+        rLevel.m_cSkin1.ResizeQuadIndices(K1.m_uiNumQuadIndices);
+        std::copy(K1.m_pQuadIndices, K1.m_pQuadIndices + K1.m_uiNumQuadIndices,
+                  rLevel.m_cSkin1.m_pQuadIndices);
     }
     rLevel.m_uFlags &= static_cast<uint8_t>(~1u);
     m_bHasSkin = true;
