@@ -89,3 +89,49 @@ TEST_F(BranchPersistence, SaveOpenSaveKeepsTheGeneratorsValuesAndGeometry)
     EXPECT_EQ(Positions(rCopy), vBefore);
 }
 } // namespace
+
+namespace
+{
+// The model's "reset lightmap scalars" action on a branch with an edited weight is one undo step: undo
+// brings the branch's edit back, redo takes it away again.
+TEST_F(BranchPersistence, UndoBringsBackAResetLightmapWeight)
+{
+    CGenerator* pTrunks = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(pTrunks, nullptr);
+    SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    auto Trunk = [pTrunks]() -> CBranchNode*
+    {
+        const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
+        return vNodes.empty() ? nullptr : static_cast<CBranchNode*>(vNodes.front());
+    };
+    ASSERT_NE(Trunk(), nullptr);
+    {
+        CBranchNode* pTrunk = Trunk();
+        pTrunk->m_vEdits.resize(1);
+        pTrunk->m_vEdits[0].SetOffsetFloat(0.5f);
+        pTrunk->m_aValues[CBranchNode::eLightmapWeight].m_nEditIndex = 0;
+    }
+    m_pDocument->ClearUndoStacks(true, true);
+
+    Model().ResetLightmapScalars();
+    m_pDocument->FlushPendingUndo();
+    ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+    EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "reset lightmap scalars");
+    ASSERT_NE(Trunk(), nullptr);
+    EXPECT_FALSE(Trunk()->IsDerivedValueActive(CBranchNode::eLightmapWeight));
+
+    m_pDocument->Undo();
+    ASSERT_NE(Trunk(), nullptr);
+    EXPECT_TRUE(Trunk()->IsDerivedValueActive(CBranchNode::eLightmapWeight));
+    const int16_t nEdit = Trunk()->m_aValues[CBranchNode::eLightmapWeight].m_nEditIndex;
+    ASSERT_GE(nEdit, 0);
+    ASSERT_LT(static_cast<size_t>(nEdit), Trunk()->m_vEdits.size());
+    EXPECT_FLOAT_EQ(Trunk()->m_vEdits[static_cast<size_t>(nEdit)].GetOffsetFloat(), 0.5f);
+
+    m_pDocument->Redo();
+    ASSERT_NE(Trunk(), nullptr);
+    EXPECT_FALSE(Trunk()->IsDerivedValueActive(CBranchNode::eLightmapWeight));
+}
+} // namespace
