@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,41 @@ void UseDefaults(CAssets* pAssets, float* c)
         uiWhite, pAssets->GetDefaultTexture(CAssets::eDefaultWhiteHalf)};
     BindTextures(auiTextures);
     WriteMaterialValues(pAssets->GetDefaultMaterial(), c);
+}
+
+// True when the image's texels (four bytes each) all hold one value.
+bool IsOneColourImage(const uint8_t* pTexels, size_t uiTexels)
+{
+    for (size_t i = 1; i < uiTexels; ++i)
+        if (std::memcmp(pTexels + 4 * i, pTexels, 4) != 0)
+            return false;
+    return true;
+}
+
+// True when the bound texture has a single level of one colour.
+bool IsBoundTextureOneColour()
+{
+    GLint nMaxLevel = 0, nWidth = 0, nHeight = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &nMaxLevel);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &nHeight);
+    if (nMaxLevel != 0 || nWidth <= 0 || nHeight <= 0)
+        return false;
+    std::vector<uint8_t> vTexels(size_t(nWidth) * size_t(nHeight) * 4u);
+    GLint nPackAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &nPackAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, vTexels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, nPackAlignment);
+    return IsOneColourImage(vTexels.data(), size_t(nWidth) * size_t(nHeight));
+}
+
+// The anisotropy a texture gets. An image of one colour (the stand-in of a map without a file) reads
+// the same through every filter, so it takes plain sampling: anisotropic lookups there cost much and
+// change nothing (a software rasterizer spent seconds per multisampled frame on them for leaves).
+float TextureAnisotropy(float fAnisotropy, bool bOneColour)
+{
+    return bOneColour ? 1.0f : fAnisotropy;
 }
 
 void ResetAdjustments(float* c)
@@ -469,8 +505,11 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
     {
         GLfloat fMax = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
-        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                        AnisotropyOfLevel(GetTextureAnisotropyLevel(this), fMax));
+        const bool bOneColour =
+            nLevels == 1 && IsOneColourImage(pLast, size_t(nLastWidth) * size_t(nLastHeight));
+        glTexParameterf(
+            GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+            TextureAnisotropy(AnisotropyOfLevel(GetTextureAnisotropyLevel(this), fMax), bOneColour));
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -522,7 +561,8 @@ void ApplyTextureSettings(CAssets* pAssets)
             if (uiTexture != 0 && glIsTexture(uiTexture))
             {
                 glBindTexture(GL_TEXTURE_2D, uiTexture);
-                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fAnisotropy);
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                TextureAnisotropy(fAnisotropy, IsBoundTextureOneColour()));
             }
     };
     std::vector<std::pair<std::string, int32_t>> vMaterials;

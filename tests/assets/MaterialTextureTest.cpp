@@ -3,6 +3,7 @@
 // drawing with a material puts on the texture units and into the constant block.
 
 #include "assets/Assets.h"
+#include "assets/TextureFiltering.h"
 #include "eye/ConstantBuffer.h"
 #include "render/TextureStreamer.h"
 #include "support/TestEnvironment.h"
@@ -20,7 +21,8 @@
 
 namespace
 {
-std::string WriteSolidImage(const QTemporaryDir& rFolder, const char* szName, int nWidth, int nHeight, QRgb uiColor)
+std::string WriteSolidImage(const QTemporaryDir& rFolder, const char* szName, int nWidth, int nHeight,
+                            QRgb uiColor)
 {
     QImage cImage(nWidth, nHeight, QImage::Format_ARGB32);
     cImage.fill(uiColor);
@@ -74,22 +76,77 @@ TEST(MaterialMapAdjustmentTest, BlockFollowsTheMapsSettings)
     };
     const uint32_t e = M::c_uiTexEnabled;
     const SCase aCases[] = {
-        {"no file: identity", e, "", 0.5f, 0.0f, 1.0f, false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-        {"disabled: identity", 0, "a.png", 0.5f, 0.0f, 1.0f, false, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-        {"failed: identity", e | M::c_uiLoadFailed, "a.png", 0.5f, 0.0f, 1.0f, false,
+        {"no file: identity",
+         e,
+         "",
+         0.5f,
+         0.0f,
+         1.0f,
+         false,
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-        {"contrast 0.5 gives 3", e, "a.png", 0.5f, 0.0f, 1.0f, false,
+        {"disabled: identity",
+         0,
+         "a.png",
+         0.5f,
+         0.0f,
+         1.0f,
+         false,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"failed: identity",
+         e | M::c_uiLoadFailed,
+         "a.png",
+         0.5f,
+         0.0f,
+         1.0f,
+         false,
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {"contrast 0.5 gives 3",
+         e,
+         "a.png",
+         0.5f,
+         0.0f,
+         1.0f,
+         false,
          {1, 0, 0, 0.1f, 0, 3, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
-        {"contrast -0.5 gives 0.5", e, "a.png", -0.5f, 0.0f, 1.0f, false,
+        {"contrast -0.5 gives 0.5",
+         e,
+         "a.png",
+         -0.5f,
+         0.0f,
+         1.0f,
+         false,
          {1, 0, 0, 0.1f, 0, 0.5f, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
-        {"normalised range", e | M::c_uiNormalize, "a.png", 0.0f, 0.2f, 0.7f, false,
+        {"normalised range",
+         e | M::c_uiNormalize,
+         "a.png",
+         0.0f,
+         0.2f,
+         0.7f,
+         false,
          {2, 0, 0, 0.1f, -0.2f, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
-        {"normalise of an empty range keeps 1 and 0", e | M::c_uiNormalize, "a.png", 0.0f, 0.4f, 0.4f, false,
+        {"normalise of an empty range keeps 1 and 0",
+         e | M::c_uiNormalize,
+         "a.png",
+         0.0f,
+         0.4f,
+         0.4f,
+         false,
          {1, 0, 0, 0.1f, 0, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 0, 0, 0.05f, 0.9f}},
-        {"invert bits: red alone, invert flips all, to-linear", e | M::c_uiTexInvertRed | M::c_uiTexInvert |
-                                                                    M::c_uiTexToLinear,
-         "a.png", 0.0f, 0.0f, 1.0f, false, {1, 0, 0, 0.1f, 0, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 14, 0, 0.05f, 0.9f}},
-        {"both flags set row 2's first value", e, "", 0.0f, 0.0f, 1.0f, true,
+        {"invert bits: red alone, invert flips all, to-linear",
+         e | M::c_uiTexInvertRed | M::c_uiTexInvert | M::c_uiTexToLinear,
+         "a.png",
+         0.0f,
+         0.0f,
+         1.0f,
+         false,
+         {1, 0, 0, 0.1f, 0, 1, 0, 0.2f, 0, 0.25f, 1.5f, 0.3f, 14, 0, 0.05f, 0.9f}},
+        {"both flags set row 2's first value",
+         e,
+         "",
+         0.0f,
+         0.0f,
+         1.0f,
+         true,
          {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1}},
     };
     for (const SCase& c : aCases)
@@ -259,5 +316,79 @@ TEST_F(MaterialTextureTest, StreamedTexturesArriveWhenTakenAndRemovedMaterialsDr
     EXPECT_EQ(sKept.m_nWidth, 64);
     EXPECT_EQ(sKept.m_aRgba[1], 180);
     EXPECT_EQ(m_pAssets->GetMaterials().size(), 1u);
+}
+// Anisotropic filtering goes to the textures with an image to filter: an image of one colour (the
+// stand-in of a map without a file) samples alike through every filter and takes plain sampling, at
+// upload and when the level changes; images of several colours, small or large, take the level's.
+TEST_F(MaterialTextureTest, OneColourTexturesTakeNoAnisotropicFiltering)
+{
+    if (!GLEW_EXT_texture_filter_anisotropic)
+        GTEST_SKIP() << "no anisotropic filtering here";
+    GLfloat fMax = 1.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+    ASSERT_GT(fMax, 1.0f);
+
+    // A checker of two colours small enough to keep a single level.
+    QImage cChecker(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cChecker.setPixel(x, y, (x + y) % 2 ? qRgba(250, 250, 250, 255) : qRgba(10, 60, 10, 255));
+    const QString strChecker = m_cFolder.filePath("checker.png");
+    ASSERT_TRUE(cChecker.save(strChecker, "PNG"));
+
+    CAssets::SMaterial& rMaterial = AddMaterial("Leaf");
+    rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename =
+        WriteSolidImage(m_cFolder, "leaf.png", 100, 40, qRgba(30, 120, 20, 255));
+    rMaterial.m_aMaps[CAssets::eMapNormal].m_strTexFilename = strChecker.toStdString();
+    const int32_t nId = rMaterial.m_nID;
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+    ASSERT_NE(pMaterial, nullptr);
+
+    auto Anisotropy = [](GLuint uiTexture)
+    {
+        GLfloat f = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, uiTexture);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return f;
+    };
+    struct SCase
+    {
+        int m_nTexture;
+        const char* m_szWhat;
+        bool m_bFiltered;
+    };
+    const SCase aCases[] = {{CAssets::eTexColorOpacity, "large image of one colour", true},
+                            {CAssets::eTexNormalGloss, "small image of two colours", true},
+                            {CAssets::eTexSpecularMetal, "stand-in without a file", false},
+                            {CAssets::eTexSubsurface, "stand-in without a file", false}};
+    // Checked at upload (level 4) and after each change of level, for the same textures.
+    for (int32_t nLevel : {4, 2, 0, 3})
+    {
+        if (nLevel != GetTextureAnisotropyLevel(m_pAssets.get()))
+        {
+            SetTextureAnisotropyLevel(m_pAssets.get(), nLevel);
+            ApplyTextureSettings(m_pAssets.get());
+        }
+        for (const SCase& c : aCases)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_szWhat << " at level " << nLevel);
+            const GLuint uiTexture = pMaterial->m_auiTextures[c.m_nTexture];
+            ASSERT_NE(uiTexture, 0u);
+            EXPECT_FLOAT_EQ(Anisotropy(uiTexture), c.m_bFiltered ? AnisotropyOfLevel(nLevel, fMax) : 1.0f);
+        }
+    }
+    // The cases hold what they name: the stand-ins and the checker are single-level images, so the
+    // level count alone does not decide.
+    for (int nTexture : {int(CAssets::eTexNormalGloss), int(CAssets::eTexSpecularMetal)})
+    {
+        GLint nMaxLevel = -1;
+        glBindTexture(GL_TEXTURE_2D, pMaterial->m_auiTextures[nTexture]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &nMaxLevel);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(nMaxLevel, 0) << nTexture;
+    }
 }
 } // namespace
