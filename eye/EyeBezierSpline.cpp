@@ -677,8 +677,7 @@ bool EyeBezierSpline::RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
             const double dBound = RoundingBound(k, dPast);
             if (dPast >= dBound && (k == 0 || r0 - t.m_adRising[k - 1] > dBound))
             {
-                vResult = EyeVec2(m_aSamples[k].x,
-                                  k == 0 ? r : static_cast<float>(r0 - t.m_adSums[k - 1]));
+                vResult = EyeVec2(m_aSamples[k].x, k == 0 ? r : static_cast<float>(r0 - t.m_adSums[k - 1]));
                 return true;
             }
         }
@@ -710,7 +709,12 @@ void EyeBezierSpline::SetPreset(int nPreset)
     Clear();
     if (nPreset <= 0 || nPreset >= c_nPresetCount)
         nPreset = 1;
-    for (const SPresetPoint& p : Presets()[nPreset].aPoints)
+    // Every generator sets dozens of presets when it is made: the points and handles are allotted once
+    // (a point brings three handles after the first).
+    const std::vector<SPresetPoint>& aPoints = Presets()[nPreset].aPoints;
+    m_aControlPoints.reserve(aPoints.size());
+    m_aHandlePoints.reserve(aPoints.empty() ? 0 : 3 * aPoints.size() - 2);
+    for (const SPresetPoint& p : aPoints)
         AddControlPoint(EyeVec2(p.x, p.y), EyeVec2(p.tx, p.ty), p.fLength);
 }
 

@@ -67,10 +67,103 @@ struct SPropertyRecordState
     // An object may own several properties of one name; the n-th record belongs to the n-th of them.
     int m_nOccurrence = -1;
 };
+
+// An object's properties by name for one pass over its records, with the records' occurrence counts.
+// Records come in the object's property order (the writer walks the same list), so the property after
+// the last one found is tried before a binary search over the names.
+class CPropertyNameIndex
+{
+  public:
+    explicit CPropertyNameIndex(EyePropertyContainer* pObject)
+    {
+        pObject->GetProperties(m_vProperties, false);
+        const size_t n = m_vProperties.size();
+        m_vNames.reserve(n);
+        for (EyeProperty* pProperty : m_vProperties)
+            m_vNames.push_back(pProperty->GetName());
+        // Properties of one name stay in the object's order within their run.
+        m_vOrder.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_vOrder[i] = static_cast<uint32_t>(i);
+        std::stable_sort(m_vOrder.begin(), m_vOrder.end(),
+                         [this](uint32_t a, uint32_t b) { return m_vNames[a] < m_vNames[b]; });
+        m_vRunStart.resize(n);
+        m_vRunEnd.resize(n);
+        for (size_t i = 0; i < n;)
+        {
+            size_t j = i + 1;
+            while (j < n && m_vNames[m_vOrder[j]] == m_vNames[m_vOrder[i]])
+                ++j;
+            for (size_t k = i; k < j; ++k)
+            {
+                m_vRunStart[m_vOrder[k]] = static_cast<uint32_t>(i);
+                m_vRunEnd[m_vOrder[k]] = static_cast<uint32_t>(j);
+            }
+            i = j;
+        }
+        m_vSeen.assign(n, 0);
+    }
+
+    // The property of a record named strName: the n-th property of that name for the n-th record of
+    // the name (the first one when there are more records than properties), or the object's own lookup
+    // for a name none of the listed properties has. rnOccurrence below zero is set to the count of
+    // earlier records of the name in this pass.
+    EyeProperty* Find(EyePropertyContainer* pObject, const std::string& strName, int& rnOccurrence)
+    {
+        const size_t nIndex = IndexOf(strName);
+        if (nIndex == c_nNone)
+        {
+            if (rnOccurrence < 0)
+                rnOccurrence = m_mapOtherSeen[strName]++;
+            return pObject->FindProperty(strName);
+        }
+        m_nNext = nIndex + 1;
+        const uint32_t nRunStart = m_vRunStart[nIndex];
+        const uint32_t nRunSize = m_vRunEnd[nIndex] - nRunStart;
+        if (rnOccurrence < 0)
+            rnOccurrence = m_vSeen[nRunStart]++;
+        const uint32_t nInRun =
+            static_cast<uint32_t>(rnOccurrence) < nRunSize ? static_cast<uint32_t>(rnOccurrence) : 0;
+        return m_vProperties[m_vOrder[nRunStart + nInRun]];
+    }
+
+  private:
+    static constexpr size_t c_nNone = static_cast<size_t>(-1);
+
+    // The position in the object's list of a property named strName (any of them), or c_nNone.
+    size_t IndexOf(const std::string& strName) const
+    {
+        constexpr size_t c_nLookAhead = 4;
+        for (size_t i = m_nNext; i < m_vNames.size() && i < m_nNext + c_nLookAhead; ++i)
+        {
+            if (m_vNames[i] == strName)
+                return i;
+        }
+        const auto it =
+            std::lower_bound(m_vOrder.begin(), m_vOrder.end(), strName,
+                             [this](uint32_t a, const std::string& b) { return m_vNames[a] < b; });
+        if (it == m_vOrder.end() || m_vNames[*it] != strName)
+            return c_nNone;
+        return *it;
+    }
+
+    std::vector<EyeProperty*> m_vProperties;
+    std::vector<std::string> m_vNames;
+    // Positions in the list sorted by name, and for each position in the list the run of its name in
+    // the sorted order.
+    std::vector<uint32_t> m_vOrder;
+    std::vector<uint32_t> m_vRunStart;
+    std::vector<uint32_t> m_vRunEnd;
+    // Records of each name so far, kept at the start of the name's run.
+    std::vector<int> m_vSeen;
+    std::unordered_map<std::string, int> m_mapOtherSeen;
+    size_t m_nNext = 0;
+};
 } // namespace
 
-EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, bool bFindExisting, bool bKeepGuids,
-                                                 CGenerator* pTargetGenerator, STreeImportContext* pImport)
+EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, bool bFindExisting,
+                                                 bool bKeepGuids, CGenerator* pTargetGenerator,
+                                                 STreeImportContext* pImport)
 {
     CTreeModel& rModel = m_cTreeModel;
     CSingleThreadScope cThreads;
@@ -218,7 +311,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             EyeGuid guid;
             DecodeRecordGuid(strGuid, szKey, guid);
             const auto it = m_mapGuidToObject.find(strGuid);
-            CGenerator* pEnd = it != m_mapGuidToObject.end() ? dynamic_cast<CGenerator*>(it->second) : nullptr;
+            CGenerator* pEnd =
+                it != m_mapGuidToObject.end() ? dynamic_cast<CGenerator*>(it->second) : nullptr;
             if (pEnd == nullptr && bFindExisting)
                 pEnd = ReadGeneratorRef(strGuid);
             return pEnd;
@@ -349,7 +443,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             {
                 const std::string strNewName = pForce->GetName();
                 pImport->m_mapForceNames[strFileName] = strNewName;
-                pImport->m_mapForcePropertyNames[std::string(g_strForcesGroup) + strFileName] = g_strForcesGroup + strNewName;
+                pImport->m_mapForcePropertyNames[std::string(g_strForcesGroup) + strFileName] =
+                    g_strForcesGroup + strNewName;
             }
         }
         if (EyeNode* pDisplayObject = dynamic_cast<EyeNode*>(pObject))
@@ -390,8 +485,8 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         {
             EyeProperty* pFaceCamera = pGenerator->FindProperty("Meshes:Face camera");
             EyeProperty* pOrientation = pGenerator->FindProperty("Meshes:Orientation");
-            if (pFaceCamera != nullptr && pOrientation != nullptr && pFaceCamera->GetType() == EyeProperty::eBoolean &&
-                pFaceCamera->GetBool())
+            if (pFaceCamera != nullptr && pOrientation != nullptr &&
+                pFaceCamera->GetType() == EyeProperty::eBoolean && pFaceCamera->GetBool())
                 pOrientation->SetInt(2);
         }
     }
@@ -432,29 +527,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
         if (nPass == 1 && std::all_of(vRecords.begin(), vRecords.end(),
                                       [](const SPropertyRecordState& rRecord) { return rRecord.m_bApplied; }))
             break;
-        // Lookup by name for this pass (the object's list changes between passes); properties that
-        // share a name are listed in the object's order.
-        std::unordered_map<std::string, std::vector<EyeProperty*>> mapProperties;
-        {
-            std::vector<EyeProperty*> vProperties;
-            pObject->GetProperties(vProperties, false);
-            mapProperties.reserve(vProperties.size());
-            for (EyeProperty* pProperty : vProperties)
-                mapProperties[pProperty->GetName()].push_back(pProperty);
-        }
-        std::unordered_map<std::string, int> mapSeen;
+        // Lookup by name for this pass (the object's list changes between passes).
+        CPropertyNameIndex cIndex(pObject);
         auto Find = [&](const std::string& strName, SPropertyRecordState& rRecord) -> EyeProperty*
-        {
-            if (rRecord.m_nOccurrence < 0)
-                rRecord.m_nOccurrence = mapSeen[strName]++;
-            const auto it = mapProperties.find(strName);
-            if (it == mapProperties.end())
-                return pObject->FindProperty(strName);
-            const std::vector<EyeProperty*>& vSameName = it->second;
-            // More records than properties of the name: the extra ones go to the first, as before.
-            return static_cast<size_t>(rRecord.m_nOccurrence) < vSameName.size() ? vSameName[rRecord.m_nOccurrence]
-                                                                                 : vSameName.front();
-        };
+        { return cIndex.Find(pObject, strName, rRecord.m_nOccurrence); };
 
         bool bAnyApplied = false;
         size_t nIndex = 0;
@@ -501,7 +577,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 continue;
             }
             // Pasting into a generator keeps its generation settings and seeds.
-            if (pTargetGenerator != nullptr && (Contains(strName, "Random Seeds:") || Contains(strName, "Generation:")))
+            if (pTargetGenerator != nullptr &&
+                (Contains(strName, "Random Seeds:") || Contains(strName, "Generation:")))
             {
                 rRecord.m_bApplied = true;
                 continue;
@@ -667,7 +744,8 @@ void CTreeDocument::CheckPropertyRecords(EyeMasterXMLInterface& xml, EyeProperty
     xml.Parent();
 }
 
-void CTreeDocument::ResolveAssetReferences(EyeProperty& rProperty, uint32_t uValue, const STreeImportContext& sContext)
+void CTreeDocument::ResolveAssetReferences(EyeProperty& rProperty, uint32_t uValue,
+                                           const STreeImportContext& sContext)
 {
     struct SRule
     {

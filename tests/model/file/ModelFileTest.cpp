@@ -9,7 +9,9 @@
 #include "model/graph/Node.h"
 #include "model/graph/PlainNodeKind.h"
 #include "model/tree/ModelServices.h"
+#include "scene/Fan.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <algorithm>
@@ -254,6 +256,170 @@ TEST_F(ModelFileTest, ManyGeneratorsWithCurvesSaveOpenSaveGivesTheSameDocument)
         FirstDifference(WithoutLinkAndForceGuids(WithoutSaveDate(ReadDocumentText(strSecond))),
                         WithoutLinkAndForceGuids(WithoutSaveDate(strFirstText)));
     EXPECT_TRUE(strDifference.empty()) << strDifference;
+}
+
+// The records of the Properties element found after each marker in turn: the text up to the first
+// record, each record (its lines), and the text from the element's closing line on.
+struct SPropertyRecordLines
+{
+    std::string m_strBefore;
+    std::vector<std::string> m_vRecords;
+    std::string m_strAfter;
+
+    std::string Join() const
+    {
+        std::string strText = m_strBefore;
+        for (const std::string& strRecord : m_vRecords)
+            strText += strRecord;
+        return strText + m_strAfter;
+    }
+};
+
+SPropertyRecordLines SplitPropertyRecords(const std::string& strText,
+                                          const std::vector<std::string>& vMarkers)
+{
+    SPropertyRecordLines s;
+    size_t nAt = 0;
+    for (const std::string& strMarker : vMarkers)
+        nAt = nAt == std::string::npos ? nAt : strText.find(strMarker, nAt);
+    const std::string strOpen = "<Properties>\n";
+    const size_t nOpen = nAt == std::string::npos ? nAt : strText.find(strOpen, nAt);
+    const size_t nClose = nOpen == std::string::npos ? nOpen : strText.find("</Properties>", nOpen);
+    if (nClose == std::string::npos)
+    {
+        ADD_FAILURE() << "no Properties element after the markers";
+        s.m_strBefore = strText;
+        return s;
+    }
+    const size_t nFrom = nOpen + strOpen.size();
+    const size_t nTo = strText.rfind('\n', nClose) + 1;
+    s.m_strBefore = strText.substr(0, nFrom);
+    s.m_strAfter = strText.substr(nTo);
+    // A record starts at a line of the first line's indentation that opens an element.
+    const std::string strBody = strText.substr(nFrom, nTo - nFrom);
+    const size_t nIndent = strBody.find_first_not_of('\t');
+    for (size_t nLine = 0; nLine < strBody.size();)
+    {
+        const size_t nNewline = strBody.find('\n', nLine);
+        const size_t nEnd = nNewline == std::string::npos ? strBody.size() : nNewline + 1;
+        const bool bStart = nLine + nIndent + 1 < strBody.size() &&
+                            strBody.find_first_not_of('\t', nLine) == nLine + nIndent &&
+                            strBody[nLine + nIndent] == '<' && strBody[nLine + nIndent + 1] != '/';
+        if (bStart || s.m_vRecords.empty())
+            s.m_vRecords.emplace_back();
+        s.m_vRecords.back() += strBody.substr(nLine, nEnd - nLine);
+        nLine = nEnd;
+    }
+    return s;
+}
+
+// An object's property records are matched to its properties by name wherever they stand in the file:
+// in reverse order they open to the same model, a second record of a name goes to the same property
+// (the later value stays), and a record of a name the object has not got is passed over.
+TEST_F(ModelFileTest, PropertyRecordsFindTheirPropertiesWhereverTheyStand)
+{
+    // The wind object owns two properties named "Main:Quality": they are set apart before the save.
+    ASSERT_NE(Model().m_pFan, nullptr);
+    std::vector<EyeProperty*> vQualities;
+    {
+        std::vector<EyeProperty*> vFanProperties;
+        Model().m_pFan->GetProperties(vFanProperties, false);
+        for (EyeProperty* pProperty : vFanProperties)
+            if (pProperty->GetName() == "Main:Quality")
+                vQualities.push_back(pProperty);
+    }
+    ASSERT_EQ(vQualities.size(), 2u);
+    vQualities[0]->SetInt(1);
+    vQualities[1]->SetInt(0);
+    const std::string strText = ReadDocumentText(SaveRichModel("records-source.gxm"));
+    const std::vector<std::string> vLimbs = {"<Generators>", "<Name>Limbs</Name>"};
+    const SPropertyRecordLines sLimbs = SplitPropertyRecords(strText, vLimbs);
+    ASSERT_GT(sLimbs.m_vRecords.size(), 50u);
+    const auto itSeed =
+        std::find_if(sLimbs.m_vRecords.begin(), sLimbs.m_vRecords.end(),
+                     [](const std::string& strRecord)
+                     { return strRecord.find("<Name>Random Seeds:Generation</Name>") != std::string::npos; });
+    ASSERT_NE(itSeed, sLimbs.m_vRecords.end());
+    ASSERT_NE(itSeed->find("<Value>4242</Value>"), std::string::npos);
+    const std::string strSeedRecord = *itSeed;
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void(std::vector<std::string>&)> m_fnEdit;
+        int32_t m_nSeed; // the Limbs generation seed after the open
+    };
+    const SCase asCases[] = {
+        {"records in reverse order", [](std::vector<std::string>& v) { std::reverse(v.begin(), v.end()); },
+         4242},
+        {"a second record of a name, last",
+         [&](std::vector<std::string>& v) { v.push_back(ReplaceFirst(strSeedRecord, "4242", "77")); }, 77},
+        {"a second record of a name, first and in reverse order",
+         [&](std::vector<std::string>& v)
+         {
+             std::reverse(v.begin(), v.end());
+             v.insert(v.begin(), ReplaceFirst(strSeedRecord, "4242", "77"));
+         },
+         4242},
+        {"a record of a name the generator has not got",
+         [&](std::vector<std::string>& v) {
+             v.insert(v.begin() + 3,
+                      ReplaceFirst(strSeedRecord, "Random Seeds:Generation", "Random Seeds:Nowhere"));
+         },
+         4242},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        SPropertyRecordLines sEdited = sLimbs;
+        sCase.m_fnEdit(sEdited.m_vRecords);
+        // The edited file has the name of the first (the document records its file name).
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("edited"))));
+        const std::string strEdited = Path("edited/records-source.gxm");
+        WriteFileBytes(strEdited, sEdited.Join());
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        ASSERT_TRUE(rOther.Open(strEdited, false));
+        CGenerator* pLimbs = FindGeneratorByName(rOther, "Limbs");
+        ASSERT_NE(pLimbs, nullptr);
+        EXPECT_EQ(pLimbs->m_pGenerationSeedProperty->GetInt(), sCase.m_nSeed);
+        // Saved again, the file is the one written first, but for the seed the case changes.
+        const std::string strAgain = Path("edited/records-again.gxm");
+        ASSERT_TRUE(rOther.Save(strAgain, false, false));
+        m_pApp->m_pDocument = m_pDocument.get();
+        std::string strExpected = strText;
+        if (sCase.m_nSeed != 4242)
+        {
+            SPropertyRecordLines sExpected = SplitPropertyRecords(strText, vLimbs);
+            for (std::string& strRecord : sExpected.m_vRecords)
+                if (strRecord == strSeedRecord)
+                    strRecord = ReplaceFirst(strRecord, "4242", std::to_string(sCase.m_nSeed));
+            strExpected = sExpected.Join();
+        }
+        const std::string strDifference =
+            FirstDifference(WithoutLinkAndForceGuids(WithoutSaveDate(ReadDocumentText(strAgain))),
+                            WithoutLinkAndForceGuids(WithoutSaveDate(strExpected)));
+        EXPECT_TRUE(strDifference.empty()) << strDifference;
+    }
+    // The n-th record of a name goes to the n-th property of that name, wherever it stands: the wind
+    // object's records in reverse order give its two quality properties each other's values.
+    SPropertyRecordLines sFan = SplitPropertyRecords(strText, {"<Fan>"});
+    ASSERT_GT(sFan.m_vRecords.size(), 10u);
+    std::reverse(sFan.m_vRecords.begin(), sFan.m_vRecords.end());
+    const std::string strReversed = Path("edited/records-source.gxm");
+    WriteFileBytes(strReversed, sFan.Join());
+    CTreeDocument& rReversed = NewDocument();
+    m_pApp->m_pDocument = &rReversed;
+    ASSERT_TRUE(rReversed.Open(strReversed, false));
+    m_pApp->m_pDocument = m_pDocument.get();
+    ASSERT_NE(rReversed.m_cTreeModel.m_pFan, nullptr);
+    std::vector<int32_t> vReadQualities;
+    std::vector<EyeProperty*> vReadProperties;
+    rReversed.m_cTreeModel.m_pFan->GetProperties(vReadProperties, false);
+    for (EyeProperty* pProperty : vReadProperties)
+        if (pProperty->GetName() == "Main:Quality")
+            vReadQualities.push_back(pProperty->GetInt());
+    EXPECT_EQ(vReadQualities, (std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)
