@@ -140,6 +140,8 @@ bool EyeDisplayObject::SkipsChildTraversal()
 
 void EyeDisplayObject::DrawOverlay(SViewState* /*pView*/) {}
 
+void EyeDisplayObject::AfterDraw() {}
+
 void EyeDisplayObject::OnManipulationBegin() {}
 
 EyeVec2 EyeDisplayObject::GetIconScale()

@@ -30,6 +30,9 @@ class EyeDisplayObject : public EyeNode
     virtual bool SkipsChildTraversal();
     // Screen-space additions after a view has been drawn.
     virtual void DrawOverlay(SViewState* pView);
+    // Runs once the object and its children have been drawn in a view (not in the shadow pass); the
+    // default does nothing.
+    virtual void AfterDraw();
     // A manipulation of the object starts.
     virtual void OnManipulationBegin();
     // (1, 1) by default.

@@ -9,6 +9,7 @@
 #include "eye/EyeTextureText.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
+#include "model/geometry/DebugGeometry.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -934,6 +935,7 @@ void C3dDisplaySystem::DrawScene()
     m_apProjections[m_nCurrentView]->DrawGrid();
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    g_sDebugGeometry.DrawLines(2.0f, true);
     if (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender())
         return;
     DrawAnnotationSegments();
@@ -971,6 +973,8 @@ void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState,
     if (!pObject->SkipsChildTraversal() && !(pObject->IsHiddenOrIsolated() && pObject->IsInactive()))
         for (EyeDisplayObject* pChild : pObject->GetChildren())
             DrawObject(pChild, pState, bHelpers, nPass);
+    if (!m_bShadowDraw)
+        pObject->AfterDraw();
 }
 
 void C3dDisplaySystem::UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeMatrix4& cParent)

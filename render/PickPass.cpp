@@ -151,7 +151,7 @@ void C3dDisplaySystem::PickPass()
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     if (m_pTreeModel != nullptr)
-        m_pTreeModel->MarkSelectedGenerators();
+        m_pTreeModel->StoreGeneratorSelection();
 
     const int32_t nRequest = m_nPickRequest;
     if (nRequest == ePickSelect && !KeyHeld(&EyeSysApp::IsControlDown) && !KeyHeld(&EyeSysApp::IsAltDown) &&

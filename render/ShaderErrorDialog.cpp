@@ -1,12 +1,12 @@
 #include "render/ShaderErrorDialog.h"
 
+#include "eye/EyeSysApp.h"
 #include "eye/ShaderProgram.h"
+#include "widgets/CodeEdit.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -44,7 +44,7 @@ CShaderErrorDialog::CShaderErrorDialog(const QString& strError, const QString& s
     pDetailsLayout->setObjectName("verticalLayout_2");
     pDetailsLayout->setSpacing(4);
     pDetailsLayout->setContentsMargins(4, 0, 4, 4);
-    m_pDetails = new QPlainTextEdit(m_pDetailsBox);
+    m_pDetails = new CCodeEdit(m_pDetailsBox);
     m_pDetails->setObjectName("m_pDetails");
     m_pDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_pDetails->setReadOnly(true);
@@ -109,11 +109,12 @@ void CShaderErrorDialog::showEvent(QShowEvent* pEvent)
 
 namespace
 {
-// Asks Retry or Abort over the active window.
+// Asks Retry or Abort over the main window (the application object is the main window when there is
+// one); without one the dialog stands alone.
 int PromptShaderError(const std::string& strError, const std::string& strDetails)
 {
     CShaderErrorDialog cDialog(QString::fromStdString(strError), QString::fromStdString(strDetails),
-                               QApplication::activeWindow());
+                               dynamic_cast<QWidget*>(g_pSysApp));
     return cDialog.exec() == QDialog::Accepted ? eShaderRetry : eShaderAbort;
 }
 

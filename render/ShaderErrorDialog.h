@@ -6,7 +6,7 @@
 
 class QLabel;
 class QGroupBox;
-class QPlainTextEdit;
+class CCodeEdit;
 
 class CShaderErrorDialog : public QDialog
 {
@@ -20,7 +20,8 @@ class CShaderErrorDialog : public QDialog
 
     QLabel* m_pError = nullptr;
     QGroupBox* m_pDetailsBox = nullptr;
-    QPlainTextEdit* m_pDetails = nullptr;
+    // The source with line numbers and highlighting, read-only.
+    CCodeEdit* m_pDetails = nullptr;
 
   protected:
     // Centres the cursor line and scrolls the source back to its left edge.

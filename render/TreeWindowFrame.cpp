@@ -218,6 +218,8 @@ void CTreeWindow::Render()
 
     const bool bFirstCompute = !rModel.m_bHasComputed;
     const int32_t nShownLodBefore = rModel.m_nShownLod;
+    // The frame's wind moves on to now (or to the timeline's frame) before the model computes and draws.
+    rModel.ResetWindSimulation(rModel.m_bLightmapRenderMode);
     rModel.RenderPass(rSystem.GetActiveViewState());
     // The statistics count the level shown: another level is counted again.
     if (rModel.m_nShownLod != nShownLodBefore)

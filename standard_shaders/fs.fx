@@ -41,6 +41,9 @@ float fAmbientOcclusion;
 float fShadow;
 vec3 vToEye;
 vec3 vToLight;
+// Material gloss 0..1 and the light the surface lets through from behind (colour x amount).
+float fGloss;
+vec3 vSubsurface;
 };
 
 // 1 lit, 0 in shadow; the kernel spreads NUM_SHADOW_SAMPLES lookups over the blur radius.
@@ -94,7 +97,47 @@ c = ScaleByLuminance(c, ToneLuminance(c) / (1.0 + ToneLuminance(c)));
 return c;
 }
 
-// The scene light: Lambert diffuse with a soft specular, hemisphere ambient and shadow.
+// The light's environment map on unit 8: eight equirectangular blocks of 128 x 128 texels stacked
+// in a 128 x 1024 texture, block 0 the sharp picture and block k the picture prefiltered for roughness
+// k / 7. Row i of a block is latitude (i / 127 - 0.5) x pi, column j longitude (j / 128 - 0.5) x 2 pi;
+// direction (sin lon x cos lat, cos lon x cos lat, sin lat), z up.
+vec3 EnvironmentBlock(vec2 vTexel, float fBlock)
+{
+return texture2D(g_samIBL, vec2(vTexel.x / 128.0, (fBlock * 128.0 + vTexel.y) / 1024.0)).rgb;
+}
+
+vec3 SampleEnvironment(vec3 vDirection, float fRoughness)
+{
+vec3 d = SafeNormalize(vDirection);
+float fLatitude = asin(clamp(d.z, -1.0, 1.0));
+float fLongitude = atan(d.x, d.y);
+// Texel centres; rows stay inside their block so that neighbouring blocks never bleed in.
+vec2 vTexel = vec2((fLongitude / 6.2831853 + 0.5) * 128.0 + 0.5,
+clamp((fLatitude / 3.1415927 + 0.5) * 127.0 + 0.5, 0.5, 127.5));
+float fLevel = clamp(fRoughness, 0.0, 1.0) * 7.0;
+float fLow = floor(fLevel);
+float fHigh = min(fLow + 1.0, 7.0);
+return mix(EnvironmentBlock(vTexel, fLow), EnvironmentBlock(vTexel, fHigh), fLevel - fLow);
+}
+
+// What the environment map adds besides the diffuse ambient: a reflection of the environment
+// (Schlick Fresnel of a dielectric, blurred by the roughness) scaled by the specular scale, and the
+// environment behind a thin surface shining through it, scaled by the subsurface scale.
+vec3 EnvironmentExtras(SSurface s, vec3 vTint, float fIntensity)
+{
+vec3 vScales = EnvironmentScales();
+float fFacing = Saturate(dot(s.vNormal, s.vToEye));
+float fFresnel = 0.04 + 0.96 * pow(1.0 - fFacing, 5.0);
+vec3 vReflect = reflect(-s.vToEye, s.vNormal);
+vec3 vSpecular = SampleEnvironment(vReflect, 1.0 - Saturate(s.fGloss)) * fFresnel * max(vScales.y, 0.0);
+vec3 vThrough = SampleEnvironment(-s.vNormal, 1.0) * vTint * s.vSubsurface * max(vScales.z, 0.0);
+return (vSpecular + vThrough) * fIntensity * s.fAmbientOcclusion;
+}
+
+// The scene light: Lambert diffuse with a soft specular, ambient and shadow. The ambient is the
+// hemisphere of the three ambient colours, or, while the light's environment map is in use, the
+// roughest block of that map around the normal tinted toward the light's colour by the directional
+// tint, with the environment's reflection and its light through the surface added.
 vec3 LightSurface(SSurface s)
 {
 vec4 vTerms = LightTerms();
@@ -106,12 +149,22 @@ vec3 vSky = AmbientSky().rgb;
 vec3 vAmbient = dot(vSky, vec3(1.0)) > 0.0
 ? HemisphereAmbient(s.vNormal, vSky, AmbientHorizon().rgb, AmbientGround().rgb) * max(AmbientIntensity(), 1e-3)
 : vec3(1.0);
+bool bEnvironment = EnvironmentFlag() > 0.5;
+vec3 vTint = vec3(1.0);
+float fIntensity = AmbientIntensity() > 0.0 ? AmbientIntensity() : 1.0;
+if (bEnvironment)
+{
+vTint = mix(vec3(1.0), vLightColor, Saturate(EnvironmentScales().x));
+vAmbient = SampleEnvironment(s.vNormal, 1.0) * vTint * fIntensity;
+}
 float fLambert = max(dot(s.vNormal, s.vToLight), 0.0);
 vec3 vHalf = SafeNormalize(s.vToLight + s.vToEye);
 float fSpec = pow(max(dot(s.vNormal, vHalf), 0.0), 24.0);
 vec3 vColor = s.vBaseColor.rgb * (vAmbient * fAmbient * s.fAmbientOcclusion +
 vLightColor * fDiffuse * fLambert * s.fShadow) +
 vLightColor * fSpecular * fSpec * s.fShadow;
+if (bEnvironment)
+vColor += EnvironmentExtras(s, vTint, fIntensity);
 return ToneMap(vColor);
 }
 
@@ -130,9 +183,16 @@ s.vToLight = dot(vLight, vLight) > 0.0 ? SafeNormalize(-vLight) : s.vToEye;
 // the spine's default colour, black with full alpha. The material's colour and colour map tint it
 // further; the opacity comes from the map's alpha.
 vec4 vBase = v_vColor.a > 0.0 && dot(v_vColor.rgb, vec3(1.0)) > 0.0 ? vec4(v_vColor.rgb, 1.0) : vec4(1.0);
+// Without material parameters: the default material's gloss, nothing shining through.
+s.fGloss = 0.25;
+s.vSubsurface = vec3(0.0);
 if (HasMaterialTextures() > 0.0)
 {
 vBase *= vec4(MaterialColor(), 1.0) * texture2D(g_samColorOpacity, v_vTexCoords.xy);
+// Gloss in the normal map's alpha, subsurface colour and amount in unit 3's colour and alpha.
+s.fGloss = MaterialGloss() * texture2D(g_samNormalGloss, v_vTexCoords.xy).a;
+vec4 vSubsurfaceMap = texture2D(g_samSubsurface, v_vTexCoords.xy);
+s.vSubsurface = MaterialSubsurfaceColor() * vSubsurfaceMap.rgb * MaterialSubsurfaceAmount() * vSubsurfaceMap.a;
 // The normal map bends the normal within the surface's tangent frame (a flat texel leaves it).
 vec3 vTangent = v_vTangent, vBinormal = v_vBinormal;
 if (dot(vTangent, vTangent) > 1e-8 && dot(vBinormal, vBinormal) > 1e-8)

@@ -44,12 +44,20 @@ float AmbientIntensity() { return CB[30].z; }
 // 30.w light strength terms (diffuse, specular, ambient, exposure), 32.w the light's colour.
 vec4 LightTerms() { return vec4(CB[30].w, CB[31].xyz); }
 vec4 LightColor() { return vec4(CB[32].w, CB[33].xyz); }
+// 33.w 1 while the scene light's environment map (unit 8) lights the scene, 0 for the three-colour
+// ambient; 34.x-z the environment's directional tint, specular scale and subsurface scale.
+float EnvironmentFlag() { return CB[33].w; }
+vec3 EnvironmentScales() { return CB[34].xyz; }
 // 35.x-z the drawn material's colour (linear), 35.w its opacity value, 36.x one over its normal-map
-// strength; 43.y above 0 once material parameters are set (its textures are then bound to units
-// 0-5; the material preview writes the texture's aspect there).
+// strength, 36.y its gloss, 37.z-38.x its subsurface colour (linear), 38.y its subsurface amount;
+// 43.y above 0 once material parameters are set (its textures are then bound to units 0-5; the
+// material preview writes the texture's aspect there).
 vec3 MaterialColor() { return CB[35].xyz; }
 float MaterialOpacity() { return CB[35].w; }
 float NormalMapScale() { return CB[36].x; }
+float MaterialGloss() { return CB[36].y; }
+vec3 MaterialSubsurfaceColor() { return vec3(CB[37].zw, CB[38].x); }
+float MaterialSubsurfaceAmount() { return CB[38].y; }
 float HasMaterialTextures() { return CB[43].y; }
 // 92.z level-of-detail transition, 92.w level-of-detail amount.
 float LodTransition() { return CB[92].z; }

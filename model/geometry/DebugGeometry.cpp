@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+SDebugGeometry g_sDebugGeometry;
+
 void SDebugGeometry::AddLine(const EyeVec3& vStart, const EyeVec3& vEnd, const float afColor[4])
 {
     m_vLines.push_back({vStart, vEnd, {afColor[0], afColor[1], afColor[2], afColor[3]}});
@@ -33,7 +35,8 @@ void SDebugGeometry::DrawLines(float fLineWidth, bool bNoDepthTest) const
     glPopAttrib();
 }
 
-void SDebugGeometry::AddPoint(const EyeVec3& vPosition, float fSize, const float afColor[4], const std::string& strText)
+void SDebugGeometry::AddPoint(const EyeVec3& vPosition, float fSize, const float afColor[4],
+                              const std::string& strText)
 {
     m_vPoints.push_back({vPosition, fSize, {afColor[0], afColor[1], afColor[2], afColor[3]}, strText});
 }
@@ -56,7 +59,8 @@ void SDebugGeometry::DrawPoints(bool bNoDepthTest, float fTextSize) const
         glEnd();
     }
     // Labels only where a point has one: points without text need no font.
-    if (std::any_of(m_vPoints.begin(), m_vPoints.end(), [](const SDebugPoint& rPoint) { return !rPoint.m_strText.empty(); }))
+    if (std::any_of(m_vPoints.begin(), m_vPoints.end(),
+                    [](const SDebugPoint& rPoint) { return !rPoint.m_strText.empty(); }))
     {
         EyeTextureText cText;
         cText.SetSize(fTextSize);

@@ -44,3 +44,8 @@ struct SDebugGeometry
 
     std::vector<SDebugPoint> m_vPoints;
 };
+
+// The process-wide debug line set: lines any part of the program may add (GUI thread only). Every view
+// of a display system draws them after its scene, 2 pixels wide and over the geometry; they stay until
+// ClearLines.
+extern SDebugGeometry g_sDebugGeometry;

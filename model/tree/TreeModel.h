@@ -1024,7 +1024,7 @@ class CTreeModel : public EyeDisplayObject
     float PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState* pView, int32_t x, int32_t y,
                    bool bNode);
     // Records on every generator whether it is selected; the display system calls it before a pick.
-    void MarkSelectedGenerators();
+    void StoreGeneratorSelection();
     // Runs the passes 0 to 9 of a draw mode over the generators (only pGenerator when given) until a
     // pass in which no generator has more to draw.
     void RunPassLoop(int32_t nMode, CGenerator* pOnlyGenerator, bool bSkipRootAndZone);

@@ -89,7 +89,7 @@ float CTreeModel::PickPass(CGenerator*& rpGenerator, CNode*& rpNode, SViewState*
     return rpGenerator != nullptr || rpNode != nullptr ? fDepth : 1.0f;
 }
 
-void CTreeModel::MarkSelectedGenerators()
+void CTreeModel::StoreGeneratorSelection()
 {
     for (CGenerator* pGenerator : m_vGenerators)
         pGenerator->m_bSelectedAtPick = pGenerator->IsSelected();

@@ -241,9 +241,6 @@ void CTreeModel::RenderPass(SViewState* pView)
     // Material textures the streamer finished since the last pass go to the GPU.
     if (m_pAssets != nullptr && GetModelServiceFactories().m_pfnApplyLoadedTextures != nullptr)
         GetModelServiceFactories().m_pfnApplyLoadedTextures(m_pAssets);
-    // The frame's wind: the state moves on to now and its rows reach the constant block.
-    if (pView == nullptr || !pView->m_bPickRender)
-        ResetWindSimulation(m_bLightmapRenderMode);
 }
 
 void CTreeModel::RebuildLodBatches(bool bForce)
@@ -736,12 +733,15 @@ void CTreeModel::UpdatePreviewLod(SViewState* pView)
                 const double* m = pView->m_adModelview;
                 // The camera's up direction in world space: the second row of the rotation.
                 const double u[3] = {m[1], m[5], m[9]};
-                double a[3], b[3];
-                gluProject(vCentre.x, vCentre.y, vCentre.z, m, pView->m_adProjection, pView->m_anViewport,
-                           &a[0], &a[1], &a[2]);
-                gluProject(vCentre.x + r * u[0], vCentre.y + r * u[1], vCentre.z + r * u[2], m,
-                           pView->m_adProjection, pView->m_anViewport, &b[0], &b[1], &b[2]);
-                double p = std::hypot(b[0] - a[0], b[1] - a[1]);
+                double a[3] = {}, b[3] = {};
+                const bool bProjected =
+                    gluProject(vCentre.x, vCentre.y, vCentre.z, m, pView->m_adProjection, pView->m_anViewport,
+                               &a[0], &a[1], &a[2]) == GL_TRUE &&
+                    gluProject(vCentre.x + r * u[0], vCentre.y + r * u[1], vCentre.z + r * u[2], m,
+                               pView->m_adProjection, pView->m_anViewport, &b[0], &b[1], &b[2]) == GL_TRUE;
+                // A point in the camera's plane has no picture position: the tree is around the camera,
+                // as large as it gets.
+                double p = bProjected ? std::hypot(b[0] - a[0], b[1] - a[1]) : 1000000.0;
                 if (!(p <= 1000000.0))
                     p = 1000000.0;
                 const double A = m_nLodPreviewMode == 1 ? 0.2 : 0.04;

@@ -3,11 +3,15 @@
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeMouseState.h"
+#include "eye/ViewState.h"
+#include "model/geometry/DebugGeometry.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
-#include "eye/ViewState.h"
 #include "support/TestEnvironment.h"
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,55 @@ class CBoxObject : public EyeDisplayObject
   public:
     EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0c1, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}}; }
     std::string GetClassName() const override { return "BoxObject"; }
+};
+
+// Records its name in a shared log each time the display system runs its after-draw step.
+class CAfterDrawObject : public CBoxObject
+{
+  public:
+    CAfterDrawObject(std::string strName, std::vector<std::string>& rLog)
+        : m_strName(std::move(strName)), m_rLog(rLog)
+    {
+    }
+    void AfterDraw() override { m_rLog.push_back(m_strName); }
+    std::string m_strName;
+    std::vector<std::string>& m_rLog;
+};
+
+// An RGBA colour target with depth and stencil, bound while it lives.
+struct SOffscreenTarget
+{
+    SOffscreenTarget(int nWidth, int nHeight) : m_nWidth(nWidth), m_nHeight(nHeight)
+    {
+        glGenTextures(1, &m_uiTexture);
+        glBindTexture(GL_TEXTURE_2D, m_uiTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, nWidth, nHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenRenderbuffers(1, &m_uiDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_uiDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, nWidth, nHeight);
+        glGenFramebuffers(1, &m_uiFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_uiTexture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_uiDepth);
+    }
+    ~SOffscreenTarget()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &m_uiFramebuffer);
+        glDeleteRenderbuffers(1, &m_uiDepth);
+        glDeleteTextures(1, &m_uiTexture);
+    }
+    // RGBA bytes, bottom row first.
+    std::vector<uint8_t> Read() const
+    {
+        std::vector<uint8_t> vPixels(size_t(m_nWidth) * m_nHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_nWidth, m_nHeight, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        return vPixels;
+    }
+    int m_nWidth, m_nHeight;
+    GLuint m_uiTexture = 0, m_uiDepth = 0, m_uiFramebuffer = 0;
 };
 
 EyeMouseState MouseAt(int x, int y)
@@ -216,4 +269,112 @@ TEST(C3dDisplaySystemTest, GridAndIconSettingsReachTheirViews)
         EXPECT_EQ(cSystem.GetViewState(v)->m_n3dIconsMode, 1);
         EXPECT_FLOAT_EQ(cSystem.GetViewState(v)->m_f3dIconWorldSize, 6.0f);
     }
+}
+
+// The process-wide debug line set draws after each view's scene, over the geometry (no depth test),
+// until it is cleared.
+TEST_F(CGLTest, DebugLineSetDrawsOverTheSceneUntilCleared)
+{
+    CScopedShaderApp cApp;
+    constexpr int W = 64, H = 64;
+    SOffscreenTarget cTarget(W, H);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    CBoxObject cBox; // the default draw: a green cube from -1 to 1 around the origin
+    cBox.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.Resize(W, H);
+    cSystem.m_nLabelMode = 2;
+    cSystem.m_bShowHeightIndicator = false;
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.AddObject(&cBox);
+    cSystem.ZoomAll();
+
+    // Red pixels in the square of half-size r around the view's centre, where the cube is.
+    auto RedNearCentre = [&](const std::vector<uint8_t>& v, int r)
+    {
+        int nRed = 0;
+        for (int y = H / 2 - r; y <= H / 2 + r; ++y)
+            for (int x = W / 2 - r; x <= W / 2 + r; ++x)
+            {
+                const uint8_t* p = &v[(size_t(y) * W + x) * 4];
+                nRed += p[0] > 200 && p[1] < 60 && p[2] < 60 ? 1 : 0;
+            }
+        return nRed;
+    };
+    auto GreenAtCentre = [&](const std::vector<uint8_t>& v)
+    {
+        const uint8_t* p = &v[(size_t(H / 2 + 6) * W + W / 2 + 9) * 4];
+        return p[1] > 100 && p[0] < 100;
+    };
+
+    g_sDebugGeometry.ClearLines();
+    cSystem.DrawFrame(); // the first frame takes in the new object's bounds
+    cSystem.DrawFrame();
+    const std::vector<uint8_t> vPlain = cTarget.Read();
+    ASSERT_TRUE(GreenAtCentre(vPlain)) << "the cube fills the middle of the view";
+    ASSERT_EQ(RedNearCentre(vPlain, 8), 0);
+
+    // Three red axes through the cube's centre: hidden inside the cube with the depth test on, seen
+    // through it with the depth test off.
+    const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    g_sDebugGeometry.AddLine(EyeVec3(-50, 0, 0), EyeVec3(50, 0, 0), afRed);
+    g_sDebugGeometry.AddLine(EyeVec3(0, -50, 0), EyeVec3(0, 50, 0), afRed);
+    g_sDebugGeometry.AddLine(EyeVec3(0, 0, -50), EyeVec3(0, 0, 50), afRed);
+    cSystem.DrawFrame();
+    const std::vector<uint8_t> vLines = cTarget.Read();
+    EXPECT_GT(RedNearCentre(vLines, 1), 0) << "the lines cross at the cube's hidden centre";
+    EXPECT_GT(RedNearCentre(vLines, 8), 8);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // Two frames, two pictures alike; cleared lines leave the first picture.
+    cSystem.DrawFrame();
+    EXPECT_EQ(cTarget.Read(), vLines);
+    g_sDebugGeometry.ClearLines();
+    cSystem.DrawFrame();
+    EXPECT_EQ(cTarget.Read(), vPlain);
+    cSystem.RemoveObject(&cBox);
+    cSystem.ReleaseGraphics();
+}
+
+// Every drawn object runs its after-draw step once per object pass, after its children and whether it
+// is hidden or not; the shadow pass runs none.
+TEST_F(CGLTest, AfterDrawFollowsEachObjectAndItsChildren)
+{
+    CScopedShaderApp cApp;
+    SOffscreenTarget cTarget(32, 32);
+    std::vector<std::string> vLog;
+    CAfterDrawObject cParent("parent", vLog);
+    CAfterDrawObject cChild("child", vLog);
+    CAfterDrawObject cHidden("hidden", vLog);
+    cParent.AddChild(&cChild, true);
+    cHidden.SetHidden(true);
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.Resize(32, 32);
+    cSystem.m_nLabelMode = 2;
+    cSystem.AddObject(&cParent);
+    cSystem.AddObject(&cHidden);
+
+    cSystem.DrawFrame();
+    const std::vector<std::string> vOnePass = {"child", "parent", "hidden"};
+    std::vector<std::string> vExpected = vOnePass;
+    vExpected.insert(vExpected.end(), vOnePass.begin(), vOnePass.end());
+    EXPECT_EQ(vLog, vExpected) << "two object passes of the one view";
+
+    vLog.clear();
+    cSystem.SetLayout(LO_FOUR);
+    cSystem.DrawFrame();
+    EXPECT_EQ(vLog.size(), 4u * 2u * 3u) << "four views, two passes, three objects";
+
+    vLog.clear();
+    cSystem.DrawShadowCasters(32, nullptr);
+    EXPECT_TRUE(vLog.empty());
+
+    vLog.clear();
+    cSystem.DrawObjectsForView(cSystem.GetActiveViewState());
+    EXPECT_EQ(vLog, vExpected) << "a scene camera's view runs them as well";
+    cSystem.RemoveObject(&cHidden);
+    cSystem.RemoveObject(&cParent);
+    cParent.RemoveChild(&cChild, true);
+    cSystem.ReleaseGraphics();
 }

@@ -2,13 +2,17 @@
 
 #include "eye/ShaderProgram.h"
 #include "support/ShaderTestSupport.h"
+#include "widgets/CodeEdit.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(ShaderErrorDialogTest, FindsTheLineTheErrorNames)
 {
@@ -27,6 +31,13 @@ TEST(ShaderErrorDialogTest, FindsTheLineTheErrorNames)
     EXPECT_EQ(cWithSource.windowTitle(), "Shader Error");
     EXPECT_FALSE(cWithSource.m_pDetailsBox->isHidden());
     EXPECT_EQ(cWithSource.m_pDetails->textCursor().selectedText(), "line three");
+    // The source shows in the program's code editor, with line numbers, read-only and unwrapped.
+    CCodeEdit* pEditor = qobject_cast<CCodeEdit*>(cWithSource.findChild<QWidget*>("m_pDetails"));
+    ASSERT_NE(pEditor, nullptr);
+    EXPECT_EQ(pEditor->parentWidget(), cWithSource.m_pDetailsBox);
+    EXPECT_TRUE(pEditor->isReadOnly());
+    EXPECT_EQ(pEditor->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(pEditor->toPlainText(), "line one\nline two\nline three\nline four");
     CShaderErrorDialog cWithoutSource("Failed to read [x]\n", "", nullptr);
     EXPECT_TRUE(cWithoutSource.m_pDetailsBox->isHidden());
 }
@@ -70,4 +81,42 @@ TEST(ShaderErrorDialogTest, InteractiveBuildErrorsAskThroughTheDialog)
             EXPECT_EQ(strTitle, "Shader Error");
         }
     }
+}
+
+// The application object that is also the main window, as the program's own is.
+namespace
+{
+class CMainWindowApp : public QMainWindow, public CHeadlessApp
+{
+  public:
+    bool IsBatchMode() override { return false; }
+};
+} // namespace
+
+TEST(ShaderErrorDialogTest, DialogStandsOverTheMainWindow)
+{
+    EyeSysApp* pPrevious = g_pSysApp;
+    std::unique_ptr<CMainWindowApp> pApp;
+    {
+        CCapturedOutput cQuiet(false); // a second application object is reported, and stands in here
+        pApp = std::make_unique<CMainWindowApp>();
+    }
+    CMainWindowApp& cApp = *pApp;
+    g_pSysApp = &cApp;
+    bool bOverMainWindow = false;
+    QTimer::singleShot(0,
+                       [&]()
+                       {
+                           // The dialog is the main window's child; any other modal dialog is closed too,
+                           // so that the test never waits.
+                           QDialog* pDialog = cApp.findChild<CShaderErrorDialog*>();
+                           bOverMainWindow = pDialog != nullptr && pDialog->parentWidget() == &cApp;
+                           if (pDialog == nullptr)
+                               pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                           if (pDialog != nullptr)
+                               pDialog->reject();
+                       });
+    EXPECT_EQ(ReportShaderError("Failed to compile vertex shader: 0:2(3): error", "a\nb\n"), eShaderAbort);
+    g_pSysApp = pPrevious;
+    EXPECT_TRUE(bOverMainWindow);
 }

@@ -390,7 +390,10 @@ TEST_F(TreeWindowFrameTest, FrameWritesLightScreenshotAssistAndTransparency)
     // The light's -Z axis in world coordinates, unit length.
     auto* pLight = static_cast<EyeTransform*>(rModel.GetLightObject());
     pLight->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 0.0f);
+    // The frame moves the wind on: its time register gets the application's clock.
+    g_cConstantBuffer.m_afValues[378] = -1.0f;
     Paint();
+    EXPECT_GE(c[378], 0.0f);
     EXPECT_NEAR(c[106], 0.0f, 1e-6f);
     EXPECT_NEAR(c[107], 0.0f, 1e-6f);
     EXPECT_NEAR(c[108], -1.0f, 1e-6f);

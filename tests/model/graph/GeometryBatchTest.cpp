@@ -945,7 +945,7 @@ TEST_F(GeometryBatchTest, NodesComputedBeforeTheWalkArePickedInFrontOfTheBatches
         SCOPED_TRACE(testing::Message() << c.nEditMode << " " << c.bSelected << " " << c.x);
         (*m_pApp)->m_nEditMode = c.nEditMode;
         pCageGenerator->SetSelected(c.bSelected);
-        rModel.MarkSelectedGenerators();
+        rModel.StoreGeneratorSelection();
         pCageGenerator->SetSelected(!c.bSelected); // only the state at the pick's start counts
         glClearColor(1, 1, 1, 1);
         glClearDepth(1.0);

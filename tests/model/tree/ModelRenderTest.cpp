@@ -50,8 +50,8 @@ class CQuadNode : public CTestStickNode
     CNode* CreateInstance(int32_t, CGenerator*) override { return new CQuadNode; }
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t, bool) override
     {
-        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket, 0, &m_cSkin,
-                                         0, 0, 0);
+        m_pGenerator->AddToGeometryBatch(0, static_cast<uint32_t>(nNodeIndex), -1, nRow, nBucket,
+                                         m_uiMaterial, &m_cSkin, 0, 0, 0);
     }
     // Its skin's range in the batch makes up the node's selection and control-point lists.
     void CollectGeometryBatches(int32_t, std::vector<CSkin*>& vSkins) override { vSkins.push_back(&m_cSkin); }
@@ -77,6 +77,8 @@ class CQuadNode : public CTestStickNode
         CTestStickNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
     }
     CSkin m_cSkin;
+    // The material id its batch draws with (0: no material).
+    uint32_t m_uiMaterial = 0;
     std::vector<std::pair<int32_t, void*>> m_vOverlayCalls;
 };
 
@@ -114,7 +116,7 @@ class ModelRenderTest : public CGLTest
     }
 
     // A generator of quad nodes below the root: two crossing upright quads, 2 wide and 3 high.
-    void AddCrossedQuads(uint32_t uiColor = 0xFF4080C0u)
+    void AddCrossedQuads(uint32_t uiColor = 0xFF4080C0u, uint32_t uiMaterial = 0)
     {
         CQuadNode* pKind = new CQuadNode;
         CTreeModel& rModel = m_pTree->model;
@@ -132,6 +134,7 @@ class ModelRenderTest : public CGLTest
             pNode->SetGenerator(g);
             g->AddNode(pNode);
             pNode->SetQuad(aavCorners[i], i == 0 ? EyeVec3(0, -1, 0) : EyeVec3(-1, 0, 0), uiColor);
+            pNode->m_uiMaterial = uiMaterial;
         }
         rModel.RebuildGeneratorOrder();
         g->ResizeGeometryBatches(1);
@@ -632,6 +635,14 @@ TEST_F(ModelRenderTest, FrameConstantsLandAtTheirRegisters)
     EXPECT_FLOAT_EQ(c[378], 12.5f);
     for (int i = 578; i < 578 + 4 * c_nVfxWindShaderRows; ++i)
         EXPECT_EQ(c[i], (i == 578 || i == 582 || (i >= 586 && i < 590)) ? 1.0f : 0.0f) << i;
+    // The render pass leaves the wind to the frame (billboard and other offscreen pictures set theirs
+    // themselves).
+    m_pApp->operator->()->m_fTime = 20.0f;
+    g_cConstantBuffer.m_afValues[378] = -1.0f;
+    g_cConstantBuffer.m_afValues[578] = -1.0f;
+    rModel.RenderPass(&sView);
+    EXPECT_EQ(c[378], -1.0f);
+    EXPECT_EQ(c[578], -1.0f);
 
     // The draw colour goes to the current colour and to its register.
     const float afColour[4] = {0.5f, 0.25f, 1.0f, 0.75f};
@@ -873,6 +884,16 @@ TEST_F(ModelRenderTest, PreviewLevelOfDetailStaysDefined)
     rModel.UpdatePreviewLod(&sView);
     EXPECT_EQ(rModel.m_fLodPreviewPosition, 1.0f);
     EXPECT_EQ(rModel.m_nShownLod, 3);
+    // A tree whose centre lies in the camera's plane (here at the eye) has no picture position: it
+    // surrounds the camera and gets full detail.
+    for (const EyeVec3& vCentre : {EyeVec3(0, -10, 2), EyeVec3(3, -10, 2.5f)})
+    {
+        rModel.SetBoundingBox(EyeBounds(vCentre - EyeVec3(1, 1, 1), vCentre + EyeVec3(1, 1, 1)));
+        rModel.m_fLodPreviewPosition = 0.5f;
+        rModel.UpdatePreviewLod(&sView);
+        EXPECT_EQ(rModel.m_fLodPreviewPosition, 0.0f) << vCentre.x;
+        EXPECT_EQ(rModel.m_nShownLod, 0) << vCentre.x;
+    }
 }
 
 namespace
@@ -1812,4 +1833,133 @@ TEST_F(ModelRenderTest, VertexAmbientOcclusionReachesTheSurfaceUnchanged)
         ASSERT_FALSE(std::isnan(afAt[2])) << fOcclusion;
         EXPECT_NEAR(afAt[2], 255.0f * fOcclusion, 2.0f) << fOcclusion;
     }
+}
+
+// The light's environment lights the tree only while it is in use (ambient type HDRI with a texture):
+// then the map, its directional tint, specular scale and subsurface scale each change the picture;
+// with the three-colour ambient the picture stays what it is whatever those values and unit 8 hold.
+TEST_F(ModelRenderTest, LightEnvironmentLightsTheTreeOnlyWhileInUse)
+{
+    CTreeModel& rModel = m_pTree->model;
+    ASSERT_NE(rModel.GetAssets(), nullptr);
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    EyeLight& rLight = *rModel.m_pLight;
+    // A glossy leaf material that lets green light through.
+    CAssets& rAssets = *rModel.GetAssets();
+    rAssets.AddMaterial("Leaf", 7);
+    CAssets::SMaterial* pLeaf = rAssets.GetMaterial(7);
+    ASSERT_NE(pLeaf, nullptr);
+    pLeaf->m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.5f, 0.5f, 0.5f);
+    pLeaf->m_aMaps[CAssets::eMapGloss].m_vColor = EyeVec3(0.8f, 0.0f, 0.0f);
+    pLeaf->m_aMaps[CAssets::eMapSubsurfaceColor].m_vColor = EyeVec3(0.2f, 1.0f, 0.2f);
+    pLeaf->m_aMaps[CAssets::eMapSubsurfaceAmount].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+    AddCrossedQuads(0xFF000000u, 7);
+    rModel.SetRenderMode("_Standard.fx");
+    ASSERT_TRUE(rModel.BuildRenderModeShaders());
+    MakeFramebuffer();
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &rModel;
+    cSystem.AddObject(&rModel);
+    cSystem.Resize(k_nSize, k_nSize);
+    cSystem.InitializeGraphics();
+    cSystem.m_nLabelMode = 2;
+    cSystem.m_bShowHeightIndicator = false;
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.ZoomAll();
+
+    // An environment of two halves, blue sky over brown ground, the same in every roughness block.
+    std::vector<float> vEnvironment(size_t(128) * 1024 * 3);
+    auto FillEnvironment = [&](const float(&afSky)[3], const float(&afGround)[3])
+    {
+        for (int nRow = 0; nRow < 1024; ++nRow)
+            for (int nColumn = 0; nColumn < 128; ++nColumn)
+                for (int k = 0; k < 3; ++k)
+                    vEnvironment[(size_t(nRow) * 128 + nColumn) * 3 + k] =
+                        nRow % 128 >= 64 ? afSky[k] : afGround[k];
+    };
+    GLuint uiEnvironment = 0;
+    glGenTextures(1, &uiEnvironment);
+    auto UploadEnvironment = [&]
+    {
+        glBindTexture(GL_TEXTURE_2D, uiEnvironment);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, 128, 1024, 0, GL_RGB, GL_FLOAT, vEnvironment.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    };
+    FillEnvironment({0.2f, 0.5f, 1.5f}, {0.6f, 0.3f, 0.1f});
+    UploadEnvironment();
+
+    // The light's colour as the tree window writes it: orange, so that the tint shows.
+    const float afLightColor[4] = {1.0f, 0.5f, 0.1f, 1.0f};
+    struct SEnvironment
+    {
+        int32_t m_nType;
+        bool m_bTexture;
+        float m_fTint, m_fSpecular, m_fSubsurface;
+    };
+    auto Render = [&](const SEnvironment& e)
+    {
+        rLight.FindProperty("Environment:Ambient:Type")->SetInt(e.m_nType);
+        rLight.FindProperty("Environment:Ambient:Directional tint")->SetReal(e.m_fTint);
+        rLight.FindProperty("Environment:Ambient:Specular scale")->SetReal(e.m_fSpecular);
+        rLight.FindProperty("Environment:Ambient:Subsurface scale")->SetReal(e.m_fSubsurface);
+        rLight.m_uiEnvironmentTexture = e.m_bTexture ? uiEnvironment : 0;
+        g_cConstantBuffer.Set4(131, afLightColor);
+        // What unit 8 holds beforehand never shows: the light binds its own texture there.
+        g_cConstantBuffer.SetTexture(uiEnvironment, 8, false, false);
+        return RenderFrame(cSystem);
+    };
+    auto TreePixels = [&](const std::vector<uint8_t>& v)
+    {
+        int n = 0;
+        for (size_t i = 0; i < v.size(); i += 4)
+            n += (std::abs(v[i] - 51) > 1 || std::abs(v[i + 1] - 77) > 1 || std::abs(v[i + 2] - 102) > 1) ? 1
+                                                                                                          : 0;
+        return n;
+    };
+
+    const SEnvironment sDefaults = {0, true, 0.25f, 1.0f, 1.0f};
+    const std::vector<uint8_t> vThreeColour = Render(sDefaults);
+    ASSERT_GT(TreePixels(vThreeColour), k_nSize * k_nSize / 50);
+    EXPECT_EQ(Render({0, true, 1.0f, 4.0f, 4.0f}), vThreeColour) << "three-colour ambient, other values";
+    EXPECT_EQ(Render({1, false, 1.0f, 4.0f, 4.0f}), vThreeColour) << "HDRI chosen, but no texture built";
+
+    const std::vector<uint8_t> vEnvironmentLit = Render({1, true, 0.25f, 1.0f, 1.0f});
+    EXPECT_NE(vEnvironmentLit, vThreeColour);
+    EXPECT_EQ(TreePixels(vEnvironmentLit), TreePixels(vThreeColour)) << "the same silhouette, lit otherwise";
+    EXPECT_EQ(Render({1, true, 0.25f, 1.0f, 1.0f}), vEnvironmentLit) << "two frames alike";
+    const struct
+    {
+        SEnvironment m_sEnvironment;
+        const char* m_szChange;
+    } asChanges[] = {
+        {{1, true, 1.0f, 1.0f, 1.0f}, "directional tint"},
+        {{1, true, 0.25f, 4.0f, 1.0f}, "specular scale"},
+        {{1, true, 0.25f, 1.0f, 4.0f}, "subsurface scale"},
+        {{1, true, 0.25f, 0.0f, 0.0f}, "no reflection, nothing through"},
+    };
+    for (const auto& c : asChanges)
+        EXPECT_NE(Render(c.m_sEnvironment), vEnvironmentLit) << c.m_szChange;
+
+    // The tree's pixels follow the map itself: a red sky over a green ground gives another picture,
+    // the sky's colour a redder tree than the blue sky did.
+    auto SumRedMinusBlue = [](const std::vector<uint8_t>& v)
+    {
+        long n = 0;
+        for (size_t i = 0; i < v.size(); i += 4)
+            n += long(v[i]) - long(v[i + 2]);
+        return n;
+    };
+    FillEnvironment({1.5f, 0.2f, 0.1f}, {0.1f, 0.5f, 0.1f});
+    UploadEnvironment();
+    const std::vector<uint8_t> vRedSky = Render({1, true, 0.25f, 1.0f, 1.0f});
+    EXPECT_NE(vRedSky, vEnvironmentLit);
+    EXPECT_GT(SumRedMinusBlue(vRedSky), SumRedMinusBlue(vEnvironmentLit));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    rLight.m_uiEnvironmentTexture = 0;
+    g_cConstantBuffer.SetTexture(0, 8, false, false);
+    glDeleteTextures(1, &uiEnvironment);
 }
