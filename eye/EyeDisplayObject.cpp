@@ -420,3 +420,5 @@ void EyeDisplayObject::GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp)
     rRight = EyeVec3(1.0f, 0.0f, 0.0f);
     rUp = EyeVec3(0.0f, 1.0f, 1.0f);
 }
+
+void EyeDisplayObject::SelectPartsInBox(const EyeBounds&, int32_t) {}

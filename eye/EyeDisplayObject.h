@@ -59,6 +59,10 @@ class EyeDisplayObject : public EyeNode
     // The axes the object prefers when a view frames it: right (1, 0, 0) and up (0, 1, 1) unless the
     // object knows better.
     virtual void GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp);
+    // A rubber band ended: selects the object's own parts that lie strictly inside the world-space
+    // box (nMode 0 is the only mode so far). The object itself is selected by its caller through its
+    // bounding box; objects without parts select nothing here.
+    virtual void SelectPartsInBox(const EyeBounds& cBox, int32_t nMode);
 
     // Adds pChild to the list (at the front when it asks for it and no document is loading); with
     // bLink true the child's parent becomes this object as well.

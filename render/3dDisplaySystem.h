@@ -330,6 +330,19 @@ class C3dDisplaySystem
     std::function<void(int32_t)> m_fnSetCursor;
     // The owner's space navigation (Space held in the tree window).
     std::function<bool()> m_fnIsSpaceNavigation;
+    // Where the edit tools and the transform manipulator take mouse input before picking and
+    // navigation see it. Each hook may be empty (no tool: nothing is taken); the arguments are the
+    // active view's record, the mouse and the position in the active view's coordinates.
+    struct SToolHooks
+    {
+        // A left press: true when a tool or a manipulator handle took it (no pick, no navigation).
+        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t)> m_fnPress;
+        // A move with a button held, with the move's delta: true when a tool dragged (the camera
+        // stays).
+        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t, float, float)> m_fnDrag;
+        // A release: true when it ended a tool's drag (no click selection, no rubber band).
+        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t)> m_fnRelease;
+    } m_sToolHooks;
 
     // Moves pressed scene objects with the mouse.
     CScreenSpaceTranslation m_cSceneObjectMover;

@@ -115,6 +115,8 @@ void C3dDisplaySystem::BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cP
             if (bInside)
                 pObject->SetSelected(true);
         }
+        // Objects with parts of their own (control points, ...) select those inside the band.
+        pObject->SelectPartsInBox(cBox, 0);
     }
     for (EyeDisplayObject* pChild : pObject->GetChildren())
         BoxSelect(pChild, cWorld, cBox);
@@ -168,6 +170,12 @@ void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
             break;
         case 0:
         {
+            SViewState* pState = m_apViewStates[m_nActiveView];
+            if (m_sToolHooks.m_fnPress && m_sToolHooks.m_fnPress(pState, pMouse, x, y))
+            {
+                m_bClickWithoutDrag = false;
+                break;
+            }
             const bool bNavigating = pMouse->IsNavigating(1);
             if (!bNavigating)
                 m_nPickRequest = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation() ? ePickSpacePress
@@ -210,7 +218,15 @@ void C3dDisplaySystem::OnMouseDoubleClick(EyeMouseState* pMouse)
     case 0:
         if (m_bPivotValid)
         {
-            if (!AppQuery(&EyeSysApp::IsAltDown))
+            // With Alt the tree shows only what the last click picked (the model's edit node) with
+            // its ancestors and descendants; without Alt the view glides to the picked point.
+            if (AppQuery(&EyeSysApp::IsAltDown))
+            {
+                CNode* pEditNode = m_pTreeModel != nullptr ? m_pTreeModel->GetEditNode() : nullptr;
+                if (pEditNode != nullptr)
+                    m_pTreeModel->SetComputeFocus({pEditNode}, 0);
+            }
+            else
                 FocusOnPivot();
         }
         else
@@ -230,7 +246,12 @@ bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
     int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
     ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
     CProjection* pProjection = m_apProjections[m_nActiveView];
-    if (pMouse->GetMode() == 0)
+    if (m_sToolHooks.m_fnRelease && m_sToolHooks.m_fnRelease(m_apViewStates[m_nActiveView], pMouse, x, y))
+    {
+        // A tool's drag ended: the release is neither a click nor the end of a rubber band.
+        m_bClickWithoutDrag = false;
+    }
+    else if (pMouse->GetMode() == 0)
     {
         if (pMouse->IsNavigating(1))
             m_bClickWithoutDrag = false;
@@ -310,7 +331,12 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
     else if (bLeft || bMiddle || bRight)
     {
         const bool bRightGesture = bRight && AppQuery(&EyeSysApp::IsNavigationModifierDown);
-        if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
+        if (m_sToolHooks.m_fnDrag &&
+            m_sToolHooks.m_fnDrag(m_apViewStates[m_nActiveView], pMouse, x, y, dx, dy))
+        {
+            // An edit tool or a manipulator handle follows the mouse; the camera stays.
+        }
+        else if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
         {
             // A pressed scene object follows the mouse instead of the camera moving.
             pProjection->SetMousePosition(x, y);

@@ -8,6 +8,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/graph/ControlPoint.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
@@ -61,6 +62,13 @@ CTreeWindow::~CTreeWindow()
     m_p3dDisplaySystem->ForgetObject(m_cTreeModel.GetLightObject());
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
     m_p3dDisplaySystem->ForgetObject(m_pNodeManipulators.get());
+    // Control points outlive the display system (their nodes belong to the model, which the document
+    // base deletes later): they no longer tell this window when they go. The root list holds only
+    // live points, since every point leaves it when it is deleted.
+    for (EyeDisplayObject* pObject : m_p3dDisplaySystem->m_vRootObjects)
+        if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject);
+            pPoint != nullptr && pPoint->m_pDisplaySystem == this)
+            pPoint->m_pDisplaySystem = nullptr;
     // The host view makes its context current while it deletes the window: the shadow buffer goes
     // with the window instead of staying behind in the shared context for every closed tab.
     if (m_uiShadowFramebuffer != 0)
@@ -69,6 +77,29 @@ CTreeWindow::~CTreeWindow()
         glDeleteTextures(1, &m_uiShadowTexture);
     // The properties belong to the container, which deletes them after this.
     m_vProperties.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene objects
+
+std::vector<EyeDisplayObject*>* CTreeWindow::GetRootObjectList()
+{
+    return &m_p3dDisplaySystem->m_vRootObjects;
+}
+
+void CTreeWindow::GetObjects(std::vector<EyeDisplayObject*>& vObjects)
+{
+    m_p3dDisplaySystem->GetObjects(vObjects);
+}
+
+void CTreeWindow::AddDisplayObject(EyeDisplayObject* pObject)
+{
+    m_p3dDisplaySystem->AddObject(pObject);
+}
+
+void CTreeWindow::ForgetObject(EyeDisplayObject* pObject)
+{
+    m_p3dDisplaySystem->ForgetObject(pObject);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,12 +342,9 @@ bool CTreeWindow::AnimateStep()
     const auto Now = [] { return g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f; };
     CTreeModel& rModel = m_cTreeModel;
     bool bAnimating = m_p3dDisplaySystem->Animate();
-    // Anchors follow nodes whose anchor values changed outside the anchor drag.
-    if (m_pGizmos != nullptr && m_pGizmos->ApplyAnchorRefresh())
-    {
-        m_pNodeManipulators->RequestRebuild();
+    // A pending anchor refresh is served by the next frame.
+    if (m_pGizmos != nullptr && m_pGizmos->IsAnchorRefreshPending())
         RequestRedraw();
-    }
     if (bAnimating)
     {
         m_pDemoCamera->Animate(Now(), rModel.GetBoundingBox());

@@ -309,8 +309,15 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
     C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }
+    // The scene objects are the 3D display system's root objects.
+    std::vector<EyeDisplayObject*>* GetRootObjectList() override;
+    void GetObjects(std::vector<EyeDisplayObject*>& vObjects) override;
+    void AddDisplayObject(EyeDisplayObject* pObject) override;
+    void ForgetObject(EyeDisplayObject* pObject) override;
     // The manipulators of the nodes being edited, drawn over every view.
     CNodeManipulators* GetNodeManipulators() const { return m_pNodeManipulators.get(); }
+    // The window's anchors and axis tripod.
+    CViewGizmos* GetGizmos() const { return m_pGizmos.get(); }
 
     // "General Rendering:Conserve graphics card memory"; false before the table is filled.
     bool IsConservingGraphicsMemory();

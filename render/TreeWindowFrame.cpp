@@ -126,8 +126,12 @@ void CTreeWindow::Render()
     float* c = rBlock.m_afValues;
     EyeLight* pLight = rModel.m_pLight;
 
-    const std::array<float, 4> afBackground = GetBackgroundColor();
-    rSystem.SetBackgroundColor(afBackground.data());
+    // An image render with a background colour of its own has set it on the display system already.
+    if (!rSystem.m_bBackgroundOverride)
+    {
+        const std::array<float, 4> afBackground = GetBackgroundColor();
+        rSystem.SetBackgroundColor(afBackground.data());
+    }
     rSystem.m_nBackgroundStyle = m_vProperties[ePropBackgroundStyle]->GetInt();
     rSystem.SetPanoramaAdjustments(float(m_vProperties[ePropPanoramaContrast]->GetReal()),
                                    float(m_vProperties[ePropPanoramaBrightness]->GetReal()),
@@ -285,6 +289,18 @@ void CTreeWindow::Render()
             rModel.m_pOcclusion->BuildOcclusionVolume(pLight != nullptr ? pLight->GetAmbientOcclusionQuality()
                                                                         : 1);
         rModel.ComputeVertexAmbientOcclusion();
+        RequestRedraw();
+    }
+    // Anchors follow nodes whose anchor values changed outside the anchor drag, once this frame's
+    // compute has placed the nodes; while a file is read the nodes are not all there, so the refresh
+    // waits for a later frame.
+    if (m_pGizmos != nullptr && m_pGizmos->IsAnchorRefreshPending())
+    {
+        if (!IsLoading() && !IsLoadingFile())
+        {
+            m_pGizmos->ApplyAnchorRefresh();
+            m_pNodeManipulators->RequestRebuild();
+        }
         RequestRedraw();
     }
     if (rSystem.Animate())

@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
@@ -190,14 +191,17 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     const int32_t nStyleBefore = pStyle->GetInt();
     float afBackgroundBefore[4];
     std::copy(rSystem.m_afBackgroundColor, rSystem.m_afBackgroundColor + 4, afBackgroundBefore);
-    EyeProperty* pColor = m_vProperties[ePropBackgroundColor];
-    const uint32_t uiColorBefore = pColor->GetColor();
-    if (bOverrideBackground && pafColor != nullptr)
+    // The chosen colour goes to the display system alone (the document's colour property stays), and
+    // a background image the active view shows is switched off for the image and back on after it.
+    const bool bOverride = bOverrideBackground && pafColor != nullptr;
+    const bool bToggleBackground =
+        bOverride && rSystem.GetProjection(rSystem.m_nActiveView)->m_bShowBackground;
+    if (bOverride)
     {
         pStyle->SetInt(1);
-        auto Byte = [](float f) { return uint32_t(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        pColor->SetColor(Byte(pafColor[0]) | (Byte(pafColor[1]) << 8) | (Byte(pafColor[2]) << 16) |
-                         (Byte(pafColor[3]) << 24));
+        rSystem.SetBackgroundColor(pafColor);
+        if (bToggleBackground)
+            rSystem.ToggleBackground();
     }
 
     const int32_t nWidthBefore = m_nWidth, nHeightBefore = m_nHeight;
@@ -238,9 +242,10 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     pStyle->SetInt(nStyleBefore);
     rSystem.m_bGroundAllowed = bGroundAllowedBefore;
     rSystem.m_bBackgroundOverride = false;
-    pColor->SetColor(uiColorBefore);
     rSystem.SetBackgroundColor(afBackgroundBefore);
     m_bRenderingImage = false;
+    if (bToggleBackground)
+        rSystem.ToggleBackground();
     rModel.m_sTimelineData.m_bWind = bTimelineWindBefore;
     if (rModel.m_strRenderMode != strModeBefore)
     {

@@ -1,5 +1,6 @@
 #include "model/graph/ControlPoint.h"
 
+#include "eye/EyeDisplaySystem.h"
 #include "model/graph/Node.h"
 
 #include <cmath>
@@ -32,6 +33,23 @@ EyeMatrix4 CControlPoint::GetLocalMatrix()
     EyeMatrix4 m;
     m.SetTranslation(m_vPosition + m_vDrawOffset);
     return m;
+}
+
+CControlPoint::~CControlPoint()
+{
+    if (m_pDisplaySystem != nullptr)
+        m_pDisplaySystem->ForgetObject(this);
+}
+
+void CControlPoint::SelectPartsInBox(const EyeBounds& cBox, int32_t /*nMode*/)
+{
+    if (IsHiddenOrIsolated())
+        return;
+    const EyeVec3 P = m_vPosition + m_vDrawOffset;
+    for (int i = 0; i < 3; ++i)
+        if (!(P[i] > cBox.vMin[i] && P[i] < cBox.vMax[i]))
+            return;
+    SetSelected(true);
 }
 
 bool CControlPoint::SetBasis(const EyeMatrix3& mOrientation, const EyeMatrix3& mBasis)

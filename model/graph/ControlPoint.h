@@ -13,6 +13,7 @@
 #include <vector>
 
 class CNode;
+class EyeDisplaySystem;
 
 class CControlPoint : public EyeDisplayObject
 {
@@ -31,6 +32,8 @@ class CControlPoint : public EyeDisplayObject
     };
 
     CControlPoint() = default;
+    // A point handed to a window's display system leaves its object list as it goes.
+    ~CControlPoint() override;
     CControlPoint(const CControlPoint&) = delete;
     CControlPoint& operator=(const CControlPoint&) = delete;
 
@@ -38,11 +41,16 @@ class CControlPoint : public EyeDisplayObject
     std::string GetClassName() const override;
     // Sets the selected flag; an anchor takes both its handles along.
     void SetSelected(bool bSelected) override;
+    // The window's 3D display system draws the point among its scene objects.
+    bool Supports3DRendering() override { return true; }
     // A square marker at the drawn position, yellow while selected; the depth pick draws it as well.
     void Draw(SViewState* pView, bool bPicking) override;
     // The translation to the drawn position (the point's position plus its draw offset), in the model's
     // space.
     EyeMatrix4 GetLocalMatrix() override;
+    // A point has no box of its own: it is selected when its drawn position (in the model's space,
+    // which is the world of the views) lies strictly inside the box and it is not hidden.
+    void SelectPartsInBox(const EyeBounds& cBox, int32_t nMode) override;
 
     void SetStyle(int32_t nStyle) { m_nStyle = nStyle; }
     int32_t GetStyle() const { return m_nStyle; }
@@ -87,4 +95,6 @@ class CControlPoint : public EyeDisplayObject
     EyeVec3 m_vDrawOffset;
     bool m_bSkipMoveOnce = false;
     bool m_bRegistered = false;
+    // The window display system that lists the point among its scene objects (null when none does).
+    EyeDisplaySystem* m_pDisplaySystem = nullptr;
 };

@@ -4,10 +4,14 @@
 
 #include "platform/OpenGL.h"
 
+#include "eye/ConstantBuffer.h"
+
 void CControlPoint::Draw(SViewState* /*pView*/, bool /*bPicking*/)
 {
     // A square of 9 pixels on the point (the caller's matrix holds the position), drawn on the
     // depth buffer so that the depth pick finds it. Handles are smaller than anchors.
+    // Fixed-function drawing: whatever program the tree's drawing left current is let go first.
+    UnbindShaderProgram();
     glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);

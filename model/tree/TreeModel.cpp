@@ -1,5 +1,6 @@
 #include "model/tree/TreeModel.h"
 
+#include "eye/EyeDisplaySystem.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
@@ -146,7 +147,8 @@ void CTreeModel::InitShaderSlots()
 EyeDisplayObject* CTreeModel::GetLightObject() const
 {
     const SSceneObjectFactories& sScene = GetSceneObjectFactories();
-    return m_pLight != nullptr && sScene.m_pfnLightObject != nullptr ? sScene.m_pfnLightObject(m_pLight) : nullptr;
+    return m_pLight != nullptr && sScene.m_pfnLightObject != nullptr ? sScene.m_pfnLightObject(m_pLight)
+                                                                     : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,10 +261,21 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
 
 void CTreeModel::AddControlPoint(CControlPoint* pPoint)
 {
-    if (pPoint == nullptr || std::find(m_vControlPoints.begin(), m_vControlPoints.end(), pPoint) != m_vControlPoints.end())
+    if (pPoint == nullptr ||
+        std::find(m_vControlPoints.begin(), m_vControlPoints.end(), pPoint) != m_vControlPoints.end())
         return;
     pPoint->m_bRegistered = true;
     m_vControlPoints.push_back(pPoint);
+    // The active window lists the point among its scene objects, so that its frame draws and picks
+    // it like any other; the point leaves that list again when it is deleted. Only a display system
+    // with a scene (a root object list) takes it: a bare document keeps no objects.
+    EyeDisplaySystem* pDisplay = g_pSysApp != nullptr ? g_pSysApp->GetActiveDisplaySystem() : nullptr;
+    if (pDisplay != nullptr && pDisplay->GetRootObjectList() != nullptr &&
+        pPoint->m_pDisplaySystem == nullptr)
+    {
+        pPoint->m_pDisplaySystem = pDisplay;
+        pDisplay->AddDisplayObject(pPoint);
+    }
 }
 
 void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObjects)

@@ -11,10 +11,12 @@
 #include "model/graph/ControlPoint.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "render/3dDisplaySystem.h"
+#include "render/CentralProjection.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
@@ -24,6 +26,7 @@
 
 #include <GL/glu.h>
 
+#include <QImage>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -903,4 +906,271 @@ TEST_F(CGLTest, SelectClicksOnASceneObjectFollowTheModifiers)
         cSystem.ReleaseGraphics();
     }
     C3dDisplaySystem::ReleasePickTarget();
+}
+
+namespace
+{
+// Records the boxes a rubber band asked it to select its parts in.
+class CBandPartsProbe : public EyeDisplayObject
+{
+  public:
+    EyeGuid GetClassGuid() const override
+    {
+        return EyeGuid{0x5ce9e0c4, 0x7, 0x8, {2, 3, 5, 7, 11, 13, 17, 19}};
+    }
+    std::string GetClassName() const override { return "BandPartsProbe"; }
+    void SelectPartsInBox(const EyeBounds& cBox, int32_t nMode) override
+    {
+        m_vBoxes.push_back(cBox);
+        m_vModes.push_back(nMode);
+    }
+    std::vector<EyeBounds> m_vBoxes;
+    std::vector<int32_t> m_vModes;
+};
+
+// A left-button rubber band in the display system's active view from one window pixel to another;
+// answers the world box the band finished with.
+EyeBounds DragBand(C3dDisplaySystem& rSystem, CRoutingTestApp& rApp, int x0, int y0, int x1, int y1)
+{
+    rApp.Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(float(x0), float(y0), 0);
+    rSystem.OnMouseDown(&cDown);
+    EyeMouseState cMove = RoutedMouse(float(x1), float(y1), 4);
+    bool bJump = false;
+    rSystem.OnMouseMove(&cMove, float(x1 - x0), float(y1 - y0), bJump, 1.0f);
+    rApp.Hold(false, false, false);
+    EyeMouseState cUp = RoutedMouse(float(x1), float(y1), 0);
+    rSystem.OnMouseUp(&cUp);
+    EyeBounds cBox;
+    bool bCrossing = false;
+    EXPECT_TRUE(rSystem.GetProjection(rSystem.m_nActiveView)->GetSelectionBox(cBox, bCrossing));
+    return cBox;
+}
+} // namespace
+
+// A rubber band in the xy-plane view selects the control points whose drawn position lies inside it
+// (points have no box of their own, so only their own test can select them); an anchor takes its
+// handles along; hidden points and hidden objects' parts are left out.
+TEST_F(MouseRoutingTest, RubberBandSelectsThePointsAndPartsInsideIt)
+{
+    m_pSystem->m_nSingleView = 0;
+    m_pSystem->m_nActiveView = 0;
+    m_pSystem->ZoomAll();
+    const EyeBounds cBand = DragBand(*m_pSystem, *m_pApp, 100, 80, 300, 220);
+    ASSERT_LT(cBand.vMin.x, cBand.vMax.x);
+    ASSERT_LT(cBand.vMin.y, cBand.vMax.y);
+    const EyeVec3 vIn(0.5f * (cBand.vMin.x + cBand.vMax.x), 0.5f * (cBand.vMin.y + cBand.vMax.y), 3.0f);
+    const EyeVec3 vOut(cBand.vMax.x + (cBand.vMax.x - cBand.vMin.x), vIn.y, 3.0f);
+
+    struct SCase
+    {
+        const char* szName;
+        bool abInside[4];
+        int nHidden; // -1 none
+        bool abSelected[4];
+    };
+    // The chain: anchor 0, its handle after (1), the handle before anchor 3 (2), anchor 3.
+    const SCase aCases[] = {
+        {"an anchor inside takes its handle", {true, false, false, false}, -1, {true, true, false, false}},
+        {"a handle inside alone", {false, false, true, false}, -1, {false, false, true, false}},
+        {"everything inside", {true, true, true, true}, -1, {true, true, true, true}},
+        {"a hidden anchor inside", {false, false, false, true}, 3, {false, false, false, false}},
+        {"nothing inside", {false, false, false, false}, -1, {false, false, false, false}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::vector<std::unique_ptr<CControlPoint>> vOwned;
+        std::vector<CControlPoint*> vChain;
+        for (int i = 0; i < 4; ++i)
+        {
+            vOwned.push_back(std::make_unique<CControlPoint>());
+            vChain.push_back(vOwned.back().get());
+            vChain.back()->m_nIndex = i;
+            vChain.back()->m_vPosition = c.abInside[i] ? vIn : vOut;
+            vChain.back()->SetHidden(i == c.nHidden);
+        }
+        CControlPoint::LinkChain(vChain);
+        for (CControlPoint* p : vChain)
+            m_pSystem->AddObject(p);
+        DragBand(*m_pSystem, *m_pApp, 100, 80, 300, 220);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(vChain[i]->IsSelected(), c.abSelected[i]) << "point " << i;
+        for (CControlPoint* p : vChain)
+            m_pSystem->ForgetObject(p);
+    }
+
+    // The walk asks every shown object for its parts with the band's box, a hidden one not, and goes
+    // on into a hidden object's children.
+    CBandPartsProbe cHidden, cChild;
+    cHidden.SetHidden(true);
+    cHidden.AddChild(&cChild, true);
+    m_pSystem->AddObject(&cHidden);
+    DragBand(*m_pSystem, *m_pApp, 100, 80, 300, 220);
+    EXPECT_TRUE(cHidden.m_vBoxes.empty());
+    ASSERT_EQ(cChild.m_vBoxes.size(), 1u);
+    EXPECT_EQ(cChild.m_vModes[0], 0);
+    EXPECT_FLOAT_EQ(cChild.m_vBoxes[0].vMin.x, cBand.vMin.x);
+    EXPECT_FLOAT_EQ(cChild.m_vBoxes[0].vMax.y, cBand.vMax.y);
+    m_pSystem->ForgetObject(&cHidden);
+}
+
+// The edit tools and the manipulator see a press, its drag and its release before picking and
+// navigation: what they take neither asks for a pick nor moves the camera; what they leave navigates.
+TEST_F(MouseRoutingTest, ToolHooksTakeThePressDragAndReleaseFirst)
+{
+    bool bTake = true;
+    int nPresses = 0, nDrags = 0, nReleases = 0;
+    C3dDisplaySystem::SToolHooks& rHooks = m_pSystem->m_sToolHooks;
+    rHooks.m_fnPress = [&](SViewState* pState, EyeMouseState*, int32_t, int32_t)
+    {
+        EXPECT_EQ(pState, m_pSystem->GetActiveViewState());
+        ++nPresses;
+        return bTake;
+    };
+    rHooks.m_fnDrag = [&](SViewState*, EyeMouseState*, int32_t, int32_t, float dx, float)
+    {
+        EXPECT_FLOAT_EQ(dx, 40.0f);
+        ++nDrags;
+        return bTake;
+    };
+    rHooks.m_fnRelease = [&](SViewState*, EyeMouseState*, int32_t, int32_t)
+    {
+        ++nReleases;
+        return bTake;
+    };
+
+    const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+    m_pApp->Hold(true, false, false);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, Drag(40, 0))), "none");
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
+    EXPECT_EQ(nPresses, 1);
+    EXPECT_EQ(nDrags, 1);
+    EXPECT_EQ(nReleases, 1);
+
+    // A click a tool takes is no select request.
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cClick = RoutedMouse(120, 100, 0);
+    m_pSystem->OnMouseDown(&cClick);
+    m_pApp->Hold(false, false, false);
+    m_pSystem->OnMouseUp(&cClick);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
+
+    // Tools that take nothing leave the drag to the camera.
+    bTake = false;
+    m_pApp->Hold(true, false, false);
+    EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, Drag(40, 0))), "rotate");
+    EXPECT_EQ(nPresses, 3);
+}
+
+// A left double click with a pivot: with Alt the tree shows only the edit node with its ancestors and
+// descendants (a node hidden below it comes back); without Alt the view glides to the pivot and
+// nothing is shown or hidden; without a pivot Alt focuses nothing.
+TEST_F(TreePickTest, AltDoubleClickFocusesTheTreeOnTheEditNode)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    CNode* pTrunk = pTrunkGenerator->GetNodes().front();
+    // A node below the trunk (the sapling's leaves).
+    CNode* pBelow = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (pNode->GetParentNode() == pTrunk)
+                pBelow = pNode;
+    ASSERT_NE(pBelow, nullptr);
+    rModel.SetRayCastTarget(pTrunk);
+    ASSERT_EQ(rModel.GetEditNode(), pTrunk);
+    const EyeVec3 vPivot = pTrunk->GetBoundingBox().GetCenter();
+
+    struct SCase
+    {
+        const char* szName;
+        bool bAlt;
+        bool bPivot;
+        bool bFocused;
+    };
+    const SCase aCases[] = {
+        {"Alt with a pivot", true, true, true},
+        {"without Alt", false, true, false},
+        {"Alt without a pivot", true, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        rModel.RevealAllNodes();
+        pBelow->SetHidden(true);
+        pSystem->m_bPivotValid = c.bPivot;
+        pSystem->m_vPivot = vPivot;
+        m_pApp->m_sInput.m_bAlt = c.bAlt;
+        EyeMouseState cDouble = RoutedMouse(100, 150, 0);
+        m_pWindow->OnMouseDoubleClick(&cDouble);
+        m_pApp->m_sInput.m_bAlt = false;
+        EXPECT_EQ(pBelow->IsHidden(), !c.bFocused);
+        EXPECT_FALSE(pTrunk->IsHidden());
+        if (!c.bAlt && c.bPivot)
+        {
+            const CPerspective* pView =
+                dynamic_cast<const CPerspective*>(pSystem->GetProjection(pSystem->m_nActiveView));
+            ASSERT_NE(pView, nullptr);
+            EXPECT_NEAR((pView->m_vecGlideTarget - vPivot).Length(), 0.0f, 1e-4f);
+        }
+    }
+    rModel.RevealAllNodes();
+}
+
+// A control point handed to the active window is one of its scene objects: the frame draws it, a
+// click picks it without the model's list of pickables, and it leaves the window's list when it is
+// deleted; a point that outlives its window no longer refers to it.
+TEST_F(TreePickTest, ControlPointsOfTheActiveWindowAreItsSceneObjects)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    const SViewState* pState = pSystem->GetActiveViewState();
+    double ax = 0, ay = 0, az = 0;
+    gluUnProject(20.0, 280.0, 0.5, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &ax,
+                 &ay, &az);
+    const EyeVec3 vSky{float(ax), float(ay), float(az)};
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(vSky.x, vSky.y, vSky.z, pState->m_adModelview, pState->m_adProjection,
+                         pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    auto Pixel = [&](const QImage& cImage) { return cImage.pixel(int(x), cImage.height() - 1 - int(y)); };
+    const QRgb uiSky = Pixel(m_pView->grabFramebuffer());
+    auto Listed = [pSystem](const EyeDisplayObject* p)
+    { return std::count(pSystem->m_vRootObjects.begin(), pSystem->m_vRootObjects.end(), p); };
+
+    auto pPoint = std::make_unique<CControlPoint>();
+    pPoint->m_nIndex = 1;
+    pPoint->m_vPosition = vSky;
+    m_pApp->m_pDocument = m_pWindow;
+    rModel.AddControlPoint(pPoint.get());
+    m_pApp->m_pDocument = nullptr;
+    EXPECT_EQ(Listed(pPoint.get()), 1);
+    EXPECT_EQ(pPoint->m_pDisplaySystem, static_cast<EyeDisplaySystem*>(m_pWindow));
+    EXPECT_NE(Pixel(m_pView->grabFramebuffer()), uiSky) << "the frame draws the point";
+
+    // Out of the model's list, the point is still picked as a scene object of the window.
+    rModel.m_vControlPoints.clear();
+    ClickAt(int(x), int(y));
+    EXPECT_EQ(pSystem->m_pPickedObject, pPoint.get());
+    EXPECT_TRUE(pPoint->IsSelected());
+
+    const CControlPoint* pGone = pPoint.get();
+    pPoint.reset();
+    EXPECT_EQ(Listed(pGone), 0);
+    EXPECT_EQ(pSystem->m_pPickedObject, nullptr);
+    EXPECT_EQ(Pixel(m_pView->grabFramebuffer()), uiSky);
+
+    auto pSurvivor = std::make_unique<CControlPoint>();
+    m_pApp->m_pDocument = m_pWindow;
+    rModel.AddControlPoint(pSurvivor.get());
+    m_pApp->m_pDocument = nullptr;
+    ASSERT_EQ(Listed(pSurvivor.get()), 1);
+    m_pGroup.reset();
+    m_pWindow = nullptr;
+    EXPECT_EQ(pSurvivor->m_pDisplaySystem, nullptr);
 }

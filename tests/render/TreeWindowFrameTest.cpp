@@ -18,7 +18,9 @@
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "scene/Anchor.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -577,6 +579,59 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
     EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
     EXPECT_FALSE(pWindow->m_bRenderingImage);
+}
+
+// An image with a background colour of its own: the colour fills the image even while the active view
+// shows a background image (switched off for the image), and afterwards the view shows its image again
+// and the display system has the window's colour back.
+TEST_F(TreeWindowFrameTest, ImageBackgroundColourReplacesTheViewsBackgroundOnlyForTheImage)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    CProjection* pView = pSystem->GetProjection(pSystem->m_nActiveView);
+    pView->m_bShowBackground = true;
+    const std::array<float, 4> afWindowColour = pWindow->GetBackgroundColor();
+    const uint32_t uiColor = pWindow->FindProperty("Viewport:Background:Color")->GetColor();
+
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(64, 80, cFormat);
+    const float afGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    pWindow->RenderImageWithRenderMode(64, 80, false, false, "", true, afGreen, &cTarget);
+    const QImage cImage = cTarget.toImage();
+    cTarget.release();
+    for (const QPoint& cCorner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 79), QPoint(63, 79)})
+    {
+        const QColor cColor = cImage.pixelColor(cCorner);
+        EXPECT_EQ(cColor.red(), 0) << cCorner.x() << "," << cCorner.y();
+        EXPECT_EQ(cColor.green(), 255);
+        EXPECT_EQ(cColor.blue(), 0);
+    }
+    EXPECT_TRUE(pSystem->GetProjection(pSystem->m_nActiveView)->m_bShowBackground);
+    EXPECT_FALSE(pSystem->m_bBackgroundOverride);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(pSystem->m_afBackgroundColor[i], afWindowColour[size_t(i)]) << i;
+    EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
+}
+
+// A pending anchor refresh is served by the frame, after the compute placed the nodes; while the
+// document is being loaded it waits for a later frame.
+TEST_F(TreeWindowFrameTest, FrameServesThePendingAnchorRefreshUnlessTheDocumentLoads)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    CViewGizmos* pGizmos = pWindow->GetGizmos();
+    ASSERT_NE(pGizmos, nullptr);
+    for (const bool bLoading : {true, false})
+    {
+        SCOPED_TRACE(bLoading);
+        CViewGizmos::RequestAnchorRefresh();
+        ASSERT_TRUE(pGizmos->IsAnchorRefreshPending());
+        pWindow->m_bLoading = bLoading;
+        m_pView->grabFramebuffer();
+        pWindow->m_bLoading = false;
+        EXPECT_EQ(pGizmos->IsAnchorRefreshPending(), bLoading);
+    }
 }
 
 // An image shows nothing selected (links included) and the wind of the wind object; the document's
