@@ -749,3 +749,55 @@ TEST(BranchFeatureSkinLimits, AFailedSkinLeavesTheBranchWithoutPlaceWeldOrLength
         EXPECT_FALSE(pNode->GetBoundingBox().IsValid());
     }
 }
+
+// A cutout mesh vertex at texture U 0.2 becomes a feature vertex whose texture U is 0.2 in its tile, on a
+// plain extension and on a reversed one (whose texture U runs from its rings' last U to their first).
+// The extensions lay V out by their own settings, so that it grows along them.
+TEST(BranchFeatureSkinLimits, CutoutPointsOfExtensionsSitAtTheirTextureU)
+{
+    for (int32_t nExtend : {1, 7})
+    {
+        SCOPED_TRACE(nExtend);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", nExtend);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetInt(pExtensions, "UV Mapping:V:Override V coords for extensions", 1);
+        SBranchModel::SetBool(pExtensions, "Segments:Features:Mesh:Enabled", true);
+        SBranchModel::SetCurve(pExtensions, "Segments:Features:Mesh:Scale", 1.0f);
+        SBranchModel::SetInt(pExtensions, "Segments:Features:Mesh:Stitching:Style", 0);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode() && pNode->m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        EXPECT_EQ(pExtension->IsReversedExtension(), nExtend == 7);
+        CAssets* pAssets = tree.model.GetAssets();
+        const unsigned nMaterial = pAssets->AddMaterial("Bark", 50);
+        pAssets->AddMesh("Knots", 7);
+        pAssets->GetMaterials()[nMaterial].m_nCutoutMeshID = 7;
+        SMeshInfo* pInfo = pAssets->GetMeshInfo(7);
+        ASSERT_NE(pInfo, nullptr);
+        ASSERT_FALSE(pInfo->m_vLods.empty());
+        for (const EyeVec2& vTex : {EyeVec2(0.2f, 0.3f), EyeVec2(0.2f, 0.7f)})
+        {
+            SMeshVertex sVertex;
+            sVertex.m_vTexCoords = vTex;
+            pInfo->m_vLods[0].m_vVertices.push_back(sVertex);
+        }
+        pExtension->m_nMaterialId = 50;
+        const uint32_t nRegular = pExtension->m_sLod0.m_cSkin0.m_uiNumVertices;
+        pExtension->BuildSkin(pExtension->m_sLod0, 0.0f);
+        ASSERT_NE(pExtension->m_sLod0.m_uFlags & 4u, 0u);
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, nRegular);
+        for (uint32_t i = nRegular; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const float u = rSkin.m_pVertices[i].m_vTexCoords.x;
+            EXPECT_NEAR(u - std::floor(u), 0.2f, 1e-3f) << i;
+        }
+    }
+}
