@@ -1508,6 +1508,12 @@ class CBranchNode : public CNode
     // False when the ring does not lie inside the vertex list.
     static bool InterpolateSpineSamples(const SSkinVertex* pVertices, size_t nVertices,
                                         const SSpinePoint& rPoint, float u, SSkinVertex& rOut);
+    // The weld region's surface at ring fraction u and weld fraction t (a length percentage over that
+    // of the skin start ring): from the base ring toward the skin start ring, drawn through the weld's
+    // middle ring by "Skin:Welding:Spread:Amount" and leaning onto the line of the branch's first two
+    // own rings. vRegular is the level's regular skin with its weld rings. False without weld rings.
+    bool GetWeldBlendPosition(const std::vector<SSkinVertex>& vRegular,
+                              const std::vector<SSpinePoint>& vSpine, float u, float t, EyeVec3& rOut) const;
     // The cutout meshes of the branch material while "Segments:Features:Mesh:Enabled" is on.
     std::vector<int32_t> GetFeatureMeshIds();
     // The vertices of those meshes over every texture tile of the level (x, y pairs), scaled to the

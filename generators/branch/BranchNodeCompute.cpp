@@ -551,6 +551,12 @@ void CBranchNode::ClearGeometry()
 
 void CBranchNode::ResetGeometryCache()
 {
+    // The branch is gone for this compute: no geometry, no weld, no place and no length, so that
+    // nothing that asks after it (tree extents, children, welds of children) reads a stale answer.
     ClearGeometry();
     SetBoundingBox(EyeBounds());
+    m_uFlagsA &= static_cast<uint8_t>(~1u);
+    m_bValidPosition = false;
+    m_fSpineLength = 0.0f;
+    m_fSpineLength2 = 0.0f;
 }

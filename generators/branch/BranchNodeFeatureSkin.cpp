@@ -13,6 +13,7 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/DelaunayTriangulate.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/geometry/SkinMath.h"
 #include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 
@@ -78,6 +79,41 @@ bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t n
     rOut.m_vBinormal = a.m_vBinormal + (b.m_vBinormal - a.m_vBinormal) * t;
     rOut.m_vTangent = a.m_vTangent + (b.m_vTangent - a.m_vTangent) * t;
     rOut.m_vTexCoords = a.m_vTexCoords + (b.m_vTexCoords - a.m_vTexCoords) * t;
+    return true;
+}
+
+bool CBranchNode::GetWeldBlendPosition(const std::vector<SSkinVertex>& vRegular,
+                                       const std::vector<SSpinePoint>& vSpine, float u, float t,
+                                       EyeVec3& rOut) const
+{
+    if (!WeldsIntoParent())
+        return false;
+    const SBranchWeldData& rWeld = *m_pWeld;
+    const int32_t W = rWeld.m_nSkinStartIndex;
+    if (W < 1 || static_cast<size_t>(W) + 1 >= vSpine.size())
+        return false;
+    SSkinVertex sBase, sStart, sAfter, sMiddle;
+    if (!InterpolateSpineSamples(vRegular.data(), vRegular.size(), vSpine.front(), u, sBase) ||
+        !InterpolateSpineSamples(vRegular.data(), vRegular.size(), vSpine[static_cast<size_t>(W)], u,
+                                 sStart) ||
+        !InterpolateSpineSamples(vRegular.data(), vRegular.size(), vSpine[static_cast<size_t>(W) + 1], u,
+                                 sAfter) ||
+        !SampleWeldRing(rWeld.m_vMiddle, u, sMiddle))
+        return false;
+    const float k = 1.0f - GetCurveValue(eWeldingSpreadAmount, t);
+    const EyeVec3 vDirect = SkinMath::Lerp(sBase.m_vPosition, sStart.m_vPosition, t);
+    const EyeVec3 vThroughMiddle = SkinMath::Lerp(sMiddle.m_vPosition, sStart.m_vPosition, t);
+    EyeVec3 v = SkinMath::Lerp(vDirect, vThroughMiddle, k);
+    // Lean onto the line through the branch's first two own rings, the more the less it spreads.
+    const EyeVec3 vLine = sStart.m_vPosition - sAfter.m_vPosition;
+    const float fLine = vLine.Dot(vLine);
+    if (fLine > 0.0f)
+    {
+        const EyeVec3 vClosest = sAfter.m_vPosition + vLine * ((v - sAfter.m_vPosition).Dot(vLine) / fLine);
+        const float fSigma = 1.0f / (1.0f + std::exp(-(12.0f * k - 6.0f)));
+        v = SkinMath::Lerp(v, vClosest, fSigma * rWeld.m_fLean);
+    }
+    rOut = v;
     return true;
 }
 
@@ -201,6 +237,7 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     const int32_t nLodOffset = GetValueInt(eFeaturesMeshLodOffset);
     const float fScaleU = GetValueFloat(eFeaturesStitchingScaleU);
     const float fScaleV = GetValueFloat(eFeaturesStitchingScaleV);
+    const bool bReversed = IsReversedExtension();
     SRandomStream sStream = 0;
     ReduceSeed(sStream, m_uiSeedId);
 
@@ -289,7 +326,9 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                         if (!(V0 <= v && v <= V1 && V0 < V1))
                             continue;
                         const float w = (v - V0) / (V1 - V0);
-                        const double x = static_cast<double>(f) * D;
+                        // A reversed extension stores its rings the other way round: texture
+                        // fraction f lies at the ring fraction 1 - f.
+                        const double x = static_cast<double>(bReversed ? 1.0f - f : f) * D;
                         const double y =
                             vSpine[j].m_fPercent + (vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent) * w;
                         vPoints.push_back(x);
@@ -514,6 +553,13 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
 
     // Every point becomes a vertex rebuilt from the spine segment around its length percentage.
     const int32_t nSpine = static_cast<int32_t>(vSpine.size());
+    const bool bReversed = IsReversedExtension();
+    // Below the skin start ring of a weld the surface curves from the parent into the branch: a point
+    // there follows that curve at its own length percentage instead of the straight line between the
+    // two weld rings around it.
+    const float fWeldLength = HasWeldRingsInSkin(rLevel)
+                                  ? vSpine[static_cast<size_t>(m_pWeld->m_nSkinStartIndex)].m_fPercent
+                                  : 0.0f;
     std::vector<int32_t> vSegments(nPoints, 0);
     for (size_t i = 0; i < nPoints; ++i)
     {
@@ -542,10 +588,13 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         const float f = fSpan != 0.0f ? (y - q.m_fPercent) / fSpan : 1.0f;
         const EyeVec3 P = q.m_vPosition + (r.m_vPosition - q.m_vPosition) * f;
         // The regular rings of q and r sampled at u carry every radius term of the ring builder (flares,
-        // shape, squash, displacement); the point lies between them.
+        // shape, squash, displacement); the point lies between them. A reversed extension stores ring
+        // fraction u at the other end of its rings (its texture U runs from the ring's last U to its
+        // first).
+        const float uStored = bReversed ? 1.0f - u : u;
         SSkinVertex sOnQ, sOnR;
-        if (!InterpolateSpineSamples(vRegular.data(), vRegular.size(), q, u, sOnQ) ||
-            !InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, u, sOnR))
+        if (!InterpolateSpineSamples(vRegular.data(), vRegular.size(), q, uStored, sOnQ) ||
+            !InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, uStored, sOnR))
             continue;
         // The ring's U range: first and last vertex U of ring q in the regular skin.
         rExtra.m_vSpineRange =
@@ -553,13 +602,24 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
                     vRegular[static_cast<size_t>(q.m_nRingStart + q.m_nRingCount - 1)].m_vTexCoords.x);
         rExtra.m_vAltCoords = rExtra.m_vSpineRange;
         rVertex.m_vPosition = sOnQ.m_vPosition + (sOnR.m_vPosition - sOnQ.m_vPosition) * f;
+        const float lp = q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f;
+        if (lp < fWeldLength)
+        {
+            // The rings carry the weld curve at their own places (and the relief and smoothing added
+            // after it); between them the point takes the curve's bend away from the straight line.
+            EyeVec3 vHere, vAtQ, vAtR;
+            if (GetWeldBlendPosition(vRegular, vSpine, u, lp / fWeldLength, vHere) &&
+                GetWeldBlendPosition(vRegular, vSpine, u, std::min(q.m_fPercent / fWeldLength, 1.0f), vAtQ) &&
+                GetWeldBlendPosition(vRegular, vSpine, u, std::min(r.m_fPercent / fWeldLength, 1.0f), vAtR))
+                rVertex.m_vPosition = rVertex.m_vPosition + vHere - SkinMath::Lerp(vAtQ, vAtR, f);
+        }
         rVertex.m_vLodPosition = rVertex.m_vPosition;
         rExtra.m_afGeneratorData0[0] = P.x;
         rExtra.m_afGeneratorData0[1] = P.y;
         rExtra.m_afGeneratorData0[2] = P.z;
         rVertex.m_vTexCoords = EyeVec2(sOnQ.m_vTexCoords.x, q.m_fTexV + (r.m_fTexV - q.m_fTexV) * f);
         std::copy(std::begin(q.m_sBranchWind), std::end(q.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
-        BlendVertexColor(rVertex, q, r, f, u, q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f);
+        BlendVertexColor(rVertex, q, r, f, u, lp);
     }
     rSkin.ComputeTangentFrames();
     ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRecomputeNormals);

@@ -91,6 +91,7 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
 
     rLevel.m_avHalfSpines[0].clear();
     rLevel.m_avHalfSpines[1].clear();
+    const bool bReversed = IsReversedExtension();
     const size_t N = vSpine.size();
     for (size_t i = 0; i < N; ++i)
     {
@@ -112,11 +113,14 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
         const float push = seg * (am / 2.0f) * t;
         const EyeVec3 vForward = F.GetRow(2);
 
+        // Ring vertex k sits at the ring fraction k / (n - 1); a reversed extension stores its rings the
+        // other way round, so that vertex is stored at the other end of the ring.
         auto Pull = [&](int32_t k, const EyeVec3& T, float u)
         {
-            if (s + k < 0 || static_cast<uint32_t>(s + k) >= rSkin.m_uiNumVertices)
+            const int32_t v = bReversed ? s + n - 1 - k : s + k;
+            if (v < 0 || static_cast<uint32_t>(v) >= rSkin.m_uiNumVertices)
                 return;
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + k];
+            SSkinVertex& rVertex = rSkin.m_pVertices[v];
             const float J = std::fabs(2.0f * u - 1.0f);
             const float fMove = aOut + (aIn - aOut) * J;
             rVertex.m_vPosition = rVertex.m_vPosition + (T - rVertex.m_vPosition) * fMove;
@@ -140,7 +144,8 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
         sHalf0.m_mOrientation = F0;
         sHalf0.m_vPosition = P + (M0 - P) * t;
         sHalf0.m_fRadius = R0;
-        sHalf0.m_nRingStart = s;
+        // Each half lists the stored vertices of its arc: ring vertices 0 .. m0 and m0 .. n - 1.
+        sHalf0.m_nRingStart = bReversed ? s + n - 1 - m0 : s;
         sHalf0.m_nRingCount = m0 + 1;
         rLevel.m_avHalfSpines[0].push_back(sHalf0);
 
@@ -162,7 +167,7 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
         sHalf1.m_mOrientation = F1;
         sHalf1.m_vPosition = P + (M1 - P) * t;
         sHalf1.m_fRadius = R1;
-        sHalf1.m_nRingStart = s + m0;
+        sHalf1.m_nRingStart = bReversed ? s : s + m0;
         sHalf1.m_nRingCount = n - m0;
         rLevel.m_avHalfSpines[1].push_back(sHalf1);
     }

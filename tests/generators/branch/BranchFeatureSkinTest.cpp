@@ -617,3 +617,187 @@ TEST(BranchFeatureSkinLimits, FeatureVerticesNeedAnUnsplitPolygonSkin)
         EXPECT_TRUE(IndicesInside(pTrunk->m_sLod0.m_cSkin0));
     }
 }
+
+namespace
+{
+// The nearest point to v on the spine polyline.
+EyeVec3 NearestPointOnSpine(const std::vector<SSpinePoint>& vSpine, const EyeVec3& v)
+{
+    EyeVec3 vBest = vSpine.front().m_vPosition;
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        const EyeVec3 a = vSpine[i].m_vPosition;
+        const EyeVec3 d = vSpine[i + 1].m_vPosition - a;
+        const float fLength = d.Dot(d);
+        const EyeVec3 p = fLength > 0.0f ? a + d * std::clamp((v - a).Dot(d) / fLength, 0.0f, 1.0f) : a;
+        if ((p - v).Length() < (vBest - v).Length())
+            vBest = p;
+    }
+    return vBest;
+}
+
+// A trunk continued by one extension (extend parent 1: from its tip; 7: reversed, from its base down)
+// with a painted feature-density map on the extension; the extension's regular skin is kept first.
+struct SFeatureExtension
+{
+    explicit SFeatureExtension(int32_t nExtend)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", nExtend);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pExtensions, "Segments:Features:Freehand:Density", 0.5f);
+        EXPECT_TRUE(tree.Compute());
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode() && pNode->m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+                pExtension = pNode;
+        if (pExtension == nullptr)
+            return;
+        const CSkin& rRegular = pExtension->m_sLod0.m_cSkin0;
+        vRegular.assign(rRegular.m_pVertices, rRegular.m_pVertices + rRegular.m_uiNumVertices);
+        pExtension->m_pFreeHand = new SFreeHandData();
+        SPaintLayer& rLayer = pExtension->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices];
+        rLayer.m_nWidth = 4;
+        rLayer.m_nHeight = 4;
+        rLayer.m_vData.assign(16, 1.0f);
+        pExtension->Invalidate();
+        EXPECT_TRUE(tree.model.ComputeModel());
+    }
+    SBranchModel tree;
+    CGenerator* pExtensions = nullptr;
+    CBranchNode* pExtension = nullptr;
+    std::vector<SSkinVertex> vRegular;
+};
+} // namespace
+
+// The feature skin of an extension, plain or reversed (whose rings are stored the other way round):
+// the ring vertices keep their regular places and texture coordinates, every triangle faces outward
+// and the vertex normals point away from the spine.
+TEST(BranchFeatureSkinLimits, ExtensionsPlainAndReversedKeepTheirRingsAndFaceOutward)
+{
+    for (int32_t nExtend : {1, 7})
+    {
+        SCOPED_TRACE(nExtend);
+        SFeatureExtension s(nExtend);
+        ASSERT_NE(s.pExtension, nullptr);
+        EXPECT_EQ(s.pExtension->IsReversedExtension(), nExtend == 7);
+        const SBranchLodData& rLevel = s.pExtension->m_sLod0;
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+        ASSERT_NE(rLevel.m_uFlags & 4u, 0u);
+        ASSERT_GT(rSkin.m_uiNumVertices, s.vRegular.size());
+        EXPECT_TRUE(IndicesInside(rSkin));
+        for (size_t i = 0; i < s.vRegular.size(); ++i)
+        {
+            EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - s.vRegular[i].m_vPosition).Length(), 1e-3f) << i;
+            EXPECT_LT((rSkin.m_pVertices[i].m_vTexCoords - s.vRegular[i].m_vTexCoords).Length(), 1e-4f) << i;
+        }
+        int nOutward = 0, nInward = 0;
+        for (uint32_t j = 0; j + 2 < rSkin.m_uiNumIndices; j += 3)
+        {
+            const EyeVec3& a = rSkin.m_pVertices[rSkin.m_pIndices[j]].m_vPosition;
+            const EyeVec3& b = rSkin.m_pVertices[rSkin.m_pIndices[j + 1]].m_vPosition;
+            const EyeVec3& c = rSkin.m_pVertices[rSkin.m_pIndices[j + 2]].m_vPosition;
+            const EyeVec3 vCentre = (a + b + c) / 3.0f;
+            const float fSide = (b - a).Cross(c - a).Dot(vCentre - NearestPointOnSpine(vSpine, vCentre));
+            if (fSide > 0.0f)
+                ++nOutward;
+            else if (fSide < 0.0f)
+                ++nInward;
+        }
+        EXPECT_GT(nOutward, 0);
+        EXPECT_LE(nInward, nOutward / 100);
+        size_t nAway = 0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const EyeVec3& v = rSkin.m_pVertices[i].m_vPosition;
+            if (rSkin.m_pVertices[i].m_vNormal.Dot(v - NearestPointOnSpine(vSpine, v)) > 0.0f)
+                ++nAway;
+        }
+        EXPECT_GT(nAway, rSkin.m_uiNumVertices * 9 / 10);
+    }
+}
+
+// A branch that loses its geometry in a compute (here its feature triangulation fails) is gone for that
+// compute: no place, no weld, no length, no spine and an empty box.
+TEST(BranchFeatureSkinLimits, AFailedSkinLeavesTheBranchWithoutPlaceWeldOrLength)
+{
+    SWeldedLimbsTree s(0.0f);
+    ASSERT_TRUE(s.tree.Compute());
+    ASSERT_FALSE(s.WeldedLimbs().empty());
+    for (CBranchNode* pNode : {s.tree.Trunk(), s.WeldedLimbs().front()})
+    {
+        ASSERT_NE(pNode, nullptr);
+        const bool bWelded = pNode->WeldsIntoParent();
+        SCOPED_TRACE(bWelded ? "welded limb" : "trunk");
+        SBranchLodData& rLevel = pNode->m_sLod0;
+        ASSERT_GE(rLevel.m_vSpine.size(), 2u);
+        ASSERT_TRUE(pNode->m_bValidPosition);
+        ASSERT_GT(pNode->GetLength(), 0.0f);
+        // Only the first ring is left: its points share one length percentage.
+        CSkin& rSkin = rLevel.m_cSkin0;
+        rSkin.ResizeVertices(static_cast<uint32_t>(rLevel.m_vSpine.front().m_nRingCount));
+        rLevel.m_vSpine.resize(1);
+        EXPECT_FALSE(pNode->BuildFeatureSkin(rLevel, 0, 0.0f));
+        EXPECT_FALSE(pNode->m_bValidPosition);
+        EXPECT_EQ(pNode->m_uFlagsA & 1u, 0u);
+        EXPECT_FALSE(pNode->WeldsIntoParent());
+        EXPECT_EQ(pNode->GetLength(), 0.0f);
+        EXPECT_EQ(pNode->m_fSpineLength, 0.0f);
+        EXPECT_TRUE(pNode->m_vSpine.empty());
+        EXPECT_FALSE(pNode->GetBoundingBox().IsValid());
+    }
+}
+
+// A cutout mesh vertex at texture U 0.2 becomes a feature vertex whose texture U is 0.2 in its tile, on a
+// plain extension and on a reversed one (whose texture U runs from its rings' last U to their first).
+// The extensions lay V out by their own settings, so that it grows along them.
+TEST(BranchFeatureSkinLimits, CutoutPointsOfExtensionsSitAtTheirTextureU)
+{
+    for (int32_t nExtend : {1, 7})
+    {
+        SCOPED_TRACE(nExtend);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", nExtend);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetInt(pExtensions, "UV Mapping:V:Override V coords for extensions", 1);
+        SBranchModel::SetBool(pExtensions, "Segments:Features:Mesh:Enabled", true);
+        SBranchModel::SetCurve(pExtensions, "Segments:Features:Mesh:Scale", 1.0f);
+        SBranchModel::SetInt(pExtensions, "Segments:Features:Mesh:Stitching:Style", 0);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode() && pNode->m_sLod0.m_cSkin0.m_uiNumVertices > 0)
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        EXPECT_EQ(pExtension->IsReversedExtension(), nExtend == 7);
+        CAssets* pAssets = tree.model.GetAssets();
+        const unsigned nMaterial = pAssets->AddMaterial("Bark", 50);
+        pAssets->AddMesh("Knots", 7);
+        pAssets->GetMaterials()[nMaterial].m_nCutoutMeshID = 7;
+        SMeshInfo* pInfo = pAssets->GetMeshInfo(7);
+        ASSERT_NE(pInfo, nullptr);
+        ASSERT_FALSE(pInfo->m_vLods.empty());
+        for (const EyeVec2& vTex : {EyeVec2(0.2f, 0.3f), EyeVec2(0.2f, 0.7f)})
+        {
+            SMeshVertex sVertex;
+            sVertex.m_vTexCoords = vTex;
+            pInfo->m_vLods[0].m_vVertices.push_back(sVertex);
+        }
+        pExtension->m_nMaterialId = 50;
+        const uint32_t nRegular = pExtension->m_sLod0.m_cSkin0.m_uiNumVertices;
+        pExtension->BuildSkin(pExtension->m_sLod0, 0.0f);
+        ASSERT_NE(pExtension->m_sLod0.m_uFlags & 4u, 0u);
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        ASSERT_GT(rSkin.m_uiNumVertices, nRegular);
+        for (uint32_t i = nRegular; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const float u = rSkin.m_pVertices[i].m_vTexCoords.x;
+            EXPECT_NEAR(u - std::floor(u), 0.2f, 1e-3f) << i;
+        }
+    }
+}

@@ -106,5 +106,80 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
         (rLevel.m_avHalfSpines[0].back().m_vPosition - rLevel.m_avHalfSpines[1].back().m_vPosition).Length(),
         0.0f);
 }
+
+// Each limb's arc lies on its own side of the branch in every ring: the mean of the ring vertices a half
+// spine point lists lies ahead of the main spine point along that half's first axis (the direction in
+// which its limb parts). A reversed extension stores its rings the other way round; its halves must
+// still list, and pull, the vertices of their own side. Balanced and unbalanced splits of a trunk, a
+// plain extension and a reversed one.
+TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
+{
+    struct SCase
+    {
+        int32_t m_nExtend; // -1: the trunk splits
+        int32_t m_nUTiles;
+        float m_fBalance;
+    };
+    const SCase aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
+                            {7, 3, 0.3f},  {7, 4, 0.75f}, {1, 3, 0.3f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "extend " << c.m_nExtend << " tiles " << c.m_nUTiles << " balance " << c.m_fBalance);
+        SBranchModel tree;
+        CGenerator* pSplit = tree.pTrunks;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        if (c.m_nExtend >= 0)
+        {
+            pSplit = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+            SBranchModel::SetInt(pSplit, "Generation:Shared:Extend parent", c.m_nExtend);
+            SBranchModel::SetCurve(pSplit, "Spine:Length:Absolute", 3.0f);
+            SBranchModel::SetCurve(pSplit, "Spine:Length:+ % of parent", 0.0f);
+        }
+        for (CGenerator* pGenerator : {tree.pTrunks, pSplit})
+        {
+            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
+            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
+        }
+        SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
+        SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pNode = nullptr;
+        for (CBranchNode* pCandidate : SBranchModel::Nodes(pSplit))
+            if (pCandidate->m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
+                (c.m_nExtend < 0 || pCandidate->IsExtensionNode()))
+                pNode = pCandidate;
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_EQ(pNode->IsReversedExtension(), c.m_nExtend == 7);
+        ASSERT_EQ(pNode->m_nSplitMode, 2);
+        const SBranchLodData& rLevel = pNode->m_sLod0;
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+        ASSERT_EQ(rLevel.m_avHalfSpines[0].size(), vSpine.size());
+        ASSERT_EQ(rLevel.m_avHalfSpines[1].size(), vSpine.size());
+        for (size_t i = 0; i < vSpine.size(); ++i)
+        {
+            const SSpinePoint& rHalf0 = rLevel.m_avHalfSpines[0][i];
+            const SSpinePoint& rHalf1 = rLevel.m_avHalfSpines[1][i];
+            // The two arcs share one cleft vertex and together cover the ring.
+            EXPECT_EQ(rHalf0.m_nRingCount + rHalf1.m_nRingCount, vSpine[i].m_nRingCount + 1) << i;
+            EXPECT_EQ(std::min(rHalf0.m_nRingStart, rHalf1.m_nRingStart), vSpine[i].m_nRingStart) << i;
+            for (const SSpinePoint* pHalf : {&rHalf0, &rHalf1})
+            {
+                ASSERT_GT(pHalf->m_nRingCount, 1);
+                ASSERT_LE(static_cast<uint32_t>(pHalf->m_nRingStart + pHalf->m_nRingCount),
+                          rSkin.m_uiNumVertices);
+                EyeVec3 vMean;
+                for (int32_t k = 0; k < pHalf->m_nRingCount; ++k)
+                    vMean = vMean + rSkin.m_pVertices[pHalf->m_nRingStart + k].m_vPosition;
+                vMean = vMean / static_cast<float>(pHalf->m_nRingCount);
+                EXPECT_GT((vMean - vSpine[i].m_vPosition).Dot(pHalf->m_mOrientation.GetRow(0)),
+                          0.05f * vSpine[i].m_fRadius - 1e-5f)
+                    << "ring " << i << " half " << (pHalf == &rHalf0 ? 0 : 1);
+            }
+        }
+        EXPECT_TRUE(IndicesInside(rSkin));
+    }
+}
 } // namespace
 } // namespace BranchTest

@@ -49,7 +49,8 @@ struct SFeatureWeldTree : SWeldedLimbsTree
 // percentage of the spine point before the branch's own first ring.
 float BlendEdge(const CBranchNode* pLimb, float fBlendTexture)
 {
-    const float Q = pLimb->m_sLod0.m_vSpine[static_cast<size_t>(pLimb->m_pWeld->m_nSkinStartIndex) - 1].m_fPercent;
+    const float Q =
+        pLimb->m_sLod0.m_vSpine[static_cast<size_t>(pLimb->m_pWeld->m_nSkinStartIndex) - 1].m_fPercent;
     return std::clamp(fBlendTexture, 0.0f, 1.0f) * Q;
 }
 
@@ -106,7 +107,8 @@ TEST_P(BranchWeldFeatureSkin, TakesTheTrianglesBelowTheBlendEdgeAndFadesOut)
         for (uint32_t b = 0; b < rBlend.m_uiNumVertices; ++b)
         {
             const SSkinVertex& v = rBlend.m_pVertices[b];
-            EXPECT_TRUE(setPositions.emplace(v.m_vLodPosition.x, v.m_vLodPosition.y, v.m_vLodPosition.z).second)
+            EXPECT_TRUE(
+                setPositions.emplace(v.m_vLodPosition.x, v.m_vLodPosition.y, v.m_vLodPosition.z).second)
                 << "vertex " << b;
             const float lp = rBlend.m_pVertexExtras[b].m_fBoneParameter;
             EXPECT_NEAR(v.m_fLodDataW, std::clamp(1.0f - lp / P, 0.0f, 1.0f), 1e-5f) << "vertex " << b;
@@ -143,7 +145,8 @@ TEST(BranchWeldFeatureSkinEdges, NoBlendTextureLeavesNoBlendSkinAndTheBaseOnTheP
         EXPECT_EQ(rLevel.m_cSkin1.m_uiNumIndices, 0u);
         const int32_t X = static_cast<int32_t>(pLimb->m_pWeld->m_vOuter.size());
         for (int32_t k = 0; k < X; ++k)
-            EXPECT_LT((rLevel.m_cSkin0.m_pVertices[k].m_vPosition - pLimb->m_pWeld->m_vOuter[k].m_vPosition).Length(),
+            EXPECT_LT((rLevel.m_cSkin0.m_pVertices[k].m_vPosition - pLimb->m_pWeld->m_vOuter[k].m_vPosition)
+                          .Length(),
                       1e-5f);
     }
 }
@@ -178,14 +181,17 @@ TEST(BranchWeldFeatureSkinEdges, TheBaseUnderTheBlendSkinMovesOnePercentToItsRin
         // The seam's two copies move together.
         if (vIndexed[0] != 0 && vIndexed[static_cast<size_t>(X) - 1] != 0)
         {
-            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - rSkin.m_pVertices[X - 1].m_vPosition).Length(), 1e-5f);
+            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - rSkin.m_pVertices[X - 1].m_vPosition).Length(),
+                      1e-5f);
         }
         // Any two indexed vertices that shared a place before the pull still do.
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             for (uint32_t j = i + 1; j < rSkin.m_uiNumVertices && vIndexed[i] != 0; ++j)
-                if (vIndexed[j] != 0 && rSkin.m_pVertices[i].m_vLodPosition == rSkin.m_pVertices[j].m_vLodPosition)
+                if (vIndexed[j] != 0 &&
+                    rSkin.m_pVertices[i].m_vLodPosition == rSkin.m_pVertices[j].m_vLodPosition)
                 {
-                    EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[j].m_vPosition) << i << " " << j;
+                    EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[j].m_vPosition)
+                        << i << " " << j;
                 }
         // Vertices past the branch's own first ring do not move.
         const float Q = rLevel.m_vSpine[static_cast<size_t>(rWeld.m_nSkinStartIndex) - 1].m_fPercent;
@@ -221,4 +227,96 @@ TEST(BranchWeldFeatureSkinEdges, ContrastMovesMiddleWeightsAndKeepsTheEnds)
         }
     }
     EXPECT_TRUE(bMoved);
+}
+
+namespace
+{
+// The weld region's surface at ring fraction u and weld fraction t, read from the skin's ring vertices
+// (the regular rings come first in a feature skin): from the base ring toward the skin start ring W,
+// drawn through the weld's middle ring by the spread profile, leaning onto the line of rings W + 1 and W
+// by the weld's lean, the more the less it spreads.
+EyeVec3 WeldCurve(const CBranchNode* pLimb, uint32_t nRingVertices, float u, float t)
+{
+    const std::vector<SSpinePoint>& vSpine = pLimb->m_sLod0.m_vSpine;
+    const SSkinVertex* pVertices = pLimb->m_sLod0.m_cSkin0.m_pVertices;
+    const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+    const size_t W = static_cast<size_t>(rWeld.m_nSkinStartIndex);
+    SSkinVertex sBase, sStart, sAfter, sMiddle;
+    EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[0], u, sBase));
+    EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[W], u, sStart));
+    EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[W + 1], u, sAfter));
+    EXPECT_TRUE(CBranchNode::SampleWeldRing(rWeld.m_vMiddle, u, sMiddle));
+    const float k = 1.0f - pLimb->GetCurveValue(CBranchNode::eWeldingSpreadAmount, t);
+    const EyeVec3 vDirect = sBase.m_vPosition + (sStart.m_vPosition - sBase.m_vPosition) * t;
+    const EyeVec3 vThroughMiddle = sMiddle.m_vPosition + (sStart.m_vPosition - sMiddle.m_vPosition) * t;
+    const EyeVec3 v = vDirect + (vThroughMiddle - vDirect) * k;
+    const EyeVec3 d = sStart.m_vPosition - sAfter.m_vPosition;
+    const EyeVec3 vOnLine = sAfter.m_vPosition + d * ((v - sAfter.m_vPosition).Dot(d) / d.Dot(d));
+    const float fSigma = 1.0f / (1.0f + std::exp(6.0f - 12.0f * k));
+    return v + (vOnLine - v) * (fSigma * rWeld.m_fLean);
+}
+} // namespace
+
+// A painted point below the skin start ring lies on the weld's curve at its own length percentage; the
+// straight line between the two rings around it (which the curve bends away from) is not enough.
+TEST(BranchWeldFeatureSkinEdges, PointsBelowTheSkinStartRingFollowTheWeldCurve)
+{
+    SFeatureWeldTree s(0.0f, 0.0f);
+    // No relief or smoothing on the rings, a spread that decays along the weld (a curved blend), and a
+    // long weld region with several rings.
+    SBranchModel::SetCurve(s.pLimbs, "Displacement:Amount", 0.0f);
+    SBranchModel::SetCurve(s.pLimbs, "Skin:Welding:Offset", 3.0f);
+    SBranchModel::SetProfilePreset(s.pLimbs, "Skin:Welding:Spread:Amount", 5);
+    ASSERT_TRUE(s.tree.Compute());
+    ASSERT_FALSE(s.WeldedLimbs().empty());
+    float fLargestBend = 0.0f;
+    size_t nChecked = 0;
+    for (CBranchNode* pLimb : s.WeldedLimbs())
+    {
+        const SBranchLodData& rLevel = pLimb->m_sLod0;
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+        const int32_t W = pLimb->m_pWeld->m_nSkinStartIndex;
+        ASSERT_GE(W, 2);
+        ASSERT_LT(static_cast<size_t>(W) + 1, vSpine.size());
+        const float fWeldLength = vSpine[static_cast<size_t>(W)].m_fPercent;
+        ASSERT_GT(fWeldLength, 0.0f);
+        const uint32_t nRingVertices =
+            static_cast<uint32_t>(vSpine.back().m_nRingStart + vSpine.back().m_nRingCount);
+        ASSERT_GT(rSkin.m_uiNumVertices, nRingVertices);
+        // Between ring vertices the rings are straight while the lean onto the line of the first own
+        // rings is not: a small tolerance, well below the bend of the curve.
+        const float fTolerance = 4e-3f * pLimb->m_fStartRadius;
+        for (uint32_t i = nRingVertices; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+            const float y = rExtra.m_fBoneParameter;
+            const float u = rExtra.m_afGeneratorData1[0];
+            if (!(y > 0.0f && y < fWeldLength))
+                continue;
+            size_t s = 0;
+            while (s + 2 < vSpine.size() && !(vSpine[s].m_fPercent <= y && y <= vSpine[s + 1].m_fPercent))
+                ++s;
+            // The base ring stays on the parent's surface (the outer weld ring), so the curve is
+            // checked from the first blended ring on.
+            if (s == 0)
+                continue;
+            const float f = (y - vSpine[s].m_fPercent) / (vSpine[s + 1].m_fPercent - vSpine[s].m_fPercent);
+            SSkinVertex sLow, sHigh;
+            ASSERT_TRUE(
+                CBranchNode::InterpolateSpineSamples(rSkin.m_pVertices, nRingVertices, vSpine[s], u, sLow));
+            ASSERT_TRUE(CBranchNode::InterpolateSpineSamples(rSkin.m_pVertices, nRingVertices, vSpine[s + 1],
+                                                             u, sHigh));
+            const EyeVec3 vChord = sLow.m_vPosition + (sHigh.m_vPosition - sLow.m_vPosition) * f;
+            const EyeVec3 vCurve = WeldCurve(pLimb, nRingVertices, u, y / fWeldLength);
+            EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - vCurve).Length(), fTolerance)
+                << "vertex " << i << " at " << u << ", " << y;
+            fLargestBend = std::max(fLargestBend, (vCurve - vChord).Length() / pLimb->m_fStartRadius);
+            ++nChecked;
+        }
+    }
+    EXPECT_GT(nChecked, 0u);
+    // The fixture bends the weld region well beyond the tolerance.
+    EXPECT_GT(fLargestBend, 0.02f);
+    RecordProperty("LargestBend", std::to_string(fLargestBend));
 }
