@@ -49,7 +49,8 @@ struct SFeatureWeldTree : SWeldedLimbsTree
 // percentage of the spine point before the branch's own first ring.
 float BlendEdge(const CBranchNode* pLimb, float fBlendTexture)
 {
-    const float Q = pLimb->m_sLod0.m_vSpine[static_cast<size_t>(pLimb->m_pWeld->m_nSkinStartIndex) - 1].m_fPercent;
+    const float Q =
+        pLimb->m_sLod0.m_vSpine[static_cast<size_t>(pLimb->m_pWeld->m_nSkinStartIndex) - 1].m_fPercent;
     return std::clamp(fBlendTexture, 0.0f, 1.0f) * Q;
 }
 
@@ -106,7 +107,8 @@ TEST_P(BranchWeldFeatureSkin, TakesTheTrianglesBelowTheBlendEdgeAndFadesOut)
         for (uint32_t b = 0; b < rBlend.m_uiNumVertices; ++b)
         {
             const SSkinVertex& v = rBlend.m_pVertices[b];
-            EXPECT_TRUE(setPositions.emplace(v.m_vLodPosition.x, v.m_vLodPosition.y, v.m_vLodPosition.z).second)
+            EXPECT_TRUE(
+                setPositions.emplace(v.m_vLodPosition.x, v.m_vLodPosition.y, v.m_vLodPosition.z).second)
                 << "vertex " << b;
             const float lp = rBlend.m_pVertexExtras[b].m_fBoneParameter;
             EXPECT_NEAR(v.m_fLodDataW, std::clamp(1.0f - lp / P, 0.0f, 1.0f), 1e-5f) << "vertex " << b;
@@ -117,7 +119,7 @@ TEST_P(BranchWeldFeatureSkin, TakesTheTrianglesBelowTheBlendEdgeAndFadesOut)
                 EXPECT_FLOAT_EQ(v.m_fLodDataW, 1.0f);
                 const float u = rBlend.m_pVertexExtras[b].m_afGeneratorData1[1];
                 SSkinVertex sOuter;
-                ASSERT_TRUE(CBranchNode::SampleWeldRing(rWeld.m_vOuter, u, sOuter));
+                ASSERT_TRUE(pLimb->SampleWeldRing(rWeld.m_vOuter, u, sOuter));
                 EXPECT_LT((v.m_vTexCoords - sOuter.m_vTexCoords).Length(), 1e-4f) << "vertex " << b;
                 EXPECT_GT(v.m_vNormal.Dot(sOuter.m_vNormal.Normalized()), 0.999f) << "vertex " << b;
             }
@@ -143,7 +145,8 @@ TEST(BranchWeldFeatureSkinEdges, NoBlendTextureLeavesNoBlendSkinAndTheBaseOnTheP
         EXPECT_EQ(rLevel.m_cSkin1.m_uiNumIndices, 0u);
         const int32_t X = static_cast<int32_t>(pLimb->m_pWeld->m_vOuter.size());
         for (int32_t k = 0; k < X; ++k)
-            EXPECT_LT((rLevel.m_cSkin0.m_pVertices[k].m_vPosition - pLimb->m_pWeld->m_vOuter[k].m_vPosition).Length(),
+            EXPECT_LT((rLevel.m_cSkin0.m_pVertices[k].m_vPosition - pLimb->m_pWeld->m_vOuter[k].m_vPosition)
+                          .Length(),
                       1e-5f);
     }
 }
@@ -178,14 +181,17 @@ TEST(BranchWeldFeatureSkinEdges, TheBaseUnderTheBlendSkinMovesOnePercentToItsRin
         // The seam's two copies move together.
         if (vIndexed[0] != 0 && vIndexed[static_cast<size_t>(X) - 1] != 0)
         {
-            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - rSkin.m_pVertices[X - 1].m_vPosition).Length(), 1e-5f);
+            EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - rSkin.m_pVertices[X - 1].m_vPosition).Length(),
+                      1e-5f);
         }
         // Any two indexed vertices that shared a place before the pull still do.
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             for (uint32_t j = i + 1; j < rSkin.m_uiNumVertices && vIndexed[i] != 0; ++j)
-                if (vIndexed[j] != 0 && rSkin.m_pVertices[i].m_vLodPosition == rSkin.m_pVertices[j].m_vLodPosition)
+                if (vIndexed[j] != 0 &&
+                    rSkin.m_pVertices[i].m_vLodPosition == rSkin.m_pVertices[j].m_vLodPosition)
                 {
-                    EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[j].m_vPosition) << i << " " << j;
+                    EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rSkin.m_pVertices[j].m_vPosition)
+                        << i << " " << j;
                 }
         // Vertices past the branch's own first ring do not move.
         const float Q = rLevel.m_vSpine[static_cast<size_t>(rWeld.m_nSkinStartIndex) - 1].m_fPercent;
