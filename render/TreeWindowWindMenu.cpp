@@ -48,7 +48,7 @@ void CTreeWindow::BuildWindMenu(QMenu* pMenu)
     pEnabled->setCheckable(true);
     pEnabled->setChecked(bWindActive);
 
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : c_nWindModeOff;
+    const int nWindMode = CTreeModel::GetWindMode(&m_cTreeModel);
     if (nWindMode != c_nWindModeLumberyard)
     {
         QAction* pGusting = AddWindEntry(pMenu, this, "Gusting", 6);

@@ -43,7 +43,7 @@ CExportContext::CExportContext(CTreeModel* pModel, const SExportOptions& sOption
     // The wind of the exported tree is its own: in a combined export each tree keeps its mode, whatever
     // the active window shows. A context without a model (writer tests) takes the application's.
     if (m_pModel != nullptr)
-        m_nWindMode = m_pModel->m_sWindState.m_nMode;
+        m_nWindMode = CTreeModel::GetWindMode(m_pModel);
     else if (g_pSysApp != nullptr)
         m_nWindMode = g_pSysApp->GetWindMode();
     InitWindState(m_sWindRunning, m_nWindMode);

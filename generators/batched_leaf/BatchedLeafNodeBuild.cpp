@@ -59,11 +59,6 @@ EyeVec3 UnpackParentColor(uint32_t c)
                    static_cast<float>((c >> 16) & 0xFFu) / 255.0f);
 }
 
-int CurrentBatchedWindMode()
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
-}
-
 // What a build pass reads once, before its loop.
 struct SBuildSettings
 {
@@ -155,7 +150,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
 
     SBuildSettings s;
-    s.m_nWindMode = CurrentBatchedWindMode();
+    s.m_nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     switch (s.m_nWindMode)
     {
     case 0:
@@ -347,7 +342,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             // 6. State.
             SLeafState st;
             SBranchWindBlock sWind;
-            DefaultBranchWind(sWind);
+            DefaultBranchWind(sWind, CTreeModel::GetWindMode(GetTreeModel()));
             std::copy(std::begin(sWind.m_afValues), std::end(sWind.m_afValues), st.m_aBranchWind);
             st.m_fRandom1 = NextRandom(r) * 100.0f;
             st.m_fRandom2 = NextRandom(r) * 100.0f;
@@ -397,7 +392,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                         Y, f);
                 if (sLanding.m_bGeometry)
                 {
-                    if (!sLanding.m_bHit || SampleProperty(eSeasonSlopeLimit, &r, S, P) > sLanding.m_vNormal.z)
+                    if (!sLanding.m_bHit ||
+                        SampleProperty(eSeasonSlopeLimit, &r, S, P) > sLanding.m_vNormal.z)
                     {
                         S.m_bRejected = 1;
                         continue;
@@ -734,7 +730,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             if (!bKilled && GetPlainInt(eKillAction) == 2)
             {
                 const float fTolerance = SampleProperty(eKillTolerance, nullptr, S, P);
-                bKilled = IsLeafCutByGeometry(rFront, M, nLevel, *pMesh, st.m_vPosition, sz * 1.01f * fTolerance);
+                bKilled =
+                    IsLeafCutByGeometry(rFront, M, nLevel, *pMesh, st.m_vPosition, sz * 1.01f * fTolerance);
             }
 
             // 31. A fallen leaf rests its lowest point on the ground point, without branch wind.
@@ -831,7 +828,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
 }
 
 bool CBatchedLeafNode::IsLeafCutByGeometry(const CSkin& rSkin, uint32_t uiFirst, int32_t nLevel,
-                                           const SMeshInfo& sMesh, const EyeVec3& vBase, float fDistance) const
+                                           const SMeshInfo& sMesh, const EyeVec3& vBase,
+                                           float fDistance) const
 {
     if (m_pGenerator == nullptr || nLevel < 0 || static_cast<size_t>(nLevel) >= sMesh.m_vLods.size())
         return false;
@@ -857,7 +855,8 @@ bool CBatchedLeafNode::IsLeafCutByGeometry(const CSkin& rSkin, uint32_t uiFirst,
     const std::vector<uint32_t>& vIndices = sMesh.m_vLods[static_cast<size_t>(nLevel)].m_vIndices;
     for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
     {
-        const uint32_t a = uiFirst + vIndices[t], b = uiFirst + vIndices[t + 1], c = uiFirst + vIndices[t + 2];
+        const uint32_t a = uiFirst + vIndices[t], b = uiFirst + vIndices[t + 1],
+                       c = uiFirst + vIndices[t + 2];
         if (a >= rSkin.m_uiNumVertices || b >= rSkin.m_uiNumVertices || c >= rSkin.m_uiNumVertices)
             continue;
         const EyeVec3& vA = rSkin.m_pVertices[a].m_vPosition;
@@ -872,8 +871,8 @@ bool CBatchedLeafNode::IsLeafCutByGeometry(const CSkin& rSkin, uint32_t uiFirst,
             for (const SEdge& rEdge : aEdges)
             {
                 EyeVec3 vHit;
-                if (rBinding.m_pForce->IsNearGeometry(rEdge.vFrom, rEdge.vDirection, rEdge.fLength, 0.0f, false,
-                                                      vHit))
+                if (rBinding.m_pForce->IsNearGeometry(rEdge.vFrom, rEdge.vDirection, rEdge.fLength, 0.0f,
+                                                      false, vHit))
                 {
                     if ((vHit - vBase).Length() > fDistance)
                         return true;
@@ -889,7 +888,8 @@ void CBatchedLeafNode::AlignLeafToForces(bool bGrouped, const EyeVec3& vPosition
                                          const SPlacement& rPlacement, EyeMatrix3& rmatFrame,
                                          const EyeMatrix3& matGroup) const
 {
-    if (m_pGenerator == nullptr || !GeneratorForcesOn(m_pGenerator) || m_pGenerator->m_vGeneratorForces.empty())
+    if (m_pGenerator == nullptr || !GeneratorForcesOn(m_pGenerator) ||
+        m_pGenerator->m_vGeneratorForces.empty())
         return;
     SRandomStream stream = 0;
     ReduceSeed(stream, static_cast<uint32_t>(rPlacement.m_iSeed));

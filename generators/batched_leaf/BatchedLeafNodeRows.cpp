@@ -71,7 +71,7 @@ bool CBatchedLeafNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     const bool bLegacy = In(c_anLegacy);
     if (!bGames && !bVfx && !bLumberyard && !bLegacy)
         return true;
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode == 6)
         return bGames;
     if (nMode == 7)
@@ -120,7 +120,7 @@ bool CBatchedLeafNode::IsSelectable(bool bWithAncestors)
 void CBatchedLeafNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode,
                                      bool /*bFlag*/)
 {
-    if (g_pSysApp == nullptr || g_pSysApp->GetWindMode() != 7)
+    if (CTreeModel::GetWindMode(GetTreeModel()) != 7)
         return;
     auto Record = [&vGeneratorProperties](int32_t nRecord) -> EyeProperty*
     {

@@ -10,6 +10,7 @@
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,7 @@ bool CBranchNode::MaterialOptional()
 
 bool CBranchNode::IsWindWizardOptionOn()
 {
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : -1;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode < 0 || m_pGenerator == nullptr)
         return false;
     const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
@@ -288,10 +289,10 @@ void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32
 {
     static_assert(sizeof(SBranchWindBlock) == sizeof(SBranchWind));
     rnLevel = m_nWindLevel;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     SBranchWind sDefault;
-    DefaultBranchWind(sDefault);
+    DefaultBranchWind(sDefault, nMode);
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
 
     // The first sample at or past the fraction and the one before it.
     const SSpinePoint* pA = nullptr;

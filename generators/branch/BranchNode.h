@@ -28,7 +28,25 @@ class CSplineProperty;
 class CForceObject;
 class CGradientNoise;
 struct SGrowthInfo;
-struct SBranchDisplacement;
+struct SDisplacementSettings;
+// The flare inputs of one skin build ("Displacement:Flares:"): no flares while the radius is 0.
+struct SFlareSettings
+{
+    float m_fRadius = 0.0f;
+    float m_fAngle = 0.0f;
+    float m_fNoiseScale = 0.0f;
+    float m_fHeight = 0.0f;
+    float m_fPinch = 0.0f;
+    int32_t m_nSeed = 1337;
+};
+// The shape displacement inputs of one skin build ("Displacement:Shape:"): none while the amount is 0.
+struct SShapeSettings
+{
+    float m_fAmount = 0.0f;
+    float m_fTwist = 0.0f;
+    float m_fScale = 0.0f;
+    int32_t m_nSeed = 1337;
+};
 struct SBranchForceWalk;
 struct SBranchSolverSettings;
 struct SWeldRingContext;
@@ -112,6 +130,9 @@ struct SBranchGrowthState
     EyeVec3 m_vAnchorDirection;
     float m_fExtensionRadius = 0.0f;
     float m_fExtensionScale = 1.0f;
+    // This growth frame gave the extension's spine radii from the two values above (the parent's end
+    // radius now and its scale): the skin builder then takes them as they are.
+    bool m_bExtensionRadii = false;
     float m_fShownFraction = 0.0f;
     EyeMatrix3 m_matAttach;
     // The last ordinary compute left a skin and a valid position.
@@ -936,7 +957,7 @@ class CBranchNode : public CNode
     static float ApplyWeldBlendContrast(float w, float n, float c);
     // A weld ring (outer, middle or inner) read at ring fraction u: entries (int)(u (m - 1)) and the
     // next one blended in the model's wind mode (the last entry alone at the end). False when empty.
-    static bool SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut);
+    bool SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut) const;
     // A weld record for a coarser level: the node's rings resampled to the level's radial count by
     // arc length, skin start index 1.
     void BuildLodWeldData(SBranchWeldData& rOut, float fLodValue);
@@ -988,8 +1009,17 @@ class CBranchNode : public CNode
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings; with
     // the settings' cage sums (a SubD skin) the vertex stays and the move is added to cage entry
     // nCageIndex instead (-1: nothing).
+    // The displacement inputs of one skin build: amounts, scales, mapping and source, the noise seeds and
+    // fine offsets (an extension scales its amounts by "Extensions:Skin:Displacement scale"); returns
+    // three times the start radius, the length over which an extension joins the branch it continues.
+    float FillDisplacementSettings(SDisplacementSettings& rSettings, bool bExtension);
+    // The flare inputs: the radius counts only with a height; seed, noise scale, height and pinch are
+    // read only with a radius.
+    void FillFlareSettings(SFlareSettings& rSettings);
+    // The shape displacement inputs; the seed is read only with an amount.
+    void FillShapeSettings(SShapeSettings& rSettings);
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                            const SBranchDisplacement& rSettings, int32_t nCageIndex = -1) const;
+                            const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
 
     // ---- Property reactions of the node's own rows ------------------------------------------------
     // Stores the edited rows as edits (the base), then reacts by the rows' options: rows that only
@@ -1575,6 +1605,9 @@ class CBranchNode : public CNode
     float m_fBreakSpot = -1.0f;
     float m_fRadiusLengthMeasure = 0.0f;
     int32_t m_nMaterialId = 0;
+    // The UV area of the material (-10 the whole map): a branch that inherits its material from a tiled
+    // parent shows the area of the parent's last patch; reset at every geometry step.
+    int32_t m_nUvArea = -10;
     int16_t m_nSplitMode = 1;
     float m_fGrowthScale = 1.0f;
     // The largest spine radius.

@@ -111,7 +111,7 @@ void CBranchNode::ComputeSpineVertexColors(std::vector<SSpinePoint>& vSpine)
         }
         return;
     }
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode == 8)
     {
         const bool bApply = GetValueBool(eWindLumberyardApply);

@@ -467,13 +467,21 @@ void CBranchNode::ComputeGeometry()
     }
 
     // A branch without a material of its own shows its parent branch's: the one that branch answers for
-    // its own materials record (the last patch material of a tiled branch).
+    // its own materials record (the last patch material of a tiled branch, with that patch's UV area).
+    m_nUvArea = -10;
     if (m_nMaterialId == 0)
     {
         CNode* pParent = GetParentNode();
         CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
         if (pSurface != nullptr && pSurface->IsBranchKind())
-            m_nMaterialId = pSurface->QueryIntValue(pSurface->GetReferenceRecord());
+        {
+            const int32_t nRecord = pSurface->GetReferenceRecord();
+            m_nMaterialId = pSurface->QueryIntValue(nRecord);
+            const CBranchNode* pSurfaceBranch = static_cast<const CBranchNode*>(pSurface);
+            if (nRecord == eMaterialsBranch && pSurfaceBranch->m_pUvTiling != nullptr &&
+                !pSurfaceBranch->m_pUvTiling->m_vAssignments.empty())
+                m_nUvArea = pSurfaceBranch->m_pUvTiling->m_vAssignments.back().m_nUvArea;
+        }
     }
 
     if (!m_bValidPosition)

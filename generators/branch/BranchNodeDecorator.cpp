@@ -215,7 +215,7 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     T = std::min(T, K0.m_uiNumVertices);
     rLevel.m_cSkin0.ResizeVertices(T);
     rLevel.m_cSkin1.ResizeVertices(K1.m_uiNumVertices);
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     bool bFirst = true;
     for (size_t j = 0; j < n; ++j)
     {

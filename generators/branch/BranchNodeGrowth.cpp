@@ -363,6 +363,7 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     SBranchGrowthState& g = *m_pGrowth;
     m_bNotGrown = false;
     m_fGrowthScale = 1.0f;
+    g.m_bExtensionRadii = false;
     CNode* pParent = GetParentNode();
     CBranchNode* pParentBranch = AsBranch(pParent);
     SGrowthInfo sParent;
@@ -431,7 +432,7 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     vSpine = g.m_vSpine;
     g.m_vGrownStart = vPosition;
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     const bool bCompressRadius = GetValueInt(c_nRecordRadiusStyle) == 1 && f > 0.0f;
     for (size_t i = 0; i < vSpine.size(); ++i)
     {
@@ -560,6 +561,12 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         g.m_fExtensionRadius = rEnd.m_fRadius;
         g.m_fExtensionScale = sParent.m_fScale;
         m_fGrowthScale = sParent.m_fScale;
+        // The extension's radii follow the end of the parent as it is now (a parent grown part way ends
+        // thinner than its full-grown tip), so the joint stays closed while both grow.
+        m_uFlagsA |= 64u;
+        FillSpineRadii(vSpine);
+        m_uFlagsA &= static_cast<uint8_t>(~64u);
+        g.m_bExtensionRadii = true;
         float fAngle = 0.0f;
         EyeVec3 vAxis;
         SGrowthRotation R;

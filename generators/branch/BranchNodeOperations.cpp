@@ -7,6 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ void CBranchNode::GetBendPoints(std::vector<std::pair<float, float>>& vPoints)
 
 int32_t CBranchNode::GetWindWizardCurveRecord()
 {
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode >= 0 && nMode <= 5)
         return eWindLegacyWeight;
     if (nMode == 6)

@@ -10,11 +10,11 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "generators/common/LegacyRows.h"
-#include "model/graph/UvPatchProperty.h"
-#include "model/tree/TreeModel.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/UvPatchProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <cfloat>
 #include <cstring>
@@ -24,8 +24,9 @@ namespace
 {
 EyeProperty* BranchRowProperty(const TGeneratorProperties& vProperties, int32_t nRecord)
 {
-    return nRecord >= 0 && static_cast<size_t>(nRecord) < vProperties.size() ? vProperties[static_cast<size_t>(nRecord)]
-                                                                             : nullptr;
+    return nRecord >= 0 && static_cast<size_t>(nRecord) < vProperties.size()
+               ? vProperties[static_cast<size_t>(nRecord)]
+               : nullptr;
 }
 
 int32_t BranchRowInt(const TGeneratorProperties& vProperties, int32_t nRecord)
@@ -60,10 +61,17 @@ const TRowNames c_lTilingSettings = {"UV Mapping:Tiling:Optimize segments", "UV 
                                      "UV Mapping:Tiling:Seed"};
 const TRowNames c_lDecoratorGroups = {"Decorator:", "Materials:Branch", "UV Mapping:", "Lightmap:"};
 const TRowNames c_lDecoratorSettings = {"Decorator:Position", "Decorator:Scale", "Decorator:Extension style"};
-const TRowNames c_lHiddenWindRows = {"Wind:Offset", "Wind:Rotation", "Wind:Edit global wind",
-                                     "Segments:Resolution:Length", "Segments:Resolution:Radial",
-                                     "Segments:Resolution:Features", "Wind:Apply", "Wind:Weight",
-                                     "Wind:Weight:Amount", "Wind:Weight:Style", "Wind:Level offset",
+const TRowNames c_lHiddenWindRows = {"Wind:Offset",
+                                     "Wind:Rotation",
+                                     "Wind:Edit global wind",
+                                     "Segments:Resolution:Length",
+                                     "Segments:Resolution:Radial",
+                                     "Segments:Resolution:Features",
+                                     "Wind:Apply",
+                                     "Wind:Weight",
+                                     "Wind:Weight:Amount",
+                                     "Wind:Weight:Style",
+                                     "Wind:Level offset",
                                      "Wind:Inherited weight scale"};
 const TRowNames c_lGamesWindRows = {"Wind:Games:Apply", "Wind:Games:Weight:Style", "Wind:Games:Weight:Value",
                                     "Wind:Games:Weight:Amount", "Wind:Games:Level offset"};
@@ -76,13 +84,15 @@ const TRowNames c_lURows = {"UV Mapping:U:Absolute",        "UV Mapping:U:+ Rela
                             "UV Mapping:U:Offset",          "UV Mapping:U:Fractional:Enable",
                             "UV Mapping:U:Fractional:Auto", "UV Mapping:U:Fractional:Value",
                             "UV Mapping:U:Twist:Amount",    "UV Mapping:U:Twist:Random flip"};
-const TRowNames c_lVRows = {"UV Mapping:V:Style", "UV Mapping:V:Anchor", "UV Mapping:V:Scale", "UV Mapping:V:Pinch",
-                            "UV Mapping:V:Offset"};
+const TRowNames c_lVRows = {"UV Mapping:V:Style", "UV Mapping:V:Anchor", "UV Mapping:V:Scale",
+                            "UV Mapping:V:Pinch", "UV Mapping:V:Offset"};
 const TRowNames c_lPatchLimitedVRows = {"UV Mapping:V:Scale", "UV Mapping:V:Offset", "UV Mapping:V:Pinch",
                                         "UV Mapping:V:Skew correction"};
 const TRowNames c_lShapeControlSphereRows = {"Shape Control:Position", "Shape Control:Size:Absolute",
-                                             "Shape Control:Size:+ % of size", "Shape Control:Distribution style"};
-const TRowNames c_lButtonRows = {"Wind:Edit global wind", "Hand Drawn:Convert to hand drawn", "Hand Drawn:Fit to mesh"};
+                                             "Shape Control:Size:+ % of size",
+                                             "Shape Control:Distribution style"};
+const TRowNames c_lButtonRows = {"Wind:Edit global wind", "Hand Drawn:Convert to hand drawn",
+                                 "Hand Drawn:Fit to mesh"};
 const TRowNames c_lRandomizedRows = {"Spine:Noise:Seed", "Spine:Break:Seed", "Displacement:Seed",
                                      "Displacement:Flares:Seed"};
 
@@ -117,9 +127,8 @@ int32_t GeneratorRowInt(const TGeneratorProperties& vProperties, const char* szN
 }
 
 // The wind rows of the other wind modes are hidden; the Games weight rows follow its weight style.
-bool WindModeHidesRow(const std::string& strName, int32_t nGamesWeightStyle)
+bool WindModeHidesRow(const std::string& strName, int32_t nGamesWeightStyle, int nMode)
 {
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
     switch (nMode)
     {
     case 6:
@@ -133,7 +142,8 @@ bool WindModeHidesRow(const std::string& strName, int32_t nGamesWeightStyle)
         return RowIn(strName, c_lGamesWindRows) || RowIn(strName, c_lLegacyWindRows) ||
                RowIn(strName, c_lLumberyardWindRows);
     case 8:
-        return RowIn(strName, c_lGamesWindRows) || RowIn(strName, c_lVfxWindRows) || RowIn(strName, c_lLegacyWindRows);
+        return RowIn(strName, c_lGamesWindRows) || RowIn(strName, c_lVfxWindRows) ||
+               RowIn(strName, c_lLegacyWindRows);
     default:
         return RowIn(strName, c_lGamesWindRows) || RowIn(strName, c_lVfxWindRows) ||
                RowIn(strName, c_lLumberyardWindRows);
@@ -156,7 +166,8 @@ void EnableShapeControlRows(EyeProperty* pProperty, int32_t nStyle)
 }
 } // namespace
 
-bool CBranchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+bool CBranchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                             const TGeneratorProperties& vGeneratorProperties,
                                              bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
@@ -192,7 +203,8 @@ bool CBranchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGene
     }
     if (RowIn(strName, c_lHiddenWindRows))
         return false;
-    if (WindModeHidesRow(strName, GeneratorRowInt(P, "Wind:Games:Weight:Style")))
+    if (WindModeHidesRow(strName, GeneratorRowInt(P, "Wind:Games:Weight:Style"),
+                         CTreeModel::GetWindMode(GetTreeModel())))
         return false;
     const int32_t nTiling = GeneratorRowInt(P, "UV Mapping:Tiling:Style");
     EnableRowIn(pProperty, c_lTilingSettings, nTiling != 0);
@@ -200,8 +212,8 @@ bool CBranchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGene
         return false;
     if (strName == "Segments:Features:Mesh:LOD offset")
         pProperty->SetEditable(GeneratorRowInt(P, "Segments:Features:Mesh:Enabled") != 0);
-    if (m_pGenerator != nullptr && m_pGenerator->GetNodes().size() == 1 && m_pGenerator->GetNodes().front() == this &&
-        IsExtensionNode())
+    if (m_pGenerator != nullptr && m_pGenerator->GetNodes().size() == 1 &&
+        m_pGenerator->GetNodes().front() == this && IsExtensionNode())
     {
         if (strName.find("Materials:Branch") != std::string::npos)
             return false;
@@ -225,7 +237,8 @@ bool CBranchNode::IsPropertyVisible(EyeProperty* pProperty)
         return false;
     const std::string& strName = pProperty->GetName();
     CTreeModel* pModel = GetTreeModel();
-    if (pModel != nullptr && !pModel->m_bComputeVertexColors && strName.find("Vertex Color:") != std::string::npos)
+    if (pModel != nullptr && !pModel->m_bComputeVertexColors &&
+        strName.find("Vertex Color:") != std::string::npos)
         return false;
     if (RowIn(strName, c_lAlwaysHidden))
         return false;
@@ -263,7 +276,8 @@ bool CBranchNode::IsPropertyVisible(EyeProperty* pProperty)
     }
     if (RowIn(strName, c_lHiddenWindRows))
         return false;
-    if (WindModeHidesRow(strName, GetValueChoice(eWindGamesWeightStyle)))
+    if (WindModeHidesRow(strName, GetValueChoice(eWindGamesWeightStyle),
+                         CTreeModel::GetWindMode(GetTreeModel())))
         return false;
     EnableRowIn(pProperty, c_lTilingSettings, m_pUvTiling != nullptr);
     if (strName == "Segments:Features:Mesh:LOD offset")

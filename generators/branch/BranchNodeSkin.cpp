@@ -89,7 +89,7 @@ void FeedStrip(CSkin& rSkin, uint32_t uiIndex, uint32_t& ruiWrite)
 } // namespace
 
 // The displacement settings of one skin build.
-struct SBranchDisplacement
+struct SDisplacementSettings
 {
     float m_fAmount = 0.0f;
     float m_fLengthAmount = 0.0f;
@@ -130,6 +130,63 @@ struct SBranchDisplacement
     // vertices move).
     std::vector<EyeVec3>* m_pCageSums = nullptr;
 };
+
+float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bool bExtension)
+{
+    rSettings.m_fAmount = GetValueFloat(eDisplacementAmount);
+    rSettings.m_fLengthAmount = GetValueFloat(eDisplacementLengthAmount);
+    rSettings.m_fFineAmount = GetValueFloat(eDisplacementFineAmount);
+    rSettings.m_fFineScale = GetValueFloat(eDisplacementFineScale);
+    rSettings.m_fUScale = GetValueFloat(eDisplacementUScale);
+    rSettings.m_fVScale = GetValueFloat(eDisplacementVScale);
+    rSettings.m_fLengthToRadius = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
+    rSettings.m_nSource = GetValueInt(eDisplacementSource);
+    rSettings.m_nMapping = GetValueChoice(eDisplacementMapping);
+    rSettings.m_nMaterial = m_nMaterialId;
+    if (CTreeModel* pModel = GetTreeModel())
+        rSettings.m_pAssets = pModel->GetAssets();
+    if (bExtension)
+    {
+        // An extension scales its relief against the branch it continues.
+        const float fScale = GetValueFloat(eExtensionDisplacementScale);
+        rSettings.m_fAmount *= fScale;
+        rSettings.m_fLengthAmount *= fScale;
+    }
+    const int32_t nSeed = GetValueInt(eDisplacementSeed);
+    rSettings.m_cNoise1 = MakeDisplacementNoise(nSeed);
+    rSettings.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
+    SRandomStream stream = 0;
+    ReduceSeed(stream, static_cast<uint32_t>(nSeed));
+    rSettings.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
+    rSettings.m_afFineOffsets[1] = NextRandom(stream) * 2000.0f - 1000.0f;
+    return 3.0f * m_fStartRadius;
+}
+
+void CBranchNode::FillFlareSettings(SFlareSettings& rSettings)
+{
+    rSettings = SFlareSettings();
+    rSettings.m_fHeight = GetValueFloat(eFlaresHeight);
+    rSettings.m_fRadius = rSettings.m_fHeight != 0.0f ? GetValueFloat(eFlaresRadius) : 0.0f;
+    rSettings.m_fAngle = GetValueFloat(eFlaresAngle);
+    if (rSettings.m_fRadius == 0.0f)
+    {
+        rSettings.m_fHeight = 0.0f;
+        return;
+    }
+    rSettings.m_fNoiseScale = GetValueFloat(eFlaresNoiseScale);
+    rSettings.m_fPinch = GetValueFloat(eFlaresPinch);
+    rSettings.m_nSeed = GetValueInt(eFlaresSeed);
+}
+
+void CBranchNode::FillShapeSettings(SShapeSettings& rSettings)
+{
+    rSettings = SShapeSettings();
+    rSettings.m_fAmount = GetValueFloat(eDisplacementShapeAmount);
+    rSettings.m_fTwist = GetValueFloat(eDisplacementShapeTwist);
+    rSettings.m_fScale = GetValueFloat(eDisplacementShapeScale);
+    if (rSettings.m_fAmount != 0.0f)
+        rSettings.m_nSeed = GetValueInt(eDisplacementShapeSeed);
+}
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
 
@@ -596,14 +653,18 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                                    std::fabs(GetValueFloat(eDisplacementFineAmount)));
 
     // Flares and shape displacement of the ring radius.
-    const float fFlareRadius = GetValueFloat(eFlaresHeight) != 0.0f ? GetValueFloat(eFlaresRadius) : 0.0f;
-    const float fFlareAngle = GetValueFloat(eFlaresAngle);
-    const float fFlareScale = GetValueFloat(eFlaresNoiseScale);
-    const float fFlareHeight = GetValueFloat(eFlaresHeight);
-    const float fFlarePinch = GetValueFloat(eFlaresPinch);
-    const float fShapeAmount = GetValueFloat(eDisplacementShapeAmount);
-    const float fShapeTwist = GetValueFloat(eDisplacementShapeTwist);
-    const float fShapeScale = GetValueFloat(eDisplacementShapeScale);
+    SFlareSettings sFlares;
+    FillFlareSettings(sFlares);
+    SShapeSettings sShape;
+    FillShapeSettings(sShape);
+    const float fFlareRadius = sFlares.m_fRadius;
+    const float fFlareAngle = sFlares.m_fAngle;
+    const float fFlareScale = sFlares.m_fNoiseScale;
+    const float fFlareHeight = sFlares.m_fHeight;
+    const float fFlarePinch = sFlares.m_fPinch;
+    const float fShapeAmount = sShape.m_fAmount;
+    const float fShapeTwist = sShape.m_fTwist;
+    const float fShapeScale = sShape.m_fScale;
     auto MakeRingNoise = [](int32_t nSeed)
     {
         CGradientNoise cNoise;
@@ -617,14 +678,17 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         cNoise.UpdateFractalBounding();
         return cNoise;
     };
-    const CGradientNoise cFlareNoise = MakeRingNoise(fFlareRadius != 0.0f ? GetValueInt(eFlaresSeed) : 1337);
-    const CGradientNoise cShapeNoise =
-        MakeRingNoise(fShapeAmount != 0.0f ? GetValueInt(eDisplacementShapeSeed) : 1337);
+    const CGradientNoise cFlareNoise = MakeRingNoise(sFlares.m_nSeed);
+    const CGradientNoise cShapeNoise = MakeRingNoise(sShape.m_nSeed);
     const float fBinormalW =
         static_cast<float>(static_cast<uint32_t>(m_iPlacementSeed)) * (1.0f / 2147483648.0f);
 
     const int32_t nPoints = static_cast<int32_t>(vSpine.size());
     const bool bReversed = IsReversedExtension();
+    // A growth frame scales the full-grown radii by the growth scale, unless it gave an extension's
+    // spine its grown radii already.
+    const bool bScaleRadii =
+        (m_uFlagsA & 64u) != 0 && (m_pGrowth == nullptr || !m_pGrowth->m_bExtensionRadii);
     EyeBounds cNodeBox = GetBoundingBox();
     // Each ring's box goes to its own slot and the node's box takes them in after the loop: a lock
     // per ring would be one lock for every branch that builds its rings at the same time.
@@ -685,7 +749,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         for (int32_t k = 0; k < n; ++k)
         {
             const float u = static_cast<float>(k) / static_cast<float>(n - 1);
-            float r = (m_uFlagsA & 64u) != 0 ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
+            float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
             {
                 const float q = pTable->m_vFlare[static_cast<size_t>(k)];
@@ -870,7 +934,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
 
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    float e = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, -10) : 1.0f;
+    float e = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, m_nUvArea) : 1.0f;
     if (!(e > 0.0f))
         e = 1.0f;
     // An extension with automatic V on a parent that leaves its children's skins alone continues the
@@ -1055,35 +1119,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     }
 
     // Displacement settings of this build.
-    SBranchDisplacement sDisplacement;
-    sDisplacement.m_fAmount = GetValueFloat(eDisplacementAmount);
-    sDisplacement.m_fLengthAmount = GetValueFloat(eDisplacementLengthAmount);
-    sDisplacement.m_fFineAmount = GetValueFloat(eDisplacementFineAmount);
-    sDisplacement.m_fFineScale = GetValueFloat(eDisplacementFineScale);
-    sDisplacement.m_fUScale = GetValueFloat(eDisplacementUScale);
-    sDisplacement.m_fVScale = GetValueFloat(eDisplacementVScale);
-    sDisplacement.m_fLengthToRadius = m_fStartRadius > 0.0f ? m_fSpineLength / m_fStartRadius : 0.0f;
-    sDisplacement.m_nSource = GetValueInt(eDisplacementSource);
-    sDisplacement.m_nMapping = GetValueChoice(eDisplacementMapping);
-    sDisplacement.m_nMaterial = m_nMaterialId;
-    if (CTreeModel* pModel = GetTreeModel())
-        sDisplacement.m_pAssets = pModel->GetAssets();
-    if (IsExtensionNode())
-    {
-        // An extension scales its relief against the branch it continues.
-        const float fScale = GetValueFloat(eExtensionDisplacementScale);
-        sDisplacement.m_fAmount *= fScale;
-        sDisplacement.m_fLengthAmount *= fScale;
-    }
-    const int32_t nSeed = GetValueInt(eDisplacementSeed);
-    sDisplacement.m_cNoise1 = MakeDisplacementNoise(nSeed);
-    sDisplacement.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
-    {
-        SRandomStream stream = 0;
-        ReduceSeed(stream, static_cast<uint32_t>(nSeed));
-        sDisplacement.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
-        sDisplacement.m_afFineOffsets[1] = NextRandom(stream) * 2000.0f - 1000.0f;
-    }
+    SDisplacementSettings sDisplacement;
+    const float fContinuityLength = FillDisplacementSettings(sDisplacement, IsExtensionNode());
     if (m_pFreeHand != nullptr)
     {
         const SPaintLayer& rPainted = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
@@ -1108,7 +1145,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         m_pSubD->m_vVertexSums.assign(rSkin.m_uiNumVertices, EyeVec3());
         sDisplacement.m_pCageSums = &m_pSubD->m_vVertexSums;
     }
-    sDisplacement.m_fContinuityLength = 3.0f * m_fStartRadius;
+    sDisplacement.m_fContinuityLength = fContinuityLength;
     if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
     {
         // The same level of the branch this one continues (its base ring for a reversed extension).
@@ -1201,7 +1238,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 }
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                                     const SBranchDisplacement& rSettings, int32_t nCageIndex) const
+                                     const SDisplacementSettings& rSettings, int32_t nCageIndex) const
 {
     const float t = rPoint.m_fPercent;
     const float fTheta = c_fTwoPi * u;

@@ -1042,12 +1042,20 @@ void CBranchNode::FillSpineRadii(std::vector<SSpinePoint>& vSpine)
 {
     m_fMaxRadius = 0.0f;
     const float R = m_fStartRadius;
+    // While a growth frame is shown an extension takes its radii from the parent's end radius now and
+    // the parent's scale, both kept in the growth state; every other branch scales by its growth scale.
+    const bool bGrowingExtension = IsExtensionNode() && m_pGrowth != nullptr && (m_uFlagsA & 64u) != 0;
     for (SSpinePoint& rPoint : vSpine)
     {
         float r = std::max(EvaluateProfileAt(rPoint.m_fPercent) * R, 0.0f);
         if ((m_uFlagsA & 32u) != 0)
             r = R;
-        r *= m_fGrowthScale;
+        if (bGrowingExtension)
+            r = std::max(EvaluateProfileAt(rPoint.m_fPercent) * m_pGrowth->m_fExtensionRadius *
+                             m_pGrowth->m_fExtensionScale,
+                         0.0f);
+        else
+            r *= m_fGrowthScale;
         if (rPoint.m_vPosition.x == 0.0f && rPoint.m_vPosition.y == 0.0f && rPoint.m_vPosition.z == 0.0f)
             r = std::max(r, m_fSpineLength * 0.0001f);
         rPoint.m_fRadius = r;

@@ -7,6 +7,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "generators/cap/CapNode.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -215,7 +216,7 @@ void CBranchNode::BuildSubdCageData()
     rSubD.m_vSubdFaces.resize(c + Q);
     if (!vSpine.empty())
         std::copy(std::begin(vSpine[0].m_sBranchWind), std::end(vSpine[0].m_sBranchWind), rSubD.m_afBaseWind);
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     const bool bWholeWind = nWindMode < 6;
     auto Sums = [&rSubD](size_t i)
     { return i < rSubD.m_vVertexSums.size() ? rSubD.m_vVertexSums[i] : EyeVec3(); };

@@ -22,6 +22,10 @@ constexpr int32_t c_nMessageFirstShifted = 53;
 constexpr int32_t c_nMessageFirstShiftedLevelOne = 54;
 // A per-patch layout never makes more rows than this (a vanishing row length would make endless ones).
 constexpr int32_t c_nMaxPatchRows = 4096;
+// The skin is cut into unit UV cells with this tolerance; the message when the patch materials and the
+// cut disagree.
+constexpr float c_fPatchCutTolerance = 5e-5f;
+constexpr int32_t c_nMessageTileMaterialMismatch = 46;
 
 // The next draw of the tiling's random position (wraps past 9999 to 0).
 float NextTilingRandom(SBranchUvTiling& rTiling)
@@ -529,23 +533,49 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
     if (static_cast<size_t>(nLevel) >= rTiling.m_vLevels.size())
         rTiling.m_vLevels.resize(static_cast<size_t>(nLevel) + 1);
     SBranchUvTilingLevel& rEntry = rTiling.m_vLevels[static_cast<size_t>(nLevel)];
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
-    const float fTolerance = std::max(GetValueFloat(eUvTilingVTolerance), 0.0f);
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     rEntry.m_vPatchSkins.clear();
     rEntry.m_vBlendPatchSkins.clear();
     rEntry.m_vBlendAssignments.clear();
     if (rLevel.m_cSkin0.m_uiNumIndices >= 3)
-        rLevel.m_cSkin0.Tessellate(fTolerance, nWindMode, rEntry.m_vPatchSkins);
+        rLevel.m_cSkin0.Tessellate(c_fPatchCutTolerance, nWindMode, rEntry.m_vPatchSkins);
     if (rLevel.m_cSkin1.m_uiNumIndices >= 3)
-        rLevel.m_cSkin1.Tessellate(fTolerance, nWindMode, rEntry.m_vBlendPatchSkins);
+        rLevel.m_cSkin1.Tessellate(c_fPatchCutTolerance, nWindMode, rEntry.m_vBlendPatchSkins);
     // One material serves the whole branch: every patch gets the whole-branch assignment, which is also
     // what the branch answers its children for its materials record (the last patch's).
     if (!rTiling.m_bPerPatch)
         rTiling.m_vAssignments.resize(rEntry.m_vPatchSkins.size(), rTiling.m_sDefault);
+    // Fewer patch materials than patches: the rows and the cut disagree, and the branch keeps no tiling.
+    if (rTiling.m_vAssignments.size() < rEntry.m_vPatchSkins.size())
+    {
+        AddMessage(c_nMessageTileMaterialMismatch);
+        m_pUvTiling.reset();
+        return;
+    }
     const int32_t nBlend = GetBlendMaterial();
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
         rEntry.m_vBlendAssignments.push_back(
             SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+
+    // A patch whose material is one UV area of its texture shows that area: its unit-square texture
+    // coordinates map into the area's corners (blend patches first, then the main patches).
+    const CTreeModel* pModel = GetTreeModel();
+    const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return;
+    auto MapIntoArea = [pAssets](CSkin& rPatch, const SMaterialCandidate& rAssignment)
+    {
+        if (rAssignment.m_nUvArea == -10 || rAssignment.m_nUvArea < 0)
+            return;
+        std::vector<CAssets::SUVArea> vAreas;
+        pAssets->GetMaterialUvAreas(rAssignment.m_nMaterial, vAreas);
+        if (static_cast<size_t>(rAssignment.m_nUvArea) < vAreas.size())
+            rPatch.RemapTexCoords(vAreas[static_cast<size_t>(rAssignment.m_nUvArea)].m_afCorners);
+    };
+    for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+        MapIntoArea(*rEntry.m_vBlendPatchSkins[i], rEntry.m_vBlendAssignments[i]);
+    for (std::unique_ptr<CSkin>& pPatch : rEntry.m_vPatchSkins)
+        MapIntoArea(*pPatch, GetPatchSkinMaterial(*pPatch));
 }
 
 SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const

@@ -9,6 +9,7 @@
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/SkinMath.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -318,7 +319,7 @@ float CBranchNode::ApplyWeldBlendContrast(float w, float n, float c)
     return std::clamp(w + n * 0.9f * c * c * (1.0f - 2.0f * std::fabs(0.5f - w)), 0.0f, 1.0f);
 }
 
-bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut)
+bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u, SSkinVertex& rOut) const
 {
     const int32_t m = static_cast<int32_t>(vRing.size());
     if (m == 0)
@@ -335,7 +336,7 @@ bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u,
         rOut = vRing.back();
         return true;
     }
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     LerpSkinVertex(rOut, vRing[static_cast<size_t>(j)], vRing[static_cast<size_t>(j) + 1],
                    x - static_cast<float>(j), nWindMode);
     return true;
@@ -579,7 +580,7 @@ void CBranchNode::BuildLodWeldData(SBranchWeldData& rOut, float fLodValue)
                                                 rWeld.m_vOuter[static_cast<size_t>(i) - 1].m_vPosition)
                                                    .Length();
     const float S = vArc.back();
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     rOut.m_vOuter.resize(static_cast<size_t>(n));
     rOut.m_vOuterExtras.resize(static_cast<size_t>(n));
     rOut.m_vMiddle.resize(static_cast<size_t>(n));

@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,7 @@ EyeVec3 SpineDirection(const std::vector<SSpinePoint>& vSpine)
 
 void CBranchNode::FillSpineWind(std::vector<SSpinePoint>& vSpine)
 {
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode >= 0 && nMode <= 5)
         FillLegacyWind(vSpine);
     else if (nMode == 6)
@@ -50,6 +51,15 @@ void CBranchNode::FillSpineWind(std::vector<SSpinePoint>& vSpine)
         FillVfxWind(vSpine);
     else if (nMode == 8)
         FillLumberyardWind(vSpine);
+    else
+    {
+        // No filler in this mode: the points carry the model's default block, whatever mode the
+        // application answered when they were made.
+        SBranchWind sDefault;
+        DefaultBranchWind(sDefault, nMode);
+        for (SSpinePoint& rPoint : vSpine)
+            std::memcpy(rPoint.m_sBranchWind, sDefault.m_afWords, sizeof(rPoint.m_sBranchWind));
+    }
 }
 
 void CBranchNode::GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
@@ -58,7 +68,7 @@ void CBranchNode::GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
     if (pParent == nullptr)
     {
         SBranchWind sDefault;
-        DefaultBranchWind(sDefault);
+        DefaultBranchWind(sDefault, CTreeModel::GetWindMode(GetTreeModel()));
         std::memcpy(rBlock.m_afValues, sDefault.m_afWords, sizeof(rBlock.m_afValues));
         rnLevel = 0;
         return;

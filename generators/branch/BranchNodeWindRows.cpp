@@ -9,6 +9,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 namespace
 {
@@ -68,10 +69,6 @@ void SetDefaultRotationCurve(CSplineProperty* pCurve)
     pCurve->NotifyChanged();
 }
 
-int CurrentWindMode()
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
-}
 } // namespace
 
 void CBranchNode::ResetLightmapScalars()
@@ -99,7 +96,7 @@ void CBranchNode::ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorPr
 
 void CBranchNode::ResetWindPropertyEdits()
 {
-    const int nMode = CurrentWindMode();
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     bool bReset = true;
     if (nMode == 7)
         ResetDerivedEdit(eWindVfxWeight);
@@ -147,7 +144,7 @@ void CBranchNode::SetWindWizardOption(bool bOn)
 {
     if (m_pGenerator == nullptr)
         return;
-    const int nMode = CurrentWindMode();
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     int32_t nRecord = -1;
     if (nMode >= 0 && nMode <= 5)
         nRecord = eWindLegacyApply;

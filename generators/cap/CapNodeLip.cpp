@@ -57,11 +57,6 @@ void TurnFrameOnto(SSkinVertex& rVertex, const EyeVec3& vTarget)
     rVertex.m_vBinormal = RotateAbout(rVertex.m_vBinormal, vAxis, fAngle);
 }
 
-int CurrentWindMode()
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
-}
-
 // Where the lip and the spread start from. The parent's spine may end in segments that add no length;
 // then the last point that still adds length stands in for the end point. This works on a copy: the
 // parent's own spine is shared with sibling caps computed at the same time and with later generators.
@@ -323,7 +318,7 @@ void CCapNode::ApplySpread(SCapLod& rLevel, int32_t nLod)
     // A branch with UV drops gets its lip cut into one tile per texture square.
     if (pParent->HasCutoutData())
     {
-        rLevel.m_cLip.Tessellate(5e-05f, CurrentWindMode(), rLevel.m_vLipTiles);
+        rLevel.m_cLip.Tessellate(5e-05f, CTreeModel::GetWindMode(GetTreeModel()), rLevel.m_vLipTiles);
         CTreeModel* pModel = GetTreeModel();
         const CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
         if (m_nLipUvArea != -10 && pAssets != nullptr && !rLevel.m_vLipTiles.empty())
@@ -349,7 +344,7 @@ void CCapNode::BuildCageSourceQuads()
     }
     m_vCageQuads.clear();
     m_vCageQuads.reserve(m_sLod0.m_cLip.m_uiNumQuadIndices / 4 + m_sLod0.m_cSurface.m_uiNumQuadIndices / 4);
-    const bool bWholeWind = CurrentWindMode() < 6;
+    const bool bWholeWind = CTreeModel::GetWindMode(GetTreeModel()) < 6;
     int32_t nMarker = 0;
     for (CSkin* pSkin : {&m_sLod0.m_cLip, &m_sLod0.m_cSurface})
     {

@@ -32,11 +32,6 @@ namespace
 {
 constexpr float c_fPi = 3.14159265f;
 
-int CurrentWindMode()
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
-}
-
 // A box with no coordinate at +-FLT_MAX and its minimum at or below its maximum on every axis.
 bool IsSetBox(const EyeBounds& cBox)
 {
@@ -184,7 +179,7 @@ bool CCardNode::PlaceCard(EyeMatrix3& rmatFrame)
     // the card's anchor.
     CTreeModel* pColorModel = GetTreeModel();
     const bool bVertexColors = pColorModel != nullptr && pColorModel->m_bComputeVertexColors;
-    const bool bLumberyard = CurrentWindMode() == 8;
+    const bool bLumberyard = CTreeModel::GetWindMode(GetTreeModel()) == 8;
     if (pParent != nullptr && (bWeldHit ? bLumberyard : (bVertexColors || bLumberyard)))
     {
         // The parent's colour at the card's place: a branch at the card's position, a leaf mesh or card
@@ -345,7 +340,7 @@ void CCardNode::BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, con
         return;
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    const int nWindMode = CurrentWindMode();
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     const bool bFlipped = (m_uFlags & eFlagFlipped) != 0;
 
     SLeafState s;
@@ -356,7 +351,7 @@ void CCardNode::BuildCardMesh(int32_t nMeshAsset, SCardLod& rLevel, float x, con
         pParent->GetBranchWind(sWind, m_fAbsoluteStartPercent, m_nAnchorIndex, nLevel);
     }
     else
-        DefaultBranchWind(sWind);
+        DefaultBranchWind(sWind, CTreeModel::GetWindMode(GetTreeModel()));
     std::copy(std::begin(sWind.m_afValues), std::end(sWind.m_afValues), s.m_aBranchWind);
     s.m_fSize = m_fCardSize;
     s.m_bQuads = pModel != nullptr && pModel->UseQuadsForBranches();

@@ -49,8 +49,7 @@ bool CCardNode::IsPropertyVisible(EyeProperty* pProperty)
     if (pModel != nullptr && !pModel->m_bComputeVertexColors &&
         strName.find("Vertex Color:") != std::string::npos)
         return false;
-    if (g_pSysApp != nullptr && g_pSysApp->GetWindMode() == 8 &&
-        (strName == "Wind:Group" || strName == "Wind:Seed"))
+    if (CTreeModel::GetWindMode(GetTreeModel()) == 8 && (strName == "Wind:Group" || strName == "Wind:Seed"))
         return false;
     return true;
 }

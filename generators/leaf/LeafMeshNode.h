@@ -529,9 +529,9 @@ class CLeafMeshNode : public CNode
   private:
     // Writes the eight manipulator records into the first n records Record(i) gives.
     void WriteManipulators(int32_t n, const std::function<SManipulator*(int32_t)>& Record);
-    // Whether a per-mode wind row (found through Row(record)) belongs to the active wind mode; rows of
+    // Whether a per-mode wind row (found through Row(record)) belongs to the model's wind mode; rows of
     // no wind mode are shown.
-    template <class TRow> static bool IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row);
+    template <class TRow> bool IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row) const;
 
   public:
     // ---- Data --------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "model/graph/NodeServices.h"
 #include "model/graph/Placement.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,13 +150,13 @@ void CLeafMeshNode::GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& /*rvPosition*/,
 void CLeafMeshNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t nAnchor,
                                   int32_t& rnLevel)
 {
-    DefaultBranchWind(rBlock);
+    DefaultBranchWind(rBlock, CTreeModel::GetWindMode(GetTreeModel()));
     const CSkin& rSkin = m_sLod.m_cFront;
     // The built-in leaf mesh (-3) has no anchors and carries no wind of its own for children.
     const SMeshInfo* pMesh = m_nMeshAsset == -3 ? nullptr : FindMesh(m_nMeshAsset);
     if (!m_bValidPosition || rSkin.m_uiNumVertices == 0 || pMesh == nullptr)
         return;
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nAnchor >= 0 && nMode == 6)
     {
         if (m_sLod.m_nMeshLevel >= static_cast<int32_t>(pMesh->m_vLods.size()))

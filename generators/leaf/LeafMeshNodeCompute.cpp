@@ -47,11 +47,6 @@ float FirstDraw(uint32_t uiSeed)
     return NextRandom(stream);
 }
 
-int CurrentWindMode()
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
-}
-
 // A box with no coordinate at +-FLT_MAX and its minimum at or below its maximum on every axis.
 bool IsUsableBox(const EyeBounds& cBox)
 {
@@ -485,7 +480,8 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     // The colour of the parent's surface under the leaf, for vertex colours and the Lumberyard wind.
     CTreeModel* pModel = GetTreeModel();
     // Every parent answers through its colour slot at the leaf's place (a card at the leaf's anchor).
-    if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) || CurrentWindMode() == 8))
+    if (!bWeldColor && ((pModel != nullptr && pModel->m_bComputeVertexColors) ||
+                        CTreeModel::GetWindMode(GetTreeModel()) == 8))
     {
         // The parent's colour at the leaf's place: a branch along its length, a leaf mesh or card at the
         // anchor.
@@ -588,7 +584,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     if (pMesh == nullptr)
         return;
     CTreeModel* pModel = GetTreeModel();
-    const int nWindMode = CurrentWindMode();
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
 
     SLeafState s;
     s.m_bQuads = pModel != nullptr && pModel->UseQuadsForMeshes();
@@ -612,7 +608,7 @@ void CLeafMeshNode::BuildLeafMesh(int32_t nMeshAsset, SLeafMeshLod& rLevel, floa
     else
     {
         SBranchWind sWind;
-        DefaultBranchWind(sWind);
+        DefaultBranchWind(sWind, CTreeModel::GetWindMode(GetTreeModel()));
         std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), s.m_aBranchWind);
     }
     // With "Leaves:Fix winding" the leaf takes the asset's own scale factor.

@@ -25,7 +25,7 @@ void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBu
         pLevel = &m_sLod;
     if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden() || pLevel->m_bRemoved)
         return;
-    const int32_t nKind = GetWindGroup(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9) == 1 ? 8 : 10;
+    const int32_t nKind = GetWindGroup(CTreeModel::GetWindMode(GetTreeModel())) == 1 ? 8 : 10;
     bool bAdded = false;
     if (pLevel->m_cFront.m_uiNumVertices > 0)
     {
@@ -190,7 +190,7 @@ void CLeafMeshNode::CollectExportBatches(CExportContext* pContext)
     sBatch.m_nMeshLod = pLevel->m_nMeshLevel;
     sBatch.m_nMaterial = m_nMaterial;
     sBatch.m_pSkin = &pLevel->m_cFront;
-    sBatch.m_bWindLeaf2 = GetWindGroup(g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9) == 2 ? 1 : 0;
+    sBatch.m_bWindLeaf2 = GetWindGroup(CTreeModel::GetWindMode(GetTreeModel())) == 2 ? 1 : 0;
     sBatch.m_vLeafPosition = m_vLeafPosition;
     sBatch.m_vLeafRotationAxis = cRotation.vAxis;
     sBatch.m_fLeafRotationAngle = cRotation.fAngle;

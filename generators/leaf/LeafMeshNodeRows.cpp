@@ -9,7 +9,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
-#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -57,9 +56,9 @@ bool CLeafMeshNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     return IsWindModeRowShown(pProperty, Record);
 }
 
-template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row)
+template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pProperty, TRow&& Row) const
 {
-    // The per-mode wind rows of the active wind mode only.
+    // The per-mode wind rows of the model's wind mode only.
     static const int32_t c_anGames[] = {eWindGamesWeight, eWindGamesCross, eWindGamesLock};
     static const int32_t c_anVfx[] = {eWindVfxWeight, eWindVfxCross, eWindVfxGroup, eWindVfxLock};
     static const int32_t c_anLumberyard[] = {eWindLumberyardWeight, eWindLumberyardCross};
@@ -73,7 +72,7 @@ template <class TRow> bool CLeafMeshNode::IsWindModeRowShown(EyeProperty* pPrope
                bLegacy = In(c_anLegacy);
     if (!bGames && !bVfx && !bLumberyard && !bLegacy)
         return true;
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode == 6)
         return bGames;
     if (nMode == 7)
@@ -146,15 +145,6 @@ int32_t WindWeightRecord(int32_t nWindMode)
     if (nWindMode == 8)
         return CLeafMeshNode::eWindLumberyardWeight;
     return -1;
-}
-
-// The wind mode a model's wind object stands for; 9 (no wind) without one.
-int LeafMeshModelWindMode(CTreeModel* pModel)
-{
-    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
-    if (pModel == nullptr || pModel->m_pFan == nullptr || rTable.m_pfnFanWindMode == nullptr)
-        return 9;
-    return rTable.m_pfnFanWindMode(pModel->m_pFan);
 }
 } // namespace
 
@@ -233,7 +223,7 @@ void CLeafMeshNode::ApplyLightmapDefaults(const TGeneratorProperties& vGenerator
 void CLeafMeshNode::ResetWindPropertyEdits()
 {
     // The wind mode of the leaf's own tree model (its wind object's), not of the active window.
-    const int32_t nWeight = WindWeightRecord(LeafMeshModelWindMode(GetTreeModel()));
+    const int32_t nWeight = WindWeightRecord(CTreeModel::GetWindMode(GetTreeModel()));
     if (nWeight >= 0)
     {
         ResetDerivedEdit(nWeight);
@@ -245,7 +235,7 @@ void CLeafMeshNode::ResetWindPropertyEdits()
 void CLeafMeshNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
                                   bool /*bFlag*/)
 {
-    if (g_pSysApp == nullptr || g_pSysApp->GetWindMode() != 7 ||
+    if (CTreeModel::GetWindMode(GetTreeModel()) != 7 ||
         static_cast<size_t>(eWindVfxGroup) >= vGeneratorProperties.size())
         return;
     CSplineProperty* pWeight = CurveRow(vGeneratorProperties[eWindVfxWeight]);

@@ -118,7 +118,7 @@ void CLeafNode::BuildCardSkin(SLeafSkinSlot& rSlot, float x, EyeVec3 vNormal, co
     const float J = GetValueFloat(eCardJitter) * w;
 
     SBranchWind sWind;
-    DefaultBranchWind(sWind);
+    DefaultBranchWind(sWind, CTreeModel::GetWindMode(GetTreeModel()));
     if (CNode* pParent = GetParentNode())
     {
         SBranchWindBlock sBlock;
@@ -394,7 +394,7 @@ void CLeafNode::BuildMeshSkin(int32_t nType, SLeafSkinSlot& rSlot, float x, cons
     auto Place = [&X, &Y, &Z](const EyeVec3& v) { return X * v.x + Y * v.y + Z * v.z; };
     const float a = std::clamp(1.0f - GetValueFloat(eDimming), 0.0f, 1.0f);
     SBranchWind sWind;
-    DefaultBranchWind(sWind);
+    DefaultBranchWind(sWind, CTreeModel::GetWindMode(GetTreeModel()));
     if (CNode* pParent = GetParentNode())
     {
         SBranchWindBlock sBlock;

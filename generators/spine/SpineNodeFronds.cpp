@@ -271,7 +271,7 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
     P.m_uiFrondSkipped = 0;
     const float fRipple = GetValueFloat(eWindFrondRippleScale);
     const float fWindWeight = GetValueFloat(eWindWeight);
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     float D = 0.0f;
     if (bLeafStyle)
     {
@@ -665,7 +665,7 @@ void CSpineNode::SampleFrondSection(SSkinVertex& rVertex, SSkinVertexExtra& rExt
     rVertex.m_vNormal = a.m_vNormal + (b.m_vNormal - a.m_vNormal) * f;
     rVertex.m_vBinormal = a.m_vBinormal + (b.m_vBinormal - a.m_vBinormal) * f;
     rVertex.m_vTangent = a.m_vTangent + (b.m_vTangent - a.m_vTangent) * f;
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     LerpBranchWind(rVertex.m_sBranchWind, a.m_sBranchWind, b.m_sBranchWind, f, nMode);
     rvEdge = b.m_vPosition - a.m_vPosition;
     rExtra = rSkin.m_pVertexExtras[uiFirst + static_cast<uint32_t>(i)];
@@ -767,7 +767,7 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
     const float fRipple = GetValueFloat(eWindFrondRippleScale);
     const float fWindWeight = GetValueFloat(eWindWeight);
     const bool bLock = GetValueBool(eFrondLockRatio);
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
 
     // Indices: the level's, reversed when the shape is mirrored.
     rMesh.ResizeTriangleIndices(static_cast<uint32_t>(rData.m_vIndices.size()));

@@ -6,6 +6,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -272,9 +273,9 @@ void CSpineNode::GatherSpineData(std::vector<EyeVec3>& vPoints)
 void CSpineNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel)
 {
     static_assert(sizeof(SBranchWindBlock) == sizeof(SBranchWind));
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     SBranchWind sResult;
-    DefaultBranchWind(sResult);
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    DefaultBranchWind(sResult, nMode);
     auto Block = [](const SSpinePoint& rPoint)
     {
         SBranchWind sBlock;
@@ -560,9 +561,9 @@ bool CSpineNode::IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirect
     return true;
 }
 
-bool CSpineNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
-                                       const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
-                                       const EyeVec3& vRayDirection)
+bool CSpineNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle,
+                                       int32_t& rnPart, const EyeVec3& vFirstPlane,
+                                       const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection)
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr)
         return false;

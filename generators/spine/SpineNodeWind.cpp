@@ -6,13 +6,15 @@
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/NodeServices.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
 
 float PackSpineWindDirection(const EyeVec3& v)
 {
-    return std::floor((v.x + 1.0f) * 0.5f * 100.0f) + std::floor((0.99f * v.y + 1.0f) * 0.5f * 100.0f) / 100.0f +
+    return std::floor((v.x + 1.0f) * 0.5f * 100.0f) +
+           std::floor((0.99f * v.y + 1.0f) * 0.5f * 100.0f) / 100.0f +
            std::floor((0.99f * v.z + 1.0f) * 0.5f * 100.0f) / 10000.0f;
 }
 
@@ -31,7 +33,7 @@ void CSpineNode::GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
     CNode* pParent = GetParentNode();
     if (pParent == nullptr)
     {
-        DefaultBranchWind(rBlock);
+        DefaultBranchWind(rBlock, CTreeModel::GetWindMode(GetTreeModel()));
         return;
     }
     pParent->GetBranchWind(rBlock, m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition),
@@ -40,7 +42,7 @@ void CSpineNode::GetParentWind(SBranchWindBlock& rBlock, int32_t& rnLevel)
 
 void CSpineNode::SetWindData(SSpineLod& rLevel)
 {
-    const int nMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9;
+    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     if (nMode == 6 || nMode == 7)
         SetHierarchicalWindData(rLevel);
     else if (nMode >= 0 && nMode <= 5)

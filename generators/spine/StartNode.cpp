@@ -7,8 +7,9 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
-#include "model/graph/SplineProperty.h"
 #include "model/graph/NodeKindSupport.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <bit>
 #include <cfloat>
@@ -852,7 +853,7 @@ void CStartNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, in
 {
     static_assert(sizeof(SBranchWindBlock) == sizeof(SBranchWind));
     SBranchWind sDefault;
-    DefaultBranchWind(sDefault);
+    DefaultBranchWind(sDefault, CTreeModel::GetWindMode(GetTreeModel()));
     std::memcpy(rBlock.m_afValues, sDefault.m_afWords, sizeof(rBlock.m_afValues));
     rnLevel = 0;
 }

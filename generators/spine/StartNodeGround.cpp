@@ -81,7 +81,7 @@ EyeVec3 CStartNode::GetReferencePoint()
     if (pModel != nullptr && pModel->m_bComputeVertexColors)
         return EyeVec3(GetValueFloat(eVertexColorRed), GetValueFloat(eVertexColorGreen),
                        GetValueFloat(eVertexColorBlue));
-    const bool bBlue = g_pSysApp != nullptr && g_pSysApp->GetWindMode() == 8;
+    const bool bBlue = CTreeModel::GetWindMode(GetTreeModel()) == 8;
     return EyeVec3(0.0f, 0.0f, bBlue ? 1.0f : 0.0f);
 }
 

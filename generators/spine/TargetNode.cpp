@@ -790,7 +790,7 @@ void CTargetNode::ComputeGeometry()
     const float s = 0.5f * GetValueFloat(eSize);
     const EyeMatrix3& F = m_matStartFrame;
     const EyeVec3 P = m_vecStart;
-    const int nWindMode = g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     const float fSmall = std::bit_cast<float>(0x38D1B717u);
     const float fPacked = std::bit_cast<float>(0x424A0A23u);
 

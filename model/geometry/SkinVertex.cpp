@@ -138,8 +138,12 @@ void ClearBranchWind(SBranchWind& sBlock)
 
 SBranchWind& DefaultBranchWind(SBranchWind& sBlock)
 {
+    return DefaultBranchWind(sBlock, g_pSysApp ? g_pSysApp->GetWindMode() : 9);
+}
+
+SBranchWind& DefaultBranchWind(SBranchWind& sBlock, int nWindMode)
+{
     ClearBranchWind(sBlock);
-    const int nWindMode = g_pSysApp ? g_pSysApp->GetWindMode() : 9;
     if (nWindMode == 7)
     {
         for (int nTriple = 0; nTriple < 4; ++nTriple)

@@ -125,8 +125,10 @@ static_assert(sizeof(SSubdVertex) == 88);
 // Branch-wind block helpers. Wind modes: 0-5 legacy, 6 game-engine runtime, 7 visual effects,
 // 8 and 9 others (no wind data).
 void ClearBranchWind(SBranchWind& sBlock);
-// Fills the block with the defaults of the active window's wind mode (EyeSysApp::GetWindMode).
+// Fills the block with the defaults of the active window's wind mode (EyeSysApp::GetWindMode); a node
+// passes its own model's mode (CTreeModel::GetWindMode) instead.
 SBranchWind& DefaultBranchWind(SBranchWind& sBlock);
+SBranchWind& DefaultBranchWind(SBranchWind& sBlock, int nWindMode);
 SBranchWind& LerpBranchWind(SBranchWind& sOut, const SBranchWind& sA, const SBranchWind& sB, float fT,
                             int nWindMode);
 // Barycentric blend of the blocks of three vertices; the weights apply to a, b and c in order.

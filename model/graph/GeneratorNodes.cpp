@@ -282,7 +282,7 @@ void CGenerator::ApplyWindMode()
 {
     if (m_pTemplateNode != nullptr)
         m_pTemplateNode->ApplyWindModeToProperties(m_vDerivedProperties,
-                                                   g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : 9);
+                                                   CTreeModel::GetWindMode(GetTreeModel()));
     InvalidateAllNodes();
 }
 

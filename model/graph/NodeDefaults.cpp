@@ -945,7 +945,7 @@ void CNode::GetBranchWind(SBranchWindBlock& rBlock, float /*fPosition*/, int32_t
         return;
     }
     rnLevel = 0;
-    DefaultBranchWind(rBlock);
+    DefaultBranchWind(rBlock, CTreeModel::GetWindMode(GetTreeModel()));
 }
 
 int32_t CNode::GetWindLevel()
@@ -1272,7 +1272,7 @@ bool CNode::IsSubdivisionDirty()
 
 void CNode::GetPrepassWind(SBranchWindBlock& rBlock)
 {
-    DefaultBranchWind(rBlock);
+    DefaultBranchWind(rBlock, CTreeModel::GetWindMode(GetTreeModel()));
 }
 
 void* CNode::GetPrepassSpine()

@@ -32,7 +32,7 @@ void RotateRows(EyeMatrix3& rmatFrame, const EyeVec3& vAxis, float fDegrees)
 
 // ---- Frame helpers ------------------------------------------------------------------------------------
 
-void DefaultBranchWind(SBranchWindBlock& rBlock)
+void DefaultBranchWind(SBranchWindBlock& rBlock, int nWindMode)
 {
     if (g_sNodeServices.m_pfnDefaultBranchWind)
     {
@@ -40,9 +40,9 @@ void DefaultBranchWind(SBranchWindBlock& rBlock)
         g_sNodeServices.m_pfnDefaultBranchWind(rBlock);
         return;
     }
-    // The render vertex's defaults of the active wind mode: one rule for every block.
+    // The render vertex's defaults of the wind mode: one rule for every block.
     SBranchWind sWind;
-    DefaultBranchWind(sWind);
+    DefaultBranchWind(sWind, nWindMode);
     std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), rBlock.m_afValues);
 }
 
@@ -88,7 +88,8 @@ void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeM
     RotateRows(rmatFrame, vAxis, fDegrees);
 }
 
-void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction, EyeMatrix3& rmatFrame)
+void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction,
+                         EyeMatrix3& rmatFrame)
 {
     const EyeVec3 v = rmatFrame.TransformVector(vSource);
     const float fLengths = v.Length() * vTarget.Length();
@@ -106,7 +107,8 @@ void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float f
         // Opposite vectors: no axis follows from them; any axis normal to the source turns it over
         // (a zero axis would scale the frame instead of turning it).
         const EyeVec3 a = v / v.Length();
-        vAxis = std::fabs(a.x) < 0.9f ? a.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : a.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
+        vAxis =
+            std::fabs(a.x) < 0.9f ? a.Cross(EyeVec3(1.0f, 0.0f, 0.0f)) : a.Cross(EyeVec3(0.0f, 1.0f, 0.0f));
         vAxis.Normalize();
     }
     RotateRows(rmatFrame, vAxis, fDegrees * fFraction);

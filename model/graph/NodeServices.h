@@ -21,13 +21,15 @@ struct SNodeServices
     void (*m_pfnRequestAnchorRefresh)() = nullptr;
     // A node that joins its parent's geometry (a stitch) placed at a picked point, seen along the view
     // direction; registered by that kind, nothing without it.
-    void (*m_pfnSnapToSurfacePoint)(CNode* pNode, const EyeVec3& vPoint, const EyeVec3& vViewDirection) = nullptr;
+    void (*m_pfnSnapToSurfacePoint)(CNode* pNode, const EyeVec3& vPoint,
+                                    const EyeVec3& vViewDirection) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;
 
-// The defaults of the current wind mode: the registered wind defaults, else those of the render vertex.
-void DefaultBranchWind(SBranchWindBlock& rBlock);
+// The defaults of the wind mode nWindMode (the node's model's, CTreeModel::GetWindMode): the registered
+// wind defaults, else those of the render vertex.
+void DefaultBranchWind(SBranchWindBlock& rBlock, int nWindMode);
 
 // Rotates the frame's rows about vAxis by the smaller angle that brings vTurn (usually one of the rows)
 // toward the projection of vTarget onto the plane normal to the axis; nothing for 0.001 degrees or less.
@@ -39,4 +41,5 @@ void RotateByVectorToVector(const EyeVec3& vTarget, const EyeVec3& vSource, EyeM
 // Turns the frame's rows so that vSource taken in the frame (vSource * frame) turns toward vTarget by
 // fFraction of the angle between them (1: onto it); nothing when either has zero length or the angle
 // is 0.001 degrees or less; opposite vectors turn about an axis normal to them.
-void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction, EyeMatrix3& rmatFrame);
+void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float fFraction,
+                         EyeMatrix3& rmatFrame);

@@ -318,6 +318,11 @@ class CTreeModel : public EyeDisplayObject
     void SetPreviewResolution(float fValue);
     // The wind object exists, its "Settings:Enabled" is on and the timeline does not drive the wind.
     bool IsFanWindActive();
+    // The wind mode of the model's own wind state (0-5 legacy presets, 6 games, 7 visual effects,
+    // 8 Lumberyard, 9 none); without a model (a kind's shared template node) the active window's mode.
+    // Nodes read their wind data, rows and defaults by it, so each tree follows its own wind whatever
+    // window is active.
+    static int GetWindMode(const CTreeModel* pModel);
     // The capture bracket of an image sequence: the wind state is pre-rolled over 4 s from time 0 and
     // from then on follows the capture clock, which only AdvanceCaptureTime moves, instead of the
     // application's time (unless the timeline drives the wind). EndWindCapture returns to real time.

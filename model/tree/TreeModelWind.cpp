@@ -92,6 +92,14 @@ bool CTreeModel::IsFanWindActive()
     return pEnabled != nullptr && pEnabled->GetBool();
 }
 
+int CTreeModel::GetWindMode(const CTreeModel* pModel)
+{
+    if (pModel != nullptr)
+        return pModel->m_sWindState.m_nMode;
+    // Outside a model (a kind's shared template node): the active window's mode.
+    return g_pSysApp != nullptr ? g_pSysApp->GetWindMode() : c_nWindModeOff;
+}
+
 float CTreeModel::GetCurrentWindStrength(bool& rbTimeline)
 {
     rbTimeline = m_sTimelineData.m_bWind && m_sTimelineData.m_pWindCurve != nullptr;
@@ -116,7 +124,8 @@ const SWindState& CTreeModel::AdvanceFrameWind(bool bLightmapMode, SWindState& r
         }
         // During a capture the wind follows the capture clock; a stopped clock keeps it where it is.
         if (!m_bWindCapture)
-            AdvanceWindState(m_sWindState, g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f, bEnabled);
+            AdvanceWindState(m_sWindState, g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f,
+                             bEnabled);
         else if (m_bWindCaptureClock)
             AdvanceWindState(m_sWindState, m_fCaptureTime, bEnabled);
         return m_sWindState;

@@ -5,14 +5,14 @@
 #include "StartNodeTestSupport.h"
 
 #include "eye/EyeXMLInterface.h"
-#include "platform/OpenGL.h"
 #include "eye/ViewState.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
-#include "support/GeneratorTestKinds.h"
+#include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +71,19 @@ TEST(StartNodeGround, SegmentCountFollowsTheRadiusBetweenItsFloorAndCap)
     };
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
     const SCase aCases[] = {
-        {10.0f, 1024},   {0.0f, 1024},    {-5.0f, 1024},   {99.2f, 1024}, {99.3f, 1025},
-        {200.0f, 2032},  {1000.0f, 10032}, {1635.0f, 16382}, {1635.25f, 16384}, {1700.0f, CStartNode::c_nMaxGroundSegments},
+        {10.0f, 1024},
+        {0.0f, 1024},
+        {-5.0f, 1024},
+        {99.2f, 1024},
+        {99.3f, 1025},
+        {200.0f, 2032},
+        {1000.0f, 10032},
+        {1635.0f, 16382},
+        {1635.25f, 16384},
+        {1700.0f, CStartNode::c_nMaxGroundSegments},
         {1e9f, CStartNode::c_nMaxGroundSegments},
-        {3e38f, CStartNode::c_nMaxGroundSegments},        {fNaN, 1024},
+        {3e38f, CStartNode::c_nMaxGroundSegments},
+        {fNaN, 1024},
         {std::numeric_limits<float>::infinity(), CStartNode::c_nMaxGroundSegments},
     };
     for (const SCase& c : aCases)
@@ -168,7 +177,7 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
     for (const SCase& c : aCases)
     {
         g.m_pModel->m_bComputeVertexColors = c.m_bVertexColors;
-        cApp.m_nWindMode = c.m_nWindMode;
+        g.m_pModel->m_sWindState.SetMode(c.m_nWindMode);
         g.m_pRoot->ComputeNode();
         EXPECT_EQ(g.m_pRoot->m_cDiskSkin.m_pVertices[7].m_uiColor, c.m_uColor)
             << c.m_bVertexColors << " " << c.m_nWindMode;
@@ -189,15 +198,18 @@ TEST(StartNodeGround, AttachmentsLieOnTheDiskInTheRootsOwnCoordinates)
         EyeVec3 m_vPosition;
     };
     // Roll 1 turns the angle by half a turn.
-    const SCase aCases[] = {{0.0f, 0.0f, EyeVec3(0, 0, -2)},   {0.0f, 0.37f, EyeVec3(0, 0, -2)},
-                            {1.0f, 0.0f, EyeVec3(-10, 0, -2)}, {0.5f, 0.25f, EyeVec3(0, -5, -2)},
+    const SCase aCases[] = {{0.0f, 0.0f, EyeVec3(0, 0, -2)},
+                            {0.0f, 0.37f, EyeVec3(0, 0, -2)},
+                            {1.0f, 0.0f, EyeVec3(-10, 0, -2)},
+                            {0.5f, 0.25f, EyeVec3(0, -5, -2)},
                             {0.5f, 0.5f, EyeVec3(5, 0, -2)}};
     for (const SCase& c : aCases)
     {
         EyeVec3 v;
         EyeMatrix3 m0, m1;
         float fPath = 7.0f, fRadius = 7.0f;
-        ASSERT_TRUE(g.m_pRoot->AttachChild(c.a, c.t, -1, v, m0, m1, fPath, fRadius, nullptr, 0, nullptr, true));
+        ASSERT_TRUE(
+            g.m_pRoot->AttachChild(c.a, c.t, -1, v, m0, m1, fPath, fRadius, nullptr, 0, nullptr, true));
         ExpectNearVec(v, c.m_vPosition);
         EXPECT_EQ(fPath, 0.0f);
         EXPECT_EQ(fRadius, -1.0f);
@@ -218,10 +230,13 @@ TEST(StartNodeGround, PointsOnTheDiskProjectToPlacementsWhilePlacing)
         float m_fAngle;
     };
     const SCase aCases[] = {
-        {EyeVec3(5, 0, -2), true, 0.5f, 0.0f},     {EyeVec3(0, 5, -2), true, 0.5f, 0.25f},
-        {EyeVec3(-2.5f, 0, -2), true, 0.25f, 0.5f}, {EyeVec3(0, -8, -2), true, 0.8f, -0.25f},
+        {EyeVec3(5, 0, -2), true, 0.5f, 0.0f},
+        {EyeVec3(0, 5, -2), true, 0.5f, 0.25f},
+        {EyeVec3(-2.5f, 0, -2), true, 0.25f, 0.5f},
+        {EyeVec3(0, -8, -2), true, 0.8f, -0.25f},
         // Exactly on the rim is outside: the test is strict.
-        {EyeVec3(10, 0, -2), false, -1.0f, 0.0f},  {EyeVec3(11, 0, -2), false, -1.0f, 0.0f},
+        {EyeVec3(10, 0, -2), false, -1.0f, 0.0f},
+        {EyeVec3(11, 0, -2), false, -1.0f, 0.0f},
     };
     for (const SCase& c : aCases)
     {

@@ -184,12 +184,13 @@ TEST(StartNodeIdentity, NominalLengthIsTheGeneratorsRadius)
 TEST(StartNodeIdentity, BranchWindIsTheDefaultBlockAtLevelZero)
 {
     CScopedAppState app;
-    CStartNode cNode;
+    SRootGraph g;
+    CStartNode& cNode = *g.m_pRoot;
     SBranchWindBlock sBlock;
     std::fill(std::begin(sBlock.m_afValues), std::end(sBlock.m_afValues), 7.0f);
     int32_t nLevel = 5;
 
-    app.m_nWindMode = 7;
+    g.m_pModel->m_sWindState.SetMode(7);
     cNode.GetBranchWind(sBlock, 0.5f, 0, nLevel);
     EXPECT_EQ(nLevel, 0);
     for (int k = 0; k < 4; ++k)
@@ -199,7 +200,7 @@ TEST(StartNodeIdentity, BranchWindIsTheDefaultBlockAtLevelZero)
         EXPECT_FLOAT_EQ(sBlock.m_afValues[3 * k + 2], 0.0f);
     }
 
-    app.m_nWindMode = 9;
+    g.m_pModel->m_sWindState.SetMode(9);
     cNode.GetBranchWind(sBlock, 0.5f, 0, nLevel);
     for (float f : sBlock.m_afValues)
         EXPECT_EQ(f, 0.0f);

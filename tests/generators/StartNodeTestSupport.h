@@ -4,12 +4,12 @@
 // forwards to it, and an application stand-in that can pretend a document is loading.
 
 #include "eye/EyeProperty.h"
-#include "support/StandInApp.h"
 #include "eye/EyeSysApp.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/PlainNodeKind.h"
 #include "model/tree/TreeModel.h"
+#include "support/StandInApp.h"
 
 #include <cstdio>
 #include <string>
@@ -83,8 +83,7 @@ class CRecordingModelLink : public CRootModelLink
 class CScopedModelLink
 {
   public:
-    CScopedModelLink()
-        : m_pfnPrevious(CStartNode::GetModelLinkLookup())
+    CScopedModelLink() : m_pfnPrevious(CStartNode::GetModelLinkLookup())
     {
         s_pLink = &m_cLink;
         CStartNode::SetModelLinkLookup([](CTreeModel*) -> CRootModelLink* { return s_pLink; });
@@ -213,12 +212,10 @@ class CScopedAppState : public CStandInApp
 {
   public:
     EyeGuid CreateGuid() override { return EyeGuid(); }
-    int GetWindMode() override { return m_nWindMode; }
     bool IsLoadingDocument() override { return m_bLoading; }
     bool IsRestoringUndo() override { return m_bRestoringUndo; }
     void Print(const std::string&) override {}
 
-    int m_nWindMode = 9;
     bool m_bLoading = false;
     bool m_bRestoringUndo = false;
 };
@@ -230,6 +227,8 @@ struct SRootGraph
     SRootGraph()
     {
         m_pModel = new CTreeModel();
+        // No wind unless a test chooses a mode (the new wind object would give visual effects).
+        m_pModel->m_sWindState.SetMode(c_nWindModeOff);
         m_pTemplate = CStartNode::CreateTemplateNode();
         m_pModel->AddNodeTemplate(m_pTemplate);
         m_pGenerator = new CGenerator(m_pModel, m_pTemplate);

@@ -27,7 +27,10 @@ class CWindMenuApp : public CHeadlessApp
     int GetFanVisibility() override { return m_nFanVisibility; }
     void SetFanVisibility(int nVisibility) override { m_nFanVisibility = nVisibility; }
     void SetAllSelected(bool bSelected) override { m_strCalls += bSelected ? "all+;" : "all-;"; }
-    void SetPropertyBarFilter(const std::string& strFilter) override { m_strCalls += "filter:" + strFilter + ";"; }
+    void SetPropertyBarFilter(const std::string& strFilter) override
+    {
+        m_strCalls += "filter:" + strFilter + ";";
+    }
     void SelectionChanged(bool) override { m_strCalls += "changed;"; }
 
     int m_nWindMode = c_nWindModeVfx;
@@ -81,8 +84,8 @@ class TreeWindowWindMenuTest : public ::testing::Test
                     strFlags += "x";
                 if (!pAction->isEnabled())
                     strFlags += "d";
-                vEntries.push_back(pAction->text().toStdString() + "|" + pAction->data().toString().toStdString() + "|" +
-                                   strFlags);
+                vEntries.push_back(pAction->text().toStdString() + "|" +
+                                   pAction->data().toString().toStdString() + "|" + strFlags);
             }
         }
         return vEntries;
@@ -103,15 +106,33 @@ TEST_F(TreeWindowWindMenuTest, EntriesFollowTheWindModeAndState)
     {
         QMenu cMenu;
         m_pWindow->BuildWindMenu(&cMenu);
-        const std::vector<std::string> vExpected = {
-            "Edit wind properties...|1|", "Edit selected object's wind properties|2|d", "-", "Enabled\t8|0|cx",
-            "Gusting|6|c", "-", "Wind wizard...|9|", "[Set conditions]", "Breezy|100|", "Calm, occasional gusts|101|",
-            "Calm, occasional breezes|102|", "Calm|103|", "Stormy|104|", "[end]", "-", "Copy|7|", strPaste, "-",
-            "[Show fan]", "Always|3|c", "When wind is on|4|cx", "Never|5|c", "[end]"};
+        const std::vector<std::string> vExpected = {"Edit wind properties...|1|",
+                                                    "Edit selected object's wind properties|2|d",
+                                                    "-",
+                                                    "Enabled\t8|0|cx",
+                                                    "Gusting|6|c",
+                                                    "-",
+                                                    "Wind wizard...|9|",
+                                                    "[Set conditions]",
+                                                    "Breezy|100|",
+                                                    "Calm, occasional gusts|101|",
+                                                    "Calm, occasional breezes|102|",
+                                                    "Calm|103|",
+                                                    "Stormy|104|",
+                                                    "[end]",
+                                                    "-",
+                                                    "Copy|7|",
+                                                    strPaste,
+                                                    "-",
+                                                    "[Show fan]",
+                                                    "Always|3|c",
+                                                    "When wind is on|4|cx",
+                                                    "Never|5|c",
+                                                    "[end]"};
         EXPECT_EQ(Entries(cMenu), vExpected);
     }
     // The games mode offers the automatic weights; wind off disables the gusting entry.
-    m_pApp->m_nWindMode = c_nWindModeSdk;
+    m_pWindow->m_cTreeModel.m_sWindState.SetMode(c_nWindModeSdk);
     Fan()->FindProperty("Settings:Enabled")->SetBool(false);
     {
         QMenu cMenu;
@@ -122,13 +143,20 @@ TEST_F(TreeWindowWindMenuTest, EntriesFollowTheWindModeAndState)
         EXPECT_EQ(vEntries[7], "Set automatic wind weights|10|");
     }
     // The Lumberyard mode keeps only the edit entries, the switch and the fan.
-    m_pApp->m_nWindMode = c_nWindModeLumberyard;
+    m_pWindow->m_cTreeModel.m_sWindState.SetMode(c_nWindModeLumberyard);
     {
         QMenu cMenu;
         m_pWindow->BuildWindMenu(&cMenu);
-        const std::vector<std::string> vExpected = {
-            "Edit wind properties...|1|", "Edit selected object's wind properties|2|d", "-", "Enabled\t8|0|c", "-",
-            "[Show fan]", "Always|3|c", "When wind is on|4|cx", "Never|5|c", "[end]"};
+        const std::vector<std::string> vExpected = {"Edit wind properties...|1|",
+                                                    "Edit selected object's wind properties|2|d",
+                                                    "-",
+                                                    "Enabled\t8|0|c",
+                                                    "-",
+                                                    "[Show fan]",
+                                                    "Always|3|c",
+                                                    "When wind is on|4|cx",
+                                                    "Never|5|c",
+                                                    "[end]"};
         EXPECT_EQ(Entries(cMenu), vExpected);
     }
 }

@@ -82,6 +82,7 @@ TEST(FanCommandsTest, SelectWindLevelPicksTheGeneratorsOfThatLevel)
 {
     CFanCommandsApp cApp(7);
     SFanTree s("Wind:VFX:Apply");
+    s.tree.SetWindMode(7);
     ASSERT_TRUE(s.tree.Compute());
     ASSERT_NE(s.Fan(), nullptr);
     ASSERT_FALSE(s.pLimbs->GetNodes().empty());
@@ -101,15 +102,18 @@ TEST(FanCommandsTest, SelectWindLevelPicksTheGeneratorsOfThatLevel)
         cApp.m_nSelectionChanges = 0;
         cApp.m_strPrinted.clear();
         // The level's button in the property bar.
-        EyeProperty* pButton = s.Fan()->FindProperty("VFX Branch Motion:Level " + std::to_string(c.m_nLevel) + ":Select");
+        EyeProperty* pButton =
+            s.Fan()->FindProperty("VFX Branch Motion:Level " + std::to_string(c.m_nLevel) + ":Select");
         ASSERT_NE(pButton, nullptr);
         pButton->SetBool(true);
         if (c.m_vExpected.empty())
         {
-            EXPECT_NE(cApp.m_strPrinted.find("No generators currently use this wind level."), std::string::npos);
+            EXPECT_NE(cApp.m_strPrinted.find("No generators currently use this wind level."),
+                      std::string::npos);
             EXPECT_TRUE(cApp.m_vSetAllSelected.empty());
             EXPECT_EQ(cApp.m_nSelectionChanges, 0);
-            EXPECT_EQ(SelectedGenerators(s.tree.model), std::vector<CGenerator*>{s.tree.model.FindTreeGenerator()});
+            EXPECT_EQ(SelectedGenerators(s.tree.model),
+                      std::vector<CGenerator*>{s.tree.model.FindTreeGenerator()});
         }
         else
         {
@@ -129,6 +133,7 @@ TEST(FanCommandsTest, ResetWindWeightsRecomputesEveryGeneratorAndRefreshesTheBar
 {
     CFanCommandsApp cApp(7);
     SFanTree s("Wind:VFX:Apply");
+    s.tree.SetWindMode(7);
     ASSERT_TRUE(s.tree.Compute());
     for (CGenerator* pGenerator : {s.tree.pTrunks, s.pLimbs})
         for (CNode* pNode : pGenerator->GetNodes())
@@ -190,6 +195,7 @@ TEST(FanCommandsTest, LegacyWindUpdateTakesTheTrunksMeanStartAndLongestSpine)
 {
     CFanCommandsApp cApp(2);
     SFanTree s("Wind:Legacy UE4/Tessary:Apply");
+    s.tree.SetWindMode(2);
     CFan* pFan = s.Fan();
     ASSERT_NE(pFan, nullptr);
     pFan->FindProperty("Presets:Style")->SetInt(128);

@@ -398,7 +398,6 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
 TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
 {
     CWizardApp cApp;
-    cApp.m_nWindMode = c_nWindModeSdk;
     const struct
     {
         int m_nModel;
@@ -415,6 +414,7 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
     {
         SCOPED_TRACE(c.m_nModel);
         SWizardTree s(CFan::eModeGames);
+        s.tree.SetWindMode(c_nWindModeSdk);
         // Both branch generators start as wind levels; "set them for me" decides again.
         SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
         SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
@@ -451,6 +451,7 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
     }
     // Grass has no games preset: nothing changes.
     SWizardTree s(CFan::eModeGames);
+    s.tree.SetWindMode(c_nWindModeSdk);
     SWizardChoices w(CWindWizardDialog::eModelGrass, c_nKeepWeights, c_nKeepConditions);
     const std::vector<double> vBefore = PlainValues(s.Fan());
     s.Fan()->ApplyGamesPreset(*w.pDialog, CWindWizardDialog::eModelGrass);
@@ -522,10 +523,10 @@ struct SWizardLevels : TKindModel<CBranchNode>
 TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
 {
     CWizardApp cApp;
-    cApp.m_nWindMode = 1; // a legacy wind mode: the legacy apply switches
     {
         // Long limbs above the ground are a level; the outermost twigs are not (more than two generators).
         SWizardLevels s;
+        s.SetWindMode(1);
         ASSERT_TRUE(s.Compute());
         SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
         s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
@@ -541,6 +542,7 @@ TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
     {
         // Limbs at most 0.15 times as long as the trunk are no level.
         SWizardLevels s;
+        s.SetWindMode(1);
         SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 1.5f);
         ASSERT_TRUE(s.Compute());
         SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
@@ -553,6 +555,7 @@ TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
         {
             SCOPED_TRACE(nModel);
             SWizardLevels s;
+            s.SetWindMode(1);
             SWizardLevels::SetCurve(s.pLimbs, "Spine:Length:Absolute", 30.0f);
             SWizardLevels::SetCurve(s.pLimbs, "Spine:Orientation:Start angle", 1.0f);
             ASSERT_TRUE(s.Compute());
@@ -570,12 +573,12 @@ TEST(FanWizardTest, LegacyBranchStepPicksTheWindLevels)
 TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern)
 {
     CWizardApp cApp;
-    cApp.m_nWindMode = c_nWindModeVfx;
     for (int nModel :
          {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eModelGrass, CWindWizardDialog::eModelFern})
     {
         SCOPED_TRACE(nModel);
         SWizardLevels s;
+        s.SetWindMode(c_nWindModeVfx);
         ASSERT_TRUE(s.Compute());
         SWizardChoices w(nModel, 0, c_nKeepConditions);
         s.model.m_pFan->SetVfxWizardBranchWeights(*w.pDialog);
@@ -673,8 +676,8 @@ TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
 TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
 {
     CWizardApp cApp;
-    cApp.m_nWindMode = 1;
     SWizardTree s(CFan::eModeLegacy);
+    s.tree.SetWindMode(1);
     std::vector<CGenerator*> vLeaves;
     for (const char* szName : {"Leaves", "Petals", "Thorns"})
     {

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-template <class TNode>
-struct TKindModel
+template <class TNode> struct TKindModel
 {
+    // The tests compute without wind unless they choose a mode (a new model's wind object would give
+    // it the visual-effects mode).
+    TKindModel() { SetWindMode(c_nWindModeOff); }
+
     // A generator of TKind nodes named szName below pParent, with the kind's template in the model.
-    template <class TKind>
-    CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
+    template <class TKind> CGenerator* AddGeneratorOf(CGenerator* pParent, const char* szName)
     {
         TKind* pTemplate = new TKind;
         pTemplate->BuildPropertyRecords();
@@ -109,6 +111,10 @@ struct TKindModel
         const std::vector<CNode*>& vNodes = pTrunks->GetNodes();
         return vNodes.empty() ? nullptr : static_cast<TNode*>(vNodes.front());
     }
+
+    // The model's own wind mode, which its nodes fill their wind data and rows by (as the wind object
+    // sets it).
+    void SetWindMode(int nMode) { model.m_sWindState.SetMode(nMode); }
 
     CTreeModel model;
     CGenerator* pTrunks = nullptr;

@@ -1,8 +1,8 @@
 // Computing a tree of branches in an interactive and in a batch run: a trunk on the Tree generator and
 // branches on the trunk take the generator's values, and "Displacement:Source" keeps its noise default.
 
-#include "tests/generators/branch/BranchTestSupport.h"
 #include "support/StandInApp.h"
+#include "tests/generators/branch/BranchTestSupport.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
@@ -144,7 +144,9 @@ namespace
 // parts of words 0 and 2 blending apart from their fractions.
 TEST(BranchWind, ChildrenReadTheBlockOfTheSpineAtTheirPosition)
 {
+    SBranchModel tree;
     CBranchNode cNode;
+    cNode.m_pGenerator = tree.pTrunks;
     cNode.m_nWindLevel = 2;
     cNode.m_sLod0.m_vSpine.resize(2);
     SSpinePoint& rA = cNode.m_sLod0.m_vSpine[0];
@@ -162,7 +164,7 @@ TEST(BranchWind, ChildrenReadTheBlockOfTheSpineAtTheirPosition)
     SBranchWindBlock sBlock;
     int32_t nLevel = -1;
     {
-        CScopedWindMode cMode(0);
+        tree.SetWindMode(0);
         cNode.GetBranchWind(sBlock, 0.5f, -1, nLevel);
         EXPECT_EQ(nLevel, 2);
         EXPECT_FLOAT_EQ(sBlock.m_afValues[0], 4000.25f);
@@ -173,7 +175,7 @@ TEST(BranchWind, ChildrenReadTheBlockOfTheSpineAtTheirPosition)
         EXPECT_FLOAT_EQ(sBlock.m_afValues[1], 0.0f);
     }
     {
-        CScopedWindMode cMode(6);
+        tree.SetWindMode(6);
         cNode.GetBranchWind(sBlock, 1.5f, -1, nLevel);
         for (int w = 1; w < 12; ++w)
             EXPECT_FLOAT_EQ(sBlock.m_afValues[w], rB.m_sBranchWind[w]) << w;

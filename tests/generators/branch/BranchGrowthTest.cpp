@@ -117,6 +117,8 @@ TEST(BranchGrowth, LimbsStartWhenTheTrunkReachesThem)
     s.At(nEnd / 2, nEnd);
     SGrowthInfo sTrunk;
     pTrunk->GetGrowthInfo(sTrunk);
+    // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
+    ASSERT_LT(sTrunk.m_fScale, 0.95f);
     ASSERT_GT(sTrunk.m_fFraction, 0.0f);
     ASSERT_LT(sTrunk.m_fFraction, 1.0f);
     int nChecked = 0;
@@ -207,6 +209,70 @@ TEST(BranchGrowth, WeldedLimbsGrowOnTheTrunkAndKeepTheirWelds)
         EXPECT_LT(fDistance, 1e-2f);
     }
     EXPECT_GT(nWelded, 0);
+}
+
+// An extension that grows along with its trunk ("Growth:Timing:Style" 2) sits on the trunk's tip as
+// grown so far. A tapering trunk grown part way ends thicker than its full-grown tip, so the extension's
+// radii follow the trunk's end radius now times the trunk's scale (the joint stays closed), and its skin
+// takes those radii as they are instead of scaling them a second time.
+TEST(BranchGrowth, AnExtensionGrowingWithItsTrunkFollowsTheTrunksEndNow)
+{
+    SGrowthTree s(true);
+    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetBool(pExtensions, "Growth:Allow extension control", true);
+    SBranchModel::SetInt(pExtensions, "Growth:Timing:Style", 2);
+    // A plain round skin: its ring radius is the spine radius.
+    for (const char* szName :
+         {"Displacement:Amount", "Displacement:Length amount", "Displacement:Flares:Radius",
+          "Growth:Noise:Speed:Amount", "Growth:Noise:Wobble:Amount"})
+        SBranchModel::SetCurve(pExtensions, szName, 0.0f);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(nEnd / 2, nEnd);
+
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pGrowth, nullptr);
+    ASSERT_FALSE(pTrunk->m_sLod0.m_vSpine.empty());
+    const float fEndNow = pTrunk->m_sLod0.m_vSpine.back().m_fRadius;
+    ASSERT_GT(fEndNow, 1.05f * pTrunk->m_pGrowth->m_vSpine.back().m_fRadius);
+    SGrowthInfo sTrunk;
+    pTrunk->GetGrowthInfo(sTrunk);
+    // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
+    ASSERT_LT(sTrunk.m_fScale, 0.95f);
+
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr && !pNode->m_bNotGrown)
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_EQ(pExtension->GetValueInt(86), 2);
+    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+    const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+    ASSERT_GE(vSpine.size(), 2u);
+    size_t nRings = 0;
+    for (size_t j = 0; j < vSpine.size(); ++j)
+    {
+        SCOPED_TRACE(j);
+        const SSpinePoint& rPoint = vSpine[j];
+        const float fExpected =
+            std::max(pExtension->EvaluateProfileAt(rPoint.m_fPercent) * fEndNow * sTrunk.m_fScale, 0.0f);
+        EXPECT_NEAR(rPoint.m_fRadius, fExpected, 1e-4f + 1e-3f * fExpected);
+        // Past the stretch over which the extension's rings blend into the trunk's end ring, the rings
+        // are as wide as the spine radius.
+        if (rPoint.m_fDistance <= 3.0f * pExtension->m_fStartRadius || rPoint.m_nRingCount < 3)
+            continue;
+        ++nRings;
+        ASSERT_LE(static_cast<uint32_t>(rPoint.m_nRingStart + rPoint.m_nRingCount), rSkin.m_uiNumVertices);
+        float fMean = 0.0f;
+        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+            fMean += (rSkin.m_pVertices[rPoint.m_nRingStart + k].m_vPosition - rPoint.m_vPosition).Length();
+        fMean /= static_cast<float>(rPoint.m_nRingCount);
+        EXPECT_NEAR(fMean, rPoint.m_fRadius, 0.02f * rPoint.m_fRadius + 1e-5f);
+    }
+    EXPECT_GT(nRings, 0u);
 }
 
 // While the trunk grows, its texture slides out with the tip: every V of the grown spine lies

@@ -80,8 +80,10 @@ TEST(BranchOperations, WindWeightRowPerMode)
           SCase{6, CBranchNode::eWindGamesWeightValue}, SCase{7, CBranchNode::eWindVfxWeight},
           SCase{8, CBranchNode::eWindVfxWeight}, SCase{9, CBranchNode::eWindVfxWeight}})
     {
-        CScopedWindMode cMode(c.m_nMode);
+        SBranchModel tree;
+        tree.SetWindMode(c.m_nMode);
         CBranchNode cNode;
+        cNode.m_pGenerator = tree.pTrunks;
         EXPECT_EQ(cNode.GetWindWizardCurveRecord(), c.m_nRecord) << c.m_nMode;
     }
 }

@@ -8,9 +8,9 @@ using namespace BranchTest;
 
 namespace
 {
-const char* const c_aszModeRows[] = {"Wind:Games:Apply",       "Wind:Games:Weight:Value",
-                                     "Wind:Games:Weight:Amount", "Wind:VFX:Apply",
-                                     "Wind:Legacy UE4/Tessary:Apply", "Wind:Lumberyard:Apply"};
+const char* const c_aszModeRows[] = {
+    "Wind:Games:Apply", "Wind:Games:Weight:Value",       "Wind:Games:Weight:Amount",
+    "Wind:VFX:Apply",   "Wind:Legacy UE4/Tessary:Apply", "Wind:Lumberyard:Apply"};
 
 struct SWindRowsCase
 {
@@ -30,7 +30,7 @@ TEST_P(BranchWindModeRows, OnlyTheRowsOfTheWindModeShow)
     SBranchModel tree;
     SBranchModel::SetInt(tree.pTrunks, "Wind:Games:Weight:Style", c.nGamesWeightStyle);
     ASSERT_TRUE(tree.Compute());
-    CScopedWindMode cMode(c.nMode);
+    tree.SetWindMode(c.nMode);
     for (size_t i = 0; i < 6; ++i)
     {
         EyeProperty* pRow = tree.pTrunks->FindProperty(c_aszModeRows[i]);
@@ -44,16 +44,18 @@ TEST_P(BranchWindModeRows, OnlyTheRowsOfTheWindModeShow)
     EXPECT_FALSE(tree.pTrunks->IsPropertyVisible(tree.pTrunks->FindProperty("Segments:Resolution:Length")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, BranchWindModeRows,
-    ::testing::Values(SWindRowsCase{6, 0, {true, true, false, false, false, false}},
-                      SWindRowsCase{6, 1, {true, false, true, false, false, false}},
-                      SWindRowsCase{7, 0, {false, false, false, true, false, false}},
-                      SWindRowsCase{8, 0, {false, false, false, false, false, true}},
-                      SWindRowsCase{0, 0, {false, false, false, false, true, false}},
-                      SWindRowsCase{9, 0, {false, false, false, false, true, false}}),
-    [](const ::testing::TestParamInfo<SWindRowsCase>& info)
-    { return "Mode" + std::to_string(info.param.nMode) + "Style" + std::to_string(info.param.nGamesWeightStyle); });
+INSTANTIATE_TEST_SUITE_P(Modes, BranchWindModeRows,
+                         ::testing::Values(SWindRowsCase{6, 0, {true, true, false, false, false, false}},
+                                           SWindRowsCase{6, 1, {true, false, true, false, false, false}},
+                                           SWindRowsCase{7, 0, {false, false, false, true, false, false}},
+                                           SWindRowsCase{8, 0, {false, false, false, false, false, true}},
+                                           SWindRowsCase{0, 0, {false, false, false, false, true, false}},
+                                           SWindRowsCase{9, 0, {false, false, false, false, true, false}}),
+                         [](const ::testing::TestParamInfo<SWindRowsCase>& info)
+                         {
+                             return "Mode" + std::to_string(info.param.nMode) + "Style" +
+                                    std::to_string(info.param.nGamesWeightStyle);
+                         });
 
 struct SSkinTypeCase
 {
@@ -106,10 +108,9 @@ TEST(BranchRows, DecoratorShowsOnlyItsGroups)
     SBranchModel::SetBool(tree.pTrunks, "Decorator:Enabled", true);
     ASSERT_TRUE(tree.Compute());
     const std::pair<const char*, bool> aRows[] = {
-        {"Decorator:Position", true},         {"Materials:Branch", true},
-        {"UV Mapping:V:Scale", true},         {"UV Mapping:Tiling:Style", false},
-        {"Spine:Length:Absolute", false},     {"Skin:Type", false},
-        {"Decorator:Enabled", false},         {"Lightmap:Weight", true}};
+        {"Decorator:Position", true},       {"Materials:Branch", true},       {"UV Mapping:V:Scale", true},
+        {"UV Mapping:Tiling:Style", false}, {"Spine:Length:Absolute", false}, {"Skin:Type", false},
+        {"Decorator:Enabled", false},       {"Lightmap:Weight", true}};
     for (const auto& r : aRows)
     {
         EyeProperty* pRow = tree.pTrunks->FindProperty(r.first);

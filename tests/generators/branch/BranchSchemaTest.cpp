@@ -491,7 +491,7 @@ TEST(BranchSchema, WindTakesPartByTheSwitchOfTheActiveWindMode)
                             {-1, nullptr}};
     for (const SCase& c : aCases)
     {
-        CScopedWindMode cMode(c.nMode);
+        tree.SetWindMode(c.nMode);
         for (const char* szOn : aszSwitches)
         {
             for (const char* szSwitch : aszSwitches)

@@ -114,3 +114,68 @@ TEST(BranchShaping, AFullLightingBlendGivesTheBaseRingTheParentsSurfaceFrames)
     }
     EXPECT_GT(nWelded, 0);
 }
+
+// The flare and shape inputs of a skin build: flares need both a radius and a height, and without them
+// the flare's other inputs stay unread (the ring noise keeps its default seed 1337); the shape seed is
+// read only with a shape amount.
+TEST(BranchShaping, FlareAndShapeSettingsReadTheirRowsOnlyWhenTheyApply)
+{
+    const struct
+    {
+        float m_fRadius;
+        float m_fHeight;
+        float m_fShape;
+        bool m_bFlares;
+    } aCases[] = {
+        {0.5f, 0.25f, 0.0f, true},
+        {0.5f, 0.0f, 0.3f, false},
+        {0.0f, 0.25f, 0.3f, false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_fRadius);
+        SCOPED_TRACE(c.m_fHeight);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Radius", c.m_fRadius);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Height", c.m_fHeight);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Pinch", 0.4f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Noise scale", 1.5f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Flares:Angle", 0.2f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Shape:Amount", c.m_fShape);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Shape:Twist", 2.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Shape:Scale", 3.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+
+        SFlareSettings sFlares;
+        pTrunk->FillFlareSettings(sFlares);
+        EXPECT_FLOAT_EQ(sFlares.m_fAngle, pTrunk->GetValueFloat(CBranchNode::eFlaresAngle));
+        if (c.m_bFlares)
+        {
+            EXPECT_FLOAT_EQ(sFlares.m_fRadius, pTrunk->GetValueFloat(CBranchNode::eFlaresRadius));
+            EXPECT_FLOAT_EQ(sFlares.m_fHeight, pTrunk->GetValueFloat(CBranchNode::eFlaresHeight));
+            EXPECT_FLOAT_EQ(sFlares.m_fPinch, pTrunk->GetValueFloat(CBranchNode::eFlaresPinch));
+            EXPECT_FLOAT_EQ(sFlares.m_fNoiseScale, pTrunk->GetValueFloat(CBranchNode::eFlaresNoiseScale));
+            EXPECT_EQ(sFlares.m_nSeed, pTrunk->GetValueInt(CBranchNode::eFlaresSeed));
+            EXPECT_GT(sFlares.m_fRadius, 0.0f);
+            EXPECT_GT(sFlares.m_fPinch, 0.0f);
+        }
+        else
+        {
+            EXPECT_EQ(sFlares.m_fRadius, 0.0f);
+            EXPECT_EQ(sFlares.m_fHeight, 0.0f);
+            EXPECT_EQ(sFlares.m_fPinch, 0.0f);
+            EXPECT_EQ(sFlares.m_fNoiseScale, 0.0f);
+            EXPECT_EQ(sFlares.m_nSeed, 1337);
+        }
+
+        SShapeSettings sShape;
+        pTrunk->FillShapeSettings(sShape);
+        EXPECT_FLOAT_EQ(sShape.m_fAmount, pTrunk->GetValueFloat(CBranchNode::eDisplacementShapeAmount));
+        EXPECT_FLOAT_EQ(sShape.m_fTwist, pTrunk->GetValueFloat(CBranchNode::eDisplacementShapeTwist));
+        EXPECT_FLOAT_EQ(sShape.m_fScale, pTrunk->GetValueFloat(CBranchNode::eDisplacementShapeScale));
+        EXPECT_EQ(sShape.m_nSeed,
+                  c.m_fShape != 0.0f ? pTrunk->GetValueInt(CBranchNode::eDisplacementShapeSeed) : 1337);
+    }
+}

@@ -65,8 +65,8 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
     for (float fRelaxScale : {0.0f, 0.5f, 1.0f})
     {
         SCOPED_TRACE(fRelaxScale);
-        CScopedWindMode cMode(3);
         SCagedTrunk t(fRelaxScale);
+        t.tree.SetWindMode(3);
         ASSERT_NE(t.pTrunk, nullptr);
         const CSkin& rSkin = t.node.m_sLod0.m_cSkin0;
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
@@ -90,7 +90,8 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
             const float fExpected = std::sqrt(rPoint.m_fPercent) * rPoint.m_fRadius *
                                     t.pTrunk->GetCurveValue(103, rPoint.m_fPercent) * fRelaxScale;
             for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
-                EXPECT_NEAR(rSubD.m_vCageRelax[static_cast<size_t>(rPoint.m_nRingStart + k)], fExpected, 1e-5f);
+                EXPECT_NEAR(rSubD.m_vCageRelax[static_cast<size_t>(rPoint.m_nRingStart + k)], fExpected,
+                            1e-5f);
         }
         const float afWind[4] = {2.347f, 2.350f, 2.353f, 2.356f};
         for (size_t q = 0; q < rSubD.m_vFaces.size(); ++q)
@@ -160,8 +161,8 @@ TEST(BranchSubdCageData, AttachmentFacesJoinTheFirstRingToTheLoop)
     for (bool bFailed : {false, true})
     {
         SCOPED_TRACE(bFailed);
-        CScopedWindMode cMode(7);
         SCagedTrunk t;
+        t.tree.SetWindMode(7);
         ASSERT_NE(t.pTrunk, nullptr);
         t.node.BuildSubdCageQuads();
         SBranchSubDData& rSubD = *t.node.m_pSubD;
@@ -173,7 +174,8 @@ TEST(BranchSubdCageData, AttachmentFacesJoinTheFirstRingToTheLoop)
         ASSERT_GE(N, 3);
         // Every attachment half a unit below its ring vertex, except one farther down: one mean V.
         float fSum = 0.0f;
-        const float g = (vSpine[1].m_fTexV - vSpine[0].m_fTexV) / (vSpine[1].m_fDistance - vSpine[0].m_fDistance);
+        const float g =
+            (vSpine[1].m_fTexV - vSpine[0].m_fTexV) / (vSpine[1].m_fDistance - vSpine[0].m_fDistance);
         const float d = t.node.GetValueFloat(104);
         for (int32_t k = 0; k < N; ++k)
         {
@@ -212,7 +214,8 @@ TEST(BranchSubdCageData, AttachmentFacesJoinTheFirstRingToTheLoop)
             EXPECT_EQ(rFace.m_aFlags[0], 1);
             EXPECT_EQ(rFace.m_aFlags[1], 0);
             for (int j = 0; j < 4; ++j)
-                EXPECT_EQ(rSubD.m_vSubdFaces[static_cast<size_t>(k)].m_anCorners[j], aExpected[j]) << k << " " << j;
+                EXPECT_EQ(rSubD.m_vSubdFaces[static_cast<size_t>(k)].m_anCorners[j], aExpected[j])
+                    << k << " " << j;
             const SBranchCageFace& rQuadFace = rSubD.m_vFaces[Q > 0 ? static_cast<size_t>(N + k) : 0];
             EXPECT_EQ(rFace.m_aCorners[0].m_vPosition, rQuadFace.m_aCorners[3].m_vPosition);
             EXPECT_EQ(rFace.m_aCorners[1].m_vPosition, rQuadFace.m_aCorners[2].m_vPosition);
@@ -269,7 +272,8 @@ TEST(BranchSubdCageData, TheSecondRingRelaxesTowardSmoothedMidpoints)
             {
                 // One first-ring vertex pushed out from the spine.
                 SSkinVertex& rVertex = rSkin.m_pVertices[vSpine[0].m_nRingStart + 1];
-                rVertex.m_vPosition = vSpine[0].m_vPosition + (rVertex.m_vPosition - vSpine[0].m_vPosition) * 1.8f;
+                rVertex.m_vPosition =
+                    vSpine[0].m_vPosition + (rVertex.m_vPosition - vSpine[0].m_vPosition) * 1.8f;
             }
             t.node.BuildSubdCage();
             ASSERT_NE(t.node.m_pSubD, nullptr);

@@ -245,8 +245,8 @@ TEST(BranchTipWind, AnExtensionTakesTheWholeBlockOfTheLastPoint)
     for (int nMode : {0, 6})
     {
         SCOPED_TRACE(nMode);
-        CScopedWindMode cMode(nMode);
         SBranchModel tree;
+        tree.SetWindMode(nMode);
         SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
         CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
         SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);

@@ -265,6 +265,116 @@ TEST(BranchUvTiling, SkewCorrectionStretchesOnlySegmentsThatChangeRadius)
     }
 }
 
+// A branch that inherits its material from a tiled parent takes the UV area of the parent's last patch
+// with it, and a keep-aspect V runs by that area's aspect: an area twice as wide as high doubles the V
+// rate of the whole map; a parent without tiling hands on the whole map.
+TEST(BranchUvTiling, AnInheritedUvAreaSetsTheVRateByItsAspect)
+{
+    STiledTrunk t(1);
+    ASSERT_NE(t.pTrunk, nullptr);
+    CAssets* pAssets = t.tree.model.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    pAssets->AddMaterial("Bark", 12);
+    CAssets::SMaterial* pBark = pAssets->GetMaterial(12);
+    ASSERT_NE(pBark, nullptr);
+    // Area 0 is the lower half of the map: twice as wide as high.
+    pBark->m_vUVAreas.push_back({"Lower", {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.5f}});
+    ASSERT_FLOAT_EQ(pAssets->GetMaterialAspect(12, 0), 2.0f * pAssets->GetMaterialAspect(12, -10));
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 1, "Limbs");
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+    CBranchNode* pLimb = SBranchModel::Nodes(pLimbs).front();
+
+    // The limb's V rate after it inherited patch (12, area nArea) from the trunk.
+    auto VRate = [&](int32_t nArea)
+    {
+        pTrunk->m_pUvTiling->m_vAssignments = {SMaterialCandidate{3, 1.0f, -10},
+                                               SMaterialCandidate{12, 1.0f, nArea}};
+        pLimb->m_nMaterialId = 0;
+        pLimb->ComputeGeometry();
+        EXPECT_EQ(pLimb->m_nMaterialId, 12);
+        EXPECT_EQ(pLimb->m_nUvArea, nArea);
+        SBranchLodData sLevel;
+        sLevel.m_vSpine = TilingSpine({0.0f, 1.0f, 2.0f, 3.0f, 4.0f});
+        pLimb->m_fStartRadius = 0.5f;
+        pLimb->m_fMaxRadius = 0.5f;
+        SBranchUvSettings sSettings;
+        sSettings.m_fUTileCount = 1.0f;
+        sSettings.m_bVKeepsAspect = true;
+        sSettings.m_bVAbsolute = false;
+        sSettings.m_bAnchoredAtStart = true;
+        sSettings.m_fVScale = 1.0f;
+        pLimb->ComputeTiledVCoords(sLevel, sSettings);
+        return pLimb->m_fVRate;
+    };
+    const float fWhole = VRate(-10);
+    ASSERT_GT(fWhole, 0.0f);
+    EXPECT_NEAR(VRate(0), 2.0f * fWhole, 1e-4f * fWhole);
+
+    // Without a tiling record the parent hands on its own material and the whole map.
+    SBranchModel::SetInt(t.tree.pTrunks, "UV Mapping:Tiling:Style", 0);
+    ASSERT_TRUE(t.tree.Compute());
+    pTrunk = t.tree.Trunk();
+    ASSERT_EQ(pTrunk->m_pUvTiling, nullptr);
+    pLimb = SBranchModel::Nodes(pLimbs).front();
+    pTrunk->m_nMaterialId = 12;
+    pLimb->m_nMaterialId = 0;
+    pLimb->m_nUvArea = 0;
+    pLimb->ComputeGeometry();
+    EXPECT_EQ(pLimb->m_nMaterialId, 12);
+    EXPECT_EQ(pLimb->m_nUvArea, -10);
+}
+
+// A patch whose material is one UV area of its texture shows that area: its texture coordinates lie
+// within the area's corners; with the whole map (-10) the patches keep the unit square.
+TEST(BranchUvTiling, PatchesOfAUvAreaShowThatArea)
+{
+    for (int32_t nArea : {-10, 0})
+    {
+        SCOPED_TRACE(nArea);
+        STiledTrunk t(1);
+        ASSERT_NE(t.pTrunk, nullptr);
+        ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+        CAssets* pAssets = t.tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 12);
+        CAssets::SMaterial* pBark = pAssets->GetMaterial(12);
+        ASSERT_NE(pBark, nullptr);
+        // Area 0: the lower right quarter of the map.
+        pBark->m_vUVAreas.push_back({"Corner", {0.5f, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 0.5f, 0.5f}});
+        // A whole-branch drop of the material (single mode).
+        t.pTrunk->m_pUvTiling->m_vDrops = {SMaterialCandidate{12, 1.0f, nArea}};
+        t.pTrunk->m_pUvTiling->m_vDropIndices = {0};
+        t.tree.model.MarkAllDirty();
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        ASSERT_FALSE(pTrunk->m_pUvTiling->m_vLevels.empty());
+        const std::vector<std::unique_ptr<CSkin>>& vPatches = pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+        ASSERT_FALSE(vPatches.empty());
+        const float fMinU = nArea == 0 ? 0.5f : 0.0f;
+        const float fMaxV = nArea == 0 ? 0.5f : 1.0f;
+        bool bWholeMapUsed = false;
+        for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+        {
+            const SMaterialCandidate sShown = pTrunk->GetPatchSkinMaterial(*pPatch);
+            EXPECT_EQ(sShown.m_nMaterial, 12);
+            EXPECT_EQ(sShown.m_nUvArea, nArea);
+            for (uint32_t i = 0; i < pPatch->m_uiNumVertices; ++i)
+            {
+                const EyeVec2 uv = pPatch->m_pVertices[i].m_vTexCoords;
+                EXPECT_GE(uv.x, fMinU - 1e-3f) << i;
+                EXPECT_LE(uv.x, 1.0f + 1e-3f) << i;
+                EXPECT_GE(uv.y, -1e-3f) << i;
+                EXPECT_LE(uv.y, fMaxV + 1e-3f) << i;
+                bWholeMapUsed = bWholeMapUsed || uv.x < 0.4f || uv.y > 0.6f;
+            }
+        }
+        EXPECT_EQ(bWholeMapUsed, nArea == -10);
+    }
+}
+
 TEST(BranchUvTiling, OptimizeRemovesPointsCrowdingWholeV)
 {
     STiledTrunk t(1);

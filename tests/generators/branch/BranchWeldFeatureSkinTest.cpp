@@ -119,7 +119,7 @@ TEST_P(BranchWeldFeatureSkin, TakesTheTrianglesBelowTheBlendEdgeAndFadesOut)
                 EXPECT_FLOAT_EQ(v.m_fLodDataW, 1.0f);
                 const float u = rBlend.m_pVertexExtras[b].m_afGeneratorData1[1];
                 SSkinVertex sOuter;
-                ASSERT_TRUE(CBranchNode::SampleWeldRing(rWeld.m_vOuter, u, sOuter));
+                ASSERT_TRUE(pLimb->SampleWeldRing(rWeld.m_vOuter, u, sOuter));
                 EXPECT_LT((v.m_vTexCoords - sOuter.m_vTexCoords).Length(), 1e-4f) << "vertex " << b;
                 EXPECT_GT(v.m_vNormal.Dot(sOuter.m_vNormal.Normalized()), 0.999f) << "vertex " << b;
             }

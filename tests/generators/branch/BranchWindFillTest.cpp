@@ -48,8 +48,8 @@ struct SWindTree
 
 TEST(BranchWindFill, VisualEffectsLevelsCarryTheKeysAndWeightsOfTheirOwners)
 {
-    CScopedWindMode cMode(7);
     SWindTree s;
+    s.tree.SetWindMode(7);
     s.Apply("Wind:VFX:Apply", true, true);
     ASSERT_TRUE(s.tree.Compute());
     CBranchNode* pTrunk = s.Trunk();
@@ -116,9 +116,9 @@ TEST(BranchWindFill, VisualEffectsLevelsCarryTheKeysAndWeightsOfTheirOwners)
 // a limb whose level offset skips a level gets that level with the message.
 TEST(BranchWindFill, VisualEffectsWithoutApplyOrWithALevelOffset)
 {
-    CScopedWindMode cMode(7);
     {
         SWindTree s;
+        s.tree.SetWindMode(7);
         s.Apply("Wind:VFX:Apply", true, false);
         ASSERT_TRUE(s.tree.Compute());
         for (CBranchNode* pLimb : s.Limbs())
@@ -133,6 +133,7 @@ TEST(BranchWindFill, VisualEffectsWithoutApplyOrWithALevelOffset)
     }
     {
         SWindTree s;
+        s.tree.SetWindMode(7);
         s.Apply("Wind:VFX:Apply", true, true);
         SBranchModel::SetInt(s.tree.pTrunks, "Wind:VFX:Level offset", 1);
         SBranchModel::SetInt(s.pLimbs, "Wind:VFX:Level offset", 1);
@@ -152,8 +153,8 @@ TEST(BranchWindFill, VisualEffectsWithoutApplyOrWithALevelOffset)
 // rotation's fraction.
 TEST(BranchWindFill, LegacyWeightFloatsCarryTheRotation)
 {
-    CScopedWindMode cMode(0);
     SWindTree s;
+    s.tree.SetWindMode(0);
     s.Apply("Wind:Legacy UE4/Tessary:Apply", true, true);
     SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Legacy UE4/Tessary:Weight", 0.5f);
     SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Legacy UE4/Tessary:Rotation", 2.25f);
@@ -193,8 +194,8 @@ TEST(BranchWindFill, LegacyWeightFloatsCarryTheRotation)
 // trunk (style 1), which the limbs carry on from their attachment.
 TEST(BranchWindFill, GamesDistancesRunOnFromTheLevelOwner)
 {
-    CScopedWindMode cMode(6);
     SWindTree s;
+    s.tree.SetWindMode(6);
     s.Apply("Wind:Games:Apply", true, true);
     SBranchModel::SetInt(s.tree.pTrunks, "Wind:Games:Weight:Style", 1);
     SBranchModel::SetCurve(s.tree.pTrunks, "Wind:Games:Weight:Amount", 2.0f);
@@ -244,11 +245,55 @@ TEST(BranchWindFill, GamesDistancesRunOnFromTheLevelOwner)
     }
 }
 
+// Two models side by side: each fills its branches' wind by its own wind mode, whatever mode the
+// application answers for its active window.
+TEST(BranchWindFill, EachModelFillsItsWindByItsOwnMode)
+{
+    CScopedWindMode cApplication(6);
+    SWindTree sVfx;
+    SWindTree sNone;
+    sVfx.tree.SetWindMode(7);
+    sNone.tree.SetWindMode(9);
+    for (SWindTree* pTree : {&sVfx, &sNone})
+    {
+        pTree->Apply("Wind:VFX:Apply", true, true);
+        pTree->Apply("Wind:Games:Apply", true, true);
+        ASSERT_TRUE(pTree->tree.Compute());
+    }
+    CBranchNode* pVfx = sVfx.Trunk();
+    CBranchNode* pNone = sNone.Trunk();
+    ASSERT_NE(pVfx, nullptr);
+    ASSERT_NE(pNone, nullptr);
+    EXPECT_EQ(pVfx->m_nWindLevel, 1);
+    EXPECT_EQ(pNone->m_nWindLevel, 0);
+    const float fKey = QuantizeDirectionKey(SWindTree::Direction(pVfx));
+    ASSERT_FALSE(pVfx->m_sLod0.m_vSpine.empty());
+    for (const SSpinePoint& rPoint : pVfx->m_sLod0.m_vSpine)
+    {
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[0], DirectionToSphericalKey(pVfx->m_vecStart));
+        EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[1], fKey);
+    }
+    ASSERT_FALSE(pNone->m_sLod0.m_vSpine.empty());
+    for (const SSpinePoint& rPoint : pNone->m_sLod0.m_vSpine)
+        for (float f : rPoint.m_sBranchWind)
+            EXPECT_EQ(f, 0.0f);
+    // A limb asking the trunk for its block where it sits gets the trunk's model's kind of block: the
+    // visual-effects keys in one, nothing in the other.
+    int32_t nLevel = -1;
+    const SBranchWindBlock sVfxBlock = SWindTree::BlockAt(pVfx, sVfx.Limbs().front(), nLevel);
+    EXPECT_EQ(nLevel, 1);
+    EXPECT_FLOAT_EQ(sVfxBlock.m_afValues[1], fKey);
+    const SBranchWindBlock sNoneBlock = SWindTree::BlockAt(pNone, sNone.Limbs().front(), nLevel);
+    EXPECT_EQ(nLevel, 0);
+    for (float f : sNoneBlock.m_afValues)
+        EXPECT_EQ(f, 0.0f);
+}
+
 // Without a wind mode nothing is written and no branch owns a level.
 TEST(BranchWindFill, NoWindModeLeavesTheBlocksEmpty)
 {
-    CScopedWindMode cMode(9);
     SWindTree s;
+    s.tree.SetWindMode(9);
     s.Apply("Wind:VFX:Apply", true, true);
     ASSERT_TRUE(s.tree.Compute());
     for (CBranchNode* pNode : {s.Trunk(), s.Limbs().front()})
@@ -274,16 +319,18 @@ TEST(BranchWindFill, ChildrenReadTheBranchesWindLevel)
         int32_t m_nTrunkLevel;
         int32_t m_nLimbLevel;
     } aCases[] = {
-        {6, "Wind:Games:Apply", true, true, 1, 2},  {6, "Wind:Games:Apply", false, true, 0, 1},
-        {6, "Wind:Games:Apply", false, false, 0, 0}, {7, "Wind:VFX:Apply", true, true, 1, 2},
+        {6, "Wind:Games:Apply", true, true, 1, 2},
+        {6, "Wind:Games:Apply", false, true, 0, 1},
+        {6, "Wind:Games:Apply", false, false, 0, 0},
+        {7, "Wind:VFX:Apply", true, true, 1, 2},
     };
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.m_nMode);
         SCOPED_TRACE(c.m_bTrunk);
         SCOPED_TRACE(c.m_bLimbs);
-        CScopedWindMode cMode(c.m_nMode);
         SWindTree s;
+        s.tree.SetWindMode(c.m_nMode);
         s.Apply(c.m_szApply, c.m_bTrunk, c.m_bLimbs);
         ASSERT_TRUE(s.tree.Compute());
         EXPECT_EQ(s.Trunk()->GetWindChoicePropertyIndex(), c.m_nTrunkLevel);

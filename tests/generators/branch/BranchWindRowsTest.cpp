@@ -35,8 +35,8 @@ TEST(BranchWindRows, ResetWeightsOfTheWindModeOnly)
     };
     for (const SCase& c : aCases)
     {
-        CScopedWindMode cMode(c.m_nMode);
         SBranchModel tree;
+        tree.SetWindMode(c.m_nMode);
         CBranchNode* pTemplate = static_cast<CBranchNode*>(tree.pTrunks->m_pTemplateNode);
         ASSERT_NE(pTemplate, nullptr);
         for (int32_t nRecord : vAll)
@@ -88,8 +88,8 @@ TEST(BranchWindRows, WizardSwitchesTheApplyRowOfTheMode)
     for (const SCase& c : {SCase{2, CBranchNode::eWindLegacyApply}, SCase{6, CBranchNode::eWindGamesApply},
                            SCase{7, CBranchNode::eWindVfxApply}, SCase{8, -1}, SCase{9, -1}})
     {
-        CScopedWindMode cMode(c.m_nMode);
         SBranchModel tree;
+        tree.SetWindMode(c.m_nMode);
         for (int32_t nRecord : vApply)
             tree.pTrunks->GetDerivedProperties()[static_cast<size_t>(nRecord)]->SetBool(false);
         ASSERT_TRUE(tree.Compute());

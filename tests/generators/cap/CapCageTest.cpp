@@ -45,6 +45,8 @@ struct SCageFixture
             for (float& f : rSkin.m_pVertices[i].m_sBranchWind.m_afWords)
                 f = fWindWord;
         pCap = new CCapNode;
+        // The cap reads its model (the wind mode) through a cap generator of the model.
+        pCap->m_pGenerator = tree.AddCaps(tree.pTrunks);
         pHost->AddChild(pCap, true);
         pCap->m_aNodeValues[CCapNode::eRings].SetInt(nRings);
         pCap->m_aNodeValues[CCapNode::eLipSegments].SetInt(nLip);
@@ -84,8 +86,8 @@ class CapCage : public ::testing::TestWithParam<SCageCase>
 TEST_P(CapCage, QuadsGoToTheCageAndTheSkinsEmpty)
 {
     const SCageCase& c = GetParam();
-    BranchTest::CScopedWindMode cMode(c.nWindMode);
     SCageFixture f(c.nRings, c.nLip, 1234.5f);
+    f.tree.SetWindMode(c.nWindMode);
     ASSERT_TRUE(f.pCap->NeedsPrepass());
     f.Compute();
     EXPECT_TRUE(f.pCap->m_bHasSkin);
@@ -142,8 +144,8 @@ TEST(CapCageHandOver, WindValuesAreFourWordsOfTheBlockInOrder)
     for (int nWindMode : {3, 7})
     {
         SCOPED_TRACE(nWindMode);
-        BranchTest::CScopedWindMode cMode(nWindMode);
         SCageFixture f(2, 1, 0.0f);
+        f.tree.SetWindMode(nWindMode);
         CSkin& rSkin = f.pHost->m_sLod0.m_cSkin0;
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             std::copy(afWords, afWords + 12, rSkin.m_pVertices[i].m_sBranchWind.m_afWords);

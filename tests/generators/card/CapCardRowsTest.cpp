@@ -20,7 +20,6 @@ class CRowsTestApp : public EyeSysApp
     ~CRowsTestApp() override { g_pSysApp = m_pPrevious; }
     EyeGuid CreateGuid() override { return m_pPrevious->CreateGuid(); }
     void Print(const std::string& strText) override { m_pPrevious->Print(strText); }
-    int GetWindMode() override { return m_nWindMode; }
     int GetEditMode() override { return m_nEditMode; }
     void AddUndo(EyeBase*, const std::string& strAction, bool) override { m_vUndo.push_back(strAction); }
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
@@ -30,7 +29,6 @@ class CRowsTestApp : public EyeSysApp
                    ? CreateGeneratorRowProperty(nType, pOwner, strName)
                    : nullptr;
     }
-    int m_nWindMode = 9;
     int m_nEditMode = 0;
     std::vector<std::string> m_vUndo;
 
@@ -104,12 +102,16 @@ TEST(CapCardRows, NodeRowsShowByKindAndWindMode)
         {"Card", "Wind:Scalar", 8, true},
     };
     CRowsTestApp cApp;
+    // The nodes read the wind mode of their model.
+    BranchTest::SBranchModel tree;
     CCapNode cCap;
     CCardNode cCard;
+    cCap.m_pGenerator = tree.pTrunks;
+    cCard.m_pGenerator = tree.pTrunks;
     for (const SRowCase& c : aCases)
     {
         SCOPED_TRACE(std::string(c.szKind) + " " + c.szRow + " " + std::to_string(c.nWindMode));
-        cApp.m_nWindMode = c.nWindMode;
+        tree.SetWindMode(c.nWindMode);
         EyeProperty cRow(c.szRow, nullptr, EyeProperty::eReal, false);
         CNode& rNode =
             std::string(c.szKind) == "Cap" ? static_cast<CNode&>(cCap) : static_cast<CNode&>(cCard);

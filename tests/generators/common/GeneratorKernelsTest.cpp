@@ -102,6 +102,7 @@ TEST(GeneratorKernels, DirectionToSphericalKeyPacksLengthAzimuthAndElevation)
             << c.m_vVector.x << " " << c.m_vVector.y << " " << c.m_vVector.z;
 }
 
+// The node-side defaults take the mode they are given (the node's model's), not the application's.
 TEST(GeneratorKernels, DefaultBranchWindFollowsTheWindMode)
 {
     const struct
@@ -118,10 +119,10 @@ TEST(GeneratorKernels, DefaultBranchWindFollowsTheWindMode)
     };
     for (const auto& c : aCases)
     {
-        SkinTest::CScopedWindMode cMode(c.m_nMode);
+        SkinTest::CScopedWindMode cApplication(c.m_nMode == 7 ? 6 : 7);
         SBranchWindBlock sBlock;
         sBlock.m_afValues[4] = 7.0f; // stale content is overwritten
-        DefaultBranchWind(sBlock);
+        DefaultBranchWind(sBlock, c.m_nMode);
         for (int i = 0; i < 12; ++i)
             EXPECT_EQ(sBlock.m_afValues[i], c.m_afWords[i]) << "mode " << c.m_nMode << " word " << i;
     }
@@ -326,8 +327,8 @@ TEST(GeneratorKernels, InstancerActualSizeTakesTheLevelScaleByTheMeshSwitch)
                             {true, true, 1, 10.0f},  {true, true, 0, 6.0f},  {true, false, 0, 6.0f}};
     for (const SCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << "actual " << c.m_bUseActualSize << " per level " << c.m_bPerLevelScale
-                                        << " level " << c.m_nLevel);
+        SCOPED_TRACE(testing::Message() << "actual " << c.m_bUseActualSize << " per level "
+                                        << c.m_bPerLevelScale << " level " << c.m_nLevel);
         SMeshInfo sMesh = KernelTriangleMesh();
         sMesh.m_vLods[1] = sMesh.m_vLods[0];
         sMesh.m_vLods[0].m_fOrigScale = 3.0f;
@@ -450,8 +451,8 @@ TEST(GeneratorKernels, WorldUpTurnsEachNormalByItsFraction)
     const SCase aCases[] = {{EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 0.5f, EyeVec3(h, 0, h)},
                             {EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 1.0f, EyeVec3(0, 0, 1)},
                             {EyeVec3(1, 0, 0), EyeVec3(0, 0, -1), 0.0f, EyeVec3(1, 0, 0)},
-                            {EyeVec3(0, -1, 0), EyeVec3(1, 0, 0), 0.25f, EyeVec3(0, -std::cos(0.125f * 3.14159265f),
-                                                                                    std::sin(0.125f * 3.14159265f))},
+                            {EyeVec3(0, -1, 0), EyeVec3(1, 0, 0), 0.25f,
+                             EyeVec3(0, -std::cos(0.125f * 3.14159265f), std::sin(0.125f * 3.14159265f))},
                             {EyeVec3(0, 0, 1), EyeVec3(1, 0, 0), 1.0f, EyeVec3(0, 0, 1)},
                             {EyeVec3(0, 0, -1), EyeVec3(1, 0, 0), 0.5f, EyeVec3(0, 1, 0)}};
     CSkin s;

@@ -50,8 +50,8 @@ struct SGamesWindLeaves : LeafMeshTest::SLeafAppHolder, BranchTest::SBranchModel
 
 TEST(LeafMeshGamesWind, LeavesAddTheWeightsOfTheLevelOwnersAbove)
 {
-    BranchTest::CScopedWindMode cMode(6);
     SGamesWindLeaves tree;
+    tree.SetWindMode(6);
     ASSERT_TRUE(tree.Compute());
     CBranchNode* pTrunk = tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);

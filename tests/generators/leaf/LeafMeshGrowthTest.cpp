@@ -722,8 +722,8 @@ TEST(LeafMeshWind, LeavesSwayWithTheBranchWhereTheySit)
 {
     for (int nMode : {7, 3})
     {
-        BranchTest::CScopedWindMode cMode(nMode);
         SGrowingLeaves tree(5, false);
+        tree.SetWindMode(nMode);
         ASSERT_TRUE(tree.Compute());
         for (CLeafMeshNode* pLeaf : tree.Leaves())
         {
@@ -838,7 +838,8 @@ class CGrowthAnswerTrunk : public CBranchNode
         return TrunkGrowthAnswers().nWindChoice;
     }
     using CBranchNode::PlaceAlongPath;
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override
+    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
+                        EyeVec3& rvMotion) override
     {
         SGrowthAnswers& r = TrunkGrowthAnswers();
 #pragma omp critical(GrowthAnswerTrunk)
@@ -1021,7 +1022,7 @@ TEST(LeafMeshWind, AnchorWindLevelIsTheParentsWindChoice)
     static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
     pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
     pLeaf->m_sLod.m_nMeshLevel = 0;
-    BranchTest::CScopedWindMode cMode(6);
+    tree.SetWindMode(6);
     for (const auto& [nChoice, nLevel] : {std::pair{3, 3}, std::pair{0, 0}, std::pair{-1, 0}})
     {
         TrunkGrowthAnswers().nWindChoice = nChoice;

@@ -142,7 +142,7 @@ TEST(LeafMeshChildWind, BuiltInOrUnusableMeshAnswersTheDefaultBlock)
     for (int i = 0; i < 12; ++i)
         pLeaf->m_sLod.m_cFront.m_pVertices[0].m_sBranchWind.m_afWords[i] = 0.5f + static_cast<float>(i);
     SBranchWindBlock sDefault;
-    DefaultBranchWind(sDefault);
+    DefaultBranchWind(sDefault, CTreeModel::GetWindMode(&tree.model));
     ASSERT_NE(sDefault.m_afValues[0], 0.5f);
 
     const struct

@@ -62,7 +62,7 @@ TEST(LeafMeshRows, NodeRowsAndTabs)
                   {9, CLeafMeshNode::eWindLegacyLock, CLeafMeshNode::eWindLumberyardWeight}};
     for (const auto& c : aCases)
     {
-        BranchTest::CScopedWindMode cMode(c.m_nMode);
+        tree.SetWindMode(c.m_nMode);
         EXPECT_TRUE(Shown(c.m_nShown)) << c.m_nMode;
         EXPECT_FALSE(Shown(c.m_nHidden)) << c.m_nMode;
         for (int32_t nPlain :
@@ -287,31 +287,23 @@ TEST(LeafMeshResets, LightmapAndWindEdits)
     EXPECT_FALSE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eLightmapWeight));
     EXPECT_TRUE(pLeaf->IsDerivedValueActive(CLeafMeshNode::eSize));
 
-    // The wind edits of the wind mode of the leaf's own model (its wind object's "Settings:Mode":
-    // 0 visual effects, 1 games, 3 Lumberyard) go; another mode's stay, and so do all of them for a
-    // model without a wind object (no wind, -1 below). The active window's mode, here always a
-    // different one, does not decide.
-    EyeDisplayObject* pWind = GetFanObject(tree.model.m_pFan);
-    ASSERT_NE(pWind, nullptr);
-    EyeProperty* pMode = pWind->FindProperty("Settings:Mode");
-    ASSERT_NE(pMode, nullptr);
+    // The wind edits of the wind mode of the leaf's own model (6 games, 7 visual effects, 8 Lumberyard)
+    // go; another mode's stay, and so do all of them in a model without wind (9). The active window's
+    // mode, here always a different one, does not decide.
     const struct
     {
-        int m_nFanMode;
+        int m_nModelMode;
         int m_nWindowMode;
         int32_t m_nWeight;
         bool m_bReset;
     } aCases[] = {
-        {1, 7, CLeafMeshNode::eWindGamesWeight, true},      {0, 6, CLeafMeshNode::eWindVfxWeight, true},
-        {3, 6, CLeafMeshNode::eWindLumberyardWeight, true}, {0, 6, CLeafMeshNode::eWindGamesWeight, false},
-        {1, 7, CLeafMeshNode::eWindVfxWeight, false},       {-1, 3, CLeafMeshNode::eWindLegacyWeight, false}};
-    CFan* pFan = tree.model.m_pFan;
+        {6, 7, CLeafMeshNode::eWindGamesWeight, true},      {7, 6, CLeafMeshNode::eWindVfxWeight, true},
+        {8, 6, CLeafMeshNode::eWindLumberyardWeight, true}, {7, 6, CLeafMeshNode::eWindGamesWeight, false},
+        {6, 7, CLeafMeshNode::eWindVfxWeight, false},       {9, 3, CLeafMeshNode::eWindLegacyWeight, false}};
     for (const auto& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << c.m_nFanMode << " " << c.m_nWindowMode << " " << c.m_nWeight);
-        tree.model.m_pFan = c.m_nFanMode < 0 ? nullptr : pFan;
-        if (c.m_nFanMode >= 0)
-            pMode->SetInt(c.m_nFanMode);
+        SCOPED_TRACE(testing::Message() << c.m_nModelMode << " " << c.m_nWindowMode << " " << c.m_nWeight);
+        tree.SetWindMode(c.m_nModelMode);
         BranchTest::CScopedWindMode cMode(c.m_nWindowMode);
         AddLeafMeshEdit(*pLeaf, c.m_nWeight, 0.5f);
         AddLeafMeshEdit(*pLeaf, c.m_nWeight + 1, 0.5f);
@@ -321,7 +313,6 @@ TEST(LeafMeshResets, LightmapAndWindEdits)
         pLeaf->ResetDerivedEdit(c.m_nWeight);
         pLeaf->ResetDerivedEdit(c.m_nWeight + 1);
     }
-    tree.model.m_pFan = pFan;
 }
 
 TEST(LeafMeshManipulators, EightRecordsFromTheFirstIndex)

@@ -4,8 +4,8 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
-#include "generators/leaf/LeafMeshNode.h"
 #include "eye/EyeBezierSpline.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "model/graph/Generator.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,8 @@ std::vector<SLeafStateVertex> BuildLockedChild(CLeafMeshNode& rParent, CLeafMesh
 {
     for (int32_t r = 0; r < CLeafMeshNode::c_nRecordCount; ++r)
         rChild.m_aNodeValues[r].CopyValue(rParent.m_aNodeValues[r]);
-    for (int32_t r : {CLeafMeshNode::eWindGamesLock, CLeafMeshNode::eWindVfxLock, CLeafMeshNode::eWindLegacyLock})
+    for (int32_t r :
+         {CLeafMeshNode::eWindGamesLock, CLeafMeshNode::eWindVfxLock, CLeafMeshNode::eWindLegacyLock})
         rChild.m_aNodeValues[r].SetBool(bLock);
     rChild.m_vLeafPosition = rParent.m_vLeafPosition + EyeVec3(0.75f, -0.5f, 0.25f);
     rChild.m_fLeafSize = rParent.m_fLeafSize;
@@ -54,8 +55,8 @@ TEST(LeafMeshWindLock, LockedLeavesKeepTheirGeometryAndTakeTheParentLeafsAnchor)
     for (int nWindMode : {6, 7, 2})
     {
         SCOPED_TRACE(nWindMode);
-        BranchTest::CScopedWindMode cMode(nWindMode);
         SLeafModel tree(1);
+        tree.SetWindMode(nWindMode);
         ASSERT_TRUE(tree.Compute());
         CLeafMeshNode* pParent = tree.Leaves().at(0);
         CLeafMeshNode* pChild = new CLeafMeshNode;
@@ -228,14 +229,15 @@ TEST(LeafMeshState, MirrorRule)
         bool m_bMirror;
     };
     const SMirrorCase aCases[] = {
-        {0, false, false, -1, false}, {0, true, false, -1, true},  {0, false, true, -1, false},
-        {1, false, true, -1, true},   {1, false, true, 0, false},  {1, false, false, -1, false},
+        {0, false, false, -1, false}, {0, true, false, -1, true}, {0, false, true, -1, false},
+        {1, false, true, -1, true},   {1, false, true, 0, false}, {1, false, false, -1, false},
         {1, true, false, 2, true},
     };
     SLeafModel tree(1);
     for (const SMirrorCase& c : aCases)
     {
-        SCOPED_TRACE(testing::Message() << c.m_nOrientation << c.m_bFlipped << c.m_bUpsideDown << c.m_nAnchor);
+        SCOPED_TRACE(testing::Message()
+                     << c.m_nOrientation << c.m_bFlipped << c.m_bUpsideDown << c.m_nAnchor);
         tree.pLeaves->FindProperty("Leaves:Initial orientation")->SetInt(c.m_nOrientation);
         ASSERT_TRUE(tree.Compute());
         CLeafMeshNode* pLeaf = tree.Leaves().at(0);

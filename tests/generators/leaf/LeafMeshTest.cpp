@@ -615,7 +615,7 @@ TEST(LeafMeshRows, WindRowsFollowTheWindModeAndPlainRowsStayHidden)
                   {2, "Wind:Legacy UE4/Tessary:Cross", "Wind:VFX:Cross"}};
     for (const auto& c : aCases)
     {
-        BranchTest::CScopedWindMode cMode(c.m_nMode);
+        tree.SetWindMode(c.m_nMode);
         EXPECT_TRUE(Shown(c.m_szShown)) << c.m_nMode;
         EXPECT_FALSE(Shown(c.m_szHidden)) << c.m_nMode;
         for (const char* szPlain :
@@ -659,7 +659,7 @@ TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
         EXPECT_EQ(sBlock.m_afValues[i], 0.5f + static_cast<float>(i)) << i;
     // A leaf that was not placed answers the default block.
     pLeaf->m_bValidPosition = false;
-    BranchTest::CScopedWindMode cMode(6);
+    tree.SetWindMode(6);
     pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
     EXPECT_EQ(sBlock.m_afValues[8], 50.5099f);
     EXPECT_EQ(sBlock.m_afValues[0], 0.0f);

@@ -2,9 +2,9 @@
 // refusals past the last point, radii without branch geometry, the legacy wind packing and the bend
 // profile.
 
+#include "support/StandInApp.h"
 #include "tests/generators/spine/SpineTestSupport.h"
 #include "tests/support/GeneratorTestKinds.h"
-#include "support/StandInApp.h"
 
 #include "assets/Assets.h"
 #include "model/graph/NodeServices.h"
@@ -12,17 +12,6 @@
 #include <cmath>
 
 using namespace SpineTest;
-
-namespace
-{
-// Stands in for the application with a wind mode of the test's choosing.
-class CSpinePlacesApp : public CStandInApp
-{
-  public:
-    int GetWindMode() override { return m_nWindMode; }
-    int m_nWindMode = 9;
-};
-} // namespace
 
 TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
 {
@@ -134,7 +123,6 @@ TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
 
 TEST(SpinePlaces, LegacyWindWordsBlendTheirThousandsAndKeepTheFirstFraction)
 {
-    CSpinePlacesApp cApp;
     SSpineModel tree;
     SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
     ASSERT_TRUE(tree.Compute());
@@ -155,7 +143,7 @@ TEST(SpinePlaces, LegacyWindWordsBlendTheirThousandsAndKeepTheFirstFraction)
     const SCase aCases[] = {{0, 4000.25f, 3.0f}, {5, 4000.25f, 3.0f}};
     for (const SCase& c : aCases)
     {
-        cApp.m_nWindMode = c.nMode;
+        tree.SetWindMode(c.nMode);
         SBranchWindBlock sBlock;
         int32_t nLevel = -5;
         pNode->GetBranchWind(sBlock, fMiddle, 0, nLevel);
@@ -243,18 +231,18 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
     CNode* pSeam = pNode;
     float fFraction = -1.0f;
     float fAngle = 0.0f;
-    ASSERT_TRUE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
-                                          F.GetRow(2)));
+    ASSERT_TRUE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0),
+                                             F.GetRow(1), F.GetRow(2)));
     EXPECT_EQ(nPart, 1);
     EXPECT_NEAR(fFraction, rA.m_fPercent, 1e-3f);
-    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
-                                           F.GetRow(2) * -1.0f));
-    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0), F.GetRow(1),
-                                           F.GetRow(0)));
+    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0),
+                                              F.GetRow(1), F.GetRow(2) * -1.0f));
+    EXPECT_FALSE(pSeam->FindSpinePositionNear(rA.m_vPosition, fFraction, fAngle, nPart, F.GetRow(0),
+                                              F.GetRow(1), F.GetRow(0)));
     // A pick beside the spine along its first axis, seen down the growth axis: a quarter turn off the
     // second axis.
     ASSERT_TRUE(pSeam->FindSpinePositionNear(rA.m_vPosition + F.GetRow(0) * 0.5f, fFraction, fAngle, nPart,
-                                          F.GetRow(0), F.GetRow(1), F.GetRow(2)));
+                                             F.GetRow(0), F.GetRow(1), F.GetRow(2)));
     EXPECT_NEAR(std::fabs(fAngle), 0.25f, 0.05f);
 }
 
@@ -270,7 +258,6 @@ TEST(SpineWind, PackedDirectionsAndAnchors)
 
 TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
 {
-    CSpinePlacesApp cApp;
     SSpineModel tree;
     SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
     SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
@@ -281,7 +268,7 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
 
     // Legacy modes: a trunk is wind level 1; word 0 holds the weight in thousandths along the weight curve,
     // word 1 the packed mean direction of the samples' first axes.
-    cApp.m_nWindMode = 1;
+    tree.SetWindMode(1);
     ASSERT_TRUE(tree.Compute());
     CSpineNode* pNode = tree.Trunk();
     EXPECT_EQ(pNode->m_nWindLevel, 1);
@@ -314,7 +301,7 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
 
     // Hierarchical modes: level 1 holds the packed start, the packed chord and the weight along the part.
     SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", true);
-    cApp.m_nWindMode = 6;
+    tree.SetWindMode(6);
     ASSERT_TRUE(tree.Compute());
     const SSpinePart& rMain = *pNode->m_vLods.at(0)->m_apParts[0];
     const EyeVec3 vChord =
@@ -498,8 +485,9 @@ TEST(SpinePlaces, SpineDataGathersBasesAndForks)
                           0.3333f;
     EXPECT_LT((vPoints[1] - vFork).Length(), 1e-4f);
     for (size_t i = 0; i < vLimbs.size(); ++i)
-        EXPECT_LT((vPoints[2 + i] - vLimbs[i]->m_vLods.at(0)->m_apParts[0]->m_vPoints.front().m_vPosition).Length(),
-                  1e-5f)
+        EXPECT_LT(
+            (vPoints[2 + i] - vLimbs[i]->m_vLods.at(0)->m_apParts[0]->m_vPoints.front().m_vPosition).Length(),
+            1e-5f)
             << i;
 }
 
