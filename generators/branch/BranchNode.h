@@ -778,6 +778,10 @@ class CBranchNode : public CNode
     // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink);
     // false without a spine or past its last point.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The same, with the radius there plus half the start radius; the kind code is always 16 (a branch
+    // has no fork, so the side is not read).
+    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
+                          int32_t& rnKind, float& rfRadius) override;
 
     // ---- Skin shaping helpers ------------------------------------------------------------------------
     // An extension's normals from its second ring on turn toward the direction away from its start

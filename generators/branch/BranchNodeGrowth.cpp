@@ -139,13 +139,8 @@ void CBranchNode::CaptureGrowthState()
     // The start before the weld lifted it off the parent.
     g.m_vStart = bWelds ? m_pWeld->m_vSavedStart : m_vecStart;
     g.m_vGrownStart = g.m_vStart;
-    // A walked spine stored its start and placement frames in the state; a drawn one starts from its
-    // placement frame.
-    if ((m_uFlagsA & 2u) == 0)
-    {
-        g.m_amatFrames[0] = m_matStartFrame;
-        g.m_amatFrames[1] = m_matStartFrame;
-    }
+    // The start and placement frames and the attach rotation were stored by the spine builder (walked
+    // or drawn) of this compute.
     g.m_amatFrames[2] = m_matAttachFrame;
     if (IsExtensionNode() && !g.m_vSpine.empty())
     {

@@ -125,9 +125,19 @@ void CBranchNode::ComputeHandDrawnSpine()
             m_vecStart + (M.GetRow(0) * c.x + M.GetRow(1) * c.y + M.GetRow(2) * c.z) * fScale;
     }
 
+    // The growth frames realign the grown drawing from the rolled start frame, take their wobble axes
+    // from the placement frame and keep the rotation that carries the placement's direction onto the
+    // rolled one, as for a walked spine.
+    if (m_pGrowth != nullptr)
+    {
+        m_pGrowth->m_amatFrames[0] = M;
+        m_pGrowth->m_amatFrames[1] = m_matStartFrame;
+        m_pGrowth->m_matAttach = ComputeAttachRotation(m_matStartFrame.GetRow(2), M.GetRow(2));
+    }
+
     // The dense polyline along the spans, then resampled evenly with the same count.
-    const int32_t c =
-        std::max(2, GetValueInt(eSegmentsAccuracy) + 3 * static_cast<int32_t>(rData.m_vHandDrawnPoints.size()));
+    const int32_t c = std::max(2, GetValueInt(eSegmentsAccuracy) +
+                                      3 * static_cast<int32_t>(rData.m_vHandDrawnPoints.size()));
     std::vector<EyeVec3> vDense;
     SampleBezierControlPoints(rRecord.m_vControlPoints, c, vDense);
     const float L = ResamplePolyline(vDense, rRecord.m_vPolyline, c);
@@ -154,7 +164,8 @@ void CBranchNode::ComputeHandDrawnSpine()
             rFrame = EyeMatrix3(vUp, vSide, d);
             if (i > 0 && HandDrawnAngle(G.GetRow(0), vUp) > 90.0f)
                 rFrame.RotateZ(180.0f);
-            rFrame.RotateZ(5.0f * (GetCurveValue(eSpineRoll, static_cast<float>(i) / static_cast<float>(c - 1)) - c0));
+            rFrame.RotateZ(
+                5.0f * (GetCurveValue(eSpineRoll, static_cast<float>(i) / static_cast<float>(c - 1)) - c0));
         }
         G = rFrame;
     }
@@ -164,7 +175,8 @@ void CBranchNode::ComputeHandDrawnSpine()
     std::vector<EyeMatrix3> vTurns(static_cast<size_t>(c));
     for (int32_t i = 1; i < c; ++i)
     {
-        EyeMatrix3 T = vFrames[static_cast<size_t>(i) - 1].GetInverse().Multiply(vFrames[static_cast<size_t>(i)]);
+        EyeMatrix3 T =
+            vFrames[static_cast<size_t>(i) - 1].GetInverse().Multiply(vFrames[static_cast<size_t>(i)]);
         T.Orthonormalize();
         vTurns[static_cast<size_t>(i)] = T;
     }
@@ -207,7 +219,8 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
         return;
     m_fStartRadius = ComputeStartRadius();
 
-    EyeVec3 p = m_vecStart;
+    // A SubD branch starts where it attached to its parent's cage, as a walked one does.
+    EyeVec3 p = (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr ? m_pSubD->m_vStart : m_vecStart;
     EyeMatrix3 F = rRecord.m_matFirstFrame;
     const EyeMatrix3 matStart = F;
     const float r0 = GetValueFloat(eSpineRoll);
@@ -298,8 +311,9 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
             rFrame = EyeMatrix3(HandDrawnUnit(vRow1.Cross(vRow2)), vRow1, vRow2);
         }
         if (r0 != 0.0f)
-            rFrame.RotateZ((GetCurveValue(eSpineRoll, static_cast<float>(h) / static_cast<float>(N - 1)) - c0) *
-                           r0 * 180.0f);
+            rFrame.RotateZ(
+                (GetCurveValue(eSpineRoll, static_cast<float>(h) / static_cast<float>(N - 1)) - c0) * r0 *
+                180.0f);
     }
     if (nCount > 1)
         m_vSpine[nCount - 1].m_mOrientation = m_vSpine[nCount - 2].m_mOrientation;

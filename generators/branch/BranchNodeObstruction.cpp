@@ -339,8 +339,13 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             ResetGeometryCache();
             return false;
         default:
-            EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type [%d].\n",
-                      GetName().c_str(), nCode);
+            // A drawn spine reports the node alone, a walked one the code as well.
+            if (rWalk.m_bHandDrawn)
+                EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n",
+                          GetName().c_str());
+            else
+                EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type [%d].\n",
+                          GetName().c_str(), nCode);
             break;
         }
         if (bHit)
@@ -348,7 +353,9 @@ bool CBranchNode::ApplySpineObstruction(SBranchForceWalk& rWalk, EyeMatrix3& rF,
             rWalk.m_bHitSeen = true;
             if (rWalk.m_nFirstHit < 0)
                 rWalk.m_nFirstHit = i;
-            // The point's obstructed flag.
+            // The point's obstructed flag, on drawn spines too: the late noise pass of a spine that hit
+            // leaves the hit points and everything after them where the solver put them, so that the
+            // noise never pushes a drawing back through the mesh it cleared.
             m_vSpine[static_cast<size_t>(i)].m_bFlag1 = 1;
             m_uFlagsA |= 128u;
         }

@@ -67,8 +67,9 @@ void CBranchNode::GetGraphMarkRule(const TGeneratorProperties& vGeneratorPropert
     auto Value = [&](int32_t nRecord) -> int32_t
     {
         const size_t n = static_cast<size_t>(nRecord);
-        return n < vGeneratorProperties.size() && vGeneratorProperties[n] != nullptr ? vGeneratorProperties[n]->GetInt()
-                                                                                     : 0;
+        return n < vGeneratorProperties.size() && vGeneratorProperties[n] != nullptr
+                   ? vGeneratorProperties[n]->GetInt()
+                   : 0;
     };
     rbStart = Value(eShapeControlStyle) != 0;
     rbStop = Value(eSpineLengthStopShapeControl) != 0;
@@ -165,6 +166,15 @@ bool CBranchNode::FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOn
 
 bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
 {
+    int32_t nKind = 0;
+    float fRadius = 0.0f;
+    return FindSpineFrameAt(fPercent, rvPosition, rmatFrame, 0u, nKind, fRadius);
+}
+
+bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t,
+                                   int32_t& rnKind, float& rfRadius)
+{
+    rnKind = 16;
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())
         return false;
@@ -177,6 +187,7 @@ bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatri
         const float s =
             B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;
         rvPosition = A.m_vPosition + (B.m_vPosition - A.m_vPosition) * s;
+        rfRadius = A.m_fRadius + (B.m_fRadius - A.m_fRadius) * s + 0.5f * m_fStartRadius;
         for (int e = 0; e < 9; ++e)
             rmatFrame[e] = A.m_mOrientation[e] + (B.m_mOrientation[e] - A.m_mOrientation[e]) * s;
         rmatFrame.Orthonormalize();

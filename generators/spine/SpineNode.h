@@ -549,7 +549,7 @@ class CSpineNode : public CNode
     // orthonormal frame by interpolation, the sink added; the radius there plus half the base radius;
     // the code is always 14. False without a level of detail or a segment there.
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
-                          int32_t& rnCode, float& rfRadius);
+                          int32_t& rnCode, float& rfRadius) override;
     // The capsule of level 0 up to a fraction: from the first point to the last visited one (the arms'
     // midpoint on a fork), wide enough for every point and the fronds; the sink added.
     bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,

@@ -184,8 +184,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DrawEditOverlay(int32_t nPass);
     // Helpers the edit tools draw for the node they work on: beads showing a brush falloff along the
     // spine (the display list drawn once per bead) and the spine points of a bend range.
-    virtual void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
-                                  float fHardness, uint32_t uiDisplayList, bool bActive);
+    virtual void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre,
+                                  float fRadius, float fHardness, uint32_t uiDisplayList, bool bActive);
     virtual void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
                                bool bDrawLine);
 
@@ -590,6 +590,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool NeedsManipulatorRebuild() const { return m_bManipulatorRebuild; }
     void SetManipulatorRebuild(bool bRebuild) { m_bManipulatorRebuild = bRebuild; }
     virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The same place on the part the fork side chooses, with the radius there and a code naming the kind
+    // that answered (14 spine, 16 branch); false where the node has no spine there.
+    virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
+                                  int32_t& rnKind, float& rfRadius);
     virtual float DistanceToSpine(const EyeVec3& vPoint);
     virtual void SetBranchMeshOption(int32_t nOption, int32_t nValue);
     virtual bool SelectsNodesWithGenerator();
@@ -605,9 +609,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // (arm) it lies on, for a ray through vPoint along vRayDirection seen on the plane spanned by the two
     // plane directions. Default: the point-only form above, its index as the part and its distance as
     // the angle (the root answers radial fraction, extra index and angle there).
-    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
-                                       const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
-                                       const EyeVec3& vRayDirection);
+    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle,
+                                       int32_t& rnPart, const EyeVec3& vFirstPlane,
+                                       const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
     virtual EyeMatrix3 GetHandDrawnFrame();
     virtual void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn);
     virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
@@ -686,7 +690,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
     // The same, with the motion vector of the grown geometry at that point (what growing leaves write
     // into their vertices); kinds without one answer the point above with a zero vector.
-    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion);
+    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
+                                EyeVec3& rvMotion);
 
     // ---- Pre-pass and cage support -----------------------------------------------------------
     virtual bool NeedsPrepass();

@@ -1044,6 +1044,10 @@ bool CNode::FindSpineFrameAt(float, EyeVec3&, EyeMatrix3&)
 {
     return false;
 }
+bool CNode::FindSpineFrameAt(float, EyeVec3&, EyeMatrix3&, uint32_t, int32_t&, float&)
+{
+    return false;
+}
 float CNode::DistanceToSpine(const EyeVec3&)
 {
     return 0.0f;

@@ -306,6 +306,114 @@ TEST(BranchHandDrawn, RollRotationFollowsTheRollValue)
     EXPECT_NEAR(R.GetRow(1).y, 1.0f, 1e-5f);
 }
 
+// A drawn SubD limb starts where it attached to its trunk's cage, as a walked one does; on a trunk
+// without a cage it starts at its placement. The drawing's shape is kept: the spine is the drawn one
+// moved by the same offset.
+TEST(BranchHandDrawn, ASubdDrawingStartsOnTheParentsCage)
+{
+    struct SCase
+    {
+        int32_t nTrunkSkinType;
+        bool bOnTheCage;
+    };
+    for (const SCase& c : {SCase{1, true}, SCase{0, false}})
+    {
+        SCOPED_TRACE(c.nTrunkSkinType);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetInt(tree.pTrunks, "Skin:Type", c.nTrunkSkinType);
+        CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 1, "Limbs");
+        SBranchModel::SetInt(pLimbs, "Skin:Type", 1);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pLimbs, "Skin:Radius:Absolute", 0.2f);
+        SBranchModel::SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+        ASSERT_EQ(vLimbs.size(), 1u);
+        CBranchNode* pLimb = vLimbs.front();
+        pLimb->m_pHandDrawn = new SHandDrawnData();
+        pLimb->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+        pLimb->m_pHandDrawn->m_vTransformedControlPoints = c_vQuarterBend;
+        pLimb->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        ASSERT_NE(pLimb->m_pSubD, nullptr);
+        ASSERT_EQ(pLimb->m_pSubD->m_bAttached, c.bOnTheCage);
+        ASSERT_FALSE(pLimb->m_vSpine.empty());
+        ASSERT_NE(pLimb->m_pControlPoints, nullptr);
+
+        const EyeVec3 vStart = c.bOnTheCage ? pLimb->m_pSubD->m_vStart : pLimb->m_vecStart;
+        if (c.bOnTheCage)
+        {
+            // The cage lies off the placement point, so the two starts are told apart.
+            ASSERT_GT((pLimb->m_pSubD->m_vStart - pLimb->m_vecStart).Length(), 1e-3f);
+        }
+        EXPECT_LT((pLimb->m_vSpine.front().m_vPosition - vStart).Length(), 1e-4f);
+        const std::vector<EyeVec3>& vPolyline = pLimb->m_pControlPoints->m_vPolyline;
+        ASSERT_EQ(vPolyline.size(), pLimb->m_vSpine.size());
+        for (size_t i = 0; i < vPolyline.size(); ++i)
+        {
+            const EyeVec3 vDrawn = vPolyline[i] - vPolyline.front() + vStart;
+            EXPECT_LT((pLimb->m_vSpine[i].m_vPosition - vDrawn).Length(), 1e-3f) << i;
+        }
+    }
+}
+
+// With growth playback on, a drawn branch keeps in its growth state the rolled start frame M, its
+// placement frame P and the rotation that carries P's direction onto M's; without roll M is P and
+// the rotation is the identity.
+TEST(BranchHandDrawn, GrowthStateKeepsTheRolledStartFrame)
+{
+    for (float fRoll : {0.0f, 0.5f, -0.3f})
+    {
+        SCOPED_TRACE(fRoll);
+        SBranchModel tree;
+        tree.model.m_sTimelineData.m_bGrowth = true;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Orientation:Roll", fRoll);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        pTrunk->m_pHandDrawn = new SHandDrawnData();
+        pTrunk->m_pHandDrawn->m_fStartSizeScalar = 0.0f;
+        pTrunk->m_pHandDrawn->m_vTransformedControlPoints = c_vQuarterBend;
+        pTrunk->Invalidate();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        ASSERT_NE(pTrunk->m_pGrowth, nullptr);
+        ASSERT_NE(pTrunk->m_pControlPoints, nullptr);
+        // The full-grown drawing was kept (the shown frame at time 0 has not grown yet).
+        ASSERT_FALSE(pTrunk->m_pGrowth->m_vSpine.empty());
+
+        const EyeMatrix3& P = pTrunk->m_matStartFrame;
+        EyeMatrix3 Y;
+        Y.RotateY(fRoll * 180.0f);
+        const EyeMatrix3 M = P.Multiply(Y);
+        // The drawing's record holds the same rolled frame.
+        for (int e = 0; e < 9; ++e)
+            ASSERT_NEAR(pTrunk->m_pControlPoints->m_matStart[e], M[e], 1e-5f) << e;
+        const SBranchGrowthState& g = *pTrunk->m_pGrowth;
+        for (int e = 0; e < 9; ++e)
+        {
+            EXPECT_NEAR(g.m_amatFrames[0][e], M[e], 1e-5f) << e;
+            EXPECT_NEAR(g.m_amatFrames[1][e], P[e], 1e-5f) << e;
+        }
+        // P2 as a row vector times the attach rotation gives M2.
+        const EyeVec3 P2 = P.GetRow(2);
+        const EyeMatrix3& A = g.m_matAttach;
+        const EyeVec3 vTurned = A.GetRow(0) * P2.x + A.GetRow(1) * P2.y + A.GetRow(2) * P2.z;
+        EXPECT_LT((vTurned - M.GetRow(2)).Length(), 1e-4f);
+        if (fRoll != 0.0f)
+        {
+            // The roll turns about the frame's second axis, so the direction itself moves.
+            EXPECT_GT((M.GetRow(2) - P2).Length(), 0.1f);
+        }
+        else
+        {
+            for (int e = 0; e < 9; ++e)
+                EXPECT_NEAR(A[e], EyeMatrix3()[e], 1e-6f) << e;
+        }
+    }
+}
+
 // A drawn limb welds where its spine leaves the trunk; one that stays inside fails with message 30,
 // loses its weld record and keeps its drawn geometry.
 struct SWeldCase

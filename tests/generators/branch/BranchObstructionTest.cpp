@@ -911,6 +911,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SDrawnReactionCase>& rInfo)
     { return std::string(rInfo.param.szName); });
 
+// A code the collide test does not know is reported for a drawn spine with the node's name alone (the
+// walk's report adds the code); the drawing goes on to its last point.
+TEST(BranchObstruction, DrawnSpineReportsAnInvalidCollisionCodeByName)
+{
+    SObstructedDrawing s(8.0f, ePlaneInvalid);
+    CCapturedConsole cConsole;
+    CBranchNode* pTrunk = s.Draw();
+    ASSERT_NE(pTrunk, nullptr);
+    EXPECT_EQ(pTrunk->m_vSpine.size(), 50u);
+    const std::string strName = "<error>[INTERNAL ERROR - '" + pTrunk->GetName() + "']";
+    EXPECT_NE(cConsole.m_strText.find(strName + "Invalid collision type.\n"), std::string::npos)
+        << cConsole.m_strText;
+    EXPECT_EQ(cConsole.m_strText.find("Invalid collision type ["), std::string::npos) << cConsole.m_strText;
+}
+
 // Late noise of a drawing that hit a force stops before its first hit point; within the look-ahead the
 // offsets fade toward the hit (by c / Q at c points before it), so the noise never pushes the drawn
 // spine through the mesh it hit.

@@ -96,4 +96,66 @@ TEST(BranchSpineFrame, FramesAlongTheSpineAreOrthonormal)
     }
     EXPECT_FALSE(pTrunk->FindSpineFrameAt(1.5f, vPosition, matFrame));
 }
+
+// Asked through the node interface, a branch answers the radius at the fraction (the blend of the two
+// spine points around it) plus half its start radius, the kind code 16 whatever the outcome, and the
+// same place and frame as the plain query; a branch has no fork, so every side gives the same answer.
+TEST(BranchSpineFrame, AnswersTheRadiusThereAndItsKind)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 4u);
+    // The radius tapers, so a blend of the wrong points shows.
+    ASSERT_GT(vSpine.front().m_fRadius - vSpine.back().m_fRadius, 0.01f);
+    const float fHalf = 0.5f * pTrunk->m_fStartRadius;
+    ASSERT_GT(fHalf, 0.0f);
+
+    struct SCase
+    {
+        float x;
+        float fRadius;
+    };
+    const SSpinePoint& a = vSpine[1];
+    const SSpinePoint& b = vSpine[2];
+    const SCase aCases[] = {
+        {0.0f, vSpine.front().m_fRadius + fHalf},
+        {a.m_fPercent, a.m_fRadius + fHalf},
+        {0.5f * (a.m_fPercent + b.m_fPercent), 0.5f * (a.m_fRadius + b.m_fRadius) + fHalf},
+        {0.75f * a.m_fPercent + 0.25f * b.m_fPercent, 0.75f * a.m_fRadius + 0.25f * b.m_fRadius + fHalf},
+        {1.0f, vSpine.back().m_fRadius + fHalf},
+    };
+    CNode* pNode = pTrunk;
+    for (const SCase& c : aCases)
+        for (uint32_t uiSide : {0u, 1u, 2u})
+        {
+            SCOPED_TRACE(testing::Message() << c.x << " side " << uiSide);
+            EyeVec3 vPosition, vPlain;
+            EyeMatrix3 matFrame, matPlain;
+            int32_t nKind = 0;
+            float fRadius = -1.0f;
+            ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, vPosition, matFrame, uiSide, nKind, fRadius));
+            EXPECT_EQ(nKind, 16);
+            EXPECT_NEAR(fRadius, c.fRadius, 1e-4f);
+            ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, vPlain, matPlain));
+            EXPECT_LT((vPosition - vPlain).Length(), 1e-6f);
+            for (int e = 0; e < 9; ++e)
+                EXPECT_NEAR(matFrame[e], matPlain[e], 1e-6f) << e;
+        }
+
+    // Past the tip and on an empty spine: no answer, but the kind is still told.
+    EyeVec3 vPosition;
+    EyeMatrix3 matFrame;
+    int32_t nKind = 0;
+    float fRadius = 0.0f;
+    EXPECT_FALSE(pNode->FindSpineFrameAt(1.5f, vPosition, matFrame, 0u, nKind, fRadius));
+    EXPECT_EQ(nKind, 16);
+    pTrunk->m_sLod0.m_vSpine.clear();
+    nKind = 0;
+    EXPECT_FALSE(pNode->FindSpineFrameAt(0.5f, vPosition, matFrame, 0u, nKind, fRadius));
+    EXPECT_EQ(nKind, 16);
+}
 } // namespace
