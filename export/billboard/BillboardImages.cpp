@@ -24,10 +24,6 @@
 
 namespace
 {
-// The billboard render modes live in their own folder of the render modes, so that the viewport's
-// own choices (and the first mode a new model takes) stay as they were.
-const char* const c_szBillboardModeFolder = "Billboard/";
-
 // The model's switches for billboard rendering, set for the generation and restored at its end.
 class CBillboardRenderScope
 {
@@ -305,7 +301,7 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
             if (pManager->CheckCancel())
                 break;
             pManager->SetProgress("Generating billboards", float(j) / float(vMaps.size()));
-            pModel->SetRenderMode(std::string(c_szBillboardModeFolder) + GetBillboardMapShader(k));
+            pModel->SetRenderMode(GetBillboardMapShader(k));
             if (!pModel->BuildRenderModeShaders())
             {
                 // The build has reported its error; a picture drawn without programs would be empty.

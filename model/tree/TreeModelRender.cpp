@@ -43,8 +43,8 @@ bool IsNavigating()
 }
 
 // The first file of the application's render-mode folder by name, letter case ignored. (Linux file
-// systems list a folder in no particular order; by name, "_Standard.fx" leads, as on systems that list
-// folders alphabetically.) Sub-folders such as "Billboard" are no render modes.
+// systems list a folder in no particular order; by name, "_____Standard.fx" leads, as on systems that list
+// folders alphabetically.) Sub-folders such as "_Material" are no render modes.
 std::string FirstRenderMode()
 {
     const QDir cFolder(QString::fromStdString(GetRenderModeFolder()));

@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, ClosingStoresLayoutAndPreferences)
 TEST_F(MainWindowTest, ClosingWritesOrDeletesTheShaderCache)
 {
     QStandardPaths::setTestModeEnabled(true);
-    const std::string strKey = "_Standard.fx#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n";
+    const std::string strKey = "_____Standard.fx#define TREE_GEOM_BRANCH\n#define SHADER_RENDER_MODE\n";
     const struct
     {
         const char* pName;
@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, ClosingWritesOrDeletesTheShaderCache)
             cFile.write("from an earlier run");
         }
         SShaderProgram sProgram;
-        ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", strKey.substr(12), true), eShaderSuccess)
+        ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", strKey.substr(16), true), eShaderSuccess)
             << c.pName;
         const GLuint uiProgram = sProgram.m_uiProgram;
         // The close itself makes the context current that the programs are released in.

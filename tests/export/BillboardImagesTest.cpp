@@ -275,12 +275,13 @@ TEST_F(BillboardImagesTest, FailedBillboardProgramsFailTheExport)
             ASSERT_TRUE(QFile::copy(strSource, strTarget)) << strTarget.toStdString();
         }
     }
+    // Every map's render mode is broken; the viewport's own modes stay as they are.
     int nBroken = 0;
-    QDirIterator cBillboards(cRoot.filePath("render_modes/Billboard"), {"*.fx"}, QDir::Files,
-                             QDirIterator::Subdirectories);
-    while (cBillboards.hasNext())
+    for (int k = 0; k < CAssets::eMapCount; ++k)
     {
-        QFile cFile(cBillboards.next());
+        QFile cFile(cRoot.filePath(QString("render_modes/") + GetBillboardMapShader(k)));
+        if (!cFile.exists())
+            continue;
         ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cFile.write("vec4 RenderMode(SSurface s) { return missing; }\n");
         ++nBroken;

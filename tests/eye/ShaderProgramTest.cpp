@@ -66,22 +66,22 @@ TEST_F(ShaderProgramTest, SameKeySharesOneProgramAndDefinesMakeAnother)
 {
     CScopedShaderApp cApp;
     SShaderProgram sFirst, sAgain, sSolid;
-    ASSERT_EQ(LoadRenderModeShader(sFirst, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sFirst, "_____Standard.fx", c_strBranchRender, true), 0);
     EXPECT_TRUE(sFirst.IsValid());
     EXPECT_GE(sFirst.m_nCBLocation, 0);
-    ASSERT_EQ(LoadRenderModeShader(sAgain, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sAgain, "_____Standard.fx", c_strBranchRender, true), 0);
     EXPECT_EQ(sAgain.m_uiProgram, sFirst.m_uiProgram);
-    ASSERT_EQ(LoadRenderModeShader(sSolid, "_Standard.fx", c_strBranchSolid, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sSolid, "_____Standard.fx", c_strBranchSolid, true), 0);
     EXPECT_NE(sSolid.m_uiProgram, sFirst.m_uiProgram);
     const auto& mapEntries = GetShaderCacheEntries();
-    ASSERT_EQ(mapEntries.count("_Standard.fx" + c_strBranchRender), 1u);
-    EXPECT_TRUE(mapEntries.at("_Standard.fx" + c_strBranchRender).m_cTime.isValid());
+    ASSERT_EQ(mapEntries.count("_____Standard.fx" + c_strBranchRender), 1u);
+    EXPECT_TRUE(mapEntries.at("_____Standard.fx" + c_strBranchRender).m_cTime.isValid());
 
     // Every variant the model builds compiles and links with the standard sources.
     for (const char* szGeometry : {"TREE_GEOM_BRANCH", "TREE_GEOM_FROND", "TREE_GEOM_LEAF1",
                                    "TREE_GEOM_FACINGLEAF2", "TREE_GEOM_ZONE", "MESH_GEOM"})
         for (const char* szPurpose : {"SHADER_RENDER_MODE", "SHADER_DEPTH", "SHADER_SOLID", "SHADER_GROUND"})
-            for (const char* szMode : {"_Standard.fx", "Normals.fx", "Unlit.fx"})
+            for (const char* szMode : {"_____Standard.fx", "Normals.fx", "Unlit.fx"})
             {
                 SShaderProgram sProgram;
                 const std::string strDefines =
@@ -172,16 +172,16 @@ TEST_F(ShaderProgramTest, TouchedSourcesRebuildTheirPrograms)
         "texture_packing/Copy.fx",
         "void TexturePacking(STexturePackingInput sInput, inout STexturePackingOutput sOutput) {}\n");
     SShaderProgram sMode, sPacking;
-    ASSERT_EQ(LoadRenderModeShader(sMode, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    const QDateTime cModeTime = GetShaderCacheEntries().at("_Standard.fx" + c_strBranchRender).m_cTime;
+    const QDateTime cModeTime = GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime;
     const QDateTime cPackingTime = GetShaderCacheEntries().at("Copy.fx").m_cTime;
 
     // "variables.h" belongs to render modes only.
     Touch(cApp.Path("standard_shaders/variables.h"), 100);
-    ASSERT_EQ(LoadRenderModeShader(sMode, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    EXPECT_GT(GetShaderCacheEntries().at("_Standard.fx" + c_strBranchRender).m_cTime, cModeTime);
+    EXPECT_GT(GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime, cModeTime);
     EXPECT_EQ(GetShaderCacheEntries().at("Copy.fx").m_cTime, cPackingTime);
 
     // "math.h" belongs to both.
@@ -190,10 +190,10 @@ TEST_F(ShaderProgramTest, TouchedSourcesRebuildTheirPrograms)
     EXPECT_GT(GetShaderCacheEntries().at("Copy.fx").m_cTime, cPackingTime);
 
     // An edited render mode is picked up at the next request: the broken text now fails.
-    cApp.WriteFile("render_modes/_Standard.fx", "vec4 RenderMode(SSurface s) { return nothing; }\n");
-    Touch(cApp.Path("render_modes/_Standard.fx"), 300);
+    cApp.WriteFile("render_modes/_____Standard.fx", "vec4 RenderMode(SSurface s) { return nothing; }\n");
+    Touch(cApp.Path("render_modes/_____Standard.fx"), 300);
     CCapturedOutput cQuiet(false);
-    EXPECT_EQ(LoadRenderModeShader(sMode, "_Standard.fx", c_strBranchRender, false), 1);
+    EXPECT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, false), 1);
 }
 
 TEST_F(ShaderProgramTest, CacheFileKeepsKeysTimesAndBinaries)
@@ -243,7 +243,7 @@ TEST_F(ShaderProgramTest, CacheIsWrittenAtExitAndReloaded)
 {
     CScopedShaderApp cApp;
     SShaderProgram sProgram;
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     const bool bBinaries = AreProgramBinariesSupported();
     const QString strCachePath = QString::fromStdString(GetShaderCachePath());
     ClearShaderCache(true);
@@ -252,17 +252,17 @@ TEST_F(ShaderProgramTest, CacheIsWrittenAtExitAndReloaded)
     {
         // Without program binaries the file is neither written nor read, and builds still work.
         EXPECT_FALSE(QFile::exists(strCachePath));
-        ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
-        EXPECT_TRUE(GetShaderCacheEntries().at("_Standard.fx" + c_strBranchRender).m_vBinary.empty());
+        ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
+        EXPECT_TRUE(GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_vBinary.empty());
         GTEST_SKIP() << "the driver offers no program binary format";
     }
     ASSERT_TRUE(QFile::exists(strCachePath));
     LoadShaderCache();
-    ASSERT_EQ(GetShaderCacheEntries().count("_Standard.fx" + c_strBranchRender), 1u);
-    EXPECT_FALSE(GetShaderCacheEntries().at("_Standard.fx" + c_strBranchRender).m_vBinary.empty());
+    ASSERT_EQ(GetShaderCacheEntries().count("_____Standard.fx" + c_strBranchRender), 1u);
+    EXPECT_FALSE(GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_vBinary.empty());
     // The program comes from its binary: no source text is needed any more.
     QFile::remove(QString::fromStdString(cApp.Path("standard_shaders/vs.fx")));
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     EXPECT_TRUE(sProgram.IsValid());
     ClearShaderCache(false);
     EXPECT_FALSE(QFile::exists(strCachePath));
@@ -274,10 +274,10 @@ TEST_F(ShaderProgramTest, WithoutBinaryFormatsTheCacheKeepsSourcesOnlyAndWorks)
 {
     CScopedShaderApp cApp;
     const QString strCachePath = QString::fromStdString(GetShaderCachePath());
-    const std::string strKey = "_Standard.fx" + c_strBranchRender;
+    const std::string strKey = "_____Standard.fx" + c_strBranchRender;
     SShaderProgram sProgram;
     // A cache file from a run with binaries, when this driver offers them.
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     const bool bDriverBinaries = AreProgramBinariesSupported();
     ClearShaderCache(true);
     EXPECT_EQ(QFile::exists(strCachePath), bDriverBinaries);
@@ -292,7 +292,7 @@ TEST_F(ShaderProgramTest, WithoutBinaryFormatsTheCacheKeepsSourcesOnlyAndWorks)
     LoadShaderCache();
     EXPECT_TRUE(GetShaderCacheEntries().empty());
 
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_TRUE(sProgram.IsValid());
     {
         const SCachedShader& rEntry = GetShaderCacheEntries().at(strKey);
@@ -303,7 +303,7 @@ TEST_F(ShaderProgramTest, WithoutBinaryFormatsTheCacheKeepsSourcesOnlyAndWorks)
     }
     // The same key answers the same live program; the program binds and links.
     SShaderProgram sAgain;
-    ASSERT_EQ(LoadRenderModeShader(sAgain, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sAgain, "_____Standard.fx", c_strBranchRender, true), 0);
     EXPECT_EQ(sAgain.m_uiProgram, sProgram.m_uiProgram);
     GLint nLinked = 0;
     glGetProgramiv(sProgram.m_uiProgram, GL_LINK_STATUS, &nLinked);
@@ -317,7 +317,7 @@ TEST_F(ShaderProgramTest, WithoutBinaryFormatsTheCacheKeepsSourcesOnlyAndWorks)
     EXPECT_FALSE(QFile::exists(strCachePath));
     EXPECT_TRUE(GetShaderCacheEntries().empty());
     // A new run builds from the sources again.
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     EXPECT_TRUE(sProgram.IsValid());
     EXPECT_TRUE(GetShaderCacheEntries().at(strKey).m_vBinary.empty());
 }
@@ -342,7 +342,7 @@ TEST_F(ShaderProgramTest, ConstantBlockDefaultsBindingAndUpload)
     // Program 0 binds nothing and leaves the current program alone.
     CScopedShaderApp cApp;
     SShaderProgram sProgram;
-    ASSERT_EQ(LoadRenderModeShader(sProgram, "_Standard.fx", c_strBranchRender, true), 0);
+    ASSERT_EQ(LoadRenderModeShader(sProgram, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_TRUE(BindShaderProgram(sProgram));
     EXPECT_FALSE(BindShaderProgram(SShaderProgram()));
     GLint nCurrent = 0;

@@ -115,7 +115,7 @@ TEST_F(TreeWindowRenderModeTest, MenuListsTheProgramsRenderModes)
             setLabels.insert(pAction->text().section('\t', 0, 0).toStdString());
     for (const char* szLabel : {"Standard", "Unlit", "Normals"})
         EXPECT_EQ(setLabels.count(szLabel), 1u) << szLabel;
-    QAction* pStandard = FindAction(cMenu, "_Standard.fx");
+    QAction* pStandard = FindAction(cMenu, "_____Standard.fx");
     ASSERT_NE(pStandard, nullptr);
     EXPECT_TRUE(pStandard->text().contains("\tCtrl+"));
     EXPECT_TRUE(pStandard->isCheckable());

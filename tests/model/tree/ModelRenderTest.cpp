@@ -187,7 +187,7 @@ TEST_F(ModelRenderTest, ModelDrawsOffscreenThroughItsPrograms)
 {
     AddCrossedQuads();
     CTreeModel& rModel = m_pTree->model;
-    rModel.SetRenderMode("_Standard.fx");
+    rModel.SetRenderMode("_____Standard.fx");
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     MakeFramebuffer();
 
@@ -264,7 +264,7 @@ TEST_F(ModelRenderTest, VertexColoursTintWhileTheDefaultBlackShadesNeutral)
         m_pTree = std::make_unique<STestTree>();
         AddCrossedQuads(sCase.m_uiColor);
         CTreeModel& rModel = m_pTree->model;
-        rModel.SetRenderMode("_Standard.fx");
+        rModel.SetRenderMode("_____Standard.fx");
         ASSERT_TRUE(rModel.BuildRenderModeShaders());
         if (m_uiFramebuffer == 0)
             MakeFramebuffer();
@@ -813,7 +813,7 @@ TEST_F(ModelRenderTest, WithoutARenderModeTheFirstFileOfTheFolderIsUsed)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(GetRenderModeFolder() + "0_Folder")));
     rModel.SetRenderMode("");
     EXPECT_TRUE(rModel.BuildRenderModeShaders());
-    EXPECT_EQ(rModel.m_strRenderMode, "_Standard.fx");
+    EXPECT_EQ(rModel.m_strRenderMode, "_____Standard.fx");
 }
 
 TEST_F(ModelRenderTest, LevelBatchesAreRebuiltOnlyWhenDue)
@@ -1247,7 +1247,7 @@ TEST_F(ModelRenderTest, PreviewAndObjectConstantsLandAtTheirRegisters)
     CTreeModel& rModel = m_pTree->model;
     CAssets* pAssets = rModel.GetAssets();
     ASSERT_NE(pAssets, nullptr);
-    rModel.SetRenderMode("_Standard.fx");
+    rModel.SetRenderMode("_____Standard.fx");
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     QTemporaryDir cFolder;
     ASSERT_TRUE(cFolder.isValid());
@@ -1325,23 +1325,22 @@ TEST_F(ModelRenderTest, TransparencyStylesSetTheirRenderStates)
         int m_nErrorLines;
     };
     const SCase asCases[] = {
-        {0, false, false, "_Standard.fx", 1, 1, 0, 1, K, 0, false, false, 0},
-        {1, false, false, "_Standard.fx", K, 0, 0, 1, K, 0, false, false, 0},
-        {2, false, false, "_Standard.fx", K, 0, 1, 0, K, 0, false, false, 0},
-        {3, false, false, "_Standard.fx", K, 0, 1, 1, K, 0, false, false, 0},
-        {4, false, false, "_Standard.fx", K, 0, 0, 0, K, 0, false, false, 0},
-        {7, false, false, "_Standard.fx", K, K, K, K, K, 0, false, false, 1},
+        {0, false, false, "_____Standard.fx", 1, 1, 0, 1, K, 0, false, false, 0},
+        {1, false, false, "_____Standard.fx", K, 0, 0, 1, K, 0, false, false, 0},
+        {2, false, false, "_____Standard.fx", K, 0, 1, 0, K, 0, false, false, 0},
+        {3, false, false, "_____Standard.fx", K, 0, 1, 1, K, 0, false, false, 0},
+        {4, false, false, "_____Standard.fx", K, 0, 0, 0, K, 0, false, false, 0},
+        {7, false, false, "_____Standard.fx", K, K, K, K, K, 0, false, false, 1},
         // The shadow pass wins over every style, the occlusion render and the render mode.
         {0, true, false, "Overdraw.fx", 0, 0, 0, 0, K, 0, false, true, 0},
         {7, true, true, "Opacity.fx", 0, 0, 0, 0, K, 0, false, true, 0},
         // The occlusion volume's render changes nothing.
         {0, false, true, "Overdraw.fx", K, K, K, K, K, 0, false, false, 0},
-        {-1, false, true, "_Standard.fx", K, K, K, K, K, 0, false, false, 0},
+        {-1, false, true, "_____Standard.fx", K, K, K, K, K, 0, false, false, 0},
         // The render modes after the style: opacity blends over the style's states without depth.
         {1, false, false, "Other/Opacity.fx", K, 0, 0, 1, 0, GL_FUNC_ADD, true, false, 0},
         {0, false, false, "Overdraw.fx", 1, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 0},
-        {4, false, false, "Billboard/Other/Billboard_Subsurface_Amount.fx", K, 0, 1, 0, 0, GL_MAX, true,
-         false, 0},
+        {4, false, false, "Other/Billboard_Subsurface_Amount.fx", K, 0, 1, 0, 0, GL_MAX, true, false, 0},
         // An invalid style still applies the render mode's states.
         {9, false, false, "Overdraw.fx", K, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 1},
     };
@@ -1428,7 +1427,7 @@ TEST_F(ModelRenderTest, LightsToneMapperIsCompiledIntoThePrograms)
     ASSERT_NE(rModel.m_pLight, nullptr);
     EyeProperty* pTonemapper = rModel.m_pLight->FindProperty("Rendering:Tonemapper");
     ASSERT_NE(pTonemapper, nullptr);
-    rModel.SetRenderMode("_Standard.fx");
+    rModel.SetRenderMode("_____Standard.fx");
     MakeFramebuffer();
     C3dDisplaySystem cSystem(nullptr);
     cSystem.m_pTreeModel = &rModel;
@@ -1460,8 +1459,9 @@ TEST_F(ModelRenderTest, LightsToneMapperIsCompiledIntoThePrograms)
         }
         ASSERT_TRUE(rModel.BuildRenderModeShaders());
         EXPECT_FALSE(rModel.m_bRenderModesDirty);
-        const std::string strKey = "_Standard.fx" + c_strPrologue + FormatWindModeDefines(c_nWindModeVfx) +
-                                   "\n#define " + aszDefines[i] + "\n" + strVariant;
+        const std::string strKey = "_____Standard.fx" + c_strPrologue +
+                                   FormatWindModeDefines(c_nWindModeVfx) + "\n#define " + aszDefines[i] +
+                                   "\n" + strVariant;
         EXPECT_EQ(GetShaderCacheEntries().count(strKey), 1u) << strKey;
         const std::vector<uint8_t> vPixels = RenderFrame(cSystem);
         const uint8_t* p = &vPixels[(size_t(k_nSize / 2) * k_nSize + k_nSize / 2) * 4];
@@ -1766,7 +1766,7 @@ TEST_F(ModelRenderTest, SampleTreeDrawsOffscreenThroughTheRealPrograms)
     ASSERT_TRUE(cBox.IsValid());
     ASSERT_GT(cBox.GetSize().z, 0.0f);
 
-    rModel.SetRenderMode("_Standard.fx");
+    rModel.SetRenderMode("_____Standard.fx");
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     MakeFramebuffer();
     C3dDisplaySystem cSystem(nullptr);
@@ -1854,7 +1854,7 @@ TEST_F(ModelRenderTest, LightEnvironmentLightsTheTreeOnlyWhileInUse)
     pLeaf->m_aMaps[CAssets::eMapSubsurfaceColor].m_vColor = EyeVec3(0.2f, 1.0f, 0.2f);
     pLeaf->m_aMaps[CAssets::eMapSubsurfaceAmount].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
     AddCrossedQuads(0xFF000000u, 7);
-    rModel.SetRenderMode("_Standard.fx");
+    rModel.SetRenderMode("_____Standard.fx");
     ASSERT_TRUE(rModel.BuildRenderModeShaders());
     MakeFramebuffer();
     C3dDisplaySystem cSystem(nullptr);
