@@ -211,7 +211,9 @@ TEST(BranchDecorator, RingsArePushedOutFromTheirLimbsCentre)
             }
             // A ring of width is pushed outward (the tip ring of radius 0 has none).
             if (fRingScale >= 0.0f)
+            {
                 EXPECT_GT(fRingScale, 1.0f) << j;
+            }
         }
         // The limbs' centres part from the spine toward the tip.
         EXPECT_EQ(nApart > 0, bSplit);

@@ -298,7 +298,9 @@ TEST(BranchLod, PatchSkinsOfATiledBranchMorphWithTheLevel)
             }
         EXPECT_GT(nVertices, 0u);
         if (c.m_nTarget == 1)
+        {
             EXPECT_GT(nMoved, nVertices / 2);
+        }
     }
 }
 } // namespace

@@ -245,7 +245,7 @@ EyeVec3 WeldCurve(const CBranchNode* pLimb, uint32_t nRingVertices, float u, flo
     EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[0], u, sBase));
     EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[W], u, sStart));
     EXPECT_TRUE(CBranchNode::InterpolateSpineSamples(pVertices, nRingVertices, vSpine[W + 1], u, sAfter));
-    EXPECT_TRUE(CBranchNode::SampleWeldRing(rWeld.m_vMiddle, u, sMiddle));
+    EXPECT_TRUE(pLimb->SampleWeldRing(rWeld.m_vMiddle, u, sMiddle));
     const float k = 1.0f - pLimb->GetCurveValue(CBranchNode::eWeldingSpreadAmount, t);
     const EyeVec3 vDirect = sBase.m_vPosition + (sStart.m_vPosition - sBase.m_vPosition) * t;
     const EyeVec3 vThroughMiddle = sMiddle.m_vPosition + (sStart.m_vPosition - sMiddle.m_vPosition) * t;
