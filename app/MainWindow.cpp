@@ -7,6 +7,7 @@
 #include "model/graph/NodeKindSupport.h"
 #include "app/TextFormat.h"
 #include "eye/ShaderCache.h"
+#include "render/CameraProjections.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -70,6 +71,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
 
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
+
+    // The wheel over a view through an imported camera steps this window's timeline.
+    CFbxCamera::s_fnStepTimeline = [this](int32_t nFrames) { StepTimeline(nFrames); };
 
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setObjectName("IdleTimer");
@@ -402,6 +406,7 @@ MainWindow::~MainWindow()
     // reach it from then on.
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
+    CFbxCamera::s_fnStepTimeline = nullptr;
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;
     if (m_pAutosaveTimer != nullptr)

@@ -235,6 +235,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
     void ShowConsoleDock();
+    // Moves the active tree window's timeline frame by a number of frames, within 0 .. its end frame;
+    // the window's camera scene follows the frame and the views are redrawn.
+    void StepTimeline(int32_t nFrames);
 
     // Watches every event of the application (installed on the application object interactively):
     // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.

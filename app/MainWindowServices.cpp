@@ -7,6 +7,7 @@
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
 #include "app/PathHelpers.h"
+#include "assets/FbxSceneLoader.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
@@ -25,6 +26,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <omp.h>
@@ -197,6 +199,21 @@ void MainWindow::UpdateActions()
 float MainWindow::GetSizeIndicator()
 {
     return m_sPreferences.m_fSizeIndicator;
+}
+
+void MainWindow::StepTimeline(int32_t nFrames)
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    const int64_t nLast = int64_t(rModel.m_sTimelineData.m_uiEndFrame);
+    const int64_t nFrame =
+        std::min(std::max(int64_t(0), int64_t(rModel.m_sTimelineData.m_uiCurrentFrame) + nFrames), nLast);
+    rModel.SetTimelineTime(uint32_t(nFrame));
+    SetFbxSceneFrame(pTreeWindow->GetFbxCameraScene(), int32_t(nFrame));
+    RefreshTimeline();
+    RequestRedraw();
 }
 
 void MainWindow::RefreshPropertyBar()

@@ -2,7 +2,9 @@
 #include "render/CentralProjection.h"
 #include "render/OrthoProjection.h"
 #include "model/graph/NodeServices.h"
+#include "render/TreeWindow.h"
 
+#include "assets/FbxSceneLoader.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -24,6 +26,18 @@ CTreeModel* ActiveTreeModel()
         return nullptr;
     CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem());
     return pDocument != nullptr ? &pDocument->m_cTreeModel : nullptr;
+}
+
+// The camera scene of the active tree window; null when there is no active tree window or it holds no
+// scene.
+TFbxSceneHolder* ActiveFbxScene()
+{
+    if (g_pSysApp == nullptr)
+        return nullptr;
+    CTreeWindow* pWindow = dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem());
+    if (pWindow == nullptr || !pWindow->GetFbxCameraScene())
+        return nullptr;
+    return &pWindow->GetFbxCameraScene();
 }
 
 bool RestoringUndo()
@@ -196,8 +210,8 @@ bool CSceneCameraProjection::Load(EyeMasterXMLInterface* pXml)
 }
 
 // FBX camera -----------------------------------------------------------------------------------------
-// The tree window reads no FBX camera scenes in this build, so the view always takes its default: the
-// paths that follow a scene's camera and step the timeline have nothing to follow.
+
+std::function<void(int32_t)> CFbxCamera::s_fnStepTimeline;
 
 CFbxCamera::CFbxCamera(EyeGrid* pGrid, SViewState* pViewState) : CProjection(pGrid, pViewState) {}
 
@@ -206,12 +220,41 @@ CFbxCamera::~CFbxCamera() = default;
 void CFbxCamera::ApplyProjection(bool bPick)
 {
     SViewState* v = m_pViewState;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(v->m_fFieldOfView, m_fAspectRatio, v->m_fNearPlane, v->m_fFarPlane);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(-30.0, -30.0, 30.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    TFbxSceneHolder* pScene = ActiveFbxScene();
+    float fFieldOfView = v->m_fFieldOfView, fAspect = m_fAspectRatio, fNear = v->m_fNearPlane,
+          fFar = v->m_fFarPlane;
+    // The scene loads both matrices itself; a name no camera of the scene has shows the default view.
+    if (pScene != nullptr && ApplyFbxSceneCamera(*pScene, m_strCameraName, fFieldOfView, fAspect, fNear, fFar))
+    {
+        v->m_fFieldOfView = fFieldOfView;
+        v->m_fNearPlane = fNear;
+        v->m_fFarPlane = fFar;
+        m_fAspectRatio = fAspect;
+        if (bPick)
+        {
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glGetIntegerv(GL_VIEWPORT, v->m_anViewport);
+            glLoadIdentity();
+            int32_t nOriginX = 0, nOriginY = 0;
+            GetViewOrigin(nOriginX, nOriginY);
+            gluPickMatrix(m_nMouseX + v->m_anViewport[0] - nOriginX, v->m_anViewport[1] + m_nMouseY - nOriginY,
+                          6.0, 6.0, v->m_anViewport);
+            gluPerspective(fFieldOfView, fAspect, fNear, fFar);
+            glGetDoublev(GL_PROJECTION_MATRIX, v->m_adPickProjection);
+            glPopMatrix();
+            glMatrixMode(GL_MODELVIEW);
+        }
+    }
+    else
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(v->m_fFieldOfView, m_fAspectRatio, v->m_fNearPlane, v->m_fFarPlane);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(-30.0, -30.0, 30.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    }
     v->m_bOrthographic = false;
     CaptureMatrices(bPick);
 }
@@ -262,9 +305,20 @@ bool CFbxCamera::OnMouseMove(int32_t x, int32_t y, float dx, float dy, EyeMouseS
     return true;
 }
 
-bool CFbxCamera::OnWheel(int32_t, int32_t, int16_t, EyeMouseState*, bool)
+int32_t CFbxCamera::WheelFrames(int16_t nDelta, bool bShift)
 {
-    // Without a scene the wheel has no timeline of the camera to step.
+    const int32_t nSteps = int32_t(nDelta) / 120;
+    return bShift ? nSteps * 5 : nSteps;
+}
+
+bool CFbxCamera::OnWheel(int32_t, int32_t, int16_t nDelta, EyeMouseState*, bool)
+{
+    // Without a scene the wheel has no camera animation to step through.
+    if (ActiveFbxScene() == nullptr)
+        return true;
+    const int32_t nFrames = WheelFrames(nDelta, g_pSysApp != nullptr && g_pSysApp->IsShiftDown());
+    if (nFrames != 0 && s_fnStepTimeline)
+        s_fnStepTimeline(nFrames);
     return true;
 }
 
@@ -290,7 +344,12 @@ void CFbxCamera::SetFbxCameraName(const std::string& strName)
 
 float CFbxCamera::GetSafeFrameAspect()
 {
-    return -1.0f;
+    TFbxSceneHolder* pScene = ActiveFbxScene();
+    if (pScene == nullptr)
+        return -1.0f;
+    // The aspect of the camera this view looks through.
+    (*pScene)->SetCurrentCamera(m_strCameraName.c_str());
+    return GetFbxSceneCameraAspect(*pScene);
 }
 
 // Capture cameras set up from a view ("Drop a camera here") ------------------------------------------

@@ -4,6 +4,8 @@
 
 #include "render/Projection.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class CSceneCamera;
@@ -35,7 +37,8 @@ class CSceneCameraProjection : public CProjection
 };
 
 // Looks through a named camera of the FBX scene the active tree window holds; the wheel steps the
-// timeline. Without a scene it shows a fixed default view.
+// timeline (one frame per notch of 120, five with Shift). Without a scene it shows a fixed default view
+// and the wheel does nothing.
 class CFbxCamera : public CProjection
 {
   public:
@@ -57,6 +60,12 @@ class CFbxCamera : public CProjection
     bool Load(EyeMasterXMLInterface* pXml) override;
     void SetFbxCameraName(const std::string& strName) override;
     float GetSafeFrameAspect() override;
+
+    // The frames a wheel delta steps: delta / 120 (truncated), five times that with Shift.
+    static int32_t WheelFrames(int16_t nDelta, bool bShift);
+    // The application's timeline stepper (MainWindow::StepTimeline): moves the current frame by a
+    // number of frames within the timeline. Set by the main window; empty without one.
+    static std::function<void(int32_t)> s_fnStepTimeline;
 
     std::string m_strCameraName;
 };

@@ -2,6 +2,7 @@
 // effect. The property table itself is in TreeWindowProperties.cpp.
 #include "render/TreeWindow.h"
 
+#include "assets/FbxSceneLoader.h"
 #include "assets/TextureFiltering.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeMouseState.h"
@@ -294,6 +295,8 @@ void CTreeWindow::Compute()
         rSystem.m_bShowAxisObjects = Bool(ePropShowAxisIndicator);
     if (Modified(ePropShowHeight))
         rSystem.m_bShowHeightIndicator = Bool(ePropShowHeight);
+    if (Modified(ePropCameraFbxFile))
+        LoadCameraFile();
     if (Modified(ePropShowGround))
         rSystem.m_bShowGround = Bool(ePropShowGround);
     if (Modified(ePropFogStart))
@@ -326,6 +329,61 @@ void CTreeWindow::Compute()
     m_vProperties[ePropManualFar]->SetEditable(!bAutomatic);
     // The material textures' anisotropic filtering; the next render pass applies a change.
     SetTextureAnisotropyLevel(m_cTreeModel.GetAssets(), Int(ePropAnisotropicFiltering));
+    RequestRedraw();
+}
+
+void CTreeWindow::LoadCameraFile()
+{
+    const bool bHadScene = m_pFbxCameraScene != nullptr;
+    const std::string strFile = m_vProperties[ePropCameraFbxFile]->GetString();
+    if (!bHadScene && strFile.empty())
+        return;
+    DeleteFbxScene(m_pFbxCameraScene);
+    if (!strFile.empty())
+    {
+        CreateFbxScene(m_pFbxCameraScene, strFile);
+        if (!m_pFbxCameraScene)
+            EyePrintf(g_pSysApp, "<error>Camera file [%s] could not be opened; no camera is imported.\n",
+                      strFile.c_str());
+        else if (!m_pFbxCameraScene->ImportScene())
+        {
+            EyePrintf(g_pSysApp, "<error>Camera file [%s] could not be read (%s); no camera is imported.\n",
+                      strFile.c_str(), m_pFbxCameraScene->GetImportError().c_str());
+            DeleteFbxScene(m_pFbxCameraScene);
+        }
+        else
+        {
+            CFbxSceneLoader& rScene = *m_pFbxCameraScene;
+            if (rScene.GetCameraCount() > 0)
+            {
+                const std::string strCamera = rScene.GetCameraName(0);
+                rScene.SetCurrentCamera(strCamera.c_str());
+                m_p3dDisplaySystem->SetProjectionType(eProjectionFbxCamera, m_pDemoCamera.get(), strCamera.c_str());
+            }
+            else
+                EyePrintf(g_pSysApp, "<warning>Camera file [%s] holds no camera.\n", strFile.c_str());
+            if (rScene.GetAnimStackCount() > 0)
+                rScene.SelectAnimStack(0);
+            // The scene starts at the timeline's frame.
+            SetFbxSceneFrame(m_pFbxCameraScene, int32_t(m_cTreeModel.m_sTimelineData.m_uiCurrentFrame));
+        }
+    }
+    else if (bHadScene)
+    {
+        // Clearing the file: views that looked through its cameras become perspective views again.
+        C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+        const int32_t nActive = rSystem.m_nActiveView;
+        for (int32_t v = 0; v < 4; ++v)
+        {
+            if (rSystem.GetProjection(v) == nullptr || rSystem.GetProjection(v)->GetKind() != eProjectionFbxCamera)
+                continue;
+            rSystem.m_nActiveView = v;
+            rSystem.SetProjectionType(eProjectionPerspective, nullptr, nullptr);
+        }
+        rSystem.m_nActiveView = nActive;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RefreshTimeline();
     RequestRedraw();
 }
 

@@ -22,6 +22,7 @@
 
 class C3dDisplaySystem;
 class CDemoCamera;
+class CFbxSceneLoader;
 class CViewGizmos;
 class CNodeManipulators;
 class EyeMasterXMLInterface;
@@ -325,6 +326,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool IsOverlayShown();
     // The property at a table entry; null for entries that are not created.
     EyeProperty* GetWindowProperty(int nEntry) const;
+    // The scene of "Viewport:Camera FBX file" that FBX camera views look through; empty when none.
+    std::unique_ptr<CFbxSceneLoader>& GetFbxCameraScene() { return m_pFbxCameraScene; }
 
     // Data ------------------------------------------------------------------------------------------
     // The window property table, indexed by EWindowProperty. The properties belong to the container
@@ -419,6 +422,10 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool StoreRenderMode(const std::string& strFile);
     // The automatic demo camera, flown by the idle step while the display system animates.
     std::unique_ptr<CDemoCamera> m_pDemoCamera;
+    // The loaded "Viewport:Camera FBX file" scene (owned; empty when none).
+    std::unique_ptr<CFbxSceneLoader> m_pFbxCameraScene;
+    // Replaces the camera scene with the file the setting names now.
+    void LoadCameraFile();
     // The window's 3D renderer: four views, their projections and cameras.
     std::unique_ptr<C3dDisplaySystem> m_p3dDisplaySystem;
     // The anchors of the selected nodes and the axis tripod, drawn by the display system.

@@ -3,6 +3,7 @@
 // notices and the display settings stored with the preferences. Each runs on the real main window, in
 // batch mode and interactively, with a tree opened from a file on disk.
 #include "MainWindowTestSupport.h"
+#include "assets/FbxSceneLoader.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
@@ -10,9 +11,11 @@
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "render/3dDisplaySystem.h"
+#include "render/CameraProjections.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/FbxCameraFixture.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
 #include "widgets/MessageConsole.h"
@@ -508,6 +511,43 @@ TEST_F(MainWindowServicesTest, ViewDirectionFollowsTheActiveView)
         EXPECT_NEAR(vAnswer.y, v.vDirection.y, 1e-5f);
         EXPECT_NEAR(vAnswer.z, v.vDirection.z, 1e-5f);
     }
+}
+
+// Timeline steps move the active tree's frame within 0 .. its end frame and take the tree's camera
+// scene along; the wheel over the view through the imported camera steps the same way.
+TEST_F(MainWindowServicesTest, TimelineStepsMoveTheTreesFrameAndItsCameraScene)
+{
+    CTreeWindow* pTree = OpenTree(true);
+    ASSERT_NE(pTree, nullptr);
+    const std::string strCamera = Path("camera.fbx").toStdString();
+    ASSERT_TRUE(WriteFbxFixture(strCamera, MovingCameraScene()));
+    pTree->FindProperty("Viewport:Camera FBX file")->SetString(strCamera);
+    pTree->FindProperty("Viewport:Layout")->GetInt();
+    ASSERT_TRUE(pTree->GetFbxCameraScene());
+    CFbxSceneLoader& rScene = *pTree->GetFbxCameraScene();
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    rModel.m_sTimelineData.m_uiEndFrame = 40;
+
+    const struct
+    {
+        int32_t nSteps;
+        uint32_t uiFrame;
+        double dSceneTime; // the camera's one-second stack clamps later frames
+    } aCases[] = {{-1, 0, 0.0}, {15, 15, 0.5}, {20, 35, 1.0}, {100, 40, 1.0}, {-38, 2, 2.0 / 30.0}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nSteps);
+        m_pWindow->StepTimeline(c.nSteps);
+        EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, c.uiFrame);
+        EXPECT_NEAR(rScene.GetCurrentTime(), c.dSceneTime, 1e-9);
+    }
+
+    C3dDisplaySystem& rSystem = *pTree->Get3dDisplaySystem();
+    CProjection* pProjection = rSystem.GetProjection(rSystem.m_nActiveView);
+    ASSERT_EQ(pProjection->GetKind(), eProjectionFbxCamera);
+    EXPECT_TRUE(pProjection->OnWheel(0, 0, -120, nullptr, true));
+    EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 1u);
+    EXPECT_NEAR(rScene.GetCurrentTime(), 1.0 / 30.0, 1e-9);
 }
 
 // The reserved query the application answers itself.

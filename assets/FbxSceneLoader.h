@@ -1,0 +1,117 @@
+#pragma once
+// The program's reader of FBX scenes. One loader opens one file through Assimp, keeps the imported
+// scene converted to the program's axes (Z up, right-handed; units as in the file) and offers what the
+// tree window's camera views need: the file's cameras by name, its animation stacks, a current time
+// and the evaluation of the current camera at that time, loaded into the GL matrices. Assimp stays
+// inside FbxSceneLoader.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a camera shows at one time, in the program's world: where it stands, where it looks (the view
+// centre lies one unit along the view direction) and its projection values.
+struct SFbxCameraView
+{
+    float m_afEye[3] = {0.0f, 0.0f, 0.0f};
+    float m_afCentre[3] = {1.0f, 0.0f, 0.0f};
+    float m_afUp[3] = {0.0f, 0.0f, 1.0f};
+    // Vertical field of view in degrees, width / height, clip planes.
+    float m_fFieldOfView = 45.0f;
+    float m_fAspect = 1.333333f;
+    float m_fNear = 0.1f;
+    float m_fFar = 100.0f;
+};
+
+class CFbxSceneLoader
+{
+  public:
+    // 0: the file cannot be imported (also after a failed import); 1: ready to import; 2: imported,
+    // and set again whenever the camera state (stack, camera, frame) changes.
+    enum EStatus : int32_t
+    {
+        eStatusNotLoadable = 0,
+        eStatusReady = 1,
+        eStatusImported = 2
+    };
+
+    // Prepares the import of a file: the status becomes 1 when the file can be opened. The viewport
+    // size is the one the camera views assume for orthographic cameras.
+    CFbxSceneLoader(const std::string& strFileName, int32_t nViewportWidth, int32_t nViewportHeight);
+    ~CFbxSceneLoader();
+    CFbxSceneLoader(const CFbxSceneLoader&) = delete;
+    CFbxSceneLoader& operator=(const CFbxSceneLoader&) = delete;
+
+    // Reads the file (only in status 1): converts it to the program's axes, lists the animation
+    // stacks and the camera nodes (depth first, each node before its children). False when the file
+    // could not be read; GetImportError then says why.
+    bool ImportScene();
+    // Assimp's reason for the last failed import; empty otherwise.
+    const std::string& GetImportError() const;
+    int32_t GetStatus() const;
+    const std::string& GetFileName() const;
+
+    // Animation stacks: their names in file order; selecting one makes it drive the cameras, from its
+    // start. False for an index outside the list.
+    int32_t GetAnimStackCount() const;
+    std::string GetAnimStackName(int32_t nIndex) const;
+    bool SelectAnimStack(int32_t nIndex);
+    // The selected stack; -1 before a selection.
+    int32_t GetCurrentAnimStack() const;
+
+    // Camera nodes, in the order ImportScene found them.
+    int32_t GetCameraCount() const;
+    std::string GetCameraName(int32_t nIndex) const;
+    // The camera the views look through, by name; false (and nothing changes) without a name.
+    bool SetCurrentCamera(const char* szName);
+    const std::string& GetCurrentCameraName() const;
+
+    // Time: frame numbers count 30 frames per second from the selected stack's start; a frame outside
+    // the stack's span is clamped to its start or stop. Times are in seconds.
+    void SetFrame(int32_t nFrame);
+    double GetCurrentTime() const;
+    double GetStartTime() const;
+    double GetStopTime() const;
+
+    // The current camera at the current time; false (rView untouched) when no camera of the file has
+    // the current name.
+    bool EvaluateCurrentCamera(SFbxCameraView& rView);
+    // Loads the current camera into the GL projection and model-view matrices (the caller's context
+    // must be current) and returns its vertical field of view, aspect and clip planes. Without a
+    // current camera nothing is loaded, the outputs keep their values and the answer is false.
+    bool ApplyCamera(float& rfFieldOfView, float& rfAspect, float& rfNear, float& rfFar);
+    // Width / height of the current camera at the current time; -1 without one.
+    float GetCameraAspect();
+
+  private:
+    struct SScene;
+    std::unique_ptr<SScene> m_pScene;
+    std::string m_strFileName;
+    int32_t m_nStatus = eStatusNotLoadable;
+    std::string m_strImportError;
+    std::string m_strCurrentCamera;
+    int32_t m_nCurrentStack = -1;
+    double m_dStartTime = 0.0;
+    double m_dStopTime = 0.0;
+    double m_dCurrentTime = 0.0;
+    int32_t m_nViewportWidth = 720;
+    int32_t m_nViewportHeight = 486;
+};
+
+// The owning holder through which the program keeps a loader.
+using TFbxSceneHolder = std::unique_ptr<CFbxSceneLoader>;
+
+// Puts a loader for the file into the holder (releasing what it held), with the 720 x 486 viewport;
+// the holder stays empty when the file cannot be opened.
+void CreateFbxScene(TFbxSceneHolder& rpScene, const std::string& strFileName);
+// Releases the held loader; nothing when the holder is empty.
+void DeleteFbxScene(TFbxSceneHolder& rpScene);
+// Makes the named camera current and loads it into the GL matrices (CFbxSceneLoader::ApplyCamera).
+// False, with the outputs untouched, when the holder is empty or no camera has the name.
+bool ApplyFbxSceneCamera(TFbxSceneHolder& rpScene, const std::string& strCameraName, float& rfFieldOfView,
+                         float& rfAspect, float& rfNear, float& rfFar);
+// The current camera's aspect at the current frame; -1 with an empty holder or without a camera.
+float GetFbxSceneCameraAspect(TFbxSceneHolder& rpScene);
+// Moves the held scene to a frame (CFbxSceneLoader::SetFrame); nothing with an empty holder.
+void SetFbxSceneFrame(TFbxSceneHolder& rpScene, int32_t nFrame);

@@ -1,0 +1,318 @@
+// FBX camera scenes: the cameras and animation stacks a file lists, a camera's place, direction and
+// projection at frames of its animation (in the program's Z-up axes, whatever axes the file uses), both
+// as evaluated and as loaded into the GL matrices, and files that cannot be read.
+
+#include "assets/FbxSceneLoader.h"
+#include "platform/OpenGL.h"
+#include "support/FbxCameraFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace
+{
+struct SVec
+{
+    float x, y, z;
+};
+
+void ExpectVec(const float* pafActual, const SVec& v, float fTolerance, const char* szWhat)
+{
+    EXPECT_NEAR(pafActual[0], v.x, fTolerance) << szWhat << " x";
+    EXPECT_NEAR(pafActual[1], v.y, fTolerance) << szWhat << " y";
+    EXPECT_NEAR(pafActual[2], v.z, fTolerance) << szWhat << " z";
+}
+
+// The camera's place, view direction and up vector read back from a GL model-view matrix (column
+// major: rows of its rotation are right, up and minus the view direction).
+void ViewFromModelView(const float* m, float* pafEye, float* pafForward, float* pafUp)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        pafEye[c] = -(m[c * 4 + 0] * m[12] + m[c * 4 + 1] * m[13] + m[c * 4 + 2] * m[14]);
+        pafForward[c] = -m[c * 4 + 2];
+        pafUp[c] = m[c * 4 + 1];
+    }
+}
+
+// The same moving camera as MovingCameraScene, described in the axes and frame rate of another file.
+struct SFileCase
+{
+    const char* szName;
+    int anAxes[6]; // up, up sign, front, front sign, coord, coord sign
+    int nTimeMode;
+    double dFramesPerSecond;
+    double dEndFrame; // the file frame of the last key, one second in
+    const char* szRig;
+    float afRig[3];
+    SFbxFixtureKey sStart, sEnd;
+};
+
+const SFileCase c_aFileCases[] = {
+    {"Z up, 30 fps", {2, 1, 1, -1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}}, {30.0, {10, -10, 2}, {90, 0, 180}}},
+    // Y up: a world point (x, y, z) is (x, z, -y) in the file; the camera's turn about world Z is a turn
+    // about the file's Y.
+    {"Y up, 30 fps", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
+     {0.0, {0, 2, 10}, {0, 90, 0}}, {30.0, {10, 2, 10}, {0, 180, 0}}},
+    // Frames count at 30 per second whatever the file's rate: frame 30 is the file's frame 24.
+    {"Z up, 24 fps", {2, 1, 1, -1, 0, 1}, 11, 24.0, 24.0, "", {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}}, {24.0, {10, -10, 2}, {90, 0, 180}}},
+    // Under a rig 5 up in the world.
+    {"Y up, under a rig", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "Rig", {0, 5, 0},
+     {0.0, {0, -3, 10}, {0, 90, 0}}, {30.0, {10, -3, 10}, {0, 180, 0}}},
+};
+
+SFbxFixtureScene SceneOf(const SFileCase& rCase)
+{
+    SFbxFixtureScene sScene;
+    sScene.m_nUpAxis = rCase.anAxes[0];
+    sScene.m_nUpAxisSign = rCase.anAxes[1];
+    sScene.m_nFrontAxis = rCase.anAxes[2];
+    sScene.m_nFrontAxisSign = rCase.anAxes[3];
+    sScene.m_nCoordAxis = rCase.anAxes[4];
+    sScene.m_nCoordAxisSign = rCase.anAxes[5];
+    sScene.m_nTimeMode = rCase.nTimeMode;
+    sScene.m_dFramesPerSecond = rCase.dFramesPerSecond;
+    sScene.m_dStopFrame = rCase.dEndFrame;
+    SFbxFixtureCamera sCamera;
+    sCamera.m_strName = "ShotCam";
+    sCamera.m_strRig = rCase.szRig;
+    std::copy(rCase.afRig, rCase.afRig + 3, sCamera.m_afRigTranslation);
+    std::copy(rCase.sStart.m_afTranslation, rCase.sStart.m_afTranslation + 3, sCamera.m_afTranslation);
+    std::copy(rCase.sStart.m_afRotation, rCase.sStart.m_afRotation + 3, sCamera.m_afRotation);
+    sCamera.m_vKeys = {rCase.sStart, rCase.sEnd};
+    sScene.m_vCameras.push_back(sCamera);
+    return sScene;
+}
+
+// Where the moving camera is at a timeline frame.
+struct SFrameCase
+{
+    int32_t nFrame;
+    SVec vEye, vForward;
+};
+
+constexpr float c_fHalf = 0.70710678f;
+const SFrameCase c_aFrames[] = {
+    {0, {0, -10, 2}, {0, 1, 0}},
+    {15, {5, -10, 2}, {-c_fHalf, c_fHalf, 0}},
+    {30, {10, -10, 2}, {-1, 0, 0}},
+    // Outside the stack's second: its stop and its start.
+    {1000, {10, -10, 2}, {-1, 0, 0}},
+    {-5, {0, -10, 2}, {0, 1, 0}},
+};
+
+class FbxSceneLoaderTest : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+    }
+
+    std::string Write(const std::string& strName, const SFbxFixtureScene& rScene)
+    {
+        const std::string strPath = m_cDir.filePath(QString::fromStdString(strName)).toStdString();
+        EXPECT_TRUE(WriteFbxFixture(strPath, rScene));
+        return strPath;
+    }
+
+    // A loaded scene in the holder, its first stack selected.
+    void Load(const std::string& strPath)
+    {
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        ASSERT_EQ(m_pScene->GetStatus(), CFbxSceneLoader::eStatusReady);
+        ASSERT_TRUE(m_pScene->ImportScene()) << m_pScene->GetImportError();
+        ASSERT_EQ(m_pScene->GetStatus(), CFbxSceneLoader::eStatusImported);
+    }
+
+    QTemporaryDir m_cDir;
+    TFbxSceneHolder m_pScene;
+};
+
+TEST_F(FbxSceneLoaderTest, CamerasAreListedDepthFirstWithTheirNamesAndStacksByName)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    sScene.m_strStackName = "Flythrough";
+    sScene.m_vCameras[0].m_strName = "CloseUp";
+    sScene.m_vCameras[0].m_strRig = "Rig";
+    SFbxFixtureCamera sWide;
+    sWide.m_strName = "Wide";
+    sScene.m_vCameras.push_back(sWide);
+    Load(Write("two.fbx", sScene));
+
+    ASSERT_EQ(m_pScene->GetCameraCount(), 2);
+    // The rig comes first at the root, so its camera is found before the second root camera.
+    EXPECT_EQ(m_pScene->GetCameraName(0), "CloseUp");
+    EXPECT_EQ(m_pScene->GetCameraName(1), "Wide");
+    EXPECT_EQ(m_pScene->GetCameraName(2), "");
+    ASSERT_EQ(m_pScene->GetAnimStackCount(), 1);
+    EXPECT_EQ(m_pScene->GetAnimStackName(0), "Flythrough");
+
+    // Before a stack is chosen there is no span: every frame is time 0.
+    EXPECT_EQ(m_pScene->GetCurrentAnimStack(), -1);
+    m_pScene->SetFrame(20);
+    EXPECT_DOUBLE_EQ(m_pScene->GetCurrentTime(), 0.0);
+    EXPECT_FALSE(m_pScene->SelectAnimStack(1));
+    EXPECT_FALSE(m_pScene->SelectAnimStack(-1));
+    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+    EXPECT_EQ(m_pScene->GetCurrentAnimStack(), 0);
+    EXPECT_DOUBLE_EQ(m_pScene->GetStartTime(), 0.0);
+    EXPECT_NEAR(m_pScene->GetStopTime(), 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(m_pScene->GetCurrentTime(), 0.0);
+    m_pScene->SetFrame(20);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), 20.0 / 30.0, 1e-9);
+
+    // A name selects its camera; no name changes nothing.
+    EXPECT_TRUE(m_pScene->SetCurrentCamera("Wide"));
+    EXPECT_FALSE(m_pScene->SetCurrentCamera(nullptr));
+    EXPECT_EQ(m_pScene->GetCurrentCameraName(), "Wide");
+}
+
+TEST_F(FbxSceneLoaderTest, TheCameraFollowsItsAnimationInTheProgramsAxes)
+{
+    for (const SFileCase& rCase : c_aFileCases)
+    {
+        SCOPED_TRACE(rCase.szName);
+        Load(Write("moving.fbx", SceneOf(rCase)));
+        ASSERT_EQ(m_pScene->GetCameraCount(), 1);
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        for (const SFrameCase& rFrame : c_aFrames)
+        {
+            SCOPED_TRACE(rFrame.nFrame);
+            SetFbxSceneFrame(m_pScene, rFrame.nFrame);
+            SFbxCameraView sView;
+            m_pScene->SetCurrentCamera("ShotCam");
+            ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+            ExpectVec(sView.m_afEye, rFrame.vEye, 1e-4f, "eye");
+            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0], sView.m_afCentre[1] - sView.m_afEye[1],
+                                        sView.m_afCentre[2] - sView.m_afEye[2]};
+            ExpectVec(afForward, rFrame.vForward, 1e-4f, "direction");
+            ExpectVec(sView.m_afUp, {0, 0, 1}, 1e-4f, "up");
+
+            // The same camera through the GL matrices.
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            float fFov = 0, fAspect = 0, fNear = 0, fFar = 0;
+            ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFov, fAspect, fNear, fFar));
+            float afModelView[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+            float afEye[3], afDirection[3], afUp[3];
+            ViewFromModelView(afModelView, afEye, afDirection, afUp);
+            ExpectVec(afEye, rFrame.vEye, 1e-3f, "model-view eye");
+            ExpectVec(afDirection, rFrame.vForward, 1e-4f, "model-view direction");
+            ExpectVec(afUp, {0, 0, 1}, 1e-4f, "model-view up");
+        }
+        DeleteFbxScene(m_pScene);
+        EXPECT_FALSE(m_pScene);
+    }
+}
+
+TEST_F(FbxSceneLoaderTest, ProjectionValuesComeFromTheCameraAndItsNode)
+{
+    struct SCase
+    {
+        float fHorizontalFov, fAspectWidth, fAspectHeight, fNear, fFar;
+        float fAspect;
+    };
+    const SCase aCases[] = {
+        {40.0f, 1920.0f, 1080.0f, 0.5f, 500.0f, 1920.0f / 1080.0f},
+        {60.0f, 800.0f, 600.0f, 0.1f, 1000.0f, 800.0f / 600.0f},
+        // A camera without a usable aspect takes 4:3.
+        {50.0f, 1.0f, 0.0f, 1.0f, 50.0f, 1.333333f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.fHorizontalFov);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        SFbxFixtureCamera& rCamera = sScene.m_vCameras[0];
+        rCamera.m_fFieldOfView = c.fHorizontalFov;
+        rCamera.m_fAspectWidth = c.fAspectWidth;
+        rCamera.m_fAspectHeight = c.fAspectHeight;
+        rCamera.m_fNear = c.fNear;
+        rCamera.m_fFar = c.fFar;
+        Load(Write("projection.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+
+        float fFov = -1, fAspect = -1, fNear = -1, fFar = -1;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFov, fAspect, fNear, fFar));
+        EXPECT_NEAR(fAspect, c.fAspect, 1e-5f);
+        EXPECT_NEAR(fNear, c.fNear, 1e-6f);
+        EXPECT_NEAR(fFar, c.fFar, 1e-3f);
+        const double dHalf = double(c.fHorizontalFov) * M_PI / 360.0;
+        const double dVertical = 2.0 * std::atan(std::tan(dHalf) / double(c.fAspect)) * 180.0 / M_PI;
+        EXPECT_NEAR(fFov, dVertical, 1e-3);
+        EXPECT_NEAR(GetFbxSceneCameraAspect(m_pScene), c.fAspect, 1e-5f);
+
+        // The projection matrix spans the file's horizontal angle across the width.
+        float afProjection[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+        EXPECT_NEAR(afProjection[0], 1.0 / std::tan(dHalf), 1e-3);
+        EXPECT_NEAR(afProjection[5], 1.0 / std::tan(dVertical * M_PI / 360.0), 1e-3);
+        EXPECT_NEAR(afProjection[14], 2.0 * c.fFar * c.fNear / (c.fNear - c.fFar), 1e-3);
+    }
+}
+
+TEST_F(FbxSceneLoaderTest, AnUnknownCameraLeavesTheMatricesAndOutputsAlone)
+{
+    Load(Write("moving.fbx", MovingCameraScene()));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    float fFov = 7, fAspect = 8, fNear = 9, fFar = 10;
+    EXPECT_FALSE(ApplyFbxSceneCamera(m_pScene, "NoSuchCamera", fFov, fAspect, fNear, fFar));
+    EXPECT_EQ(fFov, 7.0f);
+    EXPECT_EQ(fAspect, 8.0f);
+    EXPECT_EQ(fNear, 9.0f);
+    EXPECT_EQ(fFar, 10.0f);
+    float afModelView[16], afProjection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(afModelView[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(afProjection[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    }
+    EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+}
+
+TEST_F(FbxSceneLoaderTest, FilesThatCannotBeReadLeaveNoCameras)
+{
+    // A file that does not exist gives no loader at all.
+    CreateFbxScene(m_pScene, m_cDir.filePath("missing.fbx").toStdString());
+    EXPECT_FALSE(m_pScene);
+    float fFov = 7, fAspect = 8, fNear = 9, fFar = 10;
+    EXPECT_FALSE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFov, fAspect, fNear, fFar));
+    EXPECT_EQ(fFov, 7.0f);
+    EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+    SetFbxSceneFrame(m_pScene, 10);
+    DeleteFbxScene(m_pScene);
+
+    // A file that is not a scene opens but does not import, once.
+    const std::string strBroken = m_cDir.filePath("broken.fbx").toStdString();
+    {
+        std::ofstream cFile(strBroken);
+        cFile << "; FBX 7.4.0 project file\nObjects: { Model: 1, \"Model::A\", \"Null\" {\n";
+    }
+    CreateFbxScene(m_pScene, strBroken);
+    ASSERT_TRUE(m_pScene);
+    EXPECT_FALSE(m_pScene->ImportScene());
+    EXPECT_FALSE(m_pScene->GetImportError().empty());
+    EXPECT_EQ(m_pScene->GetStatus(), CFbxSceneLoader::eStatusNotLoadable);
+    EXPECT_FALSE(m_pScene->ImportScene());
+    EXPECT_EQ(m_pScene->GetCameraCount(), 0);
+    EXPECT_EQ(m_pScene->GetAnimStackCount(), 0);
+    EXPECT_FALSE(m_pScene->SelectAnimStack(0));
+    SFbxCameraView sView;
+    m_pScene->SetCurrentCamera("A");
+    EXPECT_FALSE(m_pScene->EvaluateCurrentCamera(sView));
+}
+} // namespace

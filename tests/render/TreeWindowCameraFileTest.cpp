@@ -1,0 +1,227 @@
+// The tree window's camera file ("Viewport:Camera FBX file"): a file with cameras becomes the window's
+// camera scene and the active view looks through its first camera; clearing the file releases the
+// scene and the view becomes a perspective view again; files that cannot be read leave no scene and
+// say so. An FBX camera view follows the active window's scene, and its wheel steps the timeline.
+
+#include "assets/FbxSceneLoader.h"
+#include "eye/EyeProperty.h"
+#include "eye/ViewState.h"
+#include "render/3dDisplaySystem.h"
+#include "render/CameraProjections.h"
+#include "render/Projection.h"
+#include "render/TreeWindow.h"
+#include "support/FbxCameraFixture.h"
+#include "support/HeadlessApp.h"
+#include "support/TestEnvironment.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The active display system is the test's window; Shift is held as the test says.
+class CCameraFileTestApp : public CHeadlessApp
+{
+  public:
+    static std::unique_ptr<CCameraFileTestApp> Install()
+    {
+        EyeSysApp* pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return std::unique_ptr<CCameraFileTestApp>(new CCameraFileTestApp(pPrevious));
+    }
+    ~CCameraFileTestApp() override { g_pSysApp = m_pPrevious; }
+
+    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pWindow; }
+    bool IsShiftDown() override { return m_bShift; }
+
+    CTreeWindow* m_pWindow = nullptr;
+    bool m_bShift = false;
+
+  private:
+    explicit CCameraFileTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
+    EyeSysApp* m_pPrevious;
+};
+
+class TreeWindowCameraFileTest : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        EnsureTreeKindRegistered();
+        m_pApp = CCameraFileTestApp::Install();
+        m_pWindow = std::make_unique<CTreeWindow>();
+        m_pApp->m_pWindow = m_pWindow.get();
+        m_strMoving = Path("moving.fbx");
+        ASSERT_TRUE(WriteFbxFixture(m_strMoving, MovingCameraScene()));
+    }
+
+    void TearDown() override
+    {
+        CFbxCamera::s_fnStepTimeline = nullptr;
+        m_pWindow.reset();
+        m_pApp.reset();
+    }
+
+    std::string Path(const char* szName) const { return m_cDir.filePath(szName).toStdString(); }
+
+    // Sets the camera file and lets the window apply it; answers what it printed.
+    std::string SetCameraFile(const std::string& strFile)
+    {
+        m_pApp->BeginCapture();
+        m_pWindow->FindProperty("Viewport:Camera FBX file")->SetString(strFile);
+        m_pWindow->FindProperty("Viewport:Layout")->GetInt();
+        return m_pApp->EndCapture();
+    }
+
+    C3dDisplaySystem& System() { return *m_pWindow->Get3dDisplaySystem(); }
+    CProjection* ActiveProjection() { return System().GetProjection(System().m_nActiveView); }
+    TFbxSceneHolder& Scene() { return m_pWindow->GetFbxCameraScene(); }
+
+    // The active view set up at 320 x 180; its view record.
+    SViewState* ApplyActiveView()
+    {
+        CProjection* pProjection = ActiveProjection();
+        glViewport(0, 0, 320, 180);
+        pProjection->SetSize(320, 180);
+        pProjection->ApplyProjection(false);
+        return System().GetActiveViewState();
+    }
+
+    QTemporaryDir m_cDir;
+    std::unique_ptr<CCameraFileTestApp> m_pApp;
+    std::unique_ptr<CTreeWindow> m_pWindow;
+    std::string m_strMoving;
+};
+
+void ExpectPoint(const float* pafActual, float x, float y, float z, const char* szWhat)
+{
+    EXPECT_NEAR(pafActual[0], x, 1e-3f) << szWhat;
+    EXPECT_NEAR(pafActual[1], y, 1e-3f) << szWhat;
+    EXPECT_NEAR(pafActual[2], z, 1e-3f) << szWhat;
+}
+
+TEST_F(TreeWindowCameraFileTest, TheFileSwitchesTheActiveViewToItsFirstCameraAndClearingSwitchesBack)
+{
+    ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionPerspective);
+    // The scene starts at the timeline's frame.
+    m_pWindow->m_cTreeModel.m_sTimelineData.m_uiCurrentFrame = 15;
+    const std::string strOutput = SetCameraFile(m_strMoving);
+    EXPECT_EQ(strOutput.find("<error>"), std::string::npos) << strOutput;
+
+    ASSERT_TRUE(Scene());
+    EXPECT_EQ(Scene()->GetCurrentCameraName(), "ShotCam");
+    EXPECT_EQ(Scene()->GetCurrentAnimStack(), 0);
+    EXPECT_NEAR(Scene()->GetCurrentTime(), 0.5, 1e-9);
+    ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+    EXPECT_EQ(ActiveProjection()->GetName(), "ShotCam");
+    EXPECT_NEAR(ActiveProjection()->GetSafeFrameAspect(), 1920.0f / 1080.0f, 1e-5f);
+
+    // The view looks through the camera at frame 15: halfway along its path, half turned.
+    SViewState* pView = ApplyActiveView();
+    ExpectPoint(pView->m_afEye, 5.0f, -10.0f, 2.0f, "eye");
+    ExpectPoint(pView->m_afDirection, -0.70710678f, 0.70710678f, 0.0f, "direction");
+    EXPECT_NEAR(pView->m_fNearPlane, 0.5f, 1e-6f);
+    EXPECT_NEAR(pView->m_fFarPlane, 500.0f, 1e-3f);
+    EXPECT_NEAR(ActiveProjection()->m_fAspectRatio, 1920.0f / 1080.0f, 1e-5f);
+    EXPECT_FALSE(pView->m_bOrthographic);
+
+    // A second view looking through the camera too: clearing the file turns both into perspective
+    // views and leaves the active view where it was.
+    const int32_t nActive = System().m_nActiveView;
+    const int32_t nOther = nActive == 0 ? 1 : 0;
+    System().m_nActiveView = nOther;
+    System().SetProjectionType(eProjectionFbxCamera, nullptr, "ShotCam");
+    System().m_nActiveView = nActive;
+    SetCameraFile(std::string());
+    EXPECT_FALSE(Scene());
+    EXPECT_EQ(System().m_nActiveView, nActive);
+    EXPECT_EQ(System().GetProjection(nActive)->GetKind(), eProjectionPerspective);
+    EXPECT_EQ(System().GetProjection(nOther)->GetKind(), eProjectionPerspective);
+}
+
+TEST_F(TreeWindowCameraFileTest, FilesThatCannotBeReadLeaveNoSceneAndSaySo)
+{
+    const std::string strBroken = Path("broken.fbx");
+    {
+        std::ofstream cFile(strBroken);
+        cFile << "this is no scene\n";
+    }
+    SFbxFixtureScene sEmpty = MovingCameraScene();
+    sEmpty.m_vCameras.clear();
+    const std::string strNoCamera = Path("nocamera.fbx");
+    ASSERT_TRUE(WriteFbxFixture(strNoCamera, sEmpty));
+
+    struct SCase
+    {
+        const char* szWhat;
+        std::string strFile;
+        const char* szTag;
+        bool bScene;
+    };
+    const SCase aCases[] = {
+        {"missing", Path("missing.fbx"), "<error>", false},
+        {"not a scene", strBroken, "<error>", false},
+        {"no camera", strNoCamera, "<warning>", true},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        // Each time from a window looking through the moving camera.
+        SetCameraFile(m_strMoving);
+        ASSERT_TRUE(Scene());
+        ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+
+        const std::string strOutput = SetCameraFile(c.strFile);
+        EXPECT_NE(strOutput.find(c.szTag), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find(c.strFile), std::string::npos) << strOutput;
+        EXPECT_EQ(bool(Scene()), c.bScene);
+        // The view keeps its projection; with no camera to follow it shows its default view.
+        ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+        EXPECT_EQ(ActiveProjection()->GetSafeFrameAspect(), -1.0f);
+        SViewState* pView = ApplyActiveView();
+        ExpectPoint(pView->m_afEye, -30.0f, -30.0f, 30.0f, "default eye");
+    }
+}
+
+TEST_F(TreeWindowCameraFileTest, TheWheelStepsTheTimelineOneFramePerNotchAndFiveWithShift)
+{
+    std::vector<int32_t> vSteps;
+    CFbxCamera::s_fnStepTimeline = [&vSteps](int32_t nFrames) { vSteps.push_back(nFrames); };
+    SetCameraFile(m_strMoving);
+    ASSERT_EQ(ActiveProjection()->GetKind(), eProjectionFbxCamera);
+
+    struct SCase
+    {
+        int16_t nDelta;
+        bool bShift;
+        std::vector<int32_t> vSteps;
+    };
+    const SCase aCases[] = {
+        {-120, false, {-1}}, {-120, true, {-5}}, {120, false, {1}}, {240, true, {10}},
+        {60, false, {}},     {-100, true, {}},   {-250, false, {-2}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nDelta);
+        SCOPED_TRACE(c.bShift);
+        vSteps.clear();
+        m_pApp->m_bShift = c.bShift;
+        EXPECT_TRUE(ActiveProjection()->OnWheel(10, 10, c.nDelta, nullptr, true));
+        EXPECT_EQ(vSteps, c.vSteps);
+    }
+
+    // Without a scene the wheel steps nothing.
+    m_pApp->m_bShift = false;
+    SetCameraFile(std::string());
+    System().SetProjectionType(eProjectionFbxCamera, nullptr, "ShotCam");
+    vSteps.clear();
+    EXPECT_TRUE(ActiveProjection()->OnWheel(10, 10, -120, nullptr, true));
+    EXPECT_TRUE(vSteps.empty());
+}
+} // namespace
