@@ -248,7 +248,7 @@ TEST(BranchSubdAttachment, SubdLimbsStartOnTheirParentsCage)
             EXPECT_TRUE(rRecord.m_bAttached);
             EXPECT_FALSE(rRecord.m_bAttachmentFailed);
             EXPECT_FALSE(rRecord.m_vAttachQuads.empty());
-            EXPECT_GE(rRecord.m_vAttachLoop.size(), 4u);
+            EXPECT_GE(rRecord.m_vAttachments.size(), 4u);
             nHeld += rRecord.m_vAttachQuads.size();
             // The walk starts at the cage hit, which lies on the trunk's surface (its radius off the axis).
             EXPECT_NEAR((pLimb->m_vSpine[0].m_vPosition - rRecord.m_vStart).Length(), 0.0f, 1e-5f);
