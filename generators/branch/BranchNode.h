@@ -242,12 +242,7 @@ struct SBranchCageQuad
 
 // One point of the loop a SubD branch's base attaches to on its parent's cage: position, texture
 // coordinates and four wind words.
-struct SBranchCageAttachment
-{
-    EyeVec3 m_vPosition;
-    EyeVec2 m_vTexCoords;
-    float m_afWind[4] = {};
-};
+using SBranchCageAttachment = SCageLoopVertex;
 
 // One corner of a face a SubD branch hands to its cage.
 struct SBranchCageCorner
@@ -279,7 +274,8 @@ struct SBranchSubDData
     // Per cage vertex: how far the cage's subdivision may relax it.
     std::vector<float> m_vCageRelax;
     std::vector<SBranchCageQuad> m_vCageQuads;
-    // The loop on the parent's cage this branch's base joins, with its V values and displacement sums.
+    // The loop on the parent's cage this branch's base joins (its attachment records, filled by the
+    // attachment to the parent's cage), with its V values and displacement sums.
     std::vector<SBranchCageAttachment> m_vAttachments;
     std::vector<float> m_vAttachmentV;
     std::vector<EyeVec3> m_vAttachmentSums;
@@ -297,10 +293,9 @@ struct SBranchSubDData
     bool m_bCageMarked = false;
     float m_fTextureDensity = 1.0f;
     std::mutex m_cMutex;
-    // The child's side of an attachment to its parent's cage: the start on the cage, the boundary loop
-    // its first ring joins, the parent's quads it holds and the turn to the loop's first corner.
+    // The child's side of an attachment to its parent's cage: the start on the cage, the parent's quads
+    // it holds and the turn to the loop's first corner (the loop itself is m_vAttachments).
     EyeVec3 m_vStart;
-    std::vector<EyeVec3> m_vAttachLoop;
     std::vector<int32_t> m_vAttachQuads;
     float m_fAttachAngle = 0.0f;
     bool m_bAttached = false;
@@ -1022,8 +1017,51 @@ class CBranchNode : public CNode
     void FillFlareSettings(SFlareSettings& rSettings);
     // The shape displacement inputs; the seed is read only with an amount.
     void FillShapeSettings(SShapeSettings& rSettings);
+    // nRing < 0: a point between rings (a feature vertex), its amounts read at its own length
+    // percentage, its weld fade the settings' sample fraction.
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                             const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
+    // The displacement inputs of one skin build of a level (per-ring amounts, painted map, growth
+    // shifts, an extension's join, the weld fade); false when nothing displaces. With bCageSums a SubD
+    // skin's level 0 collects the relief in the cage sums.
+    bool FillLevelDisplacement(SBranchLodData& rLevel, SDisplacementSettings& rSettings, bool bCageSums);
+    // The same settings kept for the feature-vertex skin (null when nothing displaces), and one
+    // feature vertex displaced by them: rSample carries the interpolated ring centre, length
+    // percentage, cumulative length, displacement weight and frame; fWeldFraction fades the relief.
+    std::shared_ptr<SDisplacementSettings> MakeFeatureDisplacement(SBranchLodData& rLevel);
+    void DisplaceFeatureVertex(SSkinVertex& rVertex, const SSpinePoint& rSample, float u, float fWeldFraction,
+                               SDisplacementSettings& rSettings) const;
+    // Radius and position terms of the ring builder, shared with the feature-vertex skin. The noise of
+    // the flare and shape terms; whether a growth frame scales the spine's radii.
+    static CGradientNoise MakeRingNoise(int32_t nSeed);
+    bool ScalesRingRadii() const;
+    // The flare terms of a length percentage p (D = min(p / height, 1), E from the pinch, the height
+    // profile), the flare noise at ring fraction u, and the flare applied to radius r with noise q.
+    struct SFlareRing
+    {
+        float m_fD = 0.0f;
+        float m_fE = 0.0f;
+        float m_fHeightCurve = 0.0f;
+    };
+    SFlareRing GetFlareRing(const SFlareSettings& rFlares, float p) const;
+    static float GetFlareNoise(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float u);
+    static float ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r);
+    // The flare rule at one point (radius unchanged while the flare radius is 0).
+    float ApplyFlaresToRadius(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float p, float u,
+                              float r) const;
+    // The shape rule at one point: r grows by the shape profile at p (fCurve) times the shape noise
+    // around the ring, scaled by r0, the radius before the growth factor.
+    static float ApplyShapeToRadius(const SShapeSettings& rShape, const CGradientNoise& rNoise, float fCurve,
+                                    float p, float u, float r0, float r);
+    // The squash line of a spine point's frame at length percentage t (its right row turned by the
+    // rotate profile x b degrees) and the share a x amount profile x w of the way a vertex moves
+    // toward it; false when a <= 0.
+    bool GetSquashLine(float a, float b, const EyeMatrix3& matFrame, float t, float w, EyeVec3& rvLine,
+                       float& rfShare) const;
+    static void SquashToward(EyeVec3& rvPosition, const EyeVec3& C, const EyeVec3& A, float fShare);
+    // Moves a vertex toward the squash line through ring centre C (false, unchanged, when a <= 0).
+    bool SquashSkinVertex(SSkinVertex& rVertex, float a, float b, const EyeVec3& C, const SSpinePoint& q,
+                          float t, float w) const;
 
     // ---- Property reactions of the node's own rows ------------------------------------------------
     // Stores the edited rows as edits (the base), then reacts by the rows' options: rows that only
@@ -1355,8 +1393,8 @@ class CBranchNode : public CNode
     // the quad's first axis, rfAngle the turn to that corner. 0 attached, 1 conflict or no closed
     // boundary, 3 no quad under the ray, 4 no cage.
     int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
-                               float fRadius, float fUpper, float fLower, std::vector<EyeVec3>& vLoop,
-                               std::vector<int32_t>& vQuads, bool bRectangular);
+                               float fRadius, float fUpper, float fLower, std::vector<SCageLoopVertex>& vLoop,
+                               std::vector<int32_t>& vQuads, bool bRectangular) override;
     // Gives quads of an attachment back.
     void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
     // Smooths the cage's second ring: the midpoints between the first and third rings are relaxed
@@ -1571,6 +1609,18 @@ class CBranchNode : public CNode
     void ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
                                   const std::vector<int32_t>& vSegments,
                                   const std::vector<int32_t>& vSeamPairs);
+    // The Delaunay triangulation of the point set (a copy truncated to five decimals), written as the
+    // skin's counter-clockwise triangles over one vertex per point; false when there is none.
+    bool TriangulateFeaturePoints(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                  uint32_t uiGenerated);
+    // Every point as a skin vertex rebuilt from the spine at its place (rolled frames, flares, shape,
+    // squash, texture, weld blend, relief, colour, a stitch parent's pull), then its frames.
+    void BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, const std::vector<double>& vPoints,
+                              const std::vector<SSkinVertex>& vRegular, const std::vector<int32_t>& vSeamPairs);
+    // The normals of a stitched skin: the stitch ring's own on its first points, pulled toward the
+    // cast hit normals by the stitch weight further on.
+    void ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                            const std::vector<SSkinVertex>& vStitch, const std::vector<EyeVec3>& vHitNormals);
     // The points of the painted feature-density map (x, y pairs), seam copies listed in vSeamPairs.
     void AppendFeatureDensityPoints(std::vector<double>& vPoints, std::vector<int32_t>& vSeamPairs, double D,
                                     float fLodValue);

@@ -377,7 +377,7 @@ void CBranchNode::ComputeNode()
             std::lock_guard<std::mutex> cLock(m_pSubD->m_cMutex);
             m_pSubD->m_vCageVertices.clear();
             m_pSubD->m_vCageQuads.clear();
-            m_pSubD->m_vAttachLoop.clear();
+            m_pSubD->m_vAttachments.clear();
             m_pSubD->m_vVertexSums.clear();
             m_pSubD->m_vStart = EyeVec3();
             m_pSubD->m_fAttachAngle = 0.0f;

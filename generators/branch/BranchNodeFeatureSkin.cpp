@@ -15,6 +15,8 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/SkinMath.h"
 #include "model/graph/NodeHandData.h"
+#include "model/graph/NodeServices.h"
+#include "model/geometry/GradientNoise.h"
 #include "model/tree/TreeModel.h"
 
 #include <omp.h>
@@ -160,6 +162,14 @@ bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
         !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
         HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
         HasPaintedLayer(SFreeHandData::ePaintBlue) || HasCustomVertexEdits(GetLevelIndex(rLevel));
+    // A stitch parent with a stitch ring for this level: the skin starts from that ring.
+    if (!bFeatures)
+        if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->ProvidesChildRing())
+        {
+            std::vector<SSkinVertex> vRing;
+            pParent->GetChildRing(GetLevelIndex(rLevel), vRing);
+            bFeatures = !vRing.empty();
+        }
     // The feature triangulation cannot follow the two limbs of a split skin.
     if (bFeatures && m_nSplitMode > 1)
     {
@@ -417,31 +427,49 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
                     GetCurveValue(eDynamicLodFeatures, fLodValue);
     if (!(d > 0.0f) || !(D > 0.0))
         return;
-    float fStep = std::max(0.001f, 1.0f / d);
-    float su = D <= 1.0 ? fStep : fStep / static_cast<float>(D);
-    float sv = D <= 1.0 ? fStep * static_cast<float>(D) : fStep;
+    const double fStep = std::max(0.001, 1.0 / static_cast<double>(d));
+    double su = D <= 1.0 ? fStep : fStep / D;
+    double sv = D <= 1.0 ? fStep * D : fStep;
     // A dense painting (or a huge density value) would sample the map billions of times: the grid is
-    // widened evenly until it holds at most c_nMaxFeatureDensityGrid samples.
-    const double fSamples = (100.0 / su + 1.0) * (100.0 / sv + 1.0);
-    if (fSamples > static_cast<double>(c_nMaxFeatureDensityGrid))
+    // widened evenly until it holds at most c_nMaxFeatureDensityGrid samples; once one axis is down to
+    // a single row or column, the other axis takes the whole cut.
+    auto Count = [](double fSpacing) { return std::floor(100.0 / fSpacing) + 1.0; };
+    auto SpacingFor = [](double fCount) { return fCount > 1.0 ? 100.0 / (fCount - 1.0) * (1.0 + 1e-9) : 101.0; };
+    const double fCap = static_cast<double>(c_nMaxFeatureDensityGrid);
+    double fColumns = Count(su), fRows = Count(sv);
+    if (fColumns * fRows > fCap)
     {
-        const float fWiden =
-            static_cast<float>(std::sqrt(fSamples / static_cast<double>(c_nMaxFeatureDensityGrid)));
-        su *= fWiden * 1.001f;
-        sv *= fWiden * 1.001f;
+        const double fWiden = std::sqrt(fColumns * fRows / fCap) * 1.001;
+        su *= fWiden;
+        sv *= fWiden;
+        fColumns = Count(su);
+        fRows = Count(sv);
+        if (fColumns * fRows > fCap)
+        {
+            if (fColumns <= fRows)
+            {
+                sv = SpacingFor(std::floor(fCap / fColumns));
+                fRows = Count(sv);
+            }
+            else
+            {
+                su = SpacingFor(std::floor(fCap / fRows));
+                fColumns = Count(su);
+            }
+        }
     }
-    const int32_t nColumns = static_cast<int32_t>(100.0f / su) + 1;
-    const int32_t nRows = static_cast<int32_t>(100.0f / sv) + 1;
+    const int32_t nColumns = static_cast<int32_t>(std::min(fColumns, fCap));
+    const int32_t nRows = static_cast<int32_t>(std::min(fRows, fCap));
     // While a growth frame is computed the painted points slide down with the grown part: a point
     // keeps only what is grown below it.
     const float fHidden =
         (m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr ? 1.0f - m_pGrowth->m_fShownFraction : 0.0f;
     for (int32_t c = 0; c < nColumns; ++c)
     {
-        const float pu = static_cast<float>(c) * su;
+        const float pu = static_cast<float>(static_cast<double>(c) * su);
         for (int32_t r = 0; r < nRows; ++r)
         {
-            const float pv = static_cast<float>(r) * sv;
+            const float pv = static_cast<float>(static_cast<double>(r) * sv);
             const float u = pu / 100.0f;
             const float fDensity = SamplePaintedMap(rMap, u, pv / 100.0f);
             if (!(fDensity > NextFeatureRandom(sStream)))
@@ -521,6 +549,26 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     if (nPoints > 0xFFFFFFF0u)
         return Fail();
 
+    // The triangulation and the vertex construction run under one guard: any failure there (the
+    // triangulation library's errors, running out of memory) leaves the node without this skin.
+    try
+    {
+        if (!TriangulateFeaturePoints(rLevel, vPoints, uiGenerated))
+            return Fail();
+        BuildFeatureVertices(rLevel, nLevel, vPoints, vRegular, vSeamPairs);
+    }
+    catch (...)
+    {
+        return Fail();
+    }
+    return true;
+}
+
+bool CBranchNode::TriangulateFeaturePoints(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                           uint32_t uiGenerated)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const size_t nPoints = vPoints.size() / 2;
     // Triangulate a copy truncated to five decimals.
     std::vector<double> vTruncated(vPoints.size());
     for (size_t i = 0; i < vPoints.size(); ++i)
@@ -528,7 +576,7 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
     std::vector<uint32_t> vTriangles;
     std::vector<int32_t> vHalfEdges;
     if (!DelaunayTriangulate(vTruncated, vTriangles, vHalfEdges) || vTriangles.empty())
-        return Fail();
+        return false;
 
     rSkin.ResizeVertices(static_cast<uint32_t>(nPoints));
     rSkin.m_uiComputedVertexCount = uiGenerated;
@@ -550,13 +598,48 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
         pIndices[3 * t + 1] = bSwap ? a : b;
         pIndices[3 * t + 2] = c;
     }
+    return true;
+}
+
+void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, const std::vector<double>& vPoints,
+                                       const std::vector<SSkinVertex>& vRegular,
+                                       const std::vector<int32_t>& vSeamPairs)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const size_t nPoints = vPoints.size() / 2;
+    const double D = static_cast<double>(c_fFeatureTwoPi * m_fStartRadius / rLevel.m_fLength);
+
+    // Set-up: the ring builder's flare, shape, squash and roll terms and the build's displacement.
+    const std::shared_ptr<SDisplacementSettings> pDisplacement = MakeFeatureDisplacement(rLevel);
+    SFlareSettings sFlares;
+    FillFlareSettings(sFlares);
+    SShapeSettings sShape;
+    FillShapeSettings(sShape);
+    const CGradientNoise cFlareNoise = MakeRingNoise(sFlares.m_nSeed);
+    const CGradientNoise cShapeNoise = MakeRingNoise(sShape.m_nSeed);
+    const float fSquash = std::min(GetValueFloat(eSquashAmount), 0.999f);
+    const float fSquashRotate = GetValueFloat(eSquashRotate) * 180.0f;
+    const float fRoll = GetValueFloat(eSkinRoll) * 180.0f;
+    const bool bScaleRadii = ScalesRingRadii();
+    // A stitch parent hands over the ring the skin starts from, and pulls the points near it onto
+    // its surface.
+    CNode* pParent = GetParentNode();
+    std::vector<SSkinVertex> vStitch;
+    if (pParent != nullptr && pParent->ProvidesChildRing())
+        pParent->GetChildRing(nLevel, vStitch);
+    CNode* pStitch = vStitch.empty() ? nullptr : pParent;
+    std::vector<EyeVec3> vHitNormals;
+    if (pStitch != nullptr)
+    {
+        pStitch->PrepareChildRingCasts();
+        vHitNormals.assign(nPoints, EyeVec3());
+    }
+    const size_t nStitch = vStitch.size();
 
     // Every point becomes a vertex rebuilt from the spine segment around its length percentage.
     const int32_t nSpine = static_cast<int32_t>(vSpine.size());
     const bool bReversed = IsReversedExtension();
-    // Below the skin start ring of a weld the surface curves from the parent into the branch: a point
-    // there follows that curve at its own length percentage instead of the straight line between the
-    // two weld rings around it.
     const float fWeldLength = HasWeldRingsInSkin(rLevel)
                                   ? vSpine[static_cast<size_t>(m_pWeld->m_nSkinStartIndex)].m_fPercent
                                   : 0.0f;
@@ -577,54 +660,142 @@ bool CBranchNode::BuildFeatureSkin(SBranchLodData& rLevel, int32_t nLevel, float
             if (vSpine[static_cast<size_t>(j)].m_fPercent <= y &&
                 y <= vSpine[static_cast<size_t>(j) + 1].m_fPercent)
                 s = j;
-        if (s < 0 && nSpine == 1)
-            s = 0;
         if (s < 0)
             continue;
         vSegments[i] = s;
         const SSpinePoint& q = vSpine[static_cast<size_t>(s)];
-        const SSpinePoint& r = vSpine[static_cast<size_t>(std::min(s + 1, nSpine - 1))];
+        const SSpinePoint& r = vSpine[static_cast<size_t>(s) + 1];
         const float fSpan = r.m_fPercent - q.m_fPercent;
         const float f = fSpan != 0.0f ? (y - q.m_fPercent) / fSpan : 1.0f;
-        const EyeVec3 P = q.m_vPosition + (r.m_vPosition - q.m_vPosition) * f;
-        // The regular rings of q and r sampled at u carry every radius term of the ring builder (flares,
-        // shape, squash, displacement); the point lies between them. A reversed extension stores ring
-        // fraction u at the other end of its rings (its texture U runs from the ring's last U to its
-        // first).
-        const float uStored = bReversed ? 1.0f - u : u;
-        SSkinVertex sOnQ, sOnR;
-        if (!InterpolateSpineSamples(vRegular.data(), vRegular.size(), q, uStored, sOnQ) ||
-            !InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, uStored, sOnR))
-            continue;
-        // The ring's U range: first and last vertex U of ring q in the regular skin.
+
+        // Spine values at the point.
+        const EyeVec3 P = SkinMath::Lerp(q.m_vPosition, r.m_vPosition, f);
+        const float lp = q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f;
+        rExtra.m_afGeneratorData0[0] = P.x;
+        rExtra.m_afGeneratorData0[1] = P.y;
+        rExtra.m_afGeneratorData0[2] = P.z;
+        std::copy(std::begin(q.m_sBranchWind), std::end(q.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
+        const float R0 = q.m_fRadius + (r.m_fRadius - q.m_fRadius) * f;
+        float R = bScaleRadii ? R0 * m_fGrowthScale : R0;
+
+        // The frames turned to the point's place around the ring.
+        EyeMatrix3 Fq = q.m_mOrientation;
+        Fq.RotateZ(fRoll + u * 360.0f);
+        EyeMatrix3 Fr = r.m_mOrientation;
+        Fr.RotateZ(fRoll + u * 360.0f);
+        EyeMatrix3 Fi = q.m_mOrientation;
+        RotateVectorTowards(r.m_mOrientation.GetRow(2), EyeVec3(0.0f, 0.0f, 1.0f), f, Fi);
+        Fi.RotateZ(u * 360.0f);
+
+        // Radius and position as the ring builder makes them, at this point.
+        R = ApplyFlaresToRadius(sFlares, cFlareNoise, lp, u, R);
+        R = ApplyShapeToRadius(sShape, cShapeNoise,
+                               sShape.m_fAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, lp) : 0.0f, lp,
+                               u, R0, R);
+        rVertex.m_vPosition = SkinMath::Lerp(Fq.GetRow(0) * R, Fr.GetRow(0) * R, f) + P;
+        SquashSkinVertex(rVertex, fSquash, fSquashRotate, P, q, lp, 1.0f);
+
+        // Texture: the ring's U range (read from the regular skin), V along the spine.
         rExtra.m_vSpineRange =
             EyeVec2(vRegular[static_cast<size_t>(q.m_nRingStart)].m_vTexCoords.x,
                     vRegular[static_cast<size_t>(q.m_nRingStart + q.m_nRingCount - 1)].m_vTexCoords.x);
         rExtra.m_vAltCoords = rExtra.m_vSpineRange;
-        rVertex.m_vPosition = sOnQ.m_vPosition + (sOnR.m_vPosition - sOnQ.m_vPosition) * f;
-        const float lp = q.m_fPercent + (r.m_fPercent - q.m_fPercent) * f;
-        if (lp < fWeldLength)
+        const float uTexture = bReversed ? 1.0f - u : u;
+        rVertex.m_vTexCoords =
+            EyeVec2(rExtra.m_vSpineRange.x + (rExtra.m_vSpineRange.y - rExtra.m_vSpineRange.x) * uTexture,
+                    q.m_fTexV + (r.m_fTexV - q.m_fTexV) * f);
+
+        // Below the weld's skin start the surface curves from the parent into the branch: the regular
+        // rings there carry the weld curve (their first ring lies on the parent's surface) with the
+        // relief faded into it, so the point lies between them, taking the curve's bend away from the
+        // straight line between the two rings around it.
+        const bool bInWeld = lp < fWeldLength;
+        if (bInWeld)
         {
-            // The rings carry the weld curve at their own places (and the relief and smoothing added
-            // after it); between them the point takes the curve's bend away from the straight line.
+            const float uStored = bReversed ? 1.0f - u : u;
+            SSkinVertex sOnQ, sOnR;
             EyeVec3 vHere, vAtQ, vAtR;
-            if (GetWeldBlendPosition(vRegular, vSpine, u, lp / fWeldLength, vHere) &&
-                GetWeldBlendPosition(vRegular, vSpine, u, std::min(q.m_fPercent / fWeldLength, 1.0f), vAtQ) &&
-                GetWeldBlendPosition(vRegular, vSpine, u, std::min(r.m_fPercent / fWeldLength, 1.0f), vAtR))
-                rVertex.m_vPosition = rVertex.m_vPosition + vHere - SkinMath::Lerp(vAtQ, vAtR, f);
+            if (InterpolateSpineSamples(vRegular.data(), vRegular.size(), q, uStored, sOnQ) &&
+                InterpolateSpineSamples(vRegular.data(), vRegular.size(), r, uStored, sOnR))
+            {
+                rVertex.m_vPosition = SkinMath::Lerp(sOnQ.m_vPosition, sOnR.m_vPosition, f);
+                if (GetWeldBlendPosition(vRegular, vSpine, u, lp / fWeldLength, vHere) &&
+                    GetWeldBlendPosition(vRegular, vSpine, u, std::min(q.m_fPercent / fWeldLength, 1.0f), vAtQ) &&
+                    GetWeldBlendPosition(vRegular, vSpine, u, std::min(r.m_fPercent / fWeldLength, 1.0f), vAtR))
+                    rVertex.m_vPosition = rVertex.m_vPosition + vHere - SkinMath::Lerp(vAtQ, vAtR, f);
+            }
+        }
+
+        // Relief, sampled at the point's own place.
+        if (pDisplacement != nullptr && !bInWeld)
+        {
+            SSpinePoint sSample = q;
+            sSample.m_vPosition = P;
+            sSample.m_fPercent = lp;
+            sSample.m_fDistance = q.m_fDistance + (r.m_fDistance - q.m_fDistance) * f;
+            sSample.m_fDisplacementScale =
+                q.m_fDisplacementScale + (r.m_fDisplacementScale - q.m_fDisplacementScale) * f;
+            // The relief runs by the rings' stored order (the other way round on a reversed extension).
+            DisplaceFeatureVertex(rVertex, sSample, bReversed ? 1.0f - u : u,
+                                  fWeldLength > lp ? lp / fWeldLength : 1.0f, *pDisplacement);
+        }
+        BlendVertexColor(rVertex, q, r, f, u, lp);
+
+        // A stitch parent pulls the point onto its surface; its first ring is the stitch ring.
+        if (pStitch != nullptr)
+        {
+            const float w = pStitch->GetChildRingWeight(q.m_fDistance + (r.m_fDistance - q.m_fDistance) * f);
+            if (w > 0.0f)
+            {
+                const float d = pStitch->CastChildRingRay(P, Fi.GetRow(0), q.m_mOrientation.GetRow(2) * -1.0f,
+                                                          vHitNormals[i]);
+                if (d > 0.0f)
+                    rVertex.m_vPosition = SkinMath::Lerp(rVertex.m_vPosition, P + Fi.GetRow(0) * d, w);
+                else
+                    vHitNormals[i].x = -1000.0f;
+            }
+            if (i <= nStitch)
+                rVertex.m_vPosition = vStitch[i < nStitch ? i : 0].m_vPosition;
         }
         rVertex.m_vLodPosition = rVertex.m_vPosition;
-        rExtra.m_afGeneratorData0[0] = P.x;
-        rExtra.m_afGeneratorData0[1] = P.y;
-        rExtra.m_afGeneratorData0[2] = P.z;
-        rVertex.m_vTexCoords = EyeVec2(sOnQ.m_vTexCoords.x, q.m_fTexV + (r.m_fTexV - q.m_fTexV) * f);
-        std::copy(std::begin(q.m_sBranchWind), std::end(q.m_sBranchWind), rVertex.m_sBranchWind.m_afWords);
-        BlendVertexColor(rVertex, q, r, f, u, lp);
     }
     rSkin.ComputeTangentFrames();
+    if (pStitch != nullptr && pStitch->ProvidesChildRing())
+        ApplyStitchNormals(rLevel, vPoints, vStitch, vHitNormals);
     ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRecomputeNormals);
     ComputeFeatureSkinFrames(rLevel, vPoints, vSegments, vSeamPairs);
-    return true;
+}
+
+void CBranchNode::ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<double>& vPoints,
+                                     const std::vector<SSkinVertex>& vStitch,
+                                     const std::vector<EyeVec3>& vHitNormals)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    CNode* pParent = GetParentNode();
+    const size_t nPoints = std::min<size_t>({vPoints.size() / 2, vHitNormals.size(), rSkin.m_uiNumVertices});
+    const size_t nStitch = vStitch.size();
+    if (pParent == nullptr || nStitch == 0)
+        return;
+    auto Unit = [](EyeVec3 v)
+    {
+        v.Normalize();
+        return v;
+    };
+    for (size_t j = 0; j < nPoints; ++j)
+    {
+        SSkinVertex& rVertex = rSkin.m_pVertices[j];
+        if (j > nStitch)
+        {
+            const float w = pParent->GetChildRingWeight(static_cast<float>(vPoints[2 * j + 1]) * rLevel.m_fLength);
+            if (!(w > 0.0f) || !(vHitNormals[j].x > -500.0f))
+                continue;
+            rVertex.m_vNormal = Unit(SkinMath::Lerp(rVertex.m_vNormal, vHitNormals[j], w));
+        }
+        else
+            rVertex.m_vNormal = Unit(vStitch[j < nStitch ? j : 0].m_vNormal);
+        rVertex.m_vBinormal = Unit(rVertex.m_vNormal.Cross(rVertex.m_vTangent));
+        rVertex.m_vTangent = Unit(rVertex.m_vBinormal.Cross(rVertex.m_vNormal));
+    }
 }
 
 void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
@@ -672,9 +843,10 @@ void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::ve
     if (e != 0.0f && vAxis.Normalize() > 0.0f)
         for (size_t k = 0; k < nPoints; ++k)
         {
-            const float y = static_cast<float>(vPoints[2 * k + 1]);
-            if (y <= vSpine.front().m_fPercent)
+            // Point 0 keeps its normal.
+            if (k == 0)
                 continue;
+            const float y = static_cast<float>(vPoints[2 * k + 1]);
             SSkinVertex& rVertex = rSkin.m_pVertices[k];
             const EyeVec3 vProjection =
                 rVertex.m_vPosition - vAxis * (rVertex.m_vPosition - m_vecStart).Dot(vAxis);
@@ -711,6 +883,7 @@ void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::ve
             pVertex->m_vBinormal = B;
             pVertex->m_vTangent = T;
             pVertex->m_vPosition = P;
+            pVertex->m_vLodPosition = P;
         }
     };
     for (const SSpinePoint& rPoint : vSpine)

@@ -141,11 +141,18 @@ void CBranchNode::AttachToParentCage()
     if (m_pSubD == nullptr)
         m_pSubD = std::make_unique<SBranchSubDData>();
     SBranchSubDData& rRecord = *m_pSubD;
+    rRecord.m_vAttachments.clear();
+    rRecord.m_vAttachmentV.clear();
+    rRecord.m_vAttachmentSums.clear();
     CNode* pParent = GetParentNode();
-    CBranchNode* pCageParent =
-        pParent != nullptr && pParent->IsBranchKind() ? static_cast<CBranchNode*>(pParent) : nullptr;
     rRecord.m_vStart = m_vecStart;
-    if (pCageParent == nullptr || (pCageParent->m_uFlagsA & 8u) == 0 || IsExtensionNode())
+    // A SubD branch offers its cage to SubD children; other kinds that compute in the pre-pass with
+    // the cages answer for themselves (by default: no place to attach).
+    const bool bSubdParent =
+        pParent != nullptr && (pParent->IsBranchKind()
+                                   ? (static_cast<CBranchNode*>(pParent)->m_uFlagsA & 8u) != 0
+                                   : pParent->NeedsPrepass());
+    if (pParent == nullptr || !bSubdParent || IsExtensionNode())
     {
         m_bValidPosition = true;
         return;
@@ -162,21 +169,26 @@ void CBranchNode::AttachToParentCage()
         fUpper *= fWiden;
     const bool bRectangular = GetValueChoice(eSkinType) == 1;
 
+    // The density is the parent's; this branch's attachment V uses its own.
     float fDensity = 1.0f;
-    const int32_t nResult = pCageParent->FindCageAttachment(
-        rRecord.m_vStart, rRecord.m_fAttachAngle, fDensity, m_matStartFrame, m_fStartRadius, fUpper, fLower,
-        rRecord.m_vAttachLoop, rRecord.m_vAttachQuads, bRectangular);
+    const int32_t nResult =
+        pParent->FindCageAttachment(rRecord.m_vStart, rRecord.m_fAttachAngle, fDensity, m_matStartFrame,
+                                    m_fStartRadius, fUpper, fLower, rRecord.m_vAttachments,
+                                    rRecord.m_vAttachQuads, bRectangular);
     switch (nResult)
     {
     case 0:
         rRecord.m_uParentCageBuild =
-            pCageParent->m_pSubD != nullptr ? pCageParent->m_pSubD->m_uCageBuild : 0u;
+            pParent->IsBranchKind() && static_cast<CBranchNode*>(pParent)->m_pSubD != nullptr
+                ? static_cast<CBranchNode*>(pParent)->m_pSubD->m_uCageBuild
+                : 0u;
         rRecord.m_bAttached = true;
         m_bValidPosition = true;
         break;
     case 1:
     case 2:
     case 3:
+        rRecord.m_vAttachments.clear();
         rRecord.m_bAttachmentFailed = true;
         rRecord.m_bCageMarked = false;
         rRecord.m_bAttached = false;
@@ -185,7 +197,9 @@ void CBranchNode::AttachToParentCage()
                                   : c_nMessageCageNoQuad);
         break;
     default:
-        // The parent offers no cage: the branch stays unattached and without a place.
+        // The parent is under no cage (or its own attachment failed): the branch stays unattached and
+        // without a place.
+        rRecord.m_vAttachments.clear();
         break;
     }
 }

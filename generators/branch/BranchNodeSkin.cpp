@@ -129,6 +129,8 @@ struct SDisplacementSettings
     // A SubD skin keeps its vertices and adds the relief to the cage's per-vertex sums (null: the
     // vertices move).
     std::vector<EyeVec3>* m_pCageSums = nullptr;
+    // A point between rings (a feature vertex): its weld fade (1: none).
+    float m_fSampleWeldFraction = 1.0f;
 };
 
 float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bool bExtension)
@@ -186,6 +188,104 @@ void CBranchNode::FillShapeSettings(SShapeSettings& rSettings)
     rSettings.m_fScale = GetValueFloat(eDisplacementShapeScale);
     if (rSettings.m_fAmount != 0.0f)
         rSettings.m_nSeed = GetValueInt(eDisplacementShapeSeed);
+}
+
+CGradientNoise CBranchNode::MakeRingNoise(int32_t nSeed)
+{
+    CGradientNoise cNoise;
+    cNoise.m_nSeed = nSeed;
+    cNoise.m_fFrequency = 1.4f;
+    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
+    cNoise.m_nOctaves = 3;
+    cNoise.m_fLacunarity = 2.0f;
+    cNoise.m_fGain = 0.5f;
+    cNoise.m_fPingPongStrength = 2.0f;
+    cNoise.UpdateFractalBounding();
+    return cNoise;
+}
+
+bool CBranchNode::ScalesRingRadii() const
+{
+    // A growth frame scales the full-grown radii by the growth scale, unless it gave an extension's
+    // spine its grown radii already.
+    return (m_uFlagsA & 64u) != 0 && (m_pGrowth == nullptr || !m_pGrowth->m_bExtensionRadii);
+}
+
+CBranchNode::SFlareRing CBranchNode::GetFlareRing(const SFlareSettings& rFlares, float p) const
+{
+    SFlareRing sRing;
+    if (rFlares.m_fRadius == 0.0f)
+        return sRing;
+    sRing.m_fD = rFlares.m_fHeight != 0.0f ? std::min(p / rFlares.m_fHeight, 1.0f) : 0.0f;
+    sRing.m_fE = 0.5f - 0.5f * GetCurveValue(eFlaresPinch, sRing.m_fD) * rFlares.m_fPinch;
+    sRing.m_fHeightCurve = GetCurveValue(eFlaresHeight, sRing.m_fD);
+    return sRing;
+}
+
+float CBranchNode::GetFlareNoise(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float u)
+{
+    if (rFlares.m_fRadius == 0.0f)
+        return 0.0f;
+    const float fPhi = (u + rFlares.m_fAngle) * c_fTwoPi;
+    return rNoise.GetNoise2D(std::cos(fPhi) * rFlares.m_fNoiseScale, std::sin(fPhi) * rFlares.m_fNoiseScale);
+}
+
+float CBranchNode::ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r)
+{
+    if (rFlares.m_fRadius == 0.0f)
+        return r;
+    const float J = q * 0.9f * 0.5f * (1.0f - rRing.m_fE) + rRing.m_fE;
+    return r + rRing.m_fHeightCurve * J * rFlares.m_fRadius * r * (1.0f - rRing.m_fD);
+}
+
+float CBranchNode::ApplyFlaresToRadius(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float p,
+                                       float u, float r) const
+{
+    if (rFlares.m_fRadius == 0.0f)
+        return r;
+    return ApplyFlareTerm(rFlares, GetFlareRing(rFlares, p), GetFlareNoise(rFlares, rNoise, u), r);
+}
+
+float CBranchNode::ApplyShapeToRadius(const SShapeSettings& rShape, const CGradientNoise& rNoise, float fCurve,
+                                      float p, float u, float r0, float r)
+{
+    if (rShape.m_fAmount == 0.0f)
+        return r;
+    const float fPsi = p * rShape.m_fTwist + c_fTwoPi * u;
+    const float q = rNoise.GetNoise2D(std::cos(fPsi) * rShape.m_fScale, std::sin(fPsi) * rShape.m_fScale);
+    return r + fCurve * (q * 0.9f + 0.39f) * rShape.m_fAmount * r0;
+}
+
+bool CBranchNode::GetSquashLine(float a, float b, const EyeMatrix3& matFrame, float t, float w, EyeVec3& rvLine,
+                                float& rfShare) const
+{
+    if (!(a > 0.0f))
+        return false;
+    EyeMatrix3 matSquash = matFrame;
+    matSquash.RotateZ(GetCurveValue(eSquashRotate, t) * b);
+    rvLine = matSquash.GetRow(0);
+    rfShare = a * (GetCurveValue(eSquashAmount, t) * w);
+    return true;
+}
+
+void CBranchNode::SquashToward(EyeVec3& rvPosition, const EyeVec3& C, const EyeVec3& A, float fShare)
+{
+    const float fA = A.Dot(A);
+    if (fA == 0.0f)
+        return;
+    const EyeVec3 vProjection = C + A * ((rvPosition - C).Dot(A) / fA);
+    rvPosition = rvPosition + (vProjection - rvPosition) * fShare;
+}
+
+bool CBranchNode::SquashSkinVertex(SSkinVertex& rVertex, float a, float b, const EyeVec3& C, const SSpinePoint& q,
+                                   float t, float w) const
+{
+    EyeVec3 A;
+    float fShare = 0.0f;
+    if (!GetSquashLine(a, b, q.m_mOrientation, t, w, A, fShare))
+        return false;
+    SquashToward(rVertex.m_vPosition, C, A, fShare);
+    return true;
 }
 
 // ---- Ring counts and texture settings --------------------------------------------------------------------
@@ -608,6 +708,19 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         if (!IsExtensionNode() && f < nSplitCount)
             f = nSplitCount;
     }
+    // A SubD skin has odd rings; a SubD branch attached to its parent's cage starts with one ring
+    // vertex per attachment record (plus the seam copy), so its first ring meets the loop vertex for
+    // vertex.
+    const int32_t N = bSubD && !IsExtensionNode() && m_pSubD != nullptr
+                          ? static_cast<int32_t>(m_pSubD->m_vAttachments.size())
+                          : 0;
+    if (bSubD)
+    {
+        if (f % 2 == 0)
+            ++f;
+        if (N > 0)
+            f = N + 1;
+    }
     // The tiling alignment applies to the base count once.
     const int32_t h = AlignRingCountToTiling(f, sSettings);
 
@@ -621,7 +734,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         // outer ring's count).
         if ((m_uFlagsA & 1u) != 0)
             t *= GetCurveValue(eDynamicLodRadialSegments, fLodValue);
-        int32_t c = h;
+        int32_t c = bSubD && N > 0 && j < 2 ? N + 1 : h;
         if (!bSubD)
         {
             int32_t b = m_nSplitMode == 2 ? h : static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f);
@@ -636,7 +749,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         if (bSubD || bQuads)
         {
             c = std::max(c, 4);
-            if ((c - h) % 2 != 0)
+            if (N > 0 ? (c - (N - 1)) % 2 != 0 : (c - h) % 2 != 0)
                 ++c;
         }
         c = GetWeldRingCount(j, c);
@@ -646,7 +759,36 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     }
     rSkin.ResizeVertices(uiTotal);
 
-    const float fRoll = GetValueFloat(eSkinRoll) * 180.0f;
+    // A SubD skin does not roll; attached to a cage it turns its rings to fit the attachment loop best
+    // (bisection of the ring's start angle against the loop).
+    const float fRoll = bSubD ? 0.0f : GetValueFloat(eSkinRoll) * 180.0f;
+    float fRollOffset = 0.0f;
+    if (N > 0 && !m_sLod0.m_vSpine.empty())
+    {
+        std::vector<EyeVec3> vLoop;
+        vLoop.reserve(static_cast<size_t>(N));
+        for (const SBranchCageAttachment& rAttachment : m_pSubD->m_vAttachments)
+            vLoop.push_back(rAttachment.m_vPosition);
+        const SSpinePoint& rFirst = m_sLod0.m_vSpine.front();
+        auto Error = [&](float fAngle) { return MeasureRingFit(fAngle, 0.0f, rFirst, vLoop, N + 1); };
+        float fLow = -179.5f, fHigh = 179.5f;
+        float fLowError = Error(fLow), fHighError = Error(fHigh);
+        for (int nStep = 0; nStep < 8; ++nStep)
+        {
+            const float fMid = (fLow + fHigh) * 0.5f;
+            if (fLowError > fHighError)
+            {
+                fLowError = Error(fMid);
+                fLow = fMid;
+            }
+            else
+            {
+                fHighError = Error(fMid);
+                fHigh = fMid;
+            }
+        }
+        fRollOffset = fLowError < fHighError ? fLow : fHigh;
+    }
     const float fSquash = std::min(GetValueFloat(eSquashAmount), 0.999f);
     const float fSquashRotate = GetValueFloat(eSquashRotate) * 180.0f;
     const float fMargin = 0.75f * (std::fabs(GetValueFloat(eDisplacementAmount)) +
@@ -658,26 +800,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     SShapeSettings sShape;
     FillShapeSettings(sShape);
     const float fFlareRadius = sFlares.m_fRadius;
-    const float fFlareAngle = sFlares.m_fAngle;
-    const float fFlareScale = sFlares.m_fNoiseScale;
-    const float fFlareHeight = sFlares.m_fHeight;
-    const float fFlarePinch = sFlares.m_fPinch;
     const float fShapeAmount = sShape.m_fAmount;
-    const float fShapeTwist = sShape.m_fTwist;
-    const float fShapeScale = sShape.m_fScale;
-    auto MakeRingNoise = [](int32_t nSeed)
-    {
-        CGradientNoise cNoise;
-        cNoise.m_nSeed = nSeed;
-        cNoise.m_fFrequency = 1.4f;
-        cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
-        cNoise.m_nOctaves = 3;
-        cNoise.m_fLacunarity = 2.0f;
-        cNoise.m_fGain = 0.5f;
-        cNoise.m_fPingPongStrength = 2.0f;
-        cNoise.UpdateFractalBounding();
-        return cNoise;
-    };
     const CGradientNoise cFlareNoise = MakeRingNoise(sFlares.m_nSeed);
     const CGradientNoise cShapeNoise = MakeRingNoise(sShape.m_nSeed);
     const float fBinormalW =
@@ -687,8 +810,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     const bool bReversed = IsReversedExtension();
     // A growth frame scales the full-grown radii by the growth scale, unless it gave an extension's
     // spine its grown radii already.
-    const bool bScaleRadii =
-        (m_uFlagsA & 64u) != 0 && (m_pGrowth == nullptr || !m_pGrowth->m_bExtensionRadii);
+    const bool bScaleRadii = ScalesRingRadii();
     EyeBounds cNodeBox = GetBoundingBox();
     // Each ring's box goes to its own slot and the node's box takes them in after the loop: a lock
     // per ring would be one lock for every branch that builds its rings at the same time.
@@ -707,11 +829,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                 const float fTheta = c_fTwoPi * u;
                 rTable.m_vCos.push_back(std::cos(fTheta));
                 rTable.m_vSin.push_back(std::sin(fTheta));
-                const float fPhi = (u + fFlareAngle) * c_fTwoPi;
-                rTable.m_vFlare.push_back(
-                    fFlareRadius != 0.0f
-                        ? cFlareNoise.GetNoise2D(std::cos(fPhi) * fFlareScale, std::sin(fPhi) * fFlareScale)
-                        : 0.0f);
+                rTable.m_vFlare.push_back(GetFlareNoise(sFlares, cFlareNoise, u));
             }
         }
         // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
@@ -725,52 +843,32 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         EyeMatrix3 F = rPoint.m_mOrientation;
         if (fRoll != 0.0f)
             F.RotateZ(fRoll);
+        if (fRollOffset != 0.0f)
+            F.RotateZ(fRollOffset);
         const EyeVec3 vRight = F.GetRow(0);
         const EyeVec3 vUp = F.GetRow(1);
         const int32_t n = rPoint.m_nRingCount;
         const int32_t s = rPoint.m_nRingStart;
         const float p = rPoint.m_fPercent;
         // The flare, shape and squash terms that depend only on the ring's place along the branch.
-        const float D = fFlareHeight != 0.0f ? std::min(p / fFlareHeight, 1.0f) : 0.0f;
-        const float E =
-            fFlareRadius != 0.0f ? 0.5f - 0.5f * GetCurveValue(eFlaresPinch, D) * fFlarePinch : 0.0f;
-        const float fFlareHeightCurve = fFlareRadius != 0.0f ? GetCurveValue(eFlaresHeight, D) : 0.0f;
+        const SFlareRing sFlareRing = GetFlareRing(sFlares, p);
         const float fShapeCurve = fShapeAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, p) : 0.0f;
         EyeVec3 vSquashLine;
         float fSquashHere = 0.0f;
-        if (fSquash > 0.0f)
-        {
-            EyeMatrix3 matSquash = rPoint.m_mOrientation;
-            matSquash.RotateZ(GetCurveValue(eSquashRotate, p) * fSquashRotate);
-            vSquashLine = matSquash.GetRow(0);
-            fSquashHere = GetCurveValue(eSquashAmount, p) * fSquash;
-        }
+        const bool bSquash =
+            GetSquashLine(fSquash, fSquashRotate, rPoint.m_mOrientation, p, 1.0f, vSquashLine, fSquashHere);
         EyeBounds cRing;
         for (int32_t k = 0; k < n; ++k)
         {
             const float u = static_cast<float>(k) / static_cast<float>(n - 1);
             float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
-            {
-                const float q = pTable->m_vFlare[static_cast<size_t>(k)];
-                const float J = q * 0.9f * 0.5f * (1.0f - E) + E;
-                r = r + fFlareHeightCurve * J * fFlareRadius * r * (1.0f - D);
-            }
-            if (fShapeAmount != 0.0f)
-            {
-                const float fPsi = p * fShapeTwist + c_fTwoPi * u;
-                const float q =
-                    cShapeNoise.GetNoise2D(std::cos(fPsi) * fShapeScale, std::sin(fPsi) * fShapeScale);
-                r = r + fShapeCurve * (q * 0.9f + 0.39f) * fShapeAmount * rPoint.m_fRadius;
-            }
+                r = ApplyFlareTerm(sFlares, sFlareRing, pTable->m_vFlare[static_cast<size_t>(k)], r);
+            r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
             EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * pTable->m_vCos[static_cast<size_t>(k)]) +
                                 vUp * (r * pTable->m_vSin[static_cast<size_t>(k)]);
-            if (fSquash > 0.0f)
-            {
-                const EyeVec3 vProjection =
-                    rPoint.m_vPosition + vSquashLine * (vPosition - rPoint.m_vPosition).Dot(vSquashLine);
-                vPosition = vPosition + (vProjection - vPosition) * fSquashHere;
-            }
+            if (bSquash)
+                SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
             // A reversed extension runs down its frame's turned axes: its rings go the other way round
             // so that vertex i of its first ring meets vertex i of the base ring it continues.
             const int32_t v = bReversed ? s + n - 1 - k : s + k;
@@ -1096,6 +1194,109 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     }
 }
 
+bool CBranchNode::FillLevelDisplacement(SBranchLodData& rLevel, SDisplacementSettings& rSettings, bool bCageSums)
+{
+    CSkin& rSkin = rLevel.m_cSkin0;
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    const int32_t n = static_cast<int32_t>(vSpine.size());
+    const float fContinuityLength = FillDisplacementSettings(rSettings, IsExtensionNode());
+    if (m_pFreeHand != nullptr)
+    {
+        const SPaintLayer& rPainted = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
+        if (rPainted.m_nWidth > 0 && rPainted.m_nHeight > 0 &&
+            rPainted.m_vData.size() >=
+                static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
+            rSettings.m_pPainted = &rPainted;
+    }
+    if ((m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr)
+    {
+        const float fUngrown = 1.0f - m_pGrowth->m_fShownFraction;
+        rSettings.m_fPaintShift = fUngrown;
+        if (GetValueBool(eGrowthAnimateDisplacement))
+            rSettings.m_fGrowthShift =
+                fUngrown * rSettings.m_fLengthToRadius * rSettings.m_fVScale;
+    }
+    const bool bSubdSkin = (m_uFlagsA & 8u) != 0;
+    if (bSubdSkin && bCageSums && &rLevel == &m_sLod0)
+    {
+        if (m_pSubD == nullptr)
+            m_pSubD = std::make_unique<SBranchSubDData>();
+        m_pSubD->m_vVertexSums.assign(rSkin.m_uiNumVertices, EyeVec3());
+        rSettings.m_pCageSums = &m_pSubD->m_vVertexSums;
+    }
+    rSettings.m_fContinuityLength = fContinuityLength;
+    if (IsExtensionNode() && rSettings.m_fContinuityLength > 0.0f)
+    {
+        // The same level of the branch this one continues (its base ring for a reversed extension).
+        CNode* pParent = GetParentNode();
+        std::vector<SSpinePoint>* pParentSpine = nullptr;
+        CSkin* pParentSkin = nullptr;
+        if (pParent != nullptr && pParent->IsBranchKind() &&
+            GetContinuedLevel(GetLodIndex(rLevel), pParentSpine, pParentSkin))
+        {
+            if (pParentSkin->m_uiNumVertices > 0)
+            {
+                const SSpinePoint& rEnd = pParentSpine->back();
+                if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
+                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
+                        pParentSkin->m_uiNumVertices)
+                {
+                    rSettings.m_pParentEnd = &rEnd;
+                    rSettings.m_pParentSkin = pParentSkin;
+                }
+            }
+        }
+    }
+    const bool bDisplace = rSettings.m_fAmount != 0.0f || rSettings.m_fLengthAmount != 0.0f ||
+                           rSettings.m_fFineAmount != 0.0f || rSettings.m_pPainted != nullptr ||
+                           rSettings.m_pParentEnd != nullptr;
+    // The weld zone: the rings up to the weld's skin start ring, relief fading in toward it.
+    const bool bWelding = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr;
+    if (bDisplace && bWelding)
+    {
+        const int32_t W = std::max(m_pWeld->m_nSkinStartIndex, 0);
+        for (int32_t b = 0; b < n; ++b)
+            rSettings.m_vRingWeldFractions.push_back(b > W ? 1.0f
+                                                         : W > 0
+                                                             ? static_cast<float>(b) / static_cast<float>(W)
+                                                             : 0.0f);
+    }
+    if (bDisplace)
+    {
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const float t = rPoint.m_fPercent;
+            rSettings.m_vRingAmounts.push_back(GetCurveValue(eDisplacementAmount, t) *
+                                                   rSettings.m_fAmount);
+            rSettings.m_vRingLengthAmounts.push_back(rSettings.m_fLengthAmount != 0.0f
+                                                             ? GetCurveValue(eDisplacementLengthAmount, t) *
+                                                                   rSettings.m_fLengthAmount
+                                                             : 0.0f);
+            rSettings.m_vRingFineAmounts.push_back(rSettings.m_fFineAmount != 0.0f
+                                                           ? GetCurveValue(eDisplacementFineAmount, t) *
+                                                                 rSettings.m_fFineAmount
+                                                           : 0.0f);
+        }
+    }
+
+    return bDisplace;
+}
+
+std::shared_ptr<SDisplacementSettings> CBranchNode::MakeFeatureDisplacement(SBranchLodData& rLevel)
+{
+    auto pSettings = std::make_shared<SDisplacementSettings>();
+    if (!FillLevelDisplacement(rLevel, *pSettings, false))
+        return nullptr;
+    return pSettings;
+}
+
+void CBranchNode::DisplaceFeatureVertex(SSkinVertex& rVertex, const SSpinePoint& rSample, float u,
+                                        float fWeldFraction, SDisplacementSettings& rSettings) const
+{
+    rSettings.m_fSampleWeldFraction = fWeldFraction;
+    DisplaceSkinVertex(rVertex, rSample, -1, u, rSettings, -1);
+}
+
 void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
@@ -1120,85 +1321,9 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 
     // Displacement settings of this build.
     SDisplacementSettings sDisplacement;
-    const float fContinuityLength = FillDisplacementSettings(sDisplacement, IsExtensionNode());
-    if (m_pFreeHand != nullptr)
-    {
-        const SPaintLayer& rPainted = m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
-        if (rPainted.m_nWidth > 0 && rPainted.m_nHeight > 0 &&
-            rPainted.m_vData.size() >=
-                static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
-            sDisplacement.m_pPainted = &rPainted;
-    }
-    if ((m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr)
-    {
-        const float fUngrown = 1.0f - m_pGrowth->m_fShownFraction;
-        sDisplacement.m_fPaintShift = fUngrown;
-        if (GetValueBool(eGrowthAnimateDisplacement))
-            sDisplacement.m_fGrowthShift =
-                fUngrown * sDisplacement.m_fLengthToRadius * sDisplacement.m_fVScale;
-    }
+    const bool bDisplace = FillLevelDisplacement(rLevel, sDisplacement, true);
     const bool bSubdSkin = (m_uFlagsA & 8u) != 0;
-    if (bSubdSkin && &rLevel == &m_sLod0)
-    {
-        if (m_pSubD == nullptr)
-            m_pSubD = std::make_unique<SBranchSubDData>();
-        m_pSubD->m_vVertexSums.assign(rSkin.m_uiNumVertices, EyeVec3());
-        sDisplacement.m_pCageSums = &m_pSubD->m_vVertexSums;
-    }
-    sDisplacement.m_fContinuityLength = fContinuityLength;
-    if (IsExtensionNode() && sDisplacement.m_fContinuityLength > 0.0f)
-    {
-        // The same level of the branch this one continues (its base ring for a reversed extension).
-        CNode* pParent = GetParentNode();
-        std::vector<SSpinePoint>* pParentSpine = nullptr;
-        CSkin* pParentSkin = nullptr;
-        if (pParent != nullptr && pParent->IsBranchKind() &&
-            GetContinuedLevel(GetLodIndex(rLevel), pParentSpine, pParentSkin))
-        {
-            if (pParentSkin->m_uiNumVertices > 0)
-            {
-                const SSpinePoint& rEnd = pParentSpine->back();
-                if (rEnd.m_nRingStart >= 0 && rEnd.m_nRingCount > 0 &&
-                    static_cast<uint32_t>(rEnd.m_nRingStart + rEnd.m_nRingCount) <=
-                        pParentSkin->m_uiNumVertices)
-                {
-                    sDisplacement.m_pParentEnd = &rEnd;
-                    sDisplacement.m_pParentSkin = pParentSkin;
-                }
-            }
-        }
-    }
-    const bool bDisplace = sDisplacement.m_fAmount != 0.0f || sDisplacement.m_fLengthAmount != 0.0f ||
-                           sDisplacement.m_fFineAmount != 0.0f || sDisplacement.m_pPainted != nullptr ||
-                           sDisplacement.m_pParentEnd != nullptr;
-    // The weld zone: the rings up to the weld's skin start ring, relief fading in toward it.
     const bool bWelding = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr;
-    if (bDisplace && bWelding)
-    {
-        const int32_t W = std::max(m_pWeld->m_nSkinStartIndex, 0);
-        for (int32_t b = 0; b < n; ++b)
-            sDisplacement.m_vRingWeldFractions.push_back(b > W ? 1.0f
-                                                         : W > 0
-                                                             ? static_cast<float>(b) / static_cast<float>(W)
-                                                             : 0.0f);
-    }
-    if (bDisplace)
-    {
-        for (const SSpinePoint& rPoint : vSpine)
-        {
-            const float t = rPoint.m_fPercent;
-            sDisplacement.m_vRingAmounts.push_back(GetCurveValue(eDisplacementAmount, t) *
-                                                   sDisplacement.m_fAmount);
-            sDisplacement.m_vRingLengthAmounts.push_back(sDisplacement.m_fLengthAmount != 0.0f
-                                                             ? GetCurveValue(eDisplacementLengthAmount, t) *
-                                                                   sDisplacement.m_fLengthAmount
-                                                             : 0.0f);
-            sDisplacement.m_vRingFineAmounts.push_back(sDisplacement.m_fFineAmount != 0.0f
-                                                           ? GetCurveValue(eDisplacementFineAmount, t) *
-                                                                 sDisplacement.m_fFineAmount
-                                                           : 0.0f);
-        }
-    }
 
     // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
     // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
@@ -1247,8 +1372,11 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
     { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
 
-    const size_t r = static_cast<size_t>(nRing);
-    const float h = rSettings.m_vRingAmounts[r];
+    // A point between rings reads the amount profiles at its own length percentage.
+    const bool bBetween = nRing < 0;
+    const size_t r = bBetween ? 0u : static_cast<size_t>(nRing);
+    const float h = bBetween ? GetCurveValue(eDisplacementAmount, t) * rSettings.m_fAmount
+                             : rSettings.m_vRingAmounts[r];
     float o = 0.0f;
     float l = 0.0f;
     if (rSettings.m_nSource == -2)
@@ -1290,10 +1418,19 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
                                                        fSin * fScale + rSettings.m_afFineOffsets[1],
                                                        fScale * t * rSettings.m_fLengthToRadius);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
-             rSettings.m_vRingFineAmounts[r];
+             (bBetween ? GetCurveValue(eDisplacementFineAmount, t) * rSettings.m_fFineAmount
+                       : rSettings.m_vRingFineAmounts[r]);
     }
-    l *= rSettings.m_vRingLengthAmounts[r];
-    if (!rSettings.m_vRingWeldFractions.empty())
+    l *= bBetween ? (rSettings.m_fLengthAmount != 0.0f
+                         ? GetCurveValue(eDisplacementLengthAmount, t) * rSettings.m_fLengthAmount
+                         : 0.0f)
+                  : rSettings.m_vRingLengthAmounts[r];
+    if (bBetween)
+    {
+        o *= rSettings.m_fSampleWeldFraction;
+        l *= rSettings.m_fSampleWeldFraction;
+    }
+    else if (!rSettings.m_vRingWeldFractions.empty())
     {
         o *= rSettings.m_vRingWeldFractions[r];
         l *= rSettings.m_vRingWeldFractions[r];

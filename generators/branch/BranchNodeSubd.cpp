@@ -102,6 +102,8 @@ void CBranchNode::BuildSubdCageQuads()
     rSubD.m_vCageVertices.clear();
     rSubD.m_vCageQuads.clear();
     ++rSubD.m_uCageBuild;
+    // Handed to the children that attach to this cage.
+    rSubD.m_fTextureDensity = GetValueFloat(c_nRecordTextureDensity);
     const CSkin& rSkin = m_sLod0.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (rSkin.m_uiNumVertices == 0 || rSkin.m_pQuadIndices == nullptr)
@@ -179,7 +181,9 @@ void CBranchNode::BuildSubdCageData()
     // A SubD skin is only shown through a cage: without one the branch has no geometry.
     if (pCage == nullptr)
     {
+        std::lock_guard<std::mutex> cLock(rSubD.m_cMutex);
         rSubD.m_vCageVertices.clear();
+        rSubD.m_vCageQuads.clear();
         rSubD.m_vCageRelax.clear();
         ClearGeometry();
         return;
@@ -312,7 +316,8 @@ void CBranchNode::BuildSubdCageData()
         }
     }
 
-    if (!IsExtensionNode())
+    // The second ring relaxes only where the first ring joins an attachment loop.
+    if (c > 0)
         RelaxCageRing();
     if (!rSubD.m_vFaces.empty() && !rSubD.m_bAttachmentFailed && g_pfnAddCageSource != nullptr)
         g_pfnAddCageSource(pCage, this);
@@ -411,20 +416,41 @@ void CBranchNode::RelaxCageRing()
 
 int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity,
                                         const EyeMatrix3& matFrame, float fRadius, float fUpper, float fLower,
-                                        std::vector<EyeVec3>& vLoop, std::vector<int32_t>& vQuads,
+                                        std::vector<SCageLoopVertex>& vLoop, std::vector<int32_t>& vQuads,
                                         bool bRectangular)
 {
     vLoop.clear();
     vQuads.clear();
-    if (m_pSubD == nullptr || m_pSubD->m_bAttachmentFailed)
+    // A cage is offered only while this branch is under a cage node and its own attachment holds.
+    if (m_pSubD == nullptr || m_pSubD->m_bAttachmentFailed || FindCageAncestor() == nullptr)
         return 4;
     SBranchSubDData& rSubD = *m_pSubD;
     std::lock_guard<std::mutex> cLock(rSubD.m_cMutex);
     rfDensity = rSubD.m_fTextureDensity;
     const std::vector<EyeVec3>& V = rSubD.m_vCageVertices;
     std::vector<SBranchCageQuad>& vCage = rSubD.m_vCageQuads;
+    // Quads and vertices are built together; a quad naming a vertex the cage does not hold (a cage
+    // emptied without its quads) is never read.
+    for (const SBranchCageQuad& rQuad : vCage)
+        for (int32_t nCorner : rQuad.m_anCorners)
+            if (nCorner < 0 || static_cast<size_t>(nCorner) >= V.size())
+                return 3;
     auto Corner = [&](const SBranchCageQuad& rQuad, int k)
     { return V[static_cast<size_t>(rQuad.m_anCorners[k])]; };
+    // A loop vertex: the cage vertex with the texture coordinates and wind words of its skin vertex.
+    const CSkin& rSkin = m_sLod0.m_cSkin0;
+    auto LoopVertex = [&](int32_t nVertex)
+    {
+        SCageLoopVertex sVertex;
+        sVertex.m_vPosition = V[static_cast<size_t>(nVertex)];
+        if (static_cast<uint32_t>(nVertex) < rSkin.m_uiNumVertices && rSkin.m_pVertices != nullptr)
+        {
+            const SSkinVertex& rVertex = rSkin.m_pVertices[nVertex];
+            sVertex.m_vTexCoords = rVertex.m_vTexCoords;
+            CageWindWords(rVertex, false, sVertex.m_afWind);
+        }
+        return sVertex;
+    };
 
     // The quad under the ray along the child's growth direction.
     const EyeVec3 Y = CageUnit(matFrame.GetRow(1));
@@ -558,7 +584,7 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
         vCage[static_cast<size_t>(j)].m_bFree = false;
         vQuads.push_back(j);
     }
-    vLoop.push_back(vJ);
+    vLoop.push_back(LoopVertex(nStart));
     int32_t nCurrent = nStart;
     int32_t nNext = nFirst;
     while (true)
@@ -566,7 +592,7 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
         setEdges.erase(std::make_pair(std::min(nCurrent, nNext), std::max(nCurrent, nNext)));
         if (nNext == nStart)
             break;
-        vLoop.push_back(V[static_cast<size_t>(nNext)]);
+        vLoop.push_back(LoopVertex(nNext));
         nCurrent = nNext;
         nNext = -1;
         for (const auto& rEdge : setEdges)

@@ -77,6 +77,16 @@ struct SBranchWindBlock
     float m_afValues[12] = {};
 };
 
+// One vertex of the boundary loop a SubD child attaches to on its parent's subdivision cage: the cage
+// vertex's position, texture coordinates and four wind words (alpha z, beta y, gamma x, gamma w of its
+// branch-wind block). The child keeps the loop as its attachment records.
+struct SCageLoopVertex
+{
+    EyeVec3 m_vPosition;
+    EyeVec2 m_vTexCoords;
+    float m_afWind[4] = {};
+};
+
 class CNode : public EyeDisplayObject, public CGrovixBaseObject
 {
   public:
@@ -708,6 +718,29 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool IsSubdivisionDirty();
     virtual void GetPrepassWind(SBranchWindBlock& rBlock);
     virtual void* GetPrepassSpine();
+
+    // ---- Subdivision cage attachment and child rings of a parent -------------------------------
+    // A SubD child's attachment to this node's subdivision cage: the ray from rvPoint along matFrame's
+    // second axis picks the patch of cage quads under the child's base, which are taken; vLoop gets the
+    // patch's boundary loop, rfAngle its start angle, rfDensity the cage's texture density. Results: 0
+    // attached, 1 conflict, 2 no place to attach here (kinds without a cage), 3 no quad under the ray,
+    // 4 under no cage.
+    virtual int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity,
+                                       const EyeMatrix3& matFrame, float fRadius, float fUpper, float fLower,
+                                       std::vector<SCageLoopVertex>& vLoop, std::vector<int32_t>& vQuads,
+                                       bool bRectangular);
+    // A parent that hands its children a ring of skin vertices to start from (a stitch): whether it
+    // does, the ring of a level, the angle (radians) of ring vertex k of n at ring fraction u, the
+    // weight of the ring's pull at a cumulative length along the child, and rays cast at the parent's
+    // surface (prepared once per child build; the distance along vDirection, not above 0 for a miss,
+    // with the hit normal).
+    virtual bool ProvidesChildRing();
+    virtual void GetChildRing(int32_t nLevel, std::vector<SSkinVertex>& rvRing);
+    virtual float GetChildRingAngle(int32_t nLevel, int32_t k, float u, int32_t n);
+    virtual float GetChildRingWeight(float fDistance);
+    virtual void PrepareChildRingCasts();
+    virtual float CastChildRingRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                                   EyeVec3& rvNormal);
     virtual void* GetPrepassRecord();
     virtual int32_t BuildPrepassSpine();
     virtual void CollectPrepassGeometry(std::vector<CSkin*>& vSkins);

@@ -1283,6 +1283,38 @@ void* CNode::GetPrepassSpine()
 {
     return nullptr;
 }
+
+int32_t CNode::FindCageAttachment(EyeVec3& /*rvPoint*/, float& /*rfAngle*/, float& /*rfDensity*/,
+                                  const EyeMatrix3& /*matFrame*/, float /*fRadius*/, float /*fUpper*/,
+                                  float /*fLower*/, std::vector<SCageLoopVertex>& vLoop,
+                                  std::vector<int32_t>& vQuads, bool /*bRectangular*/)
+{
+    vLoop.clear();
+    vQuads.clear();
+    return 2;
+}
+bool CNode::ProvidesChildRing()
+{
+    return false;
+}
+void CNode::GetChildRing(int32_t /*nLevel*/, std::vector<SSkinVertex>& rvRing)
+{
+    rvRing.clear();
+}
+float CNode::GetChildRingAngle(int32_t /*nLevel*/, int32_t /*k*/, float u, int32_t /*n*/)
+{
+    return 2.0f * 3.14159265358979f * u;
+}
+float CNode::GetChildRingWeight(float /*fDistance*/)
+{
+    return 0.0f;
+}
+void CNode::PrepareChildRingCasts() {}
+float CNode::CastChildRingRay(const EyeVec3& /*vOrigin*/, const EyeVec3& /*vDirection*/, const EyeVec3& /*vAxis*/,
+                              EyeVec3& /*rvNormal*/)
+{
+    return -1.0f;
+}
 void* CNode::GetPrepassRecord()
 {
     return nullptr;

@@ -18,8 +18,12 @@ namespace
 // A straight trunk of constant radius with a painted density map of one value.
 struct SFeatureTrunk
 {
-    SFeatureTrunk(float fPainted, float fDensity, float fRadius = 1.0f)
+    SFeatureTrunk(float fPainted, float fDensity, float fRadius = 1.0f, bool bPlain = false)
     {
+        // A plain surface: no relief and no flares.
+        if (bPlain)
+            for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
+                SBranchModel::SetCurve(tree.pTrunks, szRow, 0.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Segments:Features:Freehand:Density", fDensity);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Absolute", fRadius);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
@@ -142,6 +146,37 @@ INSTANTIATE_TEST_SUITE_P(Maps, BranchFeatureSkin,
                                            SFeatureCase{"PaintedHigh", 1.0f, 2.0f, true}),
                          [](const ::testing::TestParamInfo<SFeatureCase>& info)
                          { return std::string(info.param.szName); });
+
+// Painted points between ring vertices lie on the branch's round surface (rebuilt from the spine at
+// their own place around the ring), not on the flat facets between the ring vertices.
+TEST(BranchFeatureSkinLimits, PaintedPointsLieOnTheRoundSurface)
+{
+    SFeatureTrunk s(1.0f, 2.0f, 1.0f, true);
+    ASSERT_NE(s.pTrunk, nullptr);
+    const SBranchLodData& rLevel = s.pTrunk->m_sLod0;
+    const CSkin& rSkin = rLevel.m_cSkin0;
+    ASSERT_GT(rSkin.m_uiNumVertices, s.nRegularVertices);
+    const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+    size_t nChecked = 0;
+    for (uint32_t i = s.nRegularVertices; i < rSkin.m_uiNumVertices; ++i)
+    {
+        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+        const float y = rExtra.m_fBoneParameter;
+        for (size_t j = 0; j + 1 < vSpine.size(); ++j)
+            if (vSpine[j].m_fPercent <= y && y <= vSpine[j + 1].m_fPercent)
+            {
+                const float fSpan = vSpine[j + 1].m_fPercent - vSpine[j].m_fPercent;
+                const float f = fSpan != 0.0f ? (y - vSpine[j].m_fPercent) / fSpan : 1.0f;
+                const float fRadius = vSpine[j].m_fRadius + (vSpine[j + 1].m_fRadius - vSpine[j].m_fRadius) * f;
+                const EyeVec3 vCentre(rExtra.m_afGeneratorData0[0], rExtra.m_afGeneratorData0[1],
+                                      rExtra.m_afGeneratorData0[2]);
+                EXPECT_NEAR((rSkin.m_pVertices[i].m_vPosition - vCentre).Length(), fRadius, 1e-3f * fRadius) << i;
+                ++nChecked;
+                break;
+            }
+    }
+    EXPECT_GT(nChecked, 10u);
+}
 
 // A huge density samples at most the capped grid (it would take 10^10 samples otherwise).
 TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)

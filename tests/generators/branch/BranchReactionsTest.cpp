@@ -248,7 +248,31 @@ TEST(BranchSubdAttachment, SubdLimbsStartOnTheirParentsCage)
             EXPECT_TRUE(rRecord.m_bAttached);
             EXPECT_FALSE(rRecord.m_bAttachmentFailed);
             EXPECT_FALSE(rRecord.m_vAttachQuads.empty());
-            EXPECT_GE(rRecord.m_vAttachLoop.size(), 4u);
+            EXPECT_GE(rRecord.m_vAttachments.size(), 4u);
+            // The first two rings meet the loop vertex for vertex (plus the seam copy), and the cage
+            // joins them to the loop with one attachment face per record.
+            const size_t N = rRecord.m_vAttachments.size();
+            ASSERT_GE(pLimb->m_sLod0.m_vSpine.size(), 2u);
+            EXPECT_EQ(static_cast<size_t>(pLimb->m_sLod0.m_vSpine[0].m_nRingCount), N + 1);
+            EXPECT_EQ(static_cast<size_t>(pLimb->m_sLod0.m_vSpine[1].m_nRingCount), N + 1);
+            size_t nAttachmentFaces = 0;
+            for (const SBranchCageFace& rFace : rRecord.m_vFaces)
+                nAttachmentFaces += rFace.m_aFlags[1] == 0 ? 1u : 0u;
+            EXPECT_EQ(nAttachmentFaces, N);
+            ASSERT_EQ(rRecord.m_vAttachmentV.size(), N);
+            // The best start angle puts the first ring near the loop: closer than the worst turn.
+            const SSpinePoint& rFirst = pLimb->m_sLod0.m_vSpine[0];
+            std::vector<EyeVec3> vLoop;
+            for (const SBranchCageAttachment& rAttachment : rRecord.m_vAttachments)
+                vLoop.push_back(rAttachment.m_vPosition);
+            float fBuilt = 0.0f, fWorst = 0.0f;
+            for (size_t i = 0; i < N; ++i)
+                fBuilt += (pLimb->m_sLod0.m_cSkin0.m_pVertices[rFirst.m_nRingStart + static_cast<int32_t>(i)].m_vPosition -
+                           vLoop[i])
+                              .Length();
+            for (float a = -180.0f; a < 180.0f; a += 5.0f)
+                fWorst = std::max(fWorst, pLimb->MeasureRingFit(a, 0.0f, rFirst, vLoop, static_cast<int32_t>(N) + 1));
+            EXPECT_LT(fBuilt, fWorst);
             nHeld += rRecord.m_vAttachQuads.size();
             // The walk starts at the cage hit, which lies on the trunk's surface (its radius off the axis).
             EXPECT_NEAR((pLimb->m_vSpine[0].m_vPosition - rRecord.m_vStart).Length(), 0.0f, 1e-5f);

@@ -275,17 +275,27 @@ TEST(BranchSubdCageData, TheSecondRingRelaxesTowardSmoothedMidpoints)
                 rVertex.m_vPosition =
                     vSpine[0].m_vPosition + (rVertex.m_vPosition - vSpine[0].m_vPosition) * 1.8f;
             }
+            // The second ring relaxes where the first ring joins an attachment loop: one record below
+            // every first-ring vertex.
+            t.node.m_pSubD = std::make_unique<SBranchSubDData>();
+            for (int32_t k = 0; k < n; ++k)
+            {
+                SBranchCageAttachment sAttachment;
+                sAttachment.m_vPosition =
+                    rSkin.m_pVertices[vSpine[0].m_nRingStart + k].m_vPosition - EyeVec3(0.0f, 0.0f, 0.5f);
+                t.node.m_pSubD->m_vAttachments.push_back(sAttachment);
+            }
             t.node.BuildSubdCage();
             ASSERT_NE(t.node.m_pSubD, nullptr);
             const SBranchSubDData& rSubD = *t.node.m_pSubD;
             const size_t N = static_cast<size_t>(n);
             ASSERT_GE(rSubD.m_vCageQuads.size(), 2 * N);
-            ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
+            ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size() + N);
             float fLargest = 0.0f;
             for (size_t k = 0; k < N; ++k)
             {
-                const SBranchCageFace& rQ = rSubD.m_vFaces[k];
-                const SBranchCageFace& rNext = rSubD.m_vFaces[k + N];
+                const SBranchCageFace& rQ = rSubD.m_vFaces[N + k];
+                const SBranchCageFace& rNext = rSubD.m_vFaces[N + k + N];
                 const SBranchCageQuad& rQuad = rSubD.m_vCageQuads[k];
                 const SBranchCageQuad& rNextQuad = rSubD.m_vCageQuads[k + N];
                 // The shared second-ring vertex ends at one place from both faces.
@@ -317,4 +327,38 @@ TEST(BranchSubdCageData, TheSecondRingRelaxesTowardSmoothedMidpoints)
         EXPECT_NEAR(afLargest[nBump][1], 2.0f * afLargest[nBump][0], 1e-3f * afLargest[nBump][1]);
     }
     EXPECT_GT(afBeside[1], afBeside[0] + 1e-3f);
+}
+
+// Without attachment records (a trunk, or a branch whose attachment failed) the cage's rings keep their
+// relief alone: no corner carries a relax offset.
+TEST(BranchSubdCageData, NoRelaxOffsetsWithoutAnAttachmentLoop)
+{
+    for (bool bFailed : {false, true})
+    {
+        SCOPED_TRACE(bFailed);
+        SCagedTrunk t(1.0f);
+        ASSERT_NE(t.pTrunk, nullptr);
+        const std::vector<SSpinePoint>& vSpine = t.node.m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        CSkin& rSkin = t.node.m_sLod0.m_cSkin0;
+        // A bumped first ring, which would relax the second ring if it joined a loop.
+        SSkinVertex& rVertex = rSkin.m_pVertices[vSpine[0].m_nRingStart + 1];
+        rVertex.m_vPosition = vSpine[0].m_vPosition + (rVertex.m_vPosition - vSpine[0].m_vPosition) * 1.8f;
+        t.node.m_pSubD = std::make_unique<SBranchSubDData>();
+        if (bFailed)
+        {
+            SBranchCageAttachment sAttachment;
+            t.node.m_pSubD->m_vAttachments.assign(static_cast<size_t>(vSpine[0].m_nRingCount - 1), sAttachment);
+            t.node.m_pSubD->m_bAttachmentFailed = true;
+        }
+        t.node.BuildSubdCage();
+        const SBranchSubDData& rSubD = *t.node.m_pSubD;
+        ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
+        for (size_t q = 0; q < rSubD.m_vCageQuads.size(); ++q)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_LT(RelaxOffset(rSubD, rSubD.m_vFaces[q].m_aCorners[j], rSubD.m_vCageQuads[q].m_anCorners[j])
+                              .Length(),
+                          1e-6f)
+                    << q << " " << j;
+    }
 }

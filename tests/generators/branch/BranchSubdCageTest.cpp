@@ -30,6 +30,14 @@ TEST(BranchSubdCage, DistanceToSegment)
     }
 }
 
+// A branch under a cage node (the cage is only asked whether it exists).
+class CCagedGridBranch : public CBranchNode
+{
+  public:
+    CNode* FindCageAncestor() override { return m_bUnderCage ? this : nullptr; }
+    bool m_bUnderCage = true;
+};
+
 // A flat cage of n x n unit quads in the plane z = 0, facing +Z; quad (i, j) is number i + n j.
 void MakeGridCage(CBranchNode& rNode, int n)
 {
@@ -49,7 +57,7 @@ void MakeGridCage(CBranchNode& rNode, int n)
 }
 
 // A child growing up (+Z) from below the cage at (x, y).
-int32_t Attach(CBranchNode& rNode, float x, float y, float fRadius, bool bRectangular, std::vector<EyeVec3>& vLoop,
+int32_t Attach(CBranchNode& rNode, float x, float y, float fRadius, bool bRectangular, std::vector<SCageLoopVertex>& vLoop,
                std::vector<int32_t>& vQuads)
 {
     EyeVec3 vPoint(x, y, -1.0f);
@@ -74,9 +82,9 @@ class BranchSubdPatch : public ::testing::TestWithParam<SPatchCase>
 TEST_P(BranchSubdPatch, TakesThePatchAndWalksItsBoundary)
 {
     const SPatchCase c = GetParam();
-    CBranchNode node;
+    CCagedGridBranch node;
     MakeGridCage(node, 3);
-    std::vector<EyeVec3> vLoop;
+    std::vector<SCageLoopVertex> vLoop;
     std::vector<int32_t> vQuads;
     ASSERT_EQ(Attach(node, 1.5f, 1.5f, c.fRadius, c.bRectangular, vLoop, vQuads), 0);
     EXPECT_EQ(vQuads.size(), c.nQuads);
@@ -86,7 +94,7 @@ TEST_P(BranchSubdPatch, TakesThePatchAndWalksItsBoundary)
         EXPECT_FALSE(node.m_pSubD->m_vCageQuads[static_cast<size_t>(j)].m_bFree);
     // Consecutive loop vertices are one unit apart (they walk the boundary edges).
     for (size_t i = 0; i < vLoop.size(); ++i)
-        EXPECT_NEAR((vLoop[i] - vLoop[(i + 1) % vLoop.size()]).Length(), 1.0f, 1e-5f) << i;
+        EXPECT_NEAR((vLoop[i].m_vPosition - vLoop[(i + 1) % vLoop.size()].m_vPosition).Length(), 1.0f, 1e-5f) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Footprints, BranchSubdPatch,
@@ -97,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Footprints, BranchSubdPatch,
 
 TEST(BranchSubdCage, TakenQuadsConflictAndCanBeGivenBack)
 {
-    CBranchNode node;
-    std::vector<EyeVec3> vLoop;
+    CCagedGridBranch node;
+    std::vector<SCageLoopVertex> vLoop;
     std::vector<int32_t> vQuads;
     EXPECT_EQ(Attach(node, 1.5f, 1.5f, 0.3f, false, vLoop, vQuads), 4);
     MakeGridCage(node, 3);
@@ -113,10 +121,88 @@ TEST(BranchSubdCage, TakenQuadsConflictAndCanBeGivenBack)
     EXPECT_EQ(Attach(node, 1.5f, 2.5f, 0.6f, false, vLoop, vQuads), 0);
 }
 
+// The cage is offered only while the branch is under a cage node and its own attachment holds; a cage
+// whose vertices were emptied without its quads is never read past its end.
+TEST(BranchSubdCage, NoCageOfferedWithoutAnEnclosingCageOrAfterAFailure)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bUnderCage;
+        bool bFailed;
+        bool bVerticesGone;
+        int32_t nResult;
+    };
+    const SCase aCases[] = {{"attaches", true, false, false, 0},
+                            {"no enclosing cage", false, false, false, 4},
+                            {"own attachment failed", true, true, false, 4},
+                            {"quads without vertices", true, false, true, 3}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CCagedGridBranch node;
+        MakeGridCage(node, 3);
+        node.m_bUnderCage = c.bUnderCage;
+        node.m_pSubD->m_bAttachmentFailed = c.bFailed;
+        if (c.bVerticesGone)
+            node.m_pSubD->m_vCageVertices.clear();
+        std::vector<SCageLoopVertex> vLoop(2);
+        std::vector<int32_t> vQuads(2, 7);
+        EXPECT_EQ(Attach(node, 1.5f, 1.5f, 0.3f, false, vLoop, vQuads), c.nResult);
+        EXPECT_EQ(vLoop.empty(), c.nResult != 0);
+        EXPECT_EQ(vQuads.empty(), c.nResult != 0);
+        for (const SBranchCageQuad& rQuad : node.m_pSubD->m_vCageQuads)
+            EXPECT_EQ(rQuad.m_bFree, c.nResult != 0 || &rQuad != &node.m_pSubD->m_vCageQuads[4]);
+    }
+}
+
+// A single-quad patch gives a loop of its four corners, starting at the corner best aligned with the
+// quad's first axis, with the cage vertex's texture coordinates and wind words of its skin vertex.
+TEST(BranchSubdCage, ASingleQuadLoopStartsAtTheCornerAlongTheFirstAxis)
+{
+    CCagedGridBranch node;
+    MakeGridCage(node, 3);
+    CSkin& rSkin = node.m_sLod0.m_cSkin0;
+    const size_t nVertices = node.m_pSubD->m_vCageVertices.size();
+    rSkin.ResizeVertices(static_cast<uint32_t>(nVertices));
+    for (size_t i = 0; i < nVertices; ++i)
+    {
+        rSkin.m_pVertices[i].m_vTexCoords = EyeVec2(static_cast<float>(i), 0.5f);
+        for (int w = 0; w < 12; ++w)
+            rSkin.m_pVertices[i].m_sBranchWind.m_afWords[w] = static_cast<float>(100 * i + w);
+    }
+    // The hit quad 4 has corners (1,1), (1,2), (2,2), (2,1): its first axis is +Y, the child's frame's
+    // second row +Z. Off centre toward (2, 2) the corner (1, 2) is still the one along +Y from (1.6, 1.4).
+    std::vector<SCageLoopVertex> vLoop;
+    std::vector<int32_t> vQuads;
+    EyeVec3 vPoint(1.4f, 1.4f, -1.0f);
+    const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
+    float fAngle = 99.0f, fDensity = 0.0f;
+    node.m_pSubD->m_fTextureDensity = 2.5f;
+    ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false), 0);
+    EXPECT_NEAR((vPoint - EyeVec3(1.4f, 1.4f, 0.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_EQ(fDensity, 2.5f);
+    ASSERT_EQ(vLoop.size(), 4u);
+    // (1, 2) is cage vertex 1 + 4 * 2 = 9.
+    EXPECT_NEAR((vLoop[0].m_vPosition - EyeVec3(1.0f, 2.0f, 0.0f)).Length(), 0.0f, 1e-6f);
+    const EyeVec3 v = (EyeVec3(1.0f, 2.0f, 0.0f) - EyeVec3(1.4f, 1.4f, 0.0f)).Normalized();
+    const float fExpected = std::acos(v.y) * 57.2957795f;
+    EXPECT_NEAR(std::fabs(fAngle), fExpected, 1e-3f);
+    EXPECT_EQ(vLoop[0].m_vTexCoords.x, 9.0f);
+    EXPECT_EQ(vLoop[0].m_afWind[0], 902.0f);
+    EXPECT_EQ(vLoop[0].m_afWind[1], 905.0f);
+    EXPECT_EQ(vLoop[0].m_afWind[2], 908.0f);
+    EXPECT_EQ(vLoop[0].m_afWind[3], 911.0f);
+    std::set<int32_t> setCorners;
+    for (const SCageLoopVertex& rVertex : vLoop)
+        setCorners.insert(static_cast<int32_t>(rVertex.m_vTexCoords.x));
+    EXPECT_EQ(setCorners, (std::set<int32_t>{5, 6, 9, 10}));
+}
+
 // Children attaching from several threads at once each get their own quad; none is taken twice.
 TEST(BranchSubdCage, ParallelSiblingsNeverShareAQuad)
 {
-    CBranchNode node;
+    CCagedGridBranch node;
     MakeGridCage(node, 8);
     std::vector<std::vector<int32_t>> vTaken(16);
     std::vector<int32_t> vResults(16, -1);
@@ -126,7 +212,7 @@ TEST(BranchSubdCage, ParallelSiblingsNeverShareAQuad)
             [&, t]()
             {
                 // Two children aim at every second quad of a row: pairs compete for the same quad.
-                std::vector<EyeVec3> vLoop;
+                std::vector<SCageLoopVertex> vLoop;
                 const float x = 0.5f + 2.0f * static_cast<float>(t % 4);
                 const float y = 0.5f + 2.0f * static_cast<float>((t / 4) % 2);
                 vResults[static_cast<size_t>(t)] = Attach(node, x, y, 0.3f, false, vLoop, vTaken[static_cast<size_t>(t)]);
