@@ -2,6 +2,8 @@
 // platform reports at the moment of the question.
 #include "app/MainWindow.h"
 #include "app/NavigationGestures.h"
+#include "render/3dDisplaySystem.h"
+#include "render/TreeWindow.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSlider>
@@ -96,7 +98,9 @@ bool MainWindow::IsDraggingValue()
                               pFocus->inherits("CThumbWheel") || pFocus->inherits("CBezierSplineEditor") ||
                               pFocus->inherits("CScrollableToolbox")))
         return true;
-    // A manipulation in the current tree window's view would count too; without a tree window there
-    // is none.
-    return false;
+    // In the active tree window: a drag of the edit tools or of a scene object, or Space driving the
+    // camera.
+    CTreeWindow* pWindow = GetActiveTreeWindow();
+    const C3dDisplaySystem* pSystem = pWindow != nullptr ? pWindow->Get3dDisplaySystem() : nullptr;
+    return pSystem != nullptr && (pSystem->IsDragging() || pSystem->IsSpaceNavigation());
 }

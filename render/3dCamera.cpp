@@ -3,6 +3,7 @@
 #include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/RandomTable.h"
 #include "eye/Navigation.h"
@@ -90,6 +91,21 @@ C3dCamera::C3dCamera()
     m_pZoomStyle->SetChoices({"Moving the camera", "Changing the field of view"}, {0, 1});
     m_pLookAtFocalPoint = MakeProperty(this, "Look at focal point", EyeProperty::eBoolean);
     m_pNavigation = new CStandardNavigation(this);
+    // A camera has no size of its own.
+    SetBoundingBox(EyeBounds(EyeVec3(), EyeVec3()));
+}
+
+bool C3dCamera::ContributesToBounds()
+{
+    return false;
+}
+
+EyeTexture* C3dCamera::GetIconTexture()
+{
+    // Shared by every camera and never loaded; kept to the end of the program.
+    static EyeTexture* s_apIcons[3] = {new EyeTexture, new EyeTexture, new EyeTexture};
+    return m_nInstalledNavigation >= 0 && m_nInstalledNavigation < 3 ? s_apIcons[m_nInstalledNavigation]
+                                                                     : nullptr;
 }
 
 C3dCamera::~C3dCamera()
@@ -293,11 +309,10 @@ void C3dCamera::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool& rbHandl
 
 void C3dCamera::FrameBox(const EyeBounds& cBox, const EyeVec3& vRight, const EyeVec3& vUp, float fFactor)
 {
+    // An empty box stands for the origin: no sentinel corner may reach the distances below.
     const EyeVec3 c = cBox.IsValid() ? cBox.GetCenter() : EyeVec3();
     const EyeVec3 h = cBox.IsValid() ? cBox.GetSize() * (0.5f * fFactor) : EyeVec3();
     EyeBounds cScaled(c - h, c + h);
-    if (!cBox.IsValid())
-        cScaled = cBox;
     if (GetParent() != nullptr)
         FitBoxAroundPoint(GetParent()->GetLocalMatrix().GetTranslation(), cScaled);
     if (m_pNavigation == nullptr)

@@ -13,6 +13,7 @@
 class CNavigation;
 class EyeMasterXMLInterface;
 class EyeProperty;
+class EyeTexture;
 
 class C3dCamera : public Eye3dCamera
 {
@@ -35,6 +36,10 @@ class C3dCamera : public Eye3dCamera
     std::string GetPropertyDescription(EyeProperty* pProperty) override;
     bool Supports3DRendering() override;
     void Draw(SViewState* pView, bool bPicking) override;
+    // A camera is no part of the scene's extent: framing the scene never frames the camera itself.
+    bool ContributesToBounds() override;
+    // One imageless icon per navigation style (null for any other style).
+    EyeTexture* GetIconTexture() override;
 
     // The stored world matrix, its inverse and the field of view into the view record.
     void SetupView(SViewState* pView) override;

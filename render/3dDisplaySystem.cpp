@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 
-C3dDisplaySystem::C3dDisplaySystem(EyeSandboxIcon* pOwner) : m_pOwner(pOwner)
+C3dDisplaySystem::C3dDisplaySystem(EyeSandboxIcon* pOwner)
+    : m_pOwner(pOwner), m_pTransformManipulator(std::make_unique<CTransformManipulator>()),
+      m_pEditTools(std::make_unique<CEditTools>())
 {
     for (int v = 0; v < 4; ++v)
     {
@@ -463,11 +465,17 @@ void C3dDisplaySystem::AddObject(EyeDisplayObject* pObject)
     if (Eye3dCamera* pCamera = dynamic_cast<Eye3dCamera*>(pObject);
         pCamera != nullptr && !IsLoadingDocument())
         pCamera->FrameBox(ComputeSceneBounds(), EyeVec3(1, -1, 0), EyeVec3(0.25f, 0.25f, 1), 1.0f);
+    // The first object of a batch rebuilds the gizmo; the rest follow with the next frame.
+    if (!m_bObjectsAdded)
+        UpdateManipulators();
     m_bObjectsAdded = true;
 }
 
 void C3dDisplaySystem::RemoveObject(EyeDisplayObject* pObject)
 {
+    // Neither the tools nor the gizmo may keep the object.
+    GetEditTools()->RemoveHandlesOf(pObject);
+    m_pTransformManipulator->RemoveTarget(pObject);
     const auto it = std::find(m_vRootObjects.begin(), m_vRootObjects.end(), pObject);
     if (it != m_vRootObjects.end())
         m_vRootObjects.erase(it);
@@ -539,7 +547,13 @@ void C3dDisplaySystem::InitializeGraphics()
     m_bSeparateSpecular = GLEW_EXT_separate_specular_color != 0;
     const std::string strData =
         (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/";
-    // Without the image files the height ruler paints its own figures (BindFigure).
+    // The label text renderer: bottom-centred, size 8.
+    if (!m_pLabelText)
+        m_pLabelText = std::make_unique<EyeTextureText>();
+    m_pLabelText->SetAlignment(10);
+    m_pLabelText->SetSize(8.0f);
+    // Without the image files the height ruler paints its own figures (BindFigure), so a missing file
+    // is not reported.
     if (!m_pManTexture)
         m_pManTexture = std::make_unique<EyeTexture>();
     if (!m_pSquirrelTexture)
@@ -578,6 +592,8 @@ void C3dDisplaySystem::DrawFrame()
 {
     if (m_fnShowOverlay)
         m_bShowOverlay = m_fnShowOverlay();
+    if (m_pTransformManipulator->HasTargets() && !m_pTransformManipulator->IsDragging())
+        UpdateManipulators();
     glClearColor(m_afBackgroundColor[0], m_afBackgroundColor[1], m_afBackgroundColor[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glFinish();
@@ -643,6 +659,8 @@ void C3dDisplaySystem::DrawFrame()
         glDisable(GL_SCISSOR_TEST);
         if (nRequest == ePickSelect && m_nPickRequest == ePickNone && m_pTreeModel != nullptr)
             m_pTreeModel->SetRayCastTarget(m_pRayCastTargetNode);
+        UpdateManipulators();
+        UpdateToolHover();
     }
     glEnable(GL_SCISSOR_TEST);
     switch (m_nLayout)
@@ -912,6 +930,8 @@ void C3dDisplaySystem::DrawScene()
     c[449] = 0.0f;
     if (m_bPrintSceneGraph && m_nCurrentView == m_nActiveView)
         EyePrintf(g_pSysApp, "----Scene graph begin----\n");
+    if (m_pTransformManipulator->HasTargets() && !m_pTransformManipulator->IsDragging())
+        UpdateManipulators();
     while (glGetError() != GL_NO_ERROR)
     {
     }
@@ -938,6 +958,11 @@ void C3dDisplaySystem::DrawScene()
     g_sDebugGeometry.DrawLines(2.0f, true);
     if (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender())
         return;
+    const bool bActive = m_nCurrentView == m_nActiveView;
+    CEditTools* pTools = GetEditTools();
+    pTools->Draw(s, bActive);
+    if (!pTools->IsBendOrPaintToolActive())
+        m_pTransformManipulator->Draw(s, bActive);
     DrawAnnotationSegments();
 }
 
@@ -956,7 +981,7 @@ void C3dDisplaySystem::DrawObject(EyeDisplayObject* pObject, SViewState* pState,
         glMultMatrixf(cWorld.Data());
         const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
         const bool bFanShown = !bFan || nFanVisibility == 0 ||
-                               (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
+                               (nFanVisibility == 1 && m_pTreeModel != nullptr && m_pTreeModel->IsFanWindActive());
         if ((m_bShowLights || !bLight) && bFanShown && (m_bShowAxisObjects || !bAxis))
         {
             pState->m_nObjectPass = nPass;

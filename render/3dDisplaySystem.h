@@ -9,7 +9,9 @@
 
 #include "eye/EyeMath.h"
 #include "eye/EyeMouseState.h"
+#include "render/EditTools.h"
 #include "render/ScreenSpaceTranslation.h"
+#include "render/TransformManipulator.h"
 
 #include <array>
 #include <cstdint>
@@ -61,6 +63,8 @@ class C3dDisplaySystem
     // True when a projection's per-frame step asks for a redraw.
     virtual bool Animate();
     virtual void InitializeGraphics();
+    // The edit tools' vertex selection follows the ray-cast target node; then the gizmo is rebuilt.
+    virtual void RefreshVertexTarget(int32_t a, int32_t b);
     virtual void RemoveObject(EyeDisplayObject* pObject);
     virtual void AddObject(EyeDisplayObject* pObject);
     virtual void ForgetObject(EyeDisplayObject* pObject);
@@ -107,6 +111,23 @@ class C3dDisplaySystem
     // Every root object and descendant that is a camera.
     void CollectSceneCameras();
     void DeselectAll();
+    // The selected objects that are scene objects (forces, collision objects, ...), hidden subtrees
+    // included.
+    void CollectSelectedSceneObjects(std::vector<EyeDisplayObject*>& vObjects);
+    // True while the edit tools or the scene-object mover drag: the application keeps value widgets
+    // from taking the drag.
+    bool IsDragging() const;
+    // Space held in the window drives the camera, unless a freehand tool other than hand drawing and
+    // click placing is on.
+    bool IsSpaceNavigation() const;
+    // Rebuilds the gizmo for the selection (and the anchors of selected nodes) in the active view and
+    // refreshes the edit tools' handles.
+    void UpdateManipulators();
+    // The edit tools' hover test at the stored mouse position; true when the hover changed.
+    bool UpdateToolHover();
+    // True when the edit tools deleted their selected vertices (the window tries this before deleting
+    // selected objects).
+    bool DeleteToolSelection();
     // Views looking through the camera get a plane (orthographic camera) or a perspective projection.
     void ResetViewsOfCamera(class Eye3dCamera* pCamera);
 
@@ -180,6 +201,12 @@ class C3dDisplaySystem
     // Selects the objects (and their parts) that lie strictly inside the box.
     void BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox);
     const EyeMouseState& GetMouseState() const { return m_cMouse; }
+    // The edit tools, bound to the window's tree model.
+    CEditTools* GetEditTools()
+    {
+        m_pEditTools->SetTreeModel(m_pTreeModel);
+        return m_pEditTools.get();
+    }
     // Starts dragging the pressed scene object (with the other selected forces) in the plane facing
     // the viewer; lights, the wind object, geometry forces and unselected forces stop the mover.
     void BeginSceneObjectDrag(EyeDisplayObject* pPicked);
@@ -328,21 +355,15 @@ class C3dDisplaySystem
     // -2 its rotate cursor) and the owner's hook that shows it.
     int32_t m_nCursorShape = 0;
     std::function<void(int32_t)> m_fnSetCursor;
-    // The owner's space navigation (Space held in the tree window).
+    // The owner's space navigation (Space held in the tree window); unset, IsSpaceNavigation applies
+    // the window's rule itself.
     std::function<bool()> m_fnIsSpaceNavigation;
-    // Where the edit tools and the transform manipulator take mouse input before picking and
-    // navigation see it. Each hook may be empty (no tool: nothing is taken); the arguments are the
-    // active view's record, the mouse and the position in the active view's coordinates.
-    struct SToolHooks
-    {
-        // A left press: true when a tool or a manipulator handle took it (no pick, no navigation).
-        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t)> m_fnPress;
-        // A move with a button held, with the move's delta: true when a tool dragged (the camera
-        // stays).
-        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t, float, float)> m_fnDrag;
-        // A release: true when it ended a tool's drag (no click selection, no rubber band).
-        std::function<bool(SViewState*, EyeMouseState*, int32_t, int32_t)> m_fnRelease;
-    } m_sToolHooks;
+    // The gizmo of the selected objects and the snapping its drags use (copied from the active grid
+    // at every press), and the editing tools. Both see mouse input before picking and navigation do.
+    // Held by pointer so that a window can put in tools of its own; never null.
+    std::unique_ptr<CTransformManipulator> m_pTransformManipulator;
+    SSnapSettings m_sSnapSettings;
+    std::unique_ptr<CEditTools> m_pEditTools;
 
     // Moves pressed scene objects with the mouse.
     CScreenSpaceTranslation m_cSceneObjectMover;

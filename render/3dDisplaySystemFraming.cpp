@@ -192,9 +192,12 @@ void C3dDisplaySystem::ZoomSelected(bool bAllViews)
         if (b.IsValid())
             cBox.Include(b);
     }
-    if (m_pTreeModel != nullptr && m_pTreeModel->m_pRayCastTarget != nullptr)
+    if (m_pTreeModel != nullptr)
     {
-        const EyeBounds b = m_pTreeModel->m_pRayCastTarget->GetBoundingBox();
+        // The node being edited (the clicked one), or else the geometry of the selected generators.
+        const CNode* pEditNode = m_pTreeModel->m_pRayCastTarget;
+        const EyeBounds b =
+            pEditNode != nullptr ? pEditNode->GetBoundingBox() : m_pTreeModel->GetSelectedGeneratorBounds();
         if (b.IsValid())
             cBox.Include(b);
     }

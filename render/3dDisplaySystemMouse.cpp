@@ -4,17 +4,22 @@
 #include "render/3dDisplaySystem.h"
 
 #include "eye/EyeDisplayObject.h"
+#include "eye/EyeGrid.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
 #include "model/tree/TreeModel.h"
 #include "render/Projection.h"
+#include "scene/Anchor.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -22,6 +27,7 @@ namespace
 constexpr int32_t c_nArrowCursor = 0;
 constexpr int32_t c_nSplitVCursor = 11;
 constexpr int32_t c_nSplitHCursor = 12;
+constexpr int32_t c_nPointingHandCursor = 13;
 constexpr int32_t c_nSizeAllCursor = -1;
 constexpr int32_t c_nRotateCursor = -2;
 
@@ -156,39 +162,60 @@ void C3dDisplaySystem::BeginSceneObjectDrag(EyeDisplayObject* pPicked)
 void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
 {
     m_cMouse.Assign(*pMouse);
+    m_pTransformManipulator->EndDrag();
+    CEditTools* pTools = GetEditTools();
     if (!TestSplitter(m_cMouse, false))
     {
         m_nActiveView = DetermineProjection(m_cMouse);
         int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
         ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
         CProjection* pProjection = m_apProjections[m_nActiveView];
+        SViewState* pState = m_apViewStates[m_nActiveView];
         switch (pMouse->GetMode())
         {
         case 1:
             m_bClickWithoutDrag = false;
             pProjection->OnMiddleDown(x, y, pMouse, true);
             break;
-        case 0:
-        {
-            SViewState* pState = m_apViewStates[m_nActiveView];
-            if (m_sToolHooks.m_fnPress && m_sToolHooks.m_fnPress(pState, pMouse, x, y))
+        case 2:
+            if (pTools->CanPaintWithRightButton())
             {
-                m_bClickWithoutDrag = false;
-                break;
+                pTools->BeginPaint();
+                pTools->Drag(pState, x, y, 0.0f, 0.0f);
             }
-            const bool bNavigating = pMouse->IsNavigating(1);
-            if (!bNavigating)
-                m_nPickRequest = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation() ? ePickSpacePress
-                                                                                  : ePickSceneObjectPress;
-            pProjection->OnLeftDown(x, y, pMouse, true);
-            m_bClickWithoutDrag = !(bNavigating && !AppQuery(&EyeSysApp::IsAltDown));
             break;
-        }
+        case 0:
+            if (pTools->GetEditMode() == 2 && pTools->GetFreehandTool() == CEditTools::ePaint &&
+                AppQuery(&EyeSysApp::IsSpaceDown))
+            {
+                pTools->BeginPaint();
+                pTools->Drag(pState, x, y, 0.0f, 0.0f);
+            }
+            else if (pTools->BeginDrag(pState, x, y) || m_pTransformManipulator->BeginDrag(pState, pMouse))
+            {
+                // A tool or a gizmo handle took the press: no pick, no navigation, no click.
+                m_bClickWithoutDrag = false;
+            }
+            else
+            {
+                const bool bNavigating = pMouse->IsNavigating(1);
+                if (!bNavigating)
+                    m_nPickRequest = IsSpaceNavigation() ? ePickSpacePress : ePickSceneObjectPress;
+                pProjection->OnLeftDown(x, y, pMouse, true);
+                m_bClickWithoutDrag = !(bNavigating && !AppQuery(&EyeSysApp::IsAltDown));
+            }
+            break;
         default:
             break;
         }
     }
     RequestRedraw();
+    // The gizmo's drags snap as the active grid says.
+    const EyeGrid* pGrid = m_apGrids[m_nActiveView];
+    pGrid->GetTransSnap(m_sSnapSettings.m_bTranslate, m_sSnapSettings.m_fTranslateSpacing);
+    pGrid->GetRotSnap(m_sSnapSettings.m_bRotate, m_sSnapSettings.m_fRotateUnits);
+    pGrid->GetScaleSnap(m_sSnapSettings.m_bScale, m_sSnapSettings.m_fScaleUnits);
+    UpdateManipulators();
 }
 
 void C3dDisplaySystem::OnMouseDoubleClick(EyeMouseState* pMouse)
@@ -243,17 +270,29 @@ bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
     m_cMouse.Assign(*pMouse);
     m_bSplitterMoved = false;
     m_nSplitterDragMode = 4;
+    CEditTools* pTools = GetEditTools();
+    pTools->EndPaint();
     int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
     ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
     CProjection* pProjection = m_apProjections[m_nActiveView];
-    if (m_sToolHooks.m_fnRelease && m_sToolHooks.m_fnRelease(m_apViewStates[m_nActiveView], pMouse, x, y))
+    if (pTools->EndDrag())
     {
         // A tool's drag ended: the release is neither a click nor the end of a rubber band.
         m_bClickWithoutDrag = false;
+        UpdateManipulators();
+        RequestRedraw();
+    }
+    else if (m_pTransformManipulator->IsDragging())
+    {
+        m_bClickWithoutDrag = false;
+        m_bViewsChanged = true;
+        m_pTransformManipulator->EndDrag();
+        pTools->BakeVertexManipulation();
+        UpdateManipulators();
     }
     else if (pMouse->GetMode() == 0)
     {
-        if (pMouse->IsNavigating(1))
+        if (pMouse->IsNavigating(1) || pTools->IsSpaceClickTool())
             m_bClickWithoutDrag = false;
         pProjection->OnLeftUp(x, y, pMouse, true);
         if (m_bClickWithoutDrag)
@@ -276,6 +315,7 @@ bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
                 BoxSelect(pObject, cIdentity, cBox);
             if (g_pSysApp != nullptr)
                 g_pSysApp->SelectionChanged(false);
+            UpdateManipulators();
         }
     }
     else if (pMouse->GetMode() == 1)
@@ -285,14 +325,17 @@ bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
     }
     RequestRedraw();
     m_cSceneObjectMover.Clear();
+    const bool bHoverChanged = UpdateToolHover();
+    if (bHoverChanged)
+        RequestRedraw();
     m_bSuppressClickSelection = false;
-    return false;
+    return bHoverChanged;
 }
 
 bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bool& rbJump, float fMouseScale)
 {
     m_bClickWithoutDrag = false;
-    const bool bSpaceNavigation = m_fnIsSpaceNavigation && m_fnIsSpaceNavigation();
+    const bool bSpaceNavigation = IsSpaceNavigation();
     const bool bLeft = pMouse->IsNavigating(0), bMiddle = pMouse->IsNavigating(1),
                bRight = pMouse->IsNavigating(2);
     if (!bLeft && !bSpaceNavigation)
@@ -308,6 +351,9 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
     ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
     const int32_t v = DetermineProjection(m_cMouse);
     CProjection* pProjection = m_apProjections[m_nActiveView];
+    SViewState* pState = m_apViewStates[m_nActiveView];
+    CEditTools* pTools = GetEditTools();
+    const bool bToolsOwnMouse = pTools->IsBendOrPaintToolActive();
     bool bRedraw = false;
 
     if (m_nPickRequest >= ePickSpaceHover && m_nPickRequest <= 7)
@@ -331,44 +377,79 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
     else if (bLeft || bMiddle || bRight)
     {
         const bool bRightGesture = bRight && AppQuery(&EyeSysApp::IsNavigationModifierDown);
-        if (m_sToolHooks.m_fnDrag &&
-            m_sToolHooks.m_fnDrag(m_apViewStates[m_nActiveView], pMouse, x, y, dx, dy))
-        {
-            // An edit tool or a manipulator handle follows the mouse; the camera stays.
-        }
-        else if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
+        if (bLeft && !bMiddle && m_cSceneObjectMover.m_bActive)
         {
             // A pressed scene object follows the mouse instead of the camera moving.
             pProjection->SetMousePosition(x, y);
-            m_cSceneObjectMover.Drag(m_apViewStates[m_nActiveView], pProjection->m_nMouseX,
-                                     pProjection->m_nMouseY);
+            if (!bToolsOwnMouse)
+                m_cSceneObjectMover.Drag(pState, pProjection->m_nMouseX, pProjection->m_nMouseY);
             if (m_cSceneObjectMover.m_bActive)
                 m_bClickWithoutDrag = false;
         }
-        else if ((bLeft || bMiddle || bRightGesture) && DetachCameraView())
+        else if (bLeft || bMiddle || bRightGesture || (bRight && pTools->CanPaintWithRightButton()))
         {
-            // The view may have become a perspective view of its own.
-            pProjection = m_apProjections[m_nActiveView];
-            if (!m_bStrokeInProgress && !bSpaceNavigation && !pProjection->m_bLocked)
+            if (pTools->Drag(pState, x, y, dx, dy))
             {
-                pProjection->m_fMouseScale = fMouseScale;
-                bool bHandled = false;
-                pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true,
-                                         bHandled);
+                // An edit tool changed the model and keeps the mouse.
+                RequestRedraw();
+            }
+            else if (m_pTransformManipulator->IsDragging() && !bToolsOwnMouse)
+            {
+                m_pTransformManipulator->Drag(pState, pMouse, dx, dy, m_sSnapSettings);
+                SetHandleCursor(m_pTransformManipulator->GetActiveHandle());
+                RequestRedraw();
+            }
+            else
+            {
+                if (!bToolsOwnMouse)
+                    m_pTransformManipulator->RefreshHandles(pState);
+                if (DetachCameraView())
+                {
+                    // The view may have become a perspective view of its own.
+                    pProjection = m_apProjections[m_nActiveView];
+                    if (!m_bStrokeInProgress && !bSpaceNavigation && !pProjection->m_bLocked)
+                    {
+                        pProjection->m_fMouseScale = fMouseScale;
+                        bool bHandled = false;
+                        pProjection->OnMouseMove(x, y, float(int32_t(dx)), float(int32_t(dy)), pMouse, true,
+                                                 bHandled);
+                    }
+                }
             }
         }
     }
     else
     {
-        // Hovering: the view under the mouse becomes the active one.
+        // Hovering: the tools first, then the view under the mouse becomes the active one.
+        const bool bHovered = pTools->Hover(m_cMouse.GetX(), m_cMouse.GetY(), pState);
         SetCursorShape(c_nArrowCursor);
-        bool bChanged = false;
-        if (v != m_nActiveView)
+        if (pTools->IsVertexToolActive())
         {
-            m_nActiveView = v;
-            bChanged = true;
+            if (bHovered)
+                SetCursorShape(c_nPointingHandCursor);
         }
-        bRedraw = bChanged;
+        else
+        {
+            if (v != m_nMouseView || m_bViewsChanged)
+                m_pTransformManipulator->RefreshHandles(m_apViewStates[v]);
+            bool bChanged = false;
+            if (v != m_nActiveView)
+            {
+                m_nActiveView = v;
+                UpdateManipulators();
+                bChanged = true;
+            }
+            if (m_pTransformManipulator->GetModeMask() == 0 || bHovered || bToolsOwnMouse)
+                bRedraw = bChanged;
+            else
+            {
+                const int32_t nBefore = m_pTransformManipulator->GetHoveredHandle();
+                const int32_t nHandle =
+                    m_pTransformManipulator->HitTest(float(m_cMouse.GetX()), float(m_cMouse.GetY()), false);
+                SetHandleCursor(nHandle);
+                bRedraw = bChanged || nHandle != nBefore;
+            }
+        }
     }
     if ((m_nSplitterDragMode == 3 || m_nSplitterDragMode == 4) && !bLeft && !bMiddle)
         TestSplitter(m_cMouse, true);
@@ -380,12 +461,108 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
 void C3dDisplaySystem::OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta)
 {
     m_cMouse.Assign(*pMouse);
-    if ((m_fnIsSpaceNavigation && m_fnIsSpaceNavigation()) || !DetachCameraView() ||
-        m_apProjections[m_nActiveView]->m_bLocked)
+    CEditTools* pTools = GetEditTools();
+    if (pTools->IsVertexToolActive() && AppQuery(&EyeSysApp::IsSpaceDown))
+    {
+        // The wheel sizes the vertex tool's soft selection instead of zooming.
+        pTools->ScaleVertexFalloff(float(nDelta), m_pTransformManipulator->IsDragging());
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+        return;
+    }
+    if (pTools->GetEditMode() == 2 && pTools->GetFreehandTool() == CEditTools::eBend &&
+        AppQuery(&EyeSysApp::IsControlDown))
+    {
+        pTools->AdjustBendSize(float(nDelta) * 0.02f);
+        UpdateToolHover();
+        RequestRedraw();
+        return;
+    }
+    if (IsSpaceNavigation() || !DetachCameraView() || m_apProjections[m_nActiveView]->m_bLocked)
         return;
     int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
     ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
     m_apProjections[m_nActiveView]->OnWheel(x, y, nDelta, pMouse, true);
     m_bViewsChanged = true;
     RequestRedraw();
+}
+
+// Manipulators -------------------------------------------------------------------------------------
+
+void C3dDisplaySystem::UpdateManipulators()
+{
+    std::vector<EyeDisplayObject*> vSelection;
+    for (EyeDisplayObject* pObject : m_vRootObjects)
+        pObject->CollectSelected(vSelection);
+    // The anchors of selected nodes (or of nodes of selected generators) follow the selection.
+    for (EyeDisplayObject* pObject : m_vRootObjects)
+        if (CAnchor* pAnchor = dynamic_cast<CAnchor*>(pObject); pAnchor != nullptr && pAnchor->GetNode() != nullptr)
+        {
+            CNode* pNode = pAnchor->GetNode();
+            const CGenerator* pGenerator = pNode->GetGenerator();
+            if (pNode->IsSelected() || (pGenerator != nullptr && pGenerator->IsSelected()))
+                vSelection.push_back(pAnchor);
+        }
+    CEditTools* pTools = GetEditTools();
+    SViewState* pState = m_apViewStates[m_nActiveView];
+    if (pTools->IsVertexToolActive() && pTools->GetSelectedVertexCount() > 0 && pTools->GetActiveNode() != nullptr)
+    {
+        // The vertex tool moves its selection through the object that carries it, alone.
+        EyeDisplayObject* pHelper = pTools->GetEditHelper();
+        if (pHelper != nullptr && !pHelper->IsInactive())
+            m_pTransformManipulator->Build(pState, {pHelper});
+    }
+    else
+        m_pTransformManipulator->Build(pState, vSelection);
+    int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
+    ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
+    pTools->Refresh(&vSelection, x, y, pState);
+}
+
+bool C3dDisplaySystem::UpdateToolHover()
+{
+    return GetEditTools()->Hover(m_cMouse.GetX(), m_cMouse.GetY(), m_apViewStates[m_nActiveView]);
+}
+
+bool C3dDisplaySystem::DeleteToolSelection()
+{
+    if (!GetEditTools()->DeleteSelectedVertices())
+        return false;
+    UpdateManipulators();
+    return true;
+}
+
+void C3dDisplaySystem::RefreshVertexTarget(int32_t /*a*/, int32_t /*b*/)
+{
+    GetEditTools()->BindEditHelper(m_pRayCastTargetNode);
+    UpdateManipulators();
+}
+
+bool C3dDisplaySystem::IsDragging() const
+{
+    return m_pEditTools->IsDragging() || m_cSceneObjectMover.m_bActive;
+}
+
+bool C3dDisplaySystem::IsSpaceNavigation() const
+{
+    if (m_fnIsSpaceNavigation)
+        return m_fnIsSpaceNavigation();
+    if (!AppQuery(&EyeSysApp::IsSpaceDown))
+        return false;
+    const uint32_t uiTool = m_pEditTools->GetFreehandTool();
+    return m_pEditTools->GetEditMode() != 2 || uiTool == CEditTools::eHandDraw || uiTool == CEditTools::eClickPlace;
+}
+
+void C3dDisplaySystem::CollectSelectedSceneObjects(std::vector<EyeDisplayObject*>& vObjects)
+{
+    // Hidden subtrees count: a selected force stays selected while its parent is hidden.
+    std::function<void(EyeDisplayObject*)> fnWalk = [&](EyeDisplayObject* pObject)
+    {
+        if (pObject->IsSelected() && dynamic_cast<CForceObject*>(pObject) != nullptr)
+            vObjects.push_back(pObject);
+        for (EyeDisplayObject* pChild : pObject->GetChildren())
+            fnWalk(pChild);
+    };
+    for (EyeDisplayObject* pObject : m_vRootObjects)
+        fnWalk(pObject);
 }

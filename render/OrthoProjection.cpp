@@ -227,7 +227,8 @@ void COrthoProjection::SetSize(uint32_t uiWidth, uint32_t uiHeight)
 {
     CProjection::SetSize(uiWidth, uiHeight);
     m_pGrid->SetMapSize(int32_t(uiWidth), int32_t(uiHeight));
-    m_pGrid->ApplyAspect();
+    // The view keeps its height and its centre; its width follows the window.
+    m_pGrid->MatchAspectWidth();
 }
 
 void COrthoProjection::Save(EyeMasterXMLInterface* pXml)

@@ -58,7 +58,7 @@ void C3dDisplaySystem::DepthPickObject(EyeDisplayObject* pObject)
         const bool bAxis = dynamic_cast<CAxis*>(pObject) != nullptr;
         const int nFanVisibility = g_pSysApp != nullptr ? g_pSysApp->GetFanVisibility() : 0;
         const bool bFanShown = !bFan || nFanVisibility == 0 ||
-                               (nFanVisibility == 1 && m_pTreeModel != nullptr && !m_pTreeModel->m_bWindOff);
+                               (nFanVisibility == 1 && m_pTreeModel != nullptr && m_pTreeModel->IsFanWindActive());
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMultMatrixf(pObject->GetLocalMatrix().Data());
@@ -146,6 +146,24 @@ void C3dDisplaySystem::PickPass()
     }
     s_pPickTarget->bind();
 
+    const int32_t nRequest = m_nPickRequest;
+    SViewState* pState = m_apViewStates[m_nCurrentView];
+    CEditTools* pTools = GetEditTools();
+    if (nRequest == ePickSelect && pTools->IsVertexToolActive())
+    {
+        // A click of the vertex tool picks vertices of the edit node before anything else.
+        EyeDisplaySystem::WindowToViewport(m_cMouse.GetX(), m_cMouse.GetY(), m_nPickX, m_nPickY);
+        if (pTools->PickVertices(m_nPickX, m_nPickY, pState))
+        {
+            m_pRayCastTargetNode = m_pTreeModel != nullptr ? m_pTreeModel->GetEditNode() : nullptr;
+            m_bRayCastTarget = m_pRayCastTargetNode != nullptr;
+            m_nPickRequest = ePickNone;
+            s_pPickTarget->release();
+            UnbindShaderProgram();
+            return;
+        }
+    }
+
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -153,15 +171,14 @@ void C3dDisplaySystem::PickPass()
     if (m_pTreeModel != nullptr)
         m_pTreeModel->StoreGeneratorSelection();
 
-    const int32_t nRequest = m_nPickRequest;
+    const bool bPlaceKey = g_pSysApp != nullptr && g_pSysApp->IsKeyDown('T');
     if (nRequest == ePickSelect && !KeyHeld(&EyeSysApp::IsControlDown) && !KeyHeld(&EyeSysApp::IsAltDown) &&
-        !KeyHeld(&EyeSysApp::IsShiftDown) && !(g_pSysApp != nullptr && g_pSysApp->IsKeyDown('T')))
+        !KeyHeld(&EyeSysApp::IsShiftDown) && !bPlaceKey)
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->SetAllSelected(false);
         DeselectAll();
     }
-    SViewState* pState = m_apViewStates[m_nCurrentView];
     const bool bStroke = m_bStrokeInProgress;
 
     switch (nRequest)
@@ -178,6 +195,22 @@ void C3dDisplaySystem::PickPass()
         ScenePick(vPickables);
         EyeDisplayObject* pObject = m_pPickedObject;
         const float fObjectDepth = m_fPickedDepth;
+        if (bPlaceKey)
+        {
+            // T held: the gizmo's targets go to the point under the mouse; the selection and the
+            // ray-cast target stay.
+            m_pRayCastTargetNode = m_pTreeModel != nullptr ? m_pTreeModel->m_pRayCastTarget : nullptr;
+            if (bHit && (pObject == nullptr || fObjectDepth > m_fTreeDepth))
+                m_fPickedDepth = m_fTreeDepth;
+            UpdatePivotFromDepth();
+            float afRay[6];
+            GetMouseRay(&afRay[0], &afRay[3]);
+            const SViewState* pActive = m_apViewStates[m_nActiveView];
+            m_pTransformManipulator->PlaceAtPoint(
+                m_vPivot, EyeVec3(pActive->m_afDirection[0], pActive->m_afDirection[1], pActive->m_afDirection[2]),
+                pObject != nullptr ? pObject : static_cast<EyeDisplayObject*>(m_pPickedNode), afRay);
+            break;
+        }
         CNode* pCandidate = pObject == nullptr && bHit ? m_pPickedNode : nullptr;
         EyeSandboxIcon* pPicked = pObject;
         if (bHit && (pObject == nullptr || fObjectDepth > m_fTreeDepth))
@@ -186,9 +219,16 @@ void C3dDisplaySystem::PickPass()
             const int nEditMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
             pPicked = nullptr;
             if (nEditMode < 1)
-                pPicked = m_pPickedGenerator != nullptr || pCandidate == nullptr
-                              ? static_cast<EyeSandboxIcon*>(m_pPickedGenerator)
-                              : static_cast<EyeSandboxIcon*>(pCandidate);
+            {
+                if (m_pPickedGenerator != nullptr || pCandidate == nullptr)
+                    pPicked = m_pPickedGenerator;
+                else
+                {
+                    // A node's geometry without its generator: editing switches to that node.
+                    pTools->EnterNodeEdit(true);
+                    pPicked = pCandidate;
+                }
+            }
             else if (pCandidate != nullptr)
                 pPicked = pCandidate;
             m_fPickedDepth = m_fTreeDepth;
@@ -219,10 +259,15 @@ void C3dDisplaySystem::PickPass()
         {
             UpdatePivotFromDepth();
             if (dynamic_cast<EyeLight*>(pPicked) != nullptr || dynamic_cast<CFan*>(pPicked) != nullptr)
+            {
+                // Lights and the wind object are turned, not moved.
+                m_pTransformManipulator->SetModeMask(CTransformManipulator::c_uiRotateMask);
                 m_bPivotValid = false;
+            }
         }
         else
             m_bPivotValid = false;
+        UpdateManipulators();
         if (g_pSysApp != nullptr)
             g_pSysApp->SelectionChanged(false);
         break;

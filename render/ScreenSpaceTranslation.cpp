@@ -2,8 +2,10 @@
 
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeSysApp.h"
-#include "platform/OpenGL.h"
 #include "eye/ViewState.h"
+#include "model/graph/ControlPoint.h"
+#include "model/graph/Node.h"
+#include "platform/OpenGL.h"
 
 namespace
 {
@@ -15,6 +17,29 @@ bool Unproject(const SViewState* v, int32_t x, int32_t y, double dDepth, EyeVec3
         return false;
     rOut = EyeVec3(float(a[0]), float(a[1]), float(a[2]));
     return true;
+}
+
+void RecordUndo(EyeBase* pObject)
+{
+    if (g_pSysApp != nullptr && pObject != nullptr)
+        g_pSysApp->AddUndo(pObject, "screen space translation", false);
+}
+
+// A control point sits at its position and moves through its owner's curve; other objects through
+// their transform.
+EyeVec3 PositionOf(EyeDisplayObject* pObject)
+{
+    if (const CControlPoint* pPoint = dynamic_cast<const CControlPoint*>(pObject))
+        return pPoint->m_vPosition;
+    return pObject->GetTranslation();
+}
+
+void MoveObject(EyeDisplayObject* pObject, const EyeVec3& vPosition)
+{
+    if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject))
+        pPoint->MoveTo(vPosition);
+    else
+        pObject->SetTranslation(vPosition);
 }
 } // namespace
 
@@ -33,13 +58,39 @@ void CScreenSpaceTranslation::Begin(SViewState* pView, int32_t x, int32_t y, flo
     m_afPlane[1] = n.y;
     m_afPlane[2] = n.z;
     m_afPlane[3] = -n.Dot(m_vGrabPoint);
-    m_bActive = true;
     m_vEntries.clear();
+    // The first point of a curve never moves, and a drag that holds it moves nothing.
+    for (EyeDisplayObject* pObject : vObjects)
+        if (const CControlPoint* pPoint = dynamic_cast<const CControlPoint*>(pObject);
+            pPoint != nullptr && !pPoint->CanTranslate())
+        {
+            Clear();
+            return;
+        }
+    m_bActive = true;
     for (EyeDisplayObject* pObject : vObjects)
     {
-        if (g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pObject, "screen space translation", false);
-        m_vEntries.push_back({pObject, pObject->GetTranslation()});
+        if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject))
+        {
+            // The curve's node is what changes: it takes the undo step and refits its curve.
+            if (pPoint->m_pOwnerNode != nullptr)
+            {
+                pPoint->m_pOwnerNode->MarkHandDrawnForRefit();
+                RecordUndo(pPoint->m_pOwnerNode);
+            }
+            if (pPoint->m_eKind == CControlPoint::eAnchor)
+            {
+                // An anchor carries its two handles along.
+                for (CControlPoint* pHandle : {pPoint->m_pPrevPoint, pPoint->m_pNextPoint})
+                    if (pHandle != nullptr && pHandle->m_eKind != CControlPoint::eAnchor)
+                        m_vEntries.push_back({pHandle, PositionOf(pHandle)});
+            }
+            else
+                RecordUndo(pPoint);
+        }
+        else
+            RecordUndo(pObject);
+        m_vEntries.push_back({pObject, PositionOf(pObject)});
     }
 }
 
@@ -62,7 +113,7 @@ void CScreenSpaceTranslation::Drag(SViewState* pView, int32_t x, int32_t y)
     if (vDelta == EyeVec3())
         return;
     for (const SEntry& rEntry : m_vEntries)
-        rEntry.m_pObject->SetTranslation(rEntry.m_vStart + vDelta);
+        MoveObject(rEntry.m_pObject, rEntry.m_vStart + vDelta);
 }
 
 void CScreenSpaceTranslation::Clear()

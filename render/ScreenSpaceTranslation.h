@@ -1,7 +1,8 @@
 #pragma once
 // CScreenSpaceTranslation: moves selected scene objects with the mouse in the plane through the
 // grabbed point that faces the viewer. The objects keep their offsets to each other; every move is
-// computed from the start translations. Each drag is one undo step per object.
+// computed from the start translations. Each drag is one undo step per object; a control point
+// records it on its curve's node, and an anchor takes its two handles along.
 
 #include "eye/EyeMath.h"
 
@@ -21,7 +22,8 @@ class CScreenSpaceTranslation
     };
 
     // Unprojects the grabbed point (window depth 0..1) and records the objects with their start
-    // translations and an undo step each; inactive when the unprojection fails.
+    // translations and an undo step each; inactive when the unprojection fails or a control point that
+    // never moves (the first of its curve) is among them.
     void Begin(SViewState* pView, int32_t x, int32_t y, float fDepth,
                const std::vector<EyeDisplayObject*>& vObjects);
     // Moves the objects to follow the cursor ray's hit on the drag plane; rays that miss do nothing.

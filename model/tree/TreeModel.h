@@ -470,7 +470,6 @@ class CTreeModel : public EyeDisplayObject
     CNode* m_pRootNode = nullptr;
 
     // Drawing and compute state.
-    bool m_bWindOff = false;
     bool m_bInvalidateRendering = false;
     bool m_bHasGeneratorForce = false;
     float m_fFormatVersion = 8.0f;

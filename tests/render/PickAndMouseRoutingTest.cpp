@@ -59,6 +59,7 @@ class CRoutingTestApp : public CHeadlessApp
     bool IsControlDown() override { return m_sInput.m_bControl; }
     bool IsShiftDown() override { return m_sInput.m_bShift; }
     int GetEditMode() override { return m_nEditMode; }
+    bool IsKeyDown(char cKey) override { return cKey == 'T' && m_bPlaceKey; }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
@@ -75,6 +76,8 @@ class CRoutingTestApp : public CHeadlessApp
     CTreeDocument* m_pDocument = nullptr;
     // 0 generator editing, 1 node editing.
     int m_nEditMode = 0;
+    // The T key (click placement) held.
+    bool m_bPlaceKey = false;
 
   private:
     explicit CRoutingTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
@@ -1015,52 +1018,227 @@ TEST_F(MouseRoutingTest, RubberBandSelectsThePointsAndPartsInsideIt)
     m_pSystem->ForgetObject(&cHidden);
 }
 
-// The edit tools and the manipulator see a press, its drag and its release before picking and
-// navigation: what they take neither asks for a pick nor moves the camera; what they leave navigates.
-TEST_F(MouseRoutingTest, ToolHooksTakeThePressDragAndReleaseFirst)
+// Edit tools and a gizmo that take what they are told to and count what reaches them.
+class CRecordingTools : public CEditTools
 {
-    bool bTake = true;
-    int nPresses = 0, nDrags = 0, nReleases = 0;
-    C3dDisplaySystem::SToolHooks& rHooks = m_pSystem->m_sToolHooks;
-    rHooks.m_fnPress = [&](SViewState* pState, EyeMouseState*, int32_t, int32_t)
+  public:
+    bool BeginDrag(SViewState* pState, int32_t, int32_t) override
     {
-        EXPECT_EQ(pState, m_pSystem->GetActiveViewState());
-        ++nPresses;
-        return bTake;
-    };
-    rHooks.m_fnDrag = [&](SViewState*, EyeMouseState*, int32_t, int32_t, float dx, float)
+        m_pLastState = pState;
+        ++m_nPresses;
+        return m_bTake;
+    }
+    bool Drag(SViewState*, int32_t, int32_t, float dx, float) override
     {
-        EXPECT_FLOAT_EQ(dx, 40.0f);
-        ++nDrags;
-        return bTake;
-    };
-    rHooks.m_fnRelease = [&](SViewState*, EyeMouseState*, int32_t, int32_t)
+        m_fLastDx = dx;
+        ++m_nDrags;
+        return m_bTake;
+    }
+    bool EndDrag() override
     {
-        ++nReleases;
-        return bTake;
-    };
+        ++m_nReleases;
+        return m_bTake;
+    }
+    bool Hover(int32_t, int32_t, SViewState*) override { return m_bHoverChanges; }
+    bool IsDragging() const override { return m_bTake && m_nPresses > m_nReleases; }
+
+    bool m_bTake = true;
+    bool m_bHoverChanges = false;
+    int m_nPresses = 0, m_nDrags = 0, m_nReleases = 0;
+    float m_fLastDx = 0.0f;
+    SViewState* m_pLastState = nullptr;
+};
+
+class CRecordingGizmo : public CTransformManipulator
+{
+  public:
+    void Build(SViewState*, const std::vector<EyeDisplayObject*>& vSelection) override
+    {
+        ++m_nBuilds;
+        m_vLastSelection = vSelection;
+    }
+    bool BeginDrag(SViewState*, EyeMouseState*) override
+    {
+        m_nActiveHandle = m_bGrab ? 1 : 0;
+        return m_bGrab;
+    }
+    void Drag(SViewState*, EyeMouseState*, float, float, const SSnapSettings& rSnap) override
+    {
+        ++m_nDrags;
+        m_sLastSnap = rSnap;
+    }
+    void EndDrag() override
+    {
+        ++m_nEnds;
+        m_nActiveHandle = 0;
+    }
+    void PlaceAtPoint(const EyeVec3& vPoint, const EyeVec3&, EyeDisplayObject* pPicked, const float*) override
+    {
+        ++m_nPlacements;
+        m_vPlacedAt = vPoint;
+        m_pPlacedPicked = pPicked;
+    }
+
+    bool m_bGrab = false;
+    int m_nBuilds = 0, m_nDrags = 0, m_nEnds = 0, m_nPlacements = 0;
+    std::vector<EyeDisplayObject*> m_vLastSelection;
+    SSnapSettings m_sLastSnap;
+    EyeVec3 m_vPlacedAt;
+    EyeDisplayObject* m_pPlacedPicked = nullptr;
+};
+
+// The edit tools see a press, its drag and its release before picking and navigation: what they take
+// neither asks for a pick nor moves the camera; what they leave navigates.
+TEST_F(MouseRoutingTest, EditToolsTakeThePressDragAndReleaseFirst)
+{
+    auto pOwned = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pOwned;
+    m_pSystem->m_pEditTools = std::move(pOwned);
 
     const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
     m_pApp->Hold(true, false, false);
     EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, Drag(40, 0))), "none");
     EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
-    EXPECT_EQ(nPresses, 1);
-    EXPECT_EQ(nDrags, 1);
-    EXPECT_EQ(nReleases, 1);
+    EXPECT_EQ(rTools.m_pLastState, m_pSystem->GetActiveViewState());
+    EXPECT_FLOAT_EQ(rTools.m_fLastDx, 40.0f);
+    EXPECT_EQ(rTools.m_nPresses, 1);
+    EXPECT_EQ(rTools.m_nDrags, 1);
+    EXPECT_EQ(rTools.m_nReleases, 1);
 
     // A click a tool takes is no select request.
     m_pApp->Hold(true, false, false);
     EyeMouseState cClick = RoutedMouse(120, 100, 0);
     m_pSystem->OnMouseDown(&cClick);
+    EXPECT_TRUE(m_pSystem->IsDragging()) << "a tool's drag is a drag of the window";
     m_pApp->Hold(false, false, false);
     m_pSystem->OnMouseUp(&cClick);
     EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
+    EXPECT_FALSE(m_pSystem->IsDragging());
 
     // Tools that take nothing leave the drag to the camera.
-    bTake = false;
+    rTools.m_bTake = false;
     m_pApp->Hold(true, false, false);
     EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, Drag(40, 0))), "rotate");
-    EXPECT_EQ(nPresses, 3);
+    EXPECT_EQ(rTools.m_nPresses, 3);
+
+    // A pressed scene object follows the mouse before the tools see the drag.
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(200, 150, 0);
+    m_pSystem->OnMouseDown(&cDown);
+    m_pSystem->m_cSceneObjectMover.m_bActive = true;
+    EXPECT_TRUE(m_pSystem->IsDragging());
+    const int nDrags = rTools.m_nDrags;
+    const SCameraPose sPressed = PoseOf(m_pSystem->GetActiveCamera());
+    EyeMouseState cMove = RoutedMouse(230, 150, 4);
+    bool bJump = false;
+    m_pSystem->OnMouseMove(&cMove, 30, 0, bJump, 1.0f);
+    EXPECT_EQ(rTools.m_nDrags, nDrags) << "the mover drags, not the tools";
+    EXPECT_STREQ(EffectName(ClassifyMotion(sPressed, PoseOf(m_pSystem->GetActiveCamera()))), "none");
+    m_pApp->Hold(false, false, false);
+
+    // The release answers whether the tools' hover changed.
+    for (bool bHover : {false, true})
+    {
+        rTools.m_bHoverChanges = bHover;
+        EXPECT_EQ(m_pSystem->OnMouseUp(&cMove), bHover);
+    }
+    EXPECT_FALSE(m_pSystem->m_cSceneObjectMover.m_bActive) << "a release stops the mover";
+}
+
+// The gizmo is built for the selection when objects arrive and at every press; a handle it grabs
+// takes the press (no pick, no navigation), its drags snap as the active grid says, and the release
+// ends the drag and builds it again.
+TEST_F(MouseRoutingTest, GizmoIsBuiltForTheSelectionAndTakesItsDrags)
+{
+    auto pOwned = std::make_unique<CRecordingGizmo>();
+    CRecordingGizmo& rGizmo = *pOwned;
+    m_pSystem->m_pTransformManipulator = std::move(pOwned);
+
+    CForceObject cForce(nullptr);
+    cForce.SetSelected(true);
+    m_pSystem->m_bObjectsAdded = false;
+    m_pSystem->AddObject(&cForce);
+    ASSERT_EQ(rGizmo.m_nBuilds, 1);
+    ASSERT_EQ(rGizmo.m_vLastSelection.size(), 1u);
+    EXPECT_EQ(rGizmo.m_vLastSelection[0], &cForce);
+    CForceObject cSecond(nullptr);
+    m_pSystem->AddObject(&cSecond);
+    EXPECT_EQ(rGizmo.m_nBuilds, 1) << "objects added in one batch build once";
+
+    m_pSystem->GetGrid(m_pSystem->m_nActiveView)->SetTransSnap(true, 2.5f);
+    rGizmo.m_bGrab = true;
+    const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+    m_pApp->Hold(true, false, false);
+    EyeMouseState cDown = RoutedMouse(200, 150, 0);
+    m_pSystem->OnMouseDown(&cDown);
+    EXPECT_EQ(rGizmo.m_nEnds, 1) << "every press ends a drag first";
+    EXPECT_EQ(rGizmo.m_nBuilds, 2);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone);
+    EXPECT_TRUE(m_pSystem->m_sSnapSettings.m_bTranslate);
+    EyeMouseState cMove = RoutedMouse(240, 150, 4);
+    bool bJump = false;
+    m_pSystem->OnMouseMove(&cMove, 40, 0, bJump, 1.0f);
+    EXPECT_EQ(rGizmo.m_nDrags, 1);
+    EXPECT_FLOAT_EQ(rGizmo.m_sLastSnap.m_fTranslateSpacing, 2.5f);
+    EXPECT_EQ(m_pSystem->m_nCursorShape, -1) << "a translate handle shows the size-all cursor";
+    EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, PoseOf(m_pSystem->GetActiveCamera()))), "none");
+    m_pApp->Hold(false, false, false);
+    m_pSystem->OnMouseUp(&cMove);
+    EXPECT_EQ(rGizmo.m_nEnds, 2);
+    EXPECT_EQ(rGizmo.m_nBuilds, 3);
+    EXPECT_EQ(m_pSystem->m_nPickRequest, C3dDisplaySystem::ePickNone) << "a handle drag is no click";
+
+    // Removing an object takes it out of the gizmo.
+    STransformTarget sTarget;
+    sTarget.m_pObject = &cForce;
+    rGizmo.m_vTargets.push_back(sTarget);
+    m_pSystem->RemoveObject(&cForce);
+    EXPECT_TRUE(rGizmo.m_vTargets.empty());
+    m_pSystem->ForgetObject(&cSecond);
+}
+
+// With T held a click places the gizmo's targets at the point under the mouse and changes nothing
+// else: the selection, the clicked object and the ray-cast target stay.
+TEST_F(TreePickTest, ClickWithTheTKeyPlacesTheTargetsAndKeepsTheSelection)
+{
+    OpenSample("Sapling.gxm");
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    auto pOwned = std::make_unique<CRecordingGizmo>();
+    CRecordingGizmo& rGizmo = *pOwned;
+    pSystem->m_pTransformManipulator = std::move(pOwned);
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    CNode* pTrunk = pTrunkGenerator->GetNodes().front();
+    const SViewState* pState = pSystem->GetActiveViewState();
+    const EyeBounds b = pTrunk->GetBoundingBox();
+    const EyeVec3 vBase(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.15f * b.GetSize().z);
+    double x = 0, y = 0, z = 0;
+    ASSERT_EQ(gluProject(vBase.x, vBase.y, vBase.z, pState->m_adModelview, pState->m_adProjection,
+                         pState->m_anViewport, &x, &y, &z),
+              GL_TRUE);
+    ClickAt(int(x), int(y));
+    ASSERT_TRUE(pTrunkGenerator->IsSelected());
+    EXPECT_EQ(rGizmo.m_nPlacements, 0);
+    const int nBuilds = rGizmo.m_nBuilds;
+
+    m_pApp->m_bPlaceKey = true;
+    // On the trunk again: the targets go to the trunk's surface.
+    ClickAt(int(x), int(y));
+    m_pApp->m_bPlaceKey = false;
+    EXPECT_EQ(rGizmo.m_nPlacements, 1);
+    EXPECT_EQ(rGizmo.m_pPlacedPicked, pTrunk);
+    EXPECT_NEAR(rGizmo.m_vPlacedAt.z, vBase.z, 0.1f * b.GetSize().z);
+    EXPECT_TRUE(pTrunkGenerator->IsSelected());
+    EXPECT_EQ(pSystem->m_pClickedObject, nullptr);
+    EXPECT_EQ(m_pWindow->m_cTreeModel.m_pRayCastTarget, pTrunk);
+    EXPECT_GE(rGizmo.m_nBuilds, nBuilds);
+
+    // On the sky: nothing is deselected either.
+    m_pApp->m_bPlaceKey = true;
+    ClickAt(3, 296);
+    m_pApp->m_bPlaceKey = false;
+    EXPECT_EQ(rGizmo.m_nPlacements, 2);
+    EXPECT_TRUE(pTrunkGenerator->IsSelected());
 }
 
 // A left double click with a pivot: with Alt the tree shows only the edit node with its ancestors and

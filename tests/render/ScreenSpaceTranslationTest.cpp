@@ -1,13 +1,20 @@
 #include "support/ShaderTestSupport.h"
 
 #include "eye/EyeDisplayObject.h"
+#include "model/graph/ControlPoint.h"
+#include "model/graph/Node.h"
 #include "platform/OpenGL.h"
+#include "support/HeadlessApp.h"
+#include "support/NodeTestKinds.h"
 #include "render/ScreenSpaceTranslation.h"
 #include "eye/ViewState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -101,4 +108,106 @@ TEST(ScreenSpaceTranslationTest, ObjectsFollowTheCursorInTheViewPlane)
     cMover.Begin(&sBroken, 1, 1, 0.5f, {&c});
     EXPECT_FALSE(cMover.m_bActive);
     EXPECT_TRUE(cMover.m_vEntries.empty());
+}
+
+namespace
+{
+// The owner of a curve: counts the offsets its control points report.
+class CCurveNode : public CTestNode
+{
+  public:
+    CCurveNode() : CTestNode(std::make_shared<STestKindConfig>()) {}
+    void SetControlPointOffset(int32_t nIndex, const EyeVec3&) override { m_vMoved.push_back(nIndex); }
+    std::vector<int32_t> m_vMoved;
+};
+
+// Records the undo steps the mover asks for.
+class CUndoApp : public CHeadlessApp
+{
+  public:
+    CUndoApp() : m_pPrevious(g_pSysApp) { g_pSysApp = this; }
+    ~CUndoApp() override { g_pSysApp = m_pPrevious; }
+    void AddUndo(EyeBase* pObject, const std::string& strAction, bool) override
+    {
+        m_vUndo.push_back(pObject);
+        EXPECT_EQ(strAction, "screen space translation");
+    }
+    std::vector<EyeBase*> m_vUndo;
+
+  private:
+    EyeSysApp* m_pPrevious;
+};
+} // namespace
+
+// A dragged anchor takes its two handles along by the same delta and the undo step goes to the
+// curve's node; a dragged handle records itself too; the first point of a curve never moves, and a
+// drag that holds it moves nothing.
+TEST(ScreenSpaceTranslationTest, ControlPointsMoveThroughTheirCurve)
+{
+    CUndoApp cApp;
+    SViewState sView = MakeView(true);
+    double w[3] = {};
+    gluProject(0, 0, 0, sView.m_adModelview, sView.m_adProjection, sView.m_anViewport, &w[0], &w[1], &w[2]);
+    CCurveNode cNode;
+    std::vector<std::unique_ptr<CControlPoint>> vOwned;
+    std::vector<CControlPoint*> vChain;
+    for (int i = 0; i < 7; ++i)
+    {
+        vOwned.push_back(std::make_unique<CControlPoint>());
+        vChain.push_back(vOwned.back().get());
+        vChain.back()->m_nIndex = i;
+        vChain.back()->m_pOwnerNode = &cNode;
+        vChain.back()->m_vPosition = EyeVec3(float(i), 0, 0);
+        vChain.back()->m_vLastPosition = vChain.back()->m_vPosition;
+    }
+    CControlPoint::LinkChain(vChain);
+
+    struct SCase
+    {
+        const char* szName;
+        int nGrabbed;
+        std::vector<int> vMoved;
+        size_t nUndoSteps;
+    };
+    const SCase aCases[] = {
+        {"anchor with its handles", 3, {2, 3, 4}, 1},
+        {"a handle alone", 4, {4}, 2},
+        {"the first anchor", 0, {}, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        cApp.m_vUndo.clear();
+        cNode.m_vMoved.clear();
+        std::vector<EyeVec3> vBefore;
+        for (CControlPoint* p : vChain)
+            vBefore.push_back(p->m_vPosition);
+        CScreenSpaceTranslation cMover;
+        cMover.Begin(&sView, 50, 50, float(w[2]), {vChain[size_t(c.nGrabbed)]});
+        cMover.Drag(&sView, 60, 60);
+        std::vector<int> vMoved;
+        for (int i = 0; i < 7; ++i)
+        {
+            const EyeVec3 d = vChain[size_t(i)]->m_vPosition - vBefore[size_t(i)];
+            if (d.Length() > 1e-4f)
+            {
+                vMoved.push_back(i);
+                EXPECT_NEAR(d.x, 1.0f, 1e-3f) << c.szName << " point " << i;
+                EXPECT_NEAR(d.z, 1.0f, 1e-3f) << c.szName << " point " << i;
+            }
+        }
+        EXPECT_EQ(vMoved, c.vMoved) << c.szName;
+        std::sort(cNode.m_vMoved.begin(), cNode.m_vMoved.end());
+        EXPECT_EQ(cNode.m_vMoved, c.vMoved) << c.szName << ": the curve hears of each move";
+        ASSERT_EQ(cApp.m_vUndo.size(), c.nUndoSteps) << c.szName;
+        if (c.nUndoSteps > 0)
+        {
+            EXPECT_EQ(cApp.m_vUndo[0], static_cast<EyeBase*>(&cNode)) << c.szName;
+        }
+        EXPECT_EQ(cMover.m_bActive, c.nUndoSteps > 0) << c.szName;
+        for (int i = 0; i < 7; ++i)
+        {
+            vChain[size_t(i)]->m_vPosition = EyeVec3(float(i), 0, 0);
+            vChain[size_t(i)]->m_vLastPosition = vChain[size_t(i)]->m_vPosition;
+        }
+    }
 }

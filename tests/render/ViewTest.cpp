@@ -466,6 +466,19 @@ TEST(ViewTest, CameraAttributesAndDemoFlight)
     const EyeVec3 vEmpty = CameraPosition(cEmptyFrame);
     EXPECT_TRUE(std::isfinite(vEmpty.x) && std::isfinite(vEmpty.y) && std::isfinite(vEmpty.z));
     EXPECT_EQ(cEmptyFrame.GetNavigation()->m_fLongestExtent, 1.0f);
+    // With a parent the empty box is measured from the parent's position: still finite, the origin.
+    C3dCamera cParent, cChild;
+    cParent.AddChild(&cChild, true);
+    cChild.FrameBox(EyeBounds(), EyeVec3(1, -1, 0), EyeVec3(0.25f, 0.25f, 1), 1.0f);
+    const EyeVec3 vChild = CameraPosition(cChild);
+    EXPECT_TRUE(std::isfinite(vChild.x) && std::isfinite(vChild.y) && std::isfinite(vChild.z));
+    EXPECT_EQ(cChild.GetNavigation()->m_fLongestExtent, 1.0f);
+    cParent.RemoveChild(&cChild, true);
+    // A camera adds nothing to the scene's extent and has a zero box; its icon has no image.
+    EXPECT_FALSE(cEmptyFrame.ContributesToBounds());
+    EXPECT_EQ(cEmptyFrame.GetBoundingBox().GetSize(), EyeVec3());
+    EXPECT_TRUE(cEmptyFrame.GetBoundingBox().IsValid());
+    EXPECT_NE(cEmptyFrame.GetIconTexture(), nullptr);
 
     // Two demo cameras started in the same second fly the same legs; a new leg every 4 seconds and
     // after a press; the eye starts within the box's height range.

@@ -1,0 +1,108 @@
+#include "render/EditTools.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
+
+namespace
+{
+bool SpaceHeld()
+{
+    return g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
+}
+} // namespace
+
+int32_t CEditTools::GetEditMode() const
+{
+    return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+}
+
+CNode* CEditTools::GetActiveNode() const
+{
+    return m_pTreeModel != nullptr ? m_pTreeModel->GetEditNode() : nullptr;
+}
+
+bool CEditTools::IsVertexToolActive() const
+{
+    return GetEditMode() == 2 && m_uiFreehandTool == eVertex;
+}
+
+bool CEditTools::IsBendOrPaintToolActive() const
+{
+    return GetEditMode() == 2 && (m_uiFreehandTool == eBend || m_uiFreehandTool == ePaint) &&
+           GetActiveNode() != nullptr;
+}
+
+bool CEditTools::IsSpaceClickTool() const
+{
+    return GetEditMode() == 2 &&
+           (m_uiFreehandTool == ePaint || m_uiFreehandTool == eHandDraw || m_uiFreehandTool == eClickPlace) &&
+           SpaceHeld();
+}
+
+bool CEditTools::CanPaintWithRightButton() const
+{
+    return GetActiveNode() != nullptr && SpaceHeld();
+}
+
+void CEditTools::EnterNodeEdit(bool /*bKeepSelection*/)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    if (GetEditMode() != 1)
+        g_pSysApp->SetEditMode(1);
+    g_pSysApp->RequestRedraw();
+}
+
+// The handles, brushes and the vertex tool are not built yet: nothing below takes input or draws.
+
+void CEditTools::Refresh(const std::vector<EyeDisplayObject*>* /*pObjects*/, int32_t /*x*/, int32_t /*y*/,
+                         SViewState* /*pView*/)
+{
+}
+
+void CEditTools::RemoveHandlesOf(EyeDisplayObject* /*pObject*/) {}
+
+void CEditTools::BindEditHelper(CNode* /*pNode*/) {}
+
+void CEditTools::Draw(SViewState* /*pView*/, bool /*bActiveView*/) {}
+
+bool CEditTools::Hover(int32_t /*x*/, int32_t /*y*/, SViewState* /*pView*/)
+{
+    return false;
+}
+
+bool CEditTools::BeginDrag(SViewState* /*pView*/, int32_t /*x*/, int32_t /*y*/)
+{
+    return false;
+}
+
+bool CEditTools::Drag(SViewState* /*pView*/, int32_t /*x*/, int32_t /*y*/, float /*dx*/, float /*dy*/)
+{
+    return false;
+}
+
+bool CEditTools::EndDrag()
+{
+    m_bDragging = false;
+    return false;
+}
+
+void CEditTools::BeginPaint() {}
+
+void CEditTools::EndPaint() {}
+
+void CEditTools::BakeVertexManipulation() {}
+
+bool CEditTools::PickVertices(int32_t /*x*/, int32_t /*y*/, SViewState* /*pView*/)
+{
+    return false;
+}
+
+bool CEditTools::DeleteSelectedVertices()
+{
+    return false;
+}
+
+void CEditTools::ScaleVertexFalloff(float /*fDelta*/, bool /*bManipulating*/) {}
+
+void CEditTools::AdjustBendSize(float /*fStep*/) {}

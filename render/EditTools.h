@@ -1,0 +1,96 @@
+#pragma once
+// CEditTools: the editing tools of one tree window's viewport (generator, node and freehand editing,
+// the freehand tools, the handles nodes offer for their values). The display system owns one and
+// forwards the active view's drawing, the mouse, the wheel, removed scene objects and edit-node
+// changes to it.
+//
+// This is the part of the tools the display system talks to. The edit mode is still kept by the
+// application (EyeSysApp::GetEditMode / SetEditMode); the tools answer their mode queries from it and
+// their own freehand tool. Handles, brushes and the vertex tool are not there yet: the tools take no
+// mouse input, draw nothing and never drag.
+
+#include <cstdint>
+#include <vector>
+
+class CNode;
+class CTreeModel;
+class EyeDisplayObject;
+struct SViewState;
+
+class CEditTools
+{
+  public:
+    CEditTools() = default;
+    virtual ~CEditTools() = default;
+    CEditTools(const CEditTools&) = delete;
+    CEditTools& operator=(const CEditTools&) = delete;
+
+    // Freehand tools.
+    enum EFreehandTool : uint32_t
+    {
+        eBend = 0,
+        ePaint = 1,
+        eVertex = 2,
+        eHandDraw = 3,
+        eClickPlace = 4
+    };
+
+    void SetTreeModel(CTreeModel* pModel) { m_pTreeModel = pModel; }
+    // The scene object that carries the vertex selection for the transform manipulator.
+    void SetEditHelper(EyeDisplayObject* pHelper) { m_pEditHelper = pHelper; }
+    EyeDisplayObject* GetEditHelper() const { return m_pEditHelper; }
+
+    // 0 generator edit, 1 node edit, 2 freehand edit.
+    int32_t GetEditMode() const;
+    // The tree model's edit node, or null.
+    CNode* GetActiveNode() const;
+    uint32_t GetFreehandTool() const { return m_uiFreehandTool; }
+    void SetFreehandTool(uint32_t uiTool) { m_uiFreehandTool = uiTool; }
+    bool IsVertexToolActive() const;
+    // Bend or paint tool on an edit node: the transform manipulator neither draws nor drags then.
+    bool IsBendOrPaintToolActive() const;
+    // Paint, hand-draw or click-place tool with Space held: a release is no selection click then.
+    bool IsSpaceClickTool() const;
+    // An edit node and Space held: the right button paints.
+    bool CanPaintWithRightButton() const;
+    virtual bool IsDragging() const { return m_bDragging; }
+
+    // Switches to node editing (nothing but a redraw when already there).
+    virtual void EnterNodeEdit(bool bKeepSelection);
+    // Rebuilds the handles for the selection (null: the edit node alone).
+    virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y, SViewState* pView);
+    // An object leaves the scene: its handles go.
+    virtual void RemoveHandlesOf(EyeDisplayObject* pObject);
+    // The edit node changed: the vertex selection follows it.
+    virtual void BindEditHelper(CNode* pNode);
+
+    // Drawing into the active view.
+    virtual void Draw(SViewState* pView, bool bActiveView);
+    // Hover test at a window position; true when what is hovered changed.
+    virtual bool Hover(int32_t x, int32_t y, SViewState* pView);
+    // A left press in view coordinates: true when a handle was grabbed.
+    virtual bool BeginDrag(SViewState* pView, int32_t x, int32_t y);
+    // A move with a button held: true when a tool changed something.
+    virtual bool Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy);
+    // A release: true when a handle drag ended.
+    virtual bool EndDrag();
+    virtual void BeginPaint();
+    virtual void EndPaint();
+    // A release after the transform manipulator moved vertices: the edit is kept.
+    virtual void BakeVertexManipulation();
+    // A click of the vertex tool in the pick pass: true when vertices were picked.
+    virtual bool PickVertices(int32_t x, int32_t y, SViewState* pView);
+    // True when selected vertices were deleted.
+    virtual bool DeleteSelectedVertices();
+    virtual int32_t GetSelectedVertexCount() const { return 0; }
+    // Wheel with the vertex tool and Space held.
+    virtual void ScaleVertexFalloff(float fDelta, bool bManipulating);
+    // Wheel with the bend tool and Ctrl held; the "[" and "]" keys.
+    virtual void AdjustBendSize(float fStep);
+
+  protected:
+    CTreeModel* m_pTreeModel = nullptr;
+    EyeDisplayObject* m_pEditHelper = nullptr;
+    uint32_t m_uiFreehandTool = eBend;
+    bool m_bDragging = false;
+};
