@@ -223,8 +223,7 @@ struct SBranchControlPoints
     // The placement frame after the roll rotation.
     EyeMatrix3 m_matStart;
     bool m_bFlag = false;
-    float m_fFitValue = 0.0f;
-    // The spine index from which a welded hand-drawn branch's skin starts.
+    // The spine index from which a welded hand-drawn branch's drawn spine is used; 0 while unwelded.
     int32_t m_nFitIndex = 0;
     // One control-point object per control point, in chain order, listed with the tree model while
     // they live (CBranchNode::ReleaseControlPoints unlists them before they go).
@@ -595,6 +594,8 @@ class CBranchNode : public CNode
     // view or no child can be placed there).
     bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
                              const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW) override;
+    // The frame and position of the second LOD 0 sample (the first when it is the only one).
+    void GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition) override;
     // The first vertex of LOD 0 skin 0, its U, and the first axis of the first sample's frame.
     void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
     // The subdivision record's face list (std::vector<SBranchCageFace>*), null without one.
@@ -896,14 +897,23 @@ class CBranchNode : public CNode
     void ComputeGroundWeld();
     // A weld onto a mesh parent (or with "Skin:Welding:Force ray casts"): circles around the weld
     // centre across the branch, projected onto the parent along the branch axis. A miss or a hit too
-    // far from the centre fails with message 34 and leaves an empty, invalid weld.
-    void ComputeMeshWeld();
+    // far from the centre fails with message 34 and leaves an empty, invalid weld. The queries go
+    // through the surface's ray-cast scene only with bUseRayCastScene (a parent of many children).
+    void ComputeMeshWeld(bool bUseRayCastScene);
     // Whether a failed weld keeps the branch: node edits, a target or conversion parent, or
     // "Skin:Welding:Keep failed".
     bool KeepsFailedWeld();
-    // One ray against the surface node's skin; the vertex (and side record) interpolated at the hit.
+    // One ray against the surface node's skin through its ray-cast scene; the vertex (and side
+    // record) interpolated at the hit.
     bool QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
                             SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit);
+    // With bScene the same; otherwise the surface's own search near the hint place on its spine
+    // (index below 0: none) within fWindow.
+    bool QueryParentSurface(CNode* pSurface, bool bScene, float fWindow, const EyeVec3& vOrigin,
+                            const EyeVec3& vDirection, SSkinVertex* pVertex, SSkinVertexExtra* pExtra,
+                            EyeVec3& rvHit, int32_t nHintIndex = -1, float fHintDistance = 0.0f);
+    // Empties the weld record's rings and marks it invalid (when there is one).
+    void ClearWeldRings();
     // The three ring loops; each fills its ring and sets the shared failure flag.
     void BuildOuterWeldRing(SWeldRingContext& rContext);
     void BuildMiddleWeldRing(SWeldRingContext& rContext);
@@ -1301,6 +1311,11 @@ class CBranchNode : public CNode
     // ray-cast weld of one on a mesh surface.
     void ComputeHandDrawnWeld();
     void ComputeHandDrawnMeshWeld();
+    // The nearest hit of a ray on the surface node's skin (through its ray-cast scene with bScene),
+    // with the vertex (and side record) at the hit.
+    bool QueryParentSurfaceNearest(CNode* pSurface, bool bScene, const EyeVec3& vOrigin,
+                                   const EyeVec3& vDirection, SSkinVertex* pVertex, SSkinVertexExtra* pExtra,
+                                   EyeVec3& rvHit);
     // Trims a drawing's control points (with their offsets, styles and deletion marks) to whole
     // Bezier spans, 3m + 1 points, none when there is no whole span; true when it was already whole.
     static bool ValidateHandDrawnControlPoints(SHandDrawnData& rData);

@@ -43,10 +43,15 @@ EyeVec3 CBranchNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bF
 void CBranchNode::GetParentVertexColor(float afColor[3])
 {
     afColor[0] = afColor[1] = afColor[2] = 0.0f;
+    // Every parent kind answers its own colour at the place: the tree root its vertex-colour values
+    // (or, in the Lumberyard wind mode, the full wind weight in blue), a branch its spine's colours.
     CNode* pParent = GetParentNode();
-    if (pParent != nullptr && pParent->IsBranchKind())
-        static_cast<CBranchNode*>(pParent)->GetVertexColorAt(GetEffectiveStartPercent(), m_nAnchorIndex,
-                                                             IsExtensionNode(), m_vecStart, afColor);
+    if (pParent == nullptr)
+        return;
+    const EyeVec3 vColor =
+        pParent->GetReferencePoint(GetEffectiveStartPercent(), m_nAnchorIndex, IsExtensionNode());
+    for (int i = 0; i < 3; ++i)
+        afColor[i] = vColor[i];
 }
 
 void CBranchNode::GetVertexColorAt(float fPosition, int32_t /*nAnchor*/, bool bFromExtension,

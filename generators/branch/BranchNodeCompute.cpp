@@ -287,7 +287,8 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
 void CBranchNode::ComputeNode()
 {
     m_uFlagsA &= static_cast<uint8_t>(~0xC0u);
-    m_uFlagsB &= static_cast<uint8_t>(~4u);
+    // Bit 0 (the node owns its wind level) is set again by the wind fill of this compute.
+    m_uFlagsB &= static_cast<uint8_t>(~5u);
     m_bValidPosition = false;
     m_bHasSkin = false;
     m_uFlagsA &= static_cast<uint8_t>(~0x2Fu);

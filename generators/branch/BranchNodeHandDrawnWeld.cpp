@@ -9,6 +9,7 @@
 #include "model/graph/NodeHandData.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
@@ -20,7 +21,30 @@ constexpr int32_t c_nHandWeldDeformed = 30;
 constexpr int32_t c_nHandMeshWeldFailed = 34;
 constexpr float c_fHandWeldPi = std::numbers::pi_v<float>;
 
+// The ray-cast scene of the surface pays off only when many children of the parent share it.
+bool HasManyChildren(CNode* pParent)
+{
+    return pParent != nullptr && pParent->GetChildren().size() > 15;
+}
 } // namespace
+
+bool CBranchNode::QueryParentSurfaceNearest(CNode* pSurface, bool bScene, const EyeVec3& vOrigin,
+                                            const EyeVec3& vDirection, SSkinVertex* pVertex,
+                                            SSkinVertexExtra* pExtra, EyeVec3& rvHit)
+{
+    if (pSurface == nullptr)
+        return false;
+    if (bScene)
+        return QueryParentSurface(pSurface, vOrigin, vDirection, pVertex, pExtra, rvHit);
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    SSkinVertex& rVertex = pVertex != nullptr ? *pVertex : sVertex;
+    if (!pSurface->IntersectSkin(vOrigin, vDirection, rVertex, pExtra != nullptr ? *pExtra : sExtra,
+                                 m_uiSeedId, m_fStartRadius, nullptr))
+        return false;
+    rvHit = rVertex.m_vPosition;
+    return true;
+}
 
 void CBranchNode::ComputeHandDrawnNode()
 {
@@ -29,6 +53,8 @@ void CBranchNode::ComputeHandDrawnNode()
         return;
     if ((m_uFlagsA & 1u) != 0)
         ComputeHandDrawnWeld();
+    else if (m_pControlPoints != nullptr)
+        m_pControlPoints->m_nFitIndex = 0;
     ComputeShapeControlAnchor();
 }
 
@@ -69,6 +95,7 @@ void CBranchNode::ComputeHandDrawnWeld()
     SBranchWeldData& rWeld = *m_pWeld;
     rWeld.m_bValid = false;
     rWeld.m_vCentre = EyeVec3();
+    const bool bScene = HasManyChildren(pParent);
     const float u = std::clamp(m_fStartPercent, 0.0f, 1.0f);
 
     // The failure of this weld takes the record with it; the branch keeps its drawn spine.
@@ -95,7 +122,8 @@ void CBranchNode::ComputeHandDrawnWeld()
         if (!(fSegment > 0.0f))
             continue;
         EyeVec3 vHit;
-        if (QueryParentSurface(pSurface, vFrom, vSegment * (1.0f / fSegment), nullptr, nullptr, vHit) &&
+        if (QueryParentSurfaceNearest(pSurface, bScene, vFrom, vSegment * (1.0f / fSegment), nullptr, nullptr,
+                                      vHit) &&
             (vHit - vFrom).Length() <= fSegment)
         {
             rWeld.m_vCentre = vHit;
@@ -163,13 +191,14 @@ void CBranchNode::ComputeHandDrawnWeld()
         const float ls = ro * fLower * fDown * fDown;
         SSkinVertexExtra sScratch;
         EyeVec3 vHit;
-        const bool bHit = QueryParentSurface(pSurface, P + r0 * ro + A * hs - A * ls, v,
-                                             &rWeld.m_vOuter[static_cast<size_t>(k)],
-                                             &rWeld.m_vOuterExtras[static_cast<size_t>(k)], vHit) &&
-                          QueryParentSurface(pSurface, P + r0 * rm, v,
-                                             &rWeld.m_vMiddle[static_cast<size_t>(k)], &sScratch, vHit) &&
-                          QueryParentSurface(pSurface, P + r0 * ri, v,
-                                             &rWeld.m_vInner[static_cast<size_t>(k)], &sScratch, vHit);
+        const bool bHit =
+            QueryParentSurfaceNearest(pSurface, bScene, P + r0 * ro + A * hs - A * ls, v,
+                                      &rWeld.m_vOuter[static_cast<size_t>(k)],
+                                      &rWeld.m_vOuterExtras[static_cast<size_t>(k)], vHit) &&
+            QueryParentSurfaceNearest(pSurface, bScene, P + r0 * rm, v,
+                                      &rWeld.m_vMiddle[static_cast<size_t>(k)], &sScratch, vHit) &&
+            QueryParentSurfaceNearest(pSurface, bScene, P + r0 * ri, v,
+                                      &rWeld.m_vInner[static_cast<size_t>(k)], &sScratch, vHit);
         if (!bHit)
         {
             m_pControlPoints->m_nFitIndex = 0;
@@ -218,13 +247,14 @@ void CBranchNode::ComputeHandDrawnMeshWeld()
     const EyeMatrix3 F0 = m_vSpine.front().m_mOrientation;
     const EyeVec3 Z0 = F0.GetRow(2);
 
-    // A ray along -Z0: its nearest hit on the parent's skin. (The centre ray starts 5 Rmax out, so the
-    // hit is no nearer to the ray's start than that; the rings' own limit is their distance from C.)
+    // A ray along -Z0 on the parent's skin: the surface's own search within 1.5 Rmax, or the ray-cast
+    // scene for a parent of many children. The rings' own limit is their distance from C.
+    const bool bScene = HasManyChildren(pParent);
     auto Cast = [&](const EyeVec3& vOrigin, SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit)
     {
         rWeld.m_vFailedRayOrigin = vOrigin;
         rWeld.m_vFailedRayDirection = Z0 * -1.0f;
-        return QueryParentSurface(pSurface, vOrigin, Z0 * -1.0f, pVertex, pExtra, rvHit);
+        return QueryParentSurface(pSurface, bScene, 1.5f * Rmax, vOrigin, Z0 * -1.0f, pVertex, pExtra, rvHit);
     };
 
     rWeld.m_vSavedStart = m_vecStart;

@@ -108,8 +108,14 @@ bool CBranchNode::GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, flo
     EyeVec3 n = vV.Cross(vU);
     if (n.Normalize() <= 0.0f || n.Dot(vW) >= 0.0f)
         return false;
+    // The frame a child would get there: this node's start frame relative to its own attachment,
+    // applied to the branch's frame at the place (rows are axes: G = N x F).
+    EyeMatrix3 matAttachT = m_matAttachFrame;
+    matAttachT.Transpose();
+    const EyeMatrix3 N = matAttachT.Multiply(m_matStartFrame);
+    const EyeMatrix3 G = F.Multiply(N);
     EyeVec3 d = vPoint - Q;
-    EyeVec3 vAxis = F.GetRow(1);
+    EyeVec3 vAxis = G.GetRow(1);
     const float fDirection = d.Normalize();
     const float fAxis = vAxis.Normalize();
     rfAround = 0.0f;
@@ -119,8 +125,19 @@ bool CBranchNode::GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, flo
     const float fAngle = std::acos(fCos) * 57.2957795f;
     if (!(fAngle > 0.001f))
         return true;
-    rfAround = (vAxis.Cross(d).Dot(F.GetRow(2)) < 0.0f ? -fAngle : fAngle) / 360.0f;
+    rfAround = (vAxis.Cross(d).Dot(G.GetRow(2)) < 0.0f ? -fAngle : fAngle) / 360.0f;
     return true;
+}
+
+void CBranchNode::GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition)
+{
+    // The second sample of LOD 0 (the first when it is the only one); nothing without samples.
+    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
+    if (vSpine.empty())
+        return;
+    const SSpinePoint& rSample = vSpine[vSpine.size() > 1 ? 1 : 0];
+    rmatFrame = rSample.m_mOrientation;
+    rvPosition = rSample.m_vPosition;
 }
 
 void CBranchNode::GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection)

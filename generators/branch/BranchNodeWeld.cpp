@@ -60,12 +60,34 @@ struct SWeldRingContext
     uint8_t bFailed = 0;
 };
 
+bool CBranchNode::QueryParentSurface(CNode* pSurface, bool bScene, float fWindow, const EyeVec3& vOrigin,
+                                     const EyeVec3& vDirection, SSkinVertex* pVertex,
+                                     SSkinVertexExtra* pExtra, EyeVec3& rvHit, int32_t nHintIndex,
+                                     float fHintDistance)
+{
+    if (pSurface == nullptr)
+        return false;
+    if (!bScene)
+    {
+        // The surface's own search near the hint (a place on its spine; below 0 none), within the window.
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        SSkinVertex& rVertex = pVertex != nullptr ? *pVertex : sVertex;
+        if (!pSurface->IntersectRay(vOrigin, vDirection, rVertex, pExtra != nullptr ? *pExtra : sExtra,
+                                    fWindow, nHintIndex, fHintDistance))
+            return false;
+        rvHit = rVertex.m_vPosition;
+        return true;
+    }
+    return QueryParentSurface(pSurface, vOrigin, vDirection, pVertex, pExtra, rvHit);
+}
+
 bool CBranchNode::QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, const EyeVec3& vDirection,
                                      SSkinVertex* pVertex, SSkinVertexExtra* pExtra, EyeVec3& rvHit)
 {
     if (pSurface == nullptr)
         return false;
-    // The surface node's scene over its skin (built once, shared by the welds of its children).
+    // The surface node's scene over its skin (built once, shared by the welds of its many children).
     pSurface->BuildRayCast();
     SRayHit sHit;
     if (pVertex != nullptr)
@@ -79,6 +101,17 @@ bool CBranchNode::QueryParentSurface(CNode* pSurface, const EyeVec3& vOrigin, co
     return true;
 }
 
+void CBranchNode::ClearWeldRings()
+{
+    if (m_pWeld == nullptr)
+        return;
+    m_pWeld->m_bValid = false;
+    m_pWeld->m_vOuter.clear();
+    m_pWeld->m_vOuterExtras.clear();
+    m_pWeld->m_vMiddle.clear();
+    m_pWeld->m_vInner.clear();
+}
+
 namespace
 {
 // One query of the surface-frame weld: through the ray-cast scene when the parent has enough children
@@ -87,18 +120,9 @@ bool QueryWeldSurface(CBranchNode& rNode, const SWeldRingContext& rContext, cons
                       const EyeVec3& vDirection, SSkinVertex* pVertex, SSkinVertexExtra* pExtra,
                       EyeVec3& rvHit)
 {
-    if (rContext.bScene)
-        return rNode.QueryParentSurface(rContext.pSurface, vOrigin, vDirection, pVertex, pExtra, rvHit);
-    if (rContext.pSurface == nullptr)
-        return false;
-    SSkinVertex sVertex;
-    SSkinVertexExtra sExtra;
-    SSkinVertex& rVertex = pVertex != nullptr ? *pVertex : sVertex;
-    if (!rContext.pSurface->IntersectRay(vOrigin, vDirection, rVertex, pExtra != nullptr ? *pExtra : sExtra,
-                                         1.5f * rContext.Rp, rContext.nHintIndex, rContext.fHintDistance))
-        return false;
-    rvHit = rVertex.m_vPosition;
-    return true;
+    return rNode.QueryParentSurface(rContext.pSurface, rContext.bScene, 1.5f * rContext.Rp, vOrigin,
+                                    vDirection, pVertex, pExtra, rvHit, rContext.nHintIndex,
+                                    rContext.fHintDistance);
 }
 } // namespace
 
@@ -204,6 +228,7 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     if (pParent == nullptr || !(Rp > 0.0f) || IsExtensionNode())
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
+        ClearWeldRings();
         if (!HasNodeEdits())
             ClearGeometry();
         return;
@@ -212,22 +237,16 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     // Mesh parents and forced ray casts weld along the branch axis.
     if (pSurface != nullptr && (pSurface->IsBranchMeshKind() || GetValueBool(eWeldingForceRayCasts)))
     {
-        ComputeMeshWeld();
+        ComputeMeshWeld(bUseRayCastScene);
         return;
     }
-    // Any other surface offers no weld: the branch stays unwelded, with an empty weld, and keeps its
-    // geometry.
-    if (pSurface == nullptr || !pSurface->IsBranchKind())
+    // The rings are laid out in surface coordinates along a spine and around it, which branches and
+    // spine generators offer. Any other surface offers no weld: the branch stays unwelded, with an
+    // empty weld, and keeps its geometry.
+    if (pSurface == nullptr || !pSurface->HasSpine())
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
-        if (m_pWeld != nullptr)
-        {
-            m_pWeld->m_bValid = false;
-            m_pWeld->m_vOuter.clear();
-            m_pWeld->m_vOuterExtras.clear();
-            m_pWeld->m_vMiddle.clear();
-            m_pWeld->m_vInner.clear();
-        }
+        ClearWeldRings();
         return;
     }
 
@@ -244,6 +263,7 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     if (L <= 0.0f)
     {
         m_uFlagsA &= static_cast<uint8_t>(~1u);
+        ClearWeldRings();
         DropGeometry(false);
         return;
     }
@@ -258,7 +278,9 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     sContext.u0 = std::clamp(m_fStartPercent, 0.0f, 1.0f);
     sContext.w0 = GetEffectiveAnglePercent();
     sContext.bScene = bUseRayCastScene;
-    if (!bUseRayCastScene && pSurface == pParent)
+    // A branch parent hands out the hint record of its own spine; other kinds' records differ, and
+    // their search starts without one.
+    if (!sContext.bScene && pSurface == pParent && pParent->IsBranchKind())
     {
         // Where the branch sits on the parent's spine: the near search starts from that ring.
         SSpineAttachment sHint;
@@ -316,14 +338,10 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     int32_t n = ComputeRadialSegments(0.0f);
     SBranchUvSettings sSettings;
     GetWindSettings(sSettings);
-    if (m_nSplitMode == 2)
-    {
-        const int32_t Tn = std::max(static_cast<int32_t>(std::lround(sSettings.m_fUTileCount)), 1);
-        int32_t m = std::max(n, 3 * Tn);
-        while ((m - 1) % Tn != 0)
-            ++m;
-        n = m;
-    }
+    // The split choice of this compute (the skin build makes the same one later): split rings need a
+    // count that the U tiles divide.
+    ChooseSplitMode(sSettings);
+    n = ApplySplitCount(n, sSettings);
     // The weld rings have the vertex count of the branch's rings, which follow the U tiles.
     n = AlignRingCountToTiling(n, sSettings);
     n = std::max(n, 2);
@@ -478,7 +496,7 @@ bool CBranchNode::KeepsFailedWeld()
            GetValueBool(eWeldingKeepFailed);
 }
 
-void CBranchNode::ComputeMeshWeld()
+void CBranchNode::ComputeMeshWeld(bool bUseRayCastScene)
 {
     CNode* pParent = GetParentNode();
     CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
@@ -535,7 +553,7 @@ void CBranchNode::ComputeMeshWeld()
     const EyeVec3 vCentreOrigin = m_vecStart - d * (5.0f * Rmax);
     SSkinVertex sCentre;
     EyeVec3 C;
-    if (!QueryParentSurface(pSurface, vCentreOrigin, d, &sCentre, nullptr, C))
+    if (!QueryParentSurface(pSurface, bUseRayCastScene, FLT_MAX, vCentreOrigin, d, &sCentre, nullptr, C))
     {
         rWeld.m_vFailedRayOrigin = vCentreOrigin;
         rWeld.m_vFailedRayDirection = d;
@@ -615,7 +633,7 @@ void CBranchNode::ComputeMeshWeld()
             EyeVec3 vHit;
             SSkinVertexExtra sExtra;
             const bool bHit = QueryParentSurface(
-                pSurface, vOrigin, d, &vRing[static_cast<size_t>(k)],
+                pSurface, bUseRayCastScene, 1.5f * Rmax, vOrigin, d, &vRing[static_cast<size_t>(k)],
                 nRing == 0 ? &rWeld.m_vOuterExtras[static_cast<size_t>(k)] : &sExtra, vHit);
             if (!bHit || (vHit - C).Length() > e + ro)
             {

@@ -43,6 +43,14 @@ EyeVec3 SpineDirection(const std::vector<SSpinePoint>& vSpine)
 void CBranchNode::FillSpineWind(std::vector<SSpinePoint>& vSpine)
 {
     const int nMode = CTreeModel::GetWindMode(GetTreeModel());
+    // The LOD 0 fill decides the wind level and whether this node owns it, afresh in every mode: a
+    // filler that writes no start key (its "Apply" off, or no filler in this mode) leaves no owner
+    // and no level behind from an earlier mode or setting.
+    if (&vSpine == &m_sLod0.m_vSpine)
+    {
+        m_uFlagsB &= static_cast<uint8_t>(~1u);
+        m_nWindLevel = 0;
+    }
     if (nMode >= 0 && nMode <= 5)
         FillLegacyWind(vSpine);
     else if (nMode == 6)
