@@ -129,17 +129,6 @@ void CBranchNode::ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bN
     Invalidate();
 }
 
-void CBranchNode::ApplyBendAt(const SBend& sBend)
-{
-    ApplyBendAt(sBend.m_fPivot, sBend.m_fGrab, sBend.m_vecGrabAtBend, sBend.m_vecBendPos, true,
-                sBend.m_fCurvature, sBend.m_bShift);
-}
-
-void CBranchNode::ApplyBendSpan(const SBend& sBend)
-{
-    ApplyBendSpan(sBend.m_fPivot, sBend.m_fGrab, sBend.m_fTwist, true, sBend.m_fCurvature);
-}
-
 bool CBranchNode::SupportsBends()
 {
     return true;

@@ -43,11 +43,18 @@ struct SBendTrunk
         return tree.model.ComputeModel();
     }
     EyeVec3 At(size_t i) const { return pTrunk->m_vSpine[i].m_vPosition; }
-    // A drag sideways (along the start frame's first axis) from spine point 6.
+    // A drag sideways (along the start frame's first axis) from spine point 6, sent as the gizmo does,
+    // through the node interface.
     void Drag(float fAmount, bool bNewDrag, bool bStretch = false, float fPivot = 0.4f)
     {
         const EyeVec3 vSide = pTrunk->m_matStartFrame.GetRow(0);
-        pTrunk->ApplyBendAt(fPivot, 0.6f, vStraight[6], vStraight[6] + vSide * fAmount, bNewDrag, 0.25f, bStretch);
+        CNode& rNode = *pTrunk;
+        rNode.ApplyBendAt(fPivot, 0.6f, vStraight[6], vStraight[6] + vSide * fAmount, bNewDrag, 0.25f, bStretch);
+    }
+    void Twist(float fDegrees, bool bNewDrag)
+    {
+        CNode& rNode = *pTrunk;
+        rNode.ApplyBendSpan(0.4f, 0.6f, fDegrees, bNewDrag, 0.0f);
     }
     SBranchModel tree;
     CBranchNode* pTrunk = nullptr;
@@ -120,8 +127,8 @@ TEST(BranchBendTool, ATwistTurnsTheFramesBeyondItsRangeFully)
     for (const SSpinePoint& rPoint : s.pTrunk->m_vSpine)
         vBefore.push_back(rPoint.m_mOrientation);
     CBendUndoCounter cUndo;
-    s.pTrunk->ApplyBendSpan(0.4f, 0.6f, 90.0f, true, 0.0f);
-    s.pTrunk->ApplyBendSpan(0.4f, 0.6f, 60.0f, false, 0.0f);
+    s.Twist(90.0f, true);
+    s.Twist(60.0f, false);
     EXPECT_EQ(cUndo.vActions, std::vector<std::string>{"Bend"});
     ASSERT_TRUE(s.Recompute());
     for (size_t i = 0; i < 11; ++i)

@@ -115,6 +115,12 @@ TEST_F(BranchOverlay, FlagsAndSelectionChooseTheOverlays)
         EXPECT_EQ(nCounts.first > 0, c.bHintColour) << c.szName;
         EXPECT_EQ(nCounts.second > 0, c.bLit) << c.szName << " " << nCounts.second;
     }
+    // A selected branch hidden by isolation draws no overlay.
+    pTrunk->SetSelected(true);
+    pTrunk->SetIsolateHidden(true);
+    Draw(tree, pTrunk, CBranchNode::c_uiOverlayHints | CBranchNode::c_uiOverlayNormals | CBranchNode::c_uiOverlayBones);
+    EXPECT_EQ(Count(128, 255, 255).second, 0);
+    pTrunk->SetIsolateHidden(false);
     pTrunk->SetSelected(false);
 }
 
