@@ -170,6 +170,32 @@ TEST(BranchBendTool, BendIndexSelectsTheBendsInEffect)
     EXPECT_EQ(s.pTrunk->m_pFreeHand->m_nCurrentBendIndex, 2);
 }
 
+// The unbent spine the bends start from is kept sampled as the level-of-detail 0 spine is (not the
+// dense walked spine): with no bend in effect the two are the same points.
+TEST(BranchBendTool, BendSamplesFollowTheLevelZeroSampling)
+{
+    SBendTrunk s;
+    ASSERT_NE(s.pTrunk, nullptr);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length:Absolute", 4.0f);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+    ASSERT_TRUE(s.Recompute());
+    s.pTrunk = s.tree.Trunk();
+    ASSERT_NE(s.pTrunk, nullptr);
+    s.Drag(1.0f, true);
+    s.pTrunk->SetCurrentBend(0);
+    ASSERT_TRUE(s.Recompute());
+    const std::vector<SSpinePoint>& vSamples = s.pTrunk->m_vBendSamples;
+    const std::vector<SSpinePoint>& vLevel = s.pTrunk->m_sLod0.m_vSpine;
+    ASSERT_EQ(s.pTrunk->m_vSpine.size(), 11u);
+    ASSERT_LT(vLevel.size(), 11u);
+    ASSERT_EQ(vSamples.size(), vLevel.size());
+    for (size_t i = 0; i < vLevel.size(); ++i)
+    {
+        EXPECT_NEAR((vSamples[i].m_vPosition - vLevel[i].m_vPosition).Length(), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(vSamples[i].m_fPercent, vLevel[i].m_fPercent, 1e-5f) << i;
+    }
+}
+
 // The gizmo's segments between two fractions.
 TEST(BranchBendTool, SpineSegmentsOfARange)
 {
