@@ -308,10 +308,16 @@ bool MainWindow::Reserved21()
 
 void MainWindow::NotifyCurvePropertyChanged(const std::string& strPropertyName)
 {
-    if (strPropertyName.find("Shape Control:") == std::string::npos)
-        return;
+    // Bit 0x10 of the model's highlight word follows the value being changed: set for a shape-control
+    // value, cleared for any other, so that the sphere of an earlier drag does not show in a later one.
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
-        pTreeWindow->m_cTreeModel.m_nNodeDrawOption = 16;
+    {
+        int32_t& rnWord = pTreeWindow->m_cTreeModel.m_nNodeDrawOption;
+        if (strPropertyName.find("Shape Control:") != std::string::npos)
+            rnWord |= 16;
+        else
+            rnWord &= ~16;
+    }
 }
 
 float MainWindow::GetLineWidth()

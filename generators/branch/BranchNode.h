@@ -1330,13 +1330,10 @@ class CBranchNode : public CNode
     bool AcceptsGeneratorSetting(const std::vector<int32_t>& vChoices) override;
     // The spine fraction nearest to the line through two points; every spine segment covers an equal
     // share of 0..1.
-    using CNode::GetDistanceToSpine;
-    float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd);
+    float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd) override;
     // The LOD 0 radius at a length fraction and the direction from the axis there to vPoint; 0 with
     // an empty spine or past its end (rvDirection unchanged).
-    using CNode::GetBendDistance;
-    float GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec3& rvDirection);
-    float GetBendDistance(float fPercent) override;
+    float GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec3& rvDirection) override;
     // Where a point of a LOD 0 skin triangle (first index nFirst, barycentric a, b) lies on the
     // unrolled surface: around and along (0..1) and the length-to-girth ratio; false without one.
     using CNode::MapHitToLayer;
@@ -1515,8 +1512,8 @@ class CBranchNode : public CNode
     // Edit-tool helpers: falloff beads along the level's spine and the bend range's spine points.
     void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
                           float fHardness, uint32_t uiDisplayList, bool bActive) override;
-    void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
-                       bool bDrawLine) override;
+    void SmoothSpineRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
+                          bool bDrawLine) override;
     // What they draw: per bead its place and scale (walking out from the centre both ways, each walk
     // ending after a bead of size 0), per bend-range point its spine index and point size.
     std::vector<std::pair<EyeVec3, float>> ComputeFalloffBeads(int32_t nLod, float fStart, float fEnd,
@@ -1562,12 +1559,9 @@ class CBranchNode : public CNode
     // "Bend" and drops the bends beyond the current index; later steps move the last bend's drag point.
     // A pivot at the last spine point bends nothing, records no undo step and keeps the later bends.
     void ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoint, const EyeVec3& vBendPoint,
-                     bool bNewDrag, float fCurvature, bool bStretch);
+                     bool bNewDrag, float fCurvature, bool bStretch) override;
     // The same for a twist of fTwist degrees.
-    void ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bNewDrag, float fCurvature);
-    // A whole bend or twist record as one new drag.
-    void ApplyBendAt(const SBend& sBend) override;
-    void ApplyBendSpan(const SBend& sBend) override;
+    void ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bNewDrag, float fCurvature) override;
     bool SupportsBends() override;
     // The spine between two fractions as separate segments (pairs of points).
     void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints) override;

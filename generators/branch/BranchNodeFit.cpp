@@ -5,9 +5,11 @@
 #include "generators/branch/BranchNode.h"
 
 #include "eye/EyeSysApp.h"
+#include "generators/common/PressedRow.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
+#include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -103,13 +105,21 @@ void CBranchNode::FitToMesh()
 
 void CBranchNode::OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties& /*vGeneratorProperties*/)
 {
-    if (pProperty == nullptr)
+    // A document being read or an undo step being restored sets the buttons' values back: they act
+    // only when the user presses them.
+    if (pProperty == nullptr || IsLoadingDocument() || IsRestoringUndo())
         return;
+    // The template node that answers generator rows has no generator of its own: the pressed row
+    // tells which generator, and so which model, is meant.
+    CGenerator* pGenerator = GeneratorOfPressedRow(pProperty, m_pGenerator);
+    CTreeModel* pModel = pGenerator != nullptr ? pGenerator->GetTreeModel() : GetTreeModel();
     const std::string& strName = pProperty->GetName();
-    if (strName == "Hand Drawn:Convert to hand drawn")
+    if (strName == "Wind:Edit global wind")
+        SelectWindObject(pModel);
+    else if (strName == "Hand Drawn:Convert to hand drawn")
     {
-        if (CTreeModel* pModel = GetTreeModel(); pModel != nullptr && m_pGenerator != nullptr)
-            pModel->ToggleHandDrawn(m_pGenerator);
+        if (pModel != nullptr && pGenerator != nullptr)
+            pModel->ToggleHandDrawn(pGenerator);
     }
     else if (strName == "Hand Drawn:Fit to mesh")
         EyePrintf(g_pSysApp, "<warning>'Fit to mesh' should be done on a node by node basis.\n");

@@ -127,6 +127,8 @@ void CBranchNode::FillManipulators(SManipulator* const* apRecords, int32_t nCoun
         r.m_fTipExtra = s * 0.1f;
         r.m_uActive = 1;
     }
+    // Every handle is written: they match the node until its next update.
+    SetManipulatorRebuild(false);
 }
 
 bool CBranchNode::FillSpineManipulators(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor)

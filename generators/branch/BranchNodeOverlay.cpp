@@ -92,7 +92,8 @@ void CBranchNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pD
     const bool bGeneratorSelected = m_pGenerator != nullptr && m_pGenerator->IsSelected();
     const bool bSelected = IsSelected() || bGeneratorSelected;
     const bool bSubD = (m_uFlagsA & 8u) != 0;
-    const bool bShown = !IsHidden() && !(m_pGenerator != nullptr && m_pGenerator->IsHidden());
+    // A node hidden by isolation shows no overlays either.
+    const bool bShown = !IsHiddenOrIsolated() && !(m_pGenerator != nullptr && m_pGenerator->IsHidden());
     if (pModel != nullptr && (bSubD || (bShown && bSelected)))
         DrawOverlays(pModel->m_uiDrawFlags, static_cast<uint32_t>(nPass), nLod);
     if (bChildren)
@@ -375,7 +376,8 @@ std::vector<std::pair<EyeVec3, float>> CBranchNode::ComputeFalloffBeads(int32_t 
 void CBranchNode::DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
                                    float fHardness, uint32_t uiDisplayList, bool bActive)
 {
-    if (IsHidden() || m_bDeleted || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) || fStart == fEnd)
+    if (IsHiddenOrIsolated() || m_bDeleted || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) ||
+        fStart == fEnd)
         return;
     if (bActive)
         glColor4f(0.49f, 0.588f, 0.647f, 1.0f);
@@ -413,7 +415,7 @@ std::vector<std::pair<int32_t, float>> CBranchNode::ComputeBendRangePoints(float
     return vPoints;
 }
 
-void CBranchNode::DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine)
+void CBranchNode::SmoothSpineRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize, bool bDrawLine)
 {
     const std::vector<std::pair<int32_t, float>> vPoints = ComputeBendRangePoints(fStart, fEnd, fGrowth, fMinSize, fMaxSize);
     if (bDrawLine)

@@ -349,5 +349,5 @@ void CBranchNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePrope
     CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Branch", "Materials:Branch", true);
     CopyLegacyMaterialRows(pSource, pTarget, "Geometry Types:Cap", "Materials:Cap", true);
     if (bWithTexCoords)
-        CopyLegacyTexCoordRows(pSource, pTarget);
+        CopyLegacyTexCoordRows(pSource, pTarget, true);
 }

@@ -102,12 +102,6 @@ float CBranchNode::GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec
     return 0.0f;
 }
 
-float CBranchNode::GetBendDistance(float fPercent)
-{
-    EyeVec3 vDirection;
-    return GetBendDistance(fPercent, EyeVec3(), vDirection);
-}
-
 CSkin* CBranchNode::GetPaintSurface()
 {
     return &m_sLod0.m_cSkin0;
@@ -121,6 +115,7 @@ bool CBranchNode::MapHitToLayer(int32_t nFirst, float a, float b, float& rfAroun
         return false;
     float afAround[3];
     float afAlong[3];
+    const bool bReversed = IsReversedExtension();
     for (int j = 0; j < 3; ++j)
     {
         const uint32_t uiVertex = pSkin->m_pIndices[nFirst + j];
@@ -131,6 +126,9 @@ bool CBranchNode::MapHitToLayer(int32_t nFirst, float a, float b, float& rfAroun
         if (fRange == 0.0f)
             return false;
         afAround[j] = (pSkin->m_pVertices[uiVertex].m_vTexCoords.x - rExtra.m_vSpineRange.x) / fRange;
+        // A reversed extension runs its rings the other way round.
+        if (bReversed)
+            afAround[j] = 1.0f - afAround[j];
         afAlong[j] = rExtra.m_fBoneParameter;
     }
     rfAround = a * afAround[1] + (1.0f - a - b) * afAround[0] + b * afAround[2];

@@ -9,6 +9,8 @@
 #include "eye/PolylineFit.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
+#include "model/graph/SpinePoint.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,42 @@ EyeMatrix3 BendSegmentFrame(const EyeVec3& d, const EyeVec3& vFirst)
 EyeVec3 BendUnit(const EyeVec3& v)
 {
     return v.Length() > 0.0f ? v.Normalized() : v;
+}
+
+// Lays the points of vIn out again at equal arc-length steps along their polyline, as many as there
+// were: point j at j / (n - 1) of the measured length, the input point there or the blend of its two
+// neighbours (frames, radii, wind blocks and all, for the wind mode). Answers the measured length; with
+// fewer than two points or no length, 0 and vOut untouched.
+float RespaceSpineEvenly(const std::vector<SSpinePoint>& vIn, std::vector<SSpinePoint>& vOut, float fLength,
+                         int nWindMode)
+{
+    const size_t n = vIn.size();
+    if (n < 2 || !(fLength > 0.0f))
+        return 0.0f;
+    std::vector<float> vAt(n, 0.0f);
+    for (size_t i = 1; i < n; ++i)
+        vAt[i] = vAt[i - 1] + (vIn[i].m_vPosition - vIn[i - 1].m_vPosition).Length();
+    const float fMeasured = vAt.back();
+    if (!(fMeasured > 0.0f))
+        return 0.0f;
+    std::vector<SSpinePoint> vEven(n);
+    size_t k = 0;
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float d = fMeasured * static_cast<float>(j) / static_cast<float>(n - 1);
+        while (k + 2 < n && vAt[k + 1] < d)
+            ++k;
+        const float fSpan = vAt[k + 1] - vAt[k];
+        const float t = fSpan > 0.0f ? std::clamp((d - vAt[k]) / fSpan, 0.0f, 1.0f) : 0.0f;
+        if (t <= 0.0f)
+            vEven[j] = vIn[k];
+        else if (t >= 1.0f)
+            vEven[j] = vIn[k + 1];
+        else
+            SSpinePoint::Interpolate(vEven[j], vIn[k], vIn[k + 1], t, nWindMode);
+    }
+    vOut.swap(vEven);
+    return fMeasured;
 }
 // Opens the node's bend list for a drag step at spine index h of N points. A new drag whose pivot lies at
 // or past the last spine point records nothing and keeps the bends beyond the current index for redoing
@@ -129,17 +167,6 @@ void CBranchNode::ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bN
     Invalidate();
 }
 
-void CBranchNode::ApplyBendAt(const SBend& sBend)
-{
-    ApplyBendAt(sBend.m_fPivot, sBend.m_fGrab, sBend.m_vecGrabAtBend, sBend.m_vecBendPos, true,
-                sBend.m_fCurvature, sBend.m_bShift);
-}
-
-void CBranchNode::ApplyBendSpan(const SBend& sBend)
-{
-    ApplyBendSpan(sBend.m_fPivot, sBend.m_fGrab, sBend.m_fTwist, true, sBend.m_fCurvature);
-}
-
 bool CBranchNode::SupportsBends()
 {
     return true;
@@ -163,20 +190,14 @@ void CBranchNode::ApplyBends()
     m_vBendSamples.clear();
     if (m_pFreeHand == nullptr || m_pFreeHand->m_vBends.empty() || m_vSpine.size() < 2)
         return;
-    // The spine before the bends, kept for the kinks of "Before bend edits", with length percentages.
-    m_vBendSamples = m_vSpine;
+    // The spine before the bends, resampled as the level-of-detail 0 spine is (kept for the kinks of
+    // "Before bend edits"). A spine that would need too many segments is not bent at all.
     {
-        float fLength = 0.0f;
-        for (size_t i = 1; i < m_vBendSamples.size(); ++i)
-            fLength += (m_vBendSamples[i].m_vPosition - m_vBendSamples[i - 1].m_vPosition).Length();
-        float fDistance = 0.0f;
-        for (size_t i = 0; i < m_vBendSamples.size(); ++i)
-        {
-            if (i > 0)
-                fDistance += (m_vBendSamples[i].m_vPosition - m_vBendSamples[i - 1].m_vPosition).Length();
-            m_vBendSamples[i].m_fDistance = fDistance;
-            m_vBendSamples[i].m_fPercent = fLength > 0.0f ? fDistance / fLength : 0.0f;
-        }
+        SBranchLodData sSamples;
+        SampleSpine(sSamples, 0.0f);
+        if (!m_bValidPosition)
+            return;
+        m_vBendSamples = std::move(sSamples.m_vSpine);
     }
     const std::vector<SBend>& vBends = m_pFreeHand->m_vBends;
     const size_t nApplied =
@@ -237,20 +258,22 @@ void CBranchNode::ApplyBends()
         for (int32_t i = nStop + 1; i < N; ++i)
             Position(i) = R.TransformVector(Position(i) - vOld) + Position(nStop);
 
-        if (rBend.m_bShift)
-        {
-            // A stretch changes the length: the points are spaced evenly along the new spine.
-            std::vector<EyeVec3> vPath(static_cast<size_t>(N));
-            for (int32_t i = 0; i < N; ++i)
-                vPath[static_cast<size_t>(i)] = Position(i);
-            std::vector<EyeVec3> vEven;
-            m_fSpineLength = ResamplePolyline(vPath, vEven, N);
-            m_fSpineLength2 = m_fSpineLength;
-            for (int32_t i = 0; i < N && static_cast<size_t>(i) < vEven.size(); ++i)
-                Position(i) = vEven[static_cast<size_t>(i)];
-        }
         for (int32_t i = m + 1; i < N - 1; ++i)
             Frame(i) = BendSegmentFrame(BendUnit(Position(i) - Position(i - 1)), Frame(i - 1).GetRow(0));
         Frame(N - 1) = Frame(N - 2);
+        if (rBend.m_bShift)
+        {
+            // A stretch changes the length: the whole points (frames, radii, wind) are spaced evenly
+            // along the new spine.
+            std::vector<SSpinePoint> vEven;
+            const float fLength =
+                RespaceSpineEvenly(m_vSpine, vEven, m_fSpineLength, CTreeModel::GetWindMode(GetTreeModel()));
+            if (fLength > 0.0f)
+            {
+                m_vSpine.swap(vEven);
+                m_fSpineLength = fLength;
+                m_fSpineLength2 = fLength;
+            }
+        }
     }
 }

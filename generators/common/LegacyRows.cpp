@@ -45,7 +45,7 @@ void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer*
     }
 }
 
-void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget)
+void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, bool bDetailNeedsBase)
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
@@ -61,6 +61,8 @@ void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer*
         if (s >= 0 && s <= 2)
             pToStyle->SetInt(s);
     }
+    else if (bDetailNeedsBase)
+        return;
     for (const char* szName :
          {"Texture Coordinates:Detail:Style", "Texture Coordinates:Detail:U tile", "Texture Coordinates:Detail:V tile",
           "Texture Coordinates:Detail:Twist", "Texture Coordinates:Detail:Random twist direction",

@@ -11,5 +11,6 @@ void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer*
                             const char* szTable, bool bWithWeights);
 
 // Copies the base texture coordinates (the U and V tiles its style uses, and the style 0..2; another
-// style copies nothing of the base) and every detail texture-coordinate row.
-void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget);
+// style copies nothing of the base) and every detail texture-coordinate row; with bDetailNeedsBase the
+// detail rows only when both sides have the base style row.
+void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, bool bDetailNeedsBase = false);

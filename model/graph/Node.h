@@ -192,12 +192,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DrawSelectedPoints(int32_t nPass);
     virtual void DrawQuadOverlay(int32_t nPass);
     virtual void DrawEditOverlay(int32_t nPass);
-    // Helpers the edit tools draw for the node they work on: beads showing a brush falloff along the
-    // spine (the display list drawn once per bead) and the spine points of a bend range.
+    // Helper the edit tools draw for the node they work on: beads showing a brush falloff along the
+    // spine (the display list drawn once per bead).
     virtual void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre,
                                   float fRadius, float fHardness, uint32_t uiDisplayList, bool bActive);
-    virtual void DrawBendRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
-                               bool bDrawLine);
 
     // ---- Generator, kind identity and creation ----------------------------------------------
     virtual void SetGenerator(CGenerator* pGenerator);
@@ -783,10 +781,17 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual EyeVec3 GetParentObjectOffset();
     virtual bool IsSimpleSpine();
     virtual bool FindSpineAt(float fPercent, EyeVec3& rvPoint);
-    virtual float GetDistanceToSpine(const EyeVec3& vPoint);
-    virtual void ApplyBendAt(const SBend& sBend);
-    virtual void ApplyBendSpan(const SBend& sBend);
-    virtual void SmoothSpineRange(float fStart, float fEnd);
+    // The spine fraction nearest to the line through two points (-1: no spine to ask).
+    virtual float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd);
+    // One step of a bend drag (pivot and grab fractions, the drag's start and current points): the first
+    // step of a drag adds a bend and one undo step, later steps move the last bend.
+    virtual void ApplyBendAt(float fPivot, float fGrab, const EyeVec3& vGrabPoint, const EyeVec3& vBendPoint,
+                             bool bNewDrag, float fCurvature, bool bStretch);
+    // One step of a twist drag, as ApplyBendAt.
+    virtual void ApplyBendSpan(float fPivot, float fGrab, float fTwist, bool bNewDrag, float fCurvature);
+    // Draws the spine points of a bend range, the points growing from minimum to maximum size.
+    virtual void SmoothSpineRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
+                                  bool bDrawLine);
     virtual void CollectSpineRange(float fStart, float fEnd, std::vector<EyeVec3>& vPoints);
     // Empties the bends of the freehand record and invalidates the node.
     virtual void ClearBends();
@@ -797,7 +802,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual CSkin* GetPaintSurface();
     virtual bool MapHitToLayer(const void* pHit, float fHitU, float fHitV, float& rfU, float& rfV,
                                float& rfAspect);
-    virtual float GetBendDistance(float fPercent);
+    // The spine's radius at a fraction and, in rvDirection, the unit direction from the axis towards
+    // vPoint.
+    virtual float GetBendDistance(float fPercent, const EyeVec3& vPoint, EyeVec3& rvDirection);
     // Whether the paint brush wraps across U and across V.
     virtual void GetLayerWrap(bool& rbWrapU, bool& rbWrapV);
     virtual bool SupportsVertexEdits();

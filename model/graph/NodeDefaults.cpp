@@ -117,7 +117,6 @@ void CNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawCon
 void CNode::DrawSelectedPoints(int32_t) {}
 void CNode::DrawQuadOverlay(int32_t) {}
 void CNode::DrawFalloffBeads(int32_t, bool, float, float, float, float, float, uint32_t, bool) {}
-void CNode::DrawBendRange(float, float, float, float, float, bool) {}
 void CNode::DrawEditOverlay(int32_t) {}
 
 // ---- Generator, kind identity and creation ------------------------------------------------------------
@@ -1420,13 +1419,13 @@ bool CNode::FindSpineAt(float, EyeVec3&)
 {
     return false;
 }
-float CNode::GetDistanceToSpine(const EyeVec3&)
+float CNode::GetDistanceToSpine(const EyeVec3&, const EyeVec3&)
 {
     return -1.0f;
 }
-void CNode::ApplyBendAt(const SBend&) {}
-void CNode::ApplyBendSpan(const SBend&) {}
-void CNode::SmoothSpineRange(float, float) {}
+void CNode::ApplyBendAt(float, float, const EyeVec3&, const EyeVec3&, bool, float, bool) {}
+void CNode::ApplyBendSpan(float, float, float, bool, float) {}
+void CNode::SmoothSpineRange(float, float, float, float, float, bool) {}
 void CNode::CollectSpineRange(float, float, std::vector<EyeVec3>&) {}
 
 void CNode::SetCurrentBend(int32_t nIndex)
@@ -1469,7 +1468,7 @@ bool CNode::MapHitToLayer(const void*, float, float, float&, float&, float&)
 {
     return false;
 }
-float CNode::GetBendDistance(float)
+float CNode::GetBendDistance(float, const EyeVec3&, EyeVec3&)
 {
     return 0.0f;
 }

@@ -13,7 +13,11 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -26,6 +30,53 @@ constexpr SBatchKindPrograms c_aShaderSlotDefaults[c_nGeometryKindCount] = {
 // The built-in profile shapes of the model's two curve properties.
 constexpr int c_nGrowthCurvePreset = 4; // "Linear growth"
 constexpr int c_nWindCurvePreset = 1;   // "Max"
+
+// A selected hand-drawn node refreshes its control points from its compute, which runs on a worker
+// thread of the parallel node update: the changes to the model's list of control points and to the
+// window's scene list are made one at a time. Recursive, because forgetting a node's points asks the
+// node to drop them, and a node may ask the model again.
+std::recursive_mutex& ControlPointMutex()
+{
+    static std::recursive_mutex s_cMutex;
+    return s_cMutex;
+}
+
+// Where a control point stands in the model's list: by its owner's place in the compute order (the
+// generator's, then the node's within it), then by its index in the owner's chain. The list is kept in
+// this order, so that it does not depend on which worker listed its points first.
+using TControlPointRank = std::tuple<size_t, size_t, int32_t>;
+
+class CControlPointRanks
+{
+  public:
+    explicit CControlPointRanks(const std::vector<CGenerator*>& vOrder) : m_vOrder(vOrder) {}
+    TControlPointRank Of(const CControlPoint* p)
+    {
+        return {OwnerRank(p->m_pOwnerNode).first, OwnerRank(p->m_pOwnerNode).second, p->m_nIndex};
+    }
+
+  private:
+    std::pair<size_t, size_t> OwnerRank(CNode* pOwner)
+    {
+        const auto it = m_mapOwners.find(pOwner);
+        if (it != m_mapOwners.end())
+            return it->second;
+        constexpr size_t c_nLast = std::numeric_limits<size_t>::max();
+        std::pair<size_t, size_t> rank(c_nLast, c_nLast);
+        CGenerator* pGenerator = pOwner != nullptr ? pOwner->GetGenerator() : nullptr;
+        const auto itGenerator = std::find(m_vOrder.begin(), m_vOrder.end(), pGenerator);
+        if (pGenerator != nullptr && itGenerator != m_vOrder.end())
+        {
+            rank.first = static_cast<size_t>(itGenerator - m_vOrder.begin());
+            const std::vector<CNode*>& vNodes = pGenerator->GetNodes();
+            rank.second = static_cast<size_t>(std::find(vNodes.begin(), vNodes.end(), pOwner) - vNodes.begin());
+        }
+        m_mapOwners.emplace(pOwner, rank);
+        return rank;
+    }
+    const std::vector<CGenerator*>& m_vOrder;
+    std::map<CNode*, std::pair<size_t, size_t>> m_mapOwners;
+};
 } // namespace
 
 CTreeModel::CTreeModel()
@@ -261,11 +312,18 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
 
 void CTreeModel::AddControlPoint(CControlPoint* pPoint)
 {
+    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     if (pPoint == nullptr ||
         std::find(m_vControlPoints.begin(), m_vControlPoints.end(), pPoint) != m_vControlPoints.end())
         return;
     pPoint->m_bRegistered = true;
-    m_vControlPoints.push_back(pPoint);
+    // After every point that ranks before it or with it: the points of one owner stay in chain order.
+    CControlPointRanks cRanks(m_vComputeOrder);
+    const TControlPointRank rank = cRanks.Of(pPoint);
+    auto itPlace = m_vControlPoints.end();
+    while (itPlace != m_vControlPoints.begin() && *(itPlace - 1) != nullptr && rank < cRanks.Of(*(itPlace - 1)))
+        --itPlace;
+    m_vControlPoints.insert(itPlace, pPoint);
     // The active window lists the point among its scene objects, so that its frame draws and picks
     // it like any other; the point leaves that list again when it is deleted. Only a display system
     // with a scene (a root object list) takes it: a bare document keeps no objects.
@@ -280,6 +338,7 @@ void CTreeModel::AddControlPoint(CControlPoint* pPoint)
 
 void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObjects)
 {
+    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     for (CControlPoint* p : m_vControlPoints)
         if (p != nullptr && !p->IsHiddenOrIsolated())
             vObjects.push_back(p);
@@ -287,6 +346,7 @@ void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObje
 
 void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
 {
+    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     if (m_vControlPoints.empty())
         return;
     if (pNode != nullptr)
@@ -345,5 +405,6 @@ void CTreeModel::ShrinkControlPointSelection()
 
 void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {
+    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     m_vControlPointRemovals.push_back(pNode);
 }

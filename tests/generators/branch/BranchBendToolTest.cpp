@@ -43,11 +43,18 @@ struct SBendTrunk
         return tree.model.ComputeModel();
     }
     EyeVec3 At(size_t i) const { return pTrunk->m_vSpine[i].m_vPosition; }
-    // A drag sideways (along the start frame's first axis) from spine point 6.
+    // A drag sideways (along the start frame's first axis) from spine point 6, sent as the gizmo does,
+    // through the node interface.
     void Drag(float fAmount, bool bNewDrag, bool bStretch = false, float fPivot = 0.4f)
     {
         const EyeVec3 vSide = pTrunk->m_matStartFrame.GetRow(0);
-        pTrunk->ApplyBendAt(fPivot, 0.6f, vStraight[6], vStraight[6] + vSide * fAmount, bNewDrag, 0.25f, bStretch);
+        CNode& rNode = *pTrunk;
+        rNode.ApplyBendAt(fPivot, 0.6f, vStraight[6], vStraight[6] + vSide * fAmount, bNewDrag, 0.25f, bStretch);
+    }
+    void Twist(float fDegrees, bool bNewDrag)
+    {
+        CNode& rNode = *pTrunk;
+        rNode.ApplyBendSpan(0.4f, 0.6f, fDegrees, bNewDrag, 0.0f);
     }
     SBranchModel tree;
     CBranchNode* pTrunk = nullptr;
@@ -120,8 +127,8 @@ TEST(BranchBendTool, ATwistTurnsTheFramesBeyondItsRangeFully)
     for (const SSpinePoint& rPoint : s.pTrunk->m_vSpine)
         vBefore.push_back(rPoint.m_mOrientation);
     CBendUndoCounter cUndo;
-    s.pTrunk->ApplyBendSpan(0.4f, 0.6f, 90.0f, true, 0.0f);
-    s.pTrunk->ApplyBendSpan(0.4f, 0.6f, 60.0f, false, 0.0f);
+    s.Twist(90.0f, true);
+    s.Twist(60.0f, false);
     EXPECT_EQ(cUndo.vActions, std::vector<std::string>{"Bend"});
     ASSERT_TRUE(s.Recompute());
     for (size_t i = 0; i < 11; ++i)
@@ -161,6 +168,32 @@ TEST(BranchBendTool, BendIndexSelectsTheBendsInEffect)
     EXPECT_EQ(s.pTrunk->m_pFreeHand->m_vBends.size(), 2u);
     EXPECT_EQ(cUndo.vActions.size(), 1u);
     EXPECT_EQ(s.pTrunk->m_pFreeHand->m_nCurrentBendIndex, 2);
+}
+
+// The unbent spine the bends start from is kept sampled as the level-of-detail 0 spine is (not the
+// dense walked spine): with no bend in effect the two are the same points.
+TEST(BranchBendTool, BendSamplesFollowTheLevelZeroSampling)
+{
+    SBendTrunk s;
+    ASSERT_NE(s.pTrunk, nullptr);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length:Absolute", 4.0f);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+    ASSERT_TRUE(s.Recompute());
+    s.pTrunk = s.tree.Trunk();
+    ASSERT_NE(s.pTrunk, nullptr);
+    s.Drag(1.0f, true);
+    s.pTrunk->SetCurrentBend(0);
+    ASSERT_TRUE(s.Recompute());
+    const std::vector<SSpinePoint>& vSamples = s.pTrunk->m_vBendSamples;
+    const std::vector<SSpinePoint>& vLevel = s.pTrunk->m_sLod0.m_vSpine;
+    ASSERT_EQ(s.pTrunk->m_vSpine.size(), 11u);
+    ASSERT_LT(vLevel.size(), 11u);
+    ASSERT_EQ(vSamples.size(), vLevel.size());
+    for (size_t i = 0; i < vLevel.size(); ++i)
+    {
+        EXPECT_NEAR((vSamples[i].m_vPosition - vLevel[i].m_vPosition).Length(), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(vSamples[i].m_fPercent, vLevel[i].m_fPercent, 1e-5f) << i;
+    }
 }
 
 // The gizmo's segments between two fractions.

@@ -6,7 +6,15 @@
 
 #include "model/graph/NodeHandData.h"
 
+#include "eye/EyeDisplaySystem.h"
+
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 using namespace BranchTest;
 
@@ -147,4 +155,124 @@ TEST(BranchControlPoints, DraggedPointMovesTheDrawnSpine)
     // The spine now passes the new place and has left the old one (the drag was 1.5 long).
     EXPECT_LT(SpineDistance(vTarget), 0.5f);
     EXPECT_GT(SpineDistance(vStart), fBefore + 0.5f);
+}
+
+namespace
+{
+// A window scene that notes whether two changes to it ever overlap (each change takes a moment, so
+// that changes from two threads at once are seen).
+class COverlapDisplay : public EyeDisplaySystem
+{
+  public:
+    EyeGuid GetClassGuid() const override { return EyeGuid(); }
+    std::string GetClassName() const override { return "OverlapDisplay"; }
+    std::vector<EyeDisplayObject*>* GetRootObjectList() override { return &m_vRoot; }
+    void AddDisplayObject(EyeDisplayObject* pObject) override
+    {
+        Change([&] { m_vRoot.push_back(pObject); });
+    }
+    void ForgetObject(EyeDisplayObject* pObject) override
+    {
+        Change([&] { m_vRoot.erase(std::remove(m_vRoot.begin(), m_vRoot.end(), pObject), m_vRoot.end()); });
+    }
+    std::vector<EyeDisplayObject*> m_vRoot;
+    std::atomic<int> m_nInside{0};
+    std::atomic<int> m_nMostInside{0};
+
+  private:
+    template <class TChange> void Change(TChange fnChange)
+    {
+        const int nInside = ++m_nInside;
+        int nMost = m_nMostInside.load();
+        while (nInside > nMost && !m_nMostInside.compare_exchange_weak(nMost, nInside))
+        {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        {
+            std::lock_guard<std::mutex> cLock(m_cGuard);
+            fnChange();
+        }
+        --m_nInside;
+    }
+    std::mutex m_cGuard;
+};
+
+class CSceneApp : public CStandInApp
+{
+  public:
+    explicit CSceneApp(EyeDisplaySystem* pDisplay) : m_pDisplay(pDisplay) {}
+    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDisplay; }
+    // Node edit mode: selecting a node selects the node itself.
+    int GetEditMode() override { return 1; }
+
+  private:
+    EyeDisplaySystem* m_pDisplay;
+};
+
+// Sets the worker count of the parallel node update while it lives.
+struct SScopedThreads
+{
+    explicit SScopedThreads(int nThreads) : m_nPrevious(omp_get_max_threads()) { omp_set_num_threads(nThreads); }
+    ~SScopedThreads() { omp_set_num_threads(m_nPrevious); }
+    int m_nPrevious;
+};
+} // namespace
+
+// Two selected drawn limbs whose point counts change refresh their control points from their computes,
+// which run side by side on worker threads: the model's list and the window's scene change one at a
+// time, end up holding exactly the new points, and list them in the limbs' order whichever thread came
+// first.
+TEST(BranchControlPoints, ParallelComputesRefreshThePointsOneAtATime)
+{
+    SScopedThreads cThreads(4);
+    SBranchModel tree;
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 4, "Limbs");
+    ASSERT_TRUE(tree.Compute());
+    std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_EQ(vLimbs.size(), 4u);
+    COverlapDisplay cDisplay;
+    CSceneApp cApp(&cDisplay);
+    const std::vector<CBranchNode*> vDrawn = {vLimbs[0], vLimbs[1]};
+    for (CBranchNode* pLimb : vDrawn)
+    {
+        pLimb->m_pHandDrawn = new SHandDrawnData();
+        pLimb->m_pHandDrawn->m_vTransformedControlPoints = c_vCpTwoSpans;
+        pLimb->Invalidate();
+    }
+    ASSERT_TRUE(tree.model.ComputeModel());
+    for (CBranchNode* pLimb : vDrawn)
+    {
+        pLimb->SetSelected(true);
+        ASSERT_TRUE(pLimb->IsSelected());
+    }
+
+    for (size_t nCount : {size_t(4), size_t(7), size_t(4)})
+    {
+        for (CBranchNode* pLimb : vDrawn)
+        {
+            pLimb->m_pHandDrawn->m_vTransformedControlPoints.assign(c_vCpTwoSpans.begin(),
+                                                                    c_vCpTwoSpans.begin() + nCount);
+            pLimb->Invalidate();
+        }
+        cDisplay.m_nMostInside = 0;
+        ASSERT_TRUE(tree.model.ComputeModel()) << nCount;
+        EXPECT_EQ(cDisplay.m_nMostInside.load(), 1) << nCount;
+        std::vector<CControlPoint*> vExpected;
+        for (CBranchNode* pLimb : vDrawn)
+        {
+            ASSERT_NE(pLimb->m_pControlPoints, nullptr);
+            ASSERT_EQ(pLimb->m_pControlPoints->m_vObjects.size(), nCount);
+            for (const std::unique_ptr<CControlPoint>& rObject : pLimb->m_pControlPoints->m_vObjects)
+                vExpected.push_back(rObject.get());
+        }
+        EXPECT_EQ(tree.model.m_vControlPoints, vExpected) << nCount;
+        std::vector<EyeDisplayObject*> vShown(vExpected.begin(), vExpected.end());
+        std::vector<EyeDisplayObject*> vRoot = cDisplay.m_vRoot;
+        std::sort(vShown.begin(), vShown.end());
+        std::sort(vRoot.begin(), vRoot.end());
+        EXPECT_EQ(vRoot, vShown) << nCount;
+    }
+    for (CBranchNode* pLimb : vDrawn)
+        pLimb->ClearHandDrawn();
+    EXPECT_TRUE(cDisplay.m_vRoot.empty());
 }

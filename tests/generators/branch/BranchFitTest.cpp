@@ -5,6 +5,8 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "support/StandInApp.h"
 
+#include "model/tree/SceneObjectFactory.h"
+
 using namespace BranchTest;
 
 namespace
@@ -53,3 +55,61 @@ TEST(BranchFit, PointsMoveToTheCentreOfTheParentSurface)
     EXPECT_NE(cApp.strPrinted.find("<warning>'Fit to mesh' should be done on a node by node basis."), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+// Notes what the generator's buttons ask of the application, and answers whether a document is being
+// read or an undo step restored.
+class CButtonApp : public CStandInApp
+{
+  public:
+    bool IsLoadingDocument() override { return bLoading; }
+    bool IsRestoringUndo() override { return bRestoring; }
+    void SetAllSelected(bool bSelected) override { vCalls.push_back(bSelected ? "select all" : "deselect all"); }
+    void SetPropertyBarFilter(const std::string& strFilter) override { vCalls.push_back("status '" + strFilter + "'"); }
+    void SelectionChanged(bool) override { vCalls.push_back("selection changed"); }
+    void Print(const std::string& strText) override { strPrinted += strText; }
+    bool bLoading = false;
+    bool bRestoring = false;
+    std::vector<std::string> vCalls;
+    std::string strPrinted;
+};
+} // namespace
+
+// "Wind:Edit global wind" on the branch generator deselects everything, selects the wind object, clears
+// the status text and reports the new selection; while a document is read or an undo step restored, no
+// button of the generator does anything.
+TEST(BranchFit, GeneratorButtonsActOnlyWhenPressed)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    EyeDisplayObject* pWind = GetFanObject(tree.model.m_pFan);
+    ASSERT_NE(pWind, nullptr);
+    EyeProperty* pWindButton = tree.pTrunks->FindProperty("Wind:Edit global wind");
+    EyeProperty* pFitButton = tree.pTrunks->FindProperty("Hand Drawn:Fit to mesh");
+    ASSERT_NE(pWindButton, nullptr);
+    ASSERT_NE(pFitButton, nullptr);
+    struct SCase
+    {
+        const char* szName;
+        bool bLoading;
+        bool bRestoring;
+        bool bActs;
+    };
+    for (const SCase& c : {SCase{"pressed", false, false, true}, SCase{"while loading", true, false, false},
+                           SCase{"while restoring undo", false, true, false}})
+    {
+        CButtonApp cApp;
+        cApp.bLoading = c.bLoading;
+        cApp.bRestoring = c.bRestoring;
+        pWind->SetSelected(false);
+        tree.pTrunks->OnPropertyChanged(pWindButton);
+        tree.pTrunks->OnPropertyChanged(pFitButton);
+        EXPECT_EQ(pWind->IsSelected(), c.bActs) << c.szName;
+        const std::vector<std::string> vExpected =
+            c.bActs ? std::vector<std::string>{"deselect all", "status ''", "selection changed"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(cApp.vCalls, vExpected) << c.szName;
+        EXPECT_EQ(cApp.strPrinted.find("'Fit to mesh' should be done") != std::string::npos, c.bActs) << c.szName;
+    }
+}

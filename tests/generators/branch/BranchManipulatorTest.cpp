@@ -56,7 +56,10 @@ TEST(BranchManipulators, SpineRadiusAndLengthHandles)
         ASSERT_NE(pTrunk, nullptr);
         const std::vector<std::string> vExpected = {"Start angle", "Start angle", "Noise (late)", "Gravity", c.szLength,
                                                     "Radius (absolute)"};
+        // Filling every handle leaves them up to date until the node's next update.
+        pTrunk->SetManipulatorRebuild(true);
         EXPECT_EQ(HandleNames(pTrunk), vExpected);
+        EXPECT_FALSE(pTrunk->NeedsManipulatorRebuild());
         EXPECT_EQ(pTrunk->m_nFirstManipulator, 3);
         std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
         ASSERT_FALSE(vLimbs.empty());

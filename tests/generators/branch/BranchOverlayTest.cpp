@@ -5,6 +5,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "eye/ConstantBuffer.h"
+#include "eye/ViewState.h"
 #include "model/geometry/SkinVertex.h"
 #include "platform/OpenGL.h"
 #include "support/GLFramebufferTest.h"
@@ -14,6 +15,17 @@
 namespace
 {
 constexpr int c_nOverlaySize = 64;
+
+// The application while the user drags a value, or not.
+class CDraggingApp : public CStandInApp
+{
+  public:
+    explicit CDraggingApp(bool bDragging) : m_bDragging(bDragging) {}
+    bool IsDraggingValue() override { return m_bDragging; }
+
+  private:
+    bool m_bDragging;
+};
 
 // The application in node edit mode, where selecting a node selects the node itself.
 class COverlayNodeEditApp : public CStandInApp
@@ -44,6 +56,20 @@ class BranchOverlay : public TGLFramebufferTest<c_nOverlaySize>
     // Looks along -Y at the box of the trunk (X to the right, Z up) and draws the model's root.
     void Draw(BranchTest::SBranchModel& rTree, CBranchNode* pTrunk, uint32_t uiFlags)
     {
+        Look(rTree, pTrunk, uiFlags);
+        pTrunk->DrawNode(true, 0, 0, nullptr);
+        glFinish();
+    }
+    // The same view, the model's overlay pass drawing.
+    void DrawModelOverlays(BranchTest::SBranchModel& rTree, CBranchNode* pTrunk, uint32_t uiFlags)
+    {
+        Look(rTree, pTrunk, uiFlags);
+        SViewState sView;
+        rTree.model.DrawNodeOverlays(&sView);
+        glFinish();
+    }
+    void Look(BranchTest::SBranchModel& rTree, CBranchNode* pTrunk, uint32_t uiFlags)
+    {
         EyeBounds cBox;
         for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
             cBox.Include(rPoint.m_vPosition);
@@ -57,8 +83,6 @@ class BranchOverlay : public TGLFramebufferTest<c_nOverlaySize>
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         rTree.model.m_uiDrawFlags = uiFlags;
-        pTrunk->DrawNode(true, 0, 0, nullptr);
-        glFinish();
     }
 
     // Pixels of exactly this colour, and pixels that are not black.
@@ -115,6 +139,12 @@ TEST_F(BranchOverlay, FlagsAndSelectionChooseTheOverlays)
         EXPECT_EQ(nCounts.first > 0, c.bHintColour) << c.szName;
         EXPECT_EQ(nCounts.second > 0, c.bLit) << c.szName << " " << nCounts.second;
     }
+    // A selected branch hidden by isolation draws no overlay.
+    pTrunk->SetSelected(true);
+    pTrunk->SetIsolateHidden(true);
+    Draw(tree, pTrunk, CBranchNode::c_uiOverlayHints | CBranchNode::c_uiOverlayNormals | CBranchNode::c_uiOverlayBones);
+    EXPECT_EQ(Count(128, 255, 255).second, 0);
+    pTrunk->SetIsolateHidden(false);
     pTrunk->SetSelected(false);
 }
 
@@ -216,3 +246,30 @@ TEST_F(BranchOverlay, SpineOnlyLineSetsTheProgramColour)
     EXPECT_FALSE(IsShaderProgramBound());
 }
 } // namespace
+
+// While a shape-control value is dragged the model's draw hands its highlight word to the nodes, and a
+// subdivision-skinned branch that is not selected shows its shape-control sphere; without a drag the
+// word is not handed on and the sphere stays hidden.
+TEST_F(BranchOverlay, DraggedShapeControlShowsTheSphereThroughTheModelDraw)
+{
+    BranchTest::SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_FALSE(pTrunk->m_vSpine.empty());
+    pTrunk->SetSelected(false);
+    tree.pTrunks->SetSelected(false);
+    pTrunk->m_uFlagsA |= 8u;
+    pTrunk->m_bHasShapeControl = true;
+    pTrunk->m_vShapeControlAnchor = pTrunk->m_vSpine[pTrunk->m_vSpine.size() / 2].m_vPosition;
+    // The circle well away from the green centre point.
+    pTrunk->m_fShapeControlSize = 2.5f;
+    tree.model.m_nNodeDrawOption = 16;
+    for (bool bDragging : {false, true})
+    {
+        CDraggingApp cApp(bDragging);
+        DrawModelOverlays(tree, pTrunk, CBranchNode::c_uiOverlayHints);
+        EXPECT_EQ(Count(0, 255, 0).first > 0, bDragging) << bDragging;
+    }
+    pTrunk->m_uFlagsA &= static_cast<uint8_t>(~8u);
+}

@@ -193,3 +193,34 @@ TEST(BranchRows, ShapeScaleRowsFollowTheNodesShapeControl)
         }
     }
 }
+
+// "Shape Control:Style": "None" (0) disables every shape-control row, "Sphere" (1) enables all five,
+// "Enabled geometry forces" (2) only "Shape Control:Distribution".
+TEST(BranchRows, ShapeControlStyleEnablesItsRows)
+{
+    const char* const aszSphereRows[] = {"Shape Control:Position", "Shape Control:Size:Absolute",
+                                         "Shape Control:Size:+ % of size", "Shape Control:Distribution style"};
+    struct SCase
+    {
+        int32_t nStyle;
+        bool bDistribution;
+        bool bSphereRows;
+    };
+    for (const SCase& c : {SCase{0, false, false}, SCase{1, true, true}, SCase{2, true, false}})
+    {
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "Shape Control:Style", c.nStyle);
+        ASSERT_TRUE(tree.Compute());
+        EyeProperty* pDistribution = tree.pTrunks->FindProperty("Shape Control:Distribution");
+        ASSERT_NE(pDistribution, nullptr);
+        tree.pTrunks->IsPropertyVisible(pDistribution);
+        EXPECT_EQ(pDistribution->m_bEditable != 0, c.bDistribution) << c.nStyle;
+        for (const char* szName : aszSphereRows)
+        {
+            EyeProperty* pRow = tree.pTrunks->FindProperty(szName);
+            ASSERT_NE(pRow, nullptr) << szName;
+            tree.pTrunks->IsPropertyVisible(pRow);
+            EXPECT_EQ(pRow->m_bEditable != 0, c.bSphereRows) << c.nStyle << " " << szName;
+        }
+    }
+}

@@ -49,7 +49,9 @@ TEST_P(BranchSpineNearLine, AnswersTheFractionOfTheNearestSegment)
 {
     const SLineCase c = GetParam();
     SQueryBranch s;
-    EXPECT_NEAR(s.node.GetDistanceToSpine(c.vFrom, c.vTo), c.fFraction, 1e-5f);
+    // Asked as the edit tools ask, through the node interface.
+    CNode& rNode = s.node;
+    EXPECT_NEAR(rNode.GetDistanceToSpine(c.vFrom, c.vTo), c.fFraction, 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,7 +95,11 @@ TEST(BranchToolQueries, RadiusAndDirectionAtAFraction)
         EyeVec3 vDirection = vUnset;
         EXPECT_NEAR(s.node.GetBendDistance(c.fPercent, c.vPoint, vDirection), c.fRadius, 1e-5f) << c.fPercent;
         EXPECT_NEAR((vDirection - c.vDirection).Length(), 0.0f, 1e-5f) << c.fPercent;
-        EXPECT_NEAR(s.node.GetBendDistance(c.fPercent), c.fRadius, 1e-5f) << c.fPercent;
+        // The same through the node interface.
+        CNode& rNode = s.node;
+        EyeVec3 vThrough = vUnset;
+        EXPECT_NEAR(rNode.GetBendDistance(c.fPercent, c.vPoint, vThrough), c.fRadius, 1e-5f) << c.fPercent;
+        EXPECT_NEAR((vThrough - c.vDirection).Length(), 0.0f, 1e-5f) << c.fPercent;
     }
     CBranchNode empty;
     EyeVec3 vDirection = vUnset;
@@ -139,6 +145,19 @@ TEST(BranchToolQueries, SurfaceCoordinatesOfAPickedPoint)
     EXPECT_NEAR(fAround, (a * afU[1] + (1.0f - a - b) * afU[0] + b * afU[2]) / 2.0f, 1e-5f);
     EXPECT_NEAR(fAlong, a * afP[1] + (1.0f - a - b) * afP[0] + b * afP[2], 1e-5f);
     EXPECT_GT(fRatio, 0.0f);
+    // A reversed extension (continuing its parent's reversed spine) runs its rings the other way: every
+    // ring fraction f is 1 - f, so the point maps to the mirrored place around.
+    const bool bWasAtEnd = pTrunk->m_bAtParentEnd;
+    const int16_t nWasCode = pTrunk->m_nPlacementCode;
+    pTrunk->m_bAtParentEnd = true;
+    pTrunk->m_nPlacementCode = -5;
+    ASSERT_TRUE(pTrunk->IsReversedExtension());
+    float fMirrored = 0.0f, fMirroredAlong = 0.0f, fMirroredRatio = 0.0f;
+    ASSERT_TRUE(pTrunk->MapHitToLayer(0, a, b, fMirrored, fMirroredAlong, fMirroredRatio));
+    EXPECT_NEAR(fMirrored, 1.0f - fAround, 1e-5f);
+    EXPECT_NEAR(fMirroredAlong, fAlong, 1e-5f);
+    pTrunk->m_bAtParentEnd = bWasAtEnd;
+    pTrunk->m_nPlacementCode = nWasCode;
     // The same through a ray hit record.
     SRayHit sHit;
     sHit.m_uiFirstIndex = 0;
@@ -292,3 +311,39 @@ TEST(BranchPropertyUpkeep, MaterialRowsTransfer)
     }
 }
 } // namespace
+
+namespace
+{
+// Texture-coordinate rows of an older file: the base style (when given) and one detail row.
+struct CLegacyTexCoords : public EyePropertyContainer
+{
+    CLegacyTexCoords(bool bBaseStyle, double fTwist)
+    {
+        if (bBaseStyle)
+            CreateProperty("Texture Coordinates:Base:Style", EyeProperty::eInteger, true)->SetInt(3);
+        CreateProperty("Texture Coordinates:Detail:Twist", EyeProperty::eReal, true)->SetReal(fTwist);
+    }
+    EyeGuid GetClassGuid() const override { return EyeGuid(); }
+    std::string GetClassName() const override { return "LegacyTexCoords"; }
+    double Twist() { return FindProperty("Texture Coordinates:Detail:Twist")->GetReal(); }
+};
+} // namespace
+
+// The detail texture rows travel only between two objects that both have the base style row.
+TEST(BranchPropertyUpkeep, DetailTextureRowsNeedTheBaseStyleOnBothSides)
+{
+    struct SCase
+    {
+        bool bSourceStyle;
+        bool bTargetStyle;
+        double fExpected;
+    };
+    for (const SCase& c : {SCase{true, true, 2.5}, SCase{false, true, 0.75}, SCase{true, false, 0.75}})
+    {
+        CLegacyTexCoords cSource(c.bSourceStyle, 2.5);
+        CLegacyTexCoords cTarget(c.bTargetStyle, 0.75);
+        const CBranchNode cKind;
+        cKind.DescribeMaterialGroups(&cSource, &cTarget, true);
+        EXPECT_NEAR(cTarget.Twist(), c.fExpected, 1e-9) << c.bSourceStyle << c.bTargetStyle;
+    }
+}

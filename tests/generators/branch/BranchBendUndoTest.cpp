@@ -1,0 +1,101 @@
+// A bend or a twist made through the node interface is one undo step of the document: undoing it gives
+// back the unbent spine (and the bend list as it was), redoing it bends the spine again.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include "model/graph/NodeHandData.h"
+
+namespace
+{
+class BranchBendUndo : public CTreeDocumentTestBase
+{
+  protected:
+    CNode* Trunk() { return m_pTrunks->GetNodes().empty() ? nullptr : m_pTrunks->GetNodes().front(); }
+    std::vector<EyeVec3> Spine()
+    {
+        Model().MarkAllDirty();
+        EXPECT_TRUE(Model().ComputeModel());
+        std::vector<EyeVec3> v;
+        if (CBranchNode* pTrunk = static_cast<CBranchNode*>(Trunk()))
+            for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
+                v.push_back(rPoint.m_vPosition);
+        return v;
+    }
+    std::vector<EyeVec3> Frames()
+    {
+        std::vector<EyeVec3> v;
+        if (CBranchNode* pTrunk = static_cast<CBranchNode*>(Trunk()))
+            for (const SSpinePoint& rPoint : pTrunk->m_vSpine)
+                v.push_back(rPoint.m_mOrientation.GetRow(0));
+        return v;
+    }
+    static float Farthest(const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+    {
+        float f = a.size() == b.size() ? 0.0f : 1e30f;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            f = std::max(f, (a[i] - b[i]).Length());
+        return f;
+    }
+    CGenerator* m_pTrunks = nullptr;
+};
+
+TEST_F(BranchBendUndo, EachDragIsOneStepThatUndoesAndRedoes)
+{
+    m_pTrunks = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(m_pTrunks, nullptr);
+    BranchTest::SBranchModel::SetInt(m_pTrunks, "Segments:Accuracy", 11);
+    const std::vector<EyeVec3> vStraight = Spine();
+    const std::vector<EyeVec3> vStraightFrames = Frames();
+    ASSERT_EQ(vStraight.size(), 11u);
+    const size_t nStepsBefore = m_pDocument->m_vUndo.size();
+
+    struct SCase
+    {
+        const char* szName;
+        bool bTwist;
+    };
+    for (const SCase& c : {SCase{"bend", false}, SCase{"twist", true}})
+    {
+        SCOPED_TRACE(c.szName);
+        // One drag of three steps, as the gizmo sends it.
+        CNode* pNode = Trunk();
+        ASSERT_NE(pNode, nullptr);
+        const EyeVec3 vSide = static_cast<CBranchNode*>(pNode)->m_matStartFrame.GetRow(0);
+        for (int nStep = 0; nStep < 3; ++nStep)
+        {
+            if (c.bTwist)
+                pNode->ApplyBendSpan(0.4f, 0.6f, 30.0f * static_cast<float>(nStep + 1), nStep == 0, 0.0f);
+            else
+                pNode->ApplyBendAt(0.4f, 0.6f, vStraight[6], vStraight[6] + vSide * static_cast<float>(nStep + 1),
+                                   nStep == 0, 0.25f, false);
+            m_pDocument->FlushPendingUndo();
+        }
+        EXPECT_EQ(m_pDocument->m_vUndo.size(), nStepsBefore + 1);
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "Bend");
+        const std::vector<EyeVec3> vEdited = Spine();
+        const std::vector<EyeVec3> vEditedFrames = Frames();
+        // A bend moves the spine; a twist keeps it and turns the frames.
+        if (c.bTwist)
+            EXPECT_GT(Farthest(vEditedFrames, vStraightFrames), 0.1f);
+        else
+            EXPECT_GT(Farthest(vEdited, vStraight), 0.5f);
+
+        m_pDocument->Undo();
+        EXPECT_LT(Farthest(Spine(), vStraight), 1e-4f);
+        EXPECT_LT(Farthest(Frames(), vStraightFrames), 1e-4f);
+        ASSERT_NE(Trunk(), nullptr);
+        EXPECT_EQ(Trunk()->GetBendCount(), 0);
+
+        m_pDocument->Redo();
+        EXPECT_LT(Farthest(Spine(), vEdited), 1e-4f);
+        EXPECT_LT(Farthest(Frames(), vEditedFrames), 1e-4f);
+        ASSERT_NE(Trunk(), nullptr);
+        EXPECT_EQ(Trunk()->GetBendCount(), 1);
+
+        // Back to the unbent trunk for the next case.
+        m_pDocument->Undo();
+        EXPECT_LT(Farthest(Spine(), vStraight), 1e-4f);
+    }
+}
+} // namespace
