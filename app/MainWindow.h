@@ -67,6 +67,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ShowWindowProperties() override;
     bool IsRenderingImage() override;
     bool IsLocalManipulatorSpace() override;
+    // The current tree window rebuilds its manipulators for the selection at its next frame.
+    void RequestManipulatorUpdate() override;
     // The look direction the active view of the active tree window recorded when it last drew;
     // (0, 1, 0) without a tree window.
     EyeVec3 GetViewDirection() override;

@@ -569,6 +569,12 @@ bool MainWindow::IsLocalManipulatorSpace()
     return pTreeWindow != nullptr && pTreeWindow->IsManipulatorLocal();
 }
 
+void MainWindow::RequestManipulatorUpdate()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
+        pTreeWindow->m_bManipulatorRebuildRequested = true;
+}
+
 EyeVec3 MainWindow::GetViewDirection()
 {
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();

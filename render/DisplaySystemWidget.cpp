@@ -58,6 +58,13 @@ bool CDisplaySystemWidget::IsGlewInitialized()
     return s_bGlewInitialized;
 }
 
+std::string CDisplaySystemWidget::GlewFailureMessage(uint32_t uiCode)
+{
+    const GLubyte* pText = glewGetErrorString(GLenum(uiCode));
+    return std::string("<error> GLEW initialization failed: ") +
+           (pText != nullptr ? reinterpret_cast<const char*>(pText) : "") + "\n";
+}
+
 // ---------------------------------------------------------------------------------------------
 // GL set-up and painting
 
@@ -65,12 +72,17 @@ void CDisplaySystemWidget::initializeGL()
 {
     if (!s_bGlewInitialized)
     {
-        if (InitializeGlew())
+        glewExperimental = GL_TRUE;
+        const GLenum eResult = glewInit();
+        // GLEW 2.x answers GLEW_ERROR_NO_GLX_DISPLAY for contexts it cannot query through GLX even
+        // when the entry points loaded; a context that answers its version works all the same.
+        if (eResult == GLEW_OK || glGetString(GL_VERSION) != nullptr)
+        {
+            glGetError(); // glewInit may leave GL_INVALID_ENUM behind on some drivers
             s_bGlewInitialized = true;
+        }
         else
-            // GLEW fails here only when the context answers no GL version.
-            EyePrintf(g_pSysApp, "<error> GLEW initialization failed: %s\n",
-                      reinterpret_cast<const char*>(glewGetErrorString(GLEW_ERROR_NO_GL_VERSION)));
+            EyePrintf(g_pSysApp, "%s", GlewFailureMessage(eResult).c_str());
     }
     if (m_pDisplaySystem != nullptr)
     {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CQtGuiLayer;
 class EyeDisplaySystem;
@@ -30,6 +31,8 @@ class CDisplaySystemWidget : public QOpenGLWidget
 
     // Whether GLEW has been initialised in this process.
     static bool IsGlewInitialized();
+    // The message printed when GLEW fails with the code it returned.
+    static std::string GlewFailureMessage(uint32_t uiCode);
 
   protected:
     bool event(QEvent* pEvent) override;

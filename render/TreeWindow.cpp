@@ -197,6 +197,8 @@ void CTreeWindow::Compute()
         m_vProperties[ePropLayout]->SetInt(rSystem.m_nLayout);
         rSystem.m_bViewsChanged = true;
     }
+    if (Modified(ePropManipulatorScale))
+        m_cTreeModel.m_fManipulatorSizeScale = Real(ePropManipulatorScale);
     if (Modified(ePropPrintSceneGraph))
         rSystem.m_bPrintSceneGraph = Bool(ePropPrintSceneGraph);
     if (Modified(ePropZoomSelectedBias))
@@ -578,6 +580,11 @@ void CTreeWindow::Activate()
 }
 
 bool CTreeWindow::ReservedQuery16()
+{
+    return true;
+}
+
+bool CTreeWindow::ClearsOwnBackground()
 {
     return true;
 }

@@ -209,6 +209,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool ReservedQuery16() override;
     bool ReservedQuery17() override;
     void SetRedrawPending(int32_t nPending) override;
+    // The frame clears its views itself: the viewport widget does not clear before it.
+    bool ClearsOwnBackground() override;
     // "Viewport:Background:Color" as four floats 0..1.
     std::array<float, 4> GetBackgroundColor() override;
     // One frame: light and transparency constants, the model's render pass for the active view, the
@@ -270,6 +272,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DrawLodSlider(float fStatisticsBottom);
     // The wind strength and gust gauge at the right edge; publishes the rectangles of its parts.
     void DrawWindWidget();
+    // The top edge, in window pixels, of the view the display system drew last (the window height
+    // when that view has no place in the layout).
+    float LastDrawnViewTop() const;
     // The level-of-detail position for a window y over the gauge: 0 at the top, 1 at the bottom.
     float LodPositionAtY(float y) const;
     // Queues the status lines of the overlay's first block (compute line at the bottom right, further

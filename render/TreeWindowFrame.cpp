@@ -96,12 +96,12 @@ void CTreeWindow::InitResources()
         pLayout->SetInt(rSystem.m_nLayout);
     const std::string strData =
         (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/";
-    // Without the image files the window paints its own handles and noise (BindWindowImage).
-    m_cSliderTexture.Load(strData + "StrengthIndicator.tga", false);
-    m_cSliderOutlineTexture.Load(strData + "StrengthIndicatorOutline.tga", false);
+    // A missing image file is reported; the window then paints the same image itself (BindWindowImage).
+    m_cSliderTexture.Load(strData + "StrengthIndicator.tga", true);
+    m_cSliderOutlineTexture.Load(strData + "StrengthIndicatorOutline.tga", true);
     rSystem.InitializeGraphics();
     m_cLabelText.SetSize(12.0f);
-    m_cNoiseTexture.Load(strData + "game_wind_noise.tga", false);
+    m_cNoiseTexture.Load(strData + "game_wind_noise.tga", true);
     rSystem.Resize(uint32_t(std::max(m_nWidth, 1)), uint32_t(std::max(m_nHeight, 1)));
 }
 

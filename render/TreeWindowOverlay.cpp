@@ -632,6 +632,16 @@ void CTreeWindow::DrawLodSlider(float)
 // ---------------------------------------------------------------------------------------------
 // Wind gauge
 
+float CTreeWindow::LastDrawnViewTop() const
+{
+    const C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    SViewRect r;
+    int32_t nPlace = 0, nViews = 1;
+    if (rSystem.GetViewRect(rSystem.m_nCurrentView, r, nPlace, nViews))
+        return float(r.y + r.h);
+    return float(m_nHeight);
+}
+
 void CTreeWindow::DrawWindWidget()
 {
     CTreeModel& rModel = m_cTreeModel;
@@ -661,9 +671,9 @@ void CTreeWindow::DrawWindWidget()
         gf = float(pFrequency->GetReal());
     const bool bGusting = pFan->IsGustingEnabled();
 
-    // The gauge hangs from the top of the views down to just above the split line.
+    // The gauge hangs from the top of the last drawn view down to just above the split line.
     const float E = float(int(65.0f * s));
-    const float Y = float(m_nHeight);
+    const float Y = LastDrawnViewTop();
     const float top = Y - E - 0.9f * E - 5.0f;
     const float B0 = m_p3dDisplaySystem->GetSplitterY() + G;
     const float B1 = s * (2.0f * G + 24.0f);
@@ -953,6 +963,45 @@ void CTreeWindow::DrawLightmapPreview()
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.0f, 0.0f, 0.35f);
     Quad(B, B, C, C);
+
+    // The layout's triangles as lines; those of a selected object, or of a node whose generator is
+    // selected, in cyan.
+    const std::vector<float>& vUv = rModel.m_vLightmapTriangles;
+    const std::vector<EyeSandboxIcon*>& vOwners = rModel.m_vLightmapTriangleOwners;
+    const size_t nTriangles = vUv.size() / 6;
+    if (nTriangles > 0)
+    {
+        glPushAttrib(GL_POLYGON_BIT);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const float P = C - B;
+        glBegin(GL_TRIANGLES);
+        for (size_t t = 0; t < nTriangles; ++t)
+        {
+            const bool bOwned = t < vOwners.size();
+            bool bSelected = false;
+            if (bOwned && vOwners[t] != nullptr)
+            {
+                bSelected = vOwners[t]->IsSelected();
+                if (!bSelected)
+                    if (CNode* pNode = dynamic_cast<CNode*>(vOwners[t]))
+                        bSelected = pNode->GetGenerator() != nullptr && pNode->GetGenerator()->IsSelected();
+            }
+            for (size_t k = 0; k < 3; ++k)
+            {
+                if (bOwned)
+                {
+                    if (bSelected)
+                        glColor4f(0.0f, 1.0f, 1.0f, 1.0f);
+                    else
+                        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+                }
+                glVertex2f(B + P * vUv[6 * t + 2 * k], B + P * vUv[6 * t + 2 * k + 1]);
+            }
+        }
+        glEnd();
+        glPopAttrib();
+    }
     glColor4fv(c_afNormalText);
     m_cLabelText.SetAlignment(2);
 }

@@ -232,8 +232,9 @@ void C3dDisplaySystem::DrawBackground(CProjection* pProjection)
         NavigationMultiply(EyeMatrix4(s->m_afProjectionMatrix), EyeMatrix4(s->m_afViewMatrix));
     c.SetMatrix(0, cViewProjection.Data());
     c.SetMatrix(32, s->m_afViewMatrix);
+    // The model's light for this view: its shadow transform, shadow map and environment.
     if (m_pTreeModel != nullptr)
-        c.SetMatrix(48, m_pTreeModel->m_afLightViewProjection);
+        m_pTreeModel->UpdateLightMatrices(s);
 
     // Registers the background borrows, put back afterwards.
     float afSaved98[3], afSaved110[12], afSaved123[4];

@@ -13,12 +13,11 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/ImageTexture.h"
+#include "render/WindowImages.h"
 #include "render/OrthoProjection.h"
 #include "render/Projection.h"
 
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -28,45 +27,6 @@ namespace
 {
 // Ticks of a ruler far taller than its grid spacing would be a solid bar: it stops after this many.
 constexpr int32_t c_nMaxRulerTicks = 10000;
-constexpr int c_nFigureSize = 128;
-
-// The figures stand on the bottom edge of their image and fill its height (the ruler's quad puts the
-// image's bottom 3.3 % of the figure height below the ground): a standing person, and a small animal
-// for trees shorter than the person.
-QImage PaintFigure(bool bSmall)
-{
-    QImage cImage(c_nFigureSize / 2, c_nFigureSize, QImage::Format_RGBA8888);
-    cImage.fill(Qt::transparent);
-    QPainter cPainter(&cImage);
-    cPainter.setRenderHint(QPainter::Antialiasing, true);
-    cPainter.setPen(Qt::NoPen);
-    cPainter.setBrush(Qt::white);
-    const qreal w = cImage.width(), h = cImage.height();
-    const qreal fGround = h * 0.967;
-    if (!bSmall)
-    {
-        // Head, body, arms and legs of a person seen from the front.
-        cPainter.drawEllipse(QPointF(0.5 * w, 0.1 * h), 0.085 * h, 0.085 * h);
-        QPainterPath cBody;
-        cBody.addRoundedRect(QRectF(0.3 * w, 0.2 * h, 0.4 * w, 0.38 * h), 0.08 * w, 0.08 * w);
-        cBody.addRoundedRect(QRectF(0.12 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.74 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.31 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.52 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w, 0.06 * w);
-        cPainter.drawPath(cBody.simplified());
-    }
-    else
-    {
-        // A small animal sitting upright with a bushy tail, in the lower half of the image.
-        cPainter.drawEllipse(QPointF(0.55 * w, fGround - 0.3 * h), 0.16 * w, 0.06 * h);
-        cPainter.drawEllipse(QPointF(0.45 * w, fGround - 0.12 * h), 0.2 * w, 0.12 * h);
-        cPainter.drawEllipse(QPointF(0.8 * w, fGround - 0.22 * h), 0.14 * w, 0.2 * h);
-        cPainter.drawRect(QRectF(0.3 * w, fGround - 0.04 * h, 0.35 * w, 0.04 * h));
-    }
-    cPainter.end();
-    return cImage;
-}
-
 void SetAlphaToCoverage(bool bOn)
 {
     if (GLEW_VERSION_1_3)
@@ -232,7 +192,7 @@ void C3dDisplaySystem::BindFigure(bool bSmall)
     }
     uint32_t& ruiPainted = m_auiPaintedFigures[bSmall ? 1 : 0];
     if (ruiPainted == 0)
-        ruiPainted = UploadImageTexture(PaintFigure(bSmall), false);
+        ruiPainted = UploadImageTexture(PaintHeightFigure(bSmall), false);
     glBindTexture(GL_TEXTURE_2D, ruiPainted);
 }
 

@@ -39,6 +39,7 @@ class CNode;
 class CSceneCamera;
 class CSplineProperty;
 class EyeLight;
+class EyeSandboxIcon;
 struct SViewState;
 
 // Number of geometry kinds: every GPU batch of a generator has one kind, which selects its shader
@@ -281,6 +282,10 @@ class CTreeModel : public EyeDisplayObject
     // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
     // starts the leaf-collision pass when it is due.
     void IdleStep(bool bCullProxies);
+    // The two halves of the idle step after a compute: pending (or forced) proxy culling, and the
+    // start of a due leaf-collision pass.
+    void CullPendingProxies(bool bForce);
+    void StartDueCollisionPass();
     // After a property edit: a running progressive pass is abandoned and a new compute requested.
     void OnPropertyEdited();
     // The full compute of the tree; false when the application's progress refused the compute.
@@ -1043,6 +1048,10 @@ class CTreeModel : public EyeDisplayObject
     void UpdateFacingMatrix(SViewState* pView);
     // The per-view registers of the constant block.
     void SetFrameShaderConstants(SViewState* pView);
+    // The light's part of the per-view registers: the shadow transform (floats 48-63) and the shadow
+    // map on its unit (not while the shadow map is the target), then the light's environment. The
+    // per-view constants end with it and the view background runs it before its program draws.
+    void UpdateLightMatrices(SViewState* pView);
     void SetAmbientColors(const float* pafSky, const float* pafHorizon, const float* pafGround,
                           float fIntensity);
     // OpenGL current colour and the draw-colour register.
@@ -1089,6 +1098,8 @@ class CTreeModel : public EyeDisplayObject
     bool m_bSelectionHighlighting = true;
     // 0 "Best available (A2C if possible)" .. 4 "None".
     int32_t m_nTransparencyStyle = 0;
+    // The tree window's "Manipulator:Size scale": the size of the manipulators drawn over the tree.
+    float m_fManipulatorSizeScale = 1.0f;
     // Light projection x light view, written by the shadow pass.
     float m_afLightViewProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float m_afFacingMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -1125,6 +1136,12 @@ class CTreeModel : public EyeDisplayObject
     int32_t m_nUnwrapRequestedSize = 0;
     int32_t m_nUnwrapLayoutSize = 0;
     int32_t m_nUnwrapDisplaySize = 0;
+    // The unwrapped layout itself, as the layout service leaves it: three (u, v) pairs per triangle
+    // (six floats, u and v in 0..1) and, per triangle, the object that owns it (null: none). The
+    // lightmap view's preview draws it; emptied before every layout and every compute, so that it
+    // never names an object the compute removed.
+    std::vector<float> m_vLightmapTriangles;
+    std::vector<EyeSandboxIcon*> m_vLightmapTriangleOwners;
     // Samples the occlusion volume at every vertex of every generator's batches into the vertex's
     // ambient occlusion (position w) and uploads the vertices again; nothing without a volume.
     void ComputeVertexAmbientOcclusion();

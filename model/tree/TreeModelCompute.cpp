@@ -120,15 +120,24 @@ void CTreeModel::IdleStep(bool bCullProxies)
             g_pSysApp->RequestRedraw();
         return;
     }
-    if (m_bProxyCullPending || bCullProxies)
-    {
-        if (m_bHasProxies)
-            CullProxies();
-        m_bProxyCullPending = false;
-        m_bProxyCullInitial = false;
-    }
-    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 &&
-        m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
+    CullPendingProxies(bCullProxies);
+    StartDueCollisionPass();
+}
+
+void CTreeModel::CullPendingProxies(bool bForce)
+{
+    if (!m_bProxyCullPending && !bForce)
+        return;
+    if (m_bHasProxies)
+        CullProxies();
+    m_bProxyCullPending = false;
+    m_bProxyCullInitial = false;
+}
+
+void CTreeModel::StartDueCollisionPass()
+{
+    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 && m_pCollisionThread != nullptr &&
+        !m_pCollisionThread->IsRunning())
         m_pCollisionThread->Start();
 }
 
@@ -199,6 +208,9 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     m_cComputeTimer.Start();
     m_bPostComputeDue = true;
     m_bComputeStarted = true;
+    // The compute may remove the objects that own the lightmap layout's triangles.
+    m_vLightmapTriangles.clear();
+    m_vLightmapTriangleOwners.clear();
     m_nCollisionRemovedLeafFaces = 0;
     m_nCollisionRemovedFrondFaces = 0;
     StopCollisionThread();
@@ -412,6 +424,8 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
     if (!m_bDeferredCompute)
         return true;
     m_bGeneratorCompute = true;
+    m_vLightmapTriangles.clear();
+    m_vLightmapTriangleOwners.clear();
 
     // Whether the slice's time is used up after a generator step that changed something; in the
     // one-go style the first long step switches the model to progressive computing.

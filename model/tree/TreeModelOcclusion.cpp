@@ -64,6 +64,8 @@ void CTreeModel::UpdateUnwrapLayout()
 {
     const int32_t nRequested = GetTextureResolution();
     int32_t nLayout = nRequested, nDisplay = nRequested;
+    m_vLightmapTriangles.clear();
+    m_vLightmapTriangleOwners.clear();
     if (GetModelServiceFactories().m_pfnLayoutUnwrap != nullptr)
         GetModelServiceFactories().m_pfnLayoutUnwrap(this, nRequested, nLayout, nDisplay);
     m_nUnwrapRequestedSize = nRequested;

@@ -202,13 +202,18 @@ void CTreeModel::RenderPass(SViewState* pView)
             if (!ComputeModel())
                 return;
             // The lightmap view has no idle draw that follows the compute: the pass itself culls
-            // the proxies and starts the leaf-collision pass, once the model is computed.
+            // the proxies and, unless an export is writing the model, starts the leaf-collision
+            // pass, once the model is computed.
             if (m_bLightmapRenderMode)
             {
                 if (m_bNeedsCompute)
                     RequestRedraw();
-                else if (!CExportManager::Instance()->IsProgressVisible())
-                    IdleStep(false);
+                else
+                {
+                    CullPendingProxies(false);
+                    if (!CExportManager::Instance()->IsProgressVisible())
+                        StartDueCollisionPass();
+                }
             }
             m_bUnwrapStale = true;
         }
@@ -493,9 +498,19 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
     c[394] = 0.0f;
     c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
-    // The shadow map the window rendered, on the shadow unit: not while it is the target being drawn.
-    if (!m_bShadowPass && m_uiShadowTexture != 0)
-        b.SetTexture(m_uiShadowTexture, 6, false, false);
+    UpdateLightMatrices(pView);
+}
+
+void CTreeModel::UpdateLightMatrices(SViewState*)
+{
+    CConstantBuffer& b = g_cConstantBuffer;
+    if (!m_bShadowPass)
+    {
+        b.SetMatrix(48, m_afLightViewProjection);
+        // The shadow map the window rendered, on the shadow unit: not while it is the target being drawn.
+        if (m_uiShadowTexture != 0)
+            b.SetTexture(m_uiShadowTexture, 6, false, false);
+    }
     BindLightEnvironment(this);
 }
 
@@ -693,7 +708,8 @@ void CTreeModel::ApplyTransparencyStyle()
         glDisable(GL_ALPHA_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
-        glBlendEquation(bSubsurface && !bOverdraw ? GL_MAX : GL_FUNC_ADD);
+        // The subsurface test comes after the overdraw one: a name with both ends with MAX.
+        glBlendEquation(bSubsurface ? GL_MAX : GL_FUNC_ADD);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/MessageConsole.h"
 #include <QCursor>
 #include <QDir>
+#include <QResizeEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -656,4 +657,35 @@ TEST_F(MainWindowServicesTest, TreeWindowCursorsShowOnItsView)
             EXPECT_EQ(pView->cursor().pixmap().toImage(), pRotate->pixmap().toImage());
         }
     }
+}
+
+// A manipulator update asked through the application interface (as anchors and the edit tools ask it)
+// flags the current tree window, whose next frame rebuilds the manipulators and clears the flag.
+TEST_F(MainWindowServicesTest, ManipulatorUpdateFlagsTheCurrentTreeWindowForItsNextFrame)
+{
+    MakeWindow(true);
+    static_cast<EyeSysApp*>(m_pWindow.get())->RequestManipulatorUpdate(); // no tree window: nothing to flag
+
+    CTreeWindow* pTree = OpenTree(true);
+    ASSERT_NE(pTree, nullptr);
+    EyeSysApp* pApp = m_pWindow.get();
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            pView = pWidget;
+    ASSERT_NE(pView, nullptr);
+    // The tree window's view, painted offscreen past its start frames.
+    const QSize cSize(64, 64);
+    pView->resize(cSize);
+    pView->grabFramebuffer();
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+    while (pView->GetStartFrames() > 0)
+        pView->grabFramebuffer();
+    pView->grabFramebuffer();
+    ASSERT_FALSE(pTree->m_bManipulatorRebuildRequested);
+    pApp->RequestManipulatorUpdate();
+    EXPECT_TRUE(pTree->m_bManipulatorRebuildRequested);
+    pView->grabFramebuffer();
+    EXPECT_FALSE(pTree->m_bManipulatorRebuildRequested);
 }

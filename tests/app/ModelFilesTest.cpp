@@ -6,6 +6,8 @@
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/geometry/GpuBatch.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -229,7 +231,7 @@ TEST_F(ModelFilesTest, OpenShowsTheTreeInANewSubWindow)
     EXPECT_FALSE(m_pWindow->IsSavingDocument());
 }
 
-TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsItsTree)
+TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsAndCountsItsTree)
 {
     MakeInteractive();
     // The program's start opens the model named on its command line this way.
@@ -244,7 +246,6 @@ TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsItsTree)
     ASSERT_NE(pGroup, nullptr);
     CDisplaySystemWidget* pView = pGroup->GetView();
     ASSERT_EQ(pView->GetDisplaySystem(), static_cast<EyeDisplaySystem*>(pTree));
-    pTree->FindProperty("Viewport:Show overlay")->SetBool(false);
 
     // The view rendered offscreen, past its start frames; the first frames compute and frame the tree.
     const QSize cSize(200, 240);
@@ -255,8 +256,39 @@ TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsItsTree)
     while (pView->GetStartFrames() > 0)
         pView->grabFramebuffer();
     pView->grabFramebuffer();
-    const QImage cWithTree = pView->grabFramebuffer();
+    pView->grabFramebuffer();
     EXPECT_TRUE(pTree->m_cTreeModel.m_bHasComputed);
+
+    // The status overlay counts the triangles of the tree the view draws: its "TOTAL:" value is the
+    // sum over every generator's filled batches at full detail.
+    long long nTriangles = 0;
+    for (CGenerator* pGenerator : pTree->m_cTreeModel.m_vGenerators)
+        if (!pGenerator->m_vGeometryBatches.empty())
+            for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches.front())
+                for (const auto& [key, pBatch] : rBucket)
+                    if (key.m_nKind != eGeometryOverlayLines && key.m_nKind != eGeometryDarkOverlay &&
+                        key.m_nKind != eGeometryEditOnly && !pBatch->IsEmpty())
+                        nTriangles += pBatch->GetVisiblePrimitiveCount();
+    EXPECT_GT(nTriangles, 100);
+    long long nOverlayTotal = -1;
+    const std::vector<SOverlayText>& vTexts = pTree->GetOverlayTexts();
+    for (size_t i = 0; i + 1 < vTexts.size() && nOverlayTotal < 0; ++i)
+        if (vTexts[i].m_strText == "TOTAL:")
+            for (size_t j = i + 1; j < vTexts.size() && nOverlayTotal < 0; ++j)
+                if (vTexts[j].m_strText != "TOTAL:")
+                {
+                    std::string strDigits;
+                    for (char c : vTexts[j].m_strText)
+                        if (c != ',')
+                            strDigits += c;
+                    nOverlayTotal = std::atoll(strDigits.c_str());
+                }
+    EXPECT_EQ(nOverlayTotal, nTriangles);
+
+    // The tree's pixels, with the overlay (whose counts change with the tree) out of the pictures.
+    pTree->FindProperty("Viewport:Show overlay")->SetBool(false);
+    pView->grabFramebuffer();
+    const QImage cWithTree = pView->grabFramebuffer();
 
     // The same view without the tree's generators: the pixels that change are the tree's.
     for (CGenerator* pGenerator : pTree->m_cTreeModel.m_vGenerators)

@@ -448,3 +448,23 @@ TEST_F(DisplaySystemWidgetTest, DragsAreAcceptedOnlyWithAnAssetPayload)
     EXPECT_TRUE(cMaskDrag.isAccepted());
 }
 } // namespace
+
+// A failed GLEW start names the code GLEW returned, not one fixed reason.
+TEST_F(DisplaySystemWidgetTest, GlewFailureMessageNamesTheReturnedCode)
+{
+    const struct
+    {
+        uint32_t m_uiCode;
+        const char* m_szReason;
+    } aCases[] = {
+        {GLEW_ERROR_NO_GL_VERSION, "Missing GL version"},
+        {GLEW_ERROR_GL_VERSION_10_ONLY, "GL 1.1 and up are not supported"},
+        {GLEW_ERROR_GLX_VERSION_11_ONLY, "GLX 1.2 and up are not supported"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_uiCode);
+        EXPECT_EQ(CDisplaySystemWidget::GlewFailureMessage(c.m_uiCode),
+                  std::string("<error> GLEW initialization failed: ") + c.m_szReason + "\n");
+    }
+}

@@ -402,10 +402,15 @@ TEST_F(CGLTest, BackgroundPassCarriesTheShadowTransformAndGivesBorrowedRegisters
     cSystem.m_pTreeModel = &sTree.model;
     for (int i = 0; i < 16; ++i)
         sTree.model.m_afLightViewProjection[i] = float(i + 1);
+    // The model's shadow map: the background pass puts it on the shadow unit with the transform.
+    GLuint uiShadowMap = 0;
+    glGenTextures(1, &uiShadowMap);
+    sTree.model.m_uiShadowTexture = uiShadowMap;
     for (bool bOrthographic : {false, true})
     {
         SCOPED_TRACE(bOrthographic);
         g_cConstantBuffer.ResetToDefaults();
+        g_cConstantBuffer.SetTexture(0, 6, false, false);
         float* f = g_cConstantBuffer.m_afValues;
         f[99] = 5.0f;
         f[124] = 0.5f;
@@ -422,7 +427,15 @@ TEST_F(CGLTest, BackgroundPassCarriesTheShadowTransformAndGivesBorrowedRegisters
         EXPECT_FLOAT_EQ(f[124], 0.5f);
         EXPECT_FLOAT_EQ(f[112], 0.25f);
         EXPECT_FLOAT_EQ(f[101], 1.0f);
+        GLint nBound = 0;
+        glActiveTexture(GL_TEXTURE6);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+        glActiveTexture(GL_TEXTURE0);
+        EXPECT_EQ(GLuint(nBound), uiShadowMap);
     }
+    g_cConstantBuffer.SetTexture(0, 6, false, false);
+    sTree.model.m_uiShadowTexture = 0;
+    glDeleteTextures(1, &uiShadowMap);
 }
 
 TEST_F(CGLTest, BackgroundImageLoadsOnceIntoAPowerOfTwoTexture)

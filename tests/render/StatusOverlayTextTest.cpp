@@ -5,6 +5,7 @@
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/MessageTable.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
@@ -15,6 +16,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -210,6 +212,79 @@ TEST_F(StatusOverlayTextTest, LightmapViewTellsItsLayoutSizes)
     }
     rModel.m_bLightmapRenderMode = false;
     rFactories.m_pfnLayoutUnwrap = pfnKept;
+}
+
+// The layout's triangles are drawn as lines in the preview square: white, and cyan for a triangle
+// whose owner is selected or is a node of a selected generator.
+TEST_F(StatusOverlayTextTest, LightmapPreviewDrawsTheLayoutTrianglesSelectedOnesInCyan)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    CNode* pOwner = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (!pGenerator->GetNodes().empty() && pGenerator->GetNodes()[0] != nullptr && pOwner == nullptr &&
+            pGenerator != rModel.m_vGenerators.front())
+            pOwner = pGenerator->GetNodes()[0];
+    ASSERT_NE(pOwner, nullptr);
+    ASSERT_NE(pOwner->GetGenerator(), nullptr);
+    static CNode* s_pOwner = nullptr;
+    s_pOwner = pOwner;
+    SModelServiceFactories& rFactories = GetModelServiceFactories();
+    const auto pfnKept = rFactories.m_pfnLayoutUnwrap;
+    // Two triangles with a horizontal lower edge each: the left one owned by the node, the right one
+    // by nothing.
+    rFactories.m_pfnLayoutUnwrap = [](CTreeModel* pModel, int32_t nRequested, int32_t& rnLayout, int32_t& rnDisplay)
+    {
+        rnLayout = rnDisplay = nRequested;
+        pModel->m_vLightmapTriangles = {0.05f, 0.3f, 0.45f, 0.3f, 0.25f, 0.9f, 0.55f, 0.3f, 0.95f, 0.3f, 0.75f, 0.9f};
+        pModel->m_vLightmapTriangleOwners = {s_pOwner, nullptr};
+    };
+    rModel.SetAllSelected(false, true);
+    m_pWindow->FindProperty("Viewport:Lightmap view %")->SetReal(1.0);
+    float B = 0.0f, C = 0.0f;
+    CTreeWindow::GetLightmapPreviewSquare(400.0f, 300.0f, 1.0f, B, C);
+    // The colour along a lower edge: the brightest pixel near its row in the middle of the edge.
+    auto EdgeColour = [&](const QImage& cImage, float u)
+    {
+        const int x = int(B + (C - B) * u);
+        const int y = 300 - 1 - int(B + (C - B) * 0.3f);
+        QColor cBest(0, 0, 0);
+        for (int dy = -2; dy <= 2; ++dy)
+        {
+            const QColor c = cImage.pixelColor(x, y + dy);
+            if (c.green() + c.blue() > cBest.green() + cBest.blue())
+                cBest = c;
+        }
+        return cBest;
+    };
+    for (bool bSelected : {false, true})
+    {
+        SCOPED_TRACE(bSelected ? "generator selected" : "nothing selected");
+        pOwner->GetGenerator()->SetSelected(bSelected);
+        rModel.m_bLightmapRenderMode = true;
+        rModel.m_bUnwrapStale = true;
+        const QImage cImage = m_pGroup->GetView()->grabFramebuffer();
+        ASSERT_EQ(rModel.m_vLightmapTriangles.size(), 12u);
+        const QColor cOwned = EdgeColour(cImage, 0.25f), cFree = EdgeColour(cImage, 0.75f);
+        EXPECT_GT(cFree.red(), 200);
+        EXPECT_GT(cFree.green(), 200);
+        EXPECT_GT(cFree.blue(), 200);
+        EXPECT_GT(cOwned.green(), 200);
+        EXPECT_GT(cOwned.blue(), 200);
+        if (bSelected)
+            EXPECT_LT(cOwned.red(), 60);
+        else
+            EXPECT_GT(cOwned.red(), 200);
+    }
+    // A compute empties the layout until the next one is made: it never names removed objects.
+    rModel.m_bLightmapRenderMode = false;
+    rFactories.m_pfnLayoutUnwrap = pfnKept;
+    rModel.MarkAllDirty();
+    Frame();
+    EXPECT_TRUE(rModel.m_vLightmapTriangles.empty());
+    EXPECT_TRUE(rModel.m_vLightmapTriangleOwners.empty());
+    pOwner = nullptr;
+    s_pOwner = nullptr;
+    rModel.SetAllSelected(false, true);
 }
 } // namespace
 

@@ -4,14 +4,21 @@
 #include "render/TextureStreamer.h"
 
 #include "assets/Assets.h"
+#include "platform/GLContext.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QOpenGLContext>
 
 #include <memory>
+#include <mutex>
 
 namespace
 {
@@ -415,5 +422,46 @@ TEST_F(TextureStreamerQueueTest, AssetLibraryJoinsItsLoaderBeforeItGoesAway)
     // The model (and with it the window and its context) goes away only after the worker ended.
     pModel.reset();
     EXPECT_TRUE(bFinished);
+}
+
+TEST_F(TextureStreamerQueueTest, ClosingATreeWindowJoinsItsLoaderBeforeTheViewsContextGoes)
+{
+    std::unique_ptr<CDocumentTestApp> pApp = CDocumentTestApp::Install();
+    CTreeWindow* pWindow = new CTreeWindow;
+    auto pGroup =
+        std::make_unique<CDisplaySystemGroupWidget>(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    CDisplaySystemWidget* pView = pGroup->GetView();
+    pView->resize(32, 32);
+    pView->grabFramebuffer();
+    QOpenGLContext* pContext = pView->context();
+    ASSERT_NE(pContext, nullptr);
+    CTextureStreamer* pStreamer = pWindow->m_cTreeModel.GetAssets()->GetTextureStreamer();
+    ASSERT_NE(pStreamer, nullptr);
+    // What happened, in order: the worker's end (signalled on the worker thread), the context's end.
+    std::vector<std::string> vEvents;
+    std::mutex cEventsMutex;
+    QObject::connect(
+        pStreamer, &QThread::finished, pStreamer,
+        [&vEvents, &cEventsMutex]
+        {
+            std::lock_guard<std::mutex> cLock(cEventsMutex);
+            vEvents.push_back("joined");
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        pContext, &QOpenGLContext::aboutToBeDestroyed, pContext,
+        [&vEvents, &cEventsMutex]
+        {
+            std::lock_guard<std::mutex> cLock(cEventsMutex);
+            vEvents.push_back("context destroyed");
+        },
+        Qt::DirectConnection);
+    QueueBusyRequest(*pStreamer);
+    ASSERT_TRUE(pStreamer->isRunning());
+    // Closing the tab deletes the view, which deletes the window (and its model) in its context.
+    pGroup.reset();
+    ASSERT_EQ(vEvents.size(), 2u);
+    EXPECT_EQ(vEvents[0], "joined");
+    EXPECT_EQ(vEvents[1], "context destroyed");
 }
 } // namespace

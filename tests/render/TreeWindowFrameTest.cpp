@@ -537,6 +537,47 @@ TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheSt
     EXPECT_TRUE(rModel.m_sWindState.m_bGustRequested);
 }
 
+// The wind gauge hangs from the top of the view drawn last: the full window in one view and in two
+// views side by side; the lower views in the four-view and over-under layouts, where the gauge, which
+// must stay above the split line, has no room and is not drawn.
+TEST_F(TreeWindowFrameTest, WindGaugeTopFollowsTheLastDrawnView)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(320, 400));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    ASSERT_NE(rModel.m_pFan, nullptr);
+    rModel.m_pFan->FindProperty("Settings:Enabled")->SetBool(true);
+    C3dDisplaySystem* pSystem = pWindow->Get3dDisplaySystem();
+    Paint();
+    Paint();
+    ASSERT_TRUE(rModel.IsFanWindActive());
+    // The gauge's top in one view sets the distance from the view top to the gauge top.
+    const float fDrop = 400.0f - pWindow->m_fWindTop;
+    ASSERT_GT(fDrop, 0.0f);
+    const struct
+    {
+        int32_t m_nLayout;
+        const char* m_szName;
+        bool m_bDrawn;
+    } aCases[] = {
+        {LO_TWO_VERTICAL, "side by side", true},
+        {LO_FOUR, "four views", false},
+        {LO_TWO_HORIZONTAL, "over and under", false},
+        {LO_ONE, "one view", true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        pSystem->SetLayout(c.m_nLayout);
+        pWindow->m_rWindStrengthHandle.SetEmpty();
+        Paint();
+        SViewRect r;
+        int32_t nPlace = 0, nViews = 0;
+        ASSERT_TRUE(pSystem->GetViewRect(pSystem->m_nCurrentView, r, nPlace, nViews));
+        EXPECT_FLOAT_EQ(pWindow->m_fWindTop, float(r.y + r.h) - fDrop);
+        EXPECT_EQ(!pWindow->m_rWindStrengthHandle.IsEmpty(), c.m_bDrawn);
+    }
+}
+
 TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
 {
     CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
@@ -658,6 +699,54 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeDeselectsAndKeepsTheTimelineWindS
         EXPECT_EQ(rModel.m_sTimelineData.m_bWind, bTimelineWind);
     }
     cTarget.release();
+}
+
+// The selection outline the last frame drew for a selected generator or node is not in the image, which
+// is drawn with nothing selected.
+TEST_F(TreeWindowFrameTest, ImageShowsNoSelectionOutlineOfTheLastFrame)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
+    pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    CGenerator* pSelected = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator != rModel.m_vGenerators.front() && !pGenerator->GetNodes().empty())
+            pSelected = pGenerator;
+    ASSERT_NE(pSelected, nullptr);
+    rModel.SetAllSelected(false, true);
+    Paint();
+    const QImage cUnselected = Paint();
+    m_pView->makeCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject cTarget(160, 200, cFormat);
+    auto Image = [&]
+    {
+        m_pView->makeCurrent();
+        pWindow->RenderImageWithRenderMode(160, 200, true, false, "", false, nullptr, &cTarget);
+        const QImage cImage = cTarget.toImage();
+        cTarget.release();
+        return cImage;
+    };
+    const QImage cPlain = Image();
+
+    // The frame shows the selected generator outlined.
+    for (int nCase = 0; nCase < 2; ++nCase)
+    {
+        SCOPED_TRACE(nCase == 0 ? "generator selected" : "node selected");
+        EyeSandboxIcon* pObject = nCase == 0 ? static_cast<EyeSandboxIcon*>(pSelected)
+                                             : static_cast<EyeSandboxIcon*>(pSelected->GetNodes().front());
+        pObject->SetSelected(true);
+        std::vector<EyeDisplayObject*> vSelection;
+        rModel.UpdateCounts(vSelection, false);
+        rModel.m_bOutlineDirty = true;
+        Paint();
+        const QImage cSelected = Paint();
+        ASSERT_GT(ComparePictures(cUnselected, cSelected).m_nChanged, 20) << "no outline drawn";
+        const QImage cAfterSelection = Image();
+        EXPECT_FALSE(pObject->IsSelected());
+        EXPECT_LT(ComparePictures(cPlain, cAfterSelection).m_nChanged, 10);
+    }
 }
 
 TEST_F(TreeWindowFrameTest, PlaneViewsShowTheTreeThroughTheDefaultFog)

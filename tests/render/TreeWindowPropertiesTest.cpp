@@ -491,6 +491,9 @@ TEST_F(TreeWindowPropertiesTest, SettingsAnsweredToTheApplication)
     EXPECT_FLOAT_EQ(afBlue[0], 0.0f);
     EXPECT_FLOAT_EQ(afBlue[2], 1.0f);
     EXPECT_FLOAT_EQ(afBlue[3], 128.0f / 255.0f);
+
+    // The window's frame clears its own views, so the viewport widget does not clear before it.
+    EXPECT_TRUE(static_cast<EyeDisplaySystem*>(m_pWindow.get())->ClearsOwnBackground());
 }
 
 TEST_F(TreeWindowPropertiesTest, IdentityAndWindowState)
@@ -735,6 +738,8 @@ TEST_F(TreeWindowPropertiesTest, RenderingAndDebugSettingsReachTheirOwners)
          [&] { return !pSystem->m_bLevelOfDetail; }},
         {"Force debug:Enabled", [](EyeProperty* p) { p->SetBool(true); },
          [&] { return rModel.m_bShowDebugArrows && rModel.m_bSpineDebugging; }},
+        {"Manipulator:Size scale", [](EyeProperty* p) { p->SetReal(2.5); },
+         [&] { return rModel.m_fManipulatorSizeScale == 2.5f; }},
     };
     for (const auto& rCase : aCases)
     {

@@ -3,6 +3,7 @@
 #include "eye/EyeGrid.h"
 #include "eye/EyeMouseState.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/EyeTextureText.h"
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
 #include "eye/Navigation.h"
@@ -12,6 +13,9 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QOpenGLFramebufferObject>
 
 #include <cmath>
 #include <memory>
@@ -528,4 +532,133 @@ TEST(ViewTest, TravelerWheelTiltsAndTrackballFollowsThePivot)
     cBall.GetNavigation()->SetPivotAndUpdate(EyeVec3(3.0f, -1.0f, 2.0f));
     ExpectNear(CameraPosition(cBall), EyeVec3(3.0f, -1.0f, 2.0f) + vOffset, 1e-4f, "offset kept");
     ExpectNear(CameraForward(cBall), vForward, 1e-5f, "orientation kept");
+}
+
+namespace
+{
+// An application whose display scale the label test chooses.
+class CLabelScaleApp : public CHeadlessApp
+{
+  public:
+    float GetLineWidth() override { return m_fScale; }
+    float m_fScale = 1.0f;
+};
+
+// The lit pixels of a picture read from the framebuffer (rows bottom up): their box and the
+// colour of the brightest one.
+struct SLitPixels
+{
+    int m_nLeft = 1 << 30, m_nRight = -1, m_nBottom = 1 << 30, m_nTop = -1;
+    unsigned char m_aucBrightest[3] = {0, 0, 0};
+};
+SLitPixels FindLitPixels(const std::vector<unsigned char>& vPixels, int w, int h)
+{
+    SLitPixels s;
+    int nBest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned char* p = &vPixels[size_t(4 * (y * w + x))];
+            const int nSum = p[0] + p[1] + p[2];
+            if (nSum < 60)
+                continue;
+            s.m_nLeft = std::min(s.m_nLeft, x);
+            s.m_nRight = std::max(s.m_nRight, x);
+            s.m_nBottom = std::min(s.m_nBottom, y);
+            s.m_nTop = std::max(s.m_nTop, y);
+            if (nSum > nBest)
+            {
+                nBest = nSum;
+                std::copy(p, p + 3, s.m_aucBrightest);
+            }
+        }
+    return s;
+}
+} // namespace
+
+// The view label: 14 x s text hanging from (4 s, h - 2 s), in the lock colour with "-LOCKED!" while
+// the camera is locked, else in the active or inactive label colour; its width is 4 s plus the text's.
+TEST_F(CGLTest, ViewLabelPlacementColourAndWidth)
+{
+    const std::string strFont = std::string(GROVIX_TEST_DATA_DIR) + "/../../app_data/verdana_large.fnt";
+    QFile cFont(QString::fromStdString(strFont));
+    ASSERT_TRUE(cFont.open(QIODevice::ReadOnly)) << strFont;
+    const QByteArray aFont = cFont.readAll();
+    EyeTextureText::InitFont(reinterpret_cast<const unsigned char*>(aFont.constData()), int32_t(aFont.size()));
+
+    EyeSysApp* pPrevious = g_pSysApp;
+    std::unique_ptr<CLabelScaleApp> pApp;
+    {
+        CCapturedOutput cQuiet(false);
+        pApp = std::make_unique<CLabelScaleApp>();
+    }
+    g_pSysApp = pApp.get();
+    constexpr int W = 240, H = 120;
+    QOpenGLFramebufferObject cTarget(W, H);
+    ASSERT_TRUE(cTarget.bind());
+    SViewState sView;
+    EyeGrid cGrid;
+    CXYPlane cPlane(&cGrid, &sView);
+    cPlane.SetSize(W, H);
+    const float afInactive[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    const float afActive[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    std::copy(afInactive, afInactive + 4, cPlane.m_vecLabelColor);
+    std::copy(afActive, afActive + 4, cPlane.m_vecActiveLabelColor);
+    const struct
+    {
+        float m_fScale;
+        bool m_bLocked, m_bActive;
+        int m_nChannel; // the channel of the label colour
+    } aCases[] = {{1.0f, false, false, 2}, {1.0f, false, true, 1}, {1.0f, true, true, 0},
+                  {2.0f, true, false, 0},  {2.0f, false, true, 1}};
+    int nUnlockedWidth = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.m_fScale << " locked " << c.m_bLocked << " active "
+                                        << c.m_bActive);
+        pApp->m_fScale = c.m_fScale;
+        cPlane.m_bLocked = c.m_bLocked;
+        glViewport(0, 0, W, H);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        cPlane.DrawOverlay(c.m_bActive, true);
+        std::vector<unsigned char> vPixels(size_t(4 * W * H));
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+        const SLitPixels s = FindLitPixels(vPixels, W, H);
+        ASSERT_GE(s.m_nRight, 0) << "no label drawn";
+
+        const float fScale = c.m_fScale;
+        const std::string strText = cPlane.GetName() + (c.m_bLocked ? "-LOCKED!" : "");
+        EyeTextureText cMeasure;
+        cMeasure.SetSize(14.0f * fScale);
+        cMeasure.SetAlignment(0);
+        const EyeBounds cBounds = cMeasure.GetBounds(strText);
+        ASSERT_TRUE(cBounds.IsValid());
+        EXPECT_EQ(cPlane.GetLabelWidth(), int32_t(4.0f * fScale + cBounds.vMax.x - cBounds.vMin.x));
+        // The text hangs from its anchor: it starts at 4 s, stays below h - 2 s and within the width.
+        EXPECT_GE(s.m_nLeft, int(4.0f * fScale) - 1);
+        EXPECT_LE(s.m_nLeft, int(4.0f * fScale) + int(3.0f * fScale) + 1);
+        EXPECT_LE(s.m_nTop, int(float(H) - 2.0f * fScale) + 1);
+        EXPECT_GE(s.m_nTop, int(float(H) - 2.0f * fScale - 14.0f * fScale));
+        EXPECT_LE(s.m_nRight, cPlane.GetLabelWidth() + 1);
+        EXPECT_GT(s.m_nTop - s.m_nBottom, int(5.0f * fScale));
+        // Locked: (0.75, 0, 0); otherwise the colour of the view's state.
+        for (int k = 0; k < 3; ++k)
+            if (k == c.m_nChannel)
+                EXPECT_GT(s.m_aucBrightest[k], c.m_bLocked ? 150 : 200) << "channel " << k;
+            else
+                EXPECT_LT(s.m_aucBrightest[k], 40) << "channel " << k;
+        if (c.m_bLocked)
+        {
+            EXPECT_LT(s.m_aucBrightest[0], 200);
+            EXPECT_GT(cPlane.GetLabelWidth(), nUnlockedWidth);
+        }
+        else if (fScale == 1.0f)
+            nUnlockedWidth = cPlane.GetLabelWidth();
+    }
+    cTarget.release();
+    g_pSysApp = pPrevious;
 }

@@ -3,8 +3,12 @@
 
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
+#include "render/WindowImages.h"
+#include "eye/EyeImage.h"
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
+
+#include <QImage>
 
 #include <cmath>
 #include <limits>
@@ -157,3 +161,41 @@ TEST_F(PivotMarkerTest, ColourFollowsTheFocusMode)
     glDeleteRenderbuffers(1, &uiDepth);
     glDeleteTextures(1, &uiTexture);
 }
+
+namespace
+{
+// The gauge, noise and figure images of the data folder are what the painting code makes: every one
+// can be made again with grovix_make_window_images, and each differs from the others.
+TEST(WindowImageFiles, DataFolderHoldsThePaintedImages)
+{
+    const std::string strFolder = std::string(GROVIX_TEST_DATA_DIR) + "/../../app_data/";
+    std::vector<QImage> vPainted;
+    for (const SWindowImage& rImage : GetWindowImages())
+    {
+        SCOPED_TRACE(rImage.m_szFile);
+        const QImage cPainted = rImage.m_fnPaint().convertToFormat(QImage::Format_ARGB32);
+        EyeImage cFile;
+        ASSERT_TRUE(cFile.Load((strFolder + rImage.m_szFile).c_str(), 1));
+        ASSERT_EQ(cFile.GetWidth(), cPainted.width());
+        ASSERT_EQ(cFile.GetHeight(), cPainted.height());
+        ASSERT_EQ(cFile.GetChannels(), 4);
+        int nDifferent = 0, nOpaque = 0;
+        const int w = cPainted.width(), h = cPainted.height();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                // The file's rows run bottom up, blue first.
+                const unsigned char* p = cFile.GetPixels() + 4 * ((h - 1 - y) * w + x);
+                const QRgb c = cPainted.pixel(x, y);
+                nDifferent += p[0] != qBlue(c) || p[1] != qGreen(c) || p[2] != qRed(c) || p[3] != qAlpha(c);
+                nOpaque += qAlpha(c) > 0;
+            }
+        EXPECT_EQ(nDifferent, 0);
+        EXPECT_GT(nOpaque, w * h / 50);
+        for (const QImage& rOther : vPainted)
+            EXPECT_NE(rOther, cPainted);
+        vPainted.push_back(cPainted);
+    }
+    EXPECT_EQ(vPainted.size(), 5u);
+}
+} // namespace

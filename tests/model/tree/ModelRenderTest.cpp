@@ -2,6 +2,8 @@
 
 #include "assets/Assets.h"
 #include "eye/ConstantBuffer.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeProperty.h"
 #include "eye/Navigation.h"
@@ -942,17 +944,25 @@ TEST_F(ModelRenderTest, LightmapViewRunsTheStepsAfterItsComputeItself)
     AddCrossedQuads();
     CTreeModel& rModel = m_pTree->model;
     SViewState sView;
-    for (bool bLightmap : {false, true})
-    {
-        SCOPED_TRACE(bLightmap);
-        rModel.m_bLightmapRenderMode = bLightmap;
-        rModel.m_bProxyCullPending = true;
-        rModel.m_bNeedsCompute = true;
-        rModel.RenderPass(&sView);
-        ASSERT_FALSE(rModel.m_bNeedsCompute);
-        // The ordinary view leaves the proxy culling to the idle step that follows the compute.
-        EXPECT_EQ(rModel.m_bProxyCullPending, !bLightmap);
-    }
+    CExportProgressDialog* pProgress = CExportManager::Instance()->GetProgressDialog();
+    ASSERT_NE(pProgress, nullptr);
+    for (bool bExporting : {false, true})
+        for (bool bLightmap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "lightmap " << bLightmap << ", export progress " << bExporting);
+            pProgress->setVisible(bExporting);
+            ASSERT_EQ(CExportManager::Instance()->IsProgressVisible(), bExporting);
+            rModel.m_bLightmapRenderMode = bLightmap;
+            rModel.m_bProxyCullPending = true;
+            rModel.m_bNeedsCompute = true;
+            rModel.RenderPass(&sView);
+            ASSERT_FALSE(rModel.m_bNeedsCompute);
+            // The ordinary view leaves the proxy culling to the idle step that follows the compute;
+            // the lightmap view culls even while an export's progress shows (only the collision pass
+            // waits for the export).
+            EXPECT_EQ(rModel.m_bProxyCullPending, !bLightmap);
+        }
+    pProgress->hide();
 }
 
 TEST_F(ModelRenderTest, OverlayPassWalksTheNodesAtTheShownLevel)
@@ -1341,6 +1351,8 @@ TEST_F(ModelRenderTest, TransparencyStylesSetTheirRenderStates)
         {1, false, false, "Other/Opacity.fx", K, 0, 0, 1, 0, GL_FUNC_ADD, true, false, 0},
         {0, false, false, "Overdraw.fx", 1, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 0},
         {4, false, false, "Other/Billboard_Subsurface_Amount.fx", K, 0, 1, 0, 0, GL_MAX, true, false, 0},
+        // Both names: the subsurface test comes last and leaves MAX.
+        {4, false, false, "Overdraw.Billboard_Subsurface_Amount.fx", K, 0, 1, 0, 0, GL_MAX, true, false, 0},
         // An invalid style still applies the render mode's states.
         {9, false, false, "Overdraw.fx", K, 0, 1, 0, 0, GL_FUNC_ADD, true, false, 1},
     };
