@@ -17,6 +17,7 @@
 #include "model/tree/ModelServices.h"
 #include "scene/Fan.h"
 
+#include <algorithm>
 #include <QString>
 #include <QTimer>
 
@@ -634,12 +635,19 @@ void CTreeWindow::DrawLodSlider(float)
 
 float CTreeWindow::LastDrawnViewTop() const
 {
+    // The gauge stands between the split line and the top of the upper views. The view drawn last
+    // is a lower one in the four-view and over-under layouts, whose top lies below the split line and
+    // would leave the gauge no room: the highest top of the layout's views is taken.
     const C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
-    SViewRect r;
-    int32_t nPlace = 0, nViews = 1;
-    if (rSystem.GetViewRect(rSystem.m_nCurrentView, r, nPlace, nViews))
-        return float(r.y + r.h);
-    return float(m_nHeight);
+    float fTop = -1.0f;
+    for (int32_t v = 0; v < 4; ++v)
+    {
+        SViewRect r;
+        int32_t nPlace = 0, nViews = 1;
+        if (rSystem.GetViewRect(v, r, nPlace, nViews))
+            fTop = std::max(fTop, float(r.y + r.h));
+    }
+    return fTop >= 0.0f ? fTop : float(m_nHeight);
 }
 
 void CTreeWindow::DrawWindWidget()
@@ -671,7 +679,7 @@ void CTreeWindow::DrawWindWidget()
         gf = float(pFrequency->GetReal());
     const bool bGusting = pFan->IsGustingEnabled();
 
-    // The gauge hangs from the top of the last drawn view down to just above the split line.
+    // The gauge hangs from the top of the upper views down to just above the split line.
     const float E = float(int(65.0f * s));
     const float Y = LastDrawnViewTop();
     const float top = Y - E - 0.9f * E - 5.0f;

@@ -25,6 +25,7 @@
 #include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QImage>
 #include <QOffscreenSurface>
@@ -537,10 +538,9 @@ TEST_F(TreeWindowFrameTest, WindGaugeShowsWhileTheWindBlowsAndItsHandleSetsTheSt
     EXPECT_TRUE(rModel.m_sWindState.m_bGustRequested);
 }
 
-// The wind gauge hangs from the top of the view drawn last: the full window in one view and in two
-// views side by side; the lower views in the four-view and over-under layouts, where the gauge, which
-// must stay above the split line, has no room and is not drawn.
-TEST_F(TreeWindowFrameTest, WindGaugeTopFollowsTheLastDrawnView)
+// The wind gauge hangs from the top of the upper views in every layout, also where the view drawn
+// last is a lower one (four views, over and under): it stays above the split line and is drawn.
+TEST_F(TreeWindowFrameTest, WindGaugeHangsFromTheTopOfTheUpperViewsInEveryLayout)
 {
     CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(320, 400));
     CTreeModel& rModel = pWindow->m_cTreeModel;
@@ -560,8 +560,8 @@ TEST_F(TreeWindowFrameTest, WindGaugeTopFollowsTheLastDrawnView)
         bool m_bDrawn;
     } aCases[] = {
         {LO_TWO_VERTICAL, "side by side", true},
-        {LO_FOUR, "four views", false},
-        {LO_TWO_HORIZONTAL, "over and under", false},
+        {LO_FOUR, "four views", true},
+        {LO_TWO_HORIZONTAL, "over and under", true},
         {LO_ONE, "one view", true},
     };
     for (const auto& c : aCases)
@@ -570,10 +570,16 @@ TEST_F(TreeWindowFrameTest, WindGaugeTopFollowsTheLastDrawnView)
         pSystem->SetLayout(c.m_nLayout);
         pWindow->m_rWindStrengthHandle.SetEmpty();
         Paint();
-        SViewRect r;
-        int32_t nPlace = 0, nViews = 0;
-        ASSERT_TRUE(pSystem->GetViewRect(pSystem->m_nCurrentView, r, nPlace, nViews));
-        EXPECT_FLOAT_EQ(pWindow->m_fWindTop, float(r.y + r.h) - fDrop);
+        float fUpperTop = 0.0f;
+        for (int32_t v = 0; v < 4; ++v)
+        {
+            SViewRect r;
+            int32_t nPlace = 0, nViews = 0;
+            if (pSystem->GetViewRect(v, r, nPlace, nViews))
+                fUpperTop = std::max(fUpperTop, float(r.y + r.h));
+        }
+        EXPECT_FLOAT_EQ(pWindow->m_fWindTop, fUpperTop - fDrop);
+        EXPECT_GT(pWindow->m_fWindTop, pSystem->GetSplitterY());
         EXPECT_EQ(!pWindow->m_rWindStrengthHandle.IsEmpty(), c.m_bDrawn);
     }
 }
