@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <set>
 
 using namespace BranchTest;
 
@@ -191,6 +193,60 @@ TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)
               s.nRegularVertices + static_cast<uint32_t>(CBranchNode::c_nMaxFeatureDensityGrid) + 2000u);
     EXPECT_TRUE(IndicesInside(rSkin));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count(), 120.0);
+}
+
+// However wide or narrow the unrolled plane (D = 2 pi radius / length) and however large or small the
+// painted density, the density grid takes at most the capped number of samples, spread over the
+// whole map along every axis that has more than one of them, with every point inside the plane.
+TEST(BranchFeatureSkinLimits, ExtremePlanesAndDensitiesStayUnderTheCap)
+{
+    const double fCap = static_cast<double>(CBranchNode::c_nMaxFeatureDensityGrid);
+    for (const float fDensity : {1.0e9f, 1.0e-9f})
+    {
+        // Nothing painted while the model computes; the map is filled for the direct calls below.
+        SFeatureTrunk s(0.0f, fDensity);
+        ASSERT_NE(s.pTrunk, nullptr);
+        s.pTrunk->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices].m_vData.assign(16, 2.0f);
+        for (const double D : {1.0e7, 1.0e3, 1.0, 1.0e-3, 1.0e-9})
+        {
+            SCOPED_TRACE(testing::Message() << "density " << fDensity << ", D " << D);
+            std::vector<double> vPoints;
+            std::vector<int32_t> vSeamPairs;
+            s.pTrunk->AppendFeatureDensityPoints(vPoints, vSeamPairs, D, 0.0f);
+            ASSERT_EQ(vPoints.size() % 2, 0u);
+            // A map painted above 1 takes every sample; each seam pair adds one copy.
+            const double fSamples = static_cast<double>(vPoints.size() / 2 - vSeamPairs.size());
+            EXPECT_GE(fSamples, 1.0);
+            EXPECT_LE(fSamples, fCap);
+            if (fDensity > 1.0f)
+            {
+                EXPECT_GT(fSamples, fCap / 2.0);
+            }
+            // The farthest samples around and along (seam copies left out).
+            const std::set<int32_t> setCopies(vSeamPairs.begin(), vSeamPairs.end());
+            double fMaxU = 0.0, fMaxV = 0.0;
+            for (size_t i = 0; i < vPoints.size(); i += 2)
+            {
+                ASSERT_TRUE(std::isfinite(vPoints[i]) && std::isfinite(vPoints[i + 1])) << i;
+                EXPECT_GE(vPoints[i], 0.0);
+                EXPECT_LE(vPoints[i], D * (1.0 + 1e-6));
+                EXPECT_GE(vPoints[i + 1], 0.0);
+                EXPECT_LE(vPoints[i + 1], 1.0 + 1e-6);
+                if (setCopies.count(static_cast<int32_t>(i / 2)) != 0)
+                    continue;
+                fMaxU = std::max(fMaxU, vPoints[i] / D);
+                fMaxV = std::max(fMaxV, vPoints[i + 1]);
+            }
+            for (const double fMax : {fMaxU, fMaxV})
+                EXPECT_TRUE(fMax == 0.0 || fMax > 0.9) << fMax;
+            for (int32_t k : vSeamPairs)
+            {
+                ASSERT_GE(k, 1);
+                ASSERT_LT(static_cast<size_t>(k), vPoints.size() / 2);
+                EXPECT_EQ(vPoints[2 * static_cast<size_t>(k) + 1], vPoints[2 * static_cast<size_t>(k) - 1]);
+            }
+        }
+    }
 }
 
 // Points all on one line have no triangulation: "Invalid triangulation", and the level is left with
