@@ -162,14 +162,11 @@ bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
         !GetFeatureMeshIds().empty() || HasPaintedLayer(SFreeHandData::ePaintVertices) ||
         HasPaintedLayer(SFreeHandData::ePaintRed) || HasPaintedLayer(SFreeHandData::ePaintGreen) ||
         HasPaintedLayer(SFreeHandData::ePaintBlue) || HasCustomVertexEdits(GetLevelIndex(rLevel));
-    // A stitch parent with a stitch ring for this level: the skin starts from that ring.
+    // A stitch parent with stitch regions: the skin starts from its stitch ring (the ring itself is
+    // asked for while the vertices are built, under the skin's failure guard).
     if (!bFeatures)
-        if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->ProvidesChildRing())
-        {
-            std::vector<SSkinVertex> vRing;
-            pParent->GetChildRing(GetLevelIndex(rLevel), vRing);
-            bFeatures = !vRing.empty();
-        }
+        if (CNode* pParent = GetParentNode(); pParent != nullptr)
+            bFeatures = pParent->ProvidesChildRing();
     // The feature triangulation cannot follow the two limbs of a split skin.
     if (bFeatures && m_nSplitMode > 1)
     {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <set>
 
 using namespace BranchTest;
 
@@ -191,6 +193,60 @@ TEST(BranchFeatureSkinLimits, HugeDensityIsCapped)
               s.nRegularVertices + static_cast<uint32_t>(CBranchNode::c_nMaxFeatureDensityGrid) + 2000u);
     EXPECT_TRUE(IndicesInside(rSkin));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count(), 120.0);
+}
+
+// However wide or narrow the unrolled plane (D = 2 pi radius / length) and however large or small the
+// painted density, the density grid takes at most the capped number of samples, spread over the
+// whole map along every axis that has more than one of them, with every point inside the plane.
+TEST(BranchFeatureSkinLimits, ExtremePlanesAndDensitiesStayUnderTheCap)
+{
+    const double fCap = static_cast<double>(CBranchNode::c_nMaxFeatureDensityGrid);
+    for (const float fDensity : {1.0e9f, 1.0e-9f})
+    {
+        // Nothing painted while the model computes; the map is filled for the direct calls below.
+        SFeatureTrunk s(0.0f, fDensity);
+        ASSERT_NE(s.pTrunk, nullptr);
+        s.pTrunk->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintVertices].m_vData.assign(16, 2.0f);
+        for (const double D : {1.0e7, 1.0e3, 1.0, 1.0e-3, 1.0e-9})
+        {
+            SCOPED_TRACE(testing::Message() << "density " << fDensity << ", D " << D);
+            std::vector<double> vPoints;
+            std::vector<int32_t> vSeamPairs;
+            s.pTrunk->AppendFeatureDensityPoints(vPoints, vSeamPairs, D, 0.0f);
+            ASSERT_EQ(vPoints.size() % 2, 0u);
+            // A map painted above 1 takes every sample; each seam pair adds one copy.
+            const double fSamples = static_cast<double>(vPoints.size() / 2 - vSeamPairs.size());
+            EXPECT_GE(fSamples, 1.0);
+            EXPECT_LE(fSamples, fCap);
+            if (fDensity > 1.0f)
+            {
+                EXPECT_GT(fSamples, fCap / 2.0);
+            }
+            // The farthest samples around and along (seam copies left out).
+            const std::set<int32_t> setCopies(vSeamPairs.begin(), vSeamPairs.end());
+            double fMaxU = 0.0, fMaxV = 0.0;
+            for (size_t i = 0; i < vPoints.size(); i += 2)
+            {
+                ASSERT_TRUE(std::isfinite(vPoints[i]) && std::isfinite(vPoints[i + 1])) << i;
+                EXPECT_GE(vPoints[i], 0.0);
+                EXPECT_LE(vPoints[i], D * (1.0 + 1e-6));
+                EXPECT_GE(vPoints[i + 1], 0.0);
+                EXPECT_LE(vPoints[i + 1], 1.0 + 1e-6);
+                if (setCopies.count(static_cast<int32_t>(i / 2)) != 0)
+                    continue;
+                fMaxU = std::max(fMaxU, vPoints[i] / D);
+                fMaxV = std::max(fMaxV, vPoints[i + 1]);
+            }
+            for (const double fMax : {fMaxU, fMaxV})
+                EXPECT_TRUE(fMax == 0.0 || fMax > 0.9) << fMax;
+            for (int32_t k : vSeamPairs)
+            {
+                ASSERT_GE(k, 1);
+                ASSERT_LT(static_cast<size_t>(k), vPoints.size() / 2);
+                EXPECT_EQ(vPoints[2 * static_cast<size_t>(k) + 1], vPoints[2 * static_cast<size_t>(k) - 1]);
+            }
+        }
+    }
 }
 
 // Points all on one line have no triangulation: "Invalid triangulation", and the level is left with
@@ -836,3 +892,107 @@ TEST(BranchFeatureSkinLimits, CutoutPointsOfExtensionsSitAtTheirTextureU)
         }
     }
 }
+
+namespace
+{
+// A point exactly on a spine point's length percentage takes the first segment holding it: a ring
+// vertex of ring j > 0 is built on segment j - 1 (its wind block is spine point j - 1's), and two spine
+// points with one length percentage give the fraction 1 (the second point's radius), never a
+// division by zero.
+TEST(BranchFeatureSkinLimits, PointsOnASpinePercentageTakeTheFirstSegment)
+{
+    SFeatureTrunk s(0.0f, 0.0f, 1.0f, true);
+    ASSERT_NE(s.pTrunk, nullptr);
+    for (const bool bRepeatFirst : {false, true})
+    {
+        SCOPED_TRACE(bRepeatFirst ? "first spine point repeated" : "spine as built");
+        SBranchLodData sLevel;
+        sLevel.m_vSpine = s.pTrunk->m_sLod0.m_vSpine;
+        sLevel.m_fLength = s.pTrunk->m_sLod0.m_fLength;
+        sLevel.m_cSkin0 = s.pTrunk->m_sLod0.m_cSkin0;
+        std::vector<SSpinePoint>& vSpine = sLevel.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        if (bRepeatFirst)
+        {
+            SSpinePoint sTwin = vSpine.front();
+            sTwin.m_fRadius *= 2.0f;
+            vSpine.insert(vSpine.begin() + 1, sTwin);
+        }
+        for (size_t j = 0; j < vSpine.size(); ++j)
+            std::fill(std::begin(vSpine[j].m_sBranchWind), std::end(vSpine[j].m_sBranchWind),
+                      static_cast<float>(j));
+        ASSERT_TRUE(s.pTrunk->BuildFeatureSkin(sLevel, 0, 0.0f));
+        const CSkin& rSkin = sLevel.m_cSkin0;
+        for (size_t j = bRepeatFirst ? 1 : 0; j < vSpine.size(); ++j)
+            for (int32_t k = 0; k < vSpine[j].m_nRingCount; ++k)
+            {
+                const uint32_t i = static_cast<uint32_t>(vSpine[j].m_nRingStart + k);
+                ASSERT_LT(i, rSkin.m_uiNumVertices);
+                const SSkinVertex& v = rSkin.m_pVertices[i];
+                ASSERT_TRUE(std::isfinite(v.m_vPosition.x) && std::isfinite(v.m_vPosition.y) &&
+                            std::isfinite(v.m_vPosition.z));
+                // With the repeated point its copy (index 1) holds ring 0 too, on segment 0.
+                const size_t nSegment = j == 0 ? 0 : j - 1;
+                EXPECT_EQ(v.m_sBranchWind.m_afWords[0], static_cast<float>(nSegment)) << j << " " << k;
+                if (bRepeatFirst && j == 1)
+                {
+                    const float fDistance = (v.m_vPosition - vSpine[1].m_vPosition).Length();
+                    EXPECT_NEAR(fDistance, vSpine[1].m_fRadius, 1e-3f * vSpine[1].m_fRadius) << k;
+                }
+            }
+    }
+}
+
+// "Skin:Squash:Amount" 1 or more acts as 0.999: every vertex keeps a thousandth of its distance from
+// the squash line, none lands on the line itself (0 keeping the round surface is checked by
+// PaintedPointsLieOnTheRoundSurface).
+TEST(BranchFeatureSkinLimits, SquashAmountOneActsAsAlmostOne)
+{
+    // Per vertex of the straight trunk's feature skin: its distance from the squash line through its
+    // ring centre (the spine frame's first axis, not rotated).
+    auto OffLine = [](float fSquash)
+    {
+        SBranchModel tree;
+        for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
+            SBranchModel::SetCurve(tree.pTrunks, szRow, 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Squash:Amount", fSquash);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Squash:Rotate", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Radius:Length kill ratio", 0.0f);
+        EXPECT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        EXPECT_NE(pTrunk, nullptr);
+        std::vector<float> vDistances;
+        if (pTrunk == nullptr || pTrunk->m_sLod0.m_vSpine.empty())
+            return vDistances;
+        SBranchLodData& rLevel = pTrunk->m_sLod0;
+        EXPECT_TRUE(pTrunk->BuildFeatureSkin(rLevel, 0, 0.0f));
+        const EyeVec3 A = rLevel.m_vSpine.front().m_mOrientation.GetRow(0).Normalized();
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+            const EyeVec3 vCentre(rExtra.m_afGeneratorData0[0], rExtra.m_afGeneratorData0[1],
+                                  rExtra.m_afGeneratorData0[2]);
+            const EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - vCentre;
+            vDistances.push_back((d - A * d.Dot(A)).Length());
+        }
+        return vDistances;
+    };
+    const std::vector<float> vRound = OffLine(0.0f);
+    ASSERT_FALSE(vRound.empty());
+    for (const float fSquash : {0.999f, 1.0f})
+    {
+        SCOPED_TRACE(fSquash);
+        const std::vector<float> vSquashed = OffLine(fSquash);
+        ASSERT_EQ(vSquashed.size(), vRound.size());
+        size_t nChecked = 0;
+        for (size_t i = 0; i < vRound.size(); ++i)
+            if (vRound[i] > 0.1f)
+            {
+                ++nChecked;
+                EXPECT_NEAR(vSquashed[i] / vRound[i], 0.001f, 1e-4f) << i;
+            }
+        EXPECT_GT(nChecked, vRound.size() / 4);
+    }
+}
+} // namespace

@@ -199,6 +199,90 @@ TEST(BranchSubdCage, ASingleQuadLoopStartsAtTheCornerAlongTheFirstAxis)
     EXPECT_EQ(setCorners, (std::set<int32_t>{5, 6, 9, 10}));
 }
 
+// The patch's footprint: quads facing away from the child (normal . growth below 0.25) stay out even
+// with an edge in reach; the upper spread widens the reach toward -a2 (here -X), the lower toward +a2;
+// a rectangular patch completes an L of three quads to its 2 x 2 block but takes no quad that touches
+// the patch at two vertices only.
+TEST(BranchSubdCage, FootprintFacingSpreadsAndRectangularCompletion)
+{
+    struct SCase
+    {
+        const char* szName;
+        float x, y, fRadius, fUpper, fLower;
+        bool bRectangular;
+        // Height of the grid's right column (x = 3) as a fold of quads 2, 5 and 8 about x = 2: the
+        // quads' normal . +Z is 1 / sqrt(1 + h^2).
+        float fFold;
+        std::set<int32_t> setQuads;
+    };
+    const SCase aCases[] = {
+        {"flat neighbour in reach", 1.9f, 1.5f, 0.2f, 0.0f, 0.0f, false, 0.0f, {4, 5}},
+        {"neighbour folded to n.Y 0.29", 1.9f, 1.5f, 0.2f, 0.0f, 0.0f, false, 3.3f, {4, 5}},
+        {"neighbour folded to n.Y 0.20", 1.9f, 1.5f, 0.2f, 0.0f, 0.0f, false, 4.9f, {4}},
+        {"no spread", 1.5f, 1.5f, 0.3f, 0.0f, 0.0f, false, 0.0f, {4}},
+        {"upper spread", 1.5f, 1.5f, 0.3f, 1.0f, 0.0f, false, 0.0f, {3, 4}},
+        {"lower spread", 1.5f, 1.5f, 0.3f, 0.0f, 1.0f, false, 0.0f, {4, 5}},
+        {"L of three", 1.9f, 1.9f, 0.12f, 0.0f, 0.0f, false, 0.0f, {4, 5, 7}},
+        {"L completed", 1.9f, 1.9f, 0.12f, 0.0f, 0.0f, true, 0.0f, {4, 5, 7, 8}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CCagedGridBranch node;
+        MakeGridCage(node, 3);
+        for (EyeVec3& v : node.m_pSubD->m_vCageVertices)
+            if (v.x == 3.0f)
+                v.z = c.fFold;
+        std::vector<SCageLoopVertex> vLoop;
+        std::vector<int32_t> vQuads;
+        EyeVec3 vPoint(c.x, c.y, -1.0f);
+        const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
+        float fAngle = 0.0f, fDensity = 0.0f;
+        ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, c.fRadius, c.fUpper, c.fLower, vLoop, vQuads,
+                                          c.bRectangular),
+                  0);
+        EXPECT_EQ(std::set<int32_t>(vQuads.begin(), vQuads.end()), c.setQuads);
+        // The loop walks the patch's boundary once around.
+        EXPECT_EQ(vLoop.size(), c.setQuads.size() == 1 ? 4u : c.setQuads.size() == 2 ? 6u : 8u);
+    }
+}
+
+// A single quad's loop starts at the corner best aligned with its first axis (+Y), the angle to that
+// corner negative when a1 x v points along the growth direction, and walks first toward the
+// neighbour with the larger share of the second axis (+X).
+TEST(BranchSubdCage, LoopStartCornerAngleSignAndWalkDirection)
+{
+    struct SCase
+    {
+        float x;
+        EyeVec3 aLoop[4];
+        float fSign;
+    };
+    const SCase aCases[] = {
+        // Right of centre (2, 2) leads: a1 x v points along -Z, the angle is positive.
+        {1.6f, {EyeVec3(2, 2, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0), EyeVec3(1, 2, 0)}, 1.0f},
+        // Left of centre (1, 2) leads: a1 x v points along +Z (the growth direction), negative.
+        {1.4f, {EyeVec3(1, 2, 0), EyeVec3(2, 2, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1, 0)}, -1.0f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.x);
+        CCagedGridBranch node;
+        MakeGridCage(node, 3);
+        std::vector<SCageLoopVertex> vLoop;
+        std::vector<int32_t> vQuads;
+        EyeVec3 vPoint(c.x, 1.5f, -1.0f);
+        const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
+        float fAngle = 0.0f, fDensity = 0.0f;
+        ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false), 0);
+        ASSERT_EQ(vLoop.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR((vLoop[i].m_vPosition - c.aLoop[i]).Length(), 0.0f, 1e-6f) << i;
+        const EyeVec3 v = (c.aLoop[0] - EyeVec3(c.x, 1.5f, 0.0f)).Normalized();
+        EXPECT_NEAR(fAngle, c.fSign * std::acos(v.y) * 57.2957795f, 1e-3f);
+    }
+}
+
 // Children attaching from several threads at once each get their own quad; none is taken twice.
 TEST(BranchSubdCage, ParallelSiblingsNeverShareAQuad)
 {

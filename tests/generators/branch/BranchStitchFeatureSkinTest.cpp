@@ -1,0 +1,368 @@
+// A branch on a parent that hands its children a stitch ring: the branch takes the feature skin, its
+// first ring is the parent's ring (positions and normals), and the points within the parent's reach
+// are pulled onto the parent's cast surface with their normals turned toward the hit normals. A
+// failure while the feature skin is built (here thrown by the parent's answers) leaves no half-built
+// level behind, at level 0 and above.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+using namespace BranchTest;
+
+namespace
+{
+// What the stitch parents of a test answer (shared by every node of the kind; read-only while the
+// model computes, apart from the counters).
+struct SStitchRingAnswers
+{
+    bool bProvides = false;
+    // The ring of every level: n vertices on a circle about m_vCentre, normals of length 2 pointing out.
+    int nRing = 0;
+    EyeVec3 vCentre = EyeVec3(40.0f, 50.0f, 60.0f);
+    // The pull: weight 1 up to this cumulative length along the child, 0 beyond; its casts hit at
+    // fHitDistance with the normal vHitNormal, or miss.
+    float fWeight = 1.0f;
+    float fReach = 1e9f;
+    bool bHits = true;
+    float fHitDistance = 0.75f;
+    EyeVec3 vHitNormal = EyeVec3(0.3f, -0.9f, 0.1f);
+    // A level whose ring question throws (-1 none), and whether a cast throws.
+    int nThrowAtLevel = -1;
+    bool bCastThrows = false;
+
+    std::atomic<int> nPrepared{0};
+    std::atomic<int> nCasts{0};
+    std::mutex cLock;
+    // The worst cast direction: |length - 1| and |direction . axis|, and |axis| - 1.
+    float fWorstDirection = 0.0f;
+
+    EyeVec3 RingPosition(int k) const
+    {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(nRing);
+        return vCentre + EyeVec3(std::cos(a), std::sin(a), 0.1f * static_cast<float>(k));
+    }
+    EyeVec3 RingNormal(int k) const
+    {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(nRing);
+        return EyeVec3(2.0f * std::cos(a), 2.0f * std::sin(a), 0.5f);
+    }
+};
+
+SStitchRingAnswers& StitchAnswers()
+{
+    static SStitchRingAnswers s_sAnswers;
+    return s_sAnswers;
+}
+
+void ResetStitchAnswers()
+{
+    SStitchRingAnswers& r = StitchAnswers();
+    r.bProvides = false;
+    r.nRing = 0;
+    r.fWeight = 1.0f;
+    r.fReach = 1e9f;
+    r.bHits = true;
+    r.fHitDistance = 0.75f;
+    r.nThrowAtLevel = -1;
+    r.bCastThrows = false;
+    r.nPrepared = 0;
+    r.nCasts = 0;
+    r.fWorstDirection = 0.0f;
+}
+
+// A branch kind that answers the child-ring questions of a stitch parent from StitchAnswers().
+class CStitchRingParent : public CBranchNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CStitchRingParent; }
+    bool ProvidesChildRing() override { return StitchAnswers().bProvides; }
+    void GetChildRing(int32_t nLevel, std::vector<SSkinVertex>& rvRing) override
+    {
+        const SStitchRingAnswers& r = StitchAnswers();
+        if (nLevel == r.nThrowAtLevel)
+            throw std::bad_alloc();
+        rvRing.assign(static_cast<size_t>(r.nRing), SSkinVertex());
+        for (int k = 0; k < r.nRing; ++k)
+        {
+            rvRing[static_cast<size_t>(k)].m_vPosition = r.RingPosition(k);
+            rvRing[static_cast<size_t>(k)].m_vNormal = r.RingNormal(k);
+        }
+    }
+    float GetChildRingWeight(float fDistance) override
+    {
+        const SStitchRingAnswers& r = StitchAnswers();
+        return fDistance <= r.fReach ? r.fWeight : 0.0f;
+    }
+    void PrepareChildRingCasts() override { ++StitchAnswers().nPrepared; }
+    float CastChildRingRay(const EyeVec3& /*vOrigin*/, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                           EyeVec3& rvNormal) override
+    {
+        SStitchRingAnswers& r = StitchAnswers();
+        if (r.bCastThrows)
+            throw std::runtime_error("cast");
+        ++r.nCasts;
+        {
+            std::lock_guard<std::mutex> cGuard(r.cLock);
+            r.fWorstDirection = std::max({r.fWorstDirection, std::fabs(vDirection.Length() - 1.0f),
+                                          std::fabs(vDirection.Dot(vAxis)), std::fabs(vAxis.Length() - 1.0f)});
+        }
+        if (!r.bHits)
+            return -1.0f;
+        rvNormal = r.vHitNormal;
+        return r.fHitDistance;
+    }
+};
+
+// A trunk of the stitch-parent kind with one limb on it.
+struct SStitchedLimb : TKindModel<CBranchNode>
+{
+    SStitchedLimb()
+    {
+        ResetStitchAnswers();
+        pTrunks = AddGeneratorOf<CStitchRingParent>(model.FindTreeGenerator(), "Stitch trunk");
+        SetCurve(pTrunks, "Generation:Frequency", 1.0f);
+        SetCurve(pTrunks, "Spine:Orientation:Start angle", 0.5f);
+        SetCurve(pTrunks, "Spine:Length:+ % of parent", 0.0f);
+        SetCurve(pTrunks, "Spine:Length:Absolute", 6.0f);
+        SetCurve(pTrunks, "Skin:Radius:Absolute", 1.0f);
+        SetCurve(pTrunks, "Skin:Radius:+ % of parent", 0.0f);
+        FixSeedsFrom(pTrunks, 1234);
+        pLimbs = AddKindGenerator(pTrunks, 1, "Limbs");
+        FixSeedsFrom(pLimbs, 4321);
+        SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SetCurve(pLimbs, "Skin:Radius:Absolute", 0.3f);
+        SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Flares:Radius"})
+            SetCurve(pLimbs, szRow, 0.0f);
+    }
+    CBranchNode* Limb() const
+    {
+        const std::vector<CNode*>& vNodes = pLimbs->GetNodes();
+        return vNodes.empty() ? nullptr : static_cast<CBranchNode*>(vNodes.front());
+    }
+    CGenerator* pLimbs = nullptr;
+};
+
+EyeVec3 RingCentre(const CSkin& rSkin, uint32_t i)
+{
+    const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+    return EyeVec3(rExtra.m_afGeneratorData0[0], rExtra.m_afGeneratorData0[1], rExtra.m_afGeneratorData0[2]);
+}
+
+EyeVec3 Unit(EyeVec3 v)
+{
+    v.Normalize();
+    return v;
+}
+
+// The limb's regular skin (no stitch ring offered): positions and first ring size.
+struct SRegularLimb
+{
+    std::vector<EyeVec3> vPositions;
+    int nFirstRing = 0;
+};
+
+SRegularLimb ComputeRegular(SStitchedLimb& s)
+{
+    SRegularLimb r;
+    EXPECT_TRUE(s.Compute());
+    CBranchNode* pLimb = s.Limb();
+    EXPECT_NE(pLimb, nullptr);
+    if (pLimb == nullptr || pLimb->m_sLod0.m_vSpine.empty())
+        return r;
+    const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        r.vPositions.push_back(rSkin.m_pVertices[i].m_vPosition);
+    r.nFirstRing = pLimb->m_sLod0.m_vSpine.front().m_nRingCount;
+    return r;
+}
+} // namespace
+
+// A parent that offers a stitch ring makes its child take the feature skin even without feature
+// points; a parent that does not leaves the regular bands.
+TEST(BranchStitchFeatureSkin, AStitchParentChoosesTheFeatureSkin)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bProvides;
+        int nRing;
+        bool bFeatureSkin;
+    };
+    const SCase aCases[] = {{"no stitch ring", false, 0, false},
+                            {"stitch regions, ring at every level", true, 12, true},
+                            {"stitch regions, empty ring", true, 0, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedLimb s;
+        const SRegularLimb sRegular = ComputeRegular(s);
+        ASSERT_GT(sRegular.nFirstRing, 3);
+        StitchAnswers().bProvides = c.bProvides;
+        StitchAnswers().nRing = c.nRing;
+        ASSERT_TRUE(s.Compute());
+        CBranchNode* pLimb = s.Limb();
+        ASSERT_NE(pLimb, nullptr);
+        EXPECT_EQ((pLimb->m_sLod0.m_uFlags & 4u) != 0, c.bFeatureSkin);
+        const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+        ASSERT_EQ(rSkin.m_uiNumVertices, sRegular.vPositions.size());
+        EXPECT_GT(rSkin.m_uiNumIndices, 0u);
+        EXPECT_TRUE(IndicesInside(rSkin));
+        // Without a ring nothing is stitched: the vertices stay where the rings put them.
+        if (c.nRing == 0)
+        {
+            EXPECT_EQ(StitchAnswers().nCasts.load(), 0);
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                EXPECT_NEAR((rSkin.m_pVertices[i].m_vPosition - sRegular.vPositions[i]).Length(), 0.0f, 1e-4f) << i;
+        }
+        // The trunk (its parent offers no ring) keeps its regular bands.
+        CBranchNode* pTrunk = s.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_sLod0.m_uFlags & 4u, 0u);
+    }
+}
+
+// The first n + 1 points of the stitched skin take the n ring vertices' positions and normals (the
+// last of them vertex 0's); further points within reach move to the cast distance from their ring
+// centre with the hit normal, points beyond reach or with a missed cast stay where the rings put them.
+TEST(BranchStitchFeatureSkin, FirstRingIsTheStitchRingAndCastsPullThePointsNearIt)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bHits;
+        // Reach as a share of the limb's length.
+        float fReachShare;
+    };
+    const SCase aCases[] = {{"everything within reach", true, 10.0f},
+                            {"reach half the limb", true, 0.5f},
+                            {"casts miss", false, 10.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedLimb s;
+        const SRegularLimb sRegular = ComputeRegular(s);
+        ASSERT_GT(sRegular.nFirstRing, 3);
+        CBranchNode* pLimb = s.Limb();
+        ASSERT_NE(pLimb, nullptr);
+        const float fLength = pLimb->m_sLod0.m_fLength;
+        ASSERT_GT(fLength, 0.0f);
+        SStitchRingAnswers& rAnswers = StitchAnswers();
+        rAnswers.bProvides = true;
+        rAnswers.nRing = sRegular.nFirstRing - 1;
+        rAnswers.bHits = c.bHits;
+        rAnswers.fReach = c.fReachShare * fLength;
+        ASSERT_TRUE(s.Compute());
+        pLimb = s.Limb();
+        ASSERT_NE(pLimb, nullptr);
+        EXPECT_GE(rAnswers.nPrepared.load(), 1);
+        EXPECT_GT(rAnswers.nCasts.load(), 0);
+        // Casts go out from the spine across it, stepping back down the spine.
+        EXPECT_LT(rAnswers.fWorstDirection, 1e-3f);
+
+        const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+        ASSERT_EQ(rSkin.m_uiNumVertices, sRegular.vPositions.size());
+        EXPECT_TRUE(IndicesInside(rSkin));
+        const uint32_t n = static_cast<uint32_t>(rAnswers.nRing);
+        int nPulled = 0, nKept = 0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& v = rSkin.m_pVertices[i];
+            EXPECT_EQ(v.m_vLodPosition, v.m_vPosition) << i;
+            if (i <= n)
+            {
+                const int k = i < n ? static_cast<int>(i) : 0;
+                EXPECT_NEAR((v.m_vPosition - rAnswers.RingPosition(k)).Length(), 0.0f, 1e-5f) << i;
+                EXPECT_NEAR((v.m_vNormal - Unit(rAnswers.RingNormal(k))).Length(), 0.0f, 1e-4f) << i;
+                EXPECT_NEAR(v.m_vNormal.Dot(v.m_vTangent), 0.0f, 1e-4f) << i;
+                EXPECT_NEAR(v.m_vNormal.Dot(v.m_vBinormal), 0.0f, 1e-4f) << i;
+                continue;
+            }
+            const float fAlong = rSkin.m_pVertexExtras[i].m_fBoneParameter * fLength;
+            // Both sides of the reach use the same length along the limb; stay off the border.
+            if (std::fabs(fAlong - rAnswers.fReach) < 0.05f * fLength)
+                continue;
+            const bool bPulled = c.bHits && fAlong <= rAnswers.fReach;
+            if (bPulled)
+            {
+                ++nPulled;
+                EXPECT_NEAR((v.m_vPosition - RingCentre(rSkin, i)).Length(), rAnswers.fHitDistance, 1e-3f) << i;
+                EXPECT_NEAR((v.m_vNormal - Unit(rAnswers.vHitNormal)).Length(), 0.0f, 1e-3f) << i;
+            }
+            else
+            {
+                ++nKept;
+                EXPECT_NEAR((v.m_vPosition - sRegular.vPositions[i]).Length(), 0.0f, 1e-4f) << i;
+                EXPECT_GT((v.m_vNormal - Unit(rAnswers.vHitNormal)).Length(), 1e-2f) << i;
+            }
+        }
+        EXPECT_EQ(nPulled > 0, c.bHits);
+        EXPECT_EQ(nKept > 0, !c.bHits || c.fReachShare < 1.0f);
+    }
+}
+
+// A failure thrown while the feature vertices are built (an allocation that fails, a cast that throws)
+// is caught: "Invalid triangulation" is raised for the branch and the failed level keeps no triangles.
+// At level 0 the branch loses its geometry; at a coarser level only that level's skins go, level 0
+// and the other levels stay whole.
+TEST(BranchStitchFeatureSkin, AThrownFailureLeavesNoHalfBuiltLevel)
+{
+    struct SCase
+    {
+        const char* szName;
+        int nThrowAtLevel;
+        bool bCastThrows;
+    };
+    const SCase aCases[] = {{"allocation fails at level 0", 0, false},
+                            {"cast throws at every level", -1, true},
+                            {"allocation fails at level 1", 1, false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedLimb s;
+        s.model.m_bLodEnabled = true;
+        s.model.m_nLodCount = 3;
+        const SRegularLimb sRegular = ComputeRegular(s);
+        ASSERT_GT(sRegular.nFirstRing, 3);
+        SStitchRingAnswers& rAnswers = StitchAnswers();
+        rAnswers.bProvides = true;
+        rAnswers.nRing = sRegular.nFirstRing - 1;
+        rAnswers.nThrowAtLevel = c.nThrowAtLevel;
+        rAnswers.bCastThrows = c.bCastThrows;
+        ASSERT_TRUE(s.Compute());
+        s.model.ComputeLods();
+        CBranchNode* pLimb = s.Limb();
+        ASSERT_NE(pLimb, nullptr);
+        ASSERT_EQ(pLimb->m_vLods.size(), 2u);
+        EXPECT_TRUE(HasMessage(s.pLimbs, pLimb, 50));
+        for (int32_t nLod = 0; nLod <= 2; ++nLod)
+        {
+            SCOPED_TRACE(nLod);
+            const SBranchLodData& rLevel = *pLimb->GetLodRecord(nLod);
+            EXPECT_TRUE(IndicesInside(rLevel.m_cSkin0));
+            EXPECT_TRUE(IndicesInside(rLevel.m_cSkin1));
+            const bool bFailed = c.bCastThrows || nLod == c.nThrowAtLevel || c.nThrowAtLevel == 0;
+            if (bFailed)
+            {
+                EXPECT_EQ(rLevel.m_cSkin0.m_uiNumVertices, 0u);
+                EXPECT_EQ(rLevel.m_cSkin0.m_uiNumIndices, 0u);
+                continue;
+            }
+            EXPECT_GT(rLevel.m_cSkin0.m_uiNumIndices, 0u);
+            EXPECT_NEAR((rLevel.m_cSkin0.m_pVertices[0].m_vPosition - rAnswers.RingPosition(0)).Length(), 0.0f, 1e-5f);
+        }
+        // A failure at level 0 leaves the branch without geometry; a coarser level's failure does not.
+        const bool bBranchGone = c.bCastThrows || c.nThrowAtLevel == 0;
+        EXPECT_EQ(pLimb->m_sLod0.m_vSpine.empty(), bBranchGone);
+        EXPECT_EQ(pLimb->m_bHasSkin, !bBranchGone);
+        // The parent is untouched.
+        ASSERT_NE(s.Trunk(), nullptr);
+        EXPECT_GT(s.Trunk()->m_sLod0.m_cSkin0.m_uiNumIndices, 0u);
+    }
+}
