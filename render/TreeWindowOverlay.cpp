@@ -633,7 +633,7 @@ void CTreeWindow::DrawLodSlider(float)
 // ---------------------------------------------------------------------------------------------
 // Wind gauge
 
-float CTreeWindow::LastDrawnViewTop() const
+float CTreeWindow::UpperViewsTop() const
 {
     // The gauge stands between the split line and the top of the upper views. The view drawn last
     // is a lower one in the four-view and over-under layouts, whose top lies below the split line and
@@ -681,7 +681,7 @@ void CTreeWindow::DrawWindWidget()
 
     // The gauge hangs from the top of the upper views down to just above the split line.
     const float E = float(int(65.0f * s));
-    const float Y = LastDrawnViewTop();
+    const float Y = UpperViewsTop();
     const float top = Y - E - 0.9f * E - 5.0f;
     const float B0 = m_p3dDisplaySystem->GetSplitterY() + G;
     const float B1 = s * (2.0f * G + 24.0f);
