@@ -69,6 +69,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool IsLocalManipulatorSpace() override;
     // The current tree window rebuilds its manipulators for the selection at its next frame.
     void RequestManipulatorUpdate() override;
+    // The current tree window's edit mode (0 generator, 1 node, 2 freehand; 0 without a window) and
+    // the switch to another one through that window's edit-mode slots.
+    int GetEditMode() override;
+    void SetEditMode(int nMode) override;
+    void EnterGeneratorEditMode() override;
+    void EnterNodeEditMode() override;
     // The look direction the active view of the active tree window recorded when it last drew;
     // (0, 1, 0) without a tree window.
     EyeVec3 GetViewDirection() override;

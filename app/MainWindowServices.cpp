@@ -575,6 +575,37 @@ void MainWindow::RequestManipulatorUpdate()
         pTreeWindow->m_bManipulatorRebuildRequested = true;
 }
 
+int MainWindow::GetEditMode()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr ? pTreeWindow->GetEditMode() : 0;
+}
+
+void MainWindow::SetEditMode(int nMode)
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    if (pTreeWindow == nullptr || pTreeWindow->GetEditMode() == nMode)
+        return;
+    if (nMode == 0)
+        pTreeWindow->SlotGeneratorEdit();
+    else if (nMode == 1)
+        pTreeWindow->SlotNodeEdit();
+    else if (nMode == 2)
+        pTreeWindow->SlotFreehandEdit();
+}
+
+void MainWindow::EnterGeneratorEditMode()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->SlotGeneratorEdit();
+}
+
+void MainWindow::EnterNodeEditMode()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->SlotNodeEdit();
+}
+
 EyeVec3 MainWindow::GetViewDirection()
 {
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();

@@ -552,14 +552,14 @@ void C3dDisplaySystem::InitializeGraphics()
         m_pLabelText = std::make_unique<EyeTextureText>();
     m_pLabelText->SetAlignment(10);
     m_pLabelText->SetSize(8.0f);
-    // Without the image files the height ruler paints its own figures (BindFigure), so a missing file
-    // is not reported.
+    // The height ruler's figures ship in the data folder; a missing file is reported, and the ruler
+    // then paints the same figure itself (BindFigure).
     if (!m_pManTexture)
         m_pManTexture = std::make_unique<EyeTexture>();
     if (!m_pSquirrelTexture)
         m_pSquirrelTexture = std::make_unique<EyeTexture>();
-    m_pManTexture->Load(strData + "man.tga", false);
-    m_pSquirrelTexture->Load(strData + "squirrel.tga", false);
+    m_pManTexture->Load(strData + "man.tga", true);
+    m_pSquirrelTexture->Load(strData + "squirrel.tga", true);
     // The view labels draw with the program's bitmap font. The generation editor loads it at its
     // start; a window that comes first loads the same file (a second load only answers true).
     const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");

@@ -201,12 +201,8 @@ class C3dDisplaySystem
     // Selects the objects (and their parts) that lie strictly inside the box.
     void BoxSelect(EyeDisplayObject* pObject, const EyeMatrix4& cParent, const EyeBounds& cBox);
     const EyeMouseState& GetMouseState() const { return m_cMouse; }
-    // The edit tools, bound to the window's tree model.
-    CEditTools* GetEditTools()
-    {
-        m_pEditTools->SetTreeModel(m_pTreeModel);
-        return m_pEditTools.get();
-    }
+    // The edit tools; the owning window hands them its tree model.
+    CEditTools* GetEditTools() const { return m_pEditTools.get(); }
     // Starts dragging the pressed scene object (with the other selected forces) in the plane facing
     // the viewer; lights, the wind object, geometry forces and unselected forces stop the mover.
     void BeginSceneObjectDrag(EyeDisplayObject* pPicked);

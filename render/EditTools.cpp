@@ -1,6 +1,8 @@
 #include "render/EditTools.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 
 namespace
@@ -10,11 +12,6 @@ bool SpaceHeld()
     return g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
 }
 } // namespace
-
-int32_t CEditTools::GetEditMode() const
-{
-    return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
-}
 
 CNode* CEditTools::GetActiveNode() const
 {
@@ -44,13 +41,72 @@ bool CEditTools::CanPaintWithRightButton() const
     return GetActiveNode() != nullptr && SpaceHeld();
 }
 
-void CEditTools::EnterNodeEdit(bool /*bKeepSelection*/)
+namespace
 {
-    if (g_pSysApp == nullptr)
+void DeselectAll()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+}
+
+void RequestPropertyBarRebuild()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+} // namespace
+
+void CEditTools::EnterGeneratorEdit()
+{
+    if (m_nEditMode != 0)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RemoveAllControlPoints();
+        m_nEditMode = 0;
+        DeselectAll();
+        if (CNode* pNode = GetActiveNode())
+            if (CGenerator* pGenerator = pNode->GetGenerator())
+                pGenerator->SetSelected(true);
+        Refresh(nullptr, 0, 0, nullptr);
+        RequestPropertyBarRebuild();
+    }
+    RequestRedraw();
+}
+
+void CEditTools::EnterNodeEdit(bool bKeepSelection)
+{
+    if (m_nEditMode != 1)
+    {
+        m_nEditMode = 1;
+        DeselectAll();
+        if (!bKeepSelection)
+            TargetAndSelectEditNode();
+        Refresh(nullptr, 0, 0, nullptr);
+        RequestPropertyBarRebuild();
+    }
+    RequestRedraw();
+}
+
+void CEditTools::EnterFreehandEdit()
+{
+    if (m_nEditMode != 2)
+    {
+        m_nEditMode = 2;
+        DeselectAll();
+        TargetAndSelectEditNode();
+        Refresh(nullptr, 0, 0, nullptr);
+        RequestPropertyBarRebuild();
+    }
+    RequestRedraw();
+}
+
+void CEditTools::TargetAndSelectEditNode()
+{
+    CNode* pNode = GetActiveNode();
+    if (pNode == nullptr)
         return;
-    if (GetEditMode() != 1)
-        g_pSysApp->SetEditMode(1);
-    g_pSysApp->RequestRedraw();
+    m_pTreeModel->SetRayCastTarget(pNode);
+    pNode->SetSelected(true);
 }
 
 // The handles, brushes and the vertex tool are not built yet: nothing below takes input or draws.

@@ -4,10 +4,9 @@
 // forwards the active view's drawing, the mouse, the wheel, removed scene objects and edit-node
 // changes to it.
 //
-// This is the part of the tools the display system talks to. The edit mode is still kept by the
-// application (EyeSysApp::GetEditMode / SetEditMode); the tools answer their mode queries from it and
-// their own freehand tool. Handles, brushes and the vertex tool are not there yet: the tools take no
-// mouse input, draw nothing and never drag.
+// The tools hold the window's edit mode (the application answers its edit-mode query from the
+// current tree window's tools) and the freehand tool. Handles, brushes and the vertex tool are not
+// there yet: the tools take no mouse input, draw nothing and never drag.
 
 #include <cstdint>
 #include <vector>
@@ -40,8 +39,17 @@ class CEditTools
     void SetEditHelper(EyeDisplayObject* pHelper) { m_pEditHelper = pHelper; }
     EyeDisplayObject* GetEditHelper() const { return m_pEditHelper; }
 
+    // The window's viewport size in pixels, from its resize.
+    void SetViewportSize(int32_t nWidth, int32_t nHeight)
+    {
+        m_nViewportWidth = nWidth;
+        m_nViewportHeight = nHeight;
+    }
+    int32_t GetViewportWidth() const { return m_nViewportWidth; }
+    int32_t GetViewportHeight() const { return m_nViewportHeight; }
+
     // 0 generator edit, 1 node edit, 2 freehand edit.
-    int32_t GetEditMode() const;
+    int32_t GetEditMode() const { return m_nEditMode; }
     // The tree model's edit node, or null.
     CNode* GetActiveNode() const;
     uint32_t GetFreehandTool() const { return m_uiFreehandTool; }
@@ -55,8 +63,15 @@ class CEditTools
     bool CanPaintWithRightButton() const;
     virtual bool IsDragging() const { return m_bDragging; }
 
-    // Switches to node editing (nothing but a redraw when already there).
+    // Mode switches; each only asks for a redraw when the mode is already the requested one.
+    // Generator editing: the control points go, the selection is cleared and the edit node's generator
+    // is selected.
+    virtual void EnterGeneratorEdit();
+    // Node editing: the selection is cleared; unless bKeepSelection, the edit node becomes the model's
+    // ray-cast target again and is selected.
     virtual void EnterNodeEdit(bool bKeepSelection);
+    // Freehand editing: the selection is cleared, the edit node is targeted and selected.
+    virtual void EnterFreehandEdit();
     // Rebuilds the handles for the selection (null: the edit node alone).
     virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y, SViewState* pView);
     // An object leaves the scene: its handles go.
@@ -89,8 +104,14 @@ class CEditTools
     virtual void AdjustBendSize(float fStep);
 
   protected:
+    // The edit node becomes the model's ray-cast target and is selected.
+    void TargetAndSelectEditNode();
+
     CTreeModel* m_pTreeModel = nullptr;
     EyeDisplayObject* m_pEditHelper = nullptr;
     uint32_t m_uiFreehandTool = eBend;
+    int32_t m_nEditMode = 0;
+    int32_t m_nViewportWidth = 0;
+    int32_t m_nViewportHeight = 0;
     bool m_bDragging = false;
 };

@@ -10,6 +10,8 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/ControlPoint.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
@@ -28,6 +30,7 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     CreateWindowProperties();
     m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
+    m_p3dDisplaySystem->GetEditTools()->SetTreeModel(&m_cTreeModel);
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
     // Every view loads the light's ambient colours into the model between its two object passes.
     m_p3dDisplaySystem->m_fnLightingHook = [this] { UpdateAmbientLighting(); };
@@ -48,8 +51,7 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
         [this](std::vector<CNode*>& vNodes)
         {
-            CNodeManipulators::CollectEditedNodes(
-                m_cTreeModel, g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0, vNodes);
+            CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
 }
@@ -129,6 +131,65 @@ bool CTreeWindow::IsManipulatorLocal()
     return pSpace != nullptr && pSpace->GetInt() == 2;
 }
 
+int32_t CTreeWindow::GetEditMode() const
+{
+    return m_p3dDisplaySystem->GetEditTools()->GetEditMode();
+}
+
+void CTreeWindow::SlotNodeEdit()
+{
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    if (GetEditMode() != 1)
+    {
+        CNode* pNode = m_cTreeModel.GetEditNode();
+        rSystem.GetEditTools()->EnterNodeEdit(false);
+        if (pNode != nullptr)
+            pNode->SetSelected(true);
+        m_cTreeModel.SetRayCastTarget(pNode);
+        rSystem.m_pRayCastTargetNode = pNode;
+        rSystem.m_bRayCastTarget = pNode != nullptr;
+    }
+    rSystem.UpdateManipulators();
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotGeneratorEdit()
+{
+    if (GetEditMode() == 0)
+        return;
+    CNode* pEditNode = m_cTreeModel.GetEditNode();
+    CGenerator* pGenerator = pEditNode != nullptr ? pEditNode->GetGenerator() : nullptr;
+    for (size_t g = 0; pGenerator == nullptr && g < m_cTreeModel.m_vGenerators.size(); ++g)
+        for (CNode* pNode : m_cTreeModel.m_vGenerators[g]->GetNodes())
+            if (pNode != nullptr && pNode->IsSelected())
+            {
+                pGenerator = m_cTreeModel.m_vGenerators[g];
+                break;
+            }
+    m_p3dDisplaySystem->GetEditTools()->EnterGeneratorEdit();
+    if (pGenerator != nullptr)
+    {
+        pGenerator->SetSelected(true);
+        m_cTreeModel.SetRayCastTarget(pEditNode);
+    }
+    m_p3dDisplaySystem->UpdateManipulators();
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotFreehandEdit()
+{
+    if (GetEditMode() == 2)
+        return;
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    CNode* pNode = m_cTreeModel.GetEditNode();
+    if (pNode != nullptr)
+        pNode->SetSelected(true);
+    m_cTreeModel.SetRayCastTarget(pNode);
+    rSystem.m_pRayCastTargetNode = pNode;
+    rSystem.m_bRayCastTarget = pNode != nullptr;
+    rSystem.GetEditTools()->EnterFreehandEdit();
+}
+
 bool CTreeWindow::ShowsProperty(EyeProperty* pProperty)
 {
     return IsPropertyVisible(pProperty);
@@ -192,13 +253,39 @@ void CTreeWindow::Compute()
         rSystem.SetGridShown(Bool(ePropShowGrid));
     if (Modified(ePropLayout) && rSystem.m_nLayout != Int(ePropLayout))
         rSystem.SetLayout(Int(ePropLayout));
+    CTransformManipulator& rManipulator = *rSystem.m_pTransformManipulator;
     if (Modified(ePropManipulatorMode))
     {
+        static constexpr uint32_t c_auiModeMasks[4] = {0, CTransformManipulator::c_uiTranslateMask,
+                                                       CTransformManipulator::c_uiRotateMask,
+                                                       CTransformManipulator::c_uiScaleMask};
+        const int32_t nMode = Int(ePropManipulatorMode);
+        rManipulator.SetModeMask(nMode >= 0 && nMode <= 3 ? c_auiModeMasks[nMode] : 0);
         m_vProperties[ePropLayout]->SetInt(rSystem.m_nLayout);
+        rSystem.UpdateManipulators();
         rSystem.m_bViewsChanged = true;
     }
+    if (Modified(ePropManipulatorSpace))
+    {
+        rManipulator.m_nCoordinateSystem = Int(ePropManipulatorSpace);
+        rSystem.UpdateManipulators();
+    }
+    if (Modified(ePropManipulatorShowText))
+    {
+        rManipulator.m_bShowText = Bool(ePropManipulatorShowText);
+        rSystem.UpdateManipulators();
+    }
+    if (Modified(ePropManipulatorSmooth))
+    {
+        rManipulator.m_bSmoothLines = Bool(ePropManipulatorSmooth);
+        rSystem.UpdateManipulators();
+    }
     if (Modified(ePropManipulatorScale))
+    {
         m_cTreeModel.m_fManipulatorSizeScale = Real(ePropManipulatorScale);
+        rManipulator.SetSizeScale(Real(ePropManipulatorScale));
+        rSystem.UpdateManipulators();
+    }
     if (Modified(ePropPrintSceneGraph))
         rSystem.m_bPrintSceneGraph = Bool(ePropPrintSceneGraph);
     if (Modified(ePropZoomSelectedBias))
@@ -571,7 +658,10 @@ void CTreeWindow::SetSize(int32_t nWidth, int32_t nHeight)
     m_nHeight = nHeight;
     // A window without height keeps its last ratio instead of an infinite or undefined one.
     if (nHeight != 0)
+    {
         m_dAspect = static_cast<double>(nWidth) / static_cast<double>(nHeight);
+        m_p3dDisplaySystem->GetEditTools()->SetViewportSize(nWidth, nHeight);
+    }
 }
 
 void CTreeWindow::Activate()

@@ -175,6 +175,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
 
     // True when the manipulator works in local space ("Manipulator:Coordinate system" 2).
     virtual bool IsManipulatorLocal();
+    // 0 generator edit, 1 node edit, 2 freehand edit (the edit tools' mode).
+    int32_t GetEditMode() const;
 
     // Object side: the property bar shows the same window properties as IsPropertyVisible.
     bool ShowsProperty(EyeProperty* pProperty) override;
@@ -300,6 +302,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void ApplyWindMenuChoice(int nChoice);
 
   public slots:
+    // The three edit modes, held by the display system's edit tools: node editing of the edit node
+    // (or the first node of the first selected generator), generator editing of its generator, and
+    // freehand editing of the edit node.
+    void SlotNodeEdit();
+    void SlotGeneratorEdit();
+    void SlotFreehandEdit();
     void SlotNewRenderModeMenu();
     void SlotSetRenderMode();
     void SlotHoverTimer();

@@ -273,10 +273,12 @@ void CTreeWindow::Render()
     rSystem.SetGridShown(bGridShownBefore);
     rModel.m_vFrameStrings.clear();
 
+    // The gizmo follows the selection, and the edited nodes' dials and arrows are made again.
     if (m_bManipulatorRebuildRequested)
     {
-        m_bManipulatorRebuildRequested = false;
+        rSystem.UpdateManipulators();
         m_pNodeManipulators->RequestRebuild();
+        m_bManipulatorRebuildRequested = false;
         m_bRedrawPending = true;
     }
     // A requested ambient-occlusion bake waits for the leaf-collision pass.
@@ -299,6 +301,7 @@ void CTreeWindow::Render()
         if (!IsLoading() && !IsLoadingFile())
         {
             m_pGizmos->ApplyAnchorRefresh();
+            rSystem.UpdateManipulators();
             m_pNodeManipulators->RequestRebuild();
         }
         RequestRedraw();

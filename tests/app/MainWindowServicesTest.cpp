@@ -8,11 +8,13 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
+#include "generators/branch/BranchNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CameraProjections.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "support/FbxCameraFixture.h"
@@ -688,4 +690,88 @@ TEST_F(MainWindowServicesTest, ManipulatorUpdateFlagsTheCurrentTreeWindowForItsN
     EXPECT_TRUE(pTree->m_bManipulatorRebuildRequested);
     pView->grabFramebuffer();
     EXPECT_FALSE(pTree->m_bManipulatorRebuildRequested);
+}
+
+// The edit mode belongs to the current tree window's edit tools: the application answers it and
+// switches it through the window, a branch's "Gen" tab shows only in generator editing, and the
+// switch the pick pass makes on a node's geometry is what the application then answers.
+TEST_F(MainWindowServicesTest, EditModeIsTheCurrentTreeWindowsAndChangesTheBranchTabs)
+{
+    MakeWindow(true);
+    EyeSysApp* pApp = m_pWindow.get();
+    pApp->SetEditMode(1); // no tree window: nothing to switch
+    EXPECT_EQ(pApp->GetEditMode(), 0);
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            pView = pWidget;
+    ASSERT_NE(pView, nullptr);
+    // The view's frames compute the model.
+    const QSize cSize(64, 64);
+    pView->resize(cSize);
+    pView->grabFramebuffer();
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(pView, &cResize);
+    while (pView->GetStartFrames() > 0)
+        pView->grabFramebuffer();
+    pView->grabFramebuffer();
+
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    C3dDisplaySystem* pSystem = pTree->Get3dDisplaySystem();
+    CEditTools* pTools = pSystem->GetEditTools();
+    CGenerator* pBranches = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pBranches == nullptr && dynamic_cast<CBranchNode*>(pGenerator->GetTemplateNode()) != nullptr &&
+            pGenerator->GetNodeCount() > 0)
+            pBranches = pGenerator;
+    ASSERT_NE(pBranches, nullptr);
+    auto FirstTab = [&]
+    {
+        std::vector<SPropertyTab> vTabs;
+        static_cast<CBranchNode*>(pBranches->GetTemplateNode())->GetPropertyTabs(vTabs, nullptr);
+        return vTabs.empty() ? std::string() : vTabs.front().m_strTabName;
+    };
+    EXPECT_EQ(pApp->GetEditMode(), 0);
+    EXPECT_EQ(FirstTab(), "Gen");
+
+    // A click on a node's geometry in generator editing switches the tools to node editing and keeps
+    // the selection the click is about to make.
+    CNode* pNode = pBranches->GetNodes().front();
+    ASSERT_FALSE(pNode->IsSelected());
+    pTools->EnterNodeEdit(true);
+    EXPECT_EQ(pApp->GetEditMode(), 1);
+    EXPECT_EQ(pTree->GetEditMode(), 1);
+    EXPECT_FALSE(pNode->IsSelected());
+    EXPECT_EQ(FirstTab(), "Spine");
+
+    // Back to generator editing through the application: the edit node's generator is selected.
+    rModel.SetRayCastTarget(pNode);
+    pApp->SetEditMode(0);
+    EXPECT_EQ(pTools->GetEditMode(), 0);
+    EXPECT_TRUE(pBranches->IsSelected());
+    EXPECT_EQ(rModel.m_pRayCastTarget, pNode);
+    EXPECT_EQ(FirstTab(), "Gen");
+
+    // Node editing through the application edits and selects the edit node.
+    pApp->EnterNodeEditMode();
+    EXPECT_EQ(pApp->GetEditMode(), 1);
+    EXPECT_TRUE(pNode->IsSelected());
+    EXPECT_EQ(rModel.m_pRayCastTarget, pNode);
+    EXPECT_EQ(pSystem->m_pRayCastTargetNode, pNode);
+
+    // Freehand editing; an unknown mode changes nothing; generator editing again.
+    pApp->SetEditMode(2);
+    EXPECT_EQ(pApp->GetEditMode(), 2);
+    pApp->SetEditMode(7);
+    EXPECT_EQ(pApp->GetEditMode(), 2);
+    pApp->EnterGeneratorEditMode();
+    EXPECT_EQ(pApp->GetEditMode(), 0);
+    EXPECT_EQ(FirstTab(), "Gen");
 }

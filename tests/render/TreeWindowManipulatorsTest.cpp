@@ -1,19 +1,25 @@
 // The tree window shows the manipulators of the node it edits: with the root generator selected, the
 // root's three ground dials are made and placed by the window's frame and drawn over the tree.
 
+#include "eye/EyeTexture.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
 #include "platform/GLContext.h"
+#include "platform/OpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "scene/Anchor.h"
 #include "scene/NodeManipulators.h"
+#include "support/HeadlessApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QResizeEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,4 +125,93 @@ TEST_F(TreeWindowManipulatorsTest, SelectedRootGeneratorShowsTheGroundDials)
     pTree->SetSelected(false);
     Paint();
     EXPECT_EQ(pManipulators->GetRecordCount(), 0u);
+}
+
+namespace
+{
+// A gizmo that counts how often it is built for the selection.
+class CCountingManipulator : public CTransformManipulator
+{
+  public:
+    void Build(SViewState* pView, const std::vector<EyeDisplayObject*>& vSelection) override
+    {
+        ++m_nBuilds;
+        CTransformManipulator::Build(pView, vSelection);
+    }
+    int m_nBuilds = 0;
+};
+} // namespace
+
+// A rebuild asked through the application and a refresh of the node anchors each build the gizmo
+// once at the next frame; a plain frame with an empty gizmo builds nothing.
+TEST_F(TreeWindowManipulatorsTest, RebuildRequestsAndAnchorRefreshesBuildTheGizmo)
+{
+    CTreeWindow* pWindow = OpenSapling();
+    ASSERT_NE(pWindow, nullptr);
+    C3dDisplaySystem& rSystem = *pWindow->Get3dDisplaySystem();
+    auto pOwned = std::make_unique<CCountingManipulator>();
+    CCountingManipulator& rGizmo = *pOwned;
+    rSystem.m_pTransformManipulator = std::move(pOwned);
+    Paint();
+    EXPECT_EQ(rGizmo.m_nBuilds, 0);
+
+    pWindow->m_bManipulatorRebuildRequested = true;
+    Paint();
+    EXPECT_EQ(rGizmo.m_nBuilds, 1);
+    EXPECT_FALSE(pWindow->m_bManipulatorRebuildRequested);
+    Paint();
+    EXPECT_EQ(rGizmo.m_nBuilds, 1);
+
+    CViewGizmos::RequestAnchorRefresh();
+    ASSERT_TRUE(pWindow->GetGizmos()->IsAnchorRefreshPending());
+    Paint();
+    EXPECT_EQ(rGizmo.m_nBuilds, 2);
+    EXPECT_FALSE(pWindow->GetGizmos()->IsAnchorRefreshPending());
+}
+
+// The height ruler's figures come from the data folder's images; a folder without them is reported
+// once per image, and the ruler then paints its own figures.
+TEST_F(TreeWindowManipulatorsTest, HeightRulerFiguresComeFromTheDataFolder)
+{
+    CTreeWindow* pWindow = OpenSapling();
+    ASSERT_NE(pWindow, nullptr);
+    C3dDisplaySystem& rSystem = *pWindow->Get3dDisplaySystem();
+    ASSERT_TRUE(rSystem.m_pManTexture && rSystem.m_pSquirrelTexture);
+    EXPECT_TRUE(rSystem.m_pManTexture->IsLoaded());
+    EXPECT_TRUE(rSystem.m_pSquirrelTexture->IsLoaded());
+    Paint();
+    // The ruler drew from the loaded figures: nothing was painted in their place.
+    EXPECT_EQ(rSystem.m_auiPaintedFigures[0], 0u);
+    EXPECT_EQ(rSystem.m_auiPaintedFigures[1], 0u);
+    m_pView->makeCurrent();
+    for (bool bSmall : {false, true})
+    {
+        rSystem.BindFigure(bSmall);
+        GLint nBound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+        EXPECT_EQ(uint32_t(nBound), (bSmall ? rSystem.m_pSquirrelTexture : rSystem.m_pManTexture)->GetTextureName())
+            << bSmall;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    // Without the files: each is reported by its name.
+    QTemporaryDir cEmpty;
+    ASSERT_TRUE(cEmpty.isValid());
+    ASSERT_TRUE(QDir(cEmpty.path()).mkpath("bin"));
+    m_pApp->m_strApplicationFolder = (cEmpty.path() + "/bin").toStdString();
+    rSystem.m_pManTexture.reset();
+    rSystem.m_pSquirrelTexture.reset();
+    std::string strReport;
+    {
+        CCapturedOutput cOutput(false);
+        rSystem.InitializeGraphics();
+        strReport = cOutput.Text();
+    }
+    m_pApp->m_strApplicationFolder.clear();
+    EXPECT_NE(strReport.find("man.tga] failed to load"), std::string::npos) << strReport;
+    EXPECT_NE(strReport.find("squirrel.tga] failed to load"), std::string::npos) << strReport;
+    EXPECT_FALSE(rSystem.m_pManTexture->IsLoaded());
+    rSystem.BindFigure(false);
+    EXPECT_NE(rSystem.m_auiPaintedFigures[0], 0u);
+    m_pView->doneCurrent();
 }

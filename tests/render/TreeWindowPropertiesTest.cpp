@@ -853,3 +853,92 @@ TEST_F(TreeWindowPropertiesTest, IdleStepServesTheModelsOneShotRequest)
     EXPECT_FALSE(rModel.m_bComputedSinceDraw);
 }
 } // namespace
+
+namespace
+{
+// A gizmo that counts how often it is built for the selection.
+class CCountingManipulator : public CTransformManipulator
+{
+  public:
+    void Build(SViewState* pView, const std::vector<EyeDisplayObject*>& vSelection) override
+    {
+        ++m_nBuilds;
+        CTransformManipulator::Build(pView, vSelection);
+    }
+    int m_nBuilds = 0;
+};
+} // namespace
+
+// The manipulator settings reach the window's gizmo, and every change builds it again for the
+// selection; the size scale also goes to the model.
+TEST_F(TreeWindowPropertiesTest, ManipulatorSettingsReachTheGizmoAndRebuildIt)
+{
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    auto pOwned = std::make_unique<CCountingManipulator>();
+    CCountingManipulator& rGizmo = *pOwned;
+    pSystem->m_pTransformManipulator = std::move(pOwned);
+    // The first read applies every setting: the gizmo takes the window's defaults.
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_EQ(rGizmo.GetModeMask(), CTransformManipulator::c_uiTranslateMask);
+    EXPECT_EQ(rGizmo.m_nCoordinateSystem, 0);
+    EXPECT_FALSE(rGizmo.m_bShowText);
+    EXPECT_TRUE(rGizmo.m_bSmoothLines);
+    EXPECT_FLOAT_EQ(rGizmo.m_fSizeScale, 0.75f);
+
+    const struct
+    {
+        const char* m_szProperty;
+        std::function<void(EyeProperty*)> m_fnSet;
+        std::function<bool()> m_fnArrived;
+    } aCases[] = {
+        {"Manipulator:Mode", [](EyeProperty* p) { p->SetInt(3); }, [&] { return rGizmo.GetModeMask() == 704u; }},
+        {"Manipulator:Mode", [](EyeProperty* p) { p->SetInt(2); }, [&] { return rGizmo.GetModeMask() == 56u; }},
+        {"Manipulator:Mode", [](EyeProperty* p) { p->SetInt(0); }, [&] { return rGizmo.GetModeMask() == 0u; }},
+        {"Manipulator:Mode", [](EyeProperty* p) { p->SetInt(1); }, [&] { return rGizmo.GetModeMask() == 7u; }},
+        {"Manipulator:Coordinate system", [](EyeProperty* p) { p->SetInt(2); },
+         [&] { return rGizmo.m_nCoordinateSystem == 2; }},
+        {"Manipulator:Show text", [](EyeProperty* p) { p->SetBool(true); }, [&] { return rGizmo.m_bShowText; }},
+        {"Manipulator:Smooth lines", [](EyeProperty* p) { p->SetBool(false); },
+         [&] { return !rGizmo.m_bSmoothLines; }},
+        {"Manipulator:Size scale", [](EyeProperty* p) { p->SetReal(2.0); },
+         [&]
+         {
+             return rGizmo.m_fSizeScale == 1.5f && m_pWindow->m_cTreeModel.m_fManipulatorSizeScale == 2.0f;
+         }},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szProperty);
+        EyeProperty* pProperty = Property(rCase.m_szProperty);
+        ASSERT_NE(pProperty, nullptr);
+        ASSERT_FALSE(rCase.m_fnArrived());
+        const int nBuildsBefore = rGizmo.m_nBuilds;
+        pSystem->m_bViewsChanged = false;
+        rCase.m_fnSet(pProperty);
+        Property("Viewport:Layout")->GetInt();
+        EXPECT_TRUE(rCase.m_fnArrived());
+        EXPECT_EQ(rGizmo.m_nBuilds, nBuildsBefore + 1);
+        // A new mode also makes the views draw again.
+        if (std::strcmp(rCase.m_szProperty, "Manipulator:Mode") == 0)
+        {
+            EXPECT_TRUE(pSystem->m_bViewsChanged);
+        }
+    }
+    // An unrelated setting leaves the gizmo alone.
+    const int nBuilds = rGizmo.m_nBuilds;
+    Property("Viewport:Show grid")->SetBool(false);
+    Property("Viewport:Layout")->GetInt();
+    EXPECT_EQ(rGizmo.m_nBuilds, nBuilds);
+}
+
+// The window hands the edit tools its viewport size; a window without height keeps the last size.
+TEST_F(TreeWindowPropertiesTest, EditToolsGetTheViewportSize)
+{
+    CEditTools* pTools = m_pWindow->Get3dDisplaySystem()->GetEditTools();
+    m_pWindow->SetSize(300, 200);
+    EXPECT_EQ(pTools->GetViewportWidth(), 300);
+    EXPECT_EQ(pTools->GetViewportHeight(), 200);
+    m_pWindow->SetSize(120, 0);
+    EXPECT_EQ(pTools->GetViewportWidth(), 300);
+    EXPECT_EQ(pTools->GetViewportHeight(), 200);
+}
