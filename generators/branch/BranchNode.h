@@ -637,10 +637,16 @@ class CBranchNode : public CNode
     float DistanceToSpine(const EyeVec3& vPoint) override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
-    // The spine end a node placed at this branch's end continues from: the LOD 0 spine for every
-    // candidate; thin and broken stay false. False without a spine.
+    // The spine end a node placed at this branch's end continues from (LOD 0): the spine from the tip
+    // down for -5, the limb of the index on a split branch (thin: the limb with the smaller share),
+    // else the whole spine (thin, broken when broken off). False without one.
     bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                bool& rbBroken) override;
+    // Two spine ends on a split branch, else one.
+    int32_t GetExtensionCount() override;
+    // The spine of level nLevel an extension with index nIndex continues (as above); null without
+    // that level.
+    const std::vector<SSpinePoint>* GetLevelExtensionSpine(int32_t nIndex, int32_t nLevel);
     // The node itself, or its parent's answer for a "Spine only" branch.
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.
