@@ -195,6 +195,13 @@ float CBranchNode::GetLength()
 
 float CBranchNode::GetBaseRadius()
 {
+    // A "Spine only" branch has no skin of its own: it answers for the surface it rides on.
+    if (GetValueChoice(eSkinType) == 3)
+    {
+        CNode* pParent = GetParentNode();
+        if (pParent != nullptr)
+            return pParent->GetBaseRadius();
+    }
     return m_fStartRadius;
 }
 

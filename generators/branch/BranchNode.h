@@ -808,6 +808,8 @@ class CBranchNode : public CNode
     SNodeSeasonState GetSeasonState() override;
     // "Wind:Games:Weight:Amount", which the model rescales per level.
     int32_t GetLevelScaleRecord() override;
+    // "Wind:Games:Weight:Style", which the model sets to "Anatomical" with the rescaled weight.
+    int32_t GetLevelSwitchRecord() override;
     // The base radius times the LOD 0 length (collision objects sort branches by it).
     float GetTipScale() override;
     // The walked spine's outline: its first point, then every point more than 0.1 from the last kept.

@@ -175,6 +175,9 @@ void CBranchNode::FillFlareSettings(SFlareSettings& rSettings)
     }
     rSettings.m_fNoiseScale = GetValueFloat(eFlaresNoiseScale);
     rSettings.m_fPinch = GetValueFloat(eFlaresPinch);
+    // Welded onto a parent with a radius, the flares pinch fully into the weld.
+    if (m_pWeld != nullptr && (m_uFlagsA & 1u) != 0 && m_pWeld->m_bHasRadius)
+        rSettings.m_fPinch = 1.0f;
     rSettings.m_nSeed = GetValueInt(eFlaresSeed);
 }
 
