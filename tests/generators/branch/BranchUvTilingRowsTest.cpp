@@ -197,3 +197,95 @@ TEST(BranchUvTilingRows, InsertedPointsBlendTheirWindDataByTheWindMode)
     EXPECT_EQ(vSpine[1].m_uiColor, sExpected.m_uiColor);
 }
 } // namespace BranchTest
+
+namespace BranchTest
+{
+// Single mode: a growth frame slides V by the part of the full-grown tip V not grown yet, and the
+// points at whole V are inserted after that slide, so they sit at whole V of the shown texture.
+TEST(BranchUvTilingRows, TheGrowingTextureSlidesBeforeWholeVPointsAreInserted)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 1);
+    SBranchModel::SetBool(tree.pTrunks, "UV Mapping:Tiling:Optimize segments", true);
+    SBranchModel::SetBool(tree.pTrunks, "Growth:Mapping:Animate texture", true);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:Tiling:V tolerance", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:V:Pinch", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pTrunk->m_pUvTiling->m_bPerPatch);
+
+    // Half grown, full-grown tip V 2.6: V slides by 1.3.
+    if (pTrunk->m_pGrowth == nullptr)
+        pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+    pTrunk->m_pGrowth->m_fFullTipV = 2.6f;
+    pTrunk->m_pGrowth->m_fShownFraction = 0.5f;
+    pTrunk->m_uFlagsA |= 64u;
+    // "Relative" V from the base: 0.3 per unit of length.
+    SBranchUvSettings sSettings;
+    sSettings.m_fUTileCount = 1.0f;
+    sSettings.m_fVScale = 4.0f;
+    sSettings.m_bAnchoredAtStart = true;
+    std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    vSpine.assign(6, SSpinePoint());
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, 2.0f * static_cast<float>(i));
+        vSpine[i].m_fDistance = 2.0f * static_cast<float>(i);
+        vSpine[i].m_fPercent = static_cast<float>(i) / 5.0f;
+        vSpine[i].m_fRadius = 0.5f;
+    }
+    pTrunk->PrepareUvTiling(sSettings, pTrunk->m_sLod0, 0);
+    pTrunk->m_uFlagsA &= static_cast<uint8_t>(~64u);
+    ASSERT_GE(vSpine.size(), 6u);
+    EXPECT_NEAR(vSpine.front().m_fTexV, 1.3f, 1e-4f);
+    EXPECT_NEAR(vSpine.back().m_fTexV, 4.3f, 1e-4f);
+    for (const SSpinePoint& rPoint : vSpine)
+        EXPECT_NEAR(rPoint.m_fTexV, 1.3f + 0.3f * rPoint.m_fDistance, 1e-4f) << rPoint.m_fDistance;
+    // The shown whole V values 2, 3 and 4 each have a point.
+    for (float fWhole : {2.0f, 3.0f, 4.0f})
+        EXPECT_TRUE(std::any_of(vSpine.begin(), vSpine.end(), [fWhole](const SSpinePoint& p)
+                                { return std::fabs(p.m_fTexV - fWhole) < 1e-5f; }))
+            << fWhole;
+}
+
+// An extension that takes on a tiled branch's tiling runs one V per V tile of that branch, whatever its
+// own length and the branch's V rate.
+TEST(BranchUvTilingRows, ATiledExtensionRunsOneVPerParentVTile)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
+    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    const float fTile = pTrunk->GetCutoutScale();
+    ASSERT_GT(fTile, 0.0f);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode())
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
+    EXPECT_NEAR(vSpine.front().m_fTexV, pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile,
+                1e-3f);
+    for (size_t i = 1; i < vSpine.size(); ++i)
+        EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
+                    (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
+            << i;
+}
+} // namespace BranchTest
