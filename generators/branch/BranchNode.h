@@ -1192,6 +1192,10 @@ class CBranchNode : public CNode
     void AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel);
     // The material a patch skin shows: its patch's assignment (the branch's own material for 0).
     SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
+    // The assignment of the level-0 patch in UV cell (nU, nV): a row past either end of the grid reads
+    // the row at the other end, U wraps into the patches' range; (0, 1, -10) when no patch matches, the
+    // branch's material without tiling.
+    SMaterialCandidate GetUvCellAssignment(int32_t nU, int32_t nV) const;
     // "Materials:Extension" for an extension, else "Materials:Branch".
     int32_t GetReferenceRecord() override;
     // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area

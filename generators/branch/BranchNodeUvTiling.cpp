@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -555,10 +556,22 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
             rTiling.m_vAssignments.erase(rTiling.m_vAssignments.begin(),
                                          rTiling.m_vAssignments.begin() + static_cast<long>(n));
     }
+    // A blend patch shows what the parent's surface shows in the same UV cell: the cell's patch of a
+    // tiled branch surface, the surface's material otherwise.
+    CNode* pParent = GetParentNode();
+    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    const CBranchNode* pBranchSurface =
+        pSurface != nullptr && pSurface->IsBranchKind() ? static_cast<const CBranchNode*>(pSurface) : nullptr;
     const int32_t nBlend = GetBlendMaterial();
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
-        rEntry.m_vBlendAssignments.push_back(
-            SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+    {
+        const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+        if (pBranchSurface != nullptr && pBranchSurface->m_pUvTiling != nullptr)
+            rEntry.m_vBlendAssignments.push_back(
+                pBranchSurface->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV));
+        else
+            rEntry.m_vBlendAssignments.push_back(SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+    }
 
     // A patch whose material is one UV area of its texture shows that area: its unit-square texture
     // coordinates map into the area's corners (blend patches first, then the main patches).
@@ -594,6 +607,34 @@ SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
     if (sAssignment.m_nMaterial == 0)
         sAssignment.m_nMaterial = m_nMaterialId;
     return sAssignment;
+}
+
+SMaterialCandidate CBranchNode::GetUvCellAssignment(int32_t nU, int32_t nV) const
+{
+    if (m_pUvTiling == nullptr)
+        return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    if (m_pUvTiling->m_vLevels.empty() || m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+        return SMaterialCandidate{0, 1.0f, -10};
+    const std::vector<std::unique_ptr<CSkin>>& vPatches = m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+    int32_t nFirstRow = INT32_MAX, nLastRow = INT32_MIN, nFirstU = INT32_MAX, nLastU = INT32_MIN;
+    for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+    {
+        nFirstRow = std::min(nFirstRow, pPatch->m_iTileV);
+        nLastRow = std::max(nLastRow, pPatch->m_iTileV);
+        nFirstU = std::min(nFirstU, pPatch->m_iTileU);
+        nLastU = std::max(nLastU, pPatch->m_iTileU);
+    }
+    // A row past either end of the grid reads the row at the other end; U wraps around the branch.
+    if (nV < nFirstRow)
+        nV = nLastRow;
+    else if (nV > nLastRow)
+        nV = nFirstRow;
+    const int32_t nColumns = nLastU - nFirstU + 1;
+    nU = nFirstU + ((nU - nFirstU) % nColumns + nColumns) % nColumns;
+    for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+        if (pPatch->m_iTileV == nV && pPatch->m_iTileU == nU)
+            return GetPatchSkinMaterial(*pPatch);
+    return SMaterialCandidate{0, 1.0f, -10};
 }
 
 void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel)

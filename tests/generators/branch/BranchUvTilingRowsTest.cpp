@@ -289,3 +289,51 @@ TEST(BranchUvTilingRows, ATiledExtensionRunsOneVPerParentVTile)
             << i;
 }
 } // namespace BranchTest
+
+namespace BranchTest
+{
+// The UV cell answer of a tiled branch: the patch in the cell, rows past either end of the grid read the
+// row at the other end, U wraps around; a welded limb's blend patches show what the trunk shows there.
+TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
+{
+    SRowTrunk t(false);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    const std::map<int32_t, std::set<int32_t>> mapRows = RowMaterials(*t.pTrunk);
+    ASSERT_GE(mapRows.size(), 3u);
+    const int32_t nFirst = mapRows.begin()->first;
+    const int32_t nLast = mapRows.rbegin()->first;
+    // Start anchor: the base row shows 'First' (7), the others 3.
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst).m_nMaterial, 7);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast).m_nMaterial, 3);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast + 1).m_nMaterial, 7);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst - 1).m_nMaterial, 3);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(-1, nFirst).m_nMaterial, 7);
+
+    // Limbs welded low on the trunk.
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+    SBranchModel::SetInt(pLimbs, "UV Mapping:Tiling:Style", 1);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    size_t nBlendPatches = 0;
+    for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+    {
+        if (pLimb->m_pUvTiling == nullptr || pLimb->m_pUvTiling->m_vLevels.empty())
+            continue;
+        const SBranchUvTilingLevel& rEntry = pLimb->m_pUvTiling->m_vLevels[0];
+        ASSERT_EQ(rEntry.m_vBlendAssignments.size(), rEntry.m_vBlendPatchSkins.size());
+        for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+        {
+            const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+            const int32_t nShown = pTrunk->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV).m_nMaterial;
+            EXPECT_EQ(rEntry.m_vBlendAssignments[i].m_nMaterial, nShown) << i;
+            EXPECT_TRUE(nShown == 3 || nShown == 7) << nShown;
+            ++nBlendPatches;
+        }
+    }
+    EXPECT_GT(nBlendPatches, 0u);
+}
+} // namespace BranchTest
