@@ -261,9 +261,8 @@ bool CBranchNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>
         rbThin = (m_uFlagsA & 16u) == 0 ? nIndex != 0 : nIndex == 0;
         return true;
     }
-    // The whole spine: counted as thin, broken when the spine was broken off.
+    // The whole spine: not a thin limb ("Fat" extensions continue it), broken when broken off.
     rpSpine = &m_sLod0.m_vSpine;
-    rbThin = true;
     rbBroken = m_bBroken;
     return !m_sLod0.m_vSpine.empty();
 }

@@ -639,7 +639,7 @@ class CBranchNode : public CNode
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
     // The spine end a node placed at this branch's end continues from (LOD 0): the spine from the tip
     // down for -5, the limb of the index on a split branch (thin: the limb with the smaller share),
-    // else the whole spine (thin, broken when broken off). False without one.
+    // else the whole spine (not thin, broken when broken off). False without one.
     bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                bool& rbBroken) override;
     // Two spine ends on a split branch, else one.

@@ -191,9 +191,19 @@ void CBranchNode::ResetUvTiling()
     CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
     if (pSurface != nullptr && pSurface->IsBranchKind())
     {
-        const SMaterialCandidate sShown = static_cast<CBranchNode*>(pSurface)->GetPatchMaterial(-1);
-        sEnd.m_nMaterial = sShown.m_nMaterial;
-        sEnd.m_nUvArea = sShown.m_nUvArea;
+        // The surface's collection: a tiled branch shows its last patch's material in "Materials:Branch";
+        // an extension surface and an untiled one show their own material.
+        CBranchNode* pBranch = static_cast<CBranchNode*>(pSurface);
+        if (pBranch->GetReferenceRecord() == eMaterialsBranch && pBranch->m_pUvTiling != nullptr)
+        {
+            if (!pBranch->m_pUvTiling->m_vAssignments.empty())
+                sEnd = pBranch->m_pUvTiling->m_vAssignments.back();
+        }
+        else
+        {
+            sEnd.m_nMaterial = pBranch->m_nMaterialId;
+        }
+        sEnd.m_fWeight = 1.0f;
     }
 
     const bool bExtension = IsExtensionNode();

@@ -117,6 +117,7 @@ TEST(BranchSplitExtensions, TheThinLimbFollowsTheBalance)
     bool bBroken = true;
     ASSERT_TRUE(pTrunk->GetExtensionCandidate(0, pSpine, bThin, bBroken));
     EXPECT_EQ(pSpine, &pTrunk->m_sLod0.m_vSpine);
+    EXPECT_FALSE(bThin);
     EXPECT_FALSE(pTrunk->GetExtensionCandidate(1, pSpine, bThin, bBroken));
 }
 } // namespace BranchTest

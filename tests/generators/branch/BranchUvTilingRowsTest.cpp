@@ -337,3 +337,39 @@ TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
     EXPECT_GT(nBlendPatches, 0u);
 }
 } // namespace BranchTest
+
+namespace BranchTest
+{
+// An extension with "Automatic" V takes what its parent shows at its end as its only candidate: the
+// last patch's material of a tiled parent, none when the parent holds no patch assignment yet.
+TEST(BranchUvTilingRows, AnAutomaticExtensionTakesWhatItsParentShows)
+{
+    SRowTrunk t(false);
+    SBranchModel::SetProfilePreset(t.tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pExtensions = t.tree.AddBranches(t.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode())
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pTrunk->m_pUvTiling->m_vAssignments.empty());
+    pExtension->ResetUvTiling();
+    ASSERT_EQ(pExtension->m_pUvTiling->m_vOther.size(), 1u);
+    EXPECT_EQ(pExtension->m_pUvTiling->m_vOther[0], (SMaterialCandidate{3, 1.0f, -10}));
+    EXPECT_TRUE(pExtension->m_pUvTiling->m_vFirst.empty());
+    // A parent with no patch assignment shows no material (not its whole-branch default).
+    pTrunk->m_pUvTiling->m_bPerPatch = false;
+    pTrunk->m_pUvTiling->m_sDefault = SMaterialCandidate{7, 1.0f, -10};
+    pTrunk->m_pUvTiling->m_vAssignments.clear();
+    pExtension->ResetUvTiling();
+    ASSERT_EQ(pExtension->m_pUvTiling->m_vOther.size(), 1u);
+    EXPECT_EQ(pExtension->m_pUvTiling->m_vOther[0].m_nMaterial, 0);
+}
+} // namespace BranchTest
