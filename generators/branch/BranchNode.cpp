@@ -195,6 +195,13 @@ float CBranchNode::GetLength()
 
 float CBranchNode::GetBaseRadius()
 {
+    // A "Spine only" branch has no skin of its own: it answers for the surface it rides on.
+    if (GetValueChoice(eSkinType) == 3)
+    {
+        CNode* pParent = GetParentNode();
+        if (pParent != nullptr)
+            return pParent->GetBaseRadius();
+    }
     return m_fStartRadius;
 }
 
@@ -209,26 +216,54 @@ void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rp
     rpSkin = &m_sLod0.m_cSkin0;
 }
 
+int32_t CBranchNode::GetExtensionCount()
+{
+    // A split branch has two limbs to extend, any other one spine end.
+    return GetSplitMode() == 2 ? 2 : 1;
+}
+
+const std::vector<SSpinePoint>* CBranchNode::GetLevelExtensionSpine(int32_t nIndex, int32_t nLevel)
+{
+    const SBranchLodData* pLevel = GetLodRecord(nLevel);
+    if (pLevel == nullptr)
+        return nullptr;
+    // A reversed extension (-5) continues the spine from the tip down, where one was kept.
+    if (nIndex == -5)
+        return pLevel->m_vReversedSpine.empty() ? &pLevel->m_vSpine : &pLevel->m_vReversedSpine;
+    // An extension of a split branch continues the limb of its index.
+    const std::vector<SSpinePoint>(&aHalves)[2] = pLevel->m_avHalfSpines;
+    if ((nIndex == 0 || nIndex == 1) && !aHalves[0].empty() && !aHalves[1].empty())
+        return &aHalves[nIndex];
+    return &pLevel->m_vSpine;
+}
+
 bool CBranchNode::GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                         bool& rbBroken)
 {
-    // A reversed extension (-5) continues the spine from the tip down, where one was kept.
-    if (nIndex == -5 && !m_sLod0.m_vReversedSpine.empty())
-    {
-        rpSpine = &m_sLod0.m_vReversedSpine;
-        rbThin = false;
-        rbBroken = false;
-        return true;
-    }
+    rpSpine = nullptr;
     rbThin = false;
     rbBroken = false;
-    // The branch has one spine end to extend: its own spine (candidate 0).
-    if (nIndex != 0)
+    if (nIndex == -5)
     {
-        rpSpine = nullptr;
-        return false;
+        if (m_sLod0.m_vReversedSpine.empty())
+            return false;
+        rpSpine = &m_sLod0.m_vReversedSpine;
+        return true;
     }
+    if (nIndex < 0 || nIndex >= GetExtensionCount())
+        return false;
+    const std::vector<SSpinePoint>(&aHalves)[2] = m_sLod0.m_avHalfSpines;
+    if (!aHalves[0].empty() && !aHalves[1].empty())
+    {
+        // One limb of a split: the thin one is limb 1, or limb 0 when the balance gives limb 0 the
+        // smaller share (branch flags A bit 4).
+        rpSpine = &m_sLod0.m_avHalfSpines[nIndex];
+        rbThin = (m_uFlagsA & 16u) == 0 ? nIndex != 0 : nIndex == 0;
+        return true;
+    }
+    // The whole spine: not a thin limb ("Fat" extensions continue it), broken when broken off.
     rpSpine = &m_sLod0.m_vSpine;
+    rbBroken = m_bBroken;
     return !m_sLod0.m_vSpine.empty();
 }
 

@@ -633,10 +633,16 @@ class CBranchNode : public CNode
     float DistanceToSpine(const EyeVec3& vPoint) override;
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
-    // The spine end a node placed at this branch's end continues from: the LOD 0 spine for every
-    // candidate; thin and broken stay false. False without a spine.
+    // The spine end a node placed at this branch's end continues from (LOD 0): the spine from the tip
+    // down for -5, the limb of the index on a split branch (thin: the limb with the smaller share),
+    // else the whole spine (not thin, broken when broken off). False without one.
     bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                bool& rbBroken) override;
+    // Two spine ends on a split branch, else one.
+    int32_t GetExtensionCount() override;
+    // The spine of level nLevel an extension with index nIndex continues (as above); null without
+    // that level.
+    const std::vector<SSpinePoint>* GetLevelExtensionSpine(int32_t nIndex, int32_t nLevel);
     // The node itself, or its parent's answer for a "Spine only" branch.
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.
@@ -798,6 +804,8 @@ class CBranchNode : public CNode
     SNodeSeasonState GetSeasonState() override;
     // "Wind:Games:Weight:Amount", which the model rescales per level.
     int32_t GetLevelScaleRecord() override;
+    // "Wind:Games:Weight:Style", which the model sets to "Anatomical" with the rescaled weight.
+    int32_t GetLevelSwitchRecord() override;
     // The base radius times the LOD 0 length (collision objects sort branches by it).
     float GetTipScale() override;
     // The walked spine's outline: its first point, then every point more than 0.1 from the last kept.
@@ -1232,6 +1240,10 @@ class CBranchNode : public CNode
     void AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel);
     // The material a patch skin shows: its patch's assignment (the branch's own material for 0).
     SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
+    // The assignment of the level-0 patch in UV cell (nU, nV): a row past either end of the grid reads
+    // the row at the other end, U wraps into the patches' range; (0, 1, -10) when no patch matches, the
+    // branch's material without tiling.
+    SMaterialCandidate GetUvCellAssignment(int32_t nU, int32_t nV) const;
     // "Materials:Extension" for an extension, else "Materials:Branch".
     int32_t GetReferenceRecord() override;
     // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area

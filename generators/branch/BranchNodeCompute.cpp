@@ -42,18 +42,20 @@ void TurnAboutOwnZ(EyeMatrix3& rFrame, float fDegrees)
 }
 
 // The spine an extension continues and the skin around it: a reversed extension (placement code -5)
-// continues its parent's spine from the tip down where the parent keeps one, any other the spine itself.
+// continues its parent's spine from the tip down where the parent keeps one, an extension of a split
+// parent the limb of its index, any other the spine itself.
 void GetContinuedSpine(CNode* pParent, int32_t nPlacementCode, std::vector<SSpinePoint>*& rpSpine,
                        CSkin*& rpSkin)
 {
     pParent->GetSpineAndSkin(rpSpine, rpSkin);
-    if (nPlacementCode != -5)
+    if (nPlacementCode != -5 && (nPlacementCode < 0 || pParent->GetExtensionCount() < 2))
         return;
-    std::vector<SSpinePoint>* pReversed = nullptr;
+    std::vector<SSpinePoint>* pContinued = nullptr;
     bool bThin = false;
     bool bBroken = false;
-    if (pParent->GetExtensionCandidate(-5, pReversed, bThin, bBroken) && pReversed != nullptr)
-        rpSpine = pReversed;
+    if (pParent->GetExtensionCandidate(nPlacementCode, pContinued, bThin, bBroken) && pContinued != nullptr &&
+        !pContinued->empty())
+        rpSpine = pContinued;
 }
 
 // Parents on which a branch starts from a flat frame: the root and zones, targets and mesh converters,

@@ -240,6 +240,11 @@ int32_t CBranchNode::GetLevelScaleRecord()
     return c_nRecordGamesWeightAmount;
 }
 
+int32_t CBranchNode::GetLevelSwitchRecord()
+{
+    return eWindGamesWeightStyle;
+}
+
 float CBranchNode::GetTipScale()
 {
     return GetBaseRadius() * m_sLod0.m_fLength;

@@ -177,6 +177,9 @@ void CBranchNode::FillFlareSettings(SFlareSettings& rSettings)
     }
     rSettings.m_fNoiseScale = GetValueFloat(eFlaresNoiseScale);
     rSettings.m_fPinch = GetValueFloat(eFlaresPinch);
+    // Welded onto a parent with a radius, the flares pinch fully into the weld.
+    if (m_pWeld != nullptr && (m_uFlagsA & 1u) != 0 && m_pWeld->m_bHasRadius)
+        rSettings.m_fPinch = 1.0f;
     rSettings.m_nSeed = GetValueInt(eFlaresSeed);
 }
 
@@ -407,11 +410,12 @@ bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& r
         return false;
     if (pParent->IsBranchKind())
     {
-        SBranchLodData* pLevel = static_cast<CBranchNode*>(pParent)->GetLodRecord(nLevel);
+        CBranchNode* pBranch = static_cast<CBranchNode*>(pParent);
+        SBranchLodData* pLevel = pBranch->GetLodRecord(nLevel);
         if (pLevel == nullptr)
             return false;
-        rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
-                                                                              : &pLevel->m_vSpine;
+        // The whole spine, the spine from the tip down, or the limb of a split parent.
+        rpSpine = const_cast<std::vector<SSpinePoint>*>(pBranch->GetLevelExtensionSpine(m_nPlacementCode, nLevel));
         rpSkin = &pLevel->m_cSkin0;
     }
     else
@@ -1061,7 +1065,17 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     float kappa = GetValueFloat(eUvVSkewCorrection);
     float H = m_fMaxRadius;
     float m = 1.0f;
-    if (bExtension)
+    // A tiled extension runs one V per V tile of the branch it continues.
+    const bool bTiledExtension = bExtension && m_pUvTiling != nullptr;
+    if (bTiledExtension)
+    {
+        pParent->GetTipFrame(H, kappa);
+        m = 1.0f;
+        g = pParent->GetCutoutScale();
+        if (g == 0.0f || !std::isfinite(g))
+            g = 1.0f;
+    }
+    else if (bExtension)
     {
         // The basis of the extension chain's first branch, its V rate and its chain length.
         pParent->GetTipFrame(H, kappa);
@@ -1177,7 +1191,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
 
     // An extension hands on the rate of its own tip: the chain's length over one V tile at its last
     // segment's mean radius.
-    if (bExtension && n >= 2)
+    if (bExtension && !bTiledExtension && n >= 2)
     {
         const float r =
             (vSpine[static_cast<size_t>(n - 2)].m_fRadius + vSpine[static_cast<size_t>(n - 1)].m_fRadius) /
@@ -1185,6 +1199,10 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         const float fTile = r * c_fTwoPi / UTileDivisor(sSettings) / e;
         m_fVRate = fTile != 0.0f ? g / fTile * f : 0.0f;
     }
+
+    // The texture slides out with a growing tip (level 0, before whole-V points are inserted).
+    if (&rLevel == &m_sLod0)
+        ApplyGrowthTextureShift(vSpine);
 
     // The spine length of one V tile, which extensions of a tiled branch continue from.
     if (m_pUvTiling != nullptr)
@@ -1307,8 +1325,6 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     // With a tiling record the tiling step has laid out V already.
     if (m_pUvTiling == nullptr)
         ComputeTiledVCoords(rLevel, sSettings);
-    if (&rLevel == &m_sLod0)
-        ApplyGrowthTextureShift(vSpine);
     // The twist of an extension turns from the V where the branch it continues ends.
     float fTwistBaseV = 0.0f;
     if (IsExtensionNode())

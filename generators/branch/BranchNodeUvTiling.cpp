@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -48,51 +49,45 @@ SMaterialCandidate ChooseCandidate(SBranchUvTiling& rTiling, const std::vector<S
     return SMaterialCandidate{0, 1.0f, -10};
 }
 
-// The spine point between a and b at fraction f (positions, lengths, radii, V and wind blend; the
-// frame of the nearer point, re-orthonormalised along the blended direction).
-SSpinePoint InterpolateSpinePoint(const SSpinePoint& a, const SSpinePoint& b, float f)
+// Inserts at position k + 1 the point between points k and k + 1 at fraction f (every field blended as
+// a spine point blends, the wind data by the model's wind mode), with V set to fV; its V copy keeps the
+// blended value.
+void InsertSpinePoint(std::vector<SSpinePoint>& vSpine, size_t k, float f, float fV, int nWindMode)
 {
-    SSpinePoint c = f < 0.5f ? a : b;
-    auto Mix = [f](float x, float y) { return x + (y - x) * f; };
-    c.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * f;
-    c.m_vOffset = a.m_vOffset + (b.m_vOffset - a.m_vOffset) * f;
-    c.m_fAuxiliary = Mix(a.m_fAuxiliary, b.m_fAuxiliary);
-    c.m_fDistance = Mix(a.m_fDistance, b.m_fDistance);
-    c.m_fPercent = Mix(a.m_fPercent, b.m_fPercent);
-    c.m_fDisplacementScale = Mix(a.m_fDisplacementScale, b.m_fDisplacementScale);
-    c.m_fRadius = Mix(a.m_fRadius, b.m_fRadius);
-    c.m_fUnscaledRadius = Mix(a.m_fUnscaledRadius, b.m_fUnscaledRadius);
-    c.m_fTexV = Mix(a.m_fTexV, b.m_fTexV);
-    c.m_fTexVBase = Mix(a.m_fTexVBase, b.m_fTexVBase);
-    c.m_fTexVDetail = Mix(a.m_fTexVDetail, b.m_fTexVDetail);
-    for (int i = 0; i < 12; ++i)
-        c.m_sBranchWind[i] = Mix(a.m_sBranchWind[i], b.m_sBranchWind[i]);
-    EyeVec3 vZ = a.m_mOrientation.GetRow(2) * (1.0f - f) + b.m_mOrientation.GetRow(2) * f;
-    const EyeVec3 vRight = c.m_mOrientation.GetRow(0);
-    if (vZ.Length() > 0.0f)
-    {
-        vZ = vZ.Normalized();
-        EyeVec3 vY = vZ.Cross(vRight);
-        if (vY.Length() > 0.0f)
-        {
-            vY = vY.Normalized();
-            const EyeVec3 vX = vY.Cross(vZ).Normalized();
-            c.m_mOrientation.SetRow(0, vX);
-            c.m_mOrientation.SetRow(1, vY);
-            c.m_mOrientation.SetRow(2, vZ);
-        }
-    }
-    c.m_nRingStart = -1;
-    c.m_nRingCount = 0;
-    return c;
+    SSpinePoint sPoint;
+    SSpinePoint::Interpolate(sPoint, vSpine[k], vSpine[k + 1], f, nWindMode);
+    sPoint.m_fTexV = fV;
+    // The rings are built after the tiling step: the new point has none yet.
+    sPoint.m_nRingStart = -1;
+    sPoint.m_nRingCount = 0;
+    vSpine.insert(vSpine.begin() + static_cast<long>(k + 1), sPoint);
 }
 
-// Inserts at position k + 1 the point between points k and k + 1 at fraction f, with V set to fV.
-void InsertSpinePoint(std::vector<SSpinePoint>& vSpine, size_t k, float f, float fV)
+// The position in the patch assignments of the patch in tile (nTileU, nTileV), or -1 when the tiling
+// has no rows. Rows laid out from the base count from the first row's lower edge; rows laid out from
+// the tip count from the tip row (tile V 0, below V 1), so that the tip row keeps the first choice
+// however many rows lie below it.
+int32_t PatchAssignmentIndex(const SBranchUvTiling& rTiling, int32_t nTileU, int32_t nTileV)
 {
-    SSpinePoint sPoint = InterpolateSpinePoint(vSpine[k], vSpine[k + 1], f);
-    sPoint.m_fTexV = fV;
-    vSpine.insert(vSpine.begin() + static_cast<long>(k + 1), sPoint);
+    const int32_t n = std::max(rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1, 1);
+    const int32_t nRows = static_cast<int32_t>(rTiling.m_vAssignments.size()) / n;
+    if (nRows <= 0)
+        return -1;
+    const int32_t nColumn = std::clamp(nTileU, 0, n - 1);
+    const int32_t nRow = rTiling.m_bDropFirst ? nRows - 1 + nTileV : nTileV - rTiling.m_nFirstRowV;
+    return std::clamp(nRow, 0, nRows - 1) * n + nColumn;
+}
+
+// The index a drop on patch rPatch is stored under: the position of the patch in the order the rows
+// are chosen (rows from the base, or from the tip when they were laid out from the tip), patches around
+// within a row. The material choice applies the drop while it chooses that row, so the drop also sets
+// the row's length.
+int32_t PickedPatchIndex(const SBranchUvTiling& rTiling, const CSkin& rPatch)
+{
+    const int32_t n = std::max(rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1, 1);
+    const int32_t nColumn = std::clamp(rPatch.m_iTileU, 0, n - 1);
+    const int32_t nRow = rTiling.m_bDropFirst ? -rPatch.m_iTileV : rPatch.m_iTileV - rTiling.m_nFirstRowV;
+    return std::max(nRow, 0) * n + nColumn;
 }
 
 float SafeAspect(float fAspect)
@@ -196,9 +191,19 @@ void CBranchNode::ResetUvTiling()
     CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
     if (pSurface != nullptr && pSurface->IsBranchKind())
     {
-        const SMaterialCandidate sShown = static_cast<CBranchNode*>(pSurface)->GetPatchMaterial(-1);
-        sEnd.m_nMaterial = sShown.m_nMaterial;
-        sEnd.m_nUvArea = sShown.m_nUvArea;
+        // The surface's collection: a tiled branch shows its last patch's material in "Materials:Branch";
+        // an extension surface and an untiled one show their own material.
+        CBranchNode* pBranch = static_cast<CBranchNode*>(pSurface);
+        if (pBranch->GetReferenceRecord() == eMaterialsBranch && pBranch->m_pUvTiling != nullptr)
+        {
+            if (!pBranch->m_pUvTiling->m_vAssignments.empty())
+                sEnd = pBranch->m_pUvTiling->m_vAssignments.back();
+        }
+        else
+        {
+            sEnd.m_nMaterial = pBranch->m_nMaterialId;
+        }
+        sEnd.m_fWeight = 1.0f;
     }
 
     const bool bExtension = IsExtensionNode();
@@ -364,6 +369,7 @@ void CBranchNode::PrepareUvTiling(const SBranchUvSettings& sSettings, SBranchLod
 
 void CBranchNode::InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine)
 {
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     for (size_t i = 0; i + 1 < vSpine.size(); ++i)
     {
         const float d = vSpine[i].m_fTexV;
@@ -371,8 +377,7 @@ void CBranchNode::InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine)
         const float f = (d < 0.0f && e < 0.0f) ? std::trunc(d - 0.5f) : std::trunc(d + 0.5f);
         if (d < f && f < e)
         {
-            InsertSpinePoint(vSpine, i, (f - d) / (e - d), f);
-            vSpine[i + 1].m_fTexVBase = f;
+            InsertSpinePoint(vSpine, i, (f - d) / (e - d), f, nWindMode);
             ++i;
         }
     }
@@ -440,6 +445,7 @@ void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32
             rPoint.m_fTexVBase = rPoint.m_fTexV;
         }
 
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     if (vSpine.size() >= 2)
         for (const auto& [fLength, fV] : vBreaks)
             for (size_t k = 0; k + 1 < vSpine.size(); ++k)
@@ -448,8 +454,7 @@ void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32
                 const float l1 = vSpine[k + 1].m_fDistance;
                 if (l0 < fLength && fLength < l1 && l0 != l1)
                 {
-                    InsertSpinePoint(vSpine, k, (fLength - l0) / (l1 - l0), fV);
-                    vSpine[k + 1].m_fTexVBase = fV;
+                    InsertSpinePoint(vSpine, k, (fLength - l0) / (l1 - l0), fV, nWindMode);
                     break;
                 }
             }
@@ -552,10 +557,31 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
         m_pUvTiling.reset();
         return;
     }
+    // Rows laid out from the tip choose one row more than they cover: after the reversal to base-first
+    // order that extra choice is the first row, which no patch shows.
+    if (rTiling.m_bPerPatch && rTiling.m_bDropFirst && rTiling.m_vAssignments.size() > rEntry.m_vPatchSkins.size())
+    {
+        const size_t n = static_cast<size_t>(std::max(rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1, 1));
+        if (rTiling.m_vAssignments.size() >= rEntry.m_vPatchSkins.size() + n)
+            rTiling.m_vAssignments.erase(rTiling.m_vAssignments.begin(),
+                                         rTiling.m_vAssignments.begin() + static_cast<long>(n));
+    }
+    // A blend patch shows what the parent's surface shows in the same UV cell: the cell's patch of a
+    // tiled branch surface, the surface's material otherwise.
+    CNode* pParent = GetParentNode();
+    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    const CBranchNode* pBranchSurface =
+        pSurface != nullptr && pSurface->IsBranchKind() ? static_cast<const CBranchNode*>(pSurface) : nullptr;
     const int32_t nBlend = GetBlendMaterial();
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
-        rEntry.m_vBlendAssignments.push_back(
-            SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+    {
+        const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+        if (pBranchSurface != nullptr && pBranchSurface->m_pUvTiling != nullptr)
+            rEntry.m_vBlendAssignments.push_back(
+                pBranchSurface->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV));
+        else
+            rEntry.m_vBlendAssignments.push_back(SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+    }
 
     // A patch whose material is one UV area of its texture shows that area: its unit-square texture
     // coordinates map into the area's corners (blend patches first, then the main patches).
@@ -586,13 +612,39 @@ SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
     if (!rTiling.m_bPerPatch)
         return rTiling.m_sDefault.m_nMaterial != 0 ? rTiling.m_sDefault
                                                    : SMaterialCandidate{m_nMaterialId, 1.0f, -10};
-    const int32_t n = rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1;
-    const int32_t nRow = rPatch.m_iTileV - rTiling.m_nFirstRowV;
-    const int32_t nColumn = std::clamp(rPatch.m_iTileU, 0, std::max(n - 1, 0));
-    SMaterialCandidate sAssignment = GetPatchMaterial(nRow >= 0 ? nRow * n + nColumn : 0);
+    SMaterialCandidate sAssignment =
+        GetPatchMaterial(std::max(PatchAssignmentIndex(rTiling, rPatch.m_iTileU, rPatch.m_iTileV), 0));
     if (sAssignment.m_nMaterial == 0)
         sAssignment.m_nMaterial = m_nMaterialId;
     return sAssignment;
+}
+
+SMaterialCandidate CBranchNode::GetUvCellAssignment(int32_t nU, int32_t nV) const
+{
+    if (m_pUvTiling == nullptr)
+        return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    if (m_pUvTiling->m_vLevels.empty() || m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+        return SMaterialCandidate{0, 1.0f, -10};
+    const std::vector<std::unique_ptr<CSkin>>& vPatches = m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+    int32_t nFirstRow = INT32_MAX, nLastRow = INT32_MIN, nFirstU = INT32_MAX, nLastU = INT32_MIN;
+    for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+    {
+        nFirstRow = std::min(nFirstRow, pPatch->m_iTileV);
+        nLastRow = std::max(nLastRow, pPatch->m_iTileV);
+        nFirstU = std::min(nFirstU, pPatch->m_iTileU);
+        nLastU = std::max(nLastU, pPatch->m_iTileU);
+    }
+    // A row past either end of the grid reads the row at the other end; U wraps around the branch.
+    if (nV < nFirstRow)
+        nV = nLastRow;
+    else if (nV > nLastRow)
+        nV = nFirstRow;
+    const int32_t nColumns = nLastU - nFirstU + 1;
+    nU = nFirstU + ((nU - nFirstU) % nColumns + nColumns) % nColumns;
+    for (const std::unique_ptr<CSkin>& pPatch : vPatches)
+        if (pPatch->m_iTileV == nV && pPatch->m_iTileU == nU)
+            return GetPatchSkinMaterial(*pPatch);
+    return SMaterialCandidate{0, 1.0f, -10};
 }
 
 void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel)
@@ -648,13 +700,8 @@ void CBranchNode::ApplyCutout(const EyeVec3& vOrigin, const EyeVec3& vDirection,
         if (fDistance < fBest)
         {
             fBest = fDistance;
-            // The patch index counts rows from the base, patches around within a row.
-            const int32_t n = rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1;
-            const CSkin& rPatch = *vPatches[i];
-            rTiling.m_nPickedPatch = rTiling.m_bPerPatch
-                                         ? (rPatch.m_iTileV - rTiling.m_nFirstRowV) * n +
-                                               std::clamp(rPatch.m_iTileU, 0, std::max(n - 1, 0))
-                                         : static_cast<int32_t>(i);
+            rTiling.m_nPickedPatch =
+                rTiling.m_bPerPatch ? PickedPatchIndex(rTiling, *vPatches[i]) : static_cast<int32_t>(i);
             rTiling.m_nPickedUvArea = nUvArea;
         }
     }

@@ -1,0 +1,375 @@
+// Patch rows of the "0-1 patches" tiling through the whole compute: the material of each row from the
+// end anchor, drops on the picked row, inserted spine points blended as spine points blend, the
+// growing texture of single mode, and extensions of a tiled or split branch.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "assets/Assets.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "model/graph/UvPatchProperty.h"
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+
+namespace BranchTest
+{
+namespace
+{
+// Stands in for the application: generator table rows get their curve and UV-patch cells.
+class CRowsApp : public CStandInApp
+{
+  public:
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                                                          : nullptr;
+    }
+};
+
+// The trunk's "Materials:Branch" rows: one material per row, weight 1, the rows in vFirst marked 'First'.
+void SetBranchMaterials(CGenerator* pGenerator, const std::vector<int32_t>& vMaterials,
+                        const std::set<int32_t>& vFirst)
+{
+    EyeProperty* pProperty = pGenerator->FindProperty("Materials:Branch");
+    ASSERT_NE(pProperty, nullptr);
+    ASSERT_TRUE(pProperty->IsMultiProperty());
+    EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(pProperty);
+    while (pList->GetRowCount() < vMaterials.size())
+        ASSERT_NE(pList->AddRow(), nullptr);
+    for (size_t i = 0; i < vMaterials.size(); ++i)
+    {
+        const std::vector<EyeProperty*> vRow = pList->GetRow(static_cast<int>(i));
+        ASSERT_GE(vRow.size(), 3u);
+        EyePropertyValue value;
+        value.SetInt(vMaterials[i]);
+        vRow[0]->SetValue(value);
+        if (vRow[1]->IsSplineProperty())
+            static_cast<CSplineProperty*>(vRow[1])->SetValue(1.0f);
+        CUvPatchProperty* pPatch = dynamic_cast<CUvPatchProperty*>(vRow[2]);
+        ASSERT_NE(pPatch, nullptr);
+        pPatch->m_eVSetting = vFirst.count(static_cast<int32_t>(i)) != 0 ? 1 : 0;
+    }
+}
+
+// A trunk 10 long in "use all assigned materials" tiling with V anchored at the start or the end,
+// materials 3 (plain) and 7 (marked 'First').
+struct SRowTrunk
+{
+    explicit SRowTrunk(bool bEndAnchor)
+    {
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 3);
+        pAssets->AddMaterial("Tip", 7);
+        pAssets->AddMaterial("Dropped", 9);
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:V:Anchor", bEndAnchor ? 1 : 0);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        tree.pTrunks->UpdateMaterialChoices({{"Bark", 3}, {"Tip", 7}, {"Dropped", 9}});
+        SetBranchMaterials(tree.pTrunks, {3, 7}, {1});
+        EXPECT_TRUE(tree.Compute());
+        pTrunk = tree.Trunk();
+    }
+    CRowsApp app;
+    SBranchModel tree;
+    CBranchNode* pTrunk = nullptr;
+};
+
+// Material shown by every patch row (tile V), with whether all patches of the row agree.
+std::map<int32_t, std::set<int32_t>> RowMaterials(const CBranchNode& rTrunk)
+{
+    std::map<int32_t, std::set<int32_t>> mapRows;
+    for (const std::unique_ptr<CSkin>& pPatch : rTrunk.m_pUvTiling->m_vLevels[0].m_vPatchSkins)
+        mapRows[pPatch->m_iTileV].insert(rTrunk.GetPatchSkinMaterial(*pPatch).m_nMaterial);
+    return mapRows;
+}
+} // namespace
+
+TEST(BranchUvTilingRows, TheFirstChosenRowTakesTheFirstMaterialAtEitherAnchor)
+{
+    for (bool bEnd : {false, true})
+    {
+        SCOPED_TRACE(bEnd ? "end anchor" : "start anchor");
+        SRowTrunk t(bEnd);
+        ASSERT_NE(t.pTrunk, nullptr);
+        ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+        EXPECT_EQ(t.pTrunk->m_pUvTiling->m_bDropFirst, bEnd);
+        ASSERT_FALSE(t.pTrunk->m_pUvTiling->m_vFirst.empty());
+        const std::map<int32_t, std::set<int32_t>> mapRows = RowMaterials(*t.pTrunk);
+        ASSERT_GE(mapRows.size(), 3u);
+        // The row at the tip (end anchor) or at the base (start anchor) shows 'First', every other row
+        // the plain material; each row shows one material all around.
+        const int32_t nFirstRow = bEnd ? mapRows.rbegin()->first : mapRows.begin()->first;
+        for (const auto& [nRow, setMaterials] : mapRows)
+            EXPECT_EQ(setMaterials, (std::set<int32_t>{nRow == nFirstRow ? 7 : 3})) << nRow;
+        if (bEnd)
+        {
+            // V 1 at the tip: the tip row is the cell below it.
+            EXPECT_EQ(nFirstRow, 0);
+        }
+        // What the branch shows its children is the tip row's material.
+        EXPECT_EQ(t.pTrunk->GetPatchMaterial(-1).m_nMaterial, bEnd ? 7 : 3);
+    }
+}
+
+TEST(BranchUvTilingRows, ADropLandsOnThePickedRowAtEitherAnchor)
+{
+    for (bool bEnd : {false, true})
+    {
+        SCOPED_TRACE(bEnd ? "end anchor" : "start anchor");
+        SRowTrunk t(bEnd);
+        ASSERT_NE(t.pTrunk, nullptr);
+        ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+        const std::vector<SSpinePoint>& vSpine = t.pTrunk->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 4u);
+        // Aim at the middle of a segment a quarter up the branch, from the side.
+        const size_t i = vSpine.size() / 4;
+        const SSpinePoint& a = vSpine[i];
+        const SSpinePoint& b = vSpine[i + 1];
+        const float fV = (a.m_fTexV + b.m_fTexV) / 2.0f;
+        const int32_t nRow = static_cast<int32_t>(std::floor(fV));
+        const EyeVec3 vCentre = (a.m_vPosition + b.m_vPosition) * 0.5f;
+        const EyeVec3 vSide = a.m_mOrientation.GetRow(0);
+        t.pTrunk->ApplyCutout(vCentre + vSide * 20.0f, vSide * -1.0f, -10);
+        ASSERT_GE(t.pTrunk->m_pUvTiling->m_nPickedPatch, 0);
+        ASSERT_TRUE(t.pTrunk->IsCutoutAt(9));
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        // Exactly one patch shows the dropped material, in the row that was aimed at.
+        std::vector<int32_t> vDroppedRows;
+        for (const std::unique_ptr<CSkin>& pPatch : pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins)
+            if (pTrunk->GetPatchSkinMaterial(*pPatch).m_nMaterial == 9)
+                vDroppedRows.push_back(pPatch->m_iTileV);
+        EXPECT_EQ(vDroppedRows, std::vector<int32_t>{nRow});
+    }
+}
+
+// A point inserted at a whole V is the spine point between its neighbours as spine points blend: the
+// wind data follows the wind mode (packed words of the legacy modes are not blended number by number).
+TEST(BranchUvTilingRows, InsertedPointsBlendTheirWindDataByTheWindMode)
+{
+    SRowTrunk t(false);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    SBranchUvSettings sSettings;
+    sSettings.m_fUTileCount = 1.0f;
+    sSettings.m_bAnchoredAtStart = true;
+    t.pTrunk->m_fStartRadius = 1.0f / (2.0f * std::numbers::pi_v<float>);
+    t.pTrunk->m_pWeld.reset();
+    // A legacy wind mode: packed words, and words that only the first point's data keeps.
+    t.tree.model.m_sWindState.m_nMode = 0;
+    const int nMode = CTreeModel::GetWindMode(t.pTrunk->GetTreeModel());
+    ASSERT_EQ(nMode, 0);
+
+    std::vector<SSpinePoint> vSpine(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, 1.6f * static_cast<float>(i));
+        vSpine[i].m_fDistance = 1.6f * static_cast<float>(i);
+        vSpine[i].m_fPercent = static_cast<float>(i);
+        vSpine[i].m_fRadius = 0.5f;
+        vSpine[i].m_uiColor = i == 0 ? 0xFF102030u : 0xFF80A0C0u;
+        for (int k = 0; k < 12; ++k)
+            vSpine[i].m_sBranchWind[k] = 1421.0f + 37.5f * static_cast<float>(k) + 300.25f * static_cast<float>(i);
+    }
+    const std::vector<SSpinePoint> vOld = vSpine;
+    t.pTrunk->ResetUvTiling();
+    t.pTrunk->ComputePatchRowVCoords(vSpine, 0, sSettings);
+    // One point at length 1 (V 1) between the two.
+    ASSERT_EQ(vSpine.size(), 3u);
+    const float f = 1.0f / 1.6f;
+    SSpinePoint sExpected;
+    SSpinePoint::Interpolate(sExpected, vOld[0], vOld[1], f, nMode);
+    EXPECT_NEAR(vSpine[1].m_fDistance, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(vSpine[1].m_fTexV, 1.0f);
+    bool bLinearDiffers = false;
+    for (int k = 0; k < 12; ++k)
+    {
+        EXPECT_FLOAT_EQ(vSpine[1].m_sBranchWind[k], sExpected.m_sBranchWind[k]) << k;
+        const float fLinear = vOld[0].m_sBranchWind[k] + (vOld[1].m_sBranchWind[k] - vOld[0].m_sBranchWind[k]) * f;
+        bLinearDiffers = bLinearDiffers || std::fabs(fLinear - sExpected.m_sBranchWind[k]) > 1e-3f;
+    }
+    // (The fixture is one where the plain blend of every number would be wrong.)
+    EXPECT_TRUE(bLinearDiffers);
+    EXPECT_EQ(vSpine[1].m_uiColor, sExpected.m_uiColor);
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// Single mode: a growth frame slides V by the part of the full-grown tip V not grown yet, and the
+// points at whole V are inserted after that slide, so they sit at whole V of the shown texture.
+TEST(BranchUvTilingRows, TheGrowingTextureSlidesBeforeWholeVPointsAreInserted)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 1);
+    SBranchModel::SetBool(tree.pTrunks, "UV Mapping:Tiling:Optimize segments", true);
+    SBranchModel::SetBool(tree.pTrunks, "Growth:Mapping:Animate texture", true);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:Tiling:V tolerance", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:V:Pinch", 0.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pTrunk->m_pUvTiling->m_bPerPatch);
+
+    // Half grown, full-grown tip V 2.6: V slides by 1.3.
+    if (pTrunk->m_pGrowth == nullptr)
+        pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+    pTrunk->m_pGrowth->m_fFullTipV = 2.6f;
+    pTrunk->m_pGrowth->m_fShownFraction = 0.5f;
+    pTrunk->m_uFlagsA |= 64u;
+    // "Relative" V from the base: 0.3 per unit of length.
+    SBranchUvSettings sSettings;
+    sSettings.m_fUTileCount = 1.0f;
+    sSettings.m_fVScale = 4.0f;
+    sSettings.m_bAnchoredAtStart = true;
+    std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    vSpine.assign(6, SSpinePoint());
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, 2.0f * static_cast<float>(i));
+        vSpine[i].m_fDistance = 2.0f * static_cast<float>(i);
+        vSpine[i].m_fPercent = static_cast<float>(i) / 5.0f;
+        vSpine[i].m_fRadius = 0.5f;
+    }
+    pTrunk->PrepareUvTiling(sSettings, pTrunk->m_sLod0, 0);
+    pTrunk->m_uFlagsA &= static_cast<uint8_t>(~64u);
+    ASSERT_GE(vSpine.size(), 6u);
+    EXPECT_NEAR(vSpine.front().m_fTexV, 1.3f, 1e-4f);
+    EXPECT_NEAR(vSpine.back().m_fTexV, 4.3f, 1e-4f);
+    for (const SSpinePoint& rPoint : vSpine)
+        EXPECT_NEAR(rPoint.m_fTexV, 1.3f + 0.3f * rPoint.m_fDistance, 1e-4f) << rPoint.m_fDistance;
+    // The shown whole V values 2, 3 and 4 each have a point.
+    for (float fWhole : {2.0f, 3.0f, 4.0f})
+        EXPECT_TRUE(std::any_of(vSpine.begin(), vSpine.end(), [fWhole](const SSpinePoint& p)
+                                { return std::fabs(p.m_fTexV - fWhole) < 1e-5f; }))
+            << fWhole;
+}
+
+// An extension that takes on a tiled branch's tiling runs one V per V tile of that branch, whatever its
+// own length and the branch's V rate.
+TEST(BranchUvTilingRows, ATiledExtensionRunsOneVPerParentVTile)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
+    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    const float fTile = pTrunk->GetCutoutScale();
+    ASSERT_GT(fTile, 0.0f);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode())
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 3u);
+    // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
+    EXPECT_NEAR(vSpine.front().m_fTexV, pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile,
+                1e-3f);
+    for (size_t i = 1; i < vSpine.size(); ++i)
+        EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
+                    (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
+            << i;
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// The UV cell answer of a tiled branch: the patch in the cell, rows past either end of the grid read the
+// row at the other end, U wraps around; a welded limb's blend patches show what the trunk shows there.
+TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
+{
+    SRowTrunk t(false);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    const std::map<int32_t, std::set<int32_t>> mapRows = RowMaterials(*t.pTrunk);
+    ASSERT_GE(mapRows.size(), 3u);
+    const int32_t nFirst = mapRows.begin()->first;
+    const int32_t nLast = mapRows.rbegin()->first;
+    // Start anchor: the base row shows 'First' (7), the others 3.
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst).m_nMaterial, 7);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast).m_nMaterial, 3);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast + 1).m_nMaterial, 7);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst - 1).m_nMaterial, 3);
+    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(-1, nFirst).m_nMaterial, 7);
+
+    // Limbs welded low on the trunk.
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+    SBranchModel::SetInt(pLimbs, "UV Mapping:Tiling:Style", 1);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    size_t nBlendPatches = 0;
+    for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+    {
+        if (pLimb->m_pUvTiling == nullptr || pLimb->m_pUvTiling->m_vLevels.empty())
+            continue;
+        const SBranchUvTilingLevel& rEntry = pLimb->m_pUvTiling->m_vLevels[0];
+        ASSERT_EQ(rEntry.m_vBlendAssignments.size(), rEntry.m_vBlendPatchSkins.size());
+        for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+        {
+            const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+            const int32_t nShown = pTrunk->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV).m_nMaterial;
+            EXPECT_EQ(rEntry.m_vBlendAssignments[i].m_nMaterial, nShown) << i;
+            EXPECT_TRUE(nShown == 3 || nShown == 7) << nShown;
+            ++nBlendPatches;
+        }
+    }
+    EXPECT_GT(nBlendPatches, 0u);
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// An extension with "Automatic" V takes what its parent shows at its end as its only candidate: the
+// last patch's material of a tiled parent, none when the parent holds no patch assignment yet.
+TEST(BranchUvTilingRows, AnAutomaticExtensionTakesWhatItsParentShows)
+{
+    SRowTrunk t(false);
+    SBranchModel::SetProfilePreset(t.tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pExtensions = t.tree.AddBranches(t.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode())
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+    ASSERT_FALSE(pTrunk->m_pUvTiling->m_vAssignments.empty());
+    pExtension->ResetUvTiling();
+    ASSERT_EQ(pExtension->m_pUvTiling->m_vOther.size(), 1u);
+    EXPECT_EQ(pExtension->m_pUvTiling->m_vOther[0], (SMaterialCandidate{3, 1.0f, -10}));
+    EXPECT_TRUE(pExtension->m_pUvTiling->m_vFirst.empty());
+    // A parent with no patch assignment shows no material (not its whole-branch default).
+    pTrunk->m_pUvTiling->m_bPerPatch = false;
+    pTrunk->m_pUvTiling->m_sDefault = SMaterialCandidate{7, 1.0f, -10};
+    pTrunk->m_pUvTiling->m_vAssignments.clear();
+    pExtension->ResetUvTiling();
+    ASSERT_EQ(pExtension->m_pUvTiling->m_vOther.size(), 1u);
+    EXPECT_EQ(pExtension->m_pUvTiling->m_vOther[0].m_nMaterial, 0);
+}
+} // namespace BranchTest
