@@ -432,6 +432,20 @@ void CGenerator::RefreshPropertiesForWorkers()
         m_vChosenMaterialRows.resize(nSlots, SThreadSlot<int32_t>(-1));
 }
 
+void CGenerator::RefreshPropertiesForChildWorkers()
+{
+    RefreshPropertiesForWorkers();
+    // The workers place, seed and bind the children of these nodes, reading the child generators'
+    // properties as they stand: those are brought up to date before they start.
+    if (m_pTreeModel != nullptr)
+    {
+        std::vector<CGenerator*> vChildGenerators;
+        m_pTreeModel->GetChildren(this, vChildGenerators);
+        for (CGenerator* pChild : vChildGenerators)
+            pChild->RefreshPropertiesForWorkers();
+    }
+}
+
 void CGenerator::ReseedNodes(bool bForces, bool bAll)
 {
     RefreshPropertiesForWorkers();
@@ -526,16 +540,7 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
 {
     const int W = std::max(1, nThreads);
     const int nCount = static_cast<int>(vNodes.size());
-    RefreshPropertiesForWorkers();
-    // The workers place and seed the children of these nodes outside the child-generation
-    // section: the child generators' properties are brought up to date before they start.
-    if (m_pTreeModel != nullptr)
-    {
-        std::vector<CGenerator*> vChildGenerators;
-        m_pTreeModel->GetChildren(this, vChildGenerators);
-        for (CGenerator* pChild : vChildGenerators)
-            pChild->RefreshPropertiesForWorkers();
-    }
+    RefreshPropertiesForChildWorkers();
     std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
     // Each node makes and links its own new children; entering them in the child generators'
@@ -700,7 +705,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
 
     if (!m_bSerialUpdate && !m_bFewNodes)
     {
-        RefreshPropertiesForWorkers();
+        RefreshPropertiesForChildWorkers();
         const int nThreads = m_nUpdateThreads;
         const std::vector<CNode*> vNodes = m_vNodes;
         if (m_vThreadChanged.size() != static_cast<size_t>(nThreads))
