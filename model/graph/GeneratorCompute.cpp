@@ -510,9 +510,9 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         const int nCount = static_cast<int>(m_vNodes.size());
         if (nCount > W / 4)
         {
-            // The node list does not change while the nodes update (children belong to other generators).
-            const std::vector<CNode*> vNodes = m_vNodes;
-            if (UpdateNodesInParallel(vNodes, 0, W, rModelBounds))
+            // The node list does not change while the nodes update (children belong to other
+            // generators), and UpdateNodesInParallel reads it only then: no copy is needed.
+            if (UpdateNodesInParallel(m_vNodes, 0, W, rModelBounds))
                 m_bAnyNodeChanged = true;
         }
         else
@@ -539,8 +539,8 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
                                        EyeBounds& rBounds)
 {
     const int W = std::max(1, nThreads);
-    const int nCount = static_cast<int>(vNodes.size());
     RefreshPropertiesForChildWorkers();
+    const int nCount = static_cast<int>(vNodes.size());
     std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
     // Each node makes and links its own new children; entering them in the child generators'
