@@ -29,6 +29,9 @@ class EyeBase
 
     // True when a name is stored (GetName answers "undefined" otherwise).
     bool HasName() const { return m_szName != nullptr; }
+    // Whether a name is stored and equals strName, without making a copy of it: the answer of
+    // HasName() && GetName() == strName for a class that keeps the stored name as its name.
+    bool HasStoredName(const std::string& strName) const { return m_szName != nullptr && strName == m_szName; }
 
   protected:
     char* m_szName = nullptr;

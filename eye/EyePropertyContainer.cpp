@@ -123,9 +123,10 @@ EyeMultiProperty* EyePropertyContainer::CreateIndexedMultiProperty(const std::st
 
 EyeProperty* EyePropertyContainer::FindProperty(const std::string& strName) const
 {
+    // Properties keep their stored name as their name: it is compared in place.
     for (EyeProperty* pProperty : m_vProperties)
     {
-        if (pProperty->HasName() && pProperty->GetName() == strName)
+        if (pProperty->HasStoredName(strName))
             return pProperty;
     }
     return nullptr;
@@ -158,7 +159,7 @@ bool EyePropertyContainer::IsNameFree(const EyeProperty* pProperty, const std::s
     const std::string strWanted(strName.c_str()); // names end at their first NUL
     for (const EyeProperty* pOther : m_vProperties)
     {
-        if (pOther != pProperty && pOther->HasName() && pOther->GetName() == strWanted)
+        if (pOther != pProperty && pOther->HasStoredName(strWanted))
             return false;
     }
     return true;

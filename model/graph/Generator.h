@@ -535,6 +535,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Brings every property up to date on the calling thread before OpenMP workers read them, and
     // makes one remembered list row per worker.
     void RefreshPropertiesForWorkers();
+    // The same for this generator and the generators of its children, before workers update its nodes.
+    void RefreshPropertiesForChildWorkers();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);
     // Update(nPass) of the nodes on nThreads workers; children made by the workers enter the child
     // generators in node order, so the result is the same at every thread count. True when any

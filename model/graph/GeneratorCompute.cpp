@@ -432,6 +432,20 @@ void CGenerator::RefreshPropertiesForWorkers()
         m_vChosenMaterialRows.resize(nSlots, SThreadSlot<int32_t>(-1));
 }
 
+void CGenerator::RefreshPropertiesForChildWorkers()
+{
+    RefreshPropertiesForWorkers();
+    // The workers place, seed and bind the children of these nodes, reading the child generators'
+    // properties as they stand: those are brought up to date before they start.
+    if (m_pTreeModel != nullptr)
+    {
+        std::vector<CGenerator*> vChildGenerators;
+        m_pTreeModel->GetChildren(this, vChildGenerators);
+        for (CGenerator* pChild : vChildGenerators)
+            pChild->RefreshPropertiesForWorkers();
+    }
+}
+
 void CGenerator::ReseedNodes(bool bForces, bool bAll)
 {
     RefreshPropertiesForWorkers();
@@ -496,9 +510,9 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         const int nCount = static_cast<int>(m_vNodes.size());
         if (nCount > W / 4)
         {
-            // The node list does not change while the nodes update (children belong to other generators).
-            const std::vector<CNode*> vNodes = m_vNodes;
-            if (UpdateNodesInParallel(vNodes, 0, W, rModelBounds))
+            // The node list does not change while the nodes update (children belong to other
+            // generators), and UpdateNodesInParallel reads it only then: no copy is needed.
+            if (UpdateNodesInParallel(m_vNodes, 0, W, rModelBounds))
                 m_bAnyNodeChanged = true;
         }
         else
@@ -525,17 +539,8 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
                                        EyeBounds& rBounds)
 {
     const int W = std::max(1, nThreads);
+    RefreshPropertiesForChildWorkers();
     const int nCount = static_cast<int>(vNodes.size());
-    RefreshPropertiesForWorkers();
-    // The workers place and seed the children of these nodes outside the child-generation
-    // section: the child generators' properties are brought up to date before they start.
-    if (m_pTreeModel != nullptr)
-    {
-        std::vector<CGenerator*> vChildGenerators;
-        m_pTreeModel->GetChildren(this, vChildGenerators);
-        for (CGenerator* pChild : vChildGenerators)
-            pChild->RefreshPropertiesForWorkers();
-    }
     std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
     // Each node makes and links its own new children; entering them in the child generators'
@@ -700,7 +705,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
 
     if (!m_bSerialUpdate && !m_bFewNodes)
     {
-        RefreshPropertiesForWorkers();
+        RefreshPropertiesForChildWorkers();
         const int nThreads = m_nUpdateThreads;
         const std::vector<CNode*> vNodes = m_vNodes;
         if (m_vThreadChanged.size() != static_cast<size_t>(nThreads))

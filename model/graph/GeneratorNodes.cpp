@@ -1,6 +1,7 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -42,7 +43,10 @@ void CGenerator::GrowNodeLists(size_t nCount, size_t& rnNodesStart, size_t& rnVi
 
 void CGenerator::BindForcesToNode(CNode* pNode) const
 {
-    const bool bAllowed = m_pAllowForcesProperty != nullptr && m_pAllowForcesProperty->GetBool() &&
+    // Workers of a parallel update bind the children they make: the value is read as it stands (the
+    // generator's properties were brought up to date before they started), since bringing a property
+    // up to date writes to it.
+    const bool bAllowed = ReadPropertyBool(m_pAllowForcesProperty) &&
                           (m_pTemplateNode == nullptr || !m_pTemplateNode->IsStartNode());
     for (const SGeneratorForce& force : m_vGeneratorForces)
         pNode->AddForceBinding(force.m_pForce, force.IsEnabled() && bAllowed);

@@ -185,16 +185,29 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
     // its first new node (the count of new nodes before it) and, for each child generator, the place
     // of its first new node of that generator in the generator's lists.
     std::vector<CGenerator*> vGenerators; // few: one per child generator
-    for (const SDeferredChildChanges* pChanges : vInOrder)
-        for (const auto& rCreated : pChanges->m_vCreated)
-            if (std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) == vGenerators.end())
-                vGenerators.push_back(rCreated.second);
+    // A parent's new nodes come in runs of one generator: the last one found is tried first.
+    auto GeneratorIndex = [&vGenerators](CGenerator* pGenerator, size_t& rnLast)
+    {
+        if (rnLast < vGenerators.size() && vGenerators[rnLast] == pGenerator)
+            return rnLast;
+        rnLast = static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), pGenerator) -
+                                     vGenerators.begin());
+        return rnLast;
+    };
+    {
+        size_t nLast = 0;
+        for (const SDeferredChildChanges* pChanges : vInOrder)
+            for (const auto& rCreated : pChanges->m_vCreated)
+                if (GeneratorIndex(rCreated.second, nLast) == vGenerators.size())
+                    vGenerators.push_back(rCreated.second);
+    }
     const size_t nGenerators = vGenerators.size();
     const size_t nParents = vInOrder.size();
     std::vector<size_t> vFirstOrdinal(nParents, 0);
     std::vector<size_t> vFirstInGenerator(nParents * nGenerators, 0);
     std::vector<size_t> vCounts(nGenerators, 0);
     size_t nTotal = 0;
+    size_t nLastCounted = 0;
     for (size_t p = 0; p < nParents; ++p)
     {
         vFirstOrdinal[p] = nTotal;
@@ -202,8 +215,7 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
                   vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
         for (const auto& rCreated : vInOrder[p]->m_vCreated)
         {
-            ++vCounts[static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), rCreated.second) -
-                                          vGenerators.begin())];
+            ++vCounts[GeneratorIndex(rCreated.second, nLastCounted)];
             ++nTotal;
         }
     }
@@ -226,6 +238,7 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
             std::vector<size_t> vNext(
                 vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
                 vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
+            size_t nLast = 0;
             for (const auto& [pNode, pGenerator] : vInOrder[nParent]->m_vCreated)
             {
                 // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
@@ -234,8 +247,7 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
                 pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
                 if (pGenerator == nullptr)
                     continue;
-                const size_t g = static_cast<size_t>(
-                    std::find(vGenerators.begin(), vGenerators.end(), pGenerator) - vGenerators.begin());
+                const size_t g = GeneratorIndex(pGenerator, nLast);
                 const size_t nInGenerator = vNext[g]++;
                 pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator,
                                          pNode);

@@ -856,6 +856,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // calling thread.
     void UpdateShownState(bool bParentShown, bool bSequential);
     bool IsVisibleInTree(bool bIgnoreGeneratorHidden);
+    // The node's own part of IsVisibleInTree, without its ancestors.
+    bool IsVisibleItself(bool bIgnoreGeneratorHidden);
     // Raises generation message nMessage for this node; -1 clears the node's messages.
     void AddMessage(int32_t nMessage);
     bool IsDerivedValueActive(int32_t nPosition);
@@ -1075,8 +1077,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // are recorded for the caller and nothing waits.
     void GenerateChildNodes(bool bLock);
     // Sets m_bShown from the parent's state into rbShown; false (nothing set) when the generator skips
-    // node updates.
-    bool RefreshShown(bool bParentShown, bool& rbShown);
+    // node updates. bParentSettled: the parent node set its own state to shown in this same walk.
+    bool RefreshShown(bool bParentShown, bool& rbShown, bool bParentSettled);
+    // UpdateShownState below a parent whose state the walk has settled (bParentSettled) or not.
+    void UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bParentSettled);
+    // Whether this node is the parent node of pChild (its state then vouches for the child's ancestors).
+    bool IsParentOf(const EyeDisplayObject* pChild) const { return pChild->GetParent() == this; }
     // A run of children of one node whose subtrees still need their shown state.
     struct SShownSubtrees
     {
@@ -1087,7 +1093,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     };
     // Settles the shown state down to the children of nodes with 21 children or more, which it lists
     // in runs with their parents' state.
-    void CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees);
+    void CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees, bool bParentSettled);
     // The node-level property of one property record, bound to the node's value.
     EyeProperty* CreateRecordProperty(SEditableValue& rValue, const SPropertyRecord& rRecord);
     // Shows the node's edit of one record in its node-level property.

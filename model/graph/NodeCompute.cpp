@@ -28,6 +28,38 @@ struct SChildWork
     CGenerator* m_pGenerator = nullptr;
     std::vector<SPlacement> m_vPlacements;
 };
+
+// The placement lists of a child generation, taken from the thread's spare lists and handed back
+// empty with their room kept: a parallel update places thousands of children per thread without
+// growing a new list for each parent (growing lists on every worker meets in the allocator).
+thread_local std::vector<std::vector<SPlacement>> t_vSparePlacements;
+
+struct SChildWorkList
+{
+    explicit SChildWorkList(size_t nCount) : m_vWork(nCount)
+    {
+        for (SChildWork& rWork : m_vWork)
+        {
+            if (t_vSparePlacements.empty())
+                continue;
+            rWork.m_vPlacements.swap(t_vSparePlacements.back());
+            t_vSparePlacements.pop_back();
+        }
+    }
+    ~SChildWorkList()
+    {
+        for (SChildWork& rWork : m_vWork)
+        {
+            rWork.m_vPlacements.clear();
+            if (rWork.m_vPlacements.capacity() > 0)
+                t_vSparePlacements.push_back(std::move(rWork.m_vPlacements));
+        }
+    }
+    SChildWorkList(const SChildWorkList&) = delete;
+    SChildWorkList& operator=(const SChildWorkList&) = delete;
+
+    std::vector<SChildWork> m_vWork;
+};
 } // namespace
 
 bool CNode::Update(int32_t nPass)
@@ -194,7 +226,8 @@ void CNode::GenerateChildNodes(bool bLock)
     const int32_t nRevision = GetKindRevision();
     const uint32_t uiSeedBase = nRevision >= 8 ? static_cast<uint32_t>(m_iPlacementSeed) : m_uiSeedId;
 
-    std::vector<SChildWork> vWork(vLinks.size());
+    SChildWorkList cWork(vLinks.size());
+    std::vector<SChildWork>& vWork = cWork.m_vWork;
     for (size_t i = 0; i < vLinks.size(); ++i)
     {
         vWork[i].m_pGenerator = vLinks[i] ? vLinks[i]->GetChild() : nullptr;
@@ -288,8 +321,13 @@ void CNode::GenerateChildNodes(bool bLock)
                 const size_t nPlacements = rWork.m_vPlacements.size();
                 vChildren[w].assign(nPlacements, nullptr);
                 vNew[w].assign(nPlacements, 0);
-                if (pDeferred && nPlacements > nRunEnd - nRunStart)
-                    pDeferred->m_vCreated.reserve(pDeferred->m_vCreated.size() + nPlacements - (nRunEnd - nRunStart));
+                if (nPlacements > nRunEnd - nRunStart)
+                {
+                    const size_t nMore = nPlacements - (nRunEnd - nRunStart);
+                    m_lChildren.reserve(m_lChildren.size() + nMore);
+                    if (pDeferred)
+                        pDeferred->m_vCreated.reserve(pDeferred->m_vCreated.size() + nMore);
+                }
                 for (size_t j = 0; j < nPlacements; ++j)
                 {
                     if (nNext < nRunEnd)

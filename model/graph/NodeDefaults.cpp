@@ -1601,9 +1601,7 @@ void CNode::FindRecomputeRequest(bool bCheckSelf, bool& rbFound)
 
 bool CNode::IsVisibleInTree(bool bIgnoreGeneratorHidden)
 {
-    if (!CountsAsPlaced() || m_bExcluded || m_bCulled || m_bRejected || m_bDeleted || IsHiddenOrIsolated())
-        return false;
-    if (!bIgnoreGeneratorHidden && m_pGenerator && m_pGenerator->IsHidden())
+    if (!IsVisibleItself(bIgnoreGeneratorHidden))
         return false;
     for (CNode* pAncestor = GetParentNode(); pAncestor; pAncestor = pAncestor->GetParentNode())
     {
@@ -1616,13 +1614,24 @@ bool CNode::IsVisibleInTree(bool bIgnoreGeneratorHidden)
     return true;
 }
 
-bool CNode::RefreshShown(bool bParentShown, bool& rbShown)
+bool CNode::IsVisibleItself(bool bIgnoreGeneratorHidden)
+{
+    if (!CountsAsPlaced() || m_bExcluded || m_bCulled || m_bRejected || m_bDeleted || IsHiddenOrIsolated())
+        return false;
+    return bIgnoreGeneratorHidden || !m_pGenerator || !m_pGenerator->IsHidden();
+}
+
+bool CNode::RefreshShown(bool bParentShown, bool& rbShown, bool bParentSettled)
 {
     if (m_pGenerator && m_pGenerator->m_bSkipNodeUpdates)
         return false;
     bool bShown;
     if (m_bRejected || m_bDeleted || !(bParentShown && m_bValidPosition))
         bShown = false;
+    else if (bParentSettled)
+        // The parent was found shown in this walk: it is visible itself and passes every check of an
+        // ancestor, and so do all of its ancestors. Only the node's own checks are left.
+        bShown = IsVisibleItself(true);
     else
         bShown = IsVisibleInTree(true);
     if (bShown != m_bShown && m_pGenerator && !m_pGenerator->m_bBatchesDirty)
@@ -1632,10 +1641,10 @@ bool CNode::RefreshShown(bool bParentShown, bool& rbShown)
     return true;
 }
 
-void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees)
+void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>& vSubtrees, bool bParentSettled)
 {
     bool bShown = false;
-    if (!RefreshShown(bParentShown, bShown))
+    if (!RefreshShown(bParentShown, bShown, bParentSettled))
         return;
     const size_t nChildren = m_lChildren.size();
     if (nChildren >= 21)
@@ -1650,19 +1659,24 @@ void CNode::CollectShownSubtrees(bool bParentShown, std::vector<SShownSubtrees>&
     }
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
-            static_cast<CNode*>(pChild)->CollectShownSubtrees(bShown, vSubtrees);
+            static_cast<CNode*>(pChild)->CollectShownSubtrees(bShown, vSubtrees, IsParentOf(pChild));
 }
 
 void CNode::UpdateShownState(bool bParentShown, bool bSequential)
 {
+    UpdateShownStateBelow(bParentShown, bSequential, false);
+}
+
+void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bParentSettled)
+{
     if (bSequential)
     {
         bool bShown = false;
-        if (!RefreshShown(bParentShown, bShown))
+        if (!RefreshShown(bParentShown, bShown, bParentSettled))
             return;
         for (EyeDisplayObject* pChild : m_lChildren)
             if (pChild && pChild->IsNode())
-                static_cast<CNode*>(pChild)->UpdateShownState(bShown, true);
+                static_cast<CNode*>(pChild)->UpdateShownStateBelow(bShown, true, IsParentOf(pChild));
         return;
     }
     // The children of a node with 21 children or more are shared among the threads, each child's
@@ -1670,7 +1684,7 @@ void CNode::UpdateShownState(bool bParentShown, bool bSequential)
     // every node above those children and then updates all the shared subtrees of the whole tree in
     // one parallel loop (one per such node would start a thread team for every few nodes).
     std::vector<SShownSubtrees> vSubtrees;
-    CollectShownSubtrees(bParentShown, vSubtrees);
+    CollectShownSubtrees(bParentShown, vSubtrees, bParentSettled);
     const int nCount = static_cast<int>(vSubtrees.size());
     // A node's state is settled in a fraction of a microsecond: a thread team is started only for a
     // tree of thousands of nodes, and it has the node update's size, so that the pool of threads
@@ -1690,7 +1704,8 @@ void CNode::UpdateShownState(bool bParentShown, bool bSequential)
         {
             EyeDisplayObject* pChild = rRun.m_pParent->m_lChildren[c];
             if (pChild && pChild->IsNode())
-                static_cast<CNode*>(pChild)->UpdateShownState(rRun.m_bParentShown, true);
+                static_cast<CNode*>(pChild)->UpdateShownStateBelow(rRun.m_bParentShown, true,
+                                                                   rRun.m_pParent->IsParentOf(pChild));
         }
     }
 }

@@ -623,6 +623,60 @@ TEST(NodeObjectTest, ShownStatesAreTheSameSequentialAndInParallel)
     }
 }
 
+TEST(NodeObjectTest, ShownStateOfAWalkFromTheRootFollowsEveryAncestor)
+{
+    // The walk settles each node from its parent's state: a node below a parent that is not shown is
+    // not shown, whatever its own flags; a node below a shown parent is shown by its own flags alone.
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void(CTestNode&)> m_fnFlag;
+        bool m_bOnTrunk; // flag the middle trunk, or the first branch of the middle trunk
+    };
+    const SCase aCases[] = {
+        {"trunk rejected", [](CTestNode& n) { n.m_bRejected = true; }, true},
+        {"trunk not placed", [](CTestNode& n) { n.m_bValidPosition = false; }, true},
+        {"trunk hidden", [](CTestNode& n) { n.EyeNode::SetHidden(true); }, true},
+        {"trunk excluded", [](CTestNode& n) { n.m_bExcluded = true; }, true},
+        {"trunk excluded at its parent's end",
+         [](CTestNode& n)
+         {
+             n.m_bExcluded = true;
+             n.m_bAtParentEnd = true;
+         },
+         true},
+        {"trunk culled", [](CTestNode& n) { n.m_bCulled = true; }, true},
+        {"trunk deleted", [](CTestNode& n) { n.m_bDeleted = true; }, true},
+        {"branch culled", [](CTestNode& n) { n.m_bCulled = true; }, false},
+        {"branch excluded", [](CTestNode& n) { n.m_bExcluded = true; }, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        STestGraph g;
+        g.m_pRootConfig->m_fnChildCount = [](const CNode&) { return 3; };
+        g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 2; };
+        g.m_pRootNode->Invalidate();
+        g.RunPass(1);
+        const std::vector<CTestNode*> vTrunks = ChildNodes(g.m_pRootNode);
+        ASSERT_EQ(vTrunks.size(), 3u) << c.m_szName;
+        CTestNode* pFlagged = c.m_bOnTrunk ? vTrunks[1] : ChildNodes(vTrunks[1]).at(0);
+        c.m_fnFlag(*pFlagged);
+
+        g.m_pRootNode->UpdateShownState(true, false);
+        EXPECT_TRUE(g.m_pRootNode->m_bShown) << c.m_szName;
+        for (size_t t = 0; t < vTrunks.size(); ++t)
+        {
+            const bool bTrunkShown = !(c.m_bOnTrunk && t == 1);
+            EXPECT_EQ(vTrunks[t]->m_bShown, bTrunkShown) << c.m_szName << " trunk " << t;
+            const std::vector<CTestNode*> vBranches = ChildNodes(vTrunks[t]);
+            ASSERT_EQ(vBranches.size(), 2u) << c.m_szName;
+            for (size_t b = 0; b < vBranches.size(); ++b)
+                EXPECT_EQ(vBranches[b]->m_bShown, bTrunkShown && vBranches[b] != pFlagged)
+                    << c.m_szName << " trunk " << t << " branch " << b;
+        }
+    }
+}
+
 TEST(NodeObjectTest, VisibilityInTheTreeAsksEveryAncestor)
 {
     STestGraph g;
