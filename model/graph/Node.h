@@ -635,6 +635,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints);
     virtual void RefitHandDrawn();
     virtual void RefreshControlPoints();
+    // A compute that finds the control-point objects outdated asks for the refresh here: while the
+    // model computes (node computes run side by side on worker threads) the node only notes it, and
+    // the model refreshes the noted nodes afterwards on its own thread, in compute order; otherwise
+    // the refresh runs at once.
+    void RequestControlPointRefresh();
+    bool m_bControlPointRefreshDue = false;
     virtual void RebuildControlPoints();
     virtual void SetControlPointOffset(int32_t nIndex, const EyeVec3& vOffset);
     virtual void SetControlPointStyle(int32_t nIndex, int32_t nStyle);
