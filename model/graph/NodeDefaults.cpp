@@ -116,8 +116,8 @@ void CNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawCon
 
 void CNode::DrawSelectedPoints(int32_t) {}
 void CNode::DrawQuadOverlay(int32_t) {}
-void CNode::DrawFalloffBeads(int32_t, bool, float, float, float, float, float, uint32_t, bool) {}
-void CNode::DrawEditOverlay(int32_t) {}
+void CNode::DrawSelectedChildRange(int32_t) {}
+void CNode::DrawEditOverlay(int32_t, bool, float, float, float, float, float, CNode*, uint32_t, bool) {}
 
 // ---- Generator, kind identity and creation ------------------------------------------------------------
 
