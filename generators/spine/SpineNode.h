@@ -680,7 +680,8 @@ class CSpineNode : public CNode
     // to the child. Nothing for a deleted, rejected or hidden node, without levels or for an empty range.
     // Drawn on the first level whichever level is named.
     void DrawEditOverlay(int32_t nLod, bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
-                         float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bAlternateColour) override;
+                         float fHardness, CNode* pChild, uint32_t uiDisplayList,
+                         bool bAlternateColour) override;
     // The line strips of the path form, per part in use (an arm only for children of its side).
     void GetPlacementRangePaths(float fStart, float fEnd, float fPosition, CNode* pChild,
                                 std::vector<std::vector<EyeVec3>>& vPaths);

@@ -246,8 +246,8 @@ class CStartNode : public CNode
     // disk its nodes are placed on ("Generation:Boundaries:First" to "Last", the whole disk without them)
     // is highlighted evenly.
     void DrawSelectedChildRange(int32_t nPass) override;
-    // The placement range that DrawSelectedChildRange highlights for the selected child generators: false when
-    // none of the root's child generators is selected and shown.
+    // The placement range that DrawSelectedChildRange highlights for the selected child generators: false
+    // when none of the root's child generators is selected and shown.
     bool GetSelectedChildRange(float& rfStart, float& rfEnd);
     // The placement under a point of the disk: rfPercent the radial fraction, rfDistance the angle
     // fraction in (-0.5, 0.5], rnIndex 0. False (radial -1, angle 0) outside the disk or while the

@@ -167,8 +167,9 @@ void CStartNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
     m_bGeometryUploaded = true;
 }
 
-void CStartNode::DrawEditOverlay(int32_t /*nLod*/, bool bDraw, float fStart, float fEnd, float fPeak, float fWidth,
-                                 float fSharpness, CNode* /*pChild*/, uint32_t /*uiDisplayList*/, bool bSuppress)
+void CStartNode::DrawEditOverlay(int32_t /*nLod*/, bool bDraw, float fStart, float fEnd, float fPeak,
+                                 float fWidth, float fSharpness, CNode* /*pChild*/,
+                                 uint32_t /*uiDisplayList*/, bool bSuppress)
 {
     if (!bDraw || bSuppress || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;

@@ -231,7 +231,8 @@ std::vector<TPointPlace> PlacesOf(const std::vector<CBranchNode*>& vLimbs,
     for (EyeDisplayObject* pObject : vObjects)
     {
         const CControlPoint* p = dynamic_cast<const CControlPoint*>(pObject);
-        const auto it = p != nullptr ? std::find(vLimbs.begin(), vLimbs.end(), p->m_pOwnerNode) : vLimbs.end();
+        const auto it =
+            p != nullptr ? std::find(vLimbs.begin(), vLimbs.end(), p->m_pOwnerNode) : vLimbs.end();
         v.emplace_back(it != vLimbs.end() ? static_cast<int>(it - vLimbs.begin()) : -1,
                        p != nullptr ? p->m_nIndex : -1);
     }
@@ -303,9 +304,9 @@ SRefreshSteps RunDrawnLimbRefreshes(int nThreads)
         const std::vector<EyeDisplayObject*> vShown(vExpected.begin(), vExpected.end());
         EXPECT_EQ(cDisplay.m_vRoot, vShown) << nCount;
         sSteps.m_vWindow.push_back(PlacesOf(vDrawn, cDisplay.m_vRoot));
-        sSteps.m_vModel.push_back(PlacesOf(vDrawn, std::vector<EyeDisplayObject*>(
-                                                       tree.model.m_vControlPoints.begin(),
-                                                       tree.model.m_vControlPoints.end())));
+        sSteps.m_vModel.push_back(
+            PlacesOf(vDrawn, std::vector<EyeDisplayObject*>(tree.model.m_vControlPoints.begin(),
+                                                            tree.model.m_vControlPoints.end())));
     }
     for (CBranchNode* pLimb : vDrawn)
         pLimb->ClearHandDrawn();
