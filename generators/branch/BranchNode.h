@@ -1521,9 +1521,10 @@ class CBranchNode : public CNode
     void DrawSelectedPoints(int32_t nPass) override;
     // The filled cage quads of a failed SubD attachment.
     void DrawQuadOverlay(int32_t nPass) override;
-    // Edit-tool helpers: falloff beads along the level's spine and the bend range's spine points.
-    void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
-                          float fHardness, uint32_t uiDisplayList, bool bActive) override;
+    // Edit-tool helpers: falloff beads along the level's spine (the range's centre and falloff radius;
+    // no path to a child) and the bend range's spine points.
+    void DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
+                         float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bActive) override;
     void SmoothSpineRange(float fStart, float fEnd, float fGrowth, float fMinSize, float fMaxSize,
                           bool bDrawLine) override;
     // What they draw: per bead its place and scale (walking out from the centre both ways, each walk

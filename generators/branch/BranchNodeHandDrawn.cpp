@@ -182,8 +182,10 @@ void CBranchNode::ComputeHandDrawnSpine()
     }
     BuildHandDrawnSpinePoints(vTurns);
 
+    // The control-point objects are listed with the model and the window: from a worker thread of the
+    // node update this is left to the model, which refreshes after the update.
     if (!rRecord.m_vFittedPoints.empty() || IsSelected())
-        RefreshControlPoints();
+        RequestControlPointRefresh();
     rData.m_bComputed = true;
 }
 

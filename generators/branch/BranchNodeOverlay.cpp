@@ -373,8 +373,9 @@ std::vector<std::pair<EyeVec3, float>> CBranchNode::ComputeFalloffBeads(int32_t 
     return vBeads;
 }
 
-void CBranchNode::DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre, float fRadius,
-                                   float fHardness, uint32_t uiDisplayList, bool bActive)
+void CBranchNode::DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre,
+                                  float fRadius, float fHardness, CNode* /*pChild*/, uint32_t uiDisplayList,
+                                  bool bActive)
 {
     if (IsHiddenOrIsolated() || m_bDeleted || (m_pGenerator != nullptr && m_pGenerator->IsHidden()) ||
         fStart == fEnd)

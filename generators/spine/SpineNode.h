@@ -678,8 +678,10 @@ class CSpineNode : public CNode
     // A child generator's placement range along the spine: markers swept from the range's position
     // (display list, scaled by the falloff), or the path from the node's start to the position and on
     // to the child. Nothing for a deleted, rejected or hidden node, without levels or for an empty range.
-    void DrawPlacementRange(bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
-                            float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bAlternateColour);
+    // Drawn on the first level whichever level is named.
+    void DrawEditOverlay(int32_t nLod, bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
+                         float fHardness, CNode* pChild, uint32_t uiDisplayList,
+                         bool bAlternateColour) override;
     // The line strips of the path form, per part in use (an arm only for children of its side).
     void GetPlacementRangePaths(float fStart, float fEnd, float fPosition, CNode* pChild,
                                 std::vector<std::vector<EyeVec3>>& vPaths);

@@ -240,8 +240,9 @@ bool CSpineNode::IsPlacementRangeShown(float fStart, float fEnd)
            !m_vLods.empty() && m_vLods.front() != nullptr && fStart != fEnd;
 }
 
-void CSpineNode::DrawPlacementRange(bool bSweep, float fStart, float fEnd, float fPosition, float fFalloff,
-                                    float fHardness, CNode* pChild, uint32_t uiDisplayList, bool bAlternateColour)
+void CSpineNode::DrawEditOverlay(int32_t /*nLod*/, bool bSweep, float fStart, float fEnd, float fPosition,
+                                 float fFalloff, float fHardness, CNode* pChild, uint32_t uiDisplayList,
+                                 bool bAlternateColour)
 {
     if (!IsPlacementRangeShown(fStart, fEnd))
         return;

@@ -237,15 +237,17 @@ class CStartNode : public CNode
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     // Highlights the placement range [fStart, fEnd] of the radius as twenty rings whose opacity peaks
-    // at fPeak (immediate-mode OpenGL, GUI thread).
-    void DrawPlacementRange(bool bDraw, float fStart, float fEnd, float fPeak, float fWidth, float fSharpness,
-                            bool bSuppress);
+    // at fPeak (fPosition) over fWidth (fFalloff) with fSharpness (fHardness), immediate-mode OpenGL,
+    // GUI thread. The disk has one level and no paths to children; it draws in one colour, and the
+    // last flag (the other kinds' alternate colour) suppresses the highlight.
+    void DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fPeak, float fWidth,
+                         float fSharpness, CNode* pChild, uint32_t uiDisplayList, bool bSuppress) override;
     // The model's overlay pass: while a generator linked below the root is selected, the range of the
     // disk its nodes are placed on ("Generation:Boundaries:First" to "Last", the whole disk without them)
     // is highlighted evenly.
-    void DrawEditOverlay(int32_t nPass) override;
-    // The placement range that DrawEditOverlay highlights for the selected child generators: false when
-    // none of the root's child generators is selected and shown.
+    void DrawSelectedChildRange(int32_t nPass) override;
+    // The placement range that DrawSelectedChildRange highlights for the selected child generators: false
+    // when none of the root's child generators is selected and shown.
     bool GetSelectedChildRange(float& rfStart, float& rfEnd);
     // The placement under a point of the disk: rfPercent the radial fraction, rfDistance the angle
     // fraction in (-0.5, 0.5], rnIndex 0. False (radial -1, angle 0) outside the disk or while the

@@ -167,8 +167,9 @@ void CStartNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
     m_bGeometryUploaded = true;
 }
 
-void CStartNode::DrawPlacementRange(bool bDraw, float fStart, float fEnd, float fPeak, float fWidth,
-                                    float fSharpness, bool bSuppress)
+void CStartNode::DrawEditOverlay(int32_t /*nLod*/, bool bDraw, float fStart, float fEnd, float fPeak,
+                                 float fWidth, float fSharpness, CNode* /*pChild*/,
+                                 uint32_t /*uiDisplayList*/, bool bSuppress)
 {
     if (!bDraw || bSuppress || IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;
@@ -345,12 +346,12 @@ bool CStartNode::GetSelectedChildRange(float& rfStart, float& rfEnd)
     return bFound;
 }
 
-void CStartNode::DrawEditOverlay(int32_t /*nPass*/)
+void CStartNode::DrawSelectedChildRange(int32_t /*nPass*/)
 {
     float fStart = 0.0f;
     float fEnd = 1.0f;
     if (m_fRadius <= 0.0f || !GetSelectedChildRange(fStart, fEnd))
         return;
     // Peak in the middle, a width covering the whole range and full sharpness: every band is opaque.
-    DrawPlacementRange(true, fStart, fEnd, 0.5f, 1.0f, 1.0f, false);
+    DrawEditOverlay(0, true, fStart, fEnd, 0.5f, 1.0f, 1.0f, nullptr, 0, false);
 }

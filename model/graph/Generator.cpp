@@ -669,11 +669,16 @@ std::string CGenerator::GetClassName() const
 
 void CGenerator::OnPropertyChanged(EyeProperty* pProperty)
 {
-    if (pProperty != nullptr && pProperty == m_pRandomizeAllProperty)
-        Randomize(nullptr);
-    // A generator without nodes still answers its buttons, through its kind's template.
-    if (CNode* pKind = !m_vNodes.empty() ? m_vNodes.front() : m_pTemplateNode)
-        pKind->OnGeneratorPropertyChanged(pProperty, m_vDerivedProperties);
+    // A document being read or an undo step being restored writes the buttons' values back: the
+    // buttons (and the seeds' randomizer) act only when the user presses them, whatever the kind.
+    if (!IsLoadingDocument() && !IsRestoringUndo())
+    {
+        if (pProperty != nullptr && pProperty == m_pRandomizeAllProperty)
+            Randomize(nullptr);
+        // A generator without nodes still answers its buttons, through its kind's template.
+        if (CNode* pKind = !m_vNodes.empty() ? m_vNodes.front() : m_pTemplateNode)
+            pKind->OnGeneratorPropertyChanged(pProperty, m_vDerivedProperties);
+    }
     EyeInput::OnPropertyChanged(pProperty);
 }
 

@@ -191,11 +191,16 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext);
     virtual void DrawSelectedPoints(int32_t nPass);
     virtual void DrawQuadOverlay(int32_t nPass);
-    virtual void DrawEditOverlay(int32_t nPass);
-    // Helper the edit tools draw for the node they work on: beads showing a brush falloff along the
-    // spine (the display list drawn once per bead).
-    virtual void DrawFalloffBeads(int32_t nLod, bool bDraw, float fStart, float fEnd, float fCentre,
-                                  float fRadius, float fHardness, uint32_t uiDisplayList, bool bActive);
+    // The model's overlay pass, once per frame on the root: the placement range of a selected child
+    // generator.
+    virtual void DrawSelectedChildRange(int32_t nPass);
+    // Helper the edit tools draw for the node they work on: a placement range [fStart, fEnd] of a
+    // level, centred at fPosition within it and fading over fFalloff with fHardness (markers from the
+    // display list, a path to pChild, or rings of the ground disk, as the kind draws it); the
+    // alternate colour marks the active range.
+    virtual void DrawEditOverlay(int32_t nLod, bool bDraw, float fStart, float fEnd, float fPosition,
+                                 float fFalloff, float fHardness, CNode* pChild, uint32_t uiDisplayList,
+                                 bool bAlternateColour);
 
     // ---- Generator, kind identity and creation ----------------------------------------------
     virtual void SetGenerator(CGenerator* pGenerator);
@@ -635,6 +640,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints);
     virtual void RefitHandDrawn();
     virtual void RefreshControlPoints();
+    // A compute that finds the control-point objects outdated asks for the refresh here: while the
+    // model computes (node computes run side by side on worker threads) the node only notes it, and
+    // the model refreshes the noted nodes afterwards on its own thread, in compute order; otherwise
+    // the refresh runs at once.
+    void RequestControlPointRefresh();
+    bool m_bControlPointRefreshDue = false;
     virtual void RebuildControlPoints();
     virtual void SetControlPointOffset(int32_t nIndex, const EyeVec3& vOffset);
     virtual void SetControlPointStyle(int32_t nIndex, int32_t nStyle);

@@ -116,8 +116,8 @@ void CNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawCon
 
 void CNode::DrawSelectedPoints(int32_t) {}
 void CNode::DrawQuadOverlay(int32_t) {}
-void CNode::DrawFalloffBeads(int32_t, bool, float, float, float, float, float, uint32_t, bool) {}
-void CNode::DrawEditOverlay(int32_t) {}
+void CNode::DrawSelectedChildRange(int32_t) {}
+void CNode::DrawEditOverlay(int32_t, bool, float, float, float, float, float, CNode*, uint32_t, bool) {}
 
 // ---- Generator, kind identity and creation ------------------------------------------------------------
 
@@ -1102,6 +1102,21 @@ EyeVec3 CNode::GetUpVector(float& rfScalar)
 
 void CNode::CollectSpineControlPoints(std::vector<EyeVec3>&) {}
 void CNode::RefreshControlPoints() {}
+
+void CNode::RequestControlPointRefresh()
+{
+    // Inside any parallel region, and while the model computes (its one-thread updates included, so
+    // that the refreshes come in the same order whatever the thread count), the refresh waits for
+    // the model.
+    CTreeModel* pModel = GetTreeModel();
+    if (pModel != nullptr && (omp_in_parallel() || pModel->m_bComputing || pModel->m_bGeneratorCompute))
+    {
+        m_bControlPointRefreshDue = true;
+        return;
+    }
+    m_bControlPointRefreshDue = false;
+    RefreshControlPoints();
+}
 void CNode::RebuildControlPoints() {}
 float CNode::GetDefaultStrokeScale()
 {

@@ -31,19 +31,9 @@ constexpr SBatchKindPrograms c_aShaderSlotDefaults[c_nGeometryKindCount] = {
 constexpr int c_nGrowthCurvePreset = 4; // "Linear growth"
 constexpr int c_nWindCurvePreset = 1;   // "Max"
 
-// A selected hand-drawn node refreshes its control points from its compute, which runs on a worker
-// thread of the parallel node update: the changes to the model's list of control points and to the
-// window's scene list are made one at a time. Recursive, because forgetting a node's points asks the
-// node to drop them, and a node may ask the model again.
-std::recursive_mutex& ControlPointMutex()
-{
-    static std::recursive_mutex s_cMutex;
-    return s_cMutex;
-}
-
 // Where a control point stands in the model's list: by its owner's place in the compute order (the
 // generator's, then the node's within it), then by its index in the owner's chain. The list is kept in
-// this order, so that it does not depend on which worker listed its points first.
+// this order, so that it does not depend on the order in which the owners listed their points.
 using TControlPointRank = std::tuple<size_t, size_t, int32_t>;
 
 class CControlPointRanks
@@ -312,7 +302,6 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
 
 void CTreeModel::AddControlPoint(CControlPoint* pPoint)
 {
-    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     if (pPoint == nullptr ||
         std::find(m_vControlPoints.begin(), m_vControlPoints.end(), pPoint) != m_vControlPoints.end())
         return;
@@ -338,7 +327,6 @@ void CTreeModel::AddControlPoint(CControlPoint* pPoint)
 
 void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObjects)
 {
-    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     for (CControlPoint* p : m_vControlPoints)
         if (p != nullptr && !p->IsHiddenOrIsolated())
             vObjects.push_back(p);
@@ -346,7 +334,6 @@ void CTreeModel::CollectGeneratorPickables(std::vector<EyeDisplayObject*>& vObje
 
 void CTreeModel::RemoveControlPoints(CNode* pNode, bool bForce)
 {
-    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     if (m_vControlPoints.empty())
         return;
     if (pNode != nullptr)
@@ -405,6 +392,5 @@ void CTreeModel::ShrinkControlPointSelection()
 
 void CTreeModel::QueueControlPointRemoval(CNode* pNode)
 {
-    std::lock_guard<std::recursive_mutex> cLock(ControlPointMutex());
     m_vControlPointRemovals.push_back(pNode);
 }

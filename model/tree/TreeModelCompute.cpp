@@ -94,6 +94,22 @@ void AppendChildNodes(CNode* pNode, std::vector<CNode*>& vOut)
             vOut.push_back(static_cast<CNode*>(pChild));
     }
 }
+// The control-point refreshes that node computes left for later: on the calling thread, generator by
+// generator in compute order (then any generator outside it), node by node within each, so that the
+// model's list and the window's scene get the points in the same order whatever the thread count.
+void RunDueControlPointRefreshes(const std::vector<CGenerator*>& vComputeOrder,
+                                 const std::vector<CGenerator*>& vGenerators)
+{
+    for (const std::vector<CGenerator*>* pList : {&vComputeOrder, &vGenerators})
+        for (CGenerator* pGenerator : *pList)
+            for (CNode* pNode : pGenerator->GetNodes())
+                if (pNode != nullptr && pNode->m_bControlPointRefreshDue)
+                {
+                    pNode->m_bControlPointRefreshDue = false;
+                    pNode->RefreshControlPoints();
+                }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -183,6 +199,8 @@ bool CTreeModel::ComputeModel()
     if (bResult && m_sTimelineData.m_bGrowth && !m_bHasGeneratorForce && !m_bCollisionPassDue)
         bResult = GenerateBreadthFirst();
     m_bGeneratorsUnchanged = true;
+    // A growth frame or an unfinished progressive pass may have left some.
+    RunDueControlPointRefreshes(m_vComputeOrder, m_vGenerators);
 
     // The ray caster follows the target node's new geometry.
     if (m_pRayCastTarget != nullptr && m_pRayCast)
@@ -690,6 +708,7 @@ bool CTreeModel::FinishComputePass(bool bChanged)
         for (CNode* pNode : pGenerator->GetNodes())
             pNode->ComputePrepass(-1);
     }
+    RunDueControlPointRefreshes(m_vComputeOrder, m_vGenerators);
     SetBoundingBox(m_cModelBounds);
     RebuildSkeleton();
 

@@ -53,7 +53,7 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
         if (m_pRootNode != nullptr && !m_bShadowPass && !m_bOffscreenRender)
         {
             UnbindShaderProgram();
-            m_pRootNode->DrawEditOverlay(pView->m_nObjectPass);
+            m_pRootNode->DrawSelectedChildRange(pView->m_nObjectPass);
         }
     }
     UnbindShaderProgram();

@@ -460,11 +460,11 @@ TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
     const std::array<int, 3> aGreen{157, 192, 114};
 
     // Nothing while no child generator is selected.
-    g.m_pRoot->DrawEditOverlay(1);
+    g.m_pRoot->DrawSelectedChildRange(1);
     EXPECT_EQ(FramebufferPixel(125, 100), aBlack);
 
     pChild->SetSelected(true);
-    g.m_pRoot->DrawEditOverlay(1);
+    g.m_pRoot->DrawSelectedChildRange(1);
     for (const auto& [x, y] : {std::pair{125, 100}, std::pair{100, 125}, std::pair{70, 100}})
     {
         const std::array<int, 3> a = FramebufferPixel(x, y);
@@ -487,6 +487,31 @@ TEST_F(StartNodeRangeDraw, TheSelectedChildsRangeLightsARingOfTheDisk)
     EXPECT_NEAR(a[1], aGreen[1], 2);
     EXPECT_EQ(FramebufferPixel(145, 100), aBlack);
     g.m_pModel->m_pRootNode = pFormerRoot;
+}
+
+// The edit tools reach the disk's range highlight through the node interface: the rings light up
+// unless the range is empty or the draw is off, and the last flag suppresses them.
+TEST_F(StartNodeRangeDraw, EditToolsDrawTheRangeThroughTheNodeInterface)
+{
+    SGroundFixture g;
+    g.Shape(0.5, 0.0, 0.0);
+    CNode* pNode = g.m_pRoot;
+    const std::array<int, 3> aBlack{0, 0, 0};
+    struct SCase
+    {
+        bool m_bDraw;
+        float m_fEnd;
+        bool m_bSuppress;
+        bool m_bLit;
+    };
+    for (const SCase& c : {SCase{true, 0.7f, false, true}, SCase{false, 0.7f, false, false},
+                           SCase{true, 0.7f, true, false}, SCase{true, 0.2f, false, false}})
+    {
+        Clear();
+        pNode->DrawEditOverlay(0, c.m_bDraw, 0.2f, c.m_fEnd, 0.5f, 1.0f, 1.0f, nullptr, 0, c.m_bSuppress);
+        EXPECT_EQ(FramebufferPixel(125, 100) != aBlack, c.m_bLit)
+            << c.m_bDraw << " " << c.m_fEnd << " " << c.m_bSuppress;
+    }
 }
 
 TEST(StartNodeGround, RootRecordRoundTripsAndRebuildsTheSameDisk)

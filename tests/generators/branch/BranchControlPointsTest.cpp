@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace BranchTest;
@@ -176,6 +177,8 @@ class COverlapDisplay : public EyeDisplaySystem
         Change([&] { m_vRoot.erase(std::remove(m_vRoot.begin(), m_vRoot.end(), pObject), m_vRoot.end()); });
     }
     std::vector<EyeDisplayObject*> m_vRoot;
+    // The threads that changed the scene.
+    std::set<std::thread::id> m_setThreads;
     std::atomic<int> m_nInside{0};
     std::atomic<int> m_nMostInside{0};
 
@@ -190,6 +193,7 @@ class COverlapDisplay : public EyeDisplaySystem
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         {
             std::lock_guard<std::mutex> cLock(m_cGuard);
+            m_setThreads.insert(std::this_thread::get_id());
             fnChange();
         }
         --m_nInside;
@@ -216,20 +220,45 @@ struct SScopedThreads
     ~SScopedThreads() { omp_set_num_threads(m_nPrevious); }
     int m_nPrevious;
 };
-} // namespace
 
-// Two selected drawn limbs whose point counts change refresh their control points from their computes,
-// which run side by side on worker threads: the model's list and the window's scene change one at a
-// time, end up holding exactly the new points, and list them in the limbs' order whichever thread came
-// first.
-TEST(BranchControlPoints, ParallelComputesRefreshThePointsOneAtATime)
+// Where a listed control point belongs: its limb's place among the drawn limbs and its chain index.
+using TPointPlace = std::pair<int, int32_t>;
+
+std::vector<TPointPlace> PlacesOf(const std::vector<CBranchNode*>& vLimbs,
+                                  const std::vector<EyeDisplayObject*>& vObjects)
 {
-    SScopedThreads cThreads(4);
+    std::vector<TPointPlace> v;
+    for (EyeDisplayObject* pObject : vObjects)
+    {
+        const CControlPoint* p = dynamic_cast<const CControlPoint*>(pObject);
+        const auto it =
+            p != nullptr ? std::find(vLimbs.begin(), vLimbs.end(), p->m_pOwnerNode) : vLimbs.end();
+        v.emplace_back(it != vLimbs.end() ? static_cast<int>(it - vLimbs.begin()) : -1,
+                       p != nullptr ? p->m_nIndex : -1);
+    }
+    return v;
+}
+
+// Per step of the scenario: the window's scene and the model's list, as places.
+struct SRefreshSteps
+{
+    std::vector<std::vector<TPointPlace>> m_vWindow;
+    std::vector<std::vector<TPointPlace>> m_vModel;
+};
+
+// Two selected drawn limbs whose point counts change (4, 7, 4) refresh their control points after
+// computes that run side by side on worker threads.
+SRefreshSteps RunDrawnLimbRefreshes(int nThreads)
+{
+    SRefreshSteps sSteps;
+    SScopedThreads cThreads(nThreads);
     SBranchModel tree;
     CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 4, "Limbs");
-    ASSERT_TRUE(tree.Compute());
+    EXPECT_TRUE(tree.Compute());
     std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
-    ASSERT_EQ(vLimbs.size(), 4u);
+    EXPECT_EQ(vLimbs.size(), 4u);
+    if (vLimbs.size() != 4u)
+        return sSteps;
     COverlapDisplay cDisplay;
     CSceneApp cApp(&cDisplay);
     const std::vector<CBranchNode*> vDrawn = {vLimbs[0], vLimbs[1]};
@@ -239,11 +268,11 @@ TEST(BranchControlPoints, ParallelComputesRefreshThePointsOneAtATime)
         pLimb->m_pHandDrawn->m_vTransformedControlPoints = c_vCpTwoSpans;
         pLimb->Invalidate();
     }
-    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_TRUE(tree.model.ComputeModel());
     for (CBranchNode* pLimb : vDrawn)
     {
         pLimb->SetSelected(true);
-        ASSERT_TRUE(pLimb->IsSelected());
+        EXPECT_TRUE(pLimb->IsSelected());
     }
 
     for (size_t nCount : {size_t(4), size_t(7), size_t(4)})
@@ -255,24 +284,45 @@ TEST(BranchControlPoints, ParallelComputesRefreshThePointsOneAtATime)
             pLimb->Invalidate();
         }
         cDisplay.m_nMostInside = 0;
-        ASSERT_TRUE(tree.model.ComputeModel()) << nCount;
+        cDisplay.m_setThreads.clear();
+        EXPECT_TRUE(tree.model.ComputeModel()) << nCount;
         EXPECT_EQ(cDisplay.m_nMostInside.load(), 1) << nCount;
+        // Only the thread that asked for the compute touched the window's scene.
+        EXPECT_EQ(cDisplay.m_setThreads, std::set<std::thread::id>{std::this_thread::get_id()}) << nCount;
         std::vector<CControlPoint*> vExpected;
         for (CBranchNode* pLimb : vDrawn)
         {
-            ASSERT_NE(pLimb->m_pControlPoints, nullptr);
-            ASSERT_EQ(pLimb->m_pControlPoints->m_vObjects.size(), nCount);
+            EXPECT_NE(pLimb->m_pControlPoints, nullptr);
+            if (pLimb->m_pControlPoints == nullptr)
+                return sSteps;
+            EXPECT_EQ(pLimb->m_pControlPoints->m_vObjects.size(), nCount);
             for (const std::unique_ptr<CControlPoint>& rObject : pLimb->m_pControlPoints->m_vObjects)
                 vExpected.push_back(rObject.get());
         }
+        // Both lists hold exactly the new points, limb by limb in node order, each limb's in chain order.
         EXPECT_EQ(tree.model.m_vControlPoints, vExpected) << nCount;
-        std::vector<EyeDisplayObject*> vShown(vExpected.begin(), vExpected.end());
-        std::vector<EyeDisplayObject*> vRoot = cDisplay.m_vRoot;
-        std::sort(vShown.begin(), vShown.end());
-        std::sort(vRoot.begin(), vRoot.end());
-        EXPECT_EQ(vRoot, vShown) << nCount;
+        const std::vector<EyeDisplayObject*> vShown(vExpected.begin(), vExpected.end());
+        EXPECT_EQ(cDisplay.m_vRoot, vShown) << nCount;
+        sSteps.m_vWindow.push_back(PlacesOf(vDrawn, cDisplay.m_vRoot));
+        sSteps.m_vModel.push_back(
+            PlacesOf(vDrawn, std::vector<EyeDisplayObject*>(tree.model.m_vControlPoints.begin(),
+                                                            tree.model.m_vControlPoints.end())));
     }
     for (CBranchNode* pLimb : vDrawn)
         pLimb->ClearHandDrawn();
     EXPECT_TRUE(cDisplay.m_vRoot.empty());
+    return sSteps;
+}
+} // namespace
+
+// The refreshes wait for the end of the parallel node update and then run on the calling thread in
+// node order: the window's scene and the model's list change one at a time and get the points in the
+// same order at one and at four threads.
+TEST(BranchControlPoints, ParallelComputesRefreshThePointsOneAtATime)
+{
+    const SRefreshSteps sOne = RunDrawnLimbRefreshes(1);
+    const SRefreshSteps sFour = RunDrawnLimbRefreshes(4);
+    ASSERT_EQ(sOne.m_vWindow.size(), 3u);
+    EXPECT_EQ(sFour.m_vWindow, sOne.m_vWindow);
+    EXPECT_EQ(sFour.m_vModel, sOne.m_vModel);
 }

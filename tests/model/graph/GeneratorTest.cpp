@@ -5,6 +5,7 @@
 #include "model/graph/SplineProperty.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
+#include "support/StandInApp.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,22 @@ class CCustomKind : public CTestStickNode
     int32_t m_nSeedPosition;
     std::vector<std::string> m_vSeedLabels;
     std::string m_strStructural;
+    void OnGeneratorPropertyChanged(EyeProperty* pProperty, const TGeneratorProperties&) override
+    {
+        m_vPressed.push_back(pProperty != nullptr ? pProperty->GetName() : std::string());
+    }
+    // The generator properties the kind was told about.
+    std::vector<std::string> m_vPressed;
+};
+
+// An application that answers whether a document is being read or an undo step restored.
+class CDocumentStateApp : public CStandInApp
+{
+  public:
+    bool IsLoadingDocument() override { return m_bLoading; }
+    bool IsRestoringUndo() override { return m_bRestoringUndo; }
+    bool m_bLoading = false;
+    bool m_bRestoringUndo = false;
 };
 
 SPropertyRecord Record(const char* szName, int32_t eType)
@@ -683,4 +700,44 @@ TEST(GeneratorTest, ForceBindingsReachTheNodes)
     g->m_vGeneratorForces.clear();
     EXPECT_FALSE(g->UsesForce(&force));
     tree.model.m_vForces.clear();
+}
+
+// A button of a generator acts only when the user presses it: while a document is read or an undo
+// step restored (both write the buttons' stored values back), neither the kind's handler nor the
+// seeds' randomizer runs.
+TEST(GeneratorTest, ButtonsDoNothingWhileADocumentLoadsOrAnUndoIsRestored)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bLoading;
+        bool m_bRestoringUndo;
+        bool m_bActs;
+    };
+    for (const SCase& c : {SCase{"pressed", false, false, true}, SCase{"loading", true, false, false},
+                           SCase{"undo", false, true, false}, SCase{"both", true, true, false}})
+    {
+        STestTree tree;
+        CCustomKind* pKind =
+            new CCustomKind(CTestStickNode::StickRecords(), {0, 1, 2, 3}, {"Random Seeds:One"}, 0);
+        pKind->m_strStructural = "Stick:Tag";
+        tree.model.AddNodeTemplate(pKind);
+        CGenerator* g = new CGenerator(&tree.model, pKind);
+        tree.model.AddGenerator(g);
+        tree.model.CreateLink(tree.pRootGenerator, g);
+        g->Update();
+        const int32_t nSeed = g->m_pGenerationSeedProperty->GetInt();
+        pKind->m_vPressed.clear();
+
+        CDocumentStateApp cApp;
+        cApp.m_bLoading = c.m_bLoading;
+        cApp.m_bRestoringUndo = c.m_bRestoringUndo;
+        g->FindProperty("Stick:Tag")->SetInt(7);
+        g->m_pRandomizeAllProperty->SetBool(true);
+        const std::vector<std::string> vExpected =
+            c.m_bActs ? std::vector<std::string>{"Stick:Tag", "Random Seeds:Randomize all"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(pKind->m_vPressed, vExpected) << c.m_szName;
+        EXPECT_EQ(g->m_pGenerationSeedProperty->GetInt() != nSeed, c.m_bActs) << c.m_szName;
+    }
 }
