@@ -355,15 +355,7 @@ void CBranchNode::ComputeWeld(bool bUseRayCastScene)
     sContext.fFlareRadius = GetValueFloat(eFlaresRadius);
     if (sContext.fFlareRadius == 0.0f || GetValueFloat(eFlaresHeight) == 0.0f)
         sContext.fFlareRadius = 0.0f;
-    CGradientNoise& rNoise = sContext.cFlareNoise;
-    rNoise.m_nSeed = sContext.fFlareRadius != 0.0f ? GetValueInt(eFlaresSeed) : 1337;
-    rNoise.m_fFrequency = 1.4f;
-    rNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
-    rNoise.m_nOctaves = 3;
-    rNoise.m_fLacunarity = 2.0f;
-    rNoise.m_fGain = 0.5f;
-    rNoise.m_fPingPongStrength = 2.0f;
-    rNoise.UpdateFractalBounding();
+    sContext.cFlareNoise = MakeRingNoise(sContext.fFlareRadius != 0.0f ? GetValueInt(eFlaresSeed) : 1337);
     sContext.fFlareScale = GetValueFloat(eFlaresNoiseScale);
     sContext.fFlareAngle = GetValueFloat(eFlaresAngle);
     // The start frame in the parent's surface frame at the attachment (rows are axes: S = rel x G).
