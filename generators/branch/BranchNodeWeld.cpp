@@ -442,15 +442,7 @@ void CBranchNode::ComputeGroundWeld()
     float fr = GetValueFloat(eFlaresRadius);
     if (GetValueFloat(eFlaresHeight) == 0.0f || !(fr > 0.0f))
         fr = 0.0f;
-    CGradientNoise cNoise;
-    cNoise.m_nSeed = fr != 0.0f ? GetValueInt(eFlaresSeed) : 1337;
-    cNoise.m_fFrequency = 1.4f;
-    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
-    cNoise.m_nOctaves = 3;
-    cNoise.m_fLacunarity = 2.0f;
-    cNoise.m_fGain = 0.5f;
-    cNoise.m_fPingPongStrength = 2.0f;
-    cNoise.UpdateFractalBounding();
+    const CGradientNoise cNoise = MakeRingNoise(fr != 0.0f ? GetValueInt(eFlaresSeed) : 1337);
     const float fScale = GetValueFloat(eFlaresNoiseScale);
     const float fFlareAngle = GetValueFloat(eFlaresAngle);
     const float p = 0.5f - 0.5f * GetValueFloat(eFlaresPinch) * GetCurveValue(eFlaresPinch, 0.0f);
