@@ -797,7 +797,8 @@ class CSpineNode : public CNode
     // A child's place on the first level's samples (the main part, or beyond the fork the arm of bit 0
     // of the child's seed id): position, frame turned by fAngle turns, distance from the root and 0.85 of
     // the radius there (-1 with bFlag set and no branch geometry); false beyond the part's last point.
-    // pContext, when given, is the child's attachment record, which receives an SSpineAttachInfo.
+    // pContext, when given, is the child's attachment record (an SSpineAttachment): it receives the part,
+    // the index of the point before the place and the distance past it, and nothing beyond.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
@@ -861,7 +862,7 @@ class CSpineNode : public CNode
     SSpineBreak m_asBreak[3];
     uint32_t m_uiCurrentFrondCount = 0;
     // Filled by the parent's placement while welding is on (zero when made).
-    std::unique_ptr<std::array<float, 16>> m_pWeldAttachment;
+    std::unique_ptr<SSpineAttachment> m_pWeldAttachment;
     int32_t m_nBranchMaterial = 0;
     int32_t m_nCapMaterial = 0;
     int32_t m_nFrondMaterial = 0;

@@ -95,13 +95,11 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
         return false;
     if (pContext != nullptr)
     {
-        static_assert(sizeof(SSpineAttachInfo) <= sizeof(float) * 16,
-                      "fits a spine child's attachment record");
-        SSpineAttachInfo sInfo;
-        sInfo.m_uiPart = static_cast<uint32_t>(sSegment.m_nPart);
-        sInfo.m_uiPoint = static_cast<uint32_t>(sSegment.m_nBefore);
-        sInfo.m_fDistance = sSegment.m_fDistance;
-        std::memcpy(pContext, &sInfo, sizeof(sInfo));
+        // The child's record is an SSpineAttachment: the fields are written one by one, nothing past it.
+        SSpineAttachment& rRecord = *static_cast<SSpineAttachment*>(pContext);
+        rRecord.m_nIndex = sSegment.m_nBefore;
+        rRecord.m_fDistance = sSegment.m_fDistance;
+        rRecord.m_nPart = sSegment.m_nPart;
     }
     const SSpinePoint& rA = *sSegment.m_pBefore;
     const SSpinePoint& rB = *sSegment.m_pAfter;
