@@ -592,6 +592,12 @@ class CSpineNode : public CNode
     // searched over the whole spine.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                       float& rfDistance) override;
+    // A welding child's surface query: the nearest hit on the first level's tubes of every part (the
+    // arms of a forked spine included), else on the frond meshes, a hit closer than fAccept ending a
+    // part's search early. The hint names no part, so the search covers each part whole.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                      float fHintDistance) override;
     // A pick ray to a place on the spine: the fraction of the sample point nearest to vPoint (the arm
     // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
     // through that place spanned by the two plane directions. False when the ray runs along or away

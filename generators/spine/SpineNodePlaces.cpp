@@ -636,6 +636,15 @@ bool CSpineNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction,
     return true;
 }
 
+bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                              SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/,
+                              float /*fHintDistance*/)
+{
+    // A hint of point and distance alone could lie on any part, so every part is searched from its start.
+    int32_t nPart = 0;
+    return IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fAccept, nullptr, nPart);
+}
+
 bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                               float& rfDistance)
 {

@@ -7,6 +7,7 @@
 #include "generators/leaf/LeafMeshNode.h"
 #include "generators/leaf/LeafNode.h"
 #include "generators/spine/SpineNode.h"
+#include "model/geometry/TriangleHelpers.h"
 
 #include <cfloat>
 #include <cstring>
@@ -17,6 +18,28 @@
 namespace
 {
 using BranchTest::SBranchModel;
+
+// The distance from a point to the closest point of one skin (FLT_MAX without triangles).
+float DistanceToOneSkin(const CSkin* pSkin, const EyeVec3& vPoint)
+{
+    float fNearest = FLT_MAX;
+    if (pSkin == nullptr)
+        return fNearest;
+    for (uint32_t i = 0; i + 2 < pSkin->m_uiNumIndices; i += 3)
+    {
+        const EyeVec3& a = pSkin->m_pVertices[pSkin->m_pIndices[i]].m_vPosition;
+        const EyeVec3& b = pSkin->m_pVertices[pSkin->m_pIndices[i + 1]].m_vPosition;
+        const EyeVec3& c = pSkin->m_pVertices[pSkin->m_pIndices[i + 2]].m_vPosition;
+        fNearest = std::min(fNearest, (ClosestPointOnTriangle(a, b, c, vPoint) - vPoint).Length());
+    }
+    return fNearest;
+}
+
+const CSkin* BranchSkinOfPart(const CSpineNode* pSpine, int32_t nPart)
+{
+    const SSpinePart* pPart = pSpine->m_vLods.at(0)->m_apParts.at(static_cast<size_t>(nPart)).get();
+    return pPart != nullptr ? pPart->m_pBranchSkin.get() : nullptr;
+}
 
 // A record in the middle of a larger buffer whose other bytes hold a pattern: a write past the record
 // shows as a changed guard byte.
@@ -208,6 +231,61 @@ TEST(SpineChildRecords, LeavesOnASpineKeepTheirPlaceAsWeldHint)
         if (bForked)
         {
             EXPECT_TRUE(setParts.count(1) != 0 && setParts.count(2) != 0);
+        }
+        else
+            EXPECT_EQ(setParts, std::set<int32_t>({0}));
+    }
+}
+
+// Branches and leaves welded onto a spine land on the skin of the part they sit on: the main part of an
+// unforked stem, and beyond the fork of a forked one the arm of their side.
+TEST(SpineChildRecords, WeldedChildrenLandOnTheSkinOfTheirPart)
+{
+    const struct
+    {
+        const char* szName;
+        bool bForked;
+        float fFirst;
+    } aCases[] = {{"unforked", false, 0.1f}, {"arms of a forked stem", true, 0.6f}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SChildrenOnStem t(c.bForked, c.fFirst);
+        ASSERT_TRUE(t.tree.Compute());
+        CSpineNode* pStem = t.Stem();
+        ASSERT_NE(pStem, nullptr);
+        ASSERT_EQ(pStem->m_bBifurcated, c.bForked);
+        std::set<int32_t> setParts;
+
+        const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(t.pLimbs);
+        ASSERT_EQ(vLimbs.size(), static_cast<size_t>(SChildrenOnStem::c_nEach));
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            SCOPED_TRACE(pLimb->m_fStartPercent);
+            const int32_t nPart = pStem->ChoosePart(pLimb->m_fStartPercent, pLimb->m_uiSeedId);
+            setParts.insert(nPart);
+            EXPECT_NE(pLimb->m_uFlagsA & 1u, 0u) << "welded";
+            ASSERT_NE(pLimb->m_pWeld, nullptr);
+            EXPECT_TRUE(pLimb->m_pWeld->m_bValid);
+            EXPECT_LT(DistanceToOneSkin(BranchSkinOfPart(pStem, nPart), pLimb->m_pWeld->m_vCentre), 1e-3f);
+            for (const SSkinVertex& rVertex : pLimb->m_pWeld->m_vOuter)
+                EXPECT_LT(DistanceToOneSkin(BranchSkinOfPart(pStem, nPart), rVertex.m_vPosition), 1e-3f);
+        }
+
+        const std::vector<CLeafNode*> vLeaves = SChildrenOnStem::NodesOf<CLeafNode>(t.pLeaves);
+        ASSERT_EQ(vLeaves.size(), static_cast<size_t>(SChildrenOnStem::c_nEach));
+        for (CLeafNode* pLeaf : vLeaves)
+        {
+            SCOPED_TRACE(pLeaf->m_fStartPercent);
+            const int32_t nPart = pStem->ChoosePart(pLeaf->m_fStartPercent, pLeaf->m_uiSeedId);
+            setParts.insert(nPart);
+            ASSERT_TRUE(pLeaf->m_bValidPosition);
+            EXPECT_NE(pLeaf->m_uFlags & CLeafNode::eFlagWelded, 0) << "welded";
+            EXPECT_LT(DistanceToOneSkin(BranchSkinOfPart(pStem, nPart), pLeaf->m_vLeafPosition), 1e-3f);
+        }
+        if (c.bForked)
+        {
+            EXPECT_EQ(setParts, std::set<int32_t>({1, 2})) << "children on both arms";
         }
         else
             EXPECT_EQ(setParts, std::set<int32_t>({0}));
