@@ -592,6 +592,12 @@ class CSpineNode : public CNode
     // searched over the whole spine.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                       float& rfDistance) override;
+    // A welding child's surface query: the nearest hit on the first level's tubes of every part (the
+    // arms of a forked spine included), else on the frond meshes, a hit closer than fAccept ending a
+    // part's search early. The hint names no part, so the search covers each part whole.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                      float fHintDistance) override;
     // A pick ray to a place on the spine: the fraction of the sample point nearest to vPoint (the arm
     // nearer than the main part; arm 2 on a tie) and the angle, in turns, of the ray's hit on the plane
     // through that place spanned by the two plane directions. False when the ray runs along or away
@@ -799,7 +805,8 @@ class CSpineNode : public CNode
     // A child's place on the first level's samples (the main part, or beyond the fork the arm of bit 0
     // of the child's seed id): position, frame turned by fAngle turns, distance from the root and 0.85 of
     // the radius there (-1 with bFlag set and no branch geometry); false beyond the part's last point.
-    // pContext, when given, is the child's attachment record, which receives an SSpineAttachInfo.
+    // pContext, when given, is the child's attachment record (an SSpineAttachment): it receives the part,
+    // the index of the point before the place and the distance past it, and nothing beyond.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
@@ -863,7 +870,7 @@ class CSpineNode : public CNode
     SSpineBreak m_asBreak[3];
     uint32_t m_uiCurrentFrondCount = 0;
     // Filled by the parent's placement while welding is on (zero when made).
-    std::unique_ptr<std::array<float, 16>> m_pWeldAttachment;
+    std::unique_ptr<SSpineAttachment> m_pWeldAttachment;
     int32_t m_nBranchMaterial = 0;
     int32_t m_nCapMaterial = 0;
     int32_t m_nFrondMaterial = 0;

@@ -35,10 +35,10 @@ void CSpineNode::ComputeNode()
     m_bValidPosition = false;
     m_bHasSkin = false;
     if (m_pWeldAttachment == nullptr && GetValueBool(eWeldingEnabled))
-        m_pWeldAttachment = std::make_unique<std::array<float, 16>>();
+        m_pWeldAttachment = std::make_unique<SSpineAttachment>();
     if (m_pWeldAttachment != nullptr)
-        m_pWeldAttachment->fill(0.0f);
-    if (!ComputeStartFrame(m_pWeldAttachment != nullptr ? m_pWeldAttachment->data() : nullptr))
+        *m_pWeldAttachment = SSpineAttachment();
+    if (!ComputeStartFrame(m_pWeldAttachment.get()))
         ClearSpine();
     else
     {

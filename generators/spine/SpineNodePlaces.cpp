@@ -95,13 +95,11 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
         return false;
     if (pContext != nullptr)
     {
-        static_assert(sizeof(SSpineAttachInfo) <= sizeof(float) * 16,
-                      "fits a spine child's attachment record");
-        SSpineAttachInfo sInfo;
-        sInfo.m_uiPart = static_cast<uint32_t>(sSegment.m_nPart);
-        sInfo.m_uiPoint = static_cast<uint32_t>(sSegment.m_nBefore);
-        sInfo.m_fDistance = sSegment.m_fDistance;
-        std::memcpy(pContext, &sInfo, sizeof(sInfo));
+        // The child's record is an SSpineAttachment: the fields are written one by one, nothing past it.
+        SSpineAttachment& rRecord = *static_cast<SSpineAttachment*>(pContext);
+        rRecord.m_nIndex = sSegment.m_nBefore;
+        rRecord.m_fDistance = sSegment.m_fDistance;
+        rRecord.m_nPart = sSegment.m_nPart;
     }
     const SSpinePoint& rA = *sSegment.m_pBefore;
     const SSpinePoint& rB = *sSegment.m_pAfter;
@@ -636,6 +634,15 @@ bool CSpineNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction,
     const EyeVec3 h = vStart + vRayDirection * s - vPosition;
     rfAngle = std::atan2(h.Dot(mFrame.GetRow(0)), h.Dot(mFrame.GetRow(1))) / (-2.0f * 3.14159265f);
     return true;
+}
+
+bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                              SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/,
+                              float /*fHintDistance*/)
+{
+    // A hint of point and distance alone could lie on any part, so every part is searched from its start.
+    int32_t nPart = 0;
+    return IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fAccept, nullptr, nPart);
 }
 
 bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,

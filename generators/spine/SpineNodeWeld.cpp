@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -150,7 +149,9 @@ void CSpineNode::WeldToParent(SSpineLod& rLevel, float /*fLodPosition*/)
     const SSpineAttachInfo* pInfo = nullptr;
     if (m_pWeldAttachment != nullptr && dynamic_cast<CSpineNode*>(pParent) != nullptr)
     {
-        std::memcpy(static_cast<void*>(&sPlace), m_pWeldAttachment->data(), sizeof(sPlace));
+        sPlace.m_uiPart = static_cast<uint32_t>(m_pWeldAttachment->m_nPart);
+        sPlace.m_uiPoint = static_cast<uint32_t>(m_pWeldAttachment->m_nIndex);
+        sPlace.m_fDistance = m_pWeldAttachment->m_fDistance;
         pInfo = &sPlace;
     }
     bool bLeft = false;

@@ -39,17 +39,16 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
     EyeMatrix3 mAttach;
     float fPath = 0.0f;
     float fRadius = 0.0f;
-    std::array<float, 16> afRecord{};
-    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(), 0,
+    SSpineAttachment sRecord;
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.25f, -1, v, mStart, mAttach, fPath, fRadius, &sRecord, 0,
                                    nullptr, true));
     EXPECT_LT((v - (vPoints[1].m_vPosition + vPoints[2].m_vPosition) * 0.5f).Length(), 1e-4f);
     EXPECT_NEAR(fRadius, 0.85f * 0.5f * (vPoints[1].m_fRadius + vPoints[2].m_fRadius), 1e-5f);
     // A quarter turn about the growth axis: the first axis goes to the second.
     EXPECT_LT((mStart.GetRow(0) - mAttach.GetRow(1)).Length(), 1e-4f);
-    SSpineAttachInfo sInfo;
-    std::memcpy(static_cast<void*>(&sInfo), afRecord.data(), sizeof(sInfo));
-    EXPECT_EQ(sInfo.m_uiPart, 0u);
-    EXPECT_EQ(sInfo.m_uiPoint, 1u);
+    EXPECT_EQ(sRecord.m_nPart, 0);
+    EXPECT_EQ(sRecord.m_nIndex, 1);
+    EXPECT_NEAR(sRecord.m_fDistance, sSegment.m_fDistance, 1e-6f);
 
     // Beyond the last point: no place for a child.
     EXPECT_FALSE(pNode->FindSpineSegment(vPoints.back().m_fPercent + 0.01f, 0, false, sSegment));
@@ -93,13 +92,12 @@ TEST(SpinePlaces, ChildrenBeyondTheForkSitOnTheArmOfTheirSide)
         EyeMatrix3 mAttach;
         float fPath = 0.0f;
         float fRadius = 0.0f;
-        std::array<float, 16> afRecord{};
-        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, afRecord.data(),
-                                       uiSide, nullptr, false));
+        SSpineAttachment sRecord;
+        ASSERT_TRUE(pNode->AttachChild(x, 0.0f, -1, v, mStart, mAttach, fPath, fRadius, &sRecord, uiSide,
+                                       nullptr, false));
         EXPECT_LT((v - vExpected).Length(), 1e-4f) << uiSide;
-        SSpineAttachInfo sInfo;
-        std::memcpy(static_cast<void*>(&sInfo), afRecord.data(), sizeof(sInfo));
-        EXPECT_EQ(sInfo.m_uiPart, uiSide == 0 ? 1u : 2u);
+        EXPECT_EQ(sRecord.m_nPart, uiSide == 0 ? 1 : 2);
+        EXPECT_EQ(sRecord.m_nIndex, sSegment.m_nBefore);
         EXPECT_GT(rArm.m_vPoints.front().m_fPercent, 0.0f);
     }
     // Before the fork both sides sit on the main part.
