@@ -100,6 +100,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool GetUseSliders() override;
     void ToggleUseSliders() override;
     bool IsDraggingValue() override;
+    // The active tree window's edit tools test their hover again at the mouse position.
+    void UpdateToolHover() override;
+    // A compute the active tree model put off runs now: the model is flagged and a redraw requested.
+    void ReleaseDeferredCompute() override;
     void SetMultithreading(bool bOn) override;
     bool Reserved21() override;
     // A changed "Shape Control:" curve asks the active model's next draw to show the node shapes.

@@ -2,11 +2,13 @@
 // platform reports at the moment of the question.
 #include "app/MainWindow.h"
 #include "app/NavigationGestures.h"
+#include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSlider>
+#include <algorithm>
 #include <cctype>
 
 SNavigationInput MainWindow::GetNavigationInput() const
@@ -98,9 +100,30 @@ bool MainWindow::IsDraggingValue()
                               pFocus->inherits("CThumbWheel") || pFocus->inherits("CBezierSplineEditor") ||
                               pFocus->inherits("CScrollableToolbox")))
         return true;
-    // In the active tree window: a drag of the edit tools or of a scene object, or Space driving the
-    // camera.
+    // In the active tree window: a drag of the edit tools or of a scene object, a selected control
+    // point of its model, or Space driving the camera.
     CTreeWindow* pWindow = GetActiveTreeWindow();
     const C3dDisplaySystem* pSystem = pWindow != nullptr ? pWindow->Get3dDisplaySystem() : nullptr;
-    return pSystem != nullptr && (pSystem->IsDragging() || pSystem->IsSpaceNavigation());
+    if (pSystem == nullptr)
+        return false;
+    const std::vector<CControlPoint*>& vPoints = pWindow->m_cTreeModel.m_vControlPoints;
+    const bool bPointSelected = std::any_of(vPoints.begin(), vPoints.end(), [](CControlPoint* pPoint)
+                                            { return pPoint != nullptr && pPoint->IsSelected(); });
+    return pSystem->IsDragging() || bPointSelected || pSystem->IsSpaceNavigation();
+}
+
+void MainWindow::UpdateToolHover()
+{
+    CTreeWindow* pWindow = GetActiveTreeWindow();
+    if (pWindow != nullptr && pWindow->Get3dDisplaySystem() != nullptr)
+        pWindow->Get3dDisplaySystem()->UpdateToolHover();
+}
+
+void MainWindow::ReleaseDeferredCompute()
+{
+    CTreeWindow* pWindow = GetActiveTreeWindow();
+    if (pWindow == nullptr || !pWindow->m_cTreeModel.m_bDeferredCompute)
+        return;
+    pWindow->m_cTreeModel.SetNeedsCompute();
+    RequestRedraw();
 }

@@ -220,6 +220,11 @@ bool EyeDisplayObject::IsNode()
     return false;
 }
 
+bool EyeDisplayObject::IsSceneObject()
+{
+    return false;
+}
+
 void EyeDisplayObject::OnManipulate(const EyeVec3& /*vPoint*/, uint32_t /*uFlags*/) {}
 
 void EyeDisplayObject::AddChild(EyeDisplayObject* pChild, bool bLink)

@@ -54,6 +54,8 @@ class EyeDisplayObject : public EyeNode
     virtual int32_t GetObjectCategory();
     // True for generated nodes.
     virtual bool IsNode();
+    // True for objects that count as scene objects in the window's selection lists (forces, ...).
+    virtual bool IsSceneObject();
     // A manipulator drag reaches the object here.
     virtual void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags);
     // The axes the object prefers when a view frames it: right (1, 0, 0) and up (0, 1, 1) unless the

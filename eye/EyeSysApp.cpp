@@ -593,6 +593,8 @@ bool EyeSysApp::IsLocalManipulatorSpace()
 
 void EyeSysApp::UpdateToolHover() {}
 
+void EyeSysApp::ReleaseDeferredCompute() {}
+
 bool EyeSysApp::IsSpaceDown()
 {
     return false;

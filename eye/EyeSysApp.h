@@ -198,6 +198,9 @@ class EyeSysApp
     virtual int GetWindMode();
     virtual void NotifyPropertyEdited();
     virtual bool UseBackgroundComputing();
+    // An edit tool changed the model in the middle of a drag: a compute the active model put off
+    // runs now (the model is flagged for compute and a redraw requested).
+    virtual void ReleaseDeferredCompute();
 };
 
 // The registered application object; null until the first registration and never cleared.

@@ -375,6 +375,9 @@ class C3dDisplaySystem
     bool m_bPivotValid = false;
     EyeVec3 m_vPivot;
     bool m_bDrawPivotMarker = false;
+    // Set when a click picked a light or the wind object and the gizmo turned to rotating; the
+    // window's frame shows the gizmo's mode in its settings and clears it.
+    bool m_bManipulatorPicked = false;
     // The owner window's focus mode: 1 while it waits for a navigation-focus click (the pivot marker
     // then draws cyan instead of yellow).
     int32_t m_nFocusMode = 0;

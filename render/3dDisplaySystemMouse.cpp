@@ -178,7 +178,7 @@ void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
             pProjection->OnMiddleDown(x, y, pMouse, true);
             break;
         case 2:
-            if (pTools->CanPaintWithRightButton())
+            if (pTools->IsSpaceToolActive())
             {
                 pTools->BeginPaint();
                 pTools->Drag(pState, x, y, 0.0f, 0.0f);
@@ -386,12 +386,14 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
             if (m_cSceneObjectMover.m_bActive)
                 m_bClickWithoutDrag = false;
         }
-        else if (bLeft || bMiddle || bRightGesture || (bRight && pTools->CanPaintWithRightButton()))
+        else if (bLeft || bMiddle || bRightGesture || (bRight && pTools->IsSpaceToolActive()))
         {
             if (pTools->Drag(pState, x, y, dx, dy))
             {
-                // An edit tool changed the model and keeps the mouse.
-                RequestRedraw();
+                // An edit tool changed the model and keeps the mouse: a compute the model put off
+                // for the drag runs now.
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->ReleaseDeferredCompute();
             }
             else if (m_pTransformManipulator->IsDragging() && !bToolsOwnMouse)
             {
@@ -439,7 +441,14 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
                 UpdateManipulators();
                 bChanged = true;
             }
-            if (m_pTransformManipulator->GetModeMask() == 0 || bHovered || bToolsOwnMouse)
+            if (pTools->HasCurrentBend() && !pTools->IsBendDragging() && !AppQuery(&EyeSysApp::IsSpaceDown))
+            {
+                // A bend gizmo is current: it takes the mouse, the transform handles do not.
+                if (!bHovered)
+                    SetCursorShape(c_nSizeAllCursor);
+                bRedraw = bChanged;
+            }
+            else if (m_pTransformManipulator->GetModeMask() == 0 || bHovered || bToolsOwnMouse)
                 bRedraw = bChanged;
             else
             {
@@ -470,8 +479,7 @@ void C3dDisplaySystem::OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta)
             g_pSysApp->RequestPropertyBarUpdate(true, false);
         return;
     }
-    if (pTools->GetEditMode() == 2 && pTools->GetFreehandTool() == CEditTools::eBend &&
-        AppQuery(&EyeSysApp::IsControlDown))
+    if (pTools->IsBendToolActive() && AppQuery(&EyeSysApp::IsControlDown))
     {
         pTools->AdjustBendSize(float(nDelta) * 0.02f);
         UpdateToolHover();
@@ -516,7 +524,15 @@ void C3dDisplaySystem::UpdateManipulators()
         m_pTransformManipulator->Build(pState, vSelection);
     int32_t x = m_cMouse.GetX(), y = m_cMouse.GetY();
     ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
-    pTools->Refresh(&vSelection, x, y, pState);
+    if (m_pTreeModel != nullptr && m_pTreeModel->m_sTimelineData.m_bGrowth)
+    {
+        // While the timeline grows the tree, nodes come and go: the tools hold no target.
+        m_pTreeModel->SetRayCastTarget(nullptr);
+        const std::vector<EyeDisplayObject*> vNone;
+        pTools->Refresh(&vNone, x, y, pState);
+    }
+    else
+        pTools->Refresh(&vSelection, x, y, pState);
 }
 
 bool C3dDisplaySystem::UpdateToolHover()
@@ -532,9 +548,9 @@ bool C3dDisplaySystem::DeleteToolSelection()
     return true;
 }
 
-void C3dDisplaySystem::RefreshVertexTarget(int32_t /*a*/, int32_t /*b*/)
+void C3dDisplaySystem::RefreshVertexTarget(int32_t a, int32_t b)
 {
-    GetEditTools()->BindEditHelper(m_pRayCastTargetNode);
+    GetEditTools()->RefreshVertexTarget(m_pRayCastTargetNode, a, b);
     UpdateManipulators();
 }
 
@@ -558,7 +574,7 @@ void C3dDisplaySystem::CollectSelectedSceneObjects(std::vector<EyeDisplayObject*
     // Hidden subtrees count: a selected force stays selected while its parent is hidden.
     std::function<void(EyeDisplayObject*)> fnWalk = [&](EyeDisplayObject* pObject)
     {
-        if (pObject->IsSelected() && dynamic_cast<CForceObject*>(pObject) != nullptr)
+        if (pObject->IsSelected() && pObject->IsSceneObject())
             vObjects.push_back(pObject);
         for (EyeDisplayObject* pChild : pObject->GetChildren())
             fnWalk(pChild);

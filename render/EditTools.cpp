@@ -162,3 +162,26 @@ bool CEditTools::DeleteSelectedVertices()
 void CEditTools::ScaleVertexFalloff(float /*fDelta*/, bool /*bManipulating*/) {}
 
 void CEditTools::AdjustBendSize(float /*fStep*/) {}
+
+void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
+
+void CEditTools::ClearBends() {}
+
+std::string CEditTools::GetHoverText(bool& rbHint)
+{
+    rbHint = false;
+    return std::string();
+}
+
+std::string CEditTools::GetHoverTipText()
+{
+    if (IsDragging() || IsBendDragging() || SpaceHeld())
+        return std::string();
+    bool bHint = false;
+    return GetHoverText(bHint);
+}
+
+bool CEditTools::IsBendToolActive() const
+{
+    return GetEditMode() == 2 && m_uiFreehandTool == eBend;
+}

@@ -9,6 +9,7 @@
 // there yet: the tools take no mouse input, draw nothing and never drag.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CNode;
@@ -54,7 +55,7 @@ class CEditTools
     CNode* GetActiveNode() const;
     uint32_t GetFreehandTool() const { return m_uiFreehandTool; }
     void SetFreehandTool(uint32_t uiTool) { m_uiFreehandTool = uiTool; }
-    bool IsVertexToolActive() const;
+    virtual bool IsVertexToolActive() const;
     // Bend or paint tool on an edit node: the transform manipulator neither draws nor drags then.
     bool IsBendOrPaintToolActive() const;
     // Paint, hand-draw or click-place tool with Space held: a release is no selection click then.
@@ -98,6 +99,24 @@ class CEditTools
     // True when selected vertices were deleted.
     virtual bool DeleteSelectedVertices();
     virtual int32_t GetSelectedVertexCount() const { return 0; }
+    // Freehand editing with the bend tool (the wheel with Ctrl sizes the bend).
+    virtual bool IsBendToolActive() const;
+    // An edit node and Space held: the right button paints.
+    virtual bool IsSpaceToolActive() const { return CanPaintWithRightButton(); }
+    // The freehand vertex target follows the node (the two values come from the caller).
+    virtual void RefreshVertexTarget(CNode* pNode, int32_t a, int32_t b);
+    // Drops every bend gizmo and forgets the current bend and its node.
+    virtual void ClearBends();
+    // A bend gizmo is current, and whether one of its values is being dragged: hovering then shows
+    // the size-all cursor instead of the transform manipulator's handles.
+    virtual bool HasCurrentBend() const { return false; }
+    virtual bool IsBendDragging() const { return false; }
+    // The help text of the gizmo handle under the pointer (empty without one); rbHint is always
+    // cleared.
+    virtual std::string GetHoverText(bool& rbHint);
+    // The text of the window's hover tip: the hover text while no drag is in progress and Space is
+    // not held, else empty.
+    std::string GetHoverTipText();
     // Wheel with the vertex tool and Space held.
     virtual void ScaleVertexFalloff(float fDelta, bool bManipulating);
     // Wheel with the bend tool and Ctrl held; the "[" and "]" keys.

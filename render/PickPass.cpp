@@ -262,6 +262,7 @@ void C3dDisplaySystem::PickPass()
             {
                 // Lights and the wind object are turned, not moved.
                 m_pTransformManipulator->SetModeMask(CTransformManipulator::c_uiRotateMask);
+                m_bManipulatorPicked = true;
                 m_bPivotValid = false;
             }
         }

@@ -269,6 +269,19 @@ void CTreeWindow::Render()
     rBlock.Set4(446, 0.0f, 0.0f, 1.0f, 0.0f);
     if (!m_bRenderingImage && !(g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
         DrawStatusOverlay();
+    // A click on a light or the wind object turned the gizmo: the setting shows its mode again.
+    if (rSystem.m_bManipulatorPicked)
+    {
+        rSystem.m_bManipulatorPicked = false;
+        const CTransformManipulator& rGizmo = *rSystem.m_pTransformManipulator;
+        const int32_t nMode = rGizmo.IsTranslateMode() ? 1
+                              : rGizmo.IsRotateMode()  ? 2
+                              : rGizmo.IsScaleMode()   ? 3
+                                                       : 0;
+        m_vProperties[ePropManipulatorMode]->SetInt(nMode);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+    }
 
     rSystem.SetGridShown(bGridShownBefore);
     rModel.m_vFrameStrings.clear();

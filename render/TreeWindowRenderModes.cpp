@@ -231,6 +231,7 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
         pCamera->SetSelected(false);
     rModel.SetAllSelected(false, true);
     rSystem.DeselectAll();
+    rSystem.GetEditTools()->ClearBends();
 
     m_bRenderingImage = true;
     Render();

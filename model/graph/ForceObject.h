@@ -28,6 +28,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
 
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
+    // Forces are scene objects of the window's selection.
+    bool IsSceneObject() override { return true; }
 
     // Adds the force's effect at a point into rvOut; the base adds nothing.
     virtual void ApplyForce(int32_t nModeFlag, int32_t nMode, float fStrength, const EyeVec3& vPosition,

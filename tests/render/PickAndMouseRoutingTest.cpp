@@ -22,6 +22,7 @@
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "scene/Axis.h"
+#include "scene/Fan.h"
 #include "support/TestEnvironment.h"
 
 #include <GL/glu.h>
@@ -60,6 +61,14 @@ class CRoutingTestApp : public CHeadlessApp
     bool IsShiftDown() override { return m_sInput.m_bShift; }
     int GetEditMode() override { return m_nEditMode; }
     bool IsKeyDown(char cKey) override { return cKey == 'T' && m_bPlaceKey; }
+    bool IsSpaceDown() override { return m_bSpace; }
+    int GetFanVisibility() override { return m_nFanVisibility; }
+    void ReleaseDeferredCompute() override { ++m_nDeferredReleases; }
+    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
+    {
+        if (bRebuild && !bImmediate)
+            ++m_nPropertyBarRebuilds;
+    }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
@@ -78,6 +87,10 @@ class CRoutingTestApp : public CHeadlessApp
     int m_nEditMode = 0;
     // The T key (click placement) held.
     bool m_bPlaceKey = false;
+    bool m_bSpace = false;
+    int m_nFanVisibility = 0;
+    int m_nDeferredReleases = 0;
+    int m_nPropertyBarRebuilds = 0;
 
   private:
     explicit CRoutingTestApp(EyeSysApp* pPrevious) : m_pPrevious(pPrevious) {}
@@ -1041,12 +1054,42 @@ class CRecordingTools : public CEditTools
     }
     bool Hover(int32_t, int32_t, SViewState*) override { return m_bHoverChanges; }
     bool IsDragging() const override { return m_bTake && m_nPresses > m_nReleases; }
+    bool IsVertexToolActive() const override { return m_bVertexTool; }
+    bool IsBendToolActive() const override { return m_bBendTool; }
+    bool IsSpaceToolActive() const override { return m_bSpaceTool; }
+    bool HasCurrentBend() const override { return m_bCurrentBend; }
+    void BeginPaint() override { ++m_nPaints; }
+    bool PickVertices(int32_t, int32_t, SViewState*) override
+    {
+        ++m_nVertexPicks;
+        return m_bPickVertex;
+    }
+    void ScaleVertexFalloff(float fDelta, bool) override { m_fFalloffDelta = fDelta; }
+    void AdjustBendSize(float fStep) override { m_fBendStep = fStep; }
+    void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t, int32_t, SViewState*) override
+    {
+        ++m_nRefreshes;
+        m_nRefreshedObjects = pObjects != nullptr ? int(pObjects->size()) : -1;
+    }
+    void RefreshVertexTarget(CNode* pNode, int32_t a, int32_t b) override
+    {
+        m_pVertexNode = pNode;
+        m_anVertexTarget[0] = a;
+        m_anVertexTarget[1] = b;
+    }
+    void Draw(SViewState*, bool bActiveView) override { ++m_anDraws[bActiveView ? 1 : 0]; }
 
     bool m_bTake = true;
     bool m_bHoverChanges = false;
-    int m_nPresses = 0, m_nDrags = 0, m_nReleases = 0;
-    float m_fLastDx = 0.0f;
+    bool m_bVertexTool = false, m_bBendTool = false, m_bSpaceTool = false, m_bCurrentBend = false;
+    bool m_bPickVertex = false;
+    int m_nPresses = 0, m_nDrags = 0, m_nReleases = 0, m_nPaints = 0, m_nVertexPicks = 0;
+    int m_nRefreshes = 0, m_nRefreshedObjects = -1;
+    int m_anDraws[2] = {0, 0};
+    float m_fLastDx = 0.0f, m_fFalloffDelta = 0.0f, m_fBendStep = 0.0f;
     SViewState* m_pLastState = nullptr;
+    CNode* m_pVertexNode = nullptr;
+    int32_t m_anVertexTarget[2] = {0, 0};
 };
 
 class CRecordingGizmo : public CTransformManipulator
@@ -1078,7 +1121,17 @@ class CRecordingGizmo : public CTransformManipulator
         m_vPlacedAt = vPoint;
         m_pPlacedPicked = pPicked;
     }
+    int32_t HitTest(float, float, bool) override
+    {
+        ++m_nHitTests;
+        m_nHoveredHandle = m_nHit;
+        return m_nHit;
+    }
+    void Draw(SViewState*, bool bActiveView) override { ++m_anDraws[bActiveView ? 1 : 0]; }
 
+    int32_t m_nHit = 0;
+    int m_nHitTests = 0;
+    int m_anDraws[2] = {0, 0};
     bool m_bGrab = false;
     int m_nBuilds = 0, m_nDrags = 0, m_nEnds = 0, m_nPlacements = 0;
     std::vector<EyeDisplayObject*> m_vLastSelection;
@@ -1104,6 +1157,7 @@ TEST_F(MouseRoutingTest, EditToolsTakeThePressDragAndReleaseFirst)
     EXPECT_EQ(rTools.m_nPresses, 1);
     EXPECT_EQ(rTools.m_nDrags, 1);
     EXPECT_EQ(rTools.m_nReleases, 1);
+    EXPECT_EQ(m_pApp->m_nDeferredReleases, 1) << "a tool's change runs the model's deferred compute";
 
     // A click a tool takes is no select request.
     m_pApp->Hold(true, false, false);
@@ -1120,6 +1174,7 @@ TEST_F(MouseRoutingTest, EditToolsTakeThePressDragAndReleaseFirst)
     m_pApp->Hold(true, false, false);
     EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, Drag(40, 0))), "rotate");
     EXPECT_EQ(rTools.m_nPresses, 3);
+    EXPECT_EQ(m_pApp->m_nDeferredReleases, 1) << "a drag no tool changes releases nothing";
 
     // A pressed scene object follows the mouse before the tools see the drag.
     m_pApp->Hold(true, false, false);
@@ -1216,14 +1271,28 @@ TEST_F(TreePickTest, ClickWithTheTKeyPlacesTheTargetsAndKeepsTheSelection)
     ASSERT_EQ(gluProject(vBase.x, vBase.y, vBase.z, pState->m_adModelview, pState->m_adProjection,
                          pState->m_anViewport, &x, &y, &z),
               GL_TRUE);
-    ClickAt(int(x), int(y));
+    // The builds of the frame that serves a click (press and release build the gizmo themselves).
+    auto BuildsOfThePick = [&]()
+    {
+        m_pApp->Hold(true, false, false);
+        EyeMouseState cDown = RoutedMouse(float(int(x)), float(int(y)), 0);
+        m_pWindow->OnMouseDown(&cDown);
+        m_pApp->Hold(false, false, false);
+        m_pWindow->OnMouseUp(&cDown);
+        EXPECT_EQ(pSystem->m_nPickRequest, C3dDisplaySystem::ePickSelect);
+        const int nBefore = rGizmo.m_nBuilds;
+        m_pView->grabFramebuffer();
+        return rGizmo.m_nBuilds - nBefore;
+    };
+    // The frame builds after every pick, and a select click once more for the new selection.
+    const int nSelectBuilds = BuildsOfThePick();
+    EXPECT_EQ(nSelectBuilds, 2);
     ASSERT_TRUE(pTrunkGenerator->IsSelected());
     EXPECT_EQ(rGizmo.m_nPlacements, 0);
-    const int nBuilds = rGizmo.m_nBuilds;
 
     m_pApp->m_bPlaceKey = true;
-    // On the trunk again: the targets go to the trunk's surface.
-    ClickAt(int(x), int(y));
+    // On the trunk again: the targets go to the trunk's surface, and the selection's build is left out.
+    EXPECT_EQ(BuildsOfThePick(), nSelectBuilds - 1);
     m_pApp->m_bPlaceKey = false;
     EXPECT_EQ(rGizmo.m_nPlacements, 1);
     EXPECT_EQ(rGizmo.m_pPlacedPicked, pTrunk);
@@ -1231,7 +1300,6 @@ TEST_F(TreePickTest, ClickWithTheTKeyPlacesTheTargetsAndKeepsTheSelection)
     EXPECT_TRUE(pTrunkGenerator->IsSelected());
     EXPECT_EQ(pSystem->m_pClickedObject, nullptr);
     EXPECT_EQ(m_pWindow->m_cTreeModel.m_pRayCastTarget, pTrunk);
-    EXPECT_GE(rGizmo.m_nBuilds, nBuilds);
 
     // On the sky: nothing is deselected either.
     m_pApp->m_bPlaceKey = true;
@@ -1351,4 +1419,404 @@ TEST_F(TreePickTest, ControlPointsOfTheActiveWindowAreItsSceneObjects)
     m_pGroup.reset();
     m_pWindow = nullptr;
     EXPECT_EQ(pSurvivor->m_pDisplaySystem, nullptr);
+}
+
+// Space held in the window drives the camera through picks only: a left press asks for the space
+// pick instead of the scene-object press, and neither a drag nor the wheel moves the camera.
+TEST_F(MouseRoutingTest, SpaceNavigationTakesThePressAndRefusesDragAndWheel)
+{
+    struct SCase
+    {
+        bool bSpace;
+        int32_t nPressRequest;
+        const char* szDrag;
+        const char* szWheel;
+    };
+    const SCase aCases[] = {
+        {false, C3dDisplaySystem::ePickSceneObjectPress, "rotate", "zoom"},
+        {true, C3dDisplaySystem::ePickSpacePress, "none", "none"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.bSpace ? "Space held" : "Space up");
+        m_pApp->m_bSpace = c.bSpace;
+        EXPECT_EQ(m_pSystem->IsSpaceNavigation(), c.bSpace);
+        const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+        m_pApp->Hold(true, false, false);
+        EyeMouseState cDown = RoutedMouse(200, 150, 0);
+        m_pSystem->OnMouseDown(&cDown);
+        EXPECT_EQ(m_pSystem->m_nPickRequest, c.nPressRequest);
+        EyeMouseState cMove = RoutedMouse(240, 150, 4);
+        bool bJump = false;
+        m_pSystem->OnMouseMove(&cMove, 40, 0, bJump, 1.0f);
+        EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, PoseOf(m_pSystem->GetActiveCamera()))), c.szDrag);
+        m_pApp->Hold(false, false, false);
+        m_pSystem->OnMouseUp(&cMove);
+        m_pSystem->m_nPickRequest = C3dDisplaySystem::ePickNone;
+        const SCameraPose sWheel = PoseOf(m_pSystem->GetActiveCamera());
+        m_pSystem->OnMouseWheel(&cMove, 120);
+        EXPECT_STREQ(EffectName(ClassifyMotion(sWheel, PoseOf(m_pSystem->GetActiveCamera()))), c.szWheel);
+    }
+    m_pApp->m_bSpace = false;
+}
+
+// Hovering: the vertex tool shows the pointing hand over what it hovers; a current bend gizmo shows
+// the size-all cursor (unless Space is held); otherwise the gizmo's handle under the mouse picks the
+// cursor, unless the tools hover something themselves.
+TEST_F(MouseRoutingTest, HoverCursorFollowsTheToolsAndTheGizmoHandles)
+{
+    auto pTools = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pTools;
+    m_pSystem->m_pEditTools = std::move(pTools);
+    auto pGizmo = std::make_unique<CRecordingGizmo>();
+    CRecordingGizmo& rGizmo = *pGizmo;
+    m_pSystem->m_pTransformManipulator = std::move(pGizmo);
+    struct SCase
+    {
+        const char* szName;
+        bool bVertexTool, bHovered, bCurrentBend, bSpace;
+        int32_t nHandle;
+        int32_t nCursor;
+        bool bHitTest;
+    };
+    const SCase aCases[] = {
+        {"vertex tool over a vertex", true, true, false, false, 8, 13, false},
+        {"vertex tool over nothing", true, false, false, false, 8, 0, false},
+        {"current bend", false, false, true, false, 8, -1, false},
+        {"current bend, tools hover", false, true, true, false, 8, 0, false},
+        {"current bend with Space", false, false, true, true, 8, -2, true},
+        {"rotation ring", false, false, false, false, 8, -2, true},
+        {"translate arrow", false, false, false, false, 3, -1, true},
+        {"no handle", false, false, false, false, 0, 0, true},
+        {"tools hover", false, true, false, false, 8, 0, false},
+    };
+    m_pApp->Hold(false, false, false);
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        rTools.m_bVertexTool = c.bVertexTool;
+        rTools.m_bHoverChanges = c.bHovered;
+        rTools.m_bCurrentBend = c.bCurrentBend;
+        m_pApp->m_bSpace = c.bSpace;
+        rGizmo.m_nHit = c.nHandle;
+        rGizmo.m_nHoveredHandle = -5;
+        const int nHitTests = rGizmo.m_nHitTests;
+        EyeMouseState cHover = RoutedMouse(210, 160, 4);
+        bool bJump = false;
+        const bool bRedraw = m_pSystem->OnMouseMove(&cHover, 1, 1, bJump, 1.0f);
+        EXPECT_EQ(m_pSystem->m_nCursorShape, c.nCursor);
+        EXPECT_EQ(rGizmo.m_nHitTests - nHitTests, c.bHitTest ? 1 : 0);
+        EXPECT_EQ(bRedraw, c.bHitTest) << "a hit test that finds another handle redraws";
+    }
+    m_pApp->m_bSpace = false;
+}
+
+// The right press paints with the space tool; the wheel sizes the vertex tool's soft selection with
+// Space held and the bend with Ctrl held, neither of them zooming; otherwise the wheel zooms.
+TEST_F(MouseRoutingTest, ToolBranchesOfTheRightPressAndTheWheel)
+{
+    auto pTools = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pTools;
+    rTools.m_bTake = false;
+    m_pSystem->m_pEditTools = std::move(pTools);
+
+    for (bool bSpaceTool : {false, true})
+    {
+        SCOPED_TRACE(bSpaceTool ? "space tool" : "no space tool");
+        rTools.m_bSpaceTool = bSpaceTool;
+        rTools.m_nPaints = rTools.m_nDrags = 0;
+        m_pApp->Hold(false, false, true);
+        EyeMouseState cDown = RoutedMouse(200, 150, 2);
+        m_pSystem->OnMouseDown(&cDown);
+        m_pApp->Hold(false, false, false);
+        m_pSystem->OnMouseUp(&cDown);
+        EXPECT_EQ(rTools.m_nPaints, bSpaceTool ? 1 : 0);
+        EXPECT_EQ(rTools.m_nDrags, bSpaceTool ? 1 : 0);
+    }
+    rTools.m_bSpaceTool = false;
+
+    struct SCase
+    {
+        const char* szName;
+        bool bVertexTool, bSpace, bBendTool, bControl;
+        float fFalloff, fBendStep;
+        int nRebuilds;
+        const char* szEffect;
+    };
+    const SCase aCases[] = {
+        {"vertex tool with Space", true, true, false, false, 120.0f, 0.0f, 1, "none"},
+        {"vertex tool", true, false, false, false, 0.0f, 0.0f, 0, "zoom"},
+        {"bend tool with Ctrl", false, false, true, true, 0.0f, 2.4f, 0, "none"},
+        {"bend tool", false, false, true, false, 0.0f, 0.0f, 0, "zoom"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        rTools.m_bVertexTool = c.bVertexTool;
+        rTools.m_bBendTool = c.bBendTool;
+        rTools.m_fFalloffDelta = rTools.m_fBendStep = 0.0f;
+        m_pApp->m_bSpace = c.bSpace;
+        m_pApp->m_sInput.m_bControl = c.bControl;
+        m_pApp->m_nPropertyBarRebuilds = 0;
+        const SCameraPose sBefore = PoseOf(m_pSystem->GetActiveCamera());
+        EyeMouseState cWheel = RoutedMouse(200, 150, 4);
+        m_pSystem->OnMouseWheel(&cWheel, 120);
+        EXPECT_FLOAT_EQ(rTools.m_fFalloffDelta, c.fFalloff);
+        EXPECT_FLOAT_EQ(rTools.m_fBendStep, c.fBendStep);
+        EXPECT_EQ(m_pApp->m_nPropertyBarRebuilds, c.nRebuilds);
+        EXPECT_STREQ(EffectName(ClassifyMotion(sBefore, PoseOf(m_pSystem->GetActiveCamera()))), c.szEffect);
+    }
+    m_pApp->m_bSpace = false;
+    m_pApp->m_sInput.m_bControl = false;
+}
+
+namespace
+{
+// A wind object drawn as the default cube, counting its draws.
+class CCountedFan : public CFan
+{
+  public:
+    explicit CCountedFan(CTreeModel* pModel) : CFan(pModel)
+    {
+        SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    }
+    void Draw(SViewState* pView, bool bPicking) override
+    {
+        ++m_nDraws;
+        EyeDisplayObject::Draw(pView, bPicking);
+    }
+    int m_nDraws = 0;
+};
+} // namespace
+
+// With fan visibility 1 the wind object draws and picks only while the model's fan wind blows;
+// visibility 0 always shows it, 2 never.
+TEST_F(CGLTest, FanVisibilityOneFollowsTheModelsFanWind)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    CTreeModel cModel;
+    CCountedFan cFan(&cModel);
+    CFan* pOwnFan = cModel.m_pFan;
+    cModel.m_pFan = &cFan;
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.m_pTreeModel = &cModel;
+    cSystem.Resize(64, 48);
+    SViewState* pState = cSystem.GetActiveViewState();
+    struct SCase
+    {
+        int nVisibility;
+        bool bWind, bTimelineWind;
+        bool bShown;
+    };
+    const SCase aCases[] = {
+        {0, false, false, true}, {1, true, false, true}, {1, false, false, false},
+        {1, true, true, false},  {2, true, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "visibility " << c.nVisibility << ", wind " << c.bWind
+                                        << ", timeline wind " << c.bTimelineWind);
+        pApp->m_nFanVisibility = c.nVisibility;
+        cFan.FindProperty("Settings:Enabled")->SetBool(c.bWind);
+        cModel.m_sTimelineData.m_bWind = c.bTimelineWind;
+        ASSERT_EQ(cModel.IsFanWindActive(), c.bWind && !c.bTimelineWind);
+        cFan.m_nDraws = 0;
+        cSystem.DrawObject(&cFan, pState, true, 0);
+        EXPECT_EQ(cFan.m_nDraws, c.bShown ? 1 : 0) << "frame";
+        cFan.m_nDraws = 0;
+        EyeDisplayObject::BeginDepthPick(10, 10);
+        cSystem.DepthPickObject(&cFan);
+        EXPECT_EQ(cFan.m_nDraws, c.bShown ? 2 : 0) << "depth pick";
+    }
+    cModel.m_sTimelineData.m_bWind = false;
+    cModel.m_pFan = pOwnFan;
+    cSystem.ReleaseGraphics();
+}
+
+// A click on the wind object turns the gizmo to rotating and marks the pick for the window's frame;
+// a click on another object leaves the mark clear.
+TEST_F(CGLTest, ClickOnTheWindObjectMarksAManipulatorPick)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    CTreeModel cModel;
+    CCountedFan cFan(&cModel);
+    C3dDisplaySystem cSystem(nullptr);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_ONE);
+    for (int v = 0; v < 4; ++v)
+        cSystem.GetGrid(v)->SetEnableRendering(false);
+    cSystem.AddObject(&cFan);
+    cSystem.ZoomAll();
+    for (bool bOnFan : {true, false})
+    {
+        SCOPED_TRACE(bOnFan ? "on the wind object" : "on empty space");
+        cSystem.DrawFrame();
+        cSystem.m_pTransformManipulator->SetModeMask(CTransformManipulator::c_uiTranslateMask);
+        cSystem.m_bManipulatorPicked = false;
+        const SViewState* pState = cSystem.GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        ASSERT_EQ(
+            gluProject(0, 0, 0, pState->m_adModelview, pState->m_adProjection, pState->m_anViewport, &x, &y, &z),
+            GL_TRUE);
+        cSystem.m_cMouse.SetPosition(bOnFan ? EyeVec2(float(int(x)), float(int(y))) : EyeVec2(1, 1));
+        cSystem.m_nPickRequest = C3dDisplaySystem::ePickSelect;
+        cSystem.DrawFrame();
+        EXPECT_EQ(cSystem.m_pPickedObject, bOnFan ? &cFan : nullptr);
+        EXPECT_EQ(cSystem.m_bManipulatorPicked, bOnFan);
+        EXPECT_EQ(cSystem.m_pTransformManipulator->IsRotateMode(), bOnFan);
+    }
+    cSystem.RemoveObject(&cFan);
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}
+
+// A select click of the vertex tool picks vertices first: when it finds some, nothing else of the
+// click happens (the selection stays); when it finds none, the click selects as usual.
+TEST_F(CGLTest, VertexToolPicksVerticesBeforeTheSelectClick)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    auto pTools = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pTools;
+    rTools.m_bVertexTool = true;
+    cSystem.m_pEditTools = std::move(pTools);
+    CPressedCube cCube;
+    cCube.SetBoundingBox(EyeBounds(EyeVec3(-1, -1, -1), EyeVec3(1, 1, 1)));
+    cSystem.AddObject(&cCube);
+    cSystem.Resize(64, 48);
+    cSystem.SetLayout(LO_ONE);
+    cSystem.ZoomAll();
+    cSystem.DrawFrame();
+    for (bool bVertexFound : {true, false})
+    {
+        SCOPED_TRACE(bVertexFound ? "vertex found" : "no vertex");
+        rTools.m_bPickVertex = bVertexFound;
+        cCube.SetSelected(true);
+        const int nPicks = rTools.m_nVertexPicks;
+        cSystem.m_cMouse.SetPosition(EyeVec2(1, 1));
+        cSystem.m_nPickRequest = C3dDisplaySystem::ePickSelect;
+        cSystem.DrawFrame();
+        EXPECT_EQ(rTools.m_nVertexPicks - nPicks, 1);
+        EXPECT_EQ(cSystem.m_nPickRequest, C3dDisplaySystem::ePickNone);
+        EXPECT_EQ(cCube.IsSelected(), bVertexFound) << "a click on empty space deselects";
+    }
+    cSystem.RemoveObject(&cCube);
+    cSystem.ReleaseGraphics();
+    C3dDisplaySystem::ReleasePickTarget();
+}
+
+// Every view of the layout ends with the tools' drawing and the gizmo's; only the active view draws
+// them as active.
+TEST_F(CGLTest, ToolsAndGizmoDrawIntoEveryViewOfTheLayout)
+{
+    std::unique_ptr<CRoutingTestApp> pApp = CRoutingTestApp::Install();
+    C3dDisplaySystem cSystem(nullptr);
+    auto pTools = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pTools;
+    cSystem.m_pEditTools = std::move(pTools);
+    auto pGizmo = std::make_unique<CRecordingGizmo>();
+    CRecordingGizmo& rGizmo = *pGizmo;
+    cSystem.m_pTransformManipulator = std::move(pGizmo);
+    cSystem.Resize(64, 48);
+    struct SCase
+    {
+        int32_t nLayout;
+        int nInactive;
+    };
+    for (const SCase& c : {SCase{LO_ONE, 0}, SCase{LO_FOUR, 3}, SCase{LO_TWO_VERTICAL, 1}})
+    {
+        SCOPED_TRACE(c.nLayout);
+        cSystem.m_nLayout = c.nLayout;
+        rTools.m_anDraws[0] = rTools.m_anDraws[1] = rGizmo.m_anDraws[0] = rGizmo.m_anDraws[1] = 0;
+        cSystem.DrawFrame();
+        EXPECT_EQ(rTools.m_anDraws[1], 1);
+        EXPECT_EQ(rTools.m_anDraws[0], c.nInactive);
+        EXPECT_EQ(rGizmo.m_anDraws[1], 1);
+        EXPECT_EQ(rGizmo.m_anDraws[0], c.nInactive);
+    }
+    cSystem.ReleaseGraphics();
+}
+
+// While the timeline grows the tree the tools get no objects and the model no ray-cast target; the
+// vertex target follows the ray-cast target node with the caller's values, then the gizmo is built.
+TEST_F(TreePickTest, ManipulatorUpdateFollowsTheTimelineAndTheVertexTarget)
+{
+    OpenSample("Sapling.gxm");
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    auto pTools = std::make_unique<CRecordingTools>();
+    CRecordingTools& rTools = *pTools;
+    rTools.m_bTake = false;
+    pTools->SetTreeModel(&rModel);
+    pSystem->m_pEditTools = std::move(pTools);
+    auto pGizmo = std::make_unique<CRecordingGizmo>();
+    CRecordingGizmo& rGizmo = *pGizmo;
+    pSystem->m_pTransformManipulator = std::move(pGizmo);
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    CNode* pTrunk = pTrunkGenerator->GetNodes().front();
+    ASSERT_NE(rModel.m_pFan, nullptr);
+    rModel.m_pFan->SetSelected(true);
+    rModel.SetRayCastTarget(pTrunk);
+    ASSERT_EQ(rModel.m_pRayCastTarget, pTrunk);
+
+    pSystem->UpdateManipulators();
+    EXPECT_GE(rTools.m_nRefreshedObjects, 1) << "the selected wind object";
+    EXPECT_EQ(rModel.m_pRayCastTarget, pTrunk);
+
+    rModel.m_sTimelineData.m_bGrowth = true;
+    const int nRefreshes = rTools.m_nRefreshes;
+    pSystem->UpdateManipulators();
+    rModel.m_sTimelineData.m_bGrowth = false;
+    EXPECT_EQ(rTools.m_nRefreshes, nRefreshes + 1);
+    EXPECT_EQ(rTools.m_nRefreshedObjects, 0);
+    EXPECT_EQ(rModel.m_pRayCastTarget, nullptr);
+
+    pSystem->m_pRayCastTargetNode = pTrunk;
+    const int nBuilds = rGizmo.m_nBuilds;
+    pSystem->RefreshVertexTarget(3, 5);
+    EXPECT_EQ(rTools.m_pVertexNode, pTrunk);
+    EXPECT_EQ(rTools.m_anVertexTarget[0], 3);
+    EXPECT_EQ(rTools.m_anVertexTarget[1], 5);
+    EXPECT_EQ(rGizmo.m_nBuilds, nBuilds + 1);
+    pSystem->m_pRayCastTargetNode = nullptr;
+    rModel.m_pFan->SetSelected(false);
+}
+
+// After a click that turned the gizmo (a light or the wind object), the frame writes the gizmo's mode
+// into "Manipulator:Mode" and asks for a property-bar rebuild, once.
+TEST_F(TreePickTest, FrameShowsTheGizmoModeAfterAManipulatorPick)
+{
+    OpenSample("Sapling.gxm");
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    EyeProperty* pMode = m_pWindow->FindProperty("Manipulator:Mode");
+    ASSERT_NE(pMode, nullptr);
+    ASSERT_EQ(pMode->GetInt(), 1);
+    // The rebuilds a frame asks for without the mark.
+    m_pApp->m_nPropertyBarRebuilds = 0;
+    m_pView->grabFramebuffer();
+    const int nPlainRebuilds = m_pApp->m_nPropertyBarRebuilds;
+    struct SCase
+    {
+        uint32_t uiMask;
+        int32_t nMode;
+    };
+    for (const SCase& c : {SCase{CTransformManipulator::c_uiRotateMask, 2}, SCase{CTransformManipulator::c_uiScaleMask, 3},
+                           SCase{0, 0}, SCase{CTransformManipulator::c_uiTranslateMask, 1}})
+    {
+        SCOPED_TRACE(c.uiMask);
+        pSystem->m_pTransformManipulator->SetModeMask(c.uiMask);
+        pSystem->m_bManipulatorPicked = true;
+        m_pApp->m_nPropertyBarRebuilds = 0;
+        m_pView->grabFramebuffer();
+        EXPECT_FALSE(pSystem->m_bManipulatorPicked);
+        EXPECT_EQ(pMode->GetInt(), c.nMode);
+        EXPECT_EQ(m_pApp->m_nPropertyBarRebuilds, nPlainRebuilds + 1);
+    }
+    // Without the mark the frame leaves the setting alone.
+    pMode->SetInt(2);
+    pSystem->m_pTransformManipulator->SetModeMask(CTransformManipulator::c_uiScaleMask);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pMode->GetInt(), 2);
+    pMode->SetInt(1);
 }
