@@ -1627,10 +1627,11 @@ class CBranchNode : public CNode
                                     bool bKeepInside);
     // The feature skin's frames after its vertex edits: light-seam reduction and weld lighting of the
     // normals, an extension's normal smoothing, and one position and frame for the two copies of every
-    // ring seam and seam pair. vSegments holds each point's spine segment.
+    // ring seam and seam pair. vSegments holds each point's spine segment; bWelds and fWeldLength are the
+    // weld decision the vertices were built with (fWeldLength 0: no weld zone length).
     void ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
                                   const std::vector<int32_t>& vSegments,
-                                  const std::vector<int32_t>& vSeamPairs);
+                                  const std::vector<int32_t>& vSeamPairs, bool bWelds, float fWeldLength);
     // The Delaunay triangulation of the point set (a copy truncated to five decimals), written as the
     // skin's counter-clockwise triangles over one vertex per point; false when there is none.
     bool TriangulateFeaturePoints(SBranchLodData& rLevel, const std::vector<double>& vPoints,

@@ -166,7 +166,7 @@ bool CBranchNode::UsesFeatureSkin(SBranchLodData& rLevel)
     // asked for while the vertices are built, under the skin's failure guard).
     if (!bFeatures)
         if (CNode* pParent = GetParentNode(); pParent != nullptr)
-            bFeatures = pParent->ProvidesChildRing();
+            bFeatures = pParent->HasStitchSeams();
     // The feature triangulation cannot follow the two limbs of a split skin.
     if (bFeatures && m_nSplitMode > 1)
     {
@@ -623,13 +623,15 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
     // its surface.
     CNode* pParent = GetParentNode();
     std::vector<SSkinVertex> vStitch;
-    if (pParent != nullptr && pParent->ProvidesChildRing())
-        pParent->GetChildRing(nLevel, vStitch);
+    if (pParent != nullptr && pParent->HasStitchSeams())
+        pParent->CopyStitchData(nLevel, vStitch);
     CNode* pStitch = vStitch.empty() ? nullptr : pParent;
     std::vector<EyeVec3> vHitNormals;
     if (pStitch != nullptr)
     {
-        pStitch->PrepareChildRingCasts();
+        // Siblings stitched to the same parent compute at the same time: the parent builds its
+        // ray-cast scene once for all of them, and the casts only read it.
+        pStitch->BuildRayCastScene();
         vHitNormals.assign(nPoints, EyeVec3());
     }
     const size_t nStitch = vStitch.size();
@@ -637,9 +639,12 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
     // Every point becomes a vertex rebuilt from the spine segment around its length percentage.
     const int32_t nSpine = static_cast<int32_t>(vSpine.size());
     const bool bReversed = IsReversedExtension();
-    const float fWeldLength = HasWeldRingsInSkin(rLevel)
-                                  ? vSpine[static_cast<size_t>(m_pWeld->m_nSkinStartIndex)].m_fPercent
-                                  : 0.0f;
+    // One decision for the whole feature skin: whether the node welds into its parent, and the weld
+    // zone's length (the length percentage of the weld's skin start ring), for the positions, the relief
+    // and the weld lighting of the normals alike.
+    const bool bWelds = WeldsIntoParent();
+    const int32_t W = bWelds ? m_pWeld->m_nSkinStartIndex : -1;
+    const float fWeldLength = W >= 0 && W < nSpine ? vSpine[static_cast<size_t>(W)].m_fPercent : 0.0f;
     std::vector<int32_t> vSegments(nPoints, 0);
     for (size_t i = 0; i < nPoints; ++i)
     {
@@ -723,8 +728,9 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
             }
         }
 
-        // Relief, sampled at the point's own place.
-        if (pDisplacement != nullptr && !bInWeld)
+        // Relief, sampled at the point's own place; inside the weld zone it fades out toward the parent
+        // by the point's share of the zone.
+        if (pDisplacement != nullptr)
         {
             SSpinePoint sSample = q;
             sSample.m_vPosition = P;
@@ -734,18 +740,18 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
                 q.m_fDisplacementScale + (r.m_fDisplacementScale - q.m_fDisplacementScale) * f;
             // The relief runs by the rings' stored order (the other way round on a reversed extension).
             DisplaceFeatureVertex(rVertex, sSample, bReversed ? 1.0f - u : u,
-                                  fWeldLength > lp ? lp / fWeldLength : 1.0f, *pDisplacement);
+                                  bInWeld ? lp / fWeldLength : 1.0f, *pDisplacement);
         }
         BlendVertexColor(rVertex, q, r, f, u, lp);
 
         // A stitch parent pulls the point onto its surface; its first ring is the stitch ring.
         if (pStitch != nullptr)
         {
-            const float w = pStitch->GetChildRingWeight(q.m_fDistance + (r.m_fDistance - q.m_fDistance) * f);
+            const float w = pStitch->GetStitchFalloff(q.m_fDistance + (r.m_fDistance - q.m_fDistance) * f);
             if (w > 0.0f)
             {
-                const float d = pStitch->CastChildRingRay(P, Fi.GetRow(0), q.m_mOrientation.GetRow(2) * -1.0f,
-                                                          vHitNormals[i]);
+                const float d = pStitch->ProjectOntoParent(P, Fi.GetRow(0), q.m_mOrientation.GetRow(2) * -1.0f,
+                                                           vHitNormals[i]);
                 if (d > 0.0f)
                     rVertex.m_vPosition = SkinMath::Lerp(rVertex.m_vPosition, P + Fi.GetRow(0) * d, w);
                 else
@@ -757,10 +763,10 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
         rVertex.m_vLodPosition = rVertex.m_vPosition;
     }
     rSkin.ComputeTangentFrames();
-    if (pStitch != nullptr && pStitch->ProvidesChildRing())
+    if (pStitch != nullptr && pStitch->HasStitchSeams())
         ApplyStitchNormals(rLevel, vPoints, vStitch, vHitNormals);
     ApplyVertexEdits(rLevel, 0, nLevel, eVertexEditRecomputeNormals);
-    ComputeFeatureSkinFrames(rLevel, vPoints, vSegments, vSeamPairs);
+    ComputeFeatureSkinFrames(rLevel, vPoints, vSegments, vSeamPairs, bWelds, fWeldLength);
 }
 
 void CBranchNode::ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<double>& vPoints,
@@ -783,7 +789,7 @@ void CBranchNode::ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<d
         SSkinVertex& rVertex = rSkin.m_pVertices[j];
         if (j > nStitch)
         {
-            const float w = pParent->GetChildRingWeight(static_cast<float>(vPoints[2 * j + 1]) * rLevel.m_fLength);
+            const float w = pParent->GetStitchFalloff(static_cast<float>(vPoints[2 * j + 1]) * rLevel.m_fLength);
             if (!(w > 0.0f) || !(vHitNormals[j].x > -500.0f))
                 continue;
             rVertex.m_vNormal = Unit(SkinMath::Lerp(rVertex.m_vNormal, vHitNormals[j], w));
@@ -797,7 +803,7 @@ void CBranchNode::ApplyStitchNormals(SBranchLodData& rLevel, const std::vector<d
 
 void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::vector<double>& vPoints,
                                            const std::vector<int32_t>& vSegments,
-                                           const std::vector<int32_t>& vSeamPairs)
+                                           const std::vector<int32_t>& vSeamPairs, bool bWelds, float fWeldLength)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
     const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -808,11 +814,6 @@ void CBranchNode::ComputeFeatureSkinFrames(SBranchLodData& rLevel, const std::ve
     // Light-seam reduction turns normals toward the spine's forward axis (as on the regular skin); near
     // a weld the normals blend toward the parent's surface normals under the outer weld ring.
     const float fLambda = GetValueFloat(eSkinLightSeamReduction);
-    const bool bWelds = WeldsIntoParent();
-    float fWeldLength = 0.0f;
-    if (bWelds && m_pWeld->m_nSkinStartIndex >= 0 &&
-        static_cast<size_t>(m_pWeld->m_nSkinStartIndex) < vSpine.size())
-        fWeldLength = vSpine[static_cast<size_t>(m_pWeld->m_nSkinStartIndex)].m_fPercent;
     for (size_t j = 0; j < nPoints; ++j)
     {
         SSkinVertex& rVertex = rSkin.m_pVertices[j];

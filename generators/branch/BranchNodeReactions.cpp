@@ -114,12 +114,9 @@ void CBranchNode::OnPropertyChanged(EyeProperty* pProperty)
     if (m_apNodeProperties != nullptr && pProperty != nullptr)
     {
         const std::string& strName = pProperty->GetName();
+        // Selecting the wind object reports the selection change itself.
         if (strName == "Wind:Edit global wind")
-        {
             SelectWindObject(GetTreeModel());
-            if (g_pSysApp != nullptr)
-                g_pSysApp->SelectionChanged(false);
-        }
         else if (strName == "Hand Drawn:Convert to hand drawn")
         {
             if (CTreeModel* pModel = GetTreeModel())

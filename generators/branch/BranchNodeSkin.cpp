@@ -104,8 +104,11 @@ struct SDisplacementSettings
     int32_t m_nMapping = 0;
     const CAssets* m_pAssets = nullptr;
     int32_t m_nMaterial = 0;
-    // The user's painted displacement (null without one).
+    // The user's painted displacement (null without one). The brush paints at the ring fraction
+    // measured the way the ring runs on the surface: on a reversed extension, whose rings are stored
+    // the other way round, the map is read at 1 - u of the stored fraction u.
     const SPaintLayer* m_pPainted = nullptr;
+    bool m_bPaintedMirrored = false;
     // An extension joins the last ring of the branch it continues over the continuity length: that
     // branch's level spine and skin (null when there is nothing to join).
     const SSpinePoint* m_pParentEnd = nullptr;
@@ -696,7 +699,8 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
     rSkin.SetAnchor(m_vecStart, false);
 
-    int32_t f = ComputeRadialSegments(fLodValue, GetLodIndex(rLevel));
+    const int32_t nLevel = GetLodIndex(rLevel);
+    int32_t f = ComputeRadialSegments(fLodValue, nLevel);
     CTreeModel* pModel = GetTreeModel();
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
     const bool bSubD = (m_uFlagsA & 8u) != 0;
@@ -726,7 +730,29 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             f = N + 1;
     }
     // The tiling alignment applies to the base count once.
-    const int32_t h = AlignRingCountToTiling(f, sSettings);
+    int32_t h = AlignRingCountToTiling(f, sSettings);
+    // A parent that hands its children a stitch ring is the rings' source: the first ring has one
+    // vertex per stitch ring vertex plus the seam copy, and every ring places its vertices at the
+    // parent's angles. A parent that fails to hand over its ring leaves the regular rings; the feature
+    // skin asks again under its failure guard and drops the level.
+    std::vector<SSkinVertex> vStitchRing;
+    const CNode* pRingSource = nullptr;
+    if (const CNode* pParent = GetParentNode(); pParent != nullptr && pParent->HasStitchSeams())
+    {
+        try
+        {
+            pParent->CopyStitchData(nLevel, vStitchRing);
+        }
+        catch (...)
+        {
+            vStitchRing.clear();
+        }
+        if (!vStitchRing.empty())
+        {
+            h = static_cast<int32_t>(vStitchRing.size()) + 1;
+            pRingSource = pParent;
+        }
+    }
 
     // Ring counts along the spine.
     uint32_t uiTotal = 0;
@@ -734,6 +760,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     {
         const int32_t j = static_cast<int32_t>(&rPoint - vSpine.data());
         float t = GetCurveValue(eRadialAbsolute, rPoint.m_fPercent);
+        // The first ring meets the stitch ring vertex for vertex.
+        if (j == 0 && pRingSource != nullptr)
+            t = 1.0f;
         // A welding branch thins its rings by the level's radial profile too (its weld rings keep the
         // outer ring's count).
         if ((m_uFlagsA & 1u) != 0)
@@ -861,16 +890,35 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         float fSquashHere = 0.0f;
         const bool bSquash =
             GetSquashLine(fSquash, fSquashRotate, rPoint.m_mOrientation, p, 1.0f, vSquashLine, fSquashHere);
+        // With a stitch ring source the texture ring fraction moves toward the parent's angle by the
+        // weight of the stitch's pull at this ring's length along the branch.
+        const float fStitchPull = pRingSource != nullptr ? pRingSource->GetStitchFalloff(rPoint.m_fDistance) : 0.0f;
         EyeBounds cRing;
         for (int32_t k = 0; k < n; ++k)
         {
-            const float u = static_cast<float>(k) / static_cast<float>(n - 1);
+            const float fRingFraction = static_cast<float>(k) / static_cast<float>(n - 1);
+            float u = fRingFraction;
+            float fCos = 0.0f, fSin = 0.0f, fFlareNoise = 0.0f;
+            if (pRingSource != nullptr)
+            {
+                const float fTheta = pRingSource->GetStitchWeight(nLevel, k, fRingFraction, n);
+                u += fStitchPull * (fTheta / c_fTwoPi - u);
+                fCos = std::cos(fTheta);
+                fSin = std::sin(fTheta);
+                if (fFlareRadius != 0.0f)
+                    fFlareNoise = GetFlareNoise(sFlares, cFlareNoise, u);
+            }
+            else
+            {
+                fCos = pTable->m_vCos[static_cast<size_t>(k)];
+                fSin = pTable->m_vSin[static_cast<size_t>(k)];
+                fFlareNoise = pTable->m_vFlare[static_cast<size_t>(k)];
+            }
             float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
-                r = ApplyFlareTerm(sFlares, sFlareRing, pTable->m_vFlare[static_cast<size_t>(k)], r);
+                r = ApplyFlareTerm(sFlares, sFlareRing, fFlareNoise, r);
             r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
-            EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * pTable->m_vCos[static_cast<size_t>(k)]) +
-                                vUp * (r * pTable->m_vSin[static_cast<size_t>(k)]);
+            EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * fCos) + vUp * (r * fSin);
             if (bSquash)
                 SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
             // A reversed extension runs down its frame's turned axes: its rings go the other way round
@@ -889,7 +937,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             rExtra.Reset();
             rExtra.m_uiBoneId = 0;
             // Ring fraction and texture ring fraction; the ring's U range follows with the texture pass.
-            rExtra.m_afGeneratorData1[0] = u;
+            rExtra.m_afGeneratorData1[0] = fRingFraction;
             rExtra.m_afGeneratorData1[1] = u;
             rExtra.m_afGeneratorData0[0] = rPoint.m_vPosition.x;
             rExtra.m_afGeneratorData0[1] = rPoint.m_vPosition.y;
@@ -1225,6 +1273,7 @@ bool CBranchNode::FillLevelDisplacement(SBranchLodData& rLevel, SDisplacementSet
             rPainted.m_vData.size() >=
                 static_cast<size_t>(rPainted.m_nWidth) * static_cast<size_t>(rPainted.m_nHeight))
             rSettings.m_pPainted = &rPainted;
+        rSettings.m_bPaintedMirrored = IsReversedExtension();
     }
     if ((m_uFlagsA & 64u) != 0 && m_pGrowth != nullptr)
     {
@@ -1454,7 +1503,7 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     float f = 1.0f + o;
     const float tPainted = t + rSettings.m_fPaintShift;
     if (rSettings.m_pPainted != nullptr && tPainted >= 0.0f && tPainted <= 1.0f)
-        f += SamplePaintedMap(*rSettings.m_pPainted, u, tPainted);
+        f += SamplePaintedMap(*rSettings.m_pPainted, rSettings.m_bPaintedMirrored ? 1.0f - u : u, tPainted);
     EyeVec3 d = rVertex.m_vPosition - rPoint.m_vPosition;
     const float Dl = d.Length();
     if (Dl > 0.0f)

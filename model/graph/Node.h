@@ -341,14 +341,27 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void SetMirrored(bool bMirrored) { m_bMirrored = bMirrored; }
 
     // ---- Stitch and branch-mesh collaboration ------------------------------------------------
-    virtual bool HasStitchSeams();
-    virtual void CopyStitchData(std::vector<EyeVec3>& vPoints);
-    virtual float GetStitchWeight(float fPosition);
+    // A parent that hands its children a ring of skin vertices to start from (a stitch): whether it
+    // does (HasStitchSeams), the ring of a level (CopyStitchData), the angle (radians) of ring vertex
+    // k of n at ring fraction u (GetStitchWeight), the weight of the ring's pull at a cumulative
+    // length along the child (GetStitchFalloff), and rays cast at its surface (ProjectOntoParent: the
+    // distance along vDirection, not above 0 for a miss, with the hit normal; a missed or too distant
+    // hit steps the origin along vAxis).
+    // Children ask from the worker threads that compute them, siblings at the same time. The parent
+    // is computed before its children and does not change while they compute: the questions are
+    // const and read only what its compute left. BuildRayCastScene is asked by every child before
+    // its first ProjectOntoParent: the first call builds the scene and the others return once it is
+    // built (a once-guarded build, safe to call concurrently); the parent releases it when it is
+    // computed again (ReleaseRayCastScene).
+    virtual bool HasStitchSeams() const;
+    virtual void CopyStitchData(int32_t nLevel, std::vector<SSkinVertex>& rvRing) const;
+    virtual float GetStitchWeight(int32_t nLevel, int32_t k, float u, int32_t n) const;
     virtual void BuildRayCastScene();
     virtual void ReleaseRayCastScene();
     virtual CRayCast* GetRayCastScene();
-    virtual float ProjectOntoParent(const EyeVec3& vPoint, const EyeVec3& vDirection);
-    virtual float GetStitchFalloff(float fPosition);
+    virtual float ProjectOntoParent(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                                    EyeVec3& rvNormal) const;
+    virtual float GetStitchFalloff(float fDistance) const;
     virtual bool HasNoAnchors();
     virtual bool HasStitchResult();
     virtual void SetStitchMode(int32_t nMode);
@@ -728,7 +741,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void GetPrepassWind(SBranchWindBlock& rBlock);
     virtual void* GetPrepassSpine();
 
-    // ---- Subdivision cage attachment and child rings of a parent -------------------------------
+    // ---- Subdivision cage attachment ----------------------------------------------------------
     // A SubD child's attachment to this node's subdivision cage: the ray from rvPoint along matFrame's
     // second axis picks the patch of cage quads under the child's base, which are taken; vLoop gets the
     // patch's boundary loop, rfAngle its start angle, rfDensity the cage's texture density. Results: 0
@@ -738,18 +751,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                        const EyeMatrix3& matFrame, float fRadius, float fUpper, float fLower,
                                        std::vector<SCageLoopVertex>& vLoop, std::vector<int32_t>& vQuads,
                                        bool bRectangular);
-    // A parent that hands its children a ring of skin vertices to start from (a stitch): whether it
-    // does, the ring of a level, the angle (radians) of ring vertex k of n at ring fraction u, the
-    // weight of the ring's pull at a cumulative length along the child, and rays cast at the parent's
-    // surface (prepared once per child build; the distance along vDirection, not above 0 for a miss,
-    // with the hit normal).
-    virtual bool ProvidesChildRing();
-    virtual void GetChildRing(int32_t nLevel, std::vector<SSkinVertex>& rvRing);
-    virtual float GetChildRingAngle(int32_t nLevel, int32_t k, float u, int32_t n);
-    virtual float GetChildRingWeight(float fDistance);
-    virtual void PrepareChildRingCasts();
-    virtual float CastChildRingRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
-                                   EyeVec3& rvNormal);
     virtual void* GetPrepassRecord();
     virtual int32_t BuildPrepassSpine();
     virtual void CollectPrepassGeometry(std::vector<CSkin*>& vSkins);

@@ -468,12 +468,15 @@ CNode* CNode::FindCageAncestor()
 
 // ---- Stitch and branch-mesh collaboration --------------------------------------------------------------
 
-bool CNode::HasStitchSeams()
+bool CNode::HasStitchSeams() const
 {
     return false;
 }
-void CNode::CopyStitchData(std::vector<EyeVec3>&) {}
-float CNode::GetStitchWeight(float)
+void CNode::CopyStitchData(int32_t, std::vector<SSkinVertex>& rvRing) const
+{
+    rvRing.clear();
+}
+float CNode::GetStitchWeight(int32_t, int32_t, float, int32_t) const
 {
     return 0.0f;
 }
@@ -483,11 +486,11 @@ CRayCast* CNode::GetRayCastScene()
 {
     return nullptr;
 }
-float CNode::ProjectOntoParent(const EyeVec3&, const EyeVec3&)
+float CNode::ProjectOntoParent(const EyeVec3&, const EyeVec3&, const EyeVec3&, EyeVec3&) const
 {
     return 0.0f;
 }
-float CNode::GetStitchFalloff(float)
+float CNode::GetStitchFalloff(float) const
 {
     return 0.0f;
 }
@@ -1306,28 +1309,6 @@ int32_t CNode::FindCageAttachment(EyeVec3& /*rvPoint*/, float& /*rfAngle*/, floa
     vLoop.clear();
     vQuads.clear();
     return 2;
-}
-bool CNode::ProvidesChildRing()
-{
-    return false;
-}
-void CNode::GetChildRing(int32_t /*nLevel*/, std::vector<SSkinVertex>& rvRing)
-{
-    rvRing.clear();
-}
-float CNode::GetChildRingAngle(int32_t /*nLevel*/, int32_t /*k*/, float u, int32_t /*n*/)
-{
-    return 2.0f * 3.14159265358979f * u;
-}
-float CNode::GetChildRingWeight(float /*fDistance*/)
-{
-    return 0.0f;
-}
-void CNode::PrepareChildRingCasts() {}
-float CNode::CastChildRingRay(const EyeVec3& /*vOrigin*/, const EyeVec3& /*vDirection*/, const EyeVec3& /*vAxis*/,
-                              EyeVec3& /*rvNormal*/)
-{
-    return -1.0f;
 }
 void* CNode::GetPrepassRecord()
 {

@@ -270,3 +270,90 @@ TEST(BranchExtensionJoin, ARadialProfileBelowOneAtTheBaseIsReported)
         }
     }
 }
+
+// A brush dab on a reversed extension raises the relief under the dab: the painted displacement is read
+// at the place around the branch the brush paints at (MapHitToLayer), on the regular skin and on the
+// feature skin alike; the mirrored place around stays as it was.
+TEST(BranchExtensionJoin, PaintedReliefOfAReversedExtensionRisesUnderTheDab)
+{
+    for (bool bFeatureSkin : {false, true})
+    {
+        SCOPED_TRACE(bFeatureSkin ? "feature skin" : "regular skin");
+        SJoinedExtension t(7);
+        for (const char* szRow : {"Displacement:Amount", "Displacement:Fine:Amount", "Displacement:Length amount",
+                                  "Displacement:Flares:Radius", "Displacement:Shape:Amount"})
+            SBranchModel::SetCurve(t.pExtensions, szRow, 0.0f);
+        SBranchModel::SetInt(t.pExtensions, "Segments:Radial:Absolute", 16);
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pExtension = t.Extension();
+        ASSERT_NE(pExtension, nullptr);
+        ASSERT_TRUE(pExtension->IsReversedExtension());
+
+        // The painted layers: a dab of displacement, and for the feature skin a painted colour layer
+        // (which makes the skin carry feature vertices) that adds nothing.
+        SFreeHandData* pHand = new SFreeHandData;
+        const int32_t W = 32, H = 32;
+        for (int32_t nLayer : {static_cast<int32_t>(SFreeHandData::ePaintDisplacement),
+                               static_cast<int32_t>(SFreeHandData::ePaintRed)})
+        {
+            SPaintLayer& rLayer = pHand->m_aPaintLayers[nLayer];
+            rLayer.m_nWidth = W;
+            rLayer.m_nHeight = H;
+            rLayer.m_vData.assign(static_cast<size_t>(W * H), 0.0f);
+        }
+        if (!bFeatureSkin)
+            pHand->m_aPaintLayers[SFreeHandData::ePaintRed] = SPaintLayer();
+        pExtension->m_pFreeHand = pHand;
+        pExtension->ComputeGeometry();
+        ASSERT_EQ((pExtension->m_sLod0.m_uFlags & 4u) != 0, bFeatureSkin);
+
+        auto Radii = [pExtension]()
+        {
+            std::vector<float> vRadii;
+            const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+            for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            {
+                const SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
+                const EyeVec3 C(e.m_afGeneratorData0[0], e.m_afGeneratorData0[1], e.m_afGeneratorData0[2]);
+                vRadii.push_back((rSkin.m_pVertices[i].m_vPosition - C).Length());
+            }
+            return vRadii;
+        };
+        const std::vector<float> vPlain = Radii();
+
+        // A vertex a third of the way round, well up the extension: where the brush paints when it hits
+        // that corner of a triangle.
+        const CSkin& rSkin = pExtension->m_sLod0.m_cSkin0;
+        const float aCorners[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+        int64_t nVertex = -1;
+        float fAround = 0.0f, fAlong = 0.0f, fRatio = 0.0f;
+        for (uint32_t k = 0; k + 2 < rSkin.m_uiNumIndices && nVertex < 0; k += 3)
+            for (int c = 0; c < 3 && nVertex < 0; ++c)
+                if (pExtension->MapHitToLayer(static_cast<int32_t>(k), aCorners[c][0], aCorners[c][1], fAround,
+                                              fAlong, fRatio) &&
+                    fAround > 0.2f && fAround < 0.45f && fAlong > 0.6f && fAlong < 0.8f)
+                    nVertex = rSkin.m_pIndices[k + static_cast<uint32_t>(c)];
+        ASSERT_GE(nVertex, 0);
+
+        // The dab: a narrow band of 0.5 along the branch at the mapped place around.
+        SPaintLayer& rDab = pHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement];
+        for (int32_t c = 0; c < W; ++c)
+            for (int32_t r = 0; r < H; ++r)
+                if (std::fabs(static_cast<float>(c) / (W - 1) - fAround) < 0.06f)
+                    rDab.m_vData[static_cast<size_t>(c * H + r)] = 0.5f;
+        pExtension->ComputeGeometry();
+        const std::vector<float> vPainted = Radii();
+        ASSERT_EQ(vPainted.size(), vPlain.size());
+
+        // Under the dab the vertex rises; at the mirrored place around (1 - around) nothing moves.
+        EXPECT_GT(vPainted[static_cast<size_t>(nVertex)], vPlain[static_cast<size_t>(nVertex)] * 1.2f);
+        size_t nMirrored = 0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            if (std::fabs(rSkin.m_pVertexExtras[i].m_afGeneratorData1[0] - (1.0f - fAround)) < 0.06f)
+            {
+                ++nMirrored;
+                EXPECT_NEAR(vPainted[i], vPlain[i], 1e-4f * vPlain[i]) << i;
+            }
+        EXPECT_GT(nMirrored, 0u);
+    }
+}

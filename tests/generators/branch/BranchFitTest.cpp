@@ -113,3 +113,23 @@ TEST(BranchFit, GeneratorButtonsActOnlyWhenPressed)
         EXPECT_EQ(cApp.strPrinted.find("'Fit to mesh' should be done") != std::string::npos, c.bActs) << c.szName;
     }
 }
+
+// The node's own "Wind:Edit global wind" row selects the wind object the same way and reports the new
+// selection once.
+TEST(BranchFit, NodeWindButtonReportsTheSelectionOnce)
+{
+    SBranchModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    EyeDisplayObject* pWind = GetFanObject(tree.model.m_pFan);
+    ASSERT_NE(pWind, nullptr);
+    pTrunk->RefreshNodeProperties();
+    EyeProperty* pButton = pTrunk->FindProperty("Wind:Edit global wind");
+    ASSERT_NE(pButton, nullptr);
+    CButtonApp cApp;
+    pWind->SetSelected(false);
+    pTrunk->OnPropertyChanged(pButton);
+    EXPECT_TRUE(pWind->IsSelected());
+    EXPECT_EQ(cApp.vCalls, (std::vector<std::string>{"deselect all", "status ''", "selection changed"}));
+}

@@ -4,6 +4,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <cfloat>
+
 #include <cmath>
 #include <memory>
 
@@ -260,19 +262,26 @@ TEST(BranchSubdAttachment, SubdLimbsStartOnTheirParentsCage)
                 nAttachmentFaces += rFace.m_aFlags[1] == 0 ? 1u : 0u;
             EXPECT_EQ(nAttachmentFaces, N);
             ASSERT_EQ(rRecord.m_vAttachmentV.size(), N);
-            // The best start angle puts the first ring near the loop: closer than the worst turn.
+            // The start angle puts the first ring on the loop about as well as the best turn of a fine
+            // grid of turns does.
             const SSpinePoint& rFirst = pLimb->m_sLod0.m_vSpine[0];
             std::vector<EyeVec3> vLoop;
             for (const SBranchCageAttachment& rAttachment : rRecord.m_vAttachments)
                 vLoop.push_back(rAttachment.m_vPosition);
-            float fBuilt = 0.0f, fWorst = 0.0f;
+            float fBuilt = 0.0f, fWorst = 0.0f, fBest = FLT_MAX;
             for (size_t i = 0; i < N; ++i)
                 fBuilt += (pLimb->m_sLod0.m_cSkin0.m_pVertices[rFirst.m_nRingStart + static_cast<int32_t>(i)].m_vPosition -
                            vLoop[i])
                               .Length();
-            for (float a = -180.0f; a < 180.0f; a += 5.0f)
-                fWorst = std::max(fWorst, pLimb->MeasureRingFit(a, 0.0f, rFirst, vLoop, static_cast<int32_t>(N) + 1));
-            EXPECT_LT(fBuilt, fWorst);
+            for (float a = -180.0f; a < 180.0f; a += 0.25f)
+            {
+                const float e = pLimb->MeasureRingFit(a, 0.0f, rFirst, vLoop, static_cast<int32_t>(N) + 1);
+                fWorst = std::max(fWorst, e);
+                fBest = std::min(fBest, e);
+            }
+            ASSERT_GT(fWorst, fBest);
+            EXPECT_LE(fBuilt, fBest + 0.05f * (fWorst - fBest) + 1e-4f)
+                << "built " << fBuilt << ", best " << fBest << ", worst " << fWorst;
             nHeld += rRecord.m_vAttachQuads.size();
             // The walk starts at the cage hit, which lies on the trunk's surface (its radius off the axis).
             EXPECT_NEAR((pLimb->m_vSpine[0].m_vPosition - rRecord.m_vStart).Length(), 0.0f, 1e-5f);

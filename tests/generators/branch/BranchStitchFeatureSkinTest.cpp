@@ -35,8 +35,16 @@ struct SStitchRingAnswers
     int nThrowAtLevel = -1;
     bool bCastThrows = false;
 
+    // The angle table of the ring (radians per ring vertex; empty: evenly around, 2 pi u). A ring of
+    // the table's size takes its entries; other rings interpolate it at u.
+    std::vector<float> vAngles;
+
     std::atomic<int> nPrepared{0};
     std::atomic<int> nCasts{0};
+    std::atomic<int> nSceneBuilds{0};
+    std::atomic<int> nCastsBeforeScene{0};
+    std::atomic<bool> bSceneBuilt{false};
+    std::mutex cSceneLock;
     std::mutex cLock;
     // The worst cast direction: |length - 1| and |direction . axis|, and |axis| - 1.
     float fWorstDirection = 0.0f;
@@ -45,6 +53,19 @@ struct SStitchRingAnswers
     {
         const float a = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(nRing);
         return vCentre + EyeVec3(std::cos(a), std::sin(a), 0.1f * static_cast<float>(k));
+    }
+    float Angle(int k, float u, int n) const
+    {
+        const float c_fTurn = 2.0f * 3.14159265f;
+        if (vAngles.empty())
+            return c_fTurn * u;
+        if (static_cast<size_t>(n) == vAngles.size())
+            return vAngles[static_cast<size_t>(k)];
+        const float x = u * static_cast<float>(vAngles.size() - 1);
+        const size_t i = static_cast<size_t>(x);
+        if (i + 1 >= vAngles.size())
+            return c_fTurn;
+        return vAngles[i] + (vAngles[i + 1] - vAngles[i]) * (x - static_cast<float>(i));
     }
     EyeVec3 RingNormal(int k) const
     {
@@ -70,8 +91,12 @@ void ResetStitchAnswers()
     r.fHitDistance = 0.75f;
     r.nThrowAtLevel = -1;
     r.bCastThrows = false;
+    r.vAngles.clear();
     r.nPrepared = 0;
     r.nCasts = 0;
+    r.nSceneBuilds = 0;
+    r.nCastsBeforeScene = 0;
+    r.bSceneBuilt = false;
     r.fWorstDirection = 0.0f;
 }
 
@@ -80,8 +105,8 @@ class CStitchRingParent : public CBranchNode
 {
   public:
     CNode* CreateInstance(int32_t, CGenerator*) override { return new CStitchRingParent; }
-    bool ProvidesChildRing() override { return StitchAnswers().bProvides; }
-    void GetChildRing(int32_t nLevel, std::vector<SSkinVertex>& rvRing) override
+    bool HasStitchSeams() const override { return StitchAnswers().bProvides; }
+    void CopyStitchData(int32_t nLevel, std::vector<SSkinVertex>& rvRing) const override
     {
         const SStitchRingAnswers& r = StitchAnswers();
         if (nLevel == r.nThrowAtLevel)
@@ -93,19 +118,37 @@ class CStitchRingParent : public CBranchNode
             rvRing[static_cast<size_t>(k)].m_vNormal = r.RingNormal(k);
         }
     }
-    float GetChildRingWeight(float fDistance) override
+    float GetStitchWeight(int32_t /*nLevel*/, int32_t k, float u, int32_t n) const override
+    {
+        return StitchAnswers().Angle(k, u, n);
+    }
+    float GetStitchFalloff(float fDistance) const override
     {
         const SStitchRingAnswers& r = StitchAnswers();
         return fDistance <= r.fReach ? r.fWeight : 0.0f;
     }
-    void PrepareChildRingCasts() override { ++StitchAnswers().nPrepared; }
-    float CastChildRingRay(const EyeVec3& /*vOrigin*/, const EyeVec3& vDirection, const EyeVec3& vAxis,
-                           EyeVec3& rvNormal) override
+    // The scene is built once however many children ask at the same time; a cast before it is built
+    // counts as a fault.
+    void BuildRayCastScene() override
+    {
+        SStitchRingAnswers& r = StitchAnswers();
+        ++r.nPrepared;
+        std::lock_guard<std::mutex> cGuard(r.cSceneLock);
+        if (!r.bSceneBuilt.load(std::memory_order_acquire))
+        {
+            ++r.nSceneBuilds;
+            r.bSceneBuilt.store(true, std::memory_order_release);
+        }
+    }
+    float ProjectOntoParent(const EyeVec3& /*vOrigin*/, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                            EyeVec3& rvNormal) const override
     {
         SStitchRingAnswers& r = StitchAnswers();
         if (r.bCastThrows)
             throw std::runtime_error("cast");
         ++r.nCasts;
+        if (!r.bSceneBuilt.load(std::memory_order_acquire))
+            ++r.nCastsBeforeScene;
         {
             std::lock_guard<std::mutex> cGuard(r.cLock);
             r.fWorstDirection = std::max({r.fWorstDirection, std::fabs(vDirection.Length() - 1.0f),
@@ -161,16 +204,19 @@ EyeVec3 Unit(EyeVec3 v)
     return v;
 }
 
-// The limb's regular skin (no stitch ring offered): positions and first ring size.
+// The limb's rings as built without a stitch ring (the parent has stitch seams with bSeams, which
+// turns the limb's start frame, but hands over no ring): positions and first ring size.
 struct SRegularLimb
 {
     std::vector<EyeVec3> vPositions;
     int nFirstRing = 0;
 };
 
-SRegularLimb ComputeRegular(SStitchedLimb& s)
+SRegularLimb ComputeRegular(SStitchedLimb& s, bool bSeams)
 {
     SRegularLimb r;
+    StitchAnswers().bProvides = bSeams;
+    StitchAnswers().nRing = 0;
     EXPECT_TRUE(s.Compute());
     CBranchNode* pLimb = s.Limb();
     EXPECT_NE(pLimb, nullptr);
@@ -202,7 +248,7 @@ TEST(BranchStitchFeatureSkin, AStitchParentChoosesTheFeatureSkin)
     {
         SCOPED_TRACE(c.szName);
         SStitchedLimb s;
-        const SRegularLimb sRegular = ComputeRegular(s);
+        const SRegularLimb sRegular = ComputeRegular(s, c.bProvides);
         ASSERT_GT(sRegular.nFirstRing, 3);
         StitchAnswers().bProvides = c.bProvides;
         StitchAnswers().nRing = c.nRing;
@@ -211,7 +257,11 @@ TEST(BranchStitchFeatureSkin, AStitchParentChoosesTheFeatureSkin)
         ASSERT_NE(pLimb, nullptr);
         EXPECT_EQ((pLimb->m_sLod0.m_uFlags & 4u) != 0, c.bFeatureSkin);
         const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
-        ASSERT_EQ(rSkin.m_uiNumVertices, sRegular.vPositions.size());
+        // A stitch ring sets the rings' vertex count (one per ring vertex and the seam copy).
+        if (c.nRing > 0)
+            EXPECT_EQ(pLimb->m_sLod0.m_vSpine.front().m_nRingCount, c.nRing + 1);
+        else
+            ASSERT_EQ(rSkin.m_uiNumVertices, sRegular.vPositions.size());
         EXPECT_GT(rSkin.m_uiNumIndices, 0u);
         EXPECT_TRUE(IndicesInside(rSkin));
         // Without a ring nothing is stitched: the vertices stay where the rings put them.
@@ -247,7 +297,7 @@ TEST(BranchStitchFeatureSkin, FirstRingIsTheStitchRingAndCastsPullThePointsNearI
     {
         SCOPED_TRACE(c.szName);
         SStitchedLimb s;
-        const SRegularLimb sRegular = ComputeRegular(s);
+        const SRegularLimb sRegular = ComputeRegular(s, true);
         ASSERT_GT(sRegular.nFirstRing, 3);
         CBranchNode* pLimb = s.Limb();
         ASSERT_NE(pLimb, nullptr);
@@ -307,6 +357,97 @@ TEST(BranchStitchFeatureSkin, FirstRingIsTheStitchRingAndCastsPullThePointsNearI
     }
 }
 
+// The stitch ring is the source of the limb's rings: the first ring has one vertex per stitch ring
+// vertex and the seam copy whatever the radial profile, so the first n + 1 points are that ring's and
+// take the stitch ring's positions; every ring's texture ring fraction moves to the parent's angle
+// (its table entry, or the table read at the ring fraction for rings of another size) by the pull's
+// weight at the ring's length, and keeps k / (n - 1) beyond the reach. Several limbs stitched to one
+// parent compute side by side: none casts before the parent's scene is built, and it is built once.
+TEST(BranchStitchFeatureSkin, TheStitchRingIsTheSourceOfTheRings)
+{
+    struct SCase
+    {
+        const char* szName;
+        int nRing;
+        // The radial profile's preset: 1 "Max" (1 all along), 3 "Half" (0.5 all along, the first ring
+        // too without a stitch ring), 5 "Linear decay" (1 at the base).
+        int nRadialPreset;
+        float fReachShare;
+    };
+    const SCase aCases[] = {{"small ring, full rings, all within reach", 5, 1, 10.0f},
+                            {"large ring, rings at half, half within reach", 15, 3, 0.5f},
+                            {"ring of the regular size, thinning rings, pull at the base only", 6, 5, 0.2f}};
+    const float c_fTurn = 2.0f * 3.14159265f;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SStitchedLimb s;
+        SStitchedLimb::SetCurve(s.pLimbs, "Generation:Frequency", 6.0f);
+        SStitchedLimb::SetProfilePreset(s.pLimbs, "Segments:Radial:Absolute", c.nRadialPreset);
+        const SRegularLimb sRegular = ComputeRegular(s, true);
+        ASSERT_GT(sRegular.nFirstRing, 3);
+        CBranchNode* pLimb = s.Limb();
+        ASSERT_NE(pLimb, nullptr);
+        const float fLength = pLimb->m_sLod0.m_fLength;
+        ASSERT_GT(fLength, 0.0f);
+        SStitchRingAnswers& rAnswers = StitchAnswers();
+        rAnswers.bProvides = true;
+        rAnswers.nRing = c.nRing;
+        rAnswers.bHits = false;
+        rAnswers.fReach = c.fReachShare * fLength;
+        // Uneven angles around the ring: one per vertex of the first ring, from 0 to a whole turn.
+        rAnswers.vAngles.clear();
+        for (int k = 0; k <= c.nRing; ++k)
+            rAnswers.vAngles.push_back(c_fTurn * std::pow(static_cast<float>(k) / static_cast<float>(c.nRing), 1.4f));
+        rAnswers.bSceneBuilt = false;
+        rAnswers.nSceneBuilds = 0;
+        rAnswers.nCastsBeforeScene = 0;
+        ASSERT_TRUE(s.Compute());
+
+        const std::vector<CNode*>& vLimbs = s.pLimbs->GetNodes();
+        ASSERT_GE(vLimbs.size(), 2u);
+        EXPECT_GT(rAnswers.nCasts.load(), 0);
+        EXPECT_EQ(rAnswers.nCastsBeforeScene.load(), 0);
+        EXPECT_EQ(rAnswers.nSceneBuilds.load(), 1);
+        EXPECT_GE(rAnswers.nPrepared.load(), static_cast<int>(vLimbs.size()));
+        for (CNode* pNode : vLimbs)
+        {
+            const CBranchNode* pStitched = static_cast<const CBranchNode*>(pNode);
+            const SBranchLodData& rLevel = pStitched->m_sLod0;
+            ASSERT_GE(rLevel.m_vSpine.size(), 2u);
+            ASSERT_NE((rLevel.m_uFlags & 4u), 0u);
+            const CSkin& rSkin = rLevel.m_cSkin0;
+            const SSpinePoint& rFirst = rLevel.m_vSpine.front();
+            ASSERT_EQ(rFirst.m_nRingCount, c.nRing + 1);
+            ASSERT_EQ(rFirst.m_nRingStart, 0);
+            for (int i = 0; i <= c.nRing; ++i)
+                EXPECT_NEAR((rSkin.m_pVertices[i].m_vPosition - rAnswers.RingPosition(i < c.nRing ? i : 0)).Length(),
+                            0.0f, 1e-5f)
+                    << i;
+            int nPulled = 0, nFree = 0, nOtherSize = 0;
+            for (const SSpinePoint& rPoint : rLevel.m_vSpine)
+            {
+                const int n = rPoint.m_nRingCount;
+                ASSERT_GE(n, 4);
+                ASSERT_LE(static_cast<uint32_t>(rPoint.m_nRingStart + n), rSkin.m_uiNumVertices);
+                const float w = rPoint.m_fDistance <= rAnswers.fReach ? 1.0f : 0.0f;
+                (w > 0.0f ? nPulled : nFree) += 1;
+                nOtherSize += n != c.nRing + 1 ? 1 : 0;
+                for (int k = 0; k < n; ++k)
+                {
+                    const float f = static_cast<float>(k) / static_cast<float>(n - 1);
+                    const float fExpected = f + w * (rAnswers.Angle(k, f, n) / c_fTurn - f);
+                    EXPECT_NEAR(rSkin.m_pVertexExtras[rPoint.m_nRingStart + k].m_afGeneratorData1[0], fExpected, 1e-5f)
+                        << "ring at " << rPoint.m_fPercent << ", vertex " << k;
+                }
+            }
+            EXPECT_GT(nPulled, 0);
+            EXPECT_EQ(nFree > 0, c.fReachShare < 1.0f);
+            EXPECT_EQ(nOtherSize > 0, c.nRadialPreset != 1);
+        }
+    }
+}
+
 // A failure thrown while the feature vertices are built (an allocation that fails, a cast that throws)
 // is caught: "Invalid triangulation" is raised for the branch and the failed level keeps no triangles.
 // At level 0 the branch loses its geometry; at a coarser level only that level's skins go, level 0
@@ -328,7 +469,7 @@ TEST(BranchStitchFeatureSkin, AThrownFailureLeavesNoHalfBuiltLevel)
         SStitchedLimb s;
         s.model.m_bLodEnabled = true;
         s.model.m_nLodCount = 3;
-        const SRegularLimb sRegular = ComputeRegular(s);
+        const SRegularLimb sRegular = ComputeRegular(s, true);
         ASSERT_GT(sRegular.nFirstRing, 3);
         SStitchRingAnswers& rAnswers = StitchAnswers();
         rAnswers.bProvides = true;
