@@ -728,9 +728,10 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
             }
         }
 
-        // Relief, sampled at the point's own place; inside the weld zone it fades out toward the parent
-        // by the point's share of the zone.
-        if (pDisplacement != nullptr)
+        // Relief, sampled at the point's own place. Inside the weld zone the point lies between regular
+        // rings that already carry the relief faded toward the parent: adding it again would count it
+        // twice.
+        if (pDisplacement != nullptr && !bInWeld)
         {
             SSpinePoint sSample = q;
             sSample.m_vPosition = P;
@@ -739,8 +740,7 @@ void CBranchNode::BuildFeatureVertices(SBranchLodData& rLevel, int32_t nLevel, c
             sSample.m_fDisplacementScale =
                 q.m_fDisplacementScale + (r.m_fDisplacementScale - q.m_fDisplacementScale) * f;
             // The relief runs by the rings' stored order (the other way round on a reversed extension).
-            DisplaceFeatureVertex(rVertex, sSample, bReversed ? 1.0f - u : u,
-                                  bInWeld ? lp / fWeldLength : 1.0f, *pDisplacement);
+            DisplaceFeatureVertex(rVertex, sSample, bReversed ? 1.0f - u : u, 1.0f, *pDisplacement);
         }
         BlendVertexColor(rVertex, q, r, f, u, lp);
 
