@@ -268,9 +268,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         }
         else if (nExtend != 0)
         {
-            // A split parent's two limbs are continued by branch extensions only; other kinds (caps,
-            // leaves, cards, spines) take the parent's one spine end, so they are placed once.
-            const int32_t nCandidates = m_pTemplateNode->IsBranchKind() ? pParent->GetExtensionCount() : 1;
+            const int32_t nCandidates = pParent->GetExtensionCount();
             for (int32_t i = 0; i < nCandidates; ++i)
             {
                 std::vector<SSpinePoint>* pSpine = nullptr;

@@ -2,8 +2,6 @@
 // its index (its start, and its first ring joined to the limb's arc), and the thin limb follows the
 // split balance.
 
-#include "generators/cap/CapNode.h"
-#include "generators/leaf/LeafNode.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include <cmath>
@@ -121,32 +119,5 @@ TEST(BranchSplitExtensions, TheThinLimbFollowsTheBalance)
     EXPECT_EQ(pSpine, &pTrunk->m_sLod0.m_vSpine);
     EXPECT_FALSE(bThin);
     EXPECT_FALSE(pTrunk->GetExtensionCandidate(1, pSpine, bThin, bBroken));
-}
-// Only branch extensions continue both limbs of a split parent: a cap or a leaf placed at the parent's
-// end is placed once, as on an unsplit parent.
-TEST(BranchSplitExtensions, OtherKindsAtTheEndArePlacedOnce)
-{
-    SSplitWithExtensions t(0.5f);
-    CBranchNode* pTrunk = t.tree.Trunk();
-    ASSERT_NE(pTrunk, nullptr);
-    ASSERT_EQ(pTrunk->GetExtensionCount(), 2);
-    CGenerator* pCaps = t.tree.AddGeneratorOf<CCapNode>(t.tree.pTrunks, "Caps");
-    CGenerator* pLeaves = t.tree.AddGeneratorOf<CLeafNode>(t.tree.pTrunks, "Leaves");
-    for (CGenerator* pGenerator : {pCaps, pLeaves})
-    {
-        SBranchModel::FixSeeds(pGenerator);
-        // No placements along the trunk: only the end placement is counted.
-        SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 0.0f);
-        SBranchModel::SetInt(pGenerator, "Generation:Shared:Extend parent", 1);
-    }
-    ASSERT_TRUE(t.tree.Compute());
-    ASSERT_EQ(pTrunk->GetExtensionCount(), 2);
-    EXPECT_EQ(pCaps->m_vNodes.size(), 1u);
-    EXPECT_EQ(pLeaves->m_vNodes.size(), 1u);
-    // The branch extensions still continue both limbs.
-    size_t nExtensions = 0;
-    for (CBranchNode* pExtension : SBranchModel::Nodes(t.pExtensions))
-        nExtensions += pExtension->IsExtensionNode() ? 1 : 0;
-    EXPECT_EQ(nExtensions, 2u);
 }
 } // namespace BranchTest
