@@ -31,6 +31,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem = std::make_unique<C3dDisplaySystem>(static_cast<EyeSandboxIcon*>(this));
     m_p3dDisplaySystem->m_pTreeModel = &m_cTreeModel;
     m_p3dDisplaySystem->GetEditTools()->SetTreeModel(&m_cTreeModel);
+    // The hover tip shows the help text of the edit tools' handle under the pointer.
+    m_fnHoverTipText = [this] { return m_p3dDisplaySystem->GetEditTools()->GetHoverTipText(); };
     m_p3dDisplaySystem->m_fnShowOverlay = [this] { return IsOverlayShown(); };
     // Every view loads the light's ambient colours into the model between its two object passes.
     m_p3dDisplaySystem->m_fnLightingHook = [this] { UpdateAmbientLighting(); };
