@@ -274,9 +274,6 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DrawLodSlider(float fStatisticsBottom);
     // The wind strength and gust gauge at the right edge; publishes the rectangles of its parts.
     void DrawWindWidget();
-    // The highest top edge, in window pixels, of the layout's views (the window height when the
-    // layout shows none).
-    float UpperViewsTop() const;
     // The level-of-detail position for a window y over the gauge: 0 at the top, 1 at the bottom.
     float LodPositionAtY(float y) const;
     // Queues the status lines of the overlay's first block (compute line at the bottom right, further

@@ -633,23 +633,6 @@ void CTreeWindow::DrawLodSlider(float)
 // ---------------------------------------------------------------------------------------------
 // Wind gauge
 
-float CTreeWindow::UpperViewsTop() const
-{
-    // The gauge stands between the split line and the top of the upper views. The view drawn last
-    // is a lower one in the four-view and over-under layouts, whose top lies below the split line and
-    // would leave the gauge no room: the highest top of the layout's views is taken.
-    const C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
-    float fTop = -1.0f;
-    for (int32_t v = 0; v < 4; ++v)
-    {
-        SViewRect r;
-        int32_t nPlace = 0, nViews = 1;
-        if (rSystem.GetViewRect(v, r, nPlace, nViews))
-            fTop = std::max(fTop, float(r.y + r.h));
-    }
-    return fTop >= 0.0f ? fTop : float(m_nHeight);
-}
-
 void CTreeWindow::DrawWindWidget()
 {
     CTreeModel& rModel = m_cTreeModel;
@@ -681,7 +664,9 @@ void CTreeWindow::DrawWindWidget()
 
     // The gauge hangs from the top of the upper views down to just above the split line.
     const float E = float(int(65.0f * s));
-    const float Y = UpperViewsTop();
+    // The upper views reach the window's top in every layout (the view drawn last is a lower one in the
+    // four-view and over-under layouts, and would leave the gauge no room).
+    const float Y = float(m_nHeight);
     const float top = Y - E - 0.9f * E - 5.0f;
     const float B0 = m_p3dDisplaySystem->GetSplitterY() + G;
     const float B1 = s * (2.0f * G + 24.0f);

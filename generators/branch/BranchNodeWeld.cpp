@@ -576,15 +576,7 @@ void CBranchNode::ComputeMeshWeld(bool bUseRayCastScene)
 
     float fr = GetValueFloat(eFlaresRadius);
     const bool bFlares = fr > 0.0f && GetValueFloat(eFlaresHeight) != 0.0f;
-    CGradientNoise cNoise;
-    cNoise.m_nSeed = bFlares ? GetValueInt(eFlaresSeed) : 1337;
-    cNoise.m_fFrequency = 1.4f;
-    cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(4);
-    cNoise.m_nOctaves = 3;
-    cNoise.m_fLacunarity = 2.0f;
-    cNoise.m_fGain = 0.5f;
-    cNoise.m_fPingPongStrength = 2.0f;
-    cNoise.UpdateFractalBounding();
+    const CGradientNoise cNoise = MakeRingNoise(bFlares ? GetValueInt(eFlaresSeed) : 1337);
     const float ns = GetValueFloat(eFlaresNoiseScale);
     const float fFlareAngle = GetValueFloat(eFlaresAngle);
 

@@ -1115,6 +1115,7 @@ void CNode::RequestControlPointRefresh()
     if (pModel != nullptr && (omp_in_parallel() || pModel->m_bComputing || pModel->m_bGeneratorCompute))
     {
         m_bControlPointRefreshDue = true;
+        pModel->m_bControlPointRefreshesDue.store(true, std::memory_order_relaxed);
         return;
     }
     m_bControlPointRefreshDue = false;

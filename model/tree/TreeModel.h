@@ -14,6 +14,7 @@
 #include "model/tree/TimelineData.h"
 #include "model/tree/WindState.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -598,6 +599,8 @@ class CTreeModel : public EyeDisplayObject
 
     // Progressive compute.
     bool m_bComputing = false;
+    // Set (from any thread) when a node left a control-point refresh for the end of the compute.
+    std::atomic<bool> m_bControlPointRefreshesDue{false};
     bool m_bShowDebugArrows = false;
     // Hides the viewport's height ruler.
     bool m_bSuppressHeightIndicator = false;

@@ -97,9 +97,12 @@ void AppendChildNodes(CNode* pNode, std::vector<CNode*>& vOut)
 // The control-point refreshes that node computes left for later: on the calling thread, generator by
 // generator in compute order (then any generator outside it), node by node within each, so that the
 // model's list and the window's scene get the points in the same order whatever the thread count.
-void RunDueControlPointRefreshes(const std::vector<CGenerator*>& vComputeOrder,
+void RunDueControlPointRefreshes(std::atomic<bool>& rbDue, const std::vector<CGenerator*>& vComputeOrder,
                                  const std::vector<CGenerator*>& vGenerators)
 {
+    // Most computes leave none: the nodes are walked only when some node left one.
+    if (!rbDue.exchange(false))
+        return;
     for (const std::vector<CGenerator*>* pList : {&vComputeOrder, &vGenerators})
         for (CGenerator* pGenerator : *pList)
             for (CNode* pNode : pGenerator->GetNodes())
@@ -200,7 +203,7 @@ bool CTreeModel::ComputeModel()
         bResult = GenerateBreadthFirst();
     m_bGeneratorsUnchanged = true;
     // A growth frame or an unfinished progressive pass may have left some.
-    RunDueControlPointRefreshes(m_vComputeOrder, m_vGenerators);
+    RunDueControlPointRefreshes(m_bControlPointRefreshesDue, m_vComputeOrder, m_vGenerators);
 
     // The ray caster follows the target node's new geometry.
     if (m_pRayCastTarget != nullptr && m_pRayCast)
@@ -708,7 +711,7 @@ bool CTreeModel::FinishComputePass(bool bChanged)
         for (CNode* pNode : pGenerator->GetNodes())
             pNode->ComputePrepass(-1);
     }
-    RunDueControlPointRefreshes(m_vComputeOrder, m_vGenerators);
+    RunDueControlPointRefreshes(m_bControlPointRefreshesDue, m_vComputeOrder, m_vGenerators);
     SetBoundingBox(m_cModelBounds);
     RebuildSkeleton();
 
