@@ -628,17 +628,6 @@ void AimFrame(SSpinePoint& rPoint, const EyeVec3& vTarget, bool bNormalizeFirst)
     WorldTurn(rPoint.m_mOrientation, vAxis, fAngle);
 }
 
-// The blend of two spine samples at fraction t: frame (renormalised) and position.
-void BlendSpinePoint(SSpinePoint& rOut, const SSpinePoint& a, const SSpinePoint& b, float t)
-{
-    EyeMatrix3 m;
-    for (int e = 0; e < 9; ++e)
-        m[e] = a.m_mOrientation[e] + (b.m_mOrientation[e] - a.m_mOrientation[e]) * t;
-    m.Orthonormalize();
-    rOut.m_mOrientation = m;
-    rOut.m_vPosition = a.m_vPosition + (b.m_vPosition - a.m_vPosition) * t;
-}
-
 // The sum of the four octaves of a table at x in [0, 1).
 float OctaveLookup(const float afTable[c_nOctaveNoiseTableSize], float x)
 {
@@ -764,6 +753,8 @@ void CBranchNode::ApplyJink()
         return;
     const float g = 1.0f / static_cast<float>(J);
     const float fSpread = (1.0f - GetValueFloat(eJinkUniformity)) * g;
+    // Every blend carries the whole point, its wind data by the model's wind mode.
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
     int32_t nPrevious = 0;
     int32_t i = 1;
     while (i < N)
@@ -785,10 +776,11 @@ void CBranchNode::ApplyJink()
         {
             SSpinePoint& rPoint = m_vSpine[static_cast<size_t>(k)];
             const SSpinePoint sOld = rPoint;
-            SSpinePoint sStraight = rPoint;
-            BlendSpinePoint(sStraight, sStart, sEnd,
-                            static_cast<float>(k - nPrevious) / static_cast<float>(nEnd - nPrevious));
-            BlendSpinePoint(rPoint, sOld, sStraight, m * a);
+            SSpinePoint sStraight;
+            SSpinePoint::Interpolate(sStraight, sStart, sEnd,
+                                     static_cast<float>(k - nPrevious) / static_cast<float>(nEnd - nPrevious),
+                                     nWindMode);
+            SSpinePoint::Interpolate(rPoint, sOld, sStraight, m * a, nWindMode);
         }
         nPrevious = nEnd;
         i = nEnd + 1;

@@ -276,6 +276,62 @@ TEST(BranchSpinePasses, JinksStraightenPiecesBetweenFixedEnds)
     EXPECT_GT(LargestMove(vPlain, vJinked), 0.01f);
 }
 
+// A jink blends whole spine points: with one piece over the whole spine and full amount every point
+// after the base becomes the interpolation between the piece's ends, wind data (by the model's wind
+// mode), radius and colour included, not only its frame and position.
+TEST(BranchSpinePasses, JinkBlendsWholePointsByTheModelsWindMode)
+{
+    for (int nMode : {3, 6, 7})
+    {
+        SCOPED_TRACE(nMode);
+        SBranchModel tree;
+        tree.SetWindMode(nMode);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Jink:Amount", 1.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Jink:Absolute", 1.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Jink:+ Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Jink:Uniformity", 1.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        // Five points on a bend; the middle ones carry wind words, radii and colours off the line
+        // between the ends.
+        std::vector<SSpinePoint> vSpine(5);
+        for (size_t i = 0; i < vSpine.size(); ++i)
+        {
+            SSpinePoint& rPoint = vSpine[i];
+            const float f = static_cast<float>(i);
+            rPoint.m_vPosition = EyeVec3(i == 2 ? 1.0f : 0.0f, 0.0f, f);
+            rPoint.m_fRadius = i == 2 ? 3.0f : 1.0f;
+            rPoint.m_uiColor = i == 2 ? 0xFFFFFFFFu : 0xFF000000u;
+            for (int w = 0; w < 12; ++w)
+                rPoint.m_sBranchWind[w] = (i == 1 || i == 2 ? 4000.25f : 1000.5f) + static_cast<float>(w);
+        }
+        pTrunk->m_vSpine = vSpine;
+        pTrunk->m_fSpineLength = 4.0f;
+        pTrunk->ApplyJink();
+        ASSERT_EQ(pTrunk->m_vSpine.size(), vSpine.size());
+        EXPECT_LT((pTrunk->m_vSpine[0].m_vPosition - vSpine[0].m_vPosition).Length(), 1e-6f);
+        for (size_t k = 1; k < vSpine.size(); ++k)
+        {
+            SCOPED_TRACE(k);
+            SSpinePoint sStraight;
+            SSpinePoint::Interpolate(sStraight, vSpine.front(), vSpine.back(),
+                                     static_cast<float>(k) / static_cast<float>(vSpine.size() - 1), nMode);
+            SSpinePoint sExpected;
+            SSpinePoint::Interpolate(sExpected, vSpine[k], sStraight, 1.0f, nMode);
+            const SSpinePoint& rPoint = pTrunk->m_vSpine[k];
+            for (int w = 0; w < 12; ++w)
+                EXPECT_FLOAT_EQ(rPoint.m_sBranchWind[w], sExpected.m_sBranchWind[w]) << w;
+            EXPECT_FLOAT_EQ(rPoint.m_fRadius, sExpected.m_fRadius);
+            EXPECT_EQ(rPoint.m_uiColor, sExpected.m_uiColor);
+            EXPECT_LT((rPoint.m_vPosition - sExpected.m_vPosition).Length(), 1e-5f);
+        }
+        // The bent middle point lands on the chord with the chord's radius.
+        EXPECT_LT(std::fabs(pTrunk->m_vSpine[2].m_vPosition.x), 1e-5f);
+        EXPECT_NEAR(pTrunk->m_vSpine[2].m_fRadius, 1.0f, 1e-5f);
+    }
+}
+
 // Straightening moves the inner points of each run onto the run's chord; 0 leaves the walk as it is.
 TEST(BranchSpinePasses, StraighteningPullsRunsOntoTheirChords)
 {
