@@ -400,5 +400,7 @@ int32_t CBranchNode::GetWindChoicePropertyIndex()
 
 int32_t CBranchNode::GetActiveLevel()
 {
-    return m_nWindLevel > 0 ? m_nWindLevel : 0;
+    // Only a node that owns its level (it wrote the level's start key) answers it; a node that merely
+    // inherits its parent's level, or kept a level from an earlier fill, answers 0.
+    return m_nWindLevel > 0 && (m_uFlagsB & 1u) != 0 ? m_nWindLevel : 0;
 }

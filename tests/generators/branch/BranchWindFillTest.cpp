@@ -346,3 +346,48 @@ TEST(BranchWindFill, ChildrenReadTheBranchesWindLevel)
         }
     }
 }
+
+namespace
+{
+// The level a node reports to the level grouping: its wind level only when it owns that level (it
+// wrote the level's start key); an inherited level or a legacy fill, which keeps no owner, reports 0.
+TEST(BranchWindFill, ActiveLevelIsTheOwnedLevelOnly)
+{
+    struct SCase
+    {
+        const char* szName;
+        int nMode;
+        const char* szApply;
+        bool bTrunkApplies;
+        bool bLimbsApply;
+        int32_t nTrunkLevel;
+        int32_t nTrunkActive;
+        int32_t nLimbLevel;
+        int32_t nLimbActive;
+    };
+    const SCase aCases[] = {
+        {"effects, both apply", 7, "Wind:VFX:Apply", true, true, 1, 1, 2, 2},
+        {"effects, limbs inherit", 7, "Wind:VFX:Apply", true, false, 1, 1, 1, 0},
+        {"games, both apply", 6, "Wind:Games:Apply", true, true, 1, 1, 2, 2},
+        {"legacy keeps no owner", 3, "Wind:Legacy UE4/Tessary:Apply", true, true, 1, 0, 2, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SWindTree s;
+        s.tree.SetWindMode(c.nMode);
+        s.Apply(c.szApply, c.bTrunkApplies, c.bLimbsApply);
+        ASSERT_TRUE(s.tree.Compute());
+        CBranchNode* pTrunk = s.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(pTrunk->m_nWindLevel, c.nTrunkLevel);
+        EXPECT_EQ(pTrunk->GetActiveLevel(), c.nTrunkActive);
+        ASSERT_FALSE(s.Limbs().empty());
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            EXPECT_EQ(pLimb->m_nWindLevel, c.nLimbLevel);
+            EXPECT_EQ(pLimb->GetActiveLevel(), c.nLimbActive);
+        }
+    }
+}
+} // namespace
