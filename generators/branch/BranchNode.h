@@ -1313,7 +1313,8 @@ class CBranchNode : public CNode
     // Control-point objects of a hand-drawn branch (BranchNodeControlPoints.cpp): created, linked and
     // registered with the tree model when their count changed, named, styled and placed every time.
     void RefreshControlPoints() override;
-    // Drops the objects (the tree model has already forgotten them when it asks for this).
+    // Drops the objects (the tree model has already forgotten them when it asks for this); with a
+    // record, sets its flag when there were objects to drop and clears it when there were none.
     void RebuildControlPoints() override;
     // Unlists the objects from the tree model and frees them; before the record goes.
     void ReleaseControlPoints();

@@ -13,18 +13,26 @@
 
 void CBranchNode::RebuildControlPoints()
 {
-    if (m_pControlPoints != nullptr)
-        m_pControlPoints->m_vObjects.clear();
+    if (m_pControlPoints == nullptr)
+        return;
+    // The record's flag tells whether objects were dropped (set) or there were none to drop (cleared).
+    m_pControlPoints->m_bFlag = !m_pControlPoints->m_vObjects.empty();
+    m_pControlPoints->m_vObjects.clear();
 }
 
 void CBranchNode::ReleaseControlPoints()
 {
-    if (m_pControlPoints == nullptr || m_pControlPoints->m_vObjects.empty())
+    if (m_pControlPoints == nullptr)
         return;
-    // The model's list must never hold a point that is gone: it forgets this node's points first.
-    if (CTreeModel* pModel = GetTreeModel())
-        pModel->RemoveControlPoints(this, true);
-    m_pControlPoints->m_vObjects.clear();
+    const bool bHeld = !m_pControlPoints->m_vObjects.empty();
+    // The model's list must never hold a point that is gone: it forgets this node's points first (and
+    // then asks this node to drop them).
+    if (bHeld)
+        if (CTreeModel* pModel = GetTreeModel())
+            pModel->RemoveControlPoints(this, true);
+    // Without a model, or when the model listed none of them, the objects are dropped here.
+    if (!bHeld || !m_pControlPoints->m_vObjects.empty())
+        RebuildControlPoints();
 }
 
 void CBranchNode::RefreshControlPoints()
@@ -40,6 +48,8 @@ void CBranchNode::RefreshControlPoints()
     if (bCreate)
     {
         ReleaseControlPoints();
+        // A refresh leaves the flag clear, whether or not old objects were dropped on the way.
+        rRecord.m_bFlag = false;
         rRecord.m_vObjects.resize(n);
         if (rData.m_vControlPointOffsets.size() != n)
             rData.m_vControlPointOffsets.resize(n);

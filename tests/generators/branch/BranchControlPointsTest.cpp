@@ -115,6 +115,53 @@ TEST(BranchControlPoints, ObjectsLeaveTheModelBeforeTheyAreFreed)
     }
 }
 
+// Releasing the objects sets the record's flag when it held some and clears it when it held none;
+// either way the list ends empty and the model lists none of this node's points.
+TEST(BranchControlPoints, ReleaseFlagsWhetherObjectsWereDropped)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bHeld;
+        bool bModelLists;
+        bool bFlagBefore;
+        bool bFlagAfter;
+    };
+    const SCase aCases[] = {
+        {"held and listed", true, true, false, true},
+        {"held, model lists none", true, false, false, true},
+        {"none held, flag left set", false, false, true, false},
+        {"none held, flag clear", false, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SCpTrunk s(c_vCpTwoSpans);
+        ASSERT_NE(s.pTrunk, nullptr);
+        ASSERT_EQ(s.Objects().size(), 7u);
+        SBranchControlPoints& rRecord = *s.pTrunk->m_pControlPoints;
+        if (!c.bHeld)
+            s.tree.model.RemoveControlPoints(s.pTrunk, true);
+        else if (!c.bModelLists)
+            s.tree.model.m_vControlPoints.clear();
+        ASSERT_EQ(rRecord.m_vObjects.empty(), !c.bHeld);
+        rRecord.m_bFlag = c.bFlagBefore;
+        s.pTrunk->ReleaseControlPoints();
+        EXPECT_EQ(rRecord.m_bFlag, c.bFlagAfter);
+        EXPECT_TRUE(rRecord.m_vObjects.empty());
+        EXPECT_TRUE(s.Listed().empty());
+    }
+    // A refresh that replaces the objects still leaves the flag clear.
+    SCpTrunk s(c_vCpTwoSpans);
+    ASSERT_NE(s.pTrunk, nullptr);
+    s.pTrunk->m_pHandDrawn->m_vTransformedControlPoints.resize(4);
+    s.pTrunk->Invalidate();
+    ASSERT_TRUE(s.tree.model.ComputeModel());
+    s.pTrunk->RefreshControlPoints();
+    ASSERT_EQ(s.Objects().size(), 4u);
+    EXPECT_FALSE(s.pTrunk->m_pControlPoints->m_bFlag);
+}
+
 // Dragging cp.3 writes its offset into the drawing; the recomputed drawn spine passes through the
 // new place and the object is placed there again.
 TEST(BranchControlPoints, DraggedPointMovesTheDrawnSpine)
