@@ -338,7 +338,7 @@ void CBranchNode::GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32
         if (vSpine[i].m_fPercent < fPosition - 0.0000001f)
             continue;
         pB = &vSpine[i];
-        pA = &vSpine[i > 0 ? i - 1 : 0];
+        pA = &GetSpinePointClamped(static_cast<int64_t>(i) - 1, vSpine);
         if (pB->m_fPercent != pA->m_fPercent)
             f = (fPosition - pA->m_fPercent) / (pB->m_fPercent - pA->m_fPercent);
         break;

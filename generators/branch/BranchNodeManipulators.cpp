@@ -134,7 +134,7 @@ void CBranchNode::FillManipulators(SManipulator* const* apRecords, int32_t nCoun
 bool CBranchNode::FillSpineManipulators(SManipulator* const* apRecords, int32_t nCount, int32_t& rnCursor)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
-    const SSpinePoint& rSecond = vSpine[std::min<size_t>(1, vSpine.size() - 1)];
+    const SSpinePoint& rSecond = GetSpinePointClamped(1, vSpine);
     EyeVec3 vPlace;
     EyeMatrix3 F, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;
@@ -182,7 +182,7 @@ bool CBranchNode::FillRadiusManipulator(SManipulator* const* apRecords, int32_t 
     if (pRecord == nullptr)
         return false;
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
-    const SSpinePoint& rSecond = vSpine[std::min<size_t>(1, vSpine.size() - 1)];
+    const SSpinePoint& rSecond = GetSpinePointClamped(1, vSpine);
     EyeVec3 vPlace;
     EyeMatrix3 F, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;

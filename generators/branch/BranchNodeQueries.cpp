@@ -108,7 +108,7 @@ void CBranchNode::GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection)
     if (vSpine.empty())
         rvDirection = EyeVec3(1.0f, 1.0f, 1.0f);
     else
-        rvDirection = vSpine[std::min<size_t>(1, vSpine.size() - 1)].m_mOrientation.GetRow(2);
+        rvDirection = GetSpinePointClamped(1, vSpine).m_mOrientation.GetRow(2);
 }
 
 EyeMatrix3 CBranchNode::GetEndFrame()
@@ -429,7 +429,6 @@ bool CBranchNode::FindSpineAt(float fPercent, EyeVec3& rvPoint)
     if (vSpine.empty())
         return false;
     const float fIndex = static_cast<float>(vSpine.size() - 1) * fPercent + 0.5f;
-    const size_t i = fIndex <= 0.0f ? 0 : std::min(static_cast<size_t>(fIndex), vSpine.size() - 1);
-    rvPoint = vSpine[i].m_vPosition;
+    rvPoint = GetSpinePointClamped(fIndex <= 0.0f ? 0 : static_cast<int64_t>(fIndex), vSpine).m_vPosition;
     return true;
 }

@@ -602,6 +602,13 @@ void CBranchNode::ComputeSpine()
     }
 }
 
+const SSpinePoint& GetSpinePointClamped(int64_t nIndex, const std::vector<SSpinePoint>& vSpine)
+{
+    if (nIndex <= 0)
+        return vSpine.front();
+    return static_cast<size_t>(nIndex) >= vSpine.size() ? vSpine.back() : vSpine[static_cast<size_t>(nIndex)];
+}
+
 namespace
 {
 // Turns the frame's rows so that its third row points from the point toward the target (nothing for

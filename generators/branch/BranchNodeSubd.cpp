@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -29,29 +30,6 @@ float CageAngle(const EyeVec3& a, const EyeVec3& b)
 EyeVec3 CageUnit(const EyeVec3& v)
 {
     return v.Length() > 0.0f ? v.Normalized() : v;
-}
-
-// One-sided ray and triangle test: only rays leaving through the side that (b - a) x (c - a) faces,
-// as a child growing out of its parent meets the cage; the signed distance is not limited.
-bool CageRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& a, const EyeVec3& b,
-                     const EyeVec3& c, EyeVec3& rvHit)
-{
-    const EyeVec3 e1 = b - a;
-    const EyeVec3 e2 = c - a;
-    const EyeVec3 p = vDirection.Cross(e2);
-    const float fDet = e1.Dot(p);
-    if (fDet >= -1e-12f)
-        return false;
-    const EyeVec3 t = vOrigin - a;
-    const float u = t.Dot(p) / fDet;
-    if (u < 0.0f || u > 1.0f)
-        return false;
-    const EyeVec3 q = t.Cross(e1);
-    const float v = vDirection.Dot(q) / fDet;
-    if (v < 0.0f || u + v > 1.0f)
-        return false;
-    rvHit = a + e1 * u + e2 * v;
-    return true;
 }
 
 constexpr int32_t c_nRecordRelaxScale = 103;
@@ -72,6 +50,32 @@ EyeVec3 ProjectOntoPlane(const EyeVec3& v, const EyeVec3& vOrigin, const EyeVec3
     return v - vNormal * (v - vOrigin).Dot(vNormal);
 }
 } // namespace
+
+int IntersectRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& p0, const EyeVec3& p1,
+                         const EyeVec3& p2, float& rfT, float& rfU, float& rfV)
+{
+    constexpr float c_fTolerance = 0.000001f;
+    const EyeVec3 e1 = p1 - p0;
+    const EyeVec3 e2 = p2 - p0;
+    const EyeVec3 P = vDirection.Cross(e2);
+    const float fDet = e1.Dot(P);
+    // Seen from behind or along its plane: no hit.
+    if (fDet < c_fTolerance)
+        return 0;
+    const EyeVec3 T = vOrigin - p0;
+    const float u = T.Dot(P);
+    if (u < 0.0f || u > fDet + c_fTolerance)
+        return 0;
+    const EyeVec3 Q = T.Cross(e1);
+    const float v = vDirection.Dot(Q);
+    if (v < 0.0f || u + v > fDet + c_fTolerance)
+        return 0;
+    const float fScale = 1.0f / (fDet + c_fTolerance);
+    rfT = e2.Dot(Q) * fScale;
+    rfU = u * fScale;
+    rfV = v * fScale;
+    return 1;
+}
 
 float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& b, EyeVec3& rvClosest)
 {
@@ -461,9 +465,19 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
         const SBranchCageQuad& rQuad = vCage[j];
         if (!rQuad.m_bFree || !rQuad.m_bAttachable)
             continue;
-        if (CageRayTriangle(rvPoint, Y, Corner(rQuad, 2), Corner(rQuad, 1), Corner(rQuad, 0), H) ||
-            CageRayTriangle(rvPoint, Y, Corner(rQuad, 2), Corner(rQuad, 0), Corner(rQuad, 3), H))
-            nHit = static_cast<int32_t>(j);
+        // The quad's two triangles, wound so that the side the child grows out of faces the ray.
+        const EyeVec3 c2 = Corner(rQuad, 2);
+        for (const auto& [a, b] : {std::pair(Corner(rQuad, 0), Corner(rQuad, 1)),
+                                   std::pair(Corner(rQuad, 3), Corner(rQuad, 0))})
+        {
+            float t = 0.0f, u = 0.0f, v = 0.0f;
+            if (IntersectRayTriangle(rvPoint, Y, c2, a, b, t, u, v) == 1)
+            {
+                H = c2 + (a - c2) * u + (b - c2) * v;
+                nHit = static_cast<int32_t>(j);
+                break;
+            }
+        }
     }
     if (nHit < 0)
         return 3;
