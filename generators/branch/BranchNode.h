@@ -269,6 +269,9 @@ struct SBranchCageFace
 // folded shut. The lock guards the free flags against sibling children attaching at the same time.
 struct SBranchSubDData
 {
+    // A new record's wind block is the default block of the current wind mode.
+    SBranchSubDData();
+
     std::vector<EyeVec3> m_vCageVertices;
     // Per cage vertex: how far the cage's subdivision may relax it.
     std::vector<float> m_vCageRelax;
@@ -284,7 +287,8 @@ struct SBranchSubDData
     // The faces handed to the enclosing cage: attachment faces first, then one per cage quad.
     std::vector<SBranchCageFace> m_vFaces;
     std::vector<SSubdFace> m_vSubdFaces;
-    // Spine point 0's wind data when the faces were made.
+    // The branch-wind block a cage built on the branch gives its vertices: spine point 0's wind data
+    // when the faces were made.
     float m_afBaseWind[12] = {};
     bool m_bAttachmentFailed = false;
     // The record's second flag: cleared with the record and by a failed attachment; while it is set
@@ -1430,8 +1434,17 @@ class CBranchNode : public CNode
     int32_t FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float& rfDensity, const EyeMatrix3& matFrame,
                                float fRadius, float fUpper, float fLower, std::vector<SCageLoopVertex>& vLoop,
                                std::vector<int32_t>& vQuads, bool bRectangular) override;
-    // Gives quads of an attachment back.
+    // Gives quads of an attachment back (their subdivision faces join the cage again).
     void ReleaseCageAttachment(const std::vector<int32_t>& vQuads);
+    // The cage record's wind block (spine point 0's when the faces were made); without a record the
+    // node's default answer.
+    void GetPrepassWind(SBranchWindBlock& rBlock) override;
+    // The subdivision cage record (SBranchSubDData*), null without one.
+    void* GetPrepassRecord() override;
+    // A SubD child on this branch marks the cage quads its attachment uses: every listed quad that has
+    // a subdivision face is taken and its face left out of the cage; then the list is emptied. Nothing
+    // without a record.
+    void MarkSubDCageQuadsUsed(std::vector<int32_t>& vQuads) override;
     // Smooths the cage's second ring: the midpoints between the first and third rings are relaxed
     // toward their neighbours (most where their distance from the centre strays most, ten passes), and
     // the second ring's corners of the first two rows of faces take offsets toward them scaled by

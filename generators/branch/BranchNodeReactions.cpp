@@ -181,6 +181,11 @@ void CBranchNode::AttachToParentCage()
                 : 0u;
         rRecord.m_bAttached = true;
         m_bValidPosition = true;
+        // The parent's cage leaves out the quads this branch's faces replace.
+        {
+            std::vector<int32_t> vUsed = rRecord.m_vAttachQuads;
+            pParent->MarkSubDCageQuadsUsed(vUsed);
+        }
         break;
     case 1:
     case 2:

@@ -91,6 +91,48 @@ float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& 
     return (vPoint - rvClosest).Length();
 }
 
+SBranchSubDData::SBranchSubDData()
+{
+    SBranchWind sWind;
+    DefaultBranchWind(sWind);
+    std::copy(std::begin(sWind.m_afWords), std::end(sWind.m_afWords), m_afBaseWind);
+}
+
+void CBranchNode::GetPrepassWind(SBranchWindBlock& rBlock)
+{
+    if (m_pSubD == nullptr)
+    {
+        CNode::GetPrepassWind(rBlock);
+        return;
+    }
+    std::copy(std::begin(m_pSubD->m_afBaseWind), std::end(m_pSubD->m_afBaseWind), rBlock.m_afValues);
+}
+
+void* CBranchNode::GetPrepassRecord()
+{
+    return m_pSubD.get();
+}
+
+void CBranchNode::MarkSubDCageQuadsUsed(std::vector<int32_t>& vQuads)
+{
+    if (m_pSubD != nullptr)
+    {
+        SBranchSubDData& rSubD = *m_pSubD;
+        std::lock_guard<std::mutex> cLock(rSubD.m_cMutex);
+        // The quad faces follow the attachment faces: quad q's subdivision face is entry c + q.
+        const size_t Q = rSubD.m_vCageQuads.size();
+        const size_t c = rSubD.m_vSubdFaces.size() >= Q ? rSubD.m_vSubdFaces.size() - Q : 0;
+        const size_t nFaces = rSubD.m_vSubdFaces.size() - c;
+        for (int32_t j : vQuads)
+            if (j >= 0 && static_cast<size_t>(j) < Q && static_cast<size_t>(j) < nFaces)
+            {
+                rSubD.m_vCageQuads[static_cast<size_t>(j)].m_bFree = false;
+                rSubD.m_vSubdFaces[c + static_cast<size_t>(j)].m_bEnabled = false;
+            }
+        vQuads.clear();
+    }
+}
+
 void CBranchNode::BuildSubdCage()
 {
     BuildSubdCageQuads();
@@ -238,7 +280,8 @@ void CBranchNode::BuildSubdCageData()
         rFace.m_aFlags[0] = 1;
         rFace.m_aFlags[1] = 1;
         rSubdFace = SSubdFace();
-        rSubdFace.m_bEnabled = true;
+        // A quad a child's attachment holds stays out of the cage: the child's faces take its place.
+        rSubdFace.m_bEnabled = rQuad.m_bFree;
         for (int j = 0; j < 4; ++j)
         {
             const size_t i = static_cast<size_t>(rQuad.m_anCorners[j]);
@@ -626,8 +669,15 @@ void CBranchNode::ReleaseCageAttachment(const std::vector<int32_t>& vQuads)
 {
     if (m_pSubD == nullptr)
         return;
-    std::lock_guard<std::mutex> cLock(m_pSubD->m_cMutex);
+    SBranchSubDData& rSubD = *m_pSubD;
+    std::lock_guard<std::mutex> cLock(rSubD.m_cMutex);
+    const size_t Q = rSubD.m_vCageQuads.size();
+    const size_t c = rSubD.m_vSubdFaces.size() >= Q ? rSubD.m_vSubdFaces.size() - Q : 0;
     for (int32_t j : vQuads)
-        if (j >= 0 && static_cast<size_t>(j) < m_pSubD->m_vCageQuads.size())
-            m_pSubD->m_vCageQuads[static_cast<size_t>(j)].m_bFree = true;
+        if (j >= 0 && static_cast<size_t>(j) < Q)
+        {
+            rSubD.m_vCageQuads[static_cast<size_t>(j)].m_bFree = true;
+            if (c + static_cast<size_t>(j) < rSubD.m_vSubdFaces.size())
+                rSubD.m_vSubdFaces[c + static_cast<size_t>(j)].m_bEnabled = true;
+        }
 }

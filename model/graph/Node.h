@@ -752,6 +752,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                        std::vector<SCageLoopVertex>& vLoop, std::vector<int32_t>& vQuads,
                                        bool bRectangular);
     virtual void* GetPrepassRecord();
+    // A subdivision child marks the quads of this node's subdivision cage that its attachment uses and
+    // empties the list; default nothing.
+    virtual void MarkSubDCageQuadsUsed(std::vector<int32_t>& /*vQuads*/) {}
     virtual int32_t BuildPrepassSpine();
     virtual void CollectPrepassGeometry(std::vector<CSkin*>& vSkins);
     virtual void ResetLightmapScalars();

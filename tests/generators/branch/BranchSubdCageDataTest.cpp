@@ -82,6 +82,11 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
         EXPECT_EQ(t.node.GetCageFaces(), &rSubD.m_vFaces);
         EXPECT_EQ(g_vCageDataIntake[0].first, &t.cage);
         EXPECT_EQ(g_vCageDataIntake[0].second, &t.node);
+        // The cage built on the branch gives its vertices spine point 0's wind data.
+        SBranchWindBlock sWind;
+        t.node.GetPrepassWind(sWind);
+        for (int w = 0; w < 12; ++w)
+            EXPECT_EQ(sWind.m_afValues[w], t.node.m_sLod0.m_vSpine[0].m_sBranchWind[w]) << w;
 
         // Relax: sqrt(p) r times the relax profile and scale, ring by ring.
         ASSERT_EQ(rSubD.m_vCageRelax.size(), rSubD.m_vCageVertices.size());
