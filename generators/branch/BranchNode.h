@@ -1197,15 +1197,6 @@ class CBranchNode : public CNode
     // After an older file: its single wind rows copied into the rows of every wind mode.
     void SyncGeneratorProperties(CGenerator* pGenerator) override;
 
-    // ---- Masks of the children ---------------------------------------------------------------------
-    // One mask at a candidate position and frame of a child (the node's shared mask test).
-    bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
-    // The terrain mask's elevation and slope window alone (the node's shared mask test).
-    bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
-    // The texture coordinates where a ray along the frame's second axis, from ten lengths out, meets
-    // the level-0 skin; false on a miss.
-    bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv) override;
-
     // ---- Skin splits ------------------------------------------------------------------------------
     // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when
     // a split cannot be.

@@ -556,8 +556,6 @@ class CSpineNode : public CNode
                                float fFractionLimit) override;
     // The base of a spine that has a parent and the fork point of a forked one, then the children's.
     void GatherSpineData(std::vector<EyeVec3>& vPoints) override;
-    // The texture coordinates of the nearest tube of level 0 under a child's candidate place.
-    bool ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv) override;
     // The wind block at a fraction (the arm of nAnchor's parity beyond the fork) for the wind mode.
     void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
     // Per point of an unforked main part of 3 or more points: its fraction and the bend angle there.

@@ -117,34 +117,6 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
     return pGenerator == nullptr || PassesChildMasks(pGenerator, rvPosition, rmatStartFrame);
 }
 
-bool CSpineNode::ProbeMaskSurface(const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
-{
-    if (m_vLods.empty() || m_vLods.front() == nullptr)
-        return false;
-    // A ray along the frame's second axis, from ten spine lengths out, onto the tubes of level 0.
-    const EyeVec3 d = matFrame.GetRow(1) * -1.0f;
-    const EyeVec3 vOrigin = vPosition - d * (10.0f * std::max(m_fSpineLength, 1.0f));
-    float fNearest = FLT_MAX;
-    bool bHit = false;
-    for (const std::unique_ptr<SSpinePart>& rpPart : m_vLods.front()->m_apParts)
-    {
-        const CSkin* pSkin = rpPart != nullptr ? rpPart->m_pBranchSkin.get() : nullptr;
-        if (pSkin == nullptr || pSkin->GetTriangleCount() == 0)
-            continue;
-        SSkinVertex sVertex;
-        SSkinVertexExtra sExtra;
-        float fDistance = FLT_MAX;
-        if (pSkin->IntersectRayFrom(vOrigin, d, sVertex, sExtra, fDistance, FLT_MAX, 0, false, false, 2.0f) &&
-            fDistance < fNearest)
-        {
-            fNearest = fDistance;
-            rvUv = sVertex.m_vTexCoords;
-            bHit = true;
-        }
-    }
-    return bHit;
-}
-
 float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond)
 {
     if (!GetValueBool(eTypesBranch))

@@ -1,14 +1,13 @@
 // Mask tests of the children a node places: every mask of the child generator's "Generation:Masks" must
 // pass at the candidate position and frame ("Terrain" by elevation and slope, "Texcoord" by the texture
 // coordinates of the node's surface there, "Image" by the mask image there), an exclusive mask inverted.
-// A kind gives the surface's texture coordinates through ProbeMaskSurface.
-
-#include "model/graph/NodeMasks.h"
+// The texture-coordinate and image masks read the node's surface through its own ray query.
 
 #include "model/graph/Node.h"
 
 #include "assets/Assets.h"
 #include "eye/RandomTable.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
@@ -29,10 +28,23 @@ float NodeMaskRandom(const EyeVec3& vPosition)
     return g_afRandomTable[k % 9999u + 1u];
 }
 
+// The texture coordinates of the node's surface under a candidate: a ray along the frame's second axis
+// from ten node lengths out, cast at the node's own surface query.
+bool ProbeSurface(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
+{
+    const EyeVec3 d = matFrame.GetRow(1) * -1.0f;
+    const float L = rNode.GetLength();
+    const EyeVec3 vOrigin = vPosition - d * (10.0f * L);
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    if (!rNode.IntersectRay(vOrigin, d, sVertex, sExtra, L, -1, 0.0f))
+        return false;
+    rvUv = sVertex.m_vTexCoords;
+    return true;
+}
 } // namespace
 
-bool PassesNodeMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                       const CAssets::SMask& rMask)
+bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
     const float j = rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
     float lo = 0.0f;
@@ -40,7 +52,7 @@ bool PassesNodeMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatr
     float e = vPosition.z;
     if (rMask.m_bUseRelative)
     {
-        const EyeBounds cBox = rNode.GetBoundingBox();
+        const EyeBounds cBox = GetBoundingBox();
         if (!cBox.IsValid())
             return false;
         const float h = cBox.vMax.z - cBox.vMin.z;
@@ -69,55 +81,44 @@ bool PassesNodeMaskTerrain(CNode& rNode, const EyeVec3& vPosition, const EyeMatr
     return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
 }
 
-namespace
-{
-bool PassesMaskUvRange(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                       const CAssets::SMask& rMask)
+bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
     EyeVec2 vUv;
-    if (!rNode.ProbeMaskSurface(vPosition, matFrame, vUv))
+    if (!ProbeSurface(*this, vPosition, matFrame, vUv))
         return false;
     const float w = rMask.m_fFuzziness * NodeMaskRandom(vPosition);
     return !(vUv.x < rMask.m_fMinU - w || vUv.y < rMask.m_fMinV - w || vUv.x > rMask.m_fMaxU + w ||
              vUv.y > rMask.m_fMaxV + w);
 }
 
-bool PassesMaskTexture(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                       const CAssets::SMask& rMask)
+bool CNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
     EyeVec2 vUv;
-    if (!rNode.ProbeMaskSurface(vPosition, matFrame, vUv))
+    if (!ProbeSurface(*this, vPosition, matFrame, vUv))
         return false;
     const float m = CAssets::SampleMask(rMask, vUv.x, vUv.y);
     const float t = 0.5f + rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
     return m >= t;
 }
 
-} // namespace
-
-bool PassesNodeMask(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
+bool CNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
 {
     bool bRaw = false;
     switch (rMask.m_eType)
     {
     case 0:
-        bRaw = PassesNodeMaskTerrain(rNode, vPosition, matFrame, rMask);
+        bRaw = PassesMaskTerrain(vPosition, matFrame, rMask);
         break;
     case 1:
-        bRaw = PassesMaskUvRange(rNode, vPosition, matFrame, rMask);
+        bRaw = PassesMaskUvRange(vPosition, matFrame, rMask);
         break;
     case 2:
-        bRaw = PassesMaskTexture(rNode, vPosition, matFrame, rMask);
+        bRaw = PassesMaskTexture(vPosition, matFrame, rMask);
         break;
     default:
         break;
     }
     return bRaw != rMask.m_bExclusive;
-}
-
-bool CNode::ProbeMaskSurface(const EyeVec3&, const EyeMatrix3&, EyeVec2&)
-{
-    return false;
 }
 
 bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame)
@@ -131,7 +132,7 @@ bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPositi
     for (int32_t nId : vMasks)
     {
         const CAssets::SMask* pMask = pAssets->GetMask(nId);
-        if (pMask != nullptr && !PassesNodeMask(*this, vPosition, matFrame, *pMask))
+        if (pMask != nullptr && !PassesMask(vPosition, matFrame, *pMask))
             return false;
     }
     return true;

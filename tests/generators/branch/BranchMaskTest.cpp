@@ -3,6 +3,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace BranchTest
@@ -28,6 +29,20 @@ EyeMatrix3 FrameWithThirdAxis(const EyeVec3& vAxis)
     m.SetRow(1, vZ.Cross(vX));
     m.SetRow(2, vZ);
     return m;
+}
+
+// The texture coordinates the mask probe reads: the node's surface hit by a ray along the frame's
+// second axis from ten node lengths out.
+bool SurfaceUvUnder(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matFrame, EyeVec2& rvUv)
+{
+    const EyeVec3 d = matFrame.GetRow(1) * -1.0f;
+    const float L = rNode.GetLength();
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    if (!rNode.IntersectRay(vPosition - d * (10.0f * L), d, sVertex, sExtra, L, -1, 0.0f))
+        return false;
+    rvUv = sVertex.m_vTexCoords;
+    return true;
 }
 
 TEST(BranchMasks, TerrainWindowsAndSlopes)
@@ -110,7 +125,7 @@ TEST(BranchMasks, TexcoordAndImageProbeTheSurface)
     ASSERT_GE(vSpine.size(), 3u);
     const SSpinePoint& rPoint = vSpine[vSpine.size() / 2];
     EyeVec2 vUv;
-    ASSERT_TRUE(pTrunk->ProbeMaskSurface(rPoint.m_vPosition, rPoint.m_mOrientation, vUv));
+    ASSERT_TRUE(SurfaceUvUnder(*pTrunk, rPoint.m_vPosition, rPoint.m_mOrientation, vUv));
 
     struct SCase
     {
@@ -163,6 +178,69 @@ TEST(BranchMasks, TexcoordAndImageProbeTheSurface)
     // Unknown types reject when inclusive and accept when exclusive.
     EXPECT_FALSE(pTrunk->PassesMask(rPoint.m_vPosition, rPoint.m_mOrientation, MakeMask(3, false)));
     EXPECT_TRUE(pTrunk->PassesMask(rPoint.m_vPosition, rPoint.m_mOrientation, MakeMask(3, true)));
+}
+
+// The raw texture-coordinate and image tests answer for the surface alone; the full test inverts them
+// for an exclusive mask. Candidates along the spine each read their own place on the surface, and a
+// candidate that looks past the surface (frame turned away from it) fails both raw tests.
+TEST(BranchMasks, RawSurfaceTestsAndTheirExclusiveInversion)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+    ASSERT_GE(vSpine.size(), 4u);
+    // The lower half of the V range of the probed places passes.
+    std::vector<EyeVec2> vUvs;
+    for (size_t i = 1; i + 1 < vSpine.size(); ++i)
+    {
+        EyeVec2 vUv;
+        ASSERT_TRUE(SurfaceUvUnder(*pTrunk, vSpine[i].m_vPosition, vSpine[i].m_mOrientation, vUv)) << i;
+        vUvs.push_back(vUv);
+    }
+    float fLow = vUvs.front().y, fHigh = vUvs.front().y;
+    for (const EyeVec2& v : vUvs)
+    {
+        fLow = std::min(fLow, v.y);
+        fHigh = std::max(fHigh, v.y);
+    }
+    ASSERT_GT(fHigh - fLow, 0.01f);
+    const float fMid = (fLow + fHigh) * 0.5f;
+    for (bool bExclusive : {false, true})
+    {
+        CAssets::SMask sRange = MakeMask(1, bExclusive);
+        sRange.m_fMinU = -1000.0f;
+        sRange.m_fMaxU = 1000.0f;
+        sRange.m_fMinV = -1000.0f;
+        sRange.m_fMaxV = fMid;
+        for (size_t i = 1; i + 1 < vSpine.size(); ++i)
+        {
+            SCOPED_TRACE(::testing::Message() << "point " << i << " exclusive " << bExclusive);
+            const bool bLow = vUvs[i - 1].y <= fMid;
+            const SSpinePoint& rPoint = vSpine[i];
+            EXPECT_EQ(pTrunk->PassesMaskUvRange(rPoint.m_vPosition, rPoint.m_mOrientation, sRange), bLow);
+            EXPECT_EQ(pTrunk->PassesMask(rPoint.m_vPosition, rPoint.m_mOrientation, sRange), bLow != bExclusive);
+        }
+    }
+    // A candidate far beside the branch whose frame's second axis faces away from it casts its probe
+    // away from the surface: both surface tests fail.
+    const SSpinePoint& rMiddle = vSpine[vSpine.size() / 2];
+    const EyeVec3 X = rMiddle.m_mOrientation.GetRow(0);
+    EyeMatrix3 mAway = rMiddle.m_mOrientation;
+    mAway.SetRow(1, X * -1.0f);
+    const EyeVec3 vOutside = rMiddle.m_vPosition + X * 1000.0f;
+    std::vector<float> vImage(4, 1.0f);
+    CAssets::SMask sImage = MakeMask(2, false);
+    sImage.m_pfImage = vImage.data();
+    sImage.m_nImageWidth = 2;
+    sImage.m_nImageHeight = 2;
+    EXPECT_TRUE(pTrunk->PassesMaskTexture(rMiddle.m_vPosition, rMiddle.m_mOrientation, sImage));
+    EXPECT_FALSE(pTrunk->PassesMaskTexture(vOutside, mAway, sImage));
+    EXPECT_FALSE(pTrunk->PassesMaskUvRange(vOutside, mAway, MakeMask(1, false)));
+    sImage.m_bExclusive = true;
+    EXPECT_TRUE(pTrunk->PassesMask(vOutside, mAway, sImage));
 }
 
 TEST(BranchMasks, AnEmptyNodeFailsRelativeTerrainAndProbesCleanly)
