@@ -321,8 +321,8 @@ float DistanceToSegment(const EyeVec3& vPoint, const EyeVec3& a, const EyeVec3& 
 // One-sided ray and triangle test: 1 with the ray parameter t and the barycentric u (toward p1) and
 // v (toward p2) of the hit, 0 for a miss or a triangle seen from behind or edge-on (e1 . (D x e2) below
 // 0.000001). Edges are hit within 0.000001 of the determinant; t is not limited to the ray's front.
-int IntersectRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& p0, const EyeVec3& p1,
-                         const EyeVec3& p2, float& rfT, float& rfU, float& rfV);
+int IntersectRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& p0,
+                         const EyeVec3& p1, const EyeVec3& p2, float& rfT, float& rfU, float& rfV);
 
 // The spine point at nIndex: the first point for a negative index, the last for an index at or past
 // the end. The spine must not be empty.

@@ -51,8 +51,8 @@ EyeVec3 ProjectOntoPlane(const EyeVec3& v, const EyeVec3& vOrigin, const EyeVec3
 }
 } // namespace
 
-int IntersectRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& p0, const EyeVec3& p1,
-                         const EyeVec3& p2, float& rfT, float& rfU, float& rfV)
+int IntersectRayTriangle(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& p0,
+                         const EyeVec3& p1, const EyeVec3& p2, float& rfT, float& rfU, float& rfV)
 {
     constexpr float c_fTolerance = 0.000001f;
     const EyeVec3 e1 = p1 - p0;
@@ -510,8 +510,8 @@ int32_t CBranchNode::FindCageAttachment(EyeVec3& rvPoint, float& rfAngle, float&
             continue;
         // The quad's two triangles, wound so that the side the child grows out of faces the ray.
         const EyeVec3 c2 = Corner(rQuad, 2);
-        for (const auto& [a, b] : {std::pair(Corner(rQuad, 0), Corner(rQuad, 1)),
-                                   std::pair(Corner(rQuad, 3), Corner(rQuad, 0))})
+        for (const auto& [a, b] :
+             {std::pair(Corner(rQuad, 0), Corner(rQuad, 1)), std::pair(Corner(rQuad, 3), Corner(rQuad, 0))})
         {
             float t = 0.0f, u = 0.0f, v = 0.0f;
             if (IntersectRayTriangle(rvPoint, Y, c2, a, b, t, u, v) == 1)

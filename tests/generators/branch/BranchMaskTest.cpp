@@ -221,7 +221,8 @@ TEST(BranchMasks, RawSurfaceTestsAndTheirExclusiveInversion)
             const bool bLow = vUvs[i - 1].y <= fMid;
             const SSpinePoint& rPoint = vSpine[i];
             EXPECT_EQ(pTrunk->PassesMaskUvRange(rPoint.m_vPosition, rPoint.m_mOrientation, sRange), bLow);
-            EXPECT_EQ(pTrunk->PassesMask(rPoint.m_vPosition, rPoint.m_mOrientation, sRange), bLow != bExclusive);
+            EXPECT_EQ(pTrunk->PassesMask(rPoint.m_vPosition, rPoint.m_mOrientation, sRange),
+                      bLow != bExclusive);
         }
     }
     // A candidate far beside the branch whose frame's second axis faces away from it casts its probe
