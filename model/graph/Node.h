@@ -5,7 +5,6 @@
 // hand data, runs the per-pass compute walk and supplies the default of every node operation, so a
 // node kind overrides only what differs.
 
-#include "assets/Assets.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/RayCast.h"
@@ -22,6 +21,7 @@
 #include <vector>
 
 struct SWorldBuildingData;
+struct SAssetMask;
 
 // A point as text: "(X:" x ", Y:" y ", Z:" z ")", each number in the C runtime's _gcvt form with six
 // significant digits (a whole number keeps its point: "2.").
@@ -401,18 +401,18 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // One mask at a child's candidate position and frame: the raw test of its "Type" (false for an
     // unknown type) inverted by "Exclusive". Each raw test draws its jitter from the candidate's
     // coordinate sum, so the same candidate always gets the same answer.
-    bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    bool PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask);
     // "Terrain": the candidate's height in the elevation window (relative to the node's bounding box,
     // false on an empty box, or absolute) and the frame's third axis within the slope window.
-    bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    bool PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask);
     // "Texcoord": the texture coordinates of the node's surface under the candidate within the U and V
     // window, widened by the fuzziness; false when the probe ray misses the surface.
-    bool PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    bool PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask);
     // "Image": the mask image at those texture coordinates at or above one half, moved by the
     // fuzziness; false when the probe ray misses the surface. The probe ray runs along the frame's
     // second axis from ten node lengths out, cast with IntersectRay (no hint, the length as the accept
     // distance).
-    bool PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask);
+    bool PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask);
     virtual float MapChildPercent(float fPercent);
     virtual bool ChildrenInheritStartFrame();
     virtual bool AttachChildInPrepass(float fPercent, float fAngle, EyeVec3& rvPosition,
