@@ -261,41 +261,60 @@ TEST(BranchUvTilingRows, TheGrowingTextureSlidesBeforeWholeVPointsAreInserted)
 }
 
 // An extension that takes on a tiled branch's tiling runs one V per V tile of that branch, whatever its
-// own length and the branch's V rate.
+// own length and the branch's V rate. One material for the whole trunk sets a V tile length of its own
+// (its start radius around over the U tiles); rows of patches leave it at 1.
 TEST(BranchUvTilingRows, ATiledExtensionRunsOneVPerParentVTile)
 {
-    SBranchModel tree;
-    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
-    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
-    SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
-    CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
-    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
-    SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
-    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
-    ASSERT_TRUE(tree.Compute());
-    CBranchNode* pTrunk = tree.Trunk();
-    ASSERT_NE(pTrunk, nullptr);
-    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
-    const float fTile = pTrunk->GetCutoutScale();
-    ASSERT_GT(fTile, 0.0f);
-    CBranchNode* pExtension = nullptr;
-    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
-        if (pNode->IsExtensionNode())
-            pExtension = pNode;
-    ASSERT_NE(pExtension, nullptr);
-    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
-    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
-    ASSERT_GE(vSpine.size(), 3u);
-    // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
-    EXPECT_NEAR(vSpine.front().m_fTexV, pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile,
-                1e-3f);
-    for (size_t i = 1; i < vSpine.size(); ++i)
-        EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
-                    (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
-            << i;
+    for (int32_t nStyle : {1, 2})
+    {
+        SCOPED_TRACE(nStyle == 1 ? "one material" : "rows of patches");
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", nStyle);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
+        SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
+        SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        const float fTile = pTrunk->GetCutoutScale();
+        ASSERT_GT(fTile, 0.0f);
+        if (nStyle == 1)
+        {
+            // A start radius of 1 around one U tile of an aspect-1 material.
+            SBranchUvSettings sSettings;
+            pTrunk->GetWindSettings(sSettings);
+            EXPECT_NEAR(fTile,
+                        pTrunk->m_fStartRadius * 2.0f * std::numbers::pi_v<float> / sSettings.m_fUTileCount,
+                        1e-4f);
+            ASSERT_GT(std::fabs(fTile - 1.0f), 0.5f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(fTile, 1.0f);
+        }
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+        const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
+        EXPECT_NEAR(vSpine.front().m_fTexV,
+                    pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile, 1e-3f);
+        for (size_t i = 1; i < vSpine.size(); ++i)
+            EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
+                        (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
+                << i;
+    }
 }
 } // namespace BranchTest
 
