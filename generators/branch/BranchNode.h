@@ -1020,7 +1020,11 @@ class CBranchNode : public CNode
     int32_t ComputeRadialSegments(float fLodValue, int32_t nLevel = 0);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
-    void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // V per spine point (left alone with a tiling record), U and V per vertex, then displacement, the
+    // seam copy, LOD positions and wind data. bStopAfterUv stops after U and V (a decorator's shell);
+    // bVOnly then keeps every vertex's U.
+    void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings,
+                              bool bStopAfterUv = false, bool bVOnly = false);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings; with
