@@ -1149,8 +1149,11 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     const float o = 1.0f - GetValueFloat(eUvVPinch) / 1000.0f;
     if (GetValueBool(eSpineLengthMatchOneVTile))
     {
+        // One V tile over the branch; an extension of a stitch starts it at the V where the stitch ends.
+        const float l = bExtension && pParentSpine != nullptr && pParent->HasStitchSeams() ? fParentV : 0.0f;
         for (SSpinePoint& rPoint : vSpine)
-            rPoint.m_fTexV = rPoint.m_fTexVBase = std::clamp(rPoint.m_fPercent, 0.0f, 1.0f) * o;
+            rPoint.m_fTexV = rPoint.m_fTexVBase =
+                std::clamp((1.0f - l) * rPoint.m_fPercent + l, 0.0f, 1.0f) * o;
     }
     else if (sSettings.m_bAnchoredAtStart || bExtension)
     {
