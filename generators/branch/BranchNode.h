@@ -1034,7 +1034,11 @@ class CBranchNode : public CNode
     int32_t ComputeRadialSegments(float fLodValue, int32_t nLevel = 0);
     void BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const SBranchUvSettings& sSettings);
     void ComputeSkinFrames(SBranchLodData& rLevel);
-    void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // V per spine point (left alone with a tiling record), U and V per vertex, then displacement, the
+    // seam copy, LOD positions and wind data. bStopAfterUv stops after U and V (a decorator's shell);
+    // bVOnly then keeps every vertex's U.
+    void ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings,
+                              bool bStopAfterUv = false, bool bVOnly = false);
     void BuildSkinTriangles(SBranchLodData& rLevel);
     void BuildSkinQuads(SBranchLodData& rLevel);
     // Moves one vertex at ring fraction u of a spine point's ring by the displacement settings; with
@@ -1245,17 +1249,19 @@ class CBranchNode : public CNode
     void AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel);
     // The material a patch skin shows: its patch's assignment (the branch's own material for 0).
     SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
-    // The assignment of the level-0 patch in UV cell (nU, nV): a row past either end of the grid reads
-    // the row at the other end, U wraps into the patches' range; (0, 1, -10) when no patch matches, the
-    // branch's material without tiling.
-    SMaterialCandidate GetUvCellAssignment(int32_t nU, int32_t nV) const;
+    // The assignment of the level-0 patch in UV cell (row nRow, column nColumn): a row past either end
+    // of the grid reads the row at the other end, the column wraps into the patches' range; (0, 1, -10)
+    // when no patch matches, the branch's material (weight 1, whole map) without tiling.
+    void GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const override;
     // "Materials:Extension" for an extension, else "Materials:Branch".
     int32_t GetReferenceRecord() override;
     // The patch a pick ray hits nearest (level of the model's shown level of detail) and the UV area
     // the next drop takes; nothing without a tiling record.
     void ApplyCutout(const EyeVec3& vOrigin, const EyeVec3& vDirection, int32_t nUvArea) override;
-    // The material the patch index shows (the patch assignment), the branch's own without patches.
-    SMaterialCandidate GetPatchMaterial(int32_t nPatch) const;
+    // The assignment at a position of the patch assignments (-1: the last one); the default assignment
+    // in single mode and (0, 1, -10) in per-patch mode past the list; the branch's own material without
+    // tiling.
+    SMaterialCandidate GetPatchAssignment(int32_t nPatch) const;
     // Whether the node has a tiling record; whether it takes material drops (the same).
     bool HasCutoutData() override;
     bool HasCutouts() override;

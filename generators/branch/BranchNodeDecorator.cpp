@@ -280,20 +280,11 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     if (pGrandparent != nullptr && (pParentBranch->m_uFlagsA & 1u) != 0)
         SnapShellBaseRing(rLevel, *pGrandparent);
 
-    // U around each ring by this node's settings; V stays the parent's.
+    // V along the shell by this node's own V settings; U around each ring by its U settings, except
+    // over an extension, whose shell keeps the U its parent continues from the branch below.
     SBranchUvSettings sSettings;
     GetWindSettings(sSettings);
-    for (const SSpinePoint& rPoint : vSpine)
-        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
-        {
-            const uint32_t i = static_cast<uint32_t>(rPoint.m_nRingStart + k);
-            if (i >= T || rPoint.m_nRingCount < 2)
-                break;
-            const float u = static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1);
-            rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords = EyeVec2(
-                u * sSettings.m_fUTileCount + sSettings.m_fUOffset + sSettings.m_fTwist * rPoint.m_fTexV,
-                bParentExtension ? rPoint.m_fTexV : rLevel.m_cSkin0.m_pVertices[i].m_vTexCoords.y);
-        }
+    ComputeSkinTexCoords(rLevel, sSettings, true, bParentExtension);
     BuildSkinTriangles(rLevel);
     const bool bQuads = pModel != nullptr && pModel->UseQuadsForBranches();
     if (bQuads)

@@ -1149,8 +1149,11 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
     const float o = 1.0f - GetValueFloat(eUvVPinch) / 1000.0f;
     if (GetValueBool(eSpineLengthMatchOneVTile))
     {
+        // One V tile over the branch; an extension of a stitch starts it at the V where the stitch ends.
+        const float l = bExtension && pParentSpine != nullptr && pParent->HasStitchSeams() ? fParentV : 0.0f;
         for (SSpinePoint& rPoint : vSpine)
-            rPoint.m_fTexV = rPoint.m_fTexVBase = std::clamp(rPoint.m_fPercent, 0.0f, 1.0f) * o;
+            rPoint.m_fTexV = rPoint.m_fTexVBase =
+                std::clamp((1.0f - l) * rPoint.m_fPercent + l, 0.0f, 1.0f) * o;
     }
     else if (sSettings.m_bAnchoredAtStart || bExtension)
     {
@@ -1364,7 +1367,8 @@ void CBranchNode::DisplaceFeatureVertex(SSkinVertex& rVertex, const SSpinePoint&
     DisplaceSkinVertex(rVertex, rSample, -1, u, rSettings, -1);
 }
 
-void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
+void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings,
+                                       bool bStopAfterUv, bool bVOnly)
 {
     CSkin& rSkin = rLevel.m_cSkin0;
     std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
@@ -1382,6 +1386,28 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         CSkin* pContinuedSkin = nullptr;
         if (GetContinuedLevel(0, pContinued, pContinuedSkin) && pContinuedSkin != nullptr)
             fTwistBaseV = pContinued->back().m_fTexV;
+    }
+    if (bStopAfterUv)
+    {
+        // U and V only: the rings keep their positions and everything else they carry.
+        const uint32_t nVertices = rSkin.m_uiNumVertices;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const int32_t nRing = rPoint.m_nRingCount;
+            if (rPoint.m_nRingStart < 0 || nRing < 2 ||
+                static_cast<uint32_t>(rPoint.m_nRingStart + nRing) > nVertices)
+                continue;
+            for (int32_t j = 0; j < nRing; ++j)
+            {
+                EyeVec2& rTexCoords = rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vTexCoords;
+                rTexCoords.y = rPoint.m_fTexV;
+                if (!bVOnly)
+                    rTexCoords.x =
+                        static_cast<float>(j) / static_cast<float>(nRing - 1) * sSettings.m_fUTileCount +
+                        sSettings.m_fUOffset + sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV);
+            }
+        }
+        return;
     }
 
     // Displacement settings of this build.

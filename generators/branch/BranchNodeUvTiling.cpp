@@ -95,6 +95,25 @@ float SafeAspect(float fAspect)
     return fAspect > 0.0f && std::isfinite(fAspect) ? fAspect : 1.0f;
 }
 
+// The material a surface shows where a child leaves it (weight 1): the surface's answer for its own
+// materials collection, with the UV area of a tiled branch's last patch in "Materials:Branch" (the whole
+// map otherwise); material 0 without a surface.
+SMaterialCandidate SurfaceEndMaterial(CNode* pSurface)
+{
+    SMaterialCandidate sEnd{0, 1.0f, -10};
+    if (pSurface == nullptr)
+        return sEnd;
+    const int32_t nCollection = pSurface->GetReferenceRecord();
+    sEnd.m_nMaterial = pSurface->QueryIntValue(nCollection);
+    if (pSurface->IsBranchKind() && nCollection == CBranchNode::eMaterialsBranch)
+    {
+        const SBranchUvTiling* pTiling = static_cast<const CBranchNode*>(pSurface)->m_pUvTiling.get();
+        if (pTiling != nullptr && !pTiling->m_vAssignments.empty())
+            sEnd.m_nUvArea = pTiling->m_vAssignments.back().m_nUvArea;
+    }
+    return sEnd;
+}
+
 // The "UV Mapping:Tiling:Style" values that cut the skin into patches (and so keep a tiling record).
 bool IsPatchTilingStyle(int32_t nStyle)
 {
@@ -158,7 +177,7 @@ int32_t CBranchNode::GetReferenceRecord()
     return IsExtensionNode() ? eMaterialsExtension : eMaterialsBranch;
 }
 
-SMaterialCandidate CBranchNode::GetPatchMaterial(int32_t nPatch) const
+SMaterialCandidate CBranchNode::GetPatchAssignment(int32_t nPatch) const
 {
     if (m_pUvTiling == nullptr)
         return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
@@ -186,25 +205,9 @@ void CBranchNode::ResetUvTiling()
     ReduceSeed(rTiling.m_uiRandom, static_cast<uint32_t>(GetValueInt(eUvTilingSeed)) % 9999u);
 
     // The material the parent shows where this branch leaves it.
-    SMaterialCandidate sEnd{0, 1.0f, -10};
     CNode* pParent = GetParentNode();
-    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    if (pSurface != nullptr && pSurface->IsBranchKind())
-    {
-        // The surface's collection: a tiled branch shows its last patch's material in "Materials:Branch";
-        // an extension surface and an untiled one show their own material.
-        CBranchNode* pBranch = static_cast<CBranchNode*>(pSurface);
-        if (pBranch->GetReferenceRecord() == eMaterialsBranch && pBranch->m_pUvTiling != nullptr)
-        {
-            if (!pBranch->m_pUvTiling->m_vAssignments.empty())
-                sEnd = pBranch->m_pUvTiling->m_vAssignments.back();
-        }
-        else
-        {
-            sEnd.m_nMaterial = pBranch->m_nMaterialId;
-        }
-        sEnd.m_fWeight = 1.0f;
-    }
+    const SMaterialCandidate sEnd =
+        SurfaceEndMaterial(pParent != nullptr ? pParent->GetSpineOwner() : nullptr);
 
     const bool bExtension = IsExtensionNode();
     if (bExtension && GetValueChoice(eUvExtensionStyle) == 0)
@@ -558,29 +561,33 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
         return;
     }
     // Rows laid out from the tip choose one row more than they cover: after the reversal to base-first
-    // order that extra choice is the first row, which no patch shows.
-    if (rTiling.m_bPerPatch && rTiling.m_bDropFirst && rTiling.m_vAssignments.size() > rEntry.m_vPatchSkins.size())
+    // order that extra choice is the first row, which no patch shows. The assignments are level 0's
+    // (the other levels replay its rows): only level 0 drops it, so that a level cut into fewer patches
+    // never takes a shown row away.
+    if (nLevel == 0 && rTiling.m_bPerPatch && rTiling.m_bDropFirst &&
+        rTiling.m_vAssignments.size() > rEntry.m_vPatchSkins.size())
     {
         const size_t n = static_cast<size_t>(std::max(rTiling.m_nLastPatch - rTiling.m_nFirstPatch + 1, 1));
         if (rTiling.m_vAssignments.size() >= rEntry.m_vPatchSkins.size() + n)
             rTiling.m_vAssignments.erase(rTiling.m_vAssignments.begin(),
                                          rTiling.m_vAssignments.begin() + static_cast<long>(n));
     }
-    // A blend patch shows what the parent's surface shows in the same UV cell: the cell's patch of a
-    // tiled branch surface, the surface's material otherwise.
+    // A blend patch shows what the parent's surface shows in the same UV cell (the cell's patch of a
+    // tiled branch, the material of an untiled surface); nothing without a surface. A cell that names
+    // no material (a surface kind without cells of its own) inherits what the surface shows for its
+    // materials collection.
     CNode* pParent = GetParentNode();
-    CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    const CBranchNode* pBranchSurface =
-        pSurface != nullptr && pSurface->IsBranchKind() ? static_cast<const CBranchNode*>(pSurface) : nullptr;
-    const int32_t nBlend = GetBlendMaterial();
+    const CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
+    const int32_t nSurfaceMaterial = pSurface != nullptr ? std::max(GetBlendMaterial(), 0) : 0;
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
     {
         const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
-        if (pBranchSurface != nullptr && pBranchSurface->m_pUvTiling != nullptr)
-            rEntry.m_vBlendAssignments.push_back(
-                pBranchSurface->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV));
-        else
-            rEntry.m_vBlendAssignments.push_back(SMaterialCandidate{nBlend >= 0 ? nBlend : m_nMaterialId, 1.0f, -10});
+        SMaterialCandidate sCell{0, 1.0f, -10};
+        if (pSurface != nullptr)
+            pSurface->GetRingRange(sCell, rPatch.m_iTileV, rPatch.m_iTileU);
+        if (sCell.m_nMaterial == 0)
+            sCell.m_nMaterial = nSurfaceMaterial;
+        rEntry.m_vBlendAssignments.push_back(sCell);
     }
 
     // A patch whose material is one UV area of its texture shows that area: its unit-square texture
@@ -613,18 +620,22 @@ SMaterialCandidate CBranchNode::GetPatchSkinMaterial(const CSkin& rPatch) const
         return rTiling.m_sDefault.m_nMaterial != 0 ? rTiling.m_sDefault
                                                    : SMaterialCandidate{m_nMaterialId, 1.0f, -10};
     SMaterialCandidate sAssignment =
-        GetPatchMaterial(std::max(PatchAssignmentIndex(rTiling, rPatch.m_iTileU, rPatch.m_iTileV), 0));
+        GetPatchAssignment(std::max(PatchAssignmentIndex(rTiling, rPatch.m_iTileU, rPatch.m_iTileV), 0));
     if (sAssignment.m_nMaterial == 0)
         sAssignment.m_nMaterial = m_nMaterialId;
     return sAssignment;
 }
 
-SMaterialCandidate CBranchNode::GetUvCellAssignment(int32_t nU, int32_t nV) const
+void CBranchNode::GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const
 {
     if (m_pUvTiling == nullptr)
-        return SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+    {
+        rMaterial = SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+        return;
+    }
+    rMaterial = SMaterialCandidate{0, 1.0f, -10};
     if (m_pUvTiling->m_vLevels.empty() || m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
-        return SMaterialCandidate{0, 1.0f, -10};
+        return;
     const std::vector<std::unique_ptr<CSkin>>& vPatches = m_pUvTiling->m_vLevels[0].m_vPatchSkins;
     int32_t nFirstRow = INT32_MAX, nLastRow = INT32_MIN, nFirstU = INT32_MAX, nLastU = INT32_MIN;
     for (const std::unique_ptr<CSkin>& pPatch : vPatches)
@@ -635,16 +646,18 @@ SMaterialCandidate CBranchNode::GetUvCellAssignment(int32_t nU, int32_t nV) cons
         nLastU = std::max(nLastU, pPatch->m_iTileU);
     }
     // A row past either end of the grid reads the row at the other end; U wraps around the branch.
-    if (nV < nFirstRow)
-        nV = nLastRow;
-    else if (nV > nLastRow)
-        nV = nFirstRow;
+    if (nRow < nFirstRow)
+        nRow = nLastRow;
+    else if (nRow > nLastRow)
+        nRow = nFirstRow;
     const int32_t nColumns = nLastU - nFirstU + 1;
-    nU = nFirstU + ((nU - nFirstU) % nColumns + nColumns) % nColumns;
+    nColumn = nFirstU + ((nColumn - nFirstU) % nColumns + nColumns) % nColumns;
     for (const std::unique_ptr<CSkin>& pPatch : vPatches)
-        if (pPatch->m_iTileV == nV && pPatch->m_iTileU == nU)
-            return GetPatchSkinMaterial(*pPatch);
-    return SMaterialCandidate{0, 1.0f, -10};
+        if (pPatch->m_iTileV == nRow && pPatch->m_iTileU == nColumn)
+        {
+            rMaterial = GetPatchSkinMaterial(*pPatch);
+            return;
+        }
 }
 
 void CBranchNode::AddTilingPatchesToBatches(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nLevel)

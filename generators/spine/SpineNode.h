@@ -645,6 +645,10 @@ class CSpineNode : public CNode
     bool SkipsGeneratorProperty(EyeProperty* pProperty) override;
     // The resolved material of "Materials:Branch", "Materials:Cap" or "Materials:Frond"; 0 otherwise.
     int32_t QueryIntValue(int32_t nWhich) override;
+    // Its skin draws from "Materials:Branch": the collection a child asks its material for.
+    int32_t GetReferenceRecord() override;
+    // Every UV cell of its skin shows its branch material (weight 1, the whole map).
+    void GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const override;
     // The frond mesh in use for "Materials:Frond"; 0 otherwise.
     float QuerySpineValue(int32_t nWhich, float fPercent) override;
 

@@ -7,6 +7,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
@@ -207,6 +208,16 @@ int32_t CSpineNode::QueryIntValue(int32_t nWhich)
     default:
         return 0;
     }
+}
+
+int32_t CSpineNode::GetReferenceRecord()
+{
+    return eMaterialsBranch;
+}
+
+void CSpineNode::GetRingRange(SMaterialCandidate& rMaterial, int32_t, int32_t) const
+{
+    rMaterial = SMaterialCandidate{m_nBranchMaterial, 1.0f, -10};
 }
 
 float CSpineNode::QuerySpineValue(int32_t nWhich, float /*fPercent*/)

@@ -44,6 +44,7 @@ struct SSpinePoint;
 struct SVertexEdits;
 struct SBone;
 struct SBranchUvSettings;
+struct SMaterialCandidate;
 
 // A list of (name, id) pairs of assets.
 using TAssetList = std::vector<std::pair<std::string, int32_t>>;
@@ -489,8 +490,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual float GetSingleChildPercent();
     virtual bool UsesAlternateOrientation();
     virtual float GetEndScale();
-    // (start, end, ring index); default (0, 1.0, -10).
-    virtual void GetRingRange(float& rfStart, float& rfEnd, int32_t& rnRing);
+    // The material assignment the node's surface shows in the unit UV cell (row = whole V, column =
+    // whole U): a child's blend patch in that cell shows it. Default: material 0, weight 1.0, UV area
+    // -10 (none). Asked by children from the worker threads that compute them.
+    virtual void GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const;
     virtual bool HasCutoutData();
     virtual float GetCutoutScale();
     virtual bool HasCutouts();

@@ -5,6 +5,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
@@ -716,11 +717,9 @@ float CNode::GetEndScale()
     return 1.0f;
 }
 
-void CNode::GetRingRange(float& rfStart, float& rfEnd, int32_t& rnRing)
+void CNode::GetRingRange(SMaterialCandidate& rMaterial, int32_t, int32_t) const
 {
-    rfStart = 0.0f;
-    rfEnd = 1.0f;
-    rnRing = -10;
+    rMaterial = SMaterialCandidate{0, 1.0f, -10};
 }
 
 bool CNode::HasCutoutData()

@@ -300,6 +300,74 @@ TEST(BranchDecorator, ShellOverAnExtensionFacesOutward)
     }
 }
 
+// The shell's texture: V along it by the shell's own V settings over any parent; U around it by the
+// shell's own U settings over a plain branch, the parent's U over an extension (which continues the U of
+// the branch below it).
+TEST(BranchDecorator, ShellTakesItsOwnVAndItsOwnUUnlessOverAnExtension)
+{
+    for (bool bOverExtension : {false, true})
+    {
+        SCOPED_TRACE(bOverExtension ? "over an extension" : "over a trunk");
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        tree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+        CGenerator* pParents = tree.pTrunks;
+        if (bOverExtension)
+        {
+            pParents = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+            SBranchModel::SetInt(pParents, "Generation:Shared:Extend parent", 1);
+            SBranchModel::SetCurve(pParents, "Spine:Length:Absolute", 3.0f);
+            SBranchModel::SetCurve(pParents, "Spine:Length:+ % of parent", 0.0f);
+        }
+        CGenerator* pShells = AddShells(tree, pParents, 1.2f);
+        // "Relative" V at a scale, and a U offset, that the parents do not share.
+        SBranchModel::SetInt(pShells, "UV Mapping:V:Style", 2);
+        SBranchModel::SetCurve(pShells, "UV Mapping:V:Scale", 3.0f);
+        for (const char* szRow : {"UV Mapping:V:Offset", "UV Mapping:U:Offset"})
+            SBranchModel::Curve(pShells, szRow)->SetVariance(0.0f);
+        SBranchModel::SetCurve(pShells, "UV Mapping:V:Offset", 0.0f);
+        SBranchModel::SetCurve(pShells, "UV Mapping:U:Offset", 0.25f);
+        ASSERT_TRUE(tree.Compute());
+
+        CBranchNode* pParent = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pParents))
+            if (pNode->IsExtensionNode() == bOverExtension && pNode->m_sLod0.m_cSkin0.m_uiNumIndices > 0)
+                pParent = pNode;
+        ASSERT_NE(pParent, nullptr);
+        CBranchNode* pShell = ShellOf(pShells, pParent);
+        ASSERT_NE(pShell, nullptr);
+        SBranchUvSettings sSettings;
+        pShell->GetWindSettings(sSettings);
+        const CSkin& rSkin = pShell->m_sLod0.m_cSkin0;
+        const CSkin& rParentSkin = pParent->m_sLod0.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = pShell->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        size_t nChecked = 0;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            // Relative V from the base: 0.075 per unit of length at the shell's scale.
+            const float fV = rPoint.m_fDistance * 3.0f * 0.075f;
+            ASSERT_GE(rPoint.m_nRingCount, 2);
+            for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+            {
+                const uint32_t i = static_cast<uint32_t>(rPoint.m_nRingStart + k);
+                ASSERT_LT(i, rSkin.m_uiNumVertices);
+                ASSERT_LT(i, rParentSkin.m_uiNumVertices);
+                const EyeVec2& rTex = rSkin.m_pVertices[i].m_vTexCoords;
+                EXPECT_NEAR(rTex.y, fV, 1e-4f) << i;
+                const float fU = bOverExtension
+                                     ? rParentSkin.m_pVertices[i].m_vTexCoords.x
+                                     : static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1) *
+                                               sSettings.m_fUTileCount +
+                                           0.25f + sSettings.m_fTwist * fV;
+                EXPECT_NEAR(rTex.x, fU, 1e-4f) << i;
+                ++nChecked;
+            }
+        }
+        EXPECT_GT(nChecked, 0u);
+    }
+}
+
 // The blend skin keeps its parent's quads where quads are drawn, and has none otherwise.
 TEST(BranchDecorator, BlendSkinTakesTheParentsQuadsOnlyWithQuads)
 {

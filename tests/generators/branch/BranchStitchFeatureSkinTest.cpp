@@ -6,6 +6,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -505,5 +506,43 @@ TEST(BranchStitchFeatureSkin, AThrownFailureLeavesNoHalfBuiltLevel)
         // The parent is untouched.
         ASSERT_NE(s.Trunk(), nullptr);
         EXPECT_GT(s.Trunk()->m_sLod0.m_cSkin0.m_uiNumIndices, 0u);
+    }
+}
+
+// "Match one v tile" on an extension runs V over one tile from the base to the tip; on an extension of
+// a stitch the tile starts at the V where the stitch ends, so the texture runs on without a jump.
+TEST(BranchStitchFeatureSkin, OneVTileOnAnExtensionOfAStitchStartsAtItsEnd)
+{
+    for (bool bStitch : {false, true})
+    {
+        SCOPED_TRACE(bStitch ? "stitch parent" : "plain parent");
+        SStitchedLimb s;
+        StitchAnswers().bProvides = bStitch;
+        // The trunk's V grows 0.075 per unit of length: 0.45 at its tip.
+        SStitchedLimb::SetInt(s.pTrunks, "UV Mapping:V:Style", 2);
+        SStitchedLimb::Curve(s.pTrunks, "UV Mapping:V:Offset")->SetVariance(0.0f);
+        SStitchedLimb::SetCurve(s.pTrunks, "UV Mapping:V:Offset", 0.0f);
+        SStitchedLimb::SetInt(s.pLimbs, "Generation:Shared:Extend parent", 1);
+        SStitchedLimb::SetBool(s.pLimbs, "Spine:Length:Match one v tile", true);
+        ASSERT_TRUE(s.Compute());
+        CBranchNode* pTrunk = s.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        CBranchNode* pExtension = nullptr;
+        for (CNode* pNode : s.pLimbs->GetNodes())
+            if (static_cast<CBranchNode*>(pNode)->IsExtensionNode())
+                pExtension = static_cast<CBranchNode*>(pNode);
+        ASSERT_NE(pExtension, nullptr);
+        ASSERT_EQ(pExtension->GetParentNode(), pTrunk);
+        const float fEnd = pTrunk->m_sLod0.m_vSpine.back().m_fTexV;
+        ASSERT_GT(fEnd, 0.1f);
+        ASSERT_LT(fEnd, 0.9f);
+        const float l = bStitch ? fEnd : 0.0f;
+        const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        for (const SSpinePoint& rPoint : vSpine)
+            EXPECT_NEAR(rPoint.m_fTexV, std::clamp((1.0f - l) * rPoint.m_fPercent + l, 0.0f, 1.0f), 1e-5f)
+                << rPoint.m_fPercent;
+        EXPECT_NEAR(vSpine.front().m_fTexV, l, 1e-5f);
+        EXPECT_NEAR(vSpine.back().m_fTexV, 1.0f, 1e-5f);
     }
 }

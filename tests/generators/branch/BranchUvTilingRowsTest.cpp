@@ -5,6 +5,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 
 #include "assets/Assets.h"
+#include "generators/spine/SpineNode.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/UvPatchProperty.h"
 
@@ -77,6 +78,14 @@ struct SRowTrunk
     CBranchNode* pTrunk = nullptr;
 };
 
+// The material a surface answers for the UV cell (row, column), asked as any child asks a surface.
+int32_t CellMaterial(const CNode& rSurface, int32_t nRow, int32_t nColumn)
+{
+    SMaterialCandidate sCell{-1, 0.0f, -1};
+    rSurface.GetRingRange(sCell, nRow, nColumn);
+    return sCell.m_nMaterial;
+}
+
 // Material shown by every patch row (tile V), with whether all patches of the row agree.
 std::map<int32_t, std::set<int32_t>> RowMaterials(const CBranchNode& rTrunk)
 {
@@ -110,7 +119,7 @@ TEST(BranchUvTilingRows, TheFirstChosenRowTakesTheFirstMaterialAtEitherAnchor)
             EXPECT_EQ(nFirstRow, 0);
         }
         // What the branch shows its children is the tip row's material.
-        EXPECT_EQ(t.pTrunk->GetPatchMaterial(-1).m_nMaterial, bEnd ? 7 : 3);
+        EXPECT_EQ(t.pTrunk->GetPatchAssignment(-1).m_nMaterial, bEnd ? 7 : 3);
     }
 }
 
@@ -252,41 +261,60 @@ TEST(BranchUvTilingRows, TheGrowingTextureSlidesBeforeWholeVPointsAreInserted)
 }
 
 // An extension that takes on a tiled branch's tiling runs one V per V tile of that branch, whatever its
-// own length and the branch's V rate.
+// own length and the branch's V rate. One material for the whole trunk sets a V tile length of its own
+// (its start radius around over the U tiles); rows of patches leave it at 1.
 TEST(BranchUvTilingRows, ATiledExtensionRunsOneVPerParentVTile)
 {
-    SBranchModel tree;
-    SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", 2);
-    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
-    SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
-    CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
-    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
-    SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
-    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
-    ASSERT_TRUE(tree.Compute());
-    CBranchNode* pTrunk = tree.Trunk();
-    ASSERT_NE(pTrunk, nullptr);
-    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
-    const float fTile = pTrunk->GetCutoutScale();
-    ASSERT_GT(fTile, 0.0f);
-    CBranchNode* pExtension = nullptr;
-    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
-        if (pNode->IsExtensionNode())
-            pExtension = pNode;
-    ASSERT_NE(pExtension, nullptr);
-    ASSERT_NE(pExtension->m_pUvTiling, nullptr);
-    const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
-    ASSERT_GE(vSpine.size(), 3u);
-    // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
-    EXPECT_NEAR(vSpine.front().m_fTexV, pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile,
-                1e-3f);
-    for (size_t i = 1; i < vSpine.size(); ++i)
-        EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
-                    (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
-            << i;
+    for (int32_t nStyle : {1, 2})
+    {
+        SCOPED_TRACE(nStyle == 1 ? "one material" : "rows of patches");
+        SBranchModel tree;
+        SBranchModel::SetInt(tree.pTrunks, "UV Mapping:Tiling:Style", nStyle);
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+        CGenerator* pExtensions = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 4.0f);
+        SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetInt(pExtensions, "UV Mapping:V:Style", 1);
+        SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Pinch", 0.0f);
+        SBranchModel::SetCurve(pExtensions, "UV Mapping:V:Skew correction", 0.0f);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        const float fTile = pTrunk->GetCutoutScale();
+        ASSERT_GT(fTile, 0.0f);
+        if (nStyle == 1)
+        {
+            // A start radius of 1 around one U tile of an aspect-1 material.
+            SBranchUvSettings sSettings;
+            pTrunk->GetWindSettings(sSettings);
+            EXPECT_NEAR(fTile,
+                        pTrunk->m_fStartRadius * 2.0f * std::numbers::pi_v<float> / sSettings.m_fUTileCount,
+                        1e-4f);
+            ASSERT_GT(std::fabs(fTile - 1.0f), 0.5f);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(fTile, 1.0f);
+        }
+        CBranchNode* pExtension = nullptr;
+        for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+            if (pNode->IsExtensionNode())
+                pExtension = pNode;
+        ASSERT_NE(pExtension, nullptr);
+        ASSERT_NE(pExtension->m_pUvTiling, nullptr);
+        const std::vector<SSpinePoint>& vSpine = pExtension->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 3u);
+        // V starts where the trunk's V ends and grows by the length over the trunk's V tile length.
+        EXPECT_NEAR(vSpine.front().m_fTexV,
+                    pTrunk->m_sLod0.m_vSpine.back().m_fTexV + vSpine.front().m_fDistance / fTile, 1e-3f);
+        for (size_t i = 1; i < vSpine.size(); ++i)
+            EXPECT_NEAR(vSpine[i].m_fTexV - vSpine[i - 1].m_fTexV,
+                        (vSpine[i].m_fDistance - vSpine[i - 1].m_fDistance) / fTile, 1e-3f)
+                << i;
+    }
 }
 } // namespace BranchTest
 
@@ -304,11 +332,11 @@ TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
     const int32_t nFirst = mapRows.begin()->first;
     const int32_t nLast = mapRows.rbegin()->first;
     // Start anchor: the base row shows 'First' (7), the others 3.
-    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst).m_nMaterial, 7);
-    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast).m_nMaterial, 3);
-    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nLast + 1).m_nMaterial, 7);
-    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(0, nFirst - 1).m_nMaterial, 3);
-    EXPECT_EQ(t.pTrunk->GetUvCellAssignment(-1, nFirst).m_nMaterial, 7);
+    EXPECT_EQ(CellMaterial(*t.pTrunk, nFirst, 0), 7);
+    EXPECT_EQ(CellMaterial(*t.pTrunk, nLast, 0), 3);
+    EXPECT_EQ(CellMaterial(*t.pTrunk, nLast + 1, 0), 7);
+    EXPECT_EQ(CellMaterial(*t.pTrunk, nFirst - 1, 0), 3);
+    EXPECT_EQ(CellMaterial(*t.pTrunk, nFirst, -1), 7);
 
     // Limbs welded low on the trunk.
     CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
@@ -328,7 +356,7 @@ TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
         for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
         {
             const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
-            const int32_t nShown = pTrunk->GetUvCellAssignment(rPatch.m_iTileU, rPatch.m_iTileV).m_nMaterial;
+            const int32_t nShown = CellMaterial(*pTrunk, rPatch.m_iTileV, rPatch.m_iTileU);
             EXPECT_EQ(rEntry.m_vBlendAssignments[i].m_nMaterial, nShown) << i;
             EXPECT_TRUE(nShown == 3 || nShown == 7) << nShown;
             ++nBlendPatches;
@@ -371,5 +399,181 @@ TEST(BranchUvTilingRows, AnAutomaticExtensionTakesWhatItsParentShows)
     pExtension->ResetUvTiling();
     ASSERT_EQ(pExtension->m_pUvTiling->m_vOther.size(), 1u);
     EXPECT_EQ(pExtension->m_pUvTiling->m_vOther[0].m_nMaterial, 0);
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// Levels above 0 replay the rows of level 0: building a further level leaves level 0's patch
+// assignments as they were, also for rows laid out from the tip on a welded trunk (whose weld adds one
+// more choice at level 0), and the further level shows the same material in every cell.
+TEST(BranchUvTilingRows, AFurtherLevelKeepsTheLevelZeroAssignments)
+{
+    for (bool bWelded : {false, true})
+    {
+        SCOPED_TRACE(bWelded ? "welded" : "not welded");
+        SRowTrunk t(true);
+        SBranchModel::SetBool(t.tree.pTrunks, "Skin:Welding:Enabled", bWelded);
+        t.tree.model.m_bLodEnabled = true;
+        t.tree.model.m_nLodCount = 2;
+        ASSERT_TRUE(t.tree.Compute());
+        CBranchNode* pTrunk = t.tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        ASSERT_EQ(pTrunk->m_pWeld != nullptr, bWelded);
+        ASSERT_TRUE(pTrunk->m_pUvTiling->m_bDropFirst);
+        ASSERT_GE(pTrunk->m_pUvTiling->m_vLevels.size(), 2u);
+        const std::vector<SMaterialCandidate> vLevelZero = pTrunk->m_pUvTiling->m_vAssignments;
+        const std::map<int32_t, std::set<int32_t>> mapRows = RowMaterials(*pTrunk);
+        ASSERT_GE(mapRows.size(), 3u);
+
+        t.tree.model.ComputeLods();
+
+        ASSERT_EQ(pTrunk->m_vLods.size(), 1u);
+        ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+        EXPECT_EQ(pTrunk->m_pUvTiling->m_vAssignments, vLevelZero);
+        const SBranchUvTilingLevel& rLevelOne = pTrunk->m_pUvTiling->m_vLevels[1];
+        ASSERT_FALSE(rLevelOne.m_vPatchSkins.empty());
+        for (const std::unique_ptr<CSkin>& pPatch : rLevelOne.m_vPatchSkins)
+        {
+            const auto it = mapRows.find(pPatch->m_iTileV);
+            ASSERT_NE(it, mapRows.end()) << pPatch->m_iTileV;
+            EXPECT_EQ(it->second.count(pTrunk->GetPatchSkinMaterial(*pPatch).m_nMaterial), 1u)
+                << pPatch->m_iTileV;
+        }
+    }
+}
+
+// What a branch's surface shows where an "Automatic" extension leaves it is the surface's answer for its
+// own materials collection: a tiled branch its last patch (material and UV area), none when it holds no
+// patch assignment, an untiled branch and an extension its own material (whole map).
+TEST(BranchUvTilingRows, TheSurfaceEndMaterialIsTheSurfacesAnswerForItsCollection)
+{
+    SRowTrunk t(false);
+    SBranchModel::SetProfilePreset(t.tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pFirst = t.tree.AddBranches(t.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pFirst, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pFirst, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pFirst, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetProfilePreset(pFirst, "Skin:Radius:Absolute", 1);
+    CGenerator* pSecond = t.tree.AddBranches(pFirst, 1, "Second extensions");
+    SBranchModel::SetInt(pSecond, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pSecond, "Spine:Length:Absolute", 2.0f);
+    SBranchModel::SetCurve(pSecond, "Spine:Length:+ % of parent", 0.0f);
+    ASSERT_TRUE(t.tree.Compute());
+    auto ExtensionOf = [](CGenerator* pGenerator)
+    {
+        for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
+            if (pNode->IsExtensionNode() && pNode->m_pUvTiling != nullptr)
+                return pNode;
+        return static_cast<CBranchNode*>(nullptr);
+    };
+    CBranchNode* pTrunk = t.tree.Trunk();
+    CBranchNode* pExtension = ExtensionOf(pFirst);
+    CBranchNode* pOuter = ExtensionOf(pSecond);
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_NE(pOuter, nullptr);
+    ASSERT_EQ(pOuter->GetParentNode(), pExtension);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+
+    struct SCase
+    {
+        const char* szName;
+        CBranchNode* pSurface;
+        CBranchNode* pAsking;
+        // The surface's state: a tiling record (per patch or not) with these assignments, its material.
+        bool bTiled;
+        bool bPerPatch;
+        std::vector<SMaterialCandidate> vAssignments;
+        int32_t nMaterial;
+        SMaterialCandidate sExpected;
+    };
+    const SCase aCases[] = {
+        {"tiled, rows of patches",
+         pTrunk,
+         pExtension,
+         true,
+         true,
+         {{3, 1.0f, -10}, {7, 0.5f, 2}},
+         5,
+         {7, 1.0f, 2}},
+        {"tiled, one material, none assigned", pTrunk, pExtension, true, false, {}, 5, {0, 1.0f, -10}},
+        {"untiled", pTrunk, pExtension, false, false, {}, 5, {5, 1.0f, -10}},
+        {"an extension", pExtension, pOuter, true, false, {{7, 1.0f, 2}}, 5, {5, 1.0f, -10}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::unique_ptr<SBranchUvTiling> pKept;
+        if (!c.bTiled)
+            pKept = std::move(c.pSurface->m_pUvTiling);
+        else
+        {
+            ASSERT_NE(c.pSurface->m_pUvTiling, nullptr);
+            c.pSurface->m_pUvTiling->m_bPerPatch = c.bPerPatch;
+            c.pSurface->m_pUvTiling->m_sDefault = SMaterialCandidate{9, 1.0f, -10};
+            c.pSurface->m_pUvTiling->m_vAssignments = c.vAssignments;
+        }
+        c.pSurface->m_nMaterialId = c.nMaterial;
+        c.pAsking->ResetUvTiling();
+        ASSERT_EQ(c.pAsking->m_pUvTiling->m_vOther.size(), 1u);
+        EXPECT_EQ(c.pAsking->m_pUvTiling->m_vOther[0], c.sExpected);
+        EXPECT_TRUE(c.pAsking->m_pUvTiling->m_vFirst.empty());
+        if (pKept != nullptr)
+            c.pSurface->m_pUvTiling = std::move(pKept);
+    }
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// A tiled limb on a spine generator asks the stem what it shows: the limb's materials left to the parent
+// (material 0) take the stem's branch material, which the stem also answers for every UV cell of its
+// skin (what a blend patch shows there).
+TEST(BranchUvTilingRows, TiledLimbsOnASpineGeneratorTakeTheStemsMaterial)
+{
+    for (int32_t nStyle : {1, 2})
+    {
+        SCOPED_TRACE(nStyle);
+        CRowsApp app;
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Generation:Frequency", 0.0f);
+        CGenerator* pStems = tree.AddGeneratorOf<CSpineNode>(tree.model.FindTreeGenerator(), "Stem");
+        SBranchModel::SetCurve(pStems, "Generation:Frequency", 1.0f);
+        SBranchModel::Curve(pStems, "Spine:Length")->SetVariance(0.0f);
+        SBranchModel::FixSeedsFrom(pStems, 4321);
+        CGenerator* pLimbs = tree.AddBranches(pStems, 3, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pLimbs, "Skin:Radius:Absolute", 0.15f);
+        SBranchModel::SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
+        SBranchModel::SetInt(pLimbs, "UV Mapping:Tiling:Style", nStyle);
+        tree.model.GetAssets()->AddMaterial("Bark", 4);
+        pLimbs->UpdateMaterialChoices({{"Bark", 4}});
+        SetBranchMaterials(pLimbs, {0, 4}, {});
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<CNode*>& vStems = pStems->GetNodes();
+        ASSERT_EQ(vStems.size(), 1u);
+        CSpineNode* pStem = static_cast<CSpineNode*>(vStems.front());
+        // The stem's resolved material (its own list is left at none in this model).
+        pStem->m_nBranchMaterial = 5;
+        EXPECT_EQ(CellMaterial(*pStem, 0, 0), 5);
+        EXPECT_EQ(CellMaterial(*pStem, -3, 7), 5);
+        const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+        ASSERT_FALSE(vLimbs.empty());
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            SCOPED_TRACE(pLimb->m_fStartPercent);
+            ASSERT_NE(pLimb->m_pUvTiling, nullptr);
+            pLimb->ResetUvTiling();
+            std::vector<int32_t> vMaterials;
+            for (const SMaterialCandidate& rCandidate : pLimb->m_pUvTiling->m_vOther)
+            {
+                vMaterials.push_back(rCandidate.m_nMaterial);
+                EXPECT_EQ(rCandidate.m_nUvArea, -10);
+            }
+            EXPECT_EQ(vMaterials, (std::vector<int32_t>{5, 4}));
+        }
+    }
 }
 } // namespace BranchTest

@@ -408,3 +408,53 @@ TEST(BranchGroundWeld, NoLengthLeavesAnEmptyWeld)
     }
 }
 } // namespace
+
+// Unify turns the cross-section of some limbs half a turn (branch flags A bit 2); their weld rings turn
+// with it, so that ring vertex k of the weld lies on the same side of the limb as vertex k of the limb's
+// rings, which the blend skin joins.
+TEST(BranchWeld, WeldRingsTurnWithTheUnifiedCrossSection)
+{
+    for (bool bUnify : {false, true})
+    {
+        SCOPED_TRACE(bUnify ? "unified" : "plain");
+        SWeldTree s;
+        SBranchModel::SetBool(s.pLimbs, "Spine:Orientation:Unify", bUnify);
+        SBranchModel::SetCurve(s.pLimbs, "Spine:Orientation:Alignment", 0.0f);
+        SBranchModel::SetCurve(s.pLimbs, "Spine:Orientation:Start angle", 0.5f);
+        SBranchModel::SetCurve(s.pLimbs, "Generation:Frequency", 6.0f);
+        ASSERT_TRUE(s.tree.Compute());
+        int nTurned = 0;
+        for (CBranchNode* pLimb : s.Limbs())
+        {
+            SCOPED_TRACE(pLimb->m_fStartPercent);
+            ASSERT_NE(pLimb->m_pWeld, nullptr);
+            const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+            ASSERT_TRUE(rWeld.m_bValid);
+            const std::vector<SSpinePoint>& vSpine = pLimb->m_sLod0.m_vSpine;
+            const CSkin& rSkin = pLimb->m_sLod0.m_cSkin0;
+            ASSERT_GE(vSpine.size(), 2u);
+            const SSpinePoint& rTip = vSpine.back();
+            ASSERT_EQ(static_cast<size_t>(rTip.m_nRingCount), rWeld.m_vOuter.size());
+            const EyeVec3 vAxis = pLimb->m_matStartFrame.GetRow(2).Normalized();
+            auto Across = [&vAxis](const EyeVec3& v)
+            {
+                EyeVec3 a = v - vAxis * v.Dot(vAxis);
+                a.Normalize();
+                return a;
+            };
+            for (size_t k = 0; k + 1 < rWeld.m_vOuter.size(); ++k)
+            {
+                const EyeVec3 vWeld = Across(rWeld.m_vOuter[k].m_vPosition - rWeld.m_vCentre);
+                const EyeVec3 vRing =
+                    Across(rSkin.m_pVertices[rTip.m_nRingStart + static_cast<int32_t>(k)].m_vPosition -
+                           rTip.m_vPosition);
+                EXPECT_GT(vWeld.Dot(vRing), 0.0f) << k;
+            }
+            nTurned += (pLimb->m_uFlagsA & 4u) != 0 ? 1 : 0;
+        }
+        if (bUnify)
+            EXPECT_GT(nTurned, 0);
+        else
+            EXPECT_EQ(nTurned, 0);
+    }
+}

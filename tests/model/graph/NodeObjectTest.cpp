@@ -4,6 +4,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/RandomTable.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
@@ -130,12 +131,9 @@ TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
     n.GetForkInfo(nProngs, fFork);
     EXPECT_EQ(nProngs, 1);
     EXPECT_FLOAT_EQ(fFork, 1.0f);
-    float fStart = 9.0f, fEnd = 9.0f;
-    int32_t nRing = 0;
-    n.GetRingRange(fStart, fEnd, nRing);
-    EXPECT_FLOAT_EQ(fStart, 0.0f);
-    EXPECT_FLOAT_EQ(fEnd, 1.0f);
-    EXPECT_EQ(nRing, -10);
+    SMaterialCandidate sCell{9, 9.0f, 9};
+    n.GetRingRange(sCell, 2, 3);
+    EXPECT_EQ(sCell, (SMaterialCandidate{0, 1.0f, -10}));
     float fPercent = 0.0f, fDistance = 1.0f;
     int32_t nIndex = 0;
     EXPECT_FALSE(n.FindSpinePositionNear(EyeVec3(), fPercent, nIndex, fDistance));
