@@ -105,9 +105,12 @@ bool CSpineNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInde
     const SSpinePoint& rB = *sSegment.m_pAfter;
     const float t = sSegment.m_fT;
     rvPosition = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * t;
-    rmatAttachFrame = BlendFrames(rA, rB, t);
-    rmatStartFrame = rmatAttachFrame;
+    rmatStartFrame = BlendFrames(rA, rB, t);
     rmatStartFrame.RotateZ(fAngle * 360.0f);
+    // The attachment frame is the frame handed out, turned to the child's side, as a branch and the
+    // root hand it out: a welding child reads the surface frame at each ring vertex from it, and an
+    // unturned frame would put every vertex of its weld rings on one line along the spine.
+    rmatAttachFrame = rmatStartFrame;
     rfPathValue = rA.m_fDistance + (rB.m_fDistance - rA.m_fDistance) * t + m_fPathValue;
     rfRadius = (rA.m_fRadius + (rB.m_fRadius - rA.m_fRadius) * t) * 0.85f;
     if (bFlag && !GetValueBool(eTypesBranch))

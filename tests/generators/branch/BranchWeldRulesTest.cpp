@@ -8,6 +8,8 @@
 #include "model/graph/FreehandData.h"
 #include "model/graph/NodeHandData.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using namespace BranchTest;
@@ -355,4 +357,82 @@ TEST(BranchWeldRules, WidePaintGridSamplesItsOwnCells)
     sShort.m_nHeight = 2;
     sShort.m_nWidth = 5;
     EXPECT_FLOAT_EQ(SamplePaintedMap(sShort, 1.0f, 1.0f), 0.0f);
+}
+
+// A branch welded onto a spine-generator stem gets the blend skin a branch parent gives it: its weld
+// rings go around the weld centre (each vertex off the centre by about the ring's half-width, not
+// strung along the stem), so the gap between the outer and inner rings is open and the blend edge
+// sets the row count F; the blend skin has X (F + 1) - 1 vertices, or none at a blend amount of 0.
+TEST(BranchWeldRules, BranchesOnASpineGeneratorGetTheirBlendSkin)
+{
+    for (float fBlend : {0.0f, 0.5f, 2.0f, 5.0f})
+    {
+        SCOPED_TRACE(fBlend);
+        SStemWithLimbs t(3);
+        SBranchModel::SetCurve(t.pLimbs, "Skin:Welding:Blend:Texture", fBlend);
+        ASSERT_TRUE(t.tree.Compute());
+        const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(t.pLimbs);
+        ASSERT_EQ(vLimbs.size(), 3u);
+        for (CBranchNode* pLimb : vLimbs)
+        {
+            SCOPED_TRACE(pLimb->m_fStartPercent);
+            ASSERT_TRUE(pLimb->WeldsIntoParent());
+            const SBranchWeldData& rWeld = *pLimb->m_pWeld;
+            const SBranchLodData& rLevel = pLimb->m_sLod0;
+            const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+            const int32_t W = rWeld.m_nSkinStartIndex;
+            const int32_t X = static_cast<int32_t>(rWeld.m_vOuter.size());
+            ASSERT_GE(W, 1);
+            ASSERT_GE(X, 3);
+            ASSERT_GE(vSpine.size(), static_cast<size_t>(W) + 2);
+            const float r0 = pLimb->m_fStartRadius;
+            const float fHalfWidth = std::min(pLimb->m_fParentRadius, r0);
+            float c = FLT_MAX;
+            for (int32_t k = 0; k < X; ++k)
+            {
+                const SSkinVertex& rOuter = rWeld.m_vOuter[static_cast<size_t>(k)];
+                EXPECT_GT((rOuter.m_vPosition - rWeld.m_vCentre).Length(), 0.25f * fHalfWidth)
+                    << "vertex " << k;
+                c = std::min(
+                    c, (rOuter.m_vPosition - rWeld.m_vInner[static_cast<size_t>(k)].m_vPosition).Length());
+            }
+            const CSkin& rBlend = rLevel.m_cSkin1;
+            if (fBlend == 0.0f)
+            {
+                EXPECT_EQ(rBlend.m_uiNumVertices, 0u);
+                continue;
+            }
+            // The widest reach of the weld region, read after the build pulled ring 0 in by 1 % of r0:
+            // the edge lies between the two reaches it can have had.
+            float b = 0.0f;
+            const SSkinVertex* pSkin = rLevel.m_cSkin0.m_pVertices;
+            for (int32_t k = 0; k < X; ++k)
+                b = std::max(b, (pSkin[vSpine[static_cast<size_t>(W)].m_nRingStart + k].m_vPosition -
+                                 pSkin[vSpine[0].m_nRingStart + k].m_vPosition)
+                                    .Length());
+            ASSERT_GT(b, 0.02f * r0);
+            auto Rows = [W](float fEdge)
+            {
+                for (int32_t i = 0; i < W; ++i)
+                    if (fEdge <= static_cast<float>(i) / static_cast<float>(W))
+                        return i + 1;
+                return W + 1;
+            };
+            const int32_t F = Rows(c / (b + 0.01f * r0) * fBlend);
+            ASSERT_EQ(Rows(c / (b - 0.01f * r0) * fBlend), F) << "the edge lies on a row boundary";
+            ASSERT_GE(F, 2);
+            EXPECT_EQ(rBlend.m_uiNumVertices, static_cast<uint32_t>(X * (F + 1) - 1));
+            EXPECT_TRUE(IndicesInside(rBlend));
+            EXPECT_GT(rBlend.m_uiNumIndices, static_cast<uint32_t>(6 * (F - 2) * (X - 1)));
+            // Row 0 lies on the parent in its texture and fully opaque.
+            for (int32_t k = 0; k < X; ++k)
+            {
+                EXPECT_FLOAT_EQ(rBlend.m_pVertices[k].m_fLodDataW, 1.0f);
+                EXPECT_LT(
+                    (rBlend.m_pVertices[k].m_vTexCoords - rWeld.m_vOuter[static_cast<size_t>(k)].m_vTexCoords)
+                        .Length(),
+                    1e-5f);
+            }
+        }
+    }
 }

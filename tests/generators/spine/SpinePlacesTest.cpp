@@ -44,8 +44,19 @@ TEST(SpinePlaces, SegmentsAttachmentsAndRefusals)
                                    nullptr, true));
     EXPECT_LT((v - (vPoints[1].m_vPosition + vPoints[2].m_vPosition) * 0.5f).Length(), 1e-4f);
     EXPECT_NEAR(fRadius, 0.85f * 0.5f * (vPoints[1].m_fRadius + vPoints[2].m_fRadius), 1e-5f);
-    // A quarter turn about the growth axis: the first axis goes to the second.
-    EXPECT_LT((mStart.GetRow(0) - mAttach.GetRow(1)).Length(), 1e-4f);
+    // A quarter turn about the growth axis: the first axis goes to the second. The attachment frame is
+    // the turned frame too, as a branch hands it out (a welding child reads the surface frame from it).
+    EyeVec3 vUnturned;
+    EyeMatrix3 mUnturned, mUnturnedAttach;
+    ASSERT_TRUE(pNode->AttachChild(fMiddle, 0.0f, -1, vUnturned, mUnturned, mUnturnedAttach, fPath, fRadius,
+                                   nullptr, 0, nullptr, true));
+    EXPECT_LT((mStart.GetRow(0) - mUnturned.GetRow(1)).Length(), 1e-4f);
+    EXPECT_LT((mStart.GetRow(2) - mUnturned.GetRow(2)).Length(), 1e-4f);
+    for (int e = 0; e < 9; ++e)
+    {
+        EXPECT_FLOAT_EQ(mAttach[e], mStart[e]) << e;
+        EXPECT_FLOAT_EQ(mUnturnedAttach[e], mUnturned[e]) << e;
+    }
     EXPECT_EQ(sRecord.m_nPart, 0);
     EXPECT_EQ(sRecord.m_nIndex, 1);
     EXPECT_NEAR(sRecord.m_fDistance, sSegment.m_fDistance, 1e-6f);
