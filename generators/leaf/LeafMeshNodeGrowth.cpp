@@ -254,8 +254,8 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
         float fPath = 0.0f;
         float fRadius = 0.0f;
         const float fAskAngle = m_nAnchorIndex >= 0 ? g.m_fAnglePercent : 0.0f;
-        bPlaced = pParent->AttachChild(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr,
-                                       m_uiSeedId, m_pGenerator, true);
+        // A leaf at its parent's end keeps to the end its extension index names.
+        bPlaced = AttachToParent(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr);
     }
     if (!bPlaced)
     {
