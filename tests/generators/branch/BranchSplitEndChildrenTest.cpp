@@ -4,6 +4,7 @@
 
 #include "generators/cap/CapNode.h"
 #include "generators/card/CardNode.h"
+#include "generators/common/Manipulator.h"
 #include "generators/leaf/LeafNode.h"
 #include "generators/spine/SpineNode.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
@@ -134,6 +135,107 @@ TEST(BranchSplitEndChildren, OnABranchThatDoesNotSplitOneChildSitsAtTheSpineEnd)
         ASSERT_EQ(vNodes.size(), 1u);
         EXPECT_EQ(vNodes[0]->m_nPlacementCode, 0);
         EXPECT_LT((c.m_fnWhere(vNodes[0]) - pTrunk->m_sLod0.m_vSpine.back().m_vPosition).Length(), 1e-3f);
+    }
+}
+
+// The positions of the dials a node of the kind builds (its first slot stays empty).
+template <class TKind> std::vector<EyeVec3> DialPositionsOf(CNode* pNode)
+{
+    TKind* pKind = static_cast<TKind*>(pNode);
+    pKind->RefreshNodeProperties();
+    std::vector<void*> vRoom(1, nullptr);
+    pKind->AddManipulators(vRoom);
+    std::vector<SManipulator> vList(vRoom.size());
+    pKind->BuildManipulators(vList, nullptr);
+    std::vector<EyeVec3> vPositions;
+    for (size_t i = 1; i < vList.size(); ++i)
+        vPositions.push_back(vList[i].m_vPosition);
+    return vPositions;
+}
+
+// The dials of a node at a split parent's end are drawn on its own limb's end, none on the tip of the
+// whole spine.
+TEST(BranchSplitEndChildren, DialsSitOnTheLimbEnd)
+{
+    struct SDialCase
+    {
+        const char* m_szName;
+        size_t m_nKindCase;
+        std::function<std::vector<EyeVec3>(CNode*)> m_fnDials;
+    };
+    const SDialCase aCases[] = {{"leaf", 1, DialPositionsOf<CLeafNode>},
+                                {"leaf mesh", 2, DialPositionsOf<CLeafMeshNode>},
+                                {"card", 3, DialPositionsOf<CCardNode>}};
+    for (const SDialCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SSplitEndModel t(true);
+        CGenerator* pGenerator = EndKindCases()[c.m_nKindCase].m_fnAdd(t);
+        ASSERT_TRUE(t.Compute());
+        CBranchNode* pTrunk = t.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        const EyeVec3 vTip = pTrunk->m_sLod0.m_vSpine.back().m_vPosition;
+        ASSERT_EQ(pGenerator->GetNodes().size(), 2u);
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            const int32_t nIndex = pNode->m_nPlacementCode;
+            SCOPED_TRACE(nIndex);
+            ASSERT_TRUE(nIndex == 0 || nIndex == 1);
+            const EyeVec3 vLimbEnd = pTrunk->m_sLod0.m_avHalfSpines[nIndex].back().m_vPosition;
+            const std::vector<EyeVec3> vDials = c.m_fnDials(pNode);
+            ASSERT_FALSE(vDials.empty());
+            auto CountAt = [&](const EyeVec3& v)
+            {
+                return std::count_if(vDials.begin(), vDials.end(),
+                                     [&](const EyeVec3& d) { return (d - v).Length() < 1e-3f; });
+            };
+            EXPECT_GT(CountAt(vLimbEnd), 0);
+            EXPECT_EQ(CountAt(vTip), 0);
+        }
+    }
+}
+
+// Growth playback keeps a leaf mesh at a split parent's end on its limb: full grown, it is the computed
+// leaf again, on the same spot.
+TEST(BranchSplitEndChildren, AGrownLeafMeshStaysOnItsLimb)
+{
+    SSplitEndModel t(true);
+    CGenerator* pLeaves = EndKindCases()[2].m_fnAdd(t);
+    SSplitEndModel::SetCurve(pLeaves, "Growth:Noise:Speed:Amount", 0.0f);
+    SSplitEndModel::SetCurve(pLeaves, "Growth:Noise:Wobble:Amount", 0.0f);
+    CTreeModel& rModel = t.model;
+    // At the timeline's end the trunk is full grown and grows at once: the leaves' own timing shows.
+    rModel.m_sTimelineData.m_uiCurrentFrame = rModel.m_sTimelineData.m_uiEndFrame;
+    rModel.m_sTimelineData.m_fBranchRate = 1.0e6f;
+    ASSERT_TRUE(t.Compute());
+    std::vector<std::vector<EyeVec3>> vAllComputed;
+    for (CNode* pNode : pLeaves->GetNodes())
+    {
+        const CSkin& rSkin = static_cast<CLeafMeshNode*>(pNode)->m_sLod.m_cFront;
+        std::vector<EyeVec3> vComputed;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            vComputed.push_back(rSkin.m_pVertices[i].m_vPosition);
+        vAllComputed.push_back(vComputed);
+    }
+    ASSERT_EQ(vAllComputed.size(), 2u);
+    rModel.m_sTimelineData.m_bGrowth = true;
+    ASSERT_TRUE(t.Compute());
+    rModel.m_sTimelineData.m_fLeafRate = 0.01f;
+    ASSERT_EQ(pLeaves->GetNodes().size(), 2u);
+    for (size_t k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        CLeafMeshNode* pLeaf = static_cast<CLeafMeshNode*>(pLeaves->GetNodes()[k]);
+        ASSERT_NE(pLeaf->m_pGrowth, nullptr);
+        const std::vector<EyeVec3>& vComputed = vAllComputed[k];
+        ASSERT_FALSE(vComputed.empty());
+        rModel.m_sTimelineData.m_fGrowthFrame = 2.0f * pLeaf->m_pGrowth->m_fFullSize / 0.01f;
+        pLeaf->ComputePrepass(c_nGrowthPlaybackPass);
+        ASSERT_FALSE(pLeaf->m_bGrowthHidden);
+        const CSkin& rSkin = pLeaf->m_sLod.m_cFront;
+        ASSERT_EQ(rSkin.m_uiNumVertices, vComputed.size());
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_LT((rSkin.m_pVertices[i].m_vPosition - vComputed[i]).Length(), 1e-3f) << i;
     }
 }
 
