@@ -302,8 +302,21 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             EyeMatrix3 matSecond;
             float fPath = 0.0f;
             float fRadius = 0.0f;
-            if (!P->AttachChild(S.m_fAbsolutePercent, S.m_fAnglePercent, S.m_nAnchor, Y, V, matSecond, fPath,
-                                fRadius, nullptr, static_cast<uint32_t>(k), m_pGenerator, true))
+            // A leaf at its parent's end sits on the end its extension index names (on a split parent,
+            // one leaf on each limb); any other along the parent.
+            const bool bAtLimbEnd = S.m_bExtension && S.m_nExtensionIndex >= 0;
+            auto Attach = [&](float fTurn, EyeVec3& rvAt, EyeMatrix3& rmatAt, EyeMatrix3& rmatCopy,
+                              float& rfPath, float& rfAtRadius)
+            {
+                const uint32_t uiSeed = static_cast<uint32_t>(k);
+                return bAtLimbEnd
+                           ? P->AttachChildAtEnd(S.m_nExtensionIndex, S.m_fAbsolutePercent, fTurn,
+                                                 S.m_nAnchor, rvAt, rmatAt, rmatCopy, rfPath, rfAtRadius,
+                                                 nullptr, uiSeed, m_pGenerator)
+                           : P->AttachChild(S.m_fAbsolutePercent, fTurn, S.m_nAnchor, rvAt, rmatAt, rmatCopy,
+                                            rfPath, rfAtRadius, nullptr, uiSeed, m_pGenerator, true);
+            };
+            if (!Attach(S.m_fAnglePercent, Y, V, matSecond, fPath, fRadius))
             {
                 ++L.m_nRejected;
                 continue;
@@ -324,9 +337,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 EyeMatrix3 matGroupSecond;
                 float fGroupPath = 0.0f;
                 float fGroupRadius = 0.0f;
-                if (P->AttachChild(S.m_fAbsolutePercent, 0.0f, S.m_nAnchor, vGroupPosition, matGroup,
-                                   matGroupSecond, fGroupPath, fGroupRadius, nullptr,
-                                   static_cast<uint32_t>(k), m_pGenerator, true))
+                if (Attach(0.0f, vGroupPosition, matGroup, matGroupSecond, fGroupPath, fGroupRadius))
                     AlignLeafToForces(true, Y, S, V, matGroup);
             }
             // 4. The up direction as attached.

@@ -32,30 +32,22 @@ bool CCapNode::GetParentSpineAndSkin(int32_t nLod, const std::vector<SSpinePoint
         return false;
     if (pParent->IsBranchKind())
     {
-        // An additional spine (attachment index 1 or more) is one of the branch's extension candidates,
-        // known at LOD 0 only; a branch without that spine leaves the cap empty.
-        if (m_nPlacementCode > 0)
-        {
-            std::vector<SSpinePoint>* pCandidate = nullptr;
-            bool bThin = false;
-            bool bBroken = false;
-            if (nLod != 0 || !pParent->GetExtensionCandidate(m_nPlacementCode, pCandidate, bThin, bBroken) ||
-                pCandidate == nullptr)
-                return false;
-            rpSpine = pCandidate;
-            rpSkin = pParent->GetSkin(0, 0);
-            return rpSkin != nullptr;
-        }
+        CBranchNode* pBranch = static_cast<CBranchNode*>(pParent);
+        // An attachment index past the branch's ends (1 on a branch that does not split) names no spine:
+        // the cap stays empty.
+        if (m_nPlacementCode > 0 && m_nPlacementCode >= pBranch->GetExtensionCount())
+            return false;
         // Reading only: a cap never writes its parent's spine or skin.
-        SBranchLodData* pLevel = static_cast<CBranchNode*>(pParent)->GetLodRecord(nLod);
+        SBranchLodData* pLevel = pBranch->GetLodRecord(nLod);
         if (pLevel == nullptr || (nLod > 0 && (pLevel->m_uFlags & 1u) != 0))
             return false;
-        // Attachment index -5 sits on the branch's separate spine, the one that runs from its tip down;
-        // a level that keeps none answers with its main spine.
-        rpSpine = m_nPlacementCode == -5 && !pLevel->m_vReversedSpine.empty() ? &pLevel->m_vReversedSpine
-                                                                               : &pLevel->m_vSpine;
+        // The end the attachment index names, at this level: on a split branch index 0 or 1 closes that
+        // limb's arc of the tip ring (its half spine), so each limb gets its own cap; -5 sits on the
+        // branch's separate spine, the one that runs from its tip down (the main spine where the level
+        // keeps none); any other index closes the main spine's end ring.
+        rpSpine = pBranch->GetLevelExtensionSpine(m_nPlacementCode, nLod);
         rpSkin = &pLevel->m_cSkin0;
-        return true;
+        return rpSpine != nullptr;
     }
     if (nLod != 0)
         return false;

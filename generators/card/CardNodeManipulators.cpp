@@ -32,8 +32,8 @@ void CCardNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pVie
     {
         EyeMatrix3 matCopy;
         float fPath = 0.0f, fRadius = 0.0f;
-        if (!pParent->AttachChild(fPlace, m_fAngleStartPercent + GetCommonEditFloat(eEditRotation), -1, P, F,
-                                  matCopy, fPath, fRadius, nullptr, m_uiSeedId, m_pGenerator, true))
+        if (!AttachToParent(fPlace, m_fAngleStartPercent + GetCommonEditFloat(eEditRotation), -1, P, F,
+                            matCopy, fPath, fRadius, nullptr))
             P = m_vCardPosition;
     }
     EyeMatrix3 Up = F;
@@ -86,8 +86,7 @@ void CCardNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pVie
         EyeMatrix3 matFrame, matCopy;
         float fPath = 0.0f;
         float fRadius = 0.0f;
-        if (pParent->AttachChild(fPlace, 0.0f, -1, Q, matFrame, matCopy, fPath, fRadius, nullptr, m_uiSeedId,
-                                 m_pGenerator, true))
+        if (AttachToParent(fPlace, 0.0f, -1, Q, matFrame, matCopy, fPath, fRadius, nullptr))
             fScale = fRadius;
         fLength = 30.0f * pParent->GetLength();
     }

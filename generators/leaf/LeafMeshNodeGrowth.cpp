@@ -241,12 +241,16 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
     // The parent's grown point. On a mesh anchor the parent's child attachment reads the anchor on the
     // skin it built for this frame (the angle turns the frame there). Off the anchors a growing parent
     // answers its grown path point, unturned: the turn around the parent follows below. A parent that
-    // does not grow is full grown, so its ordinary child attachment is its grown point.
+    // does not grow is full grown, so its ordinary child attachment is its grown point. The grown path
+    // follows the main spine: a leaf at the end of one limb of a full-grown split parent (or of its
+    // separate spine) asks for that end instead.
     EyeVec3 p;
     EyeVec3 v;
     EyeMatrix3 T;
     bool bPlaced = false;
-    if (m_nAnchorIndex < 0 && sInfo.m_bGrowing)
+    const bool bOnOwnEnd = m_bAtParentEnd && !(sInfo.m_fFraction < 1.0f) &&
+                           pParent->GetEndSpineOfExtension(m_nPlacementCode) != nullptr;
+    if (m_nAnchorIndex < 0 && sInfo.m_bGrowing && !bOnOwnEnd)
         bPlaced = pParent->PlaceAlongPath(a, p, T, v);
     else
     {
@@ -254,8 +258,7 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
         float fPath = 0.0f;
         float fRadius = 0.0f;
         const float fAskAngle = m_nAnchorIndex >= 0 ? g.m_fAnglePercent : 0.0f;
-        bPlaced = pParent->AttachChild(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr,
-                                       m_uiSeedId, m_pGenerator, true);
+        bPlaced = AttachToParent(a, fAskAngle, m_nAnchorIndex, p, T, matCopy, fPath, fRadius, nullptr);
     }
     if (!bPlaced)
     {

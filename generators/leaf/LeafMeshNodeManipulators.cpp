@@ -86,8 +86,7 @@ void CLeafMeshNode::WriteManipulators(int32_t n, const std::function<SManipulato
         const float a = GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent;
         EyeMatrix3 matCopy;
         float fPath = 0.0f, fRadius = 0.0f;
-        if (!pParent->AttachChild(p, a, -1, P, G, matCopy, fPath, fRadius, nullptr, m_uiSeedId, m_pGenerator,
-                                  true))
+        if (!AttachToParent(p, a, -1, P, G, matCopy, fPath, fRadius, nullptr))
             P = m_vLeafPosition;
     }
     const bool bUpsideDown = (m_uFlags & eFlagUpsideDown) != 0;
@@ -142,8 +141,8 @@ void CLeafMeshNode::WriteManipulators(int32_t n, const std::function<SManipulato
     {
         EyeMatrix3 matFrame, matCopy;
         float fPath = 0.0f;
-        pParent->AttachChild(GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, 0.0f, -1, vStart,
-                             matFrame, matCopy, fPath, fRadius, nullptr, m_uiSeedId, m_pGenerator, true);
+        AttachToParent(GetCommonEditFloat(eEditPosition) + m_fAbsoluteStartPercent, 0.0f, -1, vStart,
+                       matFrame, matCopy, fPath, fRadius, nullptr);
         fLength = 30.0f * pParent->GetLength();
     }
     const EyeVec3 vLabel = vStart + m_matStartFrame.GetRow(2);

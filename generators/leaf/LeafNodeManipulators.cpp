@@ -38,8 +38,7 @@ void CLeafNode::BuildManipulators(std::vector<SManipulator>& vList, void* /*pVie
         const float a = GetCommonEditFloat(eEditRotation) + m_fAngleStartPercent;
         EyeMatrix3 matCopy;
         float fPath = 0.0f, fRadius = 0.0f;
-        if (!pParent->AttachChild(p, a, -1, P, G, matCopy, fPath, fRadius, nullptr, m_uiSeedId, m_pGenerator,
-                                  true))
+        if (!AttachToParent(p, a, -1, P, G, matCopy, fPath, fRadius, nullptr))
         {
             P = m_vLeafPosition;
             G = F;

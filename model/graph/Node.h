@@ -463,6 +463,23 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetExtensionCount();
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                        bool& rbBroken);
+    // Where a child placed at this node's end sits: when the node offers a spine for the child's
+    // extension index apart from its main spine (a limb of a split branch, the reversed spine for -5),
+    // at fPercent (1.0: its end) along that spine, turned by the angle and tested against the child
+    // generator's masks; otherwise AttachChild at fPercent. False when the child cannot be attached.
+    bool AttachChildAtEnd(int32_t nExtensionIndex, float fPercent, float fAngle, int32_t nAnchorIndex,
+                          EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame,
+                          float& rfPathValue, float& rfRadius, void* pContext, uint32_t uiSeedId,
+                          CGenerator* pGenerator);
+    // The spine a child at this node's end with that extension index continues, when it is not the
+    // node's main spine (a split limb, the reversed spine); null otherwise.
+    std::vector<SSpinePoint>* GetEndSpineOfExtension(int32_t nExtensionIndex);
+    // This node's own spot on its parent at fPercent, turned by fAngle, with its seed and generator:
+    // the parent's AttachChildAtEnd with the node's placement code while it sits at the parent's end,
+    // else the parent's AttachChild. False without a parent or when the parent refuses.
+    bool AttachToParent(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                        EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                        float& rfRadius, void* pContext);
     virtual void GetTipFrame(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
     // The radius basis and V skew an extension child continues its texture mapping from; the
     // default leaves both untouched.

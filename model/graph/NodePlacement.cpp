@@ -10,6 +10,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
+#include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -114,6 +115,85 @@ void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float f
     RotateRows(rmatFrame, vAxis, fDegrees * fFraction);
 }
 
+// ---- Children at a node's end ----------------------------------------------------------------------------
+
+std::vector<SSpinePoint>* CNode::GetEndSpineOfExtension(int32_t nExtensionIndex)
+{
+    // Only the reversed spine (-5) and the limbs of a node with several ends differ from the main spine.
+    if (nExtensionIndex != -5 && (nExtensionIndex < 0 || GetExtensionCount() < 2))
+        return nullptr;
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    bool bThin = false;
+    bool bBroken = false;
+    if (!GetExtensionCandidate(nExtensionIndex, pSpine, bThin, bBroken) || pSpine == nullptr ||
+        pSpine->empty())
+        return nullptr;
+    std::vector<SSpinePoint>* pMain = nullptr;
+    CSkin* pSkin = nullptr;
+    GetSpineAndSkin(pMain, pSkin);
+    return pSpine == pMain ? nullptr : pSpine;
+}
+
+bool CNode::AttachChildAtEnd(int32_t nExtensionIndex, float fPercent, float fAngle, int32_t nAnchorIndex,
+                             EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame,
+                             float& rfPathValue, float& rfRadius, void* pContext, uint32_t uiSeedId,
+                             CGenerator* pGenerator)
+{
+    const std::vector<SSpinePoint>* pSpine = GetEndSpineOfExtension(nExtensionIndex);
+    if (pSpine == nullptr)
+        return AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,
+                           rfPathValue, rfRadius, pContext, uiSeedId, pGenerator, true);
+    if (!m_bValidPosition)
+        return false;
+    // The limb's points keep the main spine's length fractions: interpolate between the first point at
+    // or past the fraction and the one before it, as along the main spine.
+    const std::vector<SSpinePoint>& vSpine = *pSpine;
+    size_t i = 0;
+    while (i < vSpine.size() && vSpine[i].m_fPercent < fPercent - 0.0000001f)
+        ++i;
+    if (i == vSpine.size())
+        i = vSpine.size() - 1;
+    const SSpinePoint& A = vSpine[i];
+    const SSpinePoint& B = vSpine[i > 0 ? i - 1 : 0];
+    const float f = A.m_fPercent != B.m_fPercent
+                        ? std::clamp((fPercent - B.m_fPercent) / (A.m_fPercent - B.m_fPercent), 0.0f, 1.0f)
+                        : 1.0f;
+    rvPosition = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * f;
+    EyeMatrix3 m;
+    for (int e = 0; e < 9; ++e)
+        m[e] = B.m_mOrientation[e] + (A.m_mOrientation[e] - B.m_mOrientation[e]) * f;
+    m.Orthonormalize();
+    m.RotateZ(fAngle * 360.0f);
+    rmatStartFrame = m;
+    rmatAttachFrame = m;
+    rfPathValue = B.m_fDistance + (A.m_fDistance - B.m_fDistance) * f + m_fPathValue;
+    rfRadius = (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f) * 0.85f;
+    // A welding child's record: the point before its place and the distance past it (the limb's points
+    // share the main spine's numbering).
+    if (pContext != nullptr)
+    {
+        SSpineAttachment* pAttachment = static_cast<SSpineAttachment*>(pContext);
+        pAttachment->m_nIndex = static_cast<int32_t>(i > 0 ? i - 1 : 0);
+        pAttachment->m_fDistance = (A.m_fDistance - B.m_fDistance) * f;
+    }
+    return pGenerator == nullptr || PassesChildMasks(pGenerator, rvPosition, m);
+}
+
+bool CNode::AttachToParent(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                           EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                           float& rfRadius, void* pContext)
+{
+    CNode* pParent = GetParentNode();
+    if (pParent == nullptr)
+        return false;
+    if (m_bAtParentEnd)
+        return pParent->AttachChildAtEnd(m_nPlacementCode, fPercent, fAngle, nAnchorIndex, rvPosition,
+                                         rmatStartFrame, rmatAttachFrame, rfPathValue, rfRadius, pContext,
+                                         m_uiSeedId, m_pGenerator);
+    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,
+                                rfPathValue, rfRadius, pContext, m_uiSeedId, m_pGenerator, true);
+}
+
 // ---- Placing a node on its parent -------------------------------------------------------------------------
 
 bool CNode::ComputeStartFrame(void* pContext)
@@ -207,6 +287,9 @@ bool CNode::ComputeStartFrame(void* pContext)
         m_fAbsoluteStartPercent = 1.0f;
         m_fRelativeStartPercent = 1.0f;
         m_fRelativeStartPercentForParentCurve = 1.0f;
+        // The start follows the end fraction just set: a placement record may carry another one (the
+        // separate spine's placement is made at 0), which would put the node at the far end.
+        m_fStartPercent = std::clamp(1.0f + GetCommonEditFloat(eEditPosition), 0.0f, 1.0f);
         if (PlacesItselfAtParentEnd())
             return Finish();
     }
@@ -271,9 +354,10 @@ bool CNode::ComputeStartFrame(void* pContext)
     }
     else
     {
-        if (!pParent->AttachChild(m_fStartPercent, fAngle, m_nAnchorIndex, m_vecStart, m_matStartFrame,
-                                  m_matAttachFrame, m_fPathValue, m_fParentRadius, pContext, m_uiSeedId,
-                                  m_pGenerator, true))
+        // A node at its parent's end sits on the end its extension index names (one limb of a split
+        // parent each), any other along the parent's main spine.
+        if (!AttachToParent(m_fStartPercent, fAngle, m_nAnchorIndex, m_vecStart, m_matStartFrame,
+                            m_matAttachFrame, m_fPathValue, m_fParentRadius, pContext))
             return Finish();
         if (pParent->ChildrenInheritStartFrame())
             m_matStartFrame = pParent->m_matStartFrame;
@@ -286,9 +370,8 @@ bool CNode::ComputeStartFrame(void* pContext)
                 EyeVec3 vScratch;
                 EyeMatrix3 matReference, matScratch;
                 float fPathScratch = 0.0f, fRadiusScratch = 0.0f;
-                if (!pParent->AttachChild(m_fStartPercent, 0.0f, m_nAnchorIndex, vScratch, matReference,
-                                          matScratch, fPathScratch, fRadiusScratch, pContext, m_uiSeedId,
-                                          m_pGenerator, true))
+                if (!AttachToParent(m_fStartPercent, 0.0f, m_nAnchorIndex, vScratch, matReference, matScratch,
+                                    fPathScratch, fRadiusScratch, pContext))
                     return Finish();
                 AlignStartFrameToForces(true, fStrength, pParent, m_matStartFrame, matReference);
             }

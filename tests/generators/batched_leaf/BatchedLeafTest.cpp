@@ -1763,3 +1763,66 @@ TEST(BatchedLeafManipulators, PlacedThroughTheNodeSlotIntoTheViewportList)
     EXPECT_EQ(vShort[4].m_strName, vBuilt[4].m_strName);
     EXPECT_TRUE(vShort[5].m_strName.empty());
 }
+
+namespace
+{
+// Batched leaves placed only at the ends of a trunk: on a split trunk one leaf sits on the end of each
+// limb (not both on the tip of the whole spine), on a trunk that does not split one sits on its end.
+TEST(BatchedLeafCompute, LeavesAtTheEndsOfASplitTrunkSitOnTheLimbEnds)
+{
+    struct SEndLeaves : SBatchedAppHolder, BranchTest::SBranchModel
+    {
+        explicit SEndLeaves(bool bSplit)
+        {
+            SetCurve(pTrunks, "Spine:Length:Absolute", 12.0f);
+            SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+            SetCurve(pTrunks, "Skin:Splits:Chance", bSplit ? 1.0f : 0.0f);
+            SetCurve(pTrunks, "Skin:Splits:Spread 1", 0.5f);
+            SetCurve(pTrunks, "Skin:Splits:Spread 2", 0.5f);
+            SetCurve(pTrunks, "Skin:Splits:Balance", 0.5f);
+            SetCurve(pTrunks, "UV Mapping:U:Absolute", 4.0f);
+            SetCurve(pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+            pLeaves = AddGeneratorOf<CBatchedLeafNode>(pTrunks, "Batched leaves");
+            FixSeeds(pLeaves);
+            SetCurve(pLeaves, "Generation:Frequency", 0.0f);
+            SetInt(pLeaves, "Generation:Shared:Extend parent", 1);
+        }
+        CGenerator* pLeaves = nullptr;
+    };
+    for (bool bSplit : {true, false})
+    {
+        SCOPED_TRACE(bSplit ? "split" : "whole");
+        SEndLeaves tree(bSplit);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_EQ(pTrunk->GetExtensionCount(), bSplit ? 2 : 1);
+        std::vector<EyeVec3> vEnds;
+        if (bSplit)
+            for (const std::vector<SSpinePoint>& vHalf : pTrunk->m_sLod0.m_avHalfSpines)
+                vEnds.push_back(vHalf.back().m_vPosition);
+        else
+            vEnds.push_back(pTrunk->m_sLod0.m_vSpine.back().m_vPosition);
+        auto* pNode = static_cast<CBatchedLeafNode*>(tree.pLeaves->m_pBatchedNode);
+        ASSERT_NE(pNode, nullptr);
+        // The anchor every vertex of a leaf carries is the leaf's place.
+        std::vector<EyeVec3> vAnchors;
+        for (const SBatchedLeafBatch& rBatch : pNode->m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            {
+                if (pSet->m_nBuilt == 0)
+                    continue;
+                const CSkin& rSkin = pSet->m_sFrontSkin;
+                const uint32_t n = rSkin.m_uiNumVertices / static_cast<uint32_t>(pSet->m_nBuilt);
+                for (int32_t i = 0; i < pSet->m_nBuilt; ++i)
+                    vAnchors.push_back(rSkin.m_pVertices[static_cast<uint32_t>(i) * n].m_vAnchor);
+            }
+        ASSERT_EQ(vAnchors.size(), vEnds.size());
+        // Each end holds exactly one leaf.
+        for (const EyeVec3& vEnd : vEnds)
+            EXPECT_EQ(std::count_if(vAnchors.begin(), vAnchors.end(),
+                                    [&](const EyeVec3& a) { return (a - vEnd).Length() < 1e-3f; }),
+                      1);
+    }
+}
+} // namespace
