@@ -19,6 +19,7 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace
@@ -497,27 +498,16 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
 void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject,
                                         CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
+    // The records are noted as the first pass comes to them: one walk over the block, in document
+    // order, instead of a walk of its own to list them first.
+    if (!xml.FirstChild())
+        return;
+    xml.Parent();
     std::vector<SPropertyRecordState> vRecords;
     vRecords.reserve(128);
-    if (xml.FirstChild())
-    {
-        do
-        {
-            SPropertyRecordState sRecord;
-            if (xml.IsNamed("Property"))
-                sRecord.m_eKind = EPropertyRecord::ePlain;
-            else if (xml.IsNamed("SplineProperty"))
-                sRecord.m_eKind = EPropertyRecord::eCurve;
-            else if (xml.IsNamed("UvPatchProperty"))
-                sRecord.m_eKind = EPropertyRecord::eUvPatch;
-            // Other elements are no property records: nothing to apply.
-            sRecord.m_bApplied = sRecord.m_eKind == EPropertyRecord::eOther;
-            vRecords.push_back(sRecord);
-        } while (xml.NextSibling());
-        xml.Parent();
-    }
-    if (vRecords.empty())
-        return;
+    // The block's number of records, counted only for a table that asks for more rows than the
+    // records seen so far (0 until counted).
+    size_t nRecordCount = 0;
 
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
     for (int nPass = 0; nPass < 2; ++nPass)
@@ -534,9 +524,24 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
 
         bool bAnyApplied = false;
         size_t nIndex = 0;
+        // The first pass goes on to the last child; the second ends with the records the first noted.
+        const size_t nLimit = nPass == 0 ? std::numeric_limits<size_t>::max() : vRecords.size();
         xml.FirstChild();
         do
         {
+            if (nPass == 0)
+            {
+                SPropertyRecordState sRecord;
+                if (xml.IsNamed("Property"))
+                    sRecord.m_eKind = EPropertyRecord::ePlain;
+                else if (xml.IsNamed("SplineProperty"))
+                    sRecord.m_eKind = EPropertyRecord::eCurve;
+                else if (xml.IsNamed("UvPatchProperty"))
+                    sRecord.m_eKind = EPropertyRecord::eUvPatch;
+                // Other elements are no property records: nothing to apply.
+                sRecord.m_bApplied = sRecord.m_eKind == EPropertyRecord::eOther;
+                vRecords.push_back(sRecord);
+            }
             SPropertyRecordState& rRecord = vRecords[nIndex];
             if (rRecord.m_bApplied)
                 continue;
@@ -590,7 +595,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
                 const int32_t nRows = ReadCheckedInt(xml, "MultiPropertyChildren", 0);
                 // A table has at most as many rows as the block has records.
-                if (nRows < 0 || static_cast<size_t>(nRows) > vRecords.size())
+                const size_t nSeen = nIndex + 1;
+                if (nRows >= 0 && static_cast<size_t>(nRows) > nSeen && nRecordCount == 0)
+                    nRecordCount = nSeen + xml.CountNextSiblings();
+                if (nRows < 0 || (static_cast<size_t>(nRows) > nSeen && static_cast<size_t>(nRows) > nRecordCount))
                     ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
                 else
                 {
@@ -671,7 +679,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 break;
             }
             rRecord.m_bApplied = bAnyApplied = true;
-        } while (++nIndex < vRecords.size() && xml.NextSibling());
+        } while (++nIndex < nLimit && xml.NextSibling());
         xml.Parent();
         if (bAnyApplied)
             pObject->Update();
