@@ -130,7 +130,7 @@ class EyeXMLInterfaceDef
         pugi::xml_node cChild = m_cCursor.child(strName.c_str());
         if (!cChild)
             return nullptr;
-        return cChild.text().get();
+        return cChild.child_value();
     }
     const char* FindAttribute(const std::string& strName) const
     {
@@ -867,7 +867,7 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         {
             if (aszTexts[i] == nullptr && SameElementName(szName, aszNames[i]))
             {
-                aszTexts[i] = cChild.text().get();
+                aszTexts[i] = cChild.child_value();
                 --nOpen;
                 nNext = i + 1 < nNames ? i + 1 : 0;
                 break;

@@ -19,7 +19,9 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -45,9 +47,9 @@ void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon*
         pObject->m_guid = guid;
 }
 
-bool Contains(const std::string& strText, const char* szPart)
+bool Contains(std::string_view svText, const char* szPart)
 {
-    return strText.find(szPart) != std::string::npos;
+    return svText.find(szPart) != std::string_view::npos;
 }
 
 // The kinds of records a Properties element holds.
@@ -109,11 +111,12 @@ class CPropertyNameIndex
     // the name (the first one when there are more records than properties), or the object's own lookup
     // for a name none of the listed properties has. rnOccurrence below zero is set to the count of
     // earlier records of the name in this pass.
-    EyeProperty* Find(EyePropertyContainer* pObject, const std::string& strName, int& rnOccurrence)
+    EyeProperty* Find(EyePropertyContainer* pObject, std::string_view svName, int& rnOccurrence)
     {
-        const size_t nIndex = IndexOf(strName);
+        const size_t nIndex = IndexOf(svName);
         if (nIndex == c_nNone)
         {
+            const std::string strName(svName);
             if (rnOccurrence < 0)
                 rnOccurrence = m_mapOtherSeen[strName]++;
             return pObject->FindProperty(strName);
@@ -132,18 +135,18 @@ class CPropertyNameIndex
     static constexpr size_t c_nNone = static_cast<size_t>(-1);
 
     // The position in the object's list of a property named strName (any of them), or c_nNone.
-    size_t IndexOf(const std::string& strName) const
+    size_t IndexOf(std::string_view svName) const
     {
         constexpr size_t c_nLookAhead = 4;
         for (size_t i = m_nNext; i < m_vNames.size() && i < m_nNext + c_nLookAhead; ++i)
         {
-            if (m_vNames[i] == strName)
+            if (m_vNames[i] == svName)
                 return i;
         }
         const auto it =
-            std::lower_bound(m_vOrder.begin(), m_vOrder.end(), strName,
-                             [this](uint32_t a, const std::string& b) { return m_vNames[a] < b; });
-        if (it == m_vOrder.end() || m_vNames[*it] != strName)
+            std::lower_bound(m_vOrder.begin(), m_vOrder.end(), svName,
+                             [this](uint32_t a, std::string_view b) { return m_vNames[a] < b; });
+        if (it == m_vOrder.end() || m_vNames[*it] != svName)
             return c_nNone;
         return *it;
     }
@@ -509,6 +512,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
     // records seen so far (0 until counted).
     size_t nRecordCount = 0;
 
+    static const char* const c_aszNameKey[] = {"Name"};
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
     for (int nPass = 0; nPass < 2; ++nPass)
     {
@@ -519,8 +523,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             break;
         // Lookup by name for this pass (the object's list changes between passes).
         CPropertyNameIndex cIndex(pObject);
-        auto Find = [&](const std::string& strName, SPropertyRecordState& rRecord) -> EyeProperty*
-        { return cIndex.Find(pObject, strName, rRecord.m_nOccurrence); };
+        auto Find = [&](std::string_view svName, SPropertyRecordState& rRecord) -> EyeProperty*
+        { return cIndex.Find(pObject, svName, rRecord.m_nOccurrence); };
 
         bool bAnyApplied = false;
         size_t nIndex = 0;
@@ -547,12 +551,15 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 continue;
             const bool bCurveRecord = rRecord.m_eKind == EPropertyRecord::eCurve;
             const bool bPatchRecord = rRecord.m_eKind == EPropertyRecord::eUvPatch;
-            std::string strName = xml.ReadString("Name", g_strUnknownGuid);
-            if (strName == g_strUnknownGuid)
+            // The name as the file's own text (no copy for each of a model's many records).
+            const char* szName = nullptr;
+            xml.FindChildTexts(c_aszNameKey, &szName, 1);
+            if (szName == nullptr || std::strcmp(szName, g_strUnknownGuid) == 0)
                 continue;
+            std::string_view strName(szName);
             if (bCurveRecord && pImport != nullptr)
             {
-                const auto it = pImport->m_mapForcePropertyNames.find(strName);
+                const auto it = pImport->m_mapForcePropertyNames.find(std::string(strName));
                 if (it != pImport->m_mapForcePropertyNames.end())
                     strName = it->second;
             }
@@ -666,7 +673,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 uint32_t uColor = 0;
                 if (!ParseColorText(strValue, uColor))
                 {
-                    ReportReadDamage("Color " + strName, strValue);
+                    ReportReadDamage("Color " + std::string(strName), strValue);
                     break;
                 }
                 if (pProperty->m_bComposite)
