@@ -767,7 +767,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         pXml->Parent();
     }
 
-    ApplyParentCascade(fCascade, GetName().find("Generation:") != std::string::npos);
+    // Without a cascade there is nothing to apply (and no name to copy for each of a model's records).
+    if (fCascade != 0.0f)
+        ApplyParentCascade(fCascade, GetName().find("Generation:") != std::string::npos);
     NotifyChanged();
 }
 
