@@ -130,7 +130,7 @@ class EyeXMLInterfaceDef
         pugi::xml_node cChild = m_cCursor.child(strName.c_str());
         if (!cChild)
             return nullptr;
-        return cChild.text().get();
+        return cChild.child_value();
     }
     const char* FindAttribute(const std::string& strName) const
     {
@@ -734,6 +734,16 @@ bool EyeXMLInterface::NextSibling()
     return true;
 }
 
+size_t EyeXMLInterface::CountNextSiblings() const
+{
+    if (!m_pDef->HasDocument())
+        return 0;
+    size_t nCount = 0;
+    for (pugi::xml_node cSibling = m_pDef->m_cCursor.next_sibling(); cSibling; cSibling = cSibling.next_sibling())
+        ++nCount;
+    return nCount;
+}
+
 bool EyeXMLInterface::Parent()
 {
     if (!m_pDef->HasDocument())
@@ -847,26 +857,19 @@ void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** a
         aszTexts[i] = nullptr;
     if (!m_pDef->HasDocument())
         return;
-    size_t nPosition = 0;
-    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0;
-         cChild = cChild.next_sibling(), ++nPosition)
+    // Writers put the elements in the order the names are asked for, leaving out some: the search for
+    // a child's name starts after the name the child before it had.
+    size_t nNext = 0;
+    for (pugi::xml_node cChild = m_pDef->m_cCursor.first_child(); cChild && nOpen > 0; cChild = cChild.next_sibling())
     {
         const char* szName = cChild.name();
-        // Writers put the elements in the order the names are asked for: the name at the child's own
-        // position is tried first.
-        if (nPosition < nNames && aszTexts[nPosition] == nullptr &&
-            SameElementName(szName, aszNames[nPosition]))
-        {
-            aszTexts[nPosition] = cChild.text().get();
-            --nOpen;
-            continue;
-        }
-        for (size_t i = 0; i < nNames; ++i)
+        for (size_t k = 0, i = nNext; k < nNames; ++k, i = i + 1 < nNames ? i + 1 : 0)
         {
             if (aszTexts[i] == nullptr && SameElementName(szName, aszNames[i]))
             {
-                aszTexts[i] = cChild.text().get();
+                aszTexts[i] = cChild.child_value();
                 --nOpen;
+                nNext = i + 1 < nNames ? i + 1 : 0;
                 break;
             }
         }

@@ -48,6 +48,8 @@ class EyeXMLInterface
     bool FirstChild();
     // Moves the cursor to its next sibling node; false at the last one.
     bool NextSibling();
+    // The number of sibling nodes after the cursor; the cursor stays where it is.
+    size_t CountNextSiblings() const;
     // Moves the cursor to its parent, except on the saved base (on the root when no base is saved),
     // where it stays and answers false.
     bool Parent();

@@ -19,6 +19,9 @@
 #include "model/tree/SceneObjectFactory.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -44,9 +47,9 @@ void KeepRecordGuid(const EyeXMLInterface& xml, bool bKeepGuids, EyeSandboxIcon*
         pObject->m_guid = guid;
 }
 
-bool Contains(const std::string& strText, const char* szPart)
+bool Contains(std::string_view svText, const char* szPart)
 {
-    return strText.find(szPart) != std::string::npos;
+    return svText.find(szPart) != std::string_view::npos;
 }
 
 // The kinds of records a Properties element holds.
@@ -108,11 +111,12 @@ class CPropertyNameIndex
     // the name (the first one when there are more records than properties), or the object's own lookup
     // for a name none of the listed properties has. rnOccurrence below zero is set to the count of
     // earlier records of the name in this pass.
-    EyeProperty* Find(EyePropertyContainer* pObject, const std::string& strName, int& rnOccurrence)
+    EyeProperty* Find(EyePropertyContainer* pObject, std::string_view svName, int& rnOccurrence)
     {
-        const size_t nIndex = IndexOf(strName);
+        const size_t nIndex = IndexOf(svName);
         if (nIndex == c_nNone)
         {
+            const std::string strName(svName);
             if (rnOccurrence < 0)
                 rnOccurrence = m_mapOtherSeen[strName]++;
             return pObject->FindProperty(strName);
@@ -131,18 +135,18 @@ class CPropertyNameIndex
     static constexpr size_t c_nNone = static_cast<size_t>(-1);
 
     // The position in the object's list of a property named strName (any of them), or c_nNone.
-    size_t IndexOf(const std::string& strName) const
+    size_t IndexOf(std::string_view svName) const
     {
         constexpr size_t c_nLookAhead = 4;
         for (size_t i = m_nNext; i < m_vNames.size() && i < m_nNext + c_nLookAhead; ++i)
         {
-            if (m_vNames[i] == strName)
+            if (m_vNames[i] == svName)
                 return i;
         }
         const auto it =
-            std::lower_bound(m_vOrder.begin(), m_vOrder.end(), strName,
-                             [this](uint32_t a, const std::string& b) { return m_vNames[a] < b; });
-        if (it == m_vOrder.end() || m_vNames[*it] != strName)
+            std::lower_bound(m_vOrder.begin(), m_vOrder.end(), svName,
+                             [this](uint32_t a, std::string_view b) { return m_vNames[a] < b; });
+        if (it == m_vOrder.end() || m_vNames[*it] != svName)
             return c_nNone;
         return *it;
     }
@@ -497,28 +501,18 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
 void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject,
                                         CGenerator* pTargetGenerator, STreeImportContext* pImport)
 {
+    // The records are noted as the first pass comes to them: one walk over the block, in document
+    // order, instead of a walk of its own to list them first.
+    if (!xml.FirstChild())
+        return;
+    xml.Parent();
     std::vector<SPropertyRecordState> vRecords;
     vRecords.reserve(128);
-    if (xml.FirstChild())
-    {
-        do
-        {
-            SPropertyRecordState sRecord;
-            if (xml.IsNamed("Property"))
-                sRecord.m_eKind = EPropertyRecord::ePlain;
-            else if (xml.IsNamed("SplineProperty"))
-                sRecord.m_eKind = EPropertyRecord::eCurve;
-            else if (xml.IsNamed("UvPatchProperty"))
-                sRecord.m_eKind = EPropertyRecord::eUvPatch;
-            // Other elements are no property records: nothing to apply.
-            sRecord.m_bApplied = sRecord.m_eKind == EPropertyRecord::eOther;
-            vRecords.push_back(sRecord);
-        } while (xml.NextSibling());
-        xml.Parent();
-    }
-    if (vRecords.empty())
-        return;
+    // The block's number of records, counted only for a table that asks for more rows than the
+    // records seen so far (0 until counted).
+    size_t nRecordCount = 0;
 
+    static const char* const c_aszNameKey[] = {"Name"};
     std::vector<std::pair<EyeProperty*, uint32_t>> vComposite;
     for (int nPass = 0; nPass < 2; ++nPass)
     {
@@ -529,25 +523,43 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             break;
         // Lookup by name for this pass (the object's list changes between passes).
         CPropertyNameIndex cIndex(pObject);
-        auto Find = [&](const std::string& strName, SPropertyRecordState& rRecord) -> EyeProperty*
-        { return cIndex.Find(pObject, strName, rRecord.m_nOccurrence); };
+        auto Find = [&](std::string_view svName, SPropertyRecordState& rRecord) -> EyeProperty*
+        { return cIndex.Find(pObject, svName, rRecord.m_nOccurrence); };
 
         bool bAnyApplied = false;
         size_t nIndex = 0;
+        // The first pass goes on to the last child; the second ends with the records the first noted.
+        const size_t nLimit = nPass == 0 ? std::numeric_limits<size_t>::max() : vRecords.size();
         xml.FirstChild();
         do
         {
+            if (nPass == 0)
+            {
+                SPropertyRecordState sRecord;
+                if (xml.IsNamed("Property"))
+                    sRecord.m_eKind = EPropertyRecord::ePlain;
+                else if (xml.IsNamed("SplineProperty"))
+                    sRecord.m_eKind = EPropertyRecord::eCurve;
+                else if (xml.IsNamed("UvPatchProperty"))
+                    sRecord.m_eKind = EPropertyRecord::eUvPatch;
+                // Other elements are no property records: nothing to apply.
+                sRecord.m_bApplied = sRecord.m_eKind == EPropertyRecord::eOther;
+                vRecords.push_back(sRecord);
+            }
             SPropertyRecordState& rRecord = vRecords[nIndex];
             if (rRecord.m_bApplied)
                 continue;
             const bool bCurveRecord = rRecord.m_eKind == EPropertyRecord::eCurve;
             const bool bPatchRecord = rRecord.m_eKind == EPropertyRecord::eUvPatch;
-            std::string strName = xml.ReadString("Name", g_strUnknownGuid);
-            if (strName == g_strUnknownGuid)
+            // The name as the file's own text (no copy for each of a model's many records).
+            const char* szName = nullptr;
+            xml.FindChildTexts(c_aszNameKey, &szName, 1);
+            if (szName == nullptr || std::strcmp(szName, g_strUnknownGuid) == 0)
                 continue;
+            std::string_view strName(szName);
             if (bCurveRecord && pImport != nullptr)
             {
-                const auto it = pImport->m_mapForcePropertyNames.find(strName);
+                const auto it = pImport->m_mapForcePropertyNames.find(std::string(strName));
                 if (it != pImport->m_mapForcePropertyNames.end())
                     strName = it->second;
             }
@@ -590,7 +602,10 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pProperty);
                 const int32_t nRows = ReadCheckedInt(xml, "MultiPropertyChildren", 0);
                 // A table has at most as many rows as the block has records.
-                if (nRows < 0 || static_cast<size_t>(nRows) > vRecords.size())
+                const size_t nSeen = nIndex + 1;
+                if (nRows >= 0 && static_cast<size_t>(nRows) > nSeen && nRecordCount == 0)
+                    nRecordCount = nSeen + xml.CountNextSiblings();
+                if (nRows < 0 || (static_cast<size_t>(nRows) > nSeen && static_cast<size_t>(nRows) > nRecordCount))
                     ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
                 else
                 {
@@ -658,7 +673,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 uint32_t uColor = 0;
                 if (!ParseColorText(strValue, uColor))
                 {
-                    ReportReadDamage("Color " + strName, strValue);
+                    ReportReadDamage("Color " + std::string(strName), strValue);
                     break;
                 }
                 if (pProperty->m_bComposite)
@@ -671,7 +686,7 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 break;
             }
             rRecord.m_bApplied = bAnyApplied = true;
-        } while (++nIndex < vRecords.size() && xml.NextSibling());
+        } while (++nIndex < nLimit && xml.NextSibling());
         xml.Parent();
         if (bAnyApplied)
             pObject->Update();

@@ -143,6 +143,22 @@ float ControlPointNumber(const char* szText)
     return EyeXMLInterface::TextToFloat(szText);
 }
 
+// A number in the writer's form (a decimal text within the range of T), checked and read in one step:
+// such a text is a valid number for the check, and from_chars reads it as strtof and strtod do. False
+// for every other text, which the full check and the general readers then take; rValue is then
+// undefined.
+template <class T>
+bool ReadPlainNumber(const char* szText, T& rValue)
+{
+    const char c = szText[0];
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '.'))
+        return false;
+    const char* const szEnd = szText + std::strlen(szText);
+    const std::from_chars_result sResult = std::from_chars(szText, szEnd, rValue);
+    // from_chars also reads "-inf" and "-nan", which the check refuses.
+    return sResult.ec == std::errc() && sResult.ptr == szEnd && std::isfinite(rValue);
+}
+
 // One curve as the content of the cursor element into pCurve (none: only checked); with bCheck, every
 // damaged number is reported on the way.
 void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bCheck)
@@ -163,19 +179,17 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
             // The five numbers of a point in one pass over its children (a model holds many points).
             const char* aszTexts[5];
             pXml->FindChildTexts(c_aszNames, aszTexts, 5);
-            if (bCheck)
-            {
-                for (size_t i = 0; i < 5; ++i)
-                    CheckRealText(c_aszNames[i], aszTexts[i]);
-            }
-            if (pCurve == nullptr)
-                continue;
             float afValues[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.001f};
             for (size_t i = 0; i < 5; ++i)
             {
-                if (aszTexts[i] != nullptr)
-                    afValues[i] = ControlPointNumber(aszTexts[i]);
+                if (aszTexts[i] == nullptr || ReadPlainNumber(aszTexts[i], afValues[i]))
+                    continue;
+                if (bCheck)
+                    CheckRealText(c_aszNames[i], aszTexts[i]);
+                afValues[i] = ControlPointNumber(aszTexts[i]);
             }
+            if (pCurve == nullptr)
+                continue;
             pCurve->AddControlPoint(EyeVec2(afValues[0], afValues[1]), EyeVec2(afValues[2], afValues[3]), afValues[4]);
         } while (pXml->NextSibling());
         pXml->Parent();
@@ -609,11 +623,30 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         "ParentSpline",   "CompoundParentSpline", "ProfileSpline"};
     const char* aszTexts[eCount];
     pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
+    // The reals, each read once by the rule of its reader (Value and Variance as doubles, the others as
+    // floats, kept exactly in a double); one in the writer's form needs no check of its own.
+    double adReals[eCount] = {};
+    bool abPlain[eCount] = {};
+    for (int i : {eValue, eVariance})
+    {
+        if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], adReals[i])))
+            adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i]);
+    }
+    for (int i : {eCohesion, eOutliers, eCohesionScale, eCohesionOffset, eParentCascade})
+    {
+        float fValue = 0.0f;
+        if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], fValue)))
+            fValue = EyeXMLInterface::TextToFloat(aszTexts[i]);
+        adReals[i] = fValue;
+    }
     if (bCheck)
     {
         // Every number of the record is checked, also those this property does not use, reals first.
         for (int i : {eValue, eVariance, eCohesion, eOutliers, eCohesionScale, eCohesionOffset, eParentCascade})
-            CheckRealText(c_aszNames[i], aszTexts[i]);
+        {
+            if (!abPlain[i])
+                CheckRealText(c_aszNames[i], aszTexts[i]);
+        }
         for (int i : {eDistribution, eForceBehaviorID, eEnabledCombo})
             CheckIntText(c_aszNames[i], aszTexts[i]);
         int32_t nLevel = 0;
@@ -627,10 +660,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         if (nLevel < 0 || nLevel >= c_nMaxParentLevels)
             ReportReadDamage("ParentLevel", std::to_string(nLevel));
     }
-    auto Double = [&](int i, double dDefault)
-    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToDouble(aszTexts[i]) : dDefault; };
+    auto Double = [&](int i, double dDefault) { return aszTexts[i] != nullptr ? adReals[i] : dDefault; };
     auto Float = [&](int i, float fDefault)
-    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToFloat(aszTexts[i]) : fDefault; };
+    { return aszTexts[i] != nullptr ? static_cast<float>(adReals[i]) : fDefault; };
     auto Int = [&](int i, int nDefault)
     { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToInt(aszTexts[i]) : nDefault; };
     if (m_bUseValue)
@@ -735,7 +767,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         pXml->Parent();
     }
 
-    ApplyParentCascade(fCascade, GetName().find("Generation:") != std::string::npos);
+    // Without a cascade there is nothing to apply (and no name to copy for each of a model's records).
+    if (fCascade != 0.0f)
+        ApplyParentCascade(fCascade, GetName().find("Generation:") != std::string::npos);
     NotifyChanged();
 }
 

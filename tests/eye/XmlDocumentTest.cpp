@@ -88,6 +88,26 @@ TEST(XmlDocumentTest, CursorWalksChildrenAndSiblings)
     EXPECT_EQ(xml.GetName(), "a");
 }
 
+// Siblings after the cursor are counted, text nodes too (the nodes NextSibling visits), without moving
+// it.
+TEST(XmlDocumentTest, CountNextSiblingsCountsTheNodesAfterTheCursor)
+{
+    EyeXMLInterface xml;
+    Parse(xml, "<R><a/>text<b><x/><y/></b><d/></R>");
+    EXPECT_EQ(xml.CountNextSiblings(), 0u) << "the root has no siblings";
+    ASSERT_TRUE(xml.FirstChild());
+    const size_t anExpected[] = {3, 2, 1, 0};
+    for (size_t nExpected : anExpected)
+    {
+        const std::string strName = xml.GetName();
+        EXPECT_EQ(xml.CountNextSiblings(), nExpected) << strName;
+        EXPECT_EQ(xml.GetName(), strName) << "the count leaves the cursor";
+        xml.NextSibling();
+    }
+    EyeXMLInterface xmlEmpty;
+    EXPECT_EQ(xmlEmpty.CountNextSiblings(), 0u);
+}
+
 TEST(XmlDocumentTest, ReadListItemsVisitsNamedItemsAndRestoresTheCursor)
 {
     EyeXMLInterface xml;
@@ -285,6 +305,8 @@ TEST(XmlDocumentTest, OnePassReadersAgreeWithOneLookupPerName)
         "<P><Length>7</Length><TangentY>1</TangentY><Y>2</Y><X>3</X></P>",
         "<P><Y>2</Y><Y>9</Y><X/><Other><X>5</X></Other><X>4</X></P>",
         "<P><Other>1</Other><TangentX> 0.5 </TangentX>text<TangentX>8</TangentX></P>",
+        // Names left out and a later name first: the search after the last name found wraps around.
+        "<P><TangentY>1</TangentY><Length>2</Length><X>3</X><TangentX>4</TangentX><Y>5</Y></P>",
         "<P/>",
     };
     for (const std::string& strRecord : astrRecords)

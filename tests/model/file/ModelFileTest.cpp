@@ -4,6 +4,7 @@
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "assets/Assets.h"
+#include "eye/EyeMultiProperty.h"
 #include "generators/spine/StartNode.h"
 #include "model/file/ModelFileValues.h"
 #include "model/graph/Node.h"
@@ -420,6 +421,47 @@ TEST_F(ModelFileTest, PropertyRecordsFindTheirPropertiesWhereverTheyStand)
         if (pProperty->GetName() == "Main:Quality")
             vReadQualities.push_back(pProperty->GetInt());
     EXPECT_EQ(vReadQualities, (std::vector<int32_t>{0, 1}));
+}
+
+// A table's row count in the file is bound by the records of its Properties element, also when the
+// table's record comes first and the records after it are not read yet: as many rows as records open,
+// one more is damage.
+TEST_F(ModelFileTest, TableRowCountsAreBoundByTheRecordsOfTheirBlock)
+{
+    const std::string strText = ReadDocumentText(SaveRichModel("rows-source.gxm"));
+    const SPropertyRecordLines sLimbs = SplitPropertyRecords(strText, {"<Generators>", "<Name>Limbs</Name>"});
+    ASSERT_GT(sLimbs.m_vRecords.size(), 50u);
+    const auto itMasks =
+        std::find_if(sLimbs.m_vRecords.begin(), sLimbs.m_vRecords.end(),
+                     [](const std::string& strRecord)
+                     { return strRecord.find("<Name>Generation:Masks</Name>") != std::string::npos; });
+    ASSERT_NE(itMasks, sLimbs.m_vRecords.end());
+    const std::string strMasks = *itMasks;
+    const size_t nRecords = sLimbs.m_vRecords.size();
+    for (const size_t nRows : {nRecords, nRecords + 1})
+    {
+        SCOPED_TRACE(nRows);
+        SPropertyRecordLines sEdited = sLimbs;
+        sEdited.m_vRecords.erase(sEdited.m_vRecords.begin() + (itMasks - sLimbs.m_vRecords.begin()));
+        sEdited.m_vRecords.insert(sEdited.m_vRecords.begin(),
+                                  ReplaceRegex(strMasks, "<MultiPropertyChildren>[0-9]+</MultiPropertyChildren>",
+                                               "<MultiPropertyChildren>" + std::to_string(nRows) +
+                                                   "</MultiPropertyChildren>"));
+        const std::string strEdited = Path("rows-edited.gxm");
+        WriteFileBytes(strEdited, sEdited.Join());
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        const bool bOpened = rOther.Open(strEdited, false);
+        m_pApp->m_pDocument = m_pDocument.get();
+        ASSERT_EQ(bOpened, nRows == nRecords);
+        if (bOpened)
+        {
+            CGenerator* pLimbs = FindGeneratorByName(rOther, "Limbs");
+            ASSERT_NE(pLimbs, nullptr);
+            ASSERT_NE(pLimbs->m_pMasksProperty, nullptr);
+            EXPECT_EQ(pLimbs->m_pMasksProperty->GetRowCount(), nRows);
+        }
+    }
 }
 
 TEST_F(ModelFileTest, ElementsFollowTheLayoutOrder)

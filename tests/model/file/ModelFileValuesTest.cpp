@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -324,6 +327,54 @@ TEST(ModelFileValuesTest, ControlPointNumbersReadAsStrtofReadsThem)
         const float fExpected = std::strtof(strText.c_str(), nullptr);
         EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
             << strText << ": " << fRead << " instead of " << fExpected;
+    }
+}
+// A curve record's reals are read as strtod (Value, Variance) and strtof (the others) read them, and
+// the read that checks as it goes reports what the separate check reports, whatever their text.
+TEST(ModelFileValuesTest, CurveRecordRealsReadAsStrtodAndStrtofReadThem)
+{
+    const char* const aszTexts[] = {"0",      "-0",    "0.1",   "0.10000000149011612", ".5",    "1.",
+                                    "2.5e-7", "1E5",   "1e-005", "3.4028236e38",       "1e39",  "1e-50",
+                                    "1e-320", "1e400", "  5",   "+5",                  "5abc",  "nan",
+                                    "-inf",   "0x10",  "",      "-",                   "\t2.5", "1,5",
+                                    // Just above halfway between two floats: a double rounds it onto the
+                                    // halfway point, so only a direct float read rounds it up.
+                                    "1.000000059604644775390626"};
+    for (const char* szText : aszTexts)
+    {
+        std::string strRecord = "<S>";
+        for (const char* szKey : {"Value", "Variance", "CohesionScale", "CohesionOffset"})
+            strRecord += std::string("<") + szKey + ">" + szText + "</" + szKey + ">";
+        strRecord += "</S>";
+        SReadDamage sChecked;
+        {
+            EyeMasterXMLInterface xml;
+            ASSERT_TRUE(xml.LoadFromString(strRecord)) << strRecord;
+            CReadDamageScope cScope(sChecked);
+            CheckCurveRecord(xml);
+        }
+        CSplineProperty cCurve("Curve", nullptr);
+        cCurve.m_bUseVariance = 1;
+        SReadDamage sRead;
+        {
+            EyeMasterXMLInterface xml;
+            ASSERT_TRUE(xml.LoadFromString(strRecord)) << strRecord;
+            CReadDamageScope cScope(sRead);
+            cCurve.LoadAndCheck(&xml);
+        }
+        EXPECT_EQ(sRead.m_nCount, sChecked.m_nCount) << strRecord;
+        EXPECT_EQ(sRead.m_strFirst, sChecked.m_strFirst) << strRecord;
+        // Value and variance are kept within the curve's (unbounded) range, as every change keeps them.
+        auto Bounded = [](float f) { return std::min(std::max(f, -FLT_MAX), FLT_MAX); };
+        const float fDouble = Bounded(static_cast<float>(std::strtod(szText, nullptr)));
+        const float fFloat = std::strtof(szText, nullptr);
+        const std::pair<float, float> aRead[] = {{cCurve.m_fValue, fDouble},
+                                                 {cCurve.m_fVariance, fDouble},
+                                                 {cCurve.m_fCohesionScale, fFloat},
+                                                 {cCurve.m_fCohesionOffset, fFloat}};
+        for (const auto& [fRead, fExpected] : aRead)
+            EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
+                << strRecord << ": " << fRead << " instead of " << fExpected;
     }
 }
 } // namespace
