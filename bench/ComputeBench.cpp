@@ -1,6 +1,8 @@
 // Computing a three-level generator graph of 10,021 nodes (the test root node with 20 sticks on it, 20
 // on each of those and 24 on each of those): from scratch, and again after one property of the last
-// level changed. The argument is the program's OpenMP thread count.
+// level changed. The argument is the program's OpenMP thread count. From scratch, the counters
+// levelN_ms give the node update of each generator (level0 is the root's), so that the rest of the
+// compute (the walks before and after the update) is the difference to the total.
 
 #include "bench/BenchApp.h"
 #include "model/graph/SplineProperty.h"
@@ -10,8 +12,11 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -77,6 +82,9 @@ void BM_ComputeFromScratch(benchmark::State& state)
 {
     omp_set_num_threads(static_cast<int>(state.range(0)));
     int64_t nNodes = 0;
+    // The node update of each level, summed over the iterations (the rest of a compute is the
+    // difference to the total).
+    double afLevelMs[std::size(c_afChildrenPerParent) + 1] = {};
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -85,10 +93,17 @@ void BM_ComputeFromScratch(benchmark::State& state)
         pTree->Compute();
         state.PauseTiming();
         nNodes = pTree->NodeCount();
+        afLevelMs[0] += pTree->pRootGenerator->m_fUpdateMilliseconds;
+        for (size_t i = 0; i < pTree->m_vLevels.size(); ++i)
+            afLevelMs[i + 1] += pTree->m_vLevels[i]->m_fUpdateMilliseconds;
         pTree.reset();
         state.ResumeTiming();
     }
     state.counters["nodes"] = static_cast<double>(nNodes);
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    for (size_t i = 0; i < std::size(afLevelMs); ++i)
+        state.counters["level" + std::to_string(i) + "_ms"] = afLevelMs[i] / fIterations;
 }
 BENCHMARK(BM_ComputeFromScratch)->Apply(AtThreadCounts);
 

@@ -29,15 +29,50 @@ struct SChildWork
     std::vector<SPlacement> m_vPlacements;
 };
 
+// A list lent to one child generation from the thread's spare lists of its type and handed back empty
+// with its room kept: a parallel update generates the children of thousands of parents per thread
+// without growing new lists for each of them (growing lists on every worker meets in the allocator,
+// and the lists of a nested child generation are lent in turn).
+template <typename T> class CLentList
+{
+  public:
+    CLentList()
+    {
+        std::vector<std::vector<T>>& rSpare = Spares();
+        if (rSpare.empty())
+            return;
+        m_vList.swap(rSpare.back());
+        rSpare.pop_back();
+    }
+    ~CLentList()
+    {
+        m_vList.clear();
+        if (m_vList.capacity() > 0)
+            Spares().push_back(std::move(m_vList));
+    }
+    CLentList(const CLentList&) = delete;
+    CLentList& operator=(const CLentList&) = delete;
+
+    std::vector<T>& operator*() { return m_vList; }
+
+  private:
+    static std::vector<std::vector<T>>& Spares()
+    {
+        thread_local std::vector<std::vector<T>> t_vSpare;
+        return t_vSpare;
+    }
+    std::vector<T> m_vList;
+};
+
 // The placement lists of a child generation, taken from the thread's spare lists and handed back
-// empty with their room kept: a parallel update places thousands of children per thread without
-// growing a new list for each parent (growing lists on every worker meets in the allocator).
+// empty with their room kept (as CLentList does, the lists inside a lent list).
 thread_local std::vector<std::vector<SPlacement>> t_vSparePlacements;
 
 struct SChildWorkList
 {
-    explicit SChildWorkList(size_t nCount) : m_vWork(nCount)
+    explicit SChildWorkList(size_t nCount) : m_vWork(*m_cWork)
     {
+        m_vWork.resize(nCount);
         for (SChildWork& rWork : m_vWork)
         {
             if (t_vSparePlacements.empty())
@@ -58,7 +93,8 @@ struct SChildWorkList
     SChildWorkList(const SChildWorkList&) = delete;
     SChildWorkList& operator=(const SChildWorkList&) = delete;
 
-    std::vector<SChildWork> m_vWork;
+    CLentList<SChildWork> m_cWork;
+    std::vector<SChildWork>& m_vWork;
 };
 } // namespace
 
@@ -195,7 +231,8 @@ void CNode::GenerateChildNodes(bool bLock)
             fnWork();
     };
 
-    std::vector<CLink*> vLinks;
+    CLentList<CLink*> cLinks;
+    std::vector<CLink*>& vLinks = *cLinks;
     pModel->GetLinksFrom(m_pGenerator, vLinks);
     if (vLinks.empty())
     {
@@ -301,10 +338,26 @@ void CNode::GenerateChildNodes(bool bLock)
                 bChangesLists = true;
         }
 
-        // The child of each placement (null where a node could not be made), new children marked, and
-        // hand-drawn children left over.
-        std::vector<std::vector<CNode*>> vChildren(vWork.size());
-        std::vector<std::vector<uint8_t>> vNew(vWork.size());
+        // The child of each placement (null where a node could not be made) and new children marked,
+        // in one list for all child generators (those of vWork[w] from vFirst[w] on), and hand-drawn
+        // children left over.
+        CLentList<size_t> cFirst;
+        CLentList<CNode*> cChildren;
+        CLentList<uint8_t> cNew;
+        std::vector<size_t>& vFirst = *cFirst;
+        std::vector<CNode*>& vChildren = *cChildren;
+        std::vector<uint8_t>& vNew = *cNew;
+        vFirst.resize(vWork.size() + 1);
+        size_t nAllPlacements = 0;
+        for (size_t w = 0; w < vWork.size(); ++w)
+        {
+            vFirst[w] = nAllPlacements;
+            if (vWork[w].m_pGenerator)
+                nAllPlacements += vWork[w].m_vPlacements.size();
+        }
+        vFirst[vWork.size()] = nAllPlacements;
+        vChildren.assign(nAllPlacements, nullptr);
+        vNew.assign(nAllPlacements, 0);
         std::vector<CNode*> vKeptLeftOver;
         auto MatchChildren = [&]()
         {
@@ -319,8 +372,8 @@ void CNode::GenerateChildNodes(bool bLock)
                 size_t nNext = nRunStart;
                 size_t nInsert = nRunEnd;
                 const size_t nPlacements = rWork.m_vPlacements.size();
-                vChildren[w].assign(nPlacements, nullptr);
-                vNew[w].assign(nPlacements, 0);
+                CNode** apChildren = vChildren.data() + vFirst[w];
+                uint8_t* abNew = vNew.data() + vFirst[w];
                 if (nPlacements > nRunEnd - nRunStart)
                 {
                     const size_t nMore = nPlacements - (nRunEnd - nRunStart);
@@ -332,7 +385,7 @@ void CNode::GenerateChildNodes(bool bLock)
                 {
                     if (nNext < nRunEnd)
                     {
-                        vChildren[w][j] = static_cast<CNode*>(m_lChildren[nNext++]);
+                        apChildren[j] = static_cast<CNode*>(m_lChildren[nNext++]);
                         continue;
                     }
                     s_bDeferNodeTag = pDeferred != nullptr;
@@ -353,8 +406,8 @@ void CNode::GenerateChildNodes(bool bLock)
                     else
                         pGenerator->AddNode(pChild);
                     pChild->LinkTo(this, false);
-                    vChildren[w][j] = pChild;
-                    vNew[w][j] = 1;
+                    apChildren[j] = pChild;
+                    abNew[j] = 1;
                 }
 
                 // Children of the generator left over after the last placement.
@@ -386,13 +439,13 @@ void CNode::GenerateChildNodes(bool bLock)
             CGenerator* pGenerator = vWork[w].m_pGenerator;
             if (!pGenerator)
                 continue;
-            for (size_t j = 0; j < vChildren[w].size(); ++j)
+            for (size_t j = 0; j < vFirst[w + 1] - vFirst[w]; ++j)
             {
-                CNode* pChild = vChildren[w][j];
+                CNode* pChild = vChildren[vFirst[w] + j];
                 if (!pChild)
                     continue;
                 const SPlacement& rPlacement = vWork[w].m_vPlacements[j];
-                const bool bNew = vNew[w][j] != 0;
+                const bool bNew = vNew[vFirst[w] + j] != 0;
                 pChild->m_uiSeedId = static_cast<uint32_t>(j);
                 pChild->m_bParentGeneration = rPlacement.m_bFromParent;
                 pChild->SetRejected(rPlacement.m_bRejected);
