@@ -1251,7 +1251,8 @@ class CBranchNode : public CNode
     SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
     // The assignment of the level-0 patch in UV cell (row nRow, column nColumn): a row past either end
     // of the grid reads the row at the other end, the column wraps into the patches' range; (0, 1, -10)
-    // when no patch matches, the branch's material (weight 1, whole map) without tiling.
+    // when no patch matches, the branch's material (weight 1, whole map) without tiling or without
+    // per-level lists in the record.
     void GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const override;
     // "Materials:Extension" for an extension, else "Materials:Branch".
     int32_t GetReferenceRecord() override;

@@ -633,8 +633,14 @@ void CBranchNode::GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int3
         rMaterial = SMaterialCandidate{m_nMaterialId, 1.0f, -10};
         return;
     }
+    // A record without per-level lists has no cells yet: the branch shows its own material.
+    if (m_pUvTiling->m_vLevels.empty())
+    {
+        rMaterial = SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+        return;
+    }
     rMaterial = SMaterialCandidate{0, 1.0f, -10};
-    if (m_pUvTiling->m_vLevels.empty() || m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+    if (m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
         return;
     const std::vector<std::unique_ptr<CSkin>>& vPatches = m_pUvTiling->m_vLevels[0].m_vPatchSkins;
     int32_t nFirstRow = INT32_MAX, nLastRow = INT32_MIN, nFirstU = INT32_MAX, nLastU = INT32_MIN;

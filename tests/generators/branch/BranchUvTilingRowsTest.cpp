@@ -368,6 +368,69 @@ TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
 
 namespace BranchTest
 {
+// What a tiled branch answers for a UV cell before its cells exist: its own material while the record
+// holds no per-level lists at all (as without a record), none once level 0 is there but holds no
+// patches; a cell with a patch answers that patch's material.
+TEST(BranchUvTilingRows, ACellBeforeTheCutIsTheBranchsOwnMaterial)
+{
+    SRowTrunk t(false);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(t.pTrunk->m_pUvTiling->m_vLevels.empty());
+    const std::vector<std::unique_ptr<CSkin>>& vPatches = t.pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+    ASSERT_FALSE(vPatches.empty());
+    const int32_t nRow = vPatches.front()->m_iTileV;
+    const int32_t nColumn = vPatches.front()->m_iTileU;
+    const int32_t nPatchMaterial = t.pTrunk->GetPatchSkinMaterial(*vPatches.front()).m_nMaterial;
+    t.pTrunk->m_nMaterialId = 5;
+    ASSERT_NE(nPatchMaterial, 5);
+
+    enum class EState
+    {
+        eCut,
+        eNoRecord,
+        eNoLevels,
+        eNoPatches
+    };
+    struct SCase
+    {
+        const char* szName;
+        EState eState;
+        SMaterialCandidate sExpected;
+    };
+    const SCase aCases[] = {
+        {"cut into patches", EState::eCut, {nPatchMaterial, 1.0f, -10}},
+        {"no record", EState::eNoRecord, {5, 1.0f, -10}},
+        {"a record without per-level lists", EState::eNoLevels, {5, 1.0f, -10}},
+        {"level 0 without patches", EState::eNoPatches, {0, 1.0f, -10}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::unique_ptr<SBranchUvTiling> pKept;
+        std::vector<SBranchUvTilingLevel> vKeptLevels;
+        if (c.eState == EState::eNoRecord)
+            pKept = std::move(t.pTrunk->m_pUvTiling);
+        else if (c.eState == EState::eNoLevels)
+            vKeptLevels = std::move(t.pTrunk->m_pUvTiling->m_vLevels);
+        else if (c.eState == EState::eNoPatches)
+        {
+            vKeptLevels = std::move(t.pTrunk->m_pUvTiling->m_vLevels);
+            t.pTrunk->m_pUvTiling->m_vLevels.resize(1);
+        }
+        SMaterialCandidate sCell{-1, 0.0f, -1};
+        t.pTrunk->GetRingRange(sCell, nRow, nColumn);
+        EXPECT_EQ(sCell, c.sExpected);
+        if (pKept != nullptr)
+            t.pTrunk->m_pUvTiling = std::move(pKept);
+        if (!vKeptLevels.empty())
+            t.pTrunk->m_pUvTiling->m_vLevels = std::move(vKeptLevels);
+    }
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
 // An extension with "Automatic" V takes what its parent shows at its end as its only candidate: the
 // last patch's material of a tiled parent, none when the parent holds no patch assignment yet.
 TEST(BranchUvTilingRows, AnAutomaticExtensionTakesWhatItsParentShows)
