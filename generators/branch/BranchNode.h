@@ -699,8 +699,11 @@ class CBranchNode : public CNode
     // when the run exports all objects or the node or its generator is selected, and the level's
     // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.
     void CollectExportBatches(CExportContext* pContext) override;
-    // The material the weld blend skin shows: the one the parent's surface node shows for the parent's
-    // materials collection (the parent's parent for a decorator); the node's own without a parent.
+    // The node whose surface the weld blend skin lies on: the parent, or the parent's parent for a
+    // decorator (whose blend skin is a copy of the covered branch's); null when there is none.
+    CNode* GetBlendParent();
+    // The material the weld blend skin shows: the one the blend parent's surface node shows for the
+    // blend parent's materials collection; the node's own without a blend parent.
     int32_t GetBlendMaterial();
     // Gives every vertex of skin 0 the bone it sways with (the last bone of the level starting at or
     // below the vertex's length fraction, the bone the branch hangs from before the first) and every

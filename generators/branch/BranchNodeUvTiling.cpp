@@ -572,11 +572,11 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
             rTiling.m_vAssignments.erase(rTiling.m_vAssignments.begin(),
                                          rTiling.m_vAssignments.begin() + static_cast<long>(n));
     }
-    // A blend patch shows what the parent's surface shows in the same UV cell (the cell's patch of a
-    // tiled branch, the material of an untiled surface); nothing without a surface. A cell that names
-    // no material (a surface kind without cells of its own) inherits what the surface shows for its
-    // materials collection.
-    CNode* pParent = GetParentNode();
+    // A blend patch shows what the surface under the blend skin shows in the same UV cell (the cell's
+    // patch of a tiled branch, the material of an untiled surface); nothing without a surface. A cell
+    // that names no material (a surface kind without cells of its own) inherits what the same surface
+    // shows for its materials collection, as the untiled blend skin does.
+    CNode* pParent = GetBlendParent();
     const CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
     const int32_t nSurfaceMaterial = pSurface != nullptr ? std::max(GetBlendMaterial(), 0) : 0;
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)

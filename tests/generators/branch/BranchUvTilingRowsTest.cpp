@@ -640,3 +640,73 @@ TEST(BranchUvTilingRows, TiledLimbsOnASpineGeneratorTakeTheStemsMaterial)
     }
 }
 } // namespace BranchTest
+
+namespace BranchTest
+{
+// A shell over a welded limb copies the limb's blend skin, which lies on the trunk: its blend patches
+// show the trunk's cells (not the covered limb's material), and a cell that names no material takes what
+// the trunk shows for the limb's collection, the material of the shell's untiled blend skin.
+TEST(BranchUvTilingRows, AShellsBlendPatchesShowTheSurfaceUnderTheCoveredBranch)
+{
+    SRowTrunk t(false);
+    CAssets* pAssets = t.tree.model.GetAssets();
+    pAssets->AddMaterial("Moss", 4);
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+    pLimbs->UpdateMaterialChoices({{"Bark", 3}, {"Tip", 7}, {"Dropped", 9}, {"Moss", 4}});
+    SetBranchMaterials(pLimbs, {4}, {});
+    CGenerator* pShells = t.tree.AddBranches(pLimbs, 1, "Shells");
+    SBranchModel::SetBool(pShells, "Decorator:Enabled", true);
+    SBranchModel::SetCurve(pShells, "Decorator:Position", 1.0f);
+    SBranchModel::Curve(pShells, "Decorator:Position")->SetVariance(0.0f);
+    SBranchModel::SetCurve(pShells, "Decorator:Scale", 1.5f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+
+    size_t nShells = 0;
+    for (CBranchNode* pShell : SBranchModel::Nodes(pShells))
+    {
+        CNode* pLimb = pShell->GetParentNode();
+        ASSERT_NE(pLimb, nullptr);
+        ASSERT_EQ(pLimb->GetParentNode(), pTrunk);
+        if (pShell->m_sLod0.m_cSkin1.m_uiNumIndices < 3)
+            continue;
+        SCOPED_TRACE(static_cast<CBranchNode*>(pLimb)->m_fStartPercent);
+        ASSERT_EQ(static_cast<CBranchNode*>(pLimb)->m_nMaterialId, 4);
+        EXPECT_EQ(pShell->GetBlendParent(), pTrunk);
+        const int32_t nUntiled = pShell->GetBlendMaterial();
+        EXPECT_TRUE(nUntiled == 3 || nUntiled == 7) << nUntiled;
+        pShell->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+        pShell->m_pUvTiling->m_vLevels.resize(1);
+        pShell->m_pUvTiling->m_bPerPatch = false;
+        for (bool bTrunkCells : {true, false})
+        {
+            SCOPED_TRACE(bTrunkCells ? "the trunk's cells" : "no trunk cells");
+            std::vector<std::unique_ptr<CSkin>> vKept;
+            if (!bTrunkCells)
+                vKept = std::move(pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins);
+            pShell->CutSkinIntoPatches(pShell->m_sLod0, 0);
+            ASSERT_NE(pShell->m_pUvTiling, nullptr);
+            const SBranchUvTilingLevel& rEntry = pShell->m_pUvTiling->m_vLevels[0];
+            ASSERT_FALSE(rEntry.m_vBlendPatchSkins.empty());
+            ASSERT_EQ(rEntry.m_vBlendAssignments.size(), rEntry.m_vBlendPatchSkins.size());
+            for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+            {
+                const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+                const int32_t nShown =
+                    bTrunkCells ? CellMaterial(*pTrunk, rPatch.m_iTileV, rPatch.m_iTileU) : nUntiled;
+                EXPECT_EQ(rEntry.m_vBlendAssignments[i].m_nMaterial, nShown) << i;
+                EXPECT_NE(rEntry.m_vBlendAssignments[i].m_nMaterial, 4) << i;
+            }
+            if (!bTrunkCells)
+                pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins = std::move(vKept);
+        }
+        ++nShells;
+    }
+    EXPECT_GT(nShells, 0u);
+}
+} // namespace BranchTest
