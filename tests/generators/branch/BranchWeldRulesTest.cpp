@@ -9,8 +9,8 @@
 #include "export/context/ExportOptions.h"
 #include "generators/spine/SpineNode.h"
 #include "model/geometry/GpuBatch.h"
-#include "model/graph/GeneratorBatches.h"
 #include "model/graph/FreehandData.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeHandData.h"
 
 #include <algorithm>

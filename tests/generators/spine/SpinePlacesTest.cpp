@@ -445,8 +445,8 @@ TEST(SpinePlaces, TexcoordAndImageMasksReadTheSpinesOwnSkin)
     pLimbs->DropMask(62);
     // The place at a point's fraction, with the frame the spine hands out there, and whether the
     // limbs' mask lets a child grow there.
-    auto PlaceAt = [pNode](float fPercent, float fAngle, CGenerator* pGenerator, EyeVec3& rvPlace,
-                           EyeMatrix3& rmatFrame)
+    auto PlaceAt =
+        [pNode](float fPercent, float fAngle, CGenerator* pGenerator, EyeVec3& rvPlace, EyeMatrix3& rmatFrame)
     {
         EyeMatrix3 mAttach;
         float fPath = 0.0f;
@@ -476,8 +476,8 @@ TEST(SpinePlaces, TexcoordAndImageMasksReadTheSpinesOwnSkin)
                 continue;
             for (float fAngle : {0.1f, 0.6f})
             {
-                SCOPED_TRACE(testing::Message() << "point " << i << " angle " << fAngle << " exclusive "
-                                                << bExclusive);
+                SCOPED_TRACE(testing::Message()
+                             << "point " << i << " angle " << fAngle << " exclusive " << bExclusive);
                 EyeVec3 v;
                 EyeMatrix3 m;
                 const bool bBelow = vPoints[i].m_fTexVBase < fMiddleV;
