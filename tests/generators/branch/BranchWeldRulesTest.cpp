@@ -494,7 +494,11 @@ TEST(BranchWeldRules, ABlendSkinOnASpineStemShowsTheStemsBranchMaterial)
         EXPECT_FALSE(it->second->IsEmpty());
         EXPECT_EQ(rBlend.m_pBatch, it->second.get());
         for (const auto& rEntry : rBucket)
+        {
             if (rEntry.first.m_nKind == 1)
+            {
                 EXPECT_EQ(rEntry.first.m_uiMaterial, 5u);
+            }
+        }
     }
 }
