@@ -699,8 +699,11 @@ class CBranchNode : public CNode
     // when the run exports all objects or the node or its generator is selected, and the level's
     // bones always; nothing for a node that is not visible in the tree or a "Spine only" skin.
     void CollectExportBatches(CExportContext* pContext) override;
-    // The material the weld blend skin shows: the one the parent's surface node shows for the parent's
-    // materials collection (the parent's parent for a decorator); the node's own without a parent.
+    // The node whose surface the weld blend skin lies on: the parent, or the parent's parent for a
+    // decorator (whose blend skin is a copy of the covered branch's); null when there is none.
+    CNode* GetBlendParent();
+    // The material the weld blend skin shows: the one the blend parent's surface node shows for the
+    // blend parent's materials collection; the node's own without a blend parent.
     int32_t GetBlendMaterial();
     // Gives every vertex of skin 0 the bone it sways with (the last bone of the level starting at or
     // below the vertex's length fraction, the bone the branch hangs from before the first) and every
@@ -1251,7 +1254,8 @@ class CBranchNode : public CNode
     SMaterialCandidate GetPatchSkinMaterial(const CSkin& rPatch) const;
     // The assignment of the level-0 patch in UV cell (row nRow, column nColumn): a row past either end
     // of the grid reads the row at the other end, the column wraps into the patches' range; (0, 1, -10)
-    // when no patch matches, the branch's material (weight 1, whole map) without tiling.
+    // when no patch matches, the branch's material (weight 1, whole map) without tiling or without
+    // per-level lists in the record.
     void GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int32_t nColumn) const override;
     // "Materials:Extension" for an extension, else "Materials:Branch".
     int32_t GetReferenceRecord() override;

@@ -8,12 +8,18 @@
 
 #include <memory>
 
-int32_t CBranchNode::GetBlendMaterial()
+CNode* CBranchNode::GetBlendParent()
 {
-    // A decorator sits on its parent's parent.
+    // A decorator's shell copies the covered branch's blend skin, which lies on that branch's parent.
     CNode* pParent = GetParentNode();
     if (pParent != nullptr && GetValueBool(eDecoratorEnabled))
         pParent = pParent->GetParentNode();
+    return pParent;
+}
+
+int32_t CBranchNode::GetBlendMaterial()
+{
+    CNode* pParent = GetBlendParent();
     if (pParent == nullptr)
         return m_nMaterialId;
     // The surface answers for the collection the parent draws its skin from.

@@ -366,15 +366,15 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 if (rCell.m_bDropped || B[0] == DBL_MAX || B[1] == DBL_MAX || B[2] == -DBL_MAX ||
                     B[3] == -DBL_MAX || B[0] > B[2] || B[1] > B[3])
                     continue;
-                const size_t nLow = static_cast<size_t>(rCell.m_nLowSegment);
-                const size_t nHigh =
-                    std::min(static_cast<size_t>(rCell.m_nHighSegment) + 1, vSpine.size() - 1);
-                const double a = vSpine[nLow].m_fPercent;
-                const double b = vSpine[nHigh].m_fPercent;
+                const SSpinePoint& rLow = vSpine[static_cast<size_t>(rCell.m_nLowSegment)];
+                const SSpinePoint& rHigh =
+                    GetSpinePointClamped(static_cast<int64_t>(rCell.m_nHighSegment) + 1, vSpine);
+                const double a = rLow.m_fPercent;
+                const double b = rHigh.m_fPercent;
                 if (b - a == 0.0)
                     continue;
-                const int32_t nLowCount = vSpine[nLow].m_nRingCount;
-                const int32_t nHighCount = vSpine[nHigh].m_nRingCount;
+                const int32_t nLowCount = rLow.m_nRingCount;
+                const int32_t nHighCount = rHigh.m_nRingCount;
                 const int32_t nFewest = std::min(nLowCount, nHighCount);
                 if (nFewest <= 0)
                     continue;

@@ -315,7 +315,7 @@ bool OverlaySpinePlaceAt(const std::vector<SSpinePoint>& vSpine, float fPercent,
     {
         if (vSpine[i].m_fPercent < fPercent - 0.0000001f)
             continue;
-        const SSpinePoint& A = vSpine[i > 0 ? i - 1 : 0];
+        const SSpinePoint& A = GetSpinePointClamped(static_cast<int64_t>(i) - 1, vSpine);
         const SSpinePoint& B = vSpine[i];
         const float s = B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;
         rvPlace = A.m_vPosition + (B.m_vPosition - A.m_vPosition) * s;

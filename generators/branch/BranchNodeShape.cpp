@@ -39,15 +39,14 @@ void CBranchNode::ComputeShapeControlAnchor()
     }
     else
     {
-        const size_t n = m_vSpine.size();
-        const float f = static_cast<float>(n - 1) * b;
-        const size_t i = std::min(static_cast<size_t>(f), n - 1);
-        const size_t j = std::min(n - 1, i + 1);
+        const float f = static_cast<float>(m_vSpine.size() - 1) * b;
+        const int64_t i = static_cast<int64_t>(f);
+        const SSpinePoint& rA = GetSpinePointClamped(i, m_vSpine);
+        const SSpinePoint& rB = GetSpinePointClamped(i + 1, m_vSpine);
         const float s = f - static_cast<float>(i);
-        m_vShapeControlAnchor =
-            m_vSpine[i].m_vPosition + (m_vSpine[j].m_vPosition - m_vSpine[i].m_vPosition) * s;
-        EyeVec3 d = m_vSpine[i].m_mOrientation.GetRow(2) +
-                    (m_vSpine[j].m_mOrientation.GetRow(2) - m_vSpine[i].m_mOrientation.GetRow(2)) * s;
+        m_vShapeControlAnchor = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * s;
+        EyeVec3 d =
+            rA.m_mOrientation.GetRow(2) + (rB.m_mOrientation.GetRow(2) - rA.m_mOrientation.GetRow(2)) * s;
         if (d.Length() > 0.0f)
             d.Normalize();
         m_vShapeControlDirection = d;
@@ -182,7 +181,7 @@ bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatri
     {
         if (vSpine[i].m_fPercent < fPercent - 0.0000001f)
             continue;
-        const SSpinePoint& A = vSpine[i > 0 ? i - 1 : 0];
+        const SSpinePoint& A = GetSpinePointClamped(static_cast<int64_t>(i) - 1, vSpine);
         const SSpinePoint& B = vSpine[i];
         const float s =
             B.m_fPercent != A.m_fPercent ? (fPercent - A.m_fPercent) / (B.m_fPercent - A.m_fPercent) : 1.0f;

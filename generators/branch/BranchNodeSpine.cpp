@@ -883,14 +883,13 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         else
         {
             const float f = vPositions[i] * fLast;
-            const size_t K = std::min(static_cast<size_t>(f), nAccurate - 1);
-            const size_t D = std::min(K + 1, nAccurate - 1);
-            const float u = D > K ? (vPositions[i] - static_cast<float>(K) / fLast) /
-                                        (static_cast<float>(D) / fLast - static_cast<float>(K) / fLast)
-                                  : 1.0f;
+            const int64_t K = static_cast<int64_t>(f);
+            const SSpinePoint& a = GetSpinePointClamped(K, m_vSpine);
+            const SSpinePoint& b = GetSpinePointClamped(K + 1, m_vSpine);
+            const float u = &b != &a ? (vPositions[i] - static_cast<float>(K) / fLast) /
+                                           (static_cast<float>(K + 1) / fLast - static_cast<float>(K) / fLast)
+                                     : 1.0f;
             rOut = SSpinePoint();
-            const SSpinePoint& a = m_vSpine[K];
-            const SSpinePoint& b = m_vSpine[D];
             EyeMatrix3 m;
             for (int e = 0; e < 9; ++e)
                 m[e] = a.m_mOrientation[e] + (b.m_mOrientation[e] - a.m_mOrientation[e]) * u;

@@ -572,11 +572,11 @@ void CBranchNode::CutSkinIntoPatches(SBranchLodData& rLevel, int32_t nLevel)
             rTiling.m_vAssignments.erase(rTiling.m_vAssignments.begin(),
                                          rTiling.m_vAssignments.begin() + static_cast<long>(n));
     }
-    // A blend patch shows what the parent's surface shows in the same UV cell (the cell's patch of a
-    // tiled branch, the material of an untiled surface); nothing without a surface. A cell that names
-    // no material (a surface kind without cells of its own) inherits what the surface shows for its
-    // materials collection.
-    CNode* pParent = GetParentNode();
+    // A blend patch shows what the surface under the blend skin shows in the same UV cell (the cell's
+    // patch of a tiled branch, the material of an untiled surface); nothing without a surface. A cell
+    // that names no material (a surface kind without cells of its own) inherits what the same surface
+    // shows for its materials collection, as the untiled blend skin does.
+    CNode* pParent = GetBlendParent();
     const CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
     const int32_t nSurfaceMaterial = pSurface != nullptr ? std::max(GetBlendMaterial(), 0) : 0;
     for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
@@ -633,8 +633,14 @@ void CBranchNode::GetRingRange(SMaterialCandidate& rMaterial, int32_t nRow, int3
         rMaterial = SMaterialCandidate{m_nMaterialId, 1.0f, -10};
         return;
     }
+    // A record without per-level lists has no cells yet: the branch shows its own material.
+    if (m_pUvTiling->m_vLevels.empty())
+    {
+        rMaterial = SMaterialCandidate{m_nMaterialId, 1.0f, -10};
+        return;
+    }
     rMaterial = SMaterialCandidate{0, 1.0f, -10};
-    if (m_pUvTiling->m_vLevels.empty() || m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
+    if (m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty())
         return;
     const std::vector<std::unique_ptr<CSkin>>& vPatches = m_pUvTiling->m_vLevels[0].m_vPatchSkins;
     int32_t nFirstRow = INT32_MAX, nLastRow = INT32_MIN, nFirstU = INT32_MAX, nLastU = INT32_MIN;

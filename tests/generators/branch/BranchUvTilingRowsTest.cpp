@@ -368,6 +368,69 @@ TEST(BranchUvTilingRows, CellsAnswerTheirPatchAndBlendPatchesShowTheSurfaceCell)
 
 namespace BranchTest
 {
+// What a tiled branch answers for a UV cell before its cells exist: its own material while the record
+// holds no per-level lists at all (as without a record), none once level 0 is there but holds no
+// patches; a cell with a patch answers that patch's material.
+TEST(BranchUvTilingRows, ACellBeforeTheCutIsTheBranchsOwnMaterial)
+{
+    SRowTrunk t(false);
+    ASSERT_NE(t.pTrunk, nullptr);
+    ASSERT_NE(t.pTrunk->m_pUvTiling, nullptr);
+    ASSERT_FALSE(t.pTrunk->m_pUvTiling->m_vLevels.empty());
+    const std::vector<std::unique_ptr<CSkin>>& vPatches = t.pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins;
+    ASSERT_FALSE(vPatches.empty());
+    const int32_t nRow = vPatches.front()->m_iTileV;
+    const int32_t nColumn = vPatches.front()->m_iTileU;
+    const int32_t nPatchMaterial = t.pTrunk->GetPatchSkinMaterial(*vPatches.front()).m_nMaterial;
+    t.pTrunk->m_nMaterialId = 5;
+    ASSERT_NE(nPatchMaterial, 5);
+
+    enum class EState
+    {
+        eCut,
+        eNoRecord,
+        eNoLevels,
+        eNoPatches
+    };
+    struct SCase
+    {
+        const char* szName;
+        EState eState;
+        SMaterialCandidate sExpected;
+    };
+    const SCase aCases[] = {
+        {"cut into patches", EState::eCut, {nPatchMaterial, 1.0f, -10}},
+        {"no record", EState::eNoRecord, {5, 1.0f, -10}},
+        {"a record without per-level lists", EState::eNoLevels, {5, 1.0f, -10}},
+        {"level 0 without patches", EState::eNoPatches, {0, 1.0f, -10}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        std::unique_ptr<SBranchUvTiling> pKept;
+        std::vector<SBranchUvTilingLevel> vKeptLevels;
+        if (c.eState == EState::eNoRecord)
+            pKept = std::move(t.pTrunk->m_pUvTiling);
+        else if (c.eState == EState::eNoLevels)
+            vKeptLevels = std::move(t.pTrunk->m_pUvTiling->m_vLevels);
+        else if (c.eState == EState::eNoPatches)
+        {
+            vKeptLevels = std::move(t.pTrunk->m_pUvTiling->m_vLevels);
+            t.pTrunk->m_pUvTiling->m_vLevels.resize(1);
+        }
+        SMaterialCandidate sCell{-1, 0.0f, -1};
+        t.pTrunk->GetRingRange(sCell, nRow, nColumn);
+        EXPECT_EQ(sCell, c.sExpected);
+        if (pKept != nullptr)
+            t.pTrunk->m_pUvTiling = std::move(pKept);
+        if (!vKeptLevels.empty())
+            t.pTrunk->m_pUvTiling->m_vLevels = std::move(vKeptLevels);
+    }
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
 // An extension with "Automatic" V takes what its parent shows at its end as its only candidate: the
 // last patch's material of a tiled parent, none when the parent holds no patch assignment yet.
 TEST(BranchUvTilingRows, AnAutomaticExtensionTakesWhatItsParentShows)
@@ -575,5 +638,75 @@ TEST(BranchUvTilingRows, TiledLimbsOnASpineGeneratorTakeTheStemsMaterial)
             EXPECT_EQ(vMaterials, (std::vector<int32_t>{5, 4}));
         }
     }
+}
+} // namespace BranchTest
+
+namespace BranchTest
+{
+// A shell over a welded limb copies the limb's blend skin, which lies on the trunk: its blend patches
+// show the trunk's cells (not the covered limb's material), and a cell that names no material takes what
+// the trunk shows for the limb's collection, the material of the shell's untiled blend skin.
+TEST(BranchUvTilingRows, AShellsBlendPatchesShowTheSurfaceUnderTheCoveredBranch)
+{
+    SRowTrunk t(false);
+    CAssets* pAssets = t.tree.model.GetAssets();
+    pAssets->AddMaterial("Moss", 4);
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetBool(pLimbs, "Skin:Welding:Enabled", true);
+    pLimbs->UpdateMaterialChoices({{"Bark", 3}, {"Tip", 7}, {"Dropped", 9}, {"Moss", 4}});
+    SetBranchMaterials(pLimbs, {4}, {});
+    CGenerator* pShells = t.tree.AddBranches(pLimbs, 1, "Shells");
+    SBranchModel::SetBool(pShells, "Decorator:Enabled", true);
+    SBranchModel::SetCurve(pShells, "Decorator:Position", 1.0f);
+    SBranchModel::Curve(pShells, "Decorator:Position")->SetVariance(0.0f);
+    SBranchModel::SetCurve(pShells, "Decorator:Scale", 1.5f);
+    ASSERT_TRUE(t.tree.Compute());
+    CBranchNode* pTrunk = t.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->m_pUvTiling, nullptr);
+
+    size_t nShells = 0;
+    for (CBranchNode* pShell : SBranchModel::Nodes(pShells))
+    {
+        CNode* pLimb = pShell->GetParentNode();
+        ASSERT_NE(pLimb, nullptr);
+        ASSERT_EQ(pLimb->GetParentNode(), pTrunk);
+        if (pShell->m_sLod0.m_cSkin1.m_uiNumIndices < 3)
+            continue;
+        SCOPED_TRACE(static_cast<CBranchNode*>(pLimb)->m_fStartPercent);
+        ASSERT_EQ(static_cast<CBranchNode*>(pLimb)->m_nMaterialId, 4);
+        EXPECT_EQ(pShell->GetBlendParent(), pTrunk);
+        const int32_t nUntiled = pShell->GetBlendMaterial();
+        EXPECT_TRUE(nUntiled == 3 || nUntiled == 7) << nUntiled;
+        pShell->m_pUvTiling = std::make_unique<SBranchUvTiling>();
+        pShell->m_pUvTiling->m_vLevels.resize(1);
+        pShell->m_pUvTiling->m_bPerPatch = false;
+        for (bool bTrunkCells : {true, false})
+        {
+            SCOPED_TRACE(bTrunkCells ? "the trunk's cells" : "no trunk cells");
+            std::vector<std::unique_ptr<CSkin>> vKept;
+            if (!bTrunkCells)
+                vKept = std::move(pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins);
+            pShell->CutSkinIntoPatches(pShell->m_sLod0, 0);
+            ASSERT_NE(pShell->m_pUvTiling, nullptr);
+            const SBranchUvTilingLevel& rEntry = pShell->m_pUvTiling->m_vLevels[0];
+            ASSERT_FALSE(rEntry.m_vBlendPatchSkins.empty());
+            ASSERT_EQ(rEntry.m_vBlendAssignments.size(), rEntry.m_vBlendPatchSkins.size());
+            for (size_t i = 0; i < rEntry.m_vBlendPatchSkins.size(); ++i)
+            {
+                const CSkin& rPatch = *rEntry.m_vBlendPatchSkins[i];
+                const int32_t nShown =
+                    bTrunkCells ? CellMaterial(*pTrunk, rPatch.m_iTileV, rPatch.m_iTileU) : nUntiled;
+                EXPECT_EQ(rEntry.m_vBlendAssignments[i].m_nMaterial, nShown) << i;
+                EXPECT_NE(rEntry.m_vBlendAssignments[i].m_nMaterial, 4) << i;
+            }
+            if (!bTrunkCells)
+                pTrunk->m_pUvTiling->m_vLevels[0].m_vPatchSkins = std::move(vKept);
+        }
+        ++nShells;
+    }
+    EXPECT_GT(nShells, 0u);
 }
 } // namespace BranchTest

@@ -4,8 +4,13 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "assets/Assets.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
 #include "generators/spine/SpineNode.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/graph/FreehandData.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/NodeHandData.h"
 
 #include <algorithm>
@@ -432,6 +437,67 @@ TEST(BranchWeldRules, BranchesOnASpineGeneratorGetTheirBlendSkin)
                     (rBlend.m_pVertices[k].m_vTexCoords - rWeld.m_vOuter[static_cast<size_t>(k)].m_vTexCoords)
                         .Length(),
                     1e-5f);
+            }
+        }
+    }
+}
+
+// A limb welded on a spine-generator stem blends into the stem's bark: the stem answers its branch
+// material for its collection, and the limb's weld blend skin shows it in the drawn batches and in the
+// exported batch (with the limb's own skin in the limb's material beside it).
+TEST(BranchWeldRules, ABlendSkinOnASpineStemShowsTheStemsBranchMaterial)
+{
+    SStemWithLimbs t(3);
+    t.tree.model.GetAssets()->AddMaterial("Stem bark", 5);
+    ASSERT_TRUE(t.tree.Compute());
+    CSpineNode* pStem = t.Stem();
+    ASSERT_NE(pStem, nullptr);
+    // The stem's resolved material (its own list is left at none in this model).
+    pStem->m_nBranchMaterial = 5;
+    const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(t.pLimbs);
+    ASSERT_EQ(vLimbs.size(), 3u);
+    for (CBranchNode* pLimb : vLimbs)
+    {
+        SCOPED_TRACE(pLimb->m_fStartPercent);
+        ASSERT_TRUE(pLimb->WeldsIntoParent());
+        CSkin& rBlend = pLimb->m_sLod0.m_cSkin1;
+        ASSERT_GT(rBlend.m_uiNumVertices, 0u);
+        ASSERT_NE(pLimb->m_nMaterialId, 5);
+        EXPECT_EQ(pLimb->GetBlendMaterial(), 5);
+
+        // Export: the limb's skin in its own material, and its blend skin as a batch of its own in the
+        // stem's material.
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = 0;
+        CExportContext cContext(&t.tree.model, sOptions);
+        pLimb->CollectExportBatches(&cContext);
+        ASSERT_EQ(cContext.m_vBatches.size(), 2u);
+        const SExportBatch& rSkinBatch = cContext.m_vBatches.front();
+        EXPECT_EQ(rSkinBatch.m_pSkin, &pLimb->m_sLod0.m_cSkin0);
+        EXPECT_EQ(rSkinBatch.m_nMaterial, pLimb->m_nMaterialId);
+        const SExportBatch& rBlendBatch = cContext.m_vBatches.back();
+        EXPECT_EQ(rBlendBatch.m_pSkin, &rBlend);
+        EXPECT_EQ(rBlendBatch.m_bBlendCopy, 1);
+        EXPECT_EQ(rBlendBatch.m_nMaterial, 5);
+
+        // Drawing: the blend skin goes to the blend batch of the stem's material.
+        t.pLimbs->ResizeGeometryBatches(1);
+        for (TGeometryBatchRow& rRow : t.pLimbs->m_vGeometryBatches)
+            rRow.resize(1);
+        pLimb->m_bShown = true;
+        pLimb->m_bGeometryUploaded = false;
+        rBlend.m_pBatch = nullptr;
+        pLimb->UploadGeometry(0, 0, 0, 1, true);
+        const TGeometryBatchBucket& rBucket = t.pLimbs->m_vGeometryBatches.at(0).at(0);
+        const auto it = rBucket.find(SGeometryBatchKey{1, 5u});
+        ASSERT_NE(it, rBucket.end());
+        EXPECT_FALSE(it->second->IsEmpty());
+        EXPECT_EQ(rBlend.m_pBatch, it->second.get());
+        for (const auto& rEntry : rBucket)
+        {
+            if (rEntry.first.m_nKind == 1)
+            {
+                EXPECT_EQ(rEntry.first.m_uiMaterial, 5u);
             }
         }
     }

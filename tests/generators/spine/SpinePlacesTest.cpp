@@ -9,6 +9,8 @@
 #include "assets/Assets.h"
 #include "model/graph/NodeServices.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using namespace SpineTest;
@@ -423,6 +425,154 @@ TEST(SpinePlaces, AChildGeneratorsMasksMayRefuseAPlace)
     pAssets->GetMask(61)->m_bExclusive = false;
     pAssets->GetMask(61)->m_fAbsMinElevation = -1000.0f;
     EXPECT_TRUE(Attaches(pLimbs));
+}
+
+// Texture-coordinate and image masks on a spine read the spine's own skin: the probe from beside each
+// candidate hits the ring there, so a V window (or an image that changes along V) lets through the
+// places on one side of it only, an exclusive mask the others; a probe that finds no skin fails.
+TEST(SpinePlaces, TexcoordAndImageMasksReadTheSpinesOwnSkin)
+{
+    SSpineModel tree;
+    SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+    ASSERT_TRUE(tree.Compute());
+    CAssets* pAssets = tree.model.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    CSpineNode* pNode = tree.Trunk();
+    const std::vector<SSpinePoint>& vPoints = pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints;
+    ASSERT_GE(vPoints.size(), 5u);
+    CGenerator* pLimbs = tree.AddSpines(tree.pTrunks, 1, "Limbs");
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("Bark", 62)];
+    pLimbs->DropMask(62);
+    // The place at a point's fraction, with the frame the spine hands out there, and whether the
+    // limbs' mask lets a child grow there.
+    auto PlaceAt =
+        [pNode](float fPercent, float fAngle, CGenerator* pGenerator, EyeVec3& rvPlace, EyeMatrix3& rmatFrame)
+    {
+        EyeMatrix3 mAttach;
+        float fPath = 0.0f;
+        float fRadius = 0.0f;
+        return pNode->AttachChild(fPercent, fAngle, -1, rvPlace, rmatFrame, mAttach, fPath, fRadius, nullptr,
+                                  0u, pGenerator, false);
+    };
+    // Every ring shows one V all around: the V of its point, rising along the spine.
+    const size_t nMiddle = vPoints.size() / 2;
+    const float fMiddleV = vPoints[nMiddle].m_fTexVBase;
+    ASSERT_LT(vPoints.front().m_fTexVBase, fMiddleV);
+    ASSERT_GT(vPoints.back().m_fTexVBase, fMiddleV);
+
+    // "Texcoord": all of U, V up to the middle ring's.
+    rMask.m_eType = 1;
+    rMask.m_fFuzziness = 0.0f;
+    rMask.m_fMinU = -1000.0f;
+    rMask.m_fMaxU = 1000.0f;
+    rMask.m_fMinV = -1000.0f;
+    rMask.m_fMaxV = fMiddleV;
+    for (bool bExclusive : {false, true})
+    {
+        rMask.m_bExclusive = bExclusive;
+        for (size_t i = 1; i + 1 < vPoints.size(); ++i)
+        {
+            if (i == nMiddle)
+                continue;
+            for (float fAngle : {0.1f, 0.6f})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "point " << i << " angle " << fAngle << " exclusive " << bExclusive);
+                EyeVec3 v;
+                EyeMatrix3 m;
+                const bool bBelow = vPoints[i].m_fTexVBase < fMiddleV;
+                EXPECT_EQ(PlaceAt(vPoints[i].m_fPercent, fAngle, pLimbs, v, m), bBelow != bExclusive);
+                EXPECT_EQ(pNode->PassesMaskUvRange(v, m, rMask), bBelow);
+            }
+        }
+    }
+
+    // U tells the sides apart: a window around the U of the skin vertex nearest to where the probe meets
+    // the skin passes that side of the ring and not the opposite one.
+    const CSkin* pSkin = pNode->GetSkin(0, 0);
+    ASSERT_NE(pSkin, nullptr);
+    ASSERT_GT(pSkin->m_uiNumVertices, 0u);
+    rMask.m_fMinV = -1000.0f;
+    rMask.m_fMaxV = 1000.0f;
+    rMask.m_bExclusive = false;
+    int nSides = 0;
+    for (size_t i = 2; i + 2 < vPoints.size(); ++i)
+        for (float fAngle : {0.1f, 0.3f, 0.6f, 0.8f})
+        {
+            EyeVec3 v;
+            EyeMatrix3 m;
+            ASSERT_TRUE(PlaceAt(vPoints[i].m_fPercent, fAngle, nullptr, v, m));
+            const EyeVec3 vOut = m.GetRow(1);
+            const SSkinVertex* pNearest = nullptr;
+            float fNearest = FLT_MAX;
+            for (uint32_t k = 0; k < pSkin->m_uiNumVertices; ++k)
+            {
+                const EyeVec3 w = pSkin->m_pVertices[k].m_vPosition - v;
+                const float fAlong = w.Dot(vOut);
+                const float fOff = (w - vOut * fAlong).Length();
+                if (fAlong > 0.0f && fOff < fNearest)
+                {
+                    fNearest = fOff;
+                    pNearest = &pSkin->m_pVertices[k];
+                }
+            }
+            ASSERT_NE(pNearest, nullptr);
+            const float u = pNearest->m_vTexCoords.x;
+            if (u < 0.2f || u > 0.8f)
+                continue;
+            SCOPED_TRACE(testing::Message() << "point " << i << " angle " << fAngle << " u " << u);
+            rMask.m_fMinU = u - 0.15f;
+            rMask.m_fMaxU = u + 0.15f;
+            EXPECT_TRUE(PlaceAt(vPoints[i].m_fPercent, fAngle, pLimbs, v, m));
+            EXPECT_FALSE(PlaceAt(vPoints[i].m_fPercent, fAngle + 0.5f, pLimbs, v, m));
+            ++nSides;
+        }
+    EXPECT_GT(nSides, 0);
+
+    // "Image" (the assets own its pixels): two rows, bright at V 0 and dark at V one half, sampled
+    // between them; a place passes where the image at its ring's V is at least one half.
+    rMask.m_eType = 2;
+    rMask.m_bExclusive = false;
+    rMask.m_pfImage = new float[4]{1.0f, 1.0f, 0.0f, 0.0f};
+    rMask.m_nImageWidth = 2;
+    rMask.m_nImageHeight = 2;
+    int nPassed = 0;
+    int nFailed = 0;
+    for (size_t i = 1; i + 1 < vPoints.size(); ++i)
+    {
+        const float fShown = CAssets::SampleMask(rMask, 0.0f, vPoints[i].m_fTexVBase);
+        if (std::fabs(fShown - 0.5f) < 0.05f)
+            continue;
+        SCOPED_TRACE(testing::Message() << "point " << i << " image " << fShown);
+        EyeVec3 v;
+        EyeMatrix3 m;
+        const bool bBright = fShown >= 0.5f;
+        EXPECT_EQ(PlaceAt(vPoints[i].m_fPercent, 0.3f, pLimbs, v, m), bBright);
+        EXPECT_EQ(pNode->PassesMaskTexture(v, m, rMask), bBright);
+        ++(bBright ? nPassed : nFailed);
+    }
+    EXPECT_GT(nPassed, 0);
+    EXPECT_GT(nFailed, 0);
+
+    // A candidate far beside the spine whose frame's second axis faces away probes past the skin: both
+    // raw tests fail, and an exclusive mask then passes.
+    EyeVec3 v;
+    EyeMatrix3 m;
+    ASSERT_TRUE(PlaceAt(vPoints[nMiddle].m_fPercent, 0.0f, nullptr, v, m));
+    const EyeVec3 vSide = m.GetRow(0);
+    EyeMatrix3 mAway = m;
+    mAway.SetRow(1, vSide * -1.0f);
+    const EyeVec3 vOutside = v + vSide * 1000.0f;
+    std::fill(rMask.m_pfImage, rMask.m_pfImage + 4, 1.0f);
+    EXPECT_TRUE(pNode->PassesMaskTexture(v, m, rMask));
+    EXPECT_FALSE(pNode->PassesMaskTexture(vOutside, mAway, rMask));
+    rMask.m_eType = 1;
+    rMask.m_fMinU = -1000.0f;
+    rMask.m_fMaxU = 1000.0f;
+    EXPECT_TRUE(pNode->PassesMaskUvRange(v, m, rMask));
+    EXPECT_FALSE(pNode->PassesMaskUvRange(vOutside, mAway, rMask));
+    rMask.m_bExclusive = true;
+    EXPECT_TRUE(pNode->PassesMask(vOutside, mAway, rMask));
 }
 
 TEST(SpinePlaces, TheCollisionCapsuleCoversTheSpineUpToTheLimit)
