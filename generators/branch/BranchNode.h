@@ -1289,6 +1289,8 @@ class CBranchNode : public CNode
     // ---- Geometry state ------------------------------------------------------------------------
     // Empties the node's geometry without deleting the node.
     void ClearGeometry();
+    // Empties the patch skins of every level of the tiling record (the record stays).
+    void ClearPatchSkins();
     // Drops cached geometry and resets the bounds (a node without valid placement).
     void ResetGeometryCache();
     bool IsExtensionNode() const;

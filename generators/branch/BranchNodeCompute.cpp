@@ -457,6 +457,9 @@ void CBranchNode::ComputeGeometry()
     if (GetValueBool(eDecoratorEnabled))
     {
         BuildDecoratorSkin(m_sLod0, 0);
+        // A shell is never cut into patches: patches left from before the node became a decorator
+        // would be drawn and exported in place of the shell.
+        ClearPatchSkins();
         EyeBounds cBox;
         if (m_sLod0.m_cSkin0.m_uiNumVertices > 0)
             m_sLod0.m_cSkin0.ComputeBounds(cBox);
@@ -551,6 +554,12 @@ void CBranchNode::ClearGeometry()
     }
     m_vSpine.clear();
     m_bHasSkin = false;
+    ClearPatchSkins();
+}
+
+void CBranchNode::ClearPatchSkins()
+{
+    // The record itself stays: its dropped materials outlive a pass that cuts no patches.
     if (m_pUvTiling != nullptr)
         for (SBranchUvTilingLevel& rEntry : m_pUvTiling->m_vLevels)
         {

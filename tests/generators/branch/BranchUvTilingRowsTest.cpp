@@ -710,3 +710,46 @@ TEST(BranchUvTilingRows, AShellsBlendPatchesShowTheSurfaceUnderTheCoveredBranch)
     EXPECT_GT(nShells, 0u);
 }
 } // namespace BranchTest
+
+namespace BranchTest
+{
+// Limbs cut into patch rows and then made decorators keep no patches: patches replace a branch's skins
+// in drawing and export, so patches left over would show the old limb instead of the shell. Their
+// dropped materials stay in the record.
+TEST(BranchUvTilingRows, ALimbMadeADecoratorKeepsNoPatches)
+{
+    SRowTrunk t(false);
+    CGenerator* pLimbs = t.tree.AddBranches(t.tree.pTrunks, 3, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetInt(pLimbs, "UV Mapping:Tiling:Style", 2);
+    pLimbs->UpdateMaterialChoices({{"Bark", 3}, {"Tip", 7}, {"Dropped", 9}});
+    SetBranchMaterials(pLimbs, {3, 7}, {1});
+    ASSERT_TRUE(t.tree.Compute());
+    std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_FALSE(vLimbs.empty());
+    for (CBranchNode* pLimb : vLimbs)
+    {
+        ASSERT_NE(pLimb->m_pUvTiling, nullptr);
+        ASSERT_FALSE(pLimb->m_pUvTiling->m_vLevels.empty());
+        ASSERT_FALSE(pLimb->m_pUvTiling->m_vLevels[0].m_vPatchSkins.empty());
+        pLimb->m_pUvTiling->m_vDrops.push_back(SMaterialCandidate{9, 1.0f, -10});
+        pLimb->m_pUvTiling->m_vDropIndices.push_back(0);
+    }
+
+    SBranchModel::SetBool(pLimbs, "Decorator:Enabled", true);
+    ASSERT_TRUE(t.tree.Compute());
+    vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_FALSE(vLimbs.empty());
+    for (CBranchNode* pLimb : vLimbs)
+    {
+        ASSERT_NE(pLimb->m_pUvTiling, nullptr);
+        EXPECT_EQ(pLimb->m_pUvTiling->m_vDrops.size(), 1u);
+        for (const SBranchUvTilingLevel& rEntry : pLimb->m_pUvTiling->m_vLevels)
+        {
+            EXPECT_TRUE(rEntry.m_vPatchSkins.empty());
+            EXPECT_TRUE(rEntry.m_vBlendPatchSkins.empty());
+        }
+    }
+}
+} // namespace BranchTest
