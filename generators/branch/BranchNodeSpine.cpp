@@ -1107,16 +1107,12 @@ bool CBranchNode::AttachChild(float fPercent, float fAngle, int32_t /*nAnchorInd
         return false;
     const SSpinePoint& B = *pB;
     const SSpinePoint& A = *pA;
-    rvPosition = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * f;
     EyeMatrix3 m;
-    for (int e = 0; e < 9; ++e)
-        m[e] = B.m_mOrientation[e] + (A.m_mOrientation[e] - B.m_mOrientation[e]) * f;
-    m.Orthonormalize();
-    m.RotateZ(fAngle * 360.0f);
+    float fDistance = 0.0f;
+    SSpinePoint::PlaceChild(B, A, f, fAngle, rvPosition, m, fDistance, rfRadius);
     rmatStartFrame = m;
     rmatAttachFrame = m;
-    rfPathValue = B.m_fDistance + (A.m_fDistance - B.m_fDistance) * f + m_fPathValue;
-    rfRadius = (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f) * 0.85f;
+    rfPathValue = fDistance + m_fPathValue;
     // A child's placement (not a weld's surface query) must pass the masks of its generator.
     if (bFlag && pGenerator != nullptr && !PassesChildMasks(pGenerator, rvPosition, m))
         return false;

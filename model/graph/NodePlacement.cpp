@@ -158,16 +158,12 @@ bool CNode::AttachChildAtEnd(int32_t nExtensionIndex, float fPercent, float fAng
     const float f = A.m_fPercent != B.m_fPercent
                         ? std::clamp((fPercent - B.m_fPercent) / (A.m_fPercent - B.m_fPercent), 0.0f, 1.0f)
                         : 1.0f;
-    rvPosition = B.m_vPosition + (A.m_vPosition - B.m_vPosition) * f;
     EyeMatrix3 m;
-    for (int e = 0; e < 9; ++e)
-        m[e] = B.m_mOrientation[e] + (A.m_mOrientation[e] - B.m_mOrientation[e]) * f;
-    m.Orthonormalize();
-    m.RotateZ(fAngle * 360.0f);
+    float fDistance = 0.0f;
+    SSpinePoint::PlaceChild(B, A, f, fAngle, rvPosition, m, fDistance, rfRadius);
     rmatStartFrame = m;
     rmatAttachFrame = m;
-    rfPathValue = B.m_fDistance + (A.m_fDistance - B.m_fDistance) * f + m_fPathValue;
-    rfRadius = (B.m_fRadius + (A.m_fRadius - B.m_fRadius) * f) * 0.85f;
+    rfPathValue = fDistance + m_fPathValue;
     // A welding child's record: the point before its place and the distance past it (the limb's points
     // share the main spine's numbering).
     if (pContext != nullptr)

@@ -76,3 +76,15 @@ void SSpinePoint::Interpolate(SSpinePoint& rOut, const SSpinePoint& rA, const SS
     sResult.m_uiColor = BlendColor(rA.m_uiColor, rB.m_uiColor, fT);
     rOut = sResult;
 }
+
+void SSpinePoint::PlaceChild(const SSpinePoint& rFrom, const SSpinePoint& rTo, float fT, float fAngle,
+                             EyeVec3& rvPosition, EyeMatrix3& rmatFrame, float& rfDistance, float& rfRadius)
+{
+    rvPosition = rFrom.m_vPosition + (rTo.m_vPosition - rFrom.m_vPosition) * fT;
+    for (int e = 0; e < 9; ++e)
+        rmatFrame[e] = rFrom.m_mOrientation[e] + (rTo.m_mOrientation[e] - rFrom.m_mOrientation[e]) * fT;
+    rmatFrame.Orthonormalize();
+    rmatFrame.RotateZ(fAngle * 360.0f);
+    rfDistance = rFrom.m_fDistance + (rTo.m_fDistance - rFrom.m_fDistance) * fT;
+    rfRadius = (rFrom.m_fRadius + (rTo.m_fRadius - rFrom.m_fRadius) * fT) * 0.85f;
+}

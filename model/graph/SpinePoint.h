@@ -20,6 +20,12 @@ struct SSpinePoint
     static void Interpolate(SSpinePoint& rOut, const SSpinePoint& rA, const SSpinePoint& rB, float fT,
                             int nWindMode);
 
+    // A child's place a fraction fT of the way from rFrom to rTo (fT in [0, 1]): the blended position,
+    // the blended and orthonormalised frame turned fAngle turns about its third axis, the distance along
+    // the spine there, and 0.85 of the blended radius (the child's start radius).
+    static void PlaceChild(const SSpinePoint& rFrom, const SSpinePoint& rTo, float fT, float fAngle,
+                           EyeVec3& rvPosition, EyeMatrix3& rmatFrame, float& rfDistance, float& rfRadius);
+
     // Rows: two cross-section axes, then the growth direction.
     EyeMatrix3 m_mOrientation;
     // The branch-wind block of twelve floats.
