@@ -10,7 +10,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/TreeModel.h"
-#include "support/HeadlessApp.h"
+#include "support/SampleReadApp.h"
 
 #include <gtest/gtest.h>
 
@@ -19,34 +19,7 @@
 
 namespace
 {
-struct SSampleAppDetacher
-{
-    SSampleAppDetacher()
-    {
-        m_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-    }
-    EyeSysApp* m_pPrevious;
-};
-
-// Stands in for the program while it lives: generators' list rows get their cells as in the main
-// window, and the document questions are answered for the document being read.
-class CSampleReadApp : private SSampleAppDetacher, public CHeadlessApp
-{
-  public:
-    ~CSampleReadApp() override { g_pSysApp = m_pPrevious; }
-    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                   bool /*bPersistent*/) override
-    {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr
-                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                   : nullptr;
-    }
-    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
-    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
-
-    CTreeDocument* m_pDocument = nullptr;
-};
+using TestSupport::CSampleReadApp;
 
 CGenerator* FindSampleGenerator(CTreeModel& rModel, const std::string& strName)
 {
@@ -98,10 +71,7 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         SCOPED_TRACE(c.m_szFile);
         CSampleReadApp cApp;
         CTreeDocument cDocument;
-        cApp.m_pDocument = &cDocument;
-        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + c.m_szFile;
-        ASSERT_TRUE(cDocument.Open(strPath, false)) << strPath;
-        cApp.m_pDocument = nullptr;
+        ASSERT_TRUE(cApp.OpenSample(cDocument, c.m_szFile)) << CSampleReadApp::SamplePath(c.m_szFile);
         CTreeModel& rModel = cDocument.m_cTreeModel;
         rModel.MarkAllDirty();
         ASSERT_TRUE(rModel.ComputeModel());

@@ -1,0 +1,55 @@
+#pragma once
+// Stands in for the program while a sample model of the "samples" folder is read and computed:
+// generators' list rows get their cells as in the main window, and the document questions are
+// answered for the document being read. The application that was current before comes back after.
+
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorPropertyAccess.h"
+#include "support/HeadlessApp.h"
+
+#include <string>
+
+namespace TestSupport
+{
+struct SSampleAppDetacher
+{
+    SSampleAppDetacher()
+    {
+        m_pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+    }
+    EyeSysApp* m_pPrevious;
+};
+
+class CSampleReadApp : private SSampleAppDetacher, public CHeadlessApp
+{
+  public:
+    ~CSampleReadApp() override { g_pSysApp = m_pPrevious; }
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
+    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
+
+    // Opens the sample file (a name in the "samples" folder) into rDocument.
+    bool OpenSample(CTreeDocument& rDocument, const std::string& strFile)
+    {
+        m_pDocument = &rDocument;
+        const bool bOpened = rDocument.Open(SamplePath(strFile), false);
+        m_pDocument = nullptr;
+        return bOpened;
+    }
+
+    static std::string SamplePath(const std::string& strFile)
+    {
+        return std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + strFile;
+    }
+
+    CTreeDocument* m_pDocument = nullptr;
+};
+} // namespace TestSupport
