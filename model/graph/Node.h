@@ -464,15 +464,16 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                        bool& rbBroken);
     // Where a child placed at this node's end sits: when the node offers a spine for the child's
-    // extension index apart from its main spine (a limb of a split branch, the reversed spine for -5),
-    // at fPercent (1.0: its end) along that spine, turned by the angle and tested against the child
-    // generator's masks; otherwise AttachChild at fPercent. False when the child cannot be attached.
+    // extension index apart from its main spine (a limb of a split branch), at fPercent (1.0: its end)
+    // along that spine, turned by the angle and tested against the child generator's masks; for the
+    // separate end (-5) AttachChild at 1 - fPercent (the base); otherwise AttachChild at fPercent.
+    // False when the child cannot be attached.
     bool AttachChildAtEnd(int32_t nExtensionIndex, float fPercent, float fAngle, int32_t nAnchorIndex,
                           EyeVec3& rvPosition, EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame,
                           float& rfPathValue, float& rfRadius, void* pContext, uint32_t uiSeedId,
                           CGenerator* pGenerator);
     // The spine a child at this node's end with that extension index continues, when it is not the
-    // node's main spine (a split limb, the reversed spine); null otherwise.
+    // node's main spine (a split limb); null otherwise.
     std::vector<SSpinePoint>* GetEndSpineOfExtension(int32_t nExtensionIndex);
     // This node's own spot on its parent at fPercent, turned by fAngle, with its seed and generator:
     // the parent's AttachChildAtEnd with the node's placement code while it sits at the parent's end,

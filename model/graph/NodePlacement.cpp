@@ -119,8 +119,9 @@ void RotateVectorTowards(const EyeVec3& vTarget, const EyeVec3& vSource, float f
 
 std::vector<SSpinePoint>* CNode::GetEndSpineOfExtension(int32_t nExtensionIndex)
 {
-    // Only the reversed spine (-5) and the limbs of a node with several ends differ from the main spine.
-    if (nExtensionIndex != -5 && (nExtensionIndex < 0 || GetExtensionCount() < 2))
+    // Only the limbs of a node with several ends differ from the main spine (a child on the separate
+    // end, -5, sits at the base of the main spine: see AttachChildAtEnd).
+    if (nExtensionIndex < 0 || GetExtensionCount() < 2)
         return nullptr;
     std::vector<SSpinePoint>* pSpine = nullptr;
     bool bThin = false;
@@ -139,6 +140,13 @@ bool CNode::AttachChildAtEnd(int32_t nExtensionIndex, float fPercent, float fAng
                              float& rfPathValue, float& rfRadius, void* pContext, uint32_t uiSeedId,
                              CGenerator* pGenerator)
 {
+    // The separate end (-5) is the node's base: the main spine at the mirrored fraction, so that the
+    // child's path value, frame and weld record read the main spine from its base on every node kind
+    // (a trunk's reversed spine ends at the same point).
+    if (nExtensionIndex == -5)
+        return AttachChild(std::clamp(1.0f - fPercent, 0.0f, 1.0f), fAngle, nAnchorIndex, rvPosition,
+                           rmatStartFrame, rmatAttachFrame, rfPathValue, rfRadius, pContext, uiSeedId,
+                           pGenerator, true);
     const std::vector<SSpinePoint>* pSpine = GetEndSpineOfExtension(nExtensionIndex);
     if (pSpine == nullptr)
         return AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,

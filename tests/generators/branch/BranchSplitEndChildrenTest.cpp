@@ -31,15 +31,17 @@ struct SSplitEndModel : LeafMeshTest::SLeafAppHolder, SBranchModel
         SetCurve(pTrunks, "UV Mapping:U:Absolute", 4.0f);
         SetCurve(pTrunks, "UV Mapping:U:+ Relative", 0.0f);
     }
-    // A generator of the kind on the trunk with children only at the trunk's ends ("Any" end).
+    // A generator of the kind on the trunk (or the generator set as the end parent) with children only
+    // at its ends ("Any" end).
     template <class TKind> CGenerator* AddAtEnds(const char* szName)
     {
-        CGenerator* pGenerator = AddGeneratorOf<TKind>(pTrunks, szName);
+        CGenerator* pGenerator = AddGeneratorOf<TKind>(pEndParent != nullptr ? pEndParent : pTrunks, szName);
         FixSeeds(pGenerator);
         SetCurve(pGenerator, "Generation:Frequency", 0.0f);
         SetInt(pGenerator, "Generation:Shared:Extend parent", 1);
         return pGenerator;
     }
+    CGenerator* pEndParent = nullptr;
 };
 
 // Where a child sits: its start for the kinds placed through the common placement, the centre of the
@@ -267,6 +269,44 @@ TEST(BranchSplitEndChildren, AChildOnTheSeparateSpineSitsAtItsEnd)
         ASSERT_TRUE(t.Compute());
         ASSERT_EQ(pGenerator->GetNodes().size(), 1u);
         EXPECT_LT((c.m_fnWhere(pGenerator->GetNodes()[0]) - vBase).Length(), 1e-3f);
+    }
+}
+
+// On a branch without a separate spine of its own (a limb, not a trunk on the ground) a child on the
+// separate end sits at the branch's base, not its tip, and its path value is the branch's own there.
+TEST(BranchSplitEndChildren, AChildOnTheSeparateEndOfALimbSitsAtItsBase)
+{
+    for (size_t i = 1; i < EndKindCases().size(); ++i)
+    {
+        const SEndKindCase& c = EndKindCases()[i];
+        SCOPED_TRACE(c.m_szName);
+        SSplitEndModel t(false);
+        CGenerator* pLimbs = t.AddBranches(t.pTrunks, 1, "Limbs");
+        SSplitEndModel::SetCurve(pLimbs, "Spine:Length:Absolute", 4.0f);
+        SSplitEndModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SSplitEndModel::SetProfilePreset(pLimbs, "Skin:Radius:Absolute", 1);
+        t.pEndParent = pLimbs;
+        CGenerator* pGenerator = c.m_fnAdd(t);
+        SSplitEndModel::SetInt(pGenerator, "Generation:Shared:Extend parent", 7);
+        ASSERT_TRUE(t.Compute());
+        const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+        ASSERT_EQ(vLimbs.size(), 1u);
+        const CBranchNode* pLimb = vLimbs[0];
+        ASSERT_TRUE(pLimb->m_sLod0.m_vReversedSpine.empty());
+        const std::vector<SSpinePoint>& vSpine = pLimb->m_sLod0.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            SCOPED_TRACE(nPass);
+            const std::vector<CNode*>& vNodes = pGenerator->GetNodes();
+            ASSERT_EQ(vNodes.size(), 1u);
+            EXPECT_EQ(vNodes[0]->m_nPlacementCode, -5);
+            EXPECT_LT((c.m_fnWhere(vNodes[0]) - vSpine.front().m_vPosition).Length(), 1e-3f);
+            EXPECT_GT((c.m_fnWhere(vNodes[0]) - vSpine.back().m_vPosition).Length(), 1.0f);
+            EXPECT_NEAR(vNodes[0]->m_fPathValue, pLimb->m_fPathValue, 1e-3f);
+            vNodes[0]->Invalidate();
+            ASSERT_TRUE(t.Compute());
+        }
     }
 }
 
