@@ -927,11 +927,15 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             SSkinVertex& rVertex = rSkin.m_pVertices[v];
             rVertex.m_vPosition = vPosition;
             rVertex.m_fAmbientOcclusion = 1.0f;
+            // The block comes from a raw resize: the words no later pass writes take the vertex
+            // defaults, so the stream and whole-vertex comparisons never see leftover memory.
+            rVertex.m_fNormalW = 0.0f;
             rVertex.m_fBinormalW = fBinormalW;
             rVertex.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
             rVertex.m_fLodDataW = 1.0f;
             rVertex.m_vAnchor = EyeVec3();
             rVertex.m_fWindExtraZ = 0.0f;
+            rVertex.m_uiPickIndex = 0;
             rVertex.m_uiColor = rPoint.m_uiColor;
             SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[v];
             rExtra.Reset();
