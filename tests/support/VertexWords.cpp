@@ -188,7 +188,9 @@ std::string DescribeVertexWordDifferences(const std::vector<SVertexWordsSkin>& v
         if (rA.m_strWhere != rB.m_strWhere || rA.m_nNode != rB.m_nNode ||
             rA.m_vWords.size() != rB.m_vWords.size())
         {
-            mapFields[rA.m_strWhere].insert("(skins of different nodes or sizes)");
+            mapFields[rA.m_strWhere].insert("(skins of different nodes or sizes: " +
+                                            std::to_string(rA.m_vWords.size()) + " and " +
+                                            std::to_string(rB.m_vWords.size()) + " words)");
             continue;
         }
         for (std::size_t nWord = 0; nWord < rA.m_vWords.size(); ++nWord)
