@@ -778,7 +778,7 @@ void CSplineProperty::ApplyParentCascade(float fCascade, bool bGenerationPropert
     if (fCascade == 0.0f || m_vParentCurves.empty())
         return;
     const EyeBezierSpline cLast = m_vParentCurves.back();
-    const std::vector<EyeBezierSpline::SControlPoint>& vPoints = cLast.GetControlPoints();
+    const EyeBezierSpline::TControlPoints& vPoints = cLast.GetControlPoints();
     const bool bForward = bGenerationProperty || fCascade > 0.0f;
     const float fAbs = std::fabs(fCascade);
     for (size_t i = 0; i + 1 < m_vParentCurves.size(); ++i)
