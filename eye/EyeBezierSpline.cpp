@@ -709,8 +709,8 @@ void EyeBezierSpline::SetPreset(int nPreset)
     Clear();
     if (nPreset <= 0 || nPreset >= c_nPresetCount)
         nPreset = 1;
-    // Every generator sets dozens of presets when it is made: the points and handles are allotted once
-    // (a point brings three handles after the first).
+    // Every generator sets hundreds of presets when it is made: a preset of more points than the curve
+    // keeps in itself gets its room once (a point brings three handles after the first).
     const std::vector<SPresetPoint>& aPoints = Presets()[nPreset].aPoints;
     m_aControlPoints.reserve(aPoints.size());
     m_aHandlePoints.reserve(aPoints.empty() ? 0 : 3 * aPoints.size() - 2);

@@ -8,8 +8,89 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <new>
+#include <type_traits>
 #include <vector>
+
+// A list of trivially copyable values that keeps its first N in the object itself and goes to the
+// heap only beyond them: a curve's few points need no allocation of their own (models hold tens of
+// thousands of curves, nearly all of two to four points).
+template <class T, unsigned int N>
+class EyeSmallList
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  public:
+    EyeSmallList() {}
+    EyeSmallList(const EyeSmallList& cOther) { Assign(cOther); }
+    EyeSmallList& operator=(const EyeSmallList& cOther)
+    {
+        if (this != &cOther)
+            Assign(cOther);
+        return *this;
+    }
+    ~EyeSmallList() { ::operator delete(m_pHeap); }
+
+    size_t size() const { return m_uiSize; }
+    bool empty() const { return m_uiSize == 0; }
+    const T* data() const { return m_pHeap != nullptr ? m_pHeap : m_aInline; }
+    T* data() { return m_pHeap != nullptr ? m_pHeap : m_aInline; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_uiSize; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    T& operator[](size_t i) { return data()[i]; }
+    const T& front() const { return data()[0]; }
+    const T& back() const { return data()[m_uiSize - 1]; }
+
+    // Keeps the room it has.
+    void clear() { m_uiSize = 0; }
+    void reserve(size_t nCount)
+    {
+        if (nCount > m_uiCapacity)
+            Grow(static_cast<unsigned int>(nCount));
+    }
+    void push_back(const T& value)
+    {
+        // The value may be one of the list's own, which growing moves.
+        const T copy = value;
+        if (m_uiSize == m_uiCapacity)
+            Grow(2 * m_uiCapacity);
+        ::new (static_cast<void*>(data() + m_uiSize)) T(copy);
+        ++m_uiSize;
+    }
+
+    // A copy as a standard vector.
+    operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+
+  private:
+    void Assign(const EyeSmallList& cOther)
+    {
+        m_uiSize = 0;
+        reserve(cOther.m_uiSize);
+        if (cOther.m_uiSize > 0)
+            std::memcpy(static_cast<void*>(data()), cOther.data(), cOther.m_uiSize * sizeof(T));
+        m_uiSize = cOther.m_uiSize;
+    }
+    void Grow(unsigned int uiCapacity)
+    {
+        T* pHeap = static_cast<T*>(::operator new(uiCapacity * sizeof(T)));
+        if (m_uiSize > 0)
+            std::memcpy(static_cast<void*>(pHeap), data(), m_uiSize * sizeof(T));
+        ::operator delete(m_pHeap);
+        m_pHeap = pHeap;
+        m_uiCapacity = uiCapacity;
+    }
+
+    T* m_pHeap = nullptr;
+    unsigned int m_uiSize = 0;
+    unsigned int m_uiCapacity = N;
+    union
+    {
+        T m_aInline[N];
+    };
+};
 
 class EyeBezierSpline
 {
@@ -94,10 +175,14 @@ class EyeBezierSpline
     // changes unless exactly 1000 heights are given.
     bool SetDrawnSamples(const std::vector<float>& aHeights);
 
+    // A curve keeps up to four control points (and their ten handles) without an allocation.
+    using TControlPoints = EyeSmallList<SControlPoint, 4>;
+    using THandlePoints = EyeSmallList<EyeVec2, 10>;
+
     int GetControlPointCount() const { return static_cast<int>(m_aControlPoints.size()); }
-    const std::vector<SControlPoint>& GetControlPoints() const { return m_aControlPoints; }
+    const TControlPoints& GetControlPoints() const { return m_aControlPoints; }
     // P0, out-handle of P0, in-handle of P1, P1, ...: 3(n - 1) + 1 points.
-    const std::vector<EyeVec2>& GetHandlePoints() const { return m_aHandlePoints; }
+    const THandlePoints& GetHandlePoints() const { return m_aHandlePoints; }
     // The sample table as it stands (empty before a build and while a simple shape is recognised).
     const std::vector<EyeVec2>& GetSamples() const { return m_aSamples; }
     float GetTotalWeight() const { return m_fTotalWeight; }
@@ -155,9 +240,9 @@ class EyeBezierSpline
     void StoreCachedTable(const SPositionTableKey& cKey, const EyeBezierSpline* pSecond,
                           const std::vector<float>& aPositions) const;
 
-    std::vector<SControlPoint> m_aControlPoints;
+    TControlPoints m_aControlPoints;
     mutable std::map<SPositionTableKey, SPositionTable> m_mapPositionTables;
-    std::vector<EyeVec2> m_aHandlePoints;
+    THandlePoints m_aHandlePoints;
     mutable std::vector<EyeVec2> m_aSamples;
     mutable float m_fTotalWeight = 0.0f;
     mutable float m_fMinimum = 0.0f;

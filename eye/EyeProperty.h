@@ -2,6 +2,7 @@
 #include "eye/EyeObject.h"
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class EyePropertyContainer;
@@ -141,6 +142,8 @@ class EyeProperty : public EyeBase
     bool HasLabel() const { return m_pLabel != nullptr; }
     void SetUserData(void* pUserData, int32_t nUserTag);
 
+    // The name as GetName answers it, without a copy (valid until the name changes).
+    std::string_view GetStoredName() const { return m_szName != nullptr ? m_szName : "undefined"; }
     // Null when the property has no container or its container is being destroyed.
     EyePropertyContainer* GetContainer() const;
     // "container.name", or "(no container).name".

@@ -81,9 +81,11 @@ class CPropertyNameIndex
     {
         pObject->GetProperties(m_vProperties, false);
         const size_t n = m_vProperties.size();
+        // The names as the properties keep them, without copies: only a table that loses rows deletes
+        // listed properties in a pass, and it asks for copies first (KeepNameCopies).
         m_vNames.reserve(n);
         for (EyeProperty* pProperty : m_vProperties)
-            m_vNames.push_back(pProperty->GetName());
+            m_vNames.push_back(pProperty->GetStoredName());
         // Properties of one name stay in the object's order within their run.
         m_vOrder.resize(n);
         for (size_t i = 0; i < n; ++i)
@@ -131,6 +133,16 @@ class CPropertyNameIndex
         return m_vProperties[m_vOrder[nRunStart + nInRun]];
     }
 
+    // From here on the index compares copies of the names: the listed properties may go.
+    void KeepNameCopies()
+    {
+        if (m_vNameCopies.size() == m_vNames.size())
+            return;
+        m_vNameCopies.assign(m_vNames.begin(), m_vNames.end());
+        for (size_t i = 0; i < m_vNames.size(); ++i)
+            m_vNames[i] = m_vNameCopies[i];
+    }
+
   private:
     static constexpr size_t c_nNone = static_cast<size_t>(-1);
 
@@ -152,7 +164,8 @@ class CPropertyNameIndex
     }
 
     std::vector<EyeProperty*> m_vProperties;
-    std::vector<std::string> m_vNames;
+    std::vector<std::string_view> m_vNames;
+    std::vector<std::string> m_vNameCopies;
     // Positions in the list sorted by name, and for each position in the list the run of its name in
     // the sorted order.
     std::vector<uint32_t> m_vOrder;
@@ -609,6 +622,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                     ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
                 else
                 {
+                    if (pTable->GetRowCount() > static_cast<size_t>(nRows))
+                        cIndex.KeepNameCopies();
                     while (pTable->GetRowCount() > static_cast<size_t>(nRows))
                         pTable->RemoveRow(-1);
                     while (pTable->GetRowCount() < static_cast<size_t>(nRows))

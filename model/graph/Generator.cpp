@@ -35,12 +35,12 @@ uint32_t CurrentTime()
 
 bool NameContains(EyeProperty* pProperty, const char* szText)
 {
-    return pProperty != nullptr && pProperty->GetName().find(szText) != std::string::npos;
+    return pProperty != nullptr && pProperty->GetStoredName().find(szText) != std::string_view::npos;
 }
 
 bool NameStartsWith(EyeProperty* pProperty, const char* szPrefix)
 {
-    return pProperty != nullptr && pProperty->GetName().rfind(szPrefix, 0) == 0;
+    return pProperty != nullptr && pProperty->GetStoredName().starts_with(szPrefix);
 }
 
 void ReportRecordOutOfRange(const CGenerator& rGenerator, uint32_t nRecord)

@@ -19,8 +19,8 @@ bool SameCurve(const EyeBezierSpline& a, const EyeBezierSpline& b)
         return false;
     if (a.IsFrozen() && a.GetSamples() != b.GetSamples())
         return false;
-    const std::vector<EyeBezierSpline::SControlPoint>& vA = a.GetControlPoints();
-    const std::vector<EyeBezierSpline::SControlPoint>& vB = b.GetControlPoints();
+    const EyeBezierSpline::TControlPoints& vA = a.GetControlPoints();
+    const EyeBezierSpline::TControlPoints& vB = b.GetControlPoints();
     for (size_t i = 0; i < vA.size(); ++i)
     {
         if (vA[i].m_vPosition != vB[i].m_vPosition || vA[i].m_vTangent != vB[i].m_vTangent ||

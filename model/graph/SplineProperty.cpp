@@ -274,6 +274,8 @@ void CSplineProperty::EnsureParentCurve()
 
 void CSplineProperty::EnsureParentCurveCount(int nCount)
 {
+    if (nCount > static_cast<int>(m_vParentCurves.capacity()))
+        m_vParentCurves.reserve(static_cast<size_t>(nCount));
     while (static_cast<int>(m_vParentCurves.size()) < nCount)
     {
         m_vParentCurves.emplace_back();
@@ -688,7 +690,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     // check looks at both, the list first, and at the curves this property does not use.
     const bool bSingleParent = m_bUseParentCurves && aszTexts[eSingleParent] != nullptr;
     const bool bApplyList = m_bUseParentCurves && !bSingleParent;
-    if ((bApplyList || bCheck) && aszTexts[eParentList] != nullptr && pXml->EnterChild("CompoundParentSpline"))
+    // The name is longer than a string keeps without an allocation: made once.
+    static const std::string c_strParentList(c_aszNames[eParentList]);
+    if ((bApplyList || bCheck) && aszTexts[eParentList] != nullptr && pXml->EnterChild(c_strParentList))
     {
         const int nCount = pXml->ReadIntAttribute("Count", 0);
         const int32_t nCheckedCount = bCheck ? ReadCheckedIntAttribute(*pXml, "Count", 0) : 0;
@@ -778,7 +782,7 @@ void CSplineProperty::ApplyParentCascade(float fCascade, bool bGenerationPropert
     if (fCascade == 0.0f || m_vParentCurves.empty())
         return;
     const EyeBezierSpline cLast = m_vParentCurves.back();
-    const std::vector<EyeBezierSpline::SControlPoint>& vPoints = cLast.GetControlPoints();
+    const EyeBezierSpline::TControlPoints& vPoints = cLast.GetControlPoints();
     const bool bForward = bGenerationProperty || fCascade > 0.0f;
     const float fAbs = std::fabs(fCascade);
     for (size_t i = 0; i + 1 < m_vParentCurves.size(); ++i)

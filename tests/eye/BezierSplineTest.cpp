@@ -331,6 +331,63 @@ TEST(BezierEvaluateTest, AssignmentCopiesShapeAndRepairsEmptyCurves)
     EXPECT_TRUE(cTarget.IsFlatOne());
 }
 
+// A curve keeps its first points in itself and the rest on the heap: copies and assignments in every
+// direction across that limit keep every point and handle, and each curve owns its own points.
+TEST(BezierEvaluateTest, CopiesKeepEveryPointAcrossTheCurvesOwnRoom)
+{
+    auto Curve = [](int nPoints)
+    {
+        EyeBezierSpline c;
+        for (int i = 0; i < nPoints; ++i)
+        {
+            const float x = static_cast<float>(i) / static_cast<float>(nPoints - 1);
+            c.AddControlPoint({x, 0.5f + 0.4f * std::sin(3.0f * x)}, {1, 0.25f * static_cast<float>(i)},
+                              0.05f + 0.01f * static_cast<float>(i));
+        }
+        return c;
+    };
+    auto ExpectSame = [](const EyeBezierSpline& a, const EyeBezierSpline& b, int nPoints)
+    {
+        ASSERT_EQ(a.GetControlPointCount(), nPoints);
+        ASSERT_EQ(b.GetControlPointCount(), nPoints);
+        ASSERT_EQ(a.GetHandlePoints().size(), static_cast<size_t>(3 * nPoints - 2));
+        ASSERT_EQ(b.GetHandlePoints().size(), a.GetHandlePoints().size());
+        for (int i = 0; i < nPoints; ++i)
+        {
+            EXPECT_EQ(a.GetControlPoints()[i].m_vPosition, b.GetControlPoints()[i].m_vPosition) << i;
+            EXPECT_EQ(a.GetControlPoints()[i].m_vTangent, b.GetControlPoints()[i].m_vTangent) << i;
+            EXPECT_EQ(a.GetControlPoints()[i].m_fTangentLength, b.GetControlPoints()[i].m_fTangentLength) << i;
+        }
+        for (size_t i = 0; i < a.GetHandlePoints().size(); ++i)
+            EXPECT_EQ(a.GetHandlePoints()[i], b.GetHandlePoints()[i]) << i;
+        for (float t : {0.0f, 0.3f, 0.71f, 1.0f})
+            EXPECT_EQ(EvaluateCurve(&a, t), EvaluateCurve(&b, t)) << t;
+    };
+    for (int nFrom : {2, 4, 5, 9})
+    {
+        for (int nTo : {2, 4, 5, 9})
+        {
+            SCOPED_TRACE(std::to_string(nFrom) + " points assigned over " + std::to_string(nTo));
+            const EyeBezierSpline cReference = Curve(nFrom);
+            EyeBezierSpline cTarget = Curve(nTo);
+            {
+                const EyeBezierSpline cSource = Curve(nFrom);
+                cTarget = cSource;
+            }
+            // The source is gone: the target's points are its own.
+            ExpectSame(cTarget, cReference, nFrom);
+            const EyeBezierSpline cCopy(cTarget);
+            cTarget = Curve(nTo);
+            ExpectSame(cCopy, cReference, nFrom);
+            // Growing a copy leaves the curve it was copied from as it was.
+            EyeBezierSpline cGrown(cCopy);
+            cGrown.AddControlPoint({1.5f, 0.0f}, {1, 0}, 0.1f);
+            EXPECT_EQ(cGrown.GetControlPointCount(), nFrom + 1);
+            ExpectSame(cCopy, cReference, nFrom);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Weighted positions
 
