@@ -368,6 +368,10 @@ void CBranchNode::ComputeNode()
         GetContinuedSpine(pParent, m_nPlacementCode, pSpine, pSkin);
         m_vecStart = pSpine->back().m_vPosition;
         m_matStartFrame = pSpine->back().m_mOrientation;
+        // A root on the separate end was placed on the main spine's base; the frame it continues is the
+        // separate spine's end, which growth compares with that spine's end frame as it grows.
+        if (m_nPlacementCode == -5)
+            m_matAttachFrame = m_matStartFrame;
     }
     const int32_t nSkinType = GetValueChoice(eSkinType);
     if (nSkinType == 1 || nSkinType == 2)
