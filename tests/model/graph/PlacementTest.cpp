@@ -444,6 +444,9 @@ TEST(PlacementTest, EvaluationAlongTheParents)
     SPlacing p;
     CTestStickNode* pTwigTemplate = nullptr;
     CGenerator* pTwigs = p.AddSticks(p.pSticks, &pTwigTemplate);
+    // New generators seed themselves from the clock: fixed seeds give the same places every run.
+    p.pSticks->m_pGenerationSeedProperty->SetInt(7);
+    pTwigs->m_pGenerationSeedProperty->SetInt(11);
     p.Curve("Generation:Frequency")->SetValue(2.0f);
     static_cast<CSplineProperty*>(pTwigs->FindProperty("Generation:Frequency"))->SetValue(2.0f);
     p.Compute();
