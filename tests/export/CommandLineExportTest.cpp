@@ -4,7 +4,7 @@
 #include "ExportTestSupport.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/GeneratorPropertyAccess.h"
-#include "support/HeadlessApp.h"
+#include "support/SampleReadApp.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -61,30 +61,7 @@ SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
     return RunProcess(QCoreApplication::applicationDirPath() + "/grovix", astrArguments, strWorkFolder);
 }
 
-struct SBatchAppDetacher
-{
-    SBatchAppDetacher() : m_pPrevious(g_pSysApp) { g_pSysApp = nullptr; }
-    EyeSysApp* m_pPrevious;
-};
-
-// Stands in for the program while a sample is read with the library: generators' list rows get their
-// cells as in the main window, and the document questions are answered for the document being read.
-class CBatchCountApp : private SBatchAppDetacher, public CHeadlessApp
-{
-  public:
-    ~CBatchCountApp() override { g_pSysApp = m_pPrevious; }
-    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                   bool /*bPersistent*/) override
-    {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr
-                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                   : nullptr;
-    }
-    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
-    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
-
-    CTreeDocument* m_pDocument = nullptr;
-};
+using TestSupport::CSampleReadApp;
 
 struct SBatchCounts
 {
@@ -114,7 +91,7 @@ bool HasArea(const EyeVec3& a, const EyeVec3& b, const EyeVec3& c)
 SBatchCounts CountModelExportBatches(const QString& strModel)
 {
     SBatchCounts sCounts;
-    CBatchCountApp cApp;
+    CSampleReadApp cApp;
     CTreeDocument cDocument;
     cApp.m_pDocument = &cDocument;
     sCounts.bOpened = cDocument.Open(strModel.toStdString(), false);
@@ -497,7 +474,7 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
         const QString strModel = cFolder.filePath("textured.gxm");
         {
             // A copy of the first sample whose every material but the first takes the image.
-            CBatchCountApp cApp;
+            CSampleReadApp cApp;
             CTreeDocument cDocument;
             cApp.m_pDocument = &cDocument;
             ASSERT_TRUE(cDocument.Open(astrModels.front().toStdString(), false));

@@ -9,7 +9,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/tree/TreeModel.h"
-#include "support/HeadlessApp.h"
+#include "support/SampleReadApp.h"
 #include "support/VertexWords.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +19,7 @@
 
 namespace
 {
-struct SVertexWordsAppDetacher
-{
-    SVertexWordsAppDetacher()
-    {
-        m_pPrevious = g_pSysApp;
-        g_pSysApp = nullptr;
-    }
-    EyeSysApp* m_pPrevious;
-};
-
-// Stands in for the program while a sample is read: list rows get their cells as in the main window.
-class CVertexWordsApp : private SVertexWordsAppDetacher, public CHeadlessApp
-{
-  public:
-    ~CVertexWordsApp() override { g_pSysApp = m_pPrevious; }
-    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                   bool /*bPersistent*/) override
-    {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr
-                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                   : nullptr;
-    }
-    bool IsLoadingDocument() override { return m_pDocument != nullptr && m_pDocument->IsLoading(); }
-    bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
-
-    CTreeDocument* m_pDocument = nullptr;
-};
+using TestSupport::CSampleReadApp;
 
 // Opens and computes a sample with every allocation filled with nFill.
 std::vector<SVertexWordsSkin> ComputeSampleWords(const std::string& strFile, int nFill)
@@ -55,13 +29,9 @@ std::vector<SVertexWordsSkin> ComputeSampleWords(const std::string& strFile, int
     {
         // Every node made draws from the program-wide stream: each compute starts from one position.
         g_nNodeRandomIndex = 0;
-        CVertexWordsApp cApp;
+        CSampleReadApp cApp;
         CTreeDocument cDocument;
-        cApp.m_pDocument = &cDocument;
-        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/" + strFile;
-        const bool bOpened = cDocument.Open(strPath, false);
-        cApp.m_pDocument = nullptr;
-        EXPECT_TRUE(bOpened) << strPath;
+        EXPECT_TRUE(cApp.OpenSample(cDocument, strFile)) << CSampleReadApp::SamplePath(strFile);
         CTreeModel& rModel = cDocument.m_cTreeModel;
         rModel.MarkAllDirty();
         EXPECT_TRUE(rModel.ComputeModel());
