@@ -6,6 +6,7 @@
 
 #include "eye/RandomTable.h"
 #include "model/graph/NodeFactory.h"
+#include "support/GeneratorTestKinds.h"
 #include "support/VertexWords.h"
 
 namespace
@@ -29,21 +30,6 @@ std::string VertexWordsKindName(const ::testing::TestParamInfo<std::string>& inf
 class NodeKindVertexWords : public CTreeDocumentTestBase, public ::testing::WithParamInterface<std::string>
 {
   protected:
-    // A new generator draws its random seeds from the clock (in seconds): the two models are built
-    // apart in time, so without fixed seeds they differ whenever a second ticks between them.
-    static void FixSeeds(CTreeModel& rModel)
-    {
-        int nSeed = 1000;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
-            {
-                EyeProperty* pProperty = pGenerator->GetProperty(i);
-                if (pProperty->GetName().rfind("Random Seeds:", 0) == 0 &&
-                    pProperty->GetType() == EyeProperty::eInteger)
-                    pProperty->SetInt(nSeed++);
-            }
-    }
-
     // Tree -> upright trunk of radius 1 -> the kind (a start kind stands alone), built in a new document
     // with fixed seeds and computed with every allocation filled with nFill.
     std::vector<SVertexWordsSkin> ComputeKindModel(int nFill)
@@ -66,7 +52,7 @@ class NodeKindVertexWords : public CTreeDocumentTestBase, public ::testing::With
             std::unique_ptr<CNode> pProbe(CNodeFactory::CreateNode(GetParam()));
             if (pProbe != nullptr && !pProbe->IsStartNode())
                 AddGenerator(rDocument, pProbe->GetClassName(), pTrunk, "Kind");
-            FixSeeds(rModel);
+            FixModelSeeds(rModel);
             rModel.MarkAllDirty();
             EXPECT_TRUE(rModel.ComputeModel());
         }

@@ -292,6 +292,22 @@ class CTestRootNode : public CTestStickNode
     float m_fRootLength = 10.0f;
 };
 
+// A new generator draws its random seeds from the clock (in seconds): models built apart in time differ
+// whenever a second ticks between them. This gives every integer "Random Seeds:" property of every
+// generator of the model a fixed seed, counting up from nFirstSeed.
+inline void FixModelSeeds(CTreeModel& rModel, int nFirstSeed = 1000)
+{
+    int nSeed = nFirstSeed;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
+        {
+            EyeProperty* pProperty = pGenerator->GetProperty(i);
+            if (pProperty->GetName().rfind("Random Seeds:", 0) == 0 &&
+                pProperty->GetType() == EyeProperty::eInteger)
+                pProperty->SetInt(nSeed++);
+        }
+}
+
 // A model with a root generator and its root node, and helpers to add stick generators below.
 struct STestTree
 {

@@ -39,21 +39,7 @@ struct SThreadTree : STestTree
             m_vLevels.push_back(pLevel);
             pParent = pLevel;
         }
-        FixSeeds(model);
-    }
-
-    // New generators seed themselves from the clock: fixed seeds make trees built apart equal.
-    static void FixSeeds(CTreeModel& rModel)
-    {
-        int nSeed = 1000;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
-            {
-                EyeProperty* pProperty = pGenerator->GetProperty(i);
-                if (pProperty->GetName().rfind("Random Seeds:", 0) == 0 &&
-                    pProperty->GetType() == EyeProperty::eInteger)
-                    pProperty->SetInt(nSeed++);
-            }
+        FixModelSeeds(model);
     }
 
     static CSplineProperty* Curve(CGenerator* pGenerator, const char* szName)
@@ -103,7 +89,7 @@ struct SSlowFirstTree : STestTree
             m_vLevels.push_back(pLevel);
             pParent = pLevel;
         }
-        SThreadTree::FixSeeds(model);
+        FixModelSeeds(model);
     }
 
     std::vector<CGenerator*> m_vLevels;
