@@ -6,6 +6,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
+#include "platform/ProcessHeap.h"
 #include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
@@ -154,6 +155,7 @@ void FlushStreams()
 
 int main(int argc, char** argv)
 {
+    ConfigureProcessHeap();
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();
     qInstallMessageHandler(HandleQtMessage);

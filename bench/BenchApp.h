@@ -4,6 +4,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
+#include "platform/ProcessHeap.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,8 @@ class CBenchApp : public EyeSysApp
 // object; fnBeforeExit runs after the last benchmark, while both still exist.
 inline int RunBenchmarks(int argc, char** argv, const std::function<void(CBenchApp&)>& fnBeforeExit = {})
 {
+    // The program's own allocator settings, so that the figures are the program's.
+    ConfigureProcessHeap();
     QCoreApplication cApplication(argc, argv);
     CBenchApp cApp;
     benchmark::Initialize(&argc, argv);

@@ -568,17 +568,29 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
             vThreadChanges[t].m_value.emplace_back(i, std::move(cChanges));
         GrowBounds(vBounds[t].m_value, pNode);
     }
-    std::vector<TIndexedChanges*> vChildChanges;
-    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vThreadChanges)
-        for (TIndexedChanges& rChanges : rSlot.m_value)
-            vChildChanges.push_back(&rChanges);
+    // The changes in node order, and for each worker where its own stand in that order (it writes the
+    // nodes it made when they are applied).
+    struct SChangesRef
+    {
+        int m_nNode;
+        size_t m_nWorker;
+        TIndexedChanges* m_pChanges;
+    };
+    std::vector<SChangesRef> vChildChanges;
+    for (size_t t = 0; t < vThreadChanges.size(); ++t)
+        for (TIndexedChanges& rChanges : vThreadChanges[t].m_value)
+            vChildChanges.push_back({rChanges.first, t, &rChanges});
     std::sort(vChildChanges.begin(), vChildChanges.end(),
-              [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
+              [](const SChangesRef& a, const SChangesRef& b) { return a.m_nNode < b.m_nNode; });
     std::vector<CNode::SDeferredChildChanges*> vInOrder;
     vInOrder.reserve(vChildChanges.size());
-    for (TIndexedChanges* pChanges : vChildChanges)
-        vInOrder.push_back(&pChanges->second);
-    CNode::ApplyDeferredChildChanges(vInOrder);
+    std::vector<std::vector<size_t>> vByWorker(static_cast<size_t>(W));
+    for (const SChangesRef& rRef : vChildChanges)
+    {
+        vByWorker[rRef.m_nWorker].push_back(vInOrder.size());
+        vInOrder.push_back(&rRef.m_pChanges->second);
+    }
+    CNode::ApplyDeferredChildChanges(vInOrder, &vByWorker);
     bool bChanged = false;
     for (int t = 0; t < W; ++t)
     {

@@ -179,9 +179,10 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
     s_pDeferredChildChanges = m_pPrevious;
 }
 
-void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
+void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder,
+                                      const std::vector<std::vector<size_t>>* pByWorker)
 {
-    // Where each parent's new nodes go, from the records alone: the position in the shared stream of
+    // Where each parent's new nodes go, from the run records alone: the position in the shared stream of
     // its first new node (the count of new nodes before it) and, for each child generator, the place
     // of its first new node of that generator in the generator's lists.
     std::vector<CGenerator*> vGenerators; // few: one per child generator
@@ -197,9 +198,9 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
     {
         size_t nLast = 0;
         for (const SDeferredChildChanges* pChanges : vInOrder)
-            for (const auto& rCreated : pChanges->m_vCreated)
-                if (GeneratorIndex(rCreated.second, nLast) == vGenerators.size())
-                    vGenerators.push_back(rCreated.second);
+            for (const auto& rRun : pChanges->m_vCreatedRuns)
+                if (GeneratorIndex(rRun.first, nLast) == vGenerators.size())
+                    vGenerators.push_back(rRun.first);
     }
     const size_t nGenerators = vGenerators.size();
     const size_t nParents = vInOrder.size();
@@ -213,10 +214,10 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
         vFirstOrdinal[p] = nTotal;
         std::copy(vCounts.begin(), vCounts.end(),
                   vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
-        for (const auto& rCreated : vInOrder[p]->m_vCreated)
+        for (const auto& rRun : vInOrder[p]->m_vCreatedRuns)
         {
-            ++vCounts[GeneratorIndex(rCreated.second, nLastCounted)];
-            ++nTotal;
+            vCounts[GeneratorIndex(rRun.first, nLastCounted)] += rRun.second;
+            nTotal += rRun.second;
         }
     }
     if (nTotal > 0)
@@ -226,14 +227,9 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
             if (vGenerators[g] != nullptr)
                 vGenerators[g]->GrowNodeLists(vCounts[g], vStarts[g].first, vStarts[g].second);
         const SRandomStream uiStart = g_nNodeRandomIndex;
-        const int nCount = static_cast<int>(nParents);
-        // Each new node takes a tag and two list slots: a team pays only for thousands of them.
-        constexpr size_t c_nMinParallelNodes = 4096;
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
-    schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
-        for (int p = 0; p < nCount; ++p)
+        // The tag and the two list slots of each new node of one parent.
+        auto WriteParent = [&](size_t nParent)
         {
-            const size_t nParent = static_cast<size_t>(p);
             size_t nOrdinal = vFirstOrdinal[nParent];
             std::vector<size_t> vNext(
                 vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
@@ -252,6 +248,28 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
                 pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator,
                                          pNode);
             }
+        };
+        // Each new node takes a tag and two list slots: a team pays only for thousands of them.
+        constexpr size_t c_nMinParallelNodes = 4096;
+        const size_t nWorkers = pByWorker != nullptr ? pByWorker->size() : 0;
+        if (nWorkers > 1 && nTotal >= c_nMinParallelNodes)
+        {
+#pragma omp parallel num_threads(static_cast<int>(nWorkers))
+            {
+                // A smaller team than asked for shares out the remaining workers' lists.
+                const size_t nThreads = static_cast<size_t>(omp_get_num_threads());
+                for (size_t w = static_cast<size_t>(omp_get_thread_num()); w < nWorkers; w += nThreads)
+                    for (size_t nParent : (*pByWorker)[w])
+                        WriteParent(nParent);
+            }
+        }
+        else
+        {
+            const int nCount = static_cast<int>(nParents);
+#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
+    schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
+            for (int p = 0; p < nCount; ++p)
+                WriteParent(static_cast<size_t>(p));
         }
         g_nNodeRandomIndex =
             static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
@@ -263,6 +281,7 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
         for (CNode* pNode : pChanges->m_vRemoved)
             pNode->DeleteSubtree(true, true);
         pChanges->m_vCreated.clear();
+        pChanges->m_vCreatedRuns.clear();
         pChanges->m_vRemoved.clear();
     }
 }
