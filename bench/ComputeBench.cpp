@@ -61,11 +61,12 @@ struct SBenchTree : STestTree
         return nSteps;
     }
 
+    // Over the benchmark's generators (the Tree generator's node is no stick).
     int64_t AllComputeSteps() const
     {
-        int64_t nSteps = 0;
-        for (CGenerator* pGenerator : model.m_vGenerators)
-            nSteps += ComputeSteps(pGenerator);
+        int64_t nSteps = ComputeSteps(pRootGenerator);
+        for (CGenerator* pLevel : m_vLevels)
+            nSteps += ComputeSteps(pLevel);
         return nSteps;
     }
 

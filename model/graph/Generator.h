@@ -136,14 +136,6 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // lists are shared by every node of the generator.
     void BindForcesToNode(CNode* pNode) const;
     void AppendToNodeLists(CNode* pNode);
-    // Room for nCount more nodes at the end of both lists (answers where it starts in each); the
-    // slots are filled with SetNodeSlots, by any thread, each slot once.
-    void GrowNodeLists(size_t nCount, size_t& rnNodesStart, size_t& rnVisibleStart);
-    void SetNodeSlots(size_t nNodeSlot, size_t nVisibleSlot, CNode* pNode)
-    {
-        m_vNodes[nNodeSlot] = pNode;
-        m_vVisibleNodes[nVisibleSlot] = pNode;
-    }
     // Removes the first occurrence from each list.
     void RemoveNode(CNode* pNode);
     // Writes the nodes at the running index of the output vector, advancing it.

@@ -46,6 +46,49 @@ void TellForces(const std::vector<CForceObject*>& vForces, CNode* pNode)
     for (CForceObject* pForce : vForces)
         pForce->OnNodeChanged(pNode);
 }
+
+// The changes to shared lists that the nodes of a parallel update made, kept by each worker with the
+// node's position in the update's list.
+using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
+using TWorkerChanges = std::vector<SThreadSlot<std::vector<TIndexedChanges>>>;
+
+// Updates the node at position i of a parallel update on this worker: the node makes and links its
+// own new children; entering them in the child generators' lists (and drawing their random tags, and
+// deleting children no longer placed) is kept in rKept for ApplyInNodeOrder, so that no worker waits
+// for another and the result is the same at every thread count.
+bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<TIndexedChanges>& rKept)
+{
+    CNode::SDeferredChildChanges cChanges;
+    bool bChanged = false;
+    {
+        CNode::SDeferredChildScope cCollect(cChanges);
+        bChanged = pNode->Update(nPass);
+    }
+    if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
+        rKept.emplace_back(i, std::move(cChanges));
+    return bChanged;
+}
+
+// Makes the kept changes of every worker in the order of the nodes' positions, as a serial update
+// would have made them, and empties the workers' lists.
+void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges)
+{
+    std::vector<TIndexedChanges*> vChildChanges;
+    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
+        for (TIndexedChanges& rChanges : rSlot.m_value)
+            vChildChanges.push_back(&rChanges);
+    if (vChildChanges.empty())
+        return;
+    std::sort(vChildChanges.begin(), vChildChanges.end(),
+              [](const TIndexedChanges* a, const TIndexedChanges* b) { return a->first < b->first; });
+    std::vector<CNode::SDeferredChildChanges*> vInOrder;
+    vInOrder.reserve(vChildChanges.size());
+    for (TIndexedChanges* pChanges : vChildChanges)
+        vInOrder.push_back(&pChanges->second);
+    CNode::ApplyDeferredChildChanges(vInOrder);
+    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
+        rSlot.m_value.clear();
+}
 } // namespace
 
 void CGenerator::Compute()
@@ -543,13 +586,7 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
     const int nCount = static_cast<int>(vNodes.size());
     std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
-    // Each node makes and links its own new children; entering them in the child generators'
-    // lists (and drawing their random tags, and deleting children no longer placed) waits
-    // until every node has updated and then runs in node order, so no worker waits for
-    // another and the result is the same at every thread count.
-    // Each worker keeps the changes of its nodes that made any, with the node's position.
-    using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
-    std::vector<SThreadSlot<std::vector<TIndexedChanges>>> vThreadChanges(static_cast<size_t>(W));
+    TWorkerChanges vWorkerChanges(static_cast<size_t>(W));
     // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
     // cost, large enough that thousands of cheap nodes do not queue on the loop counter.
     const int nChunk = std::max(1, nCount / (W * 32));
@@ -558,39 +595,11 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
     {
         const size_t t = static_cast<size_t>(omp_get_thread_num());
         CNode* pNode = vNodes[static_cast<size_t>(i)];
-        CNode::SDeferredChildChanges cChanges;
-        {
-            CNode::SDeferredChildScope cCollect(cChanges);
-            if (pNode->Update(nPass))
-                vChanged[t].m_value = 1;
-        }
-        if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
-            vThreadChanges[t].m_value.emplace_back(i, std::move(cChanges));
+        if (UpdateKeepingChildChanges(pNode, nPass, i, vWorkerChanges[t].m_value))
+            vChanged[t].m_value = 1;
         GrowBounds(vBounds[t].m_value, pNode);
     }
-    // The changes in node order, and for each worker where its own stand in that order (it writes the
-    // nodes it made when they are applied).
-    struct SChangesRef
-    {
-        int m_nNode;
-        size_t m_nWorker;
-        TIndexedChanges* m_pChanges;
-    };
-    std::vector<SChangesRef> vChildChanges;
-    for (size_t t = 0; t < vThreadChanges.size(); ++t)
-        for (TIndexedChanges& rChanges : vThreadChanges[t].m_value)
-            vChildChanges.push_back({rChanges.first, t, &rChanges});
-    std::sort(vChildChanges.begin(), vChildChanges.end(),
-              [](const SChangesRef& a, const SChangesRef& b) { return a.m_nNode < b.m_nNode; });
-    std::vector<CNode::SDeferredChildChanges*> vInOrder;
-    vInOrder.reserve(vChildChanges.size());
-    std::vector<std::vector<size_t>> vByWorker(static_cast<size_t>(W));
-    for (const SChangesRef& rRef : vChildChanges)
-    {
-        vByWorker[rRef.m_nWorker].push_back(vInOrder.size());
-        vInOrder.push_back(&rRef.m_pChanges->second);
-    }
-    CNode::ApplyDeferredChildChanges(vInOrder, &vByWorker);
+    ApplyInNodeOrder(vWorkerChanges);
     bool bChanged = false;
     for (int t = 0; t < W; ++t)
     {
@@ -727,6 +736,9 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         }
         std::atomic<bool> bStop{false};
         std::atomic<int> nLowestChanged{nCount};
+        // As in UpdateNodesInParallel, the nodes of a group keep their changes to shared lists, which
+        // are made in node order when the group is done.
+        TWorkerChanges vWorkerChanges(static_cast<size_t>(nThreads));
         int nStart = m_nResumeIndex;
         while (nStart < nCount)
         {
@@ -738,7 +750,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                     continue;
                 const size_t t = static_cast<size_t>(omp_get_thread_num());
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
-                if (pNode->Update(0))
+                if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))
                 {
                     m_vThreadChanged[t].m_value = 1;
                     GrowBounds(m_vThreadBounds[t].m_value, pNode);
@@ -754,6 +766,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                     GrowBounds(m_vThreadBounds[t].m_value, pNode);
                 }
             }
+            ApplyInNodeOrder(vWorkerChanges);
             for (int t = 0; t < nThreads; ++t)
             {
                 if (m_vThreadChanged[static_cast<size_t>(t)].m_value)

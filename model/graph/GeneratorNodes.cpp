@@ -31,16 +31,6 @@ void CGenerator::AppendToNodeLists(CNode* pNode)
     m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
 }
 
-void CGenerator::GrowNodeLists(size_t nCount, size_t& rnNodesStart, size_t& rnVisibleStart)
-{
-    rnNodesStart = m_vNodes.size();
-    rnVisibleStart = m_vVisibleNodes.size();
-    m_vNodes.resize(rnNodesStart + nCount, nullptr);
-    m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
-    m_vVisibleNodes.resize(rnVisibleStart + nCount, nullptr);
-    m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
-}
-
 void CGenerator::BindForcesToNode(CNode* pNode) const
 {
     // Workers of a parallel update bind the children they make: the value is read as it stands (the

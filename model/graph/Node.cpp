@@ -179,101 +179,17 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
     s_pDeferredChildChanges = m_pPrevious;
 }
 
-void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder,
-                                      const std::vector<std::vector<size_t>>* pByWorker)
+void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
 {
-    // Where each parent's new nodes go, from the run records alone: the position in the shared stream of
-    // its first new node (the count of new nodes before it) and, for each child generator, the place
-    // of its first new node of that generator in the generator's lists.
-    std::vector<CGenerator*> vGenerators; // few: one per child generator
-    // A parent's new nodes come in runs of one generator: the last one found is tried first.
-    auto GeneratorIndex = [&vGenerators](CGenerator* pGenerator, size_t& rnLast)
-    {
-        if (rnLast < vGenerators.size() && vGenerators[rnLast] == pGenerator)
-            return rnLast;
-        rnLast = static_cast<size_t>(std::find(vGenerators.begin(), vGenerators.end(), pGenerator) -
-                                     vGenerators.begin());
-        return rnLast;
-    };
-    {
-        size_t nLast = 0;
-        for (const SDeferredChildChanges* pChanges : vInOrder)
-            for (const auto& rRun : pChanges->m_vCreatedRuns)
-                if (GeneratorIndex(rRun.first, nLast) == vGenerators.size())
-                    vGenerators.push_back(rRun.first);
-    }
-    const size_t nGenerators = vGenerators.size();
-    const size_t nParents = vInOrder.size();
-    std::vector<size_t> vFirstOrdinal(nParents, 0);
-    std::vector<size_t> vFirstInGenerator(nParents * nGenerators, 0);
-    std::vector<size_t> vCounts(nGenerators, 0);
-    size_t nTotal = 0;
-    size_t nLastCounted = 0;
-    for (size_t p = 0; p < nParents; ++p)
-    {
-        vFirstOrdinal[p] = nTotal;
-        std::copy(vCounts.begin(), vCounts.end(),
-                  vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(p * nGenerators));
-        for (const auto& rRun : vInOrder[p]->m_vCreatedRuns)
+    // One pass in parent order, on this thread: a node takes a tag and is appended to two lists, a few
+    // stores that cost less than starting a thread team and waiting for its slowest member.
+    for (const SDeferredChildChanges* pChanges : vInOrder)
+        for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)
         {
-            vCounts[GeneratorIndex(rRun.first, nLastCounted)] += rRun.second;
-            nTotal += rRun.second;
+            pNode->DrawRandomTag();
+            if (pGenerator != nullptr)
+                pGenerator->AppendToNodeLists(pNode);
         }
-    }
-    if (nTotal > 0)
-    {
-        std::vector<std::pair<size_t, size_t>> vStarts(nGenerators);
-        for (size_t g = 0; g < nGenerators; ++g)
-            if (vGenerators[g] != nullptr)
-                vGenerators[g]->GrowNodeLists(vCounts[g], vStarts[g].first, vStarts[g].second);
-        const SRandomStream uiStart = g_nNodeRandomIndex;
-        // The tag and the two list slots of each new node of one parent.
-        auto WriteParent = [&](size_t nParent)
-        {
-            size_t nOrdinal = vFirstOrdinal[nParent];
-            std::vector<size_t> vNext(
-                vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>(nParent * nGenerators),
-                vFirstInGenerator.begin() + static_cast<std::ptrdiff_t>((nParent + 1) * nGenerators));
-            size_t nLast = 0;
-            for (const auto& [pNode, pGenerator] : vInOrder[nParent]->m_vCreated)
-            {
-                // The stream after ordinal + 1 draws from the start (a draw steps one on, 9999 to 0).
-                SRandomStream uiPosition = static_cast<SRandomStream>(
-                    (uiStart + nOrdinal++) % static_cast<size_t>(c_nRandomTableSize));
-                pNode->m_nRandomTag = static_cast<int32_t>(NextRandom(uiPosition) * 1024.0f);
-                if (pGenerator == nullptr)
-                    continue;
-                const size_t g = GeneratorIndex(pGenerator, nLast);
-                const size_t nInGenerator = vNext[g]++;
-                pGenerator->SetNodeSlots(vStarts[g].first + nInGenerator, vStarts[g].second + nInGenerator,
-                                         pNode);
-            }
-        };
-        // Each new node takes a tag and two list slots: a team pays only for thousands of them.
-        constexpr size_t c_nMinParallelNodes = 4096;
-        const size_t nWorkers = pByWorker != nullptr ? pByWorker->size() : 0;
-        if (nWorkers > 1 && nTotal >= c_nMinParallelNodes)
-        {
-#pragma omp parallel num_threads(static_cast<int>(nWorkers))
-            {
-                // A smaller team than asked for shares out the remaining workers' lists.
-                const size_t nThreads = static_cast<size_t>(omp_get_num_threads());
-                for (size_t w = static_cast<size_t>(omp_get_thread_num()); w < nWorkers; w += nThreads)
-                    for (size_t nParent : (*pByWorker)[w])
-                        WriteParent(nParent);
-            }
-        }
-        else
-        {
-            const int nCount = static_cast<int>(nParents);
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
-    schedule(dynamic, 4) if (nTotal >= c_nMinParallelNodes)
-            for (int p = 0; p < nCount; ++p)
-                WriteParent(static_cast<size_t>(p));
-        }
-        g_nNodeRandomIndex =
-            static_cast<SRandomStream>((uiStart + nTotal) % static_cast<size_t>(c_nRandomTableSize));
-    }
     // Removals after all creations: taking a node out of a list and appending another to it give the
     // same list in either order.
     for (SDeferredChildChanges* pChanges : vInOrder)
@@ -281,7 +197,6 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
         for (CNode* pNode : pChanges->m_vRemoved)
             pNode->DeleteSubtree(true, true);
         pChanges->m_vCreated.clear();
-        pChanges->m_vCreatedRuns.clear();
         pChanges->m_vRemoved.clear();
     }
 }

@@ -964,17 +964,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     {
         std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
-        // m_vCreated in runs of one generator (generator, count), so that the places of a parent's
-        // new nodes are worked out without reading its list of them.
-        std::vector<std::pair<CGenerator*, size_t>> m_vCreatedRuns;
-
-        void AddCreated(CNode* pNode, CGenerator* pGenerator)
-        {
-            m_vCreated.emplace_back(pNode, pGenerator);
-            if (m_vCreatedRuns.empty() || m_vCreatedRuns.back().first != pGenerator)
-                m_vCreatedRuns.emplace_back(pGenerator, 0);
-            ++m_vCreatedRuns.back().second;
-        }
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and
     // links its new nodes without the child-generation section and records the shared-list changes in
@@ -992,14 +981,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     };
     // Makes the recorded changes of several parents, as if one parent after the other in the given
     // order: each created node takes the next position of the shared random stream as its tag and is
-    // appended to its generator's lists; then each removed child is deleted with its subtree. The tags
-    // and list places are worked out first, so that the nodes themselves are written in parallel; in a
+    // appended to its generator's lists; then each removed child is deleted with its subtree. In a
     // fixed order the nodes draw the same stream positions and stand in the same list order at every
-    // thread count. pByWorker, when given, lists for each worker of a thread team the positions in
-    // vInOrder of the changes that worker recorded: each writes the nodes it made itself, which are
-    // still in its cache.
-    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder,
-                                          const std::vector<std::vector<size_t>>* pByWorker = nullptr);
+    // thread count.
+    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
 

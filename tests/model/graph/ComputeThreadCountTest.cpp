@@ -5,6 +5,7 @@
 #include "model/graph/SplineProperty.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
+#include "tests/model/tree/TreeModelTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -179,8 +180,7 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
 {
     // Per level, every node in list order: its parent's seed id, its own, its tag.
     using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
-    // The second tree makes more than 4,096 nodes in its last wave: their tags and list places are
-    // written by a thread team.
+    // The second tree makes 4,410 nodes in its last wave, many per worker.
     struct STreeCase
     {
         std::vector<float> vChildren;
@@ -200,11 +200,27 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
             cTree.Compute();
             std::vector<std::vector<TNodeKey>> vTags;
             size_t nNodes = 0;
-            for (CGenerator* pLevel : cTree.m_vLevels)
+            for (size_t nLevel = 0; nLevel < cTree.m_vLevels.size(); ++nLevel)
             {
+                CGenerator* pLevel = cTree.m_vLevels[nLevel];
                 vTags.emplace_back();
+                // The order of a serial update: the nodes of one parent after those of the parents
+                // before it in the parent level's list, each parent's in seed order.
+                const std::vector<CNode*>& vParents = nLevel == 0 ? cTree.pRootGenerator->GetNodes()
+                                                                  : cTree.m_vLevels[nLevel - 1]->GetNodes();
+                size_t nParentAt = 0;
+                uint32_t uiLastSeed = 0;
                 for (CNode* pNode : pLevel->GetNodes())
                 {
+                    const size_t nParentBefore = nParentAt;
+                    while (nParentAt < vParents.size() && vParents[nParentAt] != pNode->GetParentNode())
+                        ++nParentAt;
+                    ASSERT_LT(nParentAt, vParents.size()) << nThreads << " threads: parents out of order";
+                    if (nParentAt == nParentBefore && pNode != pLevel->GetNodes().front())
+                    {
+                        EXPECT_GT(pNode->m_uiSeedId, uiLastSeed) << nThreads << " threads";
+                    }
+                    uiLastSeed = pNode->m_uiSeedId;
                     vTags.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
                                               pNode->m_nRandomTag);
                     ASSERT_EQ(pNode->m_nRandomTag, static_cast<int32_t>(NextRandom(uiExpected) * 1024.0f))
@@ -224,5 +240,53 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
             EXPECT_EQ(vTags, vOneThreadTags) << nThreads << " threads";
             EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
         }
+    }
+}
+
+// With background computing, a compute after the first runs in time slices on every thread: a new
+// generation seed on the first level makes every node below the root anew there, and at every thread
+// count the tree, each level's node order and the nodes' random tags come out the same.
+TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCount)
+{
+    using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
+    std::string strOneThread;
+    std::vector<std::vector<TNodeKey>> vOneThreadKeys;
+    for (int nThreads : {1, 2, 4, 8})
+    {
+        omp_set_num_threads(nThreads);
+        TreeModelTest::CScopedComputeApp cApp;
+        cApp.m_bBackgroundComputing = true;
+        SThreadTree cTree;
+        ASSERT_TRUE(cTree.model.ComputeModel());
+        EyeProperty* pSeed = cTree.m_vLevels.front()->FindProperty("Random Seeds:Generation");
+        ASSERT_NE(pSeed, nullptr);
+        pSeed->SetInt(pSeed->GetInt() + 17);
+        g_nNodeRandomIndex = 0;
+        ASSERT_TRUE(cTree.model.ComputeModel());
+        for (int nCalls = 0; cTree.model.m_bDeferredCompute && nCalls < 50; ++nCalls)
+        {
+            bool bChanged = false;
+            cTree.model.ComputeProgressive(bChanged);
+        }
+        ASSERT_FALSE(cTree.model.m_bDeferredCompute);
+
+        const std::string strTree = DescribeTree(cTree);
+        std::vector<std::vector<TNodeKey>> vKeys;
+        for (CGenerator* pLevel : cTree.m_vLevels)
+        {
+            vKeys.emplace_back();
+            for (CNode* pNode : pLevel->GetNodes())
+                vKeys.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
+                                          pNode->m_nRandomTag);
+        }
+        if (nThreads == 1)
+        {
+            strOneThread = strTree;
+            vOneThreadKeys = vKeys;
+            EXPECT_GT(vKeys.back().size(), 200u);
+            continue;
+        }
+        EXPECT_EQ(strTree, strOneThread) << nThreads << " threads";
+        EXPECT_EQ(vKeys, vOneThreadKeys) << nThreads << " threads";
     }
 }
