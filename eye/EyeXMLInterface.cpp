@@ -54,6 +54,9 @@ bool CheckName(const std::string& strName)
 }
 } // namespace
 
+// How every document is parsed: the library's defaults, with element texts stored in their elements.
+constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+
 // Private data of EyeXMLInterface. The element handles point into the document and become invalid
 // when it is cleared.
 class EyeXMLInterfaceDef
@@ -71,11 +74,14 @@ class EyeXMLInterfaceDef
         m_cBase = pugi::xml_node();
     }
     // Parses the text in place: the document points into it, so it is kept with the document (no copy
-    // of a text of many megabytes is made).
+    // of a text of many megabytes is made). An element's text is kept in the element itself instead of
+    // a child node of its own: a model file is mostly elements holding one number each, and half the
+    // nodes fewer make both the parse and every later walk over the elements faster. Readers, texts
+    // and written documents are the same either way.
     pugi::xml_parse_result ParseInPlace(std::vector<char>&& vText)
     {
         m_vParsedText = std::move(vText);
-        return m_cDocument.load_buffer_inplace(m_vParsedText.data(), m_vParsedText.size());
+        return m_cDocument.load_buffer_inplace(m_vParsedText.data(), m_vParsedText.size(), kParseOptions);
     }
     // After a successful parse: root and cursor are the document element, no base is saved.
     bool TakeParsedDocument()
@@ -1121,7 +1127,8 @@ std::string EyeXMLInterface::SaveToString() const
 bool EyeXMLInterface::LoadFromString(const std::string& strText)
 {
     m_pDef->Reset();
-    return m_pDef->AcceptParse(m_pDef->m_cDocument.load_buffer(strText.data(), strText.size()), "text");
+    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer(strText.data(), strText.size(), kParseOptions);
+    return m_pDef->AcceptParse(cResult, "text");
 }
 
 unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize, int nLevel) const
