@@ -325,6 +325,17 @@ class FileXmlWriter : public pugi::xml_writer
 std::string FormatReal(double dValue, int nPrecision)
 {
     char szBuffer[64];
+    // A whole number of at most nine digits (most values of a model: 0, 1, -1, counts) is printed as
+    // its digits, as the general form with nine or more significant digits prints it, without the
+    // far slower digit generation of a given precision.
+    if (nPrecision >= 9 && std::fabs(dValue) < 1e9 && dValue == std::trunc(dValue))
+    {
+        char* pEnd = szBuffer;
+        if (std::signbit(dValue))
+            *pEnd++ = '-';
+        pEnd = std::to_chars(pEnd, szBuffer + sizeof(szBuffer), static_cast<long>(std::fabs(dValue))).ptr;
+        return std::string(szBuffer, pEnd);
+    }
     const std::to_chars_result cResult =
         std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), dValue, std::chars_format::general, nPrecision);
     return std::string(szBuffer, cResult.ptr);
@@ -1127,7 +1138,8 @@ std::string EyeXMLInterface::SaveToString() const
 bool EyeXMLInterface::LoadFromString(const std::string& strText)
 {
     m_pDef->Reset();
-    const pugi::xml_parse_result cResult = m_pDef->m_cDocument.load_buffer(strText.data(), strText.size(), kParseOptions);
+    const pugi::xml_parse_result cResult =
+        m_pDef->m_cDocument.load_buffer(strText.data(), strText.size(), kParseOptions);
     return m_pDef->AcceptParse(cResult, "text");
 }
 
