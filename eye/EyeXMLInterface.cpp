@@ -237,19 +237,20 @@ class DeflateXmlWriter : public pugi::xml_writer
     }
 
   private:
+    // zlib writes into a block of its own, whose output is appended: room made in the output itself
+    // would be filled with zeros first for every piece of text the library hands over.
     void Deflate(const unsigned char* pData, size_t nSize, int nFlush)
     {
         m_sStream.next_in = const_cast<Bytef*>(pData);
         m_sStream.avail_in = static_cast<uInt>(nSize);
         for (;;)
         {
-            const size_t nUsed = m_vOutput.size();
-            const size_t nRoom = std::max<size_t>(nSize / 2 + 64, 65536);
-            m_vOutput.resize(nUsed + nRoom);
-            m_sStream.next_out = m_vOutput.data() + nUsed;
-            m_sStream.avail_out = static_cast<uInt>(nRoom);
+            m_sStream.next_out = m_vBlock.data();
+            m_sStream.avail_out = static_cast<uInt>(m_vBlock.size());
             const int nResult = deflate(&m_sStream, nFlush);
-            m_vOutput.resize(nUsed + nRoom - m_sStream.avail_out);
+            const size_t nProduced = m_vBlock.size() - m_sStream.avail_out;
+            m_vOutput.insert(m_vOutput.end(), m_vBlock.begin(),
+                             m_vBlock.begin() + static_cast<ptrdiff_t>(nProduced));
             if (nResult == Z_STREAM_ERROR)
             {
                 m_bFailed = true;
@@ -263,6 +264,7 @@ class DeflateXmlWriter : public pugi::xml_writer
 
     z_stream m_sStream{};
     std::vector<unsigned char> m_vOutput;
+    std::vector<unsigned char> m_vBlock = std::vector<unsigned char>(65536);
     size_t m_nTextLength = 0;
     bool m_bFailed = false;
 };
