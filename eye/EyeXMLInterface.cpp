@@ -54,6 +54,9 @@ bool CheckName(const std::string& strName)
 }
 } // namespace
 
+// How every document is parsed: the library's defaults, with element texts stored in their elements.
+constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_embed_pcdata;
+
 // Private data of EyeXMLInterface. The element handles point into the document and become invalid
 // when it is cleared.
 class EyeXMLInterfaceDef
@@ -71,11 +74,14 @@ class EyeXMLInterfaceDef
         m_cBase = pugi::xml_node();
     }
     // Parses the text in place: the document points into it, so it is kept with the document (no copy
-    // of a text of many megabytes is made).
+    // of a text of many megabytes is made). An element's text is kept in the element itself instead of
+    // a child node of its own: a model file is mostly elements holding one number each, and half the
+    // nodes fewer make both the parse and every later walk over the elements faster. Readers, texts
+    // and written documents are the same either way.
     pugi::xml_parse_result ParseInPlace(std::vector<char>&& vText)
     {
         m_vParsedText = std::move(vText);
-        return m_cDocument.load_buffer_inplace(m_vParsedText.data(), m_vParsedText.size());
+        return m_cDocument.load_buffer_inplace(m_vParsedText.data(), m_vParsedText.size(), kParseOptions);
     }
     // After a successful parse: root and cursor are the document element, no base is saved.
     bool TakeParsedDocument()
@@ -231,19 +237,20 @@ class DeflateXmlWriter : public pugi::xml_writer
     }
 
   private:
+    // zlib writes into a block of its own, whose output is appended: room made in the output itself
+    // would be filled with zeros first for every piece of text the library hands over.
     void Deflate(const unsigned char* pData, size_t nSize, int nFlush)
     {
         m_sStream.next_in = const_cast<Bytef*>(pData);
         m_sStream.avail_in = static_cast<uInt>(nSize);
         for (;;)
         {
-            const size_t nUsed = m_vOutput.size();
-            const size_t nRoom = std::max<size_t>(nSize / 2 + 64, 65536);
-            m_vOutput.resize(nUsed + nRoom);
-            m_sStream.next_out = m_vOutput.data() + nUsed;
-            m_sStream.avail_out = static_cast<uInt>(nRoom);
+            m_sStream.next_out = m_vBlock.data();
+            m_sStream.avail_out = static_cast<uInt>(m_vBlock.size());
             const int nResult = deflate(&m_sStream, nFlush);
-            m_vOutput.resize(nUsed + nRoom - m_sStream.avail_out);
+            const size_t nProduced = m_vBlock.size() - m_sStream.avail_out;
+            m_vOutput.insert(m_vOutput.end(), m_vBlock.begin(),
+                             m_vBlock.begin() + static_cast<ptrdiff_t>(nProduced));
             if (nResult == Z_STREAM_ERROR)
             {
                 m_bFailed = true;
@@ -257,6 +264,7 @@ class DeflateXmlWriter : public pugi::xml_writer
 
     z_stream m_sStream{};
     std::vector<unsigned char> m_vOutput;
+    std::vector<unsigned char> m_vBlock = std::vector<unsigned char>(65536);
     size_t m_nTextLength = 0;
     bool m_bFailed = false;
 };
@@ -319,6 +327,17 @@ class FileXmlWriter : public pugi::xml_writer
 std::string FormatReal(double dValue, int nPrecision)
 {
     char szBuffer[64];
+    // A whole number of at most nine digits (most values of a model: 0, 1, -1, counts) is printed as
+    // its digits, as the general form with nine or more significant digits prints it, without the
+    // far slower digit generation of a given precision.
+    if (nPrecision >= 9 && std::fabs(dValue) < 1e9 && dValue == std::trunc(dValue))
+    {
+        char* pEnd = szBuffer;
+        if (std::signbit(dValue))
+            *pEnd++ = '-';
+        pEnd = std::to_chars(pEnd, szBuffer + sizeof(szBuffer), static_cast<long>(std::fabs(dValue))).ptr;
+        return std::string(szBuffer, pEnd);
+    }
     const std::to_chars_result cResult =
         std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), dValue, std::chars_format::general, nPrecision);
     return std::string(szBuffer, cResult.ptr);
@@ -1121,7 +1140,9 @@ std::string EyeXMLInterface::SaveToString() const
 bool EyeXMLInterface::LoadFromString(const std::string& strText)
 {
     m_pDef->Reset();
-    return m_pDef->AcceptParse(m_pDef->m_cDocument.load_buffer(strText.data(), strText.size()), "text");
+    const pugi::xml_parse_result cResult =
+        m_pDef->m_cDocument.load_buffer(strText.data(), strText.size(), kParseOptions);
+    return m_pDef->AcceptParse(cResult, "text");
 }
 
 unsigned char* EyeXMLInterface::SaveToCompressedBuffer(int& nSize, int nLevel) const

@@ -44,7 +44,8 @@ class EyeXMLInterface
     // Moves the cursor to its first child element with exactly that name; false, cursor unchanged,
     // when there is none.
     bool EnterChild(const std::string& strName);
-    // Moves the cursor to its first child node; false when it has none.
+    // Moves the cursor to its first child node; false when it has none. A parsed element's plain text
+    // is kept in the element itself, not as a child node (CDATA is a node of its own).
     bool FirstChild();
     // Moves the cursor to its next sibling node; false at the last one.
     bool NextSibling();

@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace
 {
@@ -96,7 +97,7 @@ const TRowNames c_lButtonRows = {"Wind:Edit global wind", "Hand Drawn:Convert to
 const TRowNames c_lRandomizedRows = {"Spine:Noise:Seed", "Spine:Break:Seed", "Displacement:Seed",
                                      "Displacement:Flares:Seed"};
 
-bool RowIn(const std::string& strName, TRowNames lNames)
+bool RowIn(std::string_view strName, TRowNames lNames)
 {
     for (const char* szName : lNames)
         if (strName == szName)
@@ -294,7 +295,8 @@ bool CBranchNode::IsDrivingProperty(EyeProperty* pProperty)
 
 bool CBranchNode::IsStructuralProperty(EyeProperty* pProperty)
 {
-    return pProperty != nullptr && RowIn(pProperty->GetName(), c_lButtonRows);
+    // Asked for every record a file read applies: the stored name, no copy.
+    return pProperty != nullptr && RowIn(pProperty->GetStoredName(), c_lButtonRows);
 }
 
 bool CBranchNode::HasRandomizeButton(EyeProperty* pProperty)

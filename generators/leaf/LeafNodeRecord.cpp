@@ -409,7 +409,7 @@ bool CLeafNode::IsStructuralProperty(EyeProperty* pProperty)
     const TPropertyRecords& vRecords = GetPropertyRecords();
     for (int32_t nRecord : {eEditLeafCollision, eEditGlobalWind})
         if (static_cast<size_t>(nRecord) < vRecords.size() &&
-            pProperty->GetName() == vRecords[static_cast<size_t>(nRecord)].m_strName)
+            pProperty->GetStoredName() == vRecords[static_cast<size_t>(nRecord)].m_strName)
             return true;
     return false;
 }

@@ -75,8 +75,8 @@ bool CSpineNode::HasRandomizeButton(EyeProperty* pProperty)
 
 bool CSpineNode::IsStructuralProperty(EyeProperty* pProperty)
 {
-    if (pProperty != nullptr && (pProperty->GetName() == "Wind:Edit global wind" ||
-                                 pProperty->GetName() == "Hand Drawn:Toggle hand drawn"))
+    if (pProperty != nullptr && (pProperty->GetStoredName() == "Wind:Edit global wind" ||
+                                 pProperty->GetStoredName() == "Hand Drawn:Toggle hand drawn"))
         return true;
     return CNode::IsStructuralProperty(pProperty);
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace
@@ -210,6 +211,11 @@ void CTreeDocument::CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMast
     xmlSnapshot.GoToBase();
     for (const SSnapshotSection& sSection : c_asSnapshotSections)
     {
+        // A generator written with pending edits computes first; the whole-model invalidation that
+        // asks for is made once, after the last of them.
+        std::optional<CDeferredFullRecomputeScope> cDeferred;
+        if (sSection.m_eKind == eUndoGenerator)
+            cDeferred.emplace(&m_cTreeModel);
         ForEachRecord(xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
                       [&]()
                       {
@@ -297,6 +303,10 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             ReadSingletonRecords(xmlSnapshot);
             for (const SSnapshotSection& sSection : c_asSnapshotSections)
             {
+                // As in an open: the generators invalidate the whole model once, after the last of them.
+                std::optional<CDeferredFullRecomputeScope> cDeferred;
+                if (sSection.m_eKind == eUndoGenerator)
+                    cDeferred.emplace(&m_cTreeModel);
                 const bool bSection = ForEachRecord(
                     xmlSnapshot, sSection.m_szSection, sSection.m_szRecord,
                     [&]()

@@ -435,3 +435,44 @@ TEST(XmlDocumentTest, NamesThatWouldCorruptTheDocumentAreRefused)
     EXPECT_FALSE(xml.IsValid());
     EXPECT_NE(output.Text().find("Two words"), std::string::npos);
 }
+
+// A parsed element's text is read, kept beside children written into the element afterwards and
+// written back where it stood: plain and escaped texts, mixed content, a text before the first child
+// and CDATA.
+TEST(XmlDocumentTest, ParsedTextsStayWithTheirElementsWhenWrittenInto)
+{
+    struct SCase
+    {
+        const char* m_szText;
+        const char* m_szValue; // the text of V as ReadString answers it
+        const char* m_szSaved; // the document after a value N = 7 is written into V
+        bool m_bTextNode;      // the text is a node FirstChild visits (CDATA); plain texts are kept in V
+    };
+    const SCase asCases[] = {
+        {"<R><V>5</V><E></E><S>a &amp; b</S></R>", "5",
+         "<?xml version=\"1.0\"?>\n<R>\n\t<V>5<N>7</N>\n\t</V>\n\t<E />\n\t<S>a &amp; b</S>\n</R>\n", false},
+        {"<R><M>t<C>2</C>u</M><V>x</V></R>", "x",
+         "<?xml version=\"1.0\"?>\n<R>\n\t<M>t<C>2</C>u</M>\n\t<V>x<N>7</N>\n\t</V>\n</R>\n", false},
+        {"<R>lead<V>1</V></R>", "1", "<?xml version=\"1.0\"?>\n<R>lead<V>1<N>7</N>\n\t</V>\n</R>\n", false},
+        {"<R><V><![CDATA[a<b]]></V></R>", "a<b",
+         "<?xml version=\"1.0\"?>\n<R>\n\t<V><![CDATA[a<b]]><N>7</N>\n\t</V>\n</R>\n", true},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        EyeXMLInterface xml;
+        Parse(xml, sCase.m_szText);
+        EXPECT_EQ(xml.ReadString("V", "?"), sCase.m_szValue) << sCase.m_szText;
+        ASSERT_TRUE(xml.EnterChild("V")) << sCase.m_szText;
+        EXPECT_EQ(xml.GetText(), sCase.m_szValue) << sCase.m_szText;
+        const bool bTextNode = xml.FirstChild();
+        EXPECT_EQ(bTextNode, sCase.m_bTextNode) << sCase.m_szText;
+        if (bTextNode)
+        {
+            ASSERT_TRUE(xml.Parent());
+        }
+        ASSERT_TRUE(xml.WriteInt("N", 7));
+        EXPECT_EQ(xml.ReadInt("N", 0), 7) << sCase.m_szText;
+        EXPECT_EQ(xml.GetText(), sCase.m_szValue) << sCase.m_szText;
+        EXPECT_EQ(xml.SaveToString(), sCase.m_szSaved) << sCase.m_szText;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <clocale>
@@ -159,6 +160,50 @@ TEST_P(XmlNumberFormatTest, DoublesHaveSeventeenSignificantDigitsAndReadBackExac
         EyeXMLInterface copy;
         ASSERT_TRUE(copy.LoadFromString(xml.SaveToString()));
         EXPECT_EQ(copy.ReadDouble("V", 42.0), sCase.dValue) << sCase.szText;
+    }
+}
+
+// Whole numbers take a shorter way to their text than other values: both forms give the texts of the
+// general format with nine and seventeen digits, on both sides of the way's bound.
+TEST_P(XmlNumberFormatTest, WholeNumbersHaveTheTextsOfTheGeneralForm)
+{
+    const double adValues[] = {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               2.0,
+                               10.0,
+                               100000.0,
+                               -65536.0,
+                               16777216.0,
+                               123456789.0,
+                               999999999.0,
+                               -999999999.0,
+                               1000000000.0,
+                               -1e9,
+                               4294967296.0,
+                               1e15,
+                               -123456789012.0,
+                               0.5,
+                               999999999.5,
+                               1e9 + 0.5};
+    for (const double dValue : adValues)
+    {
+        EyeXMLInterface xml;
+        xml.NewDocument("R", "");
+        ASSERT_TRUE(xml.WriteDouble("D", dValue));
+        ASSERT_TRUE(xml.WriteFloat("F", static_cast<float>(dValue)));
+        // The C library's texts, with a decimal point whatever the locale's separator.
+        char szDouble[64];
+        char szFloat[64];
+        std::snprintf(szDouble, sizeof(szDouble), "%.17g", dValue);
+        std::snprintf(szFloat, sizeof(szFloat), "%.9g", static_cast<double>(static_cast<float>(dValue)));
+        std::string strDouble(szDouble);
+        std::string strFloat(szFloat);
+        std::replace(strDouble.begin(), strDouble.end(), ',', '.');
+        std::replace(strFloat.begin(), strFloat.end(), ',', '.');
+        EXPECT_EQ(xml.ReadString("D", ""), strDouble) << dValue;
+        EXPECT_EQ(xml.ReadString("F", ""), strFloat) << dValue;
     }
 }
 
