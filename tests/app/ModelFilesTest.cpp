@@ -788,11 +788,13 @@ TEST_F(ModelFilesTest, IdlePassEndsTheActiveTreesUndoStepAndRepaintsItsView)
 
     // The passes act on the active sub-window only, which exists only while the main window holds
     // the focus. Other test programs share the virtual display and may take the focus at any time:
-    // a step that lost the activation on the way is run again; one that kept it must succeed.
+    // a step that lost the activation on the way is run again; one that kept it must succeed. With
+    // many test programs at once (a full parallel run) the focus moves often: enough attempts that a
+    // quiet moment comes.
     QSignalSpy cActivations(pArea, &QMdiArea::subWindowActivated);
     const auto RunWhileActive = [&](const std::function<bool()>& fnStep)
     {
-        for (int nAttempt = 0; nAttempt < 5; ++nAttempt)
+        for (int nAttempt = 0; nAttempt < 20; ++nAttempt)
         {
             m_pWindow->activateWindow();
             if (!QTest::qWaitForWindowActive(m_pWindow.get()) ||
