@@ -3,10 +3,14 @@
 // generators' list rows get their cells as in the main window, and the document questions are
 // answered for the document being read. The application that was current before comes back after.
 
+#include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "model/tree/TreeModel.h"
 #include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -43,6 +47,17 @@ class CSampleReadApp : private SSampleAppDetacher, public CHeadlessApp
         const bool bOpened = rDocument.Open(SamplePath(strFile), false);
         m_pDocument = nullptr;
         return bOpened;
+    }
+
+    // Opens the sample into rDocument and computes its whole model from the start of the
+    // program-wide random stream (every node made draws from it), so that two computes compare.
+    void OpenAndComputeSample(CTreeDocument& rDocument, const std::string& strFile)
+    {
+        g_nNodeRandomIndex = 0;
+        EXPECT_TRUE(OpenSample(rDocument, strFile)) << SamplePath(strFile);
+        CTreeModel& rModel = rDocument.m_cTreeModel;
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
     }
 
     static std::string SamplePath(const std::string& strFile)

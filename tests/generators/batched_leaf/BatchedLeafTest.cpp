@@ -1774,14 +1774,7 @@ TEST(BatchedLeafCompute, LeavesAtTheEndsOfASplitTrunkSitOnTheLimbEnds)
     {
         explicit SEndLeaves(bool bSplit)
         {
-            SetCurve(pTrunks, "Spine:Length:Absolute", 12.0f);
-            SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
-            SetCurve(pTrunks, "Skin:Splits:Chance", bSplit ? 1.0f : 0.0f);
-            SetCurve(pTrunks, "Skin:Splits:Spread 1", 0.5f);
-            SetCurve(pTrunks, "Skin:Splits:Spread 2", 0.5f);
-            SetCurve(pTrunks, "Skin:Splits:Balance", 0.5f);
-            SetCurve(pTrunks, "UV Mapping:U:Absolute", 4.0f);
-            SetCurve(pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+            ShapeSplitTrunk(bSplit);
             pLeaves = AddGeneratorOf<CBatchedLeafNode>(pTrunks, "Batched leaves");
             FixSeeds(pLeaves);
             SetCurve(pLeaves, "Generation:Frequency", 0.0f);

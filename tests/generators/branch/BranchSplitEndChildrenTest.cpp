@@ -19,18 +19,7 @@ namespace
 // The application stand-in comes first so that it outlives the model (leaf kinds build table rows).
 struct SSplitEndModel : LeafMeshTest::SLeafAppHolder, SBranchModel
 {
-    explicit SSplitEndModel(bool bSplit)
-    {
-        SetCurve(pTrunks, "Spine:Length:Absolute", 12.0f);
-        // Untapered, so that both limbs end in rings with a radius (children at an end need one).
-        SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
-        SetCurve(pTrunks, "Skin:Splits:Chance", bSplit ? 1.0f : 0.0f);
-        SetCurve(pTrunks, "Skin:Splits:Spread 1", 0.5f);
-        SetCurve(pTrunks, "Skin:Splits:Spread 2", 0.5f);
-        SetCurve(pTrunks, "Skin:Splits:Balance", 0.5f);
-        SetCurve(pTrunks, "UV Mapping:U:Absolute", 4.0f);
-        SetCurve(pTrunks, "UV Mapping:U:+ Relative", 0.0f);
-    }
+    explicit SSplitEndModel(bool bSplit) { ShapeSplitTrunk(bSplit); }
     // A generator of the kind on the trunk (or the generator set as the end parent) with children only
     // at its ends ("Any" end).
     template <class TKind> CGenerator* AddAtEnds(const char* szName)

@@ -43,6 +43,20 @@ struct SBranchModel : TKindModel<CBranchNode>
     }
 
     static void FixSeeds(CGenerator* pGenerator) { FixSeedsFrom(pGenerator, 1234); }
+
+    // A trunk 12 long that splits into two even limbs (or does not split), untapered so that both limbs
+    // end in rings with a radius (children at an end need one), with U tiled 4 times around.
+    void ShapeSplitTrunk(bool bSplit)
+    {
+        SetCurve(pTrunks, "Spine:Length:Absolute", 12.0f);
+        SetProfilePreset(pTrunks, "Skin:Radius:Absolute", 1);
+        SetCurve(pTrunks, "Skin:Splits:Chance", bSplit ? 1.0f : 0.0f);
+        SetCurve(pTrunks, "Skin:Splits:Spread 1", 0.5f);
+        SetCurve(pTrunks, "Skin:Splits:Spread 2", 0.5f);
+        SetCurve(pTrunks, "Skin:Splits:Balance", 0.5f);
+        SetCurve(pTrunks, "UV Mapping:U:Absolute", 4.0f);
+        SetCurve(pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+    }
 };
 } // namespace BranchTest
 

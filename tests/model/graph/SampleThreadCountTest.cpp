@@ -51,14 +51,10 @@ SComputedModel ComputeSample(const std::string& strFile, int nThreads)
     const int nPrevious = omp_get_max_threads();
     omp_set_num_threads(nThreads);
     {
-        // Every node made draws from the program-wide stream: each compute starts from one position.
-        g_nNodeRandomIndex = 0;
         CSampleReadApp cApp;
         CTreeDocument cDocument;
-        EXPECT_TRUE(cApp.OpenSample(cDocument, strFile)) << CSampleReadApp::SamplePath(strFile);
+        cApp.OpenAndComputeSample(cDocument, strFile);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        rModel.MarkAllDirty();
-        EXPECT_TRUE(rModel.ComputeModel());
         for (CGenerator* pGenerator : rModel.m_vGenerators)
             for (CNode* pNode : pGenerator->GetNodes())
             {

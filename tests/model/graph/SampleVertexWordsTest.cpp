@@ -27,14 +27,10 @@ std::vector<SVertexWordsSkin> ComputeSampleWords(const std::string& strFile, int
     std::vector<SVertexWordsSkin> vSkins;
     SetAllocationFill(nFill);
     {
-        // Every node made draws from the program-wide stream: each compute starts from one position.
-        g_nNodeRandomIndex = 0;
         CSampleReadApp cApp;
         CTreeDocument cDocument;
-        EXPECT_TRUE(cApp.OpenSample(cDocument, strFile)) << CSampleReadApp::SamplePath(strFile);
+        cApp.OpenAndComputeSample(cDocument, strFile);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        rModel.MarkAllDirty();
-        EXPECT_TRUE(rModel.ComputeModel());
         SetAllocationFill(-1);
         vSkins = CollectVertexWords(rModel);
     }
