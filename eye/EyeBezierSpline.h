@@ -155,7 +155,7 @@ class EyeBezierSpline
     // curve), then answers positions spread by their cumulative weight. Not cached.
     void BuildDistribution(unsigned int uiCount, std::vector<float>& aPositions, float fPower);
     // Draws a position by weight: advances the random index by one, then finds the first sample at
-    // which the draw, less the heights before it, reaches 0 (a binary search over running sums; the
+    // which the draw, less the heights up to and including it, reaches 0 (a binary search over running sums; the
     // samples are walked only where float rounding decides it). vResult = (position, remainder of the
     // draw at that sample; off the walk's float remainder by rounding only). False, index untouched,
     // when the total weight is not positive.

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <omp.h>
 
 SNodeServices g_sNodeServices;
 

@@ -124,7 +124,7 @@ void Describe(CNode* pNode, std::ostringstream& rText, int nDepth)
             Describe(static_cast<CNode*>(pChild), rText, nDepth + 1);
 }
 
-std::string DescribeTree(SThreadTree& rTree)
+std::string DescribeTree(const STestTree& rTree)
 {
     std::ostringstream cText;
     Describe(rTree.pRoot, cText, 0);
@@ -244,8 +244,9 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
 }
 
 // With background computing, a compute after the first runs in time slices on every thread: a new
-// generation seed on the first level makes every node below the root anew there, and at every thread
-// count the tree, each level's node order and the nodes' random tags come out the same.
+// generation seed on the first level makes every node below the root anew there (the first of them
+// finishing last), and at every thread count the tree, each level's node order and the nodes' random
+// tags come out the same.
 TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCount)
 {
     using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
@@ -256,7 +257,7 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
         omp_set_num_threads(nThreads);
         TreeModelTest::CScopedComputeApp cApp;
         cApp.m_bBackgroundComputing = true;
-        SThreadTree cTree;
+        SSlowFirstTree cTree;
         ASSERT_TRUE(cTree.model.ComputeModel());
         EyeProperty* pSeed = cTree.m_vLevels.front()->FindProperty("Random Seeds:Generation");
         ASSERT_NE(pSeed, nullptr);
