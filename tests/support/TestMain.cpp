@@ -3,8 +3,32 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+namespace
+{
+// Qt's test-mode folders (the shader cache, the user's render modes and settings of the tests that
+// switch it on) lie under the home folder, so parallel test processes would write and delete one
+// another's files. Each process gets a home folder of its own inside its temporary folder. The XDG
+// folders keep the places they had, so the driver's and the font library's caches and every folder
+// outside the test mode stay where they were.
+void UseProcessOwnTestHome(const QString& strTempFolder)
+{
+    const QByteArray strHome = qgetenv("HOME");
+    if (strHome.isEmpty())
+        return;
+    const std::pair<const char*, const char*> aFolders[] = {
+        {"XDG_CACHE_HOME", "/.cache"}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}};
+    for (const auto& [pszName, pszDefault] : aFolders)
+        if (qEnvironmentVariableIsEmpty(pszName))
+            qputenv(pszName, strHome + pszDefault);
+    const QString strOwnHome = strTempFolder + "/home";
+    if (QDir().mkpath(strOwnHome))
+        qputenv("HOME", QFile::encodeName(strOwnHome));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,6 +42,7 @@ int main(int argc, char** argv)
         // Open to every user like the system's temporary folder, for tests that drop their privileges.
         chmod(QFile::encodeName(cTempFolder.path()).constData(), 01777);
         setenv("TMPDIR", QFile::encodeName(cTempFolder.path()).constData(), 1);
+        UseProcessOwnTestHome(cTempFolder.path());
     }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CTestEnvironment);
