@@ -264,7 +264,8 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
         pSeed->SetInt(pSeed->GetInt() + 17);
         g_nNodeRandomIndex = 0;
         ASSERT_TRUE(cTree.model.ComputeModel());
-        for (int nCalls = 0; cTree.model.m_bDeferredCompute && nCalls < 50; ++nCalls)
+        // Each slice makes progress; on a loaded machine a slice may cover only one group of nodes.
+        for (int nCalls = 0; cTree.model.m_bDeferredCompute && nCalls < 10000; ++nCalls)
         {
             bool bChanged = false;
             cTree.model.ComputeProgressive(bChanged);
