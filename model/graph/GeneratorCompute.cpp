@@ -750,7 +750,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                 // out would be passed over for good when a later node of its group changed (the next
                 // slice resumes at the lowest changed node), and its children would be made after
                 // those of the later node, out of node order. A group has one node per worker, so
-                // the slice runs over by one node at most.
+                // the slice runs over by the rest of one group at most.
                 const size_t t = static_cast<size_t>(omp_get_thread_num());
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
                 if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))

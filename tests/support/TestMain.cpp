@@ -9,24 +9,32 @@
 
 namespace
 {
-// Qt's test-mode folders (the shader cache, the user's render modes and settings of the tests that
-// switch it on) lie under the home folder, so parallel test processes would write and delete one
-// another's files. Each process gets a home folder of its own inside its temporary folder. The XDG
-// folders keep the places they had, so the driver's and the font library's caches and every folder
-// outside the test mode stay where they were.
+// The program's own cache (its shader cache file) and Qt's test-mode folders (the shader cache, the
+// user's render modes and settings of the tests that switch it on) lie under the home and cache folders,
+// so parallel test processes would write and delete one another's files. Each process gets a home and
+// a cache folder of its own inside its temporary folder. The driver keeps its shader cache where it was
+// (it only grows, and sharing it saves every process its compiles); the configuration and data folders
+// keep their places unless a test sets them.
 void UseProcessOwnTestHome(const QString& strTempFolder)
 {
     const QByteArray strHome = qgetenv("HOME");
     if (strHome.isEmpty())
         return;
-    const std::pair<const char*, const char*> aFolders[] = {
-        {"XDG_CACHE_HOME", "/.cache"}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}};
+    const QByteArray strCache =
+        qEnvironmentVariableIsEmpty("XDG_CACHE_HOME") ? strHome + "/.cache" : qgetenv("XDG_CACHE_HOME");
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR"))
+        qputenv("MESA_SHADER_CACHE_DIR", strCache + "/mesa_shader_cache");
+    const std::pair<const char*, const char*> aFolders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                            {"XDG_DATA_HOME", "/.local/share"}};
     for (const auto& [pszName, pszDefault] : aFolders)
         if (qEnvironmentVariableIsEmpty(pszName))
             qputenv(pszName, strHome + pszDefault);
     const QString strOwnHome = strTempFolder + "/home";
-    if (QDir().mkpath(strOwnHome))
+    if (QDir().mkpath(strOwnHome + "/.cache"))
+    {
         qputenv("HOME", QFile::encodeName(strOwnHome));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(strOwnHome + "/.cache"));
+    }
 }
 } // namespace
 
