@@ -155,10 +155,10 @@ class EyeBezierSpline
     // curve), then answers positions spread by their cumulative weight. Not cached.
     void BuildDistribution(unsigned int uiCount, std::vector<float>& aPositions, float fPower);
     // Draws a position by weight: advances the random index by one, then finds the first sample at
-    // which the draw, less the heights up to and including it, reaches 0 (a binary search over running sums; the
-    // samples are walked only where float rounding decides it). vResult = (position, remainder of the
-    // draw at that sample; off the walk's float remainder by rounding only). False, index untouched,
-    // when the total weight is not positive.
+    // which the draw, less the heights up to and including it, reaches 0 (a binary search over running
+    // sums; the samples are walked only where float rounding decides it). vResult = (position,
+    // remainder of the draw at that sample; off the walk's float remainder by rounding only). False,
+    // index untouched, when the total weight is not positive.
     bool RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
                       const EyeBezierSpline* pSecond = nullptr) const;
 

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 SNodeServices g_sNodeServices;
 
 namespace
