@@ -203,6 +203,13 @@ bool CTreeDocument::ReadOpenedFile(EyeMasterXMLInterface& xml, const std::string
     const std::string strTextureSaveFormat = m_strTextureSaveFormat;
     const bool bAssetChoicesStale = m_bAssetChoicesStale;
 
+    // Stopping a running leaf-collision pass ends it as if it had finished, and reading the file's
+    // generators asks for a compute: a refused file leaves the former model as it was, with the pass
+    // still due, the last pass's counts, and no compute asked for that it did not need before.
+    const bool bCollisionPassDue = rModel.m_bCollisionPassDue;
+    const int32_t nCollisionLeafFaces = rModel.m_nCollisionRemovedLeafFaces;
+    const int32_t nCollisionFrondFaces = rModel.m_nCollisionRemovedFrondFaces;
+    const bool bNeedsCompute = rModel.m_bNeedsCompute;
     rModel.StopCollisionThread();
     CTreeModel::SDetachedObjects sFormer;
     rModel.DetachAllObjects(sFormer);
@@ -237,6 +244,10 @@ bool CTreeDocument::ReadOpenedFile(EyeMasterXMLInterface& xml, const std::string
     rModel.m_guid = guidModel;
     rModel.m_sModelStatistics = sStatistics;
     rModel.m_sCollisionGenerationSettings = sCollisionSettings;
+    rModel.m_bCollisionPassDue = bCollisionPassDue;
+    rModel.m_nCollisionRemovedLeafFaces = nCollisionLeafFaces;
+    rModel.m_nCollisionRemovedFrondFaces = nCollisionFrondFaces;
+    rModel.m_bNeedsCompute = bNeedsCompute;
     if (rModel.m_uiDrawFlags != uiDrawFlags)
         ApplyDrawFlags(uiDrawFlags);
     m_mapQuickSaveSettings = mapQuickSaveSettings;

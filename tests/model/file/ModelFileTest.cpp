@@ -970,6 +970,90 @@ TEST_F(ModelFileTest, DamageFoundLateInTheReadPutsTheFormerModelBack)
     EXPECT_EQ(m_pDocument->m_mapQuickSaveSettings.count("fbx"), 1u);
 }
 
+// Opening stops the leaf-collision pass of the open model (the read replaces the objects it works on),
+// and the stop finishes the pass early. A refused file leaves the model as it was: no compute is asked
+// for, a pass that was running or due starts again at the next idle step, and the counts of the last
+// finished pass stay.
+TEST_F(ModelFileTest, RefusedFileLeavesTheStoppedCollisionPassDue)
+{
+    // The model's thread as the real one behaves: waiting for it finishes its pass.
+    class CFinishingCollisionThread : public CModelCollisionThread
+    {
+      public:
+        explicit CFinishingCollisionThread(CTreeModel& rModel) : m_rModel(rModel) {}
+        void Start() override
+        {
+            m_bRunning = true;
+            ++m_nStarts;
+        }
+        bool IsRunning() const override { return m_bRunning; }
+        void Wait() override
+        {
+            if (!m_bRunning)
+                return;
+            m_bRunning = false;
+            ++m_nStops;
+            m_rModel.FinishCollisionPass();
+        }
+        CTreeModel& m_rModel;
+        bool m_bRunning = false;
+        int m_nStarts = 0;
+        int m_nStops = 0;
+    };
+
+    const std::string strDamaged = Path("damaged-collision.gxm");
+    WriteFileBytes(strDamaged,
+                   ReplaceElementTextAfter(ValidFileText(), "<Node Type=\"Tree\">", "GUID", "not-a-guid"));
+    // The open model is computed, with leaf collision on.
+    BuildRichModel(*m_pDocument);
+    Model().m_eCollisionQuality = 1;
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_FALSE(Model().m_bNeedsCompute);
+    delete Model().m_pCollisionThread;
+    auto* pThread = new CFinishingCollisionThread(Model());
+    Model().m_pCollisionThread = pThread;
+    // The stop happens only outside batch mode.
+    m_pApp->SetBatchMode(false);
+
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bRunning;
+        bool m_bDue;
+    };
+    const SCase asCases[] = {
+        {"running", true, true}, {"due, not started", false, true}, {"done", false, false}};
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        pThread->m_bRunning = sCase.m_bRunning;
+        pThread->m_nStarts = 0;
+        pThread->m_nStops = 0;
+        Model().m_bCollisionPassDue = sCase.m_bDue;
+        Model().m_bPostComputeDue = true;
+        Model().m_nCollisionRemovedLeafFaces = 12;
+        Model().m_nCollisionRemovedFrondFaces = 3;
+        // What the stopped pass had counted so far.
+        Model().m_nCollisionCullingLeafFaces = 5;
+        Model().m_nCollisionCullingFrondFaces = 1;
+        {
+            CCapturedOutput cOutput(false);
+            EXPECT_FALSE(m_pDocument->Open(strDamaged, true));
+        }
+        EXPECT_EQ(pThread->m_nStops, sCase.m_bRunning ? 1 : 0);
+        EXPECT_FALSE(pThread->IsRunning());
+        EXPECT_FALSE(Model().m_bNeedsCompute);
+        EXPECT_EQ(Model().m_bCollisionPassDue, sCase.m_bDue);
+        EXPECT_EQ(Model().m_nCollisionRemovedLeafFaces, 12);
+        EXPECT_EQ(Model().m_nCollisionRemovedFrondFaces, 3);
+        // The next idle step starts the pass again when it was due.
+        Model().IdleStep(false);
+        EXPECT_EQ(pThread->m_nStarts, sCase.m_bDue ? 1 : 0);
+        pThread->m_bRunning = false;
+    }
+    m_pApp->SetBatchMode(true);
+}
+
 TEST_F(ModelFileTest, MissingAndCompiledFilesAreRefused)
 {
     {
