@@ -52,7 +52,6 @@ class CNodeGuidCacheScope
 void CTreeDocument::PrepareCheckDocument(const CTreeDocument& rOriginal)
 {
     m_bCheckOnly = true;
-    m_pCheckedDocument = const_cast<CTreeDocument*>(&rOriginal);
     // The scratch model knows every node kind the document's model knows.
     for (CNode* pTemplate : rOriginal.m_cTreeModel.m_vNodeTemplates)
     {
@@ -83,7 +82,7 @@ bool CTreeDocument::CheckFileBody(EyeMasterXMLInterface& xml, EFileRead eRead, c
         switch (eRead)
         {
         case EFileRead::eImport:
-            bComplete = cCheck.ReadImportBody(xml, std::string(), strVersion, *pOptions);
+            bComplete = cCheck.ReadImportBody(xml, strVersion, *pOptions);
             break;
         case EFileRead::eTemplate:
         {
@@ -370,10 +369,9 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
 // ---------------------------------------------------------------------------------------------
 // Import
 
-bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strPath, const std::string& strVersion,
+bool CTreeDocument::ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strVersion,
                                    const STreeImportOptions& sOptions)
 {
-    (void)strPath;
     STreeImportContext sContext;
     m_mapGuidToObject.clear();
     CNodeGuidCacheScope cCache;
@@ -474,7 +472,7 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
                 bReported = true;
             }
             else if (CheckFileBody(xml, EFileRead::eImport, &sOptions, sDamage))
-                bRead = ReadImportBody(xml, strPath, strVersion, sOptions);
+                bRead = ReadImportBody(xml, strVersion, sOptions);
             m_strBaseFolder.clear();
         }
         m_bSerializerBusy = false;

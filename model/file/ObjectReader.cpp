@@ -484,12 +484,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
     }
     if (xml.EnterChild("Properties"))
     {
-        // A document checking a file for another has not got that document's own properties: their
-        // values are checked against the other document's types.
-        if (pObject == this && m_pCheckedDocument != nullptr)
-            CheckPropertyRecords(xml, m_pCheckedDocument);
-        else
-            ReadPropertyRecords(xml, pObject, pTargetGenerator, pImport);
+        ReadPropertyRecords(xml, pObject, pTargetGenerator, pImport);
         xml.Parent();
     }
     if (pNode != nullptr && pNode->GetGenerator() != nullptr)
@@ -717,61 +712,6 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
         }
         pObject->Update();
     }
-}
-
-void CTreeDocument::CheckPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject)
-{
-    size_t nRecords = 0;
-    if (xml.FirstChild())
-    {
-        do
-            ++nRecords;
-        while (xml.NextSibling());
-        xml.Parent();
-    }
-    if (nRecords == 0 || !xml.FirstChild())
-        return;
-    do
-    {
-        const std::string strName = xml.ReadString("Name", g_strUnknownGuid);
-        EyeProperty* pProperty = strName != g_strUnknownGuid ? pObject->FindProperty(strName) : nullptr;
-        if (pProperty == nullptr)
-            continue;
-        if (xml.GetName() == "SplineProperty")
-        {
-            CheckCurveRecord(xml);
-            continue;
-        }
-        if (xml.GetName() != "Property")
-            continue;
-        if (pProperty->IsMultiProperty())
-        {
-            const int32_t nRows = ReadCheckedInt(xml, "MultiPropertyChildren", 0);
-            if (nRows < 0 || static_cast<size_t>(nRows) > nRecords)
-                ReportReadDamage("MultiPropertyChildren", std::to_string(nRows));
-        }
-        switch (pProperty->GetType())
-        {
-        case EyeProperty::eInteger:
-            ReadCheckedInt(xml, "Value", 0);
-            break;
-        case EyeProperty::eReal:
-        case EyeProperty::eCurve:
-            ReadCheckedDouble(xml, "Value", 0.0);
-            break;
-        case EyeProperty::eColor:
-        {
-            const std::string strValue = xml.ReadString("Value", std::string());
-            uint32_t uColor = 0;
-            if (!ParseColorText(strValue, uColor))
-                ReportReadDamage("Color " + strName, strValue);
-            break;
-        }
-        default:
-            break;
-        }
-    } while (xml.NextSibling());
-    xml.Parent();
 }
 
 void CTreeDocument::ResolveAssetReferences(EyeProperty& rProperty, uint32_t uValue,

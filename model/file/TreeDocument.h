@@ -247,7 +247,7 @@ class CTreeDocument : public CQtGuiLayer
     // rule script) as an undo snapshot holds them, written into a new document / read back in place.
     void WriteSingletonRecords(EyeMasterXMLInterface& xml);
     void ReadSingletonRecords(EyeMasterXMLInterface& xml);
-    bool ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strPath, const std::string& strVersion,
+    bool ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strVersion,
                         const STreeImportOptions& sOptions);
     void ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplateRead& sRead);
     // Checks for damage the header values Open reads before the damage of its read is collected.
@@ -280,16 +280,10 @@ class CTreeDocument : public CQtGuiLayer
     void FinishModelRead();
     void ApplyWarning(const std::string& strText) const;
 
-    // Checks the values of the property records at the cursor against the types of the object's
-    // properties, without setting anything.
-    void CheckPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyContainer* pObject);
-
     // A scratch document checking a file prints nothing and records nothing.
     bool m_bCheckOnly = false;
     // A read created generators: FinishModelRead refreshes the asset choice lists of the whole model.
     bool m_bAssetChoicesStale = false;
-    // The document a scratch document checks for: its own record is checked against its properties.
-    CTreeDocument* m_pCheckedDocument = nullptr;
 };
 
 // The name of the next incremental save: "oak.gxm" -> "oak_001.gxm", "oak_12.gxm" -> "oak_013.gxm".
