@@ -71,17 +71,19 @@ class CSlowFirstStick : public CTestStickNode
     int m_nSlowMilliseconds = 0;
 };
 
-// Three levels of sticks (7, 9 and 11 per parent unless given); the first stick of the first level is
-// slow.
+// Three levels of sticks (7, 9 and 11 per parent unless given); the first stick of a parent takes the
+// level's milliseconds (30 on the first level, none below unless given).
 struct SSlowFirstTree : STestTree
 {
-    explicit SSlowFirstTree(const std::vector<float>& vChildren = {7.0f, 9.0f, 11.0f})
+    explicit SSlowFirstTree(const std::vector<float>& vChildren = {7.0f, 9.0f, 11.0f},
+                            const std::vector<int>& vSlowMilliseconds = {30})
     {
         CGenerator* pParent = pRootGenerator;
         for (float fChildren : vChildren)
         {
             CSlowFirstStick* pTemplate = new CSlowFirstStick;
-            pTemplate->m_nSlowMilliseconds = m_vLevels.empty() ? 30 : 0;
+            pTemplate->m_nSlowMilliseconds =
+                m_vLevels.size() < vSlowMilliseconds.size() ? vSlowMilliseconds[m_vLevels.size()] : 0;
             model.AddNodeTemplate(pTemplate);
             CGenerator* pLevel = new CGenerator(&model, pTemplate);
             model.AddGenerator(pLevel);
@@ -245,50 +247,75 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
 
 // With background computing, a compute after the first runs in time slices on every thread: a new
 // generation seed on the first level makes every node below the root anew there (the first of them
-// finishing last), and at every thread count the tree, each level's node order and the nodes' random
-// tags come out the same.
+// finishing last). The slices are the short ones of a navigating view, and the first stick of every
+// second-level parent is slow too, so that slices end in the middle of a level's pass. At every thread
+// count the tree, each level's node order and the nodes' random tags come out as those of the same
+// compute made in one go.
 TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCount)
 {
     using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
-    std::string strOneThread;
-    std::vector<std::vector<TNodeKey>> vOneThreadKeys;
-    for (int nThreads : {1, 2, 4, 8})
+    struct SGrown
     {
-        omp_set_num_threads(nThreads);
+        std::string m_strTree;
+        std::vector<std::vector<TNodeKey>> m_vKeys;
+    };
+    // Computes the tree, changes the first level's seed and computes again: in time slices, or in one go
+    // without background computing. Answers the number of slices of the second compute and whether one
+    // of them ended within a level's pass.
+    auto Grow = [](bool bSliced, SGrown& rGrown, int& rnSlices, bool& rbStoppedWithinPass)
+    {
         TreeModelTest::CScopedComputeApp cApp;
-        cApp.m_bBackgroundComputing = true;
-        SSlowFirstTree cTree;
+        cApp.m_bBackgroundComputing = bSliced;
+        SSlowFirstTree cTree({7.0f, 9.0f, 11.0f}, {30, 8});
         ASSERT_TRUE(cTree.model.ComputeModel());
         EyeProperty* pSeed = cTree.m_vLevels.front()->FindProperty("Random Seeds:Generation");
         ASSERT_NE(pSeed, nullptr);
         pSeed->SetInt(pSeed->GetInt() + 17);
         g_nNodeRandomIndex = 0;
+        // The model already works in time slices (as after a long compute).
+        cTree.model.m_eComputeStyle = bSliced ? 1 : 0;
+        cApp.m_abNavigating[0] = true;
         ASSERT_TRUE(cTree.model.ComputeModel());
         // Each slice makes progress; on a loaded machine a slice may cover only one group of nodes.
-        for (int nCalls = 0; cTree.model.m_bDeferredCompute && nCalls < 10000; ++nCalls)
+        rnSlices = 1;
+        rbStoppedWithinPass = false;
+        for (; cTree.model.m_bDeferredCompute && rnSlices < 10000; ++rnSlices)
         {
+            for (CGenerator* pLevel : cTree.m_vLevels)
+            {
+                if (pLevel->m_bProgressiveStarted && !pLevel->m_bProgressiveDone && pLevel->m_nResumeIndex > 0)
+                    rbStoppedWithinPass = true;
+            }
             bool bChanged = false;
             cTree.model.ComputeProgressive(bChanged);
         }
         ASSERT_FALSE(cTree.model.m_bDeferredCompute);
-
-        const std::string strTree = DescribeTree(cTree);
-        std::vector<std::vector<TNodeKey>> vKeys;
+        rGrown.m_strTree = DescribeTree(cTree);
         for (CGenerator* pLevel : cTree.m_vLevels)
         {
-            vKeys.emplace_back();
+            rGrown.m_vKeys.emplace_back();
             for (CNode* pNode : pLevel->GetNodes())
-                vKeys.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
-                                          pNode->m_nRandomTag);
+                rGrown.m_vKeys.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
+                                                   pNode->m_nRandomTag);
         }
-        if (nThreads == 1)
-        {
-            strOneThread = strTree;
-            vOneThreadKeys = vKeys;
-            EXPECT_GT(vKeys.back().size(), 200u);
-            continue;
-        }
-        EXPECT_EQ(strTree, strOneThread) << nThreads << " threads";
-        EXPECT_EQ(vKeys, vOneThreadKeys) << nThreads << " threads";
+    };
+
+    omp_set_num_threads(1);
+    SGrown sInOneGo;
+    int nSlices = 0;
+    bool bStoppedWithinPass = false;
+    Grow(false, sInOneGo, nSlices, bStoppedWithinPass);
+    ASSERT_EQ(nSlices, 1);
+    ASSERT_EQ(sInOneGo.m_vKeys.size(), 3u);
+    EXPECT_GT(sInOneGo.m_vKeys.back().size(), 200u);
+    for (int nThreads : {1, 2, 4, 8})
+    {
+        omp_set_num_threads(nThreads);
+        SGrown sSliced;
+        Grow(true, sSliced, nSlices, bStoppedWithinPass);
+        EXPECT_GT(nSlices, 2) << nThreads << " threads";
+        EXPECT_TRUE(bStoppedWithinPass) << nThreads << " threads";
+        EXPECT_EQ(sSliced.m_strTree, sInOneGo.m_strTree) << nThreads << " threads";
+        EXPECT_EQ(sSliced.m_vKeys, sInOneGo.m_vKeys) << nThreads << " threads";
     }
 }
