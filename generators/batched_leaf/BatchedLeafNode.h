@@ -15,6 +15,7 @@
 #include "model/geometry/DebugGeometry.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/GenerationMessages.h"
 #include "model/graph/Node.h"
 #include "model/graph/Placement.h"
 
@@ -318,7 +319,7 @@ class CBatchedLeafNode : public CNode
     // The mesh level chosen by "Leaves:Resolution:Mesh LOD"; -2 the built-in leaf (with bFallback).
     int32_t GetMeshLodChoice(bool bFallback) const;
     void BuildLeafTypes();
-    void PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::vector<int32_t>& vCounters,
+    void PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::vector<SThreadSlot<int32_t>>& vCounters,
                      int32_t nBatchesPerThread, CGenerator* pParentGenerator);
     float ComputeSeasonValue(const SPlacement& rPlacement, SRandomStream& rStream, bool& rbFallen,
                              bool& rbGone) const;

@@ -107,7 +107,8 @@ void CBatchedLeafNode::ComputeBatched()
             g_pSysApp->MakeGLContextCurrent();
         m_vBatches.resize(nBatches);
     }
-    std::vector<int32_t> vCounters(static_cast<size_t>(nThreads), 0);
+    // One counter per thread, each on its own cache line: every parent a thread places bumps its own.
+    std::vector<SThreadSlot<int32_t>> vCounters(static_cast<size_t>(nThreads), SThreadSlot<int32_t>(0));
 
     const size_t nReserve = 10u * pParentGenerator->GetNodes().size() / static_cast<size_t>(nThreads);
     const size_t nTypes = m_vLeafTypes.size();
@@ -210,8 +211,9 @@ void CBatchedLeafNode::BuildLeafTypes()
     }
 }
 
-void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::vector<int32_t>& vCounters,
-                                   int32_t nBatchesPerThread, CGenerator* pParentGenerator)
+void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
+                                   std::vector<SThreadSlot<int32_t>>& vCounters, int32_t nBatchesPerThread,
+                                   CGenerator* pParentGenerator)
 {
     const std::vector<CNode*>& vParents = pParentGenerator->GetNodes();
     const int nParents = static_cast<int>(vParents.size());
@@ -230,7 +232,7 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning, std::v
             if (pParent == nullptr || n >= nThreadCount || !pParent->IsPresent() ||
                 pParent->IsHiddenOrIsolated())
                 continue;
-            int32_t& rnCounter = vCounters[static_cast<size_t>(n)];
+            int32_t& rnCounter = vCounters[static_cast<size_t>(n)].m_value;
             ++rnCounter;
             SBatchedLeafBatch& rBatch = m_vBatches[static_cast<size_t>((rnCounter % c) + n * c)];
             const size_t nFirst = rBatch.m_vPlacements.size();
