@@ -2,10 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -20,21 +23,34 @@ void UseProcessOwnTestHome(const QString& strTempFolder)
     const QByteArray strHome = qgetenv("HOME");
     if (strHome.isEmpty())
         return;
-    const QByteArray strCache =
-        qEnvironmentVariableIsEmpty("XDG_CACHE_HOME") ? strHome + "/.cache" : qgetenv("XDG_CACHE_HOME");
+    // The driver's folder: the cache home, or the ".cache" folder of the user's home as the account
+    // names it (not $HOME); it appends its own folder name ("mesa_shader_cache") to the one it is given.
     if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR"))
-        qputenv("MESA_SHADER_CACHE_DIR", strCache + "/mesa_shader_cache");
+    {
+        QByteArray strDriverCache = qgetenv("XDG_CACHE_HOME");
+        if (strDriverCache.isEmpty())
+        {
+            const passwd* pAccount = getpwuid(getuid());
+            strDriverCache = (pAccount != nullptr && pAccount->pw_dir != nullptr ? QByteArray(pAccount->pw_dir)
+                                                                                  : strHome) +
+                             "/.cache";
+        }
+        qputenv("MESA_SHADER_CACHE_DIR", strDriverCache);
+    }
     const std::pair<const char*, const char*> aFolders[] = {{"XDG_CONFIG_HOME", "/.config"},
                                                             {"XDG_DATA_HOME", "/.local/share"}};
     for (const auto& [pszName, pszDefault] : aFolders)
         if (qEnvironmentVariableIsEmpty(pszName))
             qputenv(pszName, strHome + pszDefault);
     const QString strOwnHome = strTempFolder + "/home";
-    if (QDir().mkpath(strOwnHome + "/.cache"))
+    if (!QDir().mkpath(strOwnHome + "/.cache"))
     {
-        qputenv("HOME", QFile::encodeName(strOwnHome));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(strOwnHome + "/.cache"));
+        std::fprintf(stderr, "Could not make the test's own home folder %s: the tests share the real one.\n",
+                     qPrintable(strOwnHome));
+        return;
     }
+    qputenv("HOME", QFile::encodeName(strOwnHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(strOwnHome + "/.cache"));
 }
 } // namespace
 
