@@ -36,6 +36,8 @@ struct SBenchTree : STestTree
             m_vLevels.push_back(pLevel);
             pParent = pLevel;
         }
+        // New generators seed from the clock: fixed seeds make every case and run grow the same tree.
+        FixModelSeeds(model);
     }
 
     static CSplineProperty* Curve(CGenerator* pGenerator, const char* szName)
