@@ -31,9 +31,8 @@ void UseProcessOwnTestHome(const QString& strTempFolder)
         if (strDriverCache.isEmpty())
         {
             const passwd* pAccount = getpwuid(getuid());
-            strDriverCache = (pAccount != nullptr && pAccount->pw_dir != nullptr ? QByteArray(pAccount->pw_dir)
-                                                                                  : strHome) +
-                             "/.cache";
+            const bool bAccountHome = pAccount != nullptr && pAccount->pw_dir != nullptr;
+            strDriverCache = (bAccountHome ? QByteArray(pAccount->pw_dir) : strHome) + "/.cache";
         }
         qputenv("MESA_SHADER_CACHE_DIR", strDriverCache);
     }

@@ -283,7 +283,8 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
         {
             for (CGenerator* pLevel : cTree.m_vLevels)
             {
-                if (pLevel->m_bProgressiveStarted && !pLevel->m_bProgressiveDone && pLevel->m_nResumeIndex > 0)
+                const bool bUnfinished = pLevel->m_bProgressiveStarted && !pLevel->m_bProgressiveDone;
+                if (bUnfinished && pLevel->m_nResumeIndex > 0)
                     rbStoppedWithinPass = true;
             }
             bool bChanged = false;
