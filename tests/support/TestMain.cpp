@@ -23,9 +23,12 @@ void UseProcessOwnTestHome(const QString& strTempFolder)
     const QByteArray strHome = qgetenv("HOME");
     if (strHome.isEmpty())
         return;
-    // The driver's folder: the cache home, or the ".cache" folder of the user's home as the account
-    // names it (not $HOME); it appends its own folder name ("mesa_shader_cache") to the one it is given.
-    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR"))
+    // The driver's folder, unless one is set (also under the driver's older name): the cache home, or the
+    // ".cache" folder of the user's home as the account names it (not $HOME); the driver appends its own
+    // folder name ("mesa_shader_cache") to the one it is given.
+    const bool bDriverCacheSet =
+        !qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR") || !qEnvironmentVariableIsEmpty("MESA_GLSL_CACHE_DIR");
+    if (!bDriverCacheSet)
     {
         QByteArray strDriverCache = qgetenv("XDG_CACHE_HOME");
         if (strDriverCache.isEmpty())
