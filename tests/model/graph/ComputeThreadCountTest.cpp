@@ -258,11 +258,13 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
     {
         std::string m_strTree;
         std::vector<std::vector<TNodeKey>> m_vKeys;
+        // The slices of the second compute, and whether one of them ended within a level's pass.
+        int m_nSlices = 1;
+        bool m_bStoppedWithinPass = false;
     };
     // Computes the tree, changes the first level's seed and computes again: in time slices, or in one go
-    // without background computing. Answers the number of slices of the second compute and whether one
-    // of them ended within a level's pass.
-    auto Grow = [](bool bSliced, SGrown& rGrown, int& rnSlices, bool& rbStoppedWithinPass)
+    // without background computing.
+    auto Grow = [](bool bSliced, SGrown& rGrown)
     {
         TreeModelTest::CScopedComputeApp cApp;
         cApp.m_bBackgroundComputing = bSliced;
@@ -277,15 +279,13 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
         cApp.m_abNavigating[0] = true;
         ASSERT_TRUE(cTree.model.ComputeModel());
         // Each slice makes progress; on a loaded machine a slice may cover only one group of nodes.
-        rnSlices = 1;
-        rbStoppedWithinPass = false;
-        for (; cTree.model.m_bDeferredCompute && rnSlices < 10000; ++rnSlices)
+        for (; cTree.model.m_bDeferredCompute && rGrown.m_nSlices < 10000; ++rGrown.m_nSlices)
         {
             for (CGenerator* pLevel : cTree.m_vLevels)
             {
                 const bool bUnfinished = pLevel->m_bProgressiveStarted && !pLevel->m_bProgressiveDone;
                 if (bUnfinished && pLevel->m_nResumeIndex > 0)
-                    rbStoppedWithinPass = true;
+                    rGrown.m_bStoppedWithinPass = true;
             }
             bool bChanged = false;
             cTree.model.ComputeProgressive(bChanged);
@@ -303,19 +303,17 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
 
     omp_set_num_threads(1);
     SGrown sInOneGo;
-    int nSlices = 0;
-    bool bStoppedWithinPass = false;
-    Grow(false, sInOneGo, nSlices, bStoppedWithinPass);
-    ASSERT_EQ(nSlices, 1);
+    Grow(false, sInOneGo);
+    ASSERT_EQ(sInOneGo.m_nSlices, 1);
     ASSERT_EQ(sInOneGo.m_vKeys.size(), 3u);
     EXPECT_GT(sInOneGo.m_vKeys.back().size(), 200u);
     for (int nThreads : {1, 2, 4, 8})
     {
         omp_set_num_threads(nThreads);
         SGrown sSliced;
-        Grow(true, sSliced, nSlices, bStoppedWithinPass);
-        EXPECT_GT(nSlices, 2) << nThreads << " threads";
-        EXPECT_TRUE(bStoppedWithinPass) << nThreads << " threads";
+        Grow(true, sSliced);
+        EXPECT_GT(sSliced.m_nSlices, 2) << nThreads << " threads";
+        EXPECT_TRUE(sSliced.m_bStoppedWithinPass) << nThreads << " threads";
         EXPECT_EQ(sSliced.m_strTree, sInOneGo.m_strTree) << nThreads << " threads";
         EXPECT_EQ(sSliced.m_vKeys, sInOneGo.m_vKeys) << nThreads << " threads";
     }
