@@ -266,6 +266,9 @@ TEST(NodePersistenceGraphTest, GraphWrittenAndReadBackComputesTheSameNodes)
         static_cast<CSplineProperty*>(pBranches->FindProperty("Stick:Length"))->SetValue(2.5f);
         BindForce(pBranches, &force);
         setForceGenerators.insert(GuidText(pBranches->m_guid));
+        // New generators seed from the clock; with some seeds the edited trunk stands at the very start
+        // of the root, where its position edit is clamped away. Fixed seeds grow the same tree each time.
+        FixModelSeeds(tree.model);
         tree.Compute();
         ASSERT_EQ(pTrunks->GetNodeCount(), 2u);
         ASSERT_EQ(pBranches->GetNodeCount(), 6u);
