@@ -15,9 +15,9 @@
 #include "model/geometry/DebugGeometry.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
-#include "model/graph/GenerationMessages.h"
 #include "model/graph/Node.h"
 #include "model/graph/Placement.h"
+#include "model/graph/ThreadSlot.h"
 
 #include <cstdint>
 #include <map>

@@ -24,15 +24,6 @@ struct SMessageSet
     std::set<SMessageReporterObject*> m_setReporters;
 };
 
-// A value of one OpenMP worker on a cache line of its own, so that workers writing their own slots of
-// one array never share a line.
-template <typename T> struct alignas(64) SThreadSlot
-{
-    SThreadSlot() = default;
-    SThreadSlot(const T& value) : m_value(value) {}
-    T m_value{};
-};
-
 // One worker's message list, on cache lines of its own.
 struct alignas(64) SThreadMessageList : std::vector<SMessageEntry>
 {

@@ -19,6 +19,7 @@
 #include "model/graph/NodeValue.h"
 #include "model/graph/Placement.h"
 #include "model/graph/PropertySnapshot.h"
+#include "model/graph/ThreadSlot.h"
 
 #include <atomic>
 #include <cstdint>
@@ -533,7 +534,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Update(nPass) of the nodes on nThreads workers; children made by the workers enter the child
     // generators in node order, so the result is the same at every thread count. True when any
     // node computed; the nodes' boxes grow rBounds.
-    bool UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_t nPass, int nThreads, EyeBounds& rBounds);
+    bool UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_t nPass, int nThreads,
+                               EyeBounds& rBounds);
     // The compute steps one at a time, then Update(-1) of the nodes (UpdatePrepassNodes).
     bool RunPrepassSteps(const std::vector<CNode*>& vNodes);
 };
