@@ -2,6 +2,7 @@
 // update drivers of a compute pass (all at once, or in time slices).
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -588,17 +589,17 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
     TWorkerChanges vWorkerChanges(static_cast<size_t>(W));
     // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
-    // cost, large enough that thousands of cheap nodes do not queue on the loop counter.
+    // cost, large enough that thousands of cheap nodes do not queue on a block's counter.
     const int nChunk = std::max(1, nCount / (W * 32));
-#pragma omp parallel for num_threads(W) schedule(dynamic, nChunk)
-    for (int i = 0; i < nCount; ++i)
-    {
-        const size_t t = static_cast<size_t>(omp_get_thread_num());
-        CNode* pNode = vNodes[static_cast<size_t>(i)];
-        if (UpdateKeepingChildChanges(pNode, nPass, i, vWorkerChanges[t].m_value))
-            vChanged[t].m_value = 1;
-        GrowBounds(vBounds[t].m_value, pNode);
-    }
+    ParallelForWithAffinity(nCount, W, nChunk,
+                            [&](int i, int nWorker)
+                            {
+                                const size_t t = static_cast<size_t>(nWorker);
+                                CNode* pNode = vNodes[static_cast<size_t>(i)];
+                                if (UpdateKeepingChildChanges(pNode, nPass, i, vWorkerChanges[t].m_value))
+                                    vChanged[t].m_value = 1;
+                                GrowBounds(vBounds[t].m_value, pNode);
+                            });
     ApplyInNodeOrder(vWorkerChanges);
     bool bChanged = false;
     for (int t = 0; t < W; ++t)

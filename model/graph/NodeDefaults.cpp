@@ -5,6 +5,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
@@ -1691,9 +1692,7 @@ void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bPar
             for (CGenerator* pGenerator : pModel->m_vGenerators)
                 nNodes += pGenerator->GetNodes().size();
     constexpr size_t c_nMinParallelShownNodes = 4096;
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2))                                 \
-    schedule(dynamic, 2) if (nNodes >= c_nMinParallelShownNodes)
-    for (int i = 0; i < nCount; ++i)
+    auto UpdateRun = [&vSubtrees](int i, int)
     {
         const SShownSubtrees& rRun = vSubtrees[static_cast<size_t>(i)];
         for (uint32_t c = rRun.m_nFirst; c < rRun.m_nEnd; ++c)
@@ -1703,7 +1702,17 @@ void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bPar
                 static_cast<CNode*>(pChild)->UpdateShownStateBelow(rRun.m_bParentShown, true,
                                                                    rRun.m_pParent->IsParentOf(pChild));
         }
+    };
+    if (nNodes < c_nMinParallelShownNodes)
+    {
+        for (int i = 0; i < nCount; ++i)
+            UpdateRun(i, 0);
+        return;
     }
+    // The runs come in tree order, as the nodes came in the update: each worker's block holds mostly
+    // the nodes it has just updated.
+    const int nThreads = std::max(1, omp_get_max_threads() / 2);
+    ParallelForWithAffinity(nCount, nThreads, std::max(1, nCount / (nThreads * 32)), UpdateRun);
 }
 
 void CNode::AddMessage(int32_t nMessage)

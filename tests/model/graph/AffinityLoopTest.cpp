@@ -1,0 +1,106 @@
+// The block-affine parallel loop runs every index exactly once, on a worker numbered below the team
+// size it was given, whatever the split of counts, teams and chunks, and also inside another parallel
+// region (where the team shrinks to one thread).
+
+#include "model/graph/AffinityLoop.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct SLoopCase
+{
+    int nCount;
+    int nThreads;
+    int nChunk;
+};
+
+// Runs the loop and checks that each index ran once and on a valid worker.
+void ExpectEveryIndexOnce(const SLoopCase& rCase)
+{
+    const size_t nCount = static_cast<size_t>(std::max(0, rCase.nCount));
+    std::unique_ptr<std::atomic<int>[]> pRuns(new std::atomic<int>[nCount + 1]);
+    for (size_t i = 0; i <= nCount; ++i)
+        pRuns[i] = 0;
+    std::atomic<int> nBadWorkers{0};
+    ParallelForWithAffinity(rCase.nCount, rCase.nThreads, rCase.nChunk,
+                            [&](int i, int t)
+                            {
+                                if (i >= 0 && static_cast<size_t>(i) < nCount)
+                                    ++pRuns[static_cast<size_t>(i)];
+                                else
+                                    ++pRuns[nCount]; // out of range
+                                if (t < 0 || t >= std::max(1, rCase.nThreads))
+                                    ++nBadWorkers;
+                            });
+    int nWrong = 0;
+    for (size_t i = 0; i < nCount; ++i)
+        if (pRuns[i] != 1)
+            ++nWrong;
+    EXPECT_EQ(nWrong, 0) << "indices not run exactly once";
+    EXPECT_EQ(pRuns[nCount].load(), 0) << "indices outside the range";
+    EXPECT_EQ(nBadWorkers.load(), 0) << "worker numbers outside the team";
+}
+
+TEST(AffinityLoop, RunsEveryIndexOnceOnAValidWorker)
+{
+    const SLoopCase aCases[] = {
+        {0, 4, 1},       // nothing to do
+        {1, 4, 1},       // fewer indices than workers: most blocks are empty
+        {3, 4, 1},       //
+        {10, 1, 3},      // one worker runs on the calling thread
+        {1000, 4, 7},    // chunks that do not divide the blocks
+        {1000, 4, 5000}, // one chunk larger than every block
+        {997, 3, 1},     // blocks of unequal length
+        {64, 8, 0},      // a chunk below one is taken as one
+        {5000, 6, 13},   //
+    };
+    const int nSavedThreads = omp_get_max_threads();
+    omp_set_num_threads(8);
+    for (const SLoopCase& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "count " << rCase.nCount << ", threads " << rCase.nThreads
+                                        << ", chunk " << rCase.nChunk);
+        ExpectEveryIndexOnce(rCase);
+    }
+    omp_set_num_threads(nSavedThreads);
+}
+
+TEST(AffinityLoop, UnequalWorkAndANestedCallStillRunEveryIndexOnce)
+{
+    // The first block costs far more than the others: the other workers take its chunks.
+    std::vector<std::atomic<int>> vRuns(400);
+    ParallelForWithAffinity(static_cast<int>(vRuns.size()), 4, 2,
+                            [&](int i, int)
+                            {
+                                if (i < 100)
+                                {
+                                    volatile double f = 0.0;
+                                    for (int k = 0; k < 20000; ++k)
+                                        f = f + k;
+                                }
+                                ++vRuns[static_cast<size_t>(i)];
+                            });
+    for (size_t i = 0; i < vRuns.size(); ++i)
+        ASSERT_EQ(vRuns[i].load(), 1) << "index " << i;
+
+    // Called from inside a parallel region the team has one thread (unless nesting is on), which
+    // works through all blocks.
+    std::atomic<int> nNestedFailures{0};
+#pragma omp parallel num_threads(2)
+    {
+        std::vector<std::atomic<int>> vNested(50);
+        ParallelForWithAffinity(static_cast<int>(vNested.size()), 4, 3,
+                                [&](int i, int) { ++vNested[static_cast<size_t>(i)]; });
+        for (const std::atomic<int>& n : vNested)
+            if (n.load() != 1)
+                ++nNestedFailures;
+    }
+    EXPECT_EQ(nNestedFailures.load(), 0);
+}
+} // namespace
