@@ -32,6 +32,19 @@ inline float NextRandom(SRandomStream& stream)
     return g_afRandomTable[stream];
 }
 
+// The value that draw number k + 1 (k = 0 is the next draw) from the stream would give, leaving the
+// stream where it is: draws far ahead of a shared stream can be made independently of one another.
+inline float RandomAhead(SRandomStream stream, std::uint32_t k)
+{
+    return g_afRandomTable[(stream + k + 1u) % static_cast<std::uint32_t>(c_nRandomTableSize)];
+}
+
+// Moves the stream on by n draws.
+inline void SkipRandom(SRandomStream& stream, std::uint32_t n)
+{
+    stream = (stream + n) % static_cast<std::uint32_t>(c_nRandomTableSize);
+}
+
 constexpr int c_nOctaveNoiseTableSize = 75;
 
 // Fills the octave table (runs of 5, 10, 20 and 40 offsets with ranges +-1, +-0.5, +-0.25, +-0.125)

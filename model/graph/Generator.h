@@ -137,6 +137,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // lists are shared by every node of the generator.
     void BindForcesToNode(CNode* pNode) const;
     void AppendToNodeLists(CNode* pNode);
+    // Grows both node lists by n entries, to be filled through the answered pointers (the all-nodes
+    // list first, the visible list second) before anything else reads or changes the lists.
+    std::pair<CNode**, CNode**> ExtendNodeLists(size_t n);
     // Removes the first occurrence from each list.
     void RemoveNode(CNode* pNode);
     // Writes the nodes at the running index of the output vector, advancing it.

@@ -71,8 +71,8 @@ bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<T
 }
 
 // Makes the kept changes of every worker in the order of the nodes' positions, as a serial update
-// would have made them, and empties the workers' lists.
-void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges)
+// would have made them, and empties the workers' lists; nThreads share the work that needs no order.
+void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges, int nThreads)
 {
     std::vector<TIndexedChanges*> vChildChanges;
     for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
@@ -86,7 +86,7 @@ void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges)
     vInOrder.reserve(vChildChanges.size());
     for (TIndexedChanges* pChanges : vChildChanges)
         vInOrder.push_back(&pChanges->second);
-    CNode::ApplyDeferredChildChanges(vInOrder);
+    CNode::ApplyDeferredChildChanges(vInOrder, nThreads);
     for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
         rSlot.m_value.clear();
 }
@@ -600,7 +600,7 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
                                     vChanged[t].m_value = 1;
                                 GrowBounds(vBounds[t].m_value, pNode);
                             });
-    ApplyInNodeOrder(vWorkerChanges);
+    ApplyInNodeOrder(vWorkerChanges, W);
     bool bChanged = false;
     for (int t = 0; t < W; ++t)
     {
@@ -770,7 +770,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                     GrowBounds(m_vThreadBounds[t].m_value, pNode);
                 }
             }
-            ApplyInNodeOrder(vWorkerChanges);
+            ApplyInNodeOrder(vWorkerChanges, nThreads);
             for (int t = 0; t < nThreads; ++t)
             {
                 if (m_vThreadChanged[static_cast<size_t>(t)].m_value)

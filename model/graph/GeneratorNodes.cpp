@@ -31,6 +31,17 @@ void CGenerator::AppendToNodeLists(CNode* pNode)
     m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
 }
 
+std::pair<CNode**, CNode**> CGenerator::ExtendNodeLists(size_t n)
+{
+    const size_t nNodes = m_vNodes.size();
+    const size_t nVisible = m_vVisibleNodes.size();
+    m_vNodes.resize(nNodes + n, nullptr);
+    m_nNumNodes = static_cast<uint32_t>(m_vNodes.size());
+    m_vVisibleNodes.resize(nVisible + n, nullptr);
+    m_nNumVisibleNodes = static_cast<uint32_t>(m_vVisibleNodes.size());
+    return {m_vNodes.data() + nNodes, m_vVisibleNodes.data() + nVisible};
+}
+
 void CGenerator::BindForcesToNode(CNode* pNode) const
 {
     // Workers of a parallel update bind the children they make: the value is read as it stands (the

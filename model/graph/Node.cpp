@@ -6,6 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/ProgramConstants.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/NodeServices.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 SNodeServices g_sNodeServices;
 
@@ -177,17 +179,79 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
     s_pDeferredChildChanges = m_pPrevious;
 }
 
-void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder)
+// Each parent's first draw of the shared stream and first place in the lists follow from the counts
+// alone. When every new node goes to the same generator (the usual case: one child generator), its
+// lists grow at once and the workers write the entries and the tags, each mostly for the parents whose
+// records and children it made itself; otherwise the lists take the new nodes in parent order on this
+// thread, and only the tags are shared out.
+void CNode::ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads)
 {
-    // One pass in parent order, on this thread: a node takes a tag and is appended to two lists, a few
-    // stores that cost less than starting a thread team and waiting for its slowest member.
+    const SRandomStream uiStart = g_nNodeRandomIndex;
+    std::vector<uint32_t> vFirst(vInOrder.size());
+    uint32_t nCreated = 0;
+    CGenerator* pOnly = nullptr;
+    bool bOneGenerator = true;
+    for (size_t e = 0; e < vInOrder.size(); ++e)
+    {
+        const SDeferredChildChanges& rChanges = *vInOrder[e];
+        vFirst[e] = nCreated;
+        if (rChanges.m_vCreated.empty())
+            continue;
+        nCreated += static_cast<uint32_t>(rChanges.m_vCreated.size());
+        if (!rChanges.m_bOneGenerator || (pOnly != nullptr && rChanges.m_pOnlyGenerator != pOnly))
+            bOneGenerator = false;
+        pOnly = rChanges.m_pOnlyGenerator;
+    }
+    CNode** ppNodes = nullptr;
+    CNode** ppVisible = nullptr;
+    if (bOneGenerator && pOnly != nullptr)
+        std::tie(ppNodes, ppVisible) = pOnly->ExtendNodeLists(nCreated);
+    else
+        for (const SDeferredChildChanges* pChanges : vInOrder)
+            for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)
+                if (pGenerator != nullptr)
+                    pGenerator->AppendToNodeLists(pNode);
+    const int nCount = static_cast<int>(vInOrder.size());
+    ParallelForWithAffinity(nCount, nThreads, std::max(1, nCount / (nThreads * 32)),
+                            [&](int e, int)
+                            {
+                                uint32_t k = vFirst[static_cast<size_t>(e)];
+                                for (const auto& rCreated : vInOrder[static_cast<size_t>(e)]->m_vCreated)
+                                {
+                                    CNode* pNode = rCreated.first;
+                                    pNode->m_nRandomTag =
+                                        static_cast<int32_t>(RandomAhead(uiStart, k) * 1024.0f);
+                                    if (ppNodes != nullptr)
+                                    {
+                                        ppNodes[k] = pNode;
+                                        ppVisible[k] = pNode;
+                                    }
+                                    ++k;
+                                }
+                            });
+    SkipRandom(g_nNodeRandomIndex, nCreated);
+}
+
+void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads)
+{
+    size_t nCreated = 0;
     for (const SDeferredChildChanges* pChanges : vInOrder)
-        for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)
-        {
-            pNode->DrawRandomTag();
-            if (pGenerator != nullptr)
-                pGenerator->AppendToNodeLists(pNode);
-        }
+        nCreated += pChanges->m_vCreated.size();
+    // A few hundred nodes cost less than waking a thread team: one pass in parent order, each node
+    // taking its tag and joining its lists.
+    constexpr size_t c_nMinParallelNodes = 2048;
+    if (nThreads <= 1 || nCreated < c_nMinParallelNodes)
+    {
+        for (const SDeferredChildChanges* pChanges : vInOrder)
+            for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)
+            {
+                pNode->DrawRandomTag();
+                if (pGenerator != nullptr)
+                    pGenerator->AppendToNodeLists(pNode);
+            }
+    }
+    else
+        ApplyCreatedInParallel(vInOrder, nThreads);
     // Removals after all creations: taking a node out of a list and appending another to it give the
     // same list in either order.
     for (SDeferredChildChanges* pChanges : vInOrder)
@@ -196,6 +260,8 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
             pNode->DeleteSubtree(true, true);
         pChanges->m_vCreated.clear();
         pChanges->m_vRemoved.clear();
+        pChanges->m_pOnlyGenerator = nullptr;
+        pChanges->m_bOneGenerator = true;
     }
 }
 

@@ -964,6 +964,20 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     {
         std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
+        // The generator of every created node while they all have one and the same (else null), so
+        // that applying the changes need not read each record to know which lists grow.
+        CGenerator* m_pOnlyGenerator = nullptr;
+        bool m_bOneGenerator = true;
+
+        void AddCreated(CNode* pNode, CGenerator* pGenerator)
+        {
+            if (m_vCreated.empty())
+                m_pOnlyGenerator = pGenerator;
+            else if (pGenerator != m_pOnlyGenerator)
+                m_pOnlyGenerator = nullptr;
+            m_bOneGenerator = m_bOneGenerator && m_pOnlyGenerator != nullptr;
+            m_vCreated.emplace_back(pNode, pGenerator);
+        }
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and
     // links its new nodes without the child-generation section and records the shared-list changes in
@@ -983,8 +997,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // order: each created node takes the next position of the shared random stream as its tag and is
     // appended to its generator's lists; then each removed child is deleted with its subtree. In a
     // fixed order the nodes draw the same stream positions and stand in the same list order at every
-    // thread count.
-    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder);
+    // thread count. Many tags are written by a team of nThreads, each parent's on one worker.
+    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder,
+                                          int nThreads = 1);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
 
@@ -1116,6 +1131,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void DrawRandomTag();
     // The changes the child generation of this thread records instead of making (null: make them).
     static thread_local SDeferredChildChanges* s_pDeferredChildChanges;
+    // The node creations of ApplyDeferredChildChanges on a team of nThreads.
+    static void ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads);
     // Set while a worker makes a node whose tag is drawn when its creation is applied.
     static thread_local bool s_bDeferNodeTag;
     // Child generation without the critical section (the caller serialises it).

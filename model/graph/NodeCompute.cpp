@@ -401,7 +401,7 @@ void CNode::GenerateChildNodes(bool bLock)
                     if (pDeferred)
                     {
                         pGenerator->BindForcesToNode(pChild);
-                        pDeferred->m_vCreated.emplace_back(pChild, pGenerator);
+                        pDeferred->AddCreated(pChild, pGenerator);
                     }
                     else
                         pGenerator->AddNode(pChild);

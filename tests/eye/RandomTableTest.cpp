@@ -76,6 +76,25 @@ TEST(RandomTableTest, DrawAdvancesFirstAndWrapsAfter9999)
     EXPECT_EQ(stream, 1u);
 }
 
+TEST(RandomTableTest, DrawsAheadAndSkipsMatchSuccessiveDraws)
+{
+    // Over more than two turns of the table, from starts next to the wrap and in between.
+    for (SRandomStream uiStart : {0u, 4711u, 9998u, 9999u})
+    {
+        SRandomStream stream = uiStart;
+        for (std::uint32_t k = 0; k < 25000; ++k)
+        {
+            const float fDrawn = NextRandom(stream);
+            ASSERT_EQ(RandomAhead(uiStart, k), fDrawn) << "start " << uiStart << ", draw " << k;
+        }
+        SRandomStream skipped = uiStart;
+        SkipRandom(skipped, 25000);
+        EXPECT_EQ(skipped, stream) << "start " << uiStart;
+        SkipRandom(skipped, 0);
+        EXPECT_EQ(skipped, stream);
+    }
+}
+
 TEST(RandomTableTest, OctaveNoiseTableDrawsInterleaved)
 {
     float afTable[c_nOctaveNoiseTableSize];

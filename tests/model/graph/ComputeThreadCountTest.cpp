@@ -245,6 +245,68 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
     }
 }
 
+TEST_F(ComputeThreadCountTest, ChildrenOfTwoGeneratorsUnderOneParentKeepListsAndTagsAtEveryThreadCount)
+{
+    // Root -> 7 -> 9, and under each of the 63 nodes two sibling generators of 40 each: the last wave
+    // makes 5,040 nodes, every parent's children going to two lists.
+    struct STwoChildTree : SSlowFirstTree
+    {
+        STwoChildTree() : SSlowFirstTree({7.0f, 9.0f}, {0})
+        {
+            CGenerator* pParent = m_vLevels.back();
+            for (int i = 0; i < 2; ++i)
+            {
+                CSlowFirstStick* pTemplate = new CSlowFirstStick;
+                model.AddNodeTemplate(pTemplate);
+                CGenerator* pLevel = new CGenerator(&model, pTemplate);
+                model.AddGenerator(pLevel);
+                model.CreateLink(pParent, pLevel);
+                SThreadTree::Curve(pLevel, "Generation:Frequency")->SetValue(40.0f);
+                m_vSiblings.push_back(pLevel);
+            }
+            FixModelSeeds(model);
+        }
+        std::vector<CGenerator*> m_vSiblings;
+    };
+    // Per sibling generator, every node in list order: its parent's seed id, its own, its tag.
+    using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
+    std::vector<std::vector<TNodeKey>> vOneThread;
+    SRandomStream uiOneThreadEnd = 0;
+    for (int nThreads : {1, 2, 8})
+    {
+        omp_set_num_threads(nThreads);
+        g_nNodeRandomIndex = 9000; // the stream wraps during the last wave
+        STwoChildTree cTree;
+        cTree.Compute();
+        std::vector<std::vector<TNodeKey>> vLists;
+        for (CGenerator* pSibling : cTree.m_vSiblings)
+        {
+            vLists.emplace_back();
+            // In the order of a serial update: parent after parent as they stand in their list.
+            const std::vector<CNode*>& vParents = cTree.m_vLevels.back()->GetNodes();
+            size_t nParentAt = 0;
+            for (CNode* pNode : pSibling->GetNodes())
+            {
+                while (nParentAt < vParents.size() && vParents[nParentAt] != pNode->GetParentNode())
+                    ++nParentAt;
+                ASSERT_LT(nParentAt, vParents.size()) << nThreads << " threads: parents out of order";
+                vLists.back().emplace_back(pNode->GetParentNode()->m_uiSeedId, pNode->m_uiSeedId,
+                                           pNode->m_nRandomTag);
+            }
+            ASSERT_EQ(vLists.back().size(), 63u * 40u) << nThreads << " threads";
+            ASSERT_EQ(pSibling->GetVisibleNodes().size(), pSibling->GetNodes().size());
+        }
+        if (nThreads == 1)
+        {
+            vOneThread = vLists;
+            uiOneThreadEnd = g_nNodeRandomIndex;
+            continue;
+        }
+        EXPECT_EQ(vLists, vOneThread) << nThreads << " threads";
+        EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
+    }
+}
+
 // With background computing, a compute after the first runs in time slices on every thread: a new
 // generation seed on the first level makes every node below the root anew there (the first of them
 // finishing last). The slices are the short ones of a navigating view, and the first stick of every
