@@ -1,10 +1,11 @@
 #pragma once
-// A parallel loop over [0, n) that keeps each worker on its own share first. Worker t starts with the
-// t-th of n contiguous blocks and, once that runs dry, takes chunks from the other blocks. The node
-// lists keep the children of one parent together, in parent order, so a block holds mostly the nodes
-// that the same worker made or updated just before: they are still in its caches, where a shared loop
-// counter would hand them to any worker. Taking from the other blocks keeps every worker busy to the
-// end when nodes cost unequal time.
+// A parallel loop over [0, nCount) that keeps each worker on its own share first. The range is cut into
+// one contiguous block per worker; worker t starts with block t and, once that runs dry, takes chunks
+// from the other blocks. The node lists keep the children of one parent together, in parent order, so a
+// worker goes through neighbouring nodes, made one after the other and close in memory, where a shared
+// loop counter would scatter them over all workers (and, from one loop to the next over the same list,
+// the same worker number gets the same block). Taking from the other blocks keeps every worker busy to
+// the end when nodes cost unequal time.
 
 #include "model/graph/ThreadSlot.h"
 
@@ -16,26 +17,31 @@
 
 namespace AffinityLoop
 {
+// The counter is 64-bit: every worker claims past the end of every block once, and the sum of those
+// claims must not wrap.
 struct SBlock
 {
-    std::atomic<int> m_nNext{0};
-    int m_nEnd = 0;
+    std::atomic<long long> m_nNext{0};
+    long long m_nEnd = 0;
 };
 
 // Claims the next chunk of a block: false once the block is used up.
 inline bool Claim(SBlock& rBlock, int nChunk, int& rnFirst, int& rnEnd)
 {
-    const int nFirst = rBlock.m_nNext.fetch_add(nChunk, std::memory_order_relaxed);
+    if (rBlock.m_nNext.load(std::memory_order_relaxed) >= rBlock.m_nEnd)
+        return false;
+    const long long nFirst = rBlock.m_nNext.fetch_add(nChunk, std::memory_order_relaxed);
     if (nFirst >= rBlock.m_nEnd)
         return false;
-    rnFirst = nFirst;
-    rnEnd = std::min(nFirst + nChunk, rBlock.m_nEnd);
+    rnFirst = static_cast<int>(nFirst);
+    rnEnd = static_cast<int>(std::min(nFirst + nChunk, rBlock.m_nEnd));
     return true;
 }
 } // namespace AffinityLoop
 
-// Calls body(i, t) once for every i in [0, nCount) with the worker t (below nThreads) that runs it,
-// on a team of nThreads. Chunks of nChunk indices are claimed at a time.
+// Calls body(i, t) once for every i in [0, nCount) with the number t of the worker that runs it, on a
+// team of nThreads (or fewer, as OpenMP grants: inside another parallel region one thread): t is below
+// nThreads. Chunks of nChunk indices are claimed at a time.
 template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads, int nChunk, TBody&& body)
 {
     const int W = std::max(1, nThreads);
@@ -52,9 +58,8 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
     for (int t = 0; t < W; ++t)
     {
         AffinityLoop::SBlock& rBlock = vBlocks[static_cast<size_t>(t)].m_value;
-        rBlock.m_nNext.store(static_cast<int>(static_cast<long long>(nCount) * t / W),
-                             std::memory_order_relaxed);
-        rBlock.m_nEnd = static_cast<int>(static_cast<long long>(nCount) * (t + 1) / W);
+        rBlock.m_nNext.store(static_cast<long long>(nCount) * t / W, std::memory_order_relaxed);
+        rBlock.m_nEnd = static_cast<long long>(nCount) * (t + 1) / W;
     }
 #pragma omp parallel num_threads(W)
     {

@@ -71,7 +71,8 @@ bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<T
 }
 
 // Makes the kept changes of every worker in the order of the nodes' positions, as a serial update
-// would have made them, and empties the workers' lists; nThreads share the work that needs no order.
+// would have made them, and empties the workers' lists; a team of nThreads writes what only needs
+// places worked out beforehand.
 void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges, int nThreads)
 {
     std::vector<TIndexedChanges*> vChildChanges;

@@ -181,9 +181,8 @@ CNode::SDeferredChildScope::~SDeferredChildScope()
 
 // Each parent's first draw of the shared stream and first place in the lists follow from the counts
 // alone. When every new node goes to the same generator (the usual case: one child generator), its
-// lists grow at once and the workers write the entries and the tags, each mostly for the parents whose
-// records and children it made itself; otherwise the lists take the new nodes in parent order on this
-// thread, and only the tags are shared out.
+// lists grow at once and the workers write the entries and the tags, parent by parent; otherwise the
+// lists take the new nodes in parent order on this thread, and only the tags are shared out.
 void CNode::ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads)
 {
     const SRandomStream uiStart = g_nNodeRandomIndex;
@@ -237,10 +236,13 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
     size_t nCreated = 0;
     for (const SDeferredChildChanges* pChanges : vInOrder)
         nCreated += pChanges->m_vCreated.size();
-    // A few hundred nodes cost less than waking a thread team: one pass in parent order, each node
-    // taking its tag and joining its lists.
+    // A few hundred nodes cost less than waking a thread team, and the team shares the work out parent
+    // by parent: one pass in parent order on this thread, each node taking its tag and joining its
+    // lists, unless there are many nodes and several parents for each worker.
     constexpr size_t c_nMinParallelNodes = 2048;
-    if (nThreads <= 1 || nCreated < c_nMinParallelNodes)
+    constexpr size_t c_nMinParentsPerWorker = 4;
+    if (nThreads <= 1 || nCreated < c_nMinParallelNodes ||
+        vInOrder.size() < static_cast<size_t>(nThreads) * c_nMinParentsPerWorker)
     {
         for (const SDeferredChildChanges* pChanges : vInOrder)
             for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)

@@ -1709,8 +1709,7 @@ void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bPar
             UpdateRun(i, 0);
         return;
     }
-    // The runs come in tree order, as the nodes came in the update: each worker's block holds mostly
-    // the nodes it has just updated.
+    // The runs come in tree order: each worker goes through neighbouring subtrees.
     const int nThreads = std::max(1, omp_get_max_threads() / 2);
     ParallelForWithAffinity(nCount, nThreads, std::max(1, nCount / (nThreads * 32)), UpdateRun);
 }

@@ -50,15 +50,16 @@ void ExpectEveryIndexOnce(const SLoopCase& rCase)
 TEST(AffinityLoop, RunsEveryIndexOnceOnAValidWorker)
 {
     const SLoopCase aCases[] = {
-        {0, 4, 1},       // nothing to do
-        {1, 4, 1},       // fewer indices than workers: most blocks are empty
-        {3, 4, 1},       //
-        {10, 1, 3},      // one worker runs on the calling thread
-        {1000, 4, 7},    // chunks that do not divide the blocks
-        {1000, 4, 5000}, // one chunk larger than every block
-        {997, 3, 1},     // blocks of unequal length
-        {64, 8, 0},      // a chunk below one is taken as one
-        {5000, 6, 13},   //
+        {0, 4, 1},          // nothing to do
+        {1, 4, 1},          // fewer indices than workers: most blocks are empty
+        {3, 4, 1},          //
+        {10, 1, 3},         // one worker runs on the calling thread
+        {1000, 4, 7},       // chunks that do not divide the blocks
+        {1000, 4, 5000},    // one chunk larger than every block
+        {997, 3, 1},        // blocks of unequal length
+        {64, 8, 0},         // a chunk below one is taken as one
+        {5000, 6, 13},      //
+        {1000, 4, 1 << 30}, // claims past the ends must not wrap the counters
     };
     const int nSavedThreads = omp_get_max_threads();
     omp_set_num_threads(8);
