@@ -133,6 +133,28 @@ std::string DescribeTree(const STestTree& rTree)
     return cText.str();
 }
 
+// The per-node values and the end of the program-wide random stream of the first (one-thread) run,
+// which every later run must give again.
+template <typename TValues> struct SOneThreadReference
+{
+    void Check(int nThreads, const TValues& rValues)
+    {
+        if (!m_bTaken)
+        {
+            m_values = rValues;
+            m_uiStreamEnd = g_nNodeRandomIndex;
+            m_bTaken = true;
+            return;
+        }
+        EXPECT_EQ(rValues, m_values) << nThreads << " threads";
+        EXPECT_EQ(g_nNodeRandomIndex, m_uiStreamEnd) << nThreads << " threads";
+    }
+
+    TValues m_values;
+    SRandomStream m_uiStreamEnd = 0;
+    bool m_bTaken = false;
+};
+
 class ComputeThreadCountTest : public ::testing::Test
 {
   protected:
@@ -191,8 +213,7 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
     for (const STreeCase& rCase :
          {STreeCase{{7.0f, 9.0f, 11.0f}, 7u + 63u + 693u}, STreeCase{{7.0f, 9.0f, 70.0f}, 7u + 63u + 4410u}})
     {
-        std::vector<std::vector<TNodeKey>> vOneThreadTags;
-        uint32_t uiOneThreadEnd = 0;
+        SOneThreadReference<std::vector<std::vector<TNodeKey>>> cOneThread;
         for (int nThreads : {1, 2, 4, 8})
         {
             omp_set_num_threads(nThreads);
@@ -233,14 +254,7 @@ TEST_F(ComputeThreadCountTest, NodeOrderAndRandomTagsDoNotDependOnTheThreadCount
             EXPECT_EQ(g_nNodeRandomIndex, uiExpected) << nThreads << " threads";
             EXPECT_EQ(nNodes, rCase.nNodes);
             EXPECT_LT(uiExpected, 9600u); // wrapped
-            if (nThreads == 1)
-            {
-                vOneThreadTags = vTags;
-                uiOneThreadEnd = g_nNodeRandomIndex;
-                continue;
-            }
-            EXPECT_EQ(vTags, vOneThreadTags) << nThreads << " threads";
-            EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
+            cOneThread.Check(nThreads, vTags);
         }
     }
 }
@@ -270,8 +284,7 @@ TEST_F(ComputeThreadCountTest, ChildrenOfTwoGeneratorsUnderOneParentKeepListsAnd
     };
     // Per sibling generator, every node in list order: its parent's seed id, its own, its tag.
     using TNodeKey = std::tuple<uint32_t, uint32_t, int32_t>;
-    std::vector<std::vector<TNodeKey>> vOneThread;
-    SRandomStream uiOneThreadEnd = 0;
+    SOneThreadReference<std::vector<std::vector<TNodeKey>>> cOneThread;
     for (int nThreads : {1, 2, 8})
     {
         omp_set_num_threads(nThreads);
@@ -296,14 +309,7 @@ TEST_F(ComputeThreadCountTest, ChildrenOfTwoGeneratorsUnderOneParentKeepListsAnd
             ASSERT_EQ(vLists.back().size(), 63u * 40u) << nThreads << " threads";
             ASSERT_EQ(pSibling->GetVisibleNodes().size(), pSibling->GetNodes().size());
         }
-        if (nThreads == 1)
-        {
-            vOneThread = vLists;
-            uiOneThreadEnd = g_nNodeRandomIndex;
-            continue;
-        }
-        EXPECT_EQ(vLists, vOneThread) << nThreads << " threads";
-        EXPECT_EQ(g_nNodeRandomIndex, uiOneThreadEnd) << nThreads << " threads";
+        cOneThread.Check(nThreads, vLists);
     }
 }
 
