@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace AffinityLoop
@@ -75,4 +76,12 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
                     body(i, t);
         }
     }
+}
+
+// The same with chunks of about a 32nd of a worker's share: small enough to even out items of unequal
+// cost, large enough that thousands of cheap items do not queue on a block's counter.
+template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads, TBody&& body)
+{
+    const int W = std::max(1, nThreads);
+    ParallelForWithAffinity(nCount, W, nCount / (W * 32), std::forward<TBody>(body));
 }

@@ -589,10 +589,7 @@ bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_
     std::vector<SThreadSlot<uint8_t>> vChanged(static_cast<size_t>(W), SThreadSlot<uint8_t>(0));
     std::vector<SThreadSlot<EyeBounds>> vBounds(static_cast<size_t>(W));
     TWorkerChanges vWorkerChanges(static_cast<size_t>(W));
-    // Chunks of about a 32nd of a worker's share: small enough to even out nodes of unequal
-    // cost, large enough that thousands of cheap nodes do not queue on a block's counter.
-    const int nChunk = std::max(1, nCount / (W * 32));
-    ParallelForWithAffinity(nCount, W, nChunk,
+    ParallelForWithAffinity(nCount, W,
                             [&](int i, int nWorker)
                             {
                                 const size_t t = static_cast<size_t>(nWorker);

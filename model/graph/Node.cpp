@@ -197,9 +197,10 @@ void CNode::ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vI
         if (rChanges.m_vCreated.empty())
             continue;
         nCreated += static_cast<uint32_t>(rChanges.m_vCreated.size());
-        if (!rChanges.m_bOneGenerator || (pOnly != nullptr && rChanges.m_pOnlyGenerator != pOnly))
-            bOneGenerator = false;
-        pOnly = rChanges.m_pOnlyGenerator;
+        if (pOnly == nullptr)
+            pOnly = rChanges.m_pOnlyGenerator;
+        bOneGenerator =
+            bOneGenerator && rChanges.m_pOnlyGenerator != nullptr && rChanges.m_pOnlyGenerator == pOnly;
     }
     CNode** ppNodes = nullptr;
     CNode** ppVisible = nullptr;
@@ -211,7 +212,7 @@ void CNode::ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vI
                 if (pGenerator != nullptr)
                     pGenerator->AppendToNodeLists(pNode);
     const int nCount = static_cast<int>(vInOrder.size());
-    ParallelForWithAffinity(nCount, nThreads, std::max(1, nCount / (nThreads * 32)),
+    ParallelForWithAffinity(nCount, nThreads,
                             [&](int e, int)
                             {
                                 uint32_t k = vFirst[static_cast<size_t>(e)];
@@ -263,7 +264,6 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
         pChanges->m_vCreated.clear();
         pChanges->m_vRemoved.clear();
         pChanges->m_pOnlyGenerator = nullptr;
-        pChanges->m_bOneGenerator = true;
     }
 }
 

@@ -964,10 +964,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     {
         std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
-        // The generator of every created node while they all have one and the same (else null), so
-        // that applying the changes need not read each record to know which lists grow.
+        // The generator of every created node while they all have one and the same (else null, and
+        // null for good), so that applying the changes need not read each record to know which lists
+        // grow.
         CGenerator* m_pOnlyGenerator = nullptr;
-        bool m_bOneGenerator = true;
 
         void AddCreated(CNode* pNode, CGenerator* pGenerator)
         {
@@ -975,7 +975,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                 m_pOnlyGenerator = pGenerator;
             else if (pGenerator != m_pOnlyGenerator)
                 m_pOnlyGenerator = nullptr;
-            m_bOneGenerator = m_bOneGenerator && m_pOnlyGenerator != nullptr;
             m_vCreated.emplace_back(pNode, pGenerator);
         }
     };
@@ -998,8 +997,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // appended to its generator's lists; then each removed child is deleted with its subtree. In a
     // fixed order the nodes draw the same stream positions and stand in the same list order at every
     // thread count. Many tags are written by a team of nThreads, each parent's on one worker.
-    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder,
-                                          int nThreads = 1);
+    static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
 

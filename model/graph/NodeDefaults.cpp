@@ -1711,7 +1711,7 @@ void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bPar
     }
     // The runs come in tree order: each worker goes through neighbouring subtrees.
     const int nThreads = std::max(1, omp_get_max_threads() / 2);
-    ParallelForWithAffinity(nCount, nThreads, std::max(1, nCount / (nThreads * 32)), UpdateRun);
+    ParallelForWithAffinity(nCount, nThreads, UpdateRun);
 }
 
 void CNode::AddMessage(int32_t nMessage)
