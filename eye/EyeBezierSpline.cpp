@@ -227,78 +227,89 @@ void EyeBezierSpline::BuildSamples(bool bDetectShape) const
 {
     if (HasFlag(FLAG_FROZEN))
         return;
+    // Whether this call has anything to build: a dirty curve, or a shape where a table is asked for.
+    auto NeedsBuild = [this, bDetectShape]
+    { return HasFlag(FLAG_SAMPLES_DIRTY) || (m_nMode != SHAPE_TABLE && !bDetectShape); };
+    if (!NeedsBuild())
+        return;
+
+    // The shape or the table is worked out without the lock, so that curves build side by side; it
+    // only reads the control points, which no compute changes. A builder that finds the curve built
+    // by another meanwhile drops its own result, which is the same.
+    int nMode = SHAPE_TABLE;
+    if (bDetectShape && m_aControlPoints.size() == 2 && m_aHandlePoints.size() == 4)
+    {
+        const EyeVec2 &P0 = m_aHandlePoints[0], &H0 = m_aHandlePoints[1];
+        const EyeVec2 &H1 = m_aHandlePoints[2], &P1 = m_aHandlePoints[3];
+        auto SlopeNear = [](const EyeVec2& a, const EyeVec2& b, float fSlope)
+        { return IsNear(b.x - a.x, 0.0f) || IsNear((b.y - a.y) / (b.x - a.x), fSlope); };
+        if (IsNear(P0.y, 0) && IsNear(P1.y, 0) && (IsNear(H0.x, 0) || IsNear(H0.y, 0)) &&
+            (IsNear(H1.x, 1) || IsNear(H1.y, 0)))
+            nMode = SHAPE_ZERO;
+        else if (IsNear(P0.y, 0) && IsNear(P1.y, 1) && SlopeNear(P0, H0, 1.0f) && SlopeNear(H1, P1, 1.0f))
+            nMode = SHAPE_RISING;
+        else if (IsNear(P0.y, 1) && IsNear(P1.y, 0) && SlopeNear(P0, H0, -1.0f) && SlopeNear(H1, P1, -1.0f))
+            nMode = SHAPE_FALLING;
+        else if (IsNear(P0.y, 1) && IsNear(P1.y, 1) && (IsNear(H0.x, 0) || IsNear(H0.y, 1)) &&
+                 (IsNear(H1.x, 1) || IsNear(H1.y, 1)))
+            nMode = SHAPE_ONE;
+    }
+
+    std::vector<EyeVec2> aSamples;
+    float fMinimum = 0.0f;
+    float fMaximum = 0.0f;
+    if (nMode != SHAPE_TABLE)
+    {
+        fMinimum = nMode == SHAPE_ONE ? 1.0f : 0.0f;
+        fMaximum = nMode == SHAPE_ZERO ? 0.0f : 1.0f;
+    }
+    else
+    {
+        fMinimum = 3.4028235e38f;
+        fMaximum = -3.4028235e38f;
+        std::vector<EyeVec2> C(c_nSampleCount);
+        for (int k = 0; k < c_nSampleCount; ++k)
+            C[k] = GetPointAt(static_cast<float>(k) / 1000.0f);
+
+        // Without control points (an invariant broken by the caller) the table is flat 0.
+        const EyeVec2 vFirst = m_aControlPoints.empty() ? EyeVec2() : m_aControlPoints.front().m_vPosition;
+        const EyeVec2 vLast = m_aControlPoints.empty() ? EyeVec2() : m_aControlPoints.back().m_vPosition;
+        aSamples.resize(c_nSampleCount);
+        aSamples[0] = vFirst;
+        int j = 0;
+        for (int i = 1; i < c_nSampleCount - 1; ++i)
+        {
+            const float x = static_cast<float>(i) / 1000.0f;
+            for (int jj = j; jj < c_nSampleCount - 1; ++jj)
+            {
+                if (C[jj].x <= x && x < C[jj + 1].x)
+                {
+                    j = jj;
+                    break;
+                }
+            }
+            // A step without width (only when no step holds x) gives its start height.
+            const float fWidth = C[j + 1].x - C[j].x;
+            const float y = fWidth > 0.0f ? C[j].y + (C[j + 1].y - C[j].y) * (x - C[j].x) / fWidth : C[j].y;
+            aSamples[i] = EyeVec2(x, y);
+            fMinimum = std::min(fMinimum, y);
+            fMaximum = std::max(fMaximum, y);
+        }
+        aSamples[c_nSampleCount - 1] = vLast;
+        fMinimum = std::min(fMinimum, vLast.y);
+        fMaximum = std::max(fMaximum, vLast.y);
+    }
+
 #pragma omp critical(EyeBezierSpline)
     {
-        if (HasFlag(FLAG_SAMPLES_DIRTY) || (m_nMode != SHAPE_TABLE && !bDetectShape))
+        if (NeedsBuild())
         {
-            m_aSamples.clear();
+            // The table is in place before the mode says to read it.
+            m_aSamples.swap(aSamples);
             SamplesChanged();
-            m_nMode = SHAPE_TABLE;
-
-            if (bDetectShape && m_aControlPoints.size() == 2 && m_aHandlePoints.size() == 4)
-            {
-                const EyeVec2 &P0 = m_aHandlePoints[0], &H0 = m_aHandlePoints[1];
-                const EyeVec2 &H1 = m_aHandlePoints[2], &P1 = m_aHandlePoints[3];
-                auto SlopeNear = [](const EyeVec2& a, const EyeVec2& b, float fSlope)
-                { return IsNear(b.x - a.x, 0.0f) || IsNear((b.y - a.y) / (b.x - a.x), fSlope); };
-                if (IsNear(P0.y, 0) && IsNear(P1.y, 0) && (IsNear(H0.x, 0) || IsNear(H0.y, 0)) &&
-                    (IsNear(H1.x, 1) || IsNear(H1.y, 0)))
-                    m_nMode = SHAPE_ZERO;
-                else if (IsNear(P0.y, 0) && IsNear(P1.y, 1) && SlopeNear(P0, H0, 1.0f) &&
-                         SlopeNear(H1, P1, 1.0f))
-                    m_nMode = SHAPE_RISING;
-                else if (IsNear(P0.y, 1) && IsNear(P1.y, 0) && SlopeNear(P0, H0, -1.0f) &&
-                         SlopeNear(H1, P1, -1.0f))
-                    m_nMode = SHAPE_FALLING;
-                else if (IsNear(P0.y, 1) && IsNear(P1.y, 1) && (IsNear(H0.x, 0) || IsNear(H0.y, 1)) &&
-                         (IsNear(H1.x, 1) || IsNear(H1.y, 1)))
-                    m_nMode = SHAPE_ONE;
-            }
-
-            if (m_nMode != SHAPE_TABLE)
-            {
-                m_fMinimum = m_nMode == SHAPE_ONE ? 1.0f : 0.0f;
-                m_fMaximum = m_nMode == SHAPE_ZERO ? 0.0f : 1.0f;
-            }
-            else
-            {
-                m_fMinimum = 3.4028235e38f;
-                m_fMaximum = -3.4028235e38f;
-                std::vector<EyeVec2> C(c_nSampleCount);
-                for (int k = 0; k < c_nSampleCount; ++k)
-                    C[k] = GetPointAt(static_cast<float>(k) / 1000.0f);
-
-                // Without control points (an invariant broken by the caller) the table is flat 0.
-                const EyeVec2 vFirst =
-                    m_aControlPoints.empty() ? EyeVec2() : m_aControlPoints.front().m_vPosition;
-                const EyeVec2 vLast =
-                    m_aControlPoints.empty() ? EyeVec2() : m_aControlPoints.back().m_vPosition;
-                m_aSamples.resize(c_nSampleCount);
-                m_aSamples[0] = vFirst;
-                int j = 0;
-                for (int i = 1; i < c_nSampleCount - 1; ++i)
-                {
-                    const float x = static_cast<float>(i) / 1000.0f;
-                    for (int jj = j; jj < c_nSampleCount - 1; ++jj)
-                    {
-                        if (C[jj].x <= x && x < C[jj + 1].x)
-                        {
-                            j = jj;
-                            break;
-                        }
-                    }
-                    // A step without width (only when no step holds x) gives its start height.
-                    const float fWidth = C[j + 1].x - C[j].x;
-                    const float y =
-                        fWidth > 0.0f ? C[j].y + (C[j + 1].y - C[j].y) * (x - C[j].x) / fWidth : C[j].y;
-                    m_aSamples[i] = EyeVec2(x, y);
-                    m_fMinimum = std::min(m_fMinimum, y);
-                    m_fMaximum = std::max(m_fMaximum, y);
-                }
-                m_aSamples[c_nSampleCount - 1] = vLast;
-                m_fMinimum = std::min(m_fMinimum, vLast.y);
-                m_fMaximum = std::max(m_fMaximum, vLast.y);
-            }
+            m_fMinimum = fMinimum;
+            m_fMaximum = fMaximum;
+            m_nMode.store(nMode, std::memory_order_release);
         }
         ClearFlags(FLAG_SAMPLES_DIRTY);
     }

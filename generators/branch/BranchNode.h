@@ -879,6 +879,7 @@ class CBranchNode : public CNode
     // bones by the "Physics:" properties, links them in a chain below that bone, and hands every
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    bool AddsBones() override { return true; }
     // The decorator's bone step: a copy of the covered branch's bones, children hung from its bones.
     void HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag);
     // The LOD 0 bones (none for a decorator or a hidden node or generator).

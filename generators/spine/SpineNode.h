@@ -522,6 +522,7 @@ class CSpineNode : public CNode
     // Cuts the spine of every part of the first level into bones (pGrowthContext is the SBone the node
     // hangs from) and hands each child the bone at its place.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    bool AddsBones() override { return true; }
     // The bones of a level over all parts; 0 for a deleted, inactive or hidden node.
     int32_t GetBoneCount(int32_t nRow) override;
     // The bone covering a fraction of the node (beyond the fork, the arm of bit 0 of uiSeedId); the

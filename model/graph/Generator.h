@@ -496,6 +496,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Compute-pass state.
     bool m_bNodesChanged = false;
     bool m_bSkipNodeUpdates = false;
+    // Whether this generator's kind or the kind of a generator below it adds bones: the skeleton walk
+    // leaves the subtrees of the others out (set before every walk, CTreeModel::RebuildSkeleton).
+    bool m_bBonesBelow = true;
     bool m_bAnyNodeChanged = false;
     float m_fUpdateMilliseconds = 0.0f;
     bool m_bUpdateDone = false;

@@ -373,8 +373,13 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void GetSpineSummary(float afSummary[3]);
     virtual void ComputeNode();
     virtual void ComputeGeometry();
-    // Default: nothing while the generator skips node updates, else the same call on every child.
+    // Default: nothing while the generator skips node updates or no generator from this node's down
+    // adds bones (CGenerator::m_bBonesBelow), else the same call on every child.
     virtual void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag);
+    // Whether nodes of this kind add bones of their own in PropagateGrowthStep: every kind that
+    // overrides it to make bones answers true. The skeleton walk leaves out the subtrees in which no
+    // kind does.
+    virtual bool AddsBones();
     // The physics bone id at a position along the node, for the asking child's seed id. A kind with
     // bones answers its own; by default the node asks its parent at its own effective start with its
     // own seed id (0 without a parent).

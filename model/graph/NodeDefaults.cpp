@@ -520,11 +520,16 @@ void CNode::ComputeGeometry() {}
 
 void CNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag)
 {
-    if (m_pGenerator && m_pGenerator->m_bSkipNodeUpdates)
+    if (m_pGenerator && (m_pGenerator->m_bSkipNodeUpdates || !m_pGenerator->m_bBonesBelow))
         return;
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
             static_cast<CNode*>(pChild)->PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+}
+
+bool CNode::AddsBones()
+{
+    return false;
 }
 
 int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)

@@ -352,6 +352,9 @@ class CTreeModel : public EyeDisplayObject
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
     // the nodes hang below it, then the masses, descendant counts and depths.
     void RebuildSkeleton();
+    // Marks each generator whose kind, or the kind of a generator below it, adds bones: the walk of
+    // RebuildSkeleton goes only through those.
+    void MarkGeneratorsWithBones();
     // The bookkeeping at the end of every compute; always true.
     bool FinishComputePass(bool bChanged);
     // Cancels a running leaf-collision pass and waits for it (not in batch mode).

@@ -778,6 +778,7 @@ void CTreeModel::RebuildSkeleton()
     m_vBones.resize(1);
     m_vBones[0].m_nId = 0;
     g_nNextBoneId = 1;
+    MarkGeneratorsWithBones();
     if (m_pRootNode != nullptr)
     {
         // The nodes hang their bones below the root bone; the list itself does not grow meanwhile, so the
@@ -785,6 +786,28 @@ void CTreeModel::RebuildSkeleton()
         m_pRootNode->PropagateGrowthStep(&m_vBones[0], m_cModelBounds.vMax.z, IsSdkGrassWind(m_pFan));
     }
     FinishBoneTree(m_vBones[0]);
+}
+
+void CTreeModel::MarkGeneratorsWithBones()
+{
+    // A generator outside the compute order, or reached before its children, keeps the walk going.
+    for (CGenerator* pGenerator : m_vGenerators)
+        pGenerator->m_bBonesBelow = true;
+    std::vector<CGenerator*> vChildren;
+    for (auto it = m_vComputeOrder.rbegin(); it != m_vComputeOrder.rend(); ++it)
+    {
+        CGenerator* pGenerator = *it;
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        bool bBones = pTemplate == nullptr || pTemplate->AddsBones();
+        if (!bBones)
+        {
+            vChildren.clear();
+            GetChildren(pGenerator, vChildren);
+            bBones = std::any_of(vChildren.begin(), vChildren.end(),
+                                 [](const CGenerator* pChild) { return pChild->m_bBonesBelow; });
+        }
+        pGenerator->m_bBonesBelow = bBones;
+    }
 }
 
 void CTreeModel::StopCollisionThread()

@@ -30,6 +30,7 @@ class CBoneStick : public CModelTestStick
         m_bGrass = bGrass;
         CModelTestStick::PropagateGrowthStep(&m_sBone, fTop, bGrass);
     }
+    bool AddsBones() override { return true; }
     SBone m_sBone;
     float m_fTop = -1.0f;
     bool m_bGrass = true;
@@ -225,3 +226,44 @@ TEST(ComputeStart, OnlyAComputeThatChangedNodesAsksForAnotherIdlePass)
     }
 }
 } // namespace
+
+// The walk leaves out the generators below which no kind makes bones: bone sticks under plain sticks,
+// under a plain stick between two bone levels, and added after a compute without any, still make their
+// bones, hung from the nearest bone above them.
+TEST_F(Skeleton, BonesBelowKindsWithoutBonesAreStillMade)
+{
+    CGenerator* pPlain = t.AddSticks(t.pRootGenerator, 2);
+    t.AddSticks(pPlain, 3); // plain sticks with nothing below: left out of the walk
+    Compute();
+    ASSERT_EQ(t.model.m_vBones.size(), 1u);
+    EXPECT_TRUE(t.model.m_vBones[0].m_aChildren.empty());
+
+    CGenerator* pUpper = AddBoneSticks(pPlain, 1);
+    CGenerator* pBetween = t.AddSticks(pUpper, 1);
+    CGenerator* pLower = AddBoneSticks(pBetween, 2);
+    Compute();
+    ASSERT_EQ(pUpper->GetNodes().size(), 2u);
+    ASSERT_EQ(pLower->GetNodes().size(), 4u);
+
+    const SBone& rRoot = t.model.m_vBones[0];
+    EXPECT_EQ(rRoot.m_aChildren.size(), 2u);
+    EXPECT_EQ(rRoot.m_nNumChildren, 6);
+    std::set<int32_t> setIds;
+    for (CNode* pNode : pUpper->GetNodes())
+    {
+        const SBone& rBone = Stick(pNode)->m_sBone;
+        setIds.insert(rBone.m_nId);
+        EXPECT_EQ(rBone.m_nParentId, 0);
+        EXPECT_EQ(rBone.m_nNumChildren, 2);
+    }
+    for (CNode* pNode : pLower->GetNodes())
+    {
+        const SBone& rBone = Stick(pNode)->m_sBone;
+        setIds.insert(rBone.m_nId);
+        // The plain stick in between hands on the bone of the bone stick above it.
+        const CNode* pUpperNode = pNode->GetParentNode()->GetParentNode();
+        EXPECT_EQ(rBone.m_nParentId, Stick(const_cast<CNode*>(pUpperNode))->m_sBone.m_nId);
+        EXPECT_EQ(rBone.m_nDepth, 2);
+    }
+    EXPECT_EQ(setIds, (std::set<int32_t>{1, 2, 3, 4, 5, 6}));
+}
