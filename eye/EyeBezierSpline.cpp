@@ -8,10 +8,11 @@
 #include <limits>
 #include <tuple>
 
-// Every curve shares one lock (an OpenMP critical section named EyeBezierSpline) for building
-// sample tables, updating total weights and touching the position-table caches. Dirty flags are
-// tested before taking it and again inside it, so that workers evaluating the same out-of-date curve
-// build its table once. Never call one locking operation from inside another's critical section.
+// Every curve shares one lock (an OpenMP critical section named EyeBezierSpline) for putting new
+// sample tables and shapes in place, updating total weights and touching the position-table caches.
+// A table is worked out before the lock is taken: workers evaluating the same out-of-date curve may
+// each work it out, and the dirty flags, tested again inside the lock, let only the first put it in
+// place. Never call one locking operation from inside another's critical section.
 
 namespace
 {
@@ -234,8 +235,8 @@ void EyeBezierSpline::BuildSamples(bool bDetectShape) const
         return;
 
     // The shape or the table is worked out without the lock, so that curves build side by side; it
-    // only reads the control points, which no compute changes. A builder that finds the curve built
-    // by another meanwhile drops its own result, which is the same.
+    // only reads the control points, which no compute changes. Under the lock the result goes in
+    // place only if the curve still needs it: a builder that another has overtaken drops its own.
     int nMode = SHAPE_TABLE;
     if (bDetectShape && m_aControlPoints.size() == 2 && m_aHandlePoints.size() == 4)
     {

@@ -497,7 +497,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bNodesChanged = false;
     bool m_bSkipNodeUpdates = false;
     // Whether this generator's kind or the kind of a generator below it adds bones: the skeleton walk
-    // leaves the subtrees of the others out (set before every walk, CTreeModel::RebuildSkeleton).
+    // leaves the subtrees of the others out (set before every walk, CTreeModel::RebuildSkeleton). The
+    // kind is the template's: a node of another kind under the generator, which only a damaged file can
+    // hold, makes no bones where the generator's kind makes none.
     bool m_bBonesBelow = true;
     bool m_bAnyNodeChanged = false;
     float m_fUpdateMilliseconds = 0.0f;
