@@ -261,8 +261,8 @@ TEST_F(Skeleton, BonesBelowKindsWithoutBonesAreStillMade)
         const SBone& rBone = Stick(pNode)->m_sBone;
         setIds.insert(rBone.m_nId);
         // The plain stick in between hands on the bone of the bone stick above it.
-        const CNode* pUpperNode = pNode->GetParentNode()->GetParentNode();
-        EXPECT_EQ(rBone.m_nParentId, Stick(const_cast<CNode*>(pUpperNode))->m_sBone.m_nId);
+        CNode* pUpperNode = pNode->GetParentNode()->GetParentNode();
+        EXPECT_EQ(rBone.m_nParentId, Stick(pUpperNode)->m_sBone.m_nId);
         EXPECT_EQ(rBone.m_nDepth, 2);
     }
     EXPECT_EQ(setIds, (std::set<int32_t>{1, 2, 3, 4, 5, 6}));
