@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -55,4 +56,33 @@ TEST(ProcessHeapTest, FreedMemoryStaysWithTheProcess)
     FaultsToFillOnWorker(c_nBytes); // the first round faults the pages in
     for (int nRound = 0; nRound < 3; ++nRound)
         EXPECT_LT(FaultsToFillOnWorker(c_nBytes), 100) << "round " << nRound;
+}
+
+// A worker makes nodes with a small block beside each (as a node kind allocates its value array), and
+// this thread frees them all. The freed memory merges into a few large free blocks, so the next tree
+// is cut from it in order; small blocks kept apart in fast lists would leave every node block on its
+// own (about 4,000 free blocks here).
+TEST(ProcessHeapTest, FreedNodesMergeIntoLargeBlocks)
+{
+    ConfigureProcessHeap();
+    constexpr size_t c_nNodes = 4000;
+    constexpr size_t c_nNodeBytes = 736;
+    constexpr size_t c_nValueBytes = 32;
+    std::vector<void*> vBlocks(2 * c_nNodes, nullptr);
+    std::thread cWorker(
+        [&]
+        {
+            for (size_t i = 0; i < c_nNodes; ++i)
+            {
+                vBlocks[2 * i] = std::malloc(c_nNodeBytes);
+                vBlocks[2 * i + 1] = std::malloc(c_nValueBytes);
+            }
+        });
+    cWorker.join();
+    const struct mallinfo2 sBefore = mallinfo2();
+    for (void* pBlock : vBlocks)
+        std::free(pBlock);
+    const struct mallinfo2 sAfter = mallinfo2();
+    EXPECT_EQ(sAfter.fsmblks, 0u) << "bytes left in fast lists";
+    EXPECT_LT(sAfter.ordblks, sBefore.ordblks + c_nNodes / 20) << "free blocks after the frees";
 }
