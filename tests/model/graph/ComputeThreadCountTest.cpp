@@ -174,11 +174,30 @@ TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAf
         SThreadTree cTree;
         cTree.Compute();
         const std::string strNow = DescribeTree(cTree);
-        // A change of the last level's length recomputes that level only.
+        // A change of the last level's length recomputes that level only: every node of it computes
+        // once more, and no node above it does.
+        auto ComputeSteps = [&cTree]()
+        {
+            std::vector<int> vSteps;
+            for (CGenerator* pLevel : cTree.m_vLevels)
+            {
+                vSteps.push_back(0);
+                for (CNode* pNode : pLevel->GetNodes())
+                    vSteps.back() += static_cast<CTestStickNode*>(pNode)->m_nComputeCount;
+            }
+            return vSteps;
+        };
+        const std::vector<int> vStepsBefore = ComputeSteps();
         CSplineProperty* pLength = SThreadTree::Curve(cTree.m_vLevels.back(), "Stick:Length");
         pLength->SetValue(pLength->m_fValue + 0.75f);
         cTree.Compute();
         const std::string strAfter = DescribeTree(cTree);
+        const std::vector<int> vStepsAfter = ComputeSteps();
+        for (size_t nLevel = 0; nLevel + 1 < vStepsAfter.size(); ++nLevel)
+            EXPECT_EQ(vStepsAfter[nLevel], vStepsBefore[nLevel]) << nThreads << " threads, level " << nLevel;
+        EXPECT_EQ(vStepsAfter.back() - vStepsBefore.back(),
+                  static_cast<int>(cTree.m_vLevels.back()->GetNodes().size()))
+            << nThreads << " threads";
         if (nThreads == 1)
         {
             strFresh[0] = strNow;
@@ -193,6 +212,50 @@ TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAf
     // The model is big enough to share among threads, and the change reached the nodes.
     EXPECT_GT(nNodes, 200u);
     EXPECT_NE(strFresh[0], strChanged[0]);
+}
+
+// A tree whose levels update one node after the other makes each node's children at once, inside the
+// shared section, with no changes kept for later; the parallel update, which keeps them and applies
+// them after its loop, grows the same nodes at every thread count: from scratch, and after fewer
+// children per parent on the middle level take nodes away and a longer first level moves the rest.
+TEST_F(ComputeThreadCountTest, ParallelUpdateGrowsTheNodesOfAnUpdateOneNodeAfterTheOther)
+{
+    // The tree, then the node count of every level's list.
+    auto Describe = [](const SThreadTree& rTree)
+    {
+        std::string strText = DescribeTree(rTree);
+        for (CGenerator* pLevel : rTree.m_vLevels)
+            strText += std::to_string(pLevel->GetNodes().size()) + ' ' +
+                       std::to_string(pLevel->GetVisibleNodes().size()) + '\n';
+        return strText;
+    };
+    auto Grow = [&Describe](bool bSerial, std::string& rstrFresh, std::string& rstrChanged)
+    {
+        SThreadTree cTree;
+        for (CGenerator* pLevel : cTree.m_vLevels)
+            static_cast<CTestStickNode*>(pLevel->GetTemplateNode())->m_bSerial = bSerial;
+        cTree.Compute();
+        rstrFresh = Describe(cTree);
+        SThreadTree::Curve(cTree.m_vLevels[1], "Generation:Frequency")->SetValue(5.0f);
+        CSplineProperty* pLength = SThreadTree::Curve(cTree.m_vLevels.front(), "Stick:Length");
+        pLength->SetValue(pLength->m_fValue + 0.5f);
+        cTree.Compute();
+        rstrChanged = Describe(cTree);
+    };
+    omp_set_num_threads(8);
+    std::string strSerialFresh;
+    std::string strSerialChanged;
+    Grow(true, strSerialFresh, strSerialChanged);
+    EXPECT_NE(strSerialFresh, strSerialChanged);
+    for (int nThreads : {1, 2, 4, 8})
+    {
+        omp_set_num_threads(nThreads);
+        std::string strFresh;
+        std::string strChanged;
+        Grow(false, strFresh, strChanged);
+        EXPECT_EQ(strFresh, strSerialFresh) << nThreads << " threads";
+        EXPECT_EQ(strChanged, strSerialChanged) << nThreads << " threads";
+    }
 }
 
 // Nodes made by the workers of a parallel update take their random tags from the shared stream in
