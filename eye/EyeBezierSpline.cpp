@@ -662,6 +662,8 @@ bool EyeBezierSpline::RandomSample(SRandomStream& uiIndex, EyeVec2& vResult,
     // remainder reaches 0. The running sums in double find that sample by binary search; the rounding
     // of the float walk moves each remainder by at most half a float step of it, so wherever the sums
     // pass r by more than those steps add up to, the walk stops at the same sample. Closer calls walk.
+    // A draw over the sum of two curves walks as well: its table would depend on the pair, and the
+    // program's draws all come from one curve.
     if (pSecond == nullptr && PrepareDrawTable())
     {
         const SDrawTable& t = m_cDrawTable;
