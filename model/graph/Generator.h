@@ -233,9 +233,12 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool UpdatePendingPrepassNodes();
 
     // Placement ---------------------------------------------------------------------------------
-    // Appends the placements of this generator's instances on one parent node.
+    // Appends the placements of this generator's instances on one parent node. Whether the parent
+    // placed them itself goes to m_bParentProvidesPlacements, or, with pDeferredAnswers, is appended
+    // there with this generator for the caller to store later.
     bool GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,
-                            CNode* pParent, bool bForce);
+                            CNode* pParent, bool bForce,
+                            std::vector<std::pair<CGenerator*, bool>>* pDeferredAnswers = nullptr);
     // A new instance of the template's kind; null (with a message) without a template.
     CNode* CreateNode(int32_t nCountHint);
     // A generator property's value for a child about to be placed on pParent at (u, v).
@@ -464,8 +467,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bActive = true;
     CGradientNoise m_cNoise;
     float m_fNoiseAmplitude = 0.9f;
-    // Whether the last parent placed this generator's children itself (written by placement runs of
-    // several parents at once).
+    // Whether the parent of the last placement run placed this generator's children itself. A parallel
+    // node update stores its parents' answers once its workers are done, in node order, so that the
+    // last is that of the last parent in the list, as in a serial update; the batched-leaf
+    // generator's parallel loop writes it from its workers.
     std::atomic<bool> m_bParentProvidesPlacements{false};
     bool m_bChildrenHidden = false;
     bool m_bPickThrough = false;

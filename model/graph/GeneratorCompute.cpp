@@ -54,9 +54,10 @@ using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
 using TWorkerChanges = std::vector<SThreadSlot<std::vector<TIndexedChanges>>>;
 
 // Updates the node at position i of a parallel update on this worker: the node makes and links its
-// own new children; entering them in the child generators' lists (and drawing their random tags, and
-// deleting children no longer placed) is kept in rKept for ApplyInNodeOrder, so that no worker waits
-// for another and the result is the same at every thread count.
+// own new children; entering them in the child generators' lists (and drawing their random tags,
+// deleting children no longer placed and storing whether the node placed its children itself) is kept
+// in rKept for ApplyInNodeOrder, so that no worker waits for another and the result is the same at
+// every thread count.
 bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<TIndexedChanges>& rKept)
 {
     CNode::SDeferredChildChanges cChanges;
@@ -65,7 +66,7 @@ bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<T
         CNode::SDeferredChildScope cCollect(cChanges);
         bChanged = pNode->Update(nPass);
     }
-    if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
+    if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty() || !cChanges.m_vPlacementAnswers.empty())
         rKept.emplace_back(i, std::move(cChanges));
     return bChanged;
 }

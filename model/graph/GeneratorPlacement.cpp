@@ -153,7 +153,8 @@ CNode* CGenerator::CreateNode(int32_t nCountHint)
 }
 
 bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,
-                                    CNode* pParent, bool bForce)
+                                    CNode* pParent, bool bForce,
+                                    std::vector<std::pair<CGenerator*, bool>>* pDeferredAnswers)
 {
     if (m_pGenerationSeedProperty == nullptr || m_pTemplateNode == nullptr || pParent == nullptr)
         return true;
@@ -186,7 +187,10 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
     }
-    m_bParentProvidesPlacements.store(bParentProvidesPlacements, std::memory_order_relaxed);
+    if (pDeferredAnswers != nullptr)
+        pDeferredAnswers->emplace_back(this, bParentProvidesPlacements);
+    else
+        m_bParentProvidesPlacements.store(bParentProvidesPlacements, std::memory_order_relaxed);
 
     // Knockout: a generator-wide resolution plus the amount per placement against one draw.
     if (!bOnePerParent)

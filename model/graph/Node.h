@@ -961,14 +961,17 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Creates, reuses and deletes the children from the placements of the child generators.
     void GenerateChildren();
 
-    // The changes to shared lists that child generation leaves to its caller while a parallel node
-    // update collects them (see SDeferredChildScope): the nodes made, in creation order, still to be
-    // entered in their generators' lists and to draw their random tags, and the children already taken
-    // out of this node's list, still to be deleted.
+    // The changes to shared lists and generator state that child generation leaves to its caller while
+    // a parallel node update collects them (see SDeferredChildScope): the nodes made, in creation order,
+    // still to be entered in their generators' lists and to draw their random tags, the children
+    // already taken out of this node's list, still to be deleted, and, for each placement run in call
+    // order, the child generator with whether this node placed its children itself, still to be stored
+    // in the generator's m_bParentProvidesPlacements.
     struct SDeferredChildChanges
     {
         std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
+        std::vector<std::pair<CGenerator*, bool>> m_vPlacementAnswers;
         // The generator of every created node while they all have one and the same (else null, and
         // null for good), so that applying the changes need not read each record to know which lists
         // grow.
@@ -999,9 +1002,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     };
     // Makes the recorded changes of several parents, as if one parent after the other in the given
     // order: each created node takes the next position of the shared random stream as its tag and is
-    // appended to its generator's lists; then each removed child is deleted with its subtree. In a
-    // fixed order the nodes draw the same stream positions and stand in the same list order at every
-    // thread count. Many tags are written by a team of nThreads, each parent's on one worker.
+    // appended to its generator's lists; then each removed child is deleted with its subtree and each
+    // placement answer is stored in its generator, so that a generator keeps the answer of the last
+    // parent in the order. In a fixed order the nodes draw the same stream positions and stand in the
+    // same list order at every thread count. Many tags are written by a team of nThreads, each parent's
+    // on one worker.
     static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);

@@ -265,13 +265,21 @@ void CNode::GenerateChildNodes(bool bLock)
 
     SChildWorkList cWork(vLinks.size());
     std::vector<SChildWork>& vWork = cWork.m_vWork;
+    // Under a collecting update each generator's answer whether this node placed the children itself
+    // is stored in parent order afterwards: parents on other workers answer at the same time.
+    std::vector<std::pair<CGenerator*, bool>>* pAnswers = nullptr;
+    if (pDeferred)
+    {
+        pAnswers = &pDeferred->m_vPlacementAnswers;
+        pAnswers->reserve(pAnswers->size() + vLinks.size());
+    }
     for (size_t i = 0; i < vLinks.size(); ++i)
     {
         vWork[i].m_pGenerator = vLinks[i] ? vLinks[i]->GetChild() : nullptr;
         if (vWork[i].m_pGenerator)
             vWork[i].m_pGenerator->GeneratePlacements(
                 uiSeedBase + (nRevision > 8 ? static_cast<uint32_t>(i) : 0u), vWork[i].m_vPlacements,
-                GetLength() * fScale, this, false);
+                GetLength() * fScale, this, false, pAnswers);
     }
 
     // Extension contest: of two extensions on one spine end, the strictly higher priority stays; on

@@ -156,6 +156,7 @@ class CTestStickNode : public CNode
     bool AvoidsBreakExtensions() override { return m_bAvoidsBreaks; }
     bool UpdatesSerially() override { return m_bSerial; }
     bool IsMagnetMode(const TGeneratorProperties&) override { return m_bMagnet; }
+    bool ProvidesChildPlacements(size_t) override { return m_bProvidesPlacements; }
 
     // An extension candidate: spine points (their radius counts) and the thin and broken flags.
     struct SCandidate
@@ -238,6 +239,7 @@ class CTestStickNode : public CNode
     bool m_bAvoidsBreaks = false;
     bool m_bSerial = false;
     bool m_bMagnet = false;
+    bool m_bProvidesPlacements = false;
 };
 
 // The root kind: a stick standing on the model at the origin, pointing up, with no property records.

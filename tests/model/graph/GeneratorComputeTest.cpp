@@ -5,7 +5,10 @@
 #include "tests/model/tree/TreeModelTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -102,6 +105,36 @@ std::vector<int> Plus(std::vector<int> v, int n)
         x += n;
     return v;
 }
+
+// Gives OpenMP back the thread count it had when made.
+struct SScopedThreadCount
+{
+    ~SScopedThreadCount() { omp_set_num_threads(m_nThreads); }
+    const int m_nThreads = omp_get_max_threads();
+};
+
+// A stick that takes m_nSlowMilliseconds to compute and notes when it was asked whether it places its
+// children itself (the turns count up over all sticks of this kind).
+class CAnsweringStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CAnsweringStick; }
+    void ComputeNode() override
+    {
+        if (m_nSlowMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_nSlowMilliseconds));
+        CTestStickNode::ComputeNode();
+    }
+    bool ProvidesChildPlacements(size_t nCountSoFar) override
+    {
+        m_nAnswerTurn = s_nNextTurn++;
+        return CTestStickNode::ProvidesChildPlacements(nCountSoFar);
+    }
+
+    int m_nSlowMilliseconds = 0;
+    int m_nAnswerTurn = -1;
+    static inline std::atomic<int> s_nNextTurn{0};
+};
 } // namespace
 
 TEST(GeneratorComputeTest, FirstPassPlacesAndComputesEveryChildOnce)
@@ -467,4 +500,55 @@ TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
         EXPECT_FLOAT_EQ(pNode->GetLength(), 3.0f);
     }
     EXPECT_EQ(tree.pRoot->m_nComputeCount, 1);
+}
+
+// Whether a generator's children were placed by their parent follows the parent of the last placement
+// run in the order of a serial update, whichever parent's worker finishes last. Below 24 parents, the
+// last parent in the list answers one way and every other parent the other; the first parent computes
+// slowly, so that with several workers it answers last.
+TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadCount)
+{
+    SScopedThreadCount cRestore;
+    bool bFirstParentAnsweredLast = false;
+    for (bool bLastAnswer : {true, false})
+        for (int nThreads : {1, 2, 4, 8})
+        {
+            omp_set_num_threads(nThreads);
+            STestTree tree;
+            CAnsweringStick* pTemplate = new CAnsweringStick;
+            tree.model.AddNodeTemplate(pTemplate);
+            CGenerator* pParents = new CGenerator(&tree.model, pTemplate);
+            tree.model.AddGenerator(pParents);
+            tree.model.CreateLink(tree.pRootGenerator, pParents);
+            static_cast<CSplineProperty*>(pParents->FindProperty("Generation:Frequency"))->SetValue(24.0f);
+            CGenerator* pChildren = tree.AddSticks(pParents);
+            tree.Compute();
+            const std::vector<CNode*> vParents = pParents->GetNodes();
+            ASSERT_EQ(vParents.size(), 24u);
+
+            for (CNode* pNode : vParents)
+            {
+                CAnsweringStick* pStick = static_cast<CAnsweringStick*>(pNode);
+                pStick->m_bProvidesPlacements = pNode == vParents.back() ? bLastAnswer : !bLastAnswer;
+                pStick->m_nAnswerTurn = -1;
+                pNode->Invalidate();
+            }
+            static_cast<CAnsweringStick*>(vParents.front())->m_nSlowMilliseconds = 40;
+            pChildren->m_bParentProvidesPlacements = !bLastAnswer;
+            tree.Compute();
+
+            int nLastTurn = -1;
+            for (CNode* pNode : vParents)
+            {
+                const int nTurn = static_cast<CAnsweringStick*>(pNode)->m_nAnswerTurn;
+                ASSERT_GE(nTurn, 0) << "every parent placed the children again";
+                nLastTurn = std::max(nLastTurn, nTurn);
+            }
+            if (static_cast<CAnsweringStick*>(vParents.front())->m_nAnswerTurn == nLastTurn)
+                bFirstParentAnsweredLast = true;
+            EXPECT_EQ(pChildren->m_bParentProvidesPlacements.load(), bLastAnswer)
+                << nThreads << " threads, last parent answering " << bLastAnswer;
+        }
+    // The fixture did let a parent other than the last one in the list answer last.
+    EXPECT_TRUE(bFirstParentAnsweredLast);
 }
