@@ -184,6 +184,12 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
     const SPropertyRecord& rRecord = pGenerator->GetPropertyRecords()[static_cast<size_t>(nRecord)];
     const SListColumns columns(rRecord);
     const size_t nRows = pList->GetRowCount();
+    // The first list's choice stands for this node alone: until it has chosen, no row is remembered,
+    // so a node whose first list chooses nothing leaves the later lists their own choices.
+    int32_t& rnRemembered = pGenerator->ChosenMaterialRowSlot();
+    const bool bFirstList = nRecord == pGenerator->m_nFirstMaterialListIndex;
+    if (bFirstList)
+        rnRemembered = -1;
 
     // Shortcuts without a draw from the random table.
     if (nRows == 0 && pNode->MaterialOptional())
@@ -296,8 +302,7 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
     }
 
     // Lists after the first follow the first list's choice for kinds that share it.
-    int32_t& rnRemembered = pGenerator->ChosenMaterialRowSlot();
-    if (nRecord == pGenerator->m_nFirstMaterialListIndex)
+    if (bFirstList)
     {
         rnRemembered = nChosen;
     }

@@ -960,6 +960,14 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
 {
     EyeProperty* P = m_vDerivedProperties[nRecord];
     const SPropertyRecord& record = m_vPropertyRecords[nRecord];
+    // The row the first list chooses for a node is remembered for the node's other lists (nodes
+    // assigned on different workers remember their rows apart). Until the first list has chosen, no
+    // row is remembered: a node whose first list chooses none leaves its other lists to choose their
+    // own rows instead of taking the row of the node assigned before it.
+    int32_t& rnRemembered = ChosenMaterialRowSlot();
+    const bool bFirstList = static_cast<int32_t>(nRecord) == m_nFirstMaterialListIndex;
+    if (bFirstList)
+        rnRemembered = -1;
     if (!P->IsMultiProperty())
     {
         EyePrintf(g_pSysApp,
@@ -998,9 +1006,7 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
         return;
     }
 
-    // Nodes assigned on different workers remember their rows apart.
-    int32_t& rnRemembered = ChosenMaterialRowSlot();
-    if (static_cast<int32_t>(nRecord) == m_nFirstMaterialListIndex)
+    if (bFirstList)
     {
         rnRemembered = nChosen;
     }

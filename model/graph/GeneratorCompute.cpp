@@ -473,9 +473,11 @@ void CGenerator::RefreshPropertiesForWorkers()
 {
     for (EyeProperty* pProperty : m_vProperties)
         pProperty->Refresh();
+    // Every parallel loop starts with no remembered material row on any worker (nor on this thread):
+    // a row from an earlier loop belongs to a node that is not assigned now.
     const size_t nSlots = static_cast<size_t>(std::max(1, omp_get_max_threads()));
-    if (m_vChosenMaterialRows.size() < nSlots)
-        m_vChosenMaterialRows.resize(nSlots, SThreadSlot<int32_t>(-1));
+    m_vChosenMaterialRows.assign(std::max(nSlots, m_vChosenMaterialRows.size()), SThreadSlot<int32_t>(-1));
+    m_nChosenMaterialRow = -1;
 }
 
 void CGenerator::RefreshPropertiesForChildWorkers()

@@ -9,6 +9,7 @@
 #include "model/graph/UvPatchProperty.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 using namespace AssetTest;
 
@@ -288,6 +289,109 @@ TEST_F(AssetChoiceTest, KindsThatShareTheChoiceFollowTheFirstList)
                                  nullptr);
         EXPECT_EQ(nMaterial, bShares ? 5 : 7) << (bShares ? "shared" : "own choice");
     }
+}
+
+// A node whose first list chooses nothing has no remembered row: its later lists make their own
+// choices, never the row that the node handled before it remembered. Of 16 nodes, every second one is
+// out of season for both materials of the first list (a growing curve at season position 0).
+TEST_F(AssetChoiceTest, NodeWithoutAFirstChoiceLetsTheSharedListChooseForItself)
+{
+    EyeBezierSpline cGrowing;
+    cGrowing.SetPreset(4);
+    assets.m_mapSets[60] = {{61, 1.0f, &cGrowing}};
+    assets.m_mapSets[63] = {{64, 1.0f, &cGrowing}};
+    SetRows(tree.List(ERecord::eRecordMaterials), 0, {60, 63});
+    EyeMultiProperty* pShared = tree.List(ERecord::eRecordGeometry);
+    SetRows(pShared, 1, {5, 6, 7});
+    const std::vector<int32_t> vSharedMaterials = Column(pShared, 1);
+    SetSeed(tree.pLeaves, 4099);
+    std::vector<CAssetNode*> vNodes;
+    for (uint32_t i = 0; i < 16; ++i)
+    {
+        vNodes.push_back(tree.AddNode(i));
+        vNodes.back()->m_sSeason.m_fSeasonPosition = i % 2 == 0 ? 1.0f : 0.0f;
+    }
+    auto Material = [&](CAssetNode* pNode, ERecord eRecord)
+    {
+        int32_t nMaterial = 0, nGeometry = 0;
+        GetSeasonMaterialForNode(tree.pLeaves, pNode, eRecord, nMaterial, nGeometry, true, nullptr);
+        return nMaterial;
+    };
+
+    // Each node's own choice in the second list.
+    tree.pTemplate->m_bShares = false;
+    std::vector<int32_t> vOwn;
+    for (CAssetNode* pNode : vNodes)
+        vOwn.push_back(Material(pNode, ERecord::eRecordGeometry));
+
+    tree.pTemplate->m_bShares = true;
+    int32_t nRowBefore = -1;
+    int nOtherRowBefore = 0;
+    for (size_t i = 0; i < vNodes.size(); ++i)
+    {
+        const int32_t nFirst = Material(vNodes[i], ERecord::eRecordMaterials);
+        const int32_t nSecond = Material(vNodes[i], ERecord::eRecordGeometry);
+        if (i % 2 == 0)
+        {
+            // In season: the second list takes the row of the first list's choice.
+            ASSERT_TRUE(nFirst == 61 || nFirst == 64) << "node " << i;
+            nRowBefore = nFirst == 61 ? 0 : 1;
+            EXPECT_EQ(nSecond, vSharedMaterials[static_cast<size_t>(nRowBefore)]) << "node " << i;
+        }
+        else
+        {
+            ASSERT_EQ(nFirst, -9) << "node " << i << " is out of season";
+            EXPECT_EQ(nSecond, vOwn[i]) << "node " << i;
+            if (vOwn[i] != vSharedMaterials[static_cast<size_t>(nRowBefore)])
+                ++nOtherRowBefore;
+        }
+    }
+    // Some node out of season chooses otherwise than the row remembered just before it.
+    EXPECT_GT(nOtherRowBefore, 0);
+}
+
+// The lists of a node assigned by the generator follow the first list's row only when that list chose
+// one in this assignment: once the first list has no rows, every node's other lists choose their own
+// rows at any thread count, as they do for a kind that does not share the choice, whatever rows were
+// remembered while the first list still had some.
+TEST_F(AssetChoiceTest, ReseedWithAnEmptyFirstListKeepsNoRowFromAnEarlierAssignment)
+{
+    const int nSavedThreads = omp_get_max_threads();
+    std::vector<CAssetNode*> vNodes;
+    for (uint32_t i = 0; i < 96; ++i)
+        vNodes.push_back(tree.AddNode(i));
+    EyeMultiProperty* pFirst = tree.List(ERecord::eRecordMaterials);
+    EyeMultiProperty* pShared = tree.List(ERecord::eRecordGeometry);
+    SetRows(pShared, 1, {5, 6, 7});
+    SetRows(tree.List(ERecord::eRecordMeshes), 0, {5, 6, 7});
+    SetSeed(tree.pLeaves, 811);
+    auto SharedValues = [&]()
+    {
+        std::vector<std::pair<int32_t, int32_t>> v;
+        for (CAssetNode* pNode : vNodes)
+            v.emplace_back(pNode->m_pDerivedValues[ERecord::eRecordMeshes].GetRawInt(),
+                           pNode->m_pDerivedValues[ERecord::eRecordGeometry].GetRawInt());
+        return v;
+    };
+
+    tree.pTemplate->m_bShares = false;
+    SetRows(pFirst, 0, {});
+    tree.pLeaves->ReseedNodes(false, true);
+    const std::vector<std::pair<int32_t, int32_t>> vOwn = SharedValues();
+
+    tree.pTemplate->m_bShares = true;
+    for (int nThreads : {1, 8})
+    {
+        omp_set_num_threads(nThreads);
+        // The first list chooses rows for every node, then has none.
+        SetRows(pFirst, 0, {6, 6});
+        tree.pLeaves->ReseedNodes(false, true);
+        EXPECT_NE(SharedValues(), vOwn) << nThreads << " threads: the rows were shared";
+        SetRows(pFirst, 0, {});
+        tree.pLeaves->ReseedNodes(false, true);
+        EXPECT_EQ(SharedValues(), vOwn) << nThreads << " threads";
+    }
+    omp_set_num_threads(nSavedThreads);
 }
 
 TEST_F(AssetChoiceTest, AssignedListGivesTheNodeTheChosenRowsUvArea)
