@@ -185,7 +185,7 @@ CSplineProperty* CBatchedLeafNode::GetCurveProperty(int32_t nRecord) const
 const EyeBezierSpline* CBatchedLeafNode::GetProfileCurve(int32_t nRecord) const
 {
     const CSplineProperty* pCurve = GetCurveProperty(nRecord);
-    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
+    return pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
 }
 
 float CBatchedLeafNode::GetPlainFloat(int32_t nRecord) const

@@ -277,7 +277,7 @@ int32_t CCapNode::GetValueInt(int32_t nRecord) const
 const EyeBezierSpline* CCapNode::GetProfileCurve(int32_t nRecord) const
 {
     const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
+    return pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
 }
 
 float CCapNode::GetCurveValue(int32_t nRecord, float t) const

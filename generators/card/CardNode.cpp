@@ -435,7 +435,7 @@ int32_t CCardNode::GetValueChoice(int32_t nRecord) const
 const EyeBezierSpline* CCardNode::GetProfileCurve(int32_t nRecord) const
 {
     const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
+    return pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
 }
 
 const EyeBezierSpline* CCardNode::GetEditProfile(int32_t nRecord) const

@@ -244,7 +244,7 @@ int32_t CLeafNode::GetValueChoice(int32_t nRecord) const
 const EyeBezierSpline* CLeafNode::GetProfileCurve(int32_t nRecord) const
 {
     const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
-    return pCurve != nullptr ? pCurve->m_pProfileCurve : nullptr;
+    return pCurve != nullptr ? pCurve->m_pProfileCurve.Get() : nullptr;
 }
 
 float CLeafNode::GetCurveValue(int32_t nRecord, float t) const

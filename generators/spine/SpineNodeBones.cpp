@@ -95,9 +95,9 @@ void CSpineNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFl
     // Bone boundaries along the spine, spread by the bones curve and scaled by the length scalar.
     std::vector<float> vBoundaries;
     const CSplineProperty* pBonesCurve = GetGeneratorCurve(ePhysicsBones);
-    m_aDerivedValues[ePhysicsBones].SampleCurve(static_cast<unsigned int>(n), vBoundaries,
-                                               pBonesCurve != nullptr ? pBonesCurve->m_pProfileCurve : nullptr,
-                                               m_vEdits, false);
+    m_aDerivedValues[ePhysicsBones].SampleCurve(
+        static_cast<unsigned int>(n), vBoundaries,
+        pBonesCurve != nullptr ? pBonesCurve->m_pProfileCurve.Get() : nullptr, m_vEdits, false);
     const float fLengthScalar = GetValueFloat(ePhysicsLengthScalar);
     for (float& rfBoundary : vBoundaries)
         rfBoundary *= fLengthScalar;

@@ -312,9 +312,9 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
                 for (const SSpineFlare& rFlare : rPart.m_vFlares)
                     fSum += ComputeAngularFalloff(
                         rFlare, theta, rPoint.m_fDistance, m_aDerivedValues[eFlaresLength],
-                        pLength != nullptr ? pLength->m_pProfileCurve : nullptr,
+                        pLength != nullptr ? pLength->m_pProfileCurve.Get() : nullptr,
                         m_aDerivedValues[eFlaresHeight],
-                        pHeight != nullptr ? pHeight->m_pProfileCurve : nullptr, this, 0.0f, 0.0f);
+                        pHeight != nullptr ? pHeight->m_pProfileCurve.Get() : nullptr, this, 0.0f, 0.0f);
                 t *= 1.0f + fSum;
             }
             if (j == 0 && m_bWelding && fWeldDistance != 0.0f)

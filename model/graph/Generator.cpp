@@ -69,13 +69,14 @@ void SetFirstParentPreset(CSplineProperty* p, int nPreset)
     p->m_vParentCurves.front().SetPreset(nPreset);
 }
 
-// The profile curve set to a preset, made when missing (EnsureProfileCurve's curve is preset 1, which a
-// preset of 0 keeps, as a new curve set to 0 becomes).
+// The profile curve set to a preset, made with it when missing (a new curve set to 0 becomes preset 1,
+// which a preset of 0 keeps on an existing curve).
 void SetProfilePreset(CSplineProperty* p, int nPreset)
 {
-    if (p->m_pProfileCurve == nullptr)
-        p->m_pProfileCurve = new EyeBezierSpline;
-    p->m_pProfileCurve->SetPreset(nPreset);
+    if (p->m_pProfileCurve.Get() == nullptr)
+        p->EnsureProfileCurve(nPreset);
+    else
+        p->m_pProfileCurve->SetPreset(nPreset);
 }
 } // namespace
 

@@ -118,7 +118,7 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
             if (pStrength != nullptr)
                 pStrength->EnsureProfileCurve();
             pNode->SetForceBinding(nPosition, bEnabled, x,
-                                   pStrength != nullptr ? pStrength->m_pProfileCurve : nullptr);
+                                   pStrength != nullptr ? pStrength->m_pProfileCurve.Get() : nullptr);
         }
     }
 }

@@ -223,7 +223,7 @@ CSplineProperty::CSplineProperty(const std::string& strName, EyePropertyContaine
 
 CSplineProperty::~CSplineProperty()
 {
-    delete m_pProfileCurve;
+    delete m_pProfileCurve.Get();
 }
 
 bool CSplineProperty::IsSplineProperty()
@@ -283,18 +283,20 @@ void CSplineProperty::EnsureParentCurveCount(int nCount)
     }
 }
 
-void CSplineProperty::EnsureProfileCurve()
+void CSplineProperty::EnsureProfileCurve(int nPreset)
 {
-    // Worker threads may ask for the same curve at once: test, lock, test again.
-    if (m_pProfileCurve != nullptr)
+    // Worker threads may ask for the same curve at once: test, lock, test again. The curve is built
+    // with its preset before it is published, so a thread that finds it without the lock finds it
+    // whole.
+    if (m_pProfileCurve.Get() != nullptr)
         return;
 #pragma omp critical(SplinePropertyProfile)
     {
-        if (m_pProfileCurve == nullptr)
+        if (m_pProfileCurve.Get() == nullptr)
         {
             EyeBezierSpline* pCurve = new EyeBezierSpline;
-            pCurve->SetPreset(1);
-            m_pProfileCurve = pCurve;
+            pCurve->SetPreset(nPreset);
+            m_pProfileCurve.Publish(pCurve);
         }
     }
 }
@@ -454,9 +456,10 @@ EyeBezierSpline& CSplineProperty::FindFirstCustomParentCurve(int& nIndex, int nL
 
 float CSplineProperty::EvaluateProfileCurve(float x, const EyeBezierSpline* pAdd) const
 {
-    if (m_pProfileCurve == nullptr)
+    const EyeBezierSpline* pProfile = m_pProfileCurve;
+    if (pProfile == nullptr)
         return 0.0f;
-    float fValue = EvaluateCurve(m_pProfileCurve, x, pAdd);
+    float fValue = EvaluateCurve(pProfile, x, pAdd);
     if (m_bClampProfile)
         fValue = std::clamp(fValue, 0.0f, 1.0f);
     return fValue;
@@ -465,18 +468,18 @@ float CSplineProperty::EvaluateProfileCurve(float x, const EyeBezierSpline* pAdd
 void CSplineProperty::GetProfileDistribution(unsigned int n, std::vector<float>& vPositions,
                                              const EyeBezierSpline* pSecond, bool bInvert) const
 {
-    if (m_pProfileCurve == nullptr)
-        return;
-    m_pProfileCurve->GetSampleTable(n, vPositions, pSecond, bInvert);
+    if (const EyeBezierSpline* pProfile = m_pProfileCurve)
+        pProfile->GetSampleTable(n, vPositions, pSecond, bInvert);
 }
 
 bool CSplineProperty::RandomProfileSample(SRandomStream& nRandomIndex, float afResult[2],
                                           const EyeBezierSpline* pSecond) const
 {
-    if (m_pProfileCurve == nullptr)
+    const EyeBezierSpline* pProfile = m_pProfileCurve;
+    if (pProfile == nullptr)
         return false;
     EyeVec2 vResult;
-    if (!m_pProfileCurve->RandomSample(nRandomIndex, vResult, pSecond))
+    if (!pProfile->RandomSample(nRandomIndex, vResult, pSecond))
         return false;
     afResult[0] = vResult.x;
     afResult[1] = vResult.y;

@@ -6,6 +6,7 @@
 // instance from the shared random table.
 
 #include "eye/EyeProperty.h"
+#include "eye/EyePublishedPointer.h"
 #include "eye/RandomTable.h"
 
 #include <string>
@@ -43,8 +44,9 @@ class CSplineProperty : public EyeProperty
     void EnsureParentCurve();
     // Appends "Max" curves until there are nCount; never removes curves.
     void EnsureParentCurveCount(int nCount);
-    // Creates the profile curve ("Max") on first use; safe when several threads get here at once.
-    void EnsureProfileCurve();
+    // Creates the profile curve on first use, set to the preset (0 or less: "Max", as preset 1); safe
+    // when several threads get here at once. An existing curve is left as it is.
+    void EnsureProfileCurve(int nPreset = 1);
     // The profile curve, created first when needed. Writing through the reference does not notify.
     EyeBezierSpline& GetProfileSpline();
 
@@ -100,7 +102,9 @@ class CSplineProperty : public EyeProperty
 
     // Members, written directly by owners that then call NotifyChanged.
     std::vector<EyeBezierSpline> m_vParentCurves;
-    EyeBezierSpline* m_pProfileCurve = nullptr;
+    // The profile curve, owned by the property; null until first use. Worker threads read it while
+    // another may be creating it: EnsureProfileCurve publishes it only once it is fully built.
+    EyePublishedPointer<EyeBezierSpline> m_pProfileCurve;
     float m_fValue = 1.0f;
     float m_fVariance = 0.0f;
     float m_fValueMin;

@@ -7,6 +7,7 @@
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cfloat>
 #include <cmath>
@@ -301,6 +302,74 @@ TEST(SplinePropertyTest, ConcurrentFirstUseCreatesOneProfileCurve)
         for (EyeBezierSpline* pSeen : vSeen)
             EXPECT_EQ(pSeen, f.pCurve->m_pProfileCurve);
         EXPECT_TRUE(f.pCurve->m_pProfileCurve->IsFlatOne());
+    }
+}
+
+// Threads that find the profile curve made by another thread find it whole: its control points and
+// handles are those of the preset, and every thread has the one curve the property keeps.
+TEST(SplinePropertyTest, ConcurrentFirstUseSeesTheWholePresetCurve)
+{
+    EyeBezierSpline cMax;
+    cMax.SetPreset(1);
+    auto SameAsPreset = [&cMax](const EyeBezierSpline& rCurve)
+    {
+        const EyeBezierSpline::TControlPoints& vPoints = rCurve.GetControlPoints();
+        const EyeBezierSpline::TControlPoints& vExpected = cMax.GetControlPoints();
+        if (vPoints.size() != vExpected.size() ||
+            rCurve.GetHandlePoints().size() != cMax.GetHandlePoints().size())
+            return false;
+        for (size_t i = 0; i < vPoints.size(); ++i)
+        {
+            if (!(vPoints[i].m_vPosition == vExpected[i].m_vPosition) ||
+                !(vPoints[i].m_vTangent == vExpected[i].m_vTangent) ||
+                vPoints[i].m_fTangentLength != vExpected[i].m_fTangentLength)
+                return false;
+        }
+        for (size_t i = 0; i < cMax.GetHandlePoints().size(); ++i)
+        {
+            if (!(rCurve.GetHandlePoints()[i] == cMax.GetHandlePoints()[i]))
+                return false;
+        }
+        return true;
+    };
+    constexpr int c_nThreads = 8;
+    for (int nRound = 0; nRound < 200; ++nRound)
+    {
+        SFixture f;
+        std::vector<const EyeBezierSpline*> vSeen(c_nThreads, nullptr);
+        std::vector<int> vWhole(c_nThreads, 0);
+        int nTeam = 0;
+#pragma omp parallel num_threads(c_nThreads)
+        {
+            const int nThread = omp_get_thread_num();
+#pragma omp single
+            nTeam = omp_get_num_threads();
+            // All threads ask at once, half through each entry point.
+#pragma omp barrier
+            const EyeBezierSpline* pCurve = nullptr;
+            if (nThread % 2 == 0)
+            {
+                pCurve = &f.pCurve->GetProfileSpline();
+            }
+            else
+            {
+                f.pCurve->EnsureProfileCurve();
+                pCurve = f.pCurve->m_pProfileCurve;
+            }
+            vSeen[static_cast<size_t>(nThread)] = pCurve;
+            vWhole[static_cast<size_t>(nThread)] = pCurve != nullptr && SameAsPreset(*pCurve) ? 1 : 0;
+        }
+        const EyeBezierSpline* pKept = f.pCurve->m_pProfileCurve;
+        ASSERT_NE(pKept, nullptr);
+        ASSERT_GT(nTeam, 1);
+        for (int i = 0; i < nTeam; ++i)
+        {
+            EXPECT_EQ(vSeen[static_cast<size_t>(i)], pKept) << "round " << nRound << ", thread " << i;
+            EXPECT_EQ(vWhole[static_cast<size_t>(i)], 1) << "round " << nRound << ", thread " << i;
+        }
+        // Asking again makes no second curve.
+        EXPECT_EQ(&f.pCurve->GetProfileSpline(), pKept);
+        EXPECT_TRUE(SameAsPreset(*pKept));
     }
 }
 
