@@ -101,7 +101,6 @@ bool CTreeDocument::CheckFileBody(EyeMasterXMLInterface& xml, EFileRead eRead, c
 void CTreeDocument::CheckHeaderValues(EyeMasterXMLInterface& xml)
 {
     xml.GoToBase();
-    ReadCheckedFloat(xml, "SceneUnitScale", -1.0f);
     ReadCheckedFloatAttribute(xml, "Version", 8.0f);
     // The thumbnail's size must match its data.
     const int32_t nSize = ReadCheckedInt(xml, "ThumbnailSize", -1);
@@ -297,7 +296,11 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
             if (!strVersion.empty() && IsNewerVersion(strVersion))
                 EyePrintf(g_pSysApp, "<alert>File [%s] was created in a newer version of Grovix and may not load correctly.\n",
                           strPath.c_str());
-            fSceneUnitScale = ReadCheckedFloat(xml, "SceneUnitScale", -1.0f);
+            {
+                // Read once, before the body: a damaged scale is the read's first damage.
+                CReadDamageScope cScope(sDamage);
+                fSceneUnitScale = ReadCheckedFloat(xml, "SceneUnitScale", -1.0f);
+            }
             const float fCurrentScale = g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 6.0f;
             if (fSceneUnitScale > 0.0f && std::fabs(fSceneUnitScale - fCurrentScale) >= 0.0001f)
             {

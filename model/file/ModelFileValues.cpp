@@ -134,6 +134,55 @@ bool ParseIntSpan(const char* szBegin, const char* szEnd, int32_t& rnValue)
     return true;
 }
 
+SIntText ReadIntText(const char* szText)
+{
+    SIntText sRead;
+    if (szText == nullptr)
+        return sRead;
+    const char* p = szText;
+    while (IsBlank(*p))
+        ++p;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-')
+    {
+        bNegative = *p == '-';
+        ++p;
+    }
+    int nBase = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+    {
+        nBase = 16;
+        p += 2;
+    }
+    // The digits up to the first other character; past 32 bits the sum stops growing, beyond every
+    // limit of either reading.
+    constexpr uint64_t c_uBeyondLimits = 4294967296ull;
+    const char* const pDigits = p;
+    uint64_t uValue = 0;
+    for (;; ++p)
+    {
+        const int nDigit = HexDigit(*p);
+        if (nDigit < 0 || nDigit >= nBase)
+            break;
+        uValue = std::min<uint64_t>(uValue * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit),
+                                    c_uBeyondLimits);
+    }
+    // The plain reader takes what it found, saturated to the int range.
+    const uint64_t uRead = std::min<uint64_t>(uValue, bNegative ? 2147483648ull : 2147483647ull);
+    sRead.m_nValue =
+        bNegative ? static_cast<int32_t>(-static_cast<int64_t>(uRead)) : static_cast<int32_t>(uRead);
+    // The check wants digits, nothing but blanks after them, and a value within 32 bits.
+    const char* q = p;
+    while (IsBlank(*q))
+        ++q;
+    const uint64_t uLimit = bNegative ? 2147483648ull : (nBase == 16 ? 4294967295ull : 2147483647ull);
+    sRead.m_bValid = p > pDigits && *q == '\0' && uValue <= uLimit;
+    if (sRead.m_bValid)
+        sRead.m_nChecked = bNegative ? static_cast<int32_t>(-static_cast<int64_t>(uValue))
+                                     : static_cast<int32_t>(static_cast<uint32_t>(uValue));
+    return sRead;
+}
+
 bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue)
 {
     TrimSpan(szBegin, szEnd);

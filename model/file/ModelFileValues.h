@@ -82,6 +82,18 @@ bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue);
 // True when ParseRealSpan accepts the text; converts only where the form alone cannot tell.
 bool IsRealSpan(const char* szBegin, const char* szEnd);
 
+// An integer text read in one pass for both uses of a checked read: the value the plain reader
+// (EyeXMLInterface::TextToInt) gives it, whatever the text, and whether ParseIntSpan accepts it, with
+// the value ParseIntSpan reads then. The two values differ only for hexadecimal texts above 0x7FFFFFFF,
+// which the plain reader saturates and the check reads as the 32 bits they name.
+struct SIntText
+{
+    int32_t m_nValue = 0;
+    bool m_bValid = false;
+    int32_t m_nChecked = 0;
+};
+SIntText ReadIntText(const char* szText);
+
 // Element readers (a child element of the cursor): the default when the element is missing; the
 // default and a damage report when its text is no valid value.
 int32_t ReadCheckedInt(const EyeXMLInterface& xml, const std::string& strName, int32_t nDefault);

@@ -241,7 +241,8 @@ class CTreeDocument : public CQtGuiLayer
     // and what the read overwrites in place (the single objects' records, header settings) is kept
     // first. A file with damage, or without a working model, is taken out again and everything kept is
     // put back, so that the open model stays as it was; otherwise the set-aside objects are deleted.
-    // True when the file's model replaced the document's.
+    // rDamage may already hold damage of the header values Open read itself. True when the file's model
+    // replaced the document's.
     bool ReadOpenedFile(EyeMasterXMLInterface& xml, const std::string& strVersion, SReadDamage& rDamage);
     // The records of the document's single objects (the document, asset library, light, wind object,
     // rule script) as an undo snapshot holds them, written into a new document / read back in place.
@@ -250,7 +251,8 @@ class CTreeDocument : public CQtGuiLayer
     bool ReadImportBody(EyeMasterXMLInterface& xml, const std::string& strVersion,
                         const STreeImportOptions& sOptions);
     void ReadTemplateBody(EyeMasterXMLInterface& xml, const STemplateRead& sRead);
-    // Checks for damage the header values Open reads before the damage of its read is collected.
+    // Checks for damage the header values Open reads before the damage of its read is collected (the
+    // scene unit Open checks as it reads it).
     void CheckHeaderValues(EyeMasterXMLInterface& xml);
     // Writes the whole model document (Save steps 6 to 9).
     void BuildModelDocument(EyeMasterXMLInterface& xml, bool bAutosave);

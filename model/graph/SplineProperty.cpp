@@ -95,13 +95,12 @@ void CheckRealText(const char* szName, const char* szText)
         ReportReadDamage(szName, szText);
 }
 
-void CheckIntText(const char* szName, const char* szText)
+// An integer text already read by ReadIntText.
+void CheckIntText(const char* szName, const char* szText, const SIntText& sRead)
 {
-    if (szText == nullptr || std::strcmp(szText, g_strUnknownGuid) == 0)
+    if (szText == nullptr || sRead.m_bValid || std::strcmp(szText, g_strUnknownGuid) == 0)
         return;
-    int32_t nValue = 0;
-    if (!ParseIntSpan(szText, szText + std::strlen(szText), nValue))
-        ReportReadDamage(szName, szText);
+    ReportReadDamage(szName, szText);
 }
 
 // The blank-separated heights of a drawn curve; the first that is no number is reported.
@@ -644,6 +643,10 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
             fValue = EyeXMLInterface::TextToFloat(aszTexts[i]);
         adReals[i] = fValue;
     }
+    // The integers, each read once for its value and its check.
+    SIntText asInts[eCount];
+    for (int i : {eDistribution, eForceBehaviorID, eEnabledCombo, eParentLevel})
+        asInts[i] = ReadIntText(aszTexts[i]);
     if (bCheck)
     {
         // Every number of the record is checked, also those this property does not use, reals first.
@@ -653,14 +656,16 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
                 CheckRealText(c_aszNames[i], aszTexts[i]);
         }
         for (int i : {eDistribution, eForceBehaviorID, eEnabledCombo})
-            CheckIntText(c_aszNames[i], aszTexts[i]);
+            CheckIntText(c_aszNames[i], aszTexts[i], asInts[i]);
+        // The level range is checked on the value the check reads (0 for a damaged text).
         int32_t nLevel = 0;
         const char* szLevel = aszTexts[eParentLevel];
-        if (szLevel != nullptr && std::strcmp(szLevel, g_strUnknownGuid) != 0 &&
-            !ParseIntSpan(szLevel, szLevel + std::strlen(szLevel), nLevel))
+        if (szLevel != nullptr && std::strcmp(szLevel, g_strUnknownGuid) != 0)
         {
-            ReportReadDamage("ParentLevel", szLevel);
-            nLevel = 0;
+            if (asInts[eParentLevel].m_bValid)
+                nLevel = asInts[eParentLevel].m_nChecked;
+            else
+                ReportReadDamage("ParentLevel", szLevel);
         }
         if (nLevel < 0 || nLevel >= c_nMaxParentLevels)
             ReportReadDamage("ParentLevel", std::to_string(nLevel));
@@ -668,8 +673,7 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     auto Double = [&](int i, double dDefault) { return aszTexts[i] != nullptr ? adReals[i] : dDefault; };
     auto Float = [&](int i, float fDefault)
     { return aszTexts[i] != nullptr ? static_cast<float>(adReals[i]) : fDefault; };
-    auto Int = [&](int i, int nDefault)
-    { return aszTexts[i] != nullptr ? EyeXMLInterface::TextToInt(aszTexts[i]) : nDefault; };
+    auto Int = [&](int i, int nDefault) { return aszTexts[i] != nullptr ? asInts[i].m_nValue : nDefault; };
     if (m_bUseValue)
         m_fValue = static_cast<float>(Double(eValue, 1.0));
     if (m_bUseVariance)
@@ -697,8 +701,20 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     static const std::string c_strParentList(c_aszNames[eParentList]);
     if ((bApplyList || bCheck) && aszTexts[eParentList] != nullptr && pXml->EnterChild(c_strParentList))
     {
-        const int nCount = pXml->ReadIntAttribute("Count", 0);
-        const int32_t nCheckedCount = bCheck ? ReadCheckedIntAttribute(*pXml, "Count", 0) : 0;
+        // The count, read once: as the plain attribute reader takes it, and with bCheck as the checked
+        // reader does (0 and a damage report for a damaged text).
+        const std::string strCount = pXml->ReadStringAttribute("Count", g_strUnknownGuid);
+        const bool bCountGiven = strCount != g_strUnknownGuid;
+        const SIntText sCount = bCountGiven ? ReadIntText(strCount.c_str()) : SIntText();
+        const int nCount = sCount.m_nValue;
+        int32_t nCheckedCount = 0;
+        if (bCheck && bCountGiven)
+        {
+            if (sCount.m_bValid)
+                nCheckedCount = sCount.m_nChecked;
+            else
+                ReportReadDamage("Count", strCount);
+        }
         int nApply = 0;
         if (bApplyList)
         {

@@ -830,6 +830,52 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndLeaveTheModelUnchanged)
     }
 }
 
+// The damage message of a refused open counts every damaged value once, the header's first: the scene
+// unit Open reads before the body, and the thumbnail size checked with the body.
+TEST_F(ModelFileTest, RefusedOpensCountEachDamagedValueOnce)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::vector<std::pair<std::string, std::string>> m_vReplacements;
+        const char* m_szDamage;
+    };
+    const std::pair<std::string, std::string> sScale = {"<SceneUnitScale>6</SceneUnitScale>",
+                                                        "<SceneUnitScale>six</SceneUnitScale>"};
+    const std::pair<std::string, std::string> sLevel = {"<Level>1</Level>", "<Level>1x</Level>"};
+    const SCase asCases[] = {
+        {"scene unit", {sScale}, "1 damaged value(s), the first: SceneUnitScale = \"six\"."},
+        {"scene unit and a level",
+         {sLevel, sScale},
+         "2 damaged value(s), the first: SceneUnitScale = \"six\"."},
+        {"a level", {sLevel}, "1 damaged value(s), the first: Level = \"1x\"."},
+        {"empty scene unit",
+         {{"<SceneUnitScale>6</SceneUnitScale>", "<SceneUnitScale></SceneUnitScale>"}},
+         "1 damaged value(s), the first: SceneUnitScale = \"\"."},
+    };
+    const std::string strValid = ValidFileText();
+    ASSERT_FALSE(strValid.empty());
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        std::string strText = strValid;
+        for (const auto& [strFrom, strTo] : sCase.m_vReplacements)
+        {
+            ASSERT_NE(strText.find(strFrom), std::string::npos) << strFrom;
+            strText = ReplaceFirst(strText, strFrom, strTo);
+        }
+        const std::string strDamaged = Path("damaged.gxm");
+        WriteFileBytes(strDamaged, strText);
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(strDamaged, true));
+        const std::string strMessages = cOutput.Text();
+        EXPECT_NE(strMessages.find(std::string("<error>") + sCase.m_szDamage +
+                                   " The open model was left unchanged.\n"),
+                  std::string::npos)
+            << strMessages;
+    }
+}
+
 // A file found damaged only in its last records was read into the document up to there: its header
 // settings, single objects and generators. The open model comes back as it was, with the very same
 // objects, its undo steps and its selection history; a good file then opens over it as into a new

@@ -46,6 +46,94 @@ TEST(ModelFileValuesTest, IntegerTexts)
     }
 }
 
+// One reading of an integer text gives the plain reader's value and the check's verdict and value,
+// exactly as the two separate readers do.
+TEST(ModelFileValuesTest, IntegerTextsReadOnceForValueAndCheck)
+{
+    constexpr int32_t c_nMax = 2147483647;
+    constexpr int32_t c_nMin = -2147483647 - 1;
+    struct SCase
+    {
+        const char* m_szText;
+        bool m_bValid;
+        int32_t m_nValue;   // the plain reader's
+        int32_t m_nChecked; // the check's, when valid
+    };
+    const SCase asCases[] = {
+        // Valid texts, with signs, blanks and hexadecimal digits.
+        {"0", true, 0, 0},
+        {"7", true, 7, 7},
+        {"007", true, 7, 7},
+        {"-17", true, -17, -17},
+        {"+5", true, 5, 5},
+        {"-0", true, 0, 0},
+        {" 42 ", true, 42, 42},
+        {"\t-3\n", true, -3, -3},
+        {"\v9\f\r", true, 9, 9},
+        {"0x1F", true, 31, 31},
+        {"0X1f", true, 31, 31},
+        {"-0x10", true, -16, -16},
+        {"2147483647", true, c_nMax, c_nMax},
+        {"-2147483648", true, c_nMin, c_nMin},
+        // Hexadecimal texts name 32 bits for the check; the plain reader saturates them.
+        {"0x7FFFFFFF", true, c_nMax, c_nMax},
+        {"0x80000000", true, c_nMax, c_nMin},
+        {"0xFFFFFFFF", true, c_nMax, -1},
+        {"-0x80000000", true, c_nMin, c_nMin},
+        // Overflow: damage, and the plain reader saturates.
+        {"2147483648", false, c_nMax, 0},
+        {"-2147483649", false, c_nMin, 0},
+        {"99999999999999999999999", false, c_nMax, 0},
+        {"-99999999999999999999999", false, c_nMin, 0},
+        {"0x100000000", false, c_nMax, 0},
+        {"-0x80000001", false, c_nMin, 0},
+        // Empty texts and lone signs.
+        {"", false, 0, 0},
+        {"   ", false, 0, 0},
+        {"+", false, 0, 0},
+        {"-", false, 0, 0},
+        {"0x", false, 0, 0},
+        {"- 3", false, 0, 0},
+        {"+-3", false, 0, 0},
+        {"--3", false, 0, 0},
+        // Leading and trailing junk: the plain reader keeps the digits before it.
+        {"12abc", false, 12, 0},
+        {"abc12", false, 0, 0},
+        {"1.5", false, 1, 0},
+        {"1e3", false, 1, 0},
+        {"1 2", false, 1, 0},
+        {"-4 x", false, -4, 0},
+        {"0x1G", false, 1, 0},
+        {"0xG", false, 0, 0},
+        {"x12", false, 0, 0},
+        {"&$UNKNOWN&$", false, 0, 0},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(std::string("text \"") + sCase.m_szText + "\"");
+        const SIntText sRead = ReadIntText(sCase.m_szText);
+        EXPECT_EQ(sRead.m_bValid, sCase.m_bValid);
+        EXPECT_EQ(sRead.m_nValue, sCase.m_nValue);
+        if (sCase.m_bValid)
+        {
+            EXPECT_EQ(sRead.m_nChecked, sCase.m_nChecked);
+        }
+        // The same as the two readers give.
+        int32_t nChecked = 0;
+        const bool bValid =
+            ParseIntSpan(sCase.m_szText, sCase.m_szText + std::strlen(sCase.m_szText), nChecked);
+        EXPECT_EQ(sRead.m_bValid, bValid);
+        EXPECT_EQ(sRead.m_nValue, EyeXMLInterface::TextToInt(sCase.m_szText));
+        if (bValid)
+        {
+            EXPECT_EQ(sRead.m_nChecked, nChecked);
+        }
+    }
+    const SIntText sNone = ReadIntText(nullptr);
+    EXPECT_FALSE(sNone.m_bValid);
+    EXPECT_EQ(sNone.m_nValue, EyeXMLInterface::TextToInt(nullptr));
+}
+
 TEST(ModelFileValuesTest, RealTextsInTheCNotationWhateverTheLocale)
 {
     // A decimal comma locale must not change what is read (when the machine has one).
@@ -375,6 +463,84 @@ TEST(ModelFileValuesTest, CurveRecordRealsReadAsStrtodAndStrtofReadThem)
         for (const auto& [fRead, fExpected] : aRead)
             EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
                 << strRecord << ": " << fRead << " instead of " << fExpected;
+    }
+}
+// A curve record's integers (the three values, the parent level and the parent list's count) are read
+// as the plain integer reader reads them, and the read that checks as it goes reports what the
+// separate check reports, whatever their text.
+TEST(ModelFileValuesTest, CurveRecordIntegersReadAsTheIntReaderReadsThem)
+{
+    const char* const aszTexts[] = {
+        // Valid, also beyond the parent levels and as 32-bit hexadecimal texts.
+        "0", "2", " 3 ", "-1", "+4", "0x1F", "0x80000000", "0xFFFFFFFF", "5000", "1023",
+        // Damaged, and the text that reads as missing.
+        "2147483648", "99999999999999999999", "12abc", "1.5", "", "-", "0x", "x", "&$UNKNOWN&$"};
+    enum EField
+    {
+        eDistribution,
+        eForceBehaviorID,
+        eEnabledCombo,
+        eParentLevel,
+        eCount,
+    };
+    for (const char* szText : aszTexts)
+    {
+        const std::string strText = EyeXMLEscape(szText);
+        for (const EField eField : {eDistribution, eForceBehaviorID, eEnabledCombo, eParentLevel, eCount})
+        {
+            std::string strRecord;
+            switch (eField)
+            {
+            case eDistribution:
+                strRecord = "<S><Distribution>" + strText + "</Distribution></S>";
+                break;
+            case eForceBehaviorID:
+                strRecord = "<S><ForceBehaviorID>" + strText + "</ForceBehaviorID></S>";
+                break;
+            case eEnabledCombo:
+                strRecord = "<S><EnabledCombo>" + strText + "</EnabledCombo></S>";
+                break;
+            case eParentLevel:
+                strRecord = "<S><ParentLevel>" + strText + "</ParentLevel><ParentSpline/></S>";
+                break;
+            case eCount:
+                strRecord = "<S><CompoundParentSpline Count=\"" + strText + "\"/></S>";
+                break;
+            }
+            SCOPED_TRACE(strRecord);
+            SReadDamage sChecked;
+            {
+                EyeMasterXMLInterface xml;
+                ASSERT_TRUE(xml.LoadFromString(strRecord));
+                CReadDamageScope cScope(sChecked);
+                CheckCurveRecord(xml);
+            }
+            CSplineProperty cCurve("Curve", nullptr);
+            cCurve.m_bUseParentCurves = 1;
+            cCurve.m_bUseEnabledCombo = 1;
+            SReadDamage sRead;
+            {
+                EyeMasterXMLInterface xml;
+                ASSERT_TRUE(xml.LoadFromString(strRecord));
+                CReadDamageScope cScope(sRead);
+                cCurve.LoadAndCheck(&xml);
+            }
+            EXPECT_EQ(sRead.m_nCount, sChecked.m_nCount);
+            EXPECT_EQ(sRead.m_strFirst, sChecked.m_strFirst);
+
+            const int nValue = EyeXMLInterface::TextToInt(szText);
+            EXPECT_EQ(cCurve.m_eDistribution, eField == eDistribution ? nValue : 0);
+            EXPECT_EQ(cCurve.m_nForceBehaviorID, eField == eForceBehaviorID ? nValue : -1);
+            EXPECT_EQ(cCurve.m_nEnabledCombo, eField == eEnabledCombo ? nValue : 0);
+            // A level within range gets its curve (and the ones below); a count gets as many curves, at
+            // least one; out of range, the curves stay as they are.
+            size_t nCurves = 0;
+            if (eField == eParentLevel && nValue >= 0 && nValue < 1024)
+                nCurves = static_cast<size_t>(nValue) + 1;
+            if (eField == eCount)
+                nCurves = nValue <= 0 ? 1 : (nValue > 1024 ? 0 : static_cast<size_t>(nValue));
+            EXPECT_EQ(cCurve.m_vParentCurves.size(), nCurves);
+        }
     }
 }
 } // namespace
