@@ -194,6 +194,8 @@ class CTreeDocument : public CQtGuiLayer
     std::map<EyePropertyContainer*, bool> m_mapPendingUndo;
     std::vector<SUndoRecord> m_vUndo;
     std::vector<SUndoRecord> m_vRedo;
+    // How closing steps compress their snapshots.
+    TUndoCompressor m_pfnCompressUndo = &CompressUndoSnapshot;
     bool m_bRestoringUndo = false;
     std::set<EyeDisplayObject*> m_setSelection;
     std::vector<std::set<EyeDisplayObject*>> m_vSelectionUndo;

@@ -78,21 +78,32 @@ EyePropertyContainer* FindUndoObject(const CTreeDocument& rDocument, int32_t eKi
     }
 }
 
-// Compresses an open record's snapshot and frees the document, at zlib's fastest level: a step of a
-// large model closes on the idle handler and is compressed again for every undo and redo, where the
-// default level costs several times as long for a record only somewhat smaller.
-void CloseRecord(SUndoRecord& rRecord)
+// Compresses an open record's snapshot and frees the document. A snapshot that cannot be compressed
+// stays in the record, uncompressed, and a restore reads it instead: deleting it would leave a step
+// that restores nothing.
+void CloseRecord(SUndoRecord& rRecord, TUndoCompressor pfnCompress)
 {
     if (rRecord.m_pSnapshot == nullptr)
         return;
     int nSize = 0;
-    unsigned char* pCompressed = rRecord.m_pSnapshot->SaveToCompressedBuffer(nSize, 1);
+    unsigned char* pCompressed = pfnCompress(*rRecord.m_pSnapshot, nSize);
+    if (pCompressed == nullptr)
+    {
+        EyePrintf(g_pSysApp, "<error>The undo step [%s] could not be compressed; it is kept uncompressed.\n",
+                  rRecord.m_strName.c_str());
+        return;
+    }
     delete rRecord.m_pSnapshot;
     rRecord.m_pSnapshot = nullptr;
     rRecord.m_pCompressed = pCompressed;
-    rRecord.m_nCompressedSize = pCompressed != nullptr ? nSize : 0;
+    rRecord.m_nCompressedSize = nSize;
 }
 } // namespace
+
+unsigned char* CompressUndoSnapshot(const EyeMasterXMLInterface& xmlSnapshot, int& nSize)
+{
+    return xmlSnapshot.SaveToCompressedBuffer(nSize, 1);
+}
 
 int32_t GetUndoObjectKind(EyePropertyContainer* pObject, const CTreeModel* pModel)
 {
@@ -176,7 +187,7 @@ void CTreeDocument::FlushPendingUndo()
 {
     if (!m_mapPendingUndo.empty() && !m_vUndo.empty())
     {
-        CloseRecord(m_vUndo.back());
+        CloseRecord(m_vUndo.back(), m_pfnCompressUndo);
         m_bModified = true;
     }
     m_mapPendingUndo.clear();
@@ -258,6 +269,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         vFrom.pop_back();
         CNumericLocaleScope cLocale;
         EyeMasterXMLInterface xmlSnapshot;
+        // A step whose snapshot could not be compressed kept the snapshot itself.
         if (sTaken.m_pCompressed != nullptr)
             xmlSnapshot.LoadFromCompressedBuffer(sTaken.m_pCompressed, sTaken.m_nCompressedSize);
         else if (sTaken.m_pSnapshot != nullptr)
@@ -334,7 +346,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         if (pTo != nullptr)
         {
             sOpposite.m_vCreated = vRecreated;
-            CloseRecord(sOpposite);
+            CloseRecord(sOpposite, m_pfnCompressUndo);
             pTo->push_back(sOpposite);
         }
         m_bLoading = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The records of a tree document's undo and redo stacks. A record holds an XML snapshot of every object
 // an undoable step touched, in its state before the step's first change, in the model-file layout;
-// once the step is closed only the compressed snapshot text is kept.
+// once the step is closed only the compressed snapshot text is kept (the snapshot itself when it
+// cannot be compressed).
 
 #include "eye/EyeGuid.h"
 
@@ -42,9 +43,10 @@ int32_t GetUndoObjectKind(EyePropertyContainer* pObject, const CTreeModel* pMode
 // drops a record (so that records can be moved between the stacks by value).
 struct SUndoRecord
 {
-    // The snapshot while the step is open; null once it is closed.
+    // The snapshot while the step is open; null once it is closed, unless it could not be compressed.
     EyeMasterXMLInterface* m_pSnapshot = nullptr;
-    // The snapshot text in Qt's compressed form once the step is closed; null while it is open.
+    // The snapshot text in Qt's compressed form once the step is closed; null while it is open and when
+    // the compression failed.
     unsigned char* m_pCompressed = nullptr;
     int32_t m_nCompressedSize = 0;
     // The action name ("property change" ..., "multiple actions" for a mixed step).
@@ -58,3 +60,12 @@ struct SUndoRecord
 
 // Frees a record's snapshot document and compressed text.
 void FreeUndoRecord(SUndoRecord& rRecord);
+
+// How a closing step's snapshot is compressed: its text in Qt's compressed form in a new array (freed
+// with delete[]) of nSize bytes; null when it cannot be compressed.
+using TUndoCompressor = unsigned char* (*)(const EyeMasterXMLInterface& xmlSnapshot, int& nSize);
+// The documents' compressor: the snapshot text at zlib's fastest level (a step of a large model closes
+// on the idle handler and is compressed again for every undo and redo, where the default level costs
+// several times as long for a record only somewhat smaller). Null for an empty text, a text over 2 GB
+// or a zlib failure.
+unsigned char* CompressUndoSnapshot(const EyeMasterXMLInterface& xmlSnapshot, int& nSize);

@@ -21,6 +21,19 @@ class CRecordingForce : public CForceObject
     }
 };
 
+// A compressor that refuses the next s_nRefusals snapshots, then compresses as documents do.
+int s_nRefusals = 0;
+unsigned char* RefusingCompressor(const EyeMasterXMLInterface& xmlSnapshot, int& nSize)
+{
+    if (s_nRefusals > 0)
+    {
+        --s_nRefusals;
+        nSize = 0;
+        return nullptr;
+    }
+    return CompressUndoSnapshot(xmlSnapshot, nSize);
+}
+
 class UndoBufferTest : public CTreeDocumentTestBase
 {
   protected:
@@ -367,5 +380,77 @@ TEST_F(UndoBufferTest, RuleScriptChangesAreUndoneAndRedone)
     EXPECT_EQ(pRules->m_strScript, "rule('height', 2)");
     EXPECT_FALSE(pRules->m_bEnabled);
     EXPECT_DOUBLE_EQ(pHeight->GetReal(), 2.5);
+}
+// A step whose snapshot cannot be compressed keeps the snapshot itself, says so, and restores from it
+// like any other step: undo brings back the recorded objects' state and removes what the step created,
+// redo brings the step back, whether only that step or every step fails to compress.
+TEST_F(UndoBufferTest, AStepThatCannotBeCompressedKeepsItsSnapshot)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nRefusals;
+    };
+    const SCase asCases[] = {
+        {"only the step's own snapshot is refused", 1},
+        {"every snapshot is refused", 1000},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        m_pDocument->ClearUndoStacks(true, true);
+        m_pDocument->m_pfnCompressUndo = &CompressUndoSnapshot;
+        CGenerator* pKept = AddGenerator("Branch", Model().FindTreeGenerator(), "Kept");
+        ASSERT_NE(pKept, nullptr);
+        pKept->m_pGenerationSeedProperty->SetInt(5);
+        Count()->SetInt(1);
+        m_pDocument->FlushPendingUndo();
+        m_pDocument->ClearUndoStacks(true, true);
+        const size_t nGenerators = Model().m_vGenerators.size();
+
+        // One step: two edits and a creation.
+        s_nRefusals = sCase.m_nRefusals;
+        m_pDocument->m_pfnCompressUndo = &RefusingCompressor;
+        EditCount(2);
+        m_pDocument->AddUndo(pKept, "property change", false);
+        pKept->m_pGenerationSeedProperty->SetInt(6);
+        CGenerator* pMade = AddGenerator("Branch", nullptr, "Made");
+        ASSERT_NE(pMade, nullptr);
+        m_pDocument->AddUndo(pMade, "generator creation", true);
+        const EyeGuid guidMade = pMade->m_guid;
+        {
+            CCapturedOutput cOutput(false);
+            m_pDocument->FlushPendingUndo();
+            EXPECT_EQ(cOutput.Text(), "<error>The undo step [multiple actions] could not be compressed; it "
+                                      "is kept uncompressed.\n");
+        }
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+        EXPECT_NE(m_pDocument->m_vUndo.back().m_pSnapshot, nullptr);
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_pCompressed, nullptr);
+
+        for (int nRound = 0; nRound < 2; ++nRound)
+        {
+            SCOPED_TRACE(nRound);
+            m_pDocument->Undo();
+            EXPECT_EQ(Count()->GetInt(), 1);
+            EXPECT_EQ(pKept->m_pGenerationSeedProperty->GetInt(), 5);
+            EXPECT_EQ(m_pDocument->FindGenerator(guidMade), nullptr);
+            EXPECT_EQ(Model().m_vGenerators.size(), nGenerators);
+            ASSERT_EQ(m_pDocument->m_vRedo.size(), 1u);
+            EXPECT_EQ(m_pDocument->m_vRedo.back().m_pSnapshot != nullptr, s_nRefusals > 0);
+
+            m_pDocument->Redo();
+            EXPECT_EQ(Count()->GetInt(), 2);
+            EXPECT_EQ(pKept->m_pGenerationSeedProperty->GetInt(), 6);
+            CGenerator* pBack = m_pDocument->FindGenerator(guidMade);
+            ASSERT_NE(pBack, nullptr);
+            EXPECT_EQ(pBack->GetName(), "Made");
+            EXPECT_EQ(Model().m_vGenerators.size(), nGenerators + 1);
+            ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
+        }
+        m_pDocument->Undo();
+        EXPECT_EQ(Count()->GetInt(), 1);
+        m_pDocument->m_pfnCompressUndo = &CompressUndoSnapshot;
+    }
 }
 } // namespace
