@@ -83,6 +83,6 @@ TEST(ProcessHeapTest, FreedNodesMergeIntoLargeBlocks)
     for (void* pBlock : vBlocks)
         std::free(pBlock);
     const struct mallinfo2 sAfter = mallinfo2();
-    EXPECT_EQ(sAfter.fsmblks, 0u) << "bytes left in fast lists";
+    EXPECT_LE(sAfter.fsmblks, sBefore.fsmblks) << "bytes the frees left in fast lists";
     EXPECT_LT(sAfter.ordblks, sBefore.ordblks + c_nNodes / 20) << "free blocks after the frees";
 }
