@@ -234,11 +234,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
 
     // Placement ---------------------------------------------------------------------------------
     // Appends the placements of this generator's instances on one parent node. Whether the parent
-    // placed them itself goes to m_bParentProvidesPlacements, or, with pDeferredAnswers, is appended
-    // there with this generator for the caller to store later.
+    // placed them itself goes to m_bParentProvidesPlacements, or, with pnParentProvides, there (1 or
+    // 0; untouched when the call places nothing) for the caller to store later.
     bool GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,
-                            CNode* pParent, bool bForce,
-                            std::vector<std::pair<CGenerator*, bool>>* pDeferredAnswers = nullptr);
+                            CNode* pParent, bool bForce, int* pnParentProvides = nullptr);
     // A new instance of the template's kind; null (with a message) without a template.
     CNode* CreateNode(int32_t nCountHint);
     // A generator property's value for a child about to be placed on pParent at (u, v).

@@ -49,25 +49,32 @@ void TellForces(const std::vector<CForceObject*>& vForces, CNode* pNode)
 }
 
 // The changes to shared lists that the nodes of a parallel update made, kept by each worker with the
-// node's position in the update's list.
+// node's position in the update's list, and the worker's answers of its child generators.
 using TIndexedChanges = std::pair<int, CNode::SDeferredChildChanges>;
-using TWorkerChanges = std::vector<SThreadSlot<std::vector<TIndexedChanges>>>;
+struct SWorkerChanges
+{
+    std::vector<TIndexedChanges> m_vKept;
+    std::vector<CNode::SPlacementAnswer> m_vAnswers;
+};
+using TWorkerChanges = std::vector<SThreadSlot<SWorkerChanges>>;
 
 // Updates the node at position i of a parallel update on this worker: the node makes and links its
 // own new children; entering them in the child generators' lists (and drawing their random tags,
 // deleting children no longer placed and storing whether the node placed its children itself) is kept
-// in rKept for ApplyInNodeOrder, so that no worker waits for another and the result is the same at
+// in rWorker for ApplyInNodeOrder, so that no worker waits for another and the result is the same at
 // every thread count.
-bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<TIndexedChanges>& rKept)
+bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, SWorkerChanges& rWorker)
 {
     CNode::SDeferredChildChanges cChanges;
+    cChanges.m_pPlacementAnswers = &rWorker.m_vAnswers;
+    cChanges.m_nPosition = i;
     bool bChanged = false;
     {
         CNode::SDeferredChildScope cCollect(cChanges);
         bChanged = pNode->Update(nPass);
     }
-    if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty() || !cChanges.m_vPlacementAnswers.empty())
-        rKept.emplace_back(i, std::move(cChanges));
+    if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
+        rWorker.m_vKept.emplace_back(i, std::move(cChanges));
     return bChanged;
 }
 
@@ -76,9 +83,29 @@ bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, std::vector<T
 // places worked out beforehand.
 void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges, int nThreads)
 {
+    // Each child generator takes the answer of its parent latest in the list.
+    std::vector<CNode::SPlacementAnswer> vLatest;
+    for (SThreadSlot<SWorkerChanges>& rSlot : vWorkerChanges)
+    {
+        for (const CNode::SPlacementAnswer& rAnswer : rSlot.m_value.m_vAnswers)
+        {
+            auto it = std::find_if(vLatest.begin(), vLatest.end(),
+                                   [&](const CNode::SPlacementAnswer& rHeld)
+                                   { return rHeld.m_pGenerator == rAnswer.m_pGenerator; });
+            if (it == vLatest.end())
+                vLatest.push_back(rAnswer);
+            else if (rAnswer.m_nPosition > it->m_nPosition)
+                *it = rAnswer;
+        }
+        rSlot.m_value.m_vAnswers.clear();
+    }
+    for (const CNode::SPlacementAnswer& rAnswer : vLatest)
+        rAnswer.m_pGenerator->m_bParentProvidesPlacements.store(rAnswer.m_bParentProvides,
+                                                                std::memory_order_relaxed);
+
     std::vector<TIndexedChanges*> vChildChanges;
-    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
-        for (TIndexedChanges& rChanges : rSlot.m_value)
+    for (SThreadSlot<SWorkerChanges>& rSlot : vWorkerChanges)
+        for (TIndexedChanges& rChanges : rSlot.m_value.m_vKept)
             vChildChanges.push_back(&rChanges);
     if (vChildChanges.empty())
         return;
@@ -89,8 +116,8 @@ void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges, int nThreads)
     for (TIndexedChanges* pChanges : vChildChanges)
         vInOrder.push_back(&pChanges->second);
     CNode::ApplyDeferredChildChanges(vInOrder, nThreads);
-    for (SThreadSlot<std::vector<TIndexedChanges>>& rSlot : vWorkerChanges)
-        rSlot.m_value.clear();
+    for (SThreadSlot<SWorkerChanges>& rSlot : vWorkerChanges)
+        rSlot.m_value.m_vKept.clear();
 }
 } // namespace
 

@@ -153,8 +153,7 @@ CNode* CGenerator::CreateNode(int32_t nCountHint)
 }
 
 bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,
-                                    CNode* pParent, bool bForce,
-                                    std::vector<std::pair<CGenerator*, bool>>* pDeferredAnswers)
+                                    CNode* pParent, bool bForce, int* pnParentProvides)
 {
     if (m_pGenerationSeedProperty == nullptr || m_pTemplateNode == nullptr || pParent == nullptr)
         return true;
@@ -187,8 +186,8 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
     }
-    if (pDeferredAnswers != nullptr)
-        pDeferredAnswers->emplace_back(this, bParentProvidesPlacements);
+    if (pnParentProvides != nullptr)
+        *pnParentProvides = bParentProvidesPlacements ? 1 : 0;
     else
         m_bParentProvidesPlacements.store(bParentProvidesPlacements, std::memory_order_relaxed);
 

@@ -235,21 +235,15 @@ void CNode::ApplyCreatedInParallel(const std::vector<SDeferredChildChanges*>& vI
 void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads)
 {
     size_t nCreated = 0;
-    // The parents that made or deleted nodes (the others only answered their placement runs).
-    size_t nChangingParents = 0;
     for (const SDeferredChildChanges* pChanges : vInOrder)
-    {
         nCreated += pChanges->m_vCreated.size();
-        if (!pChanges->m_vCreated.empty() || !pChanges->m_vRemoved.empty())
-            ++nChangingParents;
-    }
     // A few hundred nodes cost less than waking a thread team, and the team shares the work out parent
     // by parent: one pass in parent order on this thread, each node taking its tag and joining its
     // lists, unless there are many nodes and several parents for each worker.
     constexpr size_t c_nMinParallelNodes = 2048;
     constexpr size_t c_nMinParentsPerWorker = 4;
     if (nThreads <= 1 || nCreated < c_nMinParallelNodes ||
-        nChangingParents < static_cast<size_t>(nThreads) * c_nMinParentsPerWorker)
+        vInOrder.size() < static_cast<size_t>(nThreads) * c_nMinParentsPerWorker)
     {
         for (const SDeferredChildChanges* pChanges : vInOrder)
             for (const auto& [pNode, pGenerator] : pChanges->m_vCreated)
@@ -262,17 +256,13 @@ void CNode::ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>&
     else
         ApplyCreatedInParallel(vInOrder, nThreads);
     // Removals after all creations: taking a node out of a list and appending another to it give the
-    // same list in either order. The placement answers go in parent order too: each generator ends
-    // with the answer of its last placement run in that order, as after a serial update.
+    // same list in either order.
     for (SDeferredChildChanges* pChanges : vInOrder)
     {
         for (CNode* pNode : pChanges->m_vRemoved)
             pNode->DeleteSubtree(true, true);
-        for (const auto& [pGenerator, bParentProvides] : pChanges->m_vPlacementAnswers)
-            pGenerator->m_bParentProvidesPlacements.store(bParentProvides, std::memory_order_relaxed);
         pChanges->m_vCreated.clear();
         pChanges->m_vRemoved.clear();
-        pChanges->m_vPlacementAnswers.clear();
         pChanges->m_pOnlyGenerator = nullptr;
     }
 }

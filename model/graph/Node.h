@@ -961,17 +961,26 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Creates, reuses and deletes the children from the placements of the child generators.
     void GenerateChildren();
 
+    // A child generator's answer on one worker to whether a parent placed its children itself, from
+    // the parent latest in the update's list among those the worker placed children on.
+    struct SPlacementAnswer
+    {
+        CGenerator* m_pGenerator = nullptr;
+        int m_nPosition = 0;
+        bool m_bParentProvides = false;
+    };
     // The changes to shared lists and generator state that child generation leaves to its caller while
     // a parallel node update collects them (see SDeferredChildScope): the nodes made, in creation order,
-    // still to be entered in their generators' lists and to draw their random tags, the children
-    // already taken out of this node's list, still to be deleted, and, for each placement run in call
-    // order, the child generator with whether this node placed its children itself, still to be stored
-    // in the generator's m_bParentProvidesPlacements.
+    // still to be entered in their generators' lists and to draw their random tags, and the children
+    // already taken out of this node's list, still to be deleted. Whether the node placed a child
+    // generator's children itself goes to its worker's answers (one entry per child generator, so that
+    // nothing grows per node), with the node's position in the update's list.
     struct SDeferredChildChanges
     {
         std::vector<std::pair<CNode*, CGenerator*>> m_vCreated; // each node with its generator
         std::vector<CNode*> m_vRemoved;
-        std::vector<std::pair<CGenerator*, bool>> m_vPlacementAnswers;
+        std::vector<SPlacementAnswer>* m_pPlacementAnswers = nullptr;
+        int m_nPosition = 0;
         // The generator of every created node while they all have one and the same (else null, and
         // null for good), so that applying the changes need not read each record to know which lists
         // grow.
@@ -984,6 +993,24 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
             else if (pGenerator != m_pOnlyGenerator)
                 m_pOnlyGenerator = nullptr;
             m_vCreated.emplace_back(pNode, pGenerator);
+        }
+        // Keeps the answer when this node stands later in the list than the one the worker holds for
+        // the generator (or is that node, answering again).
+        void AddPlacementAnswer(CGenerator* pGenerator, bool bParentProvides)
+        {
+            if (m_pPlacementAnswers == nullptr)
+                return;
+            for (SPlacementAnswer& rAnswer : *m_pPlacementAnswers)
+                if (rAnswer.m_pGenerator == pGenerator)
+                {
+                    if (m_nPosition >= rAnswer.m_nPosition)
+                    {
+                        rAnswer.m_nPosition = m_nPosition;
+                        rAnswer.m_bParentProvides = bParentProvides;
+                    }
+                    return;
+                }
+            m_pPlacementAnswers->push_back({pGenerator, m_nPosition, bParentProvides});
         }
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and

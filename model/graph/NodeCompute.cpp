@@ -265,21 +265,20 @@ void CNode::GenerateChildNodes(bool bLock)
 
     SChildWorkList cWork(vLinks.size());
     std::vector<SChildWork>& vWork = cWork.m_vWork;
-    // Under a collecting update each generator's answer whether this node placed the children itself
-    // is stored in parent order afterwards: parents on other workers answer at the same time.
-    std::vector<std::pair<CGenerator*, bool>>* pAnswers = nullptr;
-    if (pDeferred)
-    {
-        pAnswers = &pDeferred->m_vPlacementAnswers;
-        pAnswers->reserve(pAnswers->size() + vLinks.size());
-    }
     for (size_t i = 0; i < vLinks.size(); ++i)
     {
         vWork[i].m_pGenerator = vLinks[i] ? vLinks[i]->GetChild() : nullptr;
-        if (vWork[i].m_pGenerator)
-            vWork[i].m_pGenerator->GeneratePlacements(
-                uiSeedBase + (nRevision > 8 ? static_cast<uint32_t>(i) : 0u), vWork[i].m_vPlacements,
-                GetLength() * fScale, this, false, pAnswers);
+        if (!vWork[i].m_pGenerator)
+            continue;
+        // Under a collecting update the generator's answer whether this node placed the children
+        // itself is stored afterwards, that of the last parent in list order: parents on other
+        // workers answer at the same time.
+        int nParentProvides = -1;
+        vWork[i].m_pGenerator->GeneratePlacements(
+            uiSeedBase + (nRevision > 8 ? static_cast<uint32_t>(i) : 0u), vWork[i].m_vPlacements,
+            GetLength() * fScale, this, false, pDeferred ? &nParentProvides : nullptr);
+        if (pDeferred && nParentProvides >= 0)
+            pDeferred->AddPlacementAnswer(vWork[i].m_pGenerator, nParentProvides != 0);
     }
 
     // Extension contest: of two extensions on one spine end, the strictly higher priority stays; on
