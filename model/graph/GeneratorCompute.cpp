@@ -88,15 +88,7 @@ void ApplyInNodeOrder(TWorkerChanges& vWorkerChanges, int nThreads)
     for (SThreadSlot<SWorkerChanges>& rSlot : vWorkerChanges)
     {
         for (const CNode::SPlacementAnswer& rAnswer : rSlot.m_value.m_vAnswers)
-        {
-            auto it = std::find_if(vLatest.begin(), vLatest.end(),
-                                   [&](const CNode::SPlacementAnswer& rHeld)
-                                   { return rHeld.m_pGenerator == rAnswer.m_pGenerator; });
-            if (it == vLatest.end())
-                vLatest.push_back(rAnswer);
-            else if (rAnswer.m_nPosition > it->m_nPosition)
-                *it = rAnswer;
-        }
+            CNode::SPlacementAnswer::KeepLatest(vLatest, rAnswer);
         rSlot.m_value.m_vAnswers.clear();
     }
     for (const CNode::SPlacementAnswer& rAnswer : vLatest)

@@ -968,6 +968,20 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
         CGenerator* m_pGenerator = nullptr;
         int m_nPosition = 0;
         bool m_bParentProvides = false;
+
+        // Puts rAnswer in vAnswers unless the entry held there for its generator comes from a parent
+        // later in the list (an answer from the same parent, given again, replaces it).
+        static void KeepLatest(std::vector<SPlacementAnswer>& vAnswers, const SPlacementAnswer& rAnswer)
+        {
+            for (SPlacementAnswer& rHeld : vAnswers)
+                if (rHeld.m_pGenerator == rAnswer.m_pGenerator)
+                {
+                    if (rAnswer.m_nPosition >= rHeld.m_nPosition)
+                        rHeld = rAnswer;
+                    return;
+                }
+            vAnswers.push_back(rAnswer);
+        }
     };
     // The changes to shared lists and generator state that child generation leaves to its caller while
     // a parallel node update collects them (see SDeferredChildScope): the nodes made, in creation order,
@@ -994,23 +1008,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                 m_pOnlyGenerator = nullptr;
             m_vCreated.emplace_back(pNode, pGenerator);
         }
-        // Keeps the answer when this node stands later in the list than the one the worker holds for
-        // the generator (or is that node, answering again).
+        // This node's answer for a child generator, kept by its worker unless a node later in the
+        // list has answered there.
         void AddPlacementAnswer(CGenerator* pGenerator, bool bParentProvides)
         {
-            if (m_pPlacementAnswers == nullptr)
-                return;
-            for (SPlacementAnswer& rAnswer : *m_pPlacementAnswers)
-                if (rAnswer.m_pGenerator == pGenerator)
-                {
-                    if (m_nPosition >= rAnswer.m_nPosition)
-                    {
-                        rAnswer.m_nPosition = m_nPosition;
-                        rAnswer.m_bParentProvides = bParentProvides;
-                    }
-                    return;
-                }
-            m_pPlacementAnswers->push_back({pGenerator, m_nPosition, bParentProvides});
+            if (m_pPlacementAnswers != nullptr)
+                SPlacementAnswer::KeepLatest(*m_pPlacementAnswers, {pGenerator, m_nPosition, bParentProvides});
         }
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and
@@ -1029,11 +1032,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     };
     // Makes the recorded changes of several parents, as if one parent after the other in the given
     // order: each created node takes the next position of the shared random stream as its tag and is
-    // appended to its generator's lists; then each removed child is deleted with its subtree and each
-    // placement answer is stored in its generator, so that a generator keeps the answer of the last
-    // parent in the order. In a fixed order the nodes draw the same stream positions and stand in the
-    // same list order at every thread count. Many tags are written by a team of nThreads, each parent's
-    // on one worker.
+    // appended to its generator's lists; then each removed child is deleted with its subtree. In a
+    // fixed order the nodes draw the same stream positions and stand in the same list order at every
+    // thread count. Many tags are written by a team of nThreads, each parent's on one worker.
     static void ApplyDeferredChildChanges(const std::vector<SDeferredChildChanges*>& vInOrder, int nThreads);
     bool UpdatePristine();
     bool FindAncestorByDepthFraction(int32_t nKind, EyeVec3& rvPoint, float t, float fScale);
