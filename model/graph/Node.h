@@ -11,10 +11,13 @@
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/GrowthInfo.h"
 #include "model/graph/NodeForce.h"
+#include "model/graph/NodeMemory.h"
 #include "model/graph/NodeValue.h"
 #include "model/graph/SpineAttachment.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -139,6 +142,14 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
 
     CNode();
     ~CNode() override;
+
+    // Nodes of every kind come from the node memory (NodeMemory.h): a parallel update makes them by the
+    // thousand on its workers, where the general heap's locks would hold each one up.
+    static void* operator new(std::size_t nBytes) { return NodeMemory::Allocate(nBytes); }
+    static void operator delete(void* p) noexcept { NodeMemory::Free(p); }
+    // A kind aligned beyond 16 bytes takes the general heap's aligned blocks.
+    static void* operator new(std::size_t nBytes, std::align_val_t eAlign) { return ::operator new(nBytes, eAlign); }
+    static void operator delete(void* p, std::align_val_t eAlign) noexcept { ::operator delete(p, eAlign); }
 
     // ---- Inherited operations the node replaces ----------------------------------------------
     // Generator name + "_node_" + start position; the class name without a generator.

@@ -20,7 +20,15 @@ template <class TNode> CNode** CreateNodeArray(int32_t nCount)
         return nullptr;
     for (int32_t i = 0; i < nCount; ++i)
     {
-        apNodes[i] = new (std::nothrow) TNode();
+        // Nodes have their own operator new, without a nothrow form: running out of memory throws.
+        try
+        {
+            apNodes[i] = new TNode();
+        }
+        catch (const std::bad_alloc&)
+        {
+            apNodes[i] = nullptr;
+        }
         if (apNodes[i] == nullptr)
         {
             for (int32_t k = 0; k < i; ++k)
