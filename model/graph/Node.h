@@ -148,7 +148,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     static void* operator new(std::size_t nBytes) { return NodeMemory::Allocate(nBytes); }
     static void operator delete(void* p) noexcept { NodeMemory::Free(p); }
     // A kind aligned beyond 16 bytes takes the general heap's aligned blocks.
-    static void* operator new(std::size_t nBytes, std::align_val_t eAlign) { return ::operator new(nBytes, eAlign); }
+    static void* operator new(std::size_t nBytes, std::align_val_t eAlign)
+    {
+        return ::operator new(nBytes, eAlign);
+    }
     static void operator delete(void* p, std::align_val_t eAlign) noexcept { ::operator delete(p, eAlign); }
 
     // ---- Inherited operations the node replaces ----------------------------------------------

@@ -134,7 +134,8 @@ TEST(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
         [&]
         {
             for (int i = 0; i < 4000; ++i)
-                vBlocks.push_back(Allocate(16 + static_cast<size_t>(i % 7) * 100, static_cast<unsigned char>(i)));
+                vBlocks.push_back(
+                    Allocate(16 + static_cast<size_t>(i % 7) * 100, static_cast<unsigned char>(i)));
         });
     ASSERT_GT(NodeMemory::LiveSlabs(), nBefore + 10);
     constexpr size_t c_nThreads = 8;
