@@ -3,17 +3,21 @@
 // heap, every node costs a locked arena operation, and on a worker that lock waits for the stores of
 // the node made just before it: those stores miss the cache whenever another thread (the GUI thread
 // deleting the last tree) freed the memory, so node creation ran at half speed on the workers.
-// Here each thread cuts its nodes one after the other from a slab of its own, without any atomic
-// operation, so that the nodes a worker makes also lie side by side as before. A slab goes back to the
-// general heap once the thread has moved on to another slab and the last of its nodes is freed; any
-// thread may free any node.
+// Here each thread cuts its nodes one after the other from a slab of its own, with no atomic operation
+// per node, so that the nodes a worker makes also lie side by side as before. Any thread may free any
+// node. A slab goes back to the general heap once it is retired (its thread moved on to another slab,
+// or ended with little room left in it) and the last of its nodes is freed; a thread that ends with
+// room left hands its slab to the next thread that needs one.
+//
+// Space of freed nodes is not reused inside a slab: a slab stays while any of its nodes lives, so a
+// few long-lived nodes can hold up to a slab each. Replacing a tree frees its slabs.
 
 #include <cstddef>
 
 namespace NodeMemory
 {
 // Bytes of one slab; objects larger than a quarter of it get a block of their own from the general
-// heap. A slab stays while any of its nodes lives: the size bounds what a few long-lived nodes hold.
+// heap.
 constexpr std::size_t c_nSlabBytes = 32 * 1024;
 
 // At least nBytes, aligned to 16 bytes; throws std::bad_alloc when memory runs out.
@@ -21,6 +25,11 @@ void* Allocate(std::size_t nBytes);
 // Frees a block of Allocate (null is ignored).
 void Free(void* p) noexcept;
 
-// The slabs currently held, for tests: in use by a thread or still holding a live node.
+// Retires the slabs ended threads left (each goes back once its last node is freed); for tests.
+void RetireLeftSlabs();
+// The slabs currently held (being cut from, left by an ended thread, or holding a live node).
 std::size_t LiveSlabs();
+// Every block handed out from now on is filled with this byte (0..255; anything else: no fill), so
+// that tests can tell a field the constructor leaves unset from one it sets.
+void SetBlockFill(int nFill);
 } // namespace NodeMemory

@@ -30,7 +30,20 @@ CNode** CPlainNodeKind::CreateInstanceArray(int32_t nCount)
     if (apNodes == nullptr)
         return nullptr;
     for (int32_t i = 0; i < nCount; ++i)
-        apNodes[i] = CreateInstance(nCount, nullptr);
+    {
+        // Running out of memory leaves nothing half made behind.
+        try
+        {
+            apNodes[i] = CreateInstance(nCount, nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
+            for (int32_t k = 0; k < i; ++k)
+                delete apNodes[k];
+            delete[] apNodes;
+            return nullptr;
+        }
+    }
     return apNodes;
 }
 

@@ -4,6 +4,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeMemory.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -119,6 +120,8 @@ void operator delete[](void* pBlock, std::size_t) noexcept
 void SetAllocationFill(int nFill)
 {
     g_nAllocationFill.store(nFill >= 0 && nFill <= 255 ? nFill : -1);
+    // Nodes come from slabs made before the fill was set: their blocks are filled as they are cut.
+    NodeMemory::SetBlockFill(nFill);
 }
 
 std::vector<SVertexWordsSkin> CollectVertexWords(CTreeModel& rModel)

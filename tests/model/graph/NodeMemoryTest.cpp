@@ -1,11 +1,12 @@
 // The node memory: blocks cut one after the other from the slab of the thread that asks, freed from any
-// thread, and slabs given back once their thread moved on and their last block is freed.
+// thread, slabs of ended threads passed on, and slabs given back once retired and empty.
 
 #include "model/graph/NodeMemory.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -14,7 +15,7 @@
 
 namespace
 {
-// Runs fn on a thread of its own, which starts without a slab and hands its slab over when it ends.
+// Runs fn on a thread of its own, which starts without a slab and passes its slab on when it ends.
 template <typename TFunction> void OnNewThread(TFunction&& fn)
 {
     std::thread cThread(std::forward<TFunction>(fn));
@@ -43,11 +44,33 @@ bool Holds(const SBlock& rBlock, unsigned char uFill)
 }
 
 constexpr size_t c_nLargestInSlab = NodeMemory::c_nSlabBytes / 4;
+// What a block of nBytes takes of a slab: its slab pointer and the size rounded to 16 bytes.
+constexpr size_t TakenBy(size_t nBytes)
+{
+    return 16 + (nBytes + 15) / 16 * 16;
+}
+
+// Each case starts with no slab left by an ended thread, so that a new thread starts a new slab.
+class NodeMemoryTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "under the address sanitizer every node has a block of its own";
+#endif
+        NodeMemory::RetireLeftSlabs();
+    }
+    void TearDown() override
+    {
+        NodeMemory::RetireLeftSlabs();
+    }
+};
 } // namespace
 
 // Blocks of every size a slab serves are aligned, follow each other in the slab in the order asked
-// for, and hold what was written into them while their neighbours are written.
-TEST(NodeMemoryTest, BlocksOfOneThreadFollowEachOtherAlignedAndApart)
+// for, and keep what was written into them while their neighbours are written.
+TEST_F(NodeMemoryTest, BlocksOfOneThreadFollowEachOtherAlignedAndApart)
 {
     OnNewThread(
         []
@@ -62,26 +85,24 @@ TEST(NodeMemoryTest, BlocksOfOneThreadFollowEachOtherAlignedAndApart)
                 SCOPED_TRACE(vBlocks[i].m_nBytes);
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(vBlocks[i].m_p) % 16, 0u);
                 EXPECT_TRUE(Holds(vBlocks[i], static_cast<unsigned char>(i + 1)));
-                // Within one slab (the sizes sum to less than one) each block begins after the last.
+                // The sizes sum to less than a slab: each block follows the last.
                 if (i > 0)
                 {
-                    EXPECT_GE(vBlocks[i].m_p, vBlocks[i - 1].m_p + vBlocks[i - 1].m_nBytes);
+                    EXPECT_EQ(vBlocks[i].m_p, vBlocks[i - 1].m_p + TakenBy(vBlocks[i - 1].m_nBytes));
                 }
             }
-            EXPECT_LT(vBlocks.back().m_p - vBlocks.front().m_p,
-                      static_cast<std::ptrdiff_t>(NodeMemory::c_nSlabBytes));
             for (const SBlock& rBlock : vBlocks)
                 NodeMemory::Free(rBlock.m_p);
         });
 }
 
-// A slab lives while its thread cuts from it or any of its blocks lives, whichever thread frees them:
-// the thread's end, a thread moving on to a new slab and the last free each give slabs back.
-TEST(NodeMemoryTest, SlabGoesBackWhenRetiredAndEmpty)
+// A slab lives while a thread cuts from it or any of its blocks lives, whichever thread frees them: a
+// thread moving on to a new slab retires the old one, and its last free gives it back.
+TEST_F(NodeMemoryTest, SlabGoesBackWhenRetiredAndEmpty)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
     std::vector<SBlock> vFirstSlab;
-    std::vector<SBlock> vLater;
+    SBlock cLater{};
     OnNewThread(
         [&]
         {
@@ -90,23 +111,60 @@ TEST(NodeMemoryTest, SlabGoesBackWhenRetiredAndEmpty)
             // Blocks until the thread starts a second slab.
             while (NodeMemory::LiveSlabs() == nBefore + 1)
                 vFirstSlab.push_back(Allocate(c_nLargestInSlab, 8));
-            vLater.push_back(vFirstSlab.back());
+            cLater = vFirstSlab.back();
             vFirstSlab.pop_back();
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 2);
-            // The first slab is retired: freeing its blocks gives it back while the thread lives.
             for (const SBlock& rBlock : vFirstSlab)
                 NodeMemory::Free(rBlock.m_p);
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
         });
-    // The thread ended with a block of its current slab alive: the slab stays until that block goes.
+    // The ended thread's slab waits for another thread; once retired, its last block gives it back.
+    NodeMemory::RetireLeftSlabs();
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
-    EXPECT_TRUE(Holds(vLater.front(), 8));
-    NodeMemory::Free(vLater.front().m_p);
+    EXPECT_TRUE(Holds(cLater, 8));
+    NodeMemory::Free(cLater.m_p);
+    EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
+}
+
+// A thread that ends with room in its slab passes it on: the next thread cuts on where it stopped,
+// instead of each thread of a changing team leaving a slab held by a few nodes. A passed-on slab too
+// small for a block is retired, and the block comes from a new slab.
+TEST_F(NodeMemoryTest, EndedThreadsSlabServesTheNextThread)
+{
+    const size_t nBefore = NodeMemory::LiveSlabs();
+    std::vector<SBlock> vBlocks;
+    OnNewThread([&] { vBlocks.push_back(Allocate(600, 1)); });
+    OnNewThread(
+        [&]
+        {
+            vBlocks.push_back(Allocate(600, 2));
+            EXPECT_EQ(vBlocks[1].m_p, vBlocks[0].m_p + TakenBy(600));
+            EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
+            // Three largest blocks leave less than a fourth needs, and more than is passed on.
+            for (unsigned char u = 3; u < 6; ++u)
+                vBlocks.push_back(Allocate(c_nLargestInSlab, u));
+            EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
+        });
+    OnNewThread(
+        [&]
+        {
+            vBlocks.push_back(Allocate(c_nLargestInSlab, 6));
+            EXPECT_NE(vBlocks.back().m_p, vBlocks[4].m_p + TakenBy(c_nLargestInSlab));
+            EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 2);
+        });
+    for (size_t i = 0; i < vBlocks.size(); ++i)
+        EXPECT_TRUE(Holds(vBlocks[i], static_cast<unsigned char>(i + 1))) << "block " << i;
+    // The first slab was retired when it proved too small: its blocks give it back.
+    for (size_t i = 0; i + 1 < vBlocks.size(); ++i)
+        NodeMemory::Free(vBlocks[i].m_p);
+    EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
+    NodeMemory::RetireLeftSlabs();
+    NodeMemory::Free(vBlocks.back().m_p);
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
 
 // Objects beyond a quarter slab get blocks of their own and start no slab; null frees nothing.
-TEST(NodeMemoryTest, LargeObjectsBypassTheSlabs)
+TEST_F(NodeMemoryTest, LargeObjectsBypassTheSlabs)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
     OnNewThread(
@@ -125,8 +183,9 @@ TEST(NodeMemoryTest, LargeObjectsBypassTheSlabs)
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
 
-// Blocks of many slabs freed by several threads at once: every slab goes back exactly once.
-TEST(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
+// Blocks of many slabs, none overlapping another, freed by several threads at once: every slab goes
+// back exactly once.
+TEST_F(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
     std::vector<SBlock> vBlocks;
@@ -137,7 +196,10 @@ TEST(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
                 vBlocks.push_back(
                     Allocate(16 + static_cast<size_t>(i % 7) * 100, static_cast<unsigned char>(i)));
         });
+    for (size_t i = 0; i < vBlocks.size(); ++i)
+        ASSERT_TRUE(Holds(vBlocks[i], static_cast<unsigned char>(i))) << "block " << i;
     ASSERT_GT(NodeMemory::LiveSlabs(), nBefore + 10);
+    NodeMemory::RetireLeftSlabs();
     constexpr size_t c_nThreads = 8;
     std::vector<std::thread> vThreads;
     for (size_t t = 0; t < c_nThreads; ++t)
@@ -153,21 +215,37 @@ TEST(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
 
-// Nodes of every kind are made in the node memory and deleted through any base.
-TEST(NodeMemoryTest, NodesLiveInTheNodeMemory)
+// With a fill set, every block is handed out filled; without one, blocks are left as they are.
+TEST_F(NodeMemoryTest, FillMarksEveryBlockHandedOut)
+{
+    NodeMemory::SetBlockFill(0xA5);
+    void* pFilled = NodeMemory::Allocate(600);
+    void* pLargeFilled = NodeMemory::Allocate(c_nLargestInSlab + 1);
+    NodeMemory::SetBlockFill(-1);
+    EXPECT_TRUE(Holds(SBlock{static_cast<unsigned char*>(pFilled), 600}, 0xA5));
+    EXPECT_TRUE(Holds(SBlock{static_cast<unsigned char*>(pLargeFilled), c_nLargestInSlab + 1}, 0xA5));
+    NodeMemory::Free(pFilled);
+    NodeMemory::Free(pLargeFilled);
+}
+
+// Nodes of every kind are made in the node memory and deleted through either base.
+TEST_F(NodeMemoryTest, NodesLiveInTheNodeMemory)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
-    std::vector<EyeDisplayObject*> vNodes;
+    CTestStickNode* pStick = nullptr;
+    CTestRootNode* pRoot = nullptr;
     OnNewThread(
         [&]
         {
-            vNodes.push_back(new CTestStickNode);
+            pStick = new CTestStickNode;
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
-            vNodes.push_back(new CTestRootNode);
+            pRoot = new CTestRootNode;
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
         });
+    NodeMemory::RetireLeftSlabs();
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
-    for (EyeDisplayObject* pNode : vNodes)
-        delete pNode;
+    delete static_cast<EyeDisplayObject*>(pStick);
+    EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
+    delete static_cast<CGrovixBaseObject*>(pRoot);
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
