@@ -15,6 +15,9 @@ constexpr std::size_t c_nAlignment = 16;
 constexpr std::size_t c_nLargestInSlab = c_nSlabBytes / 4;
 // A thread that ends leaves its slab to the next thread that needs one while this much is left.
 constexpr std::size_t c_nLeastToPassOn = 1024;
+// Slabs start on a cache line, and the balance has the first line to itself, so that frees do not
+// write into a node's line.
+constexpr std::align_val_t c_eSlabAlignment{64};
 
 // The slab's balance: the count of blocks cut from it, added once its last owner moved on (retired
 // it), minus the blocks freed. Before retirement only frees change it, so it stays at or below zero;
@@ -24,7 +27,6 @@ struct SSlab
     std::atomic<std::int64_t> m_nBalance{0};
 };
 
-// The slab's first line holds the balance alone, so that frees do not write into a node's line.
 constexpr std::size_t c_nFirstOffset = 64;
 static_assert(sizeof(SSlab) <= c_nFirstOffset, "the balance fits in front of the blocks");
 
@@ -35,6 +37,8 @@ struct SPrefix
     std::size_t m_nUnused;
 };
 static_assert(sizeof(SPrefix) == c_nAlignment, "blocks keep their alignment");
+// Kinds of no more than the default alignment come here (the others take the aligned operators).
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ <= c_nAlignment, "blocks are aligned like operator new's");
 
 std::atomic<std::size_t> g_nLiveSlabs{0};
 std::atomic<int> g_nBlockFill{-1};
@@ -65,7 +69,7 @@ SLeftSlabs& LeftSlabs()
 void FreeSlab(SSlab* pSlab)
 {
     pSlab->~SSlab();
-    ::operator delete(static_cast<void*>(pSlab));
+    ::operator delete(static_cast<void*>(pSlab), c_eSlabAlignment);
     g_nLiveSlabs.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -104,9 +108,16 @@ struct SSlabCloser
         {
             SLeftSlabs& rLeft = LeftSlabs();
             std::lock_guard<std::mutex> cLock(rLeft.m_cMutex);
-            rLeft.m_vSlabs.push_back(rState);
-            rState = SCutState{};
-            return;
+            try
+            {
+                rLeft.m_vSlabs.push_back(rState);
+                rState = SCutState{};
+                return;
+            }
+            catch (const std::bad_alloc&)
+            {
+                // No room to list it: the slab is retired below instead.
+            }
         }
         Retire(rState);
     }
@@ -134,7 +145,7 @@ void StartSlab(SCutState& rState)
             return;
         }
     }
-    char* pMemory = static_cast<char*>(::operator new(c_nSlabBytes));
+    char* pMemory = static_cast<char*>(::operator new(c_nSlabBytes, c_eSlabAlignment));
     rState.m_pSlab = new (pMemory) SSlab;
     rState.m_pNext = pMemory + c_nFirstOffset;
     rState.m_pEnd = pMemory + c_nSlabBytes;

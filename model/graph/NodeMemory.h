@@ -3,14 +3,15 @@
 // heap, every node costs a locked arena operation, and on a worker that lock waits for the stores of
 // the node made just before it: those stores miss the cache whenever another thread (the GUI thread
 // deleting the last tree) freed the memory, so node creation ran at half speed on the workers.
-// Here each thread cuts its nodes one after the other from a slab of its own, with no atomic operation
-// per node, so that the nodes a worker makes also lie side by side as before. Any thread may free any
-// node. A slab goes back to the general heap once it is retired (its thread moved on to another slab,
-// or ended with little room left in it) and the last of its nodes is freed; a thread that ends with
-// room left hands its slab to the next thread that needs one.
+// Here each thread cuts its nodes one after the other from a slab of its own, without a lock or an
+// atomic read-modify-write, so that the nodes a worker makes also lie side by side as before. Any
+// thread may free any node. A slab goes back to the general heap once it is retired (its thread moved
+// on to another slab, or ended with little room left in it) and the last of its nodes is freed; a
+// thread that ends with room left hands its slab to the next thread that needs one.
 //
 // Space of freed nodes is not reused inside a slab: a slab stays while any of its nodes lives, so a
-// few long-lived nodes can hold up to a slab each. Replacing a tree frees its slabs.
+// few long-lived nodes can hold up to a slab each. Replacing a tree frees the slabs its nodes alone
+// held (a slab a thread still cuts from, or one an ended thread left, stays for the next nodes).
 
 #include <cstddef>
 

@@ -15,7 +15,8 @@
 
 namespace
 {
-// Runs fn on a thread of its own, which starts without a slab and passes its slab on when it ends.
+// Runs fn on a thread of its own, which starts without a slab and, ending with room in one, passes it
+// on.
 template <typename TFunction> void OnNewThread(TFunction&& fn)
 {
     std::thread cThread(std::forward<TFunction>(fn));
@@ -50,7 +51,9 @@ constexpr size_t TakenBy(size_t nBytes)
     return 16 + (nBytes + 15) / 16 * 16;
 }
 
-// Each case starts with no slab left by an ended thread, so that a new thread starts a new slab.
+// Each case starts with no slab left by an ended thread, so that a new thread starts a new slab. The
+// counts are of the whole process: ctest runs every case in a process of its own, where no other
+// thread makes or frees nodes meanwhile.
 class NodeMemoryTest : public ::testing::Test
 {
   protected:
@@ -108,8 +111,8 @@ TEST_F(NodeMemoryTest, SlabGoesBackWhenRetiredAndEmpty)
         {
             vFirstSlab.push_back(Allocate(600, 7));
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
-            // Blocks until the thread starts a second slab.
-            while (NodeMemory::LiveSlabs() == nBefore + 1)
+            // Blocks until the thread starts a second slab (four largest blocks exceed one).
+            for (int i = 0; i < 8 && NodeMemory::LiveSlabs() == nBefore + 1; ++i)
                 vFirstSlab.push_back(Allocate(c_nLargestInSlab, 8));
             cLater = vFirstSlab.back();
             vFirstSlab.pop_back();
@@ -134,6 +137,10 @@ TEST_F(NodeMemoryTest, EndedThreadsSlabServesTheNextThread)
     const size_t nBefore = NodeMemory::LiveSlabs();
     std::vector<SBlock> vBlocks;
     OnNewThread([&] { vBlocks.push_back(Allocate(600, 1)); });
+    // Every block of the left slab freed: it waits, unretired, for the next thread.
+    const SBlock cFirst = vBlocks.front();
+    NodeMemory::Free(cFirst.m_p);
+    EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
     OnNewThread(
         [&]
         {
@@ -152,18 +159,21 @@ TEST_F(NodeMemoryTest, EndedThreadsSlabServesTheNextThread)
             EXPECT_NE(vBlocks.back().m_p, vBlocks[4].m_p + TakenBy(c_nLargestInSlab));
             EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 2);
         });
-    for (size_t i = 0; i < vBlocks.size(); ++i)
+    for (size_t i = 1; i < vBlocks.size(); ++i)
         EXPECT_TRUE(Holds(vBlocks[i], static_cast<unsigned char>(i + 1))) << "block " << i;
-    // The first slab was retired when it proved too small: its blocks give it back.
-    for (size_t i = 0; i + 1 < vBlocks.size(); ++i)
+    // The first slab was retired when it proved too small, with all five blocks of both threads
+    // counted: it goes back with the last of them, not before.
+    for (size_t i = 1; i + 2 < vBlocks.size(); ++i)
         NodeMemory::Free(vBlocks[i].m_p);
+    EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 2);
+    NodeMemory::Free(vBlocks[vBlocks.size() - 2].m_p);
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
     NodeMemory::RetireLeftSlabs();
     NodeMemory::Free(vBlocks.back().m_p);
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
 
-// Objects beyond a quarter slab get blocks of their own and start no slab; null frees nothing.
+// Objects beyond a quarter slab get blocks of their own and start no slab; freeing null is harmless.
 TEST_F(NodeMemoryTest, LargeObjectsBypassTheSlabs)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
@@ -215,20 +225,25 @@ TEST_F(NodeMemoryTest, ConcurrentFreesGiveEverySlabBackOnce)
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
 }
 
-// With a fill set, every block is handed out filled; without one, blocks are left as they are.
+// With a fill set, every block is handed out filled with it, from a slab or of its own.
 TEST_F(NodeMemoryTest, FillMarksEveryBlockHandedOut)
 {
-    NodeMemory::SetBlockFill(0xA5);
-    void* pFilled = NodeMemory::Allocate(600);
-    void* pLargeFilled = NodeMemory::Allocate(c_nLargestInSlab + 1);
-    NodeMemory::SetBlockFill(-1);
-    EXPECT_TRUE(Holds(SBlock{static_cast<unsigned char*>(pFilled), 600}, 0xA5));
-    EXPECT_TRUE(Holds(SBlock{static_cast<unsigned char*>(pLargeFilled), c_nLargestInSlab + 1}, 0xA5));
-    NodeMemory::Free(pFilled);
-    NodeMemory::Free(pLargeFilled);
+    for (unsigned char uFill : {0xA5, 0x5A})
+    {
+        NodeMemory::SetBlockFill(uFill);
+        const SBlock cInSlab{static_cast<unsigned char*>(NodeMemory::Allocate(600)), 600};
+        const SBlock cOwn{static_cast<unsigned char*>(NodeMemory::Allocate(c_nLargestInSlab + 1)),
+                          c_nLargestInSlab + 1};
+        NodeMemory::SetBlockFill(-1);
+        EXPECT_TRUE(Holds(cInSlab, uFill)) << int(uFill);
+        EXPECT_TRUE(Holds(cOwn, uFill)) << int(uFill);
+        NodeMemory::Free(cInSlab.m_p);
+        NodeMemory::Free(cOwn.m_p);
+    }
 }
 
-// Nodes of every kind are made in the node memory and deleted through either base.
+// Nodes are made in the node memory (CNode's operators serve every kind) and deleted through either
+// base.
 TEST_F(NodeMemoryTest, NodesLiveInTheNodeMemory)
 {
     const size_t nBefore = NodeMemory::LiveSlabs();
