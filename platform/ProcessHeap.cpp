@@ -16,11 +16,11 @@ void ConfigureProcessHeap()
     // rather than mapped and unmapped each time (setting the trim threshold fixes this threshold at
     // its 128 KiB start otherwise).
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    // Small freed blocks merge with their neighbours at once instead of waiting in the fast lists. A
-    // node and its small arrays lie side by side; when the model frees a tree, a small block held in a
-    // fast list keeps the node blocks around it apart, and the worker that makes the next tree then
-    // takes them back one by one from the sorted lists (a tenth of its time), where merged memory is
-    // cut off the top of its heap in order.
+    // Small freed blocks merge with their neighbours at once instead of waiting in the fast lists.
+    // Small arrays (of node values, of child lists) lie between larger blocks; when the model frees a
+    // tree, a small block held in a fast list keeps the blocks around it apart, and the worker that
+    // makes the next tree then takes them back one by one from the sorted lists, where merged memory
+    // is cut off the top of its heap in order.
     mallopt(M_MXFAST, 0);
 #endif
 }
