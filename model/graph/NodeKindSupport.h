@@ -9,9 +9,10 @@
 
 class EyeTexture;
 
-// An array of nCount new nodes of the kind, or null when nCount is negative or memory runs out (then
-// nothing half made is left behind). The caller owns the array and the nodes.
-template <class TNode> CNode** CreateNodeArray(int32_t nCount)
+// An array of nCount nodes, each made by fnMake (which may give null; the slot stays null), or null
+// when nCount is negative or memory runs out (then nothing half made is left behind). The caller owns
+// the array and the nodes.
+template <class TMake> CNode** MakeNodeArray(int32_t nCount, TMake&& fnMake)
 {
     if (nCount < 0)
         return nullptr;
@@ -23,13 +24,9 @@ template <class TNode> CNode** CreateNodeArray(int32_t nCount)
         // Nodes have their own operator new, without a nothrow form: running out of memory throws.
         try
         {
-            apNodes[i] = new TNode();
+            apNodes[i] = fnMake();
         }
         catch (const std::bad_alloc&)
-        {
-            apNodes[i] = nullptr;
-        }
-        if (apNodes[i] == nullptr)
         {
             for (int32_t k = 0; k < i; ++k)
                 delete apNodes[k];
@@ -38,6 +35,12 @@ template <class TNode> CNode** CreateNodeArray(int32_t nCount)
         }
     }
     return apNodes;
+}
+
+// An array of nCount new nodes of the kind, as MakeNodeArray.
+template <class TNode> CNode** CreateNodeArray(int32_t nCount)
+{
+    return MakeNodeArray(nCount, [] { return new TNode(); });
 }
 
 // The icon image of the file (relative to the application folder, e.g. "/../app_data/x.tga"), bound to

@@ -1,6 +1,6 @@
 #include "model/graph/PlainNodeKind.h"
 
-#include <new>
+#include "model/graph/NodeKindSupport.h"
 
 EyeGuid CPlainNodeKind::GetClassGuid() const
 {
@@ -24,27 +24,7 @@ EyeGuid CPlainNodeKind::GetKindGuid() const
 
 CNode** CPlainNodeKind::CreateInstanceArray(int32_t nCount)
 {
-    if (nCount < 0)
-        return nullptr;
-    CNode** apNodes = new (std::nothrow) CNode*[static_cast<size_t>(nCount)];
-    if (apNodes == nullptr)
-        return nullptr;
-    for (int32_t i = 0; i < nCount; ++i)
-    {
-        // Running out of memory leaves nothing half made behind.
-        try
-        {
-            apNodes[i] = CreateInstance(nCount, nullptr);
-        }
-        catch (const std::bad_alloc&)
-        {
-            for (int32_t k = 0; k < i; ++k)
-                delete apNodes[k];
-            delete[] apNodes;
-            return nullptr;
-        }
-    }
-    return apNodes;
+    return MakeNodeArray(nCount, [this, nCount] { return CreateInstance(nCount, nullptr); });
 }
 
 const std::vector<std::string>& CPlainNodeKind::GetRandomSeedNames()
