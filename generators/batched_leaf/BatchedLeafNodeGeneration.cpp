@@ -138,6 +138,9 @@ void CBatchedLeafNode::ComputeBatched()
             rSet.m_nAssigned = 0;
             rSet.m_nBuilt = 0;
             rSet.m_nRejected = 0;
+            // A set that gets no leaves this time is not rebuilt: it must not keep the parents of the
+            // leaves it held before.
+            rSet.m_vLeafOwners.clear();
             rSet.m_sBounds.SetEmpty();
             rSet.m_vSensitivityAnchor = EyeVec3();
             rSet.m_fLargestLeafSize = 0.0f;

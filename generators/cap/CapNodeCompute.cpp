@@ -208,7 +208,7 @@ void CCapNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
         return;
     if (nLod != 0)
     {
-        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bRejected)
             return;
         if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
             return;
@@ -245,7 +245,7 @@ void CCapNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket,
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
+    if (m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;

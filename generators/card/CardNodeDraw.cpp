@@ -22,7 +22,7 @@ void CardOverlayVertex(const EyeVec3& v)
 
 void CCardNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
-    if (m_bCulled || m_bDeleted || m_bExcluded || IsHidden())
+    if (m_bCulled || m_bDeleted || m_bRejected || IsHidden())
         return;
     const bool bGeneratorShown = m_pGenerator != nullptr && !m_pGenerator->IsHidden();
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());

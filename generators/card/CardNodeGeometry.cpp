@@ -601,7 +601,7 @@ void CCardNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
         return;
     if (nLod != 0)
     {
-        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bExcluded)
+        if (pLevel->IsEmpty() || m_bCulled || m_bDeleted || m_bRejected)
             return;
         if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
             return;
@@ -629,7 +629,7 @@ void CCardNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bCulled || m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
+    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -705,7 +705,7 @@ void CCardNode::ComputeLeafCollision(void* pCollisionContext)
     const int32_t nStyle = GetValueChoice(eCollisionStyle);
     CSkin& rSkin = m_sLod0.m_cFirst;
     if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) ||
-        m_bCulled || m_bDeleted || m_bExcluded || nStyle == 3 || m_sLod0.IsEmpty() ||
+        m_bCulled || m_bDeleted || m_bRejected || nStyle == 3 || m_sLod0.IsEmpty() ||
         rSkin.m_uiNumVertices == 0)
         return;
     if (pContext->m_bRestore)

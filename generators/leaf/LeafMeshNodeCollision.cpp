@@ -29,8 +29,8 @@ void CLeafMeshNode::ComputeLeafCollision(void* pCollisionContext)
     if (pContext == nullptr)
         return;
     const int32_t nStyle = GetValueChoice(eCollisionStyle);
-    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled ||
-        m_bDeleted || nStyle == 3 || m_sLod.m_bRemoved)
+    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) ||
+        m_bCulled || m_bRejected || m_bDeleted || nStyle == 3 || m_sLod.m_bRemoved)
         return;
     CSkin& rSkin = m_sLod.m_cFront;
     if (pContext->m_bRestore)

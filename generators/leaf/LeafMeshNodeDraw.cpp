@@ -36,7 +36,7 @@ void DrawLeafAnchorCross(const EyeVec3& vAnchor, float h)
 
 void CLeafMeshNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
-    if (m_bCulled || m_bDeleted || m_bExcluded)
+    if (m_bCulled || m_bDeleted || m_bRejected)
         return;
     const bool bGeneratorShown = m_pGenerator != nullptr && !m_pGenerator->IsHidden();
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());

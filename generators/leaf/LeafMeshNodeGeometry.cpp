@@ -15,7 +15,7 @@ void CLeafMeshNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBu
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bDeleted || m_bExcluded || m_bCulled || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+    if (m_bDeleted || m_bRejected || m_bCulled || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
         !m_bValidPosition)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
@@ -57,7 +57,7 @@ void CLeafMeshNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 
 void CLeafMeshNode::CollectLevelSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bFrontOnly)
 {
-    if (m_bExcluded || m_bDeleted || m_bCulled)
+    if (m_bRejected || m_bDeleted || m_bCulled)
         return;
     if (!bFrontOnly && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
         return;

@@ -38,7 +38,7 @@ void DrawLeafMarker(const EyeVec3& v, float c, const float afColor[4])
 
 void CLeafNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
 {
-    if (m_bCulled || m_bDeleted || m_bExcluded)
+    if (m_bCulled || m_bDeleted || m_bRejected)
         return;
     const bool bShown = !IsHiddenOrIsolated() && m_pGenerator != nullptr && !m_pGenerator->IsHiddenOrIsolated();
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());

@@ -173,7 +173,8 @@ void CLeafNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bDeleted || m_bExcluded || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bValidPosition)
+    if (m_bDeleted || m_bRejected || m_bCulled || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+        !m_bValidPosition)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -193,7 +194,8 @@ void CLeafNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket
 
 void CLeafNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
 {
-    if (m_bDeleted || m_bExcluded || nRow < 0 || static_cast<size_t>(nRow) >= m_vSkinSlots.size())
+    if (m_bDeleted || m_bRejected || m_bCulled || nRow < 0 ||
+        static_cast<size_t>(nRow) >= m_vSkinSlots.size())
         return;
     const SLeafSkinSlot& rSlot = m_vSkinSlots[static_cast<size_t>(nRow)];
     if (rSlot.m_pSkin != nullptr && !rSlot.IsRemoved())
@@ -216,7 +218,7 @@ CSkin* CLeafNode::GetSkin(int32_t nLod, int32_t nSkin)
 
 void CLeafNode::CollectExportBatches(CExportContext* pContext)
 {
-    if (pContext == nullptr || m_bDeleted || m_bExcluded || !m_bValidPosition)
+    if (pContext == nullptr || m_bDeleted || m_bRejected || !m_bValidPosition)
         return;
     if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;

@@ -1818,4 +1818,40 @@ TEST(BatchedLeafCompute, LeavesAtTheEndsOfASplitTrunkSitOnTheLimbEnds)
                       1);
     }
 }
+
+// Branches knocked out after their leaves were built carry no leaves any more: no built leaf and no
+// leaf-collision item belongs to a rejected branch.
+TEST(BatchedLeafRejected, RejectedParentsCarryNoLeavesAndNoCollisionItems)
+{
+    SBatchedModel tree;
+    ASSERT_TRUE(tree.Compute());
+    SBatchedModel::SetCurve(tree.pBranches, "Generation:Knockout", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    int nRejected = 0;
+    for (CNode* pBranch : tree.pBranches->GetNodes())
+        nRejected += pBranch->IsRejected() ? 1 : 0;
+    ASSERT_GT(nRejected, 3);
+    ASSERT_LT(nRejected, static_cast<int>(tree.pBranches->GetNodes().size()));
+    int nOwned = 0;
+    for (const SBatchedLeafBatch& rBatch : tree.Node()->m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            for (CNode* pOwner : pSet->m_vLeafOwners)
+                if (pOwner != nullptr)
+                {
+                    EXPECT_FALSE(pOwner->IsRejected());
+                    ++nOwned;
+                }
+    EXPECT_GT(nOwned, 0);
+    SLeafCollisionContext sContext;
+    tree.Node()->ComputeLeafCollision(&sContext);
+    int nItems = 0;
+    for (const auto& rGroup : sContext.m_mapGroups)
+        for (const SLeafCollisionItem& rItem : rGroup.second.m_vItems)
+        {
+            ASSERT_NE(rItem.m_pOwner, nullptr);
+            EXPECT_FALSE(rItem.m_pOwner->IsRejected());
+            ++nItems;
+        }
+    EXPECT_EQ(nItems, nOwned);
+}
 } // namespace

@@ -1258,4 +1258,59 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }
+
+// A card whose placement is knocked out after it was built keeps its skin, but draws no overlay, is not
+// uploaded, gives no leaf-collision item and is not exported.
+TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
+{
+    SCardModel tree;
+    SCardModel::SetCurve(tree.pCards, "Generation:Frequency", 16.0f);
+    ASSERT_TRUE(tree.Compute());
+    SCardModel::SetCurve(tree.pCards, "Generation:Knockout", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    tree.model.m_uiDrawFlags = 0x100;
+    tree.pCards->ToggleSelected();
+    tree.pCards->ResizeGeometryBatches(1);
+    tree.pCards->m_vGeometryBatches[0].resize(1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    int nRejected = 0;
+    int nShown = 0;
+    for (CCardNode* pCard : tree.Cards())
+    {
+        const int nLines = CountOverlayLines(pCard);
+        pCard->m_bGeometryUploaded = false;
+        pCard->UploadGeometry(0, 0, 0, 1, true);
+        SLeafCollisionContext sContext;
+        pCard->ComputeLeafCollision(&sContext);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pCard->CollectExportBatches(&cContext);
+        if (!pCard->IsRejected())
+        {
+            nShown += nLines > 0 && pCard->m_bGeometryUploaded && !sContext.m_mapGroups.empty() &&
+                              !cContext.m_vBatches.empty()
+                          ? 1
+                          : 0;
+            continue;
+        }
+        ++nRejected;
+        EXPECT_GT(pCard->m_sLod0.m_cFirst.m_uiNumIndices, 0u);
+        EXPECT_EQ(nLines, 0);
+        EXPECT_FALSE(pCard->m_bGeometryUploaded);
+        EXPECT_TRUE(sContext.m_mapGroups.empty());
+        EXPECT_TRUE(cContext.m_vBatches.empty());
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_GT(nRejected, 2);
+    EXPECT_GT(nShown, 2);
+}
 } // namespace

@@ -472,7 +472,7 @@ TEST_F(LeafMeshPersistence, AltOffsetRoundTrips)
 }
 
 // Geometry collection: the batch list carries the back skin of a leaf with a back side, the level list
-// only the front skin; culled, proxy-culled and deleted leaves give nothing, hidden ones nothing to the
+// only the front skin; culled, rejected and deleted leaves give nothing, hidden ones nothing to the
 // batch list; a culled leaf is not uploaded.
 TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
 {
@@ -488,7 +488,7 @@ TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
     {
         ePlain,
         eCulled,
-        eExcluded,
+        eRejected,
         eDeleted,
         eHidden,
         eRemoved
@@ -503,14 +503,14 @@ TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
     const SCase aCases[] = {{ePlain, true, {pFront, pBack}, {pFront}},
                             {ePlain, false, {pFront}, {pFront}},
                             {eCulled, true, {}, {}},
-                            {eExcluded, true, {}, {}},
+                            {eRejected, true, {}, {}},
                             {eDeleted, true, {}, {}},
                             {eHidden, true, {}, {pFront}},
                             {eRemoved, true, {}, {}}};
     for (const SCase& c : aCases)
     {
         pLeaf->m_bCulled = c.eState == eCulled;
-        pLeaf->m_bExcluded = c.eState == eExcluded;
+        pLeaf->m_bRejected = c.eState == eRejected;
         pLeaf->m_bDeleted = c.eState == eDeleted;
         pLeaf->SetHidden(c.eState == eHidden);
         pLeaf->m_sLod.m_bRemoved = c.eState == eRemoved;
@@ -526,7 +526,7 @@ TEST(LeafMeshGeometry, CollectionAndUploadSkipCulledLeavesAndCarryTheBackSide)
     pLeaf->SetHidden(false);
     pLeaf->m_sLod.m_bRemoved = false;
     pLeaf->m_bDeleted = false;
-    pLeaf->m_bExcluded = false;
+    pLeaf->m_bRejected = false;
 
     // Upload into one row of one bucket: a culled leaf stays out, the same leaf not culled goes in.
     tree.pLeaves->ResizeGeometryBatches(1);

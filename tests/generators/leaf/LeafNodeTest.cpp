@@ -1679,4 +1679,64 @@ TEST_F(COldLeafOverlayTest, OverlaysFollowTheSelectionAndTheDrawFlags)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }
+
+// A leaf whose placement is knocked out after it was built keeps its skin, but draws no overlay and is
+// neither collected, uploaded nor exported.
+TEST_F(COldLeafOverlayTest, ARejectedLeafIsNeitherDrawnCollectedUploadedNorExported)
+{
+    SOldLeafModel tree(12);
+    tree.UseCards();
+    ASSERT_TRUE(tree.Compute());
+    SOldLeafModel::SetCurve(tree.pLeaves, "Generation:Knockout", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    tree.model.m_uiDrawFlags = 0x100;
+    tree.pLeaves->ToggleSelected();
+    tree.pLeaves->ResizeGeometryBatches(1);
+    tree.pLeaves->m_vGeometryBatches[0].resize(1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    int nRejected = 0;
+    int nShown = 0;
+    for (CLeafNode* pLeaf : tree.Leaves())
+    {
+        const std::pair<int, int> nOverlay = CountOverlay(pLeaf);
+        std::vector<CSkin*> vBatches;
+        pLeaf->CollectGeometryBatches(0, vBatches);
+        std::vector<CSkin*> vLevel;
+        pLeaf->CollectSkins(0, vLevel);
+        pLeaf->m_bGeometryUploaded = false;
+        pLeaf->UploadGeometry(0, 0, 0, 1, true);
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = 0;
+        CExportContext cContext(&tree.model, sOptions);
+        pLeaf->CollectExportBatches(&cContext);
+        if (!pLeaf->IsRejected())
+        {
+            nShown += nOverlay.first > 0 && !vBatches.empty() && pLeaf->m_bGeometryUploaded &&
+                              !cContext.m_vBatches.empty()
+                          ? 1
+                          : 0;
+            continue;
+        }
+        ++nRejected;
+        ASSERT_NE(pLeaf->GetSkin(0, 0), nullptr);
+        EXPECT_GT(pLeaf->GetSkin(0, 0)->m_uiNumIndices, 0u);
+        EXPECT_EQ(nOverlay, std::make_pair(0, 0));
+        EXPECT_TRUE(vBatches.empty());
+        EXPECT_TRUE(vLevel.empty());
+        EXPECT_FALSE(pLeaf->m_bGeometryUploaded);
+        EXPECT_TRUE(cContext.m_vBatches.empty());
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_GT(nRejected, 2);
+    EXPECT_GT(nShown, 2);
+}
 } // namespace
