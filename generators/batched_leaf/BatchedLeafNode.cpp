@@ -121,7 +121,10 @@ void CBatchedLeafNode::Compute()
 {
     if (m_bRefreshingProperties)
         return;
+    // A change invalidates the whole node; a changed record that shapes the rows also rebuilds the
+    // property bar of the selected node.
     CNode::Compute();
+    ApplyRecordChangeEffects();
 }
 
 bool CBatchedLeafNode::AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&,

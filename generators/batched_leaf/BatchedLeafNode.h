@@ -235,7 +235,8 @@ class CBatchedLeafNode : public CNode
     void BuildPropertyRecords() override;
 
     // ---- Small kind answers ----------------------------------------------------------------------
-    // Nothing while the node-level properties are being rebuilt.
+    // Nothing while the node-level properties are being rebuilt; a change invalidates the node and a
+    // changed record that shapes the rows rebuilds the selected node's property bar.
     void Compute() override;
     // Children never sit on batched leaves: answers true without placing anything.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,

@@ -103,6 +103,14 @@ EyeTexture* CLeafMeshNode::GetIconTexture()
     return BindKindIcon("/../app_data/generator_leaf_mesh.tga");
 }
 
+void CLeafMeshNode::Compute()
+{
+    if (m_bRefreshingProperties)
+        return;
+    CNode::Compute();
+    ApplyRecordChangeEffects();
+}
+
 bool CLeafMeshNode::IsLeafLike()
 {
     return true;

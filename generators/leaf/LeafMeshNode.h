@@ -237,6 +237,11 @@ class CLeafMeshNode : public CNode
     void ComputeLeafCollision(void* pCollisionContext) override;
 
     // ---- Compute pass ---------------------------------------------------------------------------------
+    // Node-level edits: the changed records become edits; each invalidates the leaf or, for a
+    // geometry-only record, only its geometry; a changed record that shapes the rows rebuilds a selected
+    // leaf's property bar. Nothing while the node's rows are being refreshed.
+    void Compute() override;
+    bool HasRecordChangeEffects() const override { return true; }
     // Places the node on its parent (start frame and size scalar); empties the skins when that fails.
     void ComputeNode() override;
     // Material and mesh choice, season, placement and orientation, then the level-0 skins.

@@ -248,6 +248,11 @@ class CLeafNode : public CNode
     // The node-level "Wind:Edit global wind" selects the tree's wind object (not while a document is read
     // or an undo step restored).
     void OnPropertyChanged(EyeProperty* pProperty) override;
+    // Node-level edits: the changed records become edits; each invalidates the leaf or, for a
+    // geometry-only record, only its geometry; a changed record that shapes the rows rebuilds a selected
+    // leaf's property bar. Nothing while the node's rows are being refreshed.
+    void Compute() override;
+    bool HasRecordChangeEffects() const override { return true; }
     // The node rows of the two buttons, "Placement:Edit leaf collision..." and "Wind:Edit global wind".
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     // The generator rows of the two buttons.

@@ -424,6 +424,14 @@ bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
     return CNode::IsDrivingProperty(pProperty);
 }
 
+void CLeafNode::Compute()
+{
+    if (m_bRefreshingProperties)
+        return;
+    CNode::Compute();
+    ApplyRecordChangeEffects();
+}
+
 void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (IsDocumentBusyNow())

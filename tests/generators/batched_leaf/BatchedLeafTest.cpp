@@ -1854,4 +1854,58 @@ TEST(BatchedLeafRejected, RejectedParentsCarryNoLeavesAndNoCollisionItems)
         }
     EXPECT_EQ(nItems, nOwned);
 }
+
+// Records the property-bar requests while it lives; the wind mode is the one it replaced.
+class CBatchedBarRequestApp : public CStandInApp
+{
+  public:
+    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
+    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
+    {
+        m_vRequests.push_back({bRebuild, bImmediate});
+    }
+    std::vector<std::pair<bool, bool>> m_vRequests;
+};
+
+// A node-level edit of a record that shapes the rows ("Leaves:Weld", "Forces:Align:Style") rebuilds the
+// property bar of the selected node; other records and an unselected node ask for nothing.
+TEST(BatchedLeafRecordChanges, RowShapingEditsRebuildTheSelectedNodesPropertyBar)
+{
+    const struct
+    {
+        int32_t nRecord;
+        bool bRefreshBar;
+    } aCases[] = {{CBatchedLeafNode::eWeld, true},
+                  {CBatchedLeafNode::eAlignStyle, true},
+                  {CBatchedLeafNode::eSeasonDroop, false}};
+    for (const auto& c : aCases)
+        for (bool bSelected : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.nRecord << (bSelected ? " selected" : ""));
+            SBatchedModel tree(2, 3);
+            ASSERT_TRUE(tree.Compute());
+            CBatchedLeafNode* pNode = tree.Node();
+            pNode->RefreshNodeProperties();
+            if (bSelected)
+                pNode->ToggleSelected();
+            ASSERT_EQ(pNode->IsSelected(), bSelected);
+            const SPropertyRecord& rRecord = pNode->GetPropertyRecords()[static_cast<size_t>(c.nRecord)];
+            ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);
+            EyeProperty* pRow = pNode->GetProperty(static_cast<size_t>(rRecord.m_nNodePropertyIndex));
+            ASSERT_NE(pRow, nullptr);
+            CBatchedBarRequestApp cApp;
+            if (pRow->IsSplineProperty())
+                static_cast<CSplineProperty*>(pRow)->SetValue(0.5f);
+            else if (pRow->GetType() == EyeProperty::eReal)
+                pRow->SetReal(pRow->GetReal() + 0.5);
+            else
+                pRow->SetInt(pRow->GetInt() == 1 ? 2 : 1);
+            pNode->EyePropertyContainer::Update();
+            EXPECT_FALSE(pNode->m_aNodeValues[c.nRecord].IsUnedited());
+            const std::vector<std::pair<bool, bool>> vExpected =
+                c.bRefreshBar && bSelected ? std::vector<std::pair<bool, bool>>{{true, false}}
+                                           : std::vector<std::pair<bool, bool>>{};
+            EXPECT_EQ(cApp.m_vRequests, vExpected);
+        }
+}
 } // namespace

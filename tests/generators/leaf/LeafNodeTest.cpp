@@ -1739,4 +1739,107 @@ TEST_F(COldLeafOverlayTest, ARejectedLeafIsNeitherDrawnCollectedUploadedNorExpor
     EXPECT_GT(nRejected, 2);
     EXPECT_GT(nShown, 2);
 }
+
+// Records the property-bar requests while it lives; the wind mode is the one it replaced.
+class COldLeafBarRequestApp : public CStandInApp
+{
+  public:
+    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
+    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
+    {
+        m_vRequests.push_back({bRebuild, bImmediate});
+    }
+    std::vector<std::pair<bool, bool>> m_vRequests;
+};
+
+// Gives the node row of the record another value, the way the property bar does.
+void EditOldLeafRow(CLeafNode* pLeaf, int32_t nRecord)
+{
+    EyeProperty* pRow = pLeaf->GetNodeRow(nRecord);
+    ASSERT_NE(pRow, nullptr) << nRecord;
+    if (pRow->IsSplineProperty())
+        static_cast<CSplineProperty*>(pRow)->SetValue(0.5f);
+    else if (pRow->GetType() == EyeProperty::eReal)
+        pRow->SetReal(pRow->GetReal() + 0.5);
+    else
+        pRow->SetInt(pRow->GetInt() == 1 ? 2 : 1);
+    pLeaf->EyePropertyContainer::Update();
+}
+
+// A node-level edit invalidates the leaf for a record of the whole node, only its geometry for a
+// geometry-only record (its size, its lighting), and rebuilds a selected leaf's rows for a record that
+// shapes them.
+TEST(OldLeafRecordChanges, EachRecordInvalidatesWhatItChangesAndRefreshesTheRowsItShapes)
+{
+    const struct
+    {
+        int32_t nRecord;
+        const char* szName;
+        bool bWholeNode;
+        bool bGeometry;
+        bool bRefreshBar;
+    } aCases[] = {
+        {CLeafNode::eWeld, "Placement:Weld", true, true, true},
+        {CLeafNode::eOrientation, "Meshes:Orientation", true, true, true},
+        {CLeafNode::eWindGroup, "Wind:Group", true, true, false},
+        {CLeafNode::eIgnoreSpread, "Placement:Ignore spread", true, true, false},
+        {CLeafNode::eSize, "Leaves:Size", false, true, false},
+        {CLeafNode::eCardSmoothing, "Lighting:Card smoothing", false, true, false},
+    };
+    for (const auto& c : aCases)
+        for (bool bSelected : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.szName << (bSelected ? " selected" : ""));
+            SOldLeafModel tree(1);
+            ASSERT_TRUE(tree.Compute());
+            CLeafNode* pLeaf = tree.Leaves().at(0);
+            ASSERT_EQ(pLeaf->GetPropertyRecords()[static_cast<size_t>(c.nRecord)].m_strName, c.szName);
+            pLeaf->RefreshNodeProperties();
+            if (bSelected)
+                pLeaf->ToggleSelected();
+            ASSERT_EQ(pLeaf->IsSelected(), bSelected);
+            ASSERT_FALSE(pLeaf->m_bNeedsCompute);
+            ASSERT_FALSE(pLeaf->m_bNeedsGeometry);
+            COldLeafBarRequestApp cApp;
+            EditOldLeafRow(pLeaf, c.nRecord);
+            EXPECT_EQ(pLeaf->m_bNeedsCompute, c.bWholeNode);
+            EXPECT_EQ(pLeaf->m_bNeedsGeometry, c.bWholeNode || c.bGeometry);
+            const std::vector<std::pair<bool, bool>> vExpected =
+                c.bRefreshBar && bSelected ? std::vector<std::pair<bool, bool>>{{true, false}}
+                                           : std::vector<std::pair<bool, bool>>{};
+            EXPECT_EQ(cApp.m_vRequests, vExpected);
+        }
+}
+
+// A size edit rebuilds the card where the leaf stands: the next compute makes its skin again at the new
+// size without placing the leaf anew.
+TEST(OldLeafRecordChanges, ASizeEditRebuildsTheCardWithoutPlacingTheLeafAgain)
+{
+    SOldLeafModel tree(1);
+    tree.UseCards();
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pLeaf = tree.Leaves().at(0);
+    pLeaf->RefreshNodeProperties();
+    // The card's extent: the largest distance between two of its corners.
+    auto Extent = [pLeaf]
+    {
+        const CSkin* pSkin = pLeaf->GetSkin(0, 0);
+        float fExtent = 0.0f;
+        for (uint32_t i = 0; pSkin != nullptr && i < pSkin->m_uiNumVertices; ++i)
+            for (uint32_t j = 0; j < pSkin->m_uiNumVertices; ++j)
+                fExtent = std::max(
+                    fExtent,
+                    (pSkin->m_pVertices[i].m_vPosition - pSkin->m_pVertices[j].m_vPosition).Length());
+        return fExtent;
+    };
+    const float fBefore = Extent();
+    ASSERT_GT(fBefore, 0.0f);
+    // Placing the leaf would write its parent radius again; the geometry step leaves it alone.
+    pLeaf->m_fParentRadius2 = -7.0f;
+    EditOldLeafRow(pLeaf, CLeafNode::eSize);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    EXPECT_FALSE(pLeaf->m_bNeedsGeometry);
+    EXPECT_EQ(pLeaf->m_fParentRadius2, -7.0f);
+    EXPECT_GT(Extent(), fBefore * 1.05f);
+}
 } // namespace
