@@ -207,7 +207,7 @@ float CLeafMeshNode::GetForceAlignStrength()
     return GetValueFloat(eForceAlignAmount);
 }
 
-bool CLeafMeshNode::GetForceAlignMatchParent() const
+bool CLeafMeshNode::GetForceAlignMatchParent()
 {
     return GetValueBool(eForceAlignMatchParent);
 }

@@ -414,7 +414,7 @@ class CLeafMeshNode : public CNode
     int32_t GetForceAlignMode() override;
     float GetForceAlignStrength() override;
     // "Forces:Align:Match branch parent".
-    bool GetForceAlignMatchParent() const;
+    bool GetForceAlignMatchParent() override;
     // True when the last build reversed the triangle winding ("Leaves:Fix winding" on a mirrored asset).
     bool HasFixedWinding() const { return (m_uFlags & eFlagWindingFixed) != 0; }
     // A leaf takes no extension children on a broken spine end, counts as secondary geometry for

@@ -586,6 +586,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetCardShape();
     virtual int32_t GetForceAlignMode();
     virtual float GetForceAlignStrength();
+    // Whether the force alignment of a node on a branch rolls the node about its secondary axis (true,
+    // the default) or turns its aligned axis onto the force.
+    virtual bool GetForceAlignMatchParent();
     // Two axes and a mode for the force alignment; default (0, 0, 1), (0, 1, 0), mode 2.
     virtual void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode);
     virtual bool TakesPartInCollision();

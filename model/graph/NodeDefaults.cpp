@@ -862,6 +862,10 @@ float CNode::GetForceAlignStrength()
 {
     return 1.0f;
 }
+bool CNode::GetForceAlignMatchParent()
+{
+    return true;
+}
 
 void CNode::GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode)
 {

@@ -309,7 +309,7 @@ bool CNode::AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pP
     if (bProject)
         ProjectOntoMesh(m_vecStart, b, d);
 
-    const bool bRoll = bParentBranch && TakesPartInCollision();
+    const bool bRoll = bParentBranch && GetForceAlignMatchParent();
     auto Turn = [&](EyeMatrix3& rmatFrame)
     {
         if (bRoll)
