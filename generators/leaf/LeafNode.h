@@ -269,7 +269,8 @@ class CLeafNode : public CNode
 
     // ---- Manipulators ----------------------------------------------------------------------------------
     static constexpr int32_t c_nManipulatorCount = 3;
-    // Records the node's first manipulator index and makes room for its three records.
+    // Records the node's first manipulator index and makes room for its three records; a leaf without
+    // skin slots offers none (its first index becomes -1).
     void AddManipulators(std::vector<void*>& vManipulators) override;
     // Writes the records into the viewport's list (each slot an SManipulator) from the first index on.
     void PlaceManipulators(std::vector<void*>& vManipulators) override;

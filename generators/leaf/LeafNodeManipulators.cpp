@@ -10,6 +10,12 @@
 
 void CLeafNode::AddManipulators(std::vector<void*>& vManipulators)
 {
+    // A leaf without skins has nothing to hold a handle.
+    if (m_vSkinSlots.empty())
+    {
+        m_nFirstManipulator = -1;
+        return;
+    }
     CNode::AddManipulators(vManipulators);
     vManipulators.resize(vManipulators.size() + c_nManipulatorCount, nullptr);
 }

@@ -461,6 +461,7 @@ void CLeafNode::OnGeneratorPropertyChanged(EyeProperty* pProperty,
     if (bCollision && g_pSysApp != nullptr)
     {
         // The leaf-collision settings live on the tree's root generator.
+        g_pSysApp->SetPropertyBarFilter("Leaf Collision");
         g_pSysApp->SetAllSelected(false);
         if (pModel != nullptr)
             if (CGenerator* pTree = pModel->FindTreeGenerator())

@@ -1842,4 +1842,50 @@ TEST(OldLeafRecordChanges, ASizeEditRebuildsTheCardWithoutPlacingTheLeafAgain)
     EXPECT_EQ(pLeaf->m_fParentRadius2, -7.0f);
     EXPECT_GT(Extent(), fBefore * 1.05f);
 }
+
+// Records the status texts (property-bar filters) while it lives.
+class COldLeafStatusApp : public CStandInApp
+{
+  public:
+    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
+    void SetPropertyBarFilter(const std::string& strFilter) override { m_vFilters.push_back(strFilter); }
+    std::vector<std::string> m_vFilters;
+};
+
+// "Placement:Edit leaf collision..." says "Leaf Collision" before it takes the user to the Tree generator;
+// "Wind:Edit global wind" clears the text.
+TEST(OldLeafRows, TheLeafCollisionButtonShowsItsStatusText)
+{
+    SOldLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CGenerator* pTree = tree.model.FindTreeGenerator();
+    ASSERT_NE(pTree, nullptr);
+    pTree->SetSelected(false);
+    COldLeafStatusApp cApp;
+    tree.pLeaves->OnPropertyChanged(tree.pLeaves->FindProperty("Placement:Edit leaf collision..."));
+    EXPECT_TRUE(pTree->IsSelected());
+    EXPECT_EQ(cApp.m_vFilters, std::vector<std::string>{"Leaf Collision"});
+    tree.pLeaves->OnPropertyChanged(tree.pLeaves->FindProperty("Wind:Edit global wind"));
+    EXPECT_EQ(cApp.m_vFilters, (std::vector<std::string>{"Leaf Collision", ""}));
+}
+
+// A leaf without skin slots (never built, or placed nowhere) offers no manipulators: it takes no room in
+// the list and its first index is -1; a built leaf takes its three.
+TEST(OldLeafManipulators, ALeafWithoutSkinSlotsOffersNone)
+{
+    SOldLeafModel tree(1);
+    ASSERT_TRUE(tree.Compute());
+    CLeafNode* pBuilt = tree.Leaves().at(0);
+    ASSERT_FALSE(pBuilt->m_vSkinSlots.empty());
+    CLeafNode* pUnbuilt = static_cast<CLeafNode*>(tree.pLeaves->GetTemplateNode());
+    ASSERT_TRUE(pUnbuilt->m_vSkinSlots.empty());
+    std::vector<void*> vList(2, nullptr);
+    pUnbuilt->m_nFirstManipulator = 5;
+    pUnbuilt->AddManipulators(vList);
+    EXPECT_EQ(pUnbuilt->m_nFirstManipulator, -1);
+    EXPECT_EQ(vList.size(), 2u);
+    pBuilt->AddManipulators(vList);
+    EXPECT_EQ(pBuilt->m_nFirstManipulator, 2);
+    EXPECT_EQ(vList.size(), 5u);
+}
 } // namespace
