@@ -3,8 +3,9 @@
 
 #include "generators/card/CardNode.h"
 
-#include "generators/common/NodeCollections.h"
 #include "eye/EyeSysApp.h"
+#include "generators/common/LegacyRows.h"
+#include "generators/common/NodeCollections.h"
 
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
@@ -467,9 +468,10 @@ void CCardNode::CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vU
     vUsage.emplace_back(nCode == 0 ? -1 : m_aNodeValues[eType].GetIntOverride(m_vEdits), this);
 }
 
-void CCardNode::DescribeMaterialGroups(std::vector<std::string>& vGroupNames)
+void CCardNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool /*bWithTexCoords*/) const
 {
-    vGroupNames.emplace_back("Leaves:Type");
+    CopyLeafTypeRows(pSource, pTarget);
 }
 
 void CCardNode::CollectCollections(std::vector<int32_t>& vCollections)

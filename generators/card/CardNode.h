@@ -169,8 +169,9 @@ class CCardNode : public CNode
     // One entry per card for the instance lists: the material of a node-level "Leaves:Type" override, or
     // -1 when the card follows its generator's material rows (listed under the generator).
     void CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage) override;
-    // The card's material rows: "Leaves:Type".
-    void DescribeMaterialGroups(std::vector<std::string>& vGroupNames) override;
+    // Copies the "Leaves:Type" rows (material, weight) into a target whose list has none.
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                bool bWithTexCoords) const override;
     // The switched-on collections of the card's generator (each once), then the children's.
     void CollectCollections(std::vector<int32_t>& vCollections) override;
     // The radius the card itself received from its parent when it was placed (second radius likewise).

@@ -4,6 +4,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "model/graph/SplineProperty.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -70,4 +71,39 @@ void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer*
           "Texture Coordinates:Detail:Clamp:Right", "Texture Coordinates:Detail:Clamp:Bottom",
           "Texture Coordinates:Detail:Clamp:Top"})
         CopySplinePropertyValue(pSource, pTarget, szName);
+}
+
+void CopyLeafTypeRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget)
+{
+    if (pSource == nullptr || pTarget == nullptr)
+        return;
+    EyeProperty* pFrom = pSource->FindProperty("Leaves:Type");
+    EyeProperty* pTo = pTarget->FindProperty("Leaves:Type");
+    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
+        return;
+    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
+    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
+    if (pToTable->GetRowCount() != 0)
+        return;
+    const size_t nRows = pFromTable->GetRowCount();
+    while (pToTable->GetRowCount() < nRows)
+        if (pToTable->AddRow() == nullptr)
+            break;
+    const int nColumns = static_cast<int>(std::min(pFromTable->GetColumnCount(), pToTable->GetColumnCount()));
+    const size_t nCopied = std::min(nRows, pToTable->GetRowCount());
+    for (size_t i = 0; i < nCopied; ++i)
+        for (int c = 0; c < nColumns; ++c)
+        {
+            EyeProperty* pFromCell = pFromTable->GetChild(static_cast<int>(i), c);
+            EyeProperty* pToCell = pToTable->GetChild(static_cast<int>(i), c);
+            if (pFromCell == nullptr || pToCell == nullptr)
+                continue;
+            if (c + 1 < nColumns)
+                pToCell->SetInt(pFromCell->GetInt());
+            else if (pFromCell->IsSplineProperty() && pToCell->IsSplineProperty())
+                static_cast<CSplineProperty*>(pToCell)->SetValue(
+                    static_cast<CSplineProperty*>(pFromCell)->m_fValue);
+            else
+                pToCell->SetReal(pFromCell->GetReal());
+        }
 }

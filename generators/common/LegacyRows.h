@@ -1,6 +1,6 @@
 #pragma once
-// Settings carried over from an older file's generator rows into a kind's new rows: the material
-// tables of the geometry types that are on, and the texture-coordinate rows.
+// Settings carried over from one object's generator rows into another's: the material tables of the
+// geometry types that are on, the texture-coordinate rows and the leaf kinds' "Leaves:Type" rows.
 
 class EyePropertyContainer;
 
@@ -14,3 +14,8 @@ void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer*
 // style copies nothing of the base) and every detail texture-coordinate row; with bDetailNeedsBase the
 // detail rows only when both sides have the base style row.
 void CopyLegacyTexCoordRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, bool bDetailNeedsBase = false);
+
+// Copies the rows of the source's "Leaves:Type" table into the target's when both have one and the
+// target's has no rows yet: the target gets one row per source row, every column but the last copied as
+// an integer (the material, mesh or geometry choices) and the last one, the weight, as its value.
+void CopyLeafTypeRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget);

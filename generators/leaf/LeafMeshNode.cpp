@@ -6,6 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "generators/common/LegacyRows.h"
 #include "generators/common/NodeCollections.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -224,9 +225,10 @@ float CLeafMeshNode::GetRadiusAt(float /*fPercent*/, uint32_t /*uiSeedId*/, floa
     return m_fParentRadius;
 }
 
-void CLeafMeshNode::DescribeMaterialGroups(std::vector<std::string>& vGroupNames)
+void CLeafMeshNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                           bool /*bWithTexCoords*/) const
 {
-    vGroupNames.emplace_back("Leaves:Type");
+    CopyLeafTypeRows(pSource, pTarget);
 }
 
 int32_t CLeafMeshNode::GetMaterialSetIndex(int32_t /*nList*/)

@@ -428,8 +428,9 @@ class CLeafMeshNode : public CNode
     void CollectCollections(std::vector<int32_t>& vCollections) override;
     // The parent radius the leaf received at its attachment.
     float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
-    // The material group of the leaf: "Leaves:Type".
-    void DescribeMaterialGroups(std::vector<std::string>& vGroupNames) override;
+    // Copies the "Leaves:Type" rows (material, mesh, weight) into a target whose list has none.
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                bool bWithTexCoords) const override;
     // The chosen mesh asset.
     int32_t GetMaterialSetIndex(int32_t nList) override;
     // Forces align the leaf's Y axis (row 1), turning about Z.

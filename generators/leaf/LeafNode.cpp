@@ -3,12 +3,13 @@
 
 #include "generators/leaf/LeafNode.h"
 
-#include "generators/common/NodeCollections.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "generators/common/KindRecords.h"
+#include "generators/common/LegacyRows.h"
+#include "generators/common/NodeCollections.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeFactory.h"
@@ -142,6 +143,12 @@ bool CLeafNode::HasWindWizardChoice()
 int32_t CLeafNode::GetLodStyle()
 {
     return 5;
+}
+
+void CLeafNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                       bool /*bWithTexCoords*/) const
+{
+    CopyLeafTypeRows(pSource, pTarget);
 }
 
 void CLeafNode::CollectCollections(std::vector<int32_t>& vCollections)

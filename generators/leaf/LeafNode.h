@@ -146,6 +146,9 @@ class CLeafNode : public CNode
     int32_t GetLodStyle() override;
     // The generator's collections, then the base's.
     void CollectCollections(std::vector<int32_t>& vCollections) override;
+    // Copies the "Leaves:Type" rows (geometry, material, weight) into a target whose list has none.
+    void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
+                                bool bWithTexCoords) const override;
     // The resolved geometry choice: 0 cards, -3 the simple leaf, -2 inherited, else a mesh asset id.
     int32_t GetMaterialSetIndex(int32_t nList) override;
     // Record of "Leaves:Type" (20).

@@ -314,10 +314,6 @@ TEST(CardMaterials, MaterialIndexUsageAndGroups)
     cCard.CollectMaterialUsage(vUsage);
     ASSERT_EQ(vUsage.size(), 1u);
     EXPECT_EQ(vUsage[0].first, 6);
-
-    std::vector<std::string> vGroups = {"Earlier"};
-    cCard.DescribeMaterialGroups(vGroups);
-    EXPECT_EQ(vGroups, (std::vector<std::string>{"Earlier", "Leaves:Type"}));
 }
 
 // A card adds its generator's collections once, and its parent hands them on.

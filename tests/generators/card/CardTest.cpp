@@ -9,6 +9,7 @@
 #include "generators/common/Manipulator.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/LeafTypeRowsSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportContext.h"
@@ -1312,5 +1313,14 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
     glMatrixMode(GL_MODELVIEW);
     EXPECT_GT(nRejected, 2);
     EXPECT_GT(nShown, 2);
+}
+
+// The leaf-type rows (material, weight) go over to a card generator whose list is empty.
+TEST(CardMaterialChoice, LeafTypeRowsCopyIntoAnEmptyList)
+{
+    SCardModel tree;
+    CGenerator* pTarget = tree.AddGeneratorOf<CCardNode>(tree.pTrunks, "Target cards");
+    LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pCards->GetTemplateNode(), tree.pCards, pTarget,
+                                               CCardNode::eType, {{0}, {0}});
 }
 } // namespace

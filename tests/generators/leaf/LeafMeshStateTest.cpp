@@ -2,6 +2,7 @@
 // kind's small answers to the rest of the model.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/LeafTypeRowsSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
 #include "eye/EyeBezierSpline.h"
@@ -115,10 +116,6 @@ TEST(LeafMeshAnswers, FixedAnswersAndHandedOnValues)
         pLeaf->m_nMeshAsset = nAsset;
         EXPECT_EQ(rNode.GetMaterialSetIndex(0), nAsset);
     }
-
-    std::vector<std::string> vGroups = {"Earlier"};
-    rNode.DescribeMaterialGroups(vGroups);
-    EXPECT_EQ(vGroups, (std::vector<std::string>{"Earlier", "Leaves:Type"}));
 
     // The generator's collection once, also through the trunk.
     std::vector<int32_t> vCollections;
@@ -306,4 +303,13 @@ TEST(LeafMeshState, NodeEditProfilesReachTheVertices)
                                     LeafStateOffsets(*pLeaf, sEdited.m_cFront)),
                   1e-3f);
     }
+}
+
+// The leaf-type rows (material, mesh, weight) go over to a generator whose list is empty.
+TEST(LeafMeshAnswers, LeafTypeRowsCopyIntoAnEmptyList)
+{
+    SLeafModel tree(1);
+    CGenerator* pTarget = tree.AddGeneratorOf<CLeafMeshNode>(tree.pTrunks, "Target leaves");
+    LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pLeaves->GetTemplateNode(), tree.pLeaves, pTarget,
+                                               CLeafMeshNode::eType, {{0, -9}, {0, -8}});
 }

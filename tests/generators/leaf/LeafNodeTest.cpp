@@ -3,6 +3,7 @@
 // (collision offset, stored skins and a checked slot count).
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/LeafTypeRowsSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportBatch.h"
@@ -1887,5 +1888,14 @@ TEST(OldLeafManipulators, ALeafWithoutSkinSlotsOffersNone)
     pBuilt->AddManipulators(vList);
     EXPECT_EQ(pBuilt->m_nFirstManipulator, 2);
     EXPECT_EQ(vList.size(), 5u);
+}
+
+// The leaf-type rows (geometry, material, weight) go over to a leaf generator whose list is empty.
+TEST(OldLeafRows, LeafTypeRowsCopyIntoAnEmptyList)
+{
+    SOldLeafModel tree(1);
+    CGenerator* pTarget = tree.AddGeneratorOf<CLeafNode>(tree.pTrunks, "Target leaves");
+    LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pLeaves->GetTemplateNode(), tree.pLeaves, pTarget,
+                                               CLeafNode::eType, {{0, 0}, {-3, 0}});
 }
 } // namespace
