@@ -219,6 +219,8 @@ void CCapNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 
 void CCapNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
 {
+    if (m_bCulled || m_bDeleted || m_bRejected)
+        return;
     SCapLod* pLevel = GetLevel(nRow);
     if (pLevel == nullptr || pLevel->IsEmpty())
         return;

@@ -250,6 +250,7 @@ class CCardNode : public CNode
     void SetLodCount(int32_t nCount) override;
     void ComputeLod(int32_t nLod) override;
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // The skins of a row for the batch lists; nothing of a culled, deleted or rejected node.
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
     // Geometry kind 9 for wind group "2", else 7, with the card's material.

@@ -611,6 +611,8 @@ void CCardNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 
 void CCardNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
 {
+    if (m_bCulled || m_bDeleted || m_bRejected)
+        return;
     SCardLod* pLevel = GetLevel(nRow);
     if (pLevel != nullptr && !pLevel->IsEmpty() && pLevel->m_cFirst.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cFirst);

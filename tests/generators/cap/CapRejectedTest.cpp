@@ -1,5 +1,5 @@
 // Caps whose placement lost the contest for their branch end after they had been built: the cap keeps its
-// old skins, but draws nothing, is not uploaded and is not exported.
+// old skins, but draws nothing, is neither collected nor uploaded and is not exported.
 
 #include "tests/generators/cap/CapTestSupport.h"
 
@@ -28,7 +28,7 @@ class CCapRejectedTest : public CGLTest
 
 // Twelve limbs with caps; a second cap generator then competes for the same ends, and on each end one of
 // the two caps loses its placement (with equal priorities, the cap of the earlier link).
-TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnUploadedNorExported)
+TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnCollectedUploadedNorExported)
 {
     SCapModel tree(false);
     CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 12, "Limbs");
@@ -61,6 +61,8 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnUploadedNorExported)
     {
         CCapNode* pCap = static_cast<CCapNode*>(pNode);
         const int nTokens = CountOverlayTokens(pCap);
+        std::vector<CSkin*> vBatchSkins;
+        pCap->CollectGeometryBatches(0, vBatchSkins);
         pCap->m_bGeometryUploaded = false;
         pCap->UploadGeometry(0, 0, 0, 1, true);
         SExportOptions sOptions;
@@ -68,7 +70,10 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnUploadedNorExported)
         pCap->CollectExportBatches(&cContext);
         if (!pCap->IsRejected())
         {
-            nShown += nTokens > 0 && pCap->m_bGeometryUploaded && !cContext.m_vBatches.empty() ? 1 : 0;
+            nShown += nTokens > 0 && !vBatchSkins.empty() && pCap->m_bGeometryUploaded &&
+                              !cContext.m_vBatches.empty()
+                          ? 1
+                          : 0;
             continue;
         }
         ++nRejected;
@@ -78,6 +83,7 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnUploadedNorExported)
             EXPECT_GT(pCap->GetLevel(0)->m_cSurface.m_uiNumIndices, 0u);
         }
         EXPECT_EQ(nTokens, 0);
+        EXPECT_TRUE(vBatchSkins.empty());
         EXPECT_FALSE(pCap->m_bGeometryUploaded);
         EXPECT_TRUE(cContext.m_vBatches.empty());
     }

@@ -1260,9 +1260,9 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
     glMatrixMode(GL_MODELVIEW);
 }
 
-// A card whose placement is knocked out after it was built keeps its skin, but draws no overlay, is not
-// uploaded, gives no leaf-collision item and is not exported.
-TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
+// A card whose placement is knocked out after it was built keeps its skin, but draws no overlay, is
+// neither collected nor uploaded, gives no leaf-collision item and is not exported.
+TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnCollectedUploadedCollidedNorExported)
 {
     SCardModel tree;
     SCardModel::SetCurve(tree.pCards, "Generation:Frequency", 16.0f);
@@ -1285,6 +1285,8 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
     for (CCardNode* pCard : tree.Cards())
     {
         const int nLines = CountOverlayLines(pCard);
+        std::vector<CSkin*> vBatchSkins;
+        pCard->CollectGeometryBatches(0, vBatchSkins);
         pCard->m_bGeometryUploaded = false;
         pCard->UploadGeometry(0, 0, 0, 1, true);
         SLeafCollisionContext sContext;
@@ -1294,8 +1296,8 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
         pCard->CollectExportBatches(&cContext);
         if (!pCard->IsRejected())
         {
-            nShown += nLines > 0 && pCard->m_bGeometryUploaded && !sContext.m_mapGroups.empty() &&
-                              !cContext.m_vBatches.empty()
+            nShown += nLines > 0 && !vBatchSkins.empty() && pCard->m_bGeometryUploaded &&
+                              !sContext.m_mapGroups.empty() && !cContext.m_vBatches.empty()
                           ? 1
                           : 0;
             continue;
@@ -1303,6 +1305,7 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnUploadedCollidedNorExported)
         ++nRejected;
         EXPECT_GT(pCard->m_sLod0.m_cFirst.m_uiNumIndices, 0u);
         EXPECT_EQ(nLines, 0);
+        EXPECT_TRUE(vBatchSkins.empty());
         EXPECT_FALSE(pCard->m_bGeometryUploaded);
         EXPECT_TRUE(sContext.m_mapGroups.empty());
         EXPECT_TRUE(cContext.m_vBatches.empty());
