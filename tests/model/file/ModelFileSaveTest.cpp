@@ -109,8 +109,10 @@ TEST_F(ModelFileSaveTest, ReadOnlyFolderKeepsTheOldFile)
     const std::string strPath = Path("locked/oak.gxm");
     const std::string strOldBytes = SaveThenChange(strPath);
     ASSERT_FALSE(strOldBytes.empty());
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strPath),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("locked")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     bool bSaved = true;
     std::string strMessages;
     {

@@ -302,8 +302,9 @@ TEST(NodeMemorySanitizer, ClangBuildReportsWritesPastANode)
     }
     QProcess cBuild;
     cBuild.setProcessChannelMode(QProcess::MergedChannels);
-    cBuild.start(strCompiler, {"-std=c++20", "-O1", "-fsanitize=address", "-I", strSourceRoot, strProgram,
-                               strSourceRoot + "/model/graph/NodeMemory.cpp", "-o", cFolder.filePath("overflow")});
+    cBuild.start(strCompiler,
+                 {"-std=c++20", "-O1", "-fsanitize=address", "-I", strSourceRoot, strProgram,
+                  strSourceRoot + "/model/graph/NodeMemory.cpp", "-o", cFolder.filePath("overflow")});
     ASSERT_TRUE(cBuild.waitForFinished(120000));
     ASSERT_EQ(cBuild.exitCode(), 0) << cBuild.readAll().toStdString();
     QProcess cRun;
