@@ -367,7 +367,8 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
                                    {cSecond, 0, {0, -1, 0}, 90.0f}};
     for (const SExpected& e : aExpected)
     {
-        SCOPED_TRACE(std::string(e.cReferences.attribute("Material").value()) + " #" + std::to_string(e.uiIndex));
+        SCOPED_TRACE(std::string(e.cReferences.attribute("Material").value()) + " #" +
+                     std::to_string(e.uiIndex));
         const auto Value = [&e](const char* szList)
         {
             std::istringstream cValues(e.cReferences.child_value(szList));
