@@ -10,7 +10,6 @@
 #include "model/tree/OcclusionSampling.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "scene/EyeLight.h"
 
 #include <algorithm>
 #include <deque>
@@ -58,8 +57,7 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
         nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
         if (m_pOcclusion != nullptr)
         {
-            m_pOcclusion->BuildOcclusionVolume(m_pLight != nullptr ? m_pLight->GetAmbientOcclusionQuality()
-                                                                   : 1);
+            m_pOcclusion->BuildOcclusionVolume(GetLightAmbientOcclusionQuality(m_pLight));
             ComputeVertexAmbientOcclusion();
         }
         if (nPasses > 1)
