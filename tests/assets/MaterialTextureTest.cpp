@@ -5,7 +5,7 @@
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
 #include "eye/ConstantBuffer.h"
-#include "render/TextureStreamer.h"
+#include "assets/TextureStreamer.h"
 #include "support/TestEnvironment.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 

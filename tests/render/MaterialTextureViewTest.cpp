@@ -7,7 +7,7 @@
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
-#include "render/TextureStreamer.h"
+#include "assets/TextureStreamer.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
