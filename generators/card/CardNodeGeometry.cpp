@@ -10,7 +10,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"

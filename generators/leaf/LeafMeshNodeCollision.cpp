@@ -4,7 +4,7 @@
 #include "generators/leaf/LeafMeshNode.h"
 
 #include "eye/RandomTable.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/graph/Generator.h"
 
 #include <algorithm>

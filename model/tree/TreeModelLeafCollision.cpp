@@ -6,7 +6,7 @@
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"

@@ -11,7 +11,7 @@
 #include "export/context/ExportOptions.h"
 #include "eye/EyeMultiProperty.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/AssetChoices.h"

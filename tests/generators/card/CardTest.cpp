@@ -4,7 +4,7 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "generators/common/LeafPuffiness.h"
 #include "generators/common/Manipulator.h"
 #include "tests/generators/ExportBoneSupport.h"

@@ -7,7 +7,7 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/CollisionThread.h"

@@ -4,7 +4,7 @@
 
 #include "tests/support/GeneratorTestKinds.h"
 
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/geometry/SkinVertex.h"
 
 #include <gtest/gtest.h>
