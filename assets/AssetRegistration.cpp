@@ -45,7 +45,8 @@ const bool s_bRegistered = []()
         CFileDocumentScope cScope(pAssets, rDocument);
         pAssets->ReadAssetsXml(xml, pImport, pOptions);
     };
-    rFactories.m_pfnGetMask = [](CAssets* pAssets, int32_t nId) -> const SAssetMask* { return pAssets->GetMask(nId); };
+    rFactories.m_pfnGetMask = [](CAssets* pAssets, int32_t nId) -> const SAssetMask*
+    { return pAssets->GetMask(nId); };
     rFactories.m_pfnSampleMask = &CAssets::SampleMask;
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
     { return pAssets->RemoveCollectionMeshes(); };

@@ -6,10 +6,10 @@
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
 
+#include "assets/TextureStreamer.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
-#include "assets/TextureStreamer.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"

@@ -45,8 +45,7 @@ bool ProbeSurface(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matF
 }
 } // namespace
 
-bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const SAssetMask& rMask)
+bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     const float j = rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
     float lo = 0.0f;
@@ -83,8 +82,7 @@ bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFra
     return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
 }
 
-bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const SAssetMask& rMask)
+bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     EyeVec2 vUv;
     if (!ProbeSurface(*this, vPosition, matFrame, vUv))
@@ -94,8 +92,7 @@ bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFra
              vUv.y > rMask.m_fMaxV + w);
 }
 
-bool CNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const SAssetMask& rMask)
+bool CNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     EyeVec2 vUv;
     if (!ProbeSurface(*this, vPosition, matFrame, vUv))

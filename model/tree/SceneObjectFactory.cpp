@@ -74,7 +74,8 @@ int32_t GetLightAmbientOcclusionQuality(EyeLight* pLight)
                : 1;
 }
 
-bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion, std::array<float, 4>& rafGround)
+bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion,
+                           std::array<float, 4>& rafGround)
 {
     const SSceneObjectFactories& rTable = GetSceneObjectFactories();
     if (pLight == nullptr || rTable.m_pfnLightAmbientOcclusionAdjustments == nullptr ||

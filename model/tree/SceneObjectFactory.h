@@ -69,7 +69,8 @@ SSceneObjectFactories& GetSceneObjectFactories();
 int32_t GetLightAmbientOcclusionQuality(EyeLight* pLight);
 // The light's occlusion adjustments and ground effect (see m_pfnLightAmbientOcclusionAdjustments);
 // false, both left as they are, for null or without registered readers.
-bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion, std::array<float, 4>& rafGround);
+bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion,
+                           std::array<float, 4>& rafGround);
 
 // The wind object of a new model; null without a registered class.
 CFan* CreateFan(CTreeModel* pModel);

@@ -114,8 +114,8 @@ TEST(LayerOrder, IncludesPointOnlyDownwards)
                 const std::string strTarget = cMatch.captured(1).toStdString();
                 const std::string strTargetLayer = LayerOf(strTarget);
                 if (!strTargetLayer.empty() && mapReach.at(strLayer).count(strTargetLayer) == 0)
-                    vUpward.push_back(strRelative + ":" + std::to_string(nLine) + " (" + strLayer + ") includes " +
-                                      strTarget + " (" + strTargetLayer + ")");
+                    vUpward.push_back(strRelative + ":" + std::to_string(nLine) + " (" + strLayer +
+                                      ") includes " + strTarget + " (" + strTargetLayer + ")");
             }
         }
     }
@@ -135,7 +135,8 @@ TEST(LayerOrder, EverySourceFolderOfTheBuildIsALayer)
     ASSERT_TRUE(cFile.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString strText = QString::fromUtf8(cFile.readAll());
     const QRegularExpressionMatch cMatch =
-        QRegularExpression("foreach\\(dir ([a-z_ ]+)\\)\\s*\\n\\s*add_subdirectory\\(\\$\\{dir\\}\\)").match(strText);
+        QRegularExpression("foreach\\(dir ([a-z_ ]+)\\)\\s*\\n\\s*add_subdirectory\\(\\$\\{dir\\}\\)")
+            .match(strText);
     ASSERT_TRUE(cMatch.hasMatch());
     const QStringList astrFolders = cMatch.captured(1).split(' ', Qt::SkipEmptyParts);
     EXPECT_GT(astrFolders.size(), 5);
