@@ -267,24 +267,34 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 }
 
 // A folder that refuses new files: the export ends with status 1 and leaves nothing in it. The
-// program runs as the test's own user, so this holds wherever the checkout is; the super-user writes
-// into read-only folders, and for it FailedWritesLeaveNoFileForAnyUser shows a target nobody can write.
+// program runs as the test's own user, so this holds wherever the checkout is. A user whose
+// privileges override file permissions (the super-user) runs it without those privileges.
 TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
 {
     QTemporaryDir cFolder;
     const QString strLocked = cFolder.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(strLocked));
     ASSERT_TRUE(QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner));
+    QString strProgram = QCoreApplication::applicationDirPath() + "/grovix";
+    QStringList astrArguments = {SampleModels().front(), "-export", strLocked + "/x.obj"};
     {
         QFile cProbe(strLocked + "/probe");
         if (cProbe.open(QIODevice::WriteOnly))
         {
             cProbe.remove();
-            QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            GTEST_SKIP() << "this user writes into read-only folders";
+            const QString strSetpriv = QStandardPaths::findExecutable("setpriv");
+            if (strSetpriv.isEmpty())
+            {
+                QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                GTEST_SKIP() << "this user writes into read-only folders, and setpriv is missing";
+            }
+            const QString strDropped = "-dac_override,-dac_read_search,-fowner";
+            astrArguments = QStringList({"--inh-caps=" + strDropped, "--bounding-set=" + strDropped, strProgram}) +
+                            astrArguments;
+            strProgram = strSetpriv;
         }
     }
-    const SRun sRun = RunProgram({SampleModels().front(), "-export", strLocked + "/x.obj"}, cFolder.path());
+    const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path());
     QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
     EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)
