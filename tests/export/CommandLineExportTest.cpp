@@ -289,8 +289,9 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
                 GTEST_SKIP() << "this user writes into read-only folders, and setpriv is missing";
             }
             const QString strDropped = "-dac_override,-dac_read_search,-fowner";
-            astrArguments = QStringList({"--inh-caps=" + strDropped, "--bounding-set=" + strDropped, strProgram}) +
-                            astrArguments;
+            astrArguments =
+                QStringList({"--inh-caps=" + strDropped, "--bounding-set=" + strDropped, strProgram}) +
+                astrArguments;
             strProgram = strSetpriv;
         }
     }
