@@ -45,6 +45,9 @@ const bool s_bRegistered = []()
         CFileDocumentScope cScope(pAssets, rDocument);
         pAssets->ReadAssetsXml(xml, pImport, pOptions);
     };
+    rFactories.m_pfnGetMask = [](CAssets* pAssets, int32_t nId) -> const SAssetMask*
+    { return pAssets->GetMask(nId); };
+    rFactories.m_pfnSampleMask = &CAssets::SampleMask;
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
     { return pAssets->RemoveCollectionMeshes(); };
     rFactories.m_pfnUpdateHeightImages = [](CAssets* pAssets) { pAssets->UpdateHeightImages(); };

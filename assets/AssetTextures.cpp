@@ -6,13 +6,13 @@
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
 
+#include "assets/TextureStreamer.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
-#include "render/TextureStreamer.h"
-#include "scene/EyeLight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +119,15 @@ void WriteLightValues(CAssets* pAssets, float* c)
     EyeLight* pLight = ModelLight(pAssets);
     const CTreeModel* pModel = pAssets != nullptr ? pAssets->GetTreeModel() : nullptr;
     c[c_nOcclusionVolume] = pModel != nullptr && pModel->m_bOcclusionRender ? 1.0f : 0.0f;
-    if (pLight != nullptr)
+    std::array<float, 4> afOcclusion{};
+    std::array<float, 4> afGround{};
+    if (GetLightShadingValues(pLight, afOcclusion, afGround))
     {
-        const std::array<float, 4> afOcclusion = pLight->GetAmbientOcclusionAdjustments();
-        const std::array<float, 4> afGround = pLight->GetGroundEffectParams();
         std::copy(afOcclusion.begin(), afOcclusion.end(), c + c_nOcclusionAdjustments);
         std::copy(afGround.begin(), afGround.end(), c + c_nGroundEffect);
-        EyeProperty* pFlip = pLight->FindProperty("Rendering:Flip backside normals");
+        EyeDisplayObject* pLightObject = pModel->GetLightObject();
+        EyeProperty* pFlip =
+            pLightObject != nullptr ? pLightObject->FindProperty("Rendering:Flip backside normals") : nullptr;
         c[c_nFlipBackside] = pFlip != nullptr && pFlip->GetBool() ? 1.0f : 0.0f;
     }
     for (int i = c_nClearedFrom; i <= c_nClearedTo; ++i)

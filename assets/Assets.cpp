@@ -3,13 +3,13 @@
 
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
+#include "assets/TextureStreamer.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
-#include "render/TextureStreamer.h"
 
 #include <QFileInfo>
 

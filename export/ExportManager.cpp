@@ -3,6 +3,7 @@
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <QApplication>
@@ -14,6 +15,14 @@
 
 namespace
 {
+// The model asks whether an export is writing it before it starts a leaf-collision pass.
+const bool s_bExportProgressRegistered = []()
+{
+    GetModelServiceFactories().m_pfnIsExportProgressVisible = []()
+    { return CExportManager::Instance()->IsProgressVisible(); };
+    return true;
+}();
+
 CExportManager* g_pExportManager = nullptr;
 
 bool IsBatchRun()

@@ -14,6 +14,11 @@ const bool s_bLightRegistered = []()
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
     rTable.m_pfnCreateLight = []() -> EyeLight* { return new EyeLight; };
     rTable.m_pfnLightObject = [](EyeLight* pLight) -> EyeDisplayObject* { return pLight; };
+    rTable.m_pfnLightAmbientOcclusionQuality = [](EyeLight* pLight)
+    { return pLight->GetAmbientOcclusionQuality(); };
+    rTable.m_pfnLightAmbientOcclusionAdjustments = [](EyeLight* pLight)
+    { return pLight->GetAmbientOcclusionAdjustments(); };
+    rTable.m_pfnLightGroundEffectParams = [](EyeLight* pLight) { return pLight->GetGroundEffectParams(); };
     g_sModelShaderHooks.m_pfnTonemapperDefine = [](CTreeModel* pModel) -> std::string
     {
         return pModel != nullptr && pModel->m_pLight != nullptr ? pModel->m_pLight->GetTonemapperDefine()

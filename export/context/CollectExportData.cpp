@@ -10,7 +10,6 @@
 #include "model/tree/OcclusionSampling.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "scene/EyeLight.h"
 
 #include <algorithm>
 #include <deque>
@@ -47,19 +46,22 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
     // A leaf-collision pass still running ends (and is completed) before the geometry is read.
     if (m_pCollisionThread != nullptr)
         m_pCollisionThread->Wait();
+    // The wind inputs follow the tree as it is exported.
+    if (m_bWindUpdateDue)
+        UpdateWind();
     // Game exports of several levels of detail make one pass per level; every node adds the batches
     // of the level being collected.
     int nPasses = 1;
     if (rContext.m_sOptions.m_bGame && rContext.m_sOptions.m_eLodMode != 0)
     {
+        nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
         if (m_pOcclusion != nullptr)
         {
-            m_pOcclusion->BuildOcclusionVolume(m_pLight != nullptr ? m_pLight->GetAmbientOcclusionQuality()
-                                                                   : 1);
+            m_pOcclusion->BuildOcclusionVolume(GetLightAmbientOcclusionQuality(m_pLight));
             ComputeVertexAmbientOcclusion();
         }
-        ComputeLods();
-        nPasses = m_bLodEnabled ? std::max(m_nLodCount, 1) : 1;
+        if (nPasses > 1)
+            ComputeLods();
     }
     for (int nLod = 0; nLod < nPasses; ++nLod)
     {

@@ -9,10 +9,10 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>

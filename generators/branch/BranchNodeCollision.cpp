@@ -4,7 +4,7 @@
 
 #include "generators/branch/BranchNode.h"
 
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>

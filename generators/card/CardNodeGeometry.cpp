@@ -10,7 +10,6 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
@@ -22,6 +21,7 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>

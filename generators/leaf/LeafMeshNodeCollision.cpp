@@ -4,8 +4,8 @@
 #include "generators/leaf/LeafMeshNode.h"
 
 #include "eye/RandomTable.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "model/graph/Generator.h"
+#include "model/tree/LeafCollisionGroups.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -5,10 +5,11 @@
 
 #include "model/graph/Node.h"
 
-#include "assets/Assets.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/AssetMask.h"
 #include "model/graph/Generator.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -44,8 +45,7 @@ bool ProbeSurface(CNode& rNode, const EyeVec3& vPosition, const EyeMatrix3& matF
 }
 } // namespace
 
-bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const CAssets::SMask& rMask)
+bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     const float j = rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
     float lo = 0.0f;
@@ -82,8 +82,7 @@ bool CNode::PassesMaskTerrain(const EyeVec3& vPosition, const EyeMatrix3& matFra
     return fLower <= std::fabs(c) && std::fabs(c) <= fUpper;
 }
 
-bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const CAssets::SMask& rMask)
+bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     EyeVec2 vUv;
     if (!ProbeSurface(*this, vPosition, matFrame, vUv))
@@ -93,18 +92,18 @@ bool CNode::PassesMaskUvRange(const EyeVec3& vPosition, const EyeMatrix3& matFra
              vUv.y > rMask.m_fMaxV + w);
 }
 
-bool CNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame,
-                              const CAssets::SMask& rMask)
+bool CNode::PassesMaskTexture(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     EyeVec2 vUv;
     if (!ProbeSurface(*this, vPosition, matFrame, vUv))
         return false;
-    const float m = CAssets::SampleMask(rMask, vUv.x, vUv.y);
+    const auto pfnSample = GetModelServiceFactories().m_pfnSampleMask;
+    const float m = pfnSample != nullptr ? pfnSample(rMask, vUv.x, vUv.y) : 0.0f;
     const float t = 0.5f + rMask.m_fFuzziness * (2.0f * NodeMaskRandom(vPosition) - 1.0f);
     return m >= t;
 }
 
-bool CNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const CAssets::SMask& rMask)
+bool CNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, const SAssetMask& rMask)
 {
     bool bRaw = false;
     switch (rMask.m_eType)
@@ -128,13 +127,14 @@ bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPositi
 {
     CTreeModel* pModel = GetTreeModel();
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
-    if (pChildGenerator == nullptr || pAssets == nullptr)
+    const auto pfnGetMask = GetModelServiceFactories().m_pfnGetMask;
+    if (pChildGenerator == nullptr || pAssets == nullptr || pfnGetMask == nullptr)
         return true;
     std::vector<int32_t> vMasks;
     pChildGenerator->GetMaskIndices(vMasks);
     for (int32_t nId : vMasks)
     {
-        const CAssets::SMask* pMask = pAssets->GetMask(nId);
+        const SAssetMask* pMask = pfnGetMask(pAssets, nId);
         if (pMask != nullptr && !PassesMask(vPosition, matFrame, *pMask))
             return false;
     }

@@ -160,13 +160,8 @@ void* Allocate(std::size_t nBytes)
 {
     if (nBytes > SIZE_MAX - c_nSlabBytes)
         throw std::bad_alloc();
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the address sanitizer every node gets a block of its own, so that it sees each node's
-    // bounds and lifetime.
-    constexpr bool c_bSlabs = false;
-#else
-    constexpr bool c_bSlabs = true;
-#endif
+    // Under the address sanitizer every node gets a block of its own.
+    constexpr bool c_bSlabs = !GROVIX_ADDRESS_SANITIZER;
     SCurrentSlab& rCurrent = t_cCurrent;
     void* pBlock = nullptr;
     if (!c_bSlabs || nBytes > c_nLargestInSlab || rCurrent.m_bClosed)

@@ -15,6 +15,20 @@
 
 #include <cstddef>
 
+// 1 when the address sanitizer instruments this build (g++ defines __SANITIZE_ADDRESS__, clang answers
+// __has_feature), else 0. Such a build gives every node a block of its own, so that the sanitizer sees
+// each node's bounds and lifetime.
+#if defined(__SANITIZE_ADDRESS__)
+#define GROVIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GROVIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef GROVIX_ADDRESS_SANITIZER
+#define GROVIX_ADDRESS_SANITIZER 0
+#endif
+
 namespace NodeMemory
 {
 // Bytes of one slab; objects larger than a quarter of it get a block of their own from the general

@@ -17,6 +17,7 @@ class CTreeDocument;
 class CTreeModel;
 class EyeMasterXMLInterface;
 class EyePropertyContainer;
+struct SAssetMask;
 struct STreeImportContext;
 struct STreeImportOptions;
 
@@ -117,6 +118,12 @@ struct SModelServiceFactories
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.
     void (*m_pfnFindMissingMeshFiles)(const CAssets* pAssets, std::vector<std::string>& vMissing) = nullptr;
+    // CAssets::GetMask (the library's mask of an id, or null) and CAssets::SampleMask (the mask image at
+    // u, v): the nodes' mask tests. Null: no mask is found.
+    const SAssetMask* (*m_pfnGetMask)(CAssets* pAssets, int32_t nId) = nullptr;
+    float (*m_pfnSampleMask)(const SAssetMask& rMask, float fU, float fV) = nullptr;
+    // CExportManager::IsProgressVisible: an export is writing a model (its progress shows). Null: never.
+    bool (*m_pfnIsExportProgressVisible)() = nullptr;
 };
 
 // The program-wide factories: the providing subsystems fill their entry during static initialisation.

@@ -66,6 +66,26 @@ T* FindEntryFor(const std::vector<T*>& vEntries, const EyeBase* pObject, EyeDisp
 
 } // namespace
 
+int32_t GetLightAmbientOcclusionQuality(EyeLight* pLight)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    return pLight != nullptr && rTable.m_pfnLightAmbientOcclusionQuality != nullptr
+               ? rTable.m_pfnLightAmbientOcclusionQuality(pLight)
+               : 1;
+}
+
+bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion,
+                           std::array<float, 4>& rafGround)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pLight == nullptr || rTable.m_pfnLightAmbientOcclusionAdjustments == nullptr ||
+        rTable.m_pfnLightGroundEffectParams == nullptr)
+        return false;
+    rafOcclusion = rTable.m_pfnLightAmbientOcclusionAdjustments(pLight);
+    rafGround = rTable.m_pfnLightGroundEffectParams(pLight);
+    return true;
+}
+
 SSceneObjectFactories& GetSceneObjectFactories()
 {
     static SSceneObjectFactories s_sTable;

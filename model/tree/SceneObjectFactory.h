@@ -4,6 +4,7 @@
 // their constructors here at start-up. The tree model creates these objects through its own creation
 // operations (CTreeModel::CreateSceneCamera and its siblings), which use this table.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ struct SSceneObjectFactories
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).
     EyeDisplayObject* (*m_pfnLightObject)(EyeLight* pLight) = nullptr;
+    // EyeLight::GetAmbientOcclusionQuality, EyeLight::GetAmbientOcclusionAdjustments and
+    // EyeLight::GetGroundEffectParams: what the model, its exports and its materials read of the light.
+    int32_t (*m_pfnLightAmbientOcclusionQuality)(EyeLight* pLight) = nullptr;
+    std::array<float, 4> (*m_pfnLightAmbientOcclusionAdjustments)(EyeLight* pLight) = nullptr;
+    std::array<float, 4> (*m_pfnLightGroundEffectParams)(EyeLight* pLight) = nullptr;
     // The model's wind object and the framework object it is (both required for a model to have one).
     CFan* (*m_pfnCreateFan)(CTreeModel* pModel) = nullptr;
     EyeDisplayObject* (*m_pfnFanObject)(CFan* pFan) = nullptr;
@@ -57,6 +63,14 @@ struct SSceneObjectFactories
 
 // The program-wide table: the providing subsystems fill their entries at start-up.
 SSceneObjectFactories& GetSceneObjectFactories();
+
+// The light's "Ambient Occlusion:Quality" (see m_pfnLightAmbientOcclusionQuality); 1 for null or
+// without a registered reader.
+int32_t GetLightAmbientOcclusionQuality(EyeLight* pLight);
+// The light's occlusion adjustments and ground effect (see m_pfnLightAmbientOcclusionAdjustments);
+// false, both left as they are, for null or without registered readers.
+bool GetLightShadingValues(EyeLight* pLight, std::array<float, 4>& rafOcclusion,
+                           std::array<float, 4>& rafGround);
 
 // The wind object of a new model; null without a registered class.
 CFan* CreateFan(CTreeModel* pModel);

@@ -4,8 +4,8 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "scene/EyeLight.h"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
     // quality and sampled into the batches; the export samples it into the skins it collects.
     if (m_pOcclusion != nullptr)
     {
-        m_pOcclusion->BuildOcclusionVolume(m_pLight != nullptr ? m_pLight->GetAmbientOcclusionQuality() : 1);
+        m_pOcclusion->BuildOcclusionVolume(GetLightAmbientOcclusionQuality(m_pLight));
         ComputeVertexAmbientOcclusion();
     }
     return true;

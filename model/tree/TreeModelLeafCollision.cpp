@@ -6,10 +6,10 @@
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/ModelServices.h"
 
 #include <array>

@@ -15,7 +15,6 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
-#include "export/ExportManager.h"
 // clang-format on
 
 #include <QDir>
@@ -211,7 +210,8 @@ void CTreeModel::RenderPass(SViewState* pView)
                 else
                 {
                     CullPendingProxies(false);
-                    if (!CExportManager::Instance()->IsProgressVisible())
+                    const auto pfnExporting = GetModelServiceFactories().m_pfnIsExportProgressVisible;
+                    if (pfnExporting == nullptr || !pfnExporting())
                         StartDueCollisionPass();
                 }
             }

@@ -4,8 +4,8 @@
 
 #include "assets/Assets.h"
 #include "assets/TextureFiltering.h"
+#include "assets/TextureStreamer.h"
 #include "eye/ConstantBuffer.h"
-#include "render/TextureStreamer.h"
 #include "support/TestEnvironment.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 

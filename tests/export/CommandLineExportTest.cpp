@@ -22,7 +22,6 @@
 #include <csignal>
 #include <functional>
 #include <set>
-#include <unistd.h>
 
 namespace
 {
@@ -267,44 +266,36 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
     EXPECT_TRUE(QDir(cFolder.path()).entryList({"x.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// A folder that refuses new files: the export ends with status 1 and leaves nothing in it. The
+// program runs as the test's own user, so this holds wherever the checkout is. A user whose
+// privileges override file permissions (the super-user) runs it without those privileges.
 TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
 {
     QTemporaryDir cFolder;
-    QString strProgram = QCoreApplication::applicationDirPath() + "/grovix";
-    QStringList astrArguments = {SampleModels().front(), "-export"};
-    std::function<void(QProcessEnvironment&)> fnEnvironment;
-    // The super-user writes into read-only folders: as root the program runs as the unprivileged user
-    // nobody. That user writes its settings into the work folder and reads the display's authority
-    // from a copy open to it.
-    if (geteuid() == 0)
-    {
-        const QString strSetpriv = QStandardPaths::findExecutable("setpriv");
-        if (strSetpriv.isEmpty())
-            GTEST_SKIP() << "as the super-user the program must run as another user, and setpriv is missing";
-        astrArguments =
-            QStringList({"--reuid=nobody", "--regid=nogroup", "--clear-groups", strProgram}) + astrArguments;
-        strProgram = strSetpriv;
-        const QFile::Permissions eEveryone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-        ASSERT_TRUE(QFile::setPermissions(cFolder.path(), eEveryone));
-        const QString strAuthority = qEnvironmentVariable("XAUTHORITY");
-        if (!strAuthority.isEmpty())
-        {
-            const QString strCopy = cFolder.filePath("xauthority");
-            ASSERT_TRUE(QFile::copy(strAuthority, strCopy));
-            ASSERT_TRUE(
-                QFile::setPermissions(strCopy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-            fnEnvironment = [strCopy](QProcessEnvironment& rEnvironment)
-            { rEnvironment.insert("XAUTHORITY", strCopy); };
-        }
-    }
     const QString strLocked = cFolder.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(strLocked));
-    QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                         QFile::ReadOther | QFile::ExeOther);
-    astrArguments << strLocked + "/x.obj";
-    const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path(), fnEnvironment);
+    ASSERT_TRUE(QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner));
+    QString strProgram = QCoreApplication::applicationDirPath() + "/grovix";
+    QStringList astrArguments = {SampleModels().front(), "-export", strLocked + "/x.obj"};
+    {
+        QFile cProbe(strLocked + "/probe");
+        if (cProbe.open(QIODevice::WriteOnly))
+        {
+            cProbe.remove();
+            const QString strSetpriv = QStandardPaths::findExecutable("setpriv");
+            if (strSetpriv.isEmpty())
+            {
+                QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                GTEST_SKIP() << "this user writes into read-only folders, and setpriv is missing";
+            }
+            const QString strDropped = "-dac_override,-dac_read_search,-fowner";
+            astrArguments =
+                QStringList({"--inh-caps=" + strDropped, "--bounding-set=" + strDropped, strProgram}) +
+                astrArguments;
+            strProgram = strSetpriv;
+        }
+    }
+    const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path());
     QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
     EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)

@@ -17,6 +17,8 @@
 
 #include <QTemporaryDir>
 
+#include <set>
+
 namespace
 {
 // A stick that exports a box at its start, with the material its test gives it.
@@ -170,6 +172,52 @@ TEST(ExportTree, GrowthFramesRecollectTheTreeAndMoveTheTimeline)
     CExportContext cStill(&rModel, oStill);
     EXPECT_FALSE(cStill.AdvanceAnimationFrame());
     EXPECT_EQ(rModel.m_sTimelineData.m_uiCurrentFrame, 3u);
+}
+
+// Collecting a tree for export first brings a wind update that is due up to date (the wind inputs
+// follow the tree as it is now), and prepares the levels of detail of a game export only when the
+// model has more than one.
+TEST(ExportTree, CollectingUpdatesDueWindAndPreparesSeveralLevelsOnly)
+{
+    SBoxTree s;
+    CTreeModel& rModel = s.tree.model;
+    rModel.m_sWindState.SetMode(c_nWindModeSdk);
+    // The tree changed since the wind inputs were gathered, and the update is due.
+    rModel.SetBoundingBox(EyeBounds(EyeVec3(-1, -2, 0), EyeVec3(1, 2, 6)));
+    rModel.m_bWindUpdateDue = true;
+    {
+        CExportContext cContext(&rModel, SExportOptions());
+        rModel.CollectExportData(cContext);
+    }
+    EXPECT_FALSE(rModel.m_bWindUpdateDue);
+    SSdkWindParams& rSdk = rModel.m_sWindState.GetSdkParams();
+    EXPECT_EQ(rSdk.m_afTreeBoundsMin[1], -2.0f);
+    EXPECT_EQ(rSdk.m_afTreeBoundsMax[2], 6.0f);
+
+    struct SCase
+    {
+        int nLodCount;
+        bool bPrepared;
+    };
+    for (const SCase& c : {SCase{1, false}, SCase{3, true}})
+    {
+        SCOPED_TRACE(c.nLodCount);
+        rModel.m_bLodEnabled = true;
+        rModel.m_nLodCount = c.nLodCount;
+        rModel.m_bPostComputeDue = true;
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = 1;
+        CExportContext cContext(&rModel, o);
+        rModel.CollectExportData(cContext);
+        // Preparing the levels takes the post-compute work over; with one level there is none to do.
+        EXPECT_EQ(rModel.m_bPostComputeDue, !c.bPrepared);
+        std::set<int32_t> setLods;
+        for (const SExportBatch& b : cContext.m_vBatches)
+            setLods.insert(b.m_nLod);
+        EXPECT_EQ(static_cast<int>(setLods.size()), c.nLodCount);
+        EXPECT_EQ(cContext.m_vBatches.size(), static_cast<size_t>(3 * c.nLodCount));
+    }
 }
 
 TEST(ExportTree, BendDetailReadsTheWindObject)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <iterator>
 #include <sstream>
 
@@ -293,14 +294,22 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
     o.m_nGroupHierarchyLevel = 0;
     CExportContext cContext(&tree.model, o);
     // Two leaves of one mesh and material, one of the same mesh with another material, one without a
-    // mesh asset, and a branch that never takes part.
-    for (int32_t nMaterial : {1, 1, 2})
+    // mesh asset, and a branch that never takes part. The leaves are turned +90 degrees about z, +90
+    // about x and -90 about y.
+    struct SLeaf
     {
-        SExportBatch b = MakeBatch(&cCard, nMaterial, eExportLeaves);
+        int32_t nMaterial;
+        EyeVec3 vAxis;
+        float fAngle;
+    };
+    const SLeaf aLeaves[] = {{1, {0, 0, 1}, 90.0f}, {1, {1, 0, 0}, 90.0f}, {2, {0, 1, 0}, -90.0f}};
+    for (const SLeaf& rLeaf : aLeaves)
+    {
+        SExportBatch b = MakeBatch(&cCard, rLeaf.nMaterial, eExportLeaves);
         b.m_nMeshId = 7;
         b.m_vLeafPosition = EyeVec3(1, 2, 3);
-        b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
-        b.m_fLeafRotationAngle = 90.0f;
+        b.m_vLeafRotationAxis = rLeaf.vAxis;
+        b.m_fLeafRotationAngle = rLeaf.fAngle;
         b.m_fScale = 0.5f;
         cContext.AddBatch(b);
     }
@@ -341,11 +350,36 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
     EXPECT_EQ(cFirst.attribute("Count").as_int(), 3);
     EXPECT_EQ(std::string(cFirst.child_value("MeshID")), "1 1 0 ");
     EXPECT_EQ(std::string(cFirst.child_value("Scale")), "0.5 0.5 1 ");
-    EXPECT_NEAR(std::stof(cFirst.child_value("RotAngle")), 90.0f, 1e-3f);
-    // The axis comes from the framework's matrix conversion, whose sign follows its row convention.
-    EXPECT_NEAR(std::fabs(std::stof(cFirst.child_value("RotAxisZ"))), 1.0f, 1e-5f);
-    EXPECT_EQ(cObject.find_child_by_attribute("LeafReferences", "Material", "2").child_value("MeshID"),
-              std::string("2 "));
+    // Each leaf is written with its own turn, not the inverse one: the axis keeps its sign, and a turn
+    // by -90 degrees is one by +90 about the opposite axis. The unturned leaf writes angle 0, axis 0.
+    const pugi::xml_node cSecond = cObject.find_child_by_attribute("LeafReferences", "Material", "2");
+    EXPECT_EQ(cSecond.child_value("MeshID"), std::string("2 "));
+    struct SExpected
+    {
+        pugi::xml_node cReferences;
+        size_t uiIndex;
+        EyeVec3 vAxis;
+        float fAngle;
+    };
+    const SExpected aExpected[] = {{cFirst, 0, {0, 0, 1}, 90.0f},
+                                   {cFirst, 1, {1, 0, 0}, 90.0f},
+                                   {cFirst, 2, {0, 0, 0}, 0.0f},
+                                   {cSecond, 0, {0, -1, 0}, 90.0f}};
+    for (const SExpected& e : aExpected)
+    {
+        SCOPED_TRACE(std::string(e.cReferences.attribute("Material").value()) + " #" +
+                     std::to_string(e.uiIndex));
+        const auto Value = [&e](const char* szList)
+        {
+            std::istringstream cValues(e.cReferences.child_value(szList));
+            const std::vector<float> vValues(std::istream_iterator<float>(cValues), {});
+            return e.uiIndex < vValues.size() ? vValues[e.uiIndex] : NAN;
+        };
+        EXPECT_NEAR(Value("RotAxisX"), e.vAxis.x, 1e-5f);
+        EXPECT_NEAR(Value("RotAxisY"), e.vAxis.y, 1e-5f);
+        EXPECT_NEAR(Value("RotAxisZ"), e.vAxis.z, 1e-5f);
+        EXPECT_NEAR(Value("RotAngle"), e.fAngle, 1e-3f);
+    }
     EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 1);
 }
 

@@ -2,12 +2,12 @@
 // the render pass uploads it and the branches draw with it.
 
 #include "assets/Assets.h"
+#include "assets/TextureStreamer.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
-#include "render/TextureStreamer.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 

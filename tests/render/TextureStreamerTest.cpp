@@ -1,7 +1,7 @@
 // The texture streamer: target sizes and reduced levels, colour and opacity combination, placeholders,
 // the worker's queue order and progress, and a stop that joins the worker before its owner goes away.
 
-#include "render/TextureStreamer.h"
+#include "assets/TextureStreamer.h"
 
 #include "assets/Assets.h"
 #include "platform/GLContext.h"

@@ -8,7 +8,6 @@
 #include <utility>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -68,8 +67,6 @@ int main(int argc, char** argv)
     QTemporaryDir cTempFolder(QDir::tempPath() + "/grovix-test-XXXXXX");
     if (cTempFolder.isValid())
     {
-        // Open to every user like the system's temporary folder, for tests that drop their privileges.
-        chmod(QFile::encodeName(cTempFolder.path()).constData(), 01777);
         setenv("TMPDIR", QFile::encodeName(cTempFolder.path()).constData(), 1);
         UseProcessOwnTestHome(cTempFolder.path());
     }

@@ -90,7 +90,8 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
         {
             const SExportBatch& b = *vReferences[i];
             vPositions[i] = rContext.TransformPosition(b.m_vLeafPosition - o.m_vPosition);
-            // R about the axis, then each of its columns through the export transform.
+            // R about the axis, then each of its columns (the image of one axis) through the export
+            // transform. Points are row vectors, so the images are the rows of the matrix converted.
             const EyeVec3 a = b.m_vLeafRotationAxis;
             const float t = b.m_fLeafRotationAngle * 0.017453292f;
             const float c = std::cos(t), sn = std::sin(t), k = 1.0f - c;
@@ -100,12 +101,7 @@ void WriteLeafReferences(SRawXmlState& rState, const SExportHierarchy& o, CExpor
                 {a.x * a.z * k + a.y * sn, a.y * a.z * k - a.x * sn, a.z * a.z * k + c}};
             EyeMatrix3 m;
             for (int j = 0; j < 3; ++j)
-            {
-                const EyeVec3 vColumn = rContext.TransformPosition(avColumns[j]);
-                m(0, j) = vColumn.x;
-                m(1, j) = vColumn.y;
-                m(2, j) = vColumn.z;
-            }
+                m.SetRow(j, rContext.TransformPosition(avColumns[j]));
             vRotations[i] = m.ToAxisAngle();
         }
         WriteList(w, "X", n, [&](size_t i) { return vPositions[i].x; });

@@ -4,9 +4,9 @@
 
 #include "generators/card/CardNode.h"
 #include "generators/common/KindRecords.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "generators/common/LeafPuffiness.h"
 #include "generators/common/Manipulator.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/common/LeafTypeRowsSupport.h"

@@ -7,10 +7,10 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/CollisionThread.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/TreeModel.h"
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
-#include "generators/common/LeafCollisionGroups.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Placement.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/TreeModel.h"
 
 #include <gtest/gtest.h>

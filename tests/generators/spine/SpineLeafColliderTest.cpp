@@ -3,7 +3,7 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 #include "tests/support/GeneratorTestKinds.h"
 
 using namespace SpineTest;

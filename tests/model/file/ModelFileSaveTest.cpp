@@ -6,40 +6,41 @@
 #include <QFileDevice>
 
 #include <csignal>
-#include <sys/fsuid.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 // While it exists, file permissions apply to the calling thread even when the tests run as root: the
-// file-system user becomes "nobody".
+// thread lays down the capabilities that override them. Its user stays the same, so it keeps the
+// owner's access to the test's folders wherever they are.
 class CUnprivilegedFileAccess
 {
   public:
     CUnprivilegedFileAccess()
     {
-        if (geteuid() == 0)
-        {
-            m_nPreviousGroup = setfsgid(65534);
-            m_nPreviousUser = setfsuid(65534);
-            m_bChanged = true;
-        }
+        m_sHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        m_sHeader.pid = 0;
+        if (syscall(SYS_capget, &m_sHeader, m_asPrevious) != 0)
+            return;
+        __user_cap_data_struct asReduced[2] = {m_asPrevious[0], m_asPrevious[1]};
+        for (const int nCapability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            asReduced[nCapability / 32].effective &= ~(1u << (nCapability % 32));
+        m_bChanged = syscall(SYS_capset, &m_sHeader, asReduced) == 0;
     }
     ~CUnprivilegedFileAccess()
     {
         if (m_bChanged)
-        {
-            setfsuid(static_cast<uid_t>(m_nPreviousUser));
-            setfsgid(static_cast<gid_t>(m_nPreviousGroup));
-        }
+            syscall(SYS_capset, &m_sHeader, m_asPrevious);
     }
     CUnprivilegedFileAccess(const CUnprivilegedFileAccess&) = delete;
     CUnprivilegedFileAccess& operator=(const CUnprivilegedFileAccess&) = delete;
 
   private:
-    int m_nPreviousUser = 0;
-    int m_nPreviousGroup = 0;
+    __user_cap_header_struct m_sHeader{};
+    __user_cap_data_struct m_asPrevious[2]{};
     bool m_bChanged = false;
 };
 
@@ -104,18 +105,14 @@ TEST_F(ModelFileSaveTest, ReadOnlyFolderKeepsTheOldFile)
 {
     // The folder refuses new files, while the old file itself could be written in place: a save that
     // wrote it directly would leave a half-written file when it failed.
-    ASSERT_TRUE(QFile::setPermissions(m_cFolder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                            QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                            QFileDevice::ExeOther));
     ASSERT_TRUE(QDir(m_cFolder.path()).mkdir("locked"));
     const std::string strPath = Path("locked/oak.gxm");
     const std::string strOldBytes = SaveThenChange(strPath);
     ASSERT_FALSE(strOldBytes.empty());
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                           QFileDevice::ReadOther | QFileDevice::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(strPath),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("locked")),
-                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther));
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     bool bSaved = true;
     std::string strMessages;
     {

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,7 +64,7 @@ class NodeMemoryTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if GROVIX_ADDRESS_SANITIZER
         GTEST_SKIP() << "under the address sanitizer every node has a block of its own";
 #endif
         NodeMemory::RetireLeftSlabs();
@@ -263,4 +268,51 @@ TEST_F(NodeMemoryTest, NodesLiveInTheNodeMemory)
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore + 1);
     delete static_cast<CGrovixBaseObject*>(pRoot);
     EXPECT_EQ(NodeMemory::LiveSlabs(), nBefore);
+}
+
+// A build under clang's address sanitizer (as scripts/fuzz makes) gives every node a block of its own,
+// so that a write past a node's end is reported: the node memory is built with clang and the sanitizer
+// and a program writes one byte past a small node. Skipped where no clang is installed.
+TEST(NodeMemorySanitizer, ClangBuildReportsWritesPastANode)
+{
+    QString strCompiler = QStandardPaths::findExecutable("clang++-14");
+    if (strCompiler.isEmpty())
+        strCompiler = QStandardPaths::findExecutable("clang++");
+    if (strCompiler.isEmpty())
+        GTEST_SKIP() << "no clang++ to build the node memory with the address sanitizer";
+    QTemporaryDir cFolder;
+    const QString strSourceRoot = QString(GROVIX_TEST_DATA_DIR) + "/../..";
+    const QString strProgram = cFolder.filePath("overflow.cpp");
+    {
+        QFile cFile(strProgram);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write("#include \"model/graph/NodeMemory.h\"\n"
+                    "#include <cstdio>\n"
+                    "int main()\n"
+                    "{\n"
+                    "    char* pFirst = static_cast<char*>(NodeMemory::Allocate(24));\n"
+                    "    char* pSecond = static_cast<char*>(NodeMemory::Allocate(24));\n"
+                    "    volatile char* pWrite = pFirst;\n"
+                    "    pWrite[24] = 1;\n"
+                    "    std::printf(\"not reported\\n\");\n"
+                    "    NodeMemory::Free(pSecond);\n"
+                    "    NodeMemory::Free(pFirst);\n"
+                    "    return 0;\n"
+                    "}\n");
+    }
+    QProcess cBuild;
+    cBuild.setProcessChannelMode(QProcess::MergedChannels);
+    cBuild.start(strCompiler,
+                 {"-std=c++20", "-O1", "-fsanitize=address", "-I", strSourceRoot, strProgram,
+                  strSourceRoot + "/model/graph/NodeMemory.cpp", "-o", cFolder.filePath("overflow")});
+    ASSERT_TRUE(cBuild.waitForFinished(120000));
+    ASSERT_EQ(cBuild.exitCode(), 0) << cBuild.readAll().toStdString();
+    QProcess cRun;
+    cRun.setProcessChannelMode(QProcess::MergedChannels);
+    cRun.start(cFolder.filePath("overflow"), QStringList());
+    ASSERT_TRUE(cRun.waitForFinished(60000));
+    const std::string strOutput = cRun.readAll().toStdString();
+    EXPECT_NE(cRun.exitCode(), 0) << strOutput;
+    EXPECT_NE(strOutput.find("heap-buffer-overflow"), std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("not reported"), std::string::npos) << strOutput;
 }

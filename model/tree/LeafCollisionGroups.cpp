@@ -1,6 +1,6 @@
 // The face and sphere tests of the leaf-collision pass and its culling steps over the groups.
 
-#include "generators/common/LeafCollisionGroups.h"
+#include "model/tree/LeafCollisionGroups.h"
 
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Node.h"

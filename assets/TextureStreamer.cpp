@@ -1,5 +1,5 @@
 // Background loading of material textures: the request queue, the worker and the image combination.
-#include "render/TextureStreamer.h"
+#include "assets/TextureStreamer.h"
 
 #include "eye/EyeSysApp.h"
 

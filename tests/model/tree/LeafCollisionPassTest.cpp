@@ -4,8 +4,8 @@
 
 #include "tests/support/GeneratorTestKinds.h"
 
-#include "generators/common/LeafCollisionGroups.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/tree/LeafCollisionGroups.h"
 
 #include <gtest/gtest.h>
 
