@@ -79,7 +79,7 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
         ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
         ASSERT_EQ(rSubD.m_vSubdFaces.size(), rSubD.m_vCageQuads.size());
         ASSERT_EQ(g_vCageDataIntake.size(), 1u);
-        EXPECT_EQ(t.node.GetCageFaces(), &rSubD.m_vFaces);
+        EXPECT_EQ(t.node.GetPrepassSpine(), &rSubD.m_vFaces);
         EXPECT_EQ(g_vCageDataIntake[0].first, &t.cage);
         EXPECT_EQ(g_vCageDataIntake[0].second, &t.node);
         // The cage built on the branch gives its vertices spine point 0's wind data.
