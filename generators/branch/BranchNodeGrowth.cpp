@@ -569,9 +569,10 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
-            // The full-grown spine already carries the extension's start roll (kept in the growth state
-            // as a fraction of half a turn); turning it again would roll the extension twice.
+            // Each frame turns about its own third axis by the stored extension roll, the stored value
+            // taken as degrees.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
+            rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll);
         }
     }
 
