@@ -394,7 +394,8 @@ void CBranchNode::RelaxCageRing()
     // last ring point pairs with its quad's first corner (the third ring's point 0).
     std::vector<EyeVec3> M(n);
     for (size_t k = 0; k < n; ++k)
-        M[k] = (Face(k).m_aCorners[2].m_vPosition + Face(n + k).m_aCorners[k + 1 < n ? 1 : 0].m_vPosition) * 0.5f;
+        M[k] = (Face(k).m_aCorners[2].m_vPosition + Face(n + k).m_aCorners[k + 1 < n ? 1 : 0].m_vPosition) *
+               0.5f;
     EyeVec3 C;
     for (const EyeVec3& m : M)
         C = C + m;

@@ -22,7 +22,9 @@ void CBranchNode::FindClosestSpinePoint(const EyeVec3& vPoint, const std::vector
         const EyeVec3 d = B.m_vPosition - A.m_vPosition;
         const float fLength2 = d.Dot(d);
         const float t = (vPoint - A.m_vPosition).Dot(d);
-        const EyeVec3 C = t <= 0.0f ? A.m_vPosition : t >= fLength2 ? B.m_vPosition : A.m_vPosition + d * (t / fLength2);
+        const EyeVec3 C = t <= 0.0f       ? A.m_vPosition
+                          : t >= fLength2 ? B.m_vPosition
+                                          : A.m_vPosition + d * (t / fLength2);
         const EyeVec3 e = vPoint - C;
         const float fDistance2 = e.Dot(e);
         if (!(fDistance2 < fBest))
@@ -31,8 +33,9 @@ void CBranchNode::FindClosestSpinePoint(const EyeVec3& vPoint, const std::vector
         rvClosest = C;
         // Samples at one cumulative length give the segment's start.
         const float fSpan = B.m_fDistance - A.m_fDistance;
-        rfPercent = A.m_fPercent +
-                    (fSpan != 0.0f ? (C - A.m_vPosition).Length() / fSpan * (B.m_fPercent - A.m_fPercent) : 0.0f);
+        rfPercent =
+            A.m_fPercent +
+            (fSpan != 0.0f ? (C - A.m_vPosition).Length() / fSpan * (B.m_fPercent - A.m_fPercent) : 0.0f);
     }
 }
 
@@ -90,8 +93,9 @@ bool CBranchNode::FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32
     return true;
 }
 
-bool CBranchNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
-                                        const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW)
+bool CBranchNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfAlong, float& rfAround,
+                                        int32_t& rnFlag, const EyeVec3& vU, const EyeVec3& vV,
+                                        const EyeVec3& vW)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())

@@ -112,10 +112,10 @@ TEST(BranchOwnAnswers, SpinePointAtAFraction)
         float fFraction;
         int32_t nOffset;
         float fZ;
-    } asCases[] = {{0.0f, 0, 0.0f},  {0.1f, 0, 0.0f}, {0.13f, 0, 1.0f},  {0.5f, 0, 2.0f}, {0.86f, 0, 3.0f},
-                   {0.9f, 0, 4.0f},  {1.0f, 0, 4.0f}, {1.7f, 0, 4.0f},   {-0.5f, 0, 0.0f},
-                   {0.5f, 1, 3.0f},  {0.5f, 2, 4.0f}, {0.5f, 3, 0.0f},   {0.9f, 1, 4.0f}, {0.5f, -1, 1.0f},
-                   {0.13f, 1, 2.0f}, {0.0f, 1, 0.0f}, {-0.5f, -1, 0.0f}};
+    } asCases[] = {{0.0f, 0, 0.0f}, {0.1f, 0, 0.0f},  {0.13f, 0, 1.0f}, {0.5f, 0, 2.0f},  {0.86f, 0, 3.0f},
+                   {0.9f, 0, 4.0f}, {1.0f, 0, 4.0f},  {1.7f, 0, 4.0f},  {-0.5f, 0, 0.0f}, {0.5f, 1, 3.0f},
+                   {0.5f, 2, 4.0f}, {0.5f, 3, 0.0f},  {0.9f, 1, 4.0f},  {0.5f, -1, 1.0f}, {0.13f, 1, 2.0f},
+                   {0.0f, 1, 0.0f}, {-0.5f, -1, 0.0f}};
     for (const SCase& c : asCases)
     {
         ASSERT_TRUE(cNode.FindSpineAt(c.fFraction, vPoint, c.nOffset)) << c.fFraction;

@@ -121,7 +121,8 @@ TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
         int32_t m_nUTiles;
         float m_fBalance;
     };
-    const SCase aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f}, {7, 2, 0.5f}, {7, 3, 0.3f}, {1, 4, 0.75f}, {1, 3, 0.3f}};
+    const SCase aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
+                            {7, 3, 0.3f},  {1, 4, 0.75f}, {1, 3, 0.3f}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message()

@@ -447,6 +447,7 @@ TEST(BranchSubdCageData, TheLastRingPointPairsWithTheFirstCornerOfItsQuad)
         for (int j = q <= n ? 0 : 2; j < (q <= n ? 2 : 4); ++j)
         {
             EXPECT_EQ(vA[q].m_aCorners[j].m_vSums, vB[q].m_aCorners[j].m_vSums) << q << " " << j;
-            EXPECT_EQ(vA[q].m_aCorners[j].m_vTexCoords.y, vB[q].m_aCorners[j].m_vTexCoords.y) << q << " " << j;
+            EXPECT_EQ(vA[q].m_aCorners[j].m_vTexCoords.y, vB[q].m_aCorners[j].m_vTexCoords.y)
+                << q << " " << j;
         }
 }

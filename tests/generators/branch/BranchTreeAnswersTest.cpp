@@ -430,8 +430,9 @@ TEST(BranchTreeAnswers, CollectSkinsWithAndWithoutHiddenNodes)
         bool bIncludeHidden;
         bool bListed;
     };
-    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true}, {true, false, false, false},
-                            {true, false, true, true},   {false, true, false, false}, {false, true, true, true}};
+    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true},
+                            {true, false, false, false}, {true, false, true, true},
+                            {false, true, false, false}, {false, true, true, true}};
     for (const SCase& c : aCases)
     {
         t.pTrunk->SetHidden(c.bNodeHidden);
@@ -479,4 +480,65 @@ TEST(BranchTreeAnswers, GatherSpineDataListsEachBranchBase)
     EXPECT_EQ(vPoints.size(), 3u);
     EXPECT_EQ(std::find(vPoints.begin(), vPoints.end(), vLimbs[1]->m_sLod0.m_vSpine.front().m_vPosition),
               vPoints.end());
+}
+
+// The model and the tools ask any node through the node's own slots: a branch answers each of them
+// (the capsule, the click's place, the hand-drawn start, the cage faces, the growth wind factors, the
+// first ring's U span, the extension count) where the base would answer nothing.
+TEST(BranchTreeAnswers, TheNodeSlotsReachTheBranchsAnswers)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", 1.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CNode& rNode = *pTrunk;
+
+    EyeVec3 vStart, vEnd;
+    float fRadius = 0.0f;
+    int32_t nFlag = 0;
+    EXPECT_TRUE(rNode.FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, 2.0f));
+    EXPECT_GT(fRadius, 0.0f);
+    EXPECT_EQ(nFlag, 1);
+
+    EyeVec3 Q;
+    EyeMatrix3 F, A;
+    float fPath = 0.0f, fChildRadius = 0.0f;
+    ASSERT_TRUE(
+        pTrunk->AttachChild(0.5f, 0.0f, -1, Q, F, A, fPath, fChildRadius, nullptr, 0, nullptr, false));
+    float fAlong = -1.0f, fAround = -1.0f;
+    int32_t nPart = 5;
+    EXPECT_TRUE(rNode.FindSpinePositionNear(Q + F.GetRow(1) * 0.2f, fAlong, fAround, nPart, EyeVec3(1, 0, 0),
+                                            EyeVec3(0, 1, 0), EyeVec3(0, 0, 1)));
+    EXPECT_NEAR(fAlong, 0.5f, 2e-3f);
+    EXPECT_EQ(nPart, 0);
+
+    EyeVec3 vPoint, vDirection;
+    float fValue = -1.0f;
+    rNode.GetSpineBase(vPoint, fValue, vDirection);
+    EXPECT_EQ(vPoint, pTrunk->m_sLod0.m_cSkin0.m_pVertices[0].m_vPosition);
+    EXPECT_EQ(vDirection, pTrunk->m_sLod0.m_vSpine.front().m_mOrientation.GetRow(0));
+
+    float fSpanRadius = -1.0f, fSpan = -1.0f;
+    rNode.GetSpineTip(fSpanRadius, fSpan);
+    EXPECT_EQ(fSpanRadius, pTrunk->m_fStartRadius);
+    EXPECT_GT(fSpan, 0.0f);
+    EXPECT_EQ(rNode.GetExtensionCount(), 2);
+
+    pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+    pTrunk->m_pGrowth->m_afWindFactors[1] = 0.5f;
+    pTrunk->m_pGrowth->m_abWindFactorSet[1] = true;
+    float afFactors[4] = {};
+    bool abSet[4] = {};
+    rNode.GetSpineSummary(afFactors, abSet);
+    EXPECT_EQ(afFactors[1], 0.5f);
+    EXPECT_TRUE(abSet[1]);
+    pTrunk->m_pGrowth.reset();
+
+    pTrunk->m_pSubD = std::make_unique<SBranchSubDData>();
+    EXPECT_EQ(rNode.GetPrepassSpine(), &pTrunk->m_pSubD->m_vFaces);
+    pTrunk->m_pSubD.reset();
 }

@@ -649,4 +649,3 @@ TEST(SpinePlaces, SpineDataGathersBasesAndForks)
             1e-5f)
             << i;
 }
-

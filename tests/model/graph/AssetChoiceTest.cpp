@@ -8,8 +8,8 @@
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <omp.h>
 
 using namespace AssetTest;
@@ -196,7 +196,8 @@ TEST_F(AssetChoiceTest, ThePickRestartsTheStreamFromTheWholeSeedProduct)
     ASSERT_GT(nSeed, 0);
     SetSeed(tree.pLeaves, nSeed);
     int32_t nMaterial = -1, nGeometry = -1;
-    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true, nullptr);
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             nullptr);
     const uint32_t uWhole = Position(static_cast<uint64_t>(nSeed) * h);
     EXPECT_EQ(nMaterial, g_afRandomTable[uWhole] <= 0.5f ? 5 : 6) << nSeed;
     EXPECT_EQ(pNode->m_uiLeafSeed, uWhole);
