@@ -24,6 +24,14 @@ inline SRandomStream& ReduceSeed(SRandomStream& stream, std::uint32_t uiSeed)
     return stream;
 }
 
+// A node's stream restarted from its hierarchy seed and a seed: (hierarchy seed x seed) modulo 9999,
+// taken over the full 64-bit product (both factors reach past 2^16, and a wrapped 32-bit product lands
+// elsewhere). Every restart of a node's stream from a seed goes through this one rule.
+inline SRandomStream RestartSeedStream(std::uint32_t uiHierarchySeed, std::uint32_t uiSeed)
+{
+    return static_cast<SRandomStream>((static_cast<std::uint64_t>(uiHierarchySeed) * uiSeed) % 9999u);
+}
+
 // One draw from the stream.
 inline float NextRandom(SRandomStream& stream)
 {

@@ -293,7 +293,7 @@ class CBatchedLeafNode : public CNode
     // Always: node edit mode offers the leaf dials of every batched-leaf node.
     bool IsPresent() override;
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nMode, bool bFlag) override;
-    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+    void ConfigureGeneratorProperties(CGenerator* pGenerator) override;
     void ResetLightmapScalars() override;
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
     // Rebuilds the leaves with an export list and hands those of level 0 to the context.

@@ -155,7 +155,7 @@ void CBatchedLeafNode::ApplyWindMode(const TGeneratorProperties& vGeneratorPrope
     pWeight->NotifyChanged();
 }
 
-void CBatchedLeafNode::SyncGeneratorProperties(CGenerator* pGenerator)
+void CBatchedLeafNode::ConfigureGeneratorProperties(CGenerator* pGenerator)
 {
     if (pGenerator == nullptr)
         return;

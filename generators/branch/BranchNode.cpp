@@ -218,8 +218,10 @@ void CBranchNode::GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rp
 
 int32_t CBranchNode::GetExtensionCount()
 {
-    // A split branch has two limbs to extend, any other one spine end.
-    return GetSplitMode() == 2 ? 2 : 1;
+    // A split branch has two limbs to extend while its level 0 holds their half spines, any other one
+    // spine end.
+    const bool bHalves = !m_sLod0.m_avHalfSpines[0].empty() || !m_sLod0.m_avHalfSpines[1].empty();
+    return bHalves && m_nSplitMode == 2 ? 2 : 1;
 }
 
 const std::vector<SSpinePoint>* CBranchNode::GetLevelExtensionSpine(int32_t nIndex, int32_t nLevel)

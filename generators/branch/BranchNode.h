@@ -592,28 +592,33 @@ class CBranchNode : public CNode
 
     // ---- Queries of children and the rest of the system ----------------------------------------
     // The growth state's factors and flags (zeros without growth state).
-    void GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4]) override;
+    void GetSpineSummary(float (&afFactors)[4], bool (&abSet)[4]) override;
     // The start radius and U of the first ring's last vertex less its first (LOD 0 skin 0), for a
     // non-empty spine.
-    void GetBaseRingUSpan(float& rfRadius, float& rfSpan) override;
-    // The build's split mode while LOD 0 holds the limbs' half spines, else 1.
-    int32_t GetSplitMode() override;
+    void GetSpineTip(float& rfRadius, float& rfSpan) override;
     // From the first LOD 0 sample to the last one not beyond fLimit, radius twice the largest sample
-    // radius on the way, both ends moved back by the sink along the first frame's forward axis. False
-    // for a node not shown in the tree, without spine, skin or with a hidden level 0.
-    bool GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd,
-                             float fLimit) override;
-    // Along: the length fraction of the spine point nearest to the click; around: the turn from the
-    // child frame's second axis at that place to the click (false when the click faces away from the
-    // view or no child can be placed there).
-    bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
-                             const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW) override;
+    // radius on the way, both ends moved back by the sink along the first frame's forward axis; the
+    // flag is set to 1. False for a node not shown in the tree, without spine, skin or with a hidden
+    // level 0.
+    bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                               float fLimit) override;
+    // Along: the length fraction of the LOD 0 polyline point closest to the click; around: the turn
+    // from the child frame's second axis at that place to the click (false when the click faces away
+    // from the view or no child can be placed there); the part is set to 0.
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
+                               const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW) override;
+    // The point of a spine polyline closest to vPoint (segment by segment, the first of equal squared
+    // distances) and its length percentage, interpolated by the distance from the segment's start over
+    // the segment's cumulative length; with fewer than two samples the percentage is -1 and the point
+    // stays as it was.
+    static void FindClosestSpinePoint(const EyeVec3& vPoint, const std::vector<SSpinePoint>& vSamples,
+                                      EyeVec3& rvClosest, float& rfPercent);
     // The frame and position of the second LOD 0 sample (the first when it is the only one).
     void GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition) override;
     // The first vertex of LOD 0 skin 0, its U, and the first axis of the first sample's frame.
-    void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
+    void GetSpineBase(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
     // The subdivision record's face list (std::vector<SBranchCageFace>*), null without one.
-    const void* GetCageFaces() override;
+    void* GetPrepassSpine() override;
     // A child's place on the LOD 0 spine: position, frame turned by fAngle turns, cumulative length
     // and 0.85 of the spine radius there.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
@@ -652,7 +657,7 @@ class CBranchNode : public CNode
     // else the whole spine (not thin, broken when broken off). False without one.
     bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                bool& rbBroken) override;
-    // Two spine ends on a split branch, else one.
+    // Two spine ends while LOD 0 holds the limbs' half spines of a split build, else one.
     int32_t GetExtensionCount() override;
     // The spine of level nLevel an extension with index nIndex continues (as above); null without
     // that level.
@@ -661,7 +666,6 @@ class CBranchNode : public CNode
     CNode* GetSpineOwner() override;
     // V texture coordinate per unit of length of the last skin build.
     float GetEndScale() override;
-    using CNode::GetTipFrame;
     // The texture basis an extension child continues: for an extension its parent's answer, else the
     // largest spine radius and "UV Mapping:V:Skew correction" times its curve at the tip.
     void GetTipFrame(float& rfRadiusBasis, float& rfSkew) override;
@@ -686,7 +690,14 @@ class CBranchNode : public CNode
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
+    // The skins to draw of a level: its patch skins while tiled, else skin 0; nothing for a deleted or
+    // skipped node, nor for a hidden one (or one of a hidden generator) unless bIncludeHidden.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
+    // The same without the hidden nodes.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    // Unless hidden or deleted: the first LOD 0 spine point's position when the node has a parent node;
+    // then every child's.
+    void GatherSpineData(std::vector<EyeVec3>& vPoints) override;
     // Leaf collision: the LOD-0 mesh as obstacles for the leaves (then the children's), and its collapse.
     void CollectCollisionSegments(void* pCollisionContext) override;
     void ClearSkinVertexData() override;
@@ -866,7 +877,7 @@ class CBranchNode : public CNode
     // Children ask a growing branch through the canonical slots: its growth record (with the base
     // orientation defaults) and the point, frame and growth vector at a fraction of its grown spine.
     SNodeOrientationDefaults GetOrientationDefaults() override;
-    float GetGrowthFrameAt(float fLength) override;
+    float GetCapRadius(float fLength) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                         EyeVec3& rvMotion) override;
@@ -902,8 +913,9 @@ class CBranchNode : public CNode
     void CheckLengthLimit() override;
     // True while "Decorator:Enabled" is off.
     bool IsSimpleSpine() override;
-    // The level-0 spine point nearest to a fraction of the spine's point count; false for no spine.
-    bool FindSpineAt(float fPercent, EyeVec3& rvPoint) override;
+    // The level-0 spine point at i = (count - 1) x fraction + 0.5 (truncated): point 0 while i is below
+    // nOffset, else point i + nOffset, the last point past the end; false for no spine.
+    bool FindSpineAt(float fPercent, EyeVec3& rvPoint, int32_t nOffset) override;
     // "Dynamic LOD:Weight".
     float GetLodScale(int32_t nLod) override;
     // Whether level nLod (1 or more) is hidden.
@@ -1203,7 +1215,7 @@ class CBranchNode : public CNode
     // The wind wizard's choice: the wind mode's "Apply" row of the generator (legacy, games, effects).
     void SetWindWizardOption(bool bOn) override;
     // After an older file: its single wind rows copied into the rows of every wind mode.
-    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+    void ConfigureGeneratorProperties(CGenerator* pGenerator) override;
 
     // ---- Skin splits ------------------------------------------------------------------------------
     // The split mode of a build (1 plain, 2 split) from "Skin:Splits:Chance"; messages 26 and 27 when

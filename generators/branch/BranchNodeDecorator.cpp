@@ -111,7 +111,7 @@ void CBranchNode::BuildDecoratorSkin(SBranchLodData& rLevel, int32_t nLevel)
     // A split parent's two limbs: each ring's first arc belongs to half 0, the rest to half 1. The
     // halves of this level are read (they follow this level's spine point by point).
     const std::vector<SSpinePoint>* pHalves = nullptr;
-    if (pParent->GetSplitMode() == 2)
+    if (pParent->GetExtensionCount() == 2)
     {
         const std::vector<SSpinePoint>(&aHalves)[2] = pSource->m_avHalfSpines;
         if (aHalves[0].size() == S.size() && aHalves[1].size() == S.size() && !S.empty())

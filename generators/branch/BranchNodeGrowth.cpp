@@ -498,14 +498,11 @@ void CBranchNode::ComputePrepass(int32_t nPass)
                                       ? vStep * (vSpine[i].m_fDistance / fFullLength * fSpeed) + vParentEnd
                                       : vParentEnd;
         }
-        for (int i = 0; i < 4; ++i)
-        {
-            g.m_afWindFactors[i] = pParentBranch != nullptr && pParentBranch->m_pGrowth != nullptr
-                                       ? pParentBranch->m_pGrowth->m_afWindFactors[i]
-                                       : 0.0f;
-            g.m_abWindFactorSet[i] = pParentBranch != nullptr && pParentBranch->m_pGrowth != nullptr &&
-                                     pParentBranch->m_pGrowth->m_abWindFactorSet[i];
-        }
+        // The parent's growth wind factors (zeros from a parent without growth state).
+        if (pParent != nullptr)
+            pParent->GetSpineSummary(g.m_afWindFactors, g.m_abWindFactorSet);
+        else
+            CNode::GetSpineSummary(g.m_afWindFactors, g.m_abWindFactorSet);
         if (m_nWindLevel >= 1 && m_nWindLevel <= 4 && !g.m_abWindFactorSet[m_nWindLevel - 1])
         {
             g.m_afWindFactors[m_nWindLevel - 1] = std::pow(f, 8.0f);
@@ -572,9 +569,10 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
-            // The full-grown spine already carries the extension's start roll (kept in the growth state
-            // as a fraction of half a turn); turning it again would roll the extension twice.
+            // Each frame turns about its own third axis by the stored extension roll, the stored value
+            // taken as degrees.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
+            rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll);
         }
     }
 
@@ -745,7 +743,7 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
     return true;
 }
 
-float CBranchNode::GetGrowthFrameAt(float fLength)
+float CBranchNode::GetCapRadius(float fLength)
 {
     return GetGrowthTimeAtLength(fLength);
 }

@@ -98,7 +98,13 @@ void CBranchNode::ComputeHandDrawnWeld()
     const bool bScene = HasManyChildren(pParent);
     const float u = std::clamp(m_fStartPercent, 0.0f, 1.0f);
 
-    // The failure of this weld takes the record with it; the branch keeps its drawn spine.
+    // No crossing or no attachment frame: the branch does not weld, the record stays.
+    auto Stop = [&](int32_t nMessage)
+    {
+        AddMessage(nMessage);
+        m_uFlagsA &= static_cast<uint8_t>(~1u);
+    };
+    // A ring that misses the parent takes the record with it; the branch keeps its drawn spine.
     auto Fail = [&](int32_t nMessage)
     {
         AddMessage(nMessage);
@@ -110,7 +116,7 @@ void CBranchNode::ComputeHandDrawnWeld()
     const int32_t m = static_cast<int32_t>(m_vSpine.size());
     if (m < 2)
     {
-        Fail(c_nHandWeldDeformed);
+        Stop(c_nHandWeldDeformed);
         return;
     }
     int32_t b = 0;
@@ -132,7 +138,7 @@ void CBranchNode::ComputeHandDrawnWeld()
     }
     if (b == 0)
     {
-        Fail(c_nHandWeldDeformed);
+        Stop(c_nHandWeldDeformed);
         return;
     }
 
@@ -151,7 +157,7 @@ void CBranchNode::ComputeHandDrawnWeld()
     if (!pSurface->AttachChild(u, 0.0f, m_nAnchorIndex, P, matStart, G, fPath, fRadius, nullptr, m_uiSeedId,
                                m_pGenerator, false))
     {
-        Fail(c_nHandWeldDeformed);
+        Stop(c_nHandWeldDeformed);
         return;
     }
     EyeMatrix3 matAttachT = m_matAttachFrame;

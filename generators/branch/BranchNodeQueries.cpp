@@ -119,26 +119,10 @@ EyeMatrix3 CBranchNode::GetEndFrame()
 
 float CBranchNode::DistanceToSpine(const EyeVec3& vPoint)
 {
-    // The length fraction at the point of the spine polyline closest to vPoint.
-    const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
-    if (vSpine.empty())
-        return 0.0f;
-    float fBest = FLT_MAX;
-    float fPercent = vSpine.front().m_fPercent;
-    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
-    {
-        const EyeVec3 a = vSpine[i].m_vPosition;
-        const EyeVec3 ab = vSpine[i + 1].m_vPosition - a;
-        const float fLength2 = ab.Dot(ab);
-        const float t = fLength2 > 0.0f ? std::clamp((vPoint - a).Dot(ab) / fLength2, 0.0f, 1.0f) : 0.0f;
-        const EyeVec3 d = a + ab * t - vPoint;
-        const float fDistance = d.Dot(d);
-        if (fDistance < fBest)
-        {
-            fBest = fDistance;
-            fPercent = vSpine[i].m_fPercent + (vSpine[i + 1].m_fPercent - vSpine[i].m_fPercent) * t;
-        }
-    }
+    // The length fraction at the point of the LOD 0 spine polyline closest to vPoint.
+    EyeVec3 vClosest;
+    float fPercent = -1.0f;
+    FindClosestSpinePoint(vPoint, m_sLod0.m_vSpine, vClosest, fPercent);
     return fPercent;
 }
 
@@ -423,12 +407,14 @@ bool CBranchNode::IsSimpleSpine()
     return !GetValueBool(eDecoratorEnabled);
 }
 
-bool CBranchNode::FindSpineAt(float fPercent, EyeVec3& rvPoint)
+bool CBranchNode::FindSpineAt(float fPercent, EyeVec3& rvPoint, int32_t nOffset)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())
         return false;
     const float fIndex = static_cast<float>(vSpine.size() - 1) * fPercent + 0.5f;
-    rvPoint = GetSpinePointClamped(fIndex <= 0.0f ? 0 : static_cast<int64_t>(fIndex), vSpine).m_vPosition;
+    // Truncated toward zero; a fraction outside what an index can hold clamps to the ends.
+    const int64_t i = std::isfinite(fIndex) ? static_cast<int64_t>(std::clamp(fIndex, -1.0e9f, 1.0e9f)) : 0;
+    rvPoint = GetSpinePointClamped(i < nOffset ? 0 : i + nOffset, vSpine).m_vPosition;
     return true;
 }

@@ -316,7 +316,7 @@ void CBranchNode::WeldExtensionRing(SBranchLodData& rLevel)
         static_cast<uint32_t>(rEnd.m_nRingStart + n) > pParentSkin->m_uiNumVertices)
         return;
     const bool bCopyAll = m_bSiblingExtensions;
-    const bool bSplitParent = pParent->GetSplitMode() > 1;
+    const bool bSplitParent = pParent->GetExtensionCount() > 1;
     auto Mean = [](const EyeVec3& a, const EyeVec3& b)
     {
         const EyeVec3 m = (a + b) * 0.5f;
@@ -480,7 +480,7 @@ void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
         if (GetValueBool(eUvFractionalAuto) && pParent != nullptr)
         {
             float fRadius = 0.0f, fSpan = 0.0f;
-            pParent->GetBaseRingUSpan(fRadius, fSpan);
+            pParent->GetSpineTip(fRadius, fSpan);
             if (fRadius > 0.0f)
                 e = m_fStartRadius / fRadius * fSpan;
         }
@@ -1788,10 +1788,15 @@ void CBranchNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& 
 
 void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
 {
+    CollectSkins(nLod, vSkins, false);
+}
+
+void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
+{
     SBranchLodData* pLevel = GetLodRecord(nLod);
     if (m_bDeleted || m_bExcluded || pLevel == nullptr)
         return;
-    if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (!bIncludeHidden && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
         return;
     // A tiled branch draws its patch skins.
     if (m_pUvTiling != nullptr && nLod >= 0 && static_cast<size_t>(nLod) < m_pUvTiling->m_vLevels.size() &&
@@ -1804,6 +1809,13 @@ void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
     }
     if (pLevel->m_cSkin0.m_uiNumVertices > 0)
         vSkins.push_back(&pLevel->m_cSkin0);
+}
+
+void CBranchNode::GatherSpineData(std::vector<EyeVec3>& vPoints)
+{
+    if (!IsHidden() && !m_bDeleted && !m_sLod0.m_vSpine.empty() && GetParentNode() != nullptr)
+        vPoints.push_back(m_sLod0.m_vSpine.front().m_vPosition);
+    CNode::GatherSpineData(vPoints);
 }
 
 void CBranchNode::ExtendBounds(EyeBounds& rBox)

@@ -390,10 +390,12 @@ void CBranchNode::RelaxCageRing()
     const size_t c = rSubD.m_vFaces.size() - Q;
     auto Face = [&](size_t q) -> SBranchCageFace& { return rSubD.m_vFaces[c + q]; };
 
-    // Midpoints between the first ring and the third: where the second ring would lie if smooth.
+    // Midpoints between the first ring and the third: where the second ring would lie if smooth. The
+    // last ring point pairs with its quad's first corner (the third ring's point 0).
     std::vector<EyeVec3> M(n);
     for (size_t k = 0; k < n; ++k)
-        M[k] = (Face(k).m_aCorners[2].m_vPosition + Face(n + k).m_aCorners[1].m_vPosition) * 0.5f;
+        M[k] = (Face(k).m_aCorners[2].m_vPosition + Face(n + k).m_aCorners[k + 1 < n ? 1 : 0].m_vPosition) *
+               0.5f;
     EyeVec3 C;
     for (const EyeVec3& m : M)
         C = C + m;

@@ -1,39 +1,45 @@
 // Small answers a branch gives the tree model, its children and the edit tools: growth wind factors,
-// the first ring's U span, the split mode, the collision capsule, where a click lies on the branch, the
+// the first ring's U span, the extension count, the collision capsule, where a click lies on the branch, the
 // reference of hand-drawn children and the faces handed to a subdivision cage.
 
 #include "generators/branch/BranchNode.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
-namespace
+void CBranchNode::FindClosestSpinePoint(const EyeVec3& vPoint, const std::vector<SSpinePoint>& vSamples,
+                                        EyeVec3& rvClosest, float& rfPercent)
 {
-// The length fraction of the point of a spine polyline nearest to a point.
-float NearestSpinePercent(const std::vector<SSpinePoint>& vSpine, const EyeVec3& vPoint)
-{
-    if (vSpine.size() == 1)
-        return vSpine.front().m_fPercent;
-    float fBest = -1.0f;
-    float fPercent = 0.0f;
-    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    rfPercent = -1.0f;
+    if (vSamples.size() < 2)
+        return;
+    float fBest = FLT_MAX;
+    for (size_t i = 1; i < vSamples.size(); ++i)
     {
-        const EyeVec3& a = vSpine[i].m_vPosition;
-        const EyeVec3 d = vSpine[i + 1].m_vPosition - a;
-        const float fLength = d.Dot(d);
-        const float t = fLength > 0.0f ? std::clamp((vPoint - a).Dot(d) / fLength, 0.0f, 1.0f) : 0.0f;
-        const float fDistance = (a + d * t - vPoint).Length();
-        if (fBest < 0.0f || fDistance < fBest)
-        {
-            fBest = fDistance;
-            fPercent = vSpine[i].m_fPercent + (vSpine[i + 1].m_fPercent - vSpine[i].m_fPercent) * t;
-        }
+        const SSpinePoint& A = vSamples[i - 1];
+        const SSpinePoint& B = vSamples[i];
+        const EyeVec3 d = B.m_vPosition - A.m_vPosition;
+        const float fLength2 = d.Dot(d);
+        const float t = (vPoint - A.m_vPosition).Dot(d);
+        const EyeVec3 C = t <= 0.0f       ? A.m_vPosition
+                          : t >= fLength2 ? B.m_vPosition
+                                          : A.m_vPosition + d * (t / fLength2);
+        const EyeVec3 e = vPoint - C;
+        const float fDistance2 = e.Dot(e);
+        if (!(fDistance2 < fBest))
+            continue;
+        fBest = fDistance2;
+        rvClosest = C;
+        // Samples at one cumulative length give the segment's start.
+        const float fSpan = B.m_fDistance - A.m_fDistance;
+        rfPercent =
+            A.m_fPercent +
+            (fSpan != 0.0f ? (C - A.m_vPosition).Length() / fSpan * (B.m_fPercent - A.m_fPercent) : 0.0f);
     }
-    return fPercent;
 }
-} // namespace
 
-void CBranchNode::GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4])
+void CBranchNode::GetSpineSummary(float (&afFactors)[4], bool (&abSet)[4])
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -42,7 +48,7 @@ void CBranchNode::GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4])
     }
 }
 
-void CBranchNode::GetBaseRingUSpan(float& rfRadius, float& rfSpan)
+void CBranchNode::GetSpineTip(float& rfRadius, float& rfSpan)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())
@@ -60,14 +66,10 @@ void CBranchNode::GetBaseRingUSpan(float& rfRadius, float& rfSpan)
              rSkin.m_pVertices[rFirst.m_nRingStart].m_vTexCoords.x;
 }
 
-int32_t CBranchNode::GetSplitMode()
+bool CBranchNode::FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
+                                        float fLimit)
 {
-    return m_sLod0.m_avHalfSpines[0].empty() && m_sLod0.m_avHalfSpines[1].empty() ? 1 : m_nSplitMode;
-}
-
-bool CBranchNode::GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd, float fLimit)
-{
-    rbClosed = true;
+    rnFlag = 1;
     rfRadius = 0.0f;
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (!IsVisibleInTree(false) || vSpine.empty() || m_sLod0.m_cSkin0.m_uiNumIndices == 0 ||
@@ -91,14 +93,16 @@ bool CBranchNode::GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& r
     return true;
 }
 
-bool CBranchNode::GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
-                                      const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW)
+bool CBranchNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfAlong, float& rfAround,
+                                        int32_t& rnFlag, const EyeVec3& vU, const EyeVec3& vV,
+                                        const EyeVec3& vW)
 {
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())
         return false;
     rnFlag = 0;
-    rfAlong = NearestSpinePercent(vSpine, vPoint);
+    EyeVec3 vClosest;
+    FindClosestSpinePoint(vPoint, vSpine, vClosest, rfAlong);
     EyeVec3 Q;
     EyeMatrix3 F, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;
@@ -140,7 +144,7 @@ void CBranchNode::GetSpineEndpoints(EyeMatrix3& rmatFrame, EyeVec3& rvPosition)
     rvPosition = rSample.m_vPosition;
 }
 
-void CBranchNode::GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection)
+void CBranchNode::GetSpineBase(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection)
 {
     const CSkin& rSkin = m_sLod0.m_cSkin0;
     if (rSkin.m_uiNumVertices == 0 || m_sLod0.m_vSpine.empty())
@@ -150,7 +154,7 @@ void CBranchNode::GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec
     rvDirection = m_sLod0.m_vSpine.front().m_mOrientation.GetRow(0);
 }
 
-const void* CBranchNode::GetCageFaces()
+void* CBranchNode::GetPrepassSpine()
 {
     return m_pSubD != nullptr ? &m_pSubD->m_vFaces : nullptr;
 }

@@ -156,7 +156,7 @@ void CBranchNode::SetWindWizardOption(bool bOn)
         pApply->SetBool(bOn);
 }
 
-void CBranchNode::SyncGeneratorProperties(CGenerator* pGenerator)
+void CBranchNode::ConfigureGeneratorProperties(CGenerator* pGenerator)
 {
     if (pGenerator == nullptr)
         return;

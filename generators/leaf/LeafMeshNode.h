@@ -448,7 +448,7 @@ class CLeafMeshNode : public CNode
     void ApplyWindModeToProperties(const TGeneratorProperties& vGeneratorProperties,
                                    int32_t nWindMode) override;
     // Older files kept one set of wind rows: it is copied into the rows of every wind mode.
-    void SyncGeneratorProperties(CGenerator* pGenerator) override;
+    void ConfigureGeneratorProperties(CGenerator* pGenerator) override;
 
     // ---- Lightmap, wind and growth-wizard resets
     // The node's "Lightmap:Weight" edit goes (with an undo step), then the children's.

@@ -209,7 +209,7 @@ void CLeafMeshNode::ComputePrepass(int32_t nPass)
     const float fAskedLength = GetValueChoice(eGrowthTimingStyle) == 1 ? L - L * m_pGrowth->m_fAnchorPercent
                                                                        : L * m_pGrowth->m_fAnchorPercent;
     const float fParentFrameAtLength =
-        pParent != nullptr && sInfo.m_bGrowing ? pParent->GetGrowthFrameAt(fAskedLength) : -1.0f;
+        pParent != nullptr && sInfo.m_bGrowing ? pParent->GetCapRadius(fAskedLength) : -1.0f;
     bool bInPlace = false;
     bool bParentTiming = false;
     const float f =

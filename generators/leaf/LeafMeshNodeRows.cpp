@@ -174,7 +174,7 @@ void CLeafMeshNode::ApplyWindModeToProperties(const TGeneratorProperties& vGener
     }
 }
 
-void CLeafMeshNode::SyncGeneratorProperties(CGenerator* pGenerator)
+void CLeafMeshNode::ConfigureGeneratorProperties(CGenerator* pGenerator)
 {
     if (pGenerator == nullptr)
         return;

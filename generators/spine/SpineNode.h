@@ -482,9 +482,9 @@ class CSpineNode : public CNode
     void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
     // The positions of the main full-resolution spine.
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
-    // The first branch-skin vertex of the first level's main part and the frame of that part's first
-    // sample; nothing without such a vertex.
-    void GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
+    // The first branch-skin vertex of the first level's main part, its first texture coordinate and
+    // the first axis of that part's first sample; nothing without such a vertex.
+    void GetSpineBase(EyeVec3& rvPosition, float& rfValue, EyeVec3& rvDirection) override;
     // The "Hand Drawn" settings of a new stroke and of a refit.
     float GetDefaultStrokeScale() override;
     int32_t GetDefaultStrokeStyle() override;

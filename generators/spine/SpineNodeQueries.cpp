@@ -247,7 +247,7 @@ void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
         vPoints.push_back(rPoint.m_vPosition);
 }
 
-void CSpineNode::GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
+void CSpineNode::GetSpineBase(EyeVec3& rvPosition, float& rfValue, EyeVec3& rvDirection)
 {
     if (m_vLods.empty() || m_vLods.front() == nullptr || m_vLods.front()->m_apParts[0] == nullptr)
         return;
@@ -256,7 +256,8 @@ void CSpineNode::GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
         rPart.m_pBranchSkin->m_pVertices == nullptr || rPart.m_vPoints.empty())
         return;
     rvPosition = rPart.m_pBranchSkin->m_pVertices[0].m_vPosition;
-    rmatFrame = rPart.m_vPoints.front().m_mOrientation;
+    rfValue = rPart.m_pBranchSkin->m_pVertices[0].m_vTexCoords.x;
+    rvDirection = rPart.m_vPoints.front().m_mOrientation.GetRow(0);
 }
 
 float CSpineNode::GetDefaultStrokeScale()

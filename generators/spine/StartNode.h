@@ -252,8 +252,9 @@ class CStartNode : public CNode
     // The placement under a point of the disk: rfPercent the radial fraction, rfDistance the angle
     // fraction in (-0.5, 0.5], rnIndex 0. False (radial -1, angle 0) outside the disk or while the
     // model's placement drawing (draw flag 0x200) is off.
-    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
-                               float& rfDistance) override;
+    bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, float& rfDistance, int32_t& rnIndex,
+                               const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
+                               const EyeVec3& vRayDirection) override;
     // The ground plane z = -"Shape:Sink" ahead of the ray.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                       float& rfDistance) override;

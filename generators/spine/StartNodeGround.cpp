@@ -212,8 +212,8 @@ void CStartNode::DrawEditOverlay(int32_t /*nLod*/, bool bDraw, float fStart, flo
     glPopAttrib();
 }
 
-bool CStartNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
-                                       float& rfDistance)
+bool CStartNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, float& rfDistance,
+                                       int32_t& rnIndex, const EyeVec3&, const EyeVec3&, const EyeVec3&)
 {
     rnIndex = 0;
     const float fSink = GetValueFloat(eShapeSink);

@@ -279,7 +279,7 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
                 vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty->GetValue().GetInt());
         pStream = pNode->GetSeedSlot(rRecord.m_nSeedIndex);
     }
-    const uint32_t uiIndex = (uiSeed * pNode->GetHierarchySeed()) % 9999u + 1u;
+    const uint32_t uiIndex = RestartSeedStream(pNode->GetHierarchySeed(), uiSeed) + 1u;
     if (pStream != nullptr)
         *pStream = uiIndex;
     const float t = g_afRandomTable[uiIndex];

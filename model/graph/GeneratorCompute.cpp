@@ -427,16 +427,6 @@ void CGenerator::DeleteNodesForNewSeed()
     m_nNumVisibleNodes = 0;
 }
 
-namespace
-{
-// A node's stream of a seed group restarts at (hierarchy seed x group seed) modulo 9999, taken over the
-// full 64-bit product: both factors reach past 2^16, and a wrapped 32-bit product lands elsewhere.
-SRandomStream RestartSeedStream(uint32_t uiHierarchySeed, uint32_t uiSeed)
-{
-    return static_cast<SRandomStream>((static_cast<uint64_t>(uiHierarchySeed) * uiSeed) % 9999u);
-}
-} // namespace
-
 void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
 {
     if (pNode == nullptr || pNode->IsHiddenOrIsolated())

@@ -384,7 +384,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
 
     // ---- Compute pipeline --------------------------------------------------------------------
     virtual void ComputePrepass(int32_t nPass);
-    virtual void GetSpineSummary(float afSummary[3]);
+    // The growth playback's four per-wind-level factors and their set flags (zeros and false).
+    virtual void GetSpineSummary(float (&afFactors)[4], bool (&abSet)[4]);
     virtual void ComputeNode();
     virtual void ComputeGeometry();
     // Default: nothing while the generator skips node updates or no generator from this node's down
@@ -407,7 +408,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Split points as (relative position, angle in turns).
     virtual void FindBifurcations(float fThreshold, float fSpread, float fHalfSpacing, float fLocality,
                                   std::vector<std::pair<float, float>>& vPoints, bool bBeforeBends);
-    virtual void GetSpineTip(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The base radius and the U span of the first ring (outputs untouched).
+    virtual void GetSpineTip(float& rfRadius, float& rfSpan);
 
     // ---- Attachment and spine queries --------------------------------------------------------
     // Where a child goes on this node. False when the child cannot be attached.
@@ -461,24 +463,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                        uint32_t& ruiTriangle);
     // Writes -1 to the second radius and answers -1.
     virtual float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond);
-    // The growth playback's four per-wind-level factors and their set flags (zeros and false).
-    virtual void GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4]);
-    // The base radius and the U span of the first ring (outputs untouched).
-    virtual void GetBaseRingUSpan(float& rfRadius, float& rfSpan);
-    // 2 while the node's skin is split into two limbs, else 1.
-    virtual int32_t GetSplitMode();
-    // A capsule around the node's spine up to a length fraction (false: none; closed is set true).
-    virtual bool GetCollisionCapsule(EyeVec3& rvStart, float& rfRadius, bool& rbClosed, EyeVec3& rvEnd,
-                                     float fLimit);
-    // Where a clicked point lies on the node for the placement tool: along its length and around it in
-    // turns, given the view's axes u, v and direction w (along and around -1, false).
-    virtual bool GetPlacementAtPoint(const EyeVec3& vPoint, float& rfAlong, float& rfAround, int32_t& rnFlag,
-                                     const EyeVec3& vU, const EyeVec3& vV, const EyeVec3& vW);
-    // The reference a hand-drawn child starts from: a point, a texture value and a direction (nothing).
-    virtual void GetHandDrawnReference(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection);
-    // The face records the node hands to its subdivision cage (null: none).
-    virtual const void* GetCageFaces();
     virtual void GetForkInfo(int32_t& rnProngs, float& rfForkPosition);
+    // The number of spine ends a child can extend: 2 while the node's skin is split into two limbs.
     virtual int32_t GetExtensionCount();
     virtual bool GetExtensionCandidate(int32_t nIndex, std::vector<SSpinePoint>*& rpSpine, bool& rbThin,
                                        bool& rbBroken);
@@ -500,7 +486,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool AttachToParent(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                         EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                         float& rfRadius, void* pContext);
-    virtual void GetTipFrame(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
     // The radius basis and V skew an extension child continues its texture mapping from; the
     // default leaves both untouched.
     virtual void GetTipFrame(float& rfRadiusBasis, float& rfSkew);
@@ -602,10 +587,12 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                    std::set<int32_t>& setDisplacements, std::set<int32_t>& setMasks);
     virtual void CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>& vUsage);
     virtual void CollectExportBatches(CExportContext* pContext);
-    virtual void ConfigureGeneratorProperties(const TGeneratorProperties& vGeneratorProperties);
+    // On a template node, after a version-8 file was read: copies the generator's single-mode wind
+    // values into the per-mode ones. The base has none.
+    virtual void ConfigureGeneratorProperties(CGenerator* pGenerator);
     virtual float GetTipScale();
     // The collision capsule of the node's spine up to fFractionLimit: its start, its end (in/out), its
-    // radius and a flag; false when the node gives none.
+    // radius and a flag (set to 1); false when the node gives none.
     virtual bool FindNearestSpinePoint(EyeVec3& rvStart, float& rfRadius, int32_t& rnFlag, EyeVec3& rvEnd,
                                        float fFractionLimit);
     virtual float GetLeafFactor();
@@ -684,13 +671,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool CanBeHandDrawn();
     virtual bool SupportsClickPlace(int32_t nKind);
     virtual bool IsMeshBranch();
-    // Writes -1.0, -1 and 0 and answers false.
-    virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, int32_t& rnIndex,
-                                       float& rfDistance);
     // A pick ray's place on the node: the fraction along it, the angle around it in turns and the part
     // (arm) it lies on, for a ray through vPoint along vRayDirection seen on the plane spanned by the two
-    // plane directions. Default: the point-only form above, its index as the part and its distance as
-    // the angle (the root answers radial fraction, extra index and angle there).
+    // plane directions (the root answers radial fraction, angle and extra index). Default: writes -1.0,
+    // -1 and 0 and answers false.
     virtual bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle,
                                        int32_t& rnPart, const EyeVec3& vFirstPlane,
                                        const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
@@ -723,7 +707,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual int32_t GetDefaultStrokeStyle();
     virtual int32_t GetRefitStyle();
     virtual void MarkHandDrawnForRefit();
-    virtual void GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
+    // The start a hand-drawn record of the node takes: the first skin vertex's position, its first
+    // texture coordinate and the first axis of the first spine sample's frame (outputs untouched).
+    virtual void GetSpineBase(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection);
     // Deletes the hand-drawn record and lets forces act again; answers false.
     virtual bool ClearHandDrawn();
     virtual void GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection);
@@ -769,10 +755,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
                                         int32_t nLevel);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
-    virtual float GetCapRadius();
     // The timeline time at which the node's growth reaches the given length along it; -1 when the node
     // cannot tell (it does not grow on the timeline).
-    virtual float GetGrowthFrameAt(float fLength);
+    virtual float GetCapRadius(float fLength);
     // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
     // its path; default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
@@ -795,6 +780,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void MarkSubdivisionDirty();
     virtual bool IsSubdivisionDirty();
     virtual void GetPrepassWind(SBranchWindBlock& rBlock);
+    // The face records the node hands to its subdivision cage (null: none).
     virtual void* GetPrepassSpine();
 
     // ---- Subdivision cage attachment ----------------------------------------------------------
@@ -851,7 +837,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool UsesAnchorHandles();
     virtual EyeVec3 GetParentObjectOffset();
     virtual bool IsSimpleSpine();
-    virtual bool FindSpineAt(float fPercent, EyeVec3& rvPoint);
+    // The position of the spine point at a fraction, its index moved on by nOffset; false without one.
+    virtual bool FindSpineAt(float fPercent, EyeVec3& rvPoint, int32_t nOffset);
     // The spine fraction nearest to the line through two points (-1: no spine to ask).
     virtual float GetDistanceToSpine(const EyeVec3& vLineStart, const EyeVec3& vLineEnd);
     // One step of a bend drag (pivot and grab fractions, the drag's start and current points): the first
@@ -889,9 +876,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual void ClearConversionObject();
     virtual int32_t FindSpineIndexNear(const EyeVec3& vPoint);
     virtual int32_t MapLegacyPropertyIndex(int32_t nIndex);
-    // On a template node, after a version-8 file was read: copies the generator's single-mode wind
-    // values into the per-mode ones. The base has none.
-    virtual void SyncGeneratorProperties(CGenerator* pGenerator);
     virtual void GetMeshPointFrame(int32_t nPoint, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
 
     // ---- Node objects ------------------------------------------------------------------------

@@ -510,9 +510,13 @@ void CNode::SetStitchMode(int32_t) {}
 
 void CNode::ComputePrepass(int32_t) {}
 
-void CNode::GetSpineSummary(float afSummary[3])
+void CNode::GetSpineSummary(float (&afFactors)[4], bool (&abSet)[4])
 {
-    afSummary[0] = afSummary[1] = afSummary[2] = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        afFactors[i] = 0.0f;
+        abSet[i] = false;
+    }
 }
 
 void CNode::ComputeNode() {}
@@ -546,7 +550,7 @@ int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
 void CNode::RebuildCage() {}
 void CNode::GetBendPoints(std::vector<std::pair<float, float>>&) {}
 void CNode::FindBifurcations(float, float, float, float, std::vector<std::pair<float, float>>&, bool) {}
-void CNode::GetSpineTip(EyeVec3&, EyeMatrix3&) {}
+void CNode::GetSpineTip(float&, float&) {}
 
 // ---- Attachment and spine queries -----------------------------------------------------------------------
 
@@ -606,35 +610,6 @@ float CNode::GetRadiusAt(float, uint32_t, float& rfSecond)
     rfSecond = -1.0f;
     return -1.0f;
 }
-void CNode::GetGrowthWindFactors(float (&afFactors)[4], bool (&abSet)[4])
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        afFactors[i] = 0.0f;
-        abSet[i] = false;
-    }
-}
-void CNode::GetBaseRingUSpan(float&, float&) {}
-int32_t CNode::GetSplitMode()
-{
-    return 1;
-}
-bool CNode::GetCollisionCapsule(EyeVec3&, float&, bool&, EyeVec3&, float)
-{
-    return false;
-}
-bool CNode::GetPlacementAtPoint(const EyeVec3&, float& rfAlong, float& rfAround, int32_t&, const EyeVec3&,
-                                const EyeVec3&, const EyeVec3&)
-{
-    rfAlong = -1.0f;
-    rfAround = -1.0f;
-    return false;
-}
-void CNode::GetHandDrawnReference(EyeVec3&, float&, EyeVec3&) {}
-const void* CNode::GetCageFaces()
-{
-    return nullptr;
-}
 
 void CNode::GetForkInfo(int32_t& rnProngs, float& rfForkPosition)
 {
@@ -650,7 +625,6 @@ bool CNode::GetExtensionCandidate(int32_t, std::vector<SSpinePoint>*&, bool&, bo
 {
     return false;
 }
-void CNode::GetTipFrame(EyeVec3&, EyeMatrix3&) {}
 void CNode::GetTipFrame(float&, float&) {}
 bool CNode::FollowsParentGeometry()
 {
@@ -893,7 +867,7 @@ void CNode::CollectKindAssets(std::set<int32_t>&, std::set<int32_t>&, std::set<i
 }
 void CNode::CollectMaterialUsage(std::vector<std::pair<int32_t, CNode*>>&) {}
 void CNode::CollectExportBatches(CExportContext*) {}
-void CNode::ConfigureGeneratorProperties(const TGeneratorProperties&) {}
+void CNode::ConfigureGeneratorProperties(CGenerator*) {}
 float CNode::GetTipScale()
 {
     return 0.0f;
@@ -1086,18 +1060,13 @@ bool CNode::IsMeshBranch()
     return false;
 }
 
-bool CNode::FindSpinePositionNear(const EyeVec3&, float& rfPercent, int32_t& rnIndex, float& rfDistance)
-{
-    rfPercent = -1.0f;
-    rnIndex = -1;
-    rfDistance = 0.0f;
-    return false;
-}
-
-bool CNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfFraction, float& rfAngle, int32_t& rnPart,
+bool CNode::FindSpinePositionNear(const EyeVec3&, float& rfFraction, float& rfAngle, int32_t& rnPart,
                                   const EyeVec3&, const EyeVec3&, const EyeVec3&)
 {
-    return FindSpinePositionNear(vPoint, rfFraction, rnPart, rfAngle);
+    rfFraction = -1.0f;
+    rfAngle = -1.0f;
+    rnPart = 0;
+    return false;
 }
 
 EyeMatrix3 CNode::GetHandDrawnFrame()
@@ -1147,7 +1116,7 @@ int32_t CNode::GetRefitStyle()
 {
     return 1;
 }
-void CNode::GetSpineBase(EyeVec3&, EyeMatrix3&) {}
+void CNode::GetSpineBase(EyeVec3&, float&, EyeVec3&) {}
 
 void CNode::GetStartAndDirection(EyeVec3& rvStart, EyeVec3& rvDirection)
 {
@@ -1241,12 +1210,7 @@ SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {
     return SNodeOrientationDefaults();
 }
-float CNode::GetCapRadius()
-{
-    return -1.0f;
-}
-
-float CNode::GetGrowthFrameAt(float)
+float CNode::GetCapRadius(float)
 {
     return -1.0f;
 }
@@ -1421,7 +1385,7 @@ bool CNode::IsSimpleSpine()
 {
     return false;
 }
-bool CNode::FindSpineAt(float, EyeVec3&)
+bool CNode::FindSpineAt(float, EyeVec3&, int32_t)
 {
     return false;
 }
@@ -1520,7 +1484,6 @@ int32_t CNode::MapLegacyPropertyIndex(int32_t nIndex)
 {
     return nIndex;
 }
-void CNode::SyncGeneratorProperties(CGenerator*) {}
 void CNode::GetMeshPointFrame(int32_t, EyeVec3&, EyeMatrix3&) {}
 
 // ---- Ray casting over the node's skin

@@ -763,7 +763,7 @@ class CTreeModel : public EyeDisplayObject
     // Files of version 8.0 and 8.1 ("major.minor..."): every Frond generator gets "Collision:Style" 3.
     void UpgradeFrondCollisionStyle(const std::string& strVersion);
     // Files before version 9 ("RecoverWindFromV8"): every generator's template node converts the
-    // generator's wind values (CNode::SyncGeneratorProperties), then the wind object its own.
+    // generator's wind values (CNode::ConfigureGeneratorProperties), then the wind object its own.
     void RecoverWindFromV8();
     // Forces built from legacy mesh collections take the collections' generators as sources and the
     // asset library drops its collection meshes; a note tells the user when anything changed.

@@ -14,7 +14,7 @@ void CTreeModel::RecoverWindFromV8()
     for (CGenerator* pGenerator : m_vGenerators)
     {
         if (CNode* pTemplate = pGenerator->GetTemplateNode())
-            pTemplate->SyncGeneratorProperties(pGenerator);
+            pTemplate->ConfigureGeneratorProperties(pGenerator);
     }
     // The wind object sits above the model: it is reached through its framework object.
     if (auto* pWind = dynamic_cast<CGrovixBaseObject*>(GetFanObject(m_pFan)))

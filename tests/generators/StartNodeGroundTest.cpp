@@ -242,7 +242,9 @@ TEST(StartNodeGround, PointsOnTheDiskProjectToPlacementsWhilePlacing)
     {
         float fRadial = 9.0f, fAngle = 9.0f;
         int32_t nExtra = 9;
-        EXPECT_EQ(g.m_pRoot->FindSpinePositionNear(c.m_vPoint, fRadial, nExtra, fAngle), c.m_bResult);
+        EXPECT_EQ(g.m_pRoot->FindSpinePositionNear(c.m_vPoint, fRadial, fAngle, nExtra, EyeVec3(), EyeVec3(),
+                                                   EyeVec3()),
+                  c.m_bResult);
         EXPECT_NEAR(fRadial, c.m_fRadial, 1e-5f);
         EXPECT_NEAR(fAngle, c.m_fAngle, 1e-5f);
         EXPECT_EQ(nExtra, 0);
@@ -251,12 +253,14 @@ TEST(StartNodeGround, PointsOnTheDiskProjectToPlacementsWhilePlacing)
     g.SetReal(CStartNode::eShapeRoll, 1.0);
     float fRadial = 0.0f, fAngle = 0.0f;
     int32_t nExtra = 0;
-    ASSERT_TRUE(g.m_pRoot->FindSpinePositionNear(EyeVec3(0, 5, -2), fRadial, nExtra, fAngle));
+    ASSERT_TRUE(g.m_pRoot->FindSpinePositionNear(EyeVec3(0, 5, -2), fRadial, fAngle, nExtra, EyeVec3(),
+                                                 EyeVec3(), EyeVec3()));
     EXPECT_NEAR(fAngle, -0.25f, 1e-5f);
 
     // Without the placement drawing nothing projects.
     g.m_pModel->m_uiDrawFlags = 0u;
-    EXPECT_FALSE(g.m_pRoot->FindSpinePositionNear(EyeVec3(5, 0, -2), fRadial, nExtra, fAngle));
+    EXPECT_FALSE(g.m_pRoot->FindSpinePositionNear(EyeVec3(5, 0, -2), fRadial, fAngle, nExtra, EyeVec3(),
+                                                  EyeVec3(), EyeVec3()));
     EXPECT_EQ(fRadial, -1.0f);
 }
 

@@ -851,7 +851,7 @@ TEST(BatchedLeafRows, WindWizardAndOlderWindRows)
     // Older files: the single wind rows are copied into every mode's rows.
     static_cast<CSplineProperty*>(vProperties[CBatchedLeafNode::eWindScalar])->SetValue(0.25f);
     vProperties[CBatchedLeafNode::eWindGroup]->SetInt(1);
-    pTemplate->SyncGeneratorProperties(tree.pLeaves);
+    pTemplate->ConfigureGeneratorProperties(tree.pLeaves);
     for (int32_t r : {CBatchedLeafNode::eWindVfxWeight, CBatchedLeafNode::eWindGamesWeight,
                       CBatchedLeafNode::eWindLegacyWeight, CBatchedLeafNode::eWindLumberyardWeight})
         EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(vProperties[static_cast<size_t>(r)])->m_fValue, 0.25f)

@@ -172,7 +172,7 @@ TEST(BranchDecorator, RingsArePushedOutFromTheirLimbsCentre)
         ASSERT_TRUE(tree.Compute());
         CBranchNode* pTrunk = tree.Trunk();
         ASSERT_NE(pTrunk, nullptr);
-        ASSERT_EQ(pTrunk->GetSplitMode(), bSplit ? 2 : 1);
+        ASSERT_EQ(pTrunk->GetExtensionCount(), bSplit ? 2 : 1);
         CBranchNode* pShell = ShellOf(pShells, pTrunk);
         ASSERT_NE(pShell, nullptr);
         const std::vector<SSpinePoint>& vParent = pTrunk->m_sLod0.m_vSpine;

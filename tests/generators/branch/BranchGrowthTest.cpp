@@ -443,6 +443,42 @@ TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
     EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
 }
 
+// A growing extension continues its parent's end and every frame of its grown spine is turned about its
+// own third axis by the stored extension roll (the value as stored, in degrees): fully grown, each
+// grown frame is the full-grown one turned so.
+TEST(BranchGrowth, GrownExtensionFramesTurnByTheStoredRoll)
+{
+    SGrowthTree s(true);
+    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
+    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(10 * nEnd, 10 * nEnd);
+    CBranchNode* pExtension = nullptr;
+    for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
+        if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr && !pNode->m_bNotGrown)
+            pExtension = pNode;
+    ASSERT_NE(pExtension, nullptr);
+    ASSERT_EQ(pExtension->GetValueChoice(CBranchNode::eSkinType), 0);
+    const float fRoll = pExtension->m_pGrowth->m_fExtensionRoll;
+    ASSERT_GT(std::fabs(fRoll), 0.1f);
+    const std::vector<SSpinePoint>& vGrown = pExtension->m_sLod0.m_vSpine;
+    const std::vector<SSpinePoint>& vFull = pExtension->m_pGrowth->m_vSpine;
+    ASSERT_EQ(vGrown.size(), vFull.size());
+    for (size_t i = 0; i < vGrown.size(); ++i)
+    {
+        EyeMatrix3 matTurned = vFull[i].m_mOrientation;
+        matTurned.RotateZ(fRoll);
+        for (int nRow = 0; nRow < 3; ++nRow)
+            EXPECT_LT((vGrown[i].m_mOrientation.GetRow(nRow) - matTurned.GetRow(nRow)).Length(), 2e-4f)
+                << "point " << i << " row " << nRow;
+    }
+}
+
 // A point along the branch at a fraction of its first-level length (of the whole walked spine when it
 // broke off; of the grown part while growth playback cuts the spine short): position, growth vector and
 // frame blend between the samples around it, the frame kept orthonormal; nothing past the last sample,

@@ -414,8 +414,9 @@ TEST(BranchHandDrawn, GrowthStateKeepsTheRolledStartFrame)
     }
 }
 
-// A drawn limb welds where its spine leaves the trunk; one that stays inside fails with message 30,
-// loses its weld record and keeps its drawn geometry.
+// A drawn limb welds where its spine leaves the trunk; one that stays inside fails with message 30 and
+// keeps its drawn geometry and its weld record (made for the search, weld centre 0, not valid): only a
+// ring that misses the parent takes the record with it.
 struct SWeldCase
 {
     const char* szName;
@@ -470,7 +471,9 @@ TEST_P(BranchHandDrawnWeld, WeldsWhereTheDrawingLeavesTheTrunk)
     }
     else
     {
-        EXPECT_EQ(pLimb->m_pWeld, nullptr);
+        ASSERT_NE(pLimb->m_pWeld, nullptr);
+        EXPECT_FALSE(pLimb->m_pWeld->m_bValid);
+        EXPECT_EQ(pLimb->m_pWeld->m_vCentre, EyeVec3());
     }
 }
 

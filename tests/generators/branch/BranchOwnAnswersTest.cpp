@@ -96,25 +96,29 @@ TEST(BranchOwnAnswers, SimpleSpineFollowsTheDecoratorSwitch)
     }
 }
 
-// The point at a fraction is the spine point (count - 1) x fraction + 0.5 rounds down to, held inside
-// the spine; an empty spine answers nothing.
+// The point at a fraction is the spine point i = (count - 1) x fraction + 0.5 rounds down to, moved on by
+// the offset (point 0 while i is below the offset), held inside the spine; an empty spine answers
+// nothing.
 TEST(BranchOwnAnswers, SpinePointAtAFraction)
 {
     CBranchNode cNode;
     EyeVec3 vPoint(7.0f, 7.0f, 7.0f);
-    EXPECT_FALSE(cNode.FindSpineAt(0.5f, vPoint));
+    EXPECT_FALSE(cNode.FindSpineAt(0.5f, vPoint, 0));
     cNode.m_sLod0.m_vSpine.resize(5);
     for (size_t i = 0; i < 5; ++i)
         cNode.m_sLod0.m_vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, static_cast<float>(i));
     struct SCase
     {
         float fFraction;
+        int32_t nOffset;
         float fZ;
-    } asCases[] = {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.13f, 1.0f}, {0.5f, 2.0f}, {0.86f, 3.0f},
-                   {0.9f, 4.0f}, {1.0f, 4.0f}, {1.7f, 4.0f},  {-0.5f, 0.0f}};
+    } asCases[] = {{0.0f, 0, 0.0f}, {0.1f, 0, 0.0f},  {0.13f, 0, 1.0f}, {0.5f, 0, 2.0f},  {0.86f, 0, 3.0f},
+                   {0.9f, 0, 4.0f}, {1.0f, 0, 4.0f},  {1.7f, 0, 4.0f},  {-0.5f, 0, 0.0f}, {0.5f, 1, 3.0f},
+                   {0.5f, 2, 4.0f}, {0.5f, 3, 0.0f},  {0.9f, 1, 4.0f},  {0.5f, -1, 1.0f}, {0.13f, 1, 2.0f},
+                   {0.0f, 1, 0.0f}, {-0.5f, -1, 0.0f}};
     for (const SCase& c : asCases)
     {
-        ASSERT_TRUE(cNode.FindSpineAt(c.fFraction, vPoint)) << c.fFraction;
-        EXPECT_EQ(vPoint.z, c.fZ) << c.fFraction;
+        ASSERT_TRUE(cNode.FindSpineAt(c.fFraction, vPoint, c.nOffset)) << c.fFraction;
+        EXPECT_EQ(vPoint.z, c.fZ) << c.fFraction << " offset " << c.nOffset;
     }
 }

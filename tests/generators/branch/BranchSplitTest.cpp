@@ -109,9 +109,10 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
 
 // Each limb's arc lies on its own side of the branch in every ring: the mean of the ring vertices a half
 // spine point lists lies ahead of the main spine point along that half's first axis (the direction in
-// which its limb parts). A reversed extension stores its rings the other way round; its halves must
-// still list, and pull, the vertices of their own side. Balanced and unbalanced splits of a trunk, a
-// plain extension and a reversed one.
+// which its limb parts). A reversed extension stores its rings the other way round; its halves still
+// pull, and list, the vertices of their own side while its split is balanced or leans toward half 1
+// (an unbalanced reversed split lists the ranges of HalfSpinesListTheRingRangesOfTheirArcs). Balanced
+// and unbalanced splits of a trunk, a plain extension and a reversed one.
 TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
 {
     struct SCase
@@ -121,7 +122,7 @@ TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
         float m_fBalance;
     };
     const SCase aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
-                            {7, 3, 0.3f},  {7, 4, 0.75f}, {1, 3, 0.3f}};
+                            {7, 3, 0.3f},  {1, 4, 0.75f}, {1, 3, 0.3f}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message()
@@ -179,6 +180,70 @@ TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
             }
         }
         EXPECT_TRUE(IndicesInside(rSkin));
+    }
+}
+
+// Each half spine point lists its arc of the ring: for a plain branch half 0 starts at the ring start
+// with m0 + 1 vertices and half 1 at ring start + m0 with n - m0, m0 = (n / e) g the vertices of half 0's
+// g tiles of e; a reversed extension lists half 0 from ring start + m0 with n - m0 vertices and half 1
+// from the ring start with m0 + 1.
+TEST(BranchSplits, HalfSpinesListTheRingRangesOfTheirArcs)
+{
+    struct SCase
+    {
+        int32_t m_nExtend; // -1: the trunk splits
+        int32_t m_nUTiles;
+        float m_fBalance;
+    };
+    const SCase aCases[] = {{-1, 3, 0.3f}, {1, 4, 0.75f}, {7, 2, 0.5f}, {7, 3, 0.3f}, {7, 4, 0.75f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "extend " << c.m_nExtend << " tiles " << c.m_nUTiles << " balance " << c.m_fBalance);
+        SBranchModel tree;
+        CGenerator* pSplit = tree.pTrunks;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+        if (c.m_nExtend >= 0)
+        {
+            pSplit = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+            SBranchModel::SetInt(pSplit, "Generation:Shared:Extend parent", c.m_nExtend);
+            SBranchModel::SetCurve(pSplit, "Spine:Length:Absolute", 3.0f);
+            SBranchModel::SetCurve(pSplit, "Spine:Length:+ % of parent", 0.0f);
+        }
+        for (CGenerator* pGenerator : {tree.pTrunks, pSplit})
+        {
+            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
+            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
+        }
+        SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
+        SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pNode = nullptr;
+        for (CBranchNode* pCandidate : SBranchModel::Nodes(pSplit))
+            if (pCandidate->m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
+                (c.m_nExtend < 0 || pCandidate->IsExtensionNode()))
+                pNode = pCandidate;
+        ASSERT_NE(pNode, nullptr);
+        const bool bReversed = c.m_nExtend == 7;
+        ASSERT_EQ(pNode->IsReversedExtension(), bReversed);
+        ASSERT_EQ(pNode->m_nSplitMode, 2);
+        const SBranchLodData& rLevel = pNode->m_sLod0;
+        const int32_t e = c.m_nUTiles;
+        const int32_t g = static_cast<int32_t>(static_cast<float>(e) * c.m_fBalance + 0.5f);
+        ASSERT_EQ(rLevel.m_avHalfSpines[0].size(), rLevel.m_vSpine.size());
+        ASSERT_EQ(rLevel.m_avHalfSpines[1].size(), rLevel.m_vSpine.size());
+        for (size_t i = 0; i < rLevel.m_vSpine.size(); ++i)
+        {
+            const int32_t n = rLevel.m_vSpine[i].m_nRingCount;
+            const int32_t s = rLevel.m_vSpine[i].m_nRingStart;
+            const int32_t m0 = (n / e) * g;
+            const SSpinePoint& rHalf0 = rLevel.m_avHalfSpines[0][i];
+            const SSpinePoint& rHalf1 = rLevel.m_avHalfSpines[1][i];
+            EXPECT_EQ(rHalf0.m_nRingStart, bReversed ? s + m0 : s) << i;
+            EXPECT_EQ(rHalf0.m_nRingCount, bReversed ? n - m0 : m0 + 1) << i;
+            EXPECT_EQ(rHalf1.m_nRingStart, bReversed ? s : s + m0) << i;
+            EXPECT_EQ(rHalf1.m_nRingCount, bReversed ? m0 + 1 : n - m0) << i;
+        }
     }
 }
 } // namespace

@@ -79,7 +79,7 @@ TEST(BranchSubdCageData, EveryCageQuadBecomesAFaceWithItsRelaxValues)
         ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
         ASSERT_EQ(rSubD.m_vSubdFaces.size(), rSubD.m_vCageQuads.size());
         ASSERT_EQ(g_vCageDataIntake.size(), 1u);
-        EXPECT_EQ(t.node.GetCageFaces(), &rSubD.m_vFaces);
+        EXPECT_EQ(t.node.GetPrepassSpine(), &rSubD.m_vFaces);
         EXPECT_EQ(g_vCageDataIntake[0].first, &t.cage);
         EXPECT_EQ(g_vCageDataIntake[0].second, &t.node);
         // The cage built on the branch gives its vertices spine point 0's wind data.
@@ -366,4 +366,88 @@ TEST(BranchSubdCageData, NoRelaxOffsetsWithoutAnAttachmentLoop)
                           1e-6f)
                     << q << " " << j;
     }
+}
+
+namespace
+{
+// A cage whose first three rings (n points each, seam folded) lie on circles of radius 1 at heights 0, 1
+// and 2, with the quads of its first two rows made the way the branch makes them: quad k of a row has
+// corners 0 and 1 on its upper ring at k + 1 and k, corners 2 and 3 on its lower ring at k and k + 1,
+// the last quad of a row wrapping to point 0. The third ring's point vLastUpper replaces its last point.
+struct SRelaxCage
+{
+    explicit SRelaxCage(const EyeVec3* pLastUpper)
+    {
+        const int n = 6;
+        node.m_aValues[103].SetFloat(1.0f); // "Skin:Subdivision:Relax scale"
+        node.m_sLod0.m_vSpine.resize(3);
+        for (int r = 0; r < 3; ++r)
+        {
+            node.m_sLod0.m_vSpine[static_cast<size_t>(r)].m_nRingCount = n + 1;
+            node.m_sLod0.m_vSpine[static_cast<size_t>(r)].m_nRingStart = r * (n + 1);
+        }
+        auto Ring = [&](int r, int k)
+        {
+            k %= n;
+            if (r == 2 && k == n - 1 && pLastUpper != nullptr)
+                return *pLastUpper;
+            const float a = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(n);
+            return EyeVec3(std::cos(a), std::sin(a), static_cast<float>(r));
+        };
+        node.m_pSubD = std::make_unique<SBranchSubDData>();
+        SBranchSubDData& rSubD = *node.m_pSubD;
+        rSubD.m_vCageQuads.resize(2 * n);
+        // One attachment face in front of the quad faces.
+        rSubD.m_vFaces.resize(1 + 2 * n);
+        for (int nRow = 0; nRow < 2; ++nRow)
+            for (int k = 0; k < n; ++k)
+            {
+                SBranchCageFace& rFace = rSubD.m_vFaces[static_cast<size_t>(1 + nRow * n + k)];
+                const int aRing[4] = {nRow + 1, nRow + 1, nRow, nRow};
+                const int aPoint[4] = {k + 1, k, k, k + 1};
+                for (int j = 0; j < 4; ++j)
+                {
+                    rFace.m_aCorners[j].m_vPosition = Ring(aRing[j], aPoint[j]);
+                    rFace.m_aCorners[j].m_vTexCoords = EyeVec2(0.0f, static_cast<float>(aRing[j]));
+                }
+            }
+    }
+    // Whether any corner got an offset or a new V.
+    bool Moved() const
+    {
+        for (const SBranchCageFace& rFace : node.m_pSubD->m_vFaces)
+            for (const SBranchCageCorner& rCorner : rFace.m_aCorners)
+                if (rCorner.m_vSums.Length() > 1e-6f ||
+                    (rCorner.m_vTexCoords.y != std::round(rCorner.m_vTexCoords.y)))
+                    return true;
+        return false;
+    }
+    CBranchNode node;
+};
+} // namespace
+
+// The relax of a cage's second ring pairs ring point k with the second corner of quad n + k, and the last
+// ring point with that quad's first corner (point 0 of the third ring), so the third ring's last point
+// feeds no midpoint: moving it off its circle leaves every offset and V of the relaxed cage as it was.
+// A cage of three equal circles relaxes (its last midpoint lies nearer the axis than the others).
+TEST(BranchSubdCageData, TheLastRingPointPairsWithTheFirstCornerOfItsQuad)
+{
+    SRelaxCage regular(nullptr);
+    regular.node.RelaxCageRing();
+    EXPECT_TRUE(regular.Moved());
+    const EyeVec3 vOff(3.0f, -2.0f, 2.5f);
+    SRelaxCage moved(&vOff);
+    moved.node.RelaxCageRing();
+    const std::vector<SBranchCageFace>& vA = regular.node.m_pSubD->m_vFaces;
+    const std::vector<SBranchCageFace>& vB = moved.node.m_pSubD->m_vFaces;
+    ASSERT_EQ(vA.size(), vB.size());
+    // The second ring's corners: corners 0 and 1 of the first row, 2 and 3 of the second.
+    const size_t n = (vA.size() - 1) / 2;
+    for (size_t q = 1; q < vA.size(); ++q)
+        for (int j = q <= n ? 0 : 2; j < (q <= n ? 2 : 4); ++j)
+        {
+            EXPECT_EQ(vA[q].m_aCorners[j].m_vSums, vB[q].m_aCorners[j].m_vSums) << q << " " << j;
+            EXPECT_EQ(vA[q].m_aCorners[j].m_vTexCoords.y, vB[q].m_aCorners[j].m_vTexCoords.y)
+                << q << " " << j;
+        }
 }

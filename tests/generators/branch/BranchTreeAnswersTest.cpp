@@ -1,6 +1,7 @@
 // The small answers a branch gives the model and the tools: the collision capsule, the first ring's U
-// span, the split mode, growth wind factors, where a click lies on the branch, the hand-drawn reference
-// and the cage faces.
+// span, the extension count, growth wind factors, where a click lies on the branch, the hand-drawn
+// reference, the cage faces, the closest spine point, the skins with and without hidden nodes and the
+// gathered spine data.
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace BranchTest;
@@ -53,10 +55,10 @@ TEST(BranchTreeAnswers, CollisionCapsuleAlongTheSpine)
     {
         EyeVec3 vStart, vEnd;
         float fRadius = -1.0f;
-        bool bClosed = false;
-        EXPECT_EQ(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, c.fLimit), c.bResult)
+        int32_t nFlag = 0;
+        EXPECT_EQ(t.pTrunk->FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, c.fLimit), c.bResult)
             << c.fLimit;
-        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(nFlag, 1);
         if (!c.bResult)
             continue;
         const EyeVec3 vSink = vSpine.front().m_mOrientation.GetRow(2) * t.pTrunk->GetEffectiveSink();
@@ -68,8 +70,8 @@ TEST(BranchTreeAnswers, CollisionCapsuleAlongTheSpine)
     t.pTrunk->m_sLod0.m_uFlags |= 1u;
     EyeVec3 vStart, vEnd;
     float fRadius = 0.0f;
-    bool bClosed = false;
-    EXPECT_FALSE(t.pTrunk->GetCollisionCapsule(vStart, fRadius, bClosed, vEnd, 2.0f));
+    int32_t nFlag = 0;
+    EXPECT_FALSE(t.pTrunk->FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, 2.0f));
 }
 
 // The first ring's U span and start radius; the first skin vertex as the hand-drawn reference; an
@@ -84,7 +86,7 @@ TEST(BranchTreeAnswers, FirstRingAnswers)
     const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
     ASSERT_GT(rSkin.m_uiNumVertices, 0u);
     float fRadius = -1.0f, fSpan = -1.0f;
-    pTrunk->GetBaseRingUSpan(fRadius, fSpan);
+    pTrunk->GetSpineTip(fRadius, fSpan);
     EXPECT_EQ(fRadius, pTrunk->m_fStartRadius);
     const EyeVec2 vRange = rSkin.m_pVertexExtras[0].m_vSpineRange;
     EXPECT_NEAR(fSpan, vRange.y - vRange.x, 1e-5f);
@@ -92,7 +94,7 @@ TEST(BranchTreeAnswers, FirstRingAnswers)
 
     EyeVec3 vPoint, vDirection;
     float fValue = -1.0f;
-    pTrunk->GetHandDrawnReference(vPoint, fValue, vDirection);
+    pTrunk->GetSpineBase(vPoint, fValue, vDirection);
     EXPECT_EQ(vPoint, rSkin.m_pVertices[0].m_vPosition);
     EXPECT_EQ(fValue, rSkin.m_pVertices[0].m_vTexCoords.x);
     EXPECT_EQ(vDirection, pTrunk->m_sLod0.m_vSpine.front().m_mOrientation.GetRow(0));
@@ -100,14 +102,14 @@ TEST(BranchTreeAnswers, FirstRingAnswers)
     CBranchNode empty;
     float fR = 7.0f, fS = 8.0f, fV = 9.0f;
     EyeVec3 vP(1.0f, 2.0f, 3.0f), vD(4.0f, 5.0f, 6.0f);
-    empty.GetBaseRingUSpan(fR, fS);
-    empty.GetHandDrawnReference(vP, fV, vD);
+    empty.GetSpineTip(fR, fS);
+    empty.GetSpineBase(vP, fV, vD);
     EXPECT_EQ(fR, 7.0f);
     EXPECT_EQ(fS, 8.0f);
     EXPECT_EQ(fV, 9.0f);
     EXPECT_EQ(vP, EyeVec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(vD, EyeVec3(4.0f, 5.0f, 6.0f));
-    EXPECT_EQ(empty.GetCageFaces(), nullptr);
+    EXPECT_EQ(empty.GetPrepassSpine(), nullptr);
 }
 
 // 2 for a split trunk (whose limbs' half spines have radii where the branch has one), 1 otherwise.
@@ -123,7 +125,7 @@ TEST(BranchTreeAnswers, SplitModeFollowsTheHalfSpines)
         ASSERT_TRUE(tree.Compute());
         CBranchNode* pTrunk = tree.Trunk();
         ASSERT_NE(pTrunk, nullptr);
-        EXPECT_EQ(pTrunk->GetSplitMode(), fChance > 0.0f ? 2 : 1);
+        EXPECT_EQ(pTrunk->GetExtensionCount(), fChance > 0.0f ? 2 : 1);
         // Each limb is as thick as its share of the ring wherever the branch has a radius.
         const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
         for (const std::vector<SSpinePoint>& vHalf : pTrunk->m_sLod0.m_avHalfSpines)
@@ -134,7 +136,7 @@ TEST(BranchTreeAnswers, SplitModeFollowsTheHalfSpines)
         }
         pTrunk->m_sLod0.m_avHalfSpines[0].clear();
         pTrunk->m_sLod0.m_avHalfSpines[1].clear();
-        EXPECT_EQ(pTrunk->GetSplitMode(), 1);
+        EXPECT_EQ(pTrunk->GetExtensionCount(), 1);
     }
 }
 
@@ -144,7 +146,7 @@ TEST(BranchTreeAnswers, GrowthWindFactors)
     CBranchNode node;
     float afFactors[4] = {5.0f, 5.0f, 5.0f, 5.0f};
     bool abSet[4] = {true, true, true, true};
-    node.GetGrowthWindFactors(afFactors, abSet);
+    node.GetSpineSummary(afFactors, abSet);
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(afFactors[i], 0.0f);
@@ -153,7 +155,7 @@ TEST(BranchTreeAnswers, GrowthWindFactors)
     node.m_pGrowth = std::make_unique<SBranchGrowthState>();
     node.m_pGrowth->m_afWindFactors[2] = 0.25f;
     node.m_pGrowth->m_abWindFactorSet[2] = true;
-    node.GetGrowthWindFactors(afFactors, abSet);
+    node.GetSpineSummary(afFactors, abSet);
     EXPECT_EQ(afFactors[2], 0.25f);
     EXPECT_TRUE(abSet[2]);
     EXPECT_FALSE(abSet[1]);
@@ -185,7 +187,7 @@ TEST(BranchTreeAnswers, PlacementAtAClickedPoint)
     {
         float fA = -1.0f, fR = -1.0f;
         int32_t nFlag = 5;
-        ASSERT_TRUE(t.pTrunk->GetPlacementAtPoint(Q + c.vOffset * 0.2f, fA, fR, nFlag, vU, vV, vW));
+        ASSERT_TRUE(t.pTrunk->FindSpinePositionNear(Q + c.vOffset * 0.2f, fA, fR, nFlag, vU, vV, vW));
         EXPECT_EQ(nFlag, 0);
         EXPECT_NEAR(fA, fAlong, 2e-3f);
         EXPECT_NEAR(std::fabs(fR), std::fabs(c.fAround), 2e-3f) << c.fAround;
@@ -196,9 +198,9 @@ TEST(BranchTreeAnswers, PlacementAtAClickedPoint)
     }
     float fA = 0.0f, fR = 0.0f;
     int32_t nFlag = 0;
-    EXPECT_FALSE(t.pTrunk->GetPlacementAtPoint(Q, fA, fR, nFlag, vU, vV, vW * -1.0f));
+    EXPECT_FALSE(t.pTrunk->FindSpinePositionNear(Q, fA, fR, nFlag, vU, vV, vW * -1.0f));
     CBranchNode empty;
-    EXPECT_FALSE(empty.GetPlacementAtPoint(Q, fA, fR, nFlag, vU, vV, vW));
+    EXPECT_FALSE(empty.FindSpinePositionNear(Q, fA, fR, nFlag, vU, vV, vW));
 }
 
 TEST(BranchTreeAnswers, ChildPlacementsFollowThePlacementNumberAndMaterialsResolve)
@@ -359,3 +361,184 @@ TEST(BranchMaterialInheritance, LimbsShowTheMaterialDroppedOnATiledTrunkThroughC
     }
 }
 } // namespace
+
+// The closest point of the spine polyline, segment by segment; its length percentage runs with the
+// distance from the segment's start over the segment's cumulative length (not its straight length),
+// the first of equally near segments wins, and fewer than two samples answer -1.
+TEST(BranchTreeAnswers, ClosestSpinePointAndItsLengthPercentage)
+{
+    CBranchNode node;
+    std::vector<SSpinePoint>& vSpine = node.m_sLod0.m_vSpine;
+    vSpine.resize(3);
+    const float afZ[3] = {0.0f, 1.0f, 2.0f};
+    const float afLength[3] = {0.0f, 2.0f, 3.0f};
+    const float afPercent[3] = {0.0f, 0.5f, 1.0f};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        vSpine[i].m_vPosition = EyeVec3(0.0f, 0.0f, afZ[i]);
+        vSpine[i].m_fDistance = afLength[i];
+        vSpine[i].m_fPercent = afPercent[i];
+    }
+    struct SCase
+    {
+        EyeVec3 vPoint;
+        EyeVec3 vClosest;
+        float fPercent;
+    };
+    const SCase aCases[] = {
+        // A quarter of the first segment's straight length is half a unit of its two units of length.
+        {EyeVec3(1.0f, 0.0f, 0.5f), EyeVec3(0.0f, 0.0f, 0.5f), 0.125f},
+        {EyeVec3(0.0f, -3.0f, 1.5f), EyeVec3(0.0f, 0.0f, 1.5f), 0.75f},
+        // Before the base and past the tip: the ends.
+        {EyeVec3(0.0f, 1.0f, -4.0f), EyeVec3(0.0f, 0.0f, 0.0f), 0.0f},
+        {EyeVec3(2.0f, 0.0f, 9.0f), EyeVec3(0.0f, 0.0f, 2.0f), 1.0f},
+        // At the middle sample both segments are as near: the first answers its end, one straight unit
+        // along its two units of length (the second would answer 0.5).
+        {EyeVec3(1.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 1.0f), 0.25f},
+    };
+    for (const SCase& c : aCases)
+    {
+        EyeVec3 vClosest(7.0f, 7.0f, 7.0f);
+        float fPercent = 9.0f;
+        CBranchNode::FindClosestSpinePoint(c.vPoint, vSpine, vClosest, fPercent);
+        EXPECT_LT((vClosest - c.vClosest).Length(), 1e-6f) << c.fPercent;
+        EXPECT_NEAR(fPercent, c.fPercent, 1e-6f);
+        EXPECT_NEAR(node.DistanceToSpine(c.vPoint), c.fPercent, 1e-6f);
+    }
+    // One sample: -1, the point untouched.
+    vSpine.resize(1);
+    EyeVec3 vClosest(7.0f, 7.0f, 7.0f);
+    float fPercent = 9.0f;
+    CBranchNode::FindClosestSpinePoint(EyeVec3(0.0f, 0.0f, 0.5f), vSpine, vClosest, fPercent);
+    EXPECT_EQ(fPercent, -1.0f);
+    EXPECT_EQ(vClosest, EyeVec3(7.0f, 7.0f, 7.0f));
+    EXPECT_EQ(node.DistanceToSpine(EyeVec3()), -1.0f);
+}
+
+// The skins to draw leave out a hidden node (or one of a hidden generator) unless hidden ones are asked
+// for; a deleted node gives none either way.
+TEST(BranchTreeAnswers, CollectSkinsWithAndWithoutHiddenNodes)
+{
+    SAnswerTrunk t;
+    ASSERT_NE(t.pTrunk, nullptr);
+    CSkin* pSkin = &t.pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_GT(pSkin->m_uiNumVertices, 0u);
+    struct SCase
+    {
+        bool bNodeHidden;
+        bool bGeneratorHidden;
+        bool bIncludeHidden;
+        bool bListed;
+    };
+    const SCase aCases[] = {{false, false, false, true}, {false, false, true, true},
+                            {true, false, false, false}, {true, false, true, true},
+                            {false, true, false, false}, {false, true, true, true}};
+    for (const SCase& c : aCases)
+    {
+        t.pTrunk->SetHidden(c.bNodeHidden);
+        t.tree.pTrunks->SetHidden(c.bGeneratorHidden);
+        std::vector<CSkin*> vSkins;
+        t.pTrunk->CollectSkins(0, vSkins, c.bIncludeHidden);
+        EXPECT_EQ(vSkins, c.bListed ? std::vector<CSkin*>{pSkin} : std::vector<CSkin*>{})
+            << c.bNodeHidden << c.bGeneratorHidden << c.bIncludeHidden;
+        // The two-argument form is the one without hidden nodes.
+        std::vector<CSkin*> vShown;
+        t.pTrunk->CollectSkins(0, vShown);
+        EXPECT_EQ(vShown.size(), c.bNodeHidden || c.bGeneratorHidden ? 0u : 1u);
+    }
+    t.pTrunk->SetHidden(false);
+    t.tree.pTrunks->SetHidden(false);
+    t.pTrunk->m_bDeleted = true;
+    std::vector<CSkin*> vSkins;
+    t.pTrunk->CollectSkins(0, vSkins, true);
+    EXPECT_TRUE(vSkins.empty());
+    t.pTrunk->m_bDeleted = false;
+}
+
+// Spine data: every shown branch with a parent node adds the first point of its spine, then its
+// children theirs; a hidden limb adds nothing of its own.
+TEST(BranchTreeAnswers, GatherSpineDataListsEachBranchBase)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 8.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_EQ(vLimbs.size(), 3u);
+    std::vector<EyeVec3> vPoints = {EyeVec3(9.0f, 9.0f, 9.0f)};
+    pTrunk->GatherSpineData(vPoints);
+    ASSERT_EQ(vPoints.size(), 5u);
+    EXPECT_EQ(vPoints[1], pTrunk->m_sLod0.m_vSpine.front().m_vPosition);
+    for (CBranchNode* pLimb : vLimbs)
+        EXPECT_NE(std::find(vPoints.begin(), vPoints.end(), pLimb->m_sLod0.m_vSpine.front().m_vPosition),
+                  vPoints.end());
+    vLimbs[1]->SetHidden(true);
+    vPoints.clear();
+    pTrunk->GatherSpineData(vPoints);
+    EXPECT_EQ(vPoints.size(), 3u);
+    EXPECT_EQ(std::find(vPoints.begin(), vPoints.end(), vLimbs[1]->m_sLod0.m_vSpine.front().m_vPosition),
+              vPoints.end());
+}
+
+// The model and the tools ask any node through the node's own slots: a branch answers each of them
+// (the capsule, the click's place, the hand-drawn start, the cage faces, the growth wind factors, the
+// first ring's U span, the extension count) where the base would answer nothing.
+TEST(BranchTreeAnswers, TheNodeSlotsReachTheBranchsAnswers)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 12.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Skin:Splits:Chance", 1.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 2.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "UV Mapping:U:+ Relative", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CNode& rNode = *pTrunk;
+
+    EyeVec3 vStart, vEnd;
+    float fRadius = 0.0f;
+    int32_t nFlag = 0;
+    EXPECT_TRUE(rNode.FindNearestSpinePoint(vStart, fRadius, nFlag, vEnd, 2.0f));
+    EXPECT_GT(fRadius, 0.0f);
+    EXPECT_EQ(nFlag, 1);
+
+    EyeVec3 Q;
+    EyeMatrix3 F, A;
+    float fPath = 0.0f, fChildRadius = 0.0f;
+    ASSERT_TRUE(
+        pTrunk->AttachChild(0.5f, 0.0f, -1, Q, F, A, fPath, fChildRadius, nullptr, 0, nullptr, false));
+    float fAlong = -1.0f, fAround = -1.0f;
+    int32_t nPart = 5;
+    EXPECT_TRUE(rNode.FindSpinePositionNear(Q + F.GetRow(1) * 0.2f, fAlong, fAround, nPart, EyeVec3(1, 0, 0),
+                                            EyeVec3(0, 1, 0), EyeVec3(0, 0, 1)));
+    EXPECT_NEAR(fAlong, 0.5f, 2e-3f);
+    EXPECT_EQ(nPart, 0);
+
+    EyeVec3 vPoint, vDirection;
+    float fValue = -1.0f;
+    rNode.GetSpineBase(vPoint, fValue, vDirection);
+    EXPECT_EQ(vPoint, pTrunk->m_sLod0.m_cSkin0.m_pVertices[0].m_vPosition);
+    EXPECT_EQ(vDirection, pTrunk->m_sLod0.m_vSpine.front().m_mOrientation.GetRow(0));
+
+    float fSpanRadius = -1.0f, fSpan = -1.0f;
+    rNode.GetSpineTip(fSpanRadius, fSpan);
+    EXPECT_EQ(fSpanRadius, pTrunk->m_fStartRadius);
+    EXPECT_GT(fSpan, 0.0f);
+    EXPECT_EQ(rNode.GetExtensionCount(), 2);
+
+    pTrunk->m_pGrowth = std::make_unique<SBranchGrowthState>();
+    pTrunk->m_pGrowth->m_afWindFactors[1] = 0.5f;
+    pTrunk->m_pGrowth->m_abWindFactorSet[1] = true;
+    float afFactors[4] = {};
+    bool abSet[4] = {};
+    rNode.GetSpineSummary(afFactors, abSet);
+    EXPECT_EQ(afFactors[1], 0.5f);
+    EXPECT_TRUE(abSet[1]);
+    pTrunk->m_pGrowth.reset();
+
+    pTrunk->m_pSubD = std::make_unique<SBranchSubDData>();
+    EXPECT_EQ(rNode.GetPrepassSpine(), &pTrunk->m_pSubD->m_vFaces);
+    pTrunk->m_pSubD.reset();
+}

@@ -52,7 +52,7 @@ TEST(BranchUvSettings, FractionalTilesFollowTheParentsBaseRingWithAuto)
         SBranchModel::SetCurve(pLimbs, "UV Mapping:U:Fractional:Value", 0.5f);
         ASSERT_TRUE(tree.Compute());
         float fRadius = 0.0f, fSpan = 0.0f;
-        tree.Trunk()->GetBaseRingUSpan(fRadius, fSpan);
+        tree.Trunk()->GetSpineTip(fRadius, fSpan);
         ASSERT_GT(fRadius, 0.0f);
         // The trunk's base ring spans its three tiles.
         ASSERT_NEAR(fSpan, 3.0f, 1e-4f);

@@ -150,12 +150,12 @@ TEST(BranchWeldCounts, PlacementClickMeasuresFromTheChildFrame)
         vV = vV * -1.0f;
     float fA = -1.0f, fR = -1.0f;
     int32_t nFlag = 3;
-    ASSERT_TRUE(pTrunk->GetPlacementAtPoint(vClick, fA, fR, nFlag, vU, vV, vW));
+    ASSERT_TRUE(pTrunk->FindSpinePositionNear(vClick, fA, fR, nFlag, vU, vV, vW));
     EXPECT_NEAR(fA, fAlong, 2e-2f);
     // Along the child frame's second axis: no turn (the branch's own frame would answer a quarter).
     EXPECT_NEAR(fR, 0.0f, 2e-3f);
     const EyeVec3 vSide = Q + G.GetRow(0) * 0.2f;
-    ASSERT_TRUE(pTrunk->GetPlacementAtPoint(vSide, fA, fR, nFlag, vU, vV, vW));
+    ASSERT_TRUE(pTrunk->FindSpinePositionNear(vSide, fA, fR, nFlag, vU, vV, vW));
     EXPECT_NEAR(std::fabs(fR), 0.25f, 2e-3f);
 }
 

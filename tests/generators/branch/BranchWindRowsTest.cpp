@@ -116,7 +116,7 @@ TEST(BranchWindRows, OlderSingleRowsAreCopiedIntoEveryMode)
                             CBranchNode::eWindLegacyApply, CBranchNode::eWindLumberyardApply})
         Row(nRecord)->SetBool(false);
     Row(CBranchNode::eWindGamesWeightStyle)->SetInt(1);
-    pGenerator->m_pTemplateNode->SyncGeneratorProperties(pGenerator);
+    pGenerator->m_pTemplateNode->ConfigureGeneratorProperties(pGenerator);
 
     for (int32_t nRecord : {CBranchNode::eWindVfxApply, CBranchNode::eWindGamesApply,
                             CBranchNode::eWindLegacyApply, CBranchNode::eWindLumberyardApply})

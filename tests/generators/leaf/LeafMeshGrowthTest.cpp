@@ -1060,7 +1060,7 @@ TEST(LeafMeshGrowth, LeavesOnAGrowingBranchSitOnItsGrownSpine)
     ASSERT_LT(sDefaults.m_sGrowth.m_fFraction, 1.0f) << "the trunk is part grown at this frame";
     // Reaching more of its length takes longer.
     const float fFull = sDefaults.m_sGrowth.m_fFullLength;
-    EXPECT_LT(pTrunk->GetGrowthFrameAt(0.25f * fFull), pTrunk->GetGrowthFrameAt(0.75f * fFull));
+    EXPECT_LT(pTrunk->GetCapRadius(0.25f * fFull), pTrunk->GetCapRadius(0.75f * fFull));
     const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
     ASSERT_GE(vSpine.size(), 2u);
     // The grown point at a fraction lies on the grown spine, from its start to its present tip.

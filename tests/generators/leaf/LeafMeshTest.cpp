@@ -677,7 +677,7 @@ TEST(LeafMeshRows, OlderWindRowsAndWindModeDefaults)
     Curve("Wind:Cross")->SetValue(0.25f);
     g->FindProperty("Wind:Group")->SetInt(1);
     g->FindProperty("Wind:Lock to parent")->SetBool(false);
-    pTemplate->SyncGeneratorProperties(g);
+    pTemplate->ConfigureGeneratorProperties(g);
     for (const char* szName :
          {"Wind:VFX:Weight", "Wind:Games:Weight", "Wind:Legacy UE4/Tessary:Weight", "Wind:Lumberyard:Weight"})
         EXPECT_FLOAT_EQ(Curve(szName)->m_fValue, 3.0f) << szName;

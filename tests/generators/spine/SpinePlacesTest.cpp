@@ -649,36 +649,3 @@ TEST(SpinePlaces, SpineDataGathersBasesAndForks)
             1e-5f)
             << i;
 }
-
-namespace
-{
-// A kind that answers only the point form of the pick query, as the root does (radial fraction,
-// extra index, angle).
-class CPointPickStick : public CTestStickNode
-{
-  public:
-    bool FindSpinePositionNear(const EyeVec3&, float& rfPercent, int32_t& rnIndex, float& rfDistance) override
-    {
-        rfPercent = 0.3f;
-        rnIndex = 2;
-        rfDistance = 0.7f;
-        return true;
-    }
-    using CNode::FindSpinePositionNear;
-};
-} // namespace
-
-TEST(SpinePlaces, ThePickRayFormFallsBackOnThePointForm)
-{
-    CPointPickStick cStick;
-    CNode& rSeam = cStick;
-    float fFraction = -1.0f;
-    float fAngle = -1.0f;
-    int32_t nPart = -1;
-    ASSERT_TRUE(rSeam.FindSpinePositionNear(EyeVec3(1.0f, 2.0f, 3.0f), fFraction, fAngle, nPart,
-                                            EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 1.0f, 0.0f),
-                                            EyeVec3(0.0f, 0.0f, -1.0f)));
-    EXPECT_FLOAT_EQ(fFraction, 0.3f);
-    EXPECT_FLOAT_EQ(fAngle, 0.7f);
-    EXPECT_EQ(nPart, 2);
-}

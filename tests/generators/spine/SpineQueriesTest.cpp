@@ -248,23 +248,24 @@ TEST(SpineQueries, HandDrawingHooksReadTheHandDrawnRowsAndSwitchPerturbanceOff)
     EXPECT_EQ(vPoints[1], pNode->m_apSpines[0]->front().m_vPosition);
     EXPECT_EQ(vPoints.back(), pNode->m_apSpines[0]->back().m_vPosition);
 
-    // The base of the drawn spine: the first tube vertex, on the first ring around the start, and the
-    // first sample's frame.
+    // The base of the drawn spine: the first tube vertex, on the first ring around the start, its U
+    // and the first axis of the first sample's frame.
     const EyeVec3 vUnset(-7.0f, -7.0f, -7.0f);
-    EyeVec3 vBase = vUnset;
-    EyeMatrix3 matBase;
-    pNode->GetSpineBase(vBase, matBase);
+    EyeVec3 vBase = vUnset, vDirection;
+    float fValue = -1.0f;
+    pNode->GetSpineBase(vBase, fValue, vDirection);
     const SSpinePoint& rFirst = pNode->m_vLods.front()->m_apParts[0]->m_vPoints.front();
     const float fReach = (vBase - rFirst.m_vPosition).Length();
     EXPECT_GT(fReach, 0.9f * rFirst.m_fRadius);
     EXPECT_LT(fReach, 1.5f * rFirst.m_fRadius);
     EXPECT_NEAR((vBase - rFirst.m_vPosition).Dot(rFirst.m_mOrientation.GetRow(2)), 0.0f, 1e-3f);
-    EXPECT_EQ(matBase.GetRow(2), rFirst.m_mOrientation.GetRow(2));
+    EXPECT_EQ(vDirection, rFirst.m_mOrientation.GetRow(0));
+    EXPECT_EQ(fValue, pNode->m_vLods.front()->m_apParts[0]->m_pBranchSkin->m_pVertices[0].m_vTexCoords.x);
     // Without a tube the outputs stay as they were.
     SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Branch", false);
     ASSERT_TRUE(tree.Compute());
     vBase = vUnset;
-    tree.Trunk()->GetSpineBase(vBase, matBase);
+    tree.Trunk()->GetSpineBase(vBase, fValue, vDirection);
     EXPECT_EQ(vBase, vUnset);
 }
 

@@ -61,7 +61,7 @@ std::vector<std::string> s_vWindRecovered;
 class CWindProbeNode : public TPlainNodeKind<CWindProbeNode>
 {
   public:
-    void SyncGeneratorProperties(CGenerator* pGenerator) override
+    void ConfigureGeneratorProperties(CGenerator* pGenerator) override
     {
         s_vWindRecovered.push_back(pGenerator->GetName());
     }

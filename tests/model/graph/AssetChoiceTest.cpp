@@ -8,6 +8,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -168,6 +169,39 @@ TEST_F(AssetChoiceTest, NoWeightGivesMinusNineAndMessage)
                              nullptr);
     EXPECT_EQ(nMaterial, 0);
     EXPECT_EQ(nGeometry, 0);
+}
+
+// The pick restarts the node's stream by the rule of every node seed, (seed x hierarchy seed) modulo
+// 9999 over the full 64-bit product: a seed whose product with the node's hierarchy seed passes 2^32
+// picks by the whole product, not by its wrapped low 32 bits.
+TEST_F(AssetChoiceTest, ThePickRestartsTheStreamFromTheWholeSeedProduct)
+{
+    CAssetNode* pNode = tree.AddNode(3);
+    EyeMultiProperty* pList = tree.List(ERecord::eRecordMaterials);
+    SetRows(pList, 0, {5, 6});
+    SetWeight(pList, 0, 1, 1.0f);
+    SetWeight(pList, 1, 1, 1.0f);
+    const uint64_t h = pNode->GetHierarchySeed();
+    auto Position = [&](uint64_t uProduct) { return static_cast<uint32_t>(uProduct % 9999u) + 1u; };
+    // A seed past the 32-bit range of the product whose two readings fall on different rows.
+    int32_t nSeed = -1;
+    for (int32_t n = static_cast<int32_t>((uint64_t(1) << 32) / h) + 1; n < 2000000 && nSeed < 0; ++n)
+    {
+        const uint64_t uProduct = static_cast<uint64_t>(n) * h;
+        const float tWhole = g_afRandomTable[Position(uProduct)];
+        const float tWrapped = g_afRandomTable[Position(uProduct & 0xFFFFFFFFu)];
+        if ((tWhole <= 0.5f) != (tWrapped <= 0.5f) && std::fabs(tWhole - 0.5f) > 0.01f)
+            nSeed = n;
+    }
+    ASSERT_GT(nSeed, 0);
+    SetSeed(tree.pLeaves, nSeed);
+    int32_t nMaterial = -1, nGeometry = -1;
+    GetSeasonMaterialForNode(tree.pLeaves, pNode, ERecord::eRecordMaterials, nMaterial, nGeometry, true,
+                             nullptr);
+    const uint32_t uWhole = Position(static_cast<uint64_t>(nSeed) * h);
+    EXPECT_EQ(nMaterial, g_afRandomTable[uWhole] <= 0.5f ? 5 : 6) << nSeed;
+    EXPECT_EQ(pNode->m_uiLeafSeed, uWhole);
+    EXPECT_EQ(PickPosition(nSeed, *pNode), uWhole);
 }
 
 TEST_F(AssetChoiceTest, BlownAwayNodeLosesItsMaterial)

@@ -341,7 +341,7 @@ struct SAssetTree
 // mod 9999 + 1.
 inline uint32_t PickPosition(int32_t nSeed, const CNode& rNode)
 {
-    return (static_cast<uint32_t>(nSeed) * rNode.GetHierarchySeed()) % 9999u + 1u;
+    return RestartSeedStream(rNode.GetHierarchySeed(), static_cast<uint32_t>(nSeed)) + 1u;
 }
 
 // A seed whose pick reads a table value in [fLow, fHigh] for the node.

@@ -117,7 +117,7 @@ TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
     EXPECT_EQ(n.GetListGateRecord(), -1);
     EXPECT_EQ(n.GetWindWizardCurveRecord(), -1);
     EXPECT_EQ(n.GetForceAlignMode(), 1);
-    EXPECT_FLOAT_EQ(n.GetCapRadius(), -1.0f);
+    EXPECT_FLOAT_EQ(n.GetCapRadius(0.5f), -1.0f);
     EXPECT_EQ(n.GetMaterialSetIndex(0), -1);
     EXPECT_EQ(n.GetCardShape(), -1);
     EXPECT_EQ(n.GetEndFrame(), n.m_matStartFrame);
@@ -134,12 +134,13 @@ TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
     SMaterialCandidate sCell{9, 9.0f, 9};
     n.GetRingRange(sCell, 2, 3);
     EXPECT_EQ(sCell, (SMaterialCandidate{0, 1.0f, -10}));
-    float fPercent = 0.0f, fDistance = 1.0f;
-    int32_t nIndex = 0;
-    EXPECT_FALSE(n.FindSpinePositionNear(EyeVec3(), fPercent, nIndex, fDistance));
-    EXPECT_FLOAT_EQ(fPercent, -1.0f);
-    EXPECT_EQ(nIndex, -1);
-    EXPECT_FLOAT_EQ(fDistance, 0.0f);
+    float fFraction = 0.0f, fAngle = 1.0f;
+    int32_t nPart = 5;
+    EXPECT_FALSE(n.FindSpinePositionNear(EyeVec3(), fFraction, fAngle, nPart, EyeVec3(1.0f, 0.0f, 0.0f),
+                                         EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(0.0f, 0.0f, -1.0f)));
+    EXPECT_FLOAT_EQ(fFraction, -1.0f);
+    EXPECT_FLOAT_EQ(fAngle, -1.0f);
+    EXPECT_EQ(nPart, 0);
     EyeVec3 u1, u2;
     int32_t nMode = 0;
     n.GetAlignmentAxes(u1, u2, nMode);
