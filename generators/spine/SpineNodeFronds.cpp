@@ -251,7 +251,8 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
 
     // Contour across the sheet, its middle on the spine.
     std::vector<float> c(uiS);
-    const bool bRightSide = GetValueChoice(eFrondShapeContourStyle) == 1;
+    // Style 0 "Right side": the curve runs from the centre to either edge; 1 "Full width": edge to edge.
+    const bool bRightSide = GetValueChoice(eFrondShapeContourStyle) == 0;
     for (uint32_t i = 0; i < uiS; ++i)
     {
         const float f = static_cast<float>(i) / static_cast<float>(uiS - 1);
