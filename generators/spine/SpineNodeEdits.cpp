@@ -110,7 +110,7 @@ EyeMatrix3 CSpineNode::GetHandDrawnFrame()
                         EyeVec3(0.0f, std::sin(a), std::cos(a)));
     const EyeMatrix3 Ry(EyeVec3(std::cos(b), 0.0f, std::sin(b)), EyeVec3(0.0f, 1.0f, 0.0f),
                         EyeVec3(-std::sin(b), 0.0f, std::cos(b)));
-    return Ry.Multiply(Rx);
+    return Rx.Multiply(Ry); // Ry x Rx: A.Multiply(B) is B x A
 }
 
 void CSpineNode::ResetWindPropertyEdits()

@@ -27,6 +27,9 @@ TEST(SpineEdits, TheDrawingFrameTurnsByStartAngleAndRoll)
         {0.0f, 0.0f, EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(1.0f, 0.0f, 0.0f)},
         {0.5f, 0.0f, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(1.0f, 0.0f, 0.0f)},
         {0.0f, 1.0f, EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(-1.0f, 0.0f, 0.0f)},
+        // Both: the roll turns the tilted frame, Ry(b) x Rx(a) (the other order gives rows (0, 0, 1), (1, 0,
+        // 0)).
+        {0.5f, 0.5f, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 1.0f, 0.0f)},
     };
     for (const SCase& c : aCases)
     {
