@@ -38,6 +38,17 @@ bool HitGroundPlane(const EyeVec3& vOrigin, const EyeVec3& vDirection, float fSi
     return true;
 }
 
+// The surface vertex of a ground hit: the plane's own frame, nothing else set.
+void FillGroundVertex(const EyeVec3& vHit, SSkinVertex& rVertex, SSkinVertexExtra& rExtra)
+{
+    rVertex = SSkinVertex();
+    rExtra = SSkinVertexExtra();
+    rVertex.m_vPosition = vHit;
+    rVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+    rVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+    rVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+}
+
 // Weight of a placement-range band edge at s: 0 outside the width, else a falloff towards the peak
 // whose sharpness turns it from flat (0) to a spike (1).
 float BandWeight(float s, float fPeak, float fWidth, float fSharpness)
@@ -251,6 +262,30 @@ bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection
     if (HitGroundPlane(vOrigin, vDirection * -1.0f, fSink, rvHit, rfDistance))
         return true;
     return HitGroundPlane(vOrigin, vDirection, fSink, rvHit, rfDistance);
+}
+
+bool CStartNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                              SSkinVertexExtra& rExtra, float /*fAccept*/, int32_t /*nHintIndex*/,
+                              float /*fHintDistance*/)
+{
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    if (!IntersectRay(vOrigin, vDirection, vHit, fDistance))
+        return false;
+    FillGroundVertex(vHit, rVertex, rExtra);
+    return true;
+}
+
+bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                               SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/,
+                               void* /*pWeldCache*/)
+{
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    if (!IntersectSkin(vOrigin, vDirection, vHit, fDistance))
+        return false;
+    FillGroundVertex(vHit, rsVertex, rsExtra);
+    return true;
 }
 
 void CStartNode::AddManipulators(std::vector<void*>& vManipulators)
