@@ -767,6 +767,8 @@ class CSpineNode : public CNode
     // fork's sample e (-1 for none); nothing without a start sample.
     void SetFrondRange(SSpinePart& rPart, int32_t e, int32_t c, int32_t d, float a, float z);
     void ReleaseBranchGeometry();
+    // Destroys the arms' parts (slots 1 and 2) of every level, once the node no longer forks.
+    void ReleaseArms();
     void ReleaseFrondGeometry();
     // Fronds of one part: the sheet, its frames and indices, then the copies around the spine.
     void BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t nPart);

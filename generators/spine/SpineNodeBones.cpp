@@ -204,9 +204,10 @@ int32_t CSpineNode::GetBoneCount(int32_t nRow)
     if (nRow < 0 || static_cast<size_t>(nRow) >= m_vLods.size() || m_vLods[static_cast<size_t>(nRow)] == nullptr)
         return 0;
     int32_t nCount = 0;
-    for (const auto& rpPart : m_vLods[static_cast<size_t>(nRow)]->m_apParts)
-        if (rpPart != nullptr)
-            nCount += static_cast<int32_t>(rpPart->m_vBones.size());
+    const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nRow)];
+    for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
+        if (const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get())
+            nCount += static_cast<int32_t>(pPart->m_vBones.size());
     return nCount;
 }
 
@@ -258,7 +259,8 @@ void CSpineNode::CollectExportBatches(CExportContext* pContext)
         pParent != nullptr
             ? pParent->FindSpinePointAt(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
             : 0;
-    for (int i = 0; i < 3; ++i)
+    // The arms' slots are read only while the node is forked.
+    for (int i = 0; i < (m_bBifurcated ? 3 : 1); ++i)
     {
         SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(i)].get();
         if (pPart == nullptr)

@@ -83,6 +83,18 @@ void CSpineNode::ReleaseBranchGeometry()
     }
 }
 
+void CSpineNode::ReleaseArms()
+{
+    for (std::unique_ptr<SSpineLod>& rpLevel : m_vLods)
+        if (rpLevel != nullptr)
+            for (size_t p = 1; p < 3; ++p)
+                if (std::unique_ptr<SSpinePart>& rpArm = rpLevel->m_apParts[p])
+                {
+                    ReleasePart(*rpArm, true, true);
+                    rpArm.reset();
+                }
+}
+
 void CSpineNode::ReleaseFrondGeometry()
 {
     for (std::unique_ptr<SSpineLod>& rpLevel : m_vLods)
@@ -141,6 +153,9 @@ void CSpineNode::ComputeGeometry()
     SSpineLod& rLevel = *m_vLods.front();
     EvaluateWelding();
     BuildLevelSamples(rLevel, 0.0f);
+    // A fork that ended (here or in the compute) leaves no arms behind for drawing, bones and export.
+    if (!m_bBifurcated)
+        ReleaseArms();
     const SSpinePart& rMain = *rLevel.m_apParts[0];
     m_fGeometryLength = rMain.m_fLength;
     if (m_bBifurcated)
