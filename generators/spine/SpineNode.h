@@ -480,7 +480,8 @@ class CSpineNode : public CNode
     void SetWindWizardOption(bool bOn) override;
     // A drawn spine follows its path: "Spine:Perturbance" goes off.
     void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
-    // The positions of the main full-resolution spine.
+    // The positions of the main full-resolution spine: its first point, then each point farther than 0.1
+    // from the last one appended.
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
     // The first branch-skin vertex of the first level's main part and the frame of that part's first
     // sample; nothing without such a vertex.

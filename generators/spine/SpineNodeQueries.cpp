@@ -242,9 +242,11 @@ void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
 {
     if (m_apSpines[0] == nullptr)
         return;
-    vPoints.reserve(vPoints.size() + m_apSpines[0]->size());
+    // The first point, then each point farther than 0.1 from the last one taken.
+    const size_t nFirst = vPoints.size();
     for (const SSpinePoint& rPoint : *m_apSpines[0])
-        vPoints.push_back(rPoint.m_vPosition);
+        if (vPoints.size() == nFirst || (rPoint.m_vPosition - vPoints.back()).Length() > 0.1f)
+            vPoints.push_back(rPoint.m_vPosition);
 }
 
 void CSpineNode::GetSpineBase(EyeVec3& rvPosition, EyeMatrix3& rmatFrame)

@@ -7,6 +7,9 @@
 
 #include "model/graph/NodeHandData.h"
 
+#include <algorithm>
+#include <cfloat>
+
 using namespace SpineTest;
 
 TEST(SpineQueries, AnEditedLongerSpineRaisesTheLengthOfASingleNodeGenerator)
@@ -450,4 +453,44 @@ TEST(SpineQueries, SpineShapeAndStartSampleOfEachPart)
     std::vector<EyeMatrix3> vFrames{EyeMatrix3()};
     pNode->GetSpineShape(1, vControls, vPositions, vValues, vFrames);
     EXPECT_TRUE(vControls.empty() && vPositions.empty() && vValues.empty() && vFrames.empty());
+}
+
+TEST(SpineQueries, TheSpinePolylineKeepsPointsFartherThanATenthApart)
+{
+    // A long spine keeps every point; a short one, its points closer than 0.1, is thinned: each point kept
+    // lies beyond 0.1 from the one before it, and each point left out within 0.1 of the last one kept.
+    for (float fLength : {20.0f, 0.4f})
+    {
+        SCOPED_TRACE(fLength);
+        SSpineModel tree;
+        SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", fLength);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        const std::vector<SSpinePoint>& vSpine = *pNode->m_apSpines[0];
+        ASSERT_GT(vSpine.size(), 3u);
+        float fShortest = FLT_MAX;
+        for (size_t i = 1; i < vSpine.size(); ++i)
+            fShortest = std::min(fShortest, (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length());
+        std::vector<EyeVec3> vPoints;
+        pNode->CollectSpineControlPoints(vPoints);
+        ASSERT_FALSE(vPoints.empty());
+        EXPECT_EQ(vPoints.front(), vSpine.front().m_vPosition);
+        if (fShortest > 0.1f)
+            EXPECT_EQ(vPoints.size(), vSpine.size());
+        else
+            EXPECT_LT(vPoints.size(), vSpine.size());
+        size_t nKept = 0;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            if (nKept < vPoints.size() && rPoint.m_vPosition == vPoints[nKept])
+            {
+                if (nKept > 0)
+                    EXPECT_GT((vPoints[nKept] - vPoints[nKept - 1]).Length(), 0.1f);
+                ++nKept;
+            }
+            else
+                EXPECT_LE((rPoint.m_vPosition - vPoints[nKept - 1]).Length(), 0.1f);
+        }
+        EXPECT_EQ(nKept, vPoints.size());
+    }
 }
