@@ -476,20 +476,28 @@ TEST(SpineQueries, TheSpinePolylineKeepsPointsFartherThanATenthApart)
         ASSERT_FALSE(vPoints.empty());
         EXPECT_EQ(vPoints.front(), vSpine.front().m_vPosition);
         if (fShortest > 0.1f)
+        {
             EXPECT_EQ(vPoints.size(), vSpine.size());
+        }
         else
+        {
             EXPECT_LT(vPoints.size(), vSpine.size());
+        }
         size_t nKept = 0;
         for (const SSpinePoint& rPoint : vSpine)
         {
             if (nKept < vPoints.size() && rPoint.m_vPosition == vPoints[nKept])
             {
                 if (nKept > 0)
+                {
                     EXPECT_GT((vPoints[nKept] - vPoints[nKept - 1]).Length(), 0.1f);
+                }
                 ++nKept;
             }
             else
+            {
                 EXPECT_LE((rPoint.m_vPosition - vPoints[nKept - 1]).Length(), 0.1f);
+            }
         }
         EXPECT_EQ(nKept, vPoints.size());
     }
