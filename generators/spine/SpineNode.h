@@ -229,6 +229,8 @@ class CSpineNode : public CNode
     // Most vertices one part's frond sheet (every copy included) may take; a larger shape or copy count
     // is lowered to fit.
     static constexpr uint32_t c_uiMostFrondVertices = 1u << 19;
+    // Most vertices of one branch ring, whatever the segment multipliers.
+    static constexpr int32_t c_nMostRingVertices = 10000;
 
     // Record positions the code reads.
     enum ERecord : int32_t

@@ -6,6 +6,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 
@@ -69,8 +70,8 @@ void CSpineNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFl
     {
         const float s = GetSizeScalar();
         const float fRatio = s != 0.0f ? m_fSpineLength / s : 0.0f;
-        n = static_cast<int32_t>(std::trunc(
-            std::max(0.0f, GetValueFloat(ePhysicsBones) * fRatio * 0.04f * GetCurveValue(eLodBones, 0.0f) + 0.5f)));
+        n = GenerationMode::TruncateToCount(
+            GetValueFloat(ePhysicsBones) * fRatio * 0.04f * GetCurveValue(eLodBones, 0.0f) + 0.5f);
     }
     else
         n = std::max(GetValueInt(ePhysicsBones), 0);

@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
@@ -80,7 +81,8 @@ uint32_t CStartNode::GetGroundColor()
     uint32_t uColor = 0xFF000000u;
     for (int i = 0; i < 3; ++i)
     {
-        const float fByte = std::clamp(vColor[i], 0.0f, 1.0f) * 255.0f + 0.5f;
+        // NaN counts as 0.
+        const float fByte = (vColor[i] > 0.0f ? std::min(vColor[i], 1.0f) : 0.0f) * 255.0f + 0.5f;
         uColor |= static_cast<uint32_t>(fByte) << (8 * i);
     }
     return uColor;
