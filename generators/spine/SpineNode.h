@@ -612,16 +612,19 @@ class CSpineNode : public CNode
     // ---- Lightmap and material lists -------------------------------------------------------------
     // "Materials:Sync index".
     int32_t GetListGateRecord() override;
+    // The frond and cap lists take the branch list's row while the generator's "Materials:Sync index" is
+    // on, its "Materials:Branch" has more than one row and "Materials:Frond" or "Materials:Cap" does.
+    bool SharesMaterialChoice(const TGeneratorProperties& vGeneratorProperties) override;
     // Undoably resets the node's "Lightmap:Weight" edit, then the children's.
     void ResetLightmapScalars() override;
     // The generator's "Lightmap:Weight": Value 1, a flat parent curve and profile preset 9.
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- Edits ------------------------------------------------------------------------------------
-    // On: the node's perturbance row off, forces off, roll and the position and rotation edits zeroed;
-    // off: the drawn curve goes. Then the CNode switch.
-    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
-                      float fScale) override;
+    // On: the node's perturbance row off and forces off (unless bKeepPerturbance), roll and the
+    // position and rotation edits zeroed; off: the drawn curve goes. Then the CNode switch.
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale,
+                      bool bKeepPerturbance = false) override;
     // The CNode clearing and the drawn curve; outside loading and undo the perturbance row follows the
     // generator again and the force flags are the generator's. True when the last spine was drawn.
     bool ClearHandDrawn() override;

@@ -51,13 +51,18 @@ void SetValueAndVariance(CSplineProperty& rCurve, float fValue, float fVariance)
 }
 } // namespace
 
-void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale)
+void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                              float fScale, bool bKeepPerturbance)
 {
     if (bOn)
     {
-        // A drawn spine follows its stroke: no perturbance, no forces, no roll, no moved start.
-        SetRecordValue(2, eSpinePerturbance);
-        DisableForcesProperty();
+        // A drawn spine follows its stroke: no perturbance, no forces, no roll, no moved start. A whole
+        // generator going hand drawn sets perturbance and forces on the generator instead.
+        if (!bKeepPerturbance)
+        {
+            SetRecordValue(2, eSpinePerturbance);
+            DisableForcesProperty();
+        }
         ResetDerivedEdit(eSpineRoll);
         for (int32_t nEdit : {eEditRotation, eEditPosition})
         {
@@ -71,7 +76,7 @@ void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Eye
         RebuildControlPoints();
         m_pHandDrawnCurve.reset();
     }
-    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
+    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale, bKeepPerturbance);
 }
 
 bool CSpineNode::ClearHandDrawn()

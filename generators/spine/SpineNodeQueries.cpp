@@ -3,11 +3,12 @@
 
 #include "generators/spine/SpineNode.h"
 
-#include "generators/common/NodeCollections.h"
-#include "generators/common/PressedRow.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/PolylineFit.h"
+#include "generators/common/NodeCollections.h"
+#include "generators/common/PressedRow.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -399,6 +400,20 @@ float CSpineNode::GetNominalLength(CGenerator* pGenerator)
 int32_t CSpineNode::GetListGateRecord()
 {
     return eMaterialsSyncIndex;
+}
+
+bool CSpineNode::SharesMaterialChoice(const TGeneratorProperties& vGeneratorProperties)
+{
+    if (!SpineGeneratorBool(vGeneratorProperties, eMaterialsSyncIndex))
+        return false;
+    auto Rows = [&vGeneratorProperties](int32_t nRecord) -> size_t
+    {
+        EyeProperty* pList = SpineGeneratorRow(vGeneratorProperties, nRecord);
+        return pList != nullptr && pList->IsMultiProperty()
+                   ? static_cast<EyeMultiProperty*>(pList)->GetRowCount()
+                   : 0;
+    };
+    return Rows(eMaterialsBranch) > 1 && (Rows(eMaterialsFrond) > 1 || Rows(eMaterialsCap) > 1);
 }
 
 void CSpineNode::ResetLightmapScalars()

@@ -791,7 +791,7 @@ bool CNode::SkipsGeneratorProperty(EyeProperty*)
 {
     return false;
 }
-bool CNode::SharesMaterialChoice()
+bool CNode::SharesMaterialChoice(const TGeneratorProperties&)
 {
     return false;
 }

@@ -43,6 +43,23 @@ TEST(SpineEdits, TheDrawingFrameTurnsByStartAngleAndRoll)
     }
 }
 
+TEST(SpineEdits, AWholeGeneratorGoingHandDrawnKeepsTheNodesOwnPerturbance)
+{
+    // The model's switch of one node silences the node's perturbance; the generator-wide switch passes
+    // the keep flag, and the node keeps following its generator.
+    for (bool bKeep : {false, true})
+    {
+        SCOPED_TRACE(bKeep);
+        SSpineModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        ASSERT_TRUE(pNode->GetValueBool(CSpineNode::eSpinePerturbance));
+        ASSERT_TRUE(tree.model.SetHandDrawn(pNode, true, true, bKeep) || pNode->IsHandDrawn());
+        ASSERT_TRUE(pNode->IsHandDrawn());
+        EXPECT_EQ(pNode->GetValueBool(CSpineNode::eSpinePerturbance), bKeep);
+    }
+}
+
 TEST(SpineEdits, DrawingOnSilencesTheSpineAndOffBringsItBack)
 {
     SSpineModel tree;
