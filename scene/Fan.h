@@ -97,6 +97,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // The fan body and blade meshes and the fan texture from the application's data folder, then the
     // settings to the wind state. GL context current.
     void InitResources() override;
+    // The fan texture ("Scene Objects/FanMap.dds") as InitResources left it.
+    const EyeTexture& GetFanTexture() const { return m_cFanTexture; }
     // The small fan in its own square viewport near the view's top-right corner, seen along the view's
     // camera and turned as the fan; everything it changes is restored.
     void DrawFanGizmo(SViewState* pView);

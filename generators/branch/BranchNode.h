@@ -1177,8 +1177,8 @@ class CBranchNode : public CNode
     static bool ShapeControlAppliesToDescendants(const TGeneratorProperties& vGeneratorProperties);
     // Turning hand drawing on switches the node's forces off and zeroes its roll row and its position
     // and rotation edits; turning it off drops the control-point record.
-    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
-                      float fScale) override;
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale,
+                      bool bKeepPerturbance = false) override;
     // A new hand-drawn start: the control-point record is emptied and the position and rotation edits
     // are let go.
     void UpdateHandDrawnStart() override;

@@ -351,7 +351,7 @@ bool CBranchNode::ShapeControlAppliesToDescendants(const TGeneratorProperties& v
 }
 
 void CBranchNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
-                               float fScale)
+                               float fScale, bool bKeepPerturbance)
 {
     if (bOn)
     {
@@ -371,7 +371,7 @@ void CBranchNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Ey
         ReleaseControlPoints();
         m_pControlPoints.reset();
     }
-    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
+    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale, bKeepPerturbance);
 }
 
 void CBranchNode::UpdateHandDrawnStart()

@@ -423,7 +423,7 @@ class CLeafMeshNode : public CNode
     bool IsSecondaryGeometry() override { return true; }
     bool AcceptsChildGenerators() override { return true; }
     // The back-side material list takes the row chosen for "Leaves:Type".
-    bool SharesMaterialChoice() override { return true; }
+    bool SharesMaterialChoice(const TGeneratorProperties&) override { return true; }
     // The generator's collections, then the children's.
     void CollectCollections(std::vector<int32_t>& vCollections) override;
     // The parent radius the leaf received at its attachment.

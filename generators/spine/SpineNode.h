@@ -229,6 +229,8 @@ class CSpineNode : public CNode
     // Most vertices one part's frond sheet (every copy included) may take; a larger shape or copy count
     // is lowered to fit.
     static constexpr uint32_t c_uiMostFrondVertices = 1u << 19;
+    // Most vertices of one branch ring, whatever the segment multipliers.
+    static constexpr int32_t c_nMostRingVertices = 10000;
 
     // Record positions the code reads.
     enum ERecord : int32_t
@@ -480,7 +482,8 @@ class CSpineNode : public CNode
     void SetWindWizardOption(bool bOn) override;
     // A drawn spine follows its path: "Spine:Perturbance" goes off.
     void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
-    // The positions of the main full-resolution spine.
+    // The positions of the main full-resolution spine: its first point, then each point farther than 0.1
+    // from the last one appended.
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
     // The first branch-skin vertex of the first level's main part, its first texture coordinate and
     // the first axis of that part's first sample; nothing without such a vertex.
@@ -609,16 +612,19 @@ class CSpineNode : public CNode
     // ---- Lightmap and material lists -------------------------------------------------------------
     // "Materials:Sync index".
     int32_t GetListGateRecord() override;
+    // The frond and cap lists take the branch list's row while the generator's "Materials:Sync index" is
+    // on, its "Materials:Branch" has more than one row and "Materials:Frond" or "Materials:Cap" does.
+    bool SharesMaterialChoice(const TGeneratorProperties& vGeneratorProperties) override;
     // Undoably resets the node's "Lightmap:Weight" edit, then the children's.
     void ResetLightmapScalars() override;
     // The generator's "Lightmap:Weight": Value 1, a flat parent curve and profile preset 9.
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
 
     // ---- Edits ------------------------------------------------------------------------------------
-    // On: the node's perturbance row off, forces off, roll and the position and rotation edits zeroed;
-    // off: the drawn curve goes. Then the CNode switch.
-    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
-                      float fScale) override;
+    // On: the node's perturbance row off and forces off (unless bKeepPerturbance), roll and the
+    // position and rotation edits zeroed; off: the drawn curve goes. Then the CNode switch.
+    void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale,
+                      bool bKeepPerturbance = false) override;
     // The CNode clearing and the drawn curve; outside loading and undo the perturbance row follows the
     // generator again and the force flags are the generator's. True when the last spine was drawn.
     bool ClearHandDrawn() override;
@@ -767,6 +773,8 @@ class CSpineNode : public CNode
     // fork's sample e (-1 for none); nothing without a start sample.
     void SetFrondRange(SSpinePart& rPart, int32_t e, int32_t c, int32_t d, float a, float z);
     void ReleaseBranchGeometry();
+    // Destroys the arms' parts (slots 1 and 2) of every level, once the node no longer forks.
+    void ReleaseArms();
     void ReleaseFrondGeometry();
     // Fronds of one part: the sheet, its frames and indices, then the copies around the spine.
     void BuildFrondPart(SSpineLod& rLevel, float fLodPosition, int32_t nPart);

@@ -6,6 +6,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 
@@ -69,8 +70,8 @@ void CSpineNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFl
     {
         const float s = GetSizeScalar();
         const float fRatio = s != 0.0f ? m_fSpineLength / s : 0.0f;
-        n = static_cast<int32_t>(std::trunc(
-            std::max(0.0f, GetValueFloat(ePhysicsBones) * fRatio * 0.04f * GetCurveValue(eLodBones, 0.0f) + 0.5f)));
+        n = GenerationMode::TruncateToCount(
+            GetValueFloat(ePhysicsBones) * fRatio * 0.04f * GetCurveValue(eLodBones, 0.0f) + 0.5f);
     }
     else
         n = std::max(GetValueInt(ePhysicsBones), 0);
@@ -204,9 +205,10 @@ int32_t CSpineNode::GetBoneCount(int32_t nRow)
     if (nRow < 0 || static_cast<size_t>(nRow) >= m_vLods.size() || m_vLods[static_cast<size_t>(nRow)] == nullptr)
         return 0;
     int32_t nCount = 0;
-    for (const auto& rpPart : m_vLods[static_cast<size_t>(nRow)]->m_apParts)
-        if (rpPart != nullptr)
-            nCount += static_cast<int32_t>(rpPart->m_vBones.size());
+    const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nRow)];
+    for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
+        if (const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get())
+            nCount += static_cast<int32_t>(pPart->m_vBones.size());
     return nCount;
 }
 
@@ -258,7 +260,8 @@ void CSpineNode::CollectExportBatches(CExportContext* pContext)
         pParent != nullptr
             ? pParent->FindSpinePointAt(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
             : 0;
-    for (int i = 0; i < 3; ++i)
+    // The arms' slots are read only while the node is forked.
+    for (int i = 0; i < (m_bBifurcated ? 3 : 1); ++i)
     {
         SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(i)].get();
         if (pPart == nullptr)

@@ -4,6 +4,7 @@
 #include "generators/spine/SpineNode.h"
 
 #include "assets/Assets.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
@@ -409,13 +410,15 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         rCap.m_fPartLength = nPart == 0 ? rPart.m_fLength : rLevel.m_apParts[0]->m_fLength + rPart.m_fLength;
         const float fSize = GetSizeScalar();
         const int32_t nStyle = GetValueChoice(eSegmentsStyle);
-        int32_t g = nStyle == 1 || nStyle == 3
-                        ? GetValueInt(eSegmentsCap)
-                        : static_cast<int32_t>(static_cast<float>(GetValueInt(eSegmentsCap)) *
-                                               (fSize != 0.0f ? m_fBaseRadius / fSize : 0.0f) * 0.5f);
-        g = static_cast<int32_t>(static_cast<float>(g) * GetCurveValue(eLodCapRings, fLodPosition));
-        const int32_t t = static_cast<int32_t>(GetValueFloat(eSegmentsMultiplier) * static_cast<float>(g) *
-                                               GetCurveValue(eLodSegmentMultiplier, fLodPosition));
+        int32_t g =
+            nStyle == 1 || nStyle == 3
+                ? GetValueInt(eSegmentsCap)
+                : GenerationMode::TruncateToInt(static_cast<float>(GetValueInt(eSegmentsCap)) *
+                                                (fSize != 0.0f ? m_fBaseRadius / fSize : 0.0f) * 0.5f);
+        g = GenerationMode::TruncateToInt(static_cast<float>(g) * GetCurveValue(eLodCapRings, fLodPosition));
+        const int32_t t =
+            GenerationMode::TruncateToInt(GetValueFloat(eSegmentsMultiplier) * static_cast<float>(g) *
+                                          GetCurveValue(eLodSegmentMultiplier, fLodPosition));
         rCap.m_nRingCount = std::max(t, 1) + 1;
         rCap.m_pOwner = this;
         rCap.m_fScale = GetValueFloat(eCapScale);

@@ -5,6 +5,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeForce.h"
 #include "model/tree/TreeModel.h"
@@ -484,7 +485,8 @@ void CSpineNode::ComputeBreaks(const int32_t anStopIndices[3], float a, float b)
                 m_asBreak[0].m_bBroken = true;
                 m_asBreak[0].m_fSpot = c;
             }
-            else if (static_cast<int32_t>(static_cast<float>(Count(0) - 1) * c) < m_nBifurcationIndex)
+            else if (GenerationMode::TruncateToInt(static_cast<float>(Count(0) - 1) * c) <
+                     m_nBifurcationIndex)
             {
                 m_bBifurcated = false;
                 m_asBreak[0].m_bBroken = true;

@@ -51,13 +51,18 @@ void SetValueAndVariance(CSplineProperty& rCurve, float fValue, float fVariance)
 }
 } // namespace
 
-void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale)
+void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
+                              float fScale, bool bKeepPerturbance)
 {
     if (bOn)
     {
-        // A drawn spine follows its stroke: no perturbance, no forces, no roll, no moved start.
-        SetRecordValue(2, eSpinePerturbance);
-        DisableForcesProperty();
+        // A drawn spine follows its stroke: no perturbance, no forces, no roll, no moved start. A whole
+        // generator going hand drawn sets perturbance and forces on the generator instead.
+        if (!bKeepPerturbance)
+        {
+            SetRecordValue(2, eSpinePerturbance);
+            DisableForcesProperty();
+        }
         ResetDerivedEdit(eSpineRoll);
         for (int32_t nEdit : {eEditRotation, eEditPosition})
         {
@@ -71,7 +76,7 @@ void CSpineNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const Eye
         RebuildControlPoints();
         m_pHandDrawnCurve.reset();
     }
-    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale);
+    CNode::SetHandDrawn(bOn, vStartPosition, matFrame, fScale, bKeepPerturbance);
 }
 
 bool CSpineNode::ClearHandDrawn()
@@ -110,7 +115,7 @@ EyeMatrix3 CSpineNode::GetHandDrawnFrame()
                         EyeVec3(0.0f, std::sin(a), std::cos(a)));
     const EyeMatrix3 Ry(EyeVec3(std::cos(b), 0.0f, std::sin(b)), EyeVec3(0.0f, 1.0f, 0.0f),
                         EyeVec3(-std::sin(b), 0.0f, std::cos(b)));
-    return Ry.Multiply(Rx);
+    return Rx.Multiply(Ry); // Ry x Rx: A.Multiply(B) is B x A
 }
 
 void CSpineNode::ResetWindPropertyEdits()

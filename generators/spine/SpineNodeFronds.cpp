@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -251,7 +252,8 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
 
     // Contour across the sheet, its middle on the spine.
     std::vector<float> c(uiS);
-    const bool bRightSide = GetValueChoice(eFrondShapeContourStyle) == 1;
+    // Style 0 "Right side": the curve runs from the centre to either edge; 1 "Full width": edge to edge.
+    const bool bRightSide = GetValueChoice(eFrondShapeContourStyle) == 0;
     for (uint32_t i = 0; i < uiS; ++i)
     {
         const float f = static_cast<float>(i) / static_cast<float>(uiS - 1);
@@ -329,9 +331,11 @@ void CSpineNode::BuildFrondSheet(SSpineLod& rLevel, float fLodPosition, int32_t 
             const float t = static_cast<float>(i) / static_cast<float>(uiS - 1);
             const float u = bFlipMapping ? t : 1.0f - t;
             const float fContour = bFlipShape ? c[uiS - 1 - i] : c[i];
-            const float s = pAssets != nullptr
-                                ? pAssets->SampleDisplacement(nSource, m_nFrondMaterial,
-                                                              u * fUTile + fUOffset, fVTile * v - fVOffset)
+            // A coordinate made infinite or NaN by a broken value samples nothing: no displacement.
+            const float fSampleU = u * fUTile + fUOffset;
+            const float fSampleV = fVTile * v - fVOffset;
+            const float s = pAssets != nullptr && std::isfinite(fSampleU) && std::isfinite(fSampleV)
+                                ? pAssets->SampleDisplacement(nSource, m_nFrondMaterial, fSampleU, fSampleV)
                                 : 0.5f;
             const float e =
                 (s - 0.5f + fOffset) * (GetCurveValue(eDisplacementFrondAmount, v) * fAmount) + H * fContour;
@@ -704,7 +708,7 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
     m_nFrondMeshInUse = nMesh;
     const float q =
         1.0f - GetValueFloat(eLodFrondMeshIndex) * GetCurveValue(eLodFrondMeshIndex, fLodPosition);
-    int32_t nLevel = std::clamp(static_cast<int32_t>(std::trunc(q * 2.0f + 0.5f)), 0, 2);
+    int32_t nLevel = std::clamp(GenerationMode::TruncateToInt(q * 2.0f + 0.5f), 0, 2);
     nLevel = std::min(nLevel, static_cast<int32_t>(pMesh->m_vLods.size()) - 1);
     while (nLevel >= 1 && pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
         --nLevel;

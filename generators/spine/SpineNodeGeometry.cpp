@@ -4,6 +4,7 @@
 
 #include "generators/spine/SpineNode.h"
 
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
@@ -83,6 +84,18 @@ void CSpineNode::ReleaseBranchGeometry()
     }
 }
 
+void CSpineNode::ReleaseArms()
+{
+    for (std::unique_ptr<SSpineLod>& rpLevel : m_vLods)
+        if (rpLevel != nullptr)
+            for (size_t p = 1; p < 3; ++p)
+                if (std::unique_ptr<SSpinePart>& rpArm = rpLevel->m_apParts[p])
+                {
+                    ReleasePart(*rpArm, true, true);
+                    rpArm.reset();
+                }
+}
+
 void CSpineNode::ReleaseFrondGeometry()
 {
     for (std::unique_ptr<SSpineLod>& rpLevel : m_vLods)
@@ -141,6 +154,9 @@ void CSpineNode::ComputeGeometry()
     SSpineLod& rLevel = *m_vLods.front();
     EvaluateWelding();
     BuildLevelSamples(rLevel, 0.0f);
+    // A fork that ended (here or in the compute) leaves no arms behind for drawing, bones and export.
+    if (!m_bBifurcated)
+        ReleaseArms();
     const SSpinePart& rMain = *rLevel.m_apParts[0];
     m_fGeometryLength = rMain.m_fLength;
     if (m_bBifurcated)
@@ -304,10 +320,11 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
         const float b = nStyle == 2 || nStyle == 3
                             ? static_cast<float>(GetValueInt(eSegmentsLength))
                             : GetValueFloat(eSegmentsLength) * (fSize != 0.0f ? L / fSize : 0.0f) * 0.04f;
-        const int32_t n = static_cast<int32_t>(
-            std::max(m_bBifurcated ? 2.0f : 1.0f, b * GetCurveValue(eLodLengthSegments, fLodValue) *
-                                                      GetValueFloat(eSegmentsMultiplier) *
-                                                      GetCurveValue(eLodSegmentMultiplier, fLodValue)));
+        const int32_t n =
+            std::max(m_bBifurcated ? 2 : 1,
+                     GenerationMode::TruncateToInt(b * GetCurveValue(eLodLengthSegments, fLodValue) *
+                                                   GetValueFloat(eSegmentsMultiplier) *
+                                                   GetCurveValue(eLodSegmentMultiplier, fLodValue)));
         std::vector<float> v;
         const CSplineProperty* pSegments = GetGeneratorCurve(eSegmentsLength);
         if (pSegments != nullptr && pSegments->m_pProfileCurve != nullptr)
@@ -502,7 +519,8 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
         for (size_t J = 1; J < v.size(); ++J)
         {
             const float u = static_cast<float>(N - 1) * v[J];
-            const size_t W0 = std::min(static_cast<size_t>(std::floor(u)), N - 1);
+            const size_t W0 =
+                u > 0.0f ? std::min(static_cast<size_t>(GenerationMode::TruncateToCount(u)), N - 1) : 0;
             const size_t W1 = std::min(W0 + 1, N - 1);
             const float tau = u - static_cast<float>(W0);
             SSpinePoint& rSample = vPoints[J];

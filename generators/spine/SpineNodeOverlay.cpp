@@ -281,9 +281,10 @@ void CSpineNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size() || m_vLods[static_cast<size_t>(nLod)] == nullptr ||
         IsHidden())
         return;
-    for (const std::unique_ptr<SSpinePart>& rpPart : m_vLods[static_cast<size_t>(nLod)]->m_apParts)
-        if (rpPart != nullptr)
-            vBones.insert(vBones.end(), rpPart->m_vBones.begin(), rpPart->m_vBones.end());
+    const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nLod)];
+    for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
+        if (const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get())
+            vBones.insert(vBones.end(), pPart->m_vBones.begin(), pPart->m_vBones.end());
 }
 
 void CSpineNode::DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,

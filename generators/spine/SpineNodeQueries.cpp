@@ -3,11 +3,12 @@
 
 #include "generators/spine/SpineNode.h"
 
-#include "generators/common/NodeCollections.h"
-#include "generators/common/PressedRow.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/PolylineFit.h"
+#include "generators/common/NodeCollections.h"
+#include "generators/common/PressedRow.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -242,9 +243,11 @@ void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
 {
     if (m_apSpines[0] == nullptr)
         return;
-    vPoints.reserve(vPoints.size() + m_apSpines[0]->size());
+    // The first point, then each point farther than 0.1 from the last one taken.
+    const size_t nFirst = vPoints.size();
     for (const SSpinePoint& rPoint : *m_apSpines[0])
-        vPoints.push_back(rPoint.m_vPosition);
+        if (vPoints.size() == nFirst || (rPoint.m_vPosition - vPoints.back()).Length() > 0.1f)
+            vPoints.push_back(rPoint.m_vPosition);
 }
 
 void CSpineNode::GetSpineBase(EyeVec3& rvPosition, float& rfValue, EyeVec3& rvDirection)
@@ -398,6 +401,20 @@ float CSpineNode::GetNominalLength(CGenerator* pGenerator)
 int32_t CSpineNode::GetListGateRecord()
 {
     return eMaterialsSyncIndex;
+}
+
+bool CSpineNode::SharesMaterialChoice(const TGeneratorProperties& vGeneratorProperties)
+{
+    if (!SpineGeneratorBool(vGeneratorProperties, eMaterialsSyncIndex))
+        return false;
+    auto Rows = [&vGeneratorProperties](int32_t nRecord) -> size_t
+    {
+        EyeProperty* pList = SpineGeneratorRow(vGeneratorProperties, nRecord);
+        return pList != nullptr && pList->IsMultiProperty()
+                   ? static_cast<EyeMultiProperty*>(pList)->GetRowCount()
+                   : 0;
+    };
+    return Rows(eMaterialsBranch) > 1 && (Rows(eMaterialsFrond) > 1 || Rows(eMaterialsCap) > 1);
 }
 
 void CSpineNode::ResetLightmapScalars()

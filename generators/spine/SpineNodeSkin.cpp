@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
@@ -49,7 +50,8 @@ void RotateFrameRows(EyeMatrix3& F, const EyeVec3& vAxis, float fDegrees)
 
 float SampleDisplacementMap(CTreeModel* pModel, int32_t nSource, int32_t nMaterial, float s, float t)
 {
-    if (pModel == nullptr || pModel->GetAssets() == nullptr)
+    // A coordinate made infinite or NaN by a broken value samples nothing: no displacement.
+    if (pModel == nullptr || pModel->GetAssets() == nullptr || !std::isfinite(s) || !std::isfinite(t))
         return 0.5f;
     return pModel->GetAssets()->SampleDisplacement(nSource, nMaterial, s, t);
 }
@@ -211,7 +213,7 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     if (nStyle == 1 || nStyle == 3)
         b = GetValueInt(eSegmentsRadial) + 1;
     else
-        b = static_cast<int32_t>(
+        b = GenerationMode::TruncateToInt(
             static_cast<float>(GetValueInt(eSegmentsRadial)) *
             (fSize != 0.0f ? std::sqrt(std::max(0.0f, m_fReferenceRadius / fSize)) : 0.0f) * 2.0f);
     if (b > 10000)
@@ -219,10 +221,14 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         EyePrintf(g_pSysApp, "<error>[INTERNAL] radial segments exceed usable value.\n");
         b = 10000;
     }
-    b = static_cast<int32_t>(static_cast<float>(b) * GetCurveValue(eLodRadialSegments, fLodPosition));
+    // Every conversion saturates (NaN gives 0), and a ring keeps to the usable bound whatever the
+    // multipliers, so that a broken or huge value read from a file cannot overflow a count.
+    b = GenerationMode::TruncateToInt(static_cast<float>(b) *
+                                      GetCurveValue(eLodRadialSegments, fLodPosition));
     const int32_t f =
-        std::max(4, static_cast<int32_t>(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
-                                         GetCurveValue(eLodSegmentMultiplier, fLodPosition)));
+        std::clamp(GenerationMode::TruncateToInt(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
+                                                 GetCurveValue(eLodSegmentMultiplier, fLodPosition)),
+                   4, c_nMostRingVertices);
     BuildFlares(rLevel, nPart);
 
     CTreeModel* pModel = GetTreeModel();
@@ -235,9 +241,10 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         if (bQuads)
             c = std::max(5, f % 2 == 1 ? f : f + 1);
         else
-            c = std::max(4, static_cast<int32_t>(static_cast<float>(f - 4) *
-                                                     GetCurveValue(eSegmentsRadial, vPoints[i].m_fPercent) +
-                                                 4.0f));
+            c = std::clamp(
+                GenerationMode::TruncateToInt(
+                    static_cast<float>(f - 4) * GetCurveValue(eSegmentsRadial, vPoints[i].m_fPercent) + 4.0f),
+                4, c_nMostRingVertices);
         if (m_bBifurcated)
         {
             if (nPart == 0)

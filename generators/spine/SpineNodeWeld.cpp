@@ -5,6 +5,7 @@
 #include "generators/spine/SpineNode.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void CSpineNode::SampleBaseRing(const SSpineLod& rLevel, float fFraction, int32_
     if (n <= 0)
         return;
     const float x = static_cast<float>(n - 1) * fFraction;
-    const int32_t i0 = std::clamp(static_cast<int32_t>(x), 0, n - 1);
+    const int32_t i0 = std::clamp(GenerationMode::TruncateToInt(x), 0, n - 1);
     const int32_t i1 = std::min(i0 + 1, n - 1);
     const float f = x - static_cast<float>(i0);
     const SSkinVertex& a = rPart.m_pBranchSkin->m_pVertices[rPoint.m_nRingStart + i0];

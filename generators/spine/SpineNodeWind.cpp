@@ -79,7 +79,7 @@ void CSpineNode::SetLegacyWindData(SSpineLod& rLevel)
         EyeVec3 v;
         if (rLevel.m_apParts[0] != nullptr)
             for (const SSpinePoint& rSample : rLevel.m_apParts[0]->m_vPoints)
-                v += R.Multiply(rSample.m_mOrientation).GetRow(0);
+                v += rSample.m_mOrientation.Multiply(R).GetRow(0); // row 0 of R x orientation
         if (v.Length() > 0.0f)
             v.Normalize();
         const float k = PackSpineWindDirection(v);

@@ -261,6 +261,13 @@ class CStartNode : public CNode
     // The ground plane behind the ray origin first, then ahead of it.
     bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                        float& rfDistance) override;
+    // The full surface queries on the ground plane: the hit with the plane's frame, normal (0, 0, 1),
+    // binormal (0, 1, 0), tangent (1, 0, 0), and empty extras; ahead of the ray, or both ways as above.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                      SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                      float fHintDistance) override;
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                       SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache) override;
     // Three more manipulator slots: the radius, roll and sink dials.
     void AddManipulators(std::vector<void*>& vManipulators) override;
     // Fills the three dials (each slot an SManipulator record) from the node's first manipulator index

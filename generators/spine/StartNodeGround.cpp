@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
@@ -36,6 +37,17 @@ bool HitGroundPlane(const EyeVec3& vOrigin, const EyeVec3& vDirection, float fSi
     rvHit = vOrigin + vDirection * t;
     rfDistance = t * vDirection.Length();
     return true;
+}
+
+// The surface vertex of a ground hit: the plane's own frame, nothing else set.
+void FillGroundVertex(const EyeVec3& vHit, SSkinVertex& rVertex, SSkinVertexExtra& rExtra)
+{
+    rVertex = SSkinVertex();
+    rExtra = SSkinVertexExtra();
+    rVertex.m_vPosition = vHit;
+    rVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+    rVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+    rVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
 }
 
 // Weight of a placement-range band edge at s: 0 outside the width, else a falloff towards the peak
@@ -69,7 +81,8 @@ uint32_t CStartNode::GetGroundColor()
     uint32_t uColor = 0xFF000000u;
     for (int i = 0; i < 3; ++i)
     {
-        const float fByte = std::clamp(vColor[i], 0.0f, 1.0f) * 255.0f + 0.5f;
+        // NaN counts as 0.
+        const float fByte = (vColor[i] > 0.0f ? std::min(vColor[i], 1.0f) : 0.0f) * 255.0f + 0.5f;
         uColor |= static_cast<uint32_t>(fByte) << (8 * i);
     }
     return uColor;
@@ -251,6 +264,30 @@ bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection
     if (HitGroundPlane(vOrigin, vDirection * -1.0f, fSink, rvHit, rfDistance))
         return true;
     return HitGroundPlane(vOrigin, vDirection, fSink, rvHit, rfDistance);
+}
+
+bool CStartNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                              SSkinVertexExtra& rExtra, float /*fAccept*/, int32_t /*nHintIndex*/,
+                              float /*fHintDistance*/)
+{
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    if (!IntersectRay(vOrigin, vDirection, vHit, fDistance))
+        return false;
+    FillGroundVertex(vHit, rVertex, rExtra);
+    return true;
+}
+
+bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                               SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/,
+                               void* /*pWeldCache*/)
+{
+    EyeVec3 vHit;
+    float fDistance = 0.0f;
+    if (!IntersectSkin(vOrigin, vDirection, vHit, fDistance))
+        return false;
+    FillGroundVertex(vHit, rsVertex, rsExtra);
+    return true;
 }
 
 void CStartNode::AddManipulators(std::vector<void*>& vManipulators)

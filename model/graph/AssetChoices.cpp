@@ -307,8 +307,9 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
         rnRemembered = nChosen;
     }
     else if (pGenerator->GetTemplateNode() != nullptr &&
-             pGenerator->GetTemplateNode()->SharesMaterialChoice() && rnRemembered >= 0 &&
-             static_cast<size_t>(rnRemembered) < nRows && static_cast<size_t>(rnRemembered) < vEntries.size())
+             pGenerator->GetTemplateNode()->SharesMaterialChoice(pGenerator->GetDerivedProperties()) &&
+             rnRemembered >= 0 && static_cast<size_t>(rnRemembered) < nRows &&
+             static_cast<size_t>(rnRemembered) < vEntries.size())
     {
         nChosen = rnRemembered;
     }

@@ -1011,8 +1011,8 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
     {
         rnRemembered = nChosen;
     }
-    else if (m_pTemplateNode != nullptr && m_pTemplateNode->SharesMaterialChoice() && rnRemembered != -1 &&
-             static_cast<size_t>(rnRemembered) < pList->GetRowCount())
+    else if (m_pTemplateNode != nullptr && m_pTemplateNode->SharesMaterialChoice(m_vDerivedProperties) &&
+             rnRemembered != -1 && static_cast<size_t>(rnRemembered) < pList->GetRowCount())
     {
         nChosen = rnRemembered;
     }

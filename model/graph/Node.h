@@ -551,7 +551,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                             const TGeneratorProperties& vGeneratorProperties, bool bDisplay);
     virtual bool IsSeedPropertyVisible(EyeProperty* pProperty);
     virtual bool SkipsGeneratorProperty(EyeProperty* pProperty);
-    virtual bool SharesMaterialChoice();
+    // Whether the kind's other material lists reuse the row chosen in the first list, by the generator's
+    // own settings.
+    virtual bool SharesMaterialChoice(const TGeneratorProperties& vGeneratorProperties);
     virtual int32_t GetListGateRecord();
     virtual void OnGeneratorPropertyChanged(EyeProperty* pProperty,
                                             const TGeneratorProperties& vGeneratorProperties);
@@ -680,8 +682,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                        const EyeVec3& vSecondPlane, const EyeVec3& vRayDirection);
     virtual EyeMatrix3 GetHandDrawnFrame();
     virtual void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn);
+    // bKeepPerturbance: switching on leaves the node's own perturbance and force settings as they are
+    // (the whole generator goes hand drawn and sets them itself).
     virtual void SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame,
-                              float fScale);
+                              float fScale, bool bKeepPerturbance = false);
     virtual void AnnounceNewStart(const EyeVec3& vPosition, float fScale, const EyeVec3& vDirection);
     virtual void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,
                                            const EyeVec3& vTargetPoint);

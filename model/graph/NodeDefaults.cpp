@@ -765,7 +765,7 @@ bool CNode::SkipsGeneratorProperty(EyeProperty*)
 {
     return false;
 }
-bool CNode::SharesMaterialChoice()
+bool CNode::SharesMaterialChoice(const TGeneratorProperties&)
 {
     return false;
 }

@@ -28,7 +28,8 @@ bool IsLevelOne(CGenerator* pGenerator)
 }
 } // namespace
 
-void CNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale)
+void CNode::SetHandDrawn(bool bOn, const EyeVec3& vStartPosition, const EyeMatrix3& matFrame, float fScale,
+                         bool /*bKeepPerturbance*/)
 {
     if (!bOn)
     {

@@ -523,7 +523,7 @@ void CTreeModel::DeleteSelection()
 // Hand-drawn mode
 // --------------------------------------------------------------------------------------------
 
-bool CTreeModel::SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool /*bFlag*/)
+bool CTreeModel::SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool bFlag)
 {
     if (pNode == nullptr || !pNode->HasSpine())
         return false;
@@ -568,7 +568,7 @@ bool CTreeModel::SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool /*bFl
             pNode->EnsureCommonEdit(CNode::eEditRotation).SetOffsetFloat(0.0f);
         }
         const float fScale = pNode->GetSizeScalar();
-        pNode->SetHandDrawn(true, pNode->m_vecStart, pNode->m_matStartFrame, fScale);
+        pNode->SetHandDrawn(true, pNode->m_vecStart, pNode->m_matStartFrame, fScale, bFlag);
         pNode->UpdateHandDrawnStart();
         pNode->FitHandDrawnStroke(vPoints, fScale, pNode->GetDefaultStrokeStyle());
         pNode->Invalidate();

@@ -286,6 +286,44 @@ TEST(StartNodeGround, RaysMeetTheGroundPlaneBelowTheSink)
     EXPECT_FALSE(r.IntersectSkin(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), vHit, fDistance));
 }
 
+TEST(StartNodeGround, TheFullSurfaceQueriesAnswerTheGroundsOwnFrame)
+{
+    // What a child welding to the ground asks: the hit with the plane's frame, not a vertex facing the ray.
+    SGroundFixture g;
+    g.Shape(10.0, 2.0, 0.0);
+    CNode& r = *g.m_pRoot;
+    struct SCase
+    {
+        bool bBothWays;
+        EyeVec3 vOrigin;
+        EyeVec3 vDirection;
+        bool bHit;
+    };
+    const SCase aCases[] = {
+        {false, EyeVec3(1, 1, 8), EyeVec3(0.6f, 0, -0.8f), true},
+        {false, EyeVec3(1, 1, 8), EyeVec3(0, 0, 1), false},
+        {true, EyeVec3(1, 1, 8), EyeVec3(0.6f, 0, 0.8f), true},
+        {true, EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.vDirection.z);
+        SSkinVertex sVertex;
+        SSkinVertexExtra sExtra;
+        const bool bHit = c.bBothWays
+                              ? r.IntersectSkin(c.vOrigin, c.vDirection, sVertex, sExtra, 7u, 1.0f, nullptr)
+                              : r.IntersectRay(c.vOrigin, c.vDirection, sVertex, sExtra, 1e9f, -1, 0.0f);
+        ASSERT_EQ(bHit, c.bHit);
+        if (!bHit)
+            continue;
+        EXPECT_NEAR(sVertex.m_vPosition.z, -2.0f, 1e-5f);
+        EXPECT_NEAR(sVertex.m_vPosition.x, c.bBothWays ? 1.0f - 7.5f : 1.0f + 7.5f, 1e-4f);
+        ExpectNearVec(sVertex.m_vNormal, EyeVec3(0, 0, 1));
+        ExpectNearVec(sVertex.m_vBinormal, EyeVec3(0, 1, 0));
+        ExpectNearVec(sVertex.m_vTangent, EyeVec3(1, 0, 0));
+    }
+}
+
 class StartNodeGroundUpload : public CGLTest
 {
 };

@@ -82,6 +82,9 @@ TEST_F(FanGizmoTest, TheFanFillsOnlyItsSquareNearTheTopRightCorner)
         pFan->InitResources();
         EXPECT_EQ(cOutput.Text().find("Failed to load model"), std::string::npos) << cOutput.Text();
     }
+    // The fan's texture is in the data folder too.
+    EXPECT_TRUE(pFan->GetFanTexture().IsLoaded());
+    EXPECT_GT(pFan->GetFanTexture().GetWidth(), 0);
     const std::vector<unsigned char> vPixels = DrawGizmo(*pFan);
     // a = 65 pixels: columns 135..199, rows 70..134 (from the bottom).
     EXPECT_FLOAT_EQ(pFan->GetGizmoBottom(), 70.0f);

@@ -97,7 +97,7 @@ TEST(LeafMeshAnswers, FixedAnswersAndHandedOnValues)
         {"AvoidsBreakExtensions", [](CNode& r) { return r.AvoidsBreakExtensions(); }},
         {"IsSecondaryGeometry", [](CNode& r) { return r.IsSecondaryGeometry(); }},
         {"AcceptsChildGenerators", [](CNode& r) { return r.AcceptsChildGenerators(); }},
-        {"SharesMaterialChoice", [](CNode& r) { return r.SharesMaterialChoice(); }},
+        {"SharesMaterialChoice", [](CNode& r) { return r.SharesMaterialChoice({}); }},
     };
     CNode& rNode = *pLeaf;
     for (const SFlagCase& c : aFlags)

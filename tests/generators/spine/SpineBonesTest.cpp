@@ -224,3 +224,46 @@ TEST(SpineExport, FrondBatchesTakeTheirTypeByLeafStyleAndTheSecondWindGroup)
         EXPECT_EQ(nFronds, 1);
     }
 }
+
+TEST(SpineBones, ANodeThatStopsForkingKeepsNoArmsForBonesOrExport)
+{
+    // bRecompute: the fork ends in a new compute (chance 0); otherwise the fork mark is cleared before
+    // any geometry step runs, as a compute does when an arm does not survive.
+    for (bool bRecompute : {true, false})
+    {
+        SCOPED_TRACE(bRecompute);
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+        SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_TRUE(pTrunk->m_bBifurcated);
+        ASSERT_NE(pTrunk->m_vLods.at(0)->m_apParts[1], nullptr);
+        ASSERT_FALSE(pTrunk->m_vLods[0]->m_apParts[1]->m_vBones.empty());
+        if (bRecompute)
+        {
+            SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 0.0f);
+            ASSERT_TRUE(tree.Compute());
+            ASSERT_FALSE(pTrunk->m_bBifurcated);
+            EXPECT_EQ(pTrunk->m_vLods.at(0)->m_apParts[1], nullptr);
+            EXPECT_EQ(pTrunk->m_vLods.at(0)->m_apParts[2], nullptr);
+        }
+        else
+            pTrunk->m_bBifurcated = false;
+        const std::vector<SBone>& vMain = SpineBonesOf(pTrunk);
+        ASSERT_FALSE(vMain.empty());
+        EXPECT_EQ(pTrunk->GetBoneCount(0), static_cast<int32_t>(vMain.size()));
+        std::vector<SBone> vBones;
+        pTrunk->CollectBones(0, vBones);
+        ASSERT_EQ(vBones.size(), vMain.size());
+        for (size_t i = 0; i < vBones.size(); ++i)
+            EXPECT_EQ(vBones[i].m_nId, vMain[i].m_nId);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pTrunk->CollectExportBatches(&cContext);
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+            EXPECT_LT(rBatch.m_nPart, 5) << "an arm's batch";
+        EXPECT_EQ(cContext.m_mapBones.size(), vMain.size());
+    }
+}

@@ -27,6 +27,9 @@ TEST(SpineEdits, TheDrawingFrameTurnsByStartAngleAndRoll)
         {0.0f, 0.0f, EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(1.0f, 0.0f, 0.0f)},
         {0.5f, 0.0f, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(1.0f, 0.0f, 0.0f)},
         {0.0f, 1.0f, EyeVec3(0.0f, 1.0f, 0.0f), EyeVec3(-1.0f, 0.0f, 0.0f)},
+        // Both: the roll turns the tilted frame, Ry(b) x Rx(a) (the other order gives rows (0, 0, 1), (1, 0,
+        // 0)).
+        {0.5f, 0.5f, EyeVec3(0.0f, 0.0f, -1.0f), EyeVec3(0.0f, 1.0f, 0.0f)},
     };
     for (const SCase& c : aCases)
     {
@@ -37,6 +40,23 @@ TEST(SpineEdits, TheDrawingFrameTurnsByStartAngleAndRoll)
         const EyeMatrix3 m = tree.Trunk()->GetHandDrawnFrame();
         EXPECT_LT((m.GetRow(1) - c.vRow1).Length(), 1e-5f) << c.fStartAngle << " " << c.fRoll;
         EXPECT_LT((m.GetRow(0) - c.vRow0).Length(), 1e-5f) << c.fStartAngle << " " << c.fRoll;
+    }
+}
+
+TEST(SpineEdits, AWholeGeneratorGoingHandDrawnKeepsTheNodesOwnPerturbance)
+{
+    // The model's switch of one node silences the node's perturbance; the generator-wide switch passes
+    // the keep flag, and the node keeps following its generator.
+    for (bool bKeep : {false, true})
+    {
+        SCOPED_TRACE(bKeep);
+        SSpineModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        ASSERT_TRUE(pNode->GetValueBool(CSpineNode::eSpinePerturbance));
+        ASSERT_TRUE(tree.model.SetHandDrawn(pNode, true, true, bKeep) || pNode->IsHandDrawn());
+        ASSERT_TRUE(pNode->IsHandDrawn());
+        EXPECT_EQ(pNode->GetValueBool(CSpineNode::eSpinePerturbance), bKeep);
     }
 }
 

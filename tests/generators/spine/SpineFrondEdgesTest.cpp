@@ -124,6 +124,9 @@ TEST(SpineFrondEdges, CenteredSurfaceMapsAnOffCentreMeshSymmetricallyAboutTheSpi
     {
         SSpineModel tree;
         FrondEdgesSheets(tree.pTrunks);
+        // A cross-section symmetric about the spine (the contour read from the centre out), so that half
+        // the arc lies on either side of it.
+        SSpineModel::SetInt(tree.pTrunks, "Frond:Shape:Contour style", 0);
         SSpineModel::SetInt(tree.pTrunks, "Frond:Mapping", c.nMapping);
         ASSERT_TRUE(tree.Compute());
         CSpineNode* pNode = tree.Trunk();

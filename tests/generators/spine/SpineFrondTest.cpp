@@ -311,3 +311,58 @@ TEST(SpineFronds, AFailedMeshMappingOnAForkedNodeLeavesNoPartWithFrondGeometry)
         }
     }
 }
+
+TEST(SpineFronds, TheContourStyleReadsTheCurveAcrossTheWholeSheetOrFromTheCentreOut)
+{
+    // A rising contour: "Full width" (choice 1, the default) tilts the flat sheet, its edges on opposite
+    // sides of the spine; "Right side" (choice 0) reads the curve from the centre to each edge, a V.
+    struct SCase
+    {
+        int nStyle;
+        bool bSymmetric;
+    };
+    const SCase aCases[] = {{1, false}, {0, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nStyle);
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Spine:Perturbance", false);
+        SSpineModel::SetBool(tree.pTrunks, "Geometry Types:Frond", true);
+        SSpineModel::SetInt(tree.pTrunks, "Segments:Style", 3);
+        SSpineModel::SetCurve(tree.pTrunks, "Segments:Frond shape", 4.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Segments:Frond optimization", 0.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Frond:Shape:Height", 1.0f);
+        SSpineModel::SetProfilePreset(tree.pTrunks, "Frond:Shape:Contour", 4);
+        if (c.nStyle != 1)
+            SSpineModel::SetInt(tree.pTrunks, "Frond:Shape:Contour style", c.nStyle);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        ASSERT_EQ(pNode->GetValueChoice(CSpineNode::eFrondShapeContourStyle), c.nStyle);
+        ASSERT_GT(pNode->GetCurveValue(CSpineNode::eFrondShapeContour, 1.0f) -
+                      pNode->GetCurveValue(CSpineNode::eFrondShapeContour, 0.0f),
+                  0.5f);
+        const SSpinePart& rPart = *pNode->m_vLods.at(0)->m_apParts[0];
+        ASSERT_NE(rPart.m_pFrondSkin, nullptr);
+        ASSERT_EQ(rPart.m_uiFrondShapeCount, 5u);
+        const SSpinePoint& rSample = rPart.m_vPoints.at(rPart.m_uiFrondEnd);
+        ASSERT_GE(rSample.m_nFrondStart, 0);
+        const SSkinVertex* pRing = rPart.m_pFrondSkin->m_pVertices + rSample.m_nFrondStart;
+        const EyeVec3 d0 = pRing[0].m_vPosition - rSample.m_vPosition;
+        const EyeVec3 d4 = pRing[4].m_vPosition - rSample.m_vPosition;
+        const EyeVec3 vSum = d0 + d4;
+        const EyeVec3 vAcross = (d0 - d4).Normalized();
+        if (c.bSymmetric)
+        {
+            // Both edges lifted alike: their sum is off the spine, at right angles to the sheet's width.
+            EXPECT_GT(vSum.Length(), 0.1f * d0.Length());
+            EXPECT_NEAR(vSum.Normalized().Dot(vAcross), 0.0f, 1e-3f);
+        }
+        else
+        {
+            // A straight sheet through the spine: the edges are opposite, the inner vertices on their line.
+            EXPECT_LT(vSum.Length(), 1e-3f * d0.Length());
+            const EyeVec3 d1 = pRing[1].m_vPosition - rSample.m_vPosition;
+            EXPECT_NEAR(std::fabs(d1.Normalized().Dot(vAcross)), 1.0f, 1e-3f);
+        }
+    }
+}

@@ -299,6 +299,30 @@ TEST(SpineWind, SamplesCarryTheWindBlockOfTheirMode)
             EXPECT_EQ(rSample.m_sBranchWind[w], 0.0f);
     }
 
+    // "Wind:Rotation" turns each sample's first axis within its own frame: row 0 of R x orientation, R a
+    // turn about Z. A tilted trunk (start angle) tells the two orders apart; the fraction rides on word 0.
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Start angle", 0.25f);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Rotation", 0.25f);
+    ASSERT_TRUE(tree.Compute());
+    EyeMatrix3 R;
+    R.RotateZ(90.0f);
+    EyeVec3 vTurned;
+    EyeVec3 vOtherOrder;
+    for (const SSpinePoint& rSample : pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints)
+    {
+        const EyeMatrix3& O = rSample.m_mOrientation;
+        vTurned += O.GetRow(0) * R(0, 0) + O.GetRow(1) * R(0, 1) + O.GetRow(2) * R(0, 2);
+        vOtherOrder += R.GetRow(0) * O(0, 0) + R.GetRow(1) * O(0, 1) + R.GetRow(2) * O(0, 2);
+    }
+    ASSERT_NE(PackSpineWindDirection(vTurned.Normalized()), PackSpineWindDirection(vOtherOrder.Normalized()));
+    for (const SSpinePoint& rSample : pNode->m_vLods.at(0)->m_apParts[0]->m_vPoints)
+    {
+        EXPECT_FLOAT_EQ(rSample.m_sBranchWind[1], PackSpineWindDirection(vTurned.Normalized()));
+        EXPECT_NEAR(rSample.m_sBranchWind[0] - std::trunc(rSample.m_sBranchWind[0]), 0.25f, 1e-3f);
+    }
+    SSpineModel::SetCurve(tree.pTrunks, "Spine:Start angle", 0.0f);
+    SSpineModel::SetCurve(tree.pTrunks, "Wind:Rotation", 0.0f);
+
     // Without "Wind:Apply" every sample takes its parent's block and the parent's level.
     SSpineModel::SetBool(tree.pTrunks, "Wind:Apply", false);
     ASSERT_TRUE(tree.Compute());

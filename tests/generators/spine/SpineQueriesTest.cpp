@@ -3,9 +3,16 @@
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "assets/Assets.h"
+#include "model/graph/GeneratorPropertyAccess.h"
 #include "scene/Fan.h"
+#include "support/StandInApp.h"
 
+#include "eye/EyeMultiProperty.h"
 #include "model/graph/NodeHandData.h"
+
+#include <algorithm>
+#include <cfloat>
 
 using namespace SpineTest;
 
@@ -451,4 +458,136 @@ TEST(SpineQueries, SpineShapeAndStartSampleOfEachPart)
     std::vector<EyeMatrix3> vFrames{EyeMatrix3()};
     pNode->GetSpineShape(1, vControls, vPositions, vValues, vFrames);
     EXPECT_TRUE(vControls.empty() && vPositions.empty() && vValues.empty() && vFrames.empty());
+}
+
+TEST(SpineQueries, TheSpinePolylineKeepsPointsFartherThanATenthApart)
+{
+    // A long spine keeps every point; a short one, its points closer than 0.1, is thinned: each point kept
+    // lies beyond 0.1 from the one before it, and each point left out within 0.1 of the last one kept.
+    for (float fLength : {20.0f, 0.4f})
+    {
+        SCOPED_TRACE(fLength);
+        SSpineModel tree;
+        SSpineModel::SetCurve(tree.pTrunks, "Spine:Length", fLength);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pNode = tree.Trunk();
+        const std::vector<SSpinePoint>& vSpine = *pNode->m_apSpines[0];
+        ASSERT_GT(vSpine.size(), 3u);
+        float fShortest = FLT_MAX;
+        for (size_t i = 1; i < vSpine.size(); ++i)
+            fShortest = std::min(fShortest, (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length());
+        std::vector<EyeVec3> vPoints;
+        pNode->CollectSpineControlPoints(vPoints);
+        ASSERT_FALSE(vPoints.empty());
+        EXPECT_EQ(vPoints.front(), vSpine.front().m_vPosition);
+        if (fShortest > 0.1f)
+        {
+            EXPECT_EQ(vPoints.size(), vSpine.size());
+        }
+        else
+        {
+            EXPECT_LT(vPoints.size(), vSpine.size());
+        }
+        size_t nKept = 0;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            if (nKept < vPoints.size() && rPoint.m_vPosition == vPoints[nKept])
+            {
+                if (nKept > 0)
+                {
+                    EXPECT_GT((vPoints[nKept] - vPoints[nKept - 1]).Length(), 0.1f);
+                }
+                ++nKept;
+            }
+            else
+            {
+                EXPECT_LE((rPoint.m_vPosition - vPoints[nKept - 1]).Length(), 0.1f);
+            }
+        }
+        EXPECT_EQ(nKept, vPoints.size());
+    }
+}
+
+namespace
+{
+// Stands in for the application: generator table rows get their curve cells.
+class CSpineRowsApp : public CStandInApp
+{
+  public:
+    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
+                                   bool /*bPersistent*/) override
+    {
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
+    }
+};
+} // namespace
+
+TEST(SpineQueries, SyncedMaterialListsGiveEachNodeTheCapRowOfItsBranchRow)
+{
+    CSpineRowsApp app;
+    // Three rows in the branch and cap lists; while "Materials:Sync index" is on each node's cap
+    // material is the row its branch material came from. Off the lists choose apart.
+    for (bool bSync : {true, false})
+    {
+        SCOPED_TRACE(bSync);
+        SSpineModel tree;
+        SSpineModel::SetCurve(tree.pTrunks, "Generation:Frequency", 24.0f);
+        SSpineModel::SetBool(tree.pTrunks, "Materials:Sync index", bSync);
+        const TGeneratorProperties& vProperties = tree.pTrunks->GetDerivedProperties();
+        EXPECT_FALSE(tree.pTrunks->GetTemplateNode()->SharesMaterialChoice(vProperties)) << "no rows yet";
+        std::vector<std::pair<std::string, int32_t>> vMaterials;
+        for (int32_t nMaterial : {10, 11, 12, 20, 21, 22})
+        {
+            vMaterials.emplace_back("Material " + std::to_string(nMaterial), nMaterial);
+            tree.model.GetAssets()->AddMaterial(vMaterials.back().first, nMaterial);
+        }
+        tree.pTrunks->UpdateMaterialChoices(vMaterials);
+        for (const char* szList : {"Materials:Branch", "Materials:Cap"})
+        {
+            EyeProperty* pProperty = tree.pTrunks->FindProperty(szList);
+            ASSERT_NE(pProperty, nullptr);
+            ASSERT_TRUE(pProperty->IsMultiProperty());
+            EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(pProperty);
+            const bool bBranch = std::string(szList) == "Materials:Branch";
+            while (pList->GetRowCount() > 3)
+                pList->RemoveRow(-1);
+            while (pList->GetRowCount() < 3)
+                ASSERT_NE(pList->AddRow(), nullptr);
+            for (int i = 0; i < 3; ++i)
+            {
+                const int32_t nMaterial = (bBranch ? 10 : 20) + i;
+                const std::vector<EyeProperty*> vRow = pList->GetRow(i);
+                ASSERT_GE(vRow.size(), 2u); // material, (frond mesh,) weight
+                EyePropertyValue value;
+                value.SetInt(nMaterial);
+                vRow[0]->SetValue(value);
+                ASSERT_TRUE(vRow.back()->IsSplineProperty());
+                static_cast<CSplineProperty*>(vRow.back())->SetValue(1.0f);
+            }
+        }
+        EXPECT_EQ(tree.pTrunks->GetTemplateNode()->SharesMaterialChoice(vProperties), bSync);
+        ASSERT_TRUE(tree.Compute());
+        int nPaired = 0, nNodes = 0;
+        for (CSpineNode* pNode : SSpineModel::Nodes(tree.pTrunks))
+        {
+            if (pNode->m_vLods.empty())
+                continue;
+            ++nNodes;
+            ASSERT_GE(pNode->m_nBranchMaterial, 10);
+            ASSERT_LE(pNode->m_nBranchMaterial, 12);
+            if (pNode->m_nCapMaterial == pNode->m_nBranchMaterial + 10)
+                ++nPaired;
+        }
+        ASSERT_GT(nNodes, 12);
+        if (bSync)
+        {
+            EXPECT_EQ(nPaired, nNodes);
+        }
+        else
+        {
+            EXPECT_LT(nPaired, nNodes);
+        }
+    }
 }

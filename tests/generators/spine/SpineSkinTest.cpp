@@ -5,7 +5,9 @@
 #include "tests/generators/spine/SpineTestSupport.h"
 #include "support/StandInApp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace SpineTest;
 
@@ -511,6 +513,51 @@ TEST(SpineSkin, WeldNormalBlendingReachesTheArmsOfAFork)
             pLimb->SampleBaseRing(rLevel, a, 0, sBase, sBaseExtra);
             const EyeVec3 vNormal = rPart.m_pBranchSkin->m_pVertices[rLast.m_nRingStart + k].m_vNormal;
             EXPECT_GT(vNormal.Dot(sBase.m_vNormal.Normalized()), 0.999f) << nPart << " " << k;
+        }
+    }
+}
+
+TEST(SpineSkin, AHugeOrInfiniteRadiusKeepsTheRingsToTheUsableBound)
+{
+    // The relative radial count grows with the square root of the radius: 1e30 (a typed value) and
+    // infinity (what 1e308 in a model file becomes as a float) ask for more than any ring can have. The
+    // count is said to be too large and held at 10000; a NaN radius asks for none and gets the
+    // smallest ring.
+    struct SCase
+    {
+        float fRadius;
+        bool bTooMany;
+    };
+    const SCase aCases[] = {{1e30f, true},
+                            {std::numeric_limits<float>::infinity(), true},
+                            {std::numeric_limits<float>::quiet_NaN(), false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.fRadius);
+        SSpineModel tree;
+        SSpineModel::SetInt(tree.pTrunks, "Segments:Style", 0);
+        SSpineModel::SetCurve(tree.pTrunks, "Segments:Length", 2.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Branch:Radius", c.fRadius);
+        CSpinePrintCapture cCapture;
+        tree.Compute();
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        EXPECT_EQ(cCapture.m_strText.find("radial segments exceed usable value") != std::string::npos,
+                  c.bTooMany)
+            << cCapture.m_strText;
+        if (pTrunk->m_vLods.empty())
+            continue;
+        const SSpinePart& rPart = MainPart(*pTrunk);
+        int32_t nLargest = 0;
+        for (const SSpinePoint& rPoint : rPart.m_vPoints)
+        {
+            EXPECT_GE(rPoint.m_nRingCount, 0);
+            EXPECT_LE(rPoint.m_nRingCount, 10001);
+            nLargest = std::max(nLargest, rPoint.m_nRingCount);
+        }
+        if (c.bTooMany)
+        {
+            EXPECT_GT(nLargest, 1000);
         }
     }
 }

@@ -235,7 +235,7 @@ class CAssetNode : public CTestStickNode
         return nSeedPosition == 0 ? &m_uiLeafSeed : nullptr;
     }
     bool MaterialOptional() override { return m_bOptional; }
-    bool SharesMaterialChoice() override { return m_bShares; }
+    bool SharesMaterialChoice(const TGeneratorProperties&) override { return m_bShares; }
     SNodeSeasonState GetSeasonState() override { return m_sSeason; }
     bool IsLeafLike() override { return true; }
     void SetSecondValueByRow(int32_t nRow, int32_t nValue) override { m_mapSecondValues[nRow] = nValue; }
