@@ -221,6 +221,16 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
         if (pPrototype == nullptr)
             return nullptr;
+        // A node is read by its generator's kind (its values are that kind's records): a record of
+        // another kind would be read as the wrong kind and is left out.
+        const CNode* pGeneratorKind = pGenerator->GetTemplateNode();
+        if (pGeneratorKind == nullptr || pGeneratorKind->GetClassName() != pPrototype->GetClassName())
+        {
+            NoteLeftOutRecord("Node Type = \"" + strType + "\" on a generator of kind \"" +
+                              (pGeneratorKind != nullptr ? pGeneratorKind->GetClassName() : std::string()) +
+                              "\"");
+            return nullptr;
+        }
 
         EyeGuid guid;
         const bool bHasGuid = DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid);
