@@ -102,6 +102,11 @@ class EyeXMLInterface
     // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
     // only when the element is missing.
     void ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const;
+    // A text that is no finite number of the type read ("nan", "inf", "1e308" as a float) reads as the
+    // default (0 for the TextTo readers), and the handler, when one is set, is told the element's name
+    // and text, so that a file read can count it as damage. Answers the handler set before.
+    using TNonFiniteHandler = void (*)(const char* szName, const char* szText);
+    static TNonFiniteHandler SetNonFiniteHandler(TNonFiniteHandler pfnHandler);
     // The value of a present element's text (from FindChildTexts) by the rules of ReadBool, ReadInt,
     // ReadFloat and ReadDouble.
     static bool TextToBool(const char* szText);

@@ -655,7 +655,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             case EyeProperty::eReal:
             case EyeProperty::eCurve:
             {
-                const double dValue = ReadCheckedDouble(xml, "Value", 0.0);
+                // Real values are kept as floats: a number beyond the float range is damage.
+                const double dValue = ReadCheckedFloat(xml, "Value", 0.0f);
                 if (pProperty->IsSplineProperty())
                 {
                     // A curve parameter stored as a plain number (older files): that value, no variance,

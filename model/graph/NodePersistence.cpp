@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -69,18 +70,41 @@ void WriteMatrixBlob(EyeXMLInterface* pXml, const char* szName, const EyeMatrix3
     pXml->WriteBinary(szName, m.Data(), 9 * sizeof(float));
 }
 
-// Missing or undecodable blobs leave the value as it was.
+// Every float of a blob is a finite number (a writer writes no others).
+bool AllFinite(const float* pf, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        if (!std::isfinite(pf[i]))
+            return false;
+    }
+    return true;
+}
+
+// A blob holding a float that is no finite number is damaged: reported, and dropped as an
+// undecodable one is.
+bool CheckFiniteBlob(const float* pf, size_t nCount, const char* szName)
+{
+    if (AllFinite(pf, nCount))
+        return true;
+    EyePrintf(g_pSysApp,
+              "<error>Damaged node record: \"%s\" holds a number that is not finite. It is dropped.\n",
+              szName);
+    return false;
+}
+
+// Missing, undecodable or damaged blobs leave the value as it was.
 void ReadVec3Blob(EyeXMLInterface* pXml, const char* szName, EyeVec3& rv)
 {
     float af[3];
-    if (pXml->ReadBinary(szName, af, sizeof(af)))
+    if (pXml->ReadBinary(szName, af, sizeof(af)) && CheckFiniteBlob(af, 3, szName))
         rv = EyeVec3(af[0], af[1], af[2]);
 }
 
 void ReadMatrixBlob(EyeXMLInterface* pXml, const char* szName, EyeMatrix3& rm)
 {
     float af[9];
-    if (pXml->ReadBinary(szName, af, sizeof(af)))
+    if (pXml->ReadBinary(szName, af, sizeof(af)) && CheckFiniteBlob(af, 9, szName))
         rm = EyeMatrix3(af);
 }
 
@@ -124,6 +148,8 @@ void ReadPointList(EyeXMLInterface* pXml, const CNode& rNode, const char* szCoun
         return;
     std::vector<float> vFloats(static_cast<size_t>(nCount) * 3, 0.0f);
     pXml->ReadBinary(szBlobName, vFloats.data(), nCount * 12);
+    if (!CheckFiniteBlob(vFloats.data(), vFloats.size(), szBlobName))
+        return;
     rvPoints.resize(static_cast<size_t>(nCount));
     for (size_t i = 0; i < rvPoints.size(); ++i)
         rvPoints[i] = EyeVec3(vFloats[3 * i], vFloats[3 * i + 1], vFloats[3 * i + 2]);

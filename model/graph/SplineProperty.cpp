@@ -78,7 +78,9 @@ std::vector<float> ParseDrawnCurve(const char* szText)
                 q = r;
             }
         }
-        vNumbers.push_back(std::strtof(strNumber.c_str(), nullptr));
+        // A height beyond the float range reads as 0, as a text that is no number does.
+        const float fNumber = std::strtof(strNumber.c_str(), nullptr);
+        vNumbers.push_back(std::isfinite(fNumber) ? fNumber : 0.0f);
         p = q;
     }
     return vNumbers;
@@ -91,7 +93,7 @@ void CheckRealText(const char* szName, const char* szText)
 {
     if (szText == nullptr || std::strcmp(szText, g_strUnknownGuid) == 0)
         return;
-    if (!IsRealSpan(szText, szText + std::strlen(szText)))
+    if (!IsFloatSpan(szText, szText + std::strlen(szText)))
         ReportReadDamage(szName, szText);
 }
 
@@ -115,7 +117,7 @@ void CheckDrawnCurveText(const char* szText)
         const char* q = p;
         while (*q != '\0' && !IsBlank(*q))
             ++q;
-        if (q > p && !IsRealSpan(p, q))
+        if (q > p && !IsFloatSpan(p, q))
         {
             ReportReadDamage("DrawnCurve", std::string(p, q));
             return;
@@ -154,8 +156,10 @@ bool ReadPlainNumber(const char* szText, T& rValue)
         return false;
     const char* const szEnd = szText + std::strlen(szText);
     const std::from_chars_result sResult = std::from_chars(szText, szEnd, rValue);
-    // from_chars also reads "-inf" and "-nan", which the check refuses.
-    return sResult.ec == std::errc() && sResult.ptr == szEnd && std::isfinite(rValue);
+    // from_chars also reads "-inf" and "-nan", which the check refuses; every number of a curve is kept
+    // as a float, so a double beyond the float range is no plain number either.
+    return sResult.ec == std::errc() && sResult.ptr == szEnd && std::isfinite(rValue) &&
+           std::fabs(static_cast<double>(rValue)) <= 3.4028235e38;
 }
 
 // One curve as the content of the cursor element into pCurve (none: only checked); with bCheck, every
@@ -670,7 +674,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         if (nLevel < 0 || nLevel >= c_nMaxParentLevels)
             ReportReadDamage("ParentLevel", std::to_string(nLevel));
     }
-    auto Double = [&](int i, double dDefault) { return aszTexts[i] != nullptr ? adReals[i] : dDefault; };
+    // Value and Variance are kept as floats: one beyond their range reads as the default.
+    auto Double = [&](int i, double dDefault)
+    { return aszTexts[i] != nullptr && std::fabs(adReals[i]) <= FLT_MAX ? adReals[i] : dDefault; };
     auto Float = [&](int i, float fDefault)
     { return aszTexts[i] != nullptr ? static_cast<float>(adReals[i]) : fDefault; };
     auto Int = [&](int i, int nDefault) { return aszTexts[i] != nullptr ? asInts[i].m_nValue : nDefault; };

@@ -39,8 +39,11 @@ class CHostileModelTest : public CTreeDocumentTestBase
         ASSERT_TRUE(Model().ComputeModel());
         // (Batched leaves live in one node of the generator's own, not in its node list.)
         for (CGenerator* pGenerator : Model().m_vGenerators)
-            if (pGenerator->GetTemplateNode()->GetClassName() != "BatchedLeaf")
-                ASSERT_FALSE(pGenerator->GetNodes().empty()) << pGenerator->GetName();
+        {
+            if (pGenerator->GetTemplateNode()->GetClassName() == "BatchedLeaf")
+                continue;
+            ASSERT_FALSE(pGenerator->GetNodes().empty()) << pGenerator->GetName();
+        }
     }
 
     static void SetCurveValue(CGenerator* pGenerator, const std::string& strName, float fValue)
