@@ -406,7 +406,7 @@ template <class T> T FiniteOr(T tValue, const char* szName, const char* szText, 
 {
     if (std::isfinite(tValue))
         return tValue;
-    if (g_pfnNonFiniteHandler != nullptr)
+    if (g_pfnNonFiniteHandler != nullptr && szName != nullptr)
         g_pfnNonFiniteHandler(szName, szText);
     return tFallback;
 }
@@ -919,14 +919,14 @@ int EyeXMLInterface::TextToInt(const char* szText)
     return ParseInt(szText);
 }
 
-float EyeXMLInterface::TextToFloat(const char* szText)
+float EyeXMLInterface::TextToFloat(const char* szText, float fFallback)
 {
-    return ParseFloat(szText);
+    return ParseFloat(szText, nullptr, fFallback);
 }
 
-double EyeXMLInterface::TextToDouble(const char* szText)
+double EyeXMLInterface::TextToDouble(const char* szText, double dFallback)
 {
-    return ParseDouble(szText);
+    return ParseDouble(szText, nullptr, dFallback);
 }
 
 EyeXMLInterface::TNonFiniteHandler EyeXMLInterface::SetNonFiniteHandler(TNonFiniteHandler pfnHandler)

@@ -198,6 +198,24 @@ std::vector<SClickSpot> ReadLegacyClicks(EyeXMLInterface* pXml, int nCount)
     return vSpots;
 }
 
+// Clicks whose position is no finite number are damaged: the clicks are dropped, as clicks whose
+// bytes are missing are.
+void DropDamagedClicks(const CNode& rNode, std::vector<SClickSpot>& rvSpots)
+{
+    for (const SClickSpot& rSpot : rvSpots)
+    {
+        const float afNumbers[] = {rSpot.m_fPercent, rSpot.m_fAngle, rSpot.m_fBaryU, rSpot.m_fBaryV};
+        if (AllFinite(afNumbers, 4))
+            continue;
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: \"Spots\" holds a number that is not "
+                  "finite.  The clicks are dropped.\n",
+                  ReporterName(rNode).c_str());
+        rvSpots.clear();
+        return;
+    }
+}
+
 void ReadClicks(EyeXMLInterface* pXml, const CNode& rNode, std::vector<SClickSpot>& rvSpots)
 {
     const int nCount = pXml->ReadInt("NumClicks", 0);
@@ -217,12 +235,14 @@ void ReadClicks(EyeXMLInterface* pXml, const CNode& rNode, std::vector<SClickSpo
         // No click channel is 0: a first group of 0 means the older form.
         if (rvSpots[0].m_nGroup == 0)
             rvSpots = ReadLegacyClicks(pXml, nCount);
+        DropDamagedClicks(rNode, rvSpots);
         return;
     }
     // Too short for full spots: the older form when it fits that.
     if (nCount > 0 && nLegacy <= nAvailable)
     {
         rvSpots = ReadLegacyClicks(pXml, nCount);
+        DropDamagedClicks(rNode, rvSpots);
         return;
     }
     EyePrintf(
@@ -273,14 +293,12 @@ EyeBezierSpline* ReadProfile(EyeXMLInterface* pXml)
         {
             if (pXml->GetName() != "ControlPoint")
                 continue;
-            const EyeVec2 vPosition(static_cast<float>(pXml->ReadDouble("X", 0.0)),
-                                    static_cast<float>(pXml->ReadDouble("Y", 0.0)));
-            EyeVec2 vTangent(static_cast<float>(pXml->ReadDouble("TangentX", 1.0)),
-                             static_cast<float>(pXml->ReadDouble("TangentY", 0.0)));
+            // Read as floats, which they are: a number beyond the float range reads as the default.
+            const EyeVec2 vPosition(pXml->ReadFloat("X", 0.0f), pXml->ReadFloat("Y", 0.0f));
+            EyeVec2 vTangent(pXml->ReadFloat("TangentX", 1.0f), pXml->ReadFloat("TangentY", 0.0f));
             if (vTangent.Length() != 0.0f)
                 vTangent.Normalize();
-            pCurve->AddControlPoint(vPosition, vTangent,
-                                    static_cast<float>(pXml->ReadDouble("Length", 0.001)));
+            pCurve->AddControlPoint(vPosition, vTangent, pXml->ReadFloat("Length", 0.001f));
         } while (pXml->NextSibling());
         pXml->Parent();
     }

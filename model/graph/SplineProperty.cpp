@@ -130,7 +130,7 @@ void CheckDrawnCurveText(const char* szText)
 // the writer uses) goes through std::from_chars, which rounds exactly as strtof does and is several
 // times faster; every other text (blanks, a sign of "+", words, trailing characters, values beyond
 // the float range) is left to strtof.
-float ControlPointNumber(const char* szText)
+float ControlPointNumber(const char* szText, float fDefault)
 {
     const char c = szText[0];
     if ((c >= '0' && c <= '9') || c == '-' || c == '.')
@@ -141,7 +141,7 @@ float ControlPointNumber(const char* szText)
         if (sResult.ec == std::errc() && sResult.ptr == szEnd)
             return fValue;
     }
-    return EyeXMLInterface::TextToFloat(szText);
+    return EyeXMLInterface::TextToFloat(szText, fDefault);
 }
 
 // A number in the writer's form (a decimal text within the range of T), checked and read in one step:
@@ -189,7 +189,7 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
                     continue;
                 if (bCheck)
                     CheckRealText(c_aszNames[i], aszTexts[i]);
-                afValues[i] = ControlPointNumber(aszTexts[i]);
+                afValues[i] = ControlPointNumber(aszTexts[i], afValues[i]);
             }
             if (pCurve == nullptr)
                 continue;
@@ -633,18 +633,26 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
     // The reals, each read once by the rule of its reader (Value and Variance as doubles, the others as
     // floats, kept exactly in a double); one in the writer's form needs no check of its own.
+    // A number that is no finite float reads as the default of its element, as a missing one does.
     double adReals[eCount] = {};
+    adReals[eValue] = 1.0;
+    adReals[eCohesionScale] = 1.0;
     bool abPlain[eCount] = {};
     for (int i : {eValue, eVariance})
     {
+        const double dDefault = adReals[i];
         if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], adReals[i])))
-            adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i]);
+        {
+            adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i], dDefault);
+            if (std::fabs(adReals[i]) > FLT_MAX)
+                adReals[i] = dDefault;
+        }
     }
     for (int i : {eCohesion, eOutliers, eCohesionScale, eCohesionOffset, eParentCascade})
     {
-        float fValue = 0.0f;
+        float fValue = static_cast<float>(adReals[i]);
         if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], fValue)))
-            fValue = EyeXMLInterface::TextToFloat(aszTexts[i]);
+            fValue = EyeXMLInterface::TextToFloat(aszTexts[i], static_cast<float>(adReals[i]));
         adReals[i] = fValue;
     }
     // The integers, each read once for its value and its check.
@@ -674,9 +682,7 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         if (nLevel < 0 || nLevel >= c_nMaxParentLevels)
             ReportReadDamage("ParentLevel", std::to_string(nLevel));
     }
-    // Value and Variance are kept as floats: one beyond their range reads as the default.
-    auto Double = [&](int i, double dDefault)
-    { return aszTexts[i] != nullptr && std::fabs(adReals[i]) <= FLT_MAX ? adReals[i] : dDefault; };
+    auto Double = [&](int i, double dDefault) { return aszTexts[i] != nullptr ? adReals[i] : dDefault; };
     auto Float = [&](int i, float fDefault)
     { return aszTexts[i] != nullptr ? static_cast<float>(adReals[i]) : fDefault; };
     auto Int = [&](int i, int nDefault) { return aszTexts[i] != nullptr ? asInts[i].m_nValue : nDefault; };

@@ -230,12 +230,13 @@ TEST_P(XmlNumberFormatTest, NotANumberIsWrittenButReadAsTheDefault)
     EXPECT_EQ(xml.ReadFloat("Huge", 2.0f), 2.0f);
     EXPECT_EQ(xml.ReadDouble("Huge", 2.0), 1e308);
     EXPECT_EQ(xml.ReadDouble("Inf", 3.0), 3.0);
+    // The text readers answer their fallback and leave the report to their callers' own checks.
     EXPECT_EQ(EyeXMLInterface::TextToFloat("nan"), 0.0f);
-    EXPECT_EQ(EyeXMLInterface::TextToFloat("1e308"), 0.0f);
-    EXPECT_EQ(EyeXMLInterface::TextToDouble("inf"), 0.0);
+    EXPECT_EQ(EyeXMLInterface::TextToFloat("1e308", 7.0f), 7.0f);
+    EXPECT_EQ(EyeXMLInterface::TextToDouble("inf", 8.0), 8.0);
+    EXPECT_EQ(EyeXMLInterface::TextToDouble("1e308", 8.0), 1e308);
     EyeXMLInterface::SetNonFiniteHandler(pfnPrevious);
-    EXPECT_EQ(s_vReported, (std::vector<std::string>{"F=nan", "D=nan", "Huge=1e308", "Inf=-inf", "=nan",
-                                                     "=1e308", "=inf"}));
+    EXPECT_EQ(s_vReported, (std::vector<std::string>{"F=nan", "D=nan", "Huge=1e308", "Inf=-inf"}));
 }
 
 TEST_P(XmlNumberFormatTest, NumberTextsAreParsedWithADecimalPoint)
