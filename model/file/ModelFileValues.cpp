@@ -264,12 +264,15 @@ bool IsFloatSpan(const char* szBegin, const char* szEnd)
 {
     if (!IsRealSpan(szBegin, szEnd))
         return false;
-    // Only an exponent of two digits or more, or many digits, can leave the float range.
+    // Without an exponent, fewer than 39 characters stay below 1e38; with a one-digit exponent, fewer
+    // than 29. Every other text is converted.
     TrimSpan(szBegin, szEnd);
     const char* pExponent = szBegin;
     while (pExponent < szEnd && *pExponent != 'e' && *pExponent != 'E')
         ++pExponent;
-    if (szEnd - pExponent < 3 && pExponent - szBegin < 39)
+    const ptrdiff_t nMantissa = pExponent - szBegin;
+    const ptrdiff_t nExponent = szEnd - pExponent;
+    if ((nExponent == 0 && nMantissa < 39) || (nExponent == 2 && nMantissa < 29))
         return true;
     double dValue = 0.0;
     return ParseRealSpan(szBegin, szEnd, dValue) && std::fabs(dValue) <= 3.4028235e38;

@@ -644,7 +644,7 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
         if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], adReals[i])))
         {
             adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i], dDefault);
-            if (std::fabs(adReals[i]) > FLT_MAX)
+            if (std::fabs(adReals[i]) > 3.4028235e38)
                 adReals[i] = dDefault;
         }
     }
