@@ -3,6 +3,7 @@
 
 #include "assets/Assets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -60,7 +61,13 @@ void CopyMapValues(CAssets::SMaterialMap& rTarget, const CAssets::SMaterialMap& 
 
 uint32_t PackColorRGBA(float fRed, float fGreen, float fBlue, float fAlpha)
 {
-    auto Byte = [](float fValue) { return static_cast<uint32_t>(fValue * 255.0f + 0.5f) & 0xFFu; };
+    // Channels outside 0..1 (or NaN, from a damaged value) would make an undefined conversion: they are
+    // clamped first, NaN counting as 0.
+    auto Byte = [](float fValue)
+    {
+        const float fChannel = fValue > 0.0f ? std::min(fValue, 1.0f) : 0.0f;
+        return static_cast<uint32_t>(fChannel * 255.0f + 0.5f) & 0xFFu;
+    };
     return Byte(fRed) | (Byte(fGreen) << 8) | (Byte(fBlue) << 16) | (Byte(fAlpha) << 24);
 }
 
@@ -104,17 +111,20 @@ float SampleImageBilinear(const float* pfImage, int nWidth, int nHeight, float f
 {
     if (pfImage == nullptr || nWidth <= 0 || nHeight <= 0)
         return 0.0f;
+    // The fraction of a coordinate in [0, 1); an infinite or NaN coordinate samples the corner.
     auto Wrap = [](float fValue)
     {
+        if (!std::isfinite(fValue))
+            return 0.0f;
         float fFraction = fValue - std::floor(fValue);
-        return fFraction >= 1.0f ? 0.0f : fFraction;
+        return fFraction >= 0.0f && fFraction < 1.0f ? fFraction : 0.0f;
     };
     const float fX = Wrap(fU) * static_cast<float>(nWidth);
     const float fY = Wrap(fV) * static_cast<float>(nHeight);
     int nX = static_cast<int>(fX);
     int nY = static_cast<int>(fY);
-    nX = nX >= nWidth ? nWidth - 1 : nX;
-    nY = nY >= nHeight ? nHeight - 1 : nY;
+    nX = nX >= nWidth ? nWidth - 1 : (nX < 0 ? 0 : nX);
+    nY = nY >= nHeight ? nHeight - 1 : (nY < 0 ? 0 : nY);
     const float fTx = fX - static_cast<float>(nX);
     const float fTy = fY - static_cast<float>(nY);
     const int nX1 = nX + 1 >= nWidth ? 0 : nX + 1;

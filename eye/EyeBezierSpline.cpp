@@ -189,9 +189,19 @@ void EyeBezierSpline::EmptyCache() const
 // ---------------------------------------------------------------------------------------------
 // Points on the chain
 
+namespace
+{
+// A position on the curve clamped to [0, 1]; NaN (a damaged or overflowed input) reads as 0, so that
+// no index is made from it.
+inline float ClampPosition(float t)
+{
+    return t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
+}
+} // namespace
+
 EyeVec2 EyeBezierSpline::GetPointAt(float t) const
 {
-    t = std::clamp(t, 0.0f, 1.0f);
+    t = ClampPosition(t);
     const int n = static_cast<int>(m_aControlPoints.size());
     if (n <= 1 || static_cast<int>(m_aHandlePoints.size()) < 3 * (n - 1) + 1)
         return EyeVec2(0.0f, 0.0f);
@@ -382,7 +392,7 @@ float EvaluateCurve(const EyeBezierSpline* pCurve, float t, const EyeBezierSplin
     {
         if (pCurve->HasFlag(EyeBezierSpline::FLAG_SAMPLES_DIRTY))
             pCurve->BuildSamples(true);
-        t = std::clamp(t, 0.0f, 1.0f);
+        t = ClampPosition(t);
         switch (pCurve->m_nMode.load(std::memory_order_acquire))
         {
         case EyeBezierSpline::SHAPE_ONE:

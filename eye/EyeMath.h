@@ -100,6 +100,19 @@ struct EyeVec3
     EyeVec3 Normalized() const;
 };
 
+// A float truncated towards zero into the 32-bit range: values beyond it saturate and NaN gives 0, so
+// that a damaged or overflowed number never makes an undefined conversion (or an index of INT_MIN).
+inline int EyeTruncToInt(float f)
+{
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483520.0f)
+        return 2147483647;
+    if (f <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(f);
+}
+
 inline constexpr EyeVec2 operator*(float f, const EyeVec2& v)
 {
     return v * f;

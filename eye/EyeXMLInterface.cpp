@@ -397,18 +397,32 @@ int ParseInt(const char* szText)
     return bNegative ? static_cast<int>(-static_cast<long long>(uValue)) : static_cast<int>(uValue);
 }
 
-double ParseDouble(const char* szText)
+EyeXMLInterface::TNonFiniteHandler g_pfnNonFiniteHandler = nullptr;
+
+// A text that reads as no finite number ("nan", "inf", or a magnitude beyond the type's range, which
+// the conversion turns into infinity) is no value a writer wrote: it is reported and reads as the
+// fallback, so that no such value reaches a compute.
+template <class T> T FiniteOr(T tValue, const char* szName, const char* szText, T tFallback)
+{
+    if (std::isfinite(tValue))
+        return tValue;
+    if (g_pfnNonFiniteHandler != nullptr && szName != nullptr)
+        g_pfnNonFiniteHandler(szName, szText);
+    return tFallback;
+}
+
+double ParseDouble(const char* szText, const char* szName = "", double dFallback = 0.0)
 {
     if (!szText)
         return 0.0;
-    return strtod_l(szText, nullptr, CLocale());
+    return FiniteOr(strtod_l(szText, nullptr, CLocale()), szName, szText, dFallback);
 }
 
-float ParseFloat(const char* szText)
+float ParseFloat(const char* szText, const char* szName = "", float fFallback = 0.0f)
 {
     if (!szText)
         return 0.0f;
-    return strtof_l(szText, nullptr, CLocale());
+    return FiniteOr(strtof_l(szText, nullptr, CLocale()), szName, szText, fFallback);
 }
 
 bool ParseBool(const char* szText)
@@ -860,13 +874,13 @@ int EyeXMLInterface::ReadInt(const std::string& strName, int nDefault) const
 float EyeXMLInterface::ReadFloat(const std::string& strName, float fDefault) const
 {
     const char* szText = m_pDef->FindValue(strName);
-    return szText ? ParseFloat(szText) : fDefault;
+    return szText ? ParseFloat(szText, strName.c_str(), fDefault) : fDefault;
 }
 
 double EyeXMLInterface::ReadDouble(const std::string& strName, double dDefault) const
 {
     const char* szText = m_pDef->FindValue(strName);
-    return szText ? ParseDouble(szText) : dDefault;
+    return szText ? ParseDouble(szText, strName.c_str(), dDefault) : dDefault;
 }
 
 void EyeXMLInterface::FindChildTexts(const char* const* aszNames, const char** aszTexts, size_t nNames) const
@@ -905,14 +919,21 @@ int EyeXMLInterface::TextToInt(const char* szText)
     return ParseInt(szText);
 }
 
-float EyeXMLInterface::TextToFloat(const char* szText)
+float EyeXMLInterface::TextToFloat(const char* szText, float fFallback)
 {
-    return ParseFloat(szText);
+    return ParseFloat(szText, nullptr, fFallback);
 }
 
-double EyeXMLInterface::TextToDouble(const char* szText)
+double EyeXMLInterface::TextToDouble(const char* szText, double dFallback)
 {
-    return ParseDouble(szText);
+    return ParseDouble(szText, nullptr, dFallback);
+}
+
+EyeXMLInterface::TNonFiniteHandler EyeXMLInterface::SetNonFiniteHandler(TNonFiniteHandler pfnHandler)
+{
+    const TNonFiniteHandler pfnPrevious = g_pfnNonFiniteHandler;
+    g_pfnNonFiniteHandler = pfnHandler;
+    return pfnPrevious;
 }
 
 void EyeXMLInterface::ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const
@@ -926,7 +947,7 @@ void EyeXMLInterface::ReadFloats(const char* const* aszNames, float* afValues, s
         for (size_t i = 0; i < nCount; ++i)
         {
             if (aszTexts[i] != nullptr)
-                afValues[nFirst + i] = ParseFloat(aszTexts[i]);
+                afValues[nFirst + i] = ParseFloat(aszTexts[i], aszNames[nFirst + i], afValues[nFirst + i]);
         }
     }
 }
@@ -980,7 +1001,7 @@ int EyeXMLInterface::ReadIntAttribute(const std::string& strName, int nDefault) 
 float EyeXMLInterface::ReadFloatAttribute(const std::string& strName, float fDefault) const
 {
     const char* szText = m_pDef->FindAttribute(strName);
-    return szText ? ParseFloat(szText) : fDefault;
+    return szText ? ParseFloat(szText, strName.c_str(), fDefault) : fDefault;
 }
 
 std::string EyeXMLInterface::ReadStringAttribute(const std::string& strName,

@@ -102,12 +102,18 @@ class EyeXMLInterface
     // The same rule as ReadFloat for each name, in one pass: afValues[i] keeps its value (the default)
     // only when the element is missing.
     void ReadFloats(const char* const* aszNames, float* afValues, size_t nNames) const;
+    // A text that is no finite number of the type read ("nan", "inf", "1e308" as a float) reads as the
+    // default (the fallback of the TextTo readers), and the handler, when one is set, is told the
+    // element's name and text, so that a file read can count it as damage (the TextTo readers tell it
+    // nothing: their callers check the texts themselves). Answers the handler set before.
+    using TNonFiniteHandler = void (*)(const char* szName, const char* szText);
+    static TNonFiniteHandler SetNonFiniteHandler(TNonFiniteHandler pfnHandler);
     // The value of a present element's text (from FindChildTexts) by the rules of ReadBool, ReadInt,
     // ReadFloat and ReadDouble.
     static bool TextToBool(const char* szText);
     static int TextToInt(const char* szText);
-    static float TextToFloat(const char* szText);
-    static double TextToDouble(const char* szText);
+    static float TextToFloat(const char* szText, float fFallback = 0.0f);
+    static double TextToDouble(const char* szText, double dFallback = 0.0);
     // Decodes the element's base64 text into exactly nLength bytes of the buffer. False for a
     // missing element, an empty or too short text or a character outside the base64 alphabet; the
     // buffer is then left as it was.

@@ -332,6 +332,9 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
 
     if (!bRead)
     {
+        // The whole file was refused: records it would have left out are no news.
+        m_nLeftOutRecords = 0;
+        m_strFirstLeftOut.clear();
         m_strDocumentFolder = strPreviousDocumentFolder;
         if (!bReported)
         {
@@ -345,6 +348,7 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
         return false;
     }
 
+    ReportLeftOutRecords();
     // The steps of the old content refer to objects that are gone.
     ClearUndoStacks(true, true);
     m_nSavedUndoState = 0;
@@ -480,6 +484,7 @@ bool CTreeDocument::ImportFile(const std::string& strPath, const STreeImportOpti
         }
         m_bSerializerBusy = false;
     }
+    ReportLeftOutRecords();
     if (bRead)
         m_cTreeModel.RepairCollapsedGenerators();
     // Choices, load hooks and isolation are brought up to date whether or not anything was imported.
@@ -521,4 +526,23 @@ void CTreeDocument::RecordDuringRead(EyePropertyContainer* pObject, const std::s
     m_strBaseFolder = strBase;
     m_bSerializerBusy = bBusy;
     m_bLoading = bLoading;
+}
+
+void CTreeDocument::NoteLeftOutRecord(const std::string& strDescription)
+{
+    if (m_nLeftOutRecords++ == 0)
+        m_strFirstLeftOut = strDescription;
+}
+
+void CTreeDocument::ReportLeftOutRecords()
+{
+    if (m_nLeftOutRecords == 0)
+        return;
+    // A scratch document's check finds the same records the real read then leaves out.
+    if (!m_bCheckOnly)
+        EyePrintf(g_pSysApp,
+                  "<error>%d damaged record(s), the first: %s. They were left out; the rest was read.\n",
+                  m_nLeftOutRecords, m_strFirstLeftOut.c_str());
+    m_nLeftOutRecords = 0;
+    m_strFirstLeftOut.clear();
 }

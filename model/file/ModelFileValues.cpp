@@ -16,6 +16,17 @@ namespace
 // The record checked readers report to; per thread, as reads run on the thread that started them.
 thread_local SReadDamage* t_pReadDamage = nullptr;
 
+// A number no plain reader may hand on (not finite in its type) is damage of the read in progress.
+void ReportNonFiniteNumber(const char* szName, const char* szText)
+{
+    ReportReadDamage(szName != nullptr && *szName != '\0' ? szName : "number",
+                     szText != nullptr ? szText : "");
+}
+const bool s_bNonFiniteHandlerSet = []()
+{
+    EyeXMLInterface::SetNonFiniteHandler(&ReportNonFiniteNumber);
+    return true;
+}();
 
 // Curves hold far fewer parent levels than this; a count above it is damage.
 constexpr int c_nMaxCurveLevels = 1024;
@@ -249,6 +260,24 @@ bool IsRealSpan(const char* szBegin, const char* szEnd)
     return true;
 }
 
+bool IsFloatSpan(const char* szBegin, const char* szEnd)
+{
+    if (!IsRealSpan(szBegin, szEnd))
+        return false;
+    // Without an exponent, fewer than 39 characters stay below 1e38; with a one-digit exponent, fewer
+    // than 29. Every other text is converted.
+    TrimSpan(szBegin, szEnd);
+    const char* pExponent = szBegin;
+    while (pExponent < szEnd && *pExponent != 'e' && *pExponent != 'E')
+        ++pExponent;
+    const ptrdiff_t nMantissa = pExponent - szBegin;
+    const ptrdiff_t nExponent = szEnd - pExponent;
+    if ((nExponent == 0 && nMantissa < 39) || (nExponent == 2 && nMantissa < 29))
+        return true;
+    double dValue = 0.0;
+    return ParseRealSpan(szBegin, szEnd, dValue) && std::fabs(dValue) <= 3.4028235e38;
+}
+
 namespace
 {
 bool ParseFloatText(const std::string& strText, float& rfValue)
@@ -292,7 +321,8 @@ void CheckNumberElements(EyeXMLInterface& xml, std::initializer_list<const char*
             continue;
         const char* szEnd = szText + std::strlen(szText);
         int32_t nValue = 0;
-        const bool bValid = i < nReals ? IsRealSpan(szText, szEnd) : ParseIntSpan(szText, szEnd, nValue);
+        // Curve numbers are kept as floats.
+        const bool bValid = i < nReals ? IsFloatSpan(szText, szEnd) : ParseIntSpan(szText, szEnd, nValue);
         // The text that reads as missing is no damage (ReadChecked's rule).
         if (!bValid && std::strcmp(szText, g_strUnknownGuid) != 0)
             ReportReadDamage(aszNames[i], szText);
@@ -325,7 +355,7 @@ void CheckCurveElement(EyeXMLInterface& xml)
             ++nEnd;
         if (nEnd > nPosition)
         {
-            if (!IsRealSpan(strDrawn.data() + nPosition, strDrawn.data() + nEnd))
+            if (!IsFloatSpan(strDrawn.data() + nPosition, strDrawn.data() + nEnd))
             {
                 ReportReadDamage("DrawnCurve", strDrawn.substr(nPosition, nEnd - nPosition));
                 return;

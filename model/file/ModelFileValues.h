@@ -81,6 +81,8 @@ bool ParseIntSpan(const char* szBegin, const char* szEnd, int32_t& rnValue);
 bool ParseRealSpan(const char* szBegin, const char* szEnd, double& rdValue);
 // True when ParseRealSpan accepts the text; converts only where the form alone cannot tell.
 bool IsRealSpan(const char* szBegin, const char* szEnd);
+// The same, and the number lies within the float range (a curve's numbers are floats).
+bool IsFloatSpan(const char* szBegin, const char* szEnd);
 
 // An integer text read in one pass for both uses of a checked read: the value the plain reader
 // (EyeXMLInterface::TextToInt) gives it, whatever the text, and whether ParseIntSpan accepts it, with

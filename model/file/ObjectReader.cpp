@@ -221,6 +221,16 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         CNode* pPrototype = rModel.FindNodeTemplateByClassName(strType);
         if (pPrototype == nullptr)
             return nullptr;
+        // A node is read by its generator's kind (its values are that kind's records): a record of
+        // another kind would be read as the wrong kind and is left out.
+        const CNode* pGeneratorKind = pGenerator->GetTemplateNode();
+        if (pGeneratorKind == nullptr || pGeneratorKind->GetClassName() != pPrototype->GetClassName())
+        {
+            NoteLeftOutRecord("Node Type = \"" + strType + "\" on a generator of kind \"" +
+                              (pGeneratorKind != nullptr ? pGeneratorKind->GetClassName() : std::string()) +
+                              "\"");
+            return nullptr;
+        }
 
         EyeGuid guid;
         const bool bHasGuid = DecodeRecordGuid(xml.ReadString("GUID", g_strUnknownGuid), "GUID", guid);
@@ -645,7 +655,8 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
             case EyeProperty::eReal:
             case EyeProperty::eCurve:
             {
-                const double dValue = ReadCheckedDouble(xml, "Value", 0.0);
+                // Real values are kept as floats: a number beyond the float range is damage.
+                const double dValue = ReadCheckedFloat(xml, "Value", 0.0f);
                 if (pProperty->IsSplineProperty())
                 {
                     // A curve parameter stored as a plain number (older files): that value, no variance,

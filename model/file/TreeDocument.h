@@ -284,6 +284,13 @@ class CTreeDocument : public CQtGuiLayer
     void FinishModelRead();
     void ApplyWarning(const std::string& strText) const;
 
+    // Records a read leaves out as damaged (a node of another kind than its generator's), kept until
+    // the read ends: ReportLeftOutRecords prints one message for them all and forgets them.
+    void NoteLeftOutRecord(const std::string& strDescription);
+    void ReportLeftOutRecords();
+    int m_nLeftOutRecords = 0;
+    std::string m_strFirstLeftOut;
+
     // A scratch document checking a file prints nothing and records nothing.
     bool m_bCheckOnly = false;
     // A read created generators: FinishModelRead refreshes the asset choice lists of the whole model.

@@ -342,6 +342,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             }
         }
         m_mapGuidToObject.clear();
+        ReportLeftOutRecords();
 
         if (pTo != nullptr)
         {

@@ -274,13 +274,19 @@ inline int32_t ToSigned(uint32_t u)
 }
 
 // Floor and round as the library does them: an exact negative integer floors one below itself.
+// Coordinates beyond the lattice's 32-bit range (a huge or infinite frequency product) saturate and
+// NaN lands on cell 0: the conversion stays defined and the cell one below stays in range.
 inline int32_t FastFloor(float f)
 {
+    if (!(f >= -2147483520.0f && f < 2147483520.0f))
+        return f >= 0.0f ? 2147483519 : (f < 0.0f ? -2147483520 : 0);
     return f >= 0 ? static_cast<int32_t>(f) : static_cast<int32_t>(f) - 1;
 }
 
 inline int32_t FastRound(float f)
 {
+    if (!(f >= -2147483520.0f && f < 2147483520.0f))
+        return f >= 0.0f ? 2147483519 : (f < 0.0f ? -2147483520 : 0);
     return f >= 0 ? static_cast<int32_t>(f + 0.5f) : static_cast<int32_t>(f - 0.5f);
 }
 
@@ -322,6 +328,8 @@ inline float CubicLerp(float a, float b, float c, float d, float t)
 
 inline float PingPong(float t)
 {
+    if (!(t > -4.0e9f && t < 4.0e9f))
+        return 0.0f;
     t -= static_cast<int32_t>(t * 0.5f) * 2;
     return t < 1 ? t : 2 - t;
 }
@@ -1108,10 +1116,24 @@ void CGradientNoise::UpdateFractalBounding()
     m_fFractalBounding = 1 / fSum;
 }
 
+namespace
+{
+// Lattice coordinates the noise is defined for: beyond this a float has no fraction left, and NaN or
+// infinity (a damaged or overflowed input) would make the cell indices undefined. Such a point has
+// noise 0.
+constexpr float c_fMaxCoordinate = 1.0e9f;
+inline bool IsNoiseCoordinate(float f)
+{
+    return f > -c_fMaxCoordinate && f < c_fMaxCoordinate;
+}
+} // namespace
+
 float CGradientNoise::GetNoise2D(float x, float y) const
 {
     x *= m_fFrequency;
     y *= m_fFrequency;
+    if (!IsNoiseCoordinate(x) || !IsNoiseCoordinate(y))
+        return 0.0f;
 
     if (m_eNoiseType == NOISE_OPENSIMPLEX2 || m_eNoiseType == NOISE_OPENSIMPLEX2S)
     {
@@ -1140,6 +1162,8 @@ float CGradientNoise::GetNoise3D(float x, float y, float z) const
     x *= m_fFrequency;
     y *= m_fFrequency;
     z *= m_fFrequency;
+    if (!IsNoiseCoordinate(x) || !IsNoiseCoordinate(y) || !IsNoiseCoordinate(z))
+        return 0.0f;
 
     switch (m_eTransformType3D)
     {

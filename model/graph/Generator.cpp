@@ -1107,7 +1107,7 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
             const float fValue =
                 EvaluatePropertyForParent(pNode, pCurve, pStream, static_cast<float>(nRecord));
             if (pCurve->m_bIntegerValued)
-                pNode->SetDerivedInt(nPosition, static_cast<int32_t>(fValue));
+                pNode->SetDerivedInt(nPosition, EyeTruncToInt(fValue));
             else
                 pNode->SetDerivedFloat(nPosition, fValue);
             if (record.m_bStoreVariance)

@@ -315,7 +315,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
                 placement.m_bExtension = 1;
                 placement.m_nExtensionIndex = i;
                 placement.m_fPriority = NextRandom(stream);
-                const int nCount = static_cast<int>(EvaluatePropertyForNode(
+                const int nCount = EyeTruncToInt(EvaluatePropertyForNode(
                     pParent, m_pExtendParentCountProperty, nullptr, 1.0f, 0.0f, 22.0f));
                 if (nCount >= 1)
                 {

@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -69,18 +70,41 @@ void WriteMatrixBlob(EyeXMLInterface* pXml, const char* szName, const EyeMatrix3
     pXml->WriteBinary(szName, m.Data(), 9 * sizeof(float));
 }
 
-// Missing or undecodable blobs leave the value as it was.
+// Every float of a blob is a finite number (a writer writes no others).
+bool AllFinite(const float* pf, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        if (!std::isfinite(pf[i]))
+            return false;
+    }
+    return true;
+}
+
+// A blob holding a float that is no finite number is damaged: reported, and dropped as an
+// undecodable one is.
+bool CheckFiniteBlob(const float* pf, size_t nCount, const char* szName)
+{
+    if (AllFinite(pf, nCount))
+        return true;
+    EyePrintf(g_pSysApp,
+              "<error>Damaged node record: \"%s\" holds a number that is not finite. It is dropped.\n",
+              szName);
+    return false;
+}
+
+// Missing, undecodable or damaged blobs leave the value as it was.
 void ReadVec3Blob(EyeXMLInterface* pXml, const char* szName, EyeVec3& rv)
 {
     float af[3];
-    if (pXml->ReadBinary(szName, af, sizeof(af)))
+    if (pXml->ReadBinary(szName, af, sizeof(af)) && CheckFiniteBlob(af, 3, szName))
         rv = EyeVec3(af[0], af[1], af[2]);
 }
 
 void ReadMatrixBlob(EyeXMLInterface* pXml, const char* szName, EyeMatrix3& rm)
 {
     float af[9];
-    if (pXml->ReadBinary(szName, af, sizeof(af)))
+    if (pXml->ReadBinary(szName, af, sizeof(af)) && CheckFiniteBlob(af, 9, szName))
         rm = EyeMatrix3(af);
 }
 
@@ -124,6 +148,8 @@ void ReadPointList(EyeXMLInterface* pXml, const CNode& rNode, const char* szCoun
         return;
     std::vector<float> vFloats(static_cast<size_t>(nCount) * 3, 0.0f);
     pXml->ReadBinary(szBlobName, vFloats.data(), nCount * 12);
+    if (!CheckFiniteBlob(vFloats.data(), vFloats.size(), szBlobName))
+        return;
     rvPoints.resize(static_cast<size_t>(nCount));
     for (size_t i = 0; i < rvPoints.size(); ++i)
         rvPoints[i] = EyeVec3(vFloats[3 * i], vFloats[3 * i + 1], vFloats[3 * i + 2]);
@@ -172,6 +198,24 @@ std::vector<SClickSpot> ReadLegacyClicks(EyeXMLInterface* pXml, int nCount)
     return vSpots;
 }
 
+// Clicks whose position is no finite number are damaged: the clicks are dropped, as clicks whose
+// bytes are missing are.
+void DropDamagedClicks(const CNode& rNode, std::vector<SClickSpot>& rvSpots)
+{
+    for (const SClickSpot& rSpot : rvSpots)
+    {
+        const float afNumbers[] = {rSpot.m_fPercent, rSpot.m_fAngle, rSpot.m_fBaryU, rSpot.m_fBaryV};
+        if (AllFinite(afNumbers, 4))
+            continue;
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: \"Spots\" holds a number that is not "
+                  "finite.  The clicks are dropped.\n",
+                  ReporterName(rNode).c_str());
+        rvSpots.clear();
+        return;
+    }
+}
+
 void ReadClicks(EyeXMLInterface* pXml, const CNode& rNode, std::vector<SClickSpot>& rvSpots)
 {
     const int nCount = pXml->ReadInt("NumClicks", 0);
@@ -191,12 +235,14 @@ void ReadClicks(EyeXMLInterface* pXml, const CNode& rNode, std::vector<SClickSpo
         // No click channel is 0: a first group of 0 means the older form.
         if (rvSpots[0].m_nGroup == 0)
             rvSpots = ReadLegacyClicks(pXml, nCount);
+        DropDamagedClicks(rNode, rvSpots);
         return;
     }
     // Too short for full spots: the older form when it fits that.
     if (nCount > 0 && nLegacy <= nAvailable)
     {
         rvSpots = ReadLegacyClicks(pXml, nCount);
+        DropDamagedClicks(rNode, rvSpots);
         return;
     }
     EyePrintf(
@@ -247,14 +293,12 @@ EyeBezierSpline* ReadProfile(EyeXMLInterface* pXml)
         {
             if (pXml->GetName() != "ControlPoint")
                 continue;
-            const EyeVec2 vPosition(static_cast<float>(pXml->ReadDouble("X", 0.0)),
-                                    static_cast<float>(pXml->ReadDouble("Y", 0.0)));
-            EyeVec2 vTangent(static_cast<float>(pXml->ReadDouble("TangentX", 1.0)),
-                             static_cast<float>(pXml->ReadDouble("TangentY", 0.0)));
+            // Read as floats, which they are: a number beyond the float range reads as the default.
+            const EyeVec2 vPosition(pXml->ReadFloat("X", 0.0f), pXml->ReadFloat("Y", 0.0f));
+            EyeVec2 vTangent(pXml->ReadFloat("TangentX", 1.0f), pXml->ReadFloat("TangentY", 0.0f));
             if (vTangent.Length() != 0.0f)
                 vTangent.Normalize();
-            pCurve->AddControlPoint(vPosition, vTangent,
-                                    static_cast<float>(pXml->ReadDouble("Length", 0.001)));
+            pCurve->AddControlPoint(vPosition, vTangent, pXml->ReadFloat("Length", 0.001f));
         } while (pXml->NextSibling());
         pXml->Parent();
     }

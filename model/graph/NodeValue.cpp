@@ -3,6 +3,7 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Node.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -76,7 +77,9 @@ SNodeEdit::~SNodeEdit()
 
 float SNodeEdit::GetOffsetFloat() const
 {
-    return BitsToFloat(m_uOffset);
+    // The bits come from files as they are: a pattern that is no finite float adds nothing.
+    const float fOffset = BitsToFloat(m_uOffset);
+    return std::isfinite(fOffset) ? fOffset : 0.0f;
 }
 
 int32_t SNodeEdit::GetOffsetInt() const

@@ -78,7 +78,9 @@ std::vector<float> ParseDrawnCurve(const char* szText)
                 q = r;
             }
         }
-        vNumbers.push_back(std::strtof(strNumber.c_str(), nullptr));
+        // A height beyond the float range reads as 0, as a text that is no number does.
+        const float fNumber = std::strtof(strNumber.c_str(), nullptr);
+        vNumbers.push_back(std::isfinite(fNumber) ? fNumber : 0.0f);
         p = q;
     }
     return vNumbers;
@@ -91,7 +93,7 @@ void CheckRealText(const char* szName, const char* szText)
 {
     if (szText == nullptr || std::strcmp(szText, g_strUnknownGuid) == 0)
         return;
-    if (!IsRealSpan(szText, szText + std::strlen(szText)))
+    if (!IsFloatSpan(szText, szText + std::strlen(szText)))
         ReportReadDamage(szName, szText);
 }
 
@@ -115,7 +117,7 @@ void CheckDrawnCurveText(const char* szText)
         const char* q = p;
         while (*q != '\0' && !IsBlank(*q))
             ++q;
-        if (q > p && !IsRealSpan(p, q))
+        if (q > p && !IsFloatSpan(p, q))
         {
             ReportReadDamage("DrawnCurve", std::string(p, q));
             return;
@@ -128,7 +130,7 @@ void CheckDrawnCurveText(const char* szText)
 // the writer uses) goes through std::from_chars, which rounds exactly as strtof does and is several
 // times faster; every other text (blanks, a sign of "+", words, trailing characters, values beyond
 // the float range) is left to strtof.
-float ControlPointNumber(const char* szText)
+float ControlPointNumber(const char* szText, float fDefault)
 {
     const char c = szText[0];
     if ((c >= '0' && c <= '9') || c == '-' || c == '.')
@@ -139,7 +141,7 @@ float ControlPointNumber(const char* szText)
         if (sResult.ec == std::errc() && sResult.ptr == szEnd)
             return fValue;
     }
-    return EyeXMLInterface::TextToFloat(szText);
+    return EyeXMLInterface::TextToFloat(szText, fDefault);
 }
 
 // A number in the writer's form (a decimal text within the range of T), checked and read in one step:
@@ -154,8 +156,10 @@ bool ReadPlainNumber(const char* szText, T& rValue)
         return false;
     const char* const szEnd = szText + std::strlen(szText);
     const std::from_chars_result sResult = std::from_chars(szText, szEnd, rValue);
-    // from_chars also reads "-inf" and "-nan", which the check refuses.
-    return sResult.ec == std::errc() && sResult.ptr == szEnd && std::isfinite(rValue);
+    // from_chars also reads "-inf" and "-nan", which the check refuses; every number of a curve is kept
+    // as a float, so a double beyond the float range is no plain number either.
+    return sResult.ec == std::errc() && sResult.ptr == szEnd && std::isfinite(rValue) &&
+           std::fabs(static_cast<double>(rValue)) <= 3.4028235e38;
 }
 
 // One curve as the content of the cursor element into pCurve (none: only checked); with bCheck, every
@@ -185,7 +189,7 @@ void ReadCurveElement(EyeXMLInterface* pXml, EyeBezierSpline* pCurve, bool bChec
                     continue;
                 if (bCheck)
                     CheckRealText(c_aszNames[i], aszTexts[i]);
-                afValues[i] = ControlPointNumber(aszTexts[i]);
+                afValues[i] = ControlPointNumber(aszTexts[i], afValues[i]);
             }
             if (pCurve == nullptr)
                 continue;
@@ -629,18 +633,26 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     pXml->FindChildTexts(c_aszNames, aszTexts, eCount);
     // The reals, each read once by the rule of its reader (Value and Variance as doubles, the others as
     // floats, kept exactly in a double); one in the writer's form needs no check of its own.
+    // A number that is no finite float reads as the default of its element, as a missing one does.
     double adReals[eCount] = {};
+    adReals[eValue] = 1.0;
+    adReals[eCohesionScale] = 1.0;
     bool abPlain[eCount] = {};
     for (int i : {eValue, eVariance})
     {
+        const double dDefault = adReals[i];
         if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], adReals[i])))
-            adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i]);
+        {
+            adReals[i] = EyeXMLInterface::TextToDouble(aszTexts[i], dDefault);
+            if (std::fabs(adReals[i]) > 3.4028235e38)
+                adReals[i] = dDefault;
+        }
     }
     for (int i : {eCohesion, eOutliers, eCohesionScale, eCohesionOffset, eParentCascade})
     {
-        float fValue = 0.0f;
+        float fValue = static_cast<float>(adReals[i]);
         if (aszTexts[i] != nullptr && !(abPlain[i] = ReadPlainNumber(aszTexts[i], fValue)))
-            fValue = EyeXMLInterface::TextToFloat(aszTexts[i]);
+            fValue = EyeXMLInterface::TextToFloat(aszTexts[i], static_cast<float>(adReals[i]));
         adReals[i] = fValue;
     }
     // The integers, each read once for its value and its check.

@@ -138,14 +138,15 @@ TEST_P(XmlNumberFormatTest, FloatsHaveNineSignificantDigitsAndReadBackExactly)
         EXPECT_EQ(xml.ReadString("V", ""), sCase.szText);
         EXPECT_EQ(xml.ReadStringAttribute("a", ""), sCase.szText);
 
-        // Through the text form and back.
+        // Through the text form and back; an infinity is written as it is but reads as the default,
+        // since no reader hands a number that is not finite on to a compute.
         EyeXMLInterface copy;
         ASSERT_TRUE(copy.LoadFromString(xml.SaveToString()));
+        const float fExpected = std::isfinite(sCase.fValue) ? sCase.fValue : 42.0f;
         const float fRead = copy.ReadFloat("V", 42.0f);
-        EXPECT_EQ(std::memcmp(&fRead, &sCase.fValue, sizeof(float)), 0)
-            << sCase.szText << " read as " << fRead;
+        EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0) << sCase.szText << " read as " << fRead;
         const float fAttribute = copy.ReadFloatAttribute("a", 42.0f);
-        EXPECT_EQ(std::memcmp(&fAttribute, &sCase.fValue, sizeof(float)), 0) << sCase.szText;
+        EXPECT_EQ(std::memcmp(&fAttribute, &fExpected, sizeof(float)), 0) << sCase.szText;
     }
 }
 
@@ -207,16 +208,35 @@ TEST_P(XmlNumberFormatTest, WholeNumbersHaveTheTextsOfTheGeneralForm)
     }
 }
 
-TEST_P(XmlNumberFormatTest, NotANumberIsWrittenAndReadAsNan)
+// Texts that are no finite number of the type read (NaN, infinity, a double beyond the float range read
+// as a float) read as the default, 0 for the text readers, and the handler is told each of them.
+TEST_P(XmlNumberFormatTest, NotANumberIsWrittenButReadAsTheDefault)
 {
+    static std::vector<std::string> s_vReported;
+    s_vReported.clear();
+    const EyeXMLInterface::TNonFiniteHandler pfnPrevious =
+        EyeXMLInterface::SetNonFiniteHandler([](const char* szName, const char* szText)
+                                             { s_vReported.push_back(std::string(szName) + "=" + szText); });
     EyeXMLInterface xml;
     xml.NewDocument("R", "");
     xml.WriteFloat("F", std::numeric_limits<float>::quiet_NaN());
     xml.WriteDouble("D", std::numeric_limits<double>::quiet_NaN());
+    xml.WriteString("Huge", "1e308");
+    xml.WriteString("Inf", "-inf");
     EXPECT_EQ(xml.ReadString("F", ""), "nan");
     EXPECT_EQ(xml.ReadString("D", ""), "nan");
-    EXPECT_TRUE(std::isnan(xml.ReadFloat("F", 0.0f)));
-    EXPECT_TRUE(std::isnan(xml.ReadDouble("D", 0.0)));
+    EXPECT_EQ(xml.ReadFloat("F", 0.5f), 0.5f);
+    EXPECT_EQ(xml.ReadDouble("D", 0.25), 0.25);
+    EXPECT_EQ(xml.ReadFloat("Huge", 2.0f), 2.0f);
+    EXPECT_EQ(xml.ReadDouble("Huge", 2.0), 1e308);
+    EXPECT_EQ(xml.ReadDouble("Inf", 3.0), 3.0);
+    // The text readers answer their fallback and leave the report to their callers' own checks.
+    EXPECT_EQ(EyeXMLInterface::TextToFloat("nan"), 0.0f);
+    EXPECT_EQ(EyeXMLInterface::TextToFloat("1e308", 7.0f), 7.0f);
+    EXPECT_EQ(EyeXMLInterface::TextToDouble("inf", 8.0), 8.0);
+    EXPECT_EQ(EyeXMLInterface::TextToDouble("1e308", 8.0), 1e308);
+    EyeXMLInterface::SetNonFiniteHandler(pfnPrevious);
+    EXPECT_EQ(s_vReported, (std::vector<std::string>{"F=nan", "D=nan", "Huge=1e308", "Inf=-inf"}));
 }
 
 TEST_P(XmlNumberFormatTest, NumberTextsAreParsedWithADecimalPoint)

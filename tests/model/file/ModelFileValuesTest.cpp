@@ -300,15 +300,65 @@ TEST(ModelFileValuesTest, CurveNumbersAreAcceptedExactlyAsTheRealReaderDoes)
 {
     const std::string strLong(250, '9');
     const std::string asTexts[] = {
-        "0", "-0", "+1", "1.", ".5", "-.5", "0.10000000149011612", "1e5", "1E+05", "2.5e-7", "1e99", "1e-99",
-        "1e308", "1e309", "1e-400", "-1e999", "9.9e307", strLong, strLong + "e10", "0." + strLong + "e-300",
-        " 7 ", "", ".", "-", "+", "e5", "1e", "1e+", "1e5.5", "1.2.3", "1..", "--1", "+-1", "1-", "0x10", "nan",
-        "inf", "1,5", "1 2", "12abc", "1e5e5", "١",
+        "0",
+        "-0",
+        "+1",
+        "1.",
+        ".5",
+        "-.5",
+        "0.10000000149011612",
+        "1e5",
+        "1E+05",
+        "2.5e-7",
+        "1e99",
+        "1e-99",
+        "1e308",
+        "1e309",
+        "1e-400",
+        "-1e999",
+        "9.9e307",
+        strLong,
+        strLong + "e10",
+        "0." + strLong + "e-300",
+        " 7 ",
+        "",
+        ".",
+        "-",
+        "+",
+        "e5",
+        "1e",
+        "1e+",
+        "1e5.5",
+        "1.2.3",
+        "1..",
+        "--1",
+        "+-1",
+        "1-",
+        "0x10",
+        "nan",
+        "inf",
+        "1,5",
+        "1 2",
+        "12abc",
+        "1e5e5",
+        "١",
+        // About the float range.
+        "3.4028235e38",
+        "3.4028236e38",
+        "-3.4028236e38",
+        "1e38",
+        "1e39",
+        std::string(38, '9'),
+        std::string(39, '9'),
+        std::string(28, '9') + "e9",
+        std::string(30, '9') + "e9",
+        "0.5e39",
     };
     for (const std::string& strText : asTexts)
     {
+        // Every number of a curve is kept as a float: the reader's finite numbers within the float range.
         double dValue = 0.0;
-        const bool bReader = ParseRealText(strText, dValue);
+        const bool bReader = ParseRealText(strText, dValue) && std::fabs(dValue) <= 3.4028235e38;
         // A blank between two numbers of a drawn curve separates them: such texts are left to the
         // control point.
         const bool bOneWord = strText.find_first_of(" \t\n") == std::string::npos && !strText.empty();
@@ -411,8 +461,11 @@ TEST(ModelFileValuesTest, ControlPointNumbersReadAsStrtofReadsThem)
         EyeBezierSpline cCurve;
         ReadCurveXml(&xml, cCurve);
         ASSERT_EQ(cCurve.GetControlPoints().size(), 1u) << strText;
+        // A number that is no finite float reads as the default, 0.
         const float fRead = cCurve.GetControlPoints()[0].m_vPosition.x;
-        const float fExpected = std::strtof(strText.c_str(), nullptr);
+        float fExpected = std::strtof(strText.c_str(), nullptr);
+        if (!std::isfinite(fExpected))
+            fExpected = 0.0f;
         EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
             << strText << ": " << fRead << " instead of " << fExpected;
     }
@@ -452,14 +505,17 @@ TEST(ModelFileValuesTest, CurveRecordRealsReadAsStrtodAndStrtofReadThem)
         }
         EXPECT_EQ(sRead.m_nCount, sChecked.m_nCount) << strRecord;
         EXPECT_EQ(sRead.m_strFirst, sChecked.m_strFirst) << strRecord;
-        // Value and variance are kept within the curve's (unbounded) range, as every change keeps them.
-        auto Bounded = [](float f) { return std::min(std::max(f, -FLT_MAX), FLT_MAX); };
-        const float fDouble = Bounded(static_cast<float>(std::strtod(szText, nullptr)));
+        // A number that is no finite float (strtod's beyond the float range, strtof's infinite) reads as
+        // the element's default: Value 1, Variance 0, CohesionScale 1, CohesionOffset 0.
+        const double dRead = std::strtod(szText, nullptr);
+        const bool bDoubleFits = std::fabs(dRead) <= 3.4028235e38;
+        const float fDouble = static_cast<float>(bDoubleFits ? dRead : 0.0);
         const float fFloat = std::strtof(szText, nullptr);
-        const std::pair<float, float> aRead[] = {{cCurve.m_fValue, fDouble},
-                                                 {cCurve.m_fVariance, fDouble},
-                                                 {cCurve.m_fCohesionScale, fFloat},
-                                                 {cCurve.m_fCohesionOffset, fFloat}};
+        const bool bFloatFits = std::isfinite(fFloat);
+        const std::pair<float, float> aRead[] = {{cCurve.m_fValue, bDoubleFits ? fDouble : 1.0f},
+                                                 {cCurve.m_fVariance, bDoubleFits ? fDouble : 0.0f},
+                                                 {cCurve.m_fCohesionScale, bFloatFits ? fFloat : 1.0f},
+                                                 {cCurve.m_fCohesionOffset, bFloatFits ? fFloat : 0.0f}};
         for (const auto& [fRead, fExpected] : aRead)
             EXPECT_EQ(std::memcmp(&fRead, &fExpected, sizeof(float)), 0)
                 << strRecord << ": " << fRead << " instead of " << fExpected;

@@ -1,0 +1,91 @@
+// Numbers a float cannot hold ("1e308", which a float reads as infinity) and texts that are no finite
+// number ("nan") never reach a compute: a model file holding one is refused with the damaged-value
+// message and the open model stays as it was; the command line ends with that message and status 1.
+
+#include "tests/model/file/HostileModelFixture.h"
+
+namespace
+{
+class NonFiniteValueTest : public CHostileModelTest
+{
+};
+
+// Edits of the saved model, each putting one bad number where a hostile file would.
+struct SNonFiniteCase
+{
+    const char* m_szName;
+    const char* m_szText;
+    std::function<bool(pugi::xml_document&, const char*)> m_fnEdit;
+};
+
+TEST_F(NonFiniteValueTest, FileWithANonFiniteNumberIsRefusedAndChangesNothing)
+{
+    BuildKindsModel();
+    const SNonFiniteCase asCases[] = {
+        {"curve control point", "1e308",
+         [](pugi::xml_document& rXml, const char* szText)
+         {
+             pugi::xml_node cY =
+                 GeneratorRecord(rXml, "Trunk").select_node(".//SplineProperty//ControlPoint/Y").node();
+             return cY && cY.text().set(szText);
+         }},
+        {"branch noise turbulence", "1e308",
+         [](pugi::xml_document& rXml, const char* szText)
+         {
+             for (pugi::xml_node cRecord :
+                  GeneratorRecord(rXml, "Trunk").child("Properties").children("SplineProperty"))
+                 if (std::string(cRecord.child_value("Name")).find("Turbulence") != std::string::npos &&
+                     cRecord.child("Value"))
+                     return cRecord.child("Value").text().set(szText);
+             return false;
+         }},
+        {"spine displacement U offset", "-1e308",
+         [](pugi::xml_document& rXml, const char* szText)
+         {
+             pugi::xml_node cRecord =
+                 PropertyRecord(GeneratorRecord(rXml, "Stalk"), "Displacement:Branch:U offset");
+             return cRecord && cRecord.child("Value").text().set(szText);
+         }},
+        {"hand-drawn inherited size", "nan",
+         [](pugi::xml_document& rXml, const char* szText)
+         {
+             const std::vector<pugi::xml_node> vBranches = NodeRecords(rXml, "Branch");
+             if (vBranches.empty())
+                 return false;
+             pugi::xml_node cDrawn = vBranches.front().child("Extra").append_child("HandDrawn");
+             return cDrawn.append_child("m_fInheritedSizeScalar").text().set(szText);
+         }},
+    };
+
+    for (const SNonFiniteCase& sCase : asCases)
+    {
+        SCOPED_TRACE(std::string(sCase.m_szName) + " = " + sCase.m_szText);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        ASSERT_TRUE(sCase.m_fnEdit(cXml, sCase.m_szText));
+        const std::string strPath = WriteModel(cXml, "bad.gxm");
+
+        // The document that opens the file holds a model of its own, which must stay.
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        ASSERT_NE(AddGenerator(rOther, "Branch", rOther.m_cTreeModel.FindTreeGenerator(), "Mine"), nullptr);
+        const size_t nGenerators = rOther.m_cTreeModel.m_vGenerators.size();
+        std::string strOutput;
+        {
+            CCapturedOutput cOutput(false);
+            EXPECT_FALSE(rOther.Open(strPath, false));
+            strOutput = cOutput.Text();
+        }
+        EXPECT_NE(strOutput.find("damaged value(s), the first: "), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find(std::string("\"") + sCase.m_szText + "\""), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find("The open model was left unchanged."), std::string::npos) << strOutput;
+        EXPECT_EQ(rOther.m_cTreeModel.m_vGenerators.size(), nGenerators);
+        EXPECT_NE(FindGeneratorByName(rOther, "Mine"), nullptr);
+        m_pApp->m_pDocument = m_pDocument.get();
+
+        ExpectCommandLineEnds(strPath);
+        EXPECT_NE(m_nLastExitCode, 0) << m_strLastRunOutput;
+        EXPECT_NE(m_strLastRunOutput.find("damaged value(s)"), std::string::npos) << m_strLastRunOutput;
+    }
+}
+} // namespace
