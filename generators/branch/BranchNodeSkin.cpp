@@ -628,7 +628,10 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     }
     else if (!BuildFeatureSkin(rLevel, nLevel, fLodValue))
         return;
-    if (bQuads)
+    // A feature-vertex skin has no ring layout to follow: its own triangles are paired into quads.
+    if (bQuads && UsesFeatureSkin(rLevel))
+        rLevel.m_cSkin0.BuildQuadIndices();
+    else if (bQuads)
         BuildSkinQuads(rLevel);
     // The reversed rings of a reversed extension face outward again with the winding turned.
     if (IsReversedExtension() && !UsesFeatureSkin(rLevel))
