@@ -612,6 +612,12 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     BuildSkinRings(rLevel, fLodValue, sSettings);
     if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->IsStitchAttached())
         SnapSkinToParent(rLevel);
+    // A drawing given a new reference starts over from it: its freehand bends go, once.
+    if (m_pHandDrawn != nullptr && m_pHandDrawn->m_bCorrectStartAngle && &rLevel == &m_sLod0)
+    {
+        m_pHandDrawn->m_bCorrectStartAngle = false;
+        ClearBends();
+    }
     ComputeSkinTexCoords(rLevel, sSettings);
     FinishWeldRings(rLevel);
     if (m_nSplitMode == 2)

@@ -797,6 +797,14 @@ void CBranchNode::ApplyJink()
 // ---- Level-of-detail spine
 // ---------------------------------------------------------------------------------
 
+size_t CBranchNode::GetSampleStartIndex() const
+{
+    if (!IsHandDrawn() || m_pControlPoints == nullptr || m_vSpine.empty())
+        return 0;
+    const int32_t S = m_pControlPoints->m_nFitIndex;
+    return S > 0 ? std::min(static_cast<size_t>(S), m_vSpine.size() - 1) : 0;
+}
+
 void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
 {
     rLevel.m_vSpine.clear();
@@ -869,7 +877,10 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     if (nAccurate == 0)
         return;
 
-    const float fLast = static_cast<float>(nAccurate - 1);
+    // The positions span the walked points from the start index S to the last one.
+    const size_t S = GetSampleStartIndex();
+    const float fS = static_cast<float>(S);
+    const float fSpan = static_cast<float>(nAccurate - 1 - S);
     rLevel.m_vSpine.resize(vPositions.size());
     float v = 0.0f;
     EyeBounds cBox = GetBoundingBox();
@@ -878,17 +889,18 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         SSpinePoint& rOut = rLevel.m_vSpine[i];
         if (i == 0)
         {
-            rOut = m_vSpine[0];
+            rOut = m_vSpine[S];
         }
         else
         {
-            const float f = vPositions[i] * fLast;
-            const int64_t K = static_cast<int64_t>(f);
+            const float f = fS + vPositions[i] * fSpan;
+            const int64_t K = std::isfinite(f) ? static_cast<int64_t>(std::clamp(f, fS, fS + fSpan))
+                                               : static_cast<int64_t>(S);
             const SSpinePoint& a = GetSpinePointClamped(K, m_vSpine);
             const SSpinePoint& b = GetSpinePointClamped(K + 1, m_vSpine);
-            const float u = &b != &a ? (vPositions[i] - static_cast<float>(K) / fLast) /
-                                           (static_cast<float>(K + 1) / fLast - static_cast<float>(K) / fLast)
-                                     : 1.0f;
+            const float fK = (static_cast<float>(K) - fS) / fSpan;
+            const float fD = (static_cast<float>(K + 1) - fS) / fSpan;
+            const float u = &b != &a && fSpan > 0.0f ? (vPositions[i] - fK) / (fD - fK) : 1.0f;
             rOut = SSpinePoint();
             EyeMatrix3 m;
             for (int e = 0; e < 9; ++e)

@@ -78,7 +78,7 @@ float CBranchNode::AddWeldLeadIn(SBranchLodData& rLevel, float fLodValue, float 
     const int32_t b = fLodValue > 0.0f ? 2 : R;
 
     // Straight from the weld centre to the walked start: b points at k / b of the way.
-    const SSpinePoint& rStart = m_vSpine[0];
+    const SSpinePoint& rStart = m_vSpine[GetSampleStartIndex()];
     const EyeVec3 vFrom = rWeld.m_vCentre;
     const float fLead = (rStart.m_vPosition - vFrom).Length();
     std::vector<SSpinePoint> vLead(static_cast<size_t>(b), rStart);
