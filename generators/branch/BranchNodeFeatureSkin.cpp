@@ -7,6 +7,7 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/VertexEdits.h"
 
 #include "assets/Assets.h"
@@ -70,7 +71,7 @@ bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t n
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(n - 1);
-    const int32_t k = std::min(static_cast<int32_t>(x), n - 1);
+    const int32_t k = std::clamp(GenerationMode::TruncateToInt(x), 0, n - 1);
     const int32_t k1 = std::min(k + 1, n - 1);
     const float t = x - static_cast<float>(k);
     const SSkinVertex& a = pVertices[nStart + k];
@@ -143,7 +144,8 @@ void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, c
         if (HasPaintedLayer(aLayers[nChannel]))
             c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f,
                            1.0f);
-        uResult |= static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f) << nShift;
+        uResult |= (std::isnan(c) ? 0u : static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f))
+                   << nShift;
     }
     rVertex.m_uiColor = uResult;
 }
@@ -387,9 +389,12 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                                                 static_cast<double>(nLowCount) + 0.5);
                 };
                 const int32_t nRings =
-                    static_cast<int32_t>(
-                        static_cast<float>(static_cast<int32_t>(h / fSpacing + 0.5)) * fScaleV + 0.5f) +
-                    1;
+                    GenerationMode::ClampToInt(static_cast<long long>(GenerationMode::TruncateToInt(
+                                                   static_cast<float>(GenerationMode::TruncateToInt(
+                                                       static_cast<float>(h / fSpacing + 0.5))) *
+                                                       fScaleV +
+                                                   0.5f)) +
+                                               1);
                 if (nRings < 2 || (nRings == 2 && h <= fSpacing))
                 {
                     const double y = (B[1] + B[3]) / 2.0;
@@ -455,8 +460,8 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
             }
         }
     }
-    const int32_t nColumns = static_cast<int32_t>(std::min(fColumns, fCap));
-    const int32_t nRows = static_cast<int32_t>(std::min(fRows, fCap));
+    const int32_t nColumns = GenerationMode::TruncateToInt(std::min(fColumns, fCap));
+    const int32_t nRows = GenerationMode::TruncateToInt(std::min(fRows, fCap));
     // While a growth frame is computed the painted points slide down with the grown part: a point
     // keeps only what is grown below it.
     const float fHidden =

@@ -5,6 +5,7 @@
 #include "generators/common/KindRecords.h"
 
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
 #include "model/graph/SplineProperty.h"
@@ -433,6 +434,7 @@ bool CBranchNode::FindSpineAt(float fPercent, EyeVec3& rvPoint)
     if (vSpine.empty())
         return false;
     const float fIndex = static_cast<float>(vSpine.size() - 1) * fPercent + 0.5f;
-    rvPoint = GetSpinePointClamped(fIndex <= 0.0f ? 0 : static_cast<int64_t>(fIndex), vSpine).m_vPosition;
+    rvPoint =
+        GetSpinePointClamped(fIndex <= 0.0f ? 0 : GenerationMode::TruncateToInt(fIndex), vSpine).m_vPosition;
     return true;
 }
