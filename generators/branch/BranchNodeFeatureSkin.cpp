@@ -263,12 +263,14 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     const float vFirst = vSpine.front().m_fTexV;
     const float vLast = vSpine.back().m_fTexV;
     const float sv = vFirst <= vLast ? 1.0f : -1.0f;
-    const int32_t U = static_cast<int32_t>(std::lround(std::fabs(du)));
-    const int32_t Vt = static_cast<int32_t>(std::lround(std::fabs(vLast - vFirst))) + 1;
+    // Texture ranges that are not finite have no tiles to place meshes on.
+    if (du == 0.0f || !std::isfinite(du) || !std::isfinite(vLast - vFirst))
+        return;
+    const int32_t U = GenerationMode::TruncateToInt(std::round(std::fabs(du)));
+    const int32_t Vt = GenerationMode::ClampToInt(
+        static_cast<long long>(GenerationMode::TruncateToInt(std::round(std::fabs(vLast - vFirst)))) + 1);
     const float uBase = std::floor(uFirst);
     const float vBase = std::floor(std::min(vFirst, vLast));
-    if (du == 0.0f)
-        return;
     // A feature point the user deleted stays in the list as a copy of point 0, so the numbers of the
     // points after it are kept; the triangulation leaves it out.
     const SVertexEdits* pEdits = FindVertexEdits(0, nLevel);
@@ -285,13 +287,14 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 ? std::clamp(static_cast<float>(nLevel) / static_cast<float>(pModel->m_nLodCount - 1), 0.0f,
                              1.0f)
                 : 0.0f;
-        int32_t m = std::min(nLodOffset + static_cast<int32_t>(static_cast<float>(nCount) * g), nCount - 1);
+        int32_t m =
+            std::min(nLodOffset + GenerationMode::TruncateToInt(static_cast<float>(nCount) * g), nCount - 1);
         while (m > 0 && pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices.empty())
             --m;
         m = std::max(m, 0);
         const std::vector<SMeshVertex>& vMesh = pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices;
-        const size_t K =
-            std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
+        const size_t K = std::min(vMesh.size(), static_cast<size_t>(GenerationMode::TruncateToCount(
+                                                    static_cast<float>(vMesh.size()) * F + 0.5f)));
 
         // The tile grid (a fresh one per mesh) and the tiles that lose their points (the keep chance),
         // drawn column by column.
