@@ -439,7 +439,10 @@ bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& r
 int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
 {
     const float s = GetSizeScalar();
-    const float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
+    // An infinite radius asks for no relative segments: the count stays that of the absolute value.
+    float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
+    if (!std::isfinite(c))
+        c = 0.0f;
     const int32_t b = GenerationMode::ClampToInt(
         static_cast<long long>(GenerationMode::TruncateToInt(GetValueFloat(eRadialRelative) * c * c_fTwoPi)) +
         GetValueInt(eRadialAbsolute) + 1);
@@ -454,7 +457,8 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
             n = pSpine->back().m_nRingCount;
         return std::max(4, n);
     }
-    return std::max(4, static_cast<int32_t>(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
+    return std::max(
+        4, GenerationMode::TruncateToInt(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
 }
 
 void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)

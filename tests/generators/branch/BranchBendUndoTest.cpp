@@ -116,7 +116,9 @@ TEST_F(BranchBendUndo, DropsSurviveUndoAndRedoOfALaterBend)
     // Drop a material on the patch a ray from the side hits, as the tree window does.
     const std::vector<SSpinePoint>& vSpine = Tiled()->m_vSpine;
     const EyeVec3 vCentre = (vSpine[3].m_vPosition + vSpine[4].m_vPosition) * 0.5f;
-    const EyeVec3 vSide = vSpine[3].m_mOrientation.GetRow(0);
+    // Aimed between the frame's axes, away from the U seam and the patch edges around the branch.
+    EyeVec3 vSide = vSpine[3].m_mOrientation.GetRow(0) + vSpine[3].m_mOrientation.GetRow(1) * 0.6f;
+    vSide.Normalize();
     Tiled()->ApplyCutout(vCentre + vSide * 20.0f, vSide * -1.0f, -10);
     const int32_t nPatch = Tiled()->m_pUvTiling->m_nPickedPatch;
     ASSERT_GE(nPatch, 0);

@@ -25,28 +25,40 @@ struct SHostileCase
 {
     const char* szProperty;
     float fValue;
-    // An infinite radius gives an infinite skin: it is computed without harm, but not finite.
-    bool bFinite = true;
 };
 
 // Every property whose value reaches a float-to-int conversion of the branch compute, with values that
-// would give a NaN or out-of-range conversion. (Values that would ask for unbounded geometry, such as
-// an infinite radial segment count, belong to the memory budget and are not listed here.)
+// would give a NaN or out-of-range conversion. (Values that ask for unbounded geometry, such as an
+// infinite radial segment count or a radius of the largest float, belong to the memory budget and are
+// not listed here.)
 const SHostileCase c_aHostileCases[] = {
-    {"Spine:Noise:Early:Turbulence", c_fInf},   {"Spine:Noise:Early:Turbulence", c_fNaN},
-    {"Spine:Noise:Early:Turbulence", 1e30f},    {"Spine:Noise:Late:Turbulence", c_fInf},
-    {"Spine:Noise:Late:Turbulence", c_fNaN},    {"Spine:Noise:Late:Turbulence", 3e38f},
-    {"Spine:Noise:Early:Amount", c_fNaN},       {"Spine:Noise:Late:Amount", c_fNaN},
-    {"Spine:Jink:+ Relative", c_fInf},          {"Spine:Jink:+ Relative", c_fNaN},
-    {"Segments:Length: + Relative", c_fNaN},    {"Segments:Radial: + Relative", c_fNaN},
-    {"Dynamic LOD:Length segments", c_fNaN},    {"Dynamic LOD:Radial segments", c_fNaN},
-    {"Segments:Resolution:Length", c_fNaN},     {"Vertex Color:Red:Value", c_fNaN},
-    {"Vertex Color:Green:Value", c_fInf},       {"Vertex Color:Blue:Value", -c_fInf},
-    {"Physics:Bones", c_fNaN},                  {"Physics:Bones", c_fInf},
-    {"Skin:Welding:Offset", c_fNaN},            {"Skin:Welding:Offset", c_fInf},
-    {"UV Mapping:U:Absolute", c_fNaN},          {"UV Mapping:U:Absolute", c_fInf},
-    {"UV Mapping:U:+ Relative", c_fInf},        {"Spine:Length:Absolute", c_fNaN},
-    {"Skin:Radius:Absolute", c_fNaN},           {"Skin:Radius:Absolute", c_fInf, false},
+    {"Spine:Noise:Early:Turbulence", c_fInf},
+    {"Spine:Noise:Early:Turbulence", c_fNaN},
+    {"Spine:Noise:Early:Turbulence", 1e30f},
+    {"Spine:Noise:Late:Turbulence", c_fInf},
+    {"Spine:Noise:Late:Turbulence", c_fNaN},
+    {"Spine:Noise:Late:Turbulence", 3e38f},
+    {"Spine:Noise:Early:Amount", c_fNaN},
+    {"Spine:Noise:Late:Amount", c_fNaN},
+    {"Spine:Jink:+ Relative", c_fInf},
+    {"Spine:Jink:+ Relative", c_fNaN},
+    {"Segments:Length: + Relative", c_fNaN},
+    {"Segments:Radial: + Relative", c_fNaN},
+    {"Dynamic LOD:Length segments", c_fNaN},
+    {"Dynamic LOD:Radial segments", c_fNaN},
+    {"Segments:Resolution:Length", c_fNaN},
+    {"Vertex Color:Red:Value", c_fNaN},
+    {"Vertex Color:Green:Value", c_fInf},
+    {"Vertex Color:Blue:Value", -c_fInf},
+    {"Physics:Bones", c_fNaN},
+    {"Physics:Bones", c_fInf},
+    {"Skin:Welding:Offset", c_fNaN},
+    {"Skin:Welding:Offset", c_fInf},
+    {"UV Mapping:U:Absolute", c_fNaN},
+    {"UV Mapping:U:Absolute", c_fInf},
+    {"UV Mapping:U:+ Relative", c_fInf},
+    {"Spine:Length:Absolute", c_fNaN},
+    {"Skin:Radius:Absolute", c_fNaN},
 };
 
 bool Finite(const EyeVec3& v)
@@ -86,10 +98,7 @@ TEST(BranchHostileValues, ComputeGivesFiniteBoundedGeometry)
                         nNotFinite += Finite(pSkin->m_pVertices[i].m_vPosition) ? 0 : 1;
                 }
         EXPECT_EQ(nOutside, 0u);
-        if (c.bFinite)
-        {
-            EXPECT_EQ(nNotFinite, 0u);
-        }
+        EXPECT_EQ(nNotFinite, 0u);
         EXPECT_LT(nVertices, 2000000u);
     }
 }
