@@ -141,7 +141,9 @@ bool CBranchNode::IsWindWizardOptionOn()
 
 float CBranchNode::GetValueFloat(int32_t nRecord) const
 {
-    return m_aValues[nRecord].GetFloat(m_vEdits);
+    // A value that is not a number (a damaged file's) reads as 0, so that no geometry inherits it.
+    const float fValue = m_aValues[nRecord].GetFloat(m_vEdits);
+    return std::isnan(fValue) ? 0.0f : fValue;
 }
 
 int32_t CBranchNode::GetValueInt(int32_t nRecord) const
@@ -172,7 +174,10 @@ float CBranchNode::GetCurveValue(int32_t nRecord, float t) const
     const EyeBezierSpline* pCurve = static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
     if (pCurve == nullptr)
         return 1.0f;
-    return m_aValues[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
+    // A position that is not a number reads the curve at its start.
+    const float fValue =
+        m_aValues[nRecord].EvaluateCurve(std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);
+    return std::isnan(fValue) ? 0.0f : fValue;
 }
 
 bool CBranchNode::IsExtensionNode() const

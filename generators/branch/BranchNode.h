@@ -759,6 +759,9 @@ class CBranchNode : public CNode
     // The resampled spine of a level: segment positions, frames along the path, radii.
     void ComputeSpine(SBranchLodData& rLevel, float fLodValue);
     void SampleSpine(SBranchLodData& rLevel, float fLodValue);
+    // The walked spine point the sampled spine and a weld's lead-in start from: a welded drawing's fit
+    // index (where it leaves its parent), else 0.
+    size_t GetSampleStartIndex() const;
     // Removes the points of a resampled spine where it hardly bends ("Segments:Length:Optimization",
     // "Dynamic LOD:Optimization" at the LOD amount); the ends and a weld's lead-in stay.
     void OptimizeSpineSegments(std::vector<SSpinePoint>& vSpine, float fLodValue);

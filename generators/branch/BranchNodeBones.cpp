@@ -4,6 +4,7 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
     {
         const float s = GetSizeScalar();
         const float fRatio = s != 0.0f ? m_fSpineLength2 / s : 0.0f;
-        n = static_cast<int32_t>(std::trunc(std::max(GetValueFloat(ePhysicsBones) * fRatio + 0.5f, 0.0f)));
+        n = GenerationMode::TruncateToCount(GetValueFloat(ePhysicsBones) * fRatio + 0.5f);
     }
     vBones.clear();
     // A subdivision branch whose attachment to its parent's cage failed has no geometry to carry bones.

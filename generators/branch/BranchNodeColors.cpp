@@ -6,6 +6,7 @@
 #include "generators/branch/BranchNode.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ constexpr int32_t c_nRecordHiddenGreen = 160;
 
 uint32_t PackChannel(float c)
 {
-    return static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // NaN packs as 0.
+    return std::isnan(c) ? 0u : static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 // Red in the lowest byte, then green and blue; alpha always full.

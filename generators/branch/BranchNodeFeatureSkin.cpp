@@ -7,6 +7,7 @@
 
 #include "generators/branch/BranchNode.h"
 
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/VertexEdits.h"
 
 #include "assets/Assets.h"
@@ -70,7 +71,7 @@ bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t n
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(n - 1);
-    const int32_t k = std::min(static_cast<int32_t>(x), n - 1);
+    const int32_t k = std::clamp(GenerationMode::TruncateToInt(x), 0, n - 1);
     const int32_t k1 = std::min(k + 1, n - 1);
     const float t = x - static_cast<float>(k);
     const SSkinVertex& a = pVertices[nStart + k];
@@ -143,7 +144,8 @@ void CBranchNode::BlendVertexColor(SSkinVertex& rVertex, const SSpinePoint& q, c
         if (HasPaintedLayer(aLayers[nChannel]))
             c = std::clamp(c + SamplePaintedMap(m_pFreeHand->m_aPaintLayers[aLayers[nChannel]], u, lp), 0.0f,
                            1.0f);
-        uResult |= static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f) << nShift;
+        uResult |= (std::isnan(c) ? 0u : static_cast<uint32_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f))
+                   << nShift;
     }
     rVertex.m_uiColor = uResult;
 }
@@ -261,12 +263,14 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     const float vFirst = vSpine.front().m_fTexV;
     const float vLast = vSpine.back().m_fTexV;
     const float sv = vFirst <= vLast ? 1.0f : -1.0f;
-    const int32_t U = static_cast<int32_t>(std::lround(std::fabs(du)));
-    const int32_t Vt = static_cast<int32_t>(std::lround(std::fabs(vLast - vFirst))) + 1;
+    // Texture ranges that are not finite have no tiles to place meshes on.
+    if (du == 0.0f || !std::isfinite(du) || !std::isfinite(vLast - vFirst))
+        return;
+    const int32_t U = GenerationMode::TruncateToInt(std::round(std::fabs(du)));
+    const int32_t Vt = GenerationMode::ClampToInt(
+        static_cast<long long>(GenerationMode::TruncateToInt(std::round(std::fabs(vLast - vFirst)))) + 1);
     const float uBase = std::floor(uFirst);
     const float vBase = std::floor(std::min(vFirst, vLast));
-    if (du == 0.0f)
-        return;
     // A feature point the user deleted stays in the list as a copy of point 0, so the numbers of the
     // points after it are kept; the triangulation leaves it out.
     const SVertexEdits* pEdits = FindVertexEdits(0, nLevel);
@@ -283,13 +287,14 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                 ? std::clamp(static_cast<float>(nLevel) / static_cast<float>(pModel->m_nLodCount - 1), 0.0f,
                              1.0f)
                 : 0.0f;
-        int32_t m = std::min(nLodOffset + static_cast<int32_t>(static_cast<float>(nCount) * g), nCount - 1);
+        int32_t m =
+            std::min(nLodOffset + GenerationMode::TruncateToInt(static_cast<float>(nCount) * g), nCount - 1);
         while (m > 0 && pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices.empty())
             --m;
         m = std::max(m, 0);
         const std::vector<SMeshVertex>& vMesh = pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices;
-        const size_t K =
-            std::min(vMesh.size(), static_cast<size_t>(static_cast<float>(vMesh.size()) * F + 0.5f));
+        const size_t K = std::min(vMesh.size(), static_cast<size_t>(GenerationMode::TruncateToCount(
+                                                    static_cast<float>(vMesh.size()) * F + 0.5f)));
 
         // The tile grid (a fresh one per mesh) and the tiles that lose their points (the keep chance),
         // drawn column by column.
@@ -387,9 +392,12 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                                                 static_cast<double>(nLowCount) + 0.5);
                 };
                 const int32_t nRings =
-                    static_cast<int32_t>(
-                        static_cast<float>(static_cast<int32_t>(h / fSpacing + 0.5)) * fScaleV + 0.5f) +
-                    1;
+                    GenerationMode::ClampToInt(static_cast<long long>(GenerationMode::TruncateToInt(
+                                                   static_cast<float>(GenerationMode::TruncateToInt(
+                                                       static_cast<float>(h / fSpacing + 0.5))) *
+                                                       fScaleV +
+                                                   0.5f)) +
+                                               1);
                 if (nRings < 2 || (nRings == 2 && h <= fSpacing))
                 {
                     const double y = (B[1] + B[3]) / 2.0;
@@ -455,8 +463,8 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
             }
         }
     }
-    const int32_t nColumns = static_cast<int32_t>(std::min(fColumns, fCap));
-    const int32_t nRows = static_cast<int32_t>(std::min(fRows, fCap));
+    const int32_t nColumns = GenerationMode::TruncateToInt(std::min(fColumns, fCap));
+    const int32_t nRows = GenerationMode::TruncateToInt(std::min(fRows, fCap));
     // While a growth frame is computed the painted points slide down with the grown part: a point
     // keeps only what is grown below it.
     const float fHidden =

@@ -6,10 +6,11 @@
 
 #include "eye/EyeSysApp.h"
 #include "generators/common/PressedRow.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
-#include "model/tree/TreeModel.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -39,7 +40,7 @@ bool CentreOnSurface(CBranchNode& rNode, CNode* pSurface, const EyeVec3& P, cons
             continue;
         vMin = EyeVec3(std::min(vMin.x, vHit.x), std::min(vMin.y, vHit.y), std::min(vMin.z, vHit.z));
         vMax = EyeVec3(std::max(vMax.x, vHit.x), std::max(vMax.y, vHit.y), std::max(vMax.z, vHit.z));
-        abQuarters[std::min(3, static_cast<int>(t * 4.0f))] = true;
+        abQuarters[std::clamp(GenerationMode::TruncateToInt(t * 4.0f), 0, 3)] = true;
     }
     if (!(abQuarters[0] && abQuarters[1] && abQuarters[2] && abQuarters[3]))
         return false;

@@ -8,6 +8,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -39,13 +40,14 @@ void CBranchNode::Save(EyeMasterXMLInterface* pXml)
 
 void CBranchNode::Load(EyeMasterXMLInterface* pXml)
 {
+    // The drops are read first but applied after the common record: restoring an undo step clears the
+    // node's edits there, drops included, and the restored step's drops must survive that.
+    bool bHasDrops = false;
+    std::vector<SMaterialCandidate> vDrops;
+    std::vector<int32_t> vDropIndices;
     if (pXml != nullptr && pXml->EnterChild("UvDrops"))
     {
-        if (m_pUvTiling == nullptr)
-            m_pUvTiling = std::make_unique<SBranchUvTiling>();
-        SBranchUvTiling& rTiling = *m_pUvTiling;
-        rTiling.m_vDrops.clear();
-        rTiling.m_vDropIndices.clear();
+        bHasDrops = true;
         if (pXml->FirstChild())
         {
             do
@@ -59,14 +61,21 @@ void CBranchNode::Load(EyeMasterXMLInterface* pXml)
                 const bool bWholeBranch = pXml->ReadIntAttribute("WholeBranch", 0) != 0;
                 if (nIndex < 0 && !bWholeBranch)
                     continue;
-                rTiling.m_vDrops.push_back(SMaterialCandidate{nMaterial, 1.0f, nUvArea});
-                rTiling.m_vDropIndices.push_back(nIndex >= 0 ? nIndex : c_nWholeBranchDrop);
+                vDrops.push_back(SMaterialCandidate{nMaterial, 1.0f, nUvArea});
+                vDropIndices.push_back(nIndex >= 0 ? nIndex : c_nWholeBranchDrop);
             } while (pXml->NextSibling());
             pXml->Parent();
         }
         pXml->Parent();
     }
     CNode::Load(pXml);
+    if (bHasDrops)
+    {
+        if (m_pUvTiling == nullptr)
+            m_pUvTiling = std::make_unique<SBranchUvTiling>();
+        m_pUvTiling->m_vDrops = std::move(vDrops);
+        m_pUvTiling->m_vDropIndices = std::move(vDropIndices);
+    }
     CheckHandDrawnOnLoad();
     Invalidate();
 }

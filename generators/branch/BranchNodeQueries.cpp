@@ -5,6 +5,7 @@
 #include "generators/common/KindRecords.h"
 
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
 #include "model/graph/SplineProperty.h"
@@ -189,7 +190,11 @@ float CBranchNode::EstimateLength(CGenerator* pGenerator)
 
 SNodeSeasonState CBranchNode::GetSeasonState()
 {
-    const float a = GetValueFloat(c_nRecordSeasonStartOffset) + GetChainOffset();
+    // The inherited offset is the ancestors' descendant offsets: the parent's chain offset, which
+    // (unlike this node's) leaves out what this branch hands to its own descendants.
+    CNode* pParent = GetParentNode();
+    const float fInherited = pParent != nullptr ? pParent->GetChainOffset() : 0.0f;
+    const float a = GetValueFloat(c_nRecordSeasonStartOffset) + fInherited;
     // Season lights facing along the branch bring its season forward.
     float h = 0.0f;
     if (m_pGenerator != nullptr)

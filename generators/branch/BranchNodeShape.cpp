@@ -4,6 +4,7 @@
 #include "generators/branch/BranchNode.h"
 
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ void CBranchNode::ComputeShapeControlAnchor()
     else
     {
         const float f = static_cast<float>(m_vSpine.size() - 1) * b;
-        const int64_t i = static_cast<int64_t>(f);
+        const int64_t i = GenerationMode::TruncateToInt(f);
         const SSpinePoint& rA = GetSpinePointClamped(i, m_vSpine);
         const SSpinePoint& rB = GetSpinePointClamped(i + 1, m_vSpine);
         const float s = f - static_cast<float>(i);

@@ -8,6 +8,7 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
@@ -438,11 +439,15 @@ bool CBranchNode::GetContinuedLevel(int32_t nLevel, std::vector<SSpinePoint>*& r
 int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
 {
     const float s = GetSizeScalar();
-    const float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
-    const int32_t b = static_cast<int32_t>(GetValueFloat(eRadialRelative) * c * c_fTwoPi) +
-                      GetValueInt(eRadialAbsolute) + 1;
-    int32_t n = std::max(
-        4, static_cast<int32_t>(GetCurveValue(eDynamicLodRadialSegments, fLodValue) * static_cast<float>(b)));
+    // An infinite radius asks for no relative segments: the count stays that of the absolute value.
+    float c = s == 0.0f ? 0.0f : std::sqrt(std::max(m_fStartRadius / s, 0.0f));
+    if (!std::isfinite(c))
+        c = 0.0f;
+    const int32_t b = GenerationMode::ClampToInt(
+        static_cast<long long>(GenerationMode::TruncateToInt(GetValueFloat(eRadialRelative) * c * c_fTwoPi)) +
+        GetValueInt(eRadialAbsolute) + 1);
+    int32_t n = std::max(4, GenerationMode::TruncateToInt(
+                                GetCurveValue(eDynamicLodRadialSegments, fLodValue) * static_cast<float>(b)));
     if (IsExtensionNode())
     {
         // The ring this extension continues: the parent's tip, or its base for a reversed extension.
@@ -452,7 +457,8 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
             n = pSpine->back().m_nRingCount;
         return std::max(4, n);
     }
-    return std::max(4, static_cast<int32_t>(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
+    return std::max(
+        4, GenerationMode::TruncateToInt(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
 }
 
 void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
@@ -534,6 +540,18 @@ void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
     }
     if (IsExtensionNode() && pParent != nullptr)
         ContinueParentUvSettings(rSettings, pParent);
+    // Ring counts and patch counts come from the U tile count: a value that is not finite counts as one
+    // tile, and no count goes past what a ring can hold.
+    constexpr float c_fMostUTiles = 100000.0f;
+    rSettings.m_fUTileCount = std::isfinite(rSettings.m_fUTileCount)
+                                  ? std::clamp(rSettings.m_fUTileCount, -c_fMostUTiles, c_fMostUTiles)
+                                  : 1.0f;
+    for (float* pValue :
+         {&rSettings.m_fURelative, &rSettings.m_fUOffset, &rSettings.m_fTwist, &rSettings.m_fVOffset})
+        if (!std::isfinite(*pValue))
+            *pValue = 0.0f;
+    if (!std::isfinite(rSettings.m_fVScale))
+        rSettings.m_fVScale = 1.0f;
 }
 
 void CBranchNode::ContinueParentUvSettings(SBranchUvSettings& rSettings, CNode* pParent)
@@ -612,6 +630,12 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     BuildSkinRings(rLevel, fLodValue, sSettings);
     if (CNode* pParent = GetParentNode(); pParent != nullptr && pParent->IsStitchAttached())
         SnapSkinToParent(rLevel);
+    // A drawing given a new reference starts over from it: its freehand bends go, once.
+    if (m_pHandDrawn != nullptr && m_pHandDrawn->m_bCorrectStartAngle && &rLevel == &m_sLod0)
+    {
+        m_pHandDrawn->m_bCorrectStartAngle = false;
+        ClearBends();
+    }
     ComputeSkinTexCoords(rLevel, sSettings);
     FinishWeldRings(rLevel);
     if (m_nSplitMode == 2)
@@ -628,7 +652,10 @@ void CBranchNode::BuildSkin(SBranchLodData& rLevel, float fLodValue)
     }
     else if (!BuildFeatureSkin(rLevel, nLevel, fLodValue))
         return;
-    if (bQuads)
+    // A feature-vertex skin has no ring layout to follow: its own triangles are paired into quads.
+    if (bQuads && UsesFeatureSkin(rLevel))
+        rLevel.m_cSkin0.BuildQuadIndices();
+    else if (bQuads)
         BuildSkinQuads(rLevel);
     // The reversed rings of a reversed extension face outward again with the winding turned.
     if (IsReversedExtension() && !UsesFeatureSkin(rLevel))
@@ -709,7 +736,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     int32_t nSplitCount = -1;
     if (m_nSplitMode == 2)
     {
-        const int32_t g = std::max(static_cast<int32_t>(sSettings.m_fUTileCount + 0.5f), 1);
+        const int32_t g = std::max(GenerationMode::TruncateToInt(sSettings.m_fUTileCount + 0.5f), 1);
         nSplitCount = std::max(f, 3 * g);
         while ((nSplitCount - 1) % g != 0)
             ++nSplitCount;
@@ -770,10 +797,11 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         int32_t c = bSubD && N > 0 && j < 2 ? N + 1 : h;
         if (!bSubD)
         {
-            int32_t b = m_nSplitMode == 2 ? h : static_cast<int32_t>(static_cast<float>(h - 4) * t + 4.0f);
+            int32_t b =
+                m_nSplitMode == 2 ? h : GenerationMode::TruncateToInt(static_cast<float>(h - 4) * t + 4.0f);
             if (nSplitCount >= 0)
-                b = static_cast<int32_t>(static_cast<float>(nSplitCount - b) * rPoint.m_fPercent +
-                                         static_cast<float>(b));
+                b = GenerationMode::TruncateToInt(static_cast<float>(nSplitCount - b) * rPoint.m_fPercent +
+                                                  static_cast<float>(b));
             // An extension's first ring continues its parent's last one vertex for vertex.
             if (j == 0 && t != 1.0f && IsExtensionNode())
                 AddMessage(c_nMessageLeftRadialSegment);

@@ -7,6 +7,7 @@
 
 #include "eye/RandomTable.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
@@ -86,18 +87,21 @@ void OwnCoordinatesTurn(EyeMatrix3& rFrame, const EyeVec3& a, float fDegrees)
     }
 }
 
-// The sum of the four octaves of a periodic noise table at x (x >= 0).
+// The sum of the four octaves of a periodic noise table at x (x >= 0; a value that is not finite reads
+// the table at 0).
 float PeriodicOctaveNoise(const float afTable[c_nOctaveNoiseTableSize], float x)
 {
     static const int c_anCells[4] = {5, 10, 20, 40};
     static const int c_anOffsets[4] = {0, 5, 15, 35};
-    const float f = x - std::trunc(x);
+    float f = std::isfinite(x) ? x - std::trunc(x) : 0.0f;
+    if (f < 0.0f)
+        f += 1.0f;
     float fSum = 0.0f;
     for (int o = 0; o < 4; ++o)
     {
         const int N = c_anCells[o];
-        int i = static_cast<int>(f * static_cast<float>(N));
-        if (i >= N)
+        int i = GenerationMode::TruncateToInt(f * static_cast<float>(N));
+        if (i >= N || i < 0)
             i = 0;
         const int j = i == N - 1 ? 0 : i + 1;
         const float a = afTable[c_anOffsets[o] + i];
@@ -754,8 +758,9 @@ void CBranchNode::ApplyJink()
         return;
     SRandomStream stream = 0;
     ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eJinkSeed)));
-    const int32_t J = GetValueInt(eJinkAbsolute) +
-                      static_cast<int32_t>(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f);
+    const int32_t J = GenerationMode::ClampToInt(
+        static_cast<long long>(GetValueInt(eJinkAbsolute)) +
+        GenerationMode::TruncateToInt(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f));
     if (J <= 0)
         return;
     const float g = 1.0f / static_cast<float>(J);
@@ -771,7 +776,7 @@ void CBranchNode::ApplyJink()
         const float c = GetCurveValue(eJinkAbsolute, p);
         const float e =
             std::clamp(static_cast<float>(nPrevious) / static_cast<float>(N) + fShare * c, 0.0f, 1.0f);
-        int32_t nEnd = static_cast<int32_t>(e * static_cast<float>(N));
+        int32_t nEnd = GenerationMode::TruncateToInt(e * static_cast<float>(N));
         if (nEnd <= nPrevious)
             nEnd = nPrevious + 1;
         if (nEnd >= N)
@@ -797,24 +802,36 @@ void CBranchNode::ApplyJink()
 // ---- Level-of-detail spine
 // ---------------------------------------------------------------------------------
 
+size_t CBranchNode::GetSampleStartIndex() const
+{
+    if (!IsHandDrawn() || m_pControlPoints == nullptr || m_vSpine.empty())
+        return 0;
+    const int32_t S = m_pControlPoints->m_nFitIndex;
+    return S > 0 ? std::min(static_cast<size_t>(S), m_vSpine.size() - 1) : 0;
+}
+
 void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
 {
     rLevel.m_vSpine.clear();
     const size_t nAccurate = m_vSpine.size();
     const float fLodScale = GetCurveValue(eDynamicLodLengthSegments, fLodValue);
-    int32_t w = static_cast<int32_t>(static_cast<float>(GetValueInt(eSegmentsLengthAbsolute)) * fLodScale);
+    // Counts from curve values are truncated inside the int range (NaN counts 0) and summed in 64 bits.
+    int32_t w =
+        GenerationMode::TruncateToInt(static_cast<float>(GetValueInt(eSegmentsLengthAbsolute)) * fLodScale);
     const float fSizeScalar = GetSizeScalar();
     float d = fSizeScalar != 0.0f ? m_fSpineLength / fSizeScalar : 0.0f;
     if (GetValueChoice(eSegmentsRelativeBasis) == 1 && m_fStartRadius > 0.0f)
         d /= m_fStartRadius;
-    w += static_cast<int32_t>(GetValueFloat(eSegmentsLengthRelative) * d * fLodScale);
+    w = GenerationMode::ClampToInt(
+        static_cast<long long>(w) +
+        GenerationMode::TruncateToInt(GetValueFloat(eSegmentsLengthRelative) * d * fLodScale));
     if (GetValueChoice(eSegmentsRelativeBasis) == 1 && static_cast<size_t>(std::max(w, 0)) > 100 * nAccurate)
     {
         m_bValidPosition = false;
         return;
     }
     if (m_pGenerator == nullptr || !m_pGenerator->m_bChildDependsOnParentDetail)
-        w = static_cast<int32_t>(static_cast<float>(w) * GetCurveValue(eResolutionLength, 0.0f));
+        w = GenerationMode::TruncateToInt(static_cast<float>(w) * GetCurveValue(eResolutionLength, 0.0f));
 
     // Segment positions spread by the length curve.
     std::vector<float> vPositions;
@@ -869,7 +886,10 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     if (nAccurate == 0)
         return;
 
-    const float fLast = static_cast<float>(nAccurate - 1);
+    // The positions span the walked points from the start index S to the last one.
+    const size_t S = GetSampleStartIndex();
+    const float fS = static_cast<float>(S);
+    const float fSpan = static_cast<float>(nAccurate - 1 - S);
     rLevel.m_vSpine.resize(vPositions.size());
     float v = 0.0f;
     EyeBounds cBox = GetBoundingBox();
@@ -878,17 +898,18 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
         SSpinePoint& rOut = rLevel.m_vSpine[i];
         if (i == 0)
         {
-            rOut = m_vSpine[0];
+            rOut = m_vSpine[S];
         }
         else
         {
-            const float f = vPositions[i] * fLast;
-            const int64_t K = static_cast<int64_t>(f);
+            const float f = fS + vPositions[i] * fSpan;
+            const int64_t K = std::isfinite(f) ? static_cast<int64_t>(std::clamp(f, fS, fS + fSpan))
+                                               : static_cast<int64_t>(S);
             const SSpinePoint& a = GetSpinePointClamped(K, m_vSpine);
             const SSpinePoint& b = GetSpinePointClamped(K + 1, m_vSpine);
-            const float u = &b != &a ? (vPositions[i] - static_cast<float>(K) / fLast) /
-                                           (static_cast<float>(K + 1) / fLast - static_cast<float>(K) / fLast)
-                                     : 1.0f;
+            const float fK = (static_cast<float>(K) - fS) / fSpan;
+            const float fD = (static_cast<float>(K + 1) - fS) / fSpan;
+            const float u = &b != &a && fSpan > 0.0f ? (vPositions[i] - fK) / (fD - fK) : 1.0f;
             rOut = SSpinePoint();
             EyeMatrix3 m;
             for (int e = 0; e < 9; ++e)

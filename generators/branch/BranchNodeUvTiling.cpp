@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
@@ -435,7 +436,7 @@ void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32
             o = RowLength(a);
         }
     }
-    rTiling.m_nFirstRowV = static_cast<int32_t>(std::lround(vBreaks.front().second));
+    rTiling.m_nFirstRowV = GenerationMode::TruncateToInt(std::round(vBreaks.front().second));
 
     for (SSpinePoint& rPoint : vSpine)
         for (size_t j = 0; j + 1 < vBreaks.size(); ++j)

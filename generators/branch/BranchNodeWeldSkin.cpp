@@ -9,6 +9,7 @@
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/SkinMath.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -69,16 +70,25 @@ float CBranchNode::AddWeldLeadIn(SBranchLodData& rLevel, float fLodValue, float 
         return fLength;
     SBranchWeldData& rWeld = *m_pWeld;
     // The lead-in count of level 0 comes from the weld offset and the weld segment scalar.
-    int32_t R = static_cast<int32_t>(GetValueFloat(eWeldingOffset) * GetValueFloat(c_nRecordWeldScalar) *
-                                     static_cast<float>(rWeld.m_vOuter.size())) /
-                2;
+    int32_t R =
+        GenerationMode::TruncateToInt(GetValueFloat(eWeldingOffset) * GetValueFloat(c_nRecordWeldScalar) *
+                                      static_cast<float>(rWeld.m_vOuter.size())) /
+        2;
     if (R <= 1)
         R = 2;
     rWeld.m_nSkinStartIndex = R;
     const int32_t b = fLodValue > 0.0f ? 2 : R;
+    // A lead-in far longer than the walked spine (an absurd weld offset) cannot weld: it fails before
+    // its points are made.
+    if (static_cast<size_t>(b) > 100 * std::max(m_vSpine.size(), rLevel.m_vSpine.size()))
+    {
+        AddMessage(c_nMessageWeldFailed);
+        m_bValidPosition = false;
+        return fLength;
+    }
 
     // Straight from the weld centre to the walked start: b points at k / b of the way.
-    const SSpinePoint& rStart = m_vSpine[0];
+    const SSpinePoint& rStart = m_vSpine[GetSampleStartIndex()];
     const EyeVec3 vFrom = rWeld.m_vCentre;
     const float fLead = (rStart.m_vPosition - vFrom).Length();
     std::vector<SSpinePoint> vLead(static_cast<size_t>(b), rStart);
@@ -273,7 +283,7 @@ void CBranchNode::BlendWeldFrames(SBranchLodData& rLevel)
             // The base ring's frame at the same ring fraction.
             const int32_t n0 = vSpine[0].m_nRingCount;
             const float x = static_cast<float>(n0 - 1) * t;
-            const int32_t a = std::min(static_cast<int32_t>(x), n0 - 1);
+            const int32_t a = std::clamp(GenerationMode::TruncateToInt(x), 0, std::max(n0 - 1, 0));
             const int32_t b = std::min(a + 1, n0 - 1);
             const SSkinVertex& rA = rSkin.m_pVertices[vSpine[0].m_nRingStart + a];
             const SSkinVertex& rB = rSkin.m_pVertices[vSpine[0].m_nRingStart + b];
@@ -330,7 +340,7 @@ bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u,
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(m - 1);
-    const int32_t j = std::min(static_cast<int32_t>(x), m - 1);
+    const int32_t j = std::clamp(GenerationMode::TruncateToInt(x), 0, m - 1);
     if (j == m - 1)
     {
         rOut = vRing.back();

@@ -98,4 +98,69 @@ TEST_F(BranchBendUndo, EachDragIsOneStepThatUndoesAndRedoes)
         EXPECT_LT(Farthest(Spine(), vStraight), 1e-4f);
     }
 }
+// Undoing and redoing a bend on a branch with material drops keeps the drops: the restored record
+// carries them, and restoring clears the node's edits before it applies them. Undoing the drop itself
+// takes it away.
+TEST_F(BranchBendUndo, DropsSurviveUndoAndRedoOfALaterBend)
+{
+    m_pTrunks = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
+    ASSERT_NE(m_pTrunks, nullptr);
+    BranchTest::SBranchModel::SetInt(m_pTrunks, "Segments:Accuracy", 11);
+    BranchTest::SBranchModel::SetInt(m_pTrunks, "UV Mapping:Tiling:Style", 2);
+    const std::vector<EyeVec3> vStraight = Spine();
+    ASSERT_EQ(vStraight.size(), 11u);
+    auto Tiled = [&]() { return static_cast<CBranchNode*>(Trunk()); };
+    ASSERT_NE(Tiled(), nullptr);
+    ASSERT_NE(Tiled()->m_pUvTiling, nullptr);
+
+    // Drop a material on the patch a ray from the side hits, as the tree window does.
+    const std::vector<SSpinePoint>& vSpine = Tiled()->m_vSpine;
+    const EyeVec3 vCentre = (vSpine[3].m_vPosition + vSpine[4].m_vPosition) * 0.5f;
+    // Aimed between the frame's axes, away from the U seam and the patch edges around the branch.
+    EyeVec3 vSide = vSpine[3].m_mOrientation.GetRow(0) + vSpine[3].m_mOrientation.GetRow(1) * 0.6f;
+    vSide.Normalize();
+    Tiled()->ApplyCutout(vCentre + vSide * 20.0f, vSide * -1.0f, -10);
+    const int32_t nPatch = Tiled()->m_pUvTiling->m_nPickedPatch;
+    ASSERT_GE(nPatch, 0);
+    m_pDocument->AddUndo(Trunk(), "dropped material", false);
+    ASSERT_TRUE(Tiled()->IsCutoutAt(9));
+    m_pDocument->FlushPendingUndo();
+    Spine();
+    auto ExpectDrop = [&](const char* szWhen)
+    {
+        SCOPED_TRACE(szWhen);
+        ASSERT_NE(Tiled(), nullptr);
+        ASSERT_NE(Tiled()->m_pUvTiling, nullptr);
+        ASSERT_EQ(Tiled()->m_pUvTiling->m_vDrops.size(), 1u);
+        EXPECT_EQ(Tiled()->m_pUvTiling->m_vDrops[0].m_nMaterial, 9);
+        EXPECT_EQ(Tiled()->m_pUvTiling->m_vDropIndices, std::vector<int32_t>{nPatch});
+        // The computed patch shows it.
+        EXPECT_EQ(Tiled()->GetPatchAssignment(nPatch).m_nMaterial, 9);
+    };
+    ExpectDrop("after the drop");
+
+    const EyeVec3 vBendSide = Tiled()->m_matStartFrame.GetRow(0);
+    Trunk()->ApplyBendAt(0.4f, 0.6f, vStraight[6], vStraight[6] + vBendSide, true, 0.25f, false);
+    m_pDocument->FlushPendingUndo();
+    EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "Bend");
+    const std::vector<EyeVec3> vBent = Spine();
+    EXPECT_GT(Farthest(vBent, vStraight), 0.5f);
+    ExpectDrop("after the bend");
+
+    m_pDocument->Undo();
+    EXPECT_LT(Farthest(Spine(), vStraight), 1e-4f);
+    ExpectDrop("after undoing the bend");
+
+    m_pDocument->Redo();
+    EXPECT_LT(Farthest(Spine(), vBent), 1e-4f);
+    ExpectDrop("after redoing the bend");
+
+    m_pDocument->Undo();
+    m_pDocument->Undo();
+    Spine();
+    ASSERT_NE(Tiled(), nullptr);
+    ASSERT_NE(Tiled()->m_pUvTiling, nullptr);
+    EXPECT_TRUE(Tiled()->m_pUvTiling->m_vDrops.empty());
+    EXPECT_NE(Tiled()->GetPatchAssignment(nPatch).m_nMaterial, 9);
+}
 } // namespace

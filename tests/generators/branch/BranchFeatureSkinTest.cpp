@@ -996,3 +996,36 @@ TEST(BranchFeatureSkinLimits, SquashAmountOneActsAsAlmostOne)
     }
 }
 } // namespace
+
+// With quads for branches on, a painted skin pairs its own triangles into quads: the quad list covers
+// every triangle (two per quad, one per quad whose last corner repeats) and every vertex they use,
+// the painted ones included.
+TEST(BranchFeatureSkinLimits, QuadsPairThePaintedTriangles)
+{
+    SFeatureTrunk s(1.0f, 2.0f);
+    ASSERT_NE(s.pTrunk, nullptr);
+    s.tree.model.SetQuadsForBranches(true);
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+    ASSERT_NE(pTrunk->m_sLod0.m_uFlags & 4u, 0u);
+    ASSERT_GT(rSkin.m_uiNumVertices, s.nRegularVertices);
+    ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+    ASSERT_NE(rSkin.m_pQuadIndices, nullptr);
+    ASSERT_EQ(rSkin.m_uiNumQuadIndices % 4, 0u);
+    std::set<uint32_t> setTriangleVertices(rSkin.m_pIndices, rSkin.m_pIndices + rSkin.m_uiNumIndices);
+    std::set<uint32_t> setQuadVertices(rSkin.m_pQuadIndices, rSkin.m_pQuadIndices + rSkin.m_uiNumQuadIndices);
+    EXPECT_EQ(setQuadVertices, setTriangleVertices);
+    EXPECT_GT(*setQuadVertices.rbegin(), s.nRegularVertices);
+    uint32_t nFaces = 0, nPaired = 0;
+    for (uint32_t q = 0; q < rSkin.m_uiNumQuadIndices; q += 4)
+    {
+        const bool bTriangle = rSkin.m_pQuadIndices[q + 2] == rSkin.m_pQuadIndices[q + 3];
+        nFaces += bTriangle ? 1u : 2u;
+        nPaired += bTriangle ? 0u : 1u;
+    }
+    EXPECT_EQ(nFaces, rSkin.GetTriangleCount());
+    // Most triangles of a triangulated surface find a partner.
+    EXPECT_GT(nPaired * 4, rSkin.GetTriangleCount());
+}

@@ -468,6 +468,25 @@ TEST_P(BranchHandDrawnWeld, WeldsWhereTheDrawingLeavesTheTrunk)
         uint32_t uiTriangle = 0;
         tree.Trunk()->FindClosestSkinPoint(pLimb->m_pWeld->m_vCentre, vClosest, fDistance, uiTriangle);
         EXPECT_LT(fDistance, 1e-3f);
+        // The sampled spine leads in from the weld centre and then starts at the fit index, outside the
+        // trunk: every point lies farther from the weld centre than the one before (no fold back into
+        // the trunk).
+        const std::vector<SSpinePoint>& vSampled = pLimb->m_sLod0.m_vSpine;
+        const int32_t nLeadIn = pLimb->m_pWeld->m_nSkinStartIndex;
+        const int32_t nFit = pLimb->m_pControlPoints->m_nFitIndex;
+        ASSERT_GT(vSampled.size(), static_cast<size_t>(nLeadIn) + 1);
+        ASSERT_LT(static_cast<size_t>(nFit), pLimb->m_vSpine.size());
+        EXPECT_LT((vSampled[static_cast<size_t>(nLeadIn)].m_vPosition -
+                   pLimb->m_vSpine[static_cast<size_t>(nFit)].m_vPosition)
+                      .Length(),
+                  1e-4f);
+        EXPECT_LT((vSampled.front().m_vPosition - pLimb->m_pWeld->m_vCentre).Length(), 1e-4f);
+        for (size_t i = 1; i < vSampled.size(); ++i)
+            EXPECT_GT((vSampled[i].m_vPosition - pLimb->m_pWeld->m_vCentre).Length(),
+                      (vSampled[i - 1].m_vPosition - pLimb->m_pWeld->m_vCentre).Length())
+                << i;
+        // The last sample is the drawing's end.
+        EXPECT_LT((vSampled.back().m_vPosition - pLimb->m_vSpine.back().m_vPosition).Length(), 1e-3f);
     }
     else
     {
@@ -537,3 +556,32 @@ TEST(BranchHandDrawnStartAngle, ComesFromTheFirstFourDrawnPoints)
 }
 
 } // namespace
+
+// A drawing whose reference was set discards its freehand bends when its own first level builds its
+// skin, and the flag is spent; without the flag the bends stay.
+TEST(BranchHandDrawnReference, ASetReferenceDiscardsTheBendsOnce)
+{
+    for (bool bReference : {false, true})
+    {
+        SCOPED_TRACE(bReference ? "reference set" : "no reference");
+        SDrawnTrunk s({EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, 0.0f, 2.0f),
+                       EyeVec3(0.0f, 0.0f, 3.0f)});
+        ASSERT_NE(s.pTrunk, nullptr);
+        ASSERT_GE(s.pTrunk->m_vSpine.size(), 2u);
+        const EyeVec3 vSide = s.pTrunk->m_matStartFrame.GetRow(0);
+        const EyeVec3 vGrab = s.pTrunk->m_vSpine[s.pTrunk->m_vSpine.size() / 2].m_vPosition;
+        s.pTrunk->ApplyBendAt(0.2f, 0.6f, vGrab, vGrab + vSide, true, 0.25f, false);
+        ASSERT_TRUE(s.tree.model.ComputeModel());
+        ASSERT_EQ(s.pTrunk->GetBendCount(), 1);
+        s.pTrunk->m_pHandDrawn->m_vReferenceDirection = vSide;
+        s.pTrunk->m_pHandDrawn->m_bCorrectStartAngle = bReference;
+        s.pTrunk->Invalidate();
+        ASSERT_TRUE(s.tree.model.ComputeModel());
+        EXPECT_EQ(s.pTrunk->GetBendCount(), bReference ? 0 : 1);
+        EXPECT_FALSE(s.pTrunk->m_pHandDrawn->m_bCorrectStartAngle);
+        // A later compute keeps what is left.
+        s.pTrunk->Invalidate();
+        ASSERT_TRUE(s.tree.model.ComputeModel());
+        EXPECT_EQ(s.pTrunk->GetBendCount(), bReference ? 0 : 1);
+    }
+}

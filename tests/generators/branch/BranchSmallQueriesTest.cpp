@@ -68,24 +68,31 @@ TEST(BranchSmallQueries, SeasonPositionAddsStartAndInheritedOffsetsWithinRange)
 {
     struct SCase
     {
-        float fSeason, fStartOffset, fTrunkDescendantOffset, fExpected;
+        float fSeason, fStartOffset, fTrunkDescendantOffset, fLimbDescendantOffset, fExpected;
     };
+    // A branch's own descendant offset is for its descendants only: it never moves its own season.
     const SCase aCases[] = {
-        {0.5f, 0.0f, 0.0f, 0.5f}, {0.5f, 0.1f, 0.0f, 0.6f},  {0.5f, 0.1f, 0.2f, 0.8f},
-        {0.9f, 0.2f, 0.5f, 1.0f}, {0.0f, -0.2f, 0.0f, 0.0f},
+        {0.5f, 0.0f, 0.0f, 0.0f, 0.5f}, {0.5f, 0.1f, 0.0f, 0.0f, 0.6f},  {0.5f, 0.1f, 0.2f, 0.0f, 0.8f},
+        {0.9f, 0.2f, 0.5f, 0.0f, 1.0f}, {0.0f, -0.2f, 0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 0.0f, 0.5f, 0.2f},
+        {0.2f, 0.1f, 0.3f, 1.5f, 0.6f},
     };
     for (const SCase& c : aCases)
     {
         SQueryTree s;
         // Without variance every limb shares the offsets.
-        for (const char* szName : {"Season:Start offset", "Season:Time scale"})
-            SBranchModel::Curve(s.pLimbs, szName)->SetVariance(0.0f);
-        SBranchModel::SetCurve(s.pLimbs, "Season:Time scale", 1.0f);
+        for (const char* szName : {"Season:Start offset", "Season:Time scale", "Season:Descendant offset"})
+            for (CGenerator* pGenerator : {s.tree.pTrunks, s.pLimbs})
+                SBranchModel::Curve(pGenerator, szName)->SetVariance(0.0f);
+        for (CGenerator* pGenerator : {s.tree.pTrunks, s.pLimbs})
+            SBranchModel::SetCurve(pGenerator, "Season:Time scale", 1.0f);
         SBranchModel::SetCurve(s.pLimbs, "Season:Start offset", c.fStartOffset);
         SBranchModel::SetCurve(s.tree.pTrunks, "Season:Descendant offset", c.fTrunkDescendantOffset);
+        SBranchModel::SetCurve(s.pLimbs, "Season:Descendant offset", c.fLimbDescendantOffset);
         s.tree.model.m_sTimelineData.m_fSeason = c.fSeason;
         ASSERT_TRUE(s.tree.Compute());
         EXPECT_FLOAT_EQ(s.tree.Trunk()->GetOwnChainOffset(), c.fTrunkDescendantOffset);
+        // The trunk has no ancestors: its season is the model's, whatever it hands down.
+        EXPECT_NEAR(s.tree.Trunk()->GetSeasonState().m_fSeasonPosition, c.fSeason, 1e-5f);
         const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(s.pLimbs);
         ASSERT_FALSE(vLimbs.empty());
         for (CBranchNode* pLimb : vLimbs)
